@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+struct HttpResponse
+{
+    int status = 200;
+    QByteArray contentType = "application/json";
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    static HttpResponse json(const QJsonObject &object, int status = 200)
+    {
+        HttpResponse r;
+        r.status = status;
+        r.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+        return r;
+    }
+
+    static HttpResponse error(int status, const QString &message)
+    {
+        return json(QJsonObject{{"error", message}}, status);
+    }
+
+    // The reply of a write whose answer the client discards.
+    static HttpResponse ok() { return json(QJsonObject{{"success", true}}); }
+
+    static HttpResponse content(QByteArray body, QByteArray contentType, int status = 200)
+    {
+        HttpResponse r;
+        r.status = status;
+        r.body = std::move(body);
+        r.contentType = std::move(contentType);
+        return r;
+    }
+};

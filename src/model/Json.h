@@ -1,0 +1,414 @@
+#pragma once
+
+// Strict JSON coding for the records.
+//
+// A record reads its fields through a json::Reader:
+//   required<T>(key)         missing or null fails the record
+//   optional<T>(key)         missing or null gives std::nullopt
+//   value<T>(key, fallback)  missing or null gives the fallback
+// A present value of the wrong JSON type fails the record, and the failure
+// travels up to the reply that holds it (child readers share one error).
+// Qt's QJsonValue::toX() coerce silently, so every read checks the type first.
+// Integers are exact 64-bit values; Base64 data fields are strict.
+//
+// A record type R provides
+//   static R decode(json::Reader &reader);
+//   QJsonObject toJson() const;                 (when it is encoded)
+// and an enumeration E travelling as a string provides, found by ADL,
+//   bool fromWire(QStringView text, E &out);
+//   QString toWire(E value);
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <concepts>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace jukora::json {
+
+struct DecodeError {
+    QString path;     // e.g. "requests[3].votes"
+    QString message;  // e.g. "expected an integer"
+    QString describe() const { return path.isEmpty() ? message : path + QStringLiteral(": ") + message; }
+};
+
+template <typename T>
+class Result {
+public:
+    Result(T value) : m_value(std::move(value)) {}
+    Result(DecodeError error) : m_error(std::move(error)) {}
+
+    bool ok() const { return m_value.has_value(); }
+    explicit operator bool() const { return ok(); }
+    const T &operator*() const & { return *m_value; }
+    T &operator*() & { return *m_value; }
+    T &&operator*() && { return std::move(*m_value); }
+    const T *operator->() const { return &*m_value; }
+    T *operator->() { return &*m_value; }
+    const std::optional<T> &optional() const { return m_value; }
+    const DecodeError &error() const { return m_error; }
+
+private:
+    std::optional<T> m_value;
+    DecodeError m_error;
+};
+
+class Reader;
+
+template <typename T>
+concept Record = requires(Reader &reader, const T &record) {
+    { T::decode(reader) } -> std::same_as<T>;
+};
+
+template <typename T>
+concept WireEnum = std::is_enum_v<T> && requires(QStringView text, T &out, T value) {
+    { fromWire(text, out) } -> std::same_as<bool>;
+    { toWire(value) } -> std::convertible_to<QString>;
+};
+
+template <typename T>
+concept EncodableRecord = requires(const T &record) {
+    { record.toJson() } -> std::convertible_to<QJsonObject>;
+};
+
+namespace detail {
+struct State {
+    std::optional<DecodeError> error;
+};
+QString jsonTypeName(const QJsonValue &value);
+} // namespace detail
+
+// Decoding of one JSON value into T. Specialised below for the supported types.
+template <typename T>
+struct Codec;
+
+class Reader {
+public:
+    explicit Reader(const QJsonObject &object, QString path = {});
+    Reader(const QJsonObject &object, QString path, std::shared_ptr<detail::State> state);
+
+    const QJsonObject &object() const { return m_object; }
+    const QString &path() const { return m_path; }
+    bool failed() const { return m_state->error.has_value(); }
+    const DecodeError &error() const { return *m_state->error; }
+
+    // Records the first failure; later ones are dropped.
+    void fail(const QString &key, const QString &message);
+
+    // True when the key is present and not null.
+    bool has(QStringView key) const;
+
+    template <typename T>
+    T required(QStringView key)
+    {
+        const QJsonValue v = m_object.value(key);
+        if (v.isUndefined() || v.isNull()) {
+            fail(key.toString(), v.isNull() ? QStringLiteral("required value is null")
+                                            : QStringLiteral("required key is missing"));
+            return T {};
+        }
+        return read<T>(key, v);
+    }
+
+    template <typename T>
+    std::optional<T> optional(QStringView key)
+    {
+        const QJsonValue v = m_object.value(key);
+        if (v.isUndefined() || v.isNull())
+            return std::nullopt;
+        T out = read<T>(key, v);
+        if (failed())
+            return std::nullopt;
+        return out;
+    }
+
+    template <typename T>
+    T value(QStringView key, T fallback)
+    {
+        const QJsonValue v = m_object.value(key);
+        if (v.isUndefined() || v.isNull())
+            return fallback;
+        return read<T>(key, v);
+    }
+
+    // Lenient flags. boolThenInt: a boolean, else an integer (non-zero is true);
+    // intThenBool: an integer first, then a boolean. Anything else, including a
+    // missing key, null, text or a fraction, gives false; never fails.
+    bool boolThenInt(QStringView key) const;
+    bool intThenBool(QStringView key) const;
+
+    // Decodes one value that is not under a key of this reader's object
+    // (an array element, a map value). Used by the codecs.
+    template <typename T>
+    T readValue(const QString &childPath, const QJsonValue &v)
+    {
+        T out {};
+        if (!failed())
+            Codec<T>::decode(*this, childPath, v, out);
+        return out;
+    }
+
+    std::shared_ptr<detail::State> state() const { return m_state; }
+    QString childPath(const QString &key) const;
+
+private:
+    template <typename T>
+    T read(QStringView key, const QJsonValue &v)
+    {
+        return readValue<T>(childPath(key.toString()), v);
+    }
+
+    QJsonObject m_object;
+    QString m_path;
+    std::shared_ptr<detail::State> m_state;
+};
+
+// Fails the reader at an absolute path (used by the codecs).
+void failAt(Reader &reader, const QString &path, const QString &message);
+
+template <>
+struct Codec<QString> {
+    static void decode(Reader &r, const QString &path, const QJsonValue &v, QString &out);
+    static QJsonValue encode(const QString &value) { return value; }
+};
+
+template <>
+struct Codec<bool> {
+    static void decode(Reader &r, const QString &path, const QJsonValue &v, bool &out);
+    static QJsonValue encode(bool value) { return value; }
+};
+
+template <>
+struct Codec<qint64> {
+    static void decode(Reader &r, const QString &path, const QJsonValue &v, qint64 &out);
+    static QJsonValue encode(qint64 value) { return value; }
+};
+
+// Narrower integers are range-checked.
+template <typename T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, qint64>)
+struct Codec<T> {
+    static void decode(Reader &r, const QString &path, const QJsonValue &v, T &out)
+    {
+        qint64 wide = 0;
+        Codec<qint64>::decode(r, path, v, wide);
+        if (r.failed())
+            return;
+        if (wide < qint64(std::numeric_limits<T>::min()) || quint64(wide) > quint64(std::numeric_limits<T>::max())) {
+            failAt(r, path, QStringLiteral("integer out of range"));
+            return;
+        }
+        out = T(wide);
+    }
+    static QJsonValue encode(T value) { return qint64(value); }
+};
+
+template <>
+struct Codec<double> {
+    static void decode(Reader &r, const QString &path, const QJsonValue &v, double &out);
+    static QJsonValue encode(double value) { return value; }
+};
+
+// Binary data travels as Base64 text (standard alphabet, padded).
+template <>
+struct Codec<QByteArray> {
+    static void decode(Reader &r, const QString &path, const QJsonValue &v, QByteArray &out);
+    static QJsonValue encode(const QByteArray &value) { return QString::fromLatin1(value.toBase64()); }
+};
+
+// A raw JSON object kept as it came (maps of mixed values).
+template <>
+struct Codec<QJsonObject> {
+    static void decode(Reader &r, const QString &path, const QJsonValue &v, QJsonObject &out);
+    static QJsonValue encode(const QJsonObject &value) { return value; }
+};
+
+template <>
+struct Codec<QJsonValue> {
+    static void decode(Reader &, const QString &, const QJsonValue &v, QJsonValue &out) { out = v; }
+    static QJsonValue encode(const QJsonValue &value) { return value; }
+};
+
+template <WireEnum E>
+struct Codec<E> {
+    static void decode(Reader &r, const QString &path, const QJsonValue &v, E &out)
+    {
+        if (!v.isString()) {
+            failAt(r, path, QStringLiteral("expected a string, got ") + detail::jsonTypeName(v));
+            return;
+        }
+        if (!fromWire(v.toString(), out))
+            failAt(r, path, QStringLiteral("unknown value \"%1\"").arg(v.toString()));
+    }
+    static QJsonValue encode(E value) { return toWire(value); }
+};
+
+template <Record R>
+struct Codec<R> {
+    static void decode(Reader &r, const QString &path, const QJsonValue &v, R &out)
+    {
+        if (!v.isObject()) {
+            failAt(r, path, QStringLiteral("expected an object, got ") + detail::jsonTypeName(v));
+            return;
+        }
+        Reader child(v.toObject(), path, r.state());
+        out = R::decode(child);
+    }
+    static QJsonValue encode(const R &value)
+        requires EncodableRecord<R>
+    {
+        return value.toJson();
+    }
+};
+
+template <typename T>
+struct Codec<QList<T>> {
+    static void decode(Reader &r, const QString &path, const QJsonValue &v, QList<T> &out)
+    {
+        if (!v.isArray()) {
+            failAt(r, path, QStringLiteral("expected an array, got ") + detail::jsonTypeName(v));
+            return;
+        }
+        const QJsonArray array = v.toArray();
+        out.clear();
+        out.reserve(array.size());
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            const QJsonValue element = array.at(i);
+            const QString elementPath = path + QLatin1Char('[') + QString::number(i) + QLatin1Char(']');
+            if (element.isNull()) {
+                failAt(r, elementPath, QStringLiteral("null element"));
+                return;
+            }
+            out.append(r.readValue<T>(elementPath, element));
+            if (r.failed())
+                return;
+        }
+    }
+    static QJsonValue encode(const QList<T> &list)
+    {
+        QJsonArray array;
+        for (const T &element : list)
+            array.append(Codec<T>::encode(element));
+        return array;
+    }
+};
+
+template <typename T>
+struct Codec<QMap<QString, T>> {
+    static void decode(Reader &r, const QString &path, const QJsonValue &v, QMap<QString, T> &out)
+    {
+        if (!v.isObject()) {
+            failAt(r, path, QStringLiteral("expected an object, got ") + detail::jsonTypeName(v));
+            return;
+        }
+        const QJsonObject object = v.toObject();
+        out.clear();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const QString elementPath = path + QLatin1Char('.') + it.key();
+            if (it.value().isNull()) {
+                failAt(r, elementPath, QStringLiteral("null value"));
+                return;
+            }
+            out.insert(it.key(), r.readValue<T>(elementPath, it.value()));
+            if (r.failed())
+                return;
+        }
+    }
+    static QJsonValue encode(const QMap<QString, T> &map)
+    {
+        QJsonObject object;
+        for (auto it = map.begin(); it != map.end(); ++it)
+            object.insert(it.key(), Codec<T>::encode(it.value()));
+        return object;
+    }
+};
+
+// Encoding: absent optionals are left out; null is never written by accident.
+class Writer {
+public:
+    Writer() = default;
+    explicit Writer(QJsonObject start) : m_object(std::move(start)) {}
+
+    template <typename T>
+    Writer &set(const QString &key, const T &value)
+    {
+        m_object.insert(key, Codec<T>::encode(value));
+        return *this;
+    }
+
+    template <typename T>
+    Writer &set(const QString &key, const std::optional<T> &value)
+    {
+        if (value)
+            m_object.insert(key, Codec<T>::encode(*value));
+        return *this;
+    }
+
+    // The few places that must send an explicit JSON null.
+    Writer &setNull(const QString &key)
+    {
+        m_object.insert(key, QJsonValue::Null);
+        return *this;
+    }
+
+    QJsonObject object() const { return m_object; }
+    operator QJsonObject() const { return m_object; }
+
+private:
+    QJsonObject m_object;
+};
+
+template <typename T>
+QJsonValue encode(const T &value)
+{
+    return Codec<T>::encode(value);
+}
+
+// Parses bytes as JSON; a syntax error is reported as a DecodeError.
+Result<QJsonDocument> parse(const QByteArray &bytes);
+
+// Decodes a value of type T from a parsed JSON value.
+template <typename T>
+Result<T> decodeValue(const QJsonValue &value)
+{
+    Reader root {QJsonObject {}};
+    T out = root.readValue<T>(QString(), value);
+    if (root.failed())
+        return root.error();
+    return out;
+}
+
+// Decodes a value of type T from JSON text (an object for records, an array for lists).
+template <typename T>
+Result<T> decode(const QByteArray &bytes)
+{
+    auto document = parse(bytes);
+    if (!document)
+        return document.error();
+    const QJsonValue top = document->isArray() ? QJsonValue(document->array()) : QJsonValue(document->object());
+    return decodeValue<T>(top);
+}
+
+// Compact JSON text of a record, list or value.
+template <typename T>
+QByteArray encodeToBytes(const T &value)
+{
+    const QJsonValue v = Codec<T>::encode(value);
+    if (v.isArray())
+        return QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact);
+    return QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+}
+
+// ISO 8601 text of the current time in UTC with "Z" and no fractional seconds.
+QString nowIso8601();
+
+} // namespace jukora::json

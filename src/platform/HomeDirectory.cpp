@@ -1,0 +1,39 @@
+#include "HomeDirectory.h"
+
+#include <QDir>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace jukora::platform {
+
+namespace {
+QString g_override;
+}
+
+QString realHomeDirectory()
+{
+    if (!g_override.isEmpty())
+        return g_override;
+
+    long bufferSize = sysconf(_SC_GETPW_R_SIZE_MAX);
+    if (bufferSize <= 0)
+        bufferSize = 16384;
+    std::vector<char> buffer(static_cast<size_t>(bufferSize));
+    passwd entry {};
+    passwd *result = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result
+        && result->pw_dir && *result->pw_dir) {
+        return QString::fromLocal8Bit(result->pw_dir);
+    }
+    return QDir::homePath();
+}
+
+void setHomeDirectoryOverride(const QString &path)
+{
+    g_override = path;
+}
+
+} // namespace jukora::platform

@@ -1,0 +1,211 @@
+#include "PreferencesStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace jukora::platform {
+
+namespace {
+
+std::unique_ptr<PreferencesStore> &standardSlot()
+{
+    static std::unique_ptr<PreferencesStore> slot;
+    return slot;
+}
+
+// Values are stored with a type tag so that reading back after a restart gives
+// the same type (an INI file otherwise turns everything into text).
+constexpr auto kBytesTag = "b:";
+constexpr auto kTextTag = "t:";
+constexpr auto kBoolTag = "o:";
+constexpr auto kIntTag = "i:";
+constexpr auto kNumberTag = "n:";
+
+} // namespace
+
+PreferencesStore::PreferencesStore(const QString &filePath)
+    : m_filePath(filePath)
+{
+    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    if (!QFileInfo::exists(filePath)) {
+        QFile file(filePath);
+        if (file.open(QIODevice::WriteOnly))
+            file.close();
+    }
+    restrictPermissions();
+    m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+}
+
+PreferencesStore::~PreferencesStore()
+{
+    sync();
+}
+
+PreferencesStore &PreferencesStore::standard()
+{
+    auto &slot = standardSlot();
+    if (!slot)
+        slot = std::make_unique<PreferencesStore>(defaultFilePath());
+    return *slot;
+}
+
+void PreferencesStore::setStandard(std::unique_ptr<PreferencesStore> store)
+{
+    standardSlot() = std::move(store);
+}
+
+QString PreferencesStore::defaultFilePath()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return base + QStringLiteral("/Jukora/Jukora.conf");
+}
+
+QString PreferencesStore::escapeKey(const QString &key)
+{
+    QString out;
+    out.reserve(key.size());
+    for (const QChar c : key) {
+        if (c == u'%')
+            out += QStringLiteral("%25");
+        else if (c == u'/')
+            out += QStringLiteral("%2F");
+        else if (c == u'\\')
+            out += QStringLiteral("%5C");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString PreferencesStore::unescapeKey(const QString &key)
+{
+    QString out = key;
+    out.replace(QStringLiteral("%2F"), QStringLiteral("/"));
+    out.replace(QStringLiteral("%5C"), QStringLiteral("\\"));
+    out.replace(QStringLiteral("%25"), QStringLiteral("%"));
+    return out;
+}
+
+QStringList PreferencesStore::keys() const
+{
+    QStringList out;
+    for (const QString &key : m_settings->allKeys())
+        out.append(unescapeKey(key));
+    return out;
+}
+
+bool PreferencesStore::contains(const QString &key) const
+{
+    return m_settings->contains(escapeKey(key));
+}
+
+void PreferencesStore::remove(const QString &key)
+{
+    m_settings->remove(escapeKey(key));
+    sync();
+}
+
+static std::optional<QByteArray> taggedValue(const QSettings &settings, const QString &key, const char *tag)
+{
+    const QVariant raw = settings.value(key);
+    if (!raw.isValid())
+        return std::nullopt;
+    const QByteArray data = raw.toByteArray();
+    if (!data.startsWith(tag))
+        return std::nullopt;
+    return data.mid(2);
+}
+
+std::optional<QByteArray> PreferencesStore::bytes(const QString &key) const
+{
+    const auto raw = taggedValue(*m_settings, escapeKey(key), kBytesTag);
+    if (!raw)
+        return std::nullopt;
+    return QByteArray::fromBase64(*raw);
+}
+
+std::optional<QString> PreferencesStore::text(const QString &key) const
+{
+    const auto raw = taggedValue(*m_settings, escapeKey(key), kTextTag);
+    if (!raw)
+        return std::nullopt;
+    return QString::fromUtf8(QByteArray::fromBase64(*raw));
+}
+
+std::optional<bool> PreferencesStore::boolean(const QString &key) const
+{
+    const auto raw = taggedValue(*m_settings, escapeKey(key), kBoolTag);
+    if (!raw)
+        return std::nullopt;
+    return *raw == "1";
+}
+
+std::optional<qint64> PreferencesStore::integer(const QString &key) const
+{
+    const auto raw = taggedValue(*m_settings, escapeKey(key), kIntTag);
+    if (!raw)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = raw->toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+std::optional<double> PreferencesStore::number(const QString &key) const
+{
+    const auto raw = taggedValue(*m_settings, escapeKey(key), kNumberTag);
+    if (!raw)
+        return std::nullopt;
+    bool ok = false;
+    const double value = raw->toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+void PreferencesStore::setBytes(const QString &key, const QByteArray &value)
+{
+    write(key, QByteArray(kBytesTag) + value.toBase64());
+}
+
+void PreferencesStore::setText(const QString &key, const QString &value)
+{
+    write(key, QByteArray(kTextTag) + value.toUtf8().toBase64());
+}
+
+void PreferencesStore::setBoolean(const QString &key, bool value)
+{
+    write(key, QByteArray(kBoolTag) + (value ? "1" : "0"));
+}
+
+void PreferencesStore::setInteger(const QString &key, qint64 value)
+{
+    write(key, QByteArray(kIntTag) + QByteArray::number(value));
+}
+
+void PreferencesStore::setNumber(const QString &key, double value)
+{
+    write(key, QByteArray(kNumberTag) + QByteArray::number(value, 'g', 17));
+}
+
+void PreferencesStore::write(const QString &key, const QVariant &value)
+{
+    // Stored as plain Latin-1 text so the INI writer never quotes or escapes it.
+    m_settings->setValue(escapeKey(key), QString::fromLatin1(value.toByteArray()));
+    sync();
+}
+
+void PreferencesStore::sync()
+{
+    if (!m_settings)
+        return;
+    m_settings->sync();
+    restrictPermissions();
+}
+
+void PreferencesStore::restrictPermissions()
+{
+    QFile::setPermissions(m_filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+} // namespace jukora::platform

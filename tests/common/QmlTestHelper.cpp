@@ -1,0 +1,64 @@
+#include "QmlTestHelper.h"
+
+#include "platform/Log.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QQmlComponent>
+#include <QQmlError>
+
+#include <gtest/gtest.h>
+
+namespace jukora::test {
+
+QmlLoad::QmlLoad(const QUrl &url, const QVariantMap &initialProperties)
+    : m_engine(std::make_unique<QQmlEngine>())
+{
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_engine->setOutputWarningsToStandardError(false);
+    QObject::connect(m_engine.get(), &QQmlEngine::warnings, m_engine.get(), [this](const QList<QQmlError> &errors) {
+        for (const QQmlError &error : errors)
+            m_warnings.append(error.toString());
+    });
+    // Some warnings only reach the message handler (e.g. from JS console.warn).
+    m_sinkId = log::addSink([this](QtMsgType type, const QString &line) {
+        if (type == QtWarningMsg || type == QtCriticalMsg) {
+            if (line.contains(QLatin1String("qrc:/")) || line.contains(QLatin1String(".qml")) || line.startsWith(QLatin1String("qml:")))
+                m_warnings.append(line);
+        }
+    });
+
+    QQmlComponent component(m_engine.get(), url);
+    if (component.isError()) {
+        for (const QQmlError &error : component.errors())
+            ADD_FAILURE() << "QML error: " << error.toString().toStdString();
+        return;
+    }
+    m_object.reset(component.createWithInitialProperties(initialProperties));
+    if (!m_object) {
+        for (const QQmlError &error : component.errors())
+            ADD_FAILURE() << "QML error: " << error.toString().toStdString();
+        ADD_FAILURE() << "QML component could not be created: " << url.toString().toStdString();
+    }
+    settle(0);
+}
+
+QmlLoad::~QmlLoad()
+{
+    settle(0);
+    m_object.reset();
+    for (const QString &warning : std::as_const(m_warnings))
+        ADD_FAILURE() << "QML warning: " << warning.toStdString();
+    log::removeSink(m_sinkId);
+}
+
+void QmlLoad::settle(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    } while (timer.elapsed() < milliseconds);
+}
+
+} // namespace jukora::test
