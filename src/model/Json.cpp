@@ -43,6 +43,11 @@ std::optional<qint64> exactInteger(const QJsonValue &v)
 
 } // namespace detail
 
+std::optional<qint64> exactInteger(const QJsonValue &v)
+{
+    return detail::exactInteger(v);
+}
+
 Reader::Reader(const QJsonObject &object, QString path)
     : Reader(object, std::move(path), std::make_shared<detail::State>())
 {

@@ -175,6 +175,11 @@ private:
 // Fails the reader at an absolute path (used by the codecs).
 void failAt(Reader &reader, const QString &path, const QString &message);
 
+// The exact integer a JSON number holds, or nothing for a fraction, an
+// out-of-range number or any other JSON type. For records that read loose
+// dictionaries or flags that take more than one JSON type.
+std::optional<qint64> exactInteger(const QJsonValue &v);
+
 template <>
 struct Codec<QString> {
     static void decode(Reader &r, const QString &path, const QJsonValue &v, QString &out);
