@@ -1,0 +1,76 @@
+#include "model/BackupEntry.h"
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+
+namespace {
+
+template <typename T>
+QString outcome(const QByteArray &json)
+{
+    const auto r = json::decode<T>(json);
+    return r.ok() ? QStringLiteral("ok") : r.error().path;
+}
+
+} // namespace
+
+TEST(Backup, ListReply)
+{
+    const auto list = json::decode<BackupListResponse>(
+        R"({"maxBackups":5,"backups":[{"id":3},)"
+        R"({"id":4,"dj_email":"dj@x","reason":"manual","file_size":2048,"data_counts":{"events":2,"tracks":900}}]})");
+    ASSERT_TRUE(list.ok()) << list.error().describe().toStdString();
+    EXPECT_EQ(list->maxBackups, 5);
+    ASSERT_EQ(list->backups.size(), 2);
+    BackupEntry bare;
+    bare.id = 3;
+    EXPECT_EQ(list->backups[0], bare);
+    EXPECT_EQ(list->backups[1].dataCounts, (QMap<QString, qint64> {{"events", 2}, {"tracks", 900}}));
+    EXPECT_EQ(list->backups[1].fileSize, 2048);
+
+    struct Case {
+        const char *name;
+        QString outcome;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"without maxBackups", outcome<BackupListResponse>(R"({"backups":[]})"), QStringLiteral("maxBackups")},
+        {"without backups", outcome<BackupListResponse>(R"({"maxBackups":5})"), QStringLiteral("backups")},
+        {"backup without id", outcome<BackupListResponse>(R"({"maxBackups":5,"backups":[{"reason":"x"}]})"),
+         QStringLiteral("backups[0].id")},
+        {"count that is no integer",
+         outcome<BackupListResponse>(R"({"maxBackups":5,"backups":[{"id":1,"data_counts":{"events":"2"}}]})"),
+         QStringLiteral("backups[0].data_counts.events")},
+        {"create without backup", outcome<BackupCreateResponse>(R"({"success":true})"), QStringLiteral("ok")},
+        {"create without success", outcome<BackupCreateResponse>(R"({"backup":{}})"), QStringLiteral("success")},
+        {"restore reply may be empty", outcome<GenericSuccessResponse>(R"({})"), QStringLiteral("ok")},
+        {"restore message as number", outcome<GenericSuccessResponse>(R"({"message":1})"), QStringLiteral("message")},
+        {"migration counts", outcome<MigrationResponse>(R"({"counts":{"events":1},"mode":"merge"})"),
+         QStringLiteral("ok")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.outcome, c.expected) << c.name;
+}
+
+TEST(Backup, CreateAndMigrationValues)
+{
+    const auto created = json::decode<BackupCreateResponse>(
+        R"({"success":true,"backup":{"id":11,"fileSize":100,"createdAt":"c","expiresAt":"e"}})");
+    ASSERT_TRUE(created.ok());
+    EXPECT_EQ(created->backup, (BackupCreateDetail {11, 100, QStringLiteral("c"), QStringLiteral("e")}));
+    EXPECT_FALSE(json::decode<BackupCreateResponse>(R"({"success":false})")->backup.has_value());
+
+    const auto migrated = json::decode<MigrationResponse>(R"({"success":false,"message":"Code falsch"})");
+    ASSERT_TRUE(migrated.ok());
+    EXPECT_EQ(migrated->success, false);
+    EXPECT_EQ(migrated->message, QStringLiteral("Code falsch"));
+    EXPECT_FALSE(migrated->counts.has_value());
+
+    EXPECT_EQ(toWire(MigrationMode::replace), QStringLiteral("replace"));
+    EXPECT_EQ(toWire(MigrationMode::merge), QStringLiteral("merge"));
+    MigrationMode mode = MigrationMode::replace;
+    EXPECT_TRUE(fromWire(u"merge", mode));
+    EXPECT_EQ(mode, MigrationMode::merge);
+    EXPECT_FALSE(fromWire(u"Replace", mode));
+}
