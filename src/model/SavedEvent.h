@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/EventPreferences.h"
+#include "model/Json.h"
+#include "platform/PreferencesStore.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace jukora {
+
+// One entry of the locally kept list of the DJ's events, stored as one JSON
+// array under "savedEvents". Every operation reads the stored list afresh and
+// every change rewrites all of it.
+struct SavedEvent {
+    static constexpr auto kStoreKey = "savedEvents";
+    // Where a stored list that cannot be read is kept before a write replaces it.
+    static constexpr auto kUnreadableStoreKey = "savedEvents.unreadable";
+
+    QString id;
+    QString eventName;
+    QString djName;
+    QString createdAt;   // ISO 8601, UTC, "Z", no fractional seconds
+    std::optional<QString> lastUsedAt;
+    std::optional<QString> startsAt;
+    std::optional<EventPreferences> preferences;
+
+    bool operator==(const SavedEvent &) const = default;
+
+    // The stored list in stored order; empty when nothing is stored or it does not decode.
+    static QList<SavedEvent> loadAll(platform::PreferencesStore &store = platform::PreferencesStore::standard());
+    // Replaces the stored list. An unreadable stored list is kept under kUnreadableStoreKey first.
+    static void saveAll(const QList<SavedEvent> &events,
+                        platform::PreferencesStore &store = platform::PreferencesStore::standard());
+    // Replaces the first entry with the same id as a whole, or appends the event.
+    static void upsert(const SavedEvent &event, platform::PreferencesStore &store = platform::PreferencesStore::standard());
+    // Removes every entry with this id (and writes the list back even when none had it).
+    static void remove(const QString &id, platform::PreferencesStore &store = platform::PreferencesStore::standard());
+
+    // The preferences to use for this event: the stored ones or the defaults,
+    // with this entry's event and DJ names.
+    EventPreferences effectivePreferences() const;
+    // A copy under a new name and id, created now, with no use or start time.
+    // Stores nothing.
+    SavedEvent copyAsNew(const QString &newEventName, const QString &newId) const;
+
+    static SavedEvent decode(json::Reader &reader);
+    QJsonObject toJson() const;
+};
+
+} // namespace jukora
