@@ -28,6 +28,7 @@ public:
     static StringTables fromDirectory(const QString &path);
 
     QStringList languages() const;
+    QStringList keys(const QString &language) const { return m_tables.value(language).keys(); }
     bool hasLanguage(const QString &language) const { return m_tables.contains(language); }
     std::optional<QString> text(const QString &language, const QString &key) const;
 

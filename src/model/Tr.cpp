@@ -24,10 +24,10 @@ std::optional<QByteArray> storedSettings()
 
 } // namespace
 
-Tr::Tr(const StringTables &tables, QObject *parent)
+Tr::Tr(StringTables tables, QObject *parent)
     : QObject(parent)
-    , m_tables(tables)
-    , m_language(localization::effectiveLanguage(storedSettings(), localization::systemPreferredLanguages(), tables))
+    , m_tables(std::move(tables))
+    , m_language(localization::effectiveLanguage(storedSettings(), localization::systemPreferredLanguages(), m_tables))
 {
 }
 

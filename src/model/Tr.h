@@ -23,7 +23,7 @@ class Tr : public QObject {
     Q_PROPERTY(QString language READ language NOTIFY languageChanged)
 
 public:
-    explicit Tr(const StringTables &tables = StringTables::bundled(), QObject *parent = nullptr);
+    explicit Tr(StringTables tables = StringTables::bundled(), QObject *parent = nullptr);
 
     // The one instance every QML engine shares.
     static Tr *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
@@ -45,7 +45,7 @@ Q_SIGNALS:
     void languageChanged();
 
 private:
-    const StringTables &m_tables;
+    StringTables m_tables;
     QString m_language;
 };
 

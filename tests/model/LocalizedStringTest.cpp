@@ -1,0 +1,250 @@
+#include "model/AppSettings.h"
+#include "model/LocalizedString.h"
+#include "model/Tr.h"
+
+#include "QmlTestHelper.h"
+#include "TestPreferences.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QQmlEngine>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+
+namespace {
+
+// Two small tables that differ the way real ones do: a key both have, and one
+// that only German has.
+StringTables fixtureTables()
+{
+    StringTables tables;
+    tables.insert(QStringLiteral("de"), {{QStringLiteral("greeting"), QStringLiteral("Hallo")},
+                                         {QStringLiteral("only_de"), QStringLiteral("Nur deutsch")}});
+    tables.insert(QStringLiteral("en"), {{QStringLiteral("greeting"), QStringLiteral("Hello")}});
+    return tables;
+}
+
+QString writeQml(QTemporaryDir &dir, const QString &name, const QByteArray &text)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    return path;
+}
+
+} // namespace
+
+TEST(LocalizedString, LookupRoutes)
+{
+    using Doc = std::optional<QByteArray>;
+    const QStringList german {QStringLiteral("de-DE")};
+    const QStringList english {QStringLiteral("en-US"), QStringLiteral("de")};
+    const QStringList french {QStringLiteral("fr-FR")};
+    const struct {
+        const char *name;
+        Doc document;
+        QStringList system;
+        const char *key;
+        const char *expected;
+    } cases[] = {
+        {"no document: system language", std::nullopt, english, "greeting", "Hello"},
+        {"no document, German system", std::nullopt, german, "greeting", "Hallo"},
+        {"no language key: system language, not the record's de", QByteArray(R"({"djName":"x"})"), english, "greeting", "Hello"},
+        {"language null: system language", QByteArray(R"({"language":null})"), english, "greeting", "Hello"},
+        {"stored en beats a German system", QByteArray(R"({"language":"en"})"), german, "greeting", "Hello"},
+        {"stored de beats an English system", QByteArray(R"({"language":"de"})"), english, "greeting", "Hallo"},
+        {"key missing in en comes back as itself", QByteArray(R"({"language":"en"})"), german, "only_de", "only_de"},
+        {"language without a table: system language", QByteArray(R"({"language":"fr"})"), german, "greeting", "Hallo"},
+        {"language as a number: system language", QByteArray(R"({"language":7})"), english, "greeting", "Hello"},
+        {"not JSON: system language", QByteArray("{"), english, "greeting", "Hello"},
+        {"a top-level array: system language", QByteArray(R"(["en"])"), german, "greeting", "Hallo"},
+        {"unreadable for the settings record, language still read",
+         QByteArray(R"({"language":"en","pollIntervalSecs":"x"})"), german, "greeting", "Hello"},
+        {"system language without a table: German", std::nullopt, french, "greeting", "Hallo"},
+        {"unknown key, stored language", QByteArray(R"({"language":"de"})"), german, "nope_key", "nope_key"},
+        {"unknown key, system route", std::nullopt, english, "nope_key", "nope_key"},
+    };
+    const StringTables tables = fixtureTables();
+    for (const auto &c : cases) {
+        EXPECT_EQ(localization::lookup(QString::fromUtf8(c.key), c.document, c.system, tables), QString::fromUtf8(c.expected))
+            << c.name;
+    }
+}
+
+TEST(LocalizedString, ReadsTheStoredLanguageAtEveryCall)
+{
+    test::TestPreferences prefs;
+    const auto language = [&] {
+        return localization::effectiveLanguage(prefs.store().bytes(QStringLiteral("appSettings")), {QStringLiteral("de")},
+                                               StringTables::bundled());
+    };
+    EXPECT_EQ(language(), QStringLiteral("de"));
+    AppSettings s;
+    s.language = QStringLiteral("en");
+    s.save();
+    EXPECT_EQ(language(), QStringLiteral("en"));
+    EXPECT_EQ(localizedString(QStringLiteral("no_such_key_anywhere")), QStringLiteral("no_such_key_anywhere"));
+}
+
+// Every key that code or QML under src/ looks up must exist in every table,
+// and the tables must agree on their keys and on the placeholders of each text.
+TEST(LocalizedString, EveryUsedKeyIsInEveryTable)
+{
+    QString sourceDir = qEnvironmentVariable("JUKORA_SOURCE_DIR");
+    if (sourceDir.isEmpty())  // run outside ctest: this file sits in tests/model/
+        sourceDir = QDir::cleanPath(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../.."));
+    ASSERT_TRUE(QFileInfo::exists(sourceDir + QStringLiteral("/resources/strings"))) << sourceDir.toStdString();
+
+    const StringTables tables = StringTables::fromDirectory(sourceDir + QStringLiteral("/resources/strings"));
+    ASSERT_EQ(tables.languages(), (QStringList {QStringLiteral("de"), QStringLiteral("en")}));
+    EXPECT_EQ(StringTables::bundled().languages(), tables.languages()) << "the compiled-in tables are not the folder's";
+
+    // A table whose values are not all texts would lose keys silently.
+    for (const QString &language : tables.languages()) {
+        QFile file(sourceDir + QStringLiteral("/resources/strings/") + language + QStringLiteral(".json"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QJsonParseError error {};
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        ASSERT_TRUE(document.isObject()) << language.toStdString() << ": " << error.errorString().toStdString();
+        const QJsonObject object = document.object();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            EXPECT_TRUE(it.value().isString()) << language.toStdString() << ": " << it.key().toStdString();
+    }
+
+    static const QRegularExpression codeUse(QStringLiteral(
+        R"re(localizedString\(\s*(?:QStringLiteral\(\s*"([^"\\]+)"\s*\)|u"([^"\\]+)"_(?:qs|s)|QString::fromLatin1\(\s*"([^"\\]+)"\s*\)|QLatin1String\(\s*"([^"\\]+)"\s*\)))re"));
+    static const QRegularExpression qmlUse(QStringLiteral(R"re(\bTr\.t\(\s*(?:"([^"\\]+)"|'([^'\\]+)'))re"));
+    static const QRegularExpression wellFormed(QStringLiteral("^[a-z][a-z0-9]*(_[a-z0-9]+)+$"));
+
+    QMap<QString, QString> used;  // key -> first file that uses it
+    QDirIterator it(sourceDir + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.qml")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        const QRegularExpression &pattern = path.endsWith(QLatin1String(".qml")) ? qmlUse : codeUse;
+        for (auto match = pattern.globalMatch(text); match.hasNext();) {
+            const auto m = match.next();
+            for (int group = 1; group <= m.lastCapturedIndex(); ++group) {
+                if (!m.captured(group).isEmpty() && !used.contains(m.captured(group)))
+                    used.insert(m.captured(group), path.mid(sourceDir.size() + 1));
+            }
+        }
+    }
+
+    for (auto key = used.cbegin(); key != used.cend(); ++key) {
+        EXPECT_TRUE(wellFormed.match(key.key()).hasMatch())
+            << key.key().toStdString() << " (" << key.value().toStdString() << ") is not a snake_case key with an area prefix";
+        for (const QString &language : tables.languages()) {
+            EXPECT_TRUE(tables.text(language, key.key()).has_value())
+                << key.key().toStdString() << " (" << key.value().toStdString() << ") is missing from "
+                << language.toStdString() << ".json";
+        }
+    }
+
+    static const QRegularExpression placeholder(QStringLiteral(R"(%(?:\d+\$)?[@dsfilu]|%\d+)"));
+    const auto placeholders = [](const QString &text) {
+        QStringList out;
+        for (auto m = placeholder.globalMatch(text); m.hasNext();)
+            out.append(m.next().captured());
+        out.sort();
+        return out;
+    };
+    const QString first = tables.languages().first();
+    for (const QString &language : tables.languages()) {
+        for (const QString &other : tables.languages()) {
+            if (language == other)
+                continue;
+            for (const QString &key : tables.keys(language)) {
+                const auto there = tables.text(other, key);
+                EXPECT_TRUE(there.has_value()) << key.toStdString() << " is in " << language.toStdString()
+                                               << ".json but not in " << other.toStdString() << ".json";
+                if (there && language == first) {
+                    EXPECT_EQ(placeholders(*tables.text(language, key)), placeholders(*there))
+                        << key.toStdString() << ": placeholders differ between " << language.toStdString() << " and "
+                        << other.toStdString();
+                }
+            }
+        }
+    }
+}
+
+TEST(Tr, LanguageFollowsSavedSettings)
+{
+    test::TestPreferences prefs;
+    AppSettings s;
+    s.language = QStringLiteral("de");
+    s.save();
+    Tr &tr = Tr::instance();
+    tr.refresh();
+    ASSERT_EQ(tr.language(), QStringLiteral("de"));
+
+    QSignalSpy changed(&tr, &Tr::languageChanged);
+    s.language = QStringLiteral("en");
+    s.save();
+    EXPECT_EQ(tr.language(), QStringLiteral("en"));
+    EXPECT_EQ(changed.count(), 1);
+    s.djName = QStringLiteral("Same language");
+    s.save();
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST(Tr, BindingsFollowTheLanguage)
+{
+    test::TestPreferences prefs;
+    AppSettings s;
+    s.language = QStringLiteral("de");
+    s.save();
+    static Tr tr(fixtureTables());  // registered once for the process
+    static const int registered = qmlRegisterSingletonInstance("Jukora.TrFixture", 1, 0, "Tr", &tr);
+    ASSERT_GE(registered, 0);
+    tr.refresh();
+
+    QTemporaryDir dir;
+    const QString path = writeQml(dir, QStringLiteral("Label.qml"), R"(
+import QtQml
+import Jukora.TrFixture
+QtObject {
+    property string text: Tr.t("greeting", Tr.language)
+    property string plain: Tr.t("greeting")
+}
+)");
+    test::QmlLoad load(QUrl::fromLocalFile(path));
+    ASSERT_TRUE(load.object());
+    EXPECT_EQ(load.object()->property("text").toString(), QStringLiteral("Hallo"));
+
+    s.language = QStringLiteral("en");
+    s.save();
+    tr.refresh();  // the shared instance is refreshed by save(); this fixture one by hand
+    EXPECT_EQ(load.object()->property("text").toString(), QStringLiteral("Hello"));
+    // Without the language argument nothing tells the binding to run again.
+    EXPECT_EQ(load.object()->property("plain").toString(), QStringLiteral("Hallo"));
+}
+
+TEST(Tr, ModuleImport)
+{
+    test::TestPreferences prefs;
+    QTemporaryDir dir;
+    const QString path = writeQml(dir, QStringLiteral("Uses.qml"), R"(
+import QtQml
+import Jukora.Model
+QtObject {
+    property string language: Tr.language
+    property string text: Tr.t("no_such_key_anywhere", Tr.language)
+}
+)");
+    test::QmlLoad load(QUrl::fromLocalFile(path));
+    ASSERT_TRUE(load.object());
+    EXPECT_EQ(load.object()->property("text").toString(), QStringLiteral("no_such_key_anywhere"));
+    EXPECT_FALSE(load.object()->property("language").toString().isEmpty());
+}
