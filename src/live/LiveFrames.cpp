@@ -1,0 +1,145 @@
+#include "LiveFrames.h"
+
+#include "model/Json.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace jukora::live {
+
+namespace {
+
+constexpr QStringView kChannelPath = u"/ws/?EIO=4&transport=websocket";
+
+// A positive whole number of milliseconds under key, if the packet holds one.
+std::optional<std::chrono::milliseconds> positiveMillis(const QJsonObject &object, QStringView key)
+{
+    const std::optional<qint64> value = json::exactInteger(object.value(key));
+    if (!value || *value <= 0)
+        return std::nullopt;
+    return std::chrono::milliseconds(*value);
+}
+
+template <typename T>
+std::optional<QList<T>> decodeList(const QJsonValue &payload, QStringView key)
+{
+    if (!payload.isObject())
+        return std::nullopt;
+    json::Reader reader(payload.toObject());
+    QList<T> list = reader.required<QList<T>>(key);
+    if (reader.failed())
+        return std::nullopt;
+    return list;
+}
+
+std::optional<QJsonObject> objectPayload(const QJsonValue &payload)
+{
+    if (!payload.isObject())
+        return std::nullopt;
+    return payload.toObject();
+}
+
+} // namespace
+
+QString channelUrl(const QString &serverBaseUrl)
+{
+    QString url = serverBaseUrl;
+    url.replace(QStringLiteral("https://"), QStringLiteral("wss://"));
+    url.replace(QStringLiteral("http://"), QStringLiteral("ws://"));
+    return url + kChannelPath.toString();
+}
+
+FrameKind classifyFrame(QStringView frame)
+{
+    if (frame.startsWith(u'0'))
+        return FrameKind::open;
+    if (frame == u"2")
+        return FrameKind::ping;
+    if (frame == u"3")
+        return FrameKind::pong;
+    if (frame.startsWith(u"40"))
+        return FrameKind::namespaceConnected;
+    if (frame.startsWith(u"42"))
+        return FrameKind::event;
+    if (frame.startsWith(u"41"))
+        return FrameKind::namespaceLeft;
+    return FrameKind::other;
+}
+
+Heartbeat heartbeatFromOpenPacket(QStringView frame)
+{
+    Heartbeat heartbeat;
+    if (!frame.startsWith(u'0'))
+        return heartbeat;
+    const QJsonDocument document = QJsonDocument::fromJson(frame.mid(1).toUtf8());
+    if (!document.isObject())
+        return heartbeat;
+    const QJsonObject packet = document.object();
+    if (const auto interval = positiveMillis(packet, u"pingInterval"))
+        heartbeat.pingInterval = *interval;
+    if (const auto timeout = positiveMillis(packet, u"pingTimeout"))
+        heartbeat.pingTimeout = *timeout;
+    return heartbeat;
+}
+
+QString joinFrame(const QString &eventId)
+{
+    const QJsonArray packet {QStringLiteral("join-dj"), json::Writer().set(QStringLiteral("eventId"), eventId).object()};
+    return QStringLiteral("42") + QString::fromUtf8(QJsonDocument(packet).toJson(QJsonDocument::Compact));
+}
+
+std::optional<LiveEvent> decodeEventFrame(QStringView frame)
+{
+    if (!frame.startsWith(u"42"))
+        return std::nullopt;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(frame.mid(2).toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    const QJsonArray packet = document.array();
+    if (packet.isEmpty() || !packet.at(0).isString())
+        return std::nullopt;
+    const QString name = packet.at(0).toString();
+    // Only the second element is the payload; later ones are never read.
+    const QJsonValue payload = packet.size() >= 2 ? packet.at(1) : QJsonValue(QJsonValue::Undefined);
+
+    if (name == u"requests-updated") {
+        if (auto requests = decodeList<MusicRequest>(payload, u"requests"))
+            return event::RequestsUpdated {std::move(*requests)};
+    } else if (name == u"new-request") {
+        if (auto requests = decodeList<MusicRequest>(payload, u"requests"))
+            return event::NewRequest {std::move(*requests)};
+    } else if (name == u"new-message") {
+        if (auto messages = decodeList<GuestMessage>(payload, u"messages"))
+            return event::NewMessage {std::move(*messages)};
+    } else if (name == u"guest-count") {
+        if (const auto count = json::exactInteger(payload))
+            return event::GuestCount {*count};
+    } else if (name == u"now-playing") {
+        if (payload.isObject()) {
+            if (auto info = json::decodeValue<NowPlayingInfo>(payload))
+                return event::NowPlaying {std::move(*info)};
+        }
+    } else if (name == u"preferences-updated") {
+        if (auto object = objectPayload(payload))
+            return event::PreferencesUpdated {std::move(*object)};
+    } else if (name == u"contest-updated") {
+        if (auto object = objectPayload(payload))
+            return event::ContestUpdated {std::move(*object)};
+    } else if (name == u"contest-winner") {
+        if (auto object = objectPayload(payload))
+            return event::ContestWinner {std::move(*object)};
+    } else if (name == u"contest-entry") {
+        if (auto object = objectPayload(payload))
+            return event::ContestEntry {std::move(*object)};
+    } else if (name == u"ad-show") {
+        if (auto object = objectPayload(payload))
+            return event::AdShow {std::move(*object)};
+    } else if (name == u"ad-hide") {
+        return event::AdHide {};
+    }
+    return std::nullopt;
+}
+
+} // namespace jukora::live

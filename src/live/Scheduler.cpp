@@ -1,0 +1,52 @@
+#include "Scheduler.h"
+
+#include <QTimer>
+
+namespace jukora::live {
+
+QtScheduler::QtScheduler(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QtScheduler::~QtScheduler()
+{
+    for (auto &[id, entry] : m_entries)
+        delete entry.timer;
+}
+
+Scheduler::TaskId QtScheduler::schedule(std::chrono::milliseconds delay, std::function<void()> task)
+{
+    const TaskId id = m_nextId++;
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    connect(timer, &QTimer::timeout, this, [this, id] { fire(id); });
+    m_entries.emplace(id, Entry {timer, std::move(task)});
+    timer->start(delay);
+    return id;
+}
+
+void QtScheduler::cancel(TaskId id)
+{
+    const auto it = m_entries.find(id);
+    if (it == m_entries.end())
+        return;
+    it->second.timer->stop();
+    it->second.timer->deleteLater();
+    m_entries.erase(it);
+}
+
+void QtScheduler::fire(TaskId id)
+{
+    const auto it = m_entries.find(id);
+    if (it == m_entries.end())
+        return;
+    // Take the entry out first: the task may schedule or cancel others.
+    std::function<void()> task = std::move(it->second.task);
+    it->second.timer->deleteLater();
+    m_entries.erase(it);
+    task();
+}
+
+} // namespace jukora::live

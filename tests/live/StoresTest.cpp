@@ -1,0 +1,140 @@
+#include "live/MessageStore.h"
+#include "live/RequestStore.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::live;
+
+namespace {
+
+MusicRequest request(qint64 id, RequestStatus status, qint64 votes = 0, std::optional<QString> confirmedAt = {})
+{
+    MusicRequest r;
+    r.id = id;
+    r.title = QStringLiteral("Title %1").arg(id);
+    r.artist = QStringLiteral("Artist");
+    r.status = status;
+    r.voteCount = votes;
+    r.confirmedAt = std::move(confirmedAt);
+    return r;
+}
+
+QList<qint64> ids(const QList<MusicRequest> &requests)
+{
+    QList<qint64> out;
+    for (const MusicRequest &r : requests)
+        out.append(r.id);
+    return out;
+}
+
+constexpr auto P = RequestStatus::pending;
+constexpr auto C = RequestStatus::confirmed;
+constexpr auto D = RequestStatus::declined;
+constexpr auto X = RequestStatus::played;
+
+} // namespace
+
+TEST(RequestStore, Views)
+{
+    using View = QList<MusicRequest> (RequestStore::*)() const;
+    const struct {
+        const char *name;
+        QList<MusicRequest> requests;
+        View view;
+        QList<qint64> expected;
+    } cases[] = {
+        {"empty list: pending", {}, &RequestStore::pendingRequests, {}},
+        {"empty list: top voted", {}, &RequestStore::topVotedRequests, {}},
+        {"pending by votes, ties keep their order",
+         {request(1, P, 2), request(2, C, 9), request(3, P, 5), request(4, P, 2), request(5, P, -1), request(6, P, 5)},
+         &RequestStore::pendingRequests,
+         {3, 6, 1, 4, 5}},
+        {"confirmed newest first, without time last",
+         {request(1, C, 0, "2024-05-01T21:10:00Z"), request(2, C, 0), request(3, C, 0, "2024-05-01T22:05:00Z"),
+          request(4, P, 0, "2024-05-01T23:00:00Z")},
+         &RequestStore::confirmedRequests,
+         {3, 1, 2}},
+        {"confirmedAt compared as text, not as a date",
+         {request(1, C, 0, "9:00"), request(2, C, 0, "10:00"), request(3, C, 0, ""), request(4, C, 0)},
+         &RequestStore::confirmedRequests,
+         {1, 2, 3, 4}},
+        {"declined as sent", {request(1, D, 9), request(2, P), request(3, D, 1), request(4, D, 5)},
+         &RequestStore::declinedRequests, {1, 3, 4}},
+        {"played as sent", {request(1, X, 1), request(2, X, 7), request(3, C), request(4, X, 3)},
+         &RequestStore::playedRequests, {1, 2, 4}},
+        {"top voted: only open requests with votes",
+         {request(1, P, 0), request(2, P, -2), request(3, D, 50), request(4, X, 40), request(5, C, 3), request(6, P, 4),
+          request(7, C, 3)},
+         &RequestStore::topVotedRequests,
+         {6, 5, 7}},
+    };
+    for (const auto &c : cases) {
+        RequestStore store;
+        store.setRequests(c.requests);
+        EXPECT_EQ(ids((store.*c.view)()), c.expected) << c.name;
+    }
+}
+
+TEST(RequestStore, TopVotedKeepsTheTwentyWithMostVotes)
+{
+    // 25 open requests whose votes are 1..25 in scrambled order.
+    QList<MusicRequest> requests;
+    for (qint64 id = 1; id <= 25; ++id)
+        requests.append(request(id, id % 2 ? P : C, (id * 7) % 25 + 1));
+    RequestStore store;
+    store.setRequests(requests);
+
+    QList<qint64> votes;
+    for (const MusicRequest &r : store.topVotedRequests())
+        votes.append(r.voteCount);
+    QList<qint64> expected;
+    for (qint64 v = 25; v >= 6; --v)
+        expected.append(v);
+    EXPECT_EQ(votes, expected);
+
+    // Exactly 20 qualifying requests are all returned.
+    requests.resize(20);
+    store.setRequests(requests);
+    EXPECT_EQ(store.topVotedRequests().size(), 20);
+}
+
+TEST(RequestStore, NotifiesOnEveryAssignmentAndInPlaceChange)
+{
+    RequestStore store;
+    QSignalSpy changed(&store, &RequestStore::requestsChanged);
+    const QList<MusicRequest> list {request(1, P, 1), request(2, C, 2)};
+
+    store.setRequests(list);
+    store.setRequests(list); // equal list: the change callback still runs
+    EXPECT_EQ(changed.count(), 2);
+
+    store.modifyRequests([](QList<MusicRequest> &requests) { requests[0].status = RequestStatus::declined; });
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(ids(store.declinedRequests()), QList<qint64> {1});
+    EXPECT_EQ(ids(store.pendingRequests()), QList<qint64> {});
+}
+
+TEST(MessageStore, CountsUnreadMessagesAndNotifies)
+{
+    MessageStore store;
+    EXPECT_EQ(store.unreadCount(), 0);
+    QSignalSpy changed(&store, &MessageStore::messagesChanged);
+
+    QList<GuestMessage> messages(4);
+    for (int i = 0; i < messages.size(); ++i) {
+        messages[i].id = i + 1;
+        messages[i].isRead = i == 1;
+    }
+    store.setMessages(messages);
+    EXPECT_EQ(store.unreadCount(), 3);
+    store.setMessages(messages);
+    store.modifyMessages([](QList<GuestMessage> &list) { list[0].isRead = true; });
+    EXPECT_EQ(store.unreadCount(), 2);
+    EXPECT_EQ(changed.count(), 3);
+
+    store.setMessages({});
+    EXPECT_EQ(store.unreadCount(), 0);
+}

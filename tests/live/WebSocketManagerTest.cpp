@@ -1,0 +1,310 @@
+#include "FakeLiveServer.h"
+#include "ManualScheduler.h"
+
+#include "live/WebSocketManager.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMetaEnum>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::live;
+using namespace jukora::live::test;
+using namespace std::chrono_literals;
+using Kind = ConnectionState::Kind;
+using Delays = std::vector<std::chrono::milliseconds>;
+
+namespace jukora::live {
+void PrintTo(const ConnectionState &state, std::ostream *os)
+{
+    *os << QMetaEnum::fromType<ConnectionState::Kind>().valueToKey(int(state.kind()));
+    if (state.is(ConnectionState::Kind::error))
+        *os << " \"" << state.errorText().toStdString() << '"';
+}
+} // namespace jukora::live
+
+namespace {
+
+const QString kOpenPacket = QStringLiteral(R"(0{"sid":"s1","upgrades":[],"pingInterval":300,"pingTimeout":200,"maxPayload":1000000})");
+
+class WebSocketManagerTest : public ::testing::Test {
+protected:
+    bool waitForState(Kind kind)
+    {
+        return QTest::qWaitFor([&] { return manager.state().is(kind); }, 5000);
+    }
+
+    // Runs the opening exchange on the latest client and checks each step.
+    void handshake(const QString &eventId = QStringLiteral("event-1"), const QString &openPacket = kOpenPacket)
+    {
+        manager.open(server.baseUrl(), eventId);
+        ASSERT_TRUE(server.waitForClients(server.clientCount() + 1));
+        server.send(openPacket);
+        ASSERT_EQ(server.nextFrame(), u"40");
+        server.send(QStringLiteral(R"(40{"sid":"ns1"})"));
+        ASSERT_EQ(server.nextFrame(), joinFrame(eventId));
+        ASSERT_TRUE(manager.state().is(Kind::connected));
+    }
+
+    std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
+    FakeLiveServer server;
+    WebSocketManager manager {scheduler};
+};
+
+} // namespace
+
+TEST_F(WebSocketManagerTest, OpensTheChannelAndJoinsTheEvent)
+{
+    const QString eventId = QStringLiteral("ev\"1\\\",{\"x\":1}");
+    QSignalSpy stateChanges(&manager, &WebSocketManager::stateChanged);
+    manager.open(server.baseUrl(), eventId);
+    EXPECT_EQ(manager.state(), ConnectionState::connecting());
+    EXPECT_EQ(manager.eventId(), eventId);
+    EXPECT_EQ(manager.serverUrl(), server.baseUrl());
+    // Until the open packet arrives the default heartbeat bounds the wait.
+    EXPECT_EQ(scheduler->pendingDelays(), Delays {45s});
+
+    ASSERT_TRUE(server.waitForClients(1));
+    EXPECT_EQ(server.client().requestUrl.path(), u"/ws/");
+    EXPECT_EQ(server.client().requestUrl.query(), u"EIO=4&transport=websocket");
+
+    server.send(kOpenPacket);
+    EXPECT_EQ(server.nextFrame(), u"40");
+    EXPECT_EQ(manager.heartbeat(), (Heartbeat {300ms, 200ms}));
+    EXPECT_EQ(scheduler->pendingDelays(), Delays {500ms});
+    EXPECT_EQ(manager.state(), ConnectionState::connecting());
+
+    server.send(QStringLiteral(R"(40{"sid":"ns1"})"));
+    const QString join = server.nextFrame();
+    ASSERT_TRUE(join.startsWith(u"42"));
+    const QJsonArray packet = QJsonDocument::fromJson(join.mid(2).toUtf8()).array();
+    EXPECT_EQ(packet.at(0).toString(), u"join-dj");
+    EXPECT_EQ(packet.at(1).toObject().value(u"eventId").toString(), eventId);
+    EXPECT_EQ(manager.state(), ConnectionState::connected());
+    EXPECT_EQ(manager.reconnectAttempts(), 0);
+    EXPECT_EQ(stateChanges.count(), 2); // connecting, connected
+}
+
+TEST_F(WebSocketManagerTest, AnswersPingsAndIgnoresOtherFrames)
+{
+    handshake();
+    // Frames that must get no answer, each followed by a ping as a probe:
+    // the probe's "3" must be the very next frame the client sends.
+    const char *silent[] = {"3", "2probe", "3probe", R"(44{"message":"nope"})", "1", "6", "43[]", R"(42["unknown",{}])"};
+    for (const char *frame : silent) {
+        server.send(QString::fromUtf8(frame));
+        server.send(QStringLiteral("2"));
+        EXPECT_EQ(server.nextFrame(), u"3") << frame;
+        EXPECT_TRUE(manager.state().is(Kind::connected)) << frame;
+    }
+
+    // A bare open packet is answered too; binary frames count when they are UTF-8.
+    server.send(QStringLiteral("0"));
+    EXPECT_EQ(server.nextFrame(), u"40");
+    server.sendBinary(QByteArray("\xff\xfe", 2));
+    server.sendBinary(QByteArray("2"));
+    EXPECT_EQ(server.nextFrame(), u"3");
+
+    server.send(QStringLiteral("2"));
+    EXPECT_EQ(server.nextFrame(), u"3");
+    EXPECT_FALSE(server.receivedFrames().contains(QStringLiteral("2"))); // the client never pings
+}
+
+TEST_F(WebSocketManagerTest, HandsEachEventToItsSignal)
+{
+    handshake();
+    QStringList seen;
+    qint64 guests = -1;
+    QList<MusicRequest> requests;
+    QJsonObject preferences;
+    QObject::connect(&manager, &WebSocketManager::requestsUpdated, [&](const QList<MusicRequest> &r) { seen << "requests-updated"; requests = r; });
+    QObject::connect(&manager, &WebSocketManager::newRequest, [&](const QList<MusicRequest> &) { seen << "new-request"; });
+    QObject::connect(&manager, &WebSocketManager::newMessage, [&](const QList<GuestMessage> &) { seen << "new-message"; });
+    QObject::connect(&manager, &WebSocketManager::guestCountChanged, [&](qint64 n) { seen << "guest-count"; guests = n; });
+    QObject::connect(&manager, &WebSocketManager::nowPlayingChanged, [&](const NowPlayingInfo &) { seen << "now-playing"; });
+    QObject::connect(&manager, &WebSocketManager::preferencesUpdated, [&](const QJsonObject &o) { seen << "preferences-updated"; preferences = o; });
+    QObject::connect(&manager, &WebSocketManager::contestUpdated, [&](const QJsonObject &) { seen << "contest-updated"; });
+    QObject::connect(&manager, &WebSocketManager::contestWinner, [&](const QJsonObject &) { seen << "contest-winner"; });
+    QObject::connect(&manager, &WebSocketManager::contestEntry, [&](const QJsonObject &) { seen << "contest-entry"; });
+    QObject::connect(&manager, &WebSocketManager::adShow, [&](const QJsonObject &) { seen << "ad-show"; });
+    QObject::connect(&manager, &WebSocketManager::adHide, [&] { seen << "ad-hide"; });
+
+    const char *frames[] = {
+        R"(42["requests-updated",{"requests":[{"id":4,"title":"T","artist":"A","status":"pending","created_at":"c"}]}])",
+        R"(42["guest-count","12"])", // a text does not count
+        R"(42["new-request",{"requests":[]}])",
+        R"(42["new-message",{"messages":[]}])",
+        R"(42["guest-count",12])",
+        R"(42["now-playing",{"track_title":"T","track_artist":"A","updated_at":"u"}])",
+        R"(42["preferences-updated",{"voteOnlyMode":1}])",
+        R"(42["contest-updated",{}])",
+        R"(42["contest-winner",{}])",
+        R"(42["contest-entry",{}])",
+        R"(42["ad-show",{}])",
+        R"(42["ad-hide"])",
+    };
+    for (const char *frame : frames)
+        server.send(QString::fromUtf8(frame));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.contains(QStringLiteral("ad-hide")); }, 5000));
+    EXPECT_EQ(seen, (QStringList {"requests-updated", "new-request", "new-message", "guest-count", "now-playing",
+                                  "preferences-updated", "contest-updated", "contest-winner", "contest-entry",
+                                  "ad-show", "ad-hide"}));
+    EXPECT_EQ(guests, 12);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].id, 4);
+    EXPECT_EQ(preferences.value(u"voteOnlyMode").toInt(), 1);
+    EXPECT_TRUE(manager.state().is(Kind::connected));
+}
+
+TEST_F(WebSocketManagerTest, ServerLeavingTheNamespaceDisconnectsWithoutReopening)
+{
+    handshake(QStringLiteral("event-1"), QStringLiteral(R"(0{"pingInterval":25000,"pingTimeout":20000})"));
+    server.send(QStringLiteral("41"));
+    ASSERT_TRUE(waitForState(Kind::disconnected));
+    EXPECT_EQ(manager.reconnectAttempts(), 1);
+    EXPECT_EQ(scheduler->pendingDelays(), (Delays {45s, 1s})); // watchdog, reconnect
+    // The socket is still open: pings are still answered.
+    server.send(QStringLiteral("2"));
+    EXPECT_EQ(server.nextFrame(), u"3");
+
+    // The reconnect finds the channel disconnected, not failed, and does nothing.
+    scheduler->advance(1s);
+    EXPECT_EQ(manager.state(), ConnectionState::disconnected());
+    EXPECT_EQ(server.clientCount(), 1);
+}
+
+TEST_F(WebSocketManagerTest, ReopensOnceAfterTheServerDropsTheLink)
+{
+    handshake();
+    server.client().socket->close(QWebSocketProtocol::CloseCodeGoingAway);
+    ASSERT_TRUE(waitForState(Kind::error));
+    EXPECT_TRUE(manager.state().errorText().contains(u"1001")) << manager.state().errorText().toStdString();
+    // The close and the socket error of the same link schedule one reconnect.
+    QTest::qWait(50);
+    EXPECT_EQ(manager.reconnectAttempts(), 1);
+    EXPECT_EQ(scheduler->pendingDelays(), Delays {1s});
+
+    scheduler->advance(999ms);
+    EXPECT_TRUE(manager.state().is(Kind::error));
+    scheduler->advance(1ms);
+    EXPECT_EQ(manager.state(), ConnectionState::connecting());
+    EXPECT_EQ(manager.reconnectAttempts(), 1);
+
+    // The namespace acknowledgement rejoins the event and resets the counter.
+    ASSERT_TRUE(server.waitForClients(2));
+    server.send(kOpenPacket);
+    EXPECT_EQ(server.nextFrame(), u"40");
+    server.send(QStringLiteral("40"));
+    EXPECT_EQ(server.nextFrame(), joinFrame(QStringLiteral("event-1")));
+    EXPECT_EQ(manager.state(), ConnectionState::connected());
+    EXPECT_EQ(manager.reconnectAttempts(), 0);
+}
+
+TEST_F(WebSocketManagerTest, BackOffDoublesUpToTenSeconds)
+{
+    // A port nobody listens on: every attempt is refused at once.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QString deadUrl = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+
+    manager.open(deadUrl, QStringLiteral("event-1"));
+    ASSERT_TRUE(waitForState(Kind::error));
+    EXPECT_EQ(manager.state().errorText(), u"Connection refused");
+    const Delays expected {1s, 2s, 4s, 8s, 10s, 10s, 10s};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_TRUE(waitForState(Kind::error)) << "attempt " << i + 1;
+        EXPECT_EQ(manager.reconnectAttempts(), qint64(i + 1));
+        EXPECT_EQ(scheduler->pendingDelays(), Delays {expected[i]}) << "attempt " << i + 1;
+        scheduler->advance(expected[i]);
+        EXPECT_TRUE(manager.state().is(Kind::connecting));
+    }
+
+    // Closing forgets the count: the next failure waits 1 s again.
+    ASSERT_TRUE(waitForState(Kind::error));
+    manager.close();
+    EXPECT_EQ(manager.reconnectAttempts(), 0);
+    EXPECT_EQ(scheduler->pendingCount(), 0u);
+    manager.open(deadUrl, QStringLiteral("event-1"));
+    ASSERT_TRUE(waitForState(Kind::error));
+    EXPECT_EQ(scheduler->pendingDelays(), Delays {1s});
+}
+
+TEST_F(WebSocketManagerTest, ReopensWhenThePingsStop)
+{
+    handshake();
+    scheduler->advance(400ms);
+    server.send(QStringLiteral("2"));
+    EXPECT_EQ(server.nextFrame(), u"3");
+    // Each ping restarts the wait of pingInterval + pingTimeout.
+    scheduler->advance(499ms);
+    EXPECT_TRUE(manager.state().is(Kind::connected));
+    scheduler->advance(1ms);
+    EXPECT_EQ(manager.state(), ConnectionState::failed(QStringLiteral("Ping timeout")));
+    EXPECT_TRUE(server.waitForClosed(0));
+    EXPECT_EQ(scheduler->pendingDelays(), Delays {1s});
+
+    scheduler->advance(1s);
+    EXPECT_TRUE(manager.state().is(Kind::connecting));
+    EXPECT_TRUE(server.waitForClients(2));
+}
+
+TEST_F(WebSocketManagerTest, ClosingLeavesWithCode1000AndNeverReopens)
+{
+    manager.close(); // nothing open yet
+    EXPECT_EQ(manager.state(), ConnectionState::disconnected());
+
+    handshake();
+    // Opening again replaces the link: the old one is closed normally, and its
+    // end neither fails the new one nor schedules a reconnect.
+    manager.open(server.baseUrl(), QStringLiteral("event-2"));
+    ASSERT_TRUE(server.waitForClosed(0));
+    EXPECT_EQ(server.client(0).closeCode, 1000);
+    ASSERT_TRUE(server.waitForClients(2));
+    EXPECT_EQ(manager.state(), ConnectionState::connecting());
+    EXPECT_EQ(scheduler->pendingDelays(), Delays {45s});
+
+    server.send(kOpenPacket);
+    EXPECT_EQ(server.nextFrame(), u"40");
+    manager.close();
+    EXPECT_EQ(manager.state(), ConnectionState::disconnected());
+    ASSERT_TRUE(server.waitForClosed(1));
+    EXPECT_EQ(server.client(1).closeCode, 1000);
+    EXPECT_EQ(scheduler->pendingCount(), 0u);
+    EXPECT_EQ(manager.eventId(), u"event-2");
+    EXPECT_FALSE(server.receivedFrames().contains(QStringLiteral("41")));
+}
+
+TEST_F(WebSocketManagerTest, RefusesAnInvalidUrlWithoutRetrying)
+{
+    for (const char *base : {"not a url", "ftp://host", "", "https://"}) {
+        manager.open(QString::fromUtf8(base), QStringLiteral("event-1"));
+        EXPECT_EQ(manager.state(), ConnectionState::failed(QStringLiteral("Invalid WebSocket URL"))) << base;
+        EXPECT_EQ(scheduler->pendingCount(), 0u) << base;
+    }
+}
+
+TEST_F(WebSocketManagerTest, DestructionCancelsItsTimers)
+{
+    auto owned = std::make_unique<WebSocketManager>(scheduler);
+    owned->open(server.baseUrl(), QStringLiteral("event-1"));
+    ASSERT_EQ(scheduler->pendingCount(), 1u);
+    owned.reset();
+    EXPECT_EQ(scheduler->pendingCount(), 0u);
+}
+
+TEST(WebSocketManagerDelays, ReconnectDelay)
+{
+    const struct {
+        qint64 attempt;
+        std::chrono::milliseconds delay;
+    } cases[] = {{1, 1s}, {2, 2s}, {3, 4s}, {4, 8s}, {5, 10s}, {6, 10s}, {63, 10s}, {64, 10s}, {std::numeric_limits<qint64>::max(), 10s}};
+    for (const auto &c : cases)
+        EXPECT_EQ(WebSocketManager::reconnectDelay(c.attempt), c.delay) << c.attempt;
+}
