@@ -15,6 +15,8 @@ struct HttpResponse
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
 
+    void addHeader(const QByteArray &name, const QByteArray &value) { headers.append({name, value}); }
+
     static HttpResponse json(const QJsonObject &object, int status = 200)
     {
         HttpResponse r;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "HttpRequest.h"
+#include "HttpResponse.h"
+
+class Router;
+class ServiceContext;
+
+// The DJ's notices, backups, taking over another account's data and
+// resetting the account's data.
+class AccountRoutes
+{
+public:
+    explicit AccountRoutes(ServiceContext &context);
+    void registerRoutes(Router &router);
+
+private:
+    HttpResponse notifications(HttpRequest &request);
+    HttpResponse markRead(HttpRequest &request);
+    HttpResponse backups(HttpRequest &request);
+    HttpResponse createBackup(HttpRequest &request);
+    HttpResponse restoreBackup(HttpRequest &request);
+    HttpResponse sendSourceCode(HttpRequest &request);
+    HttpResponse importFromEmail(HttpRequest &request);
+    HttpResponse reset(HttpRequest &request);
+
+    // Stores a backup of the DJ's data now, keeping at most maxBackups.
+    QJsonObject storeBackup(qint64 djId, const QString &reason);
+
+    ServiceContext &m_ctx;
+};

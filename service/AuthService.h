@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Database.h"
+#include "RateLimiter.h"
+#include "ServiceConfig.h"
+
+#include <QHash>
+#include <QString>
+
+struct HttpRequest;
+
+struct DjIdentity
+{
+    qint64 id = 0;
+    QString uuid;
+    QString email;
+};
+
+// E-mail one-time codes, access and refresh tokens. Codes and tokens are
+// stored only as hashes; there is no mail, so each code goes to the log.
+class AuthService
+{
+public:
+    AuthService(const ServiceConfig &config, Database &db);
+
+    struct SignIn
+    {
+        QString djUuid;
+        QString accessToken;
+        QString refreshToken;
+    };
+
+    // Normalises the address (trimmed, lower case) or throws 400.
+    static QString normaliseEmail(const QString &email);
+
+    // Makes and logs a fresh code; throws 429 when the address asks too often.
+    void sendCode(const QString &email, const QString &purpose);
+    // Checks and consumes a code; throws 401 (wrong or expired) or 429 (too many tries).
+    void consumeCode(const QString &email, const QString &code);
+    SignIn verify(const QString &email, const QString &code);
+    QString refresh(const QString &refreshToken);
+    void logout(const QString &refreshToken);
+
+    // The DJ behind the request's bearer token; throws 401.
+    DjIdentity authenticate(const HttpRequest &request);
+    // The DJ behind an optional bearer token: none without the header, 401 for a bad one.
+    std::optional<DjIdentity> optionalDj(const HttpRequest &request);
+
+    // The last code sent to an address; only the dev route reads it.
+    QString lastCode(const QString &email) const { return m_lastCodes.value(email); }
+
+private:
+    QString issueAccessToken(qint64 djId, qint64 refreshId);
+
+    const ServiceConfig &m_config;
+    Database &m_db;
+    RateLimiter m_sendLimiter;
+    QHash<QString, QString> m_lastCodes;
+};

@@ -1,0 +1,185 @@
+#include "Database.h"
+
+#include "HttpError.h"
+#include "Schema.h"
+
+#include <QSqlError>
+#include <QUuid>
+
+namespace {
+
+// A null QString would be stored as SQL NULL; only an invalid QVariant means NULL here.
+QVariant bindable(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString && v.toString().isNull())
+        return QString(QLatin1String(""));
+    return v;
+}
+
+} // namespace
+
+Database::Database(QString path)
+    : m_path(std::move(path))
+    , m_connectionName(QStringLiteral("jukora-service-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+}
+
+Database::~Database()
+{
+    if (m_db.isValid()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+}
+
+bool Database::open(QString *error)
+{
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    m_db.setDatabaseName(m_path);
+    if (!m_db.open()) {
+        if (error)
+            *error = m_db.lastError().text();
+        return false;
+    }
+    try {
+        // WAL with full sync: a commit that returned is on disk.
+        if (m_path != QLatin1String(":memory:"))
+            exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        exec(QStringLiteral("PRAGMA busy_timeout=5000"));
+        migrate();
+    } catch (const StorageError &e) {
+        if (error)
+            *error = e.detail;
+        return false;
+    }
+    return true;
+}
+
+int Database::schemaVersion()
+{
+    exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"));
+    const QVariant v = scalar(QStringLiteral("SELECT MAX(version) FROM schema_version"));
+    return v.isNull() ? 0 : v.toInt();
+}
+
+void Database::migrate()
+{
+    const QList<QStringList> steps = Schema::migrations();
+    const int current = schemaVersion();
+    if (current > steps.size())
+        throw StorageError(QStringLiteral("database schema %1 is newer than this service (%2)")
+                               .arg(current)
+                               .arg(steps.size()));
+    for (int version = current + 1; version <= steps.size(); ++version) {
+        Transaction tx(*this);
+        for (const QString &statement : steps.at(version - 1))
+            exec(statement);
+        exec(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"), {version});
+        tx.commit();
+    }
+}
+
+QSqlQuery Database::exec(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery query(m_db);
+    if (!query.prepare(sql))
+        throw StorageError(query.lastError().text() + QStringLiteral(" in: ") + sql);
+    for (const QVariant &b : binds)
+        query.addBindValue(bindable(b));
+    if (!query.exec())
+        throw StorageError(query.lastError().text() + QStringLiteral(" in: ") + sql);
+    return query;
+}
+
+QSqlQuery Database::prepare(const QString &sql)
+{
+    QSqlQuery query(m_db);
+    if (!query.prepare(sql))
+        throw StorageError(query.lastError().text() + QStringLiteral(" in: ") + sql);
+    return query;
+}
+
+void Database::run(QSqlQuery &query, const QVariantList &binds)
+{
+    for (int i = 0; i < binds.size(); ++i)
+        query.bindValue(i, bindable(binds.at(i)));
+    if (!query.exec())
+        throw StorageError(query.lastError().text());
+}
+
+QList<QSqlRecord> Database::rows(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery query = exec(sql, binds);
+    QList<QSqlRecord> out;
+    while (query.next())
+        out.append(query.record());
+    return out;
+}
+
+std::optional<QSqlRecord> Database::row(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery query = exec(sql, binds);
+    if (!query.next())
+        return std::nullopt;
+    return query.record();
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery query = exec(sql, binds);
+    if (!query.next())
+        return {};
+    return query.value(0);
+}
+
+qint64 Database::insert(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery query = exec(sql, binds);
+    return query.lastInsertId().toLongLong();
+}
+
+int Database::changes(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery query = exec(sql, binds);
+    return query.numRowsAffected();
+}
+
+Database::Transaction::Transaction(Database &db)
+    : m_db(db)
+{
+    if (m_db.m_depth == 0) {
+        m_db.m_rollbackOnly = false;
+        if (!m_db.m_db.transaction())
+            throw StorageError(m_db.m_db.lastError().text());
+    }
+    ++m_db.m_depth;
+}
+
+Database::Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    // Left by an exception or an early return: undo everything.
+    m_db.m_rollbackOnly = true;
+    if (--m_db.m_depth == 0)
+        m_db.m_db.rollback();
+}
+
+void Database::Transaction::commit()
+{
+    m_done = true;
+    if (--m_db.m_depth > 0)
+        return;
+    if (m_db.m_rollbackOnly) {
+        m_db.m_db.rollback();
+        throw StorageError(QStringLiteral("transaction was rolled back by an inner scope"));
+    }
+    if (!m_db.m_db.commit()) {
+        const QString text = m_db.m_db.lastError().text();
+        m_db.m_db.rollback();
+        throw StorageError(text);
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// The service's SQLite store. One connection, used from the service's
+// thread only. Every failure throws StorageError, so a handler never acts
+// on a write that did not happen.
+class Database
+{
+public:
+    explicit Database(QString path);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Opens the file (or ":memory:") and brings the schema up to date.
+    bool open(QString *error);
+    int schemaVersion();
+
+    QSqlQuery exec(const QString &sql, const QVariantList &binds = {});
+    QList<QSqlRecord> rows(const QString &sql, const QVariantList &binds = {});
+    std::optional<QSqlRecord> row(const QString &sql, const QVariantList &binds = {});
+    QVariant scalar(const QString &sql, const QVariantList &binds = {});
+    qint64 insert(const QString &sql, const QVariantList &binds = {});
+    int changes(const QString &sql, const QVariantList &binds = {});
+    // For loops that run one statement many times.
+    QSqlQuery prepare(const QString &sql);
+    void run(QSqlQuery &query, const QVariantList &binds);
+
+    // A write transaction. Nested scopes join the outermost one; only the
+    // outermost commit reaches the disk. Leaving a scope without commit()
+    // rolls the whole transaction back.
+    class Transaction
+    {
+    public:
+        explicit Transaction(Database &db);
+        ~Transaction();
+        void commit();
+
+    private:
+        Database &m_db;
+        bool m_done = false;
+    };
+
+private:
+    void migrate();
+
+    QString m_path;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    int m_depth = 0;
+    bool m_rollbackOnly = false;
+};

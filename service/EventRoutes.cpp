@@ -1,0 +1,593 @@
+#include "EventRoutes.h"
+
+#include "HttpError.h"
+#include "JsonInput.h"
+#include "Multipart.h"
+#include "Router.h"
+#include "ServiceContext.h"
+#include "Wire.h"
+
+#include <QDebug>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+namespace {
+
+const QStringList kStatuses{QStringLiteral("pending"), QStringLiteral("confirmed"), QStringLiteral("declined"),
+                            QStringLiteral("played")};
+
+bool validEventId(const QString &id)
+{
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    return shape.match(id).hasMatch();
+}
+
+QString newEventId(Database &db)
+{
+    static const char kAlphabet[] = "abcdefghjkmnpqrstuvwxyz23456789";
+    for (;;) {
+        QString id;
+        for (int i = 0; i < 8; ++i)
+            id.append(QLatin1Char(kAlphabet[QRandomGenerator::system()->bounded(int(sizeof(kAlphabet) - 1))]));
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM events WHERE id = ?"), {id}).toInt() == 0)
+            return id;
+    }
+}
+
+QString likePattern(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+bool isPng(const QByteArray &data)
+{
+    return data.startsWith(QByteArray::fromHex("89504e470d0a1a0a"));
+}
+
+// Validates one preference key of a PATCH and returns the value to store
+// (Undefined removes an optional key). Unknown keys are dropped.
+QJsonValue checkPreference(const QString &key, const QJsonValue &value)
+{
+    static const QStringList texts{"eventName", "djName", "eventType", "tipPaypalLink"};
+    static const QStringList optionalTexts{"bannerUrl", "logoUrl", "accentColor", "welcomeMessage",
+                                           "activeDjSoftware", "djSoftwarePlaylistId", "startsAt"};
+    static const QStringList integers{"maxRequestsPerGuest", "maxVotesPerGuest", "voteOnlyThreshold",
+                                      "voteOnlyCustomThreshold", "activityVoteOnlyThreshold",
+                                      "activityVoteOnlyWindowMinutes", "messageCooldownSeconds",
+                                      "guestMessageCooldownMinutes"};
+    static const QStringList optionalIntegers{"djProfileId", "activePlaylistId", "activeLibraryId"};
+    static const QStringList booleans{"tipEnabled", "showNowPlaying", "voteOnlyMode", "activityVoteOnlyEnabled"};
+    static const QStringList integerLists{"tipAmounts", "libraryIds"};
+    static const QStringList templates{"replyTemplates", "guestMessageTemplates", "broadcastTemplates"};
+
+    auto bad = [&key](const char *what) {
+        JsonInput::fail(QStringLiteral("\"%1\" must be %2").arg(key, QLatin1String(what)));
+    };
+    if (texts.contains(key) || optionalTexts.contains(key)) {
+        if (value.isNull() && optionalTexts.contains(key))
+            return QJsonValue::Undefined;
+        if (!value.isString() || value.toString().size() > 2000)
+            bad("a string of at most 2000 characters");
+        return value;
+    }
+    if (integers.contains(key) || optionalIntegers.contains(key)) {
+        if (value.isNull() && optionalIntegers.contains(key))
+            return QJsonValue::Undefined;
+        const auto n = JsonInput::exactInteger(value);
+        if (!n || *n < -1'000'000'000LL || *n > 1'000'000'000'000LL)
+            bad("a whole number");
+        return QJsonValue(*n);
+    }
+    if (booleans.contains(key)) {
+        if (!value.isBool())
+            bad("true or false");
+        return value;
+    }
+    if (integerLists.contains(key)) {
+        if (!value.isArray() || value.toArray().size() > 1000)
+            bad("an array of whole numbers");
+        for (const QJsonValue &v : value.toArray()) {
+            if (!JsonInput::exactInteger(v))
+                bad("an array of whole numbers");
+        }
+        return value;
+    }
+    if (key == QLatin1String("djSoftwarePlaylistIds")) {
+        if (!value.isObject())
+            bad("an object of strings");
+        const QJsonObject map = value.toObject();
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            if (!it.value().isString())
+                bad("an object of strings");
+        }
+        return value;
+    }
+    if (templates.contains(key)) {
+        if (!value.isArray() || value.toArray().size() > 500)
+            bad("an array of {\"text\", \"language\"} objects");
+        QJsonArray clean;
+        for (const QJsonValue &v : value.toArray()) {
+            const QJsonObject t = v.toObject();
+            if (!v.isObject() || !t.value("text").isString() || !t.value("language").isString())
+                bad("an array of {\"text\", \"language\"} objects");
+            clean.append(QJsonObject{{"text", t.value("text")}, {"language", t.value("language")}});
+        }
+        return clean;
+    }
+    return QJsonValue::Undefined;
+}
+
+} // namespace
+
+EventRoutes::EventRoutes(ServiceContext &context)
+    : m_ctx(context)
+    , m_pinLimiter(context.config.pinFailuresPerWindow, context.config.pinWindowMs)
+{
+}
+
+void EventRoutes::registerRoutes(Router &router)
+{
+    auto bind = [this](HttpResponse (EventRoutes::*method)(HttpRequest &)) {
+        return [this, method](HttpRequest &r) { return (this->*method)(r); };
+    };
+    router.add("GET", "/api/health", [](HttpRequest &) { return HttpResponse::json({{"status", "ok"}}); });
+    router.add("POST", "/api/events", bind(&EventRoutes::createEvent));
+    router.add("POST", "/api/events/{}/dj-auth", bind(&EventRoutes::djAuth));
+    router.add("GET", "/api/events/{}", bind(&EventRoutes::getEvent));
+    router.add("GET", "/api/events/{}/tracks", bind(&EventRoutes::getTracks));
+    router.add("GET", "/api/events/{}/requests", bind(&EventRoutes::getRequests));
+    router.add("GET", "/api/events/{}/messages", [this](HttpRequest &r) {
+        const QString id = m_ctx.event(r.param(0)).value("id").toString();
+        return HttpResponse::json({{"messages", m_ctx.messageList(id)}});
+    });
+    router.add("GET", "/api/events/{}/stats", [this](HttpRequest &r) {
+        return HttpResponse::json(m_ctx.stats(m_ctx.event(r.param(0)).value("id").toString()));
+    });
+    router.add("GET", "/api/events/{}/preferences", [this](HttpRequest &r) {
+        return HttpResponse::json({{"preferences", m_ctx.preferences(m_ctx.event(r.param(0)))}});
+    });
+    router.add("PATCH", "/api/events/{}/active", bind(&EventRoutes::setActive));
+    router.add("PATCH", "/api/events/{}/requests/{}", bind(&EventRoutes::updateRequest));
+    router.add("DELETE", "/api/events/{}/messages/{}", bind(&EventRoutes::deleteMessage));
+    router.add("DELETE", "/api/events/{}/messages", bind(&EventRoutes::deleteMessages));
+    router.add("POST", "/api/events/{}/messages/{}/reply", bind(&EventRoutes::replyToMessage));
+    router.add("POST", "/api/events/{}/now-playing", bind(&EventRoutes::nowPlaying));
+    router.add("POST", "/api/events/{}/broadcast", bind(&EventRoutes::broadcast));
+    router.add("POST", "/api/events/{}/ads/active", bind(&EventRoutes::showAd));
+    router.add("DELETE", "/api/events/{}/ads/active", bind(&EventRoutes::hideAd));
+    router.add("PATCH", "/api/events/{}/preferences", bind(&EventRoutes::updatePreferences));
+    router.add("POST", "/api/events/{}/upload", bind(&EventRoutes::uploadImage));
+    router.add("GET", "/uploads/{}", bind(&EventRoutes::getUpload));
+    router.add("GET", "/api/dj/events", bind(&EventRoutes::djEvents));
+    router.add("GET", "/api/dj/stats", bind(&EventRoutes::djStats));
+    router.add("GET", "/api/dj/profile", bind(&EventRoutes::djProfile));
+}
+
+HttpResponse EventRoutes::createEvent(HttpRequest &request)
+{
+    const auto dj = m_ctx.auth.optionalDj(request);
+    const JsonInput in = JsonInput::parse(request.body);
+    const QString djName = in.string("djName", 200).trimmed();
+    const QString eventName = in.string("eventName", 200).trimmed();
+    const QString pin = in.string("djPin", 64);
+    if (pin.isEmpty())
+        JsonInput::fail(QStringLiteral("\"djPin\" must not be empty"));
+    const std::optional<QString> givenId = in.optionalString("id", 64);
+    if (givenId && !validEventId(*givenId))
+        JsonInput::fail(QStringLiteral("\"id\" may hold only letters, digits, '-' and '_' (at most 64)"));
+
+    Database &db = m_ctx.db;
+    Database::Transaction tx(db);
+    QString id;
+    if (givenId) {
+        id = *givenId;
+        if (const auto existing = db.row(QStringLiteral("SELECT * FROM events WHERE id = ?"), {id})) {
+            // Re-creation of a known event: only its owner or the holder of its PIN may do it.
+            const bool owner = dj && existing->value("dj_id").toLongLong() == dj->id;
+            const bool pinMatches = Wire::constantTimeEquals(existing->value("dj_pin").toString().toUtf8(), pin.toUtf8());
+            if (!owner && !pinMatches)
+                throw HttpError(409, QStringLiteral("an event with this id already exists"));
+            db.exec(QStringLiteral("UPDATE events SET dj_name = ?, event_name = ?, dj_pin = ?, "
+                                   "dj_id = COALESCE(dj_id, ?) WHERE id = ?"),
+                    {djName, eventName, pin, dj ? QVariant(dj->id) : QVariant(), id});
+            tx.commit();
+            qInfo().noquote() << QStringLiteral("[Service] event %1 re-created").arg(id);
+            return HttpResponse::json({{"id", id}, {"djName", djName}, {"eventName", eventName}});
+        }
+    } else {
+        id = newEventId(db);
+    }
+    db.exec(QStringLiteral("INSERT INTO events (id, dj_id, dj_name, event_name, dj_pin, is_active, created_at) "
+                           "VALUES (?, ?, ?, ?, ?, 1, ?)"),
+            {id, dj ? QVariant(dj->id) : QVariant(), djName, eventName, pin, Wire::isoNow()});
+    tx.commit();
+    qInfo().noquote() << QStringLiteral("[Service] event %1 created (%2)").arg(id, eventName);
+    return HttpResponse::json({{"id", id}, {"djName", djName}, {"eventName", eventName}}, 201);
+}
+
+HttpResponse EventRoutes::djAuth(HttpRequest &request)
+{
+    const QString eventId = request.param(0);
+    const QString key = eventId + QLatin1Char('|') + request.peer.toString();
+    const qint64 now = Wire::nowMs();
+    if (m_pinLimiter.exhausted(key, now)) {
+        const qint64 wait = (m_pinLimiter.retryAfterMs(key, now) + 999) / 1000;
+        HttpResponse r = HttpResponse::error(429, QStringLiteral("too many wrong PINs; try again in %1 s").arg(wait));
+        r.addHeader("Retry-After", QByteArray::number(wait));
+        return r;
+    }
+    const QSqlRecord event = m_ctx.event(eventId);
+    const JsonInput in = JsonInput::parse(request.body);
+    const QString pin = in.string("pin", 64);
+    if (!Wire::constantTimeEquals(event.value("dj_pin").toString().toUtf8(), pin.toUtf8())) {
+        m_pinLimiter.record(key, now);
+        qInfo().noquote() << QStringLiteral("[Service] wrong PIN for event %1 from %2").arg(eventId, request.peer.toString());
+        return HttpResponse::json({{"success", false}, {"error", "wrong PIN"}}, 401);
+    }
+    m_pinLimiter.clear(key);
+    return HttpResponse::json({{"success", true},
+                               {"eventName", event.value("event_name").toString()},
+                               {"djName", event.value("dj_name").toString()}});
+}
+
+HttpResponse EventRoutes::getEvent(HttpRequest &request)
+{
+    return HttpResponse::json(m_ctx.eventJson(m_ctx.event(request.param(0))));
+}
+
+HttpResponse EventRoutes::getTracks(HttpRequest &request)
+{
+    const QSqlRecord event = m_ctx.event(request.param(0));
+    const QString eventId = event.value("id").toString();
+    const QJsonObject prefs = m_ctx.preferences(event);
+
+    QList<qint64> libraries;
+    for (const QSqlRecord &r : m_ctx.db.rows(QStringLiteral("SELECT library_id FROM event_libraries WHERE event_id = ? "
+                                                            "ORDER BY library_id"), {eventId}))
+        libraries.append(r.value(0).toLongLong());
+    if (const auto active = JsonInput::exactInteger(prefs.value("activeLibraryId")); active && libraries.contains(*active))
+        libraries = {*active};
+
+    QJsonObject reply;
+    QJsonArray tracks;
+    if (!libraries.isEmpty()) {
+        QString sql = QStringLiteral("SELECT * FROM tracks WHERE library_id IN (");
+        QVariantList binds;
+        for (int i = 0; i < libraries.size(); ++i) {
+            sql += i ? QStringLiteral(", ?") : QStringLiteral("?");
+            binds.append(libraries.at(i));
+        }
+        sql += QLatin1Char(')');
+        const QString q = request.queryValue(QStringLiteral("q")).trimmed();
+        if (!q.isEmpty()) {
+            sql += QStringLiteral(" AND (title LIKE ? ESCAPE '\\' OR artist LIKE ? ESCAPE '\\')");
+            binds << likePattern(q) << likePattern(q);
+        }
+        if (request.query.hasQueryItem(QStringLiteral("source"))) {
+            sql += QStringLiteral(" AND source = ?");
+            binds << request.queryValue(QStringLiteral("source"));
+        }
+        sql += QStringLiteral(" ORDER BY id");
+        for (const QSqlRecord &r : m_ctx.db.rows(sql, binds))
+            tracks.append(Wire::track(r));
+        if (libraries.size() == 1)
+            reply.insert("library_id", libraries.first());
+    }
+    reply.insert("tracks", tracks);
+    return HttpResponse::json(reply);
+}
+
+HttpResponse EventRoutes::getRequests(HttpRequest &request)
+{
+    const QString eventId = m_ctx.event(request.param(0)).value("id").toString();
+    const QString status = request.queryValue(QStringLiteral("status"));
+    if (request.query.hasQueryItem(QStringLiteral("status")) && !kStatuses.contains(status))
+        throw HttpError(400, QStringLiteral("status must be pending, confirmed, declined or played"));
+    return HttpResponse::json({{"requests", m_ctx.requestList(eventId, status)}});
+}
+
+HttpResponse EventRoutes::setActive(HttpRequest &request)
+{
+    const DjIdentity dj = m_ctx.requireDj(request);
+    const QString eventId = m_ctx.ownedEvent(dj, request.param(0)).value("id").toString();
+    const bool active = JsonInput::parse(request.body).boolean("active");
+    Database::Transaction tx(m_ctx.db);
+    m_ctx.db.exec(QStringLiteral("UPDATE events SET is_active = ? WHERE id = ?"), {active ? 1 : 0, eventId});
+    tx.commit();
+    qInfo().noquote() << QStringLiteral("[Service] event %1 is %2").arg(eventId, active ? "online" : "offline");
+    m_ctx.live.emitToGuests(eventId, QStringLiteral("event-changed"));
+    return HttpResponse::ok();
+}
+
+HttpResponse EventRoutes::updateRequest(HttpRequest &request)
+{
+    const DjIdentity dj = m_ctx.requireDj(request);
+    const QString eventId = m_ctx.ownedEvent(dj, request.param(0)).value("id").toString();
+    const qint64 requestId = ServiceContext::idParam(request, 1);
+    const QString status = JsonInput::parse(request.body).string("status", 20);
+    if (!kStatuses.contains(status))
+        JsonInput::fail(QStringLiteral("\"status\" must be pending, confirmed, declined or played"));
+    Database::Transaction tx(m_ctx.db);
+    const int changed = m_ctx.db.changes(
+        QStringLiteral("UPDATE requests SET status = ?, confirmed_at = CASE WHEN ? = 'confirmed' "
+                       "THEN COALESCE(confirmed_at, ?) ELSE confirmed_at END WHERE id = ? AND event_id = ?"),
+        {status, status, Wire::isoNow(), requestId, eventId});
+    if (changed == 0)
+        throw HttpError(404, QStringLiteral("request not found"));
+    tx.commit();
+    m_ctx.publishRequests(eventId, false);
+    return HttpResponse::ok();
+}
+
+HttpResponse EventRoutes::deleteMessage(HttpRequest &request)
+{
+    const DjIdentity dj = m_ctx.requireDj(request);
+    const QString eventId = m_ctx.ownedEvent(dj, request.param(0)).value("id").toString();
+    const qint64 messageId = ServiceContext::idParam(request, 1);
+    Database::Transaction tx(m_ctx.db);
+    if (m_ctx.db.changes(QStringLiteral("DELETE FROM messages WHERE id = ? AND event_id = ?"), {messageId, eventId}) == 0)
+        throw HttpError(404, QStringLiteral("message not found"));
+    tx.commit();
+    m_ctx.publishMessages(eventId);
+    return HttpResponse::ok();
+}
+
+HttpResponse EventRoutes::deleteMessages(HttpRequest &request)
+{
+    const DjIdentity dj = m_ctx.requireDj(request);
+    const QString eventId = m_ctx.ownedEvent(dj, request.param(0)).value("id").toString();
+    Database::Transaction tx(m_ctx.db);
+    m_ctx.db.exec(QStringLiteral("DELETE FROM messages WHERE event_id = ?"), {eventId});
+    tx.commit();
+    m_ctx.publishMessages(eventId);
+    return HttpResponse::ok();
+}
+
+HttpResponse EventRoutes::replyToMessage(HttpRequest &request)
+{
+    const DjIdentity dj = m_ctx.requireDj(request);
+    const QSqlRecord event = m_ctx.ownedEvent(dj, request.param(0));
+    const QString eventId = event.value("id").toString();
+    const qint64 messageId = ServiceContext::idParam(request, 1);
+    const JsonInput in = JsonInput::parse(request.body);
+    const QString content = in.string("content", 2000).trimmed();
+    const QString sessionId = in.string("sessionId", 128);
+    if (content.isEmpty())
+        JsonInput::fail(QStringLiteral("\"content\" must not be empty"));
+
+    Database::Transaction tx(m_ctx.db);
+    if (m_ctx.db.changes(QStringLiteral("UPDATE messages SET is_read = 1 WHERE id = ? AND event_id = ?"),
+                         {messageId, eventId}) == 0)
+        throw HttpError(404, QStringLiteral("message not found"));
+    const QString now = Wire::isoNow();
+    m_ctx.db.exec(QStringLiteral("INSERT INTO messages (event_id, content, is_read, created_at, guest_name, session_id, "
+                                 "device_id, is_dj_reply, message_type, created_ms) VALUES (?, ?, 1, ?, ?, ?, '', 1, "
+                                 "'message', ?)"),
+                  {eventId, content, now, event.value("dj_name").toString(), sessionId, Wire::nowMs()});
+    tx.commit();
+    m_ctx.publishMessages(eventId);
+    m_ctx.live.emitToSession(eventId, sessionId, QStringLiteral("dj-reply"),
+                             QJsonObject{{"content", content}, {"created_at", now}});
+    return HttpResponse::ok();
+}
+
+HttpResponse EventRoutes::nowPlaying(HttpRequest &request)
+{
+    const DjIdentity dj = m_ctx.requireDj(request);
+    const QString eventId = m_ctx.ownedEvent(dj, request.param(0)).value("id").toString();
+    const JsonInput in = JsonInput::parse(request.body);
+    const QString title = in.string("title", 500);
+    const QString artist = in.string("artist", 500);
+    const QString now = Wire::isoNow();
+    Database::Transaction tx(m_ctx.db);
+    m_ctx.db.exec(QStringLiteral("UPDATE events SET now_title = ?, now_artist = ?, now_updated_at = ? WHERE id = ?"),
+                  {title, artist, now, eventId});
+    tx.commit();
+    const QJsonObject payload{{"track_title", title}, {"track_artist", artist}, {"updated_at", now}};
+    m_ctx.live.emitToDj(eventId, QStringLiteral("now-playing"), payload);
+    m_ctx.live.emitToGuests(eventId, QStringLiteral("now-playing"), payload);
+    return HttpResponse::ok();
+}
+
+HttpResponse EventRoutes::broadcast(HttpRequest &request)
+{
+    const DjIdentity dj = m_ctx.requireDj(request);
+    const QString eventId = m_ctx.ownedEvent(dj, request.param(0)).value("id").toString();
+    const JsonInput in = JsonInput::parse(request.body);
+    const QString content = in.string("content", 2000);
+    const std::optional<QString> adHtml = in.optionalString("ad_html", 256 * 1024);
+    const std::optional<QString> imageUrl = in.optionalString("imageUrl", 2000);
+    if (content.trimmed().isEmpty() && !adHtml)
+        JsonInput::fail(QStringLiteral("\"content\" must not be empty"));
+    Database::Transaction tx(m_ctx.db);
+    m_ctx.db.exec(QStringLiteral("INSERT INTO broadcasts (event_id, content, image_url, ad_html, created_at) VALUES (?, ?, ?, ?, ?)"),
+                  {eventId, content, imageUrl ? QVariant(*imageUrl) : QVariant(),
+                   adHtml ? QVariant(*adHtml) : QVariant(), Wire::isoNow()});
+    tx.commit();
+    QJsonObject payload{{"content", content}};
+    if (imageUrl)
+        payload.insert("imageUrl", *imageUrl);
+    if (adHtml)
+        payload.insert("adHtml", *adHtml);
+    m_ctx.live.emitToGuests(eventId, QStringLiteral("broadcast"), payload);
+    qInfo().noquote() << QStringLiteral("[Service] broadcast to event %1").arg(eventId);
+    return HttpResponse::ok();
+}
+
+HttpResponse EventRoutes::showAd(HttpRequest &request)
+{
+    const DjIdentity dj = m_ctx.requireDj(request);
+    const QString eventId = m_ctx.ownedEvent(dj, request.param(0)).value("id").toString();
+    const JsonInput in = JsonInput::parse(request.body);
+    const QJsonObject ad{
+        {"html", in.string("html", 256 * 1024)},
+        {"type", in.string("type", 64)},
+        {"durationSeconds", in.integer("durationSeconds", 1, 24 * 3600)},
+    };
+    Database::Transaction tx(m_ctx.db);
+    m_ctx.db.exec(QStringLiteral("UPDATE events SET active_ad = ? WHERE id = ?"), {Wire::toText(ad), eventId});
+    tx.commit();
+    m_ctx.live.emitToDj(eventId, QStringLiteral("ad-show"), ad);
+    m_ctx.live.emitToGuests(eventId, QStringLiteral("ad-show"), ad);
+    return HttpResponse::ok();
+}
+
+HttpResponse EventRoutes::hideAd(HttpRequest &request)
+{
+    const DjIdentity dj = m_ctx.requireDj(request);
+    const QString eventId = m_ctx.ownedEvent(dj, request.param(0)).value("id").toString();
+    Database::Transaction tx(m_ctx.db);
+    m_ctx.db.exec(QStringLiteral("UPDATE events SET active_ad = NULL WHERE id = ?"), {eventId});
+    tx.commit();
+    m_ctx.live.emitToDj(eventId, QStringLiteral("ad-hide"));
+    m_ctx.live.emitToGuests(eventId, QStringLiteral("ad-hide"));
+    return HttpResponse::ok();
+}
+
+HttpResponse EventRoutes::updatePreferences(HttpRequest &request)
+{
+    const DjIdentity dj = m_ctx.requireDj(request);
+    const QSqlRecord event = m_ctx.ownedEvent(dj, request.param(0));
+    const QString eventId = event.value("id").toString();
+    const JsonInput in = JsonInput::parse(request.body);
+    const QJsonObject body = in.object();
+
+    Database::Transaction tx(m_ctx.db);
+    if (body.size() == 1 && body.contains("djPin")) {
+        const QString pin = in.string("djPin", 64);
+        if (pin.isEmpty())
+            JsonInput::fail(QStringLiteral("\"djPin\" must not be empty"));
+        m_ctx.db.exec(QStringLiteral("UPDATE events SET dj_pin = ? WHERE id = ?"), {pin, eventId});
+        tx.commit();
+        qInfo().noquote() << QStringLiteral("[Service] PIN of event %1 changed").arg(eventId);
+        return HttpResponse::ok();
+    }
+
+    QJsonObject stored = Wire::objectFromText(event.value("preferences").toString());
+    for (auto it = body.begin(); it != body.end(); ++it) {
+        const QJsonValue value = checkPreference(it.key(), it.value());
+        if (value.isUndefined())
+            stored.remove(it.key());
+        else
+            stored.insert(it.key(), value);
+    }
+    // Names and start time live on the event itself.
+    QString eventName = event.value("event_name").toString();
+    QString djName = event.value("dj_name").toString();
+    QVariant startsAt = event.value("starts_at");
+    if (const QString n = stored.take("eventName").toString(); !n.trimmed().isEmpty())
+        eventName = n.trimmed().left(200);
+    if (const QString n = stored.take("djName").toString(); !n.trimmed().isEmpty())
+        djName = n.trimmed().left(200);
+    if (body.contains("startsAt"))
+        startsAt = body.value("startsAt").isString() ? QVariant(body.value("startsAt").toString()) : QVariant();
+    stored.remove("startsAt");
+    m_ctx.db.exec(QStringLiteral("UPDATE events SET preferences = ?, event_name = ?, dj_name = ?, starts_at = ? WHERE id = ?"),
+                  {Wire::toText(stored), eventName, djName, startsAt, eventId});
+    tx.commit();
+    m_ctx.publishPreferences(eventId);
+    return HttpResponse::ok();
+}
+
+HttpResponse EventRoutes::uploadImage(HttpRequest &request)
+{
+    const DjIdentity dj = m_ctx.requireDj(request);
+    const QSqlRecord event = m_ctx.ownedEvent(dj, request.param(0));
+    const QString eventId = event.value("id").toString();
+    const auto parts = Multipart::parse(request.header("content-type"), request.body);
+    const Multipart::Part *type = Multipart::find(parts, QStringLiteral("type"));
+    const Multipart::Part *image = Multipart::find(parts, QStringLiteral("image"));
+    if (!type || (type->data != "banner" && type->data != "logo"))
+        throw HttpError(400, QStringLiteral("part \"type\" must be banner or logo"));
+    if (!image || !isPng(image->data))
+        throw HttpError(400, QStringLiteral("part \"image\" must hold a PNG image"));
+
+    const QString name = Wire::randomToken(16) + QStringLiteral(".png");
+    const QString url = m_ctx.baseUrl(request) + QStringLiteral("/uploads/") + name;
+    const QString key = type->data == "banner" ? QStringLiteral("bannerUrl") : QStringLiteral("logoUrl");
+    QJsonObject stored = Wire::objectFromText(event.value("preferences").toString());
+    stored.insert(key, url);
+    Database::Transaction tx(m_ctx.db);
+    m_ctx.db.exec(QStringLiteral("INSERT INTO uploads (name, dj_id, data, created_at) VALUES (?, ?, ?, ?)"),
+                  {name, dj.id, image->data, Wire::isoNow()});
+    m_ctx.db.exec(QStringLiteral("UPDATE events SET preferences = ? WHERE id = ?"), {Wire::toText(stored), eventId});
+    tx.commit();
+    m_ctx.publishPreferences(eventId);
+    return HttpResponse::json({{"url", url}});
+}
+
+HttpResponse EventRoutes::getUpload(HttpRequest &request)
+{
+    const auto row = m_ctx.db.row(QStringLiteral("SELECT data FROM uploads WHERE name = ?"), {request.param(0)});
+    if (!row)
+        throw HttpError(404, QStringLiteral("image not found"));
+    HttpResponse r = HttpResponse::content(row->value("data").toByteArray(), "image/png");
+    r.addHeader("X-Content-Type-Options", "nosniff");
+    return r;
+}
+
+HttpResponse EventRoutes::djEvents(HttpRequest &request)
+{
+    const DjIdentity dj = m_ctx.requireDj(request);
+    QJsonArray events;
+    for (const QSqlRecord &r : m_ctx.db.rows(QStringLiteral("SELECT * FROM events WHERE dj_id = ? ORDER BY created_at DESC, id"),
+                                             {dj.id})) {
+        QJsonObject o{
+            {"id", r.value("id").toString()},
+            {"event_name", r.value("event_name").toString()},
+            {"dj_name", r.value("dj_name").toString()},
+            {"dj_pin", r.value("dj_pin").toString()},
+            {"is_active", r.value("is_active").toInt() != 0},
+            {"created_at", r.value("created_at").toString()},
+        };
+        if (!r.value("starts_at").isNull())
+            o.insert("starts_at", r.value("starts_at").toString());
+        events.append(o);
+    }
+    return HttpResponse::json({{"events", events}});
+}
+
+HttpResponse EventRoutes::djStats(HttpRequest &request)
+{
+    const DjIdentity dj = m_ctx.requireDj(request);
+    QJsonArray events;
+    for (const QSqlRecord &r : m_ctx.db.rows(QStringLiteral("SELECT * FROM events WHERE dj_id = ? ORDER BY created_at DESC, id"),
+                                             {dj.id})) {
+        const QString id = r.value("id").toString();
+        const QJsonObject counters = m_ctx.stats(id);
+        QJsonObject o{
+            {"eventId", id},
+            {"eventName", r.value("event_name").toString()},
+            {"djName", r.value("dj_name").toString()},
+            {"createdAt", r.value("created_at").toString()},
+        };
+        for (const char *key : {"pending_count", "confirmed_count", "played_count", "declined_count", "total_votes",
+                                "message_count", "unique_guests", "guest_count"})
+            o.insert(QLatin1String(key), counters.value(QLatin1String(key)));
+        events.append(o);
+    }
+    return HttpResponse::json({{"events", events}});
+}
+
+HttpResponse EventRoutes::djProfile(HttpRequest &request)
+{
+    const DjIdentity dj = m_ctx.requireDj(request);
+    const auto row = m_ctx.db.row(QStringLiteral("SELECT * FROM djs WHERE id = ?"), {dj.id});
+    if (!row)
+        throw HttpError(401, QStringLiteral("account no longer exists"));
+    QJsonObject o{
+        {"uuid", row->value("uuid").toString()},
+        {"email", row->value("email").toString()},
+        {"role", row->value("role").toString()},
+        {"createdAt", row->value("created_at").toString()},
+    };
+    if (!row->value("display_name").isNull())
+        o.insert("displayName", row->value("display_name").toString());
+    if (!row->value("last_login").isNull())
+        o.insert("lastLogin", row->value("last_login").toString());
+    return HttpResponse::json(o);
+}

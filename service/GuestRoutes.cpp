@@ -1,0 +1,434 @@
+#include "GuestRoutes.h"
+
+#include "HttpError.h"
+#include "JsonInput.h"
+#include "Router.h"
+#include "ServiceContext.h"
+#include "Wire.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr int kMaxNameLength = 60;
+constexpr int kMaxTitleLength = 200;
+constexpr int kMaxMessageLength = 500;
+
+QString checkedId(const QJsonObject &body, const QString &key)
+{
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_-]{8,128}$"));
+    const QJsonValue v = body.value(key);
+    if (!v.isString() || !shape.match(v.toString()).hasMatch())
+        JsonInput::fail(QStringLiteral("\"%1\" must be 8 to 128 letters, digits, '-' or '_'").arg(key));
+    return v.toString();
+}
+
+HttpResponse resource(const QString &path, const QByteArray &type)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw HttpError(404, QStringLiteral("not found"));
+    HttpResponse r = HttpResponse::content(file.readAll(), type);
+    r.addHeader("X-Content-Type-Options", "nosniff");
+    return r;
+}
+
+} // namespace
+
+GuestRoutes::GuestRoutes(ServiceContext &context)
+    : m_ctx(context)
+{
+}
+
+void GuestRoutes::registerRoutes(Router &router)
+{
+    auto bind = [this](HttpResponse (GuestRoutes::*method)(HttpRequest &)) {
+        return [this, method](HttpRequest &r) { return (this->*method)(r); };
+    };
+    router.add("GET", "/guest/app.js", [](HttpRequest &) {
+        return resource(QStringLiteral(":/service/guest.js"), "text/javascript; charset=utf-8");
+    });
+    router.add("GET", "/guest/style.css", [](HttpRequest &) {
+        return resource(QStringLiteral(":/service/guest.css"), "text/css; charset=utf-8");
+    });
+    router.add("GET", "/{}", bind(&GuestRoutes::page));
+    router.add("GET", "/api/guest/events/{}", bind(&GuestRoutes::overview));
+    router.add("POST", "/api/guest/events/{}/requests", bind(&GuestRoutes::postRequest));
+    router.add("POST", "/api/guest/events/{}/requests/{}/vote", bind(&GuestRoutes::vote));
+    router.add("POST", "/api/guest/events/{}/messages", bind(&GuestRoutes::postMessage));
+    router.add("GET", "/api/guest/events/{}/conversation", bind(&GuestRoutes::conversation));
+    router.add("POST", "/api/guest/events/{}/contests/{}/enter", bind(&GuestRoutes::enterContest));
+}
+
+HttpResponse GuestRoutes::page(HttpRequest &request)
+{
+    const auto event = m_ctx.db.row(QStringLiteral("SELECT id FROM events WHERE id = ?"), {request.param(0)});
+    if (!event) {
+        return HttpResponse::content(QByteArrayLiteral("<!doctype html><meta charset=\"utf-8\"><title>Not found</title>"
+                                                       "<p>This event does not exist.</p>"),
+                                     "text/html; charset=utf-8", 404);
+    }
+    HttpResponse r = resource(QStringLiteral(":/service/guest.html"), "text/html; charset=utf-8");
+    // The page is static: the script reads the event id from the address.
+    r.addHeader("Content-Security-Policy",
+                      "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data: http: https:; "
+                      "connect-src 'self' ws: wss:; frame-src 'self'; base-uri 'none'; form-action 'none'");
+    r.addHeader("Referrer-Policy", "no-referrer");
+    return r;
+}
+
+GuestRoutes::Guest GuestRoutes::admit(const HttpRequest &request, const QJsonObject &body, bool needsName)
+{
+    Guest guest;
+    guest.event = m_ctx.event(request.param(0));
+    guest.eventId = guest.event.value("id").toString();
+    guest.djId = guest.event.value("dj_id").toLongLong();
+    guest.prefs = m_ctx.preferences(guest.event);
+    guest.deviceId = checkedId(body, QStringLiteral("deviceId"));
+    guest.sessionId = checkedId(body, QStringLiteral("sessionId"));
+    if (needsName) {
+        const QJsonValue name = body.value(QStringLiteral("guestName"));
+        if (!name.isUndefined() && !name.isNull() && !name.isString())
+            JsonInput::fail(QStringLiteral("\"guestName\" must be a string"));
+        guest.name = name.toString().trimmed();
+        if (guest.name.size() > kMaxNameLength)
+            JsonInput::fail(QStringLiteral("\"guestName\" is longer than %1 characters").arg(kMaxNameLength));
+    }
+    if (guest.event.value("is_active").toInt() == 0)
+        throw HttpError(403, QStringLiteral("this event is not taking requests right now"));
+    if (guest.djId != 0) {
+        const qint64 nowS = Wire::nowMs() / 1000;
+        const int banned = m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM bans WHERE dj_id = ? AND device_id = ? "
+                                                          "AND (event_id IS NULL OR event_id = ?) "
+                                                          "AND (expires_at IS NULL OR expires_at > ?)"),
+                                           {guest.djId, guest.deviceId, guest.eventId, nowS}).toInt();
+        if (banned > 0)
+            throw HttpError(403, QStringLiteral("you cannot take part in this event"));
+        if (!guest.name.isEmpty()) {
+            const QJsonArray blocked = m_ctx.moderationSettings(guest.djId).value("nameBlocklist").toArray();
+            for (const QJsonValue &word : blocked) {
+                const QString w = word.toString().trimmed();
+                if (!w.isEmpty() && guest.name.contains(w, Qt::CaseInsensitive))
+                    throw HttpError(400, QStringLiteral("please choose another name"));
+            }
+        }
+    }
+    return guest;
+}
+
+void GuestRoutes::checkFlood(const Guest &guest, const QString &table, const QString &limitKey, const QString &what)
+{
+    const QJsonObject settings = m_ctx.moderationSettings(guest.djId);
+    const qint64 windowMs = settings.value("windowMinutes").toInteger() * 60'000;
+    const qint64 limit = settings.value(limitKey).toInteger();
+    if (guest.djId == 0 || !settings.value("autoBanEnabled").toBool() || limit <= 0 || windowMs <= 0)
+        return;
+    const qint64 now = Wire::nowMs();
+    const qint64 recent = m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE event_id = ? AND device_id = ? "
+                                                         "AND created_ms > ?").arg(table),
+                                          {guest.eventId, guest.deviceId, now - windowMs}).toLongLong();
+    if (recent < limit)
+        return;
+    const qint64 minutes = qMax<qint64>(1, settings.value("banDurationMinutes").toInteger());
+    Database::Transaction tx(m_ctx.db);
+    m_ctx.db.exec(QStringLiteral("INSERT INTO bans (dj_id, device_id, event_id, reason, ban_type, expires_at, created_by, "
+                                 "created_at) VALUES (?, ?, ?, ?, 'temp', ?, 'auto', ?)"),
+                  {guest.djId, guest.deviceId, guest.eventId, QStringLiteral("Automatic: too many %1").arg(what),
+                   now / 1000 + minutes * 60, now / 1000});
+    m_ctx.notify(guest.djId, QStringLiteral("auto_ban"), QStringLiteral("Guest banned automatically"),
+                 QStringLiteral("A guest device sent too many %1 and is banned for %2 minutes.").arg(what).arg(minutes),
+                 QStringLiteral("warning"));
+    tx.commit();
+    qInfo().noquote() << QStringLiteral("[Service] guest device banned automatically at event %1").arg(guest.eventId);
+    throw HttpError(403, QStringLiteral("too many %1; please wait %2 minutes").arg(what).arg(minutes));
+}
+
+void GuestRoutes::seen(const Guest &guest)
+{
+    const auto row = m_ctx.db.row(QStringLiteral("SELECT guest_names FROM guest_devices WHERE event_id = ? AND device_id = ?"),
+                                  {guest.eventId, guest.deviceId});
+    QJsonArray names = row ? Wire::arrayFromText(row->value(0).toString()) : QJsonArray{};
+    if (!guest.name.isEmpty() && !names.contains(guest.name) && names.size() < 20)
+        names.append(guest.name);
+    m_ctx.db.exec(QStringLiteral("INSERT INTO guest_devices (event_id, device_id, last_seen, guest_names) VALUES (?, ?, ?, ?) "
+                                 "ON CONFLICT(event_id, device_id) DO UPDATE SET last_seen = excluded.last_seen, "
+                                 "guest_names = excluded.guest_names"),
+                  {guest.eventId, guest.deviceId, Wire::isoNow(), Wire::toText(names)});
+}
+
+bool GuestRoutes::voteOnlyNow(const Guest &guest)
+{
+    if (guest.prefs.value("voteOnlyMode").toBool())
+        return true;
+    if (!guest.prefs.value("activityVoteOnlyEnabled").toBool())
+        return false;
+    const qint64 threshold = guest.prefs.value("activityVoteOnlyThreshold").toInteger();
+    const qint64 windowMs = guest.prefs.value("activityVoteOnlyWindowMinutes").toInteger() * 60'000;
+    if (threshold <= 0 || windowMs <= 0)
+        return false;
+    const qint64 recent = m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM requests WHERE event_id = ? AND created_ms > ?"),
+                                          {guest.eventId, Wire::nowMs() - windowMs}).toLongLong();
+    return recent >= threshold;
+}
+
+HttpResponse GuestRoutes::overview(HttpRequest &request)
+{
+    const QSqlRecord event = m_ctx.event(request.param(0));
+    const QString eventId = event.value("id").toString();
+    const QString deviceId = request.queryValue(QStringLiteral("deviceId"));
+    const QString sessionId = request.queryValue(QStringLiteral("sessionId"));
+    Guest probe;
+    probe.eventId = eventId;
+    probe.prefs = m_ctx.preferences(event);
+
+    QJsonObject ev = m_ctx.eventJson(event);
+    if (!probe.prefs.value("showNowPlaying").toBool())
+        ev.insert("nowPlaying", QJsonValue::Null);
+    QJsonObject page{{"voteOnly", voteOnlyNow(probe)},
+                     {"maxRequestsPerGuest", probe.prefs.value("maxRequestsPerGuest")},
+                     {"maxVotesPerGuest", probe.prefs.value("maxVotesPerGuest")}};
+    for (const char *key : {"welcomeMessage", "accentColor", "bannerUrl", "logoUrl"}) {
+        if (probe.prefs.contains(QLatin1String(key)))
+            page.insert(QLatin1String(key), probe.prefs.value(QLatin1String(key)));
+    }
+
+    QJsonArray pending;
+    for (const QSqlRecord &r : m_ctx.db.rows(
+             QStringLiteral("SELECT r.id, r.title, r.artist, r.guest_name, r.vote_count, "
+                            "EXISTS(SELECT 1 FROM votes v WHERE v.request_id = r.id AND v.device_id = ?) AS voted "
+                            "FROM requests r WHERE r.event_id = ? AND r.status = 'pending' "
+                            "ORDER BY r.vote_count DESC, r.id LIMIT 200"),
+             {deviceId, eventId})) {
+        pending.append(QJsonObject{{"id", r.value("id").toLongLong()},
+                                   {"title", r.value("title").toString()},
+                                   {"artist", r.value("artist").toString()},
+                                   {"guest_name", r.value("guest_name").toString()},
+                                   {"vote_count", r.value("vote_count").toLongLong()},
+                                   {"voted", r.value("voted").toInt() != 0}});
+    }
+    const qint64 myRequests = m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM requests WHERE event_id = ? AND device_id = ?"),
+                                              {eventId, deviceId}).toLongLong();
+    const qint64 myVotes = m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM votes WHERE event_id = ? AND device_id = ?"),
+                                           {eventId, deviceId}).toLongLong();
+    const QJsonObject ad = Wire::objectFromText(event.value("active_ad").toString());
+    return HttpResponse::json({{"event", ev},
+                               {"page", page},
+                               {"requests", pending},
+                               {"mine", QJsonObject{{"requests", myRequests}, {"votes", myVotes}}},
+                               {"ad", ad.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(ad)},
+                               {"contest", contestView(eventId, sessionId)}});
+}
+
+HttpResponse GuestRoutes::postRequest(HttpRequest &request)
+{
+    const JsonInput in = JsonInput::parse(request.body);
+    Guest guest = admit(request, in.object(), true);
+    const QString title = in.string("title", kMaxTitleLength).trimmed();
+    const QString artist = in.has("artist") ? in.string("artist", kMaxTitleLength).trimmed() : QString();
+    if (title.isEmpty())
+        JsonInput::fail(QStringLiteral("\"title\" must not be empty"));
+    if (voteOnlyNow(guest))
+        throw HttpError(403, QStringLiteral("only votes are taken right now"));
+    const qint64 max = guest.prefs.value("maxRequestsPerGuest").toInteger();
+    const qint64 mine = m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM requests WHERE event_id = ? AND device_id = ?"),
+                                        {guest.eventId, guest.deviceId}).toLongLong();
+    if (max > 0 && mine >= max)
+        throw HttpError(429, QStringLiteral("you have used all %1 of your requests").arg(max));
+    checkFlood(guest, QStringLiteral("requests"), QStringLiteral("requestsPerWindow"), QStringLiteral("requests"));
+
+    Database::Transaction tx(m_ctx.db);
+    // A request that names a track of the event's libraries is linked to it.
+    const auto track = m_ctx.db.row(QStringLiteral("SELECT t.id, t.bpm, t.key_notation FROM tracks t "
+                                                   "JOIN event_libraries el ON el.library_id = t.library_id "
+                                                   "WHERE el.event_id = ? AND t.hidden = 0 AND lower(t.title) = lower(?) "
+                                                   "AND lower(t.artist) = lower(?) LIMIT 1"),
+                                    {guest.eventId, title, artist});
+    const qint64 id = m_ctx.db.insert(
+        QStringLiteral("INSERT INTO requests (event_id, track_id, title, artist, bpm, key_notation, status, created_at, "
+                       "guest_name, device_id, session_id, created_ms) VALUES (?, ?, ?, ?, ?, ?, 'pending', ?, ?, ?, ?, ?)"),
+        {guest.eventId, track ? track->value("id").toLongLong() : 0, title, artist,
+         track ? track->value("bpm").toDouble() : 0.0, track ? track->value("key_notation").toString() : QString(),
+         Wire::isoNow(), guest.name, guest.deviceId, guest.sessionId, Wire::nowMs()});
+    if (track)
+        m_ctx.db.exec(QStringLiteral("UPDATE tracks SET request_count = request_count + 1 WHERE id = ?"),
+                      {track->value("id").toLongLong()});
+    seen(guest);
+    tx.commit();
+    qInfo().noquote() << QStringLiteral("[Service] new request %1 at event %2").arg(id).arg(guest.eventId);
+    m_ctx.publishRequests(guest.eventId, true);
+    return HttpResponse::json({{"request", QJsonObject{{"id", id}, {"title", title}, {"artist", artist}}}}, 201);
+}
+
+HttpResponse GuestRoutes::vote(HttpRequest &request)
+{
+    const JsonInput in = JsonInput::parse(request.body);
+    Guest guest = admit(request, in.object(), false);
+    const qint64 requestId = ServiceContext::idParam(request, 1);
+    const auto target = m_ctx.db.row(QStringLiteral("SELECT status, track_id FROM requests WHERE id = ? AND event_id = ?"),
+                                     {requestId, guest.eventId});
+    if (!target)
+        throw HttpError(404, QStringLiteral("request not found"));
+    if (target->value("status").toString() != QLatin1String("pending"))
+        throw HttpError(409, QStringLiteral("this request is no longer open for votes"));
+    const qint64 max = guest.prefs.value("maxVotesPerGuest").toInteger();
+    const qint64 mine = m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM votes WHERE event_id = ? AND device_id = ?"),
+                                        {guest.eventId, guest.deviceId}).toLongLong();
+    if (max > 0 && mine >= max)
+        throw HttpError(429, QStringLiteral("you have used all %1 of your votes").arg(max));
+
+    Database::Transaction tx(m_ctx.db);
+    if (m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM votes WHERE request_id = ? AND device_id = ?"),
+                        {requestId, guest.deviceId}).toInt() > 0)
+        throw HttpError(409, QStringLiteral("you already voted for this request"));
+    m_ctx.db.exec(QStringLiteral("INSERT INTO votes (request_id, event_id, device_id, created_ms) VALUES (?, ?, ?, ?)"),
+                  {requestId, guest.eventId, guest.deviceId, Wire::nowMs()});
+    m_ctx.db.exec(QStringLiteral("UPDATE requests SET vote_count = vote_count + 1 WHERE id = ?"), {requestId});
+    if (const qint64 trackId = target->value("track_id").toLongLong(); trackId > 0)
+        m_ctx.db.exec(QStringLiteral("UPDATE tracks SET vote_count = vote_count + 1 WHERE id = ?"), {trackId});
+    seen(guest);
+    const qint64 votes = m_ctx.db.scalar(QStringLiteral("SELECT vote_count FROM requests WHERE id = ?"), {requestId}).toLongLong();
+    tx.commit();
+    m_ctx.publishRequests(guest.eventId, false);
+    return HttpResponse::json({{"voteCount", votes}});
+}
+
+HttpResponse GuestRoutes::postMessage(HttpRequest &request)
+{
+    const JsonInput in = JsonInput::parse(request.body);
+    Guest guest = admit(request, in.object(), true);
+    const QString content = in.string("content", kMaxMessageLength).trimmed();
+    if (content.isEmpty())
+        JsonInput::fail(QStringLiteral("\"content\" must not be empty"));
+    const qint64 cooldownS = qMax(guest.prefs.value("messageCooldownSeconds").toInteger(),
+                                  guest.prefs.value("guestMessageCooldownMinutes").toInteger() * 60);
+    const qint64 now = Wire::nowMs();
+    if (cooldownS > 0) {
+        const QVariant last = m_ctx.db.scalar(QStringLiteral("SELECT MAX(created_ms) FROM messages WHERE event_id = ? "
+                                                             "AND device_id = ? AND is_dj_reply = 0"),
+                                              {guest.eventId, guest.deviceId});
+        if (!last.isNull() && now - last.toLongLong() < cooldownS * 1000) {
+            const qint64 wait = (cooldownS * 1000 - (now - last.toLongLong()) + 999) / 1000;
+            HttpResponse r = HttpResponse::error(429, QStringLiteral("please wait %1 s before the next message").arg(wait));
+            r.addHeader("Retry-After", QByteArray::number(wait));
+            return r;
+        }
+    }
+    checkFlood(guest, QStringLiteral("messages"), QStringLiteral("messagesPerWindow"), QStringLiteral("messages"));
+
+    Database::Transaction tx(m_ctx.db);
+    const QString createdAt = Wire::isoNow();
+    const qint64 id = m_ctx.db.insert(
+        QStringLiteral("INSERT INTO messages (event_id, content, is_read, created_at, guest_name, session_id, device_id, "
+                       "is_dj_reply, message_type, created_ms) VALUES (?, ?, 0, ?, ?, ?, ?, 0, 'message', ?)"),
+        {guest.eventId, content, createdAt, guest.name, guest.sessionId, guest.deviceId, now});
+    seen(guest);
+    tx.commit();
+    qInfo().noquote() << QStringLiteral("[Service] new message %1 at event %2").arg(id).arg(guest.eventId);
+    m_ctx.publishMessages(guest.eventId);
+    return HttpResponse::json({{"message", QJsonObject{{"id", id}, {"content", content}, {"created_at", createdAt}}}}, 201);
+}
+
+HttpResponse GuestRoutes::conversation(HttpRequest &request)
+{
+    const QString eventId = m_ctx.event(request.param(0)).value("id").toString();
+    const QString sessionId = request.queryValue(QStringLiteral("sessionId"));
+    QJsonArray messages;
+    if (!sessionId.isEmpty()) {
+        for (const QSqlRecord &r : m_ctx.db.rows(QStringLiteral("SELECT id, content, is_dj_reply, created_at FROM messages "
+                                                                "WHERE event_id = ? AND session_id = ? ORDER BY id DESC LIMIT 100"),
+                                                 {eventId, sessionId})) {
+            messages.prepend(QJsonObject{{"id", r.value("id").toLongLong()},
+                                         {"content", r.value("content").toString()},
+                                         {"is_dj_reply", r.value("is_dj_reply").toInt() != 0},
+                                         {"created_at", r.value("created_at").toString()}});
+        }
+    }
+    QJsonArray broadcasts;
+    for (const QSqlRecord &r : m_ctx.db.rows(QStringLiteral("SELECT content, image_url, created_at FROM broadcasts "
+                                                            "WHERE event_id = ? ORDER BY id DESC LIMIT 20"),
+                                             {eventId})) {
+        QJsonObject b{{"content", r.value("content").toString()}, {"created_at", r.value("created_at").toString()}};
+        if (!r.value("image_url").isNull())
+            b.insert("imageUrl", r.value("image_url").toString());
+        broadcasts.prepend(b);
+    }
+    return HttpResponse::json({{"messages", messages}, {"broadcasts", broadcasts}});
+}
+
+QJsonObject GuestRoutes::contestView(const QString &eventId, const QString &sessionId)
+{
+    const auto c = m_ctx.db.row(QStringLiteral("SELECT * FROM contests WHERE event_id = ? AND is_active = 1 "
+                                               "ORDER BY created_at DESC LIMIT 1"),
+                                {eventId});
+    if (!c)
+        return {};
+    const QString id = c->value("id").toString();
+    QJsonObject view{{"id", id},
+                     {"type", c->value("type").toString()},
+                     {"title", c->value("title").toString()},
+                     {"prize", c->value("prize").toString()},
+                     {"description", c->value("description").toString()},
+                     {"emoji", c->value("emoji").toString()}};
+    if (c->value("type").toString() == QLatin1String("trivia") && !c->value("trivia_question").isNull()) {
+        QJsonArray options = Wire::arrayFromText(c->value("trivia_wrong").toString());
+        options.append(c->value("trivia_answer").toString());
+        // Shuffled so the answer's place tells nothing.
+        for (int i = options.size() - 1; i > 0; --i) {
+            const int j = QRandomGenerator::global()->bounded(i + 1);
+            const QJsonValue tmp = options.at(i);
+            options[i] = options.at(j);
+            options[j] = tmp;
+        }
+        view.insert("question", c->value("trivia_question").toString());
+        view.insert("options", options);
+    }
+    const auto entry = m_ctx.db.row(QStringLiteral("SELECT ticket_number FROM contest_entries WHERE contest_id = ? "
+                                                   "AND round = ? AND session_id = ?"),
+                                    {id, c->value("current_round"), sessionId});
+    view.insert("entered", entry.has_value());
+    if (entry && !entry->value(0).isNull())
+        view.insert("ticketNumber", entry->value(0).toLongLong());
+    return view;
+}
+
+HttpResponse GuestRoutes::enterContest(HttpRequest &request)
+{
+    const JsonInput in = JsonInput::parse(request.body);
+    Guest guest = admit(request, in.object(), true);
+    const QString contestId = request.param(1);
+    const auto c = m_ctx.db.row(QStringLiteral("SELECT * FROM contests WHERE id = ? AND event_id = ?"),
+                                {contestId, guest.eventId});
+    if (!c)
+        throw HttpError(404, QStringLiteral("contest not found"));
+    if (c->value("is_active").toInt() == 0)
+        throw HttpError(409, QStringLiteral("this contest is not running"));
+    const QString type = c->value("type").toString();
+    const std::optional<QString> answer = in.optionalString("answer", kMaxMessageLength);
+    if ((type == QLatin1String("trivia") || type == QLatin1String("bestMessage"))
+        && (!answer || answer->trimmed().isEmpty()))
+        JsonInput::fail(QStringLiteral("\"answer\" is needed for this contest"));
+    if (guest.name.isEmpty())
+        JsonInput::fail(QStringLiteral("\"guestName\" is needed to enter a contest"));
+
+    const qint64 round = c->value("current_round").toLongLong();
+    Database::Transaction tx(m_ctx.db);
+    if (m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM contest_entries WHERE contest_id = ? AND round = ? "
+                                       "AND session_id = ?"),
+                        {contestId, round, guest.sessionId}).toInt() > 0)
+        throw HttpError(409, QStringLiteral("you are already taking part"));
+    const qint64 ticket = c->value("next_ticket").toLongLong();
+    m_ctx.db.exec(QStringLiteral("INSERT INTO contest_entries (id, contest_id, round, session_id, device_id, guest_name, "
+                                 "ticket_number, entered_at, entry_content) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {Wire::randomUuid().toLower(), contestId, round, guest.sessionId, guest.deviceId, guest.name, ticket,
+                   Wire::isoNow(), answer ? QVariant(answer->trimmed()) : QVariant()});
+    m_ctx.db.exec(QStringLiteral("UPDATE contests SET next_ticket = next_ticket + 1 WHERE id = ?"), {contestId});
+    seen(guest);
+    const qint64 count = m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM contest_entries WHERE contest_id = ? AND round = ?"),
+                                         {contestId, round}).toLongLong();
+    tx.commit();
+    m_ctx.live.emitToDj(guest.eventId, QStringLiteral("contest-entry"), QJsonObject{{"contestId", contestId}, {"count", count}});
+    return HttpResponse::json({{"ticketNumber", ticket}}, 201);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "HttpRequest.h"
+#include "HttpResponse.h"
+
+#include <QJsonObject>
+#include <QSqlRecord>
+
+class Router;
+class ServiceContext;
+
+// The guest side of an event: the guest page and the JSON routes behind
+// it. Guests are known only by the random device and session ids their
+// page keeps. The event's guest limits and the DJ's bans apply here.
+class GuestRoutes
+{
+public:
+    explicit GuestRoutes(ServiceContext &context);
+    void registerRoutes(Router &router);
+
+private:
+    struct Guest
+    {
+        QSqlRecord event;
+        QString eventId;
+        qint64 djId = 0;                 // 0 while the event has no owner
+        QString deviceId;
+        QString sessionId;
+        QString name;
+        QJsonObject prefs;
+    };
+
+    HttpResponse page(HttpRequest &request);
+    HttpResponse overview(HttpRequest &request);
+    HttpResponse postRequest(HttpRequest &request);
+    HttpResponse vote(HttpRequest &request);
+    HttpResponse postMessage(HttpRequest &request);
+    HttpResponse conversation(HttpRequest &request);
+    HttpResponse enterContest(HttpRequest &request);
+
+    // Checks event, identity, bans and name; throws the refusal.
+    Guest admit(const HttpRequest &request, const QJsonObject &body, bool needsName);
+    // Counts an action against the automatic-ban window; bans and throws when over.
+    void checkFlood(const Guest &guest, const QString &table, const QString &limitKey, const QString &what);
+    void seen(const Guest &guest);
+    bool voteOnlyNow(const Guest &guest);
+    QJsonObject contestView(const QString &eventId, const QString &sessionId);
+
+    ServiceContext &m_ctx;
+};

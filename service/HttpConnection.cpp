@@ -1,0 +1,308 @@
+#include "HttpConnection.h"
+
+#include <QUrl>
+
+namespace {
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 100: return "Continue";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 415: return "Unsupported Media Type";
+    case 422: return "Unprocessable Entity";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
+    case 505: return "HTTP Version Not Supported";
+    default: return "Status";
+    }
+}
+
+bool isToken(const QByteArray &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (char c : text) {
+        if (!(c >= 'A' && c <= 'Z'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, BodyLimit bodyLimit,
+                               UpgradeHandler upgrade, QObject *parent)
+    : QObject(parent)
+    , m_socket(socket)
+    , m_handler(std::move(handler))
+    , m_bodyLimit(std::move(bodyLimit))
+    , m_upgrade(std::move(upgrade))
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        if (!m_inRequest)
+            finish(); // idle keep-alive connection
+        else
+            failAndClose(408, QStringLiteral("request took too long"));
+    });
+    attach();
+    m_request.peer = socket->peerAddress();
+    m_timer.start(kIdleTimeoutMs);
+    if (socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
+}
+
+HttpConnection::~HttpConnection()
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        if (!m_finished) {
+            m_socket->abort();
+            m_socket->deleteLater();
+        }
+    }
+}
+
+void HttpConnection::attach()
+{
+    connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
+    connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::finish);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        if (m_socket && m_socket->state() != QAbstractSocket::ConnectedState)
+            finish();
+    });
+}
+
+void HttpConnection::onReadyRead()
+{
+    if (m_state == State::Closing || !m_socket)
+        return;
+    if (m_state == State::Head && !m_inRequest) {
+        m_inRequest = true;
+        m_timer.start(kRequestTimeoutMs);
+    }
+    processBuffered();
+}
+
+void HttpConnection::processBuffered()
+{
+    while (m_socket && m_state != State::Closing) {
+        if (m_state == State::Head) {
+            if (!readHead())
+                return;
+            continue;
+        }
+        // Body
+        const qint64 missing = m_contentLength - m_request.body.size();
+        if (missing > 0) {
+            const QByteArray chunk = m_socket->read(missing);
+            m_request.body.append(chunk);
+            if (m_request.body.size() < m_contentLength)
+                return;
+        }
+        dispatch();
+    }
+}
+
+// Reads one request head once it is complete in the socket buffer. The head
+// is only peeked until it is known not to be a WebSocket upgrade, so that
+// the upgrade can be handed over with its handshake still unread.
+bool HttpConnection::readHead()
+{
+    const qint64 available = m_socket->bytesAvailable();
+    if (available == 0)
+        return false;
+    const QByteArray peeked = m_socket->peek(qMin<qint64>(available, kMaxHeadBytes + 4));
+    int end = peeked.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (peeked.size() > kMaxHeadBytes)
+            failAndClose(431, QStringLiteral("request head too large"));
+        return false;
+    }
+    const QByteArray head = peeked.left(end);
+    const QList<QByteArray> lines = head.split('\n');
+    HttpRequest request;
+    request.peer = m_request.peer;
+
+    const QByteArray requestLine = lines.value(0).trimmed();
+    const QList<QByteArray> parts = requestLine.split(' ');
+    if (parts.size() != 3 || !isToken(parts.at(0)) || !parts.at(1).startsWith('/')) {
+        m_socket->read(end + 4);
+        failAndClose(400, QStringLiteral("malformed request line"));
+        return false;
+    }
+    const QByteArray version = parts.at(2);
+    if (version != "HTTP/1.1" && version != "HTTP/1.0") {
+        m_socket->read(end + 4);
+        failAndClose(505, QStringLiteral("only HTTP/1.1 is spoken here"));
+        return false;
+    }
+    request.method = parts.at(0);
+    const QByteArray target = parts.at(1);
+    const int q = target.indexOf('?');
+    const QByteArray rawPath = q < 0 ? target : target.left(q);
+    request.path = QUrl::fromPercentEncoding(rawPath);
+    if (q >= 0)
+        request.query = QUrlQuery(QString::fromUtf8(target.mid(q + 1)));
+
+    bool bad = lines.size() - 1 > kMaxHeaders;
+    for (int i = 1; i < lines.size() && !bad; ++i) {
+        QByteArray line = lines.at(i);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(' ') || line.startsWith('\t')) {
+            bad = true;
+            break;
+        }
+        const int colon = line.indexOf(':');
+        if (colon <= 0) {
+            bad = true;
+            break;
+        }
+        request.headers.append({line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
+    }
+    if (bad) {
+        m_socket->read(end + 4);
+        failAndClose(400, QStringLiteral("malformed request headers"));
+        return false;
+    }
+
+    const QByteArray connection = request.header("connection").toLower();
+    m_keepAlive = version == "HTTP/1.1" ? !connection.contains("close") : connection.contains("keep-alive");
+
+    if (request.header("upgrade").toLower() == "websocket") {
+        // Let go of the socket first: the WebSocket side starts reading it at once.
+        QTcpSocket *socket = m_socket;
+        socket->disconnect(this);
+        if (m_upgrade && m_upgrade(socket, request)) {
+            m_finished = true;
+            m_socket = nullptr;
+            m_timer.stop();
+            emit closed();
+            deleteLater();
+            return false;
+        }
+        attach();
+        m_socket->read(end + 4);
+        failAndClose(400, QStringLiteral("unsupported upgrade request"));
+        return false;
+    }
+
+    m_socket->read(end + 4); // consume the head
+
+    if (request.hasHeader("transfer-encoding")) {
+        failAndClose(501, QStringLiteral("chunked bodies are not supported; send Content-Length"));
+        return false;
+    }
+    qint64 length = 0;
+    if (request.hasHeader("content-length")) {
+        bool ok = false;
+        const QByteArray text = request.header("content-length");
+        length = text.toLongLong(&ok);
+        for (char c : text)
+            ok = ok && c >= '0' && c <= '9';
+        if (!ok || length < 0) {
+            failAndClose(400, QStringLiteral("invalid Content-Length"));
+            return false;
+        }
+    }
+    const qint64 limit = m_bodyLimit ? m_bodyLimit(request.method, request.path) : 1024 * 1024;
+    if (length > limit) {
+        failAndClose(413, QStringLiteral("request body larger than %1 bytes").arg(limit));
+        return false;
+    }
+    if (length > 0 && request.header("expect").toLower() == "100-continue")
+        m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+
+    m_request = std::move(request);
+    m_request.body.reserve(length);
+    m_contentLength = length;
+    m_state = State::Body;
+    return true;
+}
+
+void HttpConnection::dispatch()
+{
+    HttpResponse response;
+    try {
+        response = m_handler(m_request);
+    } catch (...) {
+        response = HttpResponse::error(500, QStringLiteral("internal error"));
+    }
+    const bool keepAlive = m_keepAlive;
+    writeResponse(response, keepAlive);
+    const QHostAddress peer = m_request.peer;
+    m_request = HttpRequest{};
+    m_request.peer = peer;
+    m_contentLength = 0;
+    if (!keepAlive) {
+        m_state = State::Closing;
+        m_socket->disconnectFromHost();
+        return;
+    }
+    m_state = State::Head;
+    m_inRequest = m_socket->bytesAvailable() > 0;
+    m_timer.start(m_inRequest ? kRequestTimeoutMs : kIdleTimeoutMs);
+}
+
+void HttpConnection::writeResponse(const HttpResponse &response, bool keepAlive)
+{
+    if (!m_socket)
+        return;
+    QByteArray out;
+    out.reserve(response.body.size() + 256);
+    out += "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    if (!response.body.isEmpty() || response.status != 204)
+        out += "Content-Type: " + response.contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+    out += "Cache-Control: no-store\r\n";
+    for (const auto &h : response.headers)
+        out += h.first + ": " + h.second + "\r\n";
+    out += "\r\n";
+    out += response.body;
+    m_socket->write(out);
+}
+
+void HttpConnection::failAndClose(int status, const QString &message)
+{
+    if (!m_socket || m_state == State::Closing)
+        return;
+    writeResponse(HttpResponse::error(status, message), false);
+    m_state = State::Closing;
+    m_timer.stop();
+    m_socket->disconnectFromHost();
+}
+
+void HttpConnection::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_timer.stop();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        m_socket->deleteLater();
+        m_socket = nullptr;
+    }
+    emit closed();
+    deleteLater();
+}

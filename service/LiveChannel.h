@@ -1,0 +1,84 @@
+#pragma once
+
+#include "ServiceConfig.h"
+
+#include <QHash>
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+class QTcpSocket;
+class QWebSocket;
+class QWebSocketServer;
+struct HttpRequest;
+
+// The live channel: Engine.IO 4 over WebSocket carrying Socket.IO packets
+// on the namespace "/". A DJ console joins an event's DJ room with
+// "join-dj"; the guest page joins its guest room with "join-guest".
+class LiveChannel : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct GuestStates
+    {
+        int active = 0;
+        int idle = 0;
+        int hidden = 0;
+        int total() const { return active + idle + hidden; }
+    };
+
+    explicit LiveChannel(const ServiceConfig &config, QObject *parent = nullptr);
+    ~LiveChannel() override;
+
+    // Whether a join for this event may be accepted.
+    void setEventExists(std::function<bool(const QString &)> check) { m_eventExists = std::move(check); }
+
+    // Takes an upgrade request for "/ws/"; false when the request is not ours.
+    bool accept(QTcpSocket *socket, const HttpRequest &request);
+
+    void emitToDj(const QString &eventId, const QString &name, const QJsonValue &payload = QJsonValue::Undefined);
+    void emitToGuests(const QString &eventId, const QString &name, const QJsonValue &payload = QJsonValue::Undefined);
+    void emitToSession(const QString &eventId, const QString &sessionId, const QString &name,
+                       const QJsonValue &payload = QJsonValue::Undefined);
+
+    GuestStates guestStates(const QString &eventId) const;
+    int connectionCount() const { return m_clients.size(); }
+    void closeAll();
+
+signals:
+    // The set or the states of an event's connected guests changed.
+    void guestsChanged(const QString &eventId);
+
+private:
+    enum class Role { None, Dj, Guest };
+
+    struct Client
+    {
+        QString sid;
+        bool namespaceOpen = false;
+        Role role = Role::None;
+        QString eventId;
+        QString deviceId;
+        QString sessionId;
+        QString state = QStringLiteral("active");
+        QTimer *pingTimer = nullptr;
+        QTimer *timeoutTimer = nullptr;
+    };
+
+    void onNewConnection();
+    void onText(QWebSocket *socket, const QString &frame);
+    void onSocketEvent(QWebSocket *socket, Client &client, const QString &name, const QJsonValue &payload);
+    void leave(QWebSocket *socket);
+    void drop(QWebSocket *socket);
+    void send(QWebSocket *socket, const QString &frame);
+    static QString eventFrame(const QString &name, const QJsonValue &payload);
+
+    const ServiceConfig &m_config;
+    QWebSocketServer *m_server = nullptr;
+    QHash<QWebSocket *, Client> m_clients;
+    std::function<bool(const QString &)> m_eventExists;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "HttpRequest.h"
+#include "HttpResponse.h"
+
+class Router;
+class ServiceContext;
+
+// Bans of guest devices, the automatic-ban settings and the devices seen
+// at an event.
+class ModerationRoutes
+{
+public:
+    explicit ModerationRoutes(ServiceContext &context);
+    void registerRoutes(Router &router);
+
+private:
+    HttpResponse bans(HttpRequest &request);
+    HttpResponse createBan(HttpRequest &request);
+    HttpResponse deleteBan(HttpRequest &request);
+    HttpResponse settings(HttpRequest &request);
+    HttpResponse updateSettings(HttpRequest &request);
+    HttpResponse guests(HttpRequest &request);
+
+    ServiceContext &m_ctx;
+};

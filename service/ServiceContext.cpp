@@ -1,0 +1,218 @@
+#include "ServiceContext.h"
+
+#include "HttpError.h"
+#include "HttpRequest.h"
+#include "Wire.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+
+ServiceContext::ServiceContext(const ServiceConfig &config, Database &db, AuthService &auth, LiveChannel &live)
+    : config(config)
+    , db(db)
+    , auth(auth)
+    , live(live)
+{
+}
+
+QSqlRecord ServiceContext::event(const QString &eventId)
+{
+    const auto row = db.row(QStringLiteral("SELECT * FROM events WHERE id = ?"), {eventId});
+    if (!row)
+        throw HttpError(404, QStringLiteral("event not found"));
+    return *row;
+}
+
+QSqlRecord ServiceContext::ownedEvent(const DjIdentity &dj, const QString &eventId)
+{
+    QSqlRecord row = event(eventId);
+    if (row.value("dj_id").isNull()) {
+        Database::Transaction tx(db);
+        db.exec(QStringLiteral("UPDATE events SET dj_id = ? WHERE id = ? AND dj_id IS NULL"), {dj.id, eventId});
+        tx.commit();
+        qInfo().noquote() << QStringLiteral("[Service] event %1 now belongs to %2").arg(eventId, dj.email);
+        return event(eventId);
+    }
+    if (row.value("dj_id").toLongLong() != dj.id)
+        throw HttpError(403, QStringLiteral("this event belongs to another DJ"));
+    return row;
+}
+
+qint64 ServiceContext::idParam(const HttpRequest &request, int index)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
+    const QString text = request.param(index);
+    if (!digits.match(text).hasMatch())
+        throw HttpError(404, QStringLiteral("not found"));
+    return text.toLongLong();
+}
+
+QString ServiceContext::baseUrl(const HttpRequest &request) const
+{
+    static const QRegularExpression hostShape(QStringLiteral(R"(^[A-Za-z0-9.\-]+(:[0-9]{1,5})?$|^\[[0-9A-Fa-f:.]+\](:[0-9]{1,5})?$)"));
+    const QString host = QString::fromLatin1(request.header("host"));
+    if (hostShape.match(host).hasMatch())
+        return QStringLiteral("http://") + host;
+    return QStringLiteral("http://127.0.0.1:%1").arg(config.port);
+}
+
+QJsonObject ServiceContext::defaultPreferences()
+{
+    return QJsonObject{
+        {"eventName", ""},
+        {"djName", ""},
+        {"eventType", "club"},
+        {"maxRequestsPerGuest", 3},
+        {"maxVotesPerGuest", 15},
+        {"tipEnabled", false},
+        {"tipPaypalLink", ""},
+        {"tipAmounts", QJsonArray{1, 2, 5}},
+        {"djSoftwarePlaylistIds", QJsonObject{}},
+        {"showNowPlaying", true},
+        {"voteOnlyMode", false},
+        {"voteOnlyThreshold", 0},
+        {"voteOnlyCustomThreshold", 0},
+        {"activityVoteOnlyEnabled", false},
+        {"activityVoteOnlyThreshold", 50},
+        {"activityVoteOnlyWindowMinutes", 5},
+        {"messageCooldownSeconds", 30},
+        {"guestMessageCooldownMinutes", 0},
+        {"libraryIds", QJsonArray{}},
+    };
+}
+
+QJsonObject ServiceContext::preferences(const QSqlRecord &event) const
+{
+    QJsonObject prefs = defaultPreferences();
+    const QJsonObject stored = Wire::objectFromText(event.value("preferences").toString());
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        prefs.insert(it.key(), it.value());
+    prefs.insert("eventName", event.value("event_name").toString());
+    prefs.insert("djName", event.value("dj_name").toString());
+    if (!event.value("starts_at").isNull())
+        prefs.insert("startsAt", event.value("starts_at").toString());
+    return prefs;
+}
+
+QJsonObject ServiceContext::eventJson(const QSqlRecord &event)
+{
+    const bool active = event.value("is_active").toInt() != 0;
+    QJsonObject o{
+        {"id", event.value("id").toString()},
+        {"dj_name", event.value("dj_name").toString()},
+        {"event_name", event.value("event_name").toString()},
+        {"is_active", active},
+        {"isLive", active},
+        {"guestCount", live.guestStates(event.value("id").toString()).total()},
+    };
+    if (event.value("now_title").isNull()) {
+        o.insert("nowPlaying", QJsonValue::Null);
+    } else {
+        o.insert("nowPlaying", QJsonObject{
+                                   {"track_title", event.value("now_title").toString()},
+                                   {"track_artist", event.value("now_artist").toString()},
+                                   {"updated_at", event.value("now_updated_at").toString()},
+                               });
+    }
+    return o;
+}
+
+QJsonArray ServiceContext::requestList(const QString &eventId, const QString &status)
+{
+    QJsonArray out;
+    const auto rows = status.isEmpty()
+        ? db.rows(QStringLiteral("SELECT * FROM requests WHERE event_id = ? ORDER BY id"), {eventId})
+        : db.rows(QStringLiteral("SELECT * FROM requests WHERE event_id = ? AND status = ? ORDER BY id"),
+                  {eventId, status});
+    for (const QSqlRecord &r : rows)
+        out.append(Wire::request(r));
+    return out;
+}
+
+QJsonArray ServiceContext::messageList(const QString &eventId)
+{
+    QJsonArray out;
+    const auto rows = db.rows(QStringLiteral("SELECT * FROM messages WHERE event_id = ? ORDER BY id"), {eventId});
+    for (const QSqlRecord &r : rows)
+        out.append(Wire::message(r));
+    return out;
+}
+
+QJsonObject ServiceContext::stats(const QString &eventId)
+{
+    const auto counts = db.row(QStringLiteral(
+        "SELECT COALESCE(SUM(status = 'pending'), 0) AS pending, COALESCE(SUM(status = 'confirmed'), 0) AS confirmed, "
+        "COALESCE(SUM(status = 'declined'), 0) AS declined, COALESCE(SUM(status = 'played'), 0) AS played "
+        "FROM requests WHERE event_id = ?"), {eventId});
+    const qint64 votes = db.scalar(QStringLiteral("SELECT COUNT(*) FROM votes WHERE event_id = ?"), {eventId}).toLongLong();
+    const qint64 messages = db.scalar(QStringLiteral("SELECT COUNT(*) FROM messages WHERE event_id = ? AND is_dj_reply = 0"),
+                                      {eventId}).toLongLong();
+    const qint64 unique = db.scalar(QStringLiteral("SELECT COUNT(*) FROM guest_devices WHERE event_id = ?"), {eventId})
+                              .toLongLong();
+    const LiveChannel::GuestStates guests = live.guestStates(eventId);
+    return QJsonObject{
+        {"pending_count", counts->value("pending").toLongLong()},
+        {"confirmed_count", counts->value("confirmed").toLongLong()},
+        {"declined_count", counts->value("declined").toLongLong()},
+        {"played_count", counts->value("played").toLongLong()},
+        {"total_votes", votes},
+        {"message_count", messages},
+        {"unique_guests", unique},
+        {"guest_count", guests.total()},
+        {"guest_active", guests.active},
+        {"guest_idle", guests.idle},
+        {"guest_hidden", guests.hidden},
+    };
+}
+
+void ServiceContext::publishRequests(const QString &eventId, bool newRequest)
+{
+    const QJsonObject payload{{"requests", requestList(eventId)}};
+    live.emitToDj(eventId, newRequest ? QStringLiteral("new-request") : QStringLiteral("requests-updated"), payload);
+    live.emitToGuests(eventId, QStringLiteral("requests-changed"));
+}
+
+void ServiceContext::publishMessages(const QString &eventId)
+{
+    live.emitToDj(eventId, QStringLiteral("new-message"), QJsonObject{{"messages", messageList(eventId)}});
+}
+
+void ServiceContext::publishGuestCount(const QString &eventId)
+{
+    live.emitToDj(eventId, QStringLiteral("guest-count"), live.guestStates(eventId).total());
+}
+
+void ServiceContext::publishPreferences(const QString &eventId)
+{
+    const auto row = db.row(QStringLiteral("SELECT * FROM events WHERE id = ?"), {eventId});
+    if (!row)
+        return;
+    const QJsonObject prefs = preferences(*row);
+    live.emitToDj(eventId, QStringLiteral("preferences-updated"), prefs);
+    live.emitToGuests(eventId, QStringLiteral("event-changed"));
+}
+
+void ServiceContext::notify(qint64 djId, const QString &type, const QString &title, const QString &message,
+                            const QString &severity)
+{
+    db.exec(QStringLiteral("INSERT INTO notifications (dj_id, type, title, message, severity, created_at) "
+                           "VALUES (?, ?, ?, ?, ?, ?)"),
+            {djId, type, title, message, severity, Wire::isoNow()});
+}
+
+QJsonObject ServiceContext::moderationSettings(qint64 djId)
+{
+    const auto row = db.row(QStringLiteral("SELECT * FROM moderation_settings WHERE dj_id = ?"), {djId});
+    if (!row) {
+        return QJsonObject{{"autoBanEnabled", true}, {"requestsPerWindow", 20}, {"messagesPerWindow", 15},
+                           {"windowMinutes", 10}, {"banDurationMinutes", 60}, {"nameBlocklist", QJsonArray{}}};
+    }
+    return QJsonObject{
+        {"autoBanEnabled", row->value("auto_ban_enabled").toInt() != 0},
+        {"requestsPerWindow", row->value("requests_per_window").toLongLong()},
+        {"messagesPerWindow", row->value("messages_per_window").toLongLong()},
+        {"windowMinutes", row->value("window_minutes").toLongLong()},
+        {"banDurationMinutes", row->value("ban_duration_minutes").toLongLong()},
+        {"nameBlocklist", Wire::arrayFromText(row->value("name_blocklist").toString())},
+    };
+}

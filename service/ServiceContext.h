@@ -1,0 +1,57 @@
+#pragma once
+
+#include "AuthService.h"
+#include "Database.h"
+#include "LiveChannel.h"
+#include "ServiceConfig.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSqlRecord>
+
+struct HttpRequest;
+
+// What the route families share: storage, sign-in, the live channel and
+// the reads and pushes that several families need.
+class ServiceContext
+{
+public:
+    ServiceContext(const ServiceConfig &config, Database &db, AuthService &auth, LiveChannel &live);
+
+    const ServiceConfig &config;
+    Database &db;
+    AuthService &auth;
+    LiveChannel &live;
+
+    DjIdentity requireDj(const HttpRequest &request) { return auth.authenticate(request); }
+
+    // The event or 404.
+    QSqlRecord event(const QString &eventId);
+    // The event if it is the DJ's (403 otherwise). An event made without a
+    // token has no owner yet; the first signed-in DJ who changes it claims it.
+    QSqlRecord ownedEvent(const DjIdentity &dj, const QString &eventId);
+
+    // A path parameter that must be a decimal id; 404 otherwise.
+    static qint64 idParam(const HttpRequest &request, int index);
+    // "http://host:port" as the client addressed us.
+    QString baseUrl(const HttpRequest &request) const;
+
+    QJsonObject eventJson(const QSqlRecord &event);
+    QJsonObject preferences(const QSqlRecord &event) const;
+    static QJsonObject defaultPreferences();
+    QJsonArray requestList(const QString &eventId, const QString &status = {});
+    QJsonArray messageList(const QString &eventId);
+    QJsonObject stats(const QString &eventId);
+
+    // Pushes to the event's rooms after the data behind them changed.
+    void publishRequests(const QString &eventId, bool newRequest);
+    void publishMessages(const QString &eventId);
+    void publishGuestCount(const QString &eventId);
+    void publishPreferences(const QString &eventId);
+
+    // The DJ's automatic-ban settings, or the defaults when never saved.
+    QJsonObject moderationSettings(qint64 djId);
+
+    void notify(qint64 djId, const QString &type, const QString &title, const QString &message,
+                const QString &severity);
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSqlRecord>
+#include <QString>
+
+// Small helpers shared by the route families: time stamps, random
+// identifiers, hashing, and the JSON forms of stored rows as the app reads them.
+namespace Wire {
+
+qint64 nowMs();
+QString isoNow();
+QString isoFromMs(qint64 ms);
+
+QString randomToken(int bytes = 32);          // base64url, no padding
+QString randomUuid();                         // canonical upper-case UUID text
+QString randomDigits(int count);
+QByteArray sha256Hex(const QByteArray &data);
+// Compares without leaking where the texts differ or how long they are.
+bool constantTimeEquals(const QByteArray &a, const QByteArray &b);
+
+QJsonObject objectFromText(const QString &text);
+QJsonArray arrayFromText(const QString &text);
+QString toText(const QJsonObject &object);
+QString toText(const QJsonArray &array);
+
+// Row encoders: the keys are those the app decodes.
+QJsonObject request(const QSqlRecord &row);
+QJsonObject message(const QSqlRecord &row);
+QJsonObject track(const QSqlRecord &row);
+QJsonObject library(const QSqlRecord &row);
+QJsonObject profile(const QSqlRecord &row);
+QJsonObject ad(const QSqlRecord &row);
+QJsonObject ban(const QSqlRecord &row);
+QJsonObject notification(const QSqlRecord &row);
+
+} // namespace Wire

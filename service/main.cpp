@@ -1,0 +1,96 @@
+#include "Service.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+void quitOnSignal(int)
+{
+    QCoreApplication::quit();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("jukora-service"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local Jukora web service"));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0 picks one)."),
+                                        QStringLiteral("port"), QStringLiteral("8080"));
+    const QCommandLineOption bindOption(QStringLiteral("bind"), QStringLiteral("Address to listen on."),
+                                        QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption dataOption(QStringLiteral("data-dir"),
+                                        QStringLiteral("Folder of the database (\":memory:\" keeps nothing)."),
+                                        QStringLiteral("dir"));
+    const QCommandLineOption devOption(QStringLiteral("dev"),
+                                       QStringLiteral("Answer GET /api/dev/otp?email=… on loopback (tests only)."));
+    const QCommandLineOption tokenOption(QStringLiteral("access-token-seconds"),
+                                         QStringLiteral("Lifetime of access tokens."), QStringLiteral("seconds"),
+                                         QStringLiteral("900"));
+    const QCommandLineOption pingOption(QStringLiteral("ping-interval-ms"),
+                                        QStringLiteral("Live channel ping interval."), QStringLiteral("ms"),
+                                        QStringLiteral("25000"));
+    const QCommandLineOption pingTimeoutOption(QStringLiteral("ping-timeout-ms"),
+                                               QStringLiteral("Live channel ping timeout."), QStringLiteral("ms"),
+                                               QStringLiteral("20000"));
+    parser.addOptions({portOption, bindOption, dataOption, devOption, tokenOption, pingOption, pingTimeoutOption});
+    parser.process(app);
+
+    ServiceConfig config;
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535) {
+        std::fprintf(stderr, "invalid --port\n");
+        return 2;
+    }
+    config.port = static_cast<quint16>(port);
+    if (!config.bindAddress.setAddress(parser.value(bindOption))) {
+        std::fprintf(stderr, "invalid --bind address\n");
+        return 2;
+    }
+    const qint64 tokenSeconds = parser.value(tokenOption).toLongLong(&ok);
+    if (!ok || tokenSeconds < 0) {
+        std::fprintf(stderr, "invalid --access-token-seconds\n");
+        return 2;
+    }
+    config.accessTokenLifetimeMs = tokenSeconds * 1000;
+    config.pingIntervalMs = qMax(100, parser.value(pingOption).toInt());
+    config.pingTimeoutMs = qMax(100, parser.value(pingTimeoutOption).toInt());
+    config.devMode = parser.isSet(devOption);
+
+    QString dataDir = parser.value(dataOption);
+    if (dataDir.isEmpty())
+        dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/jukora-service");
+    if (dataDir == QLatin1String(":memory:")) {
+        config.databasePath = dataDir;
+    } else {
+        if (!QDir().mkpath(dataDir)) {
+            std::fprintf(stderr, "cannot create data folder %s\n", qPrintable(dataDir));
+            return 1;
+        }
+        QFile::setPermissions(dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        config.databasePath = QDir(dataDir).filePath(QStringLiteral("service.sqlite"));
+    }
+
+    Service service(config);
+    QString error;
+    if (!service.start(&error)) {
+        std::fprintf(stderr, "[Service] cannot start: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::signal(SIGINT, quitOnSignal);
+    std::signal(SIGTERM, quitOnSignal);
+    std::printf("[Service] ready on %s\n", qPrintable(service.baseUrl().toString()));
+    std::fflush(stdout);
+    return app.exec();
+}

@@ -1,0 +1,232 @@
+// Guest page: request songs, vote, write to the DJ. Everything a guest
+// typed is put on the page as text, never as markup.
+(function () {
+  'use strict';
+
+  const eventId = decodeURIComponent(location.pathname.split('/')[1] || '');
+  const api = '/api/guest/events/' + encodeURIComponent(eventId);
+  const $ = (id) => document.getElementById(id);
+
+  function randomId() {
+    const bytes = new Uint8Array(16);
+    crypto.getRandomValues(bytes);
+    return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+  }
+  function stored(key) {
+    let value = null;
+    try { value = localStorage.getItem(key); } catch (e) { /* private mode */ }
+    if (!value) {
+      value = randomId();
+      try { localStorage.setItem(key, value); } catch (e) { /* kept for this page only */ }
+    }
+    return value;
+  }
+  const deviceId = stored('jukora.deviceId');
+  const sessionId = stored('jukora.session.' + eventId);
+  let savedName = '';
+  try { savedName = localStorage.getItem('jukora.name') || ''; } catch (e) { /* ignore */ }
+  $('name').value = savedName;
+
+  function status(text) { $('status').textContent = text || ''; }
+
+  async function call(method, path, body) {
+    const response = await fetch(api + path, {
+      method,
+      headers: body ? { 'Content-Type': 'application/json' } : {},
+      body: body ? JSON.stringify(body) : undefined,
+    });
+    let data = {};
+    try { data = await response.json(); } catch (e) { /* empty reply */ }
+    if (!response.ok) throw new Error(data.error || ('Error ' + response.status));
+    return data;
+  }
+
+  function text(tag, value, className) {
+    const el = document.createElement(tag);
+    el.textContent = value;
+    if (className) el.className = className;
+    return el;
+  }
+
+  let contest = null;
+
+  function render(data) {
+    const ev = data.event;
+    $('event-name').textContent = ev.event_name || 'Song requests';
+    $('dj-name').textContent = ev.dj_name ? 'DJ ' + ev.dj_name : '';
+    document.title = ev.event_name || 'Song requests';
+    const np = ev.nowPlaying;
+    $('now-playing').hidden = !np;
+    if (np) $('now-playing').textContent = '▶ ' + np.track_artist + ' – ' + np.track_title;
+    const page = data.page || {};
+    $('welcome').hidden = !page.welcomeMessage;
+    $('welcome').textContent = page.welcomeMessage || '';
+    $('banner').hidden = !page.bannerUrl;
+    if (page.bannerUrl) $('banner').src = page.bannerUrl;
+    $('vote-only').hidden = !page.voteOnly;
+    $('send-request').disabled = !!page.voteOnly || !ev.is_active;
+
+    const list = $('requests');
+    list.replaceChildren();
+    for (const r of data.requests) {
+      const li = document.createElement('li');
+      li.dataset.id = r.id;
+      const what = document.createElement('span');
+      what.append(text('strong', r.title), text('span', r.artist ? ' – ' + r.artist : ''));
+      if (r.guest_name) what.append(document.createElement('br'), text('span', r.guest_name, 'who'));
+      const button = text('button', '▲ ' + r.vote_count, 'vote');
+      button.type = 'button';
+      button.disabled = r.voted;
+      button.addEventListener('click', () => vote(r.id));
+      li.append(what, button);
+      list.append(li);
+    }
+
+    contest = data.contest && data.contest.id ? data.contest : null;
+    $('contest').hidden = !contest;
+    if (contest) {
+      $('contest-title').textContent = (contest.emoji || '') + ' ' + contest.title;
+      $('contest-prize').textContent = contest.prize;
+      $('contest-description').textContent = contest.description;
+      $('contest-question').hidden = !contest.question;
+      $('contest-question').textContent = contest.question || '';
+      const options = $('contest-options');
+      options.replaceChildren();
+      for (const option of contest.options || []) {
+        const label = document.createElement('label');
+        const radio = document.createElement('input');
+        radio.type = 'radio';
+        radio.name = 'contest-option';
+        radio.value = option;
+        label.append(radio, document.createTextNode(' ' + option));
+        options.append(label);
+      }
+      $('contest-answer').hidden = contest.type !== 'bestMessage';
+      $('contest-enter').disabled = contest.entered;
+      $('contest-ticket').hidden = !contest.entered;
+      $('contest-ticket').textContent = contest.ticketNumber ? 'Your ticket: ' + contest.ticketNumber : 'You are in!';
+    }
+    showAd(data.ad);
+  }
+
+  async function refresh() {
+    try {
+      render(await call('GET', '?deviceId=' + encodeURIComponent(deviceId) + '&sessionId=' + encodeURIComponent(sessionId)));
+    } catch (e) {
+      status(e.message);
+    }
+  }
+
+  async function refreshConversation() {
+    try {
+      const data = await call('GET', '/conversation?sessionId=' + encodeURIComponent(sessionId));
+      const list = $('conversation');
+      list.replaceChildren();
+      for (const b of data.broadcasts) list.append(text('li', '📣 ' + b.content, 'dj'));
+      for (const m of data.messages) list.append(text('li', (m.is_dj_reply ? 'DJ: ' : 'You: ') + m.content, m.is_dj_reply ? 'dj' : ''));
+    } catch (e) { /* shown on the next action */ }
+  }
+
+  function guestName() {
+    const name = $('name').value.trim();
+    try { localStorage.setItem('jukora.name', name); } catch (e) { /* ignore */ }
+    return name;
+  }
+
+  $('request-form').addEventListener('submit', async (e) => {
+    e.preventDefault();
+    try {
+      await call('POST', '/requests', {
+        title: $('title').value, artist: $('artist').value, guestName: guestName(), deviceId, sessionId,
+      });
+      $('title').value = '';
+      $('artist').value = '';
+      status('Request sent!');
+      refresh();
+    } catch (err) { status(err.message); }
+  });
+
+  async function vote(id) {
+    try {
+      await call('POST', '/requests/' + id + '/vote', { deviceId, sessionId });
+      status('Vote counted!');
+      refresh();
+    } catch (err) { status(err.message); }
+  }
+
+  $('message-form').addEventListener('submit', async (e) => {
+    e.preventDefault();
+    try {
+      await call('POST', '/messages', { content: $('message').value, guestName: guestName(), deviceId, sessionId });
+      $('message').value = '';
+      status('Message sent!');
+      refreshConversation();
+    } catch (err) { status(err.message); }
+  });
+
+  $('contest-enter').addEventListener('click', async () => {
+    if (!contest) return;
+    const chosen = document.querySelector('input[name="contest-option"]:checked');
+    const answer = contest.type === 'bestMessage' ? $('contest-answer').value : (chosen ? chosen.value : undefined);
+    try {
+      await call('POST', '/contests/' + encodeURIComponent(contest.id) + '/enter', { deviceId, sessionId, guestName: guestName(), answer });
+      status('You are taking part!');
+      refresh();
+    } catch (err) { status(err.message); }
+  });
+
+  let adTimer = null;
+  function showAd(ad) {
+    clearTimeout(adTimer);
+    $('ad').hidden = !ad;
+    if (!ad) return;
+    $('ad-frame').srcdoc = ad.html; // sandboxed: no script, no same-origin access
+    adTimer = setTimeout(() => { $('ad').hidden = true; }, (ad.durationSeconds || 8) * 1000);
+  }
+  $('ad-close').addEventListener('click', () => { $('ad').hidden = true; });
+
+  // Live channel: a few lines of Engine.IO 4 / Socket.IO framing.
+  let socket = null;
+  let lastInput = Date.now();
+  let state = 'active';
+  function sendState() {
+    const next = document.hidden ? 'hidden' : (Date.now() - lastInput > 120000 ? 'idle' : 'active');
+    if (next !== state && socket && socket.readyState === 1) {
+      state = next;
+      socket.send('42' + JSON.stringify(['guest-state', { state }]));
+    }
+  }
+  ['pointerdown', 'keydown', 'scroll'].forEach((name) => addEventListener(name, () => { lastInput = Date.now(); sendState(); }, { passive: true }));
+  document.addEventListener('visibilitychange', sendState);
+  setInterval(sendState, 30000);
+
+  function connect() {
+    const scheme = location.protocol === 'https:' ? 'wss://' : 'ws://';
+    socket = new WebSocket(scheme + location.host + '/ws/?EIO=4&transport=websocket');
+    socket.onmessage = (e) => {
+      const frame = String(e.data);
+      if (frame[0] === '0') { socket.send('40'); return; }
+      if (frame === '2') { socket.send('3'); return; }
+      if (frame.startsWith('40')) {
+        state = 'active';
+        socket.send('42' + JSON.stringify(['join-guest', { eventId, deviceId, sessionId }]));
+        sendState();
+        return;
+      }
+      if (!frame.startsWith('42')) return;
+      let packet;
+      try { packet = JSON.parse(frame.slice(2)); } catch (err) { return; }
+      const [name, payload] = packet;
+      if (name === 'requests-changed' || name === 'event-changed' || name === 'contest-updated') refresh();
+      else if (name === 'now-playing') refresh();
+      else if (name === 'ad-show') showAd(payload);
+      else if (name === 'ad-hide') showAd(null);
+      else if (name === 'dj-reply' || name === 'broadcast') refreshConversation();
+    };
+    socket.onclose = () => setTimeout(connect, 2000);
+  }
+
+  refresh();
+  refreshConversation();
+  connect();
+})();

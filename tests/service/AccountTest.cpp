@@ -1,0 +1,164 @@
+#include "ServiceHarness.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// Moderation settings, notices, backups, account import and reset, and
+// what survives a restart.
+
+namespace {
+
+QString codeFor(ServiceHarness &h, const QString &email)
+{
+    return h.get("/api/dev/otp?email=" + email).json.value("code").toString();
+}
+
+} // namespace
+
+TEST(Account, ModerationSettingsStartAtTheDefaultsAndKeepWhatIsSaved)
+{
+    ServiceHarness h;
+    const auto dj = h.signIn("dj@example.com");
+    const auto defaults = h.get("/api/moderation/settings", dj.accessToken).json;
+    EXPECT_EQ(defaults, (QJsonObject{{"autoBanEnabled", true}, {"requestsPerWindow", 20}, {"messagesPerWindow", 15},
+                                     {"windowMinutes", 10}, {"banDurationMinutes", 60}, {"nameBlocklist", QJsonArray{}}}));
+    QJsonObject changed = defaults;
+    changed.insert("autoBanEnabled", false);
+    changed.insert("nameBlocklist", QJsonArray{"foo"});
+    EXPECT_EQ(h.send("PATCH", "/api/moderation/settings", changed, dj.accessToken).status, 200);
+    EXPECT_EQ(h.get("/api/moderation/settings", dj.accessToken).json, changed);
+    QJsonObject missing = changed;
+    missing.remove("nameBlocklist");
+    EXPECT_EQ(h.send("PATCH", "/api/moderation/settings", missing, dj.accessToken).status, 400);
+}
+
+TEST(Account, BansAndGuestDevicesOfAnEvent)
+{
+    ServiceHarness h;
+    const auto dj = h.signIn("dj@example.com");
+    const auto other = h.signIn("other@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    h.guestRequest("e1", "device-aaaa", "Song", "Ann");
+    h.guestRequest("e1", "device-aaaa", "Song 2", "Annie");
+
+    const auto ban = h.send("POST", "/api/moderation/bans",
+                            {{"deviceId", "device-aaaa"}, {"reason", "r"}, {"banType", "temp"}, {"durationMinutes", 60}},
+                            dj.accessToken);
+    ASSERT_EQ(ban.status, 201);
+    const QJsonObject listed = h.get("/api/moderation/bans", dj.accessToken).json.value("bans").toArray().at(0).toObject();
+    EXPECT_EQ(listed.value("device_id").toString(), "device-aaaa");
+    EXPECT_FALSE(listed.contains("event_id"));
+    EXPECT_GT(listed.value("expires_at").toInteger(), listed.value("created_at").toInteger());
+    EXPECT_TRUE(h.get("/api/moderation/bans", other.accessToken).json.value("bans").toArray().isEmpty());
+    EXPECT_EQ(h.request("DELETE", QStringLiteral("/api/moderation/bans/%1").arg(ban.json.value("id").toInteger()), {},
+                        other.accessToken).status, 404);
+
+    const auto devices = h.get("/api/events/e1/moderation/guests", dj.accessToken).json.value("devices").toArray();
+    ASSERT_EQ(devices.size(), 1);
+    const QJsonObject device = devices.at(0).toObject();
+    EXPECT_EQ(device.value("requestCount").toInt(), 2);
+    EXPECT_EQ(device.value("guestNames").toArray(), (QJsonArray{"Ann", "Annie"}));
+    EXPECT_TRUE(device.value("isBanned").toBool());
+    EXPECT_EQ(h.get("/api/events/e1/moderation/guests", other.accessToken).status, 403);
+
+    for (const QJsonObject &bad : {QJsonObject{{"deviceId", "d"}, {"reason", "r"}, {"banType", "forever"}},
+                                   QJsonObject{{"deviceId", "d"}, {"reason", "r"}, {"banType", "temp"}, {"durationMinutes", "5"}},
+                                   QJsonObject{{"reason", "r"}, {"banType", "temp"}}})
+        EXPECT_EQ(h.send("POST", "/api/moderation/bans", bad, dj.accessToken).status, 400);
+}
+
+TEST(Account, NotificationsAreMarkedReadOneOrAll)
+{
+    ServiceHarness h;
+    const auto dj = h.signIn("dj@example.com");
+    auto notices = h.get("/api/dj/notifications", dj.accessToken).json;
+    ASSERT_EQ(notices.value("notifications").toArray().size(), 1); // the welcome notice
+    EXPECT_EQ(notices.value("unread_count").toInt(), 1);
+    const qint64 id = notices.value("notifications").toArray().at(0).toObject().value("id").toInteger();
+    EXPECT_EQ(h.send("POST", "/api/dj/notifications/mark-read", {{"notificationId", id}}, dj.accessToken).status, 200);
+    EXPECT_EQ(h.get("/api/dj/notifications", dj.accessToken).json.value("unread_count").toInt(), 0);
+    EXPECT_EQ(h.send("POST", "/api/dj/notifications/mark-read", {{"notificationId", id + 100}}, dj.accessToken).status, 404);
+    EXPECT_EQ(h.send("POST", "/api/dj/notifications/mark-read", {{"all", true}}, dj.accessToken).status, 200);
+    EXPECT_EQ(h.send("POST", "/api/dj/notifications/mark-read", {{"notificationId", "1"}}, dj.accessToken).status, 400);
+}
+
+TEST(Account, BackupRestoresTheDataAsItWas)
+{
+    ServiceHarness h;
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    h.send("POST", "/api/events/e1/tracks", {{"libraryName", "Main"}, {"tracks", QJsonArray{QJsonObject{{"title", "A"}, {"artist", "B"}}}}},
+           dj.accessToken);
+    h.send("PATCH", "/api/events/e1/preferences", {{"maxVotesPerGuest", 7}}, dj.accessToken);
+
+    const auto made = h.send("POST", "/api/backups/create", {{"action", "create"}}, dj.accessToken);
+    ASSERT_EQ(made.status, 201);
+    const qint64 backup = made.json.value("backup").toObject().value("id").toInteger();
+    const auto list = h.get("/api/backups", dj.accessToken).json;
+    EXPECT_EQ(list.value("maxBackups").toInt(), 5);
+    EXPECT_EQ(list.value("backups").toArray().at(0).toObject().value("data_counts").toObject().value("tracks").toInt(), 1);
+
+    // Lose everything, then restore with a code sent to the DJ's own address.
+    EXPECT_EQ(h.send("POST", "/api/migrate/reset", {{"confirm", "RESET"}}, dj.accessToken).status, 200);
+    EXPECT_EQ(h.get("/api/events/e1").status, 404);
+    h.send("POST", "/api/auth/otp/send", {{"email", dj.email}});
+    const QString restore = QStringLiteral("/api/backups/%1/restore").arg(backup);
+    EXPECT_EQ(h.send("POST", restore, {{"otpCode", "000000"}, {"email", "someone@else.com"}}, dj.accessToken).status, 403);
+    const auto restored = h.send("POST", restore, {{"otpCode", codeFor(h, dj.email)}, {"email", dj.email}}, dj.accessToken);
+    ASSERT_EQ(restored.status, 200) << restored.raw.toStdString();
+    EXPECT_TRUE(restored.json.value("success").toBool());
+
+    EXPECT_EQ(h.get("/api/events/e1").status, 200);
+    EXPECT_EQ(h.get("/api/events/e1/tracks").json.value("tracks").toArray().size(), 1);
+    EXPECT_EQ(h.get("/api/events/e1/preferences").json.value("preferences").toObject().value("maxVotesPerGuest").toInt(), 7);
+    EXPECT_EQ(h.send("POST", "/api/migrate/reset", {{"confirm", "reset"}}, dj.accessToken).status, 400);
+}
+
+TEST(Account, ImportCopiesAnotherAccountsDataAfterItsCode)
+{
+    ServiceHarness h;
+    const auto source = h.signIn("old@example.com");
+    h.createEvent(source.accessToken, "old-event");
+    h.send("POST", "/api/events/old-event/tracks", {{"tracks", QJsonArray{QJsonObject{{"title", "A"}, {"artist", "B"}}}}},
+           source.accessToken);
+    const auto target = h.signIn("new@example.com");
+
+    EXPECT_EQ(h.send("POST", "/api/migrate/send-source-otp", {{"email", "nobody@example.com"}}, target.accessToken).status, 404);
+    EXPECT_EQ(h.send("POST", "/api/migrate/send-source-otp", {{"email", "old@example.com"}}, target.accessToken).status, 200);
+    const auto wrongMode = h.send("POST", "/api/migrate/import-from-email",
+                                  {{"sourceEmail", "old@example.com"}, {"otpCode", "1"}, {"mode", "swap"}}, target.accessToken);
+    EXPECT_EQ(wrongMode.status, 400);
+    const auto imported = h.send("POST", "/api/migrate/import-from-email",
+                                 {{"sourceEmail", "old@example.com"}, {"otpCode", codeFor(h, "old@example.com")}, {"mode", "merge"}},
+                                 target.accessToken);
+    ASSERT_EQ(imported.status, 200) << imported.raw.toStdString();
+    EXPECT_EQ(imported.json.value("counts").toObject().value("events").toInt(), 1);
+    EXPECT_EQ(imported.json.value("mode").toString(), "merge");
+
+    const auto events = h.get("/api/dj/events", target.accessToken).json.value("events").toArray();
+    ASSERT_EQ(events.size(), 1);
+    const QString copy = events.at(0).toObject().value("id").toString();
+    EXPECT_NE(copy, "old-event"); // a copy, the source keeps its event
+    EXPECT_EQ(h.get("/api/events/" + copy + "/tracks").json.value("tracks").toArray().size(), 1);
+    EXPECT_EQ(h.get("/api/dj/events", source.accessToken).json.value("events").toArray().size(), 1);
+}
+
+TEST(Account, AcknowledgedWritesSurviveARestart)
+{
+    QTemporaryDir dir;
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.databasePath = dir.filePath("service.sqlite");
+    QString token;
+    {
+        ServiceHarness h(config);
+        const auto dj = h.signIn("dj@example.com");
+        token = dj.refreshToken;
+        h.createEvent(dj.accessToken, "e1");
+        ASSERT_EQ(h.guestRequest("e1", "device-aaaa", "Kept").status, 201);
+    }
+    ServiceHarness again(config);
+    EXPECT_EQ(again.get("/api/events/e1/requests").json.value("requests").toArray().at(0).toObject().value("title").toString(), "Kept");
+    EXPECT_EQ(again.send("POST", "/api/auth/refresh", {{"refreshToken", token}}).status, 200);
+    EXPECT_EQ(again.service().database().schemaVersion(), 1);
+}

@@ -1,0 +1,238 @@
+#include "ServiceHarness.h"
+
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+// Ads, profiles and contests: the DJ's content families.
+
+namespace {
+
+struct ContentFixture : ::testing::Test
+{
+    ServiceHarness h;
+    ServiceHarness::Session dj = h.signIn("dj@example.com");
+    ServiceHarness::Session other = h.signIn("other@example.com");
+    QString event = h.createEvent(dj.accessToken, "e1");
+
+    QJsonObject adForm(const QString &id) const
+    {
+        return {{"id", id}, {"name", "Drinks"}, {"displayMode", "interstitial"}, {"scheduleMode", "interval"}, {"emoji", "🍹"},
+                {"design", QJsonObject{{"headline", "2 for 1"}, {"subtext", "at the bar"}, {"emoji", "🍹"}, {"fontPreset", "neon"},
+                                       {"textColor", "#FFFFFF"}, {"accentColor", "#F59E0B"}, {"showLogo", true},
+                                       {"bgType", "gradient"}, {"gradientPreset", "fire"}}},
+                {"showInOverlay", true}};
+    }
+
+    QJsonObject contest(const QString &type, const QJsonObject &extra = {}) const
+    {
+        QJsonObject body{{"type", type}, {"title", "Win"}, {"prize", "Shirt"}, {"description", "Join"}, {"emoji", "🎁"},
+                         {"eventId", "e1"}, {"notifyAllOnWin", false}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            body.insert(it.key(), it.value());
+        return body;
+    }
+
+    ServiceHarness::Reply enter(const QString &contestId, const QString &device, const QString &answer = {})
+    {
+        QJsonObject body{{"deviceId", device}, {"sessionId", "session-" + device}, {"guestName", "Guest " + device}};
+        if (!answer.isEmpty())
+            body.insert("answer", answer);
+        return h.send("POST", "/api/guest/events/e1/contests/" + contestId + "/enter", body);
+    }
+};
+
+} // namespace
+
+TEST_F(ContentFixture, AdsAreStoredInTheServiceFormAndBelongToTheirDj)
+{
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const auto created = h.send("POST", "/api/dj/ads", adForm(id), dj.accessToken);
+    ASSERT_EQ(created.status, 201) << created.raw.toStdString();
+    EXPECT_EQ(created.json.value("ad").toObject().value("id").toString(), id);
+
+    const QJsonObject ad = h.get("/api/dj/ads", dj.accessToken).json.value("ads").toArray().at(0).toObject();
+    EXPECT_EQ(ad.value("display_mode").toString(), "interstitial");
+    EXPECT_EQ(ad.value("schedule_mode").toString(), "interval");
+    EXPECT_TRUE(ad.value("show_in_overlay").toBool());
+    EXPECT_EQ(ad.value("show_count").toInt(), 0);
+    EXPECT_EQ(ad.value("design").toObject().value("gradientPreset").toString(), "fire");
+    EXPECT_TRUE(QDateTime::fromString(ad.value("created_at").toString(), Qt::ISODate).isValid());
+
+    QJsonObject changed = adForm(id);
+    changed.insert("name", "Shots");
+    EXPECT_EQ(h.send("PATCH", "/api/dj/ads/" + id, changed, dj.accessToken).status, 200);
+    EXPECT_EQ(h.send("PATCH", "/api/dj/ads/" + id, changed, other.accessToken).status, 404);
+    EXPECT_EQ(h.send("POST", "/api/dj/ads", adForm(id), other.accessToken).status, 409);
+
+    const auto copy = h.request("POST", "/api/dj/ads/" + id + "/duplicate", "{}", dj.accessToken);
+    ASSERT_EQ(copy.status, 201);
+    EXPECT_NE(copy.json.value("id").toString(), id);
+    EXPECT_EQ(h.get("/api/dj/ads", dj.accessToken).json.value("ads").toArray().size(), 2);
+    EXPECT_EQ(h.request("DELETE", "/api/dj/ads/" + id, {}, dj.accessToken).status, 200);
+    EXPECT_EQ(h.request("DELETE", "/api/dj/ads/" + id, {}, dj.accessToken).status, 404);
+
+    QJsonObject bad = adForm(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    bad.insert("displayMode", "popup");
+    EXPECT_EQ(h.send("POST", "/api/dj/ads", bad, dj.accessToken).status, 400);
+    EXPECT_EQ(h.send("POST", "/api/dj/ads", adForm("not-a-uuid"), dj.accessToken).status, 400);
+    bad = adForm(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    bad.insert("design", QJsonObject{{"showLogo", "yes"}});
+    EXPECT_EQ(h.send("POST", "/api/dj/ads", bad, dj.accessToken).status, 400);
+}
+
+TEST_F(ContentFixture, ProfilesKeepEveryLinkAndTheirLogo)
+{
+    const QJsonObject socials{{"instagram", "@dj"}, {"tiktok", ""}, {"soundcloud", ""}, {"youtube", ""}, {"mixcloud", ""},
+                              {"facebook", ""}, {"whatsappGroup", ""}};
+    const QJsonObject tips{{"paypal", "pp"}, {"venmo", ""}, {"cashapp", ""}, {"revolut", ""}, {"customLabel", ""}, {"customUrl", ""}};
+    const auto created = h.send("POST", "/api/dj/profiles",
+                                {{"profileName", "Main"}, {"djPin", "1234"}, {"website", "w"}, {"bio", "b"},
+                                 {"socials", socials}, {"tipSettings", tips}},
+                                dj.accessToken);
+    ASSERT_EQ(created.status, 201);
+    const QJsonObject profile = created.json.value("profile").toObject();
+    const qint64 id = profile.value("id").toInteger();
+    EXPECT_EQ(profile.value("socials").toObject(), socials);
+    EXPECT_EQ(profile.value("tipSettings").toObject(), tips);
+    EXPECT_EQ(profile.value("logoUrl").toString(), "");
+
+    const QString path = QStringLiteral("/api/dj/profiles/%1").arg(id);
+    const auto updated = h.send("PATCH", path, {{"profileName", "Renamed"}, {"logoUrl", "x"}}, dj.accessToken);
+    EXPECT_EQ(updated.json.value("profile").toObject().value("profileName").toString(), "Renamed");
+    EXPECT_EQ(updated.json.value("profile").toObject().value("socials").toObject(), socials);
+    EXPECT_EQ(h.send("PATCH", path, {{"socials", QJsonObject{{"instagram", 5}}}}, dj.accessToken).status, 400);
+    EXPECT_EQ(h.send("PATCH", path, {{"bio", "mine"}}, other.accessToken).status, 404);
+
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a") + "logo";
+    const QByteArray body = "--B\r\nContent-Disposition: form-data; name=\"image\"; filename=\"logo.png\"\r\n"
+                            "Content-Type: image/png\r\n\r\n" + png + "\r\n--B--\r\n";
+    const auto logo = h.request("POST", path + "/upload-logo", body, dj.accessToken, "multipart/form-data; boundary=B");
+    ASSERT_EQ(logo.status, 200) << logo.raw.toStdString();
+    EXPECT_EQ(h.get("/api/dj/profiles", dj.accessToken).json.value("profiles").toArray().at(0).toObject().value("logoUrl").toString(),
+              logo.json.value("url").toString());
+    EXPECT_EQ(h.request("DELETE", path, {}, dj.accessToken).status, 200);
+    EXPECT_TRUE(h.get("/api/dj/profiles", dj.accessToken).json.value("profiles").toArray().isEmpty());
+}
+
+TEST_F(ContentFixture, ContestRoundDrawAndHistory)
+{
+    LiveClient console(h.base());
+    console.joinDj("e1");
+    const auto created = h.send("POST", "/api/dj/contests", contest("tombola"), dj.accessToken);
+    ASSERT_EQ(created.status, 201) << created.raw.toStdString();
+    const QString id = created.json.value("contest").toObject().value("id").toString();
+    EXPECT_EQ(created.json.value("contest").toObject().value("currentRound").toInt(), 1);
+
+    EXPECT_EQ(enter(id, "device-aaaa").status, 409); // not running yet
+    EXPECT_EQ(h.request("PATCH", "/api/dj/contests/" + id + "/activate", "{}", dj.accessToken).status, 200);
+    const auto activated = console.waitEvent("contest-updated");
+    ASSERT_TRUE(activated.has_value());
+    EXPECT_TRUE(activated->toObject().value("isActive").toBool());
+
+    EXPECT_EQ(enter(id, "device-aaaa").status, 201);
+    EXPECT_EQ(enter(id, "device-aaaa").status, 409);
+    EXPECT_EQ(enter(id, "device-bbbb").status, 201);
+    const auto entry = console.waitEvent("contest-entry");
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->toObject().value("contestId").toString(), id);
+
+    const auto drawn = h.request("POST", "/api/dj/contests/" + id + "/draw", "{}", dj.accessToken);
+    ASSERT_EQ(drawn.status, 200);
+    const QJsonObject winner = drawn.json.value("winner").toObject();
+    EXPECT_TRUE(winner.value("guestName").toString().startsWith("Guest device-"));
+    EXPECT_FALSE(winner.value("redeemed").toBool());
+    ASSERT_TRUE(console.waitEvent("contest-winner").has_value());
+    const QString verify = winner.value("verifyUrl").toString();
+    const auto page = h.get(verify.mid(h.base().size()));
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(page.raw.contains("Valid win"));
+
+    EXPECT_EQ(h.request("POST", "/api/dj/contests/" + id + "/reset", "{}", dj.accessToken).status, 200);
+    const auto list = h.get("/api/dj/contests", dj.accessToken).json.value("contests").toArray();
+    ASSERT_EQ(list.size(), 1);
+    const QJsonObject after = list.at(0).toObject();
+    EXPECT_EQ(after.value("currentRound").toInt(), 2);
+    EXPECT_EQ(after.value("participationCount").toInt(), 0);
+    EXPECT_FALSE(after.contains("winner"));
+    const QJsonArray history = after.value("winnersHistory").toArray();
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history.at(0).toObject().value("round").toInt(), 1);
+    const QString historyId = history.at(0).toObject().value("id").toString();
+    EXPECT_EQ(h.request("DELETE", "/api/dj/contests/" + id + "/history/" + historyId, {}, dj.accessToken).status, 200);
+    EXPECT_EQ(h.request("DELETE", "/api/dj/contests/" + id + "/history/" + historyId, {}, dj.accessToken).status, 404);
+    EXPECT_EQ(h.request("POST", "/api/dj/contests/" + id + "/draw", "{}", dj.accessToken).status, 409); // nobody in round 2
+}
+
+TEST_F(ContentFixture, QuizWinnerComesFromTheRightAnswersAndDjsPickBestMessages)
+{
+    const auto quiz = h.send("POST", "/api/dj/contests",
+                             contest("trivia", {{"triviaQuestion", "Year?"}, {"triviaAnswer", "1999"}, {"triviaWrongAnswer1", "2001"}}),
+                             dj.accessToken);
+    ASSERT_EQ(quiz.status, 201);
+    const QString id = quiz.json.value("contest").toObject().value("id").toString();
+    h.request("PATCH", "/api/dj/contests/" + id + "/activate", "{}", dj.accessToken);
+    const auto view = h.get("/api/guest/events/e1?sessionId=session-device-aaaa").json.value("contest").toObject();
+    EXPECT_EQ(view.value("options").toArray().size(), 2);
+    EXPECT_FALSE(view.contains("triviaAnswer"));
+    EXPECT_EQ(h.request("POST", "/api/dj/contests/" + id + "/draw", "{}", dj.accessToken).status, 409);
+    enter(id, "device-wrong", "2001");
+    enter(id, "device-right", " 1999 ");
+    for (int i = 0; i < 5; ++i) {
+        const auto drawn = h.request("POST", "/api/dj/contests/" + id + "/draw", "{}", dj.accessToken);
+        if (i == 0)
+            EXPECT_EQ(drawn.json.value("winner").toObject().value("guestName").toString(), "Guest device-right");
+        else
+            EXPECT_EQ(drawn.status, 409); // the only right answer has won already
+    }
+    EXPECT_EQ(h.send("POST", "/api/dj/contests", contest("trivia"), dj.accessToken).status, 400);
+
+    const QString best = h.send("POST", "/api/dj/contests", contest("bestMessage"), dj.accessToken)
+                             .json.value("contest").toObject().value("id").toString();
+    h.request("PATCH", "/api/dj/contests/" + best + "/activate", "{}", dj.accessToken);
+    EXPECT_EQ(enter(best, "device-aaaa").status, 400); // a message is needed
+    enter(best, "device-aaaa", "You rock");
+    const auto entries = h.get("/api/dj/contests", dj.accessToken).json.value("contests").toArray();
+    QString entryId;
+    for (const auto &c : entries) {
+        if (c.toObject().value("id").toString() == best)
+            entryId = c.toObject().value("entries").toArray().at(0).toObject().value("id").toString();
+        else
+            EXPECT_FALSE(c.toObject().value("isActive").toBool()); // activating one stopped the other
+    }
+    const auto picked = h.send("POST", "/api/dj/contests/" + best + "/pick-winner", {{"entryId", entryId}}, dj.accessToken);
+    EXPECT_EQ(picked.json.value("winner").toObject().value("guestName").toString(), "Guest device-aaaa");
+    EXPECT_EQ(h.send("POST", "/api/dj/contests/" + best + "/pick-winner", {{"entryId", "nope"}}, dj.accessToken).status, 404);
+}
+
+TEST_F(ContentFixture, ContestDesignMetaCopiesAndOwnership)
+{
+    const QString id = h.send("POST", "/api/dj/contests", contest("luckyTicket"), dj.accessToken)
+                           .json.value("contest").toObject().value("id").toString();
+    const QJsonObject design{{"backgroundStyle", QJsonObject{{"type", "gradient"}, {"value", "teal"}}}, {"fontPreset", "minimal"},
+                             {"textColor", "#FFFFFF"}, {"accentColor", "#F59E0B"}};
+    EXPECT_EQ(h.send("PATCH", "/api/dj/contests/" + id + "/design", design, dj.accessToken).status, 200);
+    QJsonObject badFont = design;
+    badFont.insert("fontPreset", "comic");
+    EXPECT_EQ(h.send("PATCH", "/api/dj/contests/" + id + "/design", badFont, dj.accessToken).status, 400);
+    QJsonObject noValue = design;
+    noValue.insert("backgroundStyle", QJsonObject{{"type", "gradient"}});
+    EXPECT_EQ(h.send("PATCH", "/api/dj/contests/" + id + "/design", noValue, dj.accessToken).status, 400);
+
+    EXPECT_EQ(h.request("PATCH", "/api/dj/contests/" + id + "/meta", "{}", dj.accessToken).status, 200);
+    EXPECT_EQ(h.send("PATCH", "/api/dj/contests/" + id + "/meta", {{"title", "Renamed"}, {"notifyAllOnWin", true}},
+                     dj.accessToken).status, 200);
+    const auto copy = h.request("POST", "/api/dj/contests/" + id + "/duplicate", "{}", dj.accessToken);
+    ASSERT_EQ(copy.status, 201);
+    const QJsonObject c = copy.json.value("contest").toObject();
+    EXPECT_NE(c.value("id").toString(), id);
+    EXPECT_EQ(c.value("title").toString(), "Renamed");
+    EXPECT_TRUE(c.value("notifyAllOnWin").toBool());
+    EXPECT_EQ(c.value("design").toObject(), design);
+
+    EXPECT_EQ(h.request("PATCH", "/api/dj/contests/" + id + "/activate", "{}", other.accessToken).status, 404);
+    EXPECT_EQ(h.send("POST", "/api/dj/contests", contest("tombola"), other.accessToken).status, 403);
+    EXPECT_EQ(h.send("POST", "/api/dj/contests", contest("poker"), dj.accessToken).status, 400);
+    EXPECT_EQ(h.request("DELETE", "/api/dj/contests/" + id, {}, dj.accessToken).status, 200);
+    EXPECT_EQ(h.request("DELETE", "/api/dj/contests/" + id, {}, dj.accessToken).status, 404);
+}

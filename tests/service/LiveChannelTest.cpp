@@ -1,0 +1,145 @@
+#include "ServiceHarness.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+TEST(LiveChannel, HandshakeFollowsEngineIo4AndSocketIo)
+{
+    ServiceHarness h;
+    LiveClient client(h.base());
+    ASSERT_TRUE(client.waitConnected());
+    const QString open = client.waitFor("0");
+    ASSERT_FALSE(open.isEmpty());
+    const QJsonObject packet = QJsonDocument::fromJson(open.mid(1).toUtf8()).object();
+    EXPECT_FALSE(packet.value("sid").toString().isEmpty());
+    EXPECT_EQ(packet.value("pingInterval").toInt(), 25000);
+    EXPECT_EQ(packet.value("pingTimeout").toInt(), 20000);
+    client.send("40");
+    const QString ack = client.waitFor("40");
+    EXPECT_TRUE(QJsonDocument::fromJson(ack.mid(2).toUtf8()).object().contains("sid")) << ack.toStdString();
+}
+
+TEST(LiveChannel, RefusesOtherTransportsAndPaths)
+{
+    ServiceHarness h;
+    LiveClient polling(h.base(), QStringLiteral("EIO=4&transport=polling"));
+    EXPECT_FALSE(polling.waitConnected(1500));
+    LiveClient oldProtocol(h.base(), QStringLiteral("EIO=3&transport=websocket"));
+    EXPECT_FALSE(oldProtocol.waitConnected(1500));
+}
+
+TEST(LiveChannel, ClosesAClientThatStopsAnsweringPings)
+{
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.pingIntervalMs = 100;
+    config.pingTimeoutMs = 150;
+    ServiceHarness h(config);
+    LiveClient alive(h.base());
+    LiveClient silent(h.base());
+    silent.answerPings = false;
+    ASSERT_TRUE(alive.waitConnected());
+    ASSERT_TRUE(silent.waitConnected());
+    EXPECT_TRUE(silent.waitClosed(3000));
+    EXPECT_FALSE(alive.waitClosed(500));
+    EXPECT_FALSE(alive.waitFor("2", 100).isEmpty());
+}
+
+TEST(LiveChannel, DjRoomReceivesTheEventsOfItsEventOnly)
+{
+    ServiceHarness h;
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    h.createEvent(dj.accessToken, "e2");
+    LiveClient console(h.base());
+    LiveClient otherConsole(h.base());
+    console.joinDj("e1");
+    otherConsole.joinDj("e2");
+
+    ASSERT_EQ(h.guestRequest("e1", "device-aaaa", "Song A").status, 201);
+    const auto newRequest = console.waitEvent("new-request");
+    ASSERT_TRUE(newRequest.has_value());
+    const QJsonArray requests = newRequest->toObject().value("requests").toArray();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests.at(0).toObject().value("title").toString(), "Song A");
+
+    const qint64 id = requests.at(0).toObject().value("id").toInteger();
+    h.send("PATCH", QStringLiteral("/api/events/e1/requests/%1").arg(id), {{"status", "played"}}, dj.accessToken);
+    const auto updated = console.waitEvent("requests-updated");
+    ASSERT_TRUE(updated.has_value());
+    EXPECT_EQ(updated->toObject().value("requests").toArray().at(0).toObject().value("status").toString(), "played");
+
+    h.send("POST", "/api/guest/events/e1/messages",
+           {{"content", "Hi"}, {"guestName", "Ann"}, {"deviceId", "device-aaaa"}, {"sessionId", "session-aaaa"}});
+    const auto message = console.waitEvent("new-message");
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->toObject().value("messages").toArray().size(), 1);
+
+    h.send("POST", "/api/events/e1/now-playing", {{"title", "T"}, {"artist", "A"}}, dj.accessToken);
+    const auto np = console.waitEvent("now-playing");
+    ASSERT_TRUE(np.has_value());
+    EXPECT_EQ(np->toObject().value("track_title").toString(), "T");
+
+    h.send("PATCH", "/api/events/e1/preferences", {{"voteOnlyMode", true}, {"voteOnlyThreshold", 3}}, dj.accessToken);
+    const auto prefs = console.waitEvent("preferences-updated");
+    ASSERT_TRUE(prefs.has_value());
+    EXPECT_TRUE(prefs->toObject().value("voteOnlyMode").toBool());
+    EXPECT_EQ(prefs->toObject().value("voteOnlyThreshold").toInt(), 3);
+
+    h.send("POST", "/api/events/e1/ads/active", {{"html", "<p>Ad</p>"}, {"type", "designed"}, {"durationSeconds", 8}},
+           dj.accessToken);
+    const auto ad = console.waitEvent("ad-show");
+    ASSERT_TRUE(ad.has_value());
+    EXPECT_EQ(ad->toObject().value("durationSeconds").toInt(), 8);
+    h.request("DELETE", "/api/events/e1/ads/active", {}, dj.accessToken);
+    EXPECT_FALSE(console.waitFor("42[\"ad-hide\"]").isEmpty());
+
+    EXPECT_FALSE(otherConsole.waitEvent("new-request", 300).has_value());
+}
+
+TEST(LiveChannel, GuestPagesCountAsGuestsOncePerDevice)
+{
+    ServiceHarness h;
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    LiveClient console(h.base());
+    console.joinDj("e1");
+    {
+        LiveClient phone(h.base());
+        LiveClient sameDevice(h.base());
+        LiveClient tablet(h.base());
+        phone.joinGuest("e1", "device-phone", "session-phone");
+        sameDevice.joinGuest("e1", "device-phone", "session-phone-2");
+        tablet.joinGuest("e1", "device-tablet", "session-tablet");
+        EXPECT_EQ(h.get("/api/events/e1").json.value("guestCount").toInt(), 2);
+        tablet.send("42[\"guest-state\",{\"state\":\"hidden\"}]");
+        tablet.settle();
+        const auto stats = h.get("/api/events/e1/stats").json;
+        EXPECT_EQ(stats.value("guest_count").toInt(), 2);
+        EXPECT_EQ(stats.value("guest_active").toInt(), 1);
+        EXPECT_EQ(stats.value("guest_hidden").toInt(), 1);
+        const auto count = console.waitEvent("guest-count");
+        ASSERT_TRUE(count.has_value());
+        EXPECT_TRUE(count->isDouble());
+    }
+    // All pages closed: the last guest-count frame says 0.
+    QString last;
+    for (QString f = console.waitFor("42[\"guest-count\"", 1500); !f.isEmpty(); f = console.waitFor("42[\"guest-count\"", 300))
+        last = f;
+    EXPECT_EQ(last, "42[\"guest-count\",0]");
+}
+
+TEST(LiveChannel, IgnoresJunkFramesAndJoinsOfUnknownEvents)
+{
+    ServiceHarness h;
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    LiveClient client(h.base());
+    client.joinDj("nope");
+    for (const char *junk : {"4", "42", "42{", "42[1,2]", "9abc", "42[\"join-dj\",\"e1\"]", "40/admin,"})
+        client.send(QString::fromLatin1(junk));
+    EXPECT_FALSE(client.waitFor("44/admin,").isEmpty());
+    h.guestRequest("e1", "device-aaaa", "Song");
+    EXPECT_FALSE(client.waitEvent("new-request", 300).has_value());
+    EXPECT_EQ(client.socket().state(), QAbstractSocket::ConnectedState);
+}

@@ -1,0 +1,211 @@
+#include "ServiceHarness.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void spinUntil(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+} // namespace
+
+QByteArray ServiceHarness::Reply::header(const QByteArray &name) const
+{
+    for (const auto &h : headers) {
+        if (h.first.toLower() == name.toLower())
+            return h.second;
+    }
+    return {};
+}
+
+ServiceConfig ServiceHarness::testConfig()
+{
+    ServiceConfig config;
+    config.port = 0;
+    config.databasePath = QStringLiteral(":memory:");
+    config.devMode = true;
+    config.journalEnabled = true;
+    return config;
+}
+
+ServiceHarness::ServiceHarness(ServiceConfig config)
+    : m_service(std::make_unique<Service>(config))
+{
+    QString error;
+    if (!m_service->start(&error))
+        ADD_FAILURE() << "service did not start: " << error.toStdString();
+}
+
+QString ServiceHarness::base() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_service->port());
+}
+
+ServiceHarness::Reply ServiceHarness::request(const QByteArray &method, const QString &path, const QByteArray &body,
+                                              const QString &token, const QByteArray &contentType)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(base() + path));
+    if (!body.isEmpty() || method == "POST" || method == "PATCH" || method == "PUT")
+        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    if (!token.isNull())
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    QNetworkReply *reply = manager.sendCustomRequest(request, method, body);
+    spinUntil([reply] { return reply->isFinished(); }, 10'000);
+    Reply out;
+    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    out.raw = reply->readAll();
+    out.json = QJsonDocument::fromJson(out.raw).object();
+    for (const auto &pair : reply->rawHeaderPairs())
+        out.headers.append(pair);
+    delete reply;
+    return out;
+}
+
+ServiceHarness::Reply ServiceHarness::send(const QByteArray &method, const QString &path, const QJsonObject &body,
+                                           const QString &token)
+{
+    return request(method, path, QJsonDocument(body).toJson(QJsonDocument::Compact), token);
+}
+
+QByteArray ServiceHarness::raw(const QByteArray &bytes, int waitMs)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_service->port());
+    spinUntil([&socket] { return socket.state() == QAbstractSocket::ConnectedState; }, 3000);
+    socket.write(bytes);
+    QByteArray received;
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < waitMs && socket.state() == QAbstractSocket::ConnectedState) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (socket.bytesAvailable() > 0) {
+            received += socket.readAll();
+            idle.restart();
+        }
+    }
+    received += socket.readAll();
+    return received;
+}
+
+ServiceHarness::Session ServiceHarness::signIn(const QString &email)
+{
+    Session session;
+    session.email = email;
+    const Reply sent = send("POST", "/api/auth/otp/send", {{"email", email}});
+    EXPECT_EQ(sent.status, 200) << sent.raw.toStdString();
+    const Reply code = get("/api/dev/otp?email=" + QString::fromUtf8(QUrl::toPercentEncoding(email)));
+    const Reply verified = send("POST", "/api/auth/otp/verify", {{"email", email}, {"code", code.json.value("code")}});
+    EXPECT_EQ(verified.status, 200) << verified.raw.toStdString();
+    session.djUuid = verified.json.value("djUuid").toString();
+    session.accessToken = verified.json.value("accessToken").toString();
+    session.refreshToken = verified.json.value("refreshToken").toString();
+    return session;
+}
+
+QString ServiceHarness::createEvent(const QString &token, const QString &id, const QString &pin)
+{
+    const Reply r = send("POST", "/api/events", {{"djName", "DJ Test"}, {"eventName", "Party " + id}, {"djPin", pin}, {"id", id}},
+                         token);
+    EXPECT_EQ(r.status, 201) << r.raw.toStdString();
+    return r.json.value("id").toString();
+}
+
+ServiceHarness::Reply ServiceHarness::guestRequest(const QString &eventId, const QString &device, const QString &title,
+                                                   const QString &name)
+{
+    return send("POST", "/api/guest/events/" + eventId + "/requests",
+                {{"title", title}, {"artist", "Artist"}, {"guestName", name}, {"deviceId", device},
+                 {"sessionId", "session-" + device}});
+}
+
+LiveClient::LiveClient(const QString &base, const QString &query)
+{
+    QString url = base;
+    url.replace(QStringLiteral("http://"), QStringLiteral("ws://"));
+    QObject::connect(&m_socket, &QWebSocket::textMessageReceived, [this](const QString &frame) {
+        if (frame == QLatin1String("2") && answerPings)
+            m_socket.sendTextMessage(QStringLiteral("3"));
+        m_frames.append(frame);
+    });
+    QObject::connect(&m_socket, &QWebSocket::disconnected, [this] { m_closed = true; });
+    m_socket.open(QUrl(url + QStringLiteral("/ws/?") + query));
+}
+
+bool LiveClient::waitConnected(int ms)
+{
+    spinUntil([this] { return m_socket.state() == QAbstractSocket::ConnectedState || m_closed; }, ms);
+    return m_socket.state() == QAbstractSocket::ConnectedState;
+}
+
+QString LiveClient::waitFor(const QString &prefix, int ms)
+{
+    QString found;
+    spinUntil([&] {
+        while (m_read < m_frames.size()) {
+            const QString f = m_frames.at(m_read++);
+            if (f.startsWith(prefix)) {
+                found = f;
+                return true;
+            }
+        }
+        return false;
+    }, ms);
+    return found;
+}
+
+std::optional<QJsonValue> LiveClient::waitEvent(const QString &name, int ms)
+{
+    const QString prefix = QStringLiteral("42[\"") + name + QLatin1Char('"');
+    const QString frame = waitFor(prefix, ms);
+    if (frame.isEmpty())
+        return std::nullopt;
+    const QJsonArray array = QJsonDocument::fromJson(frame.mid(2).toUtf8()).array();
+    return array.size() > 1 ? array.at(1) : QJsonValue();
+}
+
+bool LiveClient::waitClosed(int ms)
+{
+    spinUntil([this] { return m_closed; }, ms);
+    return m_closed;
+}
+
+void LiveClient::joinDj(const QString &eventId)
+{
+    waitFor(QStringLiteral("0{"));
+    send(QStringLiteral("40"));
+    waitFor(QStringLiteral("40"));
+    send(QStringLiteral("42[\"join-dj\",{\"eventId\":\"%1\"}]").arg(eventId));
+    settle();
+}
+
+void LiveClient::settle()
+{
+    // The join travels on its own socket; let the service read it before the test acts.
+    spinUntil([] { return false; }, 150);
+}
+
+void LiveClient::joinGuest(const QString &eventId, const QString &device, const QString &session)
+{
+    waitFor(QStringLiteral("0{"));
+    send(QStringLiteral("40"));
+    waitFor(QStringLiteral("40"));
+    send(QStringLiteral("42[\"join-guest\",{\"eventId\":\"%1\",\"deviceId\":\"%2\",\"sessionId\":\"%3\"}]")
+             .arg(eventId, device, session));
+    settle();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "service/Service.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringList>
+#include <QWebSocket>
+
+#include <memory>
+
+// Runs the service in-process on a free loopback port and talks to it
+// over real sockets.
+class ServiceHarness
+{
+public:
+    struct Reply
+    {
+        int status = 0;
+        QByteArray raw;
+        QJsonObject json;
+        QList<QPair<QByteArray, QByteArray>> headers;
+
+        QByteArray header(const QByteArray &name) const;
+        QString error() const { return json.value("error").toString(); }
+    };
+
+    struct Session
+    {
+        QString email;
+        QString djUuid;
+        QString accessToken;
+        QString refreshToken;
+    };
+
+    static ServiceConfig testConfig();
+    explicit ServiceHarness(ServiceConfig config = testConfig());
+
+    Service &service() { return *m_service; }
+    QString base() const;
+
+    Reply request(const QByteArray &method, const QString &path, const QByteArray &body = {},
+                  const QString &token = {}, const QByteArray &contentType = "application/json");
+    Reply get(const QString &path, const QString &token = {}) { return request("GET", path, {}, token); }
+    Reply send(const QByteArray &method, const QString &path, const QJsonObject &body, const QString &token = {});
+    // Writes raw bytes on a new connection and returns everything read until it closes or idles.
+    QByteArray raw(const QByteArray &bytes, int waitMs = 1000);
+
+    Session signIn(const QString &email);
+    QString createEvent(const QString &token, const QString &id, const QString &pin = QStringLiteral("1234"));
+    Reply guestRequest(const QString &eventId, const QString &device, const QString &title,
+                       const QString &name = QStringLiteral("Guest"));
+
+private:
+    std::unique_ptr<Service> m_service;
+};
+
+// A live channel client that speaks the frames by hand.
+class LiveClient
+{
+public:
+    explicit LiveClient(const QString &base, const QString &query = QStringLiteral("EIO=4&transport=websocket"));
+    bool waitConnected(int ms = 3000);
+    void send(const QString &frame) { m_socket.sendTextMessage(frame); }
+    // Waits for the next frame that starts with the prefix; empty on timeout.
+    QString waitFor(const QString &prefix, int ms = 3000);
+    // Waits for an event frame of this name and returns its payload.
+    std::optional<QJsonValue> waitEvent(const QString &name, int ms = 3000);
+    bool waitClosed(int ms);
+    void joinDj(const QString &eventId);
+    void joinGuest(const QString &eventId, const QString &device, const QString &session);
+    void settle();
+    QStringList frames() const { return m_frames; }
+    QWebSocket &socket() { return m_socket; }
+    bool answerPings = true;
+
+private:
+    QWebSocket m_socket;
+    QStringList m_frames;
+    int m_read = 0;
+    bool m_closed = false;
+};
