@@ -123,6 +123,11 @@ QStringList systemPreferredLanguages()
 
 } // namespace localization
 
+QString systemLocalizedString(const QString &key)
+{
+    return localization::lookup(key, std::nullopt, localization::systemPreferredLanguages(), StringTables::bundled());
+}
+
 QString localizedString(const QString &key, platform::PreferencesStore &store)
 {
     return localization::lookup(key, store.bytes(QString::fromLatin1(AppSettings::kStoreKey)),

@@ -19,6 +19,10 @@ namespace jukora {
 // choose the table. Use the result as a format when the text has placeholders.
 QString localizedString(const QString &key, platform::PreferencesStore &store = platform::PreferencesStore::standard());
 
+// The same tables under the system's preferred languages, whatever language the
+// settings hold; for the few texts that follow the system's locale.
+QString systemLocalizedString(const QString &key);
+
 // The string tables: per language code, key -> text.
 class StringTables {
 public:

@@ -92,6 +92,14 @@ TEST(LocalizedString, ReadsTheStoredLanguageAtEveryCall)
     s.save();
     EXPECT_EQ(language(), QStringLiteral("en"));
     EXPECT_EQ(localizedString(QStringLiteral("no_such_key_anywhere")), QStringLiteral("no_such_key_anywhere"));
+
+    // The compiled-in tables answer through the stored language; the system
+    // route ignores it.
+    const QString key = StringTables::bundled().keys(QStringLiteral("en")).value(0);
+    ASSERT_FALSE(key.isEmpty());
+    EXPECT_EQ(localizedString(key), StringTables::bundled().text(QStringLiteral("en"), key));
+    const QString systemLanguage = localization::systemLanguage(StringTables::bundled(), localization::systemPreferredLanguages());
+    EXPECT_EQ(systemLocalizedString(key), StringTables::bundled().text(systemLanguage, key));
 }
 
 // Every key that code or QML under src/ looks up must exist in every table,
