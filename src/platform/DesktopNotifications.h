@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+namespace jukora::platform {
+
+// Local notifications through the desktop's notification server
+// (org.freedesktop.Notifications on the session bus). A notification shows at
+// once with a title, a body and, when asked, the desktop's message sound.
+class DesktopNotifications : public QObject {
+    Q_OBJECT
+public:
+    explicit DesktopNotifications(QObject *parent = nullptr); // the session bus
+    explicit DesktopNotifications(const QDBusConnection &bus, QObject *parent = nullptr);
+
+    // Whether a notification server is on the bus, running or started on
+    // demand. The desktop asks no permission; this is the answer instead.
+    bool isAvailable() const;
+
+    // Posts a notification without waiting for the server; a refusal is
+    // only logged.
+    void post(const QString &title, const QString &body, bool withSound);
+
+private:
+    QDBusConnection m_bus;
+};
+
+} // namespace jukora::platform

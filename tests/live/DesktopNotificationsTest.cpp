@@ -1,0 +1,121 @@
+#include "platform/DesktopNotifications.h"
+#include "platform/Log.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using jukora::platform::DesktopNotifications;
+
+namespace {
+
+struct Call {
+    QString method;
+    QVariantList args;
+};
+
+// The calls the mock server has received (dbusmock's GetCalls: a(tsav)).
+QList<Call> mockCalls()
+{
+    const QDBusMessage request = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("GetCalls"));
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(request);
+    QList<Call> calls;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return calls;
+    const QDBusArgument array = reply.arguments().at(0).value<QDBusArgument>();
+    array.beginArray();
+    while (!array.atEnd()) {
+        quint64 timestamp = 0;
+        Call call;
+        array.beginStructure();
+        array >> timestamp >> call.method >> call.args;
+        array.endStructure();
+        calls.append(call);
+    }
+    array.endArray();
+    return calls;
+}
+
+QVariantMap hintsOf(const Call &call)
+{
+    return qdbus_cast<QVariantMap>(call.args.at(6).value<QDBusArgument>());
+}
+
+class DesktopNotificationsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Only on the private bus of with-notification-bus.sh, never the user's.
+        if (qEnvironmentVariableIsEmpty("JUKORA_DBUSMOCK_PYTHON"))
+            GTEST_SKIP() << "needs the private bus of tests/live/with-notification-bus.sh";
+    }
+
+    void TearDown() override
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            m_server.waitForFinished(5000);
+        }
+    }
+
+    bool startServer(const DesktopNotifications &notifications)
+    {
+        m_server.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_server.start(qEnvironmentVariable("JUKORA_DBUSMOCK_PYTHON"),
+                       {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"),
+                        QStringLiteral("--template"), QStringLiteral("notification_daemon")});
+        return m_server.waitForStarted(5000) && QTest::qWaitFor([&] { return notifications.isAvailable(); }, 10000);
+    }
+
+    QProcess m_server;
+};
+
+} // namespace
+
+TEST_F(DesktopNotificationsTest, WithoutAServerNothingIsAvailableAndPostingOnlyLogs)
+{
+    DesktopNotifications notifications;
+    EXPECT_FALSE(notifications.isAvailable());
+
+    log::Capture capture;
+    notifications.post(QStringLiteral("Titel"), QStringLiteral("Text"), true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return capture.contains(QStringLiteral("[Notifications] The notification server refused:")); }, 5000));
+}
+
+TEST_F(DesktopNotificationsTest, PostsTitleBodyAndSoundToTheServer)
+{
+    DesktopNotifications notifications;
+    ASSERT_TRUE(startServer(notifications));
+
+    notifications.post(QStringLiteral("Neuer Musikwunsch"), QStringLiteral("Künstler – Titel"), true);
+    notifications.post(QStringLiteral("Neue Nachricht"), QStringLiteral("Hallo DJ"), false);
+
+    QList<Call> calls;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (calls = mockCalls()).size() >= 2; }, 5000));
+    ASSERT_EQ(calls.size(), 2);
+
+    const Call &withSound = calls[0];
+    EXPECT_EQ(withSound.method, u"Notify");
+    ASSERT_EQ(withSound.args.size(), 8);
+    EXPECT_EQ(withSound.args[0].toString(), u"Jukora");
+    EXPECT_EQ(withSound.args[1].toUInt(), 0u); // a new notification, never a replacement
+    EXPECT_EQ(withSound.args[3].toString(), u"Neuer Musikwunsch");
+    EXPECT_EQ(withSound.args[4].toString(), u"Künstler – Titel");
+    EXPECT_EQ(hintsOf(withSound).value(QStringLiteral("sound-name")).toString(), u"message-new-instant");
+    EXPECT_FALSE(hintsOf(withSound).contains(QStringLiteral("suppress-sound")));
+    EXPECT_EQ(withSound.args[7].toInt(), -1);
+
+    const Call &silent = calls[1];
+    EXPECT_EQ(silent.args[3].toString(), u"Neue Nachricht");
+    EXPECT_EQ(silent.args[4].toString(), u"Hallo DJ");
+    EXPECT_TRUE(hintsOf(silent).value(QStringLiteral("suppress-sound")).toBool());
+    EXPECT_FALSE(hintsOf(silent).contains(QStringLiteral("sound-name")));
+}
