@@ -53,7 +53,7 @@
   function render(data) {
     const ev = data.event;
     $('event-name').textContent = ev.event_name || 'Song requests';
-    $('dj-name').textContent = ev.dj_name ? 'DJ ' + ev.dj_name : '';
+    $('dj-name').textContent = ev.dj_name || '';
     document.title = ev.event_name || 'Song requests';
     const np = ev.nowPlaying;
     $('now-playing').hidden = !np;

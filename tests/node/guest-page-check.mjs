@@ -1,0 +1,102 @@
+// The guest page in a real browser: a guest opens the event's page, sends a
+// request and a message, and the DJ's Socket.IO connection receives both.
+// What the guest typed must show as text, never run as markup.
+// Usage: node guest-page-check.mjs <jukora-service binary> [screenshot.png]
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { requireModules, startService, signInAndCreateEvent, nextEvent, check, SKIP } from './service.mjs';
+
+await requireModules('socket.io-client', 'playwright-core');
+const { io } = await import('socket.io-client');
+const { chromium } = await import('playwright-core');
+
+const binary = process.argv[2];
+const screenshot = process.argv[3];
+if (!binary) {
+  console.error('usage: node guest-page-check.mjs <jukora-service> [screenshot.png]');
+  process.exit(2);
+}
+const browserPath = '/usr/bin/chromium';
+if (!existsSync(browserPath)) {
+  console.log(`${browserPath} is missing; skipping`);
+  process.exit(SKIP);
+}
+
+const service = await startService(binary);
+const profile = mkdtempSync(join(tmpdir(), 'jukora-guest-check-'));
+let browser;
+let dj;
+let failed = false;
+try {
+  const eventId = 'guest-page-check';
+  await signInAndCreateEvent(service.base, eventId);
+  dj = io(service.base, { path: '/ws/', transports: ['websocket'], reconnection: false });
+  await new Promise((resolve, reject) => { dj.once('connect', resolve); dj.once('connect_error', reject); });
+  dj.emit('join-dj', { eventId });
+  await new Promise((resolve) => setTimeout(resolve, 200));
+
+  browser = await chromium.launchPersistentContext(profile, {
+    executablePath: browserPath,
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+      '--disable-sync', '--no-first-run'],
+  });
+  const page = browser.pages()[0] || await browser.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  page.on('console', (msg) => { if (msg.type() === 'error') problems.push(msg.text()); });
+
+  const guestCount = nextEvent(dj, 'guest-count', (n) => n === 1);
+  await page.goto(`${service.base}/${eventId}`);
+  await page.waitForFunction(() => document.getElementById('event-name').textContent === 'Node check');
+  await guestCount; // the open page counts as a guest
+
+  // A request whose texts are markup.
+  const hostile = '<img src=x onerror="window.__pwned=1">';
+  const newRequest = nextEvent(dj, 'new-request');
+  await page.fill('#title', hostile);
+  await page.fill('#artist', '<b>Artist</b>');
+  await page.fill('#name', 'Browser guest');
+  await page.click('#send-request');
+  const requests = (await newRequest).requests;
+  check(requests.length === 1 && requests[0].title === hostile, 'the DJ receives the request as typed');
+  check(requests[0].guest_name === 'Browser guest', 'the DJ sees the guest name');
+
+  await page.waitForSelector('#requests li');
+  const shown = await page.textContent('#requests li');
+  check(shown.includes(hostile) && shown.includes('<b>Artist</b>'), 'the page shows the texts literally');
+  check(await page.locator('#requests img, #requests b').count() === 0, 'no markup from the guest was created');
+  check(await page.evaluate(() => window.__pwned === undefined), 'no script from the guest ran');
+
+  const newMessage = nextEvent(dj, 'new-message');
+  await page.fill('#message', 'Play something <i>loud</i>!');
+  await page.click('#send-message');
+  const messages = (await newMessage).messages;
+  check(messages.length === 1 && messages[0].content === 'Play something <i>loud</i>!', 'the DJ receives the message');
+  check(messages[0].guest_name === 'Browser guest' && messages[0].session_id.length > 0, 'the message names guest and session');
+  await page.waitForFunction(() => document.getElementById('conversation').textContent.includes('loud'));
+  check(await page.locator('#conversation i').count() === 0, 'the message shows as text');
+
+  // Another guest votes for the request from a second page.
+  const voter = await browser.newPage();
+  await voter.addInitScript(() => localStorage.setItem('jukora.deviceId', 'second-device-0001'));
+  const voted = nextEvent(dj, 'requests-updated', (p) => p.requests[0].vote_count === 1);
+  await voter.goto(`${service.base}/${eventId}`);
+  await voter.click('#requests li button.vote');
+  await voted;
+
+  check(problems.length === 0, 'the page reported no errors: ' + problems.join('; '));
+  if (screenshot) await page.screenshot({ path: screenshot, fullPage: true });
+  console.log('guest page check passed');
+} catch (error) {
+  failed = true;
+  console.error(error.stack || String(error));
+  console.error('--- service log ---\n' + service.log());
+} finally {
+  if (browser) await browser.close().catch(() => {});
+  if (dj) dj.close();
+  service.child.kill('SIGTERM');
+  rmSync(profile, { recursive: true, force: true });
+}
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,88 @@
+// Starts jukora-service on a free loopback port for a check and talks to it.
+import { spawn } from 'node:child_process';
+import { createRequire } from 'node:module';
+
+export const SKIP = 77;
+
+// Exits with the skip code when `npm ci` has not been run in tests/node.
+export async function requireModules(...names) {
+  const require = createRequire(import.meta.url);
+  for (const name of names) {
+    try {
+      require.resolve(name);
+    } catch {
+      console.log(`node module ${name} is missing (run npm ci in tests/node); skipping`);
+      process.exit(SKIP);
+    }
+  }
+}
+
+export function startService(binary, extraArgs = []) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(binary, ['--port', '0', '--data-dir', ':memory:', '--dev', ...extraArgs], {
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    let output = '';
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      reject(new Error('service did not start:\n' + output));
+    }, 10000);
+    const onData = (chunk) => {
+      output += chunk;
+      const match = /\[Service\] ready on (http:\/\/\S+)/.exec(output);
+      if (match) {
+        clearTimeout(timer);
+        resolve({ base: match[1], child, log: () => output });
+      }
+    };
+    child.stdout.on('data', onData);
+    child.stderr.on('data', (chunk) => { output += chunk; });
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`service exited with ${code}:\n${output}`));
+    });
+  });
+}
+
+export async function call(base, method, path, body, token) {
+  const headers = {};
+  if (body !== undefined) headers['Content-Type'] = 'application/json';
+  if (token) headers.Authorization = 'Bearer ' + token;
+  const response = await fetch(base + path, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
+  const text = await response.text();
+  let json = {};
+  try { json = JSON.parse(text); } catch { /* not JSON */ }
+  if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${text}`);
+  return json;
+}
+
+export async function signInAndCreateEvent(base, eventId) {
+  const email = 'dj@example.com';
+  await call(base, 'POST', '/api/auth/otp/send', { email });
+  const { code } = await call(base, 'GET', '/api/dev/otp?email=' + encodeURIComponent(email));
+  const session = await call(base, 'POST', '/api/auth/otp/verify', { email, code });
+  await call(base, 'POST', '/api/events', { djName: 'DJ Node', eventName: 'Node check', djPin: '1234', id: eventId },
+    session.accessToken);
+  return session;
+}
+
+// Resolves with the first payload of the event that passes the test.
+export function nextEvent(socket, name, test = () => true, ms = 5000) {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      socket.off(name, handler);
+      reject(new Error(`no "${name}" within ${ms} ms`));
+    }, ms);
+    function handler(payload) {
+      if (!test(payload)) return;
+      clearTimeout(timer);
+      socket.off(name, handler);
+      resolve(payload);
+    }
+    socket.on(name, handler);
+  });
+}
+
+export function check(condition, message) {
+  if (!condition) throw new Error('check failed: ' + message);
+}
