@@ -1,0 +1,296 @@
+#include "APIClient.h"
+
+#include "webservice/JsonBody.h"
+#include "webservice/ServerTarget.h"
+
+#include <QCoroNetworkReply>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+
+#include <memory>
+
+namespace jukora::webservice {
+
+namespace {
+
+const QByteArray kJson = QByteArrayLiteral("application/json");
+
+struct DeleteLater {
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+// The service's "error" text of a refusal, when the body carries one.
+std::optional<QString> errorText(const QByteArray &body)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    if (object.isEmpty())
+        return std::nullopt;
+    const QJsonValue error = object.value(QLatin1String("error"));
+    if (!error.isString())
+        return std::nullopt;
+    return error.toString();
+}
+
+} // namespace
+
+APIClient::APIClient(QObject *parent)
+    : QObject(parent)
+{
+    // Replies are never cached: the manager has no cache and every request
+    // asks the network.
+    m_network.setCache(nullptr);
+    m_network.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+APIClient::~APIClient() = default;
+
+APIClient &APIClient::shared()
+{
+    // Deliberately never destroyed: it lives as long as the process.
+    static APIClient *client = new APIClient();
+    return *client;
+}
+
+QString APIClient::serverUrl() const
+{
+    const ServerTarget target = ServerTarget::current();
+    qInfo().noquote() << QStringLiteral("[APIClient] serverUrl: ") + target.baseUrl + target.modeDescription();
+    return target.baseUrl;
+}
+
+std::optional<APIError> APIClient::validateResponse(std::optional<int> httpStatus, const QByteArray *body)
+{
+    if (!httpStatus)
+        return APIError::invalidResponse();
+    const int status = *httpStatus;
+    if (status >= 200 && status <= 299)
+        return std::nullopt;
+    if (status == 404)
+        return APIError::notFound();
+    const std::optional<QString> text = body ? errorText(*body) : std::nullopt;
+    if (status == 401)
+        return text ? APIError::serverMessage(401, *text) : APIError::unauthorized();
+    return text ? APIError::serverMessage(status, *text) : APIError::serverError(status);
+}
+
+std::optional<QUrl> APIClient::makeUrl(const QString &baseUrl, const QString &path)
+{
+    // Plain text joining: nothing is added, removed or escaped here.
+    const QUrl url(baseUrl + path, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    // The network layer resolves "." and ".." segments (also percent-encoded
+    // ones) before sending, so an identifier ".." would climb out of its path.
+    const QStringList segments = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
+    for (const QString &segment : segments) {
+        if (segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return std::nullopt;
+    }
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return std::nullopt;
+    return url;
+}
+
+std::optional<QString> APIClient::currentBearer() const
+{
+    return m_tokens ? m_tokens->bearerTokenForCurrentServer() : std::nullopt;
+}
+
+QCoro::Task<APIClient::RawReply> APIClient::send(QUrl url, QByteArray method, std::optional<QByteArray> body,
+                                                 QByteArray contentType, std::optional<QString> bearer)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kTimeoutMs);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    if (!contentType.isEmpty())
+        request.setRawHeader(QByteArrayLiteral("Content-Type"), contentType);
+    if (bearer)
+        request.setRawHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + bearer->toUtf8());
+
+    std::unique_ptr<QNetworkReply, DeleteLater> reply;
+    if (body)
+        reply.reset(m_network.sendCustomRequest(request, method, *body));
+    else
+        reply.reset(m_network.sendCustomRequest(request, method));
+    co_await reply.get();
+
+    RawReply raw;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        // HTTP error statuses also show as network errors; the status decides.
+        raw.status = status.toInt();
+        raw.body = reply->readAll();
+    } else if (reply->error() != QNetworkReply::NoError) {
+        raw.transport = TransportError {reply->error(), reply->errorString()};
+    }
+    co_return raw;
+}
+
+QCoro::Task<ApiResult<QByteArray>> APIClient::perform(QString path, QByteArray method, std::optional<QByteArray> body,
+                                                      bool authorised, bool checkWithBody)
+{
+    const std::optional<QUrl> url = makeUrl(serverUrl(), path);
+    if (!url)
+        co_return APIError::invalidURL();
+    const QByteArray contentType = body ? kJson : QByteArray();
+    const std::optional<QString> bearer = authorised ? currentBearer() : std::nullopt;
+    const RawReply reply = co_await send(*url, method, body, contentType, bearer);
+    if (reply.transport)
+        co_return *reply.transport;
+    if (auto error = validateResponse(reply.status, checkWithBody ? &reply.body : nullptr))
+        co_return *error;
+    co_return reply.body;
+}
+
+QCoro::Task<ApiResult<QByteArray>> APIClient::getWithoutAuth(QString path)
+{
+    co_return co_await perform(path, QByteArrayLiteral("GET"), std::nullopt, false, false);
+}
+
+QCoro::Task<ApiResult<QByteArray>> APIClient::postWithoutAuth(QString path, QMap<QString, QString> body)
+{
+    const ApiResult<QByteArray> bytes = jsonBody(json::encode(body).toObject());
+    if (!bytes)
+        co_return bytes.failure();
+    co_return co_await perform(path, QByteArrayLiteral("POST"), *bytes, false, false);
+}
+
+QCoro::Task<ApiResult<QByteArray>> APIClient::authorizedGet(QString path)
+{
+    const std::optional<QUrl> url = makeUrl(serverUrl(), path);
+    if (!url)
+        co_return APIError::invalidURL();
+    const RawReply first = co_await send(*url, QByteArrayLiteral("GET"), std::nullopt, QByteArray(), currentBearer());
+    if (first.transport)
+        co_return *first.transport;
+    if (first.status != 401) {
+        if (auto error = validateResponse(first.status, nullptr))
+            co_return *error;
+        co_return first.body;
+    }
+
+    // Expired token: renew once and repeat once. A failed or impossible
+    // renewal leaves the first reply's verdict (unauthorized).
+    const ApiResult<std::optional<QString>> renewed = co_await refreshAccessToken();
+    if (!renewed || !renewed.value())
+        co_return APIError::unauthorized();
+    const RawReply second = co_await send(*url, QByteArrayLiteral("GET"), std::nullopt, QByteArray(), *renewed.value());
+    if (second.transport)
+        co_return *second.transport;
+    if (auto error = validateResponse(second.status, nullptr))
+        co_return *error;
+    co_return second.body;
+}
+
+QCoro::Task<ApiResult<QByteArray>> APIClient::authorizedPatch(QString path, QByteArray body)
+{
+    co_return co_await perform(path, QByteArrayLiteral("PATCH"), body, true, true);
+}
+
+QCoro::Task<ApiResult<QByteArray>> APIClient::authorizedPost(QString path, QByteArray body)
+{
+    co_return co_await perform(path, QByteArrayLiteral("POST"), body, true, true);
+}
+
+QCoro::Task<ApiResult<QByteArray>> APIClient::authorizedPut(QString path, QByteArray body)
+{
+    co_return co_await perform(path, QByteArrayLiteral("PUT"), body, true, true);
+}
+
+QCoro::Task<ApiResult<QByteArray>> APIClient::authorizedDelete(QString path)
+{
+    co_return co_await perform(path, QByteArrayLiteral("DELETE"), std::nullopt, true, true);
+}
+
+QCoro::Task<ApiResult<QByteArray>> APIClient::authorizedPostStrings(QString path, QMap<QString, QString> body)
+{
+    const ApiResult<QByteArray> bytes = jsonBody(json::encode(body).toObject());
+    if (!bytes)
+        co_return bytes.failure();
+    co_return co_await perform(path, QByteArrayLiteral("POST"), *bytes, true, true);
+}
+
+// ---- Sign-in and tokens -----------------------------------------------------
+
+QCoro::Task<ApiResult<QByteArray>> APIClient::postSignIn(QString path, QByteArray body)
+{
+    co_return co_await perform(path, QByteArrayLiteral("POST"), body, false, false);
+}
+
+QCoro::Task<ApiResult<QString>> APIClient::exchangeRefreshToken(QString path, QString refreshToken)
+{
+    const ApiResult<QByteArray> body = jsonBody(RefreshTokenBody {refreshToken});
+    if (!body)
+        co_return body.failure();
+    const ApiResult<QByteArray> reply = co_await postSignIn(path, *body);
+    if (!reply)
+        co_return reply.failure();
+    const ApiResult<AccessTokenAnswer> answer = decodeReply<AccessTokenAnswer>(*reply);
+    if (!answer)
+        co_return answer.failure();
+    co_return answer->accessToken;
+}
+
+QCoro::Task<ApiResult<bool>> APIClient::postEmailWithoutAuth(QString path, QString email)
+{
+    const ApiResult<QByteArray> body = jsonBody(EmailBody {email});
+    if (!body)
+        co_return body.failure();
+    const ApiResult<QByteArray> reply = co_await postSignIn(path, *body);
+    if (!reply)
+        co_return reply.failure();
+    const ApiResult<SuccessAnswer> answer = decodeReply<SuccessAnswer>(*reply);
+    if (!answer)
+        co_return answer.failure();
+    co_return answer->success;
+}
+
+QCoro::Task<ApiResult<OTPVerifyResponse>> APIClient::verifyEmailCode(QString path, QString email, QString code)
+{
+    const ApiResult<QByteArray> body = jsonBody(EmailCodeBody {email, code});
+    if (!body)
+        co_return body.failure();
+    const ApiResult<QByteArray> reply = co_await postSignIn(path, *body);
+    if (!reply)
+        co_return reply.failure();
+    co_return decodeReply<OTPVerifyResponse>(*reply);
+}
+
+QCoro::Task<ApiResult<bool>> APIClient::revokeRefreshToken(QString path, QString refreshToken)
+{
+    const ApiResult<QByteArray> body = jsonBody(RefreshTokenBody {refreshToken});
+    if (!body)
+        co_return body.failure();
+    const ApiResult<QByteArray> reply = co_await postSignIn(path, *body);
+    if (!reply)
+        co_return reply.failure();
+    const ApiResult<SuccessAnswer> answer = decodeReply<SuccessAnswer>(*reply);
+    if (!answer)
+        co_return answer.failure();
+    co_return answer->success;
+}
+
+QCoro::Task<ApiResult<std::optional<QString>>> APIClient::refreshAccessToken()
+{
+    const std::optional<QString> refreshToken = m_tokens ? m_tokens->refreshTokenForCurrentServer() : std::nullopt;
+    if (!refreshToken)
+        co_return std::optional<QString>();
+    const ApiResult<QString> exchanged = co_await exchangeRefreshToken(QStringLiteral("/api/auth/refresh"), *refreshToken);
+    if (!exchanged)
+        co_return exchanged.failure();
+    if (m_tokens)
+        m_tokens->setAccessToken(*exchanged);
+    co_return std::optional<QString>(*exchanged);
+}
+
+} // namespace jukora::webservice

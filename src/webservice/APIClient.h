@@ -1,0 +1,236 @@
+#pragma once
+
+#include "webservice/ApiResult.h"
+#include "webservice/AuthRecords.h"
+#include "webservice/TokenSource.h"
+
+#include "model/DJEvent.h"
+#include "model/DJLibrary.h"
+#include "model/DJProfile.h"
+#include "model/Envelopes.h"
+#include "model/EventPreferences.h"
+#include "model/MusicRequest.h"
+#include "model/Track.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace jukora::webservice {
+
+// The one client of the web service's HTTPS JSON interface.
+//
+// Every request reads the base URL afresh (ServerTarget::current(), which logs
+// "[APIClient] serverUrl: ..." once per request) and the bearer token from the
+// token source at the moment it is built; the client caches neither. Requests
+// time out after 60 s, bypass any cache, and follow redirects only within the
+// same origin, so the bearer token never travels to another host.
+//
+// Only authorizedGet renews an expired access token: after a 401 it exchanges
+// the refresh token once and repeats the GET once. Nothing here signs the DJ
+// out; a failed renewal fails that one call.
+//
+// Identifiers go into paths percent-encoded (pathSegment), query values fully
+// encoded (queryValue). Operations that change the active event's data refuse
+// to run without an active event (APIError::noActiveEvent) instead of sending
+// "/api/events//...".
+//
+// Confined to the main thread; coroutines take their arguments by value.
+class APIClient : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kTimeoutMs = 60000;
+
+    explicit APIClient(QObject *parent = nullptr);
+    ~APIClient() override;
+
+    // The client of the application, created on first use and kept for the
+    // life of the process.
+    static APIClient &shared();
+
+    // Who provides the bearer and refresh tokens (the sign-in session store).
+    void setTokenSource(TokenSource *source) { m_tokens = source; }
+    TokenSource *tokenSource() const { return m_tokens; }
+
+    // ---- Request core -------------------------------------------------------
+
+    // The base URL for a request now; prints the "[APIClient] serverUrl:" line.
+    QString serverUrl() const;
+
+    // The status check. `httpStatus` is nothing when the reply is not an HTTP
+    // reply; `body` is the reply body when the operation hands it in, else null.
+    // Returns the error, or nothing for 2xx.
+    static std::optional<APIError> validateResponse(std::optional<int> httpStatus, const QByteArray *body);
+
+    QCoro::Task<ApiResult<QByteArray>> getWithoutAuth(QString path);
+    QCoro::Task<ApiResult<QByteArray>> postWithoutAuth(QString path, QMap<QString, QString> body);
+    QCoro::Task<ApiResult<QByteArray>> authorizedGet(QString path);
+    QCoro::Task<ApiResult<QByteArray>> authorizedPatch(QString path, QByteArray body);
+    QCoro::Task<ApiResult<QByteArray>> authorizedPost(QString path, QByteArray body);
+    QCoro::Task<ApiResult<QByteArray>> authorizedPut(QString path, QByteArray body);
+    QCoro::Task<ApiResult<QByteArray>> authorizedDelete(QString path);
+    QCoro::Task<ApiResult<QByteArray>> authorizedPostStrings(QString path, QMap<QString, QString> body);
+
+    // ---- Sign-in and tokens (no bearer; the status check never reads the body)
+
+    // POST {"refreshToken"}; the new access token.
+    QCoro::Task<ApiResult<QString>> exchangeRefreshToken(QString path, QString refreshToken);
+    // POST {"email"}; the answer's success flag.
+    QCoro::Task<ApiResult<bool>> postEmailWithoutAuth(QString path, QString email);
+    // POST {"email", "code"}; the whole answer.
+    QCoro::Task<ApiResult<OTPVerifyResponse>> verifyEmailCode(QString path, QString email, QString code);
+    // POST {"refreshToken"}; the answer's success flag.
+    QCoro::Task<ApiResult<bool>> revokeRefreshToken(QString path, QString refreshToken);
+    // Exchanges the token source's refresh token at "/api/auth/refresh" and
+    // hands the new access token to the token source. Nothing (and no request)
+    // when there is no refresh token for the current server.
+    QCoro::Task<ApiResult<std::optional<QString>>> refreshAccessToken();
+
+    // ---- Events, health, DJ authorisation -------------------------------------
+
+    // GET /api/health; true when "status" is exactly "ok".
+    QCoro::Task<ApiResult<bool>> checkHealth();
+    // POST /api/events/{id}/dj-auth {"pin"}, without bearer.
+    QCoro::Task<ApiResult<DJAuthResponse>> authenticateWithPin(QString eventId, QString pin);
+    // GET /api/events/{id}, without bearer.
+    QCoro::Task<ApiResult<DJEvent>> fetchEvent(QString eventId);
+    // GET /api/dj/profile.
+    QCoro::Task<ApiResult<DJProfile>> fetchProfile();
+    // GET /api/dj/events; the "events" of the reply.
+    QCoro::Task<ApiResult<QList<DJOwnedEvent>>> fetchEvents();
+    // PATCH /api/events/{id}/active {"active"}.
+    QCoro::Task<ApiStatus> setEventActive(QString eventId, bool active);
+    // POST /api/events {"djName", "eventName", "djPin"[, "id"]}, without bearer;
+    // `existingId` re-creates an event the service no longer has.
+    QCoro::Task<ApiResult<CreateEventResponse>> createEvent(QString djName, QString eventName, QString djPin,
+                                                            std::optional<QString> existingId);
+
+    // ---- Libraries, tracks, playlists ----------------------------------------
+
+    // GET /api/events/{active}/tracks[?q=…][&source=…], without bearer.
+    QCoro::Task<ApiResult<TracksResponse>> fetchTracks(std::optional<QString> search, std::optional<QString> source);
+    // GET /api/libraries.
+    QCoro::Task<ApiResult<QList<DJLibrary>>> fetchLibraries();
+    // GET /api/libraries/{id}/tracks; the tracks only.
+    QCoro::Task<ApiResult<QList<Track>>> fetchLibraryTracks(qint64 libraryId);
+    // PATCH /api/libraries/{id} {"name"}.
+    QCoro::Task<ApiStatus> renameLibrary(qint64 libraryId, QString name);
+    // DELETE /api/libraries/{id}.
+    QCoro::Task<ApiStatus> deleteLibrary(qint64 libraryId);
+    // POST /api/events/{active}/tracks {"tracks"[, "libraryName"][, "playlistName"]}.
+    QCoro::Task<ApiResult<ImportTracksResponse>> uploadTracks(QList<TrackInput> tracks, std::optional<QString> libraryName,
+                                                              std::optional<QString> playlistName);
+    // DELETE /api/events/{active}/tracks?source=…; the number deleted.
+    QCoro::Task<ApiResult<qint64>> deleteTracks(QString source);
+    // PATCH /api/events/{active}/tracks/{id} {"hidden"}.
+    QCoro::Task<ApiStatus> setTrackHidden(qint64 trackId, bool hidden);
+    // POST /api/playlists {"name", "source", "sourcePlaylistId"[, "trackIds"]}.
+    QCoro::Task<ApiResult<CreatePlaylistResponse>> createPlaylist(QString name, QString source, QString sourcePlaylistId,
+                                                                  QList<qint64> trackIds);
+    // GET /api/playlists[?includeTracks=true].
+    QCoro::Task<ApiResult<QList<ServerPlaylist>>> fetchPlaylists(bool includeTracks);
+    // DELETE /api/playlists/{id}.
+    QCoro::Task<ApiStatus> deletePlaylist(qint64 playlistId);
+    // PUT /api/playlists/{id}/reorder {"trackIds"}.
+    QCoro::Task<ApiStatus> reorderPlaylist(qint64 playlistId, QList<qint64> trackIds);
+
+    // One track of an upload body: only the fields present, empty
+    // "rekordboxId" and "externalId" left out.
+    static QJsonObject trackUploadObject(const TrackInput &track);
+
+    // ---- Requests, messages, broadcast, now playing --------------------------
+
+    // GET /api/events/{active}/requests[?status=…], without bearer.
+    QCoro::Task<ApiResult<QList<MusicRequest>>> fetchRequests(std::optional<RequestStatus> status);
+    // PATCH /api/events/{active}/requests/{id} {"status"}.
+    QCoro::Task<ApiStatus> updateRequestStatus(qint64 requestId, RequestStatus status);
+    // GET /api/events/{active}/messages, without bearer.
+    QCoro::Task<ApiResult<QList<GuestMessage>>> fetchMessages();
+    // DELETE /api/events/{active}/messages/{id}.
+    QCoro::Task<ApiStatus> deleteMessage(qint64 messageId);
+    // DELETE /api/events/{active}/messages.
+    QCoro::Task<ApiStatus> deleteAllMessages();
+    // POST /api/events/{active}/messages/{id}/reply {"content", "sessionId"}.
+    QCoro::Task<ApiStatus> replyToMessage(qint64 messageId, QString content, QString sessionId);
+    // POST /api/events/{active}/broadcast {"content"[, "imageUrl"]}.
+    QCoro::Task<ApiStatus> sendBroadcast(QString content, std::optional<QString> imageUrl);
+    // POST /api/events/{active}/now-playing {"title", "artist"}.
+    QCoro::Task<ApiStatus> updateNowPlaying(QString title, QString artist);
+
+    // ---- Statistics and event preferences -------------------------------------
+
+    // GET /api/events/{active}/stats, without bearer.
+    QCoro::Task<ApiResult<EventStats>> fetchEventStats();
+    // GET /api/dj/stats; the "events" of the reply.
+    QCoro::Task<ApiResult<QList<SingleEventStats>>> fetchDJStats();
+    // GET /api/events/{active}/preferences, without bearer; the "preferences".
+    QCoro::Task<ApiResult<EventPreferences>> fetchPreferences();
+    // PATCH /api/events/{active}/preferences with the preference body.
+    QCoro::Task<ApiStatus> updatePreferences(EventPreferences preferences);
+    // PATCH /api/events/{eventId}/preferences with the preference body.
+    QCoro::Task<ApiStatus> updateTemplatePreferences(EventPreferences preferences, QString eventId);
+    // PATCH /api/events/{eventId}/preferences {"djPin"}.
+    QCoro::Task<ApiStatus> updateDJPin(QString pin, QString eventId);
+    // The record's own JSON, plus the DJ's three template lists from the stored
+    // settings ({"text", "language"} each) and "activePlaylistId" (null when absent).
+    static ApiResult<QByteArray> preferencesBody(const EventPreferences &preferences);
+
+    // ---- Image uploads and DJ profiles -----------------------------------------
+
+    // POST /api/events/{event or active}/upload, multipart with a "type" part
+    // and the PNG part "image" named "<type>.png"; the image's URL. No renewal.
+    QCoro::Task<ApiResult<QString>> uploadImage(QByteArray image, QString type, std::optional<QString> eventId);
+    // GET /api/dj/profiles.
+    QCoro::Task<ApiResult<QList<DJProfileEntry>>> fetchProfiles();
+    // POST /api/dj/profiles, profile body without "logoUrl".
+    QCoro::Task<ApiResult<DJProfileEntry>> createProfile(DJProfileEntry profile);
+    // PATCH /api/dj/profiles/{id}, profile body with "logoUrl".
+    QCoro::Task<ApiResult<DJProfileEntry>> updateProfile(DJProfileEntry profile);
+    // DELETE /api/dj/profiles/{id}.
+    QCoro::Task<ApiStatus> deleteProfile(qint64 profileId);
+    // POST /api/dj/profiles/{id}/upload-logo, multipart with the PNG part
+    // "image" named "logo.png"; the logo's URL. No renewal.
+    QCoro::Task<ApiResult<QString>> uploadProfileLogo(qint64 profileId, QByteArray image);
+
+    // The profile body: every text always present, "socials" with seven and
+    // "tipSettings" with six texts; "logoUrl" only when asked for.
+    static QJsonObject profileBody(const DJProfileEntry &profile, bool withLogoUrl);
+    // A fresh multipart boundary: "Boundary-" and an upper-case UUID.
+    static QString makeBoundary();
+
+private:
+    struct RawReply {
+        std::optional<int> status;   // nothing: not an HTTP reply
+        QByteArray body;
+        std::optional<TransportError> transport;
+    };
+
+    // Base URL + path as an http(s) URL, or nothing.
+    static std::optional<QUrl> makeUrl(const QString &baseUrl, const QString &path);
+
+    QCoro::Task<RawReply> send(QUrl url, QByteArray method, std::optional<QByteArray> body,
+                               QByteArray contentType, std::optional<QString> bearer);
+    // One request through the core: URL, headers, send, status check.
+    QCoro::Task<ApiResult<QByteArray>> perform(QString path, QByteArray method, std::optional<QByteArray> body,
+                                               bool authorised, bool checkWithBody);
+    // The shared procedure of the sign-in POSTs.
+    QCoro::Task<ApiResult<QByteArray>> postSignIn(QString path, QByteArray body);
+
+    std::optional<QString> currentBearer() const;
+    // The multipart uploads: own request on the core's base URL and status
+    // check, which never reads the body.
+    QCoro::Task<ApiResult<QString>> uploadMultipart(QString path, QString boundary, QByteArray body);
+
+    QNetworkAccessManager m_network;
+    TokenSource *m_tokens = nullptr;
+};
+
+} // namespace jukora::webservice

@@ -1,0 +1,105 @@
+// Guest requests, messages, broadcasts and the playing track of the active event.
+
+#include "APIClient.h"
+
+#include "webservice/EndpointSupport.h"
+#include "webservice/JsonBody.h"
+#include "webservice/UrlEncoding.h"
+
+namespace jukora::webservice {
+
+using detail::activeEventId;
+using detail::discardBody;
+using detail::eventPath;
+
+QCoro::Task<ApiResult<QList<MusicRequest>>> APIClient::fetchRequests(std::optional<RequestStatus> status)
+{
+    QString path = eventPath(activeEventId(), QStringLiteral("/requests"));
+    if (status)
+        path += QStringLiteral("?status=") + queryValue(toWire(*status));
+    const ApiResult<QByteArray> reply = co_await getWithoutAuth(path);
+    if (!reply)
+        co_return reply.failure();
+    ApiResult<RequestsResponse> requests = decodeReply<RequestsResponse>(*reply);
+    if (!requests)
+        co_return requests.failure();
+    co_return std::move(requests->requests);
+}
+
+QCoro::Task<ApiStatus> APIClient::updateRequestStatus(qint64 requestId, RequestStatus status)
+{
+    const ApiResult<QByteArray> body = jsonBody(json::Writer().set(QStringLiteral("status"), toWire(status)).object());
+    if (!body)
+        co_return body.failure();
+    const QString eventId = activeEventId();
+    if (eventId.isEmpty())
+        co_return APIError::noActiveEvent();
+    co_return discardBody(
+        co_await authorizedPatch(eventPath(eventId, QStringLiteral("/requests/") + pathSegment(requestId)), *body));
+}
+
+QCoro::Task<ApiResult<QList<GuestMessage>>> APIClient::fetchMessages()
+{
+    const ApiResult<QByteArray> reply = co_await getWithoutAuth(eventPath(activeEventId(), QStringLiteral("/messages")));
+    if (!reply)
+        co_return reply.failure();
+    ApiResult<MessagesResponse> messages = decodeReply<MessagesResponse>(*reply);
+    if (!messages)
+        co_return messages.failure();
+    co_return std::move(messages->messages);
+}
+
+QCoro::Task<ApiStatus> APIClient::deleteMessage(qint64 messageId)
+{
+    const QString eventId = activeEventId();
+    if (eventId.isEmpty())
+        co_return APIError::noActiveEvent();
+    co_return discardBody(co_await authorizedDelete(eventPath(eventId, QStringLiteral("/messages/") + pathSegment(messageId))));
+}
+
+QCoro::Task<ApiStatus> APIClient::deleteAllMessages()
+{
+    const QString eventId = activeEventId();
+    if (eventId.isEmpty())
+        co_return APIError::noActiveEvent();
+    co_return discardBody(co_await authorizedDelete(eventPath(eventId, QStringLiteral("/messages"))));
+}
+
+QCoro::Task<ApiStatus> APIClient::replyToMessage(qint64 messageId, QString content, QString sessionId)
+{
+    const QString eventId = activeEventId();
+    if (eventId.isEmpty())
+        co_return APIError::noActiveEvent();
+    QMap<QString, QString> body;
+    body.insert(QStringLiteral("content"), content);
+    body.insert(QStringLiteral("sessionId"), sessionId);
+    co_return discardBody(co_await authorizedPostStrings(
+        eventPath(eventId, QStringLiteral("/messages/") + pathSegment(messageId) + QStringLiteral("/reply")), body));
+}
+
+QCoro::Task<ApiStatus> APIClient::sendBroadcast(QString content, std::optional<QString> imageUrl)
+{
+    if (activeEventId().isEmpty())
+        co_return APIError::serverMessage(400, QStringLiteral("Kein aktives Event ausgewählt"));
+    QMap<QString, QString> body;
+    body.insert(QStringLiteral("content"), content);
+    if (imageUrl)
+        body.insert(QStringLiteral("imageUrl"), *imageUrl);
+    const QString eventId = activeEventId();
+    if (eventId.isEmpty())
+        co_return APIError::noActiveEvent();
+    co_return discardBody(co_await authorizedPostStrings(eventPath(eventId, QStringLiteral("/broadcast")), body));
+}
+
+QCoro::Task<ApiStatus> APIClient::updateNowPlaying(QString title, QString artist)
+{
+    const QString eventId = activeEventId();
+    if (eventId.isEmpty())
+        co_return APIError::noActiveEvent();
+    QMap<QString, QString> body;
+    body.insert(QStringLiteral("title"), title);
+    body.insert(QStringLiteral("artist"), artist);
+    co_return discardBody(co_await authorizedPostStrings(eventPath(eventId, QStringLiteral("/now-playing")), body));
+}
+
+} // namespace jukora::webservice

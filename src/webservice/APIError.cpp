@@ -1,0 +1,32 @@
+#include "APIError.h"
+
+#include "model/LocalizedString.h"
+
+namespace jukora::webservice {
+
+QString APIError::description() const
+{
+    switch (m_kind) {
+    case Kind::ServerError:
+        return QStringLiteral("Server error (%1)").arg(m_status);
+    case Kind::ServerMessage:
+        return m_message;
+    case Kind::InvalidResponse:
+        return QStringLiteral("Invalid server response");
+    case Kind::Unauthorized:
+        return QStringLiteral("Authentication failed \u2013 check your DJ PIN");
+    case Kind::NotFound:
+        return QStringLiteral("Event not found");
+    case Kind::NoActiveEvent:
+        return systemLocalizedString(QStringLiteral("error_no_active_event"));
+    case Kind::NotAuthenticated:
+        return QStringLiteral("Not authenticated");
+    case Kind::InvalidURL:
+        return QStringLiteral("Invalid server URL");
+    case Kind::UnknownError:
+        return QStringLiteral("An unknown error occurred");
+    }
+    return QStringLiteral("An unknown error occurred");
+}
+
+} // namespace jukora::webservice

@@ -1,0 +1,418 @@
+#include "AuthStore.h"
+
+#include "webservice/APIClient.h"
+#include "webservice/KeychainService.h"
+#include "webservice/ServerTarget.h"
+#include "webservice/UrlEncoding.h"
+
+#include "model/LocalizedString.h"
+
+#include <QThread>
+
+namespace jukora::webservice {
+
+namespace {
+
+const QString kApplePrefix = QStringLiteral("apple:");
+const QString kAppleAccessPrefix = QStringLiteral("apple-");
+const QString kRefreshPath = QStringLiteral("/api/auth/refresh");
+
+QString key(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+void log(const QString &line)
+{
+    qInfo().noquote() << QStringLiteral("[AuthStore] ") + line;
+}
+
+// Whether a failed exchange means the service refused the token. A transport
+// failure or a fault of the service itself (5xx) says nothing about the token,
+// so the stored sign-in is kept for the next launch.
+bool refusedByService(const ApiFailure &failure)
+{
+    if (failure.transportError())
+        return false;
+    if (const APIError *error = failure.apiError()) {
+        const bool serverFault = (error->kind() == APIError::Kind::ServerError
+                                  || error->kind() == APIError::Kind::ServerMessage)
+            && error->status() >= 500;
+        return !serverFault && error->kind() != APIError::Kind::InvalidURL;
+    }
+    return true;
+}
+
+} // namespace
+
+AuthStore::AuthStore(KeychainService &keychain, APIClient &api, AppleSignInProvider &apple, QObject *parent)
+    : QObject(parent), m_keychain(keychain), m_api(api), m_apple(apple)
+{
+    m_api.setTokenSource(this);
+}
+
+AuthStore::~AuthStore()
+{
+    if (m_api.tokenSource() == this)
+        m_api.setTokenSource(nullptr);
+}
+
+bool AuthStore::appleSignInAvailable() const
+{
+    return m_apple.isAvailable();
+}
+
+// ---- Observable fields ------------------------------------------------------
+
+void AuthStore::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged();
+}
+
+void AuthStore::setBusy(bool busy)
+{
+    if (m_isBusy == busy)
+        return;
+    m_isBusy = busy;
+    Q_EMIT isBusyChanged();
+}
+
+void AuthStore::setErrorMessage(std::optional<QString> message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = std::move(message);
+    Q_EMIT errorMessageChanged();
+}
+
+void AuthStore::setUserRole(const QString &role)
+{
+    if (m_userRole == role)
+        return;
+    m_userRole = role;
+    Q_EMIT userRoleChanged();
+}
+
+void AuthStore::setDjUuid(std::optional<QString> uuid)
+{
+    if (m_djUuid == uuid)
+        return;
+    m_djUuid = std::move(uuid);
+    Q_EMIT djUuidChanged();
+}
+
+void AuthStore::setAccessTokenFor(std::optional<QString> token, ServerMode slot)
+{
+    m_accessToken = std::move(token);
+    m_accessTokenSlot = slot;
+    m_accessTokenIsLocal = false;
+}
+
+// ---- Tokens per server ------------------------------------------------------
+
+AuthStore::SlotKeys AuthStore::keysFor(ServerMode slot)
+{
+    switch (slot) {
+    case ServerMode::development:
+        return {key(kRefreshTokenDev), key(kDJUuidDev)};
+    case ServerMode::dedicated:
+        return {key(kRefreshTokenDedicated), key(kDJUuidDedicated)};
+    case ServerMode::production:
+        break;
+    }
+    return {key(kRefreshTokenProd), key(kDJUuidProd)};
+}
+
+std::optional<QString> AuthStore::activeRefreshTokenFor(ServerMode slot) const
+{
+    const std::optional<QString> active = m_keychain.read(key(kRefreshToken));
+    if (!active)
+        return std::nullopt;
+    const std::optional<QString> copy = m_keychain.read(keysFor(slot).refreshToken);
+    if (!copy || *copy != *active)
+        return std::nullopt;
+    return active;
+}
+
+std::optional<QString> AuthStore::bearerTokenForCurrentServer() const
+{
+    if (!m_accessToken)
+        return std::nullopt;
+    if (m_accessTokenIsLocal || m_accessTokenSlot == ServerTarget::current().tokenSlot)
+        return m_accessToken;
+    return std::nullopt;
+}
+
+std::optional<QString> AuthStore::refreshTokenForCurrentServer() const
+{
+    return activeRefreshTokenFor(ServerTarget::current().tokenSlot);
+}
+
+void AuthStore::setAccessToken(const QString &token)
+{
+    // A renewal exchanged the refresh token of the current server.
+    setAccessTokenFor(token, ServerTarget::current().tokenSlot);
+}
+
+void AuthStore::saveServerModeTokens(const QString &refreshToken, const QString &djUuid)
+{
+    const SlotKeys keys = keysFor(ServerTarget::current().tokenSlot);
+    m_keychain.save(refreshToken, keys.refreshToken);
+    m_keychain.save(djUuid, keys.djUuid);
+}
+
+// ---- Restore at launch ------------------------------------------------------
+
+QCoro::Task<> AuthStore::restoreSession()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    const std::optional<QString> token = m_keychain.read(key(kRefreshToken));
+    if (!token) {
+        log(QStringLiteral("restoreSession: no refresh token \u2192 unauthenticated"));
+        setState(State::Unauthenticated);
+        co_return;
+    }
+    const QString method = m_keychain.read(key(kLoginMethod)).value_or(QStringLiteral("otp"));
+    log(QStringLiteral("restoreSession: method=") + method);
+    if (method == QLatin1String("apple"))
+        co_await restoreAppleSession(*token);
+    else
+        co_await restoreOTPSession(*token);
+}
+
+QCoro::Task<> AuthStore::restoreAppleSession(QString refreshToken)
+{
+    if (!refreshToken.startsWith(kApplePrefix)) {
+        clearSession();
+        co_return;
+    }
+    const QString userId = refreshToken.mid(kApplePrefix.size());
+    const std::optional<AppleSignInProvider::CredentialState> credential = co_await m_apple.credentialState(userId);
+    if (!credential || *credential != AppleSignInProvider::CredentialState::Authorized) {
+        log(QStringLiteral("restoreAppleSession: credential not authorized \u2192 clearing session"));
+        clearSession();
+        co_return;
+    }
+    setDjUuid(m_keychain.read(key(kDJUuid)).value_or(userId));
+    m_accessToken = kAppleAccessPrefix + userId;
+    m_accessTokenIsLocal = true;
+    setState(State::Authenticated);
+    co_await fetchRole();
+}
+
+QCoro::Task<> AuthStore::restoreOTPSession(QString refreshToken)
+{
+    const ServerTarget target = ServerTarget::current();
+    log(QStringLiteral("restoreOTPSession: target server=") + target.baseUrl + QStringLiteral(", devMode=")
+        + (target.developerMode ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", mode=")
+        + toWire(target.mode));
+
+    if (activeRefreshTokenFor(target.tokenSlot) != refreshToken) {
+        log(QStringLiteral("restoreOTPSession: the stored sign-in was issued by another server and is not sent here. "
+                           "Clearing session (server mode preserved)."));
+        clearSession();
+        co_return;
+    }
+
+    const ApiResult<QString> exchanged = co_await m_api.exchangeRefreshToken(kRefreshPath, refreshToken);
+    if (!exchanged) {
+        const ApiFailure &failure = exchanged.failure();
+        if (!refusedByService(failure)) {
+            // The service could not be asked; the token may well be fine.
+            log(QStringLiteral("restoreOTPSession: FAILED \u2014 ") + failure.description()
+                + QStringLiteral(". Keeping the stored sign-in for the next launch."));
+            setState(State::Unauthenticated);
+            co_return;
+        }
+        log(QStringLiteral("restoreOTPSession: FAILED \u2014 ") + failure.description()
+            + QStringLiteral(". Clearing session (server mode preserved)."));
+        clearSession();
+        co_return;
+    }
+    setAccessTokenFor(*exchanged, target.tokenSlot);
+    setDjUuid(m_keychain.read(key(kDJUuid)));
+    setState(State::Authenticated);
+    log(QStringLiteral("restoreOTPSession: SUCCESS, fetching role..."));
+    co_await fetchRole();
+}
+
+void AuthStore::clearSession()
+{
+    m_keychain.remove(key(kRefreshToken));
+    m_keychain.remove(key(kDJUuid));
+    m_keychain.remove(key(kLoginMethod));
+    m_accessToken.reset();
+    m_accessTokenIsLocal = false;
+    setDjUuid(std::nullopt);
+    setUserRole(QStringLiteral("user"));
+    setState(State::Unauthenticated);
+    log(QStringLiteral("clearSession: tokens cleared, state=unauthenticated (server mode preserved)"));
+}
+
+// ---- Signing in -------------------------------------------------------------
+
+void AuthStore::signInWithApple(const AppleSignInProvider::Authorization &authorization)
+{
+    if (!authorization.appleUserId)
+        return;
+    const QString userId = *authorization.appleUserId;
+    m_keychain.save(kApplePrefix + userId, key(kRefreshToken));
+    m_keychain.save(userId, key(kDJUuid));
+    m_keychain.save(QStringLiteral("apple"), key(kLoginMethod));
+    setDjUuid(userId);
+    m_accessToken = kAppleAccessPrefix + userId;
+    m_accessTokenIsLocal = true;
+    setState(State::Authenticated);
+}
+
+QCoro::Task<bool> AuthStore::sendOTP(QString email)
+{
+    setBusy(true);
+    setErrorMessage(std::nullopt);
+    const ApiResult<bool> sent = co_await m_api.postEmailWithoutAuth(QStringLiteral("/api/auth/otp/send"), email);
+    if (!sent) {
+        log(QStringLiteral("sendOTP failed: ") + sent.failure().description());
+        setErrorMessage(sent.failure().description());
+        setBusy(false);
+        co_return false;
+    }
+    if (!*sent) {
+        // The service answered but did not send a code.
+        log(QStringLiteral("sendOTP: the service answered success=false"));
+        setErrorMessage(localizedString(QStringLiteral("otp_send_failed_error")));
+        setBusy(false);
+        co_return false;
+    }
+    setBusy(false);
+    co_return true;
+}
+
+QCoro::Task<> AuthStore::verifyOTP(QString email, QString code)
+{
+    setBusy(true);
+    setErrorMessage(std::nullopt);
+    const ServerTarget target = ServerTarget::current();
+    const ApiResult<OTPVerifyResponse> verified
+        = co_await m_api.verifyEmailCode(QStringLiteral("/api/auth/otp/verify"), email, code);
+    if (!verified) {
+        log(QStringLiteral("verifyOTP failed: ") + verified.failure().description());
+        setErrorMessage(verified.failure().description());
+        setBusy(false);
+        co_return;
+    }
+    if (!verified->success) {
+        log(QStringLiteral("verifyOTP: the service answered success=false"));
+        setErrorMessage(localizedString(QStringLiteral("otp_verify_failed_error")));
+        setBusy(false);
+        co_return;
+    }
+
+    const OTPVerifyResponse answer = *verified;
+    m_keychain.save(answer.refreshToken, key(kRefreshToken));
+    m_keychain.save(answer.djUuid, key(kDJUuid));
+    m_keychain.save(QStringLiteral("otp"), key(kLoginMethod));
+    // The copies belong to the server that issued the tokens.
+    const SlotKeys keys = keysFor(target.tokenSlot);
+    m_keychain.save(answer.refreshToken, keys.refreshToken);
+    m_keychain.save(answer.djUuid, keys.djUuid);
+
+    setAccessTokenFor(answer.accessToken, target.tokenSlot);
+    setDjUuid(answer.djUuid);
+    setState(State::Authenticated);
+
+    AppSettings settings = AppSettings::load();
+    settings.djEmail = email;
+    settings.save();
+
+    co_await fetchRole();
+    setBusy(false);
+}
+
+QCoro::Task<> AuthStore::fetchRole()
+{
+    const ApiResult<DJProfile> profile = co_await m_api.fetchProfile();
+    if (!profile) {
+        log(QStringLiteral("fetchRole failed: ") + profile.failure().description());
+        co_return;
+    }
+    const QString role = profile->role.value_or(QStringLiteral("user"));
+    log(QStringLiteral("fetchRole: server returned role='%1' (was '%2')").arg(role, m_userRole));
+    setUserRole(role);
+    AppSettings settings = AppSettings::load();
+    if (settings.lastKnownRole != role) {
+        settings.lastKnownRole = role;
+        settings.save();
+    }
+}
+
+QCoro::Task<bool> AuthStore::switchServerMode()
+{
+    const ServerTarget target = ServerTarget::current();
+    const SlotKeys keys = keysFor(target.tokenSlot);
+    const std::optional<QString> token = m_keychain.read(keys.refreshToken);
+    if (!token || token->isEmpty())
+        co_return false;
+
+    const ApiResult<QString> exchanged = co_await m_api.exchangeRefreshToken(kRefreshPath, *token);
+    if (!exchanged) {
+        log(QStringLiteral("Stored server token failed for %1: %2").arg(toWire(target.mode), exchanged.failure().description()));
+        co_return false;
+    }
+    const std::optional<QString> uuid = m_keychain.read(keys.djUuid);
+    m_keychain.save(*token, key(kRefreshToken));
+    if (uuid)
+        m_keychain.save(*uuid, key(kDJUuid));
+    // The copies only ever hold code sign-ins; an earlier Apple session must
+    // not make the next launch read this token as an Apple one.
+    m_keychain.save(QStringLiteral("otp"), key(kLoginMethod));
+    setAccessTokenFor(*exchanged, target.tokenSlot);
+    setDjUuid(uuid);
+    setState(State::Authenticated);
+    co_await fetchRole();
+    co_return true;
+}
+
+QCoro::Task<> AuthStore::logout()
+{
+    const std::optional<QString> token = m_keychain.read(key(kRefreshToken));
+    if (token && !token->startsWith(kApplePrefix)) {
+        const ServerTarget target = ServerTarget::current();
+        if (activeRefreshTokenFor(target.tokenSlot) == token) {
+            // The answer does not matter: the sign-in ends here either way.
+            co_await m_api.revokeRefreshToken(QStringLiteral("/api/auth/logout"), *token);
+        } else {
+            log(QStringLiteral("logout: the stored sign-in was issued by another server; not revoked there"));
+        }
+    }
+    clearSession();
+    for (const ServerMode slot : {ServerMode::production, ServerMode::development, ServerMode::dedicated}) {
+        const SlotKeys keys = keysFor(slot);
+        m_keychain.remove(keys.refreshToken);
+        m_keychain.remove(keys.djUuid);
+    }
+
+    AppSettings settings = AppSettings::load();
+    if (settings.developerModeEnabled) {
+        settings.developerModeEnabled = false;
+        settings.serverMode = ServerMode::production;
+        settings.dedicatedServerURL.clear();
+        settings.save();
+        log(QStringLiteral("logout: developer mode reset to production"));
+    }
+}
+
+std::optional<QString> AuthStore::webConsoleURL(const QString &eventId) const
+{
+    if (!m_accessToken || m_accessToken->startsWith(kAppleAccessPrefix) || eventId.isEmpty())
+        return std::nullopt;
+    QString fragment = QStringLiteral("jkAccess=") + queryValue(*m_accessToken) + QStringLiteral("&jkEvent=")
+        + queryValue(eventId);
+    if (m_djUuid)
+        fragment += QStringLiteral("&jkUuid=") + queryValue(*m_djUuid);
+    return fragment;
+}
+
+} // namespace jukora::webservice

@@ -1,0 +1,26 @@
+#pragma once
+
+// Small pieces the endpoint operations of APIClient share.
+
+#include "webservice/ApiResult.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace jukora::webservice::detail {
+
+// The active event of the stored settings, read afresh.
+QString activeEventId();
+
+// "/api/events/" + the encoded event identifier + suffix.
+QString eventPath(const QString &eventId, const QString &suffix = QString());
+
+// A reply whose body is not needed once the status has passed.
+inline ApiStatus discardBody(const ApiResult<QByteArray> &reply)
+{
+    if (!reply)
+        return reply.failure();
+    return Done {};
+}
+
+} // namespace jukora::webservice::detail

@@ -1,0 +1,277 @@
+#include "TestSupport.h"
+
+#include "webservice/APIClient.h"
+
+#include "platform/Log.h"
+
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::webservice;
+using test::FakeHttpServer;
+using test::run;
+
+namespace {
+
+class APIClientCore : public ::testing::Test {
+protected:
+    APIClientCore()
+    {
+        test::pointSettingsAt(server.baseUrl());
+        client.setTokenSource(&tokens);
+    }
+
+    test::TestPreferences preferences;
+    FakeHttpServer server;
+    test::FixedTokens tokens;
+    APIClient client;
+};
+
+} // namespace
+
+TEST(APIErrorText, Descriptions)
+{
+    EXPECT_EQ(APIError::serverError(500).description(), QStringLiteral("Server error (500)"));
+    EXPECT_EQ(APIError::serverMessage(409, QStringLiteral("Schon vergeben")).description(), QStringLiteral("Schon vergeben"));
+    EXPECT_EQ(APIError::unauthorized().description(), QStringLiteral("Authentication failed \u2013 check your DJ PIN"));
+    EXPECT_EQ(APIError::notFound().description(), QStringLiteral("Event not found"));
+    EXPECT_EQ(APIError::invalidURL().description(), QStringLiteral("Invalid server URL"));
+    EXPECT_EQ(APIError::invalidResponse().description(), QStringLiteral("Invalid server response"));
+    EXPECT_NE(APIError::noActiveEvent().description(), QStringLiteral("error_no_active_event"));
+}
+
+TEST(APIClientStatusCheck, Table)
+{
+    struct Case {
+        const char *name;
+        std::optional<int> status;
+        std::optional<QByteArray> body;  // nothing: the body is not handed in
+        std::optional<APIError> expected;
+    };
+    const QByteArray withText = R"({"error":"Nope"})";
+    const Case cases[] = {
+        {"not http", std::nullopt, std::nullopt, APIError::invalidResponse()},
+        {"200", 200, std::nullopt, std::nullopt},
+        {"204 empty", 204, QByteArray(), std::nullopt},
+        {"299", 299, withText, std::nullopt},
+        {"404 with text", 404, withText, APIError::notFound()},
+        {"401 body not handed in", 401, std::nullopt, APIError::unauthorized()},
+        {"401 with text", 401, withText, APIError::serverMessage(401, QStringLiteral("Nope"))},
+        {"401 empty object", 401, QByteArray("{}"), APIError::unauthorized()},
+        {"401 list", 401, QByteArray(R"(["error"])"), APIError::unauthorized()},
+        {"401 number", 401, QByteArray(R"({"error":5})"), APIError::unauthorized()},
+        {"500 not json", 500, QByteArray("<html>"), APIError::serverError(500)},
+        {"500 number", 500, QByteArray(R"({"error":5})"), APIError::serverError(500)},
+        {"500 with text", 500, withText, APIError::serverMessage(500, QStringLiteral("Nope"))},
+        {"500 text not handed in", 500, std::nullopt, APIError::serverError(500)},
+        {"302", 302, QByteArray(), APIError::serverError(302)},
+        {"409 with text", 409, withText, APIError::serverMessage(409, QStringLiteral("Nope"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<APIError> result = APIClient::validateResponse(c.status, c.body ? &*c.body : nullptr);
+        EXPECT_EQ(result, c.expected);
+    }
+}
+
+TEST_F(APIClientCore, GenericOperationsSendTheirMethodHeadersAndBody)
+{
+    tokens.bearer = QStringLiteral("tok-1");
+    server.setHandler([](const FakeHttpServer::Request &) { return FakeHttpServer::Reply {200, "{\"ok\":true}"}; });
+    const QMap<QString, QString> map {{QStringLiteral("k"), QStringLiteral("v")}};
+    const QByteArray raw = R"({"raw":1})";
+
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<ApiResult<QByteArray>>()> call;
+        QByteArray method;
+        bool contentType;
+        bool authorization;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"getWithoutAuth", [&] { return client.getWithoutAuth(QStringLiteral("/api/a")); }, "GET", false, false, ""},
+        {"postWithoutAuth", [&] { return client.postWithoutAuth(QStringLiteral("/api/a"), map); }, "POST", true, false, R"({"k":"v"})"},
+        {"authorizedGet", [&] { return client.authorizedGet(QStringLiteral("/api/a")); }, "GET", false, true, ""},
+        {"authorizedPatch", [&] { return client.authorizedPatch(QStringLiteral("/api/a"), raw); }, "PATCH", true, true, raw},
+        {"authorizedPost", [&] { return client.authorizedPost(QStringLiteral("/api/a"), raw); }, "POST", true, true, raw},
+        {"authorizedPut", [&] { return client.authorizedPut(QStringLiteral("/api/a"), raw); }, "PUT", true, true, raw},
+        {"authorizedDelete", [&] { return client.authorizedDelete(QStringLiteral("/api/a")); }, "DELETE", false, true, ""},
+        {"authorizedPostStrings", [&] { return client.authorizedPostStrings(QStringLiteral("/api/a"), map); }, "POST", true, true, R"({"k":"v"})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clear();
+        const ApiResult<QByteArray> result = run(c.call());
+        ASSERT_TRUE(result.ok()) << result.failure().description().toStdString();
+        EXPECT_EQ(*result, QByteArray("{\"ok\":true}"));
+        ASSERT_EQ(server.requests().size(), 1);
+        const FakeHttpServer::Request &request = server.requests().first();
+        EXPECT_EQ(request.method, c.method);
+        EXPECT_EQ(request.target, QByteArray("/api/a"));
+        EXPECT_EQ(request.hasHeader("Content-Type"), c.contentType);
+        if (c.contentType) {
+            EXPECT_EQ(request.header("Content-Type"), QByteArray("application/json"));
+        }
+        EXPECT_EQ(request.header("Authorization"), c.authorization ? QByteArray("Bearer tok-1") : QByteArray());
+        EXPECT_EQ(request.body, c.body);
+    }
+}
+
+TEST_F(APIClientCore, RefusalsByOperation)
+{
+    // Only the operations that hand the body to the status check see the service's text.
+    server.reply("GET", "/api/x", {401, R"({"error":"Token abgelaufen"})"});
+    server.reply("POST", "/api/x", {401, R"({"error":"Token abgelaufen"})"});
+    server.reply("DELETE", "/api/x", {500, R"({"error":"Datenbank weg"})"});
+    server.reply("PATCH", "/api/x", {404, R"({"error":"Kein Event"})"});
+
+    const ApiResult<QByteArray> get = run(client.getWithoutAuth(QStringLiteral("/api/x")));
+    ASSERT_FALSE(get.ok());
+    EXPECT_TRUE(get.failure().is(APIError::Kind::Unauthorized));
+
+    const ApiResult<QByteArray> post = run(client.authorizedPost(QStringLiteral("/api/x"), "{}"));
+    ASSERT_FALSE(post.ok());
+    EXPECT_EQ(*post.failure().apiError(), APIError::serverMessage(401, QStringLiteral("Token abgelaufen")));
+
+    const ApiResult<QByteArray> del = run(client.authorizedDelete(QStringLiteral("/api/x")));
+    ASSERT_FALSE(del.ok());
+    EXPECT_EQ(*del.failure().apiError(), APIError::serverMessage(500, QStringLiteral("Datenbank weg")));
+
+    const ApiResult<QByteArray> patch = run(client.authorizedPatch(QStringLiteral("/api/x"), "{}"));
+    ASSERT_FALSE(patch.ok());
+    EXPECT_TRUE(patch.failure().is(APIError::Kind::NotFound));
+
+    // A 401 outside authorizedGet never renews the token.
+    EXPECT_EQ(server.requests().size(), 4);
+    EXPECT_TRUE(tokens.renewed.isEmpty());
+}
+
+TEST_F(APIClientCore, AuthorizedGetRenewsOnceAndRetriesOnce)
+{
+    struct Case {
+        const char *name;
+        std::optional<QString> refreshToken;
+        FakeHttpServer::Reply exchange;
+        FakeHttpServer::Reply retry;
+        QStringList expectedLines;
+        bool ok;
+    };
+    const QStringList getOnly {QStringLiteral("GET /api/dj/events")};
+    const QStringList getExchange {QStringLiteral("GET /api/dj/events"), QStringLiteral("POST /api/auth/refresh")};
+    const QStringList getExchangeGet {QStringLiteral("GET /api/dj/events"), QStringLiteral("POST /api/auth/refresh"),
+                                      QStringLiteral("GET /api/dj/events")};
+    const Case cases[] = {
+        {"no refresh token", std::nullopt, {}, {}, getOnly, false},
+        {"exchange refused", QStringLiteral("rt"), {401, R"({"error":"revoked"})"}, {}, getExchange, false},
+        {"exchange answer without token", QStringLiteral("rt"), {200, "{}"}, {}, getExchange, false},
+        {"retry succeeds", QStringLiteral("rt"), {200, R"({"accessToken":"new-tok"})"}, {200, R"({"events":[]})"}, getExchangeGet, true},
+        {"retry still 401", QStringLiteral("rt"), {200, R"({"accessToken":"new-tok"})"}, {401, R"({"error":"x"})"}, getExchangeGet, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeHttpServer local;
+        test::pointSettingsAt(local.baseUrl());
+        tokens.bearer = QStringLiteral("old-tok");
+        tokens.refresh = c.refreshToken;
+        tokens.renewed.clear();
+        local.reply("GET", "/api/dj/events", {401, "{}"});
+        local.reply("GET", "/api/dj/events", c.retry);
+        local.reply("POST", "/api/auth/refresh", c.exchange);
+
+        log::Capture capture;
+        const ApiResult<QByteArray> result = run(client.authorizedGet(QStringLiteral("/api/dj/events")));
+        EXPECT_EQ(local.requestLines(), c.expectedLines);
+        EXPECT_EQ(result.ok(), c.ok);
+        if (!result.ok()) {
+            EXPECT_TRUE(result.failure().is(APIError::Kind::Unauthorized));
+        }
+        // One base-URL line for the GET and one for the exchange; none for the retry.
+        EXPECT_EQ(capture.lines().filter(QStringLiteral("[APIClient] serverUrl: ")).size(),
+                  c.expectedLines.contains(QStringLiteral("POST /api/auth/refresh")) ? 2 : 1);
+
+        if (c.expectedLines.size() >= 2) {
+            const FakeHttpServer::Request &exchange = local.requests().at(1);
+            EXPECT_EQ(test::jsonObject(exchange.body), QJsonObject({{QStringLiteral("refreshToken"), QStringLiteral("rt")}}));
+            EXPECT_FALSE(exchange.hasHeader("Authorization"));
+        }
+        if (c.expectedLines.size() == 3) {
+            EXPECT_EQ(local.requests().at(0).header("Authorization"), QByteArray("Bearer old-tok"));
+            EXPECT_EQ(local.requests().at(2).header("Authorization"), QByteArray("Bearer new-tok"));
+            EXPECT_EQ(tokens.renewed, QStringList {QStringLiteral("new-tok")});
+        }
+        if (c.ok) {
+            EXPECT_EQ(*result, QByteArray(R"({"events":[]})"));
+        }
+    }
+}
+
+TEST_F(APIClientCore, WithoutTokenNoAuthorizationHeaderButStillRenews)
+{
+    tokens.bearer.reset();
+    tokens.refresh = QStringLiteral("rt");
+    server.reply("GET", "/api/dj/profile", {401, "{}"});
+    server.reply("GET", "/api/dj/profile", {200, R"({"uuid":"u"})"});
+    server.reply("POST", "/api/auth/refresh", {200, R"({"accessToken":"fresh"})"});
+    const ApiResult<QByteArray> result = run(client.authorizedGet(QStringLiteral("/api/dj/profile")));
+    ASSERT_TRUE(result.ok());
+    ASSERT_EQ(server.requests().size(), 3);
+    EXPECT_FALSE(server.requests().at(0).hasHeader("Authorization"));
+    EXPECT_EQ(server.requests().at(2).header("Authorization"), QByteArray("Bearer fresh"));
+}
+
+TEST_F(APIClientCore, BaseUrlLogLineAndServerSwitch)
+{
+    server.reply("GET", "/api/health", {204, ""});
+    log::Capture capture;
+    const ApiResult<QByteArray> empty = run(client.getWithoutAuth(QStringLiteral("/api/health")));
+    ASSERT_TRUE(empty.ok());
+    EXPECT_TRUE(empty->isEmpty());
+    EXPECT_EQ(capture.lines().filter(QStringLiteral("[APIClient]")),
+              QStringList {QStringLiteral("[APIClient] serverUrl: ") + server.baseUrl() + QStringLiteral(" (devMode=true, mode=dedicated)")});
+
+    // The next request reads the settings again.
+    FakeHttpServer other;
+    other.reply("GET", "/api/health", {200, R"({"status":"ok"})"});
+    test::pointSettingsAt(other.baseUrl());
+    ASSERT_TRUE(run(client.getWithoutAuth(QStringLiteral("/api/health"))).ok());
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(other.requests().size(), 1);
+
+    // A base URL ending in "/" is joined as it is; the network layer sends the
+    // doubled slash as one.
+    test::pointSettingsAt(other.baseUrl() + QStringLiteral("/"));
+    ASSERT_TRUE(run(client.getWithoutAuth(QStringLiteral("/api/health"))).ok());
+    EXPECT_EQ(other.requests().last().target, QByteArray("/api/health"));
+}
+
+TEST_F(APIClientCore, UnusableBaseUrlsSendNothing)
+{
+    const QString bases[] = {QStringLiteral("not a url"), QStringLiteral("file:///etc"), QStringLiteral("ftp://example.org"),
+                             QStringLiteral("http://")};
+    for (const QString &base : bases) {
+        SCOPED_TRACE(base.toStdString());
+        test::pointSettingsAt(base);
+        const ApiResult<QByteArray> result = run(client.getWithoutAuth(QStringLiteral("/api/health")));
+        ASSERT_FALSE(result.ok());
+        EXPECT_TRUE(result.failure().is(APIError::Kind::InvalidURL));
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(APIClientCore, TransportFailureIsPassedOn)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    test::pointSettingsAt(QStringLiteral("http://127.0.0.1:%1").arg(port));
+
+    const ApiResult<QByteArray> result = run(client.authorizedGet(QStringLiteral("/api/dj/events")));
+    ASSERT_FALSE(result.ok());
+    ASSERT_NE(result.failure().transportError(), nullptr);
+    EXPECT_EQ(result.failure().transportError()->code, QNetworkReply::ConnectionRefusedError);
+    EXPECT_FALSE(result.failure().description().isEmpty());
+}

@@ -1,0 +1,420 @@
+#include "TestSupport.h"
+
+#include "webservice/APIClient.h"
+#include "webservice/AuthStore.h"
+#include "webservice/KeychainService.h"
+
+#include "model/LocalizedString.h"
+#include "platform/Log.h"
+#include "platform/SecretBackend.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::webservice;
+using test::FakeHttpServer;
+using test::run;
+
+namespace {
+
+class FakeAppleSignIn : public AppleSignInProvider {
+public:
+    std::optional<CredentialState> state;
+    QStringList asked;
+
+    bool isAvailable() const override { return true; }
+    QCoro::Task<std::optional<CredentialState>> credentialState(QString userId) override
+    {
+        asked.append(userId);
+        co_return state;
+    }
+    QCoro::Task<AuthorizeResult> authorize() override { co_return AuthorizeResult {}; }
+};
+
+class AuthStoreTest : public ::testing::Test {
+protected:
+    AuthStoreTest()
+    {
+        test::pointSettingsAt(server.baseUrl());
+        server.reply("GET", "/api/dj/profile", {200, R"({"uuid":"dj-1","role":"developer"})"});
+    }
+
+    std::optional<QString> item(const char *account) const { return keychain.read(QString::fromLatin1(account)); }
+    void setItem(const char *account, const QString &value) { keychain.save(value, QString::fromLatin1(account)); }
+    // A code sign-in stored for the dedicated server, as an earlier run leaves it.
+    void storeDedicatedSignIn(const QString &token = QStringLiteral("rt-1"))
+    {
+        setItem(AuthStore::kRefreshToken, token);
+        setItem(AuthStore::kDJUuid, QStringLiteral("dj-1"));
+        setItem(AuthStore::kRefreshTokenDedicated, token);
+        setItem(AuthStore::kDJUuidDedicated, QStringLiteral("dj-1"));
+    }
+
+    test::TestPreferences preferences;
+    FakeHttpServer server;
+    platform::MemorySecretBackend backend;
+    KeychainService keychain {backend};
+    APIClient client;
+    FakeAppleSignIn apple;
+    AuthStore auth {keychain, client, apple};
+};
+
+} // namespace
+
+TEST_F(AuthStoreTest, CodeSignIn)
+{
+    server.reply("POST", "/api/auth/otp/send", {200, R"({"success":true})"});
+    server.reply("POST", "/api/auth/otp/verify",
+                 {200, R"({"success":true,"djUuid":"dj-1","accessToken":"at-1","refreshToken":"rt-1","extra":1})"});
+    QSignalSpy busy(&auth, &AuthStore::isBusyChanged);
+    QSignalSpy state(&auth, &AuthStore::stateChanged);
+
+    EXPECT_TRUE(run(auth.sendOTP(QStringLiteral("dj@example.org"))));
+    EXPECT_EQ(busy.count(), 2);
+    run(auth.verifyOTP(QStringLiteral("dj@example.org"), QStringLiteral("123456")));
+
+    EXPECT_EQ(auth.state(), AuthStore::State::Authenticated);
+    EXPECT_EQ(state.count(), 1);
+    EXPECT_FALSE(auth.isBusy());
+    EXPECT_EQ(auth.errorMessage(), std::nullopt);
+    EXPECT_EQ(auth.accessToken(), QStringLiteral("at-1"));
+    EXPECT_EQ(auth.djUuid(), QStringLiteral("dj-1"));
+    EXPECT_EQ(auth.userRole(), QStringLiteral("developer"));
+    EXPECT_EQ(item(AuthStore::kRefreshToken), QStringLiteral("rt-1"));
+    EXPECT_EQ(item(AuthStore::kDJUuid), QStringLiteral("dj-1"));
+    EXPECT_EQ(item(AuthStore::kLoginMethod), QStringLiteral("otp"));
+    // Dedicated mode keeps its own copies; the production ones stay untouched.
+    EXPECT_EQ(item(AuthStore::kRefreshTokenDedicated), QStringLiteral("rt-1"));
+    EXPECT_EQ(item(AuthStore::kDJUuidDedicated), QStringLiteral("dj-1"));
+    EXPECT_EQ(item(AuthStore::kRefreshTokenProd), std::nullopt);
+
+    const AppSettings settings = AppSettings::load();
+    EXPECT_EQ(settings.djEmail, QStringLiteral("dj@example.org"));
+    EXPECT_EQ(settings.lastKnownRole, QStringLiteral("developer"));
+
+    const QStringList expected {QStringLiteral("POST /api/auth/otp/send"), QStringLiteral("POST /api/auth/otp/verify"),
+                                QStringLiteral("GET /api/dj/profile")};
+    EXPECT_EQ(server.requestLines(), expected);
+    EXPECT_EQ(test::jsonObject(server.requests().at(0).body), QJsonObject({{"email", "dj@example.org"}}));
+    EXPECT_EQ(test::jsonObject(server.requests().at(1).body), QJsonObject({{"email", "dj@example.org"}, {"code", "123456"}}));
+    EXPECT_FALSE(server.requests().at(1).hasHeader("Authorization"));
+    EXPECT_EQ(server.requests().at(2).header("Authorization"), QByteArray("Bearer at-1"));
+}
+
+TEST_F(AuthStoreTest, CodeSignInFailures)
+{
+    struct Case {
+        const char *name;
+        QByteArray target;
+        FakeHttpServer::Reply reply;
+        QString expectedError;
+    };
+    const Case cases[] = {
+        {"send refused", "/api/auth/otp/send", {429, R"({"error":"Zu viele Versuche"})"}, QStringLiteral("Server error (429)")},
+        {"send says false", "/api/auth/otp/send", {200, R"({"success":false})"}, localizedString(QStringLiteral("otp_send_failed_error"))},
+        {"verify 401", "/api/auth/otp/verify", {401, R"({"error":"Falscher Code"})"}, APIError::unauthorized().description()},
+        {"verify says false", "/api/auth/otp/verify",
+         {200, R"({"success":false,"djUuid":"dj-1","accessToken":"at","refreshToken":"rt"})"},
+         localizedString(QStringLiteral("otp_verify_failed_error"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.reply("POST", c.target, c.reply);
+        if (c.target.endsWith("send"))
+            EXPECT_FALSE(run(auth.sendOTP(QStringLiteral("dj@example.org"))));
+        else
+            run(auth.verifyOTP(QStringLiteral("dj@example.org"), QStringLiteral("000000")));
+        EXPECT_EQ(auth.errorMessage(), c.expectedError);
+        EXPECT_FALSE(auth.isBusy());
+        EXPECT_EQ(auth.state(), AuthStore::State::Loading);
+        EXPECT_EQ(item(AuthStore::kRefreshToken), std::nullopt);
+    }
+    // A verify answer without tokens fails to decode; nothing is stored.
+    server.reply("POST", "/api/auth/otp/verify", {200, R"({"success":true,"djUuid":"dj-1","accessToken":"at"})"});
+    run(auth.verifyOTP(QStringLiteral("dj@example.org"), QStringLiteral("000000")));
+    EXPECT_TRUE(auth.errorMessage()->contains(QStringLiteral("refreshToken")));
+    EXPECT_TRUE(backend.items().isEmpty());
+}
+
+TEST_F(AuthStoreTest, RestoreWithStoredRefreshToken)
+{
+    storeDedicatedSignIn();
+    server.reply("POST", "/api/auth/refresh", {200, R"({"accessToken":"at-2","refreshToken":"ignored"})"});
+    log::Capture capture;
+    run(auth.restoreSession());
+
+    EXPECT_EQ(auth.state(), AuthStore::State::Authenticated);
+    EXPECT_EQ(auth.accessToken(), QStringLiteral("at-2"));
+    EXPECT_EQ(auth.djUuid(), QStringLiteral("dj-1"));
+    EXPECT_EQ(auth.userRole(), QStringLiteral("developer"));
+    EXPECT_EQ(item(AuthStore::kRefreshToken), QStringLiteral("rt-1"));
+    EXPECT_EQ(test::jsonObject(server.requests().at(0).body), QJsonObject({{"refreshToken", "rt-1"}}));
+    EXPECT_EQ(server.requests().at(1).header("Authorization"), QByteArray("Bearer at-2"));
+    EXPECT_TRUE(capture.contains(QStringLiteral("[AuthStore] restoreSession: method=otp")));
+    EXPECT_TRUE(capture.contains(QStringLiteral("[AuthStore] restoreOTPSession: target server=") + server.baseUrl()
+                                 + QStringLiteral(", devMode=true, mode=dedicated")));
+    for (const QString &line : capture.lines())
+        EXPECT_FALSE(line.contains(QStringLiteral("rt-1")) || line.contains(QStringLiteral("at-2"))) << line.toStdString();
+}
+
+TEST_F(AuthStoreTest, FailedRestore)
+{
+    // Refused by the service: the active sign-in goes, the copies stay.
+    storeDedicatedSignIn();
+    setItem(AuthStore::kLoginMethod, QStringLiteral("otp"));
+    server.reply("POST", "/api/auth/refresh", {401, R"({"error":"revoked"})"});
+    run(auth.restoreSession());
+    EXPECT_EQ(auth.state(), AuthStore::State::Unauthenticated);
+    EXPECT_EQ(item(AuthStore::kRefreshToken), std::nullopt);
+    EXPECT_EQ(item(AuthStore::kDJUuid), std::nullopt);
+    EXPECT_EQ(item(AuthStore::kLoginMethod), std::nullopt);
+    EXPECT_EQ(item(AuthStore::kRefreshTokenDedicated), QStringLiteral("rt-1"));
+    EXPECT_EQ(AppSettings::load().serverMode, ServerMode::dedicated);
+}
+
+TEST_F(AuthStoreTest, RestoreWithoutReachableServiceKeepsTheSignIn)
+{
+    storeDedicatedSignIn();
+    server.reply("POST", "/api/auth/refresh", {503, R"({"error":"maintenance"})"});
+    run(auth.restoreSession());
+    EXPECT_EQ(auth.state(), AuthStore::State::Unauthenticated);
+    EXPECT_EQ(item(AuthStore::kRefreshToken), QStringLiteral("rt-1"));
+}
+
+TEST_F(AuthStoreTest, RestoreNeverSendsATokenOfAnotherServer)
+{
+    // No token at all: no request.
+    run(auth.restoreSession());
+    EXPECT_EQ(auth.state(), AuthStore::State::Unauthenticated);
+
+    // A token issued by production while the settings now point elsewhere.
+    setItem(AuthStore::kRefreshToken, QStringLiteral("prod-rt"));
+    setItem(AuthStore::kRefreshTokenProd, QStringLiteral("prod-rt"));
+    run(auth.restoreSession());
+    EXPECT_EQ(auth.state(), AuthStore::State::Unauthenticated);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(item(AuthStore::kRefreshToken), std::nullopt);
+    EXPECT_EQ(item(AuthStore::kRefreshTokenProd), QStringLiteral("prod-rt"));
+}
+
+TEST_F(AuthStoreTest, ApplePaths)
+{
+    struct Case {
+        const char *name;
+        QString token;
+        std::optional<AppleSignInProvider::CredentialState> credential;
+        bool signedIn;
+        QStringList asked;
+    };
+    using S = AppleSignInProvider::CredentialState;
+    const Case cases[] = {
+        {"authorized", QStringLiteral("apple:001.abc"), S::Authorized, true, {QStringLiteral("001.abc")}},
+        {"empty identifier asks anyway", QStringLiteral("apple:"), S::Authorized, true, {QString()}},
+        {"revoked", QStringLiteral("apple:001.abc"), S::Revoked, false, {QStringLiteral("001.abc")}},
+        {"query failed", QStringLiteral("apple:001.abc"), std::nullopt, false, {QStringLiteral("001.abc")}},
+        {"no prefix", QStringLiteral("001.abc"), S::Authorized, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend = platform::MemorySecretBackend();
+        auth.clearSession();
+        server.clear();
+        apple.asked.clear();
+        apple.state = c.credential;
+        setItem(AuthStore::kRefreshToken, c.token);
+        setItem(AuthStore::kLoginMethod, QStringLiteral("apple"));
+        run(auth.restoreSession());
+        EXPECT_EQ(apple.asked, c.asked);
+        EXPECT_EQ(auth.state(), c.signedIn ? AuthStore::State::Authenticated : AuthStore::State::Unauthenticated);
+        if (c.signedIn) {
+            const QString id = c.token.mid(6);
+            EXPECT_EQ(auth.accessToken(), QStringLiteral("apple-") + id);
+            EXPECT_EQ(auth.djUuid(), id);
+            EXPECT_EQ(server.requestLines(), QStringList {QStringLiteral("GET /api/dj/profile")});
+            // The Apple session's refresh token is never offered for renewal.
+            EXPECT_EQ(auth.refreshTokenForCurrentServer(), std::nullopt);
+        } else {
+            EXPECT_EQ(item(AuthStore::kRefreshToken), std::nullopt);
+            EXPECT_TRUE(server.requests().isEmpty());
+        }
+    }
+
+    // A completed authorisation signs in without a server call.
+    backend = platform::MemorySecretBackend();
+    auth.clearSession();
+    server.clear();
+    auth.signInWithApple({std::nullopt});
+    EXPECT_EQ(auth.state(), AuthStore::State::Unauthenticated);
+    auth.signInWithApple({QStringLiteral("002.xyz")});
+    EXPECT_EQ(auth.state(), AuthStore::State::Authenticated);
+    EXPECT_EQ(item(AuthStore::kRefreshToken), QStringLiteral("apple:002.xyz"));
+    EXPECT_EQ(item(AuthStore::kDJUuid), QStringLiteral("002.xyz"));
+    EXPECT_EQ(item(AuthStore::kLoginMethod), QStringLiteral("apple"));
+    EXPECT_EQ(auth.webConsoleURL(QStringLiteral("evt1")), std::nullopt);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(AuthStoreTest, UnavailableAppleSignInTreatsStoredSessionAsRevoked)
+{
+    UnavailableAppleSignIn unavailable;
+    AuthStore linuxAuth(keychain, client, unavailable);
+    EXPECT_FALSE(linuxAuth.appleSignInAvailable());
+    setItem(AuthStore::kRefreshToken, QStringLiteral("apple:001.abc"));
+    setItem(AuthStore::kLoginMethod, QStringLiteral("apple"));
+    run(linuxAuth.restoreSession());
+    EXPECT_EQ(linuxAuth.state(), AuthStore::State::Unauthenticated);
+    EXPECT_EQ(item(AuthStore::kRefreshToken), std::nullopt);
+    const AppleSignInProvider::AuthorizeResult attempt = run(unavailable.authorize());
+    EXPECT_FALSE(attempt.authorization);
+    EXPECT_NE(attempt.errorCode, AppleSignInProvider::kCancelledCode);
+    EXPECT_FALSE(attempt.errorDescription.isEmpty());
+}
+
+TEST_F(AuthStoreTest, SwitchingServersUsesEachServersOwnCopy)
+{
+    // Signed in on production; the dedicated server has a copy of its own.
+    setItem(AuthStore::kRefreshToken, QStringLiteral("prod-rt"));
+    setItem(AuthStore::kRefreshTokenProd, QStringLiteral("prod-rt"));
+    setItem(AuthStore::kDJUuidProd, QStringLiteral("dj-prod"));
+    setItem(AuthStore::kRefreshTokenDedicated, QStringLiteral("ded-rt"));
+    setItem(AuthStore::kDJUuidDedicated, QStringLiteral("dj-ded"));
+    setItem(AuthStore::kLoginMethod, QStringLiteral("apple"));
+
+    // Before the switch the production token is not offered to this server.
+    EXPECT_EQ(auth.refreshTokenForCurrentServer(), std::nullopt);
+
+    server.reply("POST", "/api/auth/refresh", {200, R"({"accessToken":"ded-at"})"});
+    EXPECT_TRUE(run(auth.switchServerMode()));
+    EXPECT_EQ(test::jsonObject(server.requests().at(0).body), QJsonObject({{"refreshToken", "ded-rt"}}));
+    EXPECT_EQ(auth.state(), AuthStore::State::Authenticated);
+    EXPECT_EQ(auth.accessToken(), QStringLiteral("ded-at"));
+    EXPECT_EQ(auth.djUuid(), QStringLiteral("dj-ded"));
+    EXPECT_EQ(item(AuthStore::kRefreshToken), QStringLiteral("ded-rt"));
+    EXPECT_EQ(item(AuthStore::kLoginMethod), QStringLiteral("otp"));
+    EXPECT_EQ(item(AuthStore::kRefreshTokenProd), QStringLiteral("prod-rt"));
+    EXPECT_EQ(auth.refreshTokenForCurrentServer(), QStringLiteral("ded-rt"));
+    EXPECT_EQ(auth.bearerTokenForCurrentServer(), QStringLiteral("ded-at"));
+
+    // Back to production (developer mode off): the dedicated tokens stay here.
+    AppSettings settings = AppSettings::load();
+    settings.developerModeEnabled = false;
+    settings.save();
+    EXPECT_EQ(auth.bearerTokenForCurrentServer(), std::nullopt);
+    EXPECT_EQ(auth.refreshTokenForCurrentServer(), std::nullopt);
+
+    // A server without a copy: nothing is sent, nothing changes.
+    settings.developerModeEnabled = true;
+    settings.serverMode = ServerMode::development;
+    settings.save();
+    server.clear();
+    EXPECT_FALSE(run(auth.switchServerMode()));
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(auth.state(), AuthStore::State::Authenticated);
+    EXPECT_EQ(item(AuthStore::kRefreshToken), QStringLiteral("ded-rt"));
+}
+
+TEST_F(AuthStoreTest, FailedSwitchChangesNothing)
+{
+    storeDedicatedSignIn(QStringLiteral("ded-rt"));
+    server.reply("POST", "/api/auth/refresh", {401, "{}"});
+    log::Capture capture;
+    EXPECT_FALSE(run(auth.switchServerMode()));
+    EXPECT_EQ(auth.state(), AuthStore::State::Loading);
+    EXPECT_EQ(item(AuthStore::kRefreshToken), QStringLiteral("ded-rt"));
+    EXPECT_TRUE(capture.contains(QStringLiteral("[AuthStore] Stored server token failed for dedicated: ")));
+}
+
+TEST_F(AuthStoreTest, LogoutRevokesAndForgetsEveryCopy)
+{
+    storeDedicatedSignIn();
+    setItem(AuthStore::kRefreshTokenProd, QStringLiteral("prod-rt"));
+    setItem(AuthStore::kRefreshTokenDev, QStringLiteral("dev-rt"));
+    setItem(AuthStore::kDJUuidDev, QStringLiteral("dj-dev"));
+    server.reply("POST", "/api/auth/refresh", {200, R"({"accessToken":"at"})"});
+    server.reply("POST", "/api/auth/logout", {500, "oops"});
+    run(auth.restoreSession());
+    ASSERT_EQ(auth.state(), AuthStore::State::Authenticated);
+
+    run(auth.logout());
+    EXPECT_EQ(server.requestLines().last(), QStringLiteral("POST /api/auth/logout"));
+    EXPECT_EQ(test::jsonObject(server.requests().last().body), QJsonObject({{"refreshToken", "rt-1"}}));
+    EXPECT_EQ(auth.state(), AuthStore::State::Unauthenticated);
+    EXPECT_EQ(auth.accessToken(), std::nullopt);
+    EXPECT_EQ(auth.userRole(), QStringLiteral("user"));
+    EXPECT_TRUE(backend.items().isEmpty());
+
+    const AppSettings settings = AppSettings::load();
+    EXPECT_FALSE(settings.developerModeEnabled);
+    EXPECT_EQ(settings.serverMode, ServerMode::production);
+    EXPECT_TRUE(settings.dedicatedServerURL.isEmpty());
+}
+
+TEST_F(AuthStoreTest, LogoutOfAppleSessionMakesNoServerCall)
+{
+    auth.signInWithApple({QStringLiteral("001.abc")});
+    run(auth.logout());
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(auth.state(), AuthStore::State::Unauthenticated);
+}
+
+TEST_F(AuthStoreTest, RoleFetch)
+{
+    storeDedicatedSignIn();
+    server.reply("POST", "/api/auth/refresh", {200, R"({"accessToken":"at"})"});
+    run(auth.restoreSession());
+    QSignalSpy roles(&auth, &AuthStore::userRoleChanged);
+
+    server.reply("GET", "/api/dj/profile", {200, R"({"uuid":"dj-1"})"});
+    server.clear();
+    run(auth.fetchRole());
+    EXPECT_EQ(auth.userRole(), QStringLiteral("user"));
+    EXPECT_EQ(AppSettings::load().lastKnownRole, QStringLiteral("user"));
+    EXPECT_EQ(roles.count(), 1);
+}
+
+TEST_F(AuthStoreTest, FailedRoleFetchKeepsTheRole)
+{
+    storeDedicatedSignIn();
+    server.reply("POST", "/api/auth/refresh", {200, R"({"accessToken":"at"})"});
+    run(auth.restoreSession());
+    ASSERT_EQ(auth.userRole(), QStringLiteral("developer"));
+
+    FakeHttpServer broken;
+    broken.reply("GET", "/api/dj/profile", {500, "{}"});
+    AppSettings settings = AppSettings::load();
+    settings.dedicatedServerURL = broken.baseUrl();
+    settings.save();
+    log::Capture capture;
+    run(auth.fetchRole());
+    EXPECT_EQ(auth.userRole(), QStringLiteral("developer"));
+    EXPECT_EQ(AppSettings::load().lastKnownRole, QStringLiteral("developer"));
+    EXPECT_TRUE(capture.contains(QStringLiteral("[AuthStore] fetchRole failed: Server error (500)")));
+}
+
+TEST_F(AuthStoreTest, RenewalThroughTheStore)
+{
+    storeDedicatedSignIn();
+    server.reply("POST", "/api/auth/refresh", {200, R"({"accessToken":"at-1"})"});
+    run(auth.restoreSession());
+    server.clear();
+    server.reply("POST", "/api/auth/refresh", {200, R"({"accessToken":"at-2"})"});
+    server.reply("GET", "/api/dj/events", {401, "{}"});
+    server.reply("GET", "/api/dj/events", {200, R"({"events":[]})"});
+    const ApiResult<QList<DJOwnedEvent>> events = run(client.fetchEvents());
+    ASSERT_TRUE(events.ok());
+    EXPECT_EQ(auth.accessToken(), QStringLiteral("at-2"));
+    EXPECT_EQ(auth.state(), AuthStore::State::Authenticated);
+}
+
+TEST_F(AuthStoreTest, WebConsoleFragment)
+{
+    EXPECT_EQ(auth.webConsoleURL(QStringLiteral("evt1")), std::nullopt);
+    server.reply("POST", "/api/auth/otp/verify",
+                 {200, R"({"success":true,"djUuid":"dj 1","accessToken":"a+b/c=&x","refreshToken":"rt"})"});
+    run(auth.verifyOTP(QStringLiteral("dj@example.org"), QStringLiteral("123456")));
+    EXPECT_EQ(auth.webConsoleURL(QString()), std::nullopt);
+    EXPECT_EQ(auth.webConsoleURL(QStringLiteral("evt#1&jkAccess=evil")),
+              QStringLiteral("jkAccess=a%2Bb%2Fc%3D%26x&jkEvent=evt%231%26jkAccess%3Devil&jkUuid=dj%201"));
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "FakeHttpServer.h"
+#include "TestPreferences.h"
+
+#include "webservice/ApiResult.h"
+#include "webservice/TokenSource.h"
+
+#include "model/AppSettings.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <QCoroTask>
+
+namespace jukora::test {
+
+// Stored settings in dedicated mode pointing at the fake server.
+inline void pointSettingsAt(const QString &baseUrl, const QString &activeEventId = QStringLiteral("evt1"))
+{
+    AppSettings settings = AppSettings::load();
+    settings.developerModeEnabled = true;
+    settings.serverMode = ServerMode::dedicated;
+    settings.dedicatedServerURL = baseUrl;
+    settings.activeEventId = activeEventId;
+    settings.save();
+}
+
+inline QJsonObject jsonObject(const QByteArray &bytes)
+{
+    return QJsonDocument::fromJson(bytes).object();
+}
+
+// Runs a client task to completion on the test's event loop.
+template <typename T>
+T run(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+// A token source with fixed tokens.
+class FixedTokens : public webservice::TokenSource {
+public:
+    std::optional<QString> bearer;
+    std::optional<QString> refresh;
+    QStringList renewed;
+
+    std::optional<QString> bearerTokenForCurrentServer() const override { return bearer; }
+    std::optional<QString> refreshTokenForCurrentServer() const override { return refresh; }
+    void setAccessToken(const QString &token) override
+    {
+        renewed.append(token);
+        bearer = token;
+    }
+};
+
+} // namespace jukora::test
