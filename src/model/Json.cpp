@@ -1,6 +1,7 @@
 #include "Json.h"
 
 #include <QDateTime>
+#include <QVarLengthArray>
 
 namespace jukora::json {
 
@@ -53,28 +54,47 @@ Reader::Reader(const QJsonObject &object, QString path)
 {
 }
 
-Reader::Reader(const QJsonObject &object, QString path, std::shared_ptr<detail::State> state)
+Reader::Reader(const QJsonObject &object, const Path &path, std::shared_ptr<detail::State> state)
     : m_object(object)
-    , m_path(std::move(path))
+    , m_path(path)
     , m_state(std::move(state))
 {
 }
 
-QString Reader::childPath(const QString &key) const
+QString Path::toString() const
 {
-    return m_path.isEmpty() ? key : m_path + QLatin1Char('.') + key;
+    QVarLengthArray<const Path *, 16> chain;
+    for (const Path *p = this; p; p = p->m_parent)
+        chain.append(p);
+    QString text;
+    for (auto it = chain.crbegin(); it != chain.crend(); ++it) {
+        const Path &p = **it;
+        if (!p.m_parent) {
+            text = p.m_text;
+        } else if (p.m_index >= 0) {
+            text += QLatin1Char('[') + QString::number(p.m_index) + QLatin1Char(']');
+        } else {
+            if (!text.isEmpty())
+                text += QLatin1Char('.');
+            text += p.m_key;
+        }
+    }
+    return text;
 }
 
 void Reader::fail(const QString &key, const QString &message)
 {
-    failAt(*this, key.isEmpty() ? m_path : childPath(key), message);
+    if (key.isEmpty())
+        failAt(*this, m_path, message);
+    else
+        failAt(*this, m_path.key(key), message);
 }
 
-void failAt(Reader &reader, const QString &path, const QString &message)
+void failAt(Reader &reader, const Path &path, const QString &message)
 {
-    auto state = reader.state();
+    const auto &state = reader.state();
     if (!state->error)
-        state->error = DecodeError {path, message};
+        state->error = DecodeError {path.toString(), message};
 }
 
 bool Reader::has(QStringView key) const
@@ -103,7 +123,7 @@ bool Reader::intThenBool(QStringView key) const
     return false;
 }
 
-void Codec<QString>::decode(Reader &r, const QString &path, const QJsonValue &v, QString &out)
+void Codec<QString>::decode(Reader &r, const Path &path, const QJsonValue &v, QString &out)
 {
     if (!v.isString()) {
         failAt(r, path, QStringLiteral("expected a string, got ") + detail::jsonTypeName(v));
@@ -112,7 +132,7 @@ void Codec<QString>::decode(Reader &r, const QString &path, const QJsonValue &v,
     out = v.toString();
 }
 
-void Codec<bool>::decode(Reader &r, const QString &path, const QJsonValue &v, bool &out)
+void Codec<bool>::decode(Reader &r, const Path &path, const QJsonValue &v, bool &out)
 {
     if (!v.isBool()) {
         failAt(r, path, QStringLiteral("expected a boolean, got ") + detail::jsonTypeName(v));
@@ -121,7 +141,7 @@ void Codec<bool>::decode(Reader &r, const QString &path, const QJsonValue &v, bo
     out = v.toBool();
 }
 
-void Codec<qint64>::decode(Reader &r, const QString &path, const QJsonValue &v, qint64 &out)
+void Codec<qint64>::decode(Reader &r, const Path &path, const QJsonValue &v, qint64 &out)
 {
     const auto integer = detail::exactInteger(v);
     if (!integer) {
@@ -133,7 +153,7 @@ void Codec<qint64>::decode(Reader &r, const QString &path, const QJsonValue &v, 
     out = *integer;
 }
 
-void Codec<double>::decode(Reader &r, const QString &path, const QJsonValue &v, double &out)
+void Codec<double>::decode(Reader &r, const Path &path, const QJsonValue &v, double &out)
 {
     if (!v.isDouble()) {
         failAt(r, path, QStringLiteral("expected a number, got ") + detail::jsonTypeName(v));
@@ -142,7 +162,7 @@ void Codec<double>::decode(Reader &r, const QString &path, const QJsonValue &v, 
     out = v.toDouble();
 }
 
-void Codec<QByteArray>::decode(Reader &r, const QString &path, const QJsonValue &v, QByteArray &out)
+void Codec<QByteArray>::decode(Reader &r, const Path &path, const QJsonValue &v, QByteArray &out)
 {
     if (!v.isString()) {
         failAt(r, path, QStringLiteral("expected Base64 text, got ") + detail::jsonTypeName(v));
@@ -161,7 +181,7 @@ void Codec<QByteArray>::decode(Reader &r, const QString &path, const QJsonValue 
     out = *decoded;
 }
 
-void Codec<QJsonObject>::decode(Reader &r, const QString &path, const QJsonValue &v, QJsonObject &out)
+void Codec<QJsonObject>::decode(Reader &r, const Path &path, const QJsonValue &v, QJsonObject &out)
 {
     if (!v.isObject()) {
         failAt(r, path, QStringLiteral("expected an object, got ") + detail::jsonTypeName(v));

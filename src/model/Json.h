@@ -28,6 +28,7 @@
 #include <QString>
 
 #include <concepts>
+#include <cstddef>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -64,6 +65,40 @@ private:
 
 class Reader;
 
+// Where a value sits in the document ("requests[3].votes"). Paths are linked
+// on the stack while decoding and turned into text only for an error, so a
+// successful decode builds no path strings.
+class Path {
+public:
+    Path() = default;
+    Path(QString text) : m_text(std::move(text)) {} // a root given as text
+
+    // A path below this one; it refers to this path and the key's text, so it
+    // must not outlive either.
+    Path key(QStringView key) const
+    {
+        Path p;
+        p.m_parent = this;
+        p.m_key = key;
+        return p;
+    }
+    Path index(qsizetype i) const
+    {
+        Path p;
+        p.m_parent = this;
+        p.m_index = i;
+        return p;
+    }
+
+    QString toString() const;
+
+private:
+    const Path *m_parent = nullptr;
+    QString m_text;         // root only
+    QStringView m_key;      // a key below the parent
+    qsizetype m_index = -1; // or an array element below the parent
+};
+
 template <typename T>
 concept Record = requires(Reader &reader, const T &record) {
     { T::decode(reader) } -> std::same_as<T>;
@@ -94,10 +129,10 @@ struct Codec;
 class Reader {
 public:
     explicit Reader(const QJsonObject &object, QString path = {});
-    Reader(const QJsonObject &object, QString path, std::shared_ptr<detail::State> state);
+    Reader(const QJsonObject &object, const Path &path, std::shared_ptr<detail::State> state);
 
     const QJsonObject &object() const { return m_object; }
-    const QString &path() const { return m_path; }
+    QString path() const { return m_path.toString(); }
     bool failed() const { return m_state->error.has_value(); }
     const DecodeError &error() const { return *m_state->error; }
 
@@ -128,7 +163,7 @@ public:
         T out = read<T>(key, v);
         if (failed())
             return std::nullopt;
-        return out;
+        return std::optional<T>(std::move(out));
     }
 
     template <typename T>
@@ -149,31 +184,31 @@ public:
     // Decodes one value that is not under a key of this reader's object
     // (an array element, a map value). Used by the codecs.
     template <typename T>
-    T readValue(const QString &childPath, const QJsonValue &v)
+    T readValue(const Path &path, const QJsonValue &v)
     {
         T out {};
         if (!failed())
-            Codec<T>::decode(*this, childPath, v, out);
+            Codec<T>::decode(*this, path, v, out);
         return out;
     }
 
-    std::shared_ptr<detail::State> state() const { return m_state; }
-    QString childPath(const QString &key) const;
+    const std::shared_ptr<detail::State> &state() const { return m_state; }
+    QString childPath(QStringView key) const { return m_path.key(key).toString(); }
 
 private:
     template <typename T>
     T read(QStringView key, const QJsonValue &v)
     {
-        return readValue<T>(childPath(key.toString()), v);
+        return readValue<T>(m_path.key(key), v);
     }
 
     QJsonObject m_object;
-    QString m_path;
+    Path m_path;
     std::shared_ptr<detail::State> m_state;
 };
 
 // Fails the reader at an absolute path (used by the codecs).
-void failAt(Reader &reader, const QString &path, const QString &message);
+void failAt(Reader &reader, const Path &path, const QString &message);
 
 // The exact integer a JSON number holds, or nothing for a fraction, an
 // out-of-range number or any other JSON type. For records that read loose
@@ -182,19 +217,19 @@ std::optional<qint64> exactInteger(const QJsonValue &v);
 
 template <>
 struct Codec<QString> {
-    static void decode(Reader &r, const QString &path, const QJsonValue &v, QString &out);
+    static void decode(Reader &r, const Path &path, const QJsonValue &v, QString &out);
     static QJsonValue encode(const QString &value) { return value; }
 };
 
 template <>
 struct Codec<bool> {
-    static void decode(Reader &r, const QString &path, const QJsonValue &v, bool &out);
+    static void decode(Reader &r, const Path &path, const QJsonValue &v, bool &out);
     static QJsonValue encode(bool value) { return value; }
 };
 
 template <>
 struct Codec<qint64> {
-    static void decode(Reader &r, const QString &path, const QJsonValue &v, qint64 &out);
+    static void decode(Reader &r, const Path &path, const QJsonValue &v, qint64 &out);
     static QJsonValue encode(qint64 value) { return value; }
 };
 
@@ -202,7 +237,7 @@ struct Codec<qint64> {
 template <typename T>
     requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, qint64>)
 struct Codec<T> {
-    static void decode(Reader &r, const QString &path, const QJsonValue &v, T &out)
+    static void decode(Reader &r, const Path &path, const QJsonValue &v, T &out)
     {
         qint64 wide = 0;
         Codec<qint64>::decode(r, path, v, wide);
@@ -219,33 +254,33 @@ struct Codec<T> {
 
 template <>
 struct Codec<double> {
-    static void decode(Reader &r, const QString &path, const QJsonValue &v, double &out);
+    static void decode(Reader &r, const Path &path, const QJsonValue &v, double &out);
     static QJsonValue encode(double value) { return value; }
 };
 
 // Binary data travels as Base64 text (standard alphabet, padded).
 template <>
 struct Codec<QByteArray> {
-    static void decode(Reader &r, const QString &path, const QJsonValue &v, QByteArray &out);
+    static void decode(Reader &r, const Path &path, const QJsonValue &v, QByteArray &out);
     static QJsonValue encode(const QByteArray &value) { return QString::fromLatin1(value.toBase64()); }
 };
 
 // A raw JSON object kept as it came (maps of mixed values).
 template <>
 struct Codec<QJsonObject> {
-    static void decode(Reader &r, const QString &path, const QJsonValue &v, QJsonObject &out);
+    static void decode(Reader &r, const Path &path, const QJsonValue &v, QJsonObject &out);
     static QJsonValue encode(const QJsonObject &value) { return value; }
 };
 
 template <>
 struct Codec<QJsonValue> {
-    static void decode(Reader &, const QString &, const QJsonValue &v, QJsonValue &out) { out = v; }
+    static void decode(Reader &, const Path &, const QJsonValue &v, QJsonValue &out) { out = v; }
     static QJsonValue encode(const QJsonValue &value) { return value; }
 };
 
 template <WireEnum E>
 struct Codec<E> {
-    static void decode(Reader &r, const QString &path, const QJsonValue &v, E &out)
+    static void decode(Reader &r, const Path &path, const QJsonValue &v, E &out)
     {
         if (!v.isString()) {
             failAt(r, path, QStringLiteral("expected a string, got ") + detail::jsonTypeName(v));
@@ -259,7 +294,7 @@ struct Codec<E> {
 
 template <Record R>
 struct Codec<R> {
-    static void decode(Reader &r, const QString &path, const QJsonValue &v, R &out)
+    static void decode(Reader &r, const Path &path, const QJsonValue &v, R &out)
     {
         if (!v.isObject()) {
             failAt(r, path, QStringLiteral("expected an object, got ") + detail::jsonTypeName(v));
@@ -277,7 +312,7 @@ struct Codec<R> {
 
 template <typename T>
 struct Codec<QList<T>> {
-    static void decode(Reader &r, const QString &path, const QJsonValue &v, QList<T> &out)
+    static void decode(Reader &r, const Path &path, const QJsonValue &v, QList<T> &out)
     {
         if (!v.isArray()) {
             failAt(r, path, QStringLiteral("expected an array, got ") + detail::jsonTypeName(v));
@@ -288,7 +323,7 @@ struct Codec<QList<T>> {
         out.reserve(array.size());
         for (qsizetype i = 0; i < array.size(); ++i) {
             const QJsonValue element = array.at(i);
-            const QString elementPath = path + QLatin1Char('[') + QString::number(i) + QLatin1Char(']');
+            const Path elementPath = path.index(i);
             if (element.isNull()) {
                 failAt(r, elementPath, QStringLiteral("null element"));
                 return;
@@ -309,7 +344,7 @@ struct Codec<QList<T>> {
 
 template <typename T>
 struct Codec<QMap<QString, T>> {
-    static void decode(Reader &r, const QString &path, const QJsonValue &v, QMap<QString, T> &out)
+    static void decode(Reader &r, const Path &path, const QJsonValue &v, QMap<QString, T> &out)
     {
         if (!v.isObject()) {
             failAt(r, path, QStringLiteral("expected an object, got ") + detail::jsonTypeName(v));
@@ -318,12 +353,13 @@ struct Codec<QMap<QString, T>> {
         const QJsonObject object = v.toObject();
         out.clear();
         for (auto it = object.begin(); it != object.end(); ++it) {
-            const QString elementPath = path + QLatin1Char('.') + it.key();
+            const QString key = it.key();
+            const Path elementPath = path.key(key);
             if (it.value().isNull()) {
                 failAt(r, elementPath, QStringLiteral("null value"));
                 return;
             }
-            out.insert(it.key(), r.readValue<T>(elementPath, it.value()));
+            out.insert(key, r.readValue<T>(elementPath, it.value()));
             if (r.failed())
                 return;
         }
@@ -386,7 +422,7 @@ template <typename T>
 Result<T> decodeValue(const QJsonValue &value)
 {
     Reader root {QJsonObject {}};
-    T out = root.readValue<T>(QString(), value);
+    T out = root.readValue<T>(Path(), value);
     if (root.failed())
         return root.error();
     return out;
