@@ -179,8 +179,8 @@ void WebSocketManager::handleFrame(quint64 generation, const QString &frame)
         break;
     case FrameKind::namespaceConnected:
         qInfo().noquote() << "[WebSocket] Connected, joining event" << m_eventId;
-        setState(ConnectionState::connected());
         setReconnectAttempts(0);
+        setState(ConnectionState::connected());
         // A receiver of stateChanged may have closed or reopened the channel.
         if (generation == m_generation)
             send(joinFrame(m_eventId));
