@@ -64,6 +64,7 @@ std::chrono::milliseconds WebSocketManager::reconnectDelay(qint64 attempt)
 void WebSocketManager::open(QString serverUrl, QString eventId)
 {
     retireSocket(true);
+    const quint64 opening = m_generation;
 
     if (m_eventId != eventId) {
         m_eventId = eventId;
@@ -74,6 +75,8 @@ void WebSocketManager::open(QString serverUrl, QString eventId)
         emit serverUrlChanged();
     }
     setState(ConnectionState::connecting());
+    if (m_generation != opening)
+        return; // an observer closed or reopened the channel meanwhile
 
     const QUrl url(channelUrl(serverUrl), QUrl::StrictMode);
     if (!isChannelUrl(url)) {
