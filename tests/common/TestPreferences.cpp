@@ -9,8 +9,8 @@ TestPreferences::TestPreferences()
 
 TestPreferences::~TestPreferences()
 {
-    // The next user of standard() without a TestPreferences gets a fresh temp
-    // store too, never the real file.
+    // The next user of standard() opens the default file, which the test main
+    // has moved into a temporary folder.
     platform::PreferencesStore::setStandard(nullptr);
 }
 
