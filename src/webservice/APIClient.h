@@ -7,8 +7,13 @@
 #include "model/DJEvent.h"
 #include "model/DJLibrary.h"
 #include "model/DJProfile.h"
+#include "model/BackupEntry.h"
+#include "model/ContestDTO.h"
+#include "model/DJNotification.h"
 #include "model/Envelopes.h"
+#include "model/EventAd.h"
 #include "model/EventPreferences.h"
+#include "model/ModerationSettings.h"
 #include "model/MusicRequest.h"
 #include "model/Track.h"
 
@@ -199,6 +204,110 @@ public:
     // POST /api/dj/profiles/{id}/upload-logo, multipart with the PNG part
     // "image" named "logo.png"; the logo's URL. No renewal.
     QCoro::Task<ApiResult<QString>> uploadProfileLogo(qint64 profileId, QByteArray image);
+
+    // ---- Sponsor ads ---------------------------------------------------------------
+
+    // GET /api/dj/ads; the ads the service lists, in order, skipping those
+    // without a UUID "id". A reply of another shape gives an empty list.
+    QCoro::Task<ApiResult<QList<EventAd>>> fetchAds();
+    // POST /api/dj/ads with the ad's server form; the service's id of the new
+    // ad, or the ad's own id when the reply names none.
+    QCoro::Task<ApiResult<QString>> createAd(EventAd ad);
+    // POST /api/dj/ads/{id}/duplicate "{}"; the copy's id, or a fresh UUID
+    // text when the reply names none.
+    QCoro::Task<ApiResult<QString>> duplicateAd(QUuid adId);
+    // POST /api/events/{id}/ads/active {"html", "type", "durationSeconds"}.
+    QCoro::Task<ApiStatus> activateAd(QString eventId, QString html, QString type, qint64 durationSeconds);
+    // DELETE /api/events/{id}/ads/active.
+    QCoro::Task<ApiStatus> deactivateAd(QString eventId);
+    // POST /api/events/{id}/broadcast {"content"[, "ad_html"]}.
+    QCoro::Task<ApiStatus> broadcastAd(QString eventId, QString content, std::optional<QString> adHtml);
+
+    // The form in which ads are sent: "id", "name", "displayMode",
+    // "scheduleMode", "emoji", "design" (empty without a design), "showInOverlay".
+    static QJsonObject adServerDictionary(const EventAd &ad);
+    // "/api/dj/ads/" + the ad's upper-case UUID (the ad service's update and delete).
+    static QString adPath(const QUuid &adId);
+
+    // ---- Contests --------------------------------------------------------------------
+
+    // What the contest creation form sends.
+    struct ContestCreation {
+        ContestType type = ContestType::tombola;
+        QString title;
+        QString prize;
+        QString description;
+        QString emoji;
+        QString eventId;
+        bool notifyAllOnWin = false;
+        std::optional<QString> triviaQuestion;
+        std::optional<QString> triviaAnswer;
+        std::optional<QString> triviaWrongAnswer1;
+        std::optional<QString> triviaWrongAnswer2;
+    };
+
+    // GET /api/dj/contests; the "contests".
+    QCoro::Task<ApiResult<QList<ContestDTO>>> fetchContests();
+    // POST /api/dj/contests with the seven base keys and the trivia texts that
+    // are present and not empty; the "contest" of the reply.
+    QCoro::Task<ApiResult<ContestDTO>> createContest(ContestCreation form);
+    // PATCH /api/dj/contests/{id}/activate "{}".
+    QCoro::Task<ApiStatus> activateContest(QString contestId);
+    // PATCH /api/dj/contests/{id}/deactivate "{}".
+    QCoro::Task<ApiStatus> deactivateContest(QString contestId);
+    // POST /api/dj/contests/{id}/draw "{}"; the "winner".
+    QCoro::Task<ApiResult<ContestWinnerDTO>> drawContest(QString contestId);
+    // POST /api/dj/contests/{id}/pick-winner {"entryId"}; the "winner".
+    QCoro::Task<ApiResult<ContestWinnerDTO>> pickContestWinner(QString contestId, QString entryId);
+    // POST /api/dj/contests/{id}/duplicate "{}"; the "contest".
+    QCoro::Task<ApiResult<ContestDTO>> duplicateContest(QString contestId);
+    // DELETE /api/dj/contests/{id}.
+    QCoro::Task<ApiStatus> deleteContest(QString contestId);
+    // POST /api/dj/contests/{id}/reset "{}".
+    QCoro::Task<ApiStatus> resetContest(QString contestId);
+    // DELETE /api/dj/contests/{id}/history/{entry}.
+    QCoro::Task<ApiStatus> deleteContestHistoryEntry(QString contestId, QString historyEntryId);
+    // PATCH /api/dj/contests/{id}/design with the given object.
+    QCoro::Task<ApiStatus> updateContestDesign(QString contestId, QJsonObject design);
+    // PATCH /api/dj/contests/{id}/meta {["title"], ["notifyAllOnWin"]}.
+    QCoro::Task<ApiStatus> updateContestMeta(QString contestId, std::optional<QString> title,
+                                             std::optional<bool> notifyAllOnWin);
+
+    // ---- Moderation -------------------------------------------------------------------
+
+    // GET /api/moderation/bans; a reply of another shape gives an empty list.
+    QCoro::Task<ApiResult<QList<GuestBan>>> fetchBans();
+    // POST /api/moderation/bans {"deviceId", "reason", "banType"[, "eventId"][, "durationMinutes"]};
+    // the new ban's id, or 0 when the reply names none.
+    QCoro::Task<ApiResult<qint64>> createBan(QString deviceId, std::optional<QString> eventId, QString reason,
+                                             QString banType, std::optional<qint64> durationMinutes);
+    // DELETE /api/moderation/bans/{id}.
+    QCoro::Task<ApiStatus> deleteBan(qint64 banId);
+    // GET /api/moderation/settings.
+    QCoro::Task<ApiResult<ModerationSettings>> fetchModerationSettings();
+    // PATCH /api/moderation/settings with all six fields.
+    QCoro::Task<ApiStatus> updateModerationSettings(ModerationSettings settings);
+    // GET /api/events/{id}/moderation/guests; a reply of another shape gives an empty list.
+    QCoro::Task<ApiResult<QList<GuestDevice>>> fetchGuestDevices(QString eventId);
+
+    // ---- Notifications, backups, account migration ---------------------------------
+
+    // GET /api/dj/notifications.
+    QCoro::Task<ApiResult<DJNotificationsResponse>> fetchNotifications();
+    // POST /api/dj/notifications/mark-read {"notificationId"} or {"all": true}.
+    QCoro::Task<ApiStatus> markNotificationRead(std::optional<qint64> notificationId);
+    // GET /api/backups.
+    QCoro::Task<ApiResult<BackupListResponse>> fetchBackups();
+    // POST /api/backups/create {"action": "create"}.
+    QCoro::Task<ApiResult<BackupCreateResponse>> createBackup();
+    // POST /api/backups/{id}/restore {"otpCode", "email"}.
+    QCoro::Task<ApiResult<GenericSuccessResponse>> restoreBackup(qint64 backupId, QString otpCode, QString email);
+    // POST /api/migrate/send-source-otp {"email"}.
+    QCoro::Task<ApiStatus> sendSourceOTP(QString email);
+    // POST /api/migrate/import-from-email {"sourceEmail", "otpCode", "mode"}.
+    QCoro::Task<ApiResult<MigrationResponse>> importFromEmail(QString sourceEmail, QString otpCode, MigrationMode mode);
+    // POST /api/migrate/reset {"confirm": "RESET"}.
+    QCoro::Task<ApiStatus> resetAccount();
 
     // The profile body: every text always present, "socials" with seven and
     // "tipSettings" with six texts; "logoUrl" only when asked for.

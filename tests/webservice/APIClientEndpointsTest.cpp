@@ -79,6 +79,26 @@ TEST_F(APIClientEndpoints, PathsBodiesAndBearerPerOperation)
     QJsonObject profileUpdate = profileCreate;
     profileUpdate.insert("logoUrl", "https://cdn/logo.png");
 
+    const QUuid adId = QUuid::createUuid();
+    const QByteArray adIdText = adId.toString(QUuid::WithoutBraces).toUpper().toLatin1();
+    APIClient::ContestCreation trivia;
+    trivia.type = ContestType::trivia;
+    trivia.title = QStringLiteral("Quiz");
+    trivia.prize = QStringLiteral("Shirt");
+    trivia.emoji = QStringLiteral("?");
+    trivia.eventId = QStringLiteral("evt1");
+    trivia.notifyAllOnWin = true;
+    trivia.triviaQuestion = QStringLiteral("Q");
+    trivia.triviaAnswer = QStringLiteral("A");
+    trivia.triviaWrongAnswer1 = QStringLiteral("W");
+    trivia.triviaWrongAnswer2 = QString();
+    const QByteArray contestReply = R"({"contest":{"id":"c2","type":"trivia","title":"Quiz","prize":"","description":"",)"
+                                    R"("isActive":false,"participationCount":0,"createdAt":"x"}})";
+    ModerationSettings moderation;
+    moderation.nameBlocklist = {QStringLiteral("spam")};
+    const QByteArray moderationJson = R"({"autoBanEnabled":true,"requestsPerWindow":20,"messagesPerWindow":15,)"
+                                      R"("windowMinutes":10,"banDurationMinutes":60,"nameBlocklist":["spam"]})";
+
     const EndpointCase cases[] = {
         // Events, health, DJ authorisation
         {"checkHealth", [&] { return outcome(client.checkHealth()); }, "GET", "/api/health", {}, false, R"({"status":"ok"})"},
@@ -162,6 +182,75 @@ TEST_F(APIClientEndpoints, PathsBodiesAndBearerPerOperation)
         {"updateProfile", [&] { return outcome(client.updateProfile(profile)); }, "PATCH", "/api/dj/profiles/12", profileUpdate, true,
          R"({"profile":{"id":12}})"},
         {"deleteProfile", [&] { return outcome(client.deleteProfile(12)); }, "DELETE", "/api/dj/profiles/12", {}, true},
+        // Sponsor ads
+        {"fetchAds", [&] { return outcome(client.fetchAds()); }, "GET", "/api/dj/ads", {}, true, R"({"ads":[]})"},
+        {"duplicateAd", [&] { return outcome(client.duplicateAd(adId)); }, "POST", "/api/dj/ads/" + adIdText + "/duplicate",
+         QJsonObject {}, true},
+        {"activateAd", [&] { return outcome(client.activateAd("evt1", "<b>Bar</b>", "banner", 8)); }, "POST",
+         "/api/events/evt1/ads/active", QJsonObject {{"html", "<b>Bar</b>"}, {"type", "banner"}, {"durationSeconds", 8}}, true},
+        {"deactivateAd", [&] { return outcome(client.deactivateAd("evt1")); }, "DELETE", "/api/events/evt1/ads/active", {}, true},
+        {"broadcastAd", [&] { return outcome(client.broadcastAd("evt1", "Drinks!", std::nullopt)); }, "POST",
+         "/api/events/evt1/broadcast", QJsonObject {{"content", "Drinks!"}}, true},
+        {"broadcastAd with html", [&] { return outcome(client.broadcastAd("evt1", "Drinks!", QStringLiteral("<i>x</i>"))); }, "POST",
+         "/api/events/evt1/broadcast", QJsonObject {{"content", "Drinks!"}, {"ad_html", "<i>x</i>"}}, true},
+        // Contests
+        {"fetchContests", [&] { return outcome(client.fetchContests()); }, "GET", "/api/dj/contests", {}, true, R"({"contests":[]})"},
+        {"createContest trivia", [&] { return outcome(client.createContest(trivia)); }, "POST", "/api/dj/contests",
+         QJsonObject {{"type", "trivia"}, {"title", "Quiz"}, {"prize", "Shirt"}, {"description", ""}, {"emoji", "?"},
+                      {"eventId", "evt1"}, {"notifyAllOnWin", true}, {"triviaQuestion", "Q"}, {"triviaAnswer", "A"},
+                      {"triviaWrongAnswer1", "W"}},
+         true, contestReply},
+        {"activateContest", [&] { return outcome(client.activateContest("c1")); }, "PATCH", "/api/dj/contests/c1/activate", QJsonObject {}, true},
+        {"deactivateContest", [&] { return outcome(client.deactivateContest("c1")); }, "PATCH", "/api/dj/contests/c1/deactivate",
+         QJsonObject {}, true},
+        {"drawContest", [&] { return outcome(client.drawContest("c1")); }, "POST", "/api/dj/contests/c1/draw", QJsonObject {}, true,
+         R"({"winner":{"guestName":"Ann"}})"},
+        {"pickContestWinner", [&] { return outcome(client.pickContestWinner("c1", "e7")); }, "POST", "/api/dj/contests/c1/pick-winner",
+         QJsonObject {{"entryId", "e7"}}, true, R"({"winner":{"guestName":"Ann"}})"},
+        {"duplicateContest", [&] { return outcome(client.duplicateContest("c1")); }, "POST", "/api/dj/contests/c1/duplicate",
+         QJsonObject {}, true, contestReply},
+        {"deleteContest", [&] { return outcome(client.deleteContest("c1")); }, "DELETE", "/api/dj/contests/c1", {}, true},
+        {"resetContest", [&] { return outcome(client.resetContest("c1")); }, "POST", "/api/dj/contests/c1/reset", QJsonObject {}, true},
+        {"deleteContestHistoryEntry", [&] { return outcome(client.deleteContestHistoryEntry("c1", "h/2")); }, "DELETE",
+         "/api/dj/contests/c1/history/h%2F2", {}, true},
+        {"updateContestDesign", [&] { return outcome(client.updateContestDesign("c1", ContestDesign().toJson())); }, "PATCH",
+         "/api/dj/contests/c1/design", ContestDesign().toJson(), true},
+        {"updateContestMeta nothing", [&] { return outcome(client.updateContestMeta("c1", std::nullopt, std::nullopt)); }, "PATCH",
+         "/api/dj/contests/c1/meta", QJsonObject {}, true},
+        {"updateContestMeta flag off", [&] { return outcome(client.updateContestMeta("c1", std::nullopt, false)); }, "PATCH",
+         "/api/dj/contests/c1/meta", QJsonObject {{"notifyAllOnWin", false}}, true},
+        // Moderation
+        {"fetchBans", [&] { return outcome(client.fetchBans()); }, "GET", "/api/moderation/bans", {}, true, R"({"bans":[]})"},
+        {"createBan plain", [&] { return outcome(client.createBan("d1", std::nullopt, "Manuell gesperrt", "permanent", std::nullopt)); },
+         "POST", "/api/moderation/bans", QJsonObject {{"deviceId", "d1"}, {"reason", "Manuell gesperrt"}, {"banType", "permanent"}}, true,
+         R"({"id":17})"},
+        {"createBan temporary", [&] { return outcome(client.createBan("d1", QStringLiteral("evt1"), "r", "temp", 60)); }, "POST",
+         "/api/moderation/bans",
+         QJsonObject {{"deviceId", "d1"}, {"reason", "r"}, {"banType", "temp"}, {"eventId", "evt1"}, {"durationMinutes", 60}}, true},
+        {"deleteBan", [&] { return outcome(client.deleteBan(17)); }, "DELETE", "/api/moderation/bans/17", {}, true},
+        {"fetchModerationSettings", [&] { return outcome(client.fetchModerationSettings()); }, "GET", "/api/moderation/settings", {},
+         true, moderationJson},
+        {"updateModerationSettings", [&] { return outcome(client.updateModerationSettings(moderation)); }, "PATCH",
+         "/api/moderation/settings", QJsonDocument::fromJson(moderationJson).object(), true},
+        {"fetchGuestDevices", [&] { return outcome(client.fetchGuestDevices("evt1")); }, "GET", "/api/events/evt1/moderation/guests",
+         {}, true, R"({"devices":[]})"},
+        // Notifications, backups, migration
+        {"fetchNotifications", [&] { return outcome(client.fetchNotifications()); }, "GET", "/api/dj/notifications", {}, true,
+         R"({"notifications":[],"unread_count":0})"},
+        {"markNotificationRead all", [&] { return outcome(client.markNotificationRead(std::nullopt)); }, "POST",
+         "/api/dj/notifications/mark-read", QJsonObject {{"all", true}}, true},
+        {"markNotificationRead one", [&] { return outcome(client.markNotificationRead(12)); }, "POST",
+         "/api/dj/notifications/mark-read", QJsonObject {{"notificationId", 12}}, true},
+        {"fetchBackups", [&] { return outcome(client.fetchBackups()); }, "GET", "/api/backups", {}, true, R"({"backups":[],"maxBackups":5})"},
+        {"createBackup", [&] { return outcome(client.createBackup()); }, "POST", "/api/backups/create", QJsonObject {{"action", "create"}},
+         true, R"({"success":true})"},
+        {"restoreBackup", [&] { return outcome(client.restoreBackup(5, "123456", "dj@example.org")); }, "POST", "/api/backups/5/restore",
+         QJsonObject {{"otpCode", "123456"}, {"email", "dj@example.org"}}, true},
+        {"sendSourceOTP", [&] { return outcome(client.sendSourceOTP("old@example.org")); }, "POST", "/api/migrate/send-source-otp",
+         QJsonObject {{"email", "old@example.org"}}, true},
+        {"importFromEmail", [&] { return outcome(client.importFromEmail("old@example.org", "654321", MigrationMode::merge)); }, "POST",
+         "/api/migrate/import-from-email", QJsonObject {{"sourceEmail", "old@example.org"}, {"otpCode", "654321"}, {"mode", "merge"}}, true},
+        {"resetAccount", [&] { return outcome(client.resetAccount()); }, "POST", "/api/migrate/reset", QJsonObject {{"confirm", "RESET"}}, true},
     };
 
     for (const EndpointCase &c : cases) {
@@ -368,4 +457,127 @@ TEST_F(APIClientEndpoints, MultipartUploads)
     EXPECT_TRUE(run(client.uploadProfileLogo(13, png)).failure().is(APIError::Kind::Unauthorized));
     EXPECT_EQ(*run(client.uploadProfileLogo(14, png)).failure().apiError(), APIError::serverError(500));
     EXPECT_EQ(server.requests().size(), 2);
+}
+
+TEST_F(APIClientEndpoints, EmptyBodiesAreTheTwoBytes)
+{
+    server.setHandler([](const FakeHttpServer::Request &) { return FakeHttpServer::Reply {200, "{}"}; });
+    ASSERT_TRUE(run(client.activateContest("c1")).ok());
+    ASSERT_TRUE(run(client.resetContest("c1")).ok());
+    ASSERT_TRUE(run(client.updateContestMeta("c1", std::nullopt, std::nullopt)).ok());
+    for (const FakeHttpServer::Request &request : server.requests())
+        EXPECT_EQ(request.body, QByteArray("{}"));
+}
+
+TEST_F(APIClientEndpoints, AdsOnTheWire)
+{
+    EventAd plain;
+    plain.id = QUuid::createUuid();
+    plain.name = QStringLiteral("Bar");
+    plain.displayMode = AdDisplayMode::interstitial;
+    plain.schedule.mode = AdScheduleMode::interval;
+    plain.showInOverlay = true;
+    const QString plainId = plain.id.toString(QUuid::WithoutBraces).toUpper();
+
+    EventAd designed = plain;
+    AdDesign design;
+    design.headline = QStringLiteral("Happy Hour");
+    design.emoji = QStringLiteral("🍹");
+    design.fontPreset = AdFontPreset::neon;
+    design.backgroundStyle = AdBackground::dark();
+    design.textColor = QStringLiteral("#FFFFFF");
+    design.accentColor = QStringLiteral("#F59E0B");
+    designed.design = design;
+
+    // Without a design: an empty design object and the megaphone.
+    server.reply("POST", "/api/dj/ads", {200, "{}"});
+    EXPECT_EQ(*run(client.createAd(plain)), plainId);
+    EXPECT_EQ(test::jsonObject(server.requests().last().body),
+              QJsonObject({{"id", plainId}, {"name", "Bar"}, {"displayMode", "interstitial"}, {"scheduleMode", "interval"},
+                           {"emoji", QString::fromUtf8("\xF0\x9F\x93\xA3")}, {"design", QJsonObject()}, {"showInOverlay", true}}));
+
+    server.reply("POST", "/api/dj/ads", {200, R"({"ad":{"id":"srv-9"}})"});
+    EXPECT_EQ(*run(client.createAd(designed)), QStringLiteral("srv-9"));
+    const QJsonObject sent = test::jsonObject(server.requests().last().body);
+    EXPECT_EQ(sent.value("emoji"), QJsonValue(QStringLiteral("🍹")));
+    EXPECT_EQ(sent.value("design").toObject(),
+              QJsonObject({{"headline", "Happy Hour"}, {"subtext", ""}, {"emoji", "🍹"}, {"fontPreset", "neon"}, {"textColor", "#FFFFFF"},
+                           {"accentColor", "#F59E0B"}, {"showLogo", false}, {"bgType", "dark"}}));
+
+    // A reply that is not JSON fails, also after the service stored the ad.
+    server.reply("POST", "/api/dj/ads", {200, "stored"});
+    EXPECT_NE(run(client.createAd(plain)).failure().decodeError(), nullptr);
+
+    // Duplicates without an id in the reply get a fresh one every time.
+    server.reply("POST", "/api/dj/ads/" + plainId.toLatin1() + "/duplicate", {200, "{}"});
+    const QString first = *run(client.duplicateAd(plain.id));
+    const QString second = *run(client.duplicateAd(plain.id));
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(QUuid::fromString(first).isNull());
+
+    struct Case {
+        const char *name;
+        QByteArray reply;
+        qsizetype count;
+    };
+    const QByteArray good = R"({"id":")" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + R"(","name":"A"})";
+    const Case lists[] = {
+        {"empty", R"({"ads":[]})", 0},
+        {"a list", "[" + good + "]", 0},
+        {"without uuid skipped", R"({"ads":[)" + good + R"(,{"id":"nope"},)" + good + "]}", 2},
+        {"non-object element", R"({"ads":[)" + good + ",3]}", 0},
+    };
+    for (const Case &c : lists) {
+        SCOPED_TRACE(c.name);
+        server.reply("GET", "/api/dj/ads", {200, c.reply});
+        const ApiResult<QList<EventAd>> ads = run(client.fetchAds());
+        ASSERT_TRUE(ads.ok());
+        EXPECT_EQ(ads->size(), c.count);
+    }
+}
+
+TEST_F(APIClientEndpoints, ModerationReplies)
+{
+    struct Case {
+        const char *name;
+        QByteArray reply;
+        QList<qint64> ids;
+    };
+    const Case cases[] = {
+        {"empty", R"({"bans":[]})", {}},
+        {"entry without id dropped", R"({"bans":[{"id":3,"device_id":"d"},{"device_id":"e"}]})", {3}},
+        {"non-object entry", R"({"bans":[{"id":3,"device_id":"d"},"x"]})", {}},
+        {"a list", R"([{"id":3,"device_id":"d"}])", {}},
+        {"empty object", "{}", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.reply("GET", "/api/moderation/bans", {200, c.reply});
+        const ApiResult<QList<GuestBan>> bans = run(client.fetchBans());
+        ASSERT_TRUE(bans.ok());
+        QList<qint64> ids;
+        for (const GuestBan &ban : *bans)
+            ids.append(ban.id);
+        EXPECT_EQ(ids, c.ids);
+    }
+    server.reply("GET", "/api/moderation/bans", {200, "<html>"});
+    EXPECT_NE(run(client.fetchBans()).failure().decodeError(), nullptr);
+
+    server.reply("POST", "/api/moderation/bans", {200, R"({"success":true})"});
+    EXPECT_EQ(*run(client.createBan("d", std::nullopt, "r", "permanent", std::nullopt)), 0);
+    server.reply("GET", "/api/events/evt1/moderation/guests", {200, R"({"other":[]})"});
+    EXPECT_TRUE(run(client.fetchGuestDevices("evt1"))->isEmpty());
+}
+
+TEST_F(APIClientEndpoints, DecodedRepliesOfContestsAndBackups)
+{
+    server.reply("POST", "/api/dj/contests/c1/draw", {200, R"({"drawn":{}})"});
+    EXPECT_NE(run(client.drawContest("c1")).failure().decodeError(), nullptr);
+    server.reply("GET", "/api/backups", {200, R"({"backups":[]})"});
+    EXPECT_NE(run(client.fetchBackups()).failure().decodeError(), nullptr);
+    server.reply("POST", "/api/backups/create", {200, R"({"success":false})"});
+    const ApiResult<BackupCreateResponse> created = run(client.createBackup());
+    ASSERT_TRUE(created.ok());
+    EXPECT_FALSE(created->success);
+    EXPECT_FALSE(created->backup);
 }

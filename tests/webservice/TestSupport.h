@@ -13,6 +13,14 @@
 
 #include <QCoroTask>
 
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace jukora::test {
 
 // Stored settings in dedicated mode pointing at the fake server.
