@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace jukora {
 
 namespace {
@@ -20,6 +22,7 @@ bool enumFromWire(QStringView text, const std::array<E, N> &all, E &out)
 
 // Stored times count seconds from 2001-01-01 00:00:00 UTC.
 constexpr qint64 kReferenceDateMs = Q_INT64_C(978307200000);
+constexpr double kLatestStoredTime = 1e12; // seconds either side, some 30,000 years
 
 bool isUuidText(QStringView text)
 {
@@ -273,7 +276,11 @@ EventAd EventAd::decode(json::Reader &r)
     ad.isEnabled = r.required<bool>(u"isEnabled");
     ad.showCount = r.required<qint64>(u"showCount");
     const double created = r.required<double>(u"createdAt");
-    ad.createdAt = QDateTime::fromMSecsSinceEpoch(qRound64(created * 1000.0) + kReferenceDateMs, Qt::UTC);
+    // A damaged file could hold any number; keep the millisecond count in range.
+    if (!r.failed() && !(std::abs(created) <= kLatestStoredTime))
+        r.fail(QStringLiteral("createdAt"), QStringLiteral("time out of range"));
+    if (!r.failed())
+        ad.createdAt = QDateTime::fromMSecsSinceEpoch(qRound64(created * 1000.0) + kReferenceDateMs, Qt::UTC);
     ad.showInOverlay = r.required<bool>(u"showInOverlay");
     return ad;
 }

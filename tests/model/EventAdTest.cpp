@@ -129,6 +129,7 @@ TEST(EventAd, StoredFormIsStrict)
         {"schedule", QJsonObject {{"mode", "manual"}, {"intervalMinutes", 1}, {"durationSeconds", 1}}, "schedule.startDelay"},
         {"design", QJsonObject {{"headline", "h"}}, "design.subtext"},
         {"createdAt", QStringLiteral("2024-05-01"), "createdAt"},
+        {"createdAt", 1e300, "createdAt"},
     };
     for (const Case &c : cases) {
         QJsonObject changed = good;
