@@ -85,6 +85,7 @@ void Database::migrate()
 QSqlQuery Database::exec(const QString &sql, const QVariantList &binds)
 {
     QSqlQuery query(m_db);
+    query.setForwardOnly(true);
     if (!query.prepare(sql))
         throw StorageError(query.lastError().text() + QStringLiteral(" in: ") + sql);
     for (const QVariant &b : binds)
@@ -97,6 +98,7 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &binds)
 QSqlQuery Database::prepare(const QString &sql)
 {
     QSqlQuery query(m_db);
+    query.setForwardOnly(true);
     if (!query.prepare(sql))
         throw StorageError(query.lastError().text() + QStringLiteral(" in: ") + sql);
     return query;

@@ -142,7 +142,7 @@ void EventRoutes::registerRoutes(Router &router)
     router.add("GET", "/api/events/{}/requests", bind(&EventRoutes::getRequests));
     router.add("GET", "/api/events/{}/messages", [this](HttpRequest &r) {
         const QString id = m_ctx.event(r.param(0)).value("id").toString();
-        return HttpResponse::json({{"messages", m_ctx.messageList(id)}});
+        return HttpResponse::content(m_ctx.messageList(id), "application/json");
     });
     router.add("GET", "/api/events/{}/stats", [this](HttpRequest &r) {
         return HttpResponse::json(m_ctx.stats(m_ctx.event(r.param(0)).value("id").toString()));
@@ -287,7 +287,7 @@ HttpResponse EventRoutes::getRequests(HttpRequest &request)
     const QString status = request.queryValue(QStringLiteral("status"));
     if (request.query.hasQueryItem(QStringLiteral("status")) && !kStatuses.contains(status))
         throw HttpError(400, QStringLiteral("status must be pending, confirmed, declined or played"));
-    return HttpResponse::json({{"requests", m_ctx.requestList(eventId, status)}});
+    return HttpResponse::content(m_ctx.requestList(eventId, status), "application/json");
 }
 
 HttpResponse EventRoutes::setActive(HttpRequest &request)

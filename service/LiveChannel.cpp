@@ -259,6 +259,18 @@ void LiveChannel::emitToDj(const QString &eventId, const QString &name, const QJ
     }
 }
 
+void LiveChannel::emitRawToDj(const QString &eventId, const QString &name, const QByteArray &payloadJson)
+{
+    QByteArray frame("42[");
+    Wire::appendString(frame, name);
+    frame.append(',').append(payloadJson).append(']');
+    const QString text = QString::fromUtf8(frame);
+    for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
+        if (it->role == Role::Dj && it->eventId == eventId)
+            send(it.key(), text);
+    }
+}
+
 void LiveChannel::emitToGuests(const QString &eventId, const QString &name, const QJsonValue &payload)
 {
     const QString frame = eventFrame(name, payload);

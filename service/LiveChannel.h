@@ -41,6 +41,8 @@ public:
     bool accept(QTcpSocket *socket, const HttpRequest &request);
 
     void emitToDj(const QString &eventId, const QString &name, const QJsonValue &payload = QJsonValue::Undefined);
+    // The payload given as JSON text.
+    void emitRawToDj(const QString &eventId, const QString &name, const QByteArray &payloadJson);
     void emitToGuests(const QString &eventId, const QString &name, const QJsonValue &payload = QJsonValue::Undefined);
     void emitToSession(const QString &eventId, const QString &sessionId, const QString &name,
                        const QJsonValue &payload = QJsonValue::Undefined);

@@ -117,25 +117,38 @@ QJsonObject ServiceContext::eventJson(const QSqlRecord &event)
     return o;
 }
 
-QJsonArray ServiceContext::requestList(const QString &eventId, const QString &status)
+QByteArray ServiceContext::requestList(const QString &eventId, const QString &status)
 {
-    QJsonArray out;
-    const auto rows = status.isEmpty()
-        ? db.rows(QStringLiteral("SELECT * FROM requests WHERE event_id = ? ORDER BY id"), {eventId})
-        : db.rows(QStringLiteral("SELECT * FROM requests WHERE event_id = ? AND status = ? ORDER BY id"),
+    const QString columns = QString::fromLatin1(Wire::kRequestColumns);
+    QSqlQuery q = status.isEmpty()
+        ? db.exec(QStringLiteral("SELECT %1 FROM requests WHERE event_id = ? ORDER BY id").arg(columns), {eventId})
+        : db.exec(QStringLiteral("SELECT %1 FROM requests WHERE event_id = ? AND status = ? ORDER BY id").arg(columns),
                   {eventId, status});
-    for (const QSqlRecord &r : rows)
-        out.append(Wire::request(r));
-    return out;
+    QByteArray out("{\"requests\":[");
+    bool first = true;
+    while (q.next()) {
+        if (!first)
+            out.append(',');
+        first = false;
+        Wire::appendRequest(out, q);
+    }
+    return out.append("]}");
 }
 
-QJsonArray ServiceContext::messageList(const QString &eventId)
+QByteArray ServiceContext::messageList(const QString &eventId)
 {
-    QJsonArray out;
-    const auto rows = db.rows(QStringLiteral("SELECT * FROM messages WHERE event_id = ? ORDER BY id"), {eventId});
-    for (const QSqlRecord &r : rows)
-        out.append(Wire::message(r));
-    return out;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM messages WHERE event_id = ? ORDER BY id")
+                              .arg(QString::fromLatin1(Wire::kMessageColumns)),
+                          {eventId});
+    QByteArray out("{\"messages\":[");
+    bool first = true;
+    while (q.next()) {
+        if (!first)
+            out.append(',');
+        first = false;
+        Wire::appendMessage(out, q);
+    }
+    return out.append("]}");
 }
 
 QJsonObject ServiceContext::stats(const QString &eventId)
@@ -167,14 +180,14 @@ QJsonObject ServiceContext::stats(const QString &eventId)
 
 void ServiceContext::publishRequests(const QString &eventId, bool newRequest)
 {
-    const QJsonObject payload{{"requests", requestList(eventId)}};
-    live.emitToDj(eventId, newRequest ? QStringLiteral("new-request") : QStringLiteral("requests-updated"), payload);
+    live.emitRawToDj(eventId, newRequest ? QStringLiteral("new-request") : QStringLiteral("requests-updated"),
+                     requestList(eventId));
     live.emitToGuests(eventId, QStringLiteral("requests-changed"));
 }
 
 void ServiceContext::publishMessages(const QString &eventId)
 {
-    live.emitToDj(eventId, QStringLiteral("new-message"), QJsonObject{{"messages", messageList(eventId)}});
+    live.emitRawToDj(eventId, QStringLiteral("new-message"), messageList(eventId));
 }
 
 void ServiceContext::publishGuestCount(const QString &eventId)

@@ -39,8 +39,9 @@ public:
     QJsonObject eventJson(const QSqlRecord &event);
     QJsonObject preferences(const QSqlRecord &event) const;
     static QJsonObject defaultPreferences();
-    QJsonArray requestList(const QString &eventId, const QString &status = {});
-    QJsonArray messageList(const QString &eventId);
+    // {"requests": [...]} and {"messages": [...]} as JSON text.
+    QByteArray requestList(const QString &eventId, const QString &status = {});
+    QByteArray messageList(const QString &eventId);
     QJsonObject stats(const QString &eventId);
 
     // Pushes to the event's rooms after the data behind them changed.

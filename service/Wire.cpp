@@ -91,37 +91,90 @@ QString toText(const QJsonArray &array)
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
-QJsonObject request(const QSqlRecord &row)
+const char *const kRequestColumns =
+    "id, track_id, title, artist, bpm, key_notation, vote_count, status, created_at, confirmed_at, guest_name";
+const char *const kMessageColumns =
+    "id, content, is_read, created_at, guest_name, session_id, device_id, is_dj_reply, message_type";
+
+void appendString(QByteArray &out, const QString &text)
 {
-    QJsonObject o{
-        {"id", row.value("id").toLongLong()},
-        {"track_id", row.value("track_id").toLongLong()},
-        {"title", row.value("title").toString()},
-        {"artist", row.value("artist").toString()},
-        {"bpm", row.value("bpm").toDouble()},
-        {"key_notation", row.value("key_notation").toString()},
-        {"vote_count", row.value("vote_count").toLongLong()},
-        {"status", row.value("status").toString()},
-        {"created_at", row.value("created_at").toString()},
-        {"guest_name", row.value("guest_name").toString()},
-    };
-    putOptionalText(o, "confirmed_at", row.value("confirmed_at"));
-    return o;
+    static const char kHex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    out.append('"');
+    for (char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out.append('\\');
+            out.append(c);
+        } else if (u < 0x20) {
+            out.append("\\u00");
+            out.append(kHex[u >> 4]);
+            out.append(kHex[u & 0xf]);
+        } else {
+            out.append(c);
+        }
+    }
+    out.append('"');
 }
 
-QJsonObject message(const QSqlRecord &row)
+namespace {
+
+void appendNumber(QByteArray &out, double value)
 {
-    return QJsonObject{
-        {"id", row.value("id").toLongLong()},
-        {"content", row.value("content").toString()},
-        {"is_read", row.value("is_read").toInt() != 0},
-        {"created_at", row.value("created_at").toString()},
-        {"guest_name", row.value("guest_name").toString()},
-        {"session_id", row.value("session_id").toString()},
-        {"device_id", row.value("device_id").toString()},
-        {"is_dj_reply", row.value("is_dj_reply").toInt() != 0},
-        {"message_type", row.value("message_type").toString()},
-    };
+    // Same form as the JSON writer: whole numbers without a fraction.
+    out.append(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+}
+
+} // namespace
+
+void appendRequest(QByteArray &out, const QSqlQuery &row)
+{
+    out.append("{\"id\":").append(QByteArray::number(row.value(0).toLongLong()));
+    out.append(",\"track_id\":").append(QByteArray::number(row.value(1).toLongLong()));
+    out.append(",\"title\":");
+    appendString(out, row.value(2).toString());
+    out.append(",\"artist\":");
+    appendString(out, row.value(3).toString());
+    out.append(",\"bpm\":");
+    const double bpm = row.value(4).toDouble();
+    if (bpm == static_cast<qint64>(bpm))
+        out.append(QByteArray::number(static_cast<qint64>(bpm)));
+    else
+        appendNumber(out, bpm);
+    out.append(",\"key_notation\":");
+    appendString(out, row.value(5).toString());
+    out.append(",\"vote_count\":").append(QByteArray::number(row.value(6).toLongLong()));
+    out.append(",\"status\":");
+    appendString(out, row.value(7).toString());
+    out.append(",\"created_at\":");
+    appendString(out, row.value(8).toString());
+    if (!row.isNull(9)) {
+        out.append(",\"confirmed_at\":");
+        appendString(out, row.value(9).toString());
+    }
+    out.append(",\"guest_name\":");
+    appendString(out, row.value(10).toString());
+    out.append('}');
+}
+
+void appendMessage(QByteArray &out, const QSqlQuery &row)
+{
+    out.append("{\"id\":").append(QByteArray::number(row.value(0).toLongLong()));
+    out.append(",\"content\":");
+    appendString(out, row.value(1).toString());
+    out.append(row.value(2).toInt() != 0 ? ",\"is_read\":true" : ",\"is_read\":false");
+    out.append(",\"created_at\":");
+    appendString(out, row.value(3).toString());
+    out.append(",\"guest_name\":");
+    appendString(out, row.value(4).toString());
+    out.append(",\"session_id\":");
+    appendString(out, row.value(5).toString());
+    out.append(",\"device_id\":");
+    appendString(out, row.value(6).toString());
+    out.append(row.value(7).toInt() != 0 ? ",\"is_dj_reply\":true" : ",\"is_dj_reply\":false");
+    out.append(",\"message_type\":");
+    appendString(out, row.value(8).toString());
+    out.append('}');
 }
 
 QJsonObject track(const QSqlRecord &row)

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 
@@ -25,9 +26,16 @@ QJsonArray arrayFromText(const QString &text);
 QString toText(const QJsonObject &object);
 QString toText(const QJsonArray &array);
 
-// Row encoders: the keys are those the app decodes.
-QJsonObject request(const QSqlRecord &row);
-QJsonObject message(const QSqlRecord &row);
+// Requests and messages go out as whole lists on every change, so they are
+// written straight to JSON text, read by column index from a query that
+// selects these columns in this order.
+extern const char *const kRequestColumns;
+extern const char *const kMessageColumns;
+void appendRequest(QByteArray &out, const QSqlQuery &row);
+void appendMessage(QByteArray &out, const QSqlQuery &row);
+void appendString(QByteArray &out, const QString &text);
+
+// Row encoders of the other records: the keys are those the app decodes.
 QJsonObject track(const QSqlRecord &row);
 QJsonObject library(const QSqlRecord &row);
 QJsonObject profile(const QSqlRecord &row);

@@ -223,3 +223,29 @@ TEST(Events, UploadedBannerIsServedAndNamedInThePreferences)
     const QByteArray notPng = body.replace(png, "GIF89a");
     EXPECT_EQ(h.request("POST", "/api/events/e1/upload", notPng, dj.accessToken, "multipart/form-data; boundary=" + boundary).status, 400);
 }
+
+// Request and message lists are written as JSON text by hand; awkward texts
+// must come back exactly as the guest typed them.
+TEST(Events, AwkwardTextsComeBackUnchanged)
+{
+    ServiceHarness h;
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    const QString texts[] = {QStringLiteral("quote \" and backslash \\ end"), QStringLiteral("tab\tnew\nline\r\x01"),
+                             QStringLiteral("Ünïcödé – 日本語 🎧"), QStringLiteral("</script><b>x</b>")};
+    for (const QString &text : texts) {
+        ASSERT_EQ(h.guestRequest("e1", "device-aaaa" + QString::number(text.size()), text, text.left(60)).status, 201);
+        ASSERT_EQ(h.send("POST", "/api/guest/events/e1/messages",
+                         {{"content", text}, {"deviceId", "device-m" + QString::number(text.size()) + "xxxx"},
+                          {"sessionId", "session-aaaa"}}).status, 201);
+    }
+    const auto requests = h.get("/api/events/e1/requests").json.value("requests").toArray();
+    const auto messages = h.get("/api/events/e1/messages").json.value("messages").toArray();
+    ASSERT_EQ(requests.size(), 4);
+    ASSERT_EQ(messages.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(requests.at(i).toObject().value("title").toString(), texts[i].trimmed());
+        EXPECT_EQ(requests.at(i).toObject().value("guest_name").toString(), texts[i].left(60).trimmed());
+        EXPECT_EQ(messages.at(i).toObject().value("content").toString(), texts[i].trimmed());
+    }
+}

@@ -14,12 +14,15 @@
 
 namespace {
 
+// Runs the event loop until done() holds or the time is up, sleeping while idle.
 void spinUntil(const std::function<bool()> &done, int ms)
 {
+    QTimer wake;
+    wake.start(10);
     QElapsedTimer timer;
     timer.start();
     while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace
@@ -92,8 +95,10 @@ QByteArray ServiceHarness::raw(const QByteArray &bytes, int waitMs)
     QByteArray received;
     QElapsedTimer idle;
     idle.start();
+    QTimer wake;
+    wake.start(10);
     while (idle.elapsed() < waitMs && socket.state() == QAbstractSocket::ConnectedState) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (socket.bytesAvailable() > 0) {
             received += socket.readAll();
             idle.restart();
