@@ -81,8 +81,9 @@ TEST(Json, StrictDecodingTable)
     for (const Case &c : cases) {
         const auto result = json::decode<Outer>(QByteArray(c.json));
         EXPECT_EQ(result.ok(), c.ok) << c.name;
-        if (!c.ok && !result.ok())
+        if (!c.ok && !result.ok()) {
             EXPECT_EQ(result.error().path, QString::fromUtf8(c.errorPath)) << c.name << ": " << result.error().describe().toStdString();
+        }
     }
 }
 
