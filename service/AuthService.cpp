@@ -112,6 +112,8 @@ AuthService::SignIn AuthService::verify(const QString &rawEmail, const QString &
     }
 
     const qint64 nowMs = Wire::nowMs();
+    m_db.exec(QStringLiteral("DELETE FROM refresh_tokens WHERE expires_ms <= ?"), {nowMs});
+    m_db.exec(QStringLiteral("DELETE FROM otp_codes WHERE expires_ms <= ?"), {nowMs});
     const QString refresh = QStringLiteral("jkr_") + Wire::randomToken();
     const qint64 refreshId = m_db.insert(QStringLiteral("INSERT INTO refresh_tokens (dj_id, token_hash, created_ms, expires_ms) "
                                                         "VALUES (?, ?, ?, ?)"),

@@ -28,7 +28,8 @@ public:
     // The event or 404.
     QSqlRecord event(const QString &eventId);
     // The event if it is the DJ's (403 otherwise). An event made without a
-    // token has no owner yet; the first signed-in DJ who changes it claims it.
+    // token has no owner yet; the first signed-in DJ who addresses it with
+    // a bearer token claims it.
     QSqlRecord ownedEvent(const DjIdentity &dj, const QString &eventId);
 
     // A path parameter that must be a decimal id; 404 otherwise.

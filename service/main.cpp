@@ -2,17 +2,25 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QStandardPaths>
 
+#include <QSocketNotifier>
+
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
-void quitOnSignal(int)
+int g_signalPipe[2] = {-1, -1};
+
+// Only writes a byte: the event loop does the quitting.
+void onSignal(int)
 {
-    QCoreApplication::quit();
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
 }
 
 } // namespace
@@ -88,8 +96,15 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "[Service] cannot start: %s\n", qPrintable(error));
         return 1;
     }
-    std::signal(SIGINT, quitOnSignal);
-    std::signal(SIGTERM, quitOnSignal);
+    if (::pipe(g_signalPipe) == 0) {
+        auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+            qInfo().noquote() << "[Service] stopping";
+            QCoreApplication::quit();
+        });
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+    }
     std::printf("[Service] ready on %s\n", qPrintable(service.baseUrl().toString()));
     std::fflush(stdout);
     return app.exec();
