@@ -1,0 +1,143 @@
+#include "SymbolIcons.h"
+
+#include <QDebug>
+#include <QFontDatabase>
+#include <QHash>
+
+namespace jukora::platform::symbols {
+
+namespace {
+
+struct Entry {
+    QStringView symbol;
+    QStringView material; // the icon's name in the Material set
+    char32_t codepoint;
+};
+
+// Symbol name -> Material icon. Keep sorted by area, not alphabetically:
+// it reads easier next to the screens that use the names.
+constexpr Entry kTable[] = {
+    // main window, update banner
+    {u"arrow.down.circle.fill", u"arrow_circle_down", 0xf181},
+    {u"xmark", u"close", 0xe5cd},
+    // sidebar rows
+    {u"square.grid.2x2", u"grid_view", 0xe9b0},
+    {u"music.note.list", u"queue_music", 0xe03d},
+    {u"message", u"chat_bubble_outline", 0xe0cb},
+    {u"music.quarternote.3", u"library_music", 0xe030},
+    {u"star", u"star_border", 0xe83a},
+    {u"star.fill", u"star", 0xe838},
+    {u"square.and.arrow.down", u"file_download", 0xe2c4},
+    {u"person.crop.rectangle.stack", u"recent_actors", 0xe03f},
+    {u"calendar", u"calendar_today", 0xe935},
+    {u"chart.bar", u"bar_chart", 0xe26b},
+    {u"globe", u"public", 0xe80b},
+    {u"shield.lefthalf.filled", u"shield", 0xe9e0},
+    {u"play.rectangle.on.rectangle", u"slideshow", 0xe41b},
+    {u"gift.fill", u"card_giftcard", 0xe8f6},
+    {u"megaphone.fill", u"campaign", 0xef49},
+    {u"photo.on.rectangle.angled", u"collections", 0xe3b6},
+    {u"gear", u"settings", 0xe8b8},
+    // sidebar header and guide badge
+    {u"wand.and.stars", u"auto_fix_high", 0xe663},
+    {u"rectangle.on.rectangle", u"filter_none", 0xe3e0},
+    {u"rectangle.on.rectangle.fill", u"picture_in_picture", 0xe8aa},
+    {u"music.note", u"music_note", 0xe405},
+    {u"chevron.left", u"chevron_left", 0xe5cb},
+    {u"chevron.right", u"chevron_right", 0xe5cc},
+    {u"chevron.up", u"expand_less", 0xe5ce},
+    {u"sidebar.right", u"view_sidebar", 0xf114},
+    {u"sidebar.squares.right", u"vertical_split", 0xe949},
+    // vote bar and guest presence
+    {u"hand.thumbsup.fill", u"thumb_up", 0xe8dc},
+    {u"hand.thumbsdown.fill", u"thumb_down", 0xe8db},
+    {u"person.2", u"people_outline", 0xe7fc},
+    {u"eye.fill", u"visibility", 0xe8f4},
+    {u"moon.fill", u"bedtime", 0xef44},
+    {u"eye.slash", u"visibility_off", 0xe8f5},
+    // onboarding guide
+    {u"line.3.horizontal", u"drag_handle", 0xe25d},
+    {u"info.circle", u"info_outline", 0xe88f},
+    {u"headphones", u"headphones", 0xf01f},
+    // form components
+    {u"photo.badge.plus", u"add_photo_alternate", 0xe43e},
+    {u"face.smiling", u"insert_emoticon", 0xe24e},
+    // quick tip
+    {u"lightbulb", u"lightbulb_outline", 0xe90f},
+    {u"lightbulb.fill", u"lightbulb", 0xe0f0},
+    {u"questionmark.circle", u"help_outline", 0xe8fd},
+    {u"arrow.up.right", u"north_east", 0xf1e1},
+    // request states, shared by the console screens
+    {u"checkmark.circle.fill", u"check_circle", 0xe86c},
+    {u"xmark.circle.fill", u"cancel", 0xe5c9},
+    {u"clock", u"schedule", 0xe8b5},
+    {u"checkmark", u"check", 0xe5ca},
+    {u"trash", u"delete", 0xe872},
+    {u"pin.fill", u"push_pin", 0xf10d},
+    {u"flame.fill", u"local_fire_department", 0xef55},
+    {u"exclamationmark.triangle.fill", u"warning", 0xe002},
+    {u"arrow.clockwise", u"refresh", 0xe5d5},
+    {u"doc.on.doc", u"content_copy", 0xe14d},
+    {u"qrcode", u"qr_code_2", 0xe00a},
+    {u"paperplane.fill", u"send", 0xe163},
+    {u"bell", u"notifications", 0xe7f4},
+    {u"magnifyingglass", u"search", 0xe8b6},
+};
+
+// Drawn for a name without an entry: an empty square, neutral on purpose.
+constexpr char32_t kFallback = 0xe3c6; // crop_square
+
+const QHash<QStringView, const Entry *> &index()
+{
+    static const QHash<QStringView, const Entry *> table = [] {
+        QHash<QStringView, const Entry *> out;
+        for (const Entry &entry : kTable)
+            out.insert(entry.symbol, &entry);
+        return out;
+    }();
+    return table;
+}
+
+QString fromCodepoint(char32_t codepoint) { return QString::fromUcs4(&codepoint, 1); }
+
+} // namespace
+
+QString fontFamily()
+{
+    static const QString family = [] {
+        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kFontResource));
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (families.isEmpty()) {
+            qWarning().noquote() << "[Symbols] icon font could not be loaded";
+            return QString();
+        }
+        return families.first();
+    }();
+    return family;
+}
+
+QString glyph(QStringView name)
+{
+    const Entry *entry = index().value(name, nullptr);
+    return fromCodepoint(entry ? entry->codepoint : kFallback);
+}
+
+bool isKnown(QStringView name) { return index().contains(name); }
+
+QString materialName(QStringView name)
+{
+    const Entry *entry = index().value(name, nullptr);
+    return entry ? entry->material.toString() : QString();
+}
+
+QStringList knownNames()
+{
+    QStringList out;
+    for (const Entry &entry : kTable)
+        out.append(entry.symbol.toString());
+    return out;
+}
+
+QString fallbackGlyph() { return fromCodepoint(kFallback); }
+
+} // namespace jukora::platform::symbols
