@@ -1,0 +1,18 @@
+#include "SplashScreenView.h"
+
+namespace jukora::app {
+
+SplashScreenView::SplashScreenView(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void SplashScreenView::setStatus(const QString &value)
+{
+    if (m_status == value)
+        return;
+    m_status = value;
+    emit statusChanged();
+}
+
+} // namespace jukora::app

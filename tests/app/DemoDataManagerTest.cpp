@@ -1,0 +1,161 @@
+#include "app/DemoDataManager.h"
+
+#include "common/TestPreferences.h"
+#include "live/MessageStore.h"
+#include "live/RequestStore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::app;
+
+namespace {
+
+const QDateTime kNow = QDateTime(QDate(2025, 6, 1), QTime(21, 0), Qt::UTC);
+
+// The four lists the way the central state holds them.
+struct Lists {
+    live::RequestStore requests;
+    live::MessageStore messages;
+    QList<EventAd> ads;
+    QList<ContestDTO> contests;
+
+    DemoLists demo()
+    {
+        return {&requests, &messages, [this](const auto &change) { change(ads); },
+                [this](const auto &change) { change(contests); }};
+    }
+};
+
+qsizetype count(const QList<MusicRequest> &list, RequestStatus status)
+{
+    return std::count_if(list.begin(), list.end(), [&](const MusicRequest &r) { return r.status == status; });
+}
+
+} // namespace
+
+TEST(DemoData, LoadIntoEmptyListsThenClear)
+{
+    test::TestPreferences prefs;
+    DemoDataManager demo(prefs.store(), [] { return kNow; });
+    Lists lists;
+    QSignalSpy requestsChanged(&lists.requests, &live::RequestStore::requestsChanged);
+    QSignalSpy active(&demo, &DemoDataManager::isDemoActiveChanged);
+
+    demo.loadDemoData(lists.demo());
+
+    const auto &requests = lists.requests.requests();
+    ASSERT_EQ(requests.size(), 8);
+    EXPECT_EQ(requests.first().id, -1);
+    EXPECT_EQ(requests.first().title, QStringLiteral("Neon Tidepool"));
+    EXPECT_EQ(requests.first().createdAt, QStringLiteral("2025-06-01T20:15:00Z"));
+    EXPECT_EQ(requests.first().confirmedAt, QString());
+    EXPECT_EQ(count(requests, RequestStatus::pending), 4);
+    EXPECT_EQ(count(requests, RequestStatus::confirmed), 2);
+    EXPECT_EQ(count(requests, RequestStatus::declined), 1);
+    EXPECT_EQ(count(requests, RequestStatus::played), 1);
+    EXPECT_EQ(lists.requests.pendingRequests().size(), 4);
+    EXPECT_EQ(requestsChanged.count(), 1);
+
+    ASSERT_EQ(lists.messages.messages().size(), 5);
+    EXPECT_EQ(lists.messages.unreadCount(), 2);
+    EXPECT_EQ(lists.messages.messages()[3].content, QStringLiteral("Wann kommt Quartz Lantern? 🎵"));
+    EXPECT_EQ(lists.messages.messages()[3].sessionId, QStringLiteral("demo-3"));
+
+    ASSERT_EQ(lists.ads.size(), 3);
+    EXPECT_EQ(lists.ads[1].name, QStringLiteral("Demo: Merch Stand"));
+    EXPECT_EQ(lists.ads[1].displayMode, AdDisplayMode::interstitial);
+    EXPECT_EQ(lists.ads[1].design->backgroundStyle, AdBackground::gradient(AdGradientPreset::teal));
+    ASSERT_EQ(lists.contests.size(), 3);
+    EXPECT_EQ(lists.contests[1].triviaQuestion,
+              QStringLiteral("Von welchem DJ stammt der Hit 'Glass Meridian' aus dem Jahr 2011?"));
+    EXPECT_EQ(lists.contests[1].triviaAnswer, QStringLiteral("Orsa Vellin"));
+    EXPECT_FALSE(lists.contests[0].triviaQuestion.has_value());
+    EXPECT_EQ(lists.contests[2].emoji, QStringLiteral("⭐️"));
+
+    EXPECT_TRUE(demo.isDemoActive());
+    EXPECT_EQ(active.count(), 1);
+    EXPECT_EQ(prefs.store().boolean(QStringLiteral("demo_active")), true);
+    EXPECT_EQ(demo.demoAdIds().size(), 3);
+    const auto storedIds = QJsonDocument::fromJson(*prefs.store().bytes(QStringLiteral("demo_ad_ids"))).array();
+    EXPECT_EQ(storedIds.size(), 3);
+
+    // Real records around the samples stay, in their order.
+    lists.requests.modifyRequests([](QList<MusicRequest> &r) { r.append(MusicRequest {.id = 77, .title = "Real"}); });
+    lists.contests.append(ContestDTO {.id = QStringLiteral("c-1")});
+    demo.clearDemoData(lists.demo());
+    ASSERT_EQ(lists.requests.requests().size(), 1);
+    EXPECT_EQ(lists.requests.requests().first().id, 77);
+    EXPECT_TRUE(lists.messages.messages().isEmpty());
+    EXPECT_TRUE(lists.ads.isEmpty());
+    ASSERT_EQ(lists.contests.size(), 1);
+    EXPECT_FALSE(demo.isDemoActive());
+    EXPECT_FALSE(prefs.store().contains(QStringLiteral("demo_ad_ids")));
+    EXPECT_EQ(prefs.store().boolean(QStringLiteral("demo_active")), false);
+}
+
+TEST(DemoData, SecondLoadAddsOnlyNewAdsAndSkipsPresentIds)
+{
+    test::TestPreferences prefs;
+    DemoDataManager demo(prefs.store(), [] { return kNow; });
+    Lists lists;
+    lists.requests.setRequests({MusicRequest {.id = -3, .title = QStringLiteral("Mine")}});
+
+    demo.loadDemoData(lists.demo());
+    ASSERT_EQ(lists.requests.requests().size(), 8);
+    EXPECT_EQ(lists.requests.requests().last().title, QStringLiteral("Mine"));
+    EXPECT_EQ(lists.requests.requests()[2].id, -4); // -3 skipped, the rest in sample order
+
+    const QString firstTime = lists.messages.messages().first().createdAt;
+    demo.loadDemoData(lists.demo());
+    EXPECT_EQ(lists.requests.requests().size(), 8);
+    EXPECT_EQ(lists.messages.messages().size(), 5);
+    EXPECT_EQ(lists.contests.size(), 3);
+    EXPECT_EQ(lists.ads.size(), 6);
+    EXPECT_EQ(demo.demoAdIds().size(), 6);
+    EXPECT_EQ(lists.messages.messages().first().createdAt, firstTime);
+}
+
+TEST(DemoData, ClearRemovesEveryDemoMarkAndRestartKeepsOnlyTheFlags)
+{
+    test::TestPreferences prefs;
+    Lists lists;
+    {
+        DemoDataManager demo(prefs.store(), [] { return kNow; });
+        demo.loadDemoData(lists.demo());
+    }
+    // A restart: the flag and the ad ids come back, one malformed id is skipped.
+    QJsonArray ids = QJsonDocument::fromJson(*prefs.store().bytes(QStringLiteral("demo_ad_ids"))).array();
+    ids.append(QStringLiteral("not-a-uuid"));
+    prefs.store().setBytes(QStringLiteral("demo_ad_ids"), QJsonDocument(ids).toJson());
+    DemoDataManager restarted(prefs.store(), [] { return kNow; });
+    EXPECT_TRUE(restarted.isDemoActive());
+    EXPECT_EQ(restarted.demoAdIds().size(), 3);
+
+    // Marks that loading did not insert go as well.
+    lists.messages.modifyMessages([](QList<GuestMessage> &m) { m.append(GuestMessage {.id = -99}); });
+    lists.contests.append(ContestDTO {.id = QStringLiteral("demo-contest-9")});
+    restarted.clearDemoData(lists.demo());
+    EXPECT_TRUE(lists.requests.requests().isEmpty());
+    EXPECT_TRUE(lists.messages.messages().isEmpty());
+    EXPECT_TRUE(lists.ads.isEmpty());
+    EXPECT_TRUE(lists.contests.isEmpty());
+}
+
+TEST(DemoData, ListsWithoutAServiceAreLeftAlone)
+{
+    test::TestPreferences prefs;
+    DemoDataManager demo(prefs.store(), [] { return kNow; });
+    live::RequestStore requests;
+    live::MessageStore messages;
+    demo.loadDemoData(DemoLists {&requests, &messages, {}, {}});
+    EXPECT_EQ(requests.requests().size(), 8);
+    EXPECT_TRUE(demo.demoAdIds().isEmpty());
+    EXPECT_TRUE(demo.isDemoActive());
+    demo.clearDemoData(DemoLists {&requests, &messages, {}, {}});
+    EXPECT_TRUE(requests.requests().isEmpty());
+}

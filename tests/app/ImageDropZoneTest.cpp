@@ -1,0 +1,155 @@
+#include "app/ImageDropZone.h"
+
+#include <QBuffer>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace jukora::app;
+
+namespace {
+
+QByteArray png(const QImage &image)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return out;
+}
+
+QImage decode(const QByteArray &data) { return QImage::fromData(data, "PNG"); }
+
+// Answers every request with one fixed HTTP response.
+class OneShotHttp : public QTcpServer {
+public:
+    explicit OneShotHttp(QByteArray body) : m_body(std::move(body))
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *socket = nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                socket->readAll();
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
+                              + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+                socket->disconnectFromHost();
+            });
+        });
+        listen(QHostAddress::LocalHost, 0);
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/logo.png").arg(serverPort()); }
+
+private:
+    QByteArray m_body;
+};
+
+} // namespace
+
+TEST(ImageDropZone, CropAroundTheCentreForTheTargetAspect)
+{
+    struct Case {
+        const char *name;
+        double w, h, tw, th;
+        QRectF crop;
+    };
+    const Case cases[] = {
+        {"landscape photo into a banner", 4000, 3000, 1200, 400, QRectF(0, (3000 - 4000.0 / 3) / 2, 4000, 4000.0 / 3)},
+        {"portrait into a square", 1000, 2000, 200, 200, QRectF(0, 500, 1000, 1000)},
+        {"wide into a square", 3000, 1000, 200, 200, QRectF(1000, 0, 1000, 1000)},
+        {"same aspect", 600, 200, 1200, 400, QRectF(0, 0, 600, 200)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRectF crop = ImageDropZone::cropRect(c.w, c.h, c.tw, c.th);
+        EXPECT_NEAR(crop.x(), c.crop.x(), 1e-9);
+        EXPECT_NEAR(crop.y(), c.crop.y(), 1e-9);
+        EXPECT_NEAR(crop.width(), c.crop.width(), 1e-9);
+        EXPECT_NEAR(crop.height(), c.crop.height(), 1e-9);
+    }
+}
+
+TEST(ImageDropZone, ProcessProducesAPngOfTheTargetSize)
+{
+    ImageDropZone zone;
+    zone.setTargetWidth(199.6);
+    zone.setTargetHeight(100.2);
+    QImage source(400, 300, QImage::Format_RGB32);
+    source.fill(Qt::red);
+    QSignalSpy data(&zone, &ImageDropZone::imageDataChanged);
+    ASSERT_TRUE(zone.process(source));
+    EXPECT_EQ(zone.previewImage().size(), QSize(199, 100));
+    EXPECT_EQ(decode(zone.imageData()).size(), QSize(199, 100));
+    EXPECT_EQ(data.count(), 1);
+
+    zone.setTargetWidth(1200);
+    zone.setTargetHeight(400);
+    EXPECT_DOUBLE_EQ(zone.displayWidth(), 280);
+    EXPECT_NEAR(zone.displayHeight(), 93.333, 1e-3);
+    EXPECT_EQ(zone.sizeText(), QStringLiteral("1200 × 400 px"));
+
+    zone.remove();
+    EXPECT_FALSE(zone.hasPreview());
+    EXPECT_TRUE(zone.imageData().isEmpty());
+}
+
+TEST(ImageDropZone, DropsUseTheFirstLocalFileAndIgnoreJunk)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("logo.png"));
+    QImage source(300, 300, QImage::Format_RGB32);
+    source.fill(Qt::blue);
+    ASSERT_TRUE(source.save(path));
+
+    ImageDropZone zone;
+    zone.dropImageData(QByteArrayLiteral("not an image"));
+    zone.dropUrls({QUrl(QStringLiteral("https://example.invalid/x.png")), QUrl::fromLocalFile(dir.filePath("missing.png"))});
+    EXPECT_FALSE(zone.hasPreview());
+    zone.dropUrls({QUrl::fromLocalFile(path)});
+    EXPECT_EQ(zone.previewImage().size(), QSize(200, 200));
+}
+
+TEST(ImageDropZone, RemotePreviewOnlyOverHttpAndWithinLimits)
+{
+    EXPECT_TRUE(ImageDropZone::isFetchableAddress(QUrl(QStringLiteral("https://cdn.example.org/a.png"))));
+    EXPECT_TRUE(ImageDropZone::isFetchableAddress(QUrl(QStringLiteral("http://10.0.0.2/a.png"))));
+    for (const char *refused : {"file:///etc/passwd", "ftp://host/a.png", "qrc:/jukora/images/JukoraIcon.png",
+                                "data:image/png;base64,AAAA", "https:///nohost"})
+        EXPECT_FALSE(ImageDropZone::isFetchableAddress(QUrl(QString::fromLatin1(refused)))) << refused;
+
+    // An image wider than the limit is refused (its header tells before decoding).
+    QImage wide(9000, 4, QImage::Format_RGB32);
+    wide.fill(Qt::black);
+    EXPECT_TRUE(ImageDropZone::decodeRemote(png(wide)).isNull());
+    EXPECT_EQ(ImageDropZone::decodeRemote(png(QImage(40, 30, QImage::Format_RGB32))).size(), QSize(40, 30));
+
+    // A file address is never fetched: nothing is shown.
+    ImageDropZone local;
+    local.setExistingUrl(QStringLiteral("file:///etc/hostname"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(local.hasRemoteImage());
+}
+
+TEST(ImageDropZone, FetchesTheServerImageAndSurvivesBeingDestroyedMidFetch)
+{
+    QImage image(64, 32, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    OneShotHttp server(png(image));
+    QNetworkAccessManager network;
+
+    ImageDropZone zone(&network);
+    QSignalSpy finished(&zone, &ImageDropZone::remoteFetchFinished);
+    zone.setExistingUrl(server.url());
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(zone.loadedRemoteImage().size(), QSize(64, 32));
+    EXPECT_TRUE(zone.imageData().isEmpty()); // the server's image is not handed to the owner
+
+    // The screen goes away while its fetch runs.
+    auto *gone = new ImageDropZone(&network);
+    gone->setExistingUrl(server.url());
+    delete gone;
+    QTest::qWait(200);
+}
