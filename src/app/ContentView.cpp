@@ -1,0 +1,254 @@
+#include "ContentView.h"
+
+#include "model/LocalizedString.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+namespace jukora::app {
+
+ContentView::ContentView(ContentViewServices services, live::Scheduler &scheduler,
+                         platform::PreferencesStore &preferences, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_scheduler(scheduler)
+    , m_preferences(preferences)
+    , m_startupStatus(systemLocalizedString(QStringLiteral("splash_status_start")))
+{
+    m_lastPage = page();
+    const auto updatePage = [this] {
+        const QString now = page();
+        if (now != m_lastPage) {
+            m_lastPage = now;
+            emit pageChanged();
+        }
+    };
+    connect(this, &ContentView::isSyncingServerEventsChanged, this, updatePage);
+    connect(this, &ContentView::splashMinimumElapsedChanged, this, updatePage);
+    connect(this, &ContentView::startupTaskFinished, this, updatePage);
+}
+
+ContentView::~ContentView()
+{
+    if (m_splashTimer)
+        m_scheduler.cancel(m_splashTimer);
+}
+
+QString ContentView::stateName(State state)
+{
+    switch (state) {
+    case State::Loading:
+        return QStringLiteral("loading");
+    case State::Unauthenticated:
+        return QStringLiteral("unauthenticated");
+    case State::Authenticated:
+        return QStringLiteral("authenticated");
+    }
+    return QString();
+}
+
+bool ContentView::showSplash() const
+{
+    const State state = m_services.authState();
+    return state == State::Loading || !m_splashMinimumElapsed || (state == State::Authenticated && m_isSyncingServerEvents);
+}
+
+QString ContentView::page() const
+{
+    if (showSplash())
+        return QStringLiteral("splash");
+    return m_services.authState() == State::Authenticated ? QStringLiteral("main") : QStringLiteral("login");
+}
+
+void ContentView::appeared()
+{
+    QPointer<ContentView> self(this);
+    m_splashTimer = m_scheduler.schedule(kSplashMinimum, [self] {
+        if (self) {
+            self->m_splashTimer = 0;
+            self->setSplashMinimumElapsed(true);
+        }
+    });
+    AppSettings::migrateLegacySettings(m_preferences);
+    adoptSingleSavedEvent();
+    authStateChanged();
+}
+
+void ContentView::authStateChanged()
+{
+    // A run still going carries on with its steps (the web service's answers
+    // end it), but only the newest run may report the end of start-up.
+    const quint64 run = ++m_run;
+    const QString now = page();
+    if (now != m_lastPage) {
+        m_lastPage = now;
+        emit pageChanged();
+    }
+    runStartup(QPointer<ContentView>(this), run);
+}
+
+void ContentView::adoptSingleSavedEvent()
+{
+    AppSettings settings = m_services.settings();
+    if (!settings.activeEventId.isEmpty())
+        return;
+    const QList<SavedEvent> saved = SavedEvent::loadAll(m_preferences);
+    if (saved.size() != 1)
+        return;
+    settings.activeEventId = saved.first().id;
+    m_services.setSettings(settings);
+    settings.save(m_preferences);
+}
+
+QCoro::Task<> ContentView::runStartup(QPointer<ContentView> self, quint64 run)
+{
+    co_await self->startupTask();
+    if (self && self->m_run == run)
+        emit self->startupTaskFinished();
+}
+
+QCoro::Task<> ContentView::startupTask()
+{
+    QPointer<ContentView> self(this);
+    const AppSettings stored = AppSettings::load(m_preferences);
+    const State state = m_services.authState();
+    qInfo().noquote() << "[ContentView] .task triggered — auth.state=" + stateName(state)
+            + ", devMode=" + (stored.developerModeEnabled ? QStringLiteral("true") : QStringLiteral("false"))
+            + ", serverMode=" + toWire(stored.serverMode) + ", effectiveURL=" + stored.serverBaseURL();
+
+    if (state != State::Authenticated) {
+        qInfo().noquote() << "[ContentView] → syncServerEventsIfNeeded()...";
+        co_await runSync(self);
+    } else {
+        setStartupStatus(systemLocalizedString(QStringLiteral("splash_status_account")));
+        qInfo().noquote() << "[ContentView] Authenticated → fetchRole()...";
+        const auto fetchRole = m_services.fetchRole;
+        co_await fetchRole();
+        if (!self)
+            co_return;
+        setStartupStatus(systemLocalizedString(QStringLiteral("splash_status_events")));
+        qInfo().noquote() << "[ContentView] → syncServerEventsIfNeeded()...";
+        co_await runSync(self);
+    }
+    if (self)
+        qInfo().noquote() << "[ContentView] All startup tasks complete.";
+}
+
+QCoro::Task<> ContentView::runSync(QPointer<ContentView> self)
+{
+    if (self)
+        co_await self->syncServerEventsIfNeeded();
+}
+
+QCoro::Task<> ContentView::syncServerEventsIfNeeded()
+{
+    QPointer<ContentView> self(this);
+    qInfo().noquote() << "[ContentView] syncServerEventsIfNeeded called";
+    if (m_services.authState() != State::Authenticated) {
+        qInfo().noquote() << "[ContentView] sync skipped — not authenticated";
+        co_return;
+    }
+    setSyncing(true);
+    // Copies: the view may go away while the service answers.
+    const ContentViewServices services = m_services;
+    platform::PreferencesStore &preferences = m_preferences;
+
+    const webservice::ApiResult<QList<DJOwnedEvent>> answer = co_await services.fetchEvents();
+    if (!self)
+        co_return;
+
+    if (answer.ok() && !answer.value().isEmpty()) {
+        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+        mergeServerEvents(answer.value(), now, preferences);
+        const QList<SavedEvent> saved = SavedEvent::loadAll(preferences);
+        // Storing or reading back the list failed: handled like an empty answer.
+        if (const auto chosen = chooseEvent(saved, answer.value().first().id)) {
+            AppSettings settings = services.settings();
+            if (settings.activeEventId != chosen->id || settings.djName != chosen->djName) {
+                qInfo().noquote() << "[ContentView] switching to event: " + chosen->id + " (" + chosen->eventName + ")";
+                settings.activeEventId = chosen->id;
+                settings.djName = chosen->djName;
+                services.setSettings(settings);
+                settings.save(preferences);
+            }
+            co_await services.connectToEvent();
+            if (self)
+                setSyncing(false);
+            co_return;
+        }
+    } else if (!answer.ok()) {
+        qInfo().noquote() << "[ContentView] sync error: " + answer.failure().description();
+    }
+
+    if (!services.settings().activeEventId.isEmpty())
+        co_await services.connectToEvent();
+    if (self)
+        setSyncing(false);
+}
+
+void ContentView::mergeServerEvents(const QList<DJOwnedEvent> &events, const QString &now,
+                                    platform::PreferencesStore &preferences)
+{
+    for (const DJOwnedEvent &server : events) {
+        const QList<SavedEvent> saved = SavedEvent::loadAll(preferences);
+        const auto existing = std::find_if(saved.begin(), saved.end(), [&](const SavedEvent &e) { return e.id == server.id; });
+        SavedEvent entry;
+        entry.id = server.id;
+        entry.eventName = server.eventName;
+        entry.djName = server.djName;
+        entry.createdAt = server.createdAt.value_or(now);
+        // The server's start time wins; an entry it does not date keeps its own.
+        entry.startsAt = server.startsAt;
+        if (existing != saved.end()) {
+            entry.lastUsedAt = existing->lastUsedAt;
+            entry.preferences = existing->preferences;
+            if (!entry.startsAt)
+                entry.startsAt = existing->startsAt;
+        }
+        SavedEvent::upsert(entry, preferences);
+    }
+}
+
+std::optional<SavedEvent> ContentView::chooseEvent(const QList<SavedEvent> &saved, const QString &firstServerId)
+{
+    if (saved.isEmpty())
+        return std::nullopt;
+    const bool anyUsed = std::any_of(saved.begin(), saved.end(), [](const SavedEvent &e) { return e.lastUsedAt.has_value(); });
+    if (anyUsed) {
+        const SavedEvent *best = &saved.first();
+        for (const SavedEvent &e : saved) {
+            // Plain text comparison; the first of equal values wins.
+            if (e.lastUsedAt.value_or(QString()) > best->lastUsedAt.value_or(QString()))
+                best = &e;
+        }
+        return *best;
+    }
+    const auto first = std::find_if(saved.begin(), saved.end(), [&](const SavedEvent &e) { return e.id == firstServerId; });
+    return first != saved.end() ? *first : saved.first();
+}
+
+void ContentView::setStartupStatus(const QString &text)
+{
+    if (m_startupStatus == text)
+        return;
+    m_startupStatus = text;
+    emit startupStatusChanged();
+}
+
+void ContentView::setSyncing(bool value)
+{
+    if (m_isSyncingServerEvents == value)
+        return;
+    m_isSyncingServerEvents = value;
+    emit isSyncingServerEventsChanged();
+}
+
+void ContentView::setSplashMinimumElapsed(bool value)
+{
+    if (m_splashMinimumElapsed == value)
+        return;
+    m_splashMinimumElapsed = value;
+    emit splashMinimumElapsedChanged();
+}
+
+} // namespace jukora::app

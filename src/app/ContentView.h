@@ -1,0 +1,120 @@
+#pragma once
+
+#include "live/Scheduler.h"
+#include "model/AppSettings.h"
+#include "model/DJEvent.h"
+#include "model/SavedEvent.h"
+#include "platform/PreferencesStore.h"
+#include "webservice/ApiResult.h"
+#include "webservice/AuthStore.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+
+namespace jukora::live {
+class AppStore;
+}
+
+namespace jukora::app {
+
+// What the root view uses of the sign-in session, the web service and the
+// central state. The application wires them to AuthStore, APIClient and
+// AppStore (forStores); tests give their own.
+struct ContentViewServices {
+    using State = webservice::AuthStore::State;
+    std::function<State()> authState;
+    std::function<QCoro::Task<>()> fetchRole;
+    std::function<QCoro::Task<webservice::ApiResult<QList<DJOwnedEvent>>>()> fetchEvents;
+    std::function<AppSettings()> settings;               // the central state's copy
+    std::function<void(const AppSettings &)> setSettings; // replaces it (observers notified)
+    std::function<QCoro::Task<>()> connectToEvent;
+};
+
+// The root view of the main window: shows the splash, the sign-in screen or
+// the main view, and runs the start-up sequence: a minimum splash time, the
+// settings migration, the adoption of a lone saved event, and on every change
+// of the sign-in state the role fetch, the merge of the DJ's events from the
+// web service into the saved events, the choice of the active event and the
+// connection to it.
+class ContentView : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(ContentViewModel)
+    QML_UNCREATABLE("The application creates the root view's model.")
+    /// What the window shows: "splash", "login" or "main".
+    Q_PROPERTY(QString page READ page NOTIFY pageChanged)
+    Q_PROPERTY(bool showSplash READ showSplash NOTIFY pageChanged)
+    /// The splash's status line.
+    Q_PROPERTY(QString startupStatus READ startupStatus NOTIFY startupStatusChanged)
+    Q_PROPERTY(bool isSyncingServerEvents READ isSyncingServerEvents NOTIFY isSyncingServerEventsChanged)
+    Q_PROPERTY(bool splashMinimumElapsed READ splashMinimumElapsed NOTIFY splashMinimumElapsedChanged)
+
+public:
+    static constexpr std::chrono::milliseconds kSplashMinimum {3000};
+    using State = webservice::AuthStore::State;
+
+    ContentView(ContentViewServices services, live::Scheduler &scheduler, platform::PreferencesStore &preferences,
+                QObject *parent = nullptr);
+    ~ContentView() override;
+
+    // The services of the real application.
+    static ContentViewServices forStores(webservice::AuthStore &auth, live::AppStore &store);
+
+    QString page() const;
+    bool showSplash() const;
+    QString startupStatus() const { return m_startupStatus; }
+    bool isSyncingServerEvents() const { return m_isSyncingServerEvents; }
+    bool splashMinimumElapsed() const { return m_splashMinimumElapsed; }
+
+    // The root view came on screen: splash timer, migration, lone saved event,
+    // and the first run of the start-up task.
+    Q_INVOKABLE void appeared();
+    // The sign-in state changed: a new run of the start-up task.
+    Q_INVOKABLE void authStateChanged();
+
+    void adoptSingleSavedEvent();
+    QCoro::Task<> startupTask();
+    QCoro::Task<> syncServerEventsIfNeeded();
+
+    // The merge of the server's events into the saved list (stored at once)
+    // and the choice of the event to connect; pure apart from the store.
+    static void mergeServerEvents(const QList<DJOwnedEvent> &events, const QString &now,
+                                  platform::PreferencesStore &preferences);
+    static std::optional<SavedEvent> chooseEvent(const QList<SavedEvent> &saved, const QString &firstServerId);
+
+    static QString stateName(State state);
+
+Q_SIGNALS:
+    void pageChanged();
+    void startupStatusChanged();
+    void isSyncingServerEventsChanged();
+    void splashMinimumElapsedChanged();
+    // A run of the start-up task ended (tests wait for it).
+    void startupTaskFinished();
+
+private:
+    void setStartupStatus(const QString &text);
+    void setSyncing(bool value);
+    void setSplashMinimumElapsed(bool value);
+    static QCoro::Task<> runStartup(QPointer<ContentView> self, quint64 run);
+    static QCoro::Task<> runSync(QPointer<ContentView> self);
+
+    ContentViewServices m_services;
+    live::Scheduler &m_scheduler;
+    platform::PreferencesStore &m_preferences;
+    QString m_startupStatus;
+    bool m_isSyncingServerEvents = false;
+    bool m_splashMinimumElapsed = false;
+    quint64 m_run = 0;
+    live::Scheduler::TaskId m_splashTimer = 0;
+    QString m_lastPage;
+};
+
+} // namespace jukora::app

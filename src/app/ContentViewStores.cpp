@@ -1,0 +1,34 @@
+#include "ContentView.h"
+
+#include "live/AppStore.h"
+#include "webservice/APIClient.h"
+
+// The root view wired to the application's sign-in session, web-service
+// client and central state.
+
+namespace jukora::app {
+
+ContentViewServices ContentView::forStores(webservice::AuthStore &auth, live::AppStore &store)
+{
+    QPointer<webservice::AuthStore> authPtr(&auth);
+    QPointer<live::AppStore> storePtr(&store);
+    ContentViewServices services;
+    services.authState = [authPtr] { return authPtr ? authPtr->state() : State::Unauthenticated; };
+    services.fetchRole = [authPtr]() -> QCoro::Task<> {
+        if (authPtr)
+            co_await authPtr->fetchRole();
+    };
+    services.fetchEvents = []() { return webservice::APIClient::shared().fetchEvents(); };
+    services.settings = [storePtr] { return storePtr ? storePtr->settings() : AppSettings::load(); };
+    services.setSettings = [storePtr](const AppSettings &settings) {
+        if (storePtr)
+            storePtr->setSettings(settings);
+    };
+    services.connectToEvent = [storePtr]() -> QCoro::Task<> {
+        if (storePtr)
+            co_await storePtr->connectToEvent();
+    };
+    return services;
+}
+
+} // namespace jukora::app
