@@ -1,9 +1,13 @@
 import QtQuick
 import QtQuick.Controls
-import Jukora.App
+import Jukora.WebService
 
 ApplicationWindow {
     id: window
+
+    // The one sign-in session of the application.
+    required property AuthStore auth
+
     width: 1200
     height: 800
     minimumWidth: 900
@@ -11,8 +15,33 @@ ApplicationWindow {
     visible: true
     title: "Jukora"
 
-    Label {
-        anchors.centerIn: parent
-        text: "Jukora " + AppInfo.version
+    // The sign-in screen while nobody is signed in; the console comes with the
+    // application shell, an empty page stands in for it until then.
+    Loader {
+        anchors.fill: parent
+        sourceComponent: {
+            switch (window.auth.state) {
+            case AuthStore.Unauthenticated:
+                return signInPage
+            case AuthStore.Authenticated:
+                return signedInPage
+            default:
+                return null
+            }
+        }
+    }
+
+    Component {
+        id: signInPage
+        LoginView {
+            auth: window.auth
+        }
+    }
+
+    Component {
+        id: signedInPage
+        Item {
+            objectName: "signedInPlaceholder"
+        }
     }
 }
