@@ -1,0 +1,49 @@
+#pragma once
+
+#include "model/EventAd.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace jukora::live {
+
+// What AppStore uses of the sponsor ad service. Demo ads (the ids the demo
+// mode remembers) exist only in memory: the service must never send them to
+// the web service.
+class AdServiceApi {
+public:
+    virtual ~AdServiceApi() = default;
+
+    // Called with each ad the service has just activated.
+    virtual void setOnAdActivated(std::function<void(EventAd)> callback) = 0;
+    virtual std::optional<QUuid> activeAdId() const = 0;
+    virtual void setActiveAdId(std::optional<QUuid> id) = 0;
+    // Reloads the DJ's ads; reports no failure.
+    virtual QCoro::Task<> fetchAds() = 0;
+
+    // The overlay's ad card, in the overlay theme or in the ad's own design.
+    virtual QString overlayAdCardThemedHTML(QString emoji, QString headline, QString subtext) const = 0;
+    virtual QString overlayAdCardOriginalHTML(EventAd ad, AdDesign design) const = 0;
+};
+
+// Until the ad service exists: never activates an ad; every operation logs
+// "[Ads] not available in this build: …"; the active ad id is kept.
+class UnavailableAdService final : public AdServiceApi {
+public:
+    void setOnAdActivated(std::function<void(EventAd)> callback) override;
+    std::optional<QUuid> activeAdId() const override { return m_activeAdId; }
+    void setActiveAdId(std::optional<QUuid> id) override { m_activeAdId = id; }
+    QCoro::Task<> fetchAds() override;
+    QString overlayAdCardThemedHTML(QString emoji, QString headline, QString subtext) const override;
+    QString overlayAdCardOriginalHTML(EventAd ad, AdDesign design) const override;
+
+private:
+    std::optional<QUuid> m_activeAdId;
+};
+
+} // namespace jukora::live

@@ -1,0 +1,364 @@
+#pragma once
+
+#include "live/AdServiceApi.h"
+#include "live/CDJLibraryManagerApi.h"
+#include "live/ContestServiceApi.h"
+#include "live/DJSoftwareManagerApi.h"
+#include "live/EventServiceApi.h"
+#include "live/ExportError.h"
+#include "live/LocalNotifier.h"
+#include "live/MessageStore.h"
+#include "live/OverlayServerApi.h"
+#include "live/RequestStore.h"
+#include "live/Scheduler.h"
+#include "live/WebSocketManager.h"
+
+#include "webservice/ApiResult.h"
+#include "webservice/TokenSource.h"
+
+#include "model/AppSettings.h"
+#include "model/DJEvent.h"
+#include "model/Envelopes.h"
+#include "model/EventPreferences.h"
+#include "model/MusicRequest.h"
+#include "model/OverlayConfig.h"
+#include "model/SavedEvent.h"
+#include "model/Track.h"
+#include "platform/PreferencesStore.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+#include <QCoroTask>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace jukora::live {
+
+// The collaborators of AppStore, each living at least as long as it.
+struct AppStoreServices {
+    EventServiceApi &api;
+    webservice::TokenSource &tokens;       // the bearer token of the signed-in DJ
+    LocalNotifier &notifier;
+    DJSoftwareManagerApi &djManager;
+    CDJLibraryManagerApi &cdjLibrary;
+    CDJLogApi &cdjLog;
+    ContestServiceApi &contestService;
+    AdServiceApi &adService;
+    OverlayServerApi &overlayServer;
+    platform::PreferencesStore &preferences;
+    std::shared_ptr<Scheduler> scheduler;  // retry pauses and live channel timers; null: the real clock
+};
+
+// The live state of the DJ's console: the connected event, its requests,
+// messages, statistics and library tracks, the live channel, the overlay
+// configuration and the settings in use. One instance for the life of the
+// process, on the main thread; every screen observes it.
+//
+// Fields notify only when an assignment changes their value, except event,
+// stats and availableUpdate, which notify on every assignment. Assigning
+// overlayConfig, event or cachedTracks also runs their follow-up work (overlay
+// server, settings, CDJ library), whether or not the value changed.
+class AppStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(jukora::live::RequestStore *requestStore READ requestStore CONSTANT)   // the event's requests
+    Q_PROPERTY(jukora::live::MessageStore *messageStore READ messageStore CONSTANT)   // the event's guest messages
+    Q_PROPERTY(jukora::live::WebSocketManager *webSocket READ webSocket CONSTANT)     // the live channel
+    Q_PROPERTY(bool cdjLibrarySetupDone READ cdjLibrarySetupDone NOTIFY cdjLibrarySetupDoneChanged) // first connect has set up the lists' hand-off
+    Q_PROPERTY(QSet<qint64> knownRequestIds READ knownRequestIds NOTIFY knownRequestIdsChanged)   // requests seen by "new-request"
+    Q_PROPERTY(QSet<qint64> knownMessageIds READ knownMessageIds NOTIFY knownMessageIdsChanged)   // messages seen by "new-message"
+    Q_PROPERTY(jukora::OverlayConfig overlayConfig READ overlayConfig WRITE setOverlayConfig NOTIFY overlayConfigChanged) // the overlay's configuration
+    Q_PROPERTY(jukora::AppSettings settings READ settings WRITE setSettings NOTIFY settingsChanged) // the settings in use
+    Q_PROPERTY(QVariant event READ eventValue NOTIFY eventChanged)                    // the connected DJEvent; null when none
+    Q_PROPERTY(jukora::EventStats stats READ stats NOTIFY statsChanged)               // the event's counters
+    Q_PROPERTY(qint64 guestCount READ guestCount NOTIFY guestCountChanged)            // guests as last reported
+    Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged) // the DJ is authorised for the event
+    Q_PROPERTY(bool isConnecting READ isConnecting NOTIFY isConnectingChanged)        // a connect is running
+    Q_PROPERTY(QVariant connectionError READ connectionErrorValue NOTIFY connectionErrorChanged) // text of the last failure; null when none
+    Q_PROPERTY(QList<jukora::Track> cachedTracks READ cachedTracks NOTIFY cachedTracksChanged)  // the event library's tracks
+    Q_PROPERTY(QVariant availableUpdate READ availableUpdateValue NOTIFY availableUpdateChanged) // AppVersionResponse to announce; null when none
+    Q_PROPERTY(NavigationItem selectedNavigation READ selectedNavigation WRITE setSelectedNavigation NOTIFY selectedNavigationChanged) // destination shown
+    Q_PROPERTY(QSet<qint64> exportedRequestIds READ exportedRequestIds WRITE setExportedRequestIds NOTIFY exportedRequestIdsChanged) // confirmed requests already exported
+
+public:
+    // The main window's destinations.
+    enum class NavigationItem {
+        dashboard,
+        requests,
+        messages,
+        library,
+        playlists,
+        musikImport,
+        profiles,
+        events,
+        qrCode,
+        statistics,
+        settings,
+        webConsole,
+        overlay,
+        contests,
+        adManager,
+        media,
+        moderation,
+    };
+    Q_ENUM(NavigationItem)
+
+    // Pauses before the second and the third attempt of a connect.
+    static constexpr std::array<std::chrono::milliseconds, 2> kRetryPauses {std::chrono::milliseconds(1000),
+                                                                            std::chrono::milliseconds(3000)};
+    static constexpr int kMaxAttempts = 3;
+    // The preferences key of the PIN used to re-create a lost event when no DJ
+    // PIN is set, and its value when the key holds no text.
+    static constexpr auto kRecreationPinKey = "eventRecreationPin";
+    static constexpr auto kDefaultRecreationPin = "0859";
+    // The stored export memory of an event: this prefix and the event id.
+    static constexpr auto kExportedRequestIdsKeyPrefix = "exportedRequestIds_";
+
+    // Up and down votes of guests for the track now playing.
+    struct NowPlayingVotes {
+        qint64 up = 0;
+        qint64 down = 0;
+        bool operator==(const NowPlayingVotes &) const = default;
+    };
+
+    // What the DJ background set-up after a connect works with.
+    struct DJBackgroundSetup {
+        AppSettings settings;
+        QString eventName;
+        std::optional<QString> software; // the event's DJ program
+        bool active = false;             // the event is online
+        bool showNowPlaying = false;
+        bool supported = true;           // the program can be polled (anything but Serato)
+        qint64 pollIntervalSecs = 3;
+    };
+
+    // Loads the settings record and the overlay configuration; opens nothing,
+    // starts nothing and saves nothing.
+    explicit AppStore(AppStoreServices services, QObject *parent = nullptr);
+    ~AppStore() override;
+
+    // ---- Fields -------------------------------------------------------------
+
+    RequestStore *requestStore() const { return m_requestStore; }
+    MessageStore *messageStore() const { return m_messageStore; }
+    WebSocketManager *webSocket() const { return m_webSocket; }
+    DJSoftwareManagerApi &djManager() const { return m_services.djManager; }
+    CDJLibraryManagerApi &cdjLibrary() const { return m_services.cdjLibrary; }
+    ContestServiceApi &contestService() const { return m_services.contestService; }
+    AdServiceApi &adService() const { return m_services.adService; }
+    OverlayServerApi &overlayServer() const { return m_services.overlayServer; }
+
+    bool cdjLibrarySetupDone() const { return m_cdjLibrarySetupDone; }
+    const QSet<qint64> &knownRequestIds() const { return m_knownRequestIds; }
+    const QSet<qint64> &knownMessageIds() const { return m_knownMessageIds; }
+
+    const OverlayConfig &overlayConfig() const { return m_overlayConfig; }
+    void setOverlayConfig(const OverlayConfig &config);
+
+    const AppSettings &settings() const { return m_settings; }
+    // Replaces the settings in use; saves nothing and tells no one else.
+    void setSettings(const AppSettings &settings);
+
+    const std::optional<DJEvent> &event() const { return m_event; }
+    void setEvent(std::optional<DJEvent> event);
+
+    const EventStats &stats() const { return m_stats; }
+    void setStats(const EventStats &stats);
+
+    qint64 guestCount() const { return m_guestCount; }
+    bool isAuthenticated() const { return m_isAuthenticated; }
+    bool isConnecting() const { return m_isConnecting; }
+    const std::optional<QString> &connectionError() const { return m_connectionError; }
+
+    const QList<Track> &cachedTracks() const { return m_cachedTracks; }
+    void setCachedTracks(const QList<Track> &tracks);
+
+    const std::optional<AppVersionResponse> &availableUpdate() const { return m_availableUpdate; }
+    void setAvailableUpdate(std::optional<AppVersionResponse> update);
+
+    NavigationItem selectedNavigation() const { return m_selectedNavigation; }
+    void setSelectedNavigation(NavigationItem item);
+
+    const QSet<qint64> &exportedRequestIds() const { return m_exportedRequestIds; }
+    void setExportedRequestIds(const QSet<qint64> &ids);
+
+    // Hands the requests and the library tracks to the CDJ library when its
+    // source is switched on.
+    void syncCDJLibrary();
+
+    // ---- Connecting to the active event ---------------------------------------
+
+    // Health check, authorisation, live channel, event (re-created when the
+    // service lost it), requests, messages, statistics, export memory, tracks,
+    // preferences, DJ program check; three attempts, 1 s and 3 s apart. Never
+    // fails to the caller: a failure ends in connectionError.
+    QCoro::Task<> connectToEvent();
+    // The PIN a lost event is re-created with when no DJ PIN is set.
+    QString recreationPin() const;
+    // The service's preferences over the ones kept here: the choices of this
+    // computer (playlists, libraries) stay, the DJ program only when set.
+    static EventPreferences mergeServerPreferences(const EventPreferences &local, const EventPreferences &server);
+
+    // ---- Live events ---------------------------------------------------------------
+
+    // Connects the live channel's events to this store (replacing earlier handlers).
+    void setupWebSocketCallbacks();
+    // Reloads the statistics; a failure keeps the old ones.
+    QCoro::Task<> refreshStats();
+    void sendLocalNotification(const QString &title, const QString &body);
+
+    // ---- DJ software --------------------------------------------------------------
+
+    QCoro::Task<> runDJBackgroundSetup(DJBackgroundSetup setup);
+    // A now-playing sample of the DJ program (nothing when nothing plays); may
+    // be called on any thread, applied on the main thread.
+    void handleDJNowPlaying(std::optional<NowPlayingInfo> info);
+    NowPlayingVotes nowPlayingVotes() const;
+    void pushNowPlayingVotes();
+    // Closes the live channel, stops polling and forgets the event.
+    void disconnectFromEvent();
+    QCoro::Task<> setEventOffline();
+    QCoro::Task<> setEventOnline();
+    // Clears what is playing here and on the service.
+    void setManualNowPlaying();
+    QCoro::Task<> refreshDJSoftware(QString playlistName);
+    static bool isConfiguredLocally(const std::optional<QString> &software, bool rekordbox, bool serato, bool virtualDJ);
+
+    // ---- Requests and export -------------------------------------------------------
+
+    // Sends the status; only when the service took it, the overlay and the event
+    // playlist follow. Never fails to the caller: a failure ends in connectionError.
+    QCoro::Task<> confirmRequest(MusicRequest request);
+    QCoro::Task<> declineRequest(MusicRequest request);
+    // Writes every confirmed request into the event playlist of the DJ program
+    // and remembers them as exported. Nothing on success.
+    QCoro::Task<std::optional<ExportFailure>> exportConfirmedRequests();
+    QList<MusicRequest> unexportedConfirmedRequests() const;
+    void loadExportedRequestIds();
+    void saveExportedRequestIds();
+    void resetExportedRequestIds();
+    std::optional<QString> localFilePath(const MusicRequest &request) const;
+
+    // ---- Event maintenance -----------------------------------------------------------
+
+    // Reloads requests, messages, tracks, statistics and preferences at once.
+    QCoro::Task<> refreshAll();
+    // Takes the previous event offline, makes this one active and online, and connects.
+    QCoro::Task<> setEventActive(SavedEvent event);
+    // Creates a new event on the service as a copy of a saved one and keeps the
+    // copy locally; the copy, or the failure.
+    QCoro::Task<webservice::ApiResult<SavedEvent>> createEvent(SavedEvent source, QString eventName);
+    void applyEventSoftwareSettings(const EventPreferences &preferences);
+    // Makes the record the settings in use and stores it; a new DJ PIN goes to
+    // every saved event on the service afterwards.
+    void saveSettings(const AppSettings &settings);
+    // Starts, updates or stops the overlay server after overlayConfig changed.
+    void updateOverlayConfig();
+    OverlayEvent makeOverlayInitialState() const;
+
+    // ---- Players ----------------------------------------------------------------------
+
+    void pushMessagesToCDJLibrary();
+    void handleCDJNowPlaying(const QString &title, const QString &artist);
+    void handleCDJTrackPlayed(const QString &rekordboxId);
+    void handleCDJTagAdded(const QString &rekordboxId);
+    QCoro::Task<std::optional<CDJEventPlaylist>> loadCDJEventPlaylist();
+
+signals:
+    void cdjLibrarySetupDoneChanged();
+    void knownRequestIdsChanged();
+    void knownMessageIdsChanged();
+    void overlayConfigChanged();
+    void settingsChanged();
+    void eventChanged();
+    void statsChanged();
+    void guestCountChanged();
+    void isAuthenticatedChanged();
+    void isConnectingChanged();
+    void connectionErrorChanged();
+    void cachedTracksChanged();
+    void availableUpdateChanged();
+    void selectedNavigationChanged();
+    void exportedRequestIdsChanged();
+
+private:
+    // One attempt of the connect chain: the loaded event, or the failure.
+    QCoro::Task<webservice::ApiResult<DJEvent>> runConnectAttempt(int attempt, QString eventId);
+    QCoro::Task<webservice::ApiResult<DJEvent>> recreateEvent(int attempt, QString eventId);
+    void mergePreferencesFromServer(int attempt, const QString &eventId, const EventPreferences &server);
+    void runDJSoftwareSafetyCheck(int attempt, const QString &eventId);
+    void completeConnect(const DJEvent &event, const QString &eventId);
+    void giveUpConnect(const webservice::ApiFailure &failure);
+    void setupCDJLibraryCallbacks();
+
+    void onRequestsUpdated(const QList<MusicRequest> &requests);
+    void onNewRequest(const QList<MusicRequest> &requests);
+    void onNewMessage(const QList<GuestMessage> &messages);
+    void onGuestCount(qint64 count);
+    void onNowPlaying(const NowPlayingInfo &info);
+    void onPreferencesUpdated(const QJsonObject &payload);
+    void onContestWinner();
+    void onAdActivated(const EventAd &ad);
+    void applyDJNowPlaying(const std::optional<NowPlayingInfo> &info);
+    QCoro::Task<> markRequestPlayed(qint64 requestId);
+
+    // Follow-up work of overlayConfig and event.
+    void applyOverlayConfig();
+    void applyEventFollowUp();
+    void modifyEvent(const std::function<void(DJEvent &)> &change);
+
+    void setCdjLibrarySetupDone(bool done);
+    void setKnownRequestIds(const QSet<qint64> &ids);
+    void setKnownMessageIds(const QSet<qint64> &ids);
+    void setGuestCount(qint64 count);
+    void setIsAuthenticated(bool authenticated);
+    void setIsConnecting(bool connecting);
+    void setConnectionError(std::optional<QString> error);
+
+    // The confirmed requests that may go to the DJ software (no demo records).
+    QList<MusicRequest> confirmedRealRequests() const;
+    // The first saved event with the active event's id.
+    std::optional<SavedEvent> activeSavedEvent() const;
+
+    QVariant eventValue() const;
+    QVariant connectionErrorValue() const;
+    QVariant availableUpdateValue() const;
+
+    AppStoreServices m_services;
+    Scheduler &m_scheduler;
+
+    RequestStore *m_requestStore = nullptr;
+    MessageStore *m_messageStore = nullptr;
+    WebSocketManager *m_webSocket = nullptr;
+    std::vector<QMetaObject::Connection> m_liveConnections;
+
+    bool m_cdjLibrarySetupDone = false;
+    QSet<qint64> m_knownRequestIds;
+    QSet<qint64> m_knownMessageIds;
+    OverlayConfig m_overlayConfig;
+    AppSettings m_settings;
+    std::optional<DJEvent> m_event;
+    EventStats m_stats;
+    qint64 m_guestCount = 0;
+    bool m_isAuthenticated = false;
+    bool m_isConnecting = false;
+    std::optional<QString> m_connectionError;
+    QList<Track> m_cachedTracks;
+    std::optional<AppVersionResponse> m_availableUpdate;
+    NavigationItem m_selectedNavigation = NavigationItem::dashboard;
+    QSet<qint64> m_exportedRequestIds;
+};
+
+// The plain form of a failure for the log: the error case with its value,
+// such as "serverError(503)" or "notFound".
+QString plainDescription(const webservice::ApiFailure &failure);
+
+} // namespace jukora::live

@@ -1,0 +1,195 @@
+// AppStore: the hand-off to the DJ software manager and the now-playing votes.
+
+#include "AppStore.h"
+
+#include "live/AppStoreSupport.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
+namespace jukora::live {
+
+using detail::boolText;
+using detail::indexOfSavedEvent;
+using detail::logLine;
+
+namespace {
+
+const QString kThumbsUp = QStringLiteral("\U0001F44D");
+const QString kThumbsDown = QStringLiteral("\U0001F44E");
+
+} // namespace
+
+QCoro::Task<> AppStore::runDJBackgroundSetup(DJBackgroundSetup setup)
+{
+    QPointer<AppStore> self(this);
+    const bool onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    logLine(QStringLiteral("DJ background setup starting… thread=") + (onMainThread ? QStringLiteral("MAIN") : QStringLiteral("bg")));
+    co_await m_services.djManager.refreshBridgeStatuses(setup.settings);
+    if (!self)
+        co_return;
+    logLine(QStringLiteral("DJ bridge statuses refreshed"));
+
+    // Only a playlist the DJ software already knows is checked; none is created here.
+    if (m_services.djManager.djSoftwarePlaylistId()) {
+        co_await m_services.djManager.checkEventPlaylist(setup.eventName, setup.settings);
+        if (!self)
+            co_return;
+        logLine(QStringLiteral("DJ playlist checked/created"));
+    }
+
+    if (setup.active && setup.showNowPlaying && setup.supported) {
+        logLine(QStringLiteral("starting polling (event active + showNowPlaying=true + software=%1)…")
+                    .arg(setup.software.value_or(QStringLiteral("nil"))));
+        m_services.djManager.startPolling(setup.settings, setup.pollIntervalSecs);
+        logLine(QStringLiteral("DJ background setup done, polling started"));
+    } else {
+        logLine(QStringLiteral("polling skipped — active=%1, showNowPlaying=%2, supported=%3")
+                    .arg(boolText(setup.active), boolText(setup.showNowPlaying), boolText(setup.supported)));
+    }
+}
+
+void AppStore::handleDJNowPlaying(std::optional<NowPlayingInfo> info)
+{
+    QMetaObject::invokeMethod(
+        this, [this, info = std::move(info)] { applyDJNowPlaying(info); }, Qt::QueuedConnection);
+}
+
+void AppStore::applyDJNowPlaying(const std::optional<NowPlayingInfo> &info)
+{
+    modifyEvent([&info](DJEvent &event) { event.nowPlaying = info; });
+    if (!info || !m_overlayConfig.showNowPlaying)
+        return;
+    if (m_event && !m_event->isActive)
+        return;
+    OverlayEvent event;
+    event.type = OverlayEventType::nowPlaying;
+    event.title = info->trackTitle;
+    event.artist = info->trackArtist;
+    m_services.overlayServer.broadcast(event, false);
+    pushNowPlayingVotes();
+}
+
+AppStore::NowPlayingVotes AppStore::nowPlayingVotes() const
+{
+    NowPlayingVotes votes;
+    if (!m_event || !m_event->nowPlaying || m_event->nowPlaying->trackTitle.isEmpty())
+        return votes;
+    const QString &title = m_event->nowPlaying->trackTitle;
+    for (const GuestMessage &message : m_messageStore->messages()) {
+        if (message.messageType != QLatin1String("track_vote") || !message.content.contains(title))
+            continue;
+        if (message.content.startsWith(kThumbsUp))
+            ++votes.up;
+        else if (message.content.startsWith(kThumbsDown))
+            ++votes.down;
+    }
+    return votes;
+}
+
+void AppStore::pushNowPlayingVotes()
+{
+    if (!m_overlayConfig.showNowPlaying || !m_overlayConfig.showNowPlayingVotes || !m_services.overlayServer.isRunning())
+        return;
+    const NowPlayingVotes votes = nowPlayingVotes();
+    OverlayEvent event;
+    event.type = OverlayEventType::nowPlayingVotes;
+    event.upVotes = votes.up;
+    event.downVotes = votes.down;
+    m_services.overlayServer.broadcast(event, false);
+}
+
+void AppStore::disconnectFromEvent()
+{
+    m_webSocket->close();
+    m_services.djManager.stopPolling();
+    setIsAuthenticated(false);
+    setEvent(std::nullopt);
+}
+
+QCoro::Task<> AppStore::setEventOffline()
+{
+    QPointer<AppStore> self(this);
+    const QString eventId = m_settings.activeEventId;
+    if (eventId.isEmpty())
+        co_return;
+    const webservice::ApiStatus result = co_await m_services.api.setEventActive(eventId, false);
+    if (!self)
+        co_return;
+    if (result) {
+        modifyEvent([](DJEvent &event) { event.isActive = false; });
+        logLine(QStringLiteral("setEventOffline OK for ") + eventId);
+    } else {
+        logLine(QStringLiteral("setEventOffline FAILED: ") + plainDescription(result.failure()));
+        setConnectionError(result.failure().description());
+    }
+    m_services.djManager.stopPolling();
+}
+
+QCoro::Task<> AppStore::setEventOnline()
+{
+    QPointer<AppStore> self(this);
+    const QString eventId = m_settings.activeEventId;
+    if (eventId.isEmpty())
+        co_return;
+    const webservice::ApiStatus result = co_await m_services.api.setEventActive(eventId, true);
+    if (!self)
+        co_return;
+    if (result) {
+        modifyEvent([](DJEvent &event) { event.isActive = true; });
+        logLine(QStringLiteral("setEventOnline OK for ") + eventId);
+    } else {
+        logLine(QStringLiteral("setEventOnline FAILED: ") + plainDescription(result.failure()));
+        setConnectionError(result.failure().description());
+    }
+    m_services.djManager.configure(m_settings);
+
+    bool showNowPlaying = false;
+    std::optional<QString> software;
+    if (const std::optional<SavedEvent> saved = activeSavedEvent()) {
+        const EventPreferences effective = saved->effectivePreferences();
+        showNowPlaying = effective.showNowPlaying;
+        software = effective.activeDjSoftware;
+    }
+    const bool supported = software != std::optional<QString>(QStringLiteral("serato"));
+    if (!supported || !showNowPlaying) {
+        logLine(QStringLiteral("setEventOnline: polling skipped — showNowPlaying=%1, supported=%2")
+                    .arg(boolText(showNowPlaying), boolText(supported)));
+        co_return;
+    }
+    m_services.djManager.startPolling(m_settings, m_settings.pollIntervalSecs);
+}
+
+void AppStore::setManualNowPlaying()
+{
+    modifyEvent([](DJEvent &event) { event.nowPlaying.reset(); });
+    m_services.djManager.setCurrentlyPlaying(std::nullopt);
+    m_services.api.updateNowPlaying(QString(), QString()); // a failure changes nothing here
+}
+
+QCoro::Task<> AppStore::refreshDJSoftware(QString playlistName)
+{
+    QPointer<AppStore> self(this);
+    m_services.djManager.configure(m_settings);
+    const EventPlaylistCheck check = co_await m_services.djManager.checkEventPlaylist(playlistName, m_settings);
+    if (!self)
+        co_return;
+    if (check.error) {
+        m_services.djManager.setLastError(check.error->description);
+    } else if (check.playlistId) {
+        QList<SavedEvent> events = SavedEvent::loadAll(m_services.preferences);
+        const qsizetype index = m_settings.activeEventId.isEmpty() ? -1 : indexOfSavedEvent(events, m_settings.activeEventId);
+        if (index >= 0) {
+            EventPreferences preferences = events.at(index).preferences.value_or(EventPreferences::defaults());
+            preferences.djSoftwarePlaylistId = check.playlistId;
+            if (preferences.activeDjSoftware)
+                preferences.djSoftwarePlaylistIds.insert(*preferences.activeDjSoftware, *check.playlistId);
+            events[index].preferences = preferences;
+            SavedEvent::saveAll(events, m_services.preferences);
+        }
+    }
+    co_await m_services.djManager.refreshBridgeStatuses(m_settings);
+}
+
+} // namespace jukora::live

@@ -1,0 +1,207 @@
+// AppStore: what the live channel brings.
+
+#include "AppStore.h"
+
+#include "live/AppStoreSupport.h"
+
+#include "model/Json.h"
+#include "model/LocalizedString.h"
+
+#include <QPointer>
+
+namespace jukora::live {
+
+using detail::indexOfSavedEvent;
+
+namespace {
+
+QList<qint64> voteSequence(const QList<MusicRequest> &requests)
+{
+    QList<qint64> votes;
+    votes.reserve(requests.size());
+    for (const MusicRequest &request : requests)
+        votes.append(request.voteCount);
+    return votes;
+}
+
+template <typename Record>
+QSet<qint64> idsOf(const QList<Record> &records)
+{
+    QSet<qint64> ids;
+    ids.reserve(records.size());
+    for (const Record &record : records)
+        ids.insert(record.id);
+    return ids;
+}
+
+} // namespace
+
+void AppStore::setupWebSocketCallbacks()
+{
+    for (const QMetaObject::Connection &connection : m_liveConnections)
+        QObject::disconnect(connection);
+    m_liveConnections.clear();
+
+    WebSocketManager *live = m_webSocket;
+    m_liveConnections.push_back(connect(live, &WebSocketManager::requestsUpdated, this, &AppStore::onRequestsUpdated));
+    m_liveConnections.push_back(connect(live, &WebSocketManager::newRequest, this, &AppStore::onNewRequest));
+    m_liveConnections.push_back(connect(live, &WebSocketManager::newMessage, this, &AppStore::onNewMessage));
+    m_liveConnections.push_back(connect(live, &WebSocketManager::guestCountChanged, this, &AppStore::onGuestCount));
+    m_liveConnections.push_back(connect(live, &WebSocketManager::nowPlayingChanged, this, &AppStore::onNowPlaying));
+    m_liveConnections.push_back(
+        connect(live, &WebSocketManager::preferencesUpdated, this, &AppStore::onPreferencesUpdated));
+    m_liveConnections.push_back(connect(live, &WebSocketManager::contestUpdated, this, [this](const QJsonObject &payload) {
+        m_services.contestService.handleContestUpdated(payload);
+    }));
+    m_liveConnections.push_back(connect(live, &WebSocketManager::contestEntry, this, [this](const QJsonObject &payload) {
+        m_services.contestService.handleContestEntry(payload);
+    }));
+    m_liveConnections.push_back(connect(live, &WebSocketManager::contestWinner, this, &AppStore::onContestWinner));
+    m_liveConnections.push_back(
+        connect(live, &WebSocketManager::adHide, this, [this] { m_services.adService.setActiveAdId(std::nullopt); }));
+    // "ad-show" from the service is left alone: ads reach the overlay only
+    // through the ad service's own activation.
+
+    QPointer<AppStore> self(this);
+    m_services.adService.setOnAdActivated([self](EventAd ad) {
+        if (self)
+            self->onAdActivated(ad);
+    });
+}
+
+void AppStore::onRequestsUpdated(const QList<MusicRequest> &requests)
+{
+    const QList<qint64> before = voteSequence(m_requestStore->confirmedRequests());
+    m_requestStore->setRequests(requests);
+    refreshStats();
+    const QList<qint64> after = voteSequence(m_requestStore->confirmedRequests());
+    if (before != after)
+        m_services.djManager.reorderEventPlaylist(confirmedRealRequests(), m_cachedTracks, m_settings);
+}
+
+void AppStore::onNewRequest(const QList<MusicRequest> &requests)
+{
+    QList<MusicRequest> fresh;
+    for (const MusicRequest &request : requests) {
+        if (!m_knownRequestIds.contains(request.id))
+            fresh.append(request);
+    }
+    m_requestStore->setRequests(requests);
+    setKnownRequestIds(idsOf(requests));
+    refreshStats();
+    if (!m_settings.notifyOnNewRequest || fresh.isEmpty())
+        return;
+    QStringList parts;
+    for (const QString &part : {fresh.first().artist, fresh.first().title}) {
+        if (!part.isEmpty())
+            parts.append(part);
+    }
+    sendLocalNotification(localizedString(QStringLiteral("notification_new_request_title"), m_services.preferences),
+                          parts.join(QStringLiteral(" \u2013 ")));
+}
+
+void AppStore::onNewMessage(const QList<GuestMessage> &messages)
+{
+    std::optional<GuestMessage> firstFresh;
+    for (const GuestMessage &message : messages) {
+        if (!m_knownMessageIds.contains(message.id)) {
+            firstFresh = message;
+            break;
+        }
+    }
+    m_messageStore->setMessages(messages);
+    setKnownMessageIds(idsOf(messages));
+    // Guests vote on the playing track by message.
+    pushNowPlayingVotes();
+    if (m_settings.notifyOnMessage && firstFresh) {
+        sendLocalNotification(localizedString(QStringLiteral("notification_new_message_title"), m_services.preferences),
+                              firstFresh->content);
+    }
+}
+
+void AppStore::onGuestCount(qint64 count)
+{
+    setGuestCount(count);
+    if (!m_overlayConfig.showGuestCount)
+        return;
+    OverlayEvent event;
+    event.type = OverlayEventType::guestCount;
+    event.guestCount = count;
+    m_services.overlayServer.broadcast(event, false);
+}
+
+void AppStore::onNowPlaying(const NowPlayingInfo &info)
+{
+    modifyEvent([&info](DJEvent &event) { event.nowPlaying = info; });
+    if (!m_overlayConfig.showNowPlaying || (m_event && !m_event->isActive))
+        return;
+    OverlayEvent event;
+    event.type = OverlayEventType::nowPlaying;
+    event.title = info.trackTitle;
+    event.artist = info.trackArtist;
+    m_services.overlayServer.broadcast(event, false);
+    pushNowPlayingVotes();
+}
+
+void AppStore::onPreferencesUpdated(const QJsonObject &payload)
+{
+    const QString eventId = m_settings.activeEventId;
+    if (eventId.isEmpty())
+        return;
+    QList<SavedEvent> events = SavedEvent::loadAll(m_services.preferences);
+    const qsizetype index = indexOfSavedEvent(events, eventId);
+    if (index < 0)
+        return;
+    EventPreferences preferences = events.at(index).effectivePreferences();
+    const QJsonValue voteOnly = payload.value(QStringLiteral("voteOnlyMode"));
+    if (voteOnly.isBool())
+        preferences.voteOnlyMode = voteOnly.toBool();
+    else if (voteOnly.isDouble())
+        preferences.voteOnlyMode = voteOnly.toDouble() != 0;
+    if (const std::optional<qint64> threshold = json::exactInteger(payload.value(QStringLiteral("voteOnlyThreshold"))))
+        preferences.voteOnlyThreshold = *threshold;
+    events[index].preferences = preferences;
+    SavedEvent::saveAll(events, m_services.preferences);
+}
+
+void AppStore::onContestWinner()
+{
+    if (m_settings.activeEventId.isEmpty())
+        return;
+    [](QPointer<AppStore> self) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        co_await self->m_services.contestService.loadContests();
+        if (!self)
+            co_return;
+        co_await self->m_services.adService.fetchAds();
+    }(QPointer<AppStore>(this));
+}
+
+void AppStore::onAdActivated(const EventAd &ad)
+{
+    if (!ad.showInOverlay || !m_overlayConfig.showAdWidget || !ad.design)
+        return;
+    const AdDesign &design = *ad.design;
+    OverlayEvent event;
+    event.type = OverlayEventType::adShow;
+    event.adHtml = m_overlayConfig.adWidgetUseOriginalDesign
+        ? m_services.adService.overlayAdCardOriginalHTML(ad, design)
+        : m_services.adService.overlayAdCardThemedHTML(design.emoji, design.headline, design.subtext);
+    m_services.overlayServer.broadcast(event, false);
+}
+
+QCoro::Task<> AppStore::refreshStats()
+{
+    QPointer<AppStore> self(this);
+    const webservice::ApiResult<EventStats> stats = co_await m_services.api.fetchEventStats();
+    if (self && stats)
+        setStats(*stats);
+}
+
+void AppStore::sendLocalNotification(const QString &title, const QString &body)
+{
+    m_services.notifier.post(title, body, m_settings.soundEnabled);
+}
+
+} // namespace jukora::live

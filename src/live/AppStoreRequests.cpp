@@ -1,0 +1,142 @@
+// AppStore: confirming and declining requests, and their export to the DJ software.
+
+#include "AppStore.h"
+
+#include "live/AppStoreSupport.h"
+#include "live/DemoRecords.h"
+
+#include "model/Json.h"
+
+#include <QPointer>
+
+namespace jukora::live {
+
+using detail::logLine;
+
+namespace {
+
+void logDemoRequest(qint64 id, const char *action)
+{
+    logLine(QStringLiteral("demo request %1 is not %2: it exists only on this computer").arg(id).arg(QLatin1String(action)));
+}
+
+} // namespace
+
+QCoro::Task<> AppStore::confirmRequest(MusicRequest request)
+{
+    if (isDemoRequestId(request.id)) {
+        logDemoRequest(request.id, "confirmed");
+        co_return;
+    }
+    QPointer<AppStore> self(this);
+    const webservice::ApiStatus status = co_await m_services.api.updateRequestStatus(request.id, RequestStatus::confirmed);
+    if (!self)
+        co_return;
+    if (!status) {
+        setConnectionError(status.failure().description());
+        co_return;
+    }
+    if (m_overlayConfig.showRequestAccepted) {
+        OverlayEvent event;
+        event.type = OverlayEventType::requestAccepted;
+        event.title = request.title;
+        event.artist = request.artist;
+        event.guestName = request.guestName;
+        m_services.overlayServer.broadcast(event, false);
+    }
+    co_await m_services.djManager.addTrackToEventPlaylist(request, confirmedRealRequests(), m_cachedTracks, m_settings);
+}
+
+QCoro::Task<> AppStore::declineRequest(MusicRequest request)
+{
+    if (isDemoRequestId(request.id)) {
+        logDemoRequest(request.id, "declined");
+        co_return;
+    }
+    QPointer<AppStore> self(this);
+    const webservice::ApiStatus status = co_await m_services.api.updateRequestStatus(request.id, RequestStatus::declined);
+    if (!self)
+        co_return;
+    if (!status) {
+        setConnectionError(status.failure().description());
+        co_return;
+    }
+    co_await m_services.djManager.removeTrackFromEventPlaylist(request, m_cachedTracks, m_settings);
+}
+
+QCoro::Task<std::optional<ExportFailure>> AppStore::exportConfirmedRequests()
+{
+    const std::optional<SavedEvent> saved = activeSavedEvent();
+    const EventPreferences preferences = saved ? saved->effectivePreferences() : EventPreferences::defaults();
+    // rekordbox keeps its database locked while it runs; other programs read their lists live.
+    if (preferences.activeDjSoftware == std::optional<QString>(QStringLiteral("rekordbox"))
+        && m_services.djManager.isRekordboxRunning())
+        co_return ExportError::djSoftwareRunning(QStringLiteral("Rekordbox"));
+
+    const QList<MusicRequest> confirmed = confirmedRealRequests();
+    if (confirmed.isEmpty())
+        co_return ExportError::noRequests();
+
+    QPointer<AppStore> self(this);
+    const std::optional<DJSoftwareError> failure
+        = co_await m_services.djManager.syncEventPlaylist(confirmed, m_cachedTracks, m_settings);
+    if (failure)
+        co_return *failure;
+    if (!self)
+        co_return std::nullopt;
+    QSet<qint64> exported = m_exportedRequestIds;
+    for (const MusicRequest &request : confirmed)
+        exported.insert(request.id);
+    setExportedRequestIds(exported);
+    saveExportedRequestIds();
+    co_return std::nullopt;
+}
+
+QList<MusicRequest> AppStore::unexportedConfirmedRequests() const
+{
+    QList<MusicRequest> out = m_requestStore->confirmedRequests();
+    out.removeIf([this](const MusicRequest &request) { return m_exportedRequestIds.contains(request.id); });
+    return out;
+}
+
+void AppStore::loadExportedRequestIds()
+{
+    const QString eventId = m_settings.activeEventId;
+    if (eventId.isEmpty())
+        return;
+    const std::optional<QByteArray> stored
+        = m_services.preferences.bytes(QString::fromLatin1(kExportedRequestIdsKeyPrefix) + eventId);
+    QSet<qint64> ids;
+    if (stored) {
+        if (const json::Result<QList<qint64>> decoded = json::decode<QList<qint64>>(*stored))
+            ids = QSet<qint64>(decoded->begin(), decoded->end());
+    }
+    setExportedRequestIds(ids);
+}
+
+void AppStore::saveExportedRequestIds()
+{
+    const QString eventId = m_settings.activeEventId;
+    if (eventId.isEmpty())
+        return;
+    const QList<qint64> ids(m_exportedRequestIds.begin(), m_exportedRequestIds.end());
+    m_services.preferences.setBytes(QString::fromLatin1(kExportedRequestIdsKeyPrefix) + eventId,
+                                    json::encodeToBytes(ids));
+}
+
+void AppStore::resetExportedRequestIds()
+{
+    setExportedRequestIds({});
+    saveExportedRequestIds();
+}
+
+std::optional<QString> AppStore::localFilePath(const MusicRequest &request) const
+{
+    for (const Track &track : m_cachedTracks) {
+        if (track.id == request.trackId)
+            return track.localFilePath();
+    }
+    return std::nullopt;
+}
+
+} // namespace jukora::live

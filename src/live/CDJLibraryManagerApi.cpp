@@ -1,0 +1,65 @@
+#include "CDJLibraryManagerApi.h"
+
+#include "NotAvailable.h"
+
+namespace jukora::live {
+
+namespace {
+
+void notAvailable(const char *call)
+{
+    logNotAvailable(QStringLiteral("CDJLibrary"), QString::fromLatin1(call));
+}
+
+} // namespace
+
+void UnavailableCDJLibraryManager::scheduleSync(QList<MusicRequest>, QList<Track>)
+{
+    notAvailable("scheduleSync");
+}
+
+void UnavailableCDJLibraryManager::setEventOnline(bool)
+{
+    notAvailable("setEventOnline");
+}
+
+void UnavailableCDJLibraryManager::applySettings(AppSettings)
+{
+    notAvailable("applySettings");
+}
+
+void UnavailableCDJLibraryManager::updateMessages(QList<CDJMessageEntry>)
+{
+    notAvailable("updateMessages");
+}
+
+std::optional<QString> UnavailableCDJLibraryManager::rekordboxIdText(qint64 trackId, const QList<Track> &tracks) const
+{
+    return rekordboxIdOfTrack(trackId, tracks);
+}
+
+void UnavailableCDJLibraryManager::setCallbacks(CDJLibraryCallbacks)
+{
+    notAvailable("setCallbacks");
+}
+
+std::optional<QString> rekordboxIdOfTrack(qint64 trackId, const QList<Track> &tracks)
+{
+    for (const Track &track : tracks) {
+        if (track.id != trackId)
+            continue;
+        if (track.rekordboxId && !track.rekordboxId->isEmpty())
+            return track.rekordboxId;
+        if (track.source == QLatin1String("rekordbox") && !track.sourceId.isEmpty())
+            return track.sourceId;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void UnavailableCDJLog::log(QString tag, QString message)
+{
+    logNotAvailable(QStringLiteral("CDJLog"), QStringLiteral("log %1 %2").arg(tag, message));
+}
+
+} // namespace jukora::live

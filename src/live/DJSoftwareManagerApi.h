@@ -1,0 +1,122 @@
+#pragma once
+
+#include "model/AppSettings.h"
+#include "model/DJEvent.h"
+#include "model/MusicRequest.h"
+#include "model/Track.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace jukora::live {
+
+// What a DJ program or a player plays.
+struct DJNowPlaying {
+    QString title;
+    QString artist;
+    QDateTime detectedAt;
+    bool operator==(const DJNowPlaying &) const = default;
+};
+
+// A failure of the DJ software manager, with the text shown to the DJ.
+struct DJSoftwareError {
+    QString description;
+    bool operator==(const DJSoftwareError &) const = default;
+};
+
+// The outcome of checking the event playlist: its identifier in the DJ
+// program (nothing when none is known), or the failure.
+struct EventPlaylistCheck {
+    std::optional<QString> playlistId;
+    std::optional<DJSoftwareError> error;
+    bool operator==(const EventPlaylistCheck &) const = default;
+};
+
+// What AppStore uses of the DJ software manager (the bridges to rekordbox,
+// Serato and VirtualDJ, now-playing polling and the event playlist). One
+// process-wide instance; everything runs on the main thread.
+class DJSoftwareManagerApi {
+public:
+    using NowPlayingCallback = std::function<void(std::optional<NowPlayingInfo>)>;
+
+    virtual ~DJSoftwareManagerApi() = default;
+
+    // The event playlist's identifier in the active DJ program.
+    virtual std::optional<QString> djSoftwarePlaylistId() const = 0;
+    virtual std::optional<DJNowPlaying> currentlyPlaying() const = 0;
+    virtual void setCurrentlyPlaying(std::optional<DJNowPlaying> playing) = 0;
+    virtual std::optional<QString> lastError() const = 0;
+    virtual void setLastError(std::optional<QString> error) = 0;
+    // Called with every now-playing sample (nothing when nothing plays).
+    virtual NowPlayingCallback onNowPlayingUpdated() const = 0;
+    virtual void setOnNowPlayingUpdated(NowPlayingCallback callback) = 0;
+
+    // Applies the DJ software folders of the settings to the bridges.
+    virtual void configure(AppSettings settings) = 0;
+    virtual QCoro::Task<> refreshBridgeStatuses(AppSettings settings) = 0;
+    // Creates the event playlist under the name when none is known, re-creates
+    // it when the known one is gone.
+    virtual QCoro::Task<EventPlaylistCheck> checkEventPlaylist(QString playlistName, AppSettings settings) = 0;
+    virtual void startPolling(AppSettings settings, qint64 intervalSecs) = 0;
+    virtual void stopPolling() = 0;
+    // These three report no failure to the caller.
+    virtual QCoro::Task<> addTrackToEventPlaylist(MusicRequest request, QList<MusicRequest> confirmed,
+                                                  QList<Track> tracks, AppSettings settings) = 0;
+    virtual QCoro::Task<> removeTrackFromEventPlaylist(MusicRequest request, QList<Track> tracks,
+                                                       AppSettings settings) = 0;
+    virtual QCoro::Task<> reorderEventPlaylist(QList<MusicRequest> confirmed, QList<Track> tracks,
+                                               AppSettings settings) = 0;
+    // Writes the whole event playlist; nothing on success, else the failure.
+    virtual QCoro::Task<std::optional<DJSoftwareError>> syncEventPlaylist(QList<MusicRequest> confirmed,
+                                                                          QList<Track> tracks,
+                                                                          AppSettings settings) = 0;
+    // Forgets the event playlist's identifier and status.
+    virtual void resetEventPlaylist() = 0;
+    // Whether rekordbox runs on this computer.
+    virtual bool isRekordboxRunning() const = 0;
+};
+
+// Until the DJ software bridges exist: every operation does nothing and logs
+// one "[DJManager] not available in this build: …" line. Operations whose
+// caller reports success fail instead (checkEventPlaylist, syncEventPlaylist).
+// The plain fields (now playing, last error, callback) are simply kept.
+class UnavailableDJSoftwareManager final : public DJSoftwareManagerApi {
+public:
+    std::optional<QString> djSoftwarePlaylistId() const override { return std::nullopt; }
+    std::optional<DJNowPlaying> currentlyPlaying() const override { return m_currentlyPlaying; }
+    void setCurrentlyPlaying(std::optional<DJNowPlaying> playing) override { m_currentlyPlaying = std::move(playing); }
+    std::optional<QString> lastError() const override { return m_lastError; }
+    void setLastError(std::optional<QString> error) override { m_lastError = std::move(error); }
+    NowPlayingCallback onNowPlayingUpdated() const override { return m_onNowPlayingUpdated; }
+    void setOnNowPlayingUpdated(NowPlayingCallback callback) override { m_onNowPlayingUpdated = std::move(callback); }
+
+    void configure(AppSettings settings) override;
+    QCoro::Task<> refreshBridgeStatuses(AppSettings settings) override;
+    QCoro::Task<EventPlaylistCheck> checkEventPlaylist(QString playlistName, AppSettings settings) override;
+    void startPolling(AppSettings settings, qint64 intervalSecs) override;
+    void stopPolling() override;
+    QCoro::Task<> addTrackToEventPlaylist(MusicRequest request, QList<MusicRequest> confirmed, QList<Track> tracks,
+                                          AppSettings settings) override;
+    QCoro::Task<> removeTrackFromEventPlaylist(MusicRequest request, QList<Track> tracks, AppSettings settings) override;
+    QCoro::Task<> reorderEventPlaylist(QList<MusicRequest> confirmed, QList<Track> tracks, AppSettings settings) override;
+    QCoro::Task<std::optional<DJSoftwareError>> syncEventPlaylist(QList<MusicRequest> confirmed, QList<Track> tracks,
+                                                                  AppSettings settings) override;
+    void resetEventPlaylist() override;
+    bool isRekordboxRunning() const override;
+
+    // The failure the two operations above report.
+    static DJSoftwareError notAvailableError();
+
+private:
+    std::optional<DJNowPlaying> m_currentlyPlaying;
+    std::optional<QString> m_lastError;
+    NowPlayingCallback m_onNowPlayingUpdated;
+};
+
+} // namespace jukora::live

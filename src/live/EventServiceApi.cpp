@@ -1,0 +1,106 @@
+#include "EventServiceApi.h"
+
+#include "webservice/APIClient.h"
+#include "webservice/ServerTarget.h"
+
+namespace jukora::live {
+
+using webservice::ApiResult;
+using webservice::ApiStatus;
+
+APIClientEventService::APIClientEventService(webservice::APIClient &client)
+    : m_client(client)
+{
+}
+
+QString APIClientEventService::serverBaseUrl() const
+{
+    return webservice::ServerTarget::current().baseUrl;
+}
+
+QCoro::Task<ApiResult<bool>> APIClientEventService::checkHealth()
+{
+    co_return co_await m_client.checkHealth();
+}
+
+QCoro::Task<ApiResult<DJAuthResponse>> APIClientEventService::authenticateWithPin(QString eventId, QString pin)
+{
+    co_return co_await m_client.authenticateWithPin(eventId, pin);
+}
+
+QCoro::Task<ApiResult<DJEvent>> APIClientEventService::fetchEvent(QString eventId)
+{
+    co_return co_await m_client.fetchEvent(eventId);
+}
+
+QCoro::Task<ApiResult<CreateEventResponse>> APIClientEventService::createEvent(QString djName, QString eventName,
+                                                                               QString djPin,
+                                                                               std::optional<QString> existingId)
+{
+    co_return co_await m_client.createEvent(djName, eventName, djPin, existingId);
+}
+
+QCoro::Task<ApiResult<QList<MusicRequest>>> APIClientEventService::fetchRequests()
+{
+    co_return co_await m_client.fetchRequests(std::nullopt);
+}
+
+QCoro::Task<ApiResult<QList<GuestMessage>>> APIClientEventService::fetchMessages()
+{
+    co_return co_await m_client.fetchMessages();
+}
+
+QCoro::Task<ApiResult<EventStats>> APIClientEventService::fetchEventStats()
+{
+    co_return co_await m_client.fetchEventStats();
+}
+
+QCoro::Task<ApiResult<QList<Track>>> APIClientEventService::fetchTracks()
+{
+    ApiResult<TracksResponse> reply = co_await m_client.fetchTracks(std::nullopt, std::nullopt);
+    if (!reply)
+        co_return reply.failure();
+    co_return std::move(reply->tracks);
+}
+
+QCoro::Task<ApiResult<EventPreferences>> APIClientEventService::fetchPreferences()
+{
+    co_return co_await m_client.fetchPreferences();
+}
+
+QCoro::Task<ApiStatus> APIClientEventService::updatePreferences(EventPreferences preferences)
+{
+    co_return co_await m_client.updatePreferences(preferences);
+}
+
+QCoro::Task<ApiStatus> APIClientEventService::updatePreferencesOf(EventPreferences preferences, QString eventId)
+{
+    co_return co_await m_client.updateTemplatePreferences(preferences, eventId);
+}
+
+QCoro::Task<ApiStatus> APIClientEventService::updateDJPin(QString pin, QString eventId)
+{
+    co_return co_await m_client.updateDJPin(pin, eventId);
+}
+
+QCoro::Task<ApiStatus> APIClientEventService::updateRequestStatus(qint64 requestId, RequestStatus status)
+{
+    co_return co_await m_client.updateRequestStatus(requestId, status);
+}
+
+QCoro::Task<ApiStatus> APIClientEventService::setEventActive(QString eventId, bool active)
+{
+    co_return co_await m_client.setEventActive(eventId, active);
+}
+
+QCoro::Task<ApiStatus> APIClientEventService::updateNowPlaying(QString title, QString artist)
+{
+    co_return co_await m_client.updateNowPlaying(title, artist);
+}
+
+QCoro::Task<ApiResult<QList<ServerPlaylist>>> APIClientEventService::fetchPlaylists(bool includeTracks)
+{
+    co_return co_await m_client.fetchPlaylists(includeTracks);
+}
+
+} // namespace jukora::live

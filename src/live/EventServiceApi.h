@@ -1,0 +1,86 @@
+#pragma once
+
+#include "webservice/ApiResult.h"
+
+#include "model/DJEvent.h"
+#include "model/DJLibrary.h"
+#include "model/EventPreferences.h"
+#include "model/MusicRequest.h"
+#include "model/Track.h"
+
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace jukora::webservice {
+class APIClient;
+}
+
+namespace jukora::live {
+
+// The calls of the web-service client that AppStore makes. Calls without an
+// event argument address the active event of the stored settings, read by the
+// client at call time. The application hands AppStore the shared client
+// (APIClientEventService); tests hand it a fake.
+class EventServiceApi {
+public:
+    virtual ~EventServiceApi() = default;
+
+    // The base URL the client sends requests to now; the live channel goes there too.
+    virtual QString serverBaseUrl() const = 0;
+
+    virtual QCoro::Task<webservice::ApiResult<bool>> checkHealth() = 0;
+    virtual QCoro::Task<webservice::ApiResult<DJAuthResponse>> authenticateWithPin(QString eventId, QString pin) = 0;
+    virtual QCoro::Task<webservice::ApiResult<DJEvent>> fetchEvent(QString eventId) = 0;
+    // POST /api/events without bearer; existingId re-creates an event the service lost.
+    virtual QCoro::Task<webservice::ApiResult<CreateEventResponse>> createEvent(QString djName, QString eventName, QString djPin,
+                                                                                std::optional<QString> existingId) = 0;
+    // All statuses.
+    virtual QCoro::Task<webservice::ApiResult<QList<MusicRequest>>> fetchRequests() = 0;
+    virtual QCoro::Task<webservice::ApiResult<QList<GuestMessage>>> fetchMessages() = 0;
+    virtual QCoro::Task<webservice::ApiResult<EventStats>> fetchEventStats() = 0;
+    // Without search or source filter.
+    virtual QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracks() = 0;
+    virtual QCoro::Task<webservice::ApiResult<EventPreferences>> fetchPreferences() = 0;
+    virtual QCoro::Task<webservice::ApiStatus> updatePreferences(EventPreferences preferences) = 0;
+    // The same body as updatePreferences, for a named event.
+    virtual QCoro::Task<webservice::ApiStatus> updatePreferencesOf(EventPreferences preferences, QString eventId) = 0;
+    virtual QCoro::Task<webservice::ApiStatus> updateDJPin(QString pin, QString eventId) = 0;
+    virtual QCoro::Task<webservice::ApiStatus> updateRequestStatus(qint64 requestId, RequestStatus status) = 0;
+    virtual QCoro::Task<webservice::ApiStatus> setEventActive(QString eventId, bool active) = 0;
+    virtual QCoro::Task<webservice::ApiStatus> updateNowPlaying(QString title, QString artist) = 0;
+    virtual QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylists(bool includeTracks) = 0;
+};
+
+// The calls above on the application's web-service client.
+class APIClientEventService final : public EventServiceApi {
+public:
+    explicit APIClientEventService(webservice::APIClient &client);
+
+    QString serverBaseUrl() const override;
+    QCoro::Task<webservice::ApiResult<bool>> checkHealth() override;
+    QCoro::Task<webservice::ApiResult<DJAuthResponse>> authenticateWithPin(QString eventId, QString pin) override;
+    QCoro::Task<webservice::ApiResult<DJEvent>> fetchEvent(QString eventId) override;
+    QCoro::Task<webservice::ApiResult<CreateEventResponse>> createEvent(QString djName, QString eventName, QString djPin,
+                                                                        std::optional<QString> existingId) override;
+    QCoro::Task<webservice::ApiResult<QList<MusicRequest>>> fetchRequests() override;
+    QCoro::Task<webservice::ApiResult<QList<GuestMessage>>> fetchMessages() override;
+    QCoro::Task<webservice::ApiResult<EventStats>> fetchEventStats() override;
+    QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracks() override;
+    QCoro::Task<webservice::ApiResult<EventPreferences>> fetchPreferences() override;
+    QCoro::Task<webservice::ApiStatus> updatePreferences(EventPreferences preferences) override;
+    QCoro::Task<webservice::ApiStatus> updatePreferencesOf(EventPreferences preferences, QString eventId) override;
+    QCoro::Task<webservice::ApiStatus> updateDJPin(QString pin, QString eventId) override;
+    QCoro::Task<webservice::ApiStatus> updateRequestStatus(qint64 requestId, RequestStatus status) override;
+    QCoro::Task<webservice::ApiStatus> setEventActive(QString eventId, bool active) override;
+    QCoro::Task<webservice::ApiStatus> updateNowPlaying(QString title, QString artist) override;
+    QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylists(bool includeTracks) override;
+
+private:
+    webservice::APIClient &m_client;
+};
+
+} // namespace jukora::live

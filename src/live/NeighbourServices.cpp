@@ -1,0 +1,48 @@
+// The stand-ins for the contest and ad services until they exist.
+
+#include "AdServiceApi.h"
+#include "ContestServiceApi.h"
+#include "NotAvailable.h"
+
+namespace jukora::live {
+
+void UnavailableContestService::handleContestUpdated(QJsonObject)
+{
+    logNotAvailable(QStringLiteral("Contests"), QStringLiteral("handleContestUpdated"));
+}
+
+void UnavailableContestService::handleContestEntry(QJsonObject)
+{
+    logNotAvailable(QStringLiteral("Contests"), QStringLiteral("handleContestEntry"));
+}
+
+QCoro::Task<> UnavailableContestService::loadContests()
+{
+    logNotAvailable(QStringLiteral("Contests"), QStringLiteral("loadContests"));
+    co_return;
+}
+
+void UnavailableAdService::setOnAdActivated(std::function<void(EventAd)>)
+{
+    logNotAvailable(QStringLiteral("Ads"), QStringLiteral("setOnAdActivated"));
+}
+
+QCoro::Task<> UnavailableAdService::fetchAds()
+{
+    logNotAvailable(QStringLiteral("Ads"), QStringLiteral("fetchAds"));
+    co_return;
+}
+
+QString UnavailableAdService::overlayAdCardThemedHTML(QString, QString, QString) const
+{
+    logNotAvailable(QStringLiteral("Ads"), QStringLiteral("overlayAdCardThemedHTML"));
+    return QString();
+}
+
+QString UnavailableAdService::overlayAdCardOriginalHTML(EventAd, AdDesign) const
+{
+    logNotAvailable(QStringLiteral("Ads"), QStringLiteral("overlayAdCardOriginalHTML"));
+    return QString();
+}
+
+} // namespace jukora::live

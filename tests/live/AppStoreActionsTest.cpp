@@ -1,0 +1,650 @@
+// The DJ's actions on AppStore: confirming, declining and exporting requests,
+// event maintenance, the DJ software hand-off and what the players report.
+
+#include "AppStoreFakes.h"
+
+#include "platform/Log.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::live;
+using namespace jukora::live::test;
+
+namespace {
+
+constexpr auto C = RequestStatus::confirmed;
+constexpr auto P = RequestStatus::pending;
+
+template <typename T>
+T run(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+void run(QCoro::Task<> task)
+{
+    QCoro::waitFor(std::move(task));
+}
+
+EventPreferences withProgram(const QString &program)
+{
+    EventPreferences preferences;
+    preferences.activeDjSoftware = program;
+    return preferences;
+}
+
+QString storedExport(AppStoreRig &rig, const QString &eventId = QStringLiteral("evt1"))
+{
+    return QString::fromUtf8(rig.prefs().bytes(QStringLiteral("exportedRequestIds_") + eventId).value_or("<none>"));
+}
+
+} // namespace
+
+// ---- Confirm and decline ----------------------------------------------------------
+
+TEST(AppStoreRequests, ConfirmSendsStatusThenOverlayThenPlaylist)
+{
+    for (const bool widget : {true, false}) {
+        SCOPED_TRACE(widget ? "accepted widget on" : "accepted widget off");
+        AppStoreRig rig;
+        AppStore &store = rig.make();
+        OverlayConfig config = store.overlayConfig();
+        config.showRequestAccepted = widget;
+        store.setOverlayConfig(config);
+        rig.overlay.broadcasts.clear();
+        store.requestStore()->setRequests({makeRequest(3, C, 0, "2024-05-01T21:00:00Z")});
+
+        run(store.confirmRequest(makeRequest(3)));
+        EXPECT_EQ(rig.api.calls, QStringList {"updateRequestStatus 3 confirmed"});
+        if (widget) {
+            ASSERT_EQ(rig.overlay.types(), QList<OverlayEventType> {OverlayEventType::requestAccepted});
+            EXPECT_EQ(rig.overlay.broadcasts.first().guestName, QStringLiteral("Guest 3"));
+            EXPECT_EQ(rig.overlay.broadcasts.first().title, QStringLiteral("Song 3"));
+        } else {
+            EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
+        }
+        EXPECT_EQ(rig.dj.calls, QStringList {"addTrackToEventPlaylist 3"});
+        EXPECT_EQ(rig.dj.confirmedHandedOver, QList<QList<qint64>> {{3}});
+    }
+}
+
+TEST(AppStoreRequests, RefusedStatusStopsEverythingAndDeclineNeverShowsOnOverlay)
+{
+    AppStoreRig rig;
+    AppStore &store = rig.make();
+    rig.api.status = [] { return ApiStatus(APIError::serverError(500)); };
+    QSignalSpy error(&store, &AppStore::connectionErrorChanged);
+    run(store.confirmRequest(makeRequest(3)));
+    run(store.declineRequest(makeRequest(4)));
+    EXPECT_EQ(store.connectionError(), QStringLiteral("Server error (500)"));
+    EXPECT_EQ(error.count(), 1);
+    EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
+    EXPECT_TRUE(rig.dj.calls.isEmpty());
+
+    rig.api.status = [] { return Done {}; };
+    run(store.declineRequest(makeRequest(4)));
+    EXPECT_EQ(rig.dj.calls, QStringList {"removeTrackFromEventPlaylist 4"});
+    EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
+}
+
+TEST(AppStoreRequests, DemoRequestsNeverLeaveThisComputer)
+{
+    AppStoreRig rig;
+    rig.cdj.rekordboxIds = {{-30, QStringLiteral("77")}};
+    AppStore &store = rig.make();
+    store.requestStore()->setRequests({makeRequest(-3, P), makeRequest(-2, C, 0, "2024-05-01T21:00:00Z")});
+    run(store.confirmRequest(makeRequest(-3)));
+    run(store.declineRequest(makeRequest(-3)));
+    store.handleCDJTrackPlayed(QStringLiteral("77"));
+    store.handleCDJTagAdded(QStringLiteral("77"));
+    EXPECT_EQ(run(store.exportConfirmedRequests()), std::optional<ExportFailure>(ExportError::noRequests()));
+    EXPECT_TRUE(rig.api.calls.isEmpty());
+    EXPECT_TRUE(rig.dj.calls.isEmpty());
+    EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
+    // Shown as not exported all the same (the demo shows the screens as they will be).
+    EXPECT_EQ(store.unexportedConfirmedRequests().size(), 1);
+}
+
+// ---- Export -----------------------------------------------------------------------
+
+TEST(AppStoreRequests, ExportRefusals)
+{
+    const struct {
+        const char *name;
+        std::optional<SavedEvent> saved;
+        bool rekordboxRunning;
+        bool confirmed;
+        std::optional<ExportFailure> expected;
+    } cases[] = {
+        {"rekordbox running, nothing confirmed", makeSavedEvent("evt1", withProgram("rekordbox")), true, false,
+         ExportError::djSoftwareRunning(QStringLiteral("Rekordbox"))},
+        {"rekordbox running, Serato event", makeSavedEvent("evt1", withProgram("serato")), true, false,
+         ExportError::noRequests()},
+        {"rekordbox running, no saved event", std::nullopt, true, false, ExportError::noRequests()},
+        {"name compared exactly", makeSavedEvent("evt1", withProgram("Rekordbox")), true, true, std::nullopt},
+        {"rekordbox closed", makeSavedEvent("evt1", withProgram("rekordbox")), false, true, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreRig rig;
+        if (c.saved)
+            SavedEvent::saveAll({*c.saved}, rig.prefs());
+        rig.dj.rekordboxRunning = c.rekordboxRunning;
+        AppStore &store = rig.make();
+        if (c.confirmed)
+            store.requestStore()->setRequests({makeRequest(1, C, 0, "2024-05-01T21:00:00Z")});
+        EXPECT_EQ(run(store.exportConfirmedRequests()), c.expected);
+        EXPECT_EQ(rig.dj.calls, c.expected ? QStringList {} : QStringList {"syncEventPlaylist"});
+    }
+}
+
+TEST(AppStoreRequests, ExportRemembersTheExportedRequests)
+{
+    AppStoreRig rig;
+    AppStore &store = rig.make();
+    store.requestStore()->setRequests({makeRequest(1, C, 0, "2024-05-01T21:00:00Z"), makeRequest(2, P)});
+    QSignalSpy exported(&store, &AppStore::exportedRequestIdsChanged);
+
+    EXPECT_EQ(run(store.exportConfirmedRequests()), std::nullopt);
+    EXPECT_EQ(store.exportedRequestIds(), QSet<qint64> {1});
+    EXPECT_EQ(exported.count(), 1);
+    EXPECT_EQ(storedExport(rig), QStringLiteral("[1]"));
+    EXPECT_TRUE(store.unexportedConfirmedRequests().isEmpty());
+
+    store.requestStore()->setRequests({makeRequest(1, C, 0, "2024-05-01T21:00:00Z"), makeRequest(2, C, 0, "2024-05-01T22:00:00Z")});
+    ASSERT_EQ(store.unexportedConfirmedRequests().size(), 1);
+    EXPECT_EQ(store.unexportedConfirmedRequests().first().id, 2);
+
+    // A failing playlist write changes nothing.
+    rig.dj.syncResult = DJSoftwareError {QStringLiteral("Playlist-ID nicht verfügbar")};
+    EXPECT_EQ(run(store.exportConfirmedRequests()), std::optional<ExportFailure>(*rig.dj.syncResult));
+    EXPECT_EQ(store.exportedRequestIds(), QSet<qint64> {1});
+    EXPECT_EQ(storedExport(rig), QStringLiteral("[1]"));
+
+    rig.dj.syncResult.reset();
+    EXPECT_EQ(run(store.exportConfirmedRequests()), std::nullopt);
+    EXPECT_EQ(store.exportedRequestIds(), (QSet<qint64> {1, 2}));
+    EXPECT_EQ(rig.dj.confirmedHandedOver.last(), (QList<qint64> {2, 1})); // every confirmed request, newest first
+    EXPECT_TRUE(store.unexportedConfirmedRequests().isEmpty());
+    const QJsonArray stored = QJsonDocument::fromJson(storedExport(rig).toUtf8()).array();
+    EXPECT_EQ(stored.size(), 2);
+
+    store.resetExportedRequestIds();
+    EXPECT_TRUE(store.exportedRequestIds().isEmpty());
+    EXPECT_EQ(storedExport(rig), QStringLiteral("[]"));
+}
+
+TEST(AppStoreRequests, LoadingTheExportMemory)
+{
+    const struct {
+        const char *name;
+        std::optional<QByteArray> stored;
+        QSet<qint64> expected;
+    } cases[] = {
+        {"no entry", std::nullopt, {}},
+        {"stored list", QByteArray("[4,5,5]"), {4, 5}},
+        {"not a list of integers", QByteArray("[4,\"x\"]"), {}},
+        {"fractions", QByteArray("[4.5]"), {}},
+        {"not JSON", QByteArray("garbage"), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreRig rig;
+        if (c.stored)
+            rig.prefs().setBytes(QStringLiteral("exportedRequestIds_evt1"), *c.stored);
+        AppStore &store = rig.make();
+        QSignalSpy changed(&store, &AppStore::exportedRequestIdsChanged);
+        store.loadExportedRequestIds();
+        EXPECT_EQ(store.exportedRequestIds(), c.expected);
+        EXPECT_EQ(changed.count(), c.expected.isEmpty() ? 0 : 1);
+    }
+
+    // Without an active event the memory stays as it is and nothing is stored.
+    AppStoreRig rig;
+    AppStore &store = rig.make(AppSettings());
+    store.setExportedRequestIds({8});
+    store.loadExportedRequestIds();
+    store.saveExportedRequestIds();
+    EXPECT_EQ(store.exportedRequestIds(), QSet<qint64> {8});
+    EXPECT_EQ(storedExport(rig, QString()), QStringLiteral("<none>"));
+}
+
+TEST(AppStoreRequests, LocalFilePathOfAnUnknownTrackIsAbsent)
+{
+    AppStoreRig rig;
+    AppStore &store = rig.make();
+    Track track;
+    track.id = 30;
+    track.folderPath = QStringLiteral("/tmp/song.mp3");
+    store.setCachedTracks({track});
+    EXPECT_FALSE(store.localFilePath(makeRequest(1)));
+    EXPECT_EQ(store.localFilePath(makeRequest(3)), track.localFilePath());
+}
+
+// ---- Maintenance ------------------------------------------------------------------
+
+TEST(AppStoreMaintenance, RefreshAll)
+{
+    {
+        SCOPED_TRACE("no active event");
+        AppStoreRig rig;
+        AppStore &store = rig.make(AppSettings());
+        run(store.refreshAll());
+        EXPECT_TRUE(rig.api.calls.isEmpty());
+    }
+    AppStoreRig rig;
+    EventPreferences local;
+    local.djSoftwarePlaylistIds = {{QStringLiteral("serato"), QStringLiteral("crate")}};
+    local.activePlaylistId = 3;
+    SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), local)}, rig.prefs());
+    EventPreferences server;
+    server.maxRequestsPerGuest = 9;
+    rig.api.preferences = [server] { return server; };
+    rig.api.stats = [] { return ApiResult<EventStats>(APIError::serverError(502)); };
+    rig.api.requests = [] { return QList<MusicRequest> {makeRequest(1)}; };
+    rig.api.messages = [] { return QList<GuestMessage> {makeMessage(1, QStringLiteral("Hi"))}; };
+    Track track;
+    track.id = 5;
+    rig.api.tracks = [track] { return QList<Track> {track}; };
+    AppStore &store = rig.make();
+    QSignalSpy stats(&store, &AppStore::statsChanged);
+
+    run(store.refreshAll());
+    EXPECT_EQ(store.requestStore()->requests().size(), 1);
+    EXPECT_EQ(store.messageStore()->messages().size(), 1);
+    EXPECT_EQ(store.cachedTracks(), QList<Track> {track});
+    EXPECT_EQ(stats.count(), 0);
+    const EventPreferences after = *SavedEvent::loadAll(rig.prefs()).first().preferences;
+    EXPECT_EQ(after.maxRequestsPerGuest, 9);
+    // Kept: these belong to this computer (a plain replacement would lose them).
+    EXPECT_EQ(after.djSoftwarePlaylistIds, local.djSoftwarePlaylistIds);
+    EXPECT_EQ(after.activePlaylistId, 3);
+}
+
+TEST(AppStoreMaintenance, SetEventActive)
+{
+    const struct {
+        const char *name;
+        QString activeBefore;
+        QStringList switchCalls;
+    } cases[] = {
+        {"from another event", QStringLiteral("old"), {"setEventActive old 0", "setEventActive evt1 1"}},
+        {"the same event", QStringLiteral("evt1"), {"setEventActive evt1 1"}},
+        {"from no event", QString(), {"setEventActive evt1 1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreRig rig;
+        rig.tokens.bearer = QStringLiteral("token");
+        AppSettings settings = AppStoreRig::defaultSettings();
+        settings.activeEventId = c.activeBefore;
+        SavedEvent saved = makeSavedEvent(QStringLiteral("evt1"));
+        SavedEvent::saveAll({saved}, rig.prefs());
+        AppStore &store = rig.make(settings);
+        rig.api.status = [] { return ApiStatus(APIError::serverError(500)); }; // ignored
+
+        run(store.setEventActive(saved));
+        EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("setEventActive")), c.switchCalls);
+        EXPECT_EQ(store.settings().activeEventId, QStringLiteral("evt1"));
+        EXPECT_EQ(AppSettings::load(rig.prefs()).activeEventId, QStringLiteral("evt1"));
+        EXPECT_TRUE(SavedEvent::loadAll(rig.prefs()).first().lastUsedAt);
+        EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("checkHealth")).size(), 1);
+        EXPECT_TRUE(store.event());
+    }
+}
+
+TEST(AppStoreMaintenance, CreateEventSendsTheCopysPreferencesToTheNewEvent)
+{
+    AppStoreRig rig;
+    EventPreferences preferences;
+    preferences.activePlaylistId = 12;
+    const SavedEvent source = makeSavedEvent(QStringLiteral("evt1"), preferences);
+    SavedEvent::saveAll({source}, rig.prefs());
+    rig.api.create = [](QString dj, QString name, QString, std::optional<QString>) {
+        return ApiResult<CreateEventResponse>(CreateEventResponse {QStringLiteral("evt2"), dj, name});
+    };
+    AppStore &store = rig.make();
+
+    const ApiResult<SavedEvent> copy = run(store.createEvent(source, QStringLiteral("Copy")));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->id, QStringLiteral("evt2"));
+    EXPECT_EQ(rig.api.calls, (QStringList {"createEvent DJ Test|Copy|4321|-", "updatePreferences evt2"}));
+    EXPECT_EQ(rig.api.sentPreferences.first().eventName, QStringLiteral("Copy"));
+    EXPECT_EQ(SavedEvent::loadAll(rig.prefs()).size(), 2);
+    EXPECT_EQ(store.settings().activeEventId, QStringLiteral("evt1"));
+
+    // A reply that does not decode stores nothing.
+    rig.api.create = [](QString, QString, QString, std::optional<QString>) {
+        return ApiResult<CreateEventResponse>(json::DecodeError {QStringLiteral("id"), QStringLiteral("missing")});
+    };
+    EXPECT_FALSE(run(store.createEvent(source, QStringLiteral("Again"))));
+    EXPECT_EQ(SavedEvent::loadAll(rig.prefs()).size(), 2);
+}
+
+TEST(AppStoreMaintenance, SaveSettingsPassesANewPinToEverySavedEvent)
+{
+    AppStoreRig rig;
+    SavedEvent::saveAll({makeSavedEvent("a"), makeSavedEvent("b"), makeSavedEvent("c")}, rig.prefs());
+    AppStore &store = rig.make();
+
+    AppSettings settings = store.settings();
+    settings.language = QStringLiteral("en");
+    store.saveSettings(settings);
+    settings.djPin.clear();
+    store.saveSettings(settings);
+    EXPECT_TRUE(rig.api.calls.isEmpty());
+    EXPECT_EQ(AppSettings::load(rig.prefs()).language, QStringLiteral("en"));
+
+    rig.api.status = [] { return ApiStatus(APIError::serverError(500)); }; // each failure is skipped
+    settings.djPin = QStringLiteral("9999");
+    store.saveSettings(settings);
+    EXPECT_EQ(rig.api.calls, (QStringList {"updateDJPin 9999 a", "updateDJPin 9999 b", "updateDJPin 9999 c"}));
+    EXPECT_EQ(AppSettings::load(rig.prefs()).djPin, QStringLiteral("9999"));
+}
+
+TEST(AppStoreMaintenance, ApplyEventSoftwareSettings)
+{
+    AppStoreRig rig;
+    SavedEvent::saveAll({makeSavedEvent("evt1")}, rig.prefs());
+    AppStore &store = rig.make();
+    EventPreferences preferences = withProgram(QStringLiteral("virtualdj"));
+    preferences.eventName = QStringLiteral("Renamed");
+    preferences.djName = QStringLiteral("DJ New");
+    store.applyEventSoftwareSettings(preferences);
+    const SavedEvent saved = SavedEvent::loadAll(rig.prefs()).first();
+    EXPECT_EQ(saved.preferences, preferences);
+    EXPECT_EQ(saved.eventName, QStringLiteral("Renamed"));
+    EXPECT_EQ(saved.djName, QStringLiteral("DJ New"));
+    EXPECT_TRUE(rig.api.calls.isEmpty());
+}
+
+TEST(AppStoreMaintenance, OverlayServerFollowsTheConfiguration)
+{
+    AppStoreRig rig;
+    AppStore &store = rig.make();
+    OverlayConfig config = store.overlayConfig();
+    config.enabled = true;
+    config.port = 9100;
+    config.showNowPlayingVotes = true;
+    store.setOverlayConfig(config);
+    rig.overlay.broadcasts.clear();
+
+    store.updateOverlayConfig();
+    EXPECT_EQ(rig.overlay.started, QList<qint64> {9100});
+    ASSERT_TRUE(rig.overlay.initialState);
+
+    // Running: pushed as initial state plus votes; never restarted, not even for a new port.
+    config.port = 9200;
+    store.setOverlayConfig(config);
+    rig.overlay.broadcasts.clear();
+    store.updateOverlayConfig();
+    EXPECT_EQ(rig.overlay.started, QList<qint64> {9100});
+    EXPECT_EQ(rig.overlay.types(), (QList<OverlayEventType> {OverlayEventType::initialState, OverlayEventType::nowPlayingVotes}));
+
+    // A new page of an offline event still sees the track.
+    DJEvent offline;
+    offline.nowPlaying = NowPlayingInfo {QStringLiteral("Song"), QStringLiteral("Artist"), QString()};
+    store.setEvent(offline);
+    const OverlayEvent initial = rig.overlay.initialState();
+    EXPECT_EQ(initial.type, OverlayEventType::initialState);
+    EXPECT_EQ(initial.title, QStringLiteral("Song"));
+    EXPECT_EQ(initial.upVotes, 0);
+    EXPECT_EQ(initial.guestCount, 0);
+
+    config.enabled = false;
+    store.setOverlayConfig(config);
+    store.updateOverlayConfig();
+    EXPECT_EQ(rig.overlay.stops, 1);
+}
+
+// ---- DJ software ------------------------------------------------------------------
+
+TEST(AppStoreDJSoftware, NowPlayingVotes)
+{
+    const struct {
+        const char *name;
+        QString content;
+        QString type;
+        AppStore::NowPlayingVotes expected;
+    } cases[] = {
+        {"up vote", "👍 Song", "track_vote", {1, 0}},
+        {"down vote", "👎 Song", "track_vote", {0, 1}},
+        {"sign must come first", "Song 👍", "track_vote", {0, 0}},
+        {"title is case-sensitive", "👎 song", "track_vote", {0, 0}},
+        {"other message type", "👍 Song", "message", {0, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreRig rig;
+        AppStore &store = rig.make();
+        DJEvent event;
+        event.nowPlaying = NowPlayingInfo {QStringLiteral("Song"), QString(), QString()};
+        store.setEvent(event);
+        store.messageStore()->setMessages({makeMessage(1, c.content, c.type)});
+        EXPECT_EQ(store.nowPlayingVotes(), c.expected);
+    }
+    AppStoreRig rig;
+    AppStore &store = rig.make();
+    DJEvent event;
+    event.nowPlaying = NowPlayingInfo {};
+    store.setEvent(event);
+    store.messageStore()->setMessages({makeMessage(1, QStringLiteral("👍 "), QStringLiteral("track_vote"))});
+    EXPECT_EQ(store.nowPlayingVotes(), (AppStore::NowPlayingVotes {0, 0}));
+}
+
+TEST(AppStoreDJSoftware, SampleOfAnOfflineEventIsKeptButNotShown)
+{
+    AppStoreRig rig;
+    AppStore &store = rig.make();
+    DJEvent offline;
+    store.setEvent(offline);
+    const NowPlayingInfo info {QStringLiteral("Song"), QStringLiteral("Artist"), QStringLiteral("now")};
+    store.handleDJNowPlaying(info);
+    EXPECT_FALSE(store.event()->nowPlaying); // applied on the main thread's next turn
+    drainEvents();
+    EXPECT_EQ(store.event()->nowPlaying, info);
+    EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
+
+    store.setEvent(std::nullopt);
+    store.handleDJNowPlaying(info);
+    drainEvents();
+    EXPECT_EQ(rig.overlay.types(), QList<OverlayEventType> {OverlayEventType::nowPlaying});
+}
+
+TEST(AppStoreDJSoftware, OnlineAndOffline)
+{
+    AppStoreRig rig;
+    EventPreferences preferences = withProgram(QStringLiteral("rekordbox"));
+    SavedEvent::saveAll({makeSavedEvent("evt1", preferences)}, rig.prefs());
+    AppStore &store = rig.make();
+    DJEvent event;
+    event.isActive = true;
+    store.setEvent(event);
+
+    log::Capture capture;
+    run(store.setEventOffline());
+    EXPECT_FALSE(store.event()->isActive);
+    EXPECT_TRUE(capture.contains(QStringLiteral("[AppStore] setEventOffline OK for evt1")));
+    EXPECT_EQ(rig.dj.calls, QStringList {"stopPolling"});
+
+    // Refused: logged, shown, and polling starts all the same.
+    rig.dj.calls.clear();
+    rig.api.status = [] { return ApiStatus(APIError::serverMessage(409, QStringLiteral("event is locked"))); };
+    run(store.setEventOnline());
+    EXPECT_FALSE(store.event()->isActive);
+    EXPECT_TRUE(capture.contains(QStringLiteral("[AppStore] setEventOnline FAILED: serverMessage(409, event is locked)")));
+    EXPECT_EQ(store.connectionError(), QStringLiteral("event is locked"));
+    EXPECT_EQ(rig.dj.calls, (QStringList {"configure", "startPolling 3"}));
+
+    // Serato is not polled.
+    SavedEvent::saveAll({makeSavedEvent("evt1", withProgram(QStringLiteral("serato")))}, rig.prefs());
+    rig.dj.calls.clear();
+    run(store.setEventOnline());
+    EXPECT_EQ(rig.dj.calls, QStringList {"configure"});
+    EXPECT_TRUE(capture.contains(QStringLiteral("[AppStore] setEventOnline: polling skipped — showNowPlaying=true, supported=false")));
+
+    store.disconnectFromEvent();
+    EXPECT_FALSE(store.event());
+    EXPECT_FALSE(store.isAuthenticated());
+}
+
+TEST(AppStoreDJSoftware, RefreshStoresThePlaylistIdOrTheError)
+{
+    AppStoreRig rig;
+    SavedEvent::saveAll({makeSavedEvent("evt1", withProgram(QStringLiteral("virtualdj")))}, rig.prefs());
+    AppStore &store = rig.make();
+    rig.dj.checkResult.playlistId = QStringLiteral("vdj-7");
+    run(store.refreshDJSoftware(QStringLiteral("Party")));
+    const EventPreferences after = *SavedEvent::loadAll(rig.prefs()).first().preferences;
+    EXPECT_EQ(after.djSoftwarePlaylistId, QStringLiteral("vdj-7"));
+    EXPECT_EQ(after.djSoftwarePlaylistIds.value(QStringLiteral("virtualdj")), QStringLiteral("vdj-7"));
+    EXPECT_EQ(rig.dj.calls, (QStringList {"configure", "checkEventPlaylist Party", "refreshBridgeStatuses"}));
+
+    rig.dj.checkResult = EventPlaylistCheck {std::nullopt, DJSoftwareError {QStringLiteral("DJ-Software nicht erreichbar")}};
+    run(store.refreshDJSoftware(QStringLiteral("Party")));
+    EXPECT_EQ(rig.dj.error, QStringLiteral("DJ-Software nicht erreichbar"));
+    EXPECT_EQ(rig.dj.calls.last(), QStringLiteral("refreshBridgeStatuses"));
+}
+
+TEST(AppStoreDJSoftware, ClearingNowPlaying)
+{
+    AppStoreRig rig;
+    AppStore &store = rig.make();
+    DJEvent event;
+    event.nowPlaying = NowPlayingInfo {QStringLiteral("Song"), QString(), QString()};
+    store.setEvent(event);
+    rig.dj.playing = DJNowPlaying {QStringLiteral("Song"), QString(), {}};
+    store.setManualNowPlaying();
+    EXPECT_FALSE(store.event()->nowPlaying);
+    EXPECT_FALSE(rig.dj.playing);
+    EXPECT_EQ(rig.api.calls, QStringList {"updateNowPlaying |"});
+    EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
+}
+
+// ---- Players ----------------------------------------------------------------------
+
+TEST(AppStorePlayers, TagsConfirmOpenRequestsOfTheTrack)
+{
+    AppStoreRig rig;
+    rig.cdj.rekordboxIds = {{10, QStringLiteral("501")}, {20, QStringLiteral("501")}, {30, QStringLiteral("501")}};
+    AppStore &store = rig.make();
+    store.requestStore()->setRequests({makeRequest(1, P), makeRequest(2, P), makeRequest(3, C), makeRequest(4, P)});
+
+    store.handleCDJTagAdded(QStringLiteral("999"));
+    store.handleCDJTagAdded(QStringLiteral("501"));
+    EXPECT_EQ(rig.cdjLog.lines,
+              (QStringList {"TAG: Tag am CDJ auf rekordbox-ID 999 → 0 offene(r) Wunsch/Wünsche bestätigen",
+                            "TAG: Tag am CDJ auf rekordbox-ID 501 → 2 offene(r) Wunsch/Wünsche bestätigen"}));
+    EXPECT_EQ(rig.api.calls, (QStringList {"updateRequestStatus 1 confirmed", "updateRequestStatus 2 confirmed"}));
+}
+
+TEST(AppStorePlayers, PlayedTracksMarkOpenAndConfirmedRequests)
+{
+    AppStoreRig rig;
+    rig.cdj.rekordboxIds = {{10, QStringLiteral("501")}, {20, QStringLiteral("501")}, {30, QStringLiteral("501")}};
+    AppStore &store = rig.make();
+    store.requestStore()->setRequests({makeRequest(1, P), makeRequest(2, C), makeRequest(3, RequestStatus::declined),
+                                       makeRequest(4, P)});
+    store.handleCDJTrackPlayed(QStringLiteral("501"));
+    EXPECT_EQ(rig.api.calls, (QStringList {"updateRequestStatus 1 played", "updateRequestStatus 2 played"}));
+    EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
+    EXPECT_TRUE(rig.dj.calls.isEmpty());
+
+    rig.api.status = [] { return ApiStatus(APIError::serverError(500)); };
+    store.handleCDJTrackPlayed(QStringLiteral("501"));
+    EXPECT_EQ(store.connectionError(), QStringLiteral("Server error (500)"));
+}
+
+TEST(AppStorePlayers, GuestMessagesForThePlayers)
+{
+    AppStoreRig rig;
+    AppSettings settings = AppStoreRig::defaultSettings();
+    settings.cdjLibraryEnabled = true;
+    AppStore &store = rig.make(settings);
+    run(store.connectToEvent()); // installs the hand-off
+    rig.cdj.messageUpdates.clear();
+
+    GuestMessage reply = makeMessage(1, QStringLiteral("Thanks"));
+    reply.isDjReply = true;
+    GuestMessage unreadable = makeMessage(6, QStringLiteral("When?"));
+    unreadable.createdAt = QStringLiteral("yesterday");
+    store.messageStore()->setMessages({
+        reply,
+        makeMessage(2, QStringLiteral("👍 Song"), QStringLiteral("track_vote")),
+        makeMessage(3, QStringLiteral(" \t ")),
+        makeMessage(4, QStringLiteral("  \n")),
+        makeMessage(5, QStringLiteral("Play 90s")),
+        unreadable,
+    });
+    ASSERT_EQ(rig.cdj.messageUpdates.size(), 1);
+    const QList<CDJMessageEntry> entries = rig.cdj.messageUpdates.first();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries.at(0).id, 6); // "yesterday" sorts after the digits as text
+    EXPECT_EQ(entries.at(0).time, QString());
+    EXPECT_EQ(entries.at(1).id, 5);
+    EXPECT_EQ(entries.at(1).time,
+              QDateTime::fromString(QStringLiteral("2024-05-01T21:15:00Z"), Qt::ISODate).toLocalTime().toString("HH:mm"));
+    EXPECT_EQ(entries.at(2).id, 4);
+    EXPECT_EQ(entries.at(2).text, QStringLiteral("  \n"));
+
+    // Switched off: the players keep what they have.
+    AppSettings off = store.settings();
+    off.cdjLibraryEnabled = false;
+    store.setSettings(off);
+    store.messageStore()->setMessages({});
+    EXPECT_EQ(rig.cdj.messageUpdates.size(), 1);
+}
+
+TEST(AppStorePlayers, NowPlayingFromAPlayer)
+{
+    AppStoreRig rig;
+    AppStore &store = rig.make();
+    store.handleCDJNowPlaying(QStringLiteral("Song"), QStringLiteral("Artist"));
+    ASSERT_TRUE(rig.dj.playing);
+    EXPECT_EQ(rig.dj.playing->title, QStringLiteral("Song"));
+    EXPECT_EQ(rig.api.calls, QStringList {"updateNowPlaying Song|Artist"});
+
+    std::optional<NowPlayingInfo> reported;
+    rig.dj.callback = [&reported](std::optional<NowPlayingInfo> info) { reported = info; };
+    store.handleCDJNowPlaying(QStringLiteral("Next"), QStringLiteral("Artist"));
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(reported->trackTitle, QStringLiteral("Next"));
+}
+
+TEST(AppStorePlayers, EventPlaylistForThePlayers)
+{
+    ServerPlaylist withTracks;
+    withTracks.id = 4;
+    withTracks.name = QStringLiteral("Event");
+    Track track;
+    track.id = 1;
+    withTracks.tracks = QList<Track> {track};
+    ServerPlaylist bare;
+    bare.id = 5;
+    bare.name = QStringLiteral("Bare");
+    const struct {
+        const char *name;
+        std::optional<qint64> activePlaylist;
+        std::optional<CDJEventPlaylist> expected;
+    } cases[] = {
+        {"no playlist chosen", std::nullopt, std::nullopt},
+        {"playlist with tracks", 4, CDJEventPlaylist {QStringLiteral("Event"), {track}}},
+        {"playlist without tracks", 5, CDJEventPlaylist {QStringLiteral("Bare"), {}}},
+        {"unknown playlist", 6, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreRig rig;
+        EventPreferences preferences;
+        preferences.activePlaylistId = c.activePlaylist;
+        SavedEvent::saveAll({makeSavedEvent("evt1", preferences)}, rig.prefs());
+        rig.api.playlists = [withTracks, bare] { return QList<ServerPlaylist> {withTracks, bare}; };
+        AppStore &store = rig.make();
+        EXPECT_EQ(run(store.loadCDJEventPlaylist()), c.expected);
+    }
+}

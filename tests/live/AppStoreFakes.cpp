@@ -1,0 +1,245 @@
+#include "AppStoreFakes.h"
+
+namespace jukora::live::test {
+
+namespace {
+
+QString statusText(RequestStatus status)
+{
+    return toWire(status);
+}
+
+QList<qint64> idsOf(const QList<MusicRequest> &requests)
+{
+    QList<qint64> ids;
+    for (const MusicRequest &request : requests)
+        ids << request.id;
+    return ids;
+}
+
+} // namespace
+
+QCoro::Task<ApiResult<bool>> FakeEventService::checkHealth()
+{
+    calls << QStringLiteral("checkHealth");
+    co_return health();
+}
+
+QCoro::Task<ApiResult<DJAuthResponse>> FakeEventService::authenticateWithPin(QString eventId, QString pin)
+{
+    calls << QStringLiteral("authenticateWithPin %1 %2").arg(eventId, pin);
+    co_return pinAuth(eventId, pin);
+}
+
+QCoro::Task<ApiResult<DJEvent>> FakeEventService::fetchEvent(QString eventId)
+{
+    calls << QStringLiteral("fetchEvent ") + eventId;
+    co_return event(eventId);
+}
+
+QCoro::Task<ApiResult<CreateEventResponse>> FakeEventService::createEvent(QString djName, QString eventName, QString djPin,
+                                                                          std::optional<QString> existingId)
+{
+    calls << QStringLiteral("createEvent %1|%2|%3|%4").arg(djName, eventName, djPin, existingId.value_or(QStringLiteral("-")));
+    co_return create(djName, eventName, djPin, existingId);
+}
+
+QCoro::Task<ApiResult<QList<MusicRequest>>> FakeEventService::fetchRequests()
+{
+    calls << QStringLiteral("fetchRequests");
+    co_return requests();
+}
+
+QCoro::Task<ApiResult<QList<GuestMessage>>> FakeEventService::fetchMessages()
+{
+    calls << QStringLiteral("fetchMessages");
+    co_return messages();
+}
+
+QCoro::Task<ApiResult<EventStats>> FakeEventService::fetchEventStats()
+{
+    calls << QStringLiteral("fetchEventStats");
+    co_return stats();
+}
+
+QCoro::Task<ApiResult<QList<Track>>> FakeEventService::fetchTracks()
+{
+    calls << QStringLiteral("fetchTracks");
+    co_return tracks();
+}
+
+QCoro::Task<ApiResult<EventPreferences>> FakeEventService::fetchPreferences()
+{
+    calls << QStringLiteral("fetchPreferences");
+    co_return preferences();
+}
+
+QCoro::Task<ApiStatus> FakeEventService::updatePreferences(EventPreferences value)
+{
+    calls << QStringLiteral("updatePreferences (active event)");
+    sentPreferences << value;
+    co_return status();
+}
+
+QCoro::Task<ApiStatus> FakeEventService::updatePreferencesOf(EventPreferences value, QString eventId)
+{
+    calls << QStringLiteral("updatePreferences ") + eventId;
+    sentPreferences << value;
+    co_return status();
+}
+
+QCoro::Task<ApiStatus> FakeEventService::updateDJPin(QString pin, QString eventId)
+{
+    calls << QStringLiteral("updateDJPin %1 %2").arg(pin, eventId);
+    co_return status();
+}
+
+QCoro::Task<ApiStatus> FakeEventService::updateRequestStatus(qint64 requestId, RequestStatus value)
+{
+    calls << QStringLiteral("updateRequestStatus %1 %2").arg(requestId).arg(statusText(value));
+    co_return status();
+}
+
+QCoro::Task<ApiStatus> FakeEventService::setEventActive(QString eventId, bool active)
+{
+    calls << QStringLiteral("setEventActive %1 %2").arg(eventId).arg(active);
+    co_return status();
+}
+
+QCoro::Task<ApiStatus> FakeEventService::updateNowPlaying(QString title, QString artist)
+{
+    calls << QStringLiteral("updateNowPlaying %1|%2").arg(title, artist);
+    co_return status();
+}
+
+QCoro::Task<ApiResult<QList<ServerPlaylist>>> FakeEventService::fetchPlaylists(bool includeTracks)
+{
+    calls << QStringLiteral("fetchPlaylists %1").arg(includeTracks);
+    co_return playlists();
+}
+
+QStringList FakeEventService::callsStartingWith(const QString &prefix) const
+{
+    QStringList out;
+    for (const QString &call : calls) {
+        if (call.startsWith(prefix))
+            out << call;
+    }
+    return out;
+}
+
+QCoro::Task<> FakeDJManager::refreshBridgeStatuses(AppSettings)
+{
+    calls << QStringLiteral("refreshBridgeStatuses");
+    co_return;
+}
+
+QCoro::Task<EventPlaylistCheck> FakeDJManager::checkEventPlaylist(QString name, AppSettings)
+{
+    calls << QStringLiteral("checkEventPlaylist ") + name;
+    co_return checkResult;
+}
+
+QCoro::Task<> FakeDJManager::addTrackToEventPlaylist(MusicRequest request, QList<MusicRequest> confirmed, QList<Track>,
+                                                     AppSettings)
+{
+    calls << QStringLiteral("addTrackToEventPlaylist %1").arg(request.id);
+    confirmedHandedOver << idsOf(confirmed);
+    co_return;
+}
+
+QCoro::Task<> FakeDJManager::removeTrackFromEventPlaylist(MusicRequest request, QList<Track>, AppSettings)
+{
+    calls << QStringLiteral("removeTrackFromEventPlaylist %1").arg(request.id);
+    co_return;
+}
+
+QCoro::Task<> FakeDJManager::reorderEventPlaylist(QList<MusicRequest> confirmed, QList<Track>, AppSettings)
+{
+    calls << QStringLiteral("reorderEventPlaylist");
+    confirmedHandedOver << idsOf(confirmed);
+    co_return;
+}
+
+QCoro::Task<std::optional<DJSoftwareError>> FakeDJManager::syncEventPlaylist(QList<MusicRequest> confirmed, QList<Track>,
+                                                                             AppSettings)
+{
+    calls << QStringLiteral("syncEventPlaylist");
+    confirmedHandedOver << idsOf(confirmed);
+    co_return syncResult;
+}
+
+QList<OverlayEventType> FakeOverlay::types() const
+{
+    QList<OverlayEventType> out;
+    for (const OverlayEvent &event : broadcasts)
+        out << event.type;
+    return out;
+}
+
+QCoro::Task<> FakeContests::loadContests()
+{
+    calls << QStringLiteral("loadContests");
+    co_return;
+}
+
+QCoro::Task<> FakeAds::fetchAds()
+{
+    calls << QStringLiteral("fetchAds");
+    co_return;
+}
+
+AppSettings AppStoreRig::defaultSettings()
+{
+    AppSettings settings;
+    settings.activeEventId = QStringLiteral("evt1");
+    settings.djName = QStringLiteral("DJ Test");
+    settings.djPin = QStringLiteral("4321");
+    return settings;
+}
+
+AppStore &AppStoreRig::make(AppSettings settings)
+{
+    settings.save(prefs());
+    store = std::make_unique<AppStore>(AppStoreServices {api, tokens, notifier, dj, cdj, cdjLog, contests, ads, overlay,
+                                                         prefs(), scheduler});
+    return *store;
+}
+
+MusicRequest makeRequest(qint64 id, RequestStatus status, qint64 votes, std::optional<QString> confirmedAt)
+{
+    MusicRequest r;
+    r.id = id;
+    r.trackId = id * 10;
+    r.title = QStringLiteral("Song %1").arg(id);
+    r.artist = QStringLiteral("Artist %1").arg(id);
+    r.status = status;
+    r.voteCount = votes;
+    r.confirmedAt = std::move(confirmedAt);
+    r.guestName = QStringLiteral("Guest %1").arg(id);
+    return r;
+}
+
+GuestMessage makeMessage(qint64 id, QString content, QString type)
+{
+    GuestMessage m;
+    m.id = id;
+    m.content = std::move(content);
+    m.messageType = std::move(type);
+    m.createdAt = QStringLiteral("2024-05-01T21:%1:00Z").arg(10 + id, 2, 10, QLatin1Char('0'));
+    m.guestName = QStringLiteral("Guest %1").arg(id);
+    return m;
+}
+
+SavedEvent makeSavedEvent(QString id, std::optional<EventPreferences> preferences)
+{
+    SavedEvent e;
+    e.id = std::move(id);
+    e.eventName = QStringLiteral("Saved ") + e.id;
+    e.djName = QStringLiteral("Saved DJ");
+    e.createdAt = QStringLiteral("2024-05-01T20:00:00Z");
+    e.preferences = std::move(preferences);
+    return e;
+}
+
+} // namespace jukora::live::test

@@ -1,0 +1,261 @@
+#pragma once
+
+// Fakes of AppStore's collaborators, and a rig that builds an AppStore on
+// them with a temporary preferences store and a manual clock.
+
+#include "ManualScheduler.h"
+#include "TestPreferences.h"
+
+#include "live/AppStore.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace jukora::live::test {
+
+using webservice::APIError;
+using webservice::ApiResult;
+using webservice::ApiStatus;
+using webservice::Done;
+
+// Answers every call at once with what its handler returns and notes the call
+// ("fetchEvent evt1") in `calls`.
+class FakeEventService : public EventServiceApi {
+public:
+    QStringList calls;
+    QString baseUrl; // empty: the live channel is never opened for real
+
+    std::function<ApiResult<bool>()> health = [] { return true; };
+    std::function<ApiResult<DJAuthResponse>(QString, QString)> pinAuth = [](QString, QString) {
+        DJAuthResponse answer;
+        answer.success = true;
+        return ApiResult<DJAuthResponse>(answer);
+    };
+    std::function<ApiResult<DJEvent>(QString)> event = [](QString id) {
+        DJEvent e;
+        e.id = id;
+        e.eventName = QStringLiteral("Party");
+        e.isActive = true;
+        e.guestCount = 7;
+        return ApiResult<DJEvent>(e);
+    };
+    std::function<ApiResult<CreateEventResponse>(QString, QString, QString, std::optional<QString>)> create =
+        [](QString dj, QString name, QString, std::optional<QString> id) {
+            return ApiResult<CreateEventResponse>(CreateEventResponse {id.value_or(QStringLiteral("new-id")), dj, name});
+        };
+    std::function<ApiResult<QList<MusicRequest>>()> requests = [] { return QList<MusicRequest>(); };
+    std::function<ApiResult<QList<GuestMessage>>()> messages = [] { return QList<GuestMessage>(); };
+    std::function<ApiResult<EventStats>()> stats = [] { return EventStats(); };
+    std::function<ApiResult<QList<Track>>()> tracks = [] { return QList<Track>(); };
+    std::function<ApiResult<EventPreferences>()> preferences = [] { return EventPreferences::defaults(); };
+    std::function<ApiStatus()> status = [] { return Done {}; };      // every call that answers nothing
+    std::function<ApiResult<QList<ServerPlaylist>>()> playlists = [] { return QList<ServerPlaylist>(); };
+
+    QList<EventPreferences> sentPreferences;
+
+    QString serverBaseUrl() const override { return baseUrl; }
+    QCoro::Task<ApiResult<bool>> checkHealth() override;
+    QCoro::Task<ApiResult<DJAuthResponse>> authenticateWithPin(QString eventId, QString pin) override;
+    QCoro::Task<ApiResult<DJEvent>> fetchEvent(QString eventId) override;
+    QCoro::Task<ApiResult<CreateEventResponse>> createEvent(QString djName, QString eventName, QString djPin,
+                                                            std::optional<QString> existingId) override;
+    QCoro::Task<ApiResult<QList<MusicRequest>>> fetchRequests() override;
+    QCoro::Task<ApiResult<QList<GuestMessage>>> fetchMessages() override;
+    QCoro::Task<ApiResult<EventStats>> fetchEventStats() override;
+    QCoro::Task<ApiResult<QList<Track>>> fetchTracks() override;
+    QCoro::Task<ApiResult<EventPreferences>> fetchPreferences() override;
+    QCoro::Task<ApiStatus> updatePreferences(EventPreferences preferences) override;
+    QCoro::Task<ApiStatus> updatePreferencesOf(EventPreferences preferences, QString eventId) override;
+    QCoro::Task<ApiStatus> updateDJPin(QString pin, QString eventId) override;
+    QCoro::Task<ApiStatus> updateRequestStatus(qint64 requestId, RequestStatus status) override;
+    QCoro::Task<ApiStatus> setEventActive(QString eventId, bool active) override;
+    QCoro::Task<ApiStatus> updateNowPlaying(QString title, QString artist) override;
+    QCoro::Task<ApiResult<QList<ServerPlaylist>>> fetchPlaylists(bool includeTracks) override;
+
+    // The calls whose text starts with the prefix.
+    QStringList callsStartingWith(const QString &prefix) const;
+};
+
+class FakeTokens : public webservice::TokenSource {
+public:
+    std::optional<QString> bearer;
+    std::optional<QString> bearerTokenForCurrentServer() const override { return bearer; }
+    std::optional<QString> refreshTokenForCurrentServer() const override { return std::nullopt; }
+    void setAccessToken(const QString &token) override { bearer = token; }
+};
+
+class FakeNotifier : public LocalNotifier {
+public:
+    struct Posted {
+        QString title;
+        QString body;
+        bool withSound = false;
+        bool operator==(const Posted &) const = default;
+    };
+    QList<Posted> posted;
+    void post(QString title, QString body, bool withSound) override { posted.append({title, body, withSound}); }
+};
+
+class FakeDJManager : public DJSoftwareManagerApi {
+public:
+    QStringList calls;
+    std::optional<QString> playlistId;
+    std::optional<DJNowPlaying> playing;
+    std::optional<QString> error;
+    NowPlayingCallback callback;
+    EventPlaylistCheck checkResult;
+    std::optional<DJSoftwareError> syncResult;
+    bool rekordboxRunning = false;
+    QList<QList<qint64>> confirmedHandedOver; // the confirmed ids of add, reorder and sync, in call order
+
+    std::optional<QString> djSoftwarePlaylistId() const override { return playlistId; }
+    std::optional<DJNowPlaying> currentlyPlaying() const override { return playing; }
+    void setCurrentlyPlaying(std::optional<DJNowPlaying> value) override { playing = std::move(value); }
+    std::optional<QString> lastError() const override { return error; }
+    void setLastError(std::optional<QString> value) override { error = std::move(value); }
+    NowPlayingCallback onNowPlayingUpdated() const override { return callback; }
+    void setOnNowPlayingUpdated(NowPlayingCallback value) override { callback = std::move(value); }
+
+    void configure(AppSettings) override { calls << QStringLiteral("configure"); }
+    QCoro::Task<> refreshBridgeStatuses(AppSettings) override;
+    QCoro::Task<EventPlaylistCheck> checkEventPlaylist(QString name, AppSettings) override;
+    void startPolling(AppSettings, qint64 interval) override { calls << QStringLiteral("startPolling %1").arg(interval); }
+    void stopPolling() override { calls << QStringLiteral("stopPolling"); }
+    QCoro::Task<> addTrackToEventPlaylist(MusicRequest request, QList<MusicRequest> confirmed, QList<Track>,
+                                          AppSettings) override;
+    QCoro::Task<> removeTrackFromEventPlaylist(MusicRequest request, QList<Track>, AppSettings) override;
+    QCoro::Task<> reorderEventPlaylist(QList<MusicRequest> confirmed, QList<Track>, AppSettings) override;
+    QCoro::Task<std::optional<DJSoftwareError>> syncEventPlaylist(QList<MusicRequest> confirmed, QList<Track>,
+                                                                  AppSettings) override;
+    void resetEventPlaylist() override { calls << QStringLiteral("resetEventPlaylist"); }
+    bool isRekordboxRunning() const override { return rekordboxRunning; }
+};
+
+class FakeCDJLibrary : public CDJLibraryManagerApi {
+public:
+    QStringList calls;
+    QList<QList<CDJMessageEntry>> messageUpdates;
+    CDJLibraryCallbacks callbacks;
+    QMap<qint64, QString> rekordboxIds; // library track id -> rekordbox id
+
+    void scheduleSync(QList<MusicRequest> requests, QList<Track> tracks) override
+    {
+        calls << QStringLiteral("scheduleSync %1 %2").arg(requests.size()).arg(tracks.size());
+    }
+    void setEventOnline(bool online) override { calls << QStringLiteral("setEventOnline %1").arg(online); }
+    void applySettings(AppSettings) override { calls << QStringLiteral("applySettings"); }
+    void updateMessages(QList<CDJMessageEntry> messages) override { messageUpdates.append(messages); }
+    std::optional<QString> rekordboxIdText(qint64 trackId, const QList<Track> &) const override
+    {
+        return rekordboxIds.contains(trackId) ? std::optional<QString>(rekordboxIds.value(trackId)) : std::nullopt;
+    }
+    void setCallbacks(CDJLibraryCallbacks value) override { callbacks = std::move(value); }
+};
+
+class FakeCDJLog : public CDJLogApi {
+public:
+    QStringList lines;
+    void log(QString tag, QString message) override { lines << tag + QStringLiteral(": ") + message; }
+};
+
+class FakeOverlay : public OverlayServerApi {
+public:
+    bool running = false;
+    OverlayConfig config;
+    bool liveData = true;
+    std::function<OverlayEvent()> initialState;
+    QList<OverlayEvent> broadcasts;
+    QList<qint64> started;
+    int stops = 0;
+
+    bool isRunning() const override { return running; }
+    OverlayConfig overlayConfig() const override { return config; }
+    void setOverlayConfig(OverlayConfig value) override { config = value; }
+    bool liveDataEnabled() const override { return liveData; }
+    void setLiveDataEnabled(bool value) override { liveData = value; }
+    void setInitialStateProvider(std::function<OverlayEvent()> provider) override { initialState = std::move(provider); }
+    std::optional<QString> start(qint64 port) override
+    {
+        started << port;
+        running = true;
+        return std::nullopt;
+    }
+    void stop() override
+    {
+        ++stops;
+        running = false;
+    }
+    void broadcast(OverlayEvent event, bool) override { broadcasts.append(event); }
+
+    QList<OverlayEventType> types() const;
+};
+
+class FakeContests : public ContestServiceApi {
+public:
+    QStringList calls;
+    void handleContestUpdated(QJsonObject) override { calls << QStringLiteral("updated"); }
+    void handleContestEntry(QJsonObject) override { calls << QStringLiteral("entry"); }
+    QCoro::Task<> loadContests() override;
+};
+
+class FakeAds : public AdServiceApi {
+public:
+    QStringList calls;
+    std::function<void(EventAd)> onActivated;
+    std::optional<QUuid> active;
+    void setOnAdActivated(std::function<void(EventAd)> callback) override { onActivated = std::move(callback); }
+    std::optional<QUuid> activeAdId() const override { return active; }
+    void setActiveAdId(std::optional<QUuid> id) override { active = id; }
+    QCoro::Task<> fetchAds() override;
+    QString overlayAdCardThemedHTML(QString emoji, QString headline, QString) const override
+    {
+        return QStringLiteral("themed:") + emoji + headline;
+    }
+    QString overlayAdCardOriginalHTML(EventAd ad, AdDesign) const override { return QStringLiteral("original:") + ad.name; }
+};
+
+// Everything an AppStore needs, faked, on a fresh preferences store.
+struct AppStoreRig {
+    jukora::test::TestPreferences preferences;
+    FakeEventService api;
+    FakeTokens tokens;
+    FakeNotifier notifier;
+    FakeDJManager dj;
+    FakeCDJLibrary cdj;
+    FakeCDJLog cdjLog;
+    FakeContests contests;
+    FakeAds ads;
+    FakeOverlay overlay;
+    std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
+    std::unique_ptr<AppStore> store;
+
+    // Stores the settings (active event "evt1" unless the test says otherwise) and builds the store.
+    AppStore &make(AppSettings settings = defaultSettings());
+    static AppSettings defaultSettings();
+    platform::PreferencesStore &prefs() { return preferences.store(); }
+};
+
+MusicRequest makeRequest(qint64 id, RequestStatus status = RequestStatus::pending, qint64 votes = 0,
+                         std::optional<QString> confirmedAt = {});
+GuestMessage makeMessage(qint64 id, QString content, QString type = QStringLiteral("message"));
+SavedEvent makeSavedEvent(QString id, std::optional<EventPreferences> preferences = {});
+
+// Runs queued main-thread work (handleDJNowPlaying hops through the event loop).
+inline void drainEvents()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+} // namespace jukora::live::test

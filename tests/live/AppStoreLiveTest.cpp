@@ -1,0 +1,264 @@
+// What AppStore does with the events of the live channel.
+
+#include "AppStoreFakes.h"
+
+#include "model/LocalizedString.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::live;
+using namespace jukora::live::test;
+
+namespace {
+
+// A store whose live handlers are installed, as after the connect's live-channel step.
+AppStore &liveStore(AppStoreRig &rig, AppSettings settings = AppStoreRig::defaultSettings())
+{
+    AppStore &store = rig.make(settings);
+    store.setupWebSocketCallbacks();
+    return store;
+}
+
+} // namespace
+
+TEST(AppStoreLive, NewRequestNotifiesAboutTheFirstUnknownOne)
+{
+    AppStoreRig rig;
+    AppSettings settings = AppStoreRig::defaultSettings();
+    settings.notifyOnNewRequest = true;
+    AppStore &store = liveStore(rig, settings);
+    emit store.webSocket()->newRequest({makeRequest(1), makeRequest(2)});
+    rig.notifier.posted.clear();
+    rig.api.calls.clear();
+
+    QSignalSpy known(&store, &AppStore::knownRequestIdsChanged);
+    const QList<MusicRequest> list {makeRequest(1), makeRequest(3), makeRequest(2)};
+    emit store.webSocket()->newRequest(list);
+
+    EXPECT_EQ(store.requestStore()->requests(), list);
+    EXPECT_EQ(store.knownRequestIds(), (QSet<qint64> {1, 2, 3}));
+    EXPECT_EQ(known.count(), 1);
+    EXPECT_EQ(rig.api.calls, QStringList {"fetchEventStats"});
+    ASSERT_EQ(rig.notifier.posted.size(), 1);
+    EXPECT_EQ(rig.notifier.posted.first(),
+              (FakeNotifier::Posted {localizedString(QStringLiteral("notification_new_request_title")),
+                                     QStringLiteral("Artist 3 \u2013 Song 3"), true}));
+
+    // The same list again: nothing new, no notification.
+    emit store.webSocket()->newRequest(list);
+    EXPECT_EQ(rig.notifier.posted.size(), 1);
+    EXPECT_EQ(known.count(), 1);
+}
+
+TEST(AppStoreLive, NewRequestNotificationBodyAndSwitches)
+{
+    const struct {
+        const char *name;
+        QString artist, title;
+        bool notify, sound;
+        std::optional<FakeNotifier::Posted> expected;
+    } cases[] = {
+        {"artist and title", "Artist", "Song", true, true, FakeNotifier::Posted {{}, QStringLiteral("Artist – Song"), true}},
+        {"no artist", "", "Song", true, true, FakeNotifier::Posted {{}, QStringLiteral("Song"), true}},
+        {"neither", "", "", true, false, FakeNotifier::Posted {{}, QString(), false}},
+        {"notifications off", "Artist", "Song", false, true, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreRig rig;
+        AppSettings settings = AppStoreRig::defaultSettings();
+        settings.notifyOnNewRequest = c.notify;
+        settings.soundEnabled = c.sound;
+        AppStore &store = liveStore(rig, settings);
+        MusicRequest request = makeRequest(1);
+        request.artist = c.artist;
+        request.title = c.title;
+        emit store.webSocket()->newRequest({request});
+        EXPECT_EQ(store.knownRequestIds(), QSet<qint64> {1});
+        EXPECT_EQ(rig.api.calls, QStringList {"fetchEventStats"});
+        if (!c.expected) {
+            EXPECT_TRUE(rig.notifier.posted.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(rig.notifier.posted.size(), 1);
+        EXPECT_EQ(rig.notifier.posted.first().body, c.expected->body);
+        EXPECT_EQ(rig.notifier.posted.first().withSound, c.expected->withSound);
+    }
+}
+
+TEST(AppStoreLive, RequestsUpdatedReordersThePlaylistOnlyWhenConfirmedVotesMove)
+{
+    const auto C = RequestStatus::confirmed;
+    const auto P = RequestStatus::pending;
+    const QList<MusicRequest> before {makeRequest(1, C, 3, "2024-05-01T21:00:00Z"), makeRequest(2, P, 1),
+                                      makeRequest(-2, C, 1, "2024-05-01T20:00:00Z")};
+    const struct {
+        const char *name;
+        QList<MusicRequest> after;
+        bool reorder;
+    } cases[] = {
+        {"pending becomes confirmed",
+         {makeRequest(1, C, 3, "2024-05-01T21:00:00Z"), makeRequest(2, C, 1, "2024-05-01T22:00:00Z"),
+          makeRequest(-2, C, 1, "2024-05-01T20:00:00Z")},
+         true},
+        {"confirmed votes change",
+         {makeRequest(1, C, 4, "2024-05-01T21:00:00Z"), makeRequest(2, P, 1), makeRequest(-2, C, 1, "2024-05-01T20:00:00Z")},
+         true},
+        {"only pending votes change",
+         {makeRequest(1, C, 3, "2024-05-01T21:00:00Z"), makeRequest(2, P, 9), makeRequest(-2, C, 1, "2024-05-01T20:00:00Z")},
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreRig rig;
+        AppStore &store = liveStore(rig);
+        store.requestStore()->setRequests(before);
+        emit store.webSocket()->requestsUpdated(c.after);
+        EXPECT_EQ(store.requestStore()->requests(), c.after);
+        EXPECT_EQ(rig.api.calls, QStringList {"fetchEventStats"});
+        EXPECT_EQ(rig.dj.calls, c.reorder ? QStringList {"reorderEventPlaylist"} : QStringList {});
+        for (const QList<qint64> &handed : rig.dj.confirmedHandedOver)
+            EXPECT_FALSE(handed.contains(-2)) << "a demo request reached the DJ software";
+        EXPECT_TRUE(store.knownRequestIds().isEmpty());
+    }
+}
+
+TEST(AppStoreLive, NewMessageNotifiesAndPushesVotes)
+{
+    AppStoreRig rig;
+    AppSettings settings = AppStoreRig::defaultSettings();
+    OverlayConfig config;
+    config.showNowPlayingVotes = true;
+    settings.overlayConfigData = json::encodeToBytes(config);
+    AppStore &store = liveStore(rig, settings);
+    rig.overlay.running = true;
+    DJEvent event;
+    event.isActive = true;
+    event.nowPlaying = NowPlayingInfo {QStringLiteral("Song"), QStringLiteral("Artist"), QString()};
+    store.setEvent(event);
+
+    emit store.webSocket()->newMessage({makeMessage(4, QStringLiteral("👍 Song"), QStringLiteral("track_vote")),
+                                        makeMessage(5, QStringLiteral("Hello DJ"))});
+    ASSERT_EQ(rig.notifier.posted.size(), 1);
+    EXPECT_EQ(rig.notifier.posted.first().title, localizedString(QStringLiteral("notification_new_message_title")));
+    EXPECT_EQ(rig.notifier.posted.first().body, QStringLiteral("👍 Song"));
+    EXPECT_EQ(store.knownMessageIds(), (QSet<qint64> {4, 5}));
+    ASSERT_EQ(rig.overlay.types(), QList<OverlayEventType> {OverlayEventType::nowPlayingVotes});
+    EXPECT_EQ(rig.overlay.broadcasts.first().upVotes, 1);
+    EXPECT_EQ(rig.overlay.broadcasts.first().downVotes, 0);
+}
+
+TEST(AppStoreLive, GuestCountAndNowPlayingReachTheOverlay)
+{
+    AppStoreRig rig;
+    AppSettings settings = AppStoreRig::defaultSettings();
+    OverlayConfig config;
+    config.showGuestCount = true;
+    config.showNowPlaying = true;
+    settings.overlayConfigData = json::encodeToBytes(config);
+    AppStore &store = liveStore(rig, settings);
+
+    // The same count is pushed again but not re-assigned.
+    QSignalSpy guests(&store, &AppStore::guestCountChanged);
+    emit store.webSocket()->guestCountChanged(0);
+    EXPECT_EQ(guests.count(), 0);
+    ASSERT_EQ(rig.overlay.types(), QList<OverlayEventType> {OverlayEventType::guestCount});
+    EXPECT_EQ(rig.overlay.broadcasts.first().guestCount, 0);
+    rig.overlay.broadcasts.clear();
+
+    const NowPlayingInfo info {QStringLiteral("Song"), QStringLiteral("Artist"), QStringLiteral("now")};
+    // No event: nothing is stored, the overlay still shows it.
+    emit store.webSocket()->nowPlayingChanged(info);
+    EXPECT_FALSE(store.event());
+    ASSERT_EQ(rig.overlay.types(), QList<OverlayEventType> {OverlayEventType::nowPlaying});
+    EXPECT_EQ(rig.overlay.broadcasts.first().title, QStringLiteral("Song"));
+    rig.overlay.broadcasts.clear();
+
+    // An offline event keeps the track but shows nothing.
+    DJEvent offline;
+    store.setEvent(offline);
+    emit store.webSocket()->nowPlayingChanged(info);
+    EXPECT_EQ(store.event()->nowPlaying, info);
+    EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
+}
+
+TEST(AppStoreLive, PreferencesUpdateWritesTheSavedEvent)
+{
+    const struct {
+        const char *name;
+        QJsonObject payload;
+        bool voteOnly;
+        qint64 threshold;
+    } cases[] = {
+        {"number turns vote-only on", {{"voteOnlyMode", 2}}, true, 4},
+        {"false turns it off", {{"voteOnlyMode", false}}, false, 4},
+        {"fractional threshold is ignored", {{"voteOnlyThreshold", 3.5}}, true, 4},
+        {"integral threshold", {{"voteOnlyThreshold", 6}, {"voteOnlyMode", "yes"}}, true, 6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreRig rig;
+        EventPreferences preferences;
+        preferences.voteOnlyMode = true;
+        preferences.voteOnlyThreshold = 4;
+        SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), preferences)}, rig.prefs());
+        AppStore &store = liveStore(rig);
+        emit store.webSocket()->preferencesUpdated(c.payload);
+        const EventPreferences after = *SavedEvent::loadAll(rig.prefs()).first().preferences;
+        EXPECT_EQ(after.voteOnlyMode, c.voteOnly);
+        EXPECT_EQ(after.voteOnlyThreshold, c.threshold);
+    }
+
+    // A saved event without preferences gets its effective ones.
+    AppStoreRig rig;
+    SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"))}, rig.prefs());
+    AppStore &store = liveStore(rig);
+    emit store.webSocket()->preferencesUpdated({});
+    const SavedEvent saved = SavedEvent::loadAll(rig.prefs()).first();
+    ASSERT_TRUE(saved.preferences);
+    EXPECT_EQ(saved.preferences->eventName, QStringLiteral("Saved evt1"));
+}
+
+TEST(AppStoreLive, ContestsAndAds)
+{
+    AppStoreRig rig;
+    AppSettings settings = AppStoreRig::defaultSettings();
+    OverlayConfig config;
+    config.showAdWidget = true;
+    config.adWidgetUseOriginalDesign = false;
+    settings.overlayConfigData = json::encodeToBytes(config);
+    AppStore &store = liveStore(rig, settings);
+
+    emit store.webSocket()->contestUpdated({{"contestId", "c1"}});
+    emit store.webSocket()->contestEntry({{"contestId", "c1"}, {"count", 2}});
+    emit store.webSocket()->contestWinner({});
+    EXPECT_EQ(rig.contests.calls, (QStringList {"updated", "entry", "loadContests"}));
+    EXPECT_EQ(rig.ads.calls, QStringList {"fetchAds"});
+
+    rig.ads.active = QUuid::createUuid();
+    emit store.webSocket()->adShow({{"id", "x"}});
+    EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
+    emit store.webSocket()->adHide();
+    EXPECT_FALSE(rig.ads.active);
+
+    EventAd ad;
+    ad.name = QStringLiteral("Bar");
+    ad.design = AdDesign {QStringLiteral("Drinks"), QStringLiteral("now"), QStringLiteral("🍹")};
+    ASSERT_TRUE(rig.ads.onActivated);
+    rig.ads.onActivated(ad); // not for the overlay
+    EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
+    ad.showInOverlay = true;
+    rig.ads.onActivated(ad);
+    ASSERT_EQ(rig.overlay.types(), QList<OverlayEventType> {OverlayEventType::adShow});
+    EXPECT_EQ(rig.overlay.broadcasts.first().adHtml, QStringLiteral("themed:🍹Drinks"));
+
+    // Without an active event a contest winner reloads nothing.
+    AppStoreRig idle;
+    AppStore &idleStore = liveStore(idle, AppSettings());
+    emit idleStore.webSocket()->contestWinner({});
+    EXPECT_TRUE(idle.contests.calls.isEmpty());
+    EXPECT_TRUE(idle.ads.calls.isEmpty());
+}
