@@ -135,6 +135,9 @@ QCoro::Task<ApiResult<DJEvent>> AppStore::runConnectAttempt(int attempt, QString
             co_return storeGone();
         if (!event)
             co_return event.failure();
+        // The channel joined while the service did not know the event, so the
+        // join went nowhere; join again now that the event exists.
+        m_webSocket->open(api.serverBaseUrl(), eventId);
     }
     logStep(attempt, QStringLiteral("] event OK: ") + event->eventName);
 

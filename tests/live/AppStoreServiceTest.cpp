@@ -1,0 +1,312 @@
+// AppStore against the stand-in web service, started in-process on a free
+// loopback port: e-mail code sign-in, the connect chain, a guest's request
+// arriving live, confirm/decline/played round trips, export refusals and a
+// preferences change coming back over the live channel.
+
+#include "AppStoreFakes.h"
+
+#include "live/EventServiceApi.h"
+
+#include "platform/Log.h"
+#include "platform/SecretBackend.h"
+#include "webservice/APIClient.h"
+#include "webservice/AppleSignIn.h"
+#include "webservice/AuthStore.h"
+#include "webservice/KeychainService.h"
+
+#include "service/Service.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+using namespace jukora;
+using namespace jukora::live;
+using namespace jukora::live::test;
+
+namespace {
+
+constexpr auto kEventId = "party-1";
+
+// Status and JSON body of one plain HTTP call to the service.
+struct HttpReply {
+    int status = 0;
+    QJsonObject json;
+};
+
+HttpReply call(const QByteArray &method, const QUrl &url, const QJsonObject &body = {})
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    QNetworkReply *reply = manager.sendCustomRequest(request, method,
+                                                     body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson());
+    QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
+    HttpReply out {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                   QJsonDocument::fromJson(reply->readAll()).object()};
+    delete reply;
+    return out;
+}
+
+QStringList storeLines(const log::Capture &capture)
+{
+    QStringList out;
+    for (const QString &line : capture.lines()) {
+        if (line.startsWith(QStringLiteral("[AppStore]")))
+            out << line;
+    }
+    return out;
+}
+
+std::optional<MusicRequest> requestTitled(const AppStore &store, const QString &title)
+{
+    for (const MusicRequest &request : store.requestStore()->requests()) {
+        if (request.title == title)
+            return request;
+    }
+    return std::nullopt;
+}
+
+bool hasStatus(const AppStore &store, const QString &title, RequestStatus status)
+{
+    const std::optional<MusicRequest> request = requestTitled(store, title);
+    return request && request->status == status;
+}
+
+// The service, a signed-out client pointed at it, and fakes for the neighbours.
+class AppStoreServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ServiceConfig config;
+        config.port = 0;
+        config.devMode = true;
+        m_service = std::make_unique<Service>(config);
+        QString error;
+        ASSERT_TRUE(m_service->start(&error)) << error.toStdString();
+        m_base = QStringLiteral("http://127.0.0.1:%1").arg(m_service->port());
+
+        AppSettings settings;
+        settings.developerModeEnabled = true;
+        settings.serverMode = ServerMode::dedicated;
+        settings.dedicatedServerURL = m_base;
+        settings.activeEventId = QString::fromLatin1(kEventId);
+        settings.djName = QStringLiteral("DJ Live");
+        settings.djPin = QStringLiteral("2580");
+        settings.notifyOnNewRequest = true;
+        settings.save(m_preferences.store());
+
+        m_client.setTokenSource(&m_auth);
+    }
+
+    AppStore &makeStore()
+    {
+        m_store = std::make_unique<AppStore>(AppStoreServices {m_events, m_auth, m_notifier, m_dj, m_cdj, m_cdjLog,
+                                                               m_contests, m_ads, m_overlay, m_preferences.store(),
+                                                               nullptr});
+        return *m_store;
+    }
+
+    void signIn(const QString &email)
+    {
+        ASSERT_TRUE(QCoro::waitFor(m_auth.sendOTP(email)));
+        const HttpReply code = call("GET", QUrl(m_base + QStringLiteral("/api/dev/otp?email=") + email));
+        ASSERT_EQ(code.status, 200);
+        QCoro::waitFor(m_auth.verifyOTP(email, code.json.value(QStringLiteral("code")).toString()));
+        ASSERT_EQ(m_auth.state(), webservice::AuthStore::State::Authenticated);
+    }
+
+    HttpReply guestRequest(const QString &title, const QString &device)
+    {
+        return call("POST", QUrl(m_base + QStringLiteral("/api/guest/events/%1/requests").arg(QString::fromLatin1(kEventId))),
+                    {{"title", title}, {"artist", "Guest Artist"}, {"guestName", "Mia"}, {"deviceId", device},
+                     {"sessionId", "session-" + device}});
+    }
+
+    jukora::test::TestPreferences m_preferences;
+    std::unique_ptr<Service> m_service;
+    QString m_base;
+    platform::MemorySecretBackend m_secrets;
+    webservice::KeychainService m_keychain {m_secrets};
+    webservice::UnavailableAppleSignIn m_apple;
+    webservice::APIClient m_client;
+    webservice::AuthStore m_auth {m_keychain, m_client, m_apple};
+    APIClientEventService m_events {m_client};
+    FakeNotifier m_notifier;
+    FakeDJManager m_dj;
+    FakeCDJLibrary m_cdj;
+    FakeCDJLog m_cdjLog;
+    FakeContests m_contests;
+    FakeAds m_ads;
+    FakeOverlay m_overlay;
+    std::unique_ptr<AppStore> m_store;
+};
+
+} // namespace
+
+TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
+{
+    signIn(QStringLiteral("dj@example.com"));
+    // The DJ's own event, created with the bearer token so that the DJ owns it.
+    const QByteArray created = QJsonDocument(QJsonObject {{"djName", "DJ Live"}, {"eventName", "Summer Party"},
+                                                          {"djPin", "2580"}, {"id", kEventId}})
+                                   .toJson();
+    ASSERT_TRUE(QCoro::waitFor(m_client.authorizedPost(QStringLiteral("/api/events"), created)));
+    SavedEvent saved;
+    saved.id = QString::fromLatin1(kEventId);
+    saved.eventName = QStringLiteral("Summer Party");
+    saved.djName = QStringLiteral("DJ Live");
+    SavedEvent::saveAll({saved}, m_preferences.store());
+
+    AppStore &store = makeStore();
+    log::Capture capture;
+    QCoro::waitFor(store.connectToEvent());
+
+    const QStringList lines = storeLines(capture);
+    const QStringList expectedStart {
+        "[AppStore] connectToEvent START for event: party-1",
+        "[AppStore] [0] health check…",
+        "[AppStore] [0] health OK",
+        "[AppStore] [0] auth via Bearer token",
+        "[AppStore] [0] WebSocket connecting…",
+        "[AppStore] [0] loading event data…",
+        "[AppStore] [0] event OK: Summer Party",
+        "[AppStore] [0] loading requests…",
+        "[AppStore] [0] requests OK: 0",
+        "[AppStore] [0] loading messages…",
+        "[AppStore] [0] messages OK: 0",
+        "[AppStore] [0] loading stats…",
+        "[AppStore] [0] stats OK",
+        "[AppStore] [0] event loaded, isActive=true",
+        "[AppStore] [0] loading tracks…",
+        "[AppStore] [0] tracks OK: 0",
+        "[AppStore] [0] preferences merged from server (activeDjSoftware=nil)",
+        "[AppStore] connectToEvent DONE ✓",
+        "[AppStore] about to configureBridges…",
+        "[AppStore] configureBridges done",
+    };
+    ASSERT_GE(lines.size(), expectedStart.size()) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.mid(0, expectedStart.size()), expectedStart) << lines.join('\n').toStdString();
+    for (const QString &line : lines)
+        std::cout << line.toStdString() << '\n';
+    EXPECT_TRUE(store.isAuthenticated());
+    EXPECT_FALSE(store.connectionError());
+    ASSERT_TRUE(store.event());
+    EXPECT_EQ(store.event()->eventName, QStringLiteral("Summer Party"));
+    ASSERT_TRUE(QTest::qWaitFor([&capture] { return capture.contains(QStringLiteral("DJ console joined event party-1")); }, 5000));
+    EXPECT_EQ(store.webSocket()->state(), ConnectionState::connected());
+
+    // Nothing confirmed yet.
+    EXPECT_EQ(QCoro::waitFor(store.exportConfirmedRequests()), std::optional<ExportFailure>(ExportError::noRequests()));
+
+    // Three guests ask for songs; each arrives live as "new-request".
+    ASSERT_EQ(guestRequest(QStringLiteral("First Song"), QStringLiteral("device-aaaa")).status, 201);
+    ASSERT_TRUE(QTest::qWaitFor([&store] { return store.requestStore()->requests().size() == 1; }, 5000));
+    ASSERT_EQ(m_notifier.posted.size(), 1);
+    EXPECT_EQ(m_notifier.posted.first().body, QStringLiteral("Guest Artist – First Song"));
+    ASSERT_EQ(guestRequest(QStringLiteral("Second Song"), QStringLiteral("device-bbbb")).status, 201);
+    ASSERT_EQ(guestRequest(QStringLiteral("Third Song"), QStringLiteral("device-cccc")).status, 201);
+    ASSERT_TRUE(QTest::qWaitFor([&store] { return store.requestStore()->requests().size() == 3; }, 5000));
+    EXPECT_EQ(store.knownRequestIds().size(), 3);
+    EXPECT_EQ(m_notifier.posted.size(), 3);
+
+    // Confirm and decline: the status goes to the service and comes back as "requests-updated".
+    QCoro::waitFor(store.confirmRequest(*requestTitled(store, QStringLiteral("First Song"))));
+    QCoro::waitFor(store.declineRequest(*requestTitled(store, QStringLiteral("Second Song"))));
+    EXPECT_FALSE(store.connectionError());
+    ASSERT_TRUE(QTest::qWaitFor([&store] {
+        return hasStatus(store, QStringLiteral("First Song"), RequestStatus::confirmed)
+            && hasStatus(store, QStringLiteral("Second Song"), RequestStatus::declined);
+    }, 5000));
+    EXPECT_TRUE(requestTitled(store, QStringLiteral("First Song"))->confirmedAt);
+    EXPECT_EQ(m_overlay.types().count(OverlayEventType::requestAccepted), 1);
+    EXPECT_TRUE(m_dj.calls.contains(QStringLiteral("addTrackToEventPlaylist %1")
+                                        .arg(requestTitled(store, QStringLiteral("First Song"))->id)));
+
+    // Export: refused while rekordbox runs for a rekordbox event, then done.
+    EventPreferences rekordbox;
+    rekordbox.activeDjSoftware = QStringLiteral("rekordbox");
+    saved.preferences = rekordbox;
+    SavedEvent::saveAll({saved}, m_preferences.store());
+    m_dj.rekordboxRunning = true;
+    EXPECT_EQ(QCoro::waitFor(store.exportConfirmedRequests()),
+              std::optional<ExportFailure>(ExportError::djSoftwareRunning(QStringLiteral("Rekordbox"))));
+    m_dj.rekordboxRunning = false;
+    EXPECT_EQ(QCoro::waitFor(store.exportConfirmedRequests()), std::nullopt);
+    const qint64 firstId = requestTitled(store, QStringLiteral("First Song"))->id;
+    EXPECT_EQ(store.exportedRequestIds(), QSet<qint64> {firstId});
+    EXPECT_EQ(m_preferences.store().bytes(QStringLiteral("exportedRequestIds_party-1")),
+              QByteArray("[") + QByteArray::number(firstId) + "]");
+
+    // A player reports the (library-less) requests' track as played: open and confirmed ones are marked.
+    m_cdj.rekordboxIds = {{0, QStringLiteral("4711")}};
+    store.handleCDJTrackPlayed(QStringLiteral("4711"));
+    ASSERT_TRUE(QTest::qWaitFor([&store] {
+        return hasStatus(store, QStringLiteral("First Song"), RequestStatus::played)
+            && hasStatus(store, QStringLiteral("Third Song"), RequestStatus::played);
+    }, 5000));
+    EXPECT_TRUE(hasStatus(store, QStringLiteral("Second Song"), RequestStatus::declined));
+
+    // The DJ changes the vote-only preferences elsewhere; the change comes back and is kept locally.
+    EventPreferences changed = EventPreferences::defaults();
+    changed.eventName = QStringLiteral("Summer Party");
+    changed.voteOnlyMode = true;
+    changed.voteOnlyThreshold = 5;
+    ASSERT_TRUE(QCoro::waitFor(m_client.updatePreferences(changed)));
+    ASSERT_TRUE(QTest::qWaitFor([this] {
+        const QList<SavedEvent> events = SavedEvent::loadAll(m_preferences.store());
+        return !events.isEmpty() && events.first().preferences && events.first().preferences->voteOnlyMode;
+    }, 5000));
+    const EventPreferences kept = *SavedEvent::loadAll(m_preferences.store()).first().preferences;
+    EXPECT_EQ(kept.voteOnlyThreshold, 5);
+    EXPECT_EQ(kept.activeDjSoftware, QStringLiteral("rekordbox"));
+
+    store.disconnectFromEvent();
+    EXPECT_EQ(store.webSocket()->state(), ConnectionState::disconnected());
+}
+
+TEST_F(AppStoreServiceTest, LostEventIsRecreatedAndJoined)
+{
+    SavedEvent saved;
+    saved.id = QString::fromLatin1(kEventId);
+    saved.eventName = QStringLiteral("Kept Locally");
+    saved.djName = QStringLiteral("DJ Saved");
+    EventPreferences preferences;
+    preferences.welcomeMessage = QStringLiteral("Welcome back");
+    saved.preferences = preferences;
+    SavedEvent::saveAll({saved}, m_preferences.store());
+
+    // Signed in, but the service has lost the event (a fresh database).
+    signIn(QStringLiteral("dj2@example.com"));
+    AppStore &store = makeStore();
+    log::Capture capture;
+    QCoro::waitFor(store.connectToEvent());
+
+    const QStringList lines = storeLines(capture);
+    for (const QString &line : lines)
+        std::cout << line.toStdString() << '\n';
+    EXPECT_TRUE(lines.contains(QStringLiteral("[AppStore] [0] event not found on server, re-creating…")));
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("[AppStore] [0] re-creating with djName=DJ Saved, eventName=Kept Locally, id=party-1")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("[AppStore] [0] event re-created OK")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("[AppStore] [0] event OK: Kept Locally")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("[AppStore] connectToEvent DONE ✓")));
+    ASSERT_TRUE(store.event());
+    EXPECT_EQ(store.event()->djName, QStringLiteral("DJ Saved"));
+
+    // The live channel joins the event once it exists again, and guests' requests arrive.
+    ASSERT_TRUE(QTest::qWaitFor([&capture] { return capture.contains(QStringLiteral("DJ console joined event party-1")); }, 5000));
+    ASSERT_EQ(guestRequest(QStringLiteral("Back Again"), QStringLiteral("device-dddd")).status, 201);
+    EXPECT_TRUE(QTest::qWaitFor([&store] { return store.requestStore()->requests().size() == 1; }, 5000));
+
+    // The re-created event answers to the DJ PIN of the settings.
+    const HttpReply pin = call("POST", QUrl(m_base + QStringLiteral("/api/events/party-1/dj-auth")), {{"pin", "2580"}});
+    EXPECT_EQ(pin.status, 200);
+    EXPECT_TRUE(pin.json.value(QStringLiteral("success")).toBool());
+}
