@@ -22,18 +22,6 @@ bool validEventId(const QString &id)
     return shape.match(id).hasMatch();
 }
 
-QString newEventId(Database &db)
-{
-    static const char kAlphabet[] = "abcdefghjkmnpqrstuvwxyz23456789";
-    for (;;) {
-        QString id;
-        for (int i = 0; i < 8; ++i)
-            id.append(QLatin1Char(kAlphabet[QRandomGenerator::system()->bounded(int(sizeof(kAlphabet) - 1))]));
-        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM events WHERE id = ?"), {id}).toInt() == 0)
-            return id;
-    }
-}
-
 QString likePattern(const QString &text)
 {
     QString escaped = text;
@@ -590,4 +578,16 @@ HttpResponse EventRoutes::djProfile(HttpRequest &request)
     if (!row->value("last_login").isNull())
         o.insert("lastLogin", row->value("last_login").toString());
     return HttpResponse::json(o);
+}
+
+QString newEventId(Database &db)
+{
+    static const char kAlphabet[] = "abcdefghjkmnpqrstuvwxyz23456789";
+    for (;;) {
+        QString id;
+        for (int i = 0; i < 8; ++i)
+            id.append(QLatin1Char(kAlphabet[QRandomGenerator::system()->bounded(int(sizeof(kAlphabet) - 1))]));
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM events WHERE id = ?"), {id}).toInt() == 0)
+            return id;
+    }
 }

@@ -4,8 +4,12 @@
 #include "HttpResponse.h"
 #include "RateLimiter.h"
 
+class Database;
 class Router;
 class ServiceContext;
+
+// A fresh, unused event id: 8 characters that are easy to read out and type.
+QString newEventId(Database &db);
 
 // Events and what the DJ does during one: health, event creation and PIN
 // check, the open reads of an event, request and message handling,

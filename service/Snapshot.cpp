@@ -1,6 +1,7 @@
 #include "Snapshot.h"
 
 #include "Database.h"
+#include "EventRoutes.h"
 #include "JsonInput.h"
 #include "Wire.h"
 
@@ -46,18 +47,6 @@ QVariant value(const QJsonObject &o, const QString &key)
     if (v.isBool())
         return v.toBool() ? 1 : 0;
     return v.toString();
-}
-
-QString newEventId(Database &db)
-{
-    static const char kAlphabet[] = "abcdefghjkmnpqrstuvwxyz23456789";
-    for (;;) {
-        QString id;
-        for (int i = 0; i < 8; ++i)
-            id.append(QLatin1Char(kAlphabet[QRandomGenerator::system()->bounded(int(sizeof(kAlphabet) - 1))]));
-        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM events WHERE id = ?"), {id}).toInt() == 0)
-            return id;
-    }
 }
 
 QJsonArray rowsArray(Database &db, const QString &sql, const QVariantList &binds, const QStringList &skip = {})

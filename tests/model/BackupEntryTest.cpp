@@ -1,19 +1,10 @@
 #include "model/BackupEntry.h"
 
+#include "DecodeOutcome.h"
+
 #include <gtest/gtest.h>
 
 using namespace jukora;
-
-namespace {
-
-template <typename T>
-QString outcome(const QByteArray &json)
-{
-    const auto r = json::decode<T>(json);
-    return r.ok() ? QStringLiteral("ok") : r.error().path;
-}
-
-} // namespace
 
 TEST(Backup, ListReply)
 {
@@ -35,18 +26,18 @@ TEST(Backup, ListReply)
         QString expected;
     };
     const Case cases[] = {
-        {"without maxBackups", outcome<BackupListResponse>(R"({"backups":[]})"), QStringLiteral("maxBackups")},
-        {"without backups", outcome<BackupListResponse>(R"({"maxBackups":5})"), QStringLiteral("backups")},
-        {"backup without id", outcome<BackupListResponse>(R"({"maxBackups":5,"backups":[{"reason":"x"}]})"),
+        {"without maxBackups", test::decodeOutcome<BackupListResponse>(R"({"backups":[]})"), QStringLiteral("maxBackups")},
+        {"without backups", test::decodeOutcome<BackupListResponse>(R"({"maxBackups":5})"), QStringLiteral("backups")},
+        {"backup without id", test::decodeOutcome<BackupListResponse>(R"({"maxBackups":5,"backups":[{"reason":"x"}]})"),
          QStringLiteral("backups[0].id")},
         {"count that is no integer",
-         outcome<BackupListResponse>(R"({"maxBackups":5,"backups":[{"id":1,"data_counts":{"events":"2"}}]})"),
+         test::decodeOutcome<BackupListResponse>(R"({"maxBackups":5,"backups":[{"id":1,"data_counts":{"events":"2"}}]})"),
          QStringLiteral("backups[0].data_counts.events")},
-        {"create without backup", outcome<BackupCreateResponse>(R"({"success":true})"), QStringLiteral("ok")},
-        {"create without success", outcome<BackupCreateResponse>(R"({"backup":{}})"), QStringLiteral("success")},
-        {"restore reply may be empty", outcome<GenericSuccessResponse>(R"({})"), QStringLiteral("ok")},
-        {"restore message as number", outcome<GenericSuccessResponse>(R"({"message":1})"), QStringLiteral("message")},
-        {"migration counts", outcome<MigrationResponse>(R"({"counts":{"events":1},"mode":"merge"})"),
+        {"create without backup", test::decodeOutcome<BackupCreateResponse>(R"({"success":true})"), QStringLiteral("ok")},
+        {"create without success", test::decodeOutcome<BackupCreateResponse>(R"({"backup":{}})"), QStringLiteral("success")},
+        {"restore reply may be empty", test::decodeOutcome<GenericSuccessResponse>(R"({})"), QStringLiteral("ok")},
+        {"restore message as number", test::decodeOutcome<GenericSuccessResponse>(R"({"message":1})"), QStringLiteral("message")},
+        {"migration counts", test::decodeOutcome<MigrationResponse>(R"({"counts":{"events":1},"mode":"merge"})"),
          QStringLiteral("ok")},
     };
     for (const Case &c : cases)

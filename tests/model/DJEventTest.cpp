@@ -1,19 +1,10 @@
 #include "model/DJEvent.h"
 
+#include "DecodeOutcome.h"
+
 #include <gtest/gtest.h>
 
 using namespace jukora;
-
-namespace {
-
-template <typename T>
-QString outcome(const QByteArray &json)
-{
-    const auto r = json::decode<T>(json);
-    return r.ok() ? QStringLiteral("ok") : r.error().path;
-}
-
-} // namespace
 
 TEST(DJEvent, MinimalObjectAndIsActiveTable)
 {
@@ -40,12 +31,12 @@ TEST(DJEvent, MinimalObjectAndIsActiveTable)
 TEST(DJEvent, StrictFields)
 {
     const QString ok = QStringLiteral("ok");
-    EXPECT_EQ(outcome<DJEvent>(R"({"id":"e","nowPlaying":null})"), ok);
-    EXPECT_EQ(outcome<DJEvent>(R"({"id":"e","nowPlaying":{"track_title":"t","track_artist":"a"}})"),
+    EXPECT_EQ(test::decodeOutcome<DJEvent>(R"({"id":"e","nowPlaying":null})"), ok);
+    EXPECT_EQ(test::decodeOutcome<DJEvent>(R"({"id":"e","nowPlaying":{"track_title":"t","track_artist":"a"}})"),
               QStringLiteral("nowPlaying.updated_at"));
-    EXPECT_EQ(outcome<DJEvent>(R"({"id":"e","guestCount":"12"})"), QStringLiteral("guestCount"));
-    EXPECT_EQ(outcome<DJEvent>(R"({"id":7})"), QStringLiteral("id"));
-    EXPECT_EQ(outcome<DJEvent>(R"({"dj_name":"x"})"), QStringLiteral("id"));
+    EXPECT_EQ(test::decodeOutcome<DJEvent>(R"({"id":"e","guestCount":"12"})"), QStringLiteral("guestCount"));
+    EXPECT_EQ(test::decodeOutcome<DJEvent>(R"({"id":7})"), QStringLiteral("id"));
+    EXPECT_EQ(test::decodeOutcome<DJEvent>(R"({"dj_name":"x"})"), QStringLiteral("id"));
 
     const auto full = json::decode<DJEvent>(
         R"({"id":"e","dj_name":"D","event_name":"E","is_active":1,"guestCount":40,)"
@@ -68,7 +59,7 @@ TEST(EventStats, DefaultsAndTypes)
     EXPECT_EQ(*empty, EventStats::empty());
     EXPECT_EQ(EventStats::empty().guestHidden, 0);
     EXPECT_EQ(&EventStats::empty(), &EventStats::empty());
-    EXPECT_EQ(outcome<EventStats>(R"({"pending_count":"3"})"), QStringLiteral("pending_count"));
+    EXPECT_EQ(test::decodeOutcome<EventStats>(R"({"pending_count":"3"})"), QStringLiteral("pending_count"));
 
     const auto some = json::decode<EventStats>(R"({"played_count":4,"guest_idle":2,"guest_count":null})");
     ASSERT_TRUE(some.ok());
@@ -86,19 +77,19 @@ TEST(EventRecords, SmallReplies)
     };
     const QString ok = QStringLiteral("ok");
     const Case cases[] = {
-        {"auth refused without names", outcome<DJAuthResponse>(R"({"success":false})"), ok},
-        {"auth without success", outcome<DJAuthResponse>(R"({"eventName":"E"})"), QStringLiteral("success")},
-        {"auth success as integer", outcome<DJAuthResponse>(R"({"success":1})"), QStringLiteral("success")},
-        {"create without djName", outcome<CreateEventResponse>(R"({"id":"e","eventName":"E"})"),
+        {"auth refused without names", test::decodeOutcome<DJAuthResponse>(R"({"success":false})"), ok},
+        {"auth without success", test::decodeOutcome<DJAuthResponse>(R"({"eventName":"E"})"), QStringLiteral("success")},
+        {"auth success as integer", test::decodeOutcome<DJAuthResponse>(R"({"success":1})"), QStringLiteral("success")},
+        {"create without djName", test::decodeOutcome<CreateEventResponse>(R"({"id":"e","eventName":"E"})"),
          QStringLiteral("djName")},
-        {"create complete", outcome<CreateEventResponse>(R"({"id":"e","djName":"D","eventName":"E"})"), ok},
-        {"events empty", outcome<DJEventsResponse>(R"({"events":[]})"), ok},
-        {"events missing", outcome<DJEventsResponse>(R"({})"), QStringLiteral("events")},
-        {"event without id", outcome<DJEventsResponse>(R"({"events":[{"id":"a"},{"event_name":"b"}]})"),
+        {"create complete", test::decodeOutcome<CreateEventResponse>(R"({"id":"e","djName":"D","eventName":"E"})"), ok},
+        {"events empty", test::decodeOutcome<DJEventsResponse>(R"({"events":[]})"), ok},
+        {"events missing", test::decodeOutcome<DJEventsResponse>(R"({})"), QStringLiteral("events")},
+        {"event without id", test::decodeOutcome<DJEventsResponse>(R"({"events":[{"id":"a"},{"event_name":"b"}]})"),
          QStringLiteral("events[1].id")},
-        {"stats empty", outcome<AllEventStatsResponse>(R"({"events":[]})"), ok},
-        {"stats missing", outcome<AllEventStatsResponse>(R"({"evts":[]})"), QStringLiteral("events")},
-        {"stats without eventId", outcome<AllEventStatsResponse>(R"({"events":[{"eventName":"x"}]})"),
+        {"stats empty", test::decodeOutcome<AllEventStatsResponse>(R"({"events":[]})"), ok},
+        {"stats missing", test::decodeOutcome<AllEventStatsResponse>(R"({"evts":[]})"), QStringLiteral("events")},
+        {"stats without eventId", test::decodeOutcome<AllEventStatsResponse>(R"({"events":[{"eventName":"x"}]})"),
          QStringLiteral("events[0].eventId")},
     };
     for (const Case &c : cases)

@@ -1,19 +1,10 @@
 #include "model/DJLibrary.h"
 
+#include "DecodeOutcome.h"
+
 #include <gtest/gtest.h>
 
 using namespace jukora;
-
-namespace {
-
-template <typename T>
-QString outcome(const QByteArray &json)
-{
-    const auto r = json::decode<T>(json);
-    return r.ok() ? QStringLiteral("ok") : r.error().path;
-}
-
-} // namespace
 
 TEST(ServerPlaylist, MinimalObjectTakesDefaults)
 {
@@ -55,7 +46,7 @@ TEST(ServerPlaylist, OriginRule)
         EXPECT_EQ(p->sourcePlaylistId, QString::fromUtf8(c.sourcePlaylistId)) << c.name;
         EXPECT_FALSE(p->toJson().contains(QStringLiteral("rekordbox_playlist_id"))) << c.name;
     }
-    EXPECT_EQ(outcome<ServerPlaylist>(R"({"id":1,"rekordbox_playlist_id":42})"),
+    EXPECT_EQ(test::decodeOutcome<ServerPlaylist>(R"({"id":1,"rekordbox_playlist_id":42})"),
               QStringLiteral("rekordbox_playlist_id"));
 }
 
@@ -85,20 +76,20 @@ TEST(LibraryRecords, WholeReplyFailsOnOneBadPart)
     };
     const QString ok = QStringLiteral("ok");
     const Case cases[] = {
-        {"library list", outcome<LibrariesResponse>(R"({"libraries":[{"id":1,"name":"Main","track_count":20}]})"), ok},
-        {"library without track_count", outcome<LibrariesResponse>(R"({"libraries":[{"id":1,"name":"Main"}]})"),
+        {"library list", test::decodeOutcome<LibrariesResponse>(R"({"libraries":[{"id":1,"name":"Main","track_count":20}]})"), ok},
+        {"library without track_count", test::decodeOutcome<LibrariesResponse>(R"({"libraries":[{"id":1,"name":"Main"}]})"),
          QStringLiteral("libraries[0].track_count")},
-        {"playlist list", outcome<PlaylistsResponse>(R"({"playlists":[{"id":1},{"id":2,"track_count":null}]})"), ok},
+        {"playlist list", test::decodeOutcome<PlaylistsResponse>(R"({"playlists":[{"id":1},{"id":2,"track_count":null}]})"), ok},
         {"playlist with a bad track",
-         outcome<PlaylistsResponse>(R"({"playlists":[{"id":1,"tracks":[{"id":1,"title":"t","artist":2}]}]})"),
+         test::decodeOutcome<PlaylistsResponse>(R"({"playlists":[{"id":1,"tracks":[{"id":1,"title":"t","artist":2}]}]})"),
          QStringLiteral("playlists[0].tracks[0].artist")},
-        {"playlist name as number", outcome<PlaylistsResponse>(R"({"playlists":[{"id":1,"name":5}]})"),
+        {"playlist name as number", test::decodeOutcome<PlaylistsResponse>(R"({"playlists":[{"id":1,"name":5}]})"),
          QStringLiteral("playlists[0].name")},
-        {"created without playlist", outcome<CreatePlaylistResponse>(R"({"success":true})"),
+        {"created without playlist", test::decodeOutcome<CreatePlaylistResponse>(R"({"success":true})"),
          QStringLiteral("playlist")},
-        {"created payload without name", outcome<CreatePlaylistResponse>(R"({"playlist":{"id":4}})"),
+        {"created payload without name", test::decodeOutcome<CreatePlaylistResponse>(R"({"playlist":{"id":4}})"),
          QStringLiteral("playlist.name")},
-        {"upload without imported", outcome<ImportTracksResponse>(R"({"library_id":3})"), QStringLiteral("imported")},
+        {"upload without imported", test::decodeOutcome<ImportTracksResponse>(R"({"library_id":3})"), QStringLiteral("imported")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.outcome, c.expected) << c.name;

@@ -1,19 +1,10 @@
 #include "model/DJProfile.h"
 
+#include "DecodeOutcome.h"
+
 #include <gtest/gtest.h>
 
 using namespace jukora;
-
-namespace {
-
-template <typename T>
-QString outcome(const QByteArray &json)
-{
-    const auto r = json::decode<T>(json);
-    return r.ok() ? QStringLiteral("ok") : r.error().path;
-}
-
-} // namespace
 
 TEST(DJProfileEntry, EmptyObjectTakesDefaults)
 {
@@ -63,13 +54,13 @@ TEST(DJProfileEntry, NestedDefaultsApplyPerKey)
 
 TEST(DJProfileEntry, WrongTypesFailTheReply)
 {
-    EXPECT_EQ(outcome<DJProfileEntry>(R"({"id":"7"})"), QStringLiteral("id"));
-    EXPECT_EQ(outcome<DJProfilesResponse>(R"({"profiles":[{},{"id":"7"}]})"), QStringLiteral("profiles[1].id"));
-    EXPECT_EQ(outcome<DJProfilesResponse>(R"({"profiles":[{"socials":{"youtube":1}}]})"),
+    EXPECT_EQ(test::decodeOutcome<DJProfileEntry>(R"({"id":"7"})"), QStringLiteral("id"));
+    EXPECT_EQ(test::decodeOutcome<DJProfilesResponse>(R"({"profiles":[{},{"id":"7"}]})"), QStringLiteral("profiles[1].id"));
+    EXPECT_EQ(test::decodeOutcome<DJProfilesResponse>(R"({"profiles":[{"socials":{"youtube":1}}]})"),
               QStringLiteral("profiles[0].socials.youtube"));
-    EXPECT_EQ(outcome<DJProfilesResponse>(R"({})"), QStringLiteral("profiles"));
-    EXPECT_EQ(outcome<DJProfileResponse>(R"({"profiles":{}})"), QStringLiteral("profile"));
-    EXPECT_EQ(outcome<DJProfileResponse>(R"({"profile":{}})"), QStringLiteral("ok"));
+    EXPECT_EQ(test::decodeOutcome<DJProfilesResponse>(R"({})"), QStringLiteral("profiles"));
+    EXPECT_EQ(test::decodeOutcome<DJProfileResponse>(R"({"profiles":{}})"), QStringLiteral("profile"));
+    EXPECT_EQ(test::decodeOutcome<DJProfileResponse>(R"({"profile":{}})"), QStringLiteral("ok"));
 }
 
 TEST(DJProfileEntry, RoundTrip)
@@ -95,6 +86,6 @@ TEST(DJProfile, OnlyUuidIsRequired)
     DJProfile expected;
     expected.uuid = QStringLiteral("u-1");
     EXPECT_EQ(*p, expected);
-    EXPECT_EQ(outcome<DJProfile>(R"({"email":"a@b"})"), QStringLiteral("uuid"));
-    EXPECT_EQ(outcome<DJProfile>(R"({"uuid":"u","email":5})"), QStringLiteral("email"));
+    EXPECT_EQ(test::decodeOutcome<DJProfile>(R"({"email":"a@b"})"), QStringLiteral("uuid"));
+    EXPECT_EQ(test::decodeOutcome<DJProfile>(R"({"uuid":"u","email":5})"), QStringLiteral("email"));
 }
