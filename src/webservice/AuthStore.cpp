@@ -104,10 +104,11 @@ void AuthStore::setDjUuid(std::optional<QString> uuid)
     Q_EMIT djUuidChanged();
 }
 
-void AuthStore::setAccessTokenFor(std::optional<QString> token, ServerMode slot)
+void AuthStore::setAccessTokenFor(std::optional<QString> token, ServerMode slot, QString server)
 {
     m_accessToken = std::move(token);
     m_accessTokenSlot = slot;
+    m_accessTokenServer = std::move(server);
     m_accessTokenIsLocal = false;
 }
 
@@ -126,8 +127,26 @@ AuthStore::SlotKeys AuthStore::keysFor(ServerMode slot)
     return {key(kRefreshTokenProd), key(kDJUuidProd)};
 }
 
+bool AuthStore::copiesBelongToCurrentServer(ServerMode slot) const
+{
+    if (slot != ServerMode::dedicated)
+        return true;
+    return m_keychain.read(key(kDedicatedServer)) == ServerTarget::current().baseUrl;
+}
+
+void AuthStore::saveCopies(ServerMode slot, const QString &refreshToken, const QString &djUuid)
+{
+    const SlotKeys keys = keysFor(slot);
+    m_keychain.save(refreshToken, keys.refreshToken);
+    m_keychain.save(djUuid, keys.djUuid);
+    if (slot == ServerMode::dedicated)
+        m_keychain.save(ServerTarget::current().baseUrl, key(kDedicatedServer));
+}
+
 std::optional<QString> AuthStore::activeRefreshTokenFor(ServerMode slot) const
 {
+    if (!copiesBelongToCurrentServer(slot))
+        return std::nullopt;
     const std::optional<QString> active = m_keychain.read(key(kRefreshToken));
     if (!active)
         return std::nullopt;
@@ -141,7 +160,8 @@ std::optional<QString> AuthStore::bearerTokenForCurrentServer() const
 {
     if (!m_accessToken)
         return std::nullopt;
-    if (m_accessTokenIsLocal || m_accessTokenSlot == ServerTarget::current().tokenSlot)
+    const ServerTarget target = ServerTarget::current();
+    if (m_accessTokenIsLocal || (m_accessTokenSlot == target.tokenSlot && m_accessTokenServer == target.baseUrl))
         return m_accessToken;
     return std::nullopt;
 }
@@ -154,14 +174,13 @@ std::optional<QString> AuthStore::refreshTokenForCurrentServer() const
 void AuthStore::setAccessToken(const QString &token)
 {
     // A renewal exchanged the refresh token of the current server.
-    setAccessTokenFor(token, ServerTarget::current().tokenSlot);
+    const ServerTarget target = ServerTarget::current();
+    setAccessTokenFor(token, target.tokenSlot, target.baseUrl);
 }
 
 void AuthStore::saveServerModeTokens(const QString &refreshToken, const QString &djUuid)
 {
-    const SlotKeys keys = keysFor(ServerTarget::current().tokenSlot);
-    m_keychain.save(refreshToken, keys.refreshToken);
-    m_keychain.save(djUuid, keys.djUuid);
+    saveCopies(ServerTarget::current().tokenSlot, refreshToken, djUuid);
 }
 
 // ---- Restore at launch ------------------------------------------------------
@@ -232,7 +251,7 @@ QCoro::Task<> AuthStore::restoreOTPSession(QString refreshToken)
         clearSession();
         co_return;
     }
-    setAccessTokenFor(*exchanged, target.tokenSlot);
+    setAccessTokenFor(*exchanged, target.tokenSlot, target.baseUrl);
     setDjUuid(m_keychain.read(key(kDJUuid)));
     setState(State::Authenticated);
     log(QStringLiteral("restoreOTPSession: SUCCESS, fetching role..."));
@@ -315,11 +334,9 @@ QCoro::Task<> AuthStore::verifyOTP(QString email, QString code)
     m_keychain.save(answer.djUuid, key(kDJUuid));
     m_keychain.save(QStringLiteral("otp"), key(kLoginMethod));
     // The copies belong to the server that issued the tokens.
-    const SlotKeys keys = keysFor(target.tokenSlot);
-    m_keychain.save(answer.refreshToken, keys.refreshToken);
-    m_keychain.save(answer.djUuid, keys.djUuid);
+    saveCopies(target.tokenSlot, answer.refreshToken, answer.djUuid);
 
-    setAccessTokenFor(answer.accessToken, target.tokenSlot);
+    setAccessTokenFor(answer.accessToken, target.tokenSlot, target.baseUrl);
     setDjUuid(answer.djUuid);
     setState(State::Authenticated);
 
@@ -351,6 +368,10 @@ QCoro::Task<> AuthStore::fetchRole()
 QCoro::Task<bool> AuthStore::switchServerMode()
 {
     const ServerTarget target = ServerTarget::current();
+    if (!copiesBelongToCurrentServer(target.tokenSlot)) {
+        log(QStringLiteral("Stored server token belongs to another dedicated address; not sent"));
+        co_return false;
+    }
     const SlotKeys keys = keysFor(target.tokenSlot);
     const std::optional<QString> token = m_keychain.read(keys.refreshToken);
     if (!token || token->isEmpty())
@@ -368,7 +389,7 @@ QCoro::Task<bool> AuthStore::switchServerMode()
     // The copies only ever hold code sign-ins; an earlier Apple session must
     // not make the next launch read this token as an Apple one.
     m_keychain.save(QStringLiteral("otp"), key(kLoginMethod));
-    setAccessTokenFor(*exchanged, target.tokenSlot);
+    setAccessTokenFor(*exchanged, target.tokenSlot, target.baseUrl);
     setDjUuid(uuid);
     setState(State::Authenticated);
     co_await fetchRole();
@@ -393,6 +414,7 @@ QCoro::Task<> AuthStore::logout()
         m_keychain.remove(keys.refreshToken);
         m_keychain.remove(keys.djUuid);
     }
+    m_keychain.remove(key(kDedicatedServer));
 
     AppSettings settings = AppSettings::load();
     if (settings.developerModeEnabled) {

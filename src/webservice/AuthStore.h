@@ -63,6 +63,9 @@ public:
     static constexpr auto kDJUuidProd = "djUuid_production";
     static constexpr auto kDJUuidDev = "djUuid_development";
     static constexpr auto kDJUuidDedicated = "djUuid_dedicated";
+    // The address that issued the dedicated copies: a typed address can change,
+    // and the copies must never be sent to another one.
+    static constexpr auto kDedicatedServer = "tokenServer_dedicated";
 
     AuthStore(KeychainService &keychain, APIClient &api, AppleSignInProvider &apple, QObject *parent = nullptr);
     ~AuthStore() override;
@@ -125,6 +128,9 @@ private:
     static SlotKeys keysFor(ServerMode slot);
     // The active refresh token when it belongs to `slot` (equals its copy).
     std::optional<QString> activeRefreshTokenFor(ServerMode slot) const;
+    // Whether the copies of `slot` were issued by the server requests go to now.
+    bool copiesBelongToCurrentServer(ServerMode slot) const;
+    void saveCopies(ServerMode slot, const QString &refreshToken, const QString &djUuid);
 
     QString errorText() const { return m_errorMessage.value_or(QString()); }
     void setErrorText(const QString &text) { setErrorMessage(text.isEmpty() ? std::nullopt : std::optional<QString>(text)); }
@@ -134,7 +140,7 @@ private:
     void setBusy(bool busy);
     void setUserRole(const QString &role);
     void setDjUuid(std::optional<QString> uuid);
-    void setAccessTokenFor(std::optional<QString> token, ServerMode slot);
+    void setAccessTokenFor(std::optional<QString> token, ServerMode slot, QString server);
 
     KeychainService &m_keychain;
     APIClient &m_api;
@@ -145,6 +151,7 @@ private:
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_accessToken;
     ServerMode m_accessTokenSlot = ServerMode::production;  // the server that issued m_accessToken
+    QString m_accessTokenServer;                            // and its address
     bool m_accessTokenIsLocal = false;                      // an Apple session's own token
     std::optional<QString> m_djUuid;
     QString m_userRole = QStringLiteral("user");

@@ -50,6 +50,7 @@ protected:
         setItem(AuthStore::kDJUuid, QStringLiteral("dj-1"));
         setItem(AuthStore::kRefreshTokenDedicated, token);
         setItem(AuthStore::kDJUuidDedicated, QStringLiteral("dj-1"));
+        setItem(AuthStore::kDedicatedServer, server.baseUrl());
     }
 
     test::TestPreferences preferences;
@@ -280,6 +281,7 @@ TEST_F(AuthStoreTest, SwitchingServersUsesEachServersOwnCopy)
     setItem(AuthStore::kDJUuidProd, QStringLiteral("dj-prod"));
     setItem(AuthStore::kRefreshTokenDedicated, QStringLiteral("ded-rt"));
     setItem(AuthStore::kDJUuidDedicated, QStringLiteral("dj-ded"));
+    setItem(AuthStore::kDedicatedServer, server.baseUrl());
     setItem(AuthStore::kLoginMethod, QStringLiteral("apple"));
 
     // Before the switch the production token is not offered to this server.
@@ -313,6 +315,31 @@ TEST_F(AuthStoreTest, SwitchingServersUsesEachServersOwnCopy)
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_EQ(auth.state(), AuthStore::State::Authenticated);
     EXPECT_EQ(item(AuthStore::kRefreshToken), QStringLiteral("ded-rt"));
+}
+
+TEST_F(AuthStoreTest, DedicatedCopyIsNeverSentToANewlyTypedAddress)
+{
+    // Signed in by code on the dedicated address; then the DJ types another one.
+    server.reply("POST", "/api/auth/otp/verify",
+                 {200, R"({"success":true,"djUuid":"dj-1","accessToken":"at-1","refreshToken":"rt-1"})"});
+    run(auth.verifyOTP(QStringLiteral("dj@example.com"), QStringLiteral("123456")));
+    ASSERT_EQ(auth.state(), AuthStore::State::Authenticated);
+    EXPECT_EQ(item(AuthStore::kDedicatedServer), server.baseUrl());
+    EXPECT_EQ(auth.bearerTokenForCurrentServer(), QStringLiteral("at-1"));
+
+    FakeHttpServer other;
+    other.reply("POST", "/api/auth/refresh", {200, R"({"accessToken":"stolen"})"});
+    test::pointSettingsAt(other.baseUrl());
+    EXPECT_EQ(auth.bearerTokenForCurrentServer(), std::nullopt);
+    EXPECT_EQ(auth.refreshTokenForCurrentServer(), std::nullopt);
+    EXPECT_FALSE(run(auth.switchServerMode()));
+    run(auth.restoreSession());
+    EXPECT_TRUE(other.requests().isEmpty());
+
+    // Back on the address that issued it, the copy is used again.
+    test::pointSettingsAt(server.baseUrl());
+    setItem(AuthStore::kRefreshToken, QStringLiteral("rt-1"));
+    EXPECT_EQ(auth.refreshTokenForCurrentServer(), QStringLiteral("rt-1"));
 }
 
 TEST_F(AuthStoreTest, FailedSwitchChangesNothing)
