@@ -32,5 +32,8 @@ function(jukora_add_test name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen\\;JUKORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${ARG_PROPERTIES})
+    # Two single-valued properties: a list in one of them is split apart on
+    # its way through the discovery script and loses its second entry.
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               ENVIRONMENT_MODIFICATION "JUKORA_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}" ${ARG_PROPERTIES})
 endfunction()

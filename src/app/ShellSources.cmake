@@ -14,7 +14,14 @@ set(JUKORA_SHELL_SOURCES
     ImageDropZone.h ImageDropZone.cpp
     JKDragHelper.h JKDragHelper.cpp
     ContentView.h ContentView.cpp ContentViewStores.cpp
-    SidebarView.h SidebarView.cpp)
+    SidebarView.h SidebarView.cpp
+    WindowActions.h
+    MainView.h MainView.cpp
+    SidebarHeaderView.h SidebarHeaderView.cpp
+    GuideMiniBadge.h GuideMiniBadge.cpp
+    OnboardingGuidePanel.h OnboardingGuidePanel.cpp
+    GuideWelcomeSheet.h
+    JukoraApp.h JukoraApp.cpp)
 set(JUKORA_SHELL_QML
     Theme.qml
     SymbolImage.qml
@@ -25,13 +32,17 @@ set(JUKORA_SHELL_QML
     EmojiPickerView.qml
     SplashScreenView.qml
     FloatingParticlesView.qml
-    ImageDropZone.qml)
+    ImageDropZone.qml
+    ScreenPlaceholder.qml
+    ContentView.qml
+    MainView.qml
+    SidebarView.qml
+    SidebarHeaderView.qml
+    GuideMiniBadge.qml
+    OnboardingGuidePanel.qml
+    GuideWelcomeSheet.qml
+    CompactWindow.qml)
 set_source_files_properties(Theme.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 set(JUKORA_SHELL_IMAGES
     ${PROJECT_SOURCE_DIR}/resources/images/JukoraIcon.png
     ${PROJECT_SOURCE_DIR}/resources/images/JukoraLogoBig.png)
-# Link with: jukora_live jukora_webservice Qt6::Network QCoro6::Network, and
-# qt_add_resources(jukora_app jukora_images PREFIX /jukora/images
-#   BASE ${PROJECT_SOURCE_DIR}/resources/images FILES ${JUKORA_SHELL_IMAGES})
-# Tests: tests/app/{SymbolIcons,OnboardingGuideManager,DemoDataManager,Components,
-#   ImageDropZone,ContentView,SidebarView,QmlFiles}Test.cpp with tests/live/ManualScheduler.cpp.

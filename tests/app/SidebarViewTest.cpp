@@ -32,7 +32,7 @@ TEST(SidebarView, RowsAndBadgesByEventState)
     const auto offline = SidebarView::sectionsFor(false, 5, 3, std::nullopt);
     ASSERT_EQ(offline.size(), 5);
     EXPECT_EQ(offline[0].rows.size(), 1); // the dashboard only
-    EXPECT_EQ(destinations(offline).size(), 15);
+    EXPECT_EQ(destinations(offline).size(), 14); // no requests, messages or qrCode
     EXPECT_FALSE(destinations(offline).contains(QStringLiteral("qrCode")));
     EXPECT_TRUE(offline[4].title.isEmpty());
     EXPECT_EQ(offline[4].rows.first().destination, QStringLiteral("settings"));
@@ -43,7 +43,7 @@ TEST(SidebarView, RowsAndBadgesByEventState)
     EXPECT_EQ(online[0].rows[1].badgeColor, QStringLiteral("red"));
     EXPECT_EQ(online[0].rows[2].badge, 0);
     EXPECT_EQ(online[0].rows[2].badgeColor, QStringLiteral("orange"));
-    EXPECT_EQ(destinations(online).size(), 17 - 1 + 0); // every destination but qrCode
+    EXPECT_EQ(destinations(online).size(), 16); // every destination but qrCode
 }
 
 TEST(SidebarView, GlowFollowsTheGuideWhereARowCanGlow)
