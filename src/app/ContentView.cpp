@@ -1,6 +1,10 @@
 #include "ContentView.h"
 
 #include "model/LocalizedString.h"
+#include "model/Tr.h"
+
+#include <QGuiApplication>
+#include <QPalette>
 
 #include <QDateTime>
 #include <QDebug>
@@ -26,6 +30,35 @@ ContentView::ContentView(ContentViewServices services, live::Scheduler &schedule
     connect(this, &ContentView::isSyncingServerEventsChanged, this, updatePage);
     connect(this, &ContentView::splashMinimumElapsedChanged, this, updatePage);
     connect(this, &ContentView::startupTaskFinished, this, updatePage);
+    settingsChanged();
+}
+
+bool ContentView::isDark(AppearanceMode mode, bool systemDark)
+{
+    switch (mode) {
+    case AppearanceMode::light:
+        return false;
+    case AppearanceMode::dark:
+        return true;
+    case AppearanceMode::system:
+        break;
+    }
+    return systemDark;
+}
+
+void ContentView::settingsChanged()
+{
+    const AppSettings settings = m_services.settings ? m_services.settings() : AppSettings();
+    // Qt 6.4 has no colour-scheme hint; a dark window colour in the desktop's
+    // palette stands for a dark system appearance.
+    const bool systemDark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    const bool dark = isDark(settings.appearanceMode, systemDark);
+    if (settings.language != m_language || dark != m_dark) {
+        m_language = settings.language;
+        m_dark = dark;
+        emit appearanceChanged();
+    }
+    Tr::instance().refresh();
 }
 
 ContentView::~ContentView()

@@ -23,6 +23,10 @@ namespace jukora::live {
 class AppStore;
 }
 
+namespace jukora::webservice {
+class APIClient;
+}
+
 namespace jukora::app {
 
 // What the root view uses of the sign-in session, the web service and the
@@ -55,6 +59,10 @@ class ContentView : public QObject {
     Q_PROPERTY(QString startupStatus READ startupStatus NOTIFY startupStatusChanged)
     Q_PROPERTY(bool isSyncingServerEvents READ isSyncingServerEvents NOTIFY isSyncingServerEventsChanged)
     Q_PROPERTY(bool splashMinimumElapsed READ splashMinimumElapsed NOTIFY splashMinimumElapsedChanged)
+    /// Language of the settings in use, for the window's locale.
+    Q_PROPERTY(QString language READ language NOTIFY appearanceChanged)
+    /// The window is drawn dark: the appearance setting, or the system's for "system".
+    Q_PROPERTY(bool dark READ dark NOTIFY appearanceChanged)
 
 public:
     static constexpr std::chrono::milliseconds kSplashMinimum {3000};
@@ -65,19 +73,26 @@ public:
     ~ContentView() override;
 
     // The services of the real application.
-    static ContentViewServices forStores(webservice::AuthStore &auth, live::AppStore &store);
+    static ContentViewServices forStores(webservice::AuthStore &auth, live::AppStore &store,
+                                         webservice::APIClient &client);
+    // Whether an appearance draws dark; "system" follows the desktop's palette.
+    static bool isDark(AppearanceMode mode, bool systemDark);
 
     QString page() const;
     bool showSplash() const;
     QString startupStatus() const { return m_startupStatus; }
     bool isSyncingServerEvents() const { return m_isSyncingServerEvents; }
     bool splashMinimumElapsed() const { return m_splashMinimumElapsed; }
+    QString language() const { return m_language; }
+    bool dark() const { return m_dark; }
 
     // The root view came on screen: splash timer, migration, lone saved event,
     // and the first run of the start-up task.
     Q_INVOKABLE void appeared();
     // The sign-in state changed: a new run of the start-up task.
     Q_INVOKABLE void authStateChanged();
+    // The central state's settings changed: language and appearance follow.
+    void settingsChanged();
 
     void adoptSingleSavedEvent();
     QCoro::Task<> startupTask();
@@ -96,6 +111,7 @@ Q_SIGNALS:
     void startupStatusChanged();
     void isSyncingServerEventsChanged();
     void splashMinimumElapsedChanged();
+    void appearanceChanged();
     // A run of the start-up task ended (tests wait for it).
     void startupTaskFinished();
 
@@ -115,6 +131,8 @@ private:
     quint64 m_run = 0;
     live::Scheduler::TaskId m_splashTimer = 0;
     QString m_lastPage;
+    QString m_language;
+    bool m_dark = false;
 };
 
 } // namespace jukora::app

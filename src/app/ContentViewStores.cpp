@@ -8,7 +8,8 @@
 
 namespace jukora::app {
 
-ContentViewServices ContentView::forStores(webservice::AuthStore &auth, live::AppStore &store)
+ContentViewServices ContentView::forStores(webservice::AuthStore &auth, live::AppStore &store,
+                                           webservice::APIClient &client)
 {
     QPointer<webservice::AuthStore> authPtr(&auth);
     QPointer<live::AppStore> storePtr(&store);
@@ -18,7 +19,12 @@ ContentViewServices ContentView::forStores(webservice::AuthStore &auth, live::Ap
         if (authPtr)
             co_await authPtr->fetchRole();
     };
-    services.fetchEvents = []() { return webservice::APIClient::shared().fetchEvents(); };
+    QPointer<webservice::APIClient> clientPtr(&client);
+    services.fetchEvents = [clientPtr]() -> QCoro::Task<webservice::ApiResult<QList<DJOwnedEvent>>> {
+        if (!clientPtr)
+            co_return webservice::ApiResult<QList<DJOwnedEvent>>(QList<DJOwnedEvent>());
+        co_return co_await clientPtr->fetchEvents();
+    };
     services.settings = [storePtr] { return storePtr ? storePtr->settings() : AppSettings::load(); };
     services.setSettings = [storePtr](const AppSettings &settings) {
         if (storePtr)

@@ -1,47 +1,34 @@
 import QtQuick
 import QtQuick.Controls
 import Jukora.WebService
+import Jukora.App
 
+// The main window: its root view chooses between splash, sign-in and the console.
 ApplicationWindow {
     id: window
 
-    // The one sign-in session of the application.
     required property AuthStore auth
+    required property QtObject store
+    required property ContentViewModel content
+    required property OnboardingGuideManager guide
+    required property DemoDataManager demo
+    required property QtObject windows
 
     width: 1200
     height: 800
     minimumWidth: 900
     minimumHeight: 600
-    visible: true
     title: "Jukora"
+    locale: Qt.locale(content.language)
+    color: Theme.background
 
-    // The sign-in screen while nobody is signed in; the console comes with the
-    // application shell, an empty page stands in for it until then.
-    Loader {
+    ContentView {
         anchors.fill: parent
-        sourceComponent: {
-            switch (window.auth.state) {
-            case AuthStore.Unauthenticated:
-                return signInPage
-            case AuthStore.Authenticated:
-                return signedInPage
-            default:
-                return null
-            }
-        }
-    }
-
-    Component {
-        id: signInPage
-        LoginView {
-            auth: window.auth
-        }
-    }
-
-    Component {
-        id: signedInPage
-        Item {
-            objectName: "signedInPlaceholder"
-        }
+        auth: window.auth
+        store: window.store
+        content: window.content
+        guide: window.guide
+        demo: window.demo
+        windows: window.windows
     }
 }

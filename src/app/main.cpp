@@ -1,14 +1,16 @@
+#include "app/DemoDataManager.h"
+#include "app/JukoraApp.h"
+#include "app/OnboardingGuideManager.h"
+#include "live/LocalNotifier.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/Log.h"
+#include "platform/PreferencesStore.h"
 #include "platform/QtKeychainBackend.h"
 #include "webservice/APIClient.h"
-#include "webservice/AppleSignIn.h"
-#include "webservice/AuthStore.h"
-#include "webservice/KeychainService.h"
 #include "webservice/ServerTarget.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -53,19 +55,12 @@ int main(int argc, char *argv[])
                 + QStringLiteral(" (dedicated server for this run; settings unchanged)");
     }
 
-    // The one sign-in session for the life of the process.
     platform::QtKeychainBackend secrets;
-    webservice::KeychainService keychain(secrets);
-    webservice::UnavailableAppleSignIn appleSignIn;
-    webservice::AuthStore auth(keychain, webservice::APIClient::shared(), appleSignIn);
-
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.setInitialProperties({{QStringLiteral("auth"), QVariant::fromValue(&auth)}});
-    engine.load(QUrl(QStringLiteral("qrc:/Jukora/App/Main.qml")));
-
-    auth.restoreSession();
+    platform::DesktopNotifications notifications;
+    live::DesktopLocalNotifier notifier(notifications);
+    app::JukoraApp jukora({secrets, webservice::APIClient::shared(), platform::PreferencesStore::standard(),
+                           app::OnboardingGuideManager::shared(), app::DemoDataManager::shared(), notifier});
+    if (!jukora.start())
+        return 1;
     return app.exec();
 }

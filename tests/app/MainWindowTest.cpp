@@ -1,80 +1,303 @@
-#include "QmlTestHelper.h"
+// The application's windows: the main window from splash through sign-in to
+// the console, the compact window on demand, and a run against the stand-in
+// web service that signs in, connects an event, lets a guest send a request
+// and a message, and saves images of both windows to test-artifacts/.
+
 #include "TestPreferences.h"
 
-#include "webservice/APIClient.h"
-#include "webservice/AppleSignIn.h"
-#include "webservice/AuthStore.h"
-#include "webservice/KeychainService.h"
-#include "webservice/ServerTarget.h"
+#include "app/DemoDataManager.h"
+#include "app/JukoraApp.h"
+#include "app/OnboardingGuideManager.h"
+#include "live/AppStore.h"
+#include "live/AppStoreFakes.h"
+#include "live/ManualScheduler.h"
 
 #include "platform/SecretBackend.h"
+#include "webservice/APIClient.h"
+#include "webservice/AuthStore.h"
+#include "webservice/ServerTarget.h"
 
+#include "service/Service.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 Q_IMPORT_QML_PLUGIN(Jukora_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Jukora_WebServicePlugin)
 
 using namespace jukora;
-using namespace jukora::webservice;
+using namespace std::chrono_literals;
+using State = webservice::AuthStore::State;
 
 namespace {
 
-QQuickItem *findByObjectName(QQuickItem *root, const QString &name)
+QQuickItem *findItem(QQuickItem *root, const QString &name)
 {
     if (!root)
         return nullptr;
     if (root->objectName() == name)
         return root;
     for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findByObjectName(child, name))
+        if (QQuickItem *found = findItem(child, name))
             return found;
     }
     return nullptr;
 }
 
-} // namespace
-
-TEST(MainWindow, SignInScreenWhileSignedOutPlaceholderOnceSignedIn)
+QQuickItem *find(QQuickWindow *window, const char *name)
 {
-    test::TestPreferences preferences;
-    platform::MemorySecretBackend secrets;
-    KeychainService keychain(secrets);
-    UnavailableAppleSignIn apple;
-    APIClient client;
-    AuthStore auth(keychain, client, apple);
-
-    test::QmlLoad main(QUrl(QStringLiteral("qrc:/Jukora/App/Main.qml")), {{QStringLiteral("auth"), QVariant::fromValue(&auth)}});
-    auto *window = qobject_cast<QQuickWindow *>(main.object());
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->width(), 1200);
-
-    // No stored sign-in: the restore decides "signed out" without any request.
-    QCoro::waitFor(auth.restoreSession());
-    main.settle(50);
-    EXPECT_EQ(auth.state(), AuthStore::State::Unauthenticated);
-    EXPECT_EQ(findByObjectName(window->contentItem(), QStringLiteral("signedInPlaceholder")), nullptr);
-    EXPECT_NE(findByObjectName(window->contentItem(), QStringLiteral("loginView")), nullptr);
-
-    auth.signInWithApple({QStringLiteral("001.abc")});
-    main.settle(50);
-    EXPECT_NE(findByObjectName(window->contentItem(), QStringLiteral("signedInPlaceholder")), nullptr);
-    EXPECT_EQ(findByObjectName(window->contentItem(), QStringLiteral("loginView")), nullptr);
+    return window ? findItem(window->contentItem(), QString::fromLatin1(name)) : nullptr;
 }
 
-TEST(MainWindow, ServerOverrideActsAsDedicatedServer)
+// A popup's content lives in the window's overlay, outside contentItem's children.
+QQuickItem *findAnywhere(QQuickWindow *window, const char *name)
 {
+    if (QQuickItem *item = find(window, name))
+        return item;
+    for (QQuickItem *child : window->contentItem()->parentItem()->childItems()) {
+        if (QQuickItem *found = findItem(child, QString::fromLatin1(name)))
+            return found;
+    }
+    return nullptr;
+}
+
+void click(QQuickItem *button)
+{
+    ASSERT_NE(button, nullptr);
+    QMetaObject::invokeMethod(button, "clicked");
+}
+
+// The application on a private preferences file, an in-memory keychain and
+// the given web service address.
+struct AppRig {
     test::TestPreferences preferences;
-    ServerTarget::setOverride(QStringLiteral("http://127.0.0.1:8080"));
-    const ServerTarget target = ServerTarget::current();
-    ServerTarget::setOverride(QString());
-    EXPECT_EQ(target.baseUrl, QStringLiteral("http://127.0.0.1:8080"));
-    EXPECT_EQ(target.tokenSlot, ServerMode::dedicated);
-    EXPECT_EQ(target.modeDescription(), QStringLiteral(" (devMode=true, mode=dedicated)"));
-    // The stored settings are untouched.
-    EXPECT_FALSE(AppSettings::load().developerModeEnabled);
-    EXPECT_EQ(ServerTarget::current().baseUrl, AppSettings::productionBaseURL());
+    platform::MemorySecretBackend secrets;
+    webservice::APIClient client;
+    app::OnboardingGuideManager guide {preferences.store()};
+    app::DemoDataManager demo {preferences.store()};
+    live::test::FakeNotifier notifier;
+    live::test::ManualScheduler splashClock;
+    std::unique_ptr<app::JukoraApp> app;
+
+    explicit AppRig(const QString &server, bool manualSplash = true)
+    {
+        webservice::ServerTarget::setOverride(server);
+        app = std::make_unique<app::JukoraApp>(app::JukoraAppParts {
+            secrets, client, preferences.store(), guide, demo, notifier, manualSplash ? &splashClock : nullptr});
+    }
+    ~AppRig()
+    {
+        app.reset();
+        webservice::ServerTarget::setOverride(QString());
+    }
+    QString page() const { return app->contentView().page(); }
+
+    // Starts the application and records every QML warning of its engine.
+    bool start()
+    {
+        if (!app->start())
+            return false;
+        QObject::connect(&app->engine(), &QQmlEngine::warnings, &app->engine(), [this](const QList<QQmlError> &list) {
+            for (const QQmlError &e : list)
+                qmlWarnings << e.toString();
+        });
+        return true;
+    }
+    QStringList qmlWarnings;
+};
+
+struct HttpReply {
+    int status = 0;
+    QJsonObject json;
+};
+
+HttpReply call(const QByteArray &method, const QUrl &url, const QJsonObject &body = {})
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    QNetworkReply *reply = manager.sendCustomRequest(request, method, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson());
+    QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
+    HttpReply out {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                   QJsonDocument::fromJson(reply->readAll()).object()};
+    delete reply;
+    return out;
+}
+
+void saveImage(QQuickWindow *window, const QString &name)
+{
+    const QString source = qEnvironmentVariable("JUKORA_SOURCE_DIR");
+    ASSERT_FALSE(source.isEmpty()) << "JUKORA_SOURCE_DIR is not set";
+    const QString dir = source + QStringLiteral("/test-artifacts");
+    QDir().mkpath(dir);
+    const QImage image = window->grabWindow();
+    ASSERT_FALSE(image.isNull()) << name.toStdString();
+    EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name)) << name.toStdString();
+    std::cout << "[test] saved " << (dir + QLatin1Char('/') + name).toStdString() << '\n';
+}
+
+} // namespace
+
+TEST(MainWindow, SplashThenSignInScreenAndTheCompactWindowOnDemand)
+{
+    // Nothing listens on port 1: no request of this test reaches a service.
+    AppRig rig(QStringLiteral("http://127.0.0.1:1"));
+    ASSERT_TRUE(rig.start());
+    QQuickWindow *window = rig.app->mainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->size(), QSize(1200, 800));
+    EXPECT_EQ(window->minimumSize(), QSize(900, 600));
+    EXPECT_EQ(window->title(), QStringLiteral("Jukora"));
+    EXPECT_EQ(rig.app->compactWindow(), nullptr); // only the main window at launch
+
+    // No stored sign-in: signed out without a request, the splash stays 3 s.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.app->auth().state() == State::Unauthenticated; }, 5000));
+    EXPECT_EQ(rig.page(), QStringLiteral("splash"));
+    EXPECT_NE(find(window, "splashScreen"), nullptr);
+    rig.splashClock.advance(2999ms);
+    EXPECT_EQ(rig.page(), QStringLiteral("splash"));
+    rig.splashClock.advance(1ms);
+    EXPECT_EQ(rig.page(), QStringLiteral("login"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(window, "loginView") != nullptr; }, 2000));
+
+    rig.app->openWindow(QStringLiteral("compact-dj"));
+    QQuickWindow *compact = rig.app->compactWindow();
+    ASSERT_NE(compact, nullptr);
+    EXPECT_EQ(compact->size(), QSize(320, 600));
+    EXPECT_TRUE(compact->title().contains(QStringLiteral("Kompaktansicht")));
+    EXPECT_FALSE(window->title().contains(QStringLiteral("Kompaktansicht")));
+    EXPECT_TRUE(compact->isVisible());
+    rig.app->openWindow(QStringLiteral("compact-dj"));
+    EXPECT_EQ(rig.app->compactWindow(), compact); // never a second one
+    rig.app->dismissWindow(QStringLiteral("compact-dj"));
+    EXPECT_FALSE(compact->isVisible());
+    EXPECT_TRUE(rig.qmlWarnings.isEmpty()) << rig.qmlWarnings.join('\n').toStdString();
+}
+
+TEST(MainWindow, AppearanceAndLanguageFollowTheSettings)
+{
+    AppRig rig(QStringLiteral("http://127.0.0.1:1"));
+    ASSERT_TRUE(rig.start());
+    app::ContentView &content = rig.app->contentView();
+    EXPECT_EQ(content.language(), QStringLiteral("de"));
+    AppSettings settings = rig.app->store().settings();
+    settings.appearanceMode = AppearanceMode::dark;
+    settings.language = QStringLiteral("en");
+    rig.app->store().saveSettings(settings);
+    EXPECT_TRUE(content.dark());
+    EXPECT_EQ(content.language(), QStringLiteral("en"));
+    EXPECT_EQ(rig.app->mainWindow()->property("locale").value<QLocale>().name(), QStringLiteral("en_US"));
+    settings.appearanceMode = AppearanceMode::light;
+    rig.app->store().saveSettings(settings);
+    EXPECT_FALSE(content.dark());
+}
+
+TEST(MainWindow, AgainstTheStandInServiceFromSignInToALiveEvent)
+{
+    ServiceConfig config;
+    config.port = 0;
+    config.devMode = true;
+    Service service(config);
+    QString error;
+    ASSERT_TRUE(service.start(&error)) << error.toStdString();
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(service.port());
+
+    AppRig rig(base);
+    ASSERT_TRUE(rig.start());
+    QQuickWindow *window = rig.app->mainWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.app->auth().state() == State::Unauthenticated; }, 5000));
+    rig.splashClock.advance(3000ms);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(window, "loginView") != nullptr; }, 2000));
+    QTest::qWait(200);
+    saveImage(window, QStringLiteral("sign-in.png"));
+
+    // Sign in with an e-mail code, read from the stand-in's development route.
+    const QString email = QStringLiteral("dj@example.com");
+    webservice::AuthStore &auth = rig.app->auth();
+    ASSERT_TRUE(QCoro::waitFor(auth.sendOTP(email)));
+    const HttpReply code = call("GET", QUrl(base + QStringLiteral("/api/dev/otp?email=") + email));
+    ASSERT_EQ(code.status, 200);
+    QCoro::waitFor(auth.verifyOTP(email, code.json.value(QStringLiteral("code")).toString()));
+    ASSERT_EQ(auth.state(), State::Authenticated);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.page() == QStringLiteral("main"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(window, "mainView") != nullptr; }, 2000));
+    EXPECT_NE(find(window, "sidebar"), nullptr);
+    EXPECT_EQ(find(window, "row_requests"), nullptr); // no online event yet
+
+    // First main view: the welcome sheet; going on without demo data starts the guide.
+    QQuickItem *skip = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (skip = findAnywhere(window, "skipDemoButton")) && skip->isVisible(); }, 2000));
+    QTest::qWait(300);
+    saveImage(window, QStringLiteral("main-welcome.png"));
+    click(skip);
+    EXPECT_TRUE(rig.guide.isActive());
+
+    // The DJ's event, created on the service and made the active one.
+    const QString eventId = QStringLiteral("party-1");
+    const QByteArray created = QJsonDocument(QJsonObject {{"djName", "DJ Shell"}, {"eventName", "Summer Party"},
+                                                          {"djPin", "2580"}, {"id", eventId}})
+                                   .toJson();
+    ASSERT_TRUE(QCoro::waitFor(rig.client.authorizedPost(QStringLiteral("/api/events"), created)));
+    SavedEvent saved;
+    saved.id = eventId;
+    saved.eventName = QStringLiteral("Summer Party");
+    saved.djName = QStringLiteral("DJ Shell");
+    SavedEvent::upsert(saved, rig.preferences.store());
+    live::AppStore &store = rig.app->store();
+    QCoro::waitFor(store.setEventActive(saved));
+    ASSERT_TRUE(store.event());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.webSocket()->state().is(live::ConnectionState::Kind::connected); }, 10000));
+    std::cout << "[test] resident memory after connecting: " << app::JukoraApp::residentKb() / 1024 << " MB\n";
+
+    // A guest asks for a track and writes a message: the sidebar's counters follow.
+    const QString guest = base + QStringLiteral("/api/guest/events/") + eventId;
+    EXPECT_EQ(call("POST", QUrl(guest + QStringLiteral("/requests")),
+                   {{"title", "Blue Monday"}, {"artist", "New Order"}, {"guestName", "Mia"}, {"deviceId", "device-0001"},
+                    {"sessionId", "session-0001"}})
+                  .status / 100, 2);
+    EXPECT_EQ(call("POST", QUrl(guest + QStringLiteral("/messages")),
+                   {{"content", "Happy birthday, Tom!"}, {"guestName", "Mia"}, {"deviceId", "device-0001"}, {"sessionId", "session-0001"}})
+                  .status / 100, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem *badge = find(window, "badge_requests");
+        return badge && badge->isVisible();
+    }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem *badge = find(window, "badge_messages");
+        return badge && badge->isVisible();
+    }, 10000));
+    EXPECT_EQ(find(window, "eventName")->property("text").toString(), QStringLiteral("Summer Party"));
+
+    // Leave the guide's panel at the requests row, where it glows.
+    rig.guide.setCurrentStepIndex(1);
+    QTest::qWait(500);
+    saveImage(window, QStringLiteral("main.png"));
+    EXPECT_EQ(store.selectedNavigation(), live::AppStore::NavigationItem::requests);
+
+    // The compact window from the header's toggle.
+    click(find(window, "compactToggle"));
+    QQuickWindow *compact = rig.app->compactWindow();
+    ASSERT_NE(compact, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(compact, 5000));
+    QTest::qWait(200);
+    saveImage(compact, QStringLiteral("compact.png"));
+    compact->close();
+    QTest::qWait(50);
+    click(find(window, "compactToggle")); // closed by itself: the toggle opens it again
+    EXPECT_TRUE(compact->isVisible());
+
+    EXPECT_TRUE(rig.qmlWarnings.isEmpty()) << rig.qmlWarnings.join('\n').toStdString();
+    store.disconnectFromEvent();
 }

@@ -1,6 +1,12 @@
 #include "common/QmlTestHelper.h"
 #include "common/TestPreferences.h"
 
+#include "app/DemoDataManager.h"
+#include "app/OnboardingGuideManager.h"
+#include "live/AppStoreFakes.h"
+
+#include <QDir>
+
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -18,7 +24,8 @@ TEST(QmlFiles, ComponentsLoadWithoutWarnings)
 {
     jukora::test::TestPreferences prefs;
     for (const char *file : {"SymbolImage.qml", "QuickTip.qml", "TrackVoteBar.qml", "GuestPresenceView.qml",
-                             "EmojiField.qml", "EmojiPickerView.qml", "FloatingParticlesView.qml", "ImageDropZone.qml"}) {
+                             "EmojiField.qml", "EmojiPickerView.qml", "FloatingParticlesView.qml", "ImageDropZone.qml",
+                             "ScreenPlaceholder.qml", "GuideWelcomeSheet.qml"}) {
         SCOPED_TRACE(file);
         QmlLoad load(app(file));
         EXPECT_TRUE(load.object());
@@ -37,4 +44,51 @@ TEST(QmlFiles, QuickTipWithDetailsAndVoteBarWithVotes)
     QmlLoad bar(app("TrackVoteBar.qml"), {{"up", 3}, {"down", 1}, {"width", 100}});
     QmlLoad splash(app("SplashScreenView.qml"), {{"status", "Konto wird geladen"}, {"width", 900}, {"height", 600}});
     splash.settle(1200); // through the particle layer's appearance
+}
+
+// The shell's views with their stores, and a check that every layout of the
+// folder is loaded by some test here or by the window tests.
+TEST(QmlFiles, ShellViewsLoadWithTheirStores)
+{
+    jukora::live::test::AppStoreRig rig;
+    jukora::live::AppStore &store = rig.make();
+    jukora::app::OnboardingGuideManager guide(rig.prefs());
+    jukora::app::DemoDataManager demo(rig.prefs());
+    guide.startGuide();
+    // The welcome sheet is a popup and needs a window; MainWindowTest shows it.
+    rig.prefs().setBoolean(QStringLiteral("guide_welcome_shown"), true);
+    const QVariant storeValue = QVariant::fromValue(static_cast<QObject *>(&store));
+    const QVariant noWindows = QVariant::fromValue(static_cast<QObject *>(nullptr));
+    const QVariantMap views {{"store", storeValue}, {"guide", QVariant::fromValue(&guide)},
+                             {"demo", QVariant::fromValue(&demo)}, {"windows", noWindows},
+                             {"width", 1200}, {"height", 800}};
+    {
+        QmlLoad main(app("MainView.qml"), views);
+        ASSERT_TRUE(main.object());
+        store.setSelectedNavigation(jukora::live::AppStore::NavigationItem::media);
+        main.settle(100);
+    }
+    {
+        QmlLoad sidebar(app("SidebarView.qml"), views);
+        EXPECT_TRUE(sidebar.object());
+        sidebar.settle(50);
+    }
+    QmlLoad header(app("SidebarHeaderView.qml"), {{"store", storeValue}, {"demo", QVariant::fromValue(&demo)},
+                                                  {"windows", noWindows}, {"width", 300}});
+    EXPECT_TRUE(header.object());
+    QmlLoad badge(app("GuideMiniBadge.qml"), {{"guide", QVariant::fromValue(&guide)}, {"width", 300}});
+    EXPECT_TRUE(badge.object());
+    QmlLoad panel(app("OnboardingGuidePanel.qml"), {{"guide", QVariant::fromValue(&guide)}});
+    EXPECT_TRUE(panel.object());
+
+    // Main.qml, ContentView.qml and CompactWindow.qml load in MainWindowTest.
+    const QStringList covered {"SymbolImage.qml", "QuickTip.qml", "TrackVoteBar.qml", "GuestPresenceView.qml",
+                               "EmojiField.qml", "EmojiPickerView.qml", "FloatingParticlesView.qml", "ImageDropZone.qml",
+                               "ScreenPlaceholder.qml", "GuideWelcomeSheet.qml", "SplashScreenView.qml", "MainView.qml",
+                               "SidebarView.qml", "SidebarHeaderView.qml", "GuideMiniBadge.qml",
+                               "OnboardingGuidePanel.qml", "Main.qml", "ContentView.qml", "CompactWindow.qml",
+                               "Theme.qml"};
+    const QDir folder(qEnvironmentVariable("JUKORA_SOURCE_DIR") + QStringLiteral("/src/app"));
+    for (const QString &file : folder.entryList({QStringLiteral("*.qml")}, QDir::Files))
+        EXPECT_TRUE(covered.contains(file)) << file.toStdString() << " is loaded by no test";
 }

@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Controls
+import Jukora.WebService
+import Jukora.App
+
+// The root view of the main window: splash, sign-in or the main view, with
+// the appearance of the settings in use.
+Item {
+    id: root
+    objectName: "contentView"
+
+    required property AuthStore auth
+    required property QtObject store
+    required property ContentViewModel content
+    required property OnboardingGuideManager guide
+    required property DemoDataManager demo
+    required property QtObject windows
+
+    Binding {
+        target: Theme
+        property: "dark"
+        value: root.content.dark
+    }
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: {
+            switch (root.content.page) {
+            case "login":
+                return loginPage
+            case "main":
+                return mainPage
+            default:
+                return splashPage
+            }
+        }
+    }
+
+    Component {
+        id: splashPage
+        SplashScreenView {
+            objectName: "splashScreen"
+            status: root.content.startupStatus
+        }
+    }
+
+    Component {
+        id: loginPage
+        LoginView {
+            auth: root.auth
+        }
+    }
+
+    Component {
+        id: mainPage
+        MainView {
+            store: root.store
+            guide: root.guide
+            demo: root.demo
+            windows: root.windows
+        }
+    }
+
+    Component.onCompleted: root.content.appeared()
+}

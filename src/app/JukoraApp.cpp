@@ -1,0 +1,204 @@
+#include "JukoraApp.h"
+
+#include "app/DemoDataManager.h"
+#include "app/OnboardingGuideManager.h"
+#include "live/AdServiceApi.h"
+#include "live/AppStore.h"
+#include "live/CDJLibraryManagerApi.h"
+#include "live/ContestServiceApi.h"
+#include "live/DJSoftwareManagerApi.h"
+#include "live/OverlayServerApi.h"
+#include "model/AppSettings.h"
+#include "model/Tr.h"
+#include "webservice/APIClient.h"
+#include "webservice/AppleSignIn.h"
+#include "webservice/AuthStore.h"
+#include "webservice/KeychainService.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickWindow>
+#include <QUrl>
+
+#include <unistd.h>
+
+namespace jukora::app {
+
+namespace {
+constexpr auto kMainFile = "qrc:/Jukora/App/Main.qml";
+constexpr auto kCompactFile = "qrc:/Jukora/App/CompactWindow.qml";
+} // namespace
+
+JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
+    : WindowActions(parent)
+    , m_parts(parts)
+    , m_keychain(std::make_unique<webservice::KeychainService>(parts.secrets))
+    , m_appleSignIn(std::make_unique<webservice::UnavailableAppleSignIn>())
+    , m_auth(std::make_unique<webservice::AuthStore>(*m_keychain, parts.client, *m_appleSignIn))
+    , m_events(std::make_unique<live::APIClientEventService>(parts.client))
+    , m_djManager(std::make_unique<live::UnavailableDJSoftwareManager>())
+    , m_cdjLibrary(std::make_unique<live::UnavailableCDJLibraryManager>())
+    , m_cdjLog(std::make_unique<live::UnavailableCDJLog>())
+    , m_contests(std::make_unique<live::UnavailableContestService>())
+    , m_ads(std::make_unique<live::UnavailableAdService>())
+    , m_overlay(std::make_unique<live::UnavailableOverlayServer>())
+{
+}
+
+JukoraApp::~JukoraApp()
+{
+    // Windows first: their bindings read the stores.
+    m_engine.reset();
+    m_contentView.reset();
+    m_store.reset();
+}
+
+live::AppStore &JukoraApp::store()
+{
+    if (!m_store) {
+        // An old settings record is brought up to date before the central
+        // state loads its copy of it.
+        AppSettings::migrateLegacySettings(m_parts.preferences);
+        m_store = std::make_unique<live::AppStore>(live::AppStoreServices {
+            *m_events, *m_auth, m_parts.notifier, *m_djManager, *m_cdjLibrary, *m_cdjLog, *m_contests, *m_ads,
+            *m_overlay, m_parts.preferences, nullptr});
+    }
+    return *m_store;
+}
+
+bool JukoraApp::start()
+{
+    live::AppStore &central = store();
+    live::Scheduler *clock = m_parts.splashClock;
+    if (!clock) {
+        m_ownSplashClock = std::make_unique<live::QtScheduler>();
+        clock = m_ownSplashClock.get();
+    }
+    m_contentView = std::make_unique<ContentView>(ContentView::forStores(*m_auth, central, m_parts.client), *clock,
+                                                  m_parts.preferences);
+    connect(m_auth.get(), &webservice::AuthStore::stateChanged, m_contentView.get(), &ContentView::authStateChanged);
+    connect(&central, &live::AppStore::settingsChanged, m_contentView.get(), &ContentView::settingsChanged);
+
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_mainWindow = createWindow(QString::fromLatin1(kMainFile),
+                                {{QStringLiteral("auth"), QVariant::fromValue(m_auth.get())},
+                                 {QStringLiteral("store"), QVariant::fromValue(&central)},
+                                 {QStringLiteral("content"), QVariant::fromValue(m_contentView.get())},
+                                 {QStringLiteral("guide"), QVariant::fromValue(&m_parts.guide)},
+                                 {QStringLiteral("demo"), QVariant::fromValue(&m_parts.demo)},
+                                 {QStringLiteral("windows"), QVariant::fromValue(static_cast<QObject *>(this))}});
+    if (!m_mainWindow)
+        return false;
+    watchStartupMeasures();
+    m_mainWindow->show();
+    launchTask();
+    return true;
+}
+
+QCoro::Task<> JukoraApp::launchTask()
+{
+    co_await m_auth->restoreSession();
+    // The desktop's notification server shows local notifications without
+    // asking for a permission first, so there is nothing to ask here.
+}
+
+QQuickWindow *JukoraApp::createWindow(const QString &file, const QVariantMap &properties)
+{
+    QQmlComponent component(m_engine.get(), QUrl(file));
+    if (component.isError()) {
+        qWarning().noquote() << "[App] cannot load" << file << component.errorString();
+        return nullptr;
+    }
+    QObject *object = component.createWithInitialProperties(properties);
+    auto *window = qobject_cast<QQuickWindow *>(object);
+    if (!window) {
+        qWarning().noquote() << "[App] cannot create" << file << component.errorString();
+        delete object;
+        return nullptr;
+    }
+    // The engine owns what it created and is torn down with the application.
+    object->setParent(m_engine.get());
+    return window;
+}
+
+void JukoraApp::openWindow(const QString &id)
+{
+    if (id != QLatin1String(kCompactWindowId))
+        return;
+    if (!m_compactWindow) {
+        m_compactWindow = createWindow(QString::fromLatin1(kCompactFile),
+                                       {{QStringLiteral("store"), QVariant::fromValue(&store())},
+                                        {QStringLiteral("auth"), QVariant::fromValue(m_auth.get())}});
+        if (!m_compactWindow)
+            return;
+    }
+    // One compact window at most: a second open brings the same one forward.
+    m_compactWindow->show();
+    m_compactWindow->raise();
+    m_compactWindow->requestActivate();
+}
+
+void JukoraApp::dismissWindow(const QString &id)
+{
+    if (id == QLatin1String(kCompactWindowId) && m_compactWindow)
+        m_compactWindow->close();
+}
+
+void JukoraApp::watchStartupMeasures()
+{
+    // frameSwapped comes from the render thread; several may be queued before
+    // the first reaches the main thread.
+    connect(m_mainWindow, &QQuickWindow::frameSwapped, this, [this] {
+        if (m_firstFrameSeen)
+            return;
+        m_firstFrameSeen = true;
+        const qint64 age = processAgeMs();
+        qInfo().noquote() << QStringLiteral("[App] first frame after %1 ms").arg(age);
+        emit firstFrameShown(age);
+    }, Qt::QueuedConnection);
+    connect(m_store.get(), &live::AppStore::isConnectingChanged, this, [this] {
+        if (m_memoryLogged || m_store->isConnecting() || !m_store->isAuthenticated())
+            return;
+        m_memoryLogged = true;
+        qInfo().noquote() << QStringLiteral("[App] resident memory after connecting: %1 MB").arg(residentKb() / 1024.0, 0, 'f', 1);
+    });
+}
+
+qint64 JukoraApp::processAgeMs()
+{
+    // Field 22 of /proc/self/stat is the start time in clock ticks since boot;
+    // /proc/uptime gives the seconds since boot now.
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    QFile uptime(QStringLiteral("/proc/uptime"));
+    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray statText = stat.readAll();
+    // The command name in parentheses may hold spaces; fields count from after it.
+    const qsizetype close = statText.lastIndexOf(')');
+    const QList<QByteArray> fields = statText.mid(close + 2).split(' ');
+    if (close < 0 || fields.size() < 20)
+        return -1;
+    const double startTicks = fields.at(19).toDouble();
+    const double now = uptime.readAll().split(' ').value(0).toDouble();
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    if (ticksPerSecond <= 0)
+        return -1;
+    return qint64((now - startTicks / double(ticksPerSecond)) * 1000.0);
+}
+
+qint64 JukoraApp::residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+} // namespace jukora::app

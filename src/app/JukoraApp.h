@@ -1,0 +1,124 @@
+#pragma once
+
+#include "app/ContentView.h"
+#include "app/WindowActions.h"
+#include "live/EventServiceApi.h"
+#include "live/Scheduler.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+
+#include <QCoroTask>
+
+#include <memory>
+
+class QQmlApplicationEngine;
+
+
+namespace jukora::platform {
+class PreferencesStore;
+class SecretBackend;
+} // namespace jukora::platform
+
+namespace jukora::webservice {
+class APIClient;
+class AuthStore;
+class KeychainService;
+class UnavailableAppleSignIn;
+} // namespace jukora::webservice
+
+namespace jukora::live {
+class AppStore;
+class LocalNotifier;
+class UnavailableDJSoftwareManager;
+class UnavailableCDJLibraryManager;
+class UnavailableCDJLog;
+class UnavailableContestService;
+class UnavailableAdService;
+class UnavailableOverlayServer;
+} // namespace jukora::live
+
+namespace jukora::app {
+
+class DemoDataManager;
+class OnboardingGuideManager;
+
+// What the application is built from; each part outlives it.
+struct JukoraAppParts {
+    platform::SecretBackend &secrets;
+    webservice::APIClient &client;
+    platform::PreferencesStore &preferences;
+    OnboardingGuideManager &guide;
+    DemoDataManager &demo;
+    live::LocalNotifier &notifier;
+    // The splash's clock; null: the real one.
+    live::Scheduler *splashClock = nullptr;
+};
+
+// The application: the one sign-in session and the one central state, the
+// main window and, on demand, the compact window "compact-dj"; at launch the
+// sign-in is restored.
+class JukoraApp : public WindowActions {
+    Q_OBJECT
+
+public:
+    static constexpr int kMainWidth = 1200;
+    static constexpr int kMainHeight = 800;
+    static constexpr int kCompactWidth = 320;
+    static constexpr int kCompactHeight = 600;
+
+    explicit JukoraApp(JukoraAppParts parts, QObject *parent = nullptr);
+    ~JukoraApp() override;
+
+    webservice::AuthStore &auth() { return *m_auth; }
+    live::AppStore &store();
+    ContentView &contentView() { return *m_contentView; }
+    QQmlApplicationEngine &engine() { return *m_engine; }
+    QQuickWindow *mainWindow() const { return m_mainWindow; }
+    QQuickWindow *compactWindow() const { return m_compactWindow; }
+
+    // Opens the main window and runs the launch task. False when the window
+    // could not be created.
+    bool start();
+    QCoro::Task<> launchTask();
+
+    void openWindow(const QString &id) override;
+    void dismissWindow(const QString &id) override;
+
+    // Milliseconds since the process started, from the kernel's record.
+    static qint64 processAgeMs();
+    // Resident memory of the process in kB (VmRSS); 0 when unknown.
+    static qint64 residentKb();
+
+Q_SIGNALS:
+    // The main window drew its first frame.
+    void firstFrameShown(qint64 processAgeMs);
+
+private:
+    QQuickWindow *createWindow(const QString &file, const QVariantMap &properties);
+    void watchStartupMeasures();
+
+    JukoraAppParts m_parts;
+    std::unique_ptr<webservice::KeychainService> m_keychain;
+    std::unique_ptr<webservice::UnavailableAppleSignIn> m_appleSignIn;
+    std::unique_ptr<webservice::AuthStore> m_auth;
+    std::unique_ptr<live::APIClientEventService> m_events;
+    std::unique_ptr<live::UnavailableDJSoftwareManager> m_djManager;
+    std::unique_ptr<live::UnavailableCDJLibraryManager> m_cdjLibrary;
+    std::unique_ptr<live::UnavailableCDJLog> m_cdjLog;
+    std::unique_ptr<live::UnavailableContestService> m_contests;
+    std::unique_ptr<live::UnavailableAdService> m_ads;
+    std::unique_ptr<live::UnavailableOverlayServer> m_overlay;
+    std::unique_ptr<live::AppStore> m_store;
+    std::unique_ptr<live::QtScheduler> m_ownSplashClock;
+    std::unique_ptr<ContentView> m_contentView;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QPointer<QQuickWindow> m_mainWindow;
+    QPointer<QQuickWindow> m_compactWindow;
+    bool m_firstFrameSeen = false;
+    bool m_memoryLogged = false;
+};
+
+} // namespace jukora::app

@@ -1,0 +1,319 @@
+#include "MainView.h"
+
+#include <QMetaEnum>
+
+#include <algorithm>
+#include <utility>
+
+namespace jukora::app {
+
+using Destination = MainView::Destination;
+
+MainView::Route MainView::route(Destination destination)
+{
+    const auto tipped = [](const char *screen, const char *title, const char *tip, const char *anchor) {
+        const QString key = QString::fromLatin1(tip);
+        return Route {QString::fromLatin1(screen), QString::fromLatin1(title), QString(), key,
+                      key + QStringLiteral("_details"), QString::fromLatin1(anchor)};
+    };
+    const auto plain = [](const char *screen, const char *title) {
+        return Route {QString::fromLatin1(screen), QString::fromLatin1(title), QString(), QString(), QString(), QString()};
+    };
+    switch (destination) {
+    case Destination::dashboard: {
+        Route r = tipped("DashboardView", "nav_dashboard", "tip_dashboard", "dashboard");
+        r.extra = QStringLiteral("NotificationStore");
+        return r;
+    }
+    case Destination::requests:
+        return tipped("RequestsView", "nav_requests", "tip_requests", "requests");
+    case Destination::messages:
+        return tipped("MessagesView", "nav_messages", "tip_messages", "messages");
+    case Destination::library:
+        return plain("LibraryView", "nav_library");
+    case Destination::playlists:
+        return tipped("PlaylistsView", "nav_playlists", "tip_playlists", "playlists");
+    case Destination::musikImport:
+        return tipped("MusikImportView", "nav_import", "tip_import", "import");
+    case Destination::profiles:
+        return plain("ProfilesView", "nav_profiles");
+    case Destination::events:
+        return plain("EventManagementView", "nav_events");
+    case Destination::qrCode:
+        return plain("QRView", "nav_qr_code");
+    case Destination::statistics:
+        return tipped("StatsView", "nav_statistics", "tip_statistics", "stats");
+    case Destination::settings: {
+        Route r = plain("SettingsView", "nav_settings");
+        r.extra = QStringLiteral("AuthStore");
+        return r;
+    }
+    case Destination::webConsole:
+        return plain("WebConsoleView", "nav_web_console");
+    case Destination::overlay:
+        return tipped("OverlayView", "nav_overlay", "tip_overlay", "overlay");
+    case Destination::contests:
+        return tipped("ContestView", "nav_contests", "tip_contests", "contests");
+    case Destination::adManager:
+        return tipped("AdManagerView", "nav_ad_manager", "tip_admanager", "ads");
+    case Destination::media:
+        return tipped("MediaView", "nav_media", "tip_marketing", "socialcreator");
+    case Destination::moderation:
+        return tipped("ModerationView", "nav_moderation", "tip_moderation", "moderation");
+    }
+    return plain("", "");
+}
+
+QString MainView::destinationName(Destination destination)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<Destination>().valueToKey(int(destination)));
+}
+
+MainView::MainView(platform::PreferencesStore &preferences, QObject *parent)
+    : QObject(parent)
+    , m_preferences(preferences)
+    , m_welcomeShown(preferences.boolean(QString::fromLatin1(kWelcomeShownKey)).value_or(false))
+{
+}
+
+void MainView::setStore(live::AppStore *store)
+{
+    if (m_store == store)
+        return;
+    m_store = store;
+    rewireStore();
+    emit storeChanged();
+    refresh();
+}
+
+void MainView::setGuide(OnboardingGuideManager *guide)
+{
+    if (m_guide == guide)
+        return;
+    m_guide = guide;
+    rewireGuide();
+    emit guideChanged();
+    emit showsGuidePanelChanged();
+}
+
+void MainView::setDemo(DemoDataManager *demo)
+{
+    if (m_demo == demo)
+        return;
+    m_demo = demo;
+    emit demoChanged();
+}
+
+void MainView::rewireStore()
+{
+    for (const auto &c : std::as_const(m_storeConnections))
+        disconnect(c);
+    m_storeConnections.clear();
+    m_lastEventActive = eventActive();
+    if (!m_store)
+        return;
+    m_storeConnections << connect(m_store, &live::AppStore::selectedNavigationChanged, this, &MainView::refresh)
+                       << connect(m_store, &live::AppStore::eventChanged, this, &MainView::onEventChanged)
+                       << connect(m_store, &live::AppStore::settingsChanged, this, &MainView::refresh)
+                       << connect(m_store, &live::AppStore::availableUpdateChanged, this, &MainView::refresh);
+}
+
+MainView::Shown MainView::computeShown() const
+{
+    Shown shown;
+    if (!m_store)
+        return shown;
+    const Destination selected = m_store->selectedNavigation();
+    shown.route = route(selected);
+    shown.destination = destinationName(selected);
+    shown.showsTip = m_store->settings().quickTipsEnabled && !shown.route.tipText.isEmpty();
+    shown.language = m_store->settings().language;
+    if (const auto &update = m_store->availableUpdate(); update && update->hasUpdate && update->version) {
+        shown.showsUpdate = true;
+        shown.updateVersion = *update->version;
+        if (update->downloadUrl) {
+            // Only a web address is offered as a link to open.
+            const QUrl url(*update->downloadUrl, QUrl::StrictMode);
+            const QString scheme = url.scheme().toLower();
+            if (url.isValid() && !url.host().isEmpty()
+                && (scheme == QLatin1String("https") || scheme == QLatin1String("http")))
+                shown.updateUrl = url;
+        }
+    }
+    return shown;
+}
+
+void MainView::refresh()
+{
+    const Shown now = computeShown();
+    const Shown before = std::exchange(m_shown, now);
+    if (now.destination != before.destination || now.route.titleKey != before.route.titleKey)
+        emit destinationChanged();
+    if (now.showsTip != before.showsTip || now.route.tipText != before.route.tipText
+        || now.route.tipDetails != before.route.tipDetails || now.route.helpAnchor != before.route.helpAnchor)
+        emit tipChanged();
+    if (now.language != before.language)
+        emit languageChanged();
+    if (now.showsUpdate != before.showsUpdate || now.updateVersion != before.updateVersion || now.updateUrl != before.updateUrl)
+        emit updateChanged();
+}
+
+void MainView::rewireGuide()
+{
+    for (const auto &c : std::as_const(m_guideConnections))
+        disconnect(c);
+    m_guideConnections.clear();
+    if (!m_guide)
+        return;
+    m_guideConnections << connect(m_guide, &OnboardingGuideManager::isActiveChanged, this, &MainView::showsGuidePanelChanged)
+                       << connect(m_guide, &OnboardingGuideManager::isPanelVisibleChanged, this,
+                                  &MainView::showsGuidePanelChanged)
+                       << connect(m_guide, &OnboardingGuideManager::currentStepIndexChanged, this, &MainView::onStepChanged)
+                       << connect(m_guide, &OnboardingGuideManager::guideCompleted, this, &MainView::onGuideCompleted);
+}
+
+std::optional<bool> MainView::eventActive() const
+{
+    if (!m_store || !m_store->event())
+        return std::nullopt;
+    return m_store->event()->isActive;
+}
+
+void MainView::onEventChanged()
+{
+    // The event notifies on every assignment; only a change of its online
+    // state counts, and an absent event counts as offline.
+    const std::optional<bool> now = eventActive();
+    const bool changed = now != m_lastEventActive;
+    m_lastEventActive = now;
+    if (!changed || now.value_or(false))
+        return;
+    const Destination selected = m_store->selectedNavigation();
+    if (selected == Destination::requests || selected == Destination::messages)
+        m_store->setSelectedNavigation(Destination::dashboard);
+}
+
+void MainView::onStepChanged()
+{
+    if (!m_guide || !m_store)
+        return;
+    const std::optional<OnboardingStep> step = m_guide->currentStep();
+    if (!step)
+        return;
+    bool ok = false;
+    const int value = QMetaEnum::fromType<Destination>().keyToValue(step->navigation.toLatin1().constData(), &ok);
+    if (ok && m_store->selectedNavigation() != Destination(value))
+        m_store->setSelectedNavigation(Destination(value));
+}
+
+void MainView::onGuideCompleted()
+{
+    if (m_demo && m_demo->isDemoActive())
+        setShowDemoCleanupAlert(true);
+}
+
+double MainView::panelY() const
+{
+    return std::max(m_highlightedItemFrame.y() + m_highlightedItemFrame.height() / 2 - 100, 8.0);
+}
+
+bool MainView::showsGuidePanel() const
+{
+    return m_guide && m_guide->isActive() && m_guide->isPanelVisible();
+}
+
+QString MainView::destination() const { return m_shown.destination; }
+QString MainView::screenTitleKey() const { return m_shown.route.titleKey; }
+bool MainView::showsTip() const { return m_shown.showsTip; }
+QString MainView::tipText() const { return m_shown.route.tipText; }
+QString MainView::tipDetails() const { return m_shown.route.tipDetails; }
+QString MainView::tipHelpAnchor() const { return m_shown.route.helpAnchor; }
+QString MainView::language() const { return m_shown.language; }
+bool MainView::showsUpdateBanner() const { return m_shown.showsUpdate; }
+QString MainView::updateVersion() const { return m_shown.updateVersion; }
+QUrl MainView::updateDownloadUrl() const { return m_shown.updateUrl; }
+
+void MainView::appeared()
+{
+    m_lastEventActive = eventActive();
+    if (m_welcomeShown) {
+        if (m_guide)
+            m_guide->startGuide();
+    } else {
+        setShowWelcomeSheet(true);
+    }
+}
+
+void MainView::reportHighlightFrame(const QRectF &frame)
+{
+    if (frame == QRectF() || frame == m_highlightedItemFrame)
+        return;
+    m_highlightedItemFrame = frame;
+    emit highlightedItemFrameChanged();
+}
+
+void MainView::detailClicked()
+{
+    if (m_guide && m_guide->isActive())
+        m_guide->setPanelVisible(false);
+}
+
+void MainView::completeWelcome(bool loadDemo)
+{
+    setShowWelcomeSheet(false);
+    if (!m_welcomeShown) {
+        m_welcomeShown = true;
+        emit welcomeShownChanged();
+    }
+    m_preferences.setBoolean(QString::fromLatin1(kWelcomeShownKey), true);
+    if (loadDemo && m_demo && m_store)
+        m_demo->loadDemoData(demoLists());
+    if (m_guide)
+        m_guide->startGuide();
+}
+
+void MainView::dismissWelcome()
+{
+    setShowWelcomeSheet(false);
+}
+
+void MainView::resolveDemoCleanup(bool deleteDemoData)
+{
+    if (deleteDemoData && m_demo && m_store)
+        m_demo->clearDemoData(demoLists());
+    setShowDemoCleanupAlert(false);
+}
+
+void MainView::dismissUpdate()
+{
+    if (m_store)
+        m_store->setAvailableUpdate(std::nullopt);
+}
+
+DemoLists MainView::demoLists() const
+{
+    // The contest and ad services are not part of this build; their lists
+    // are left alone.
+    DemoLists lists;
+    lists.requests = m_store->requestStore();
+    lists.messages = m_store->messageStore();
+    return lists;
+}
+
+void MainView::setShowWelcomeSheet(bool value)
+{
+    if (m_showWelcomeSheet == value)
+        return;
+    m_showWelcomeSheet = value;
+    emit showWelcomeSheetChanged();
+}
+
+void MainView::setShowDemoCleanupAlert(bool value)
+{
+    if (m_showDemoCleanupAlert == value)
+        return;
+    m_showDemoCleanupAlert = value;
+    emit showDemoCleanupAlertChanged();
+}
+
+} // namespace jukora::app

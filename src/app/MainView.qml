@@ -1,0 +1,196 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Jukora.Model
+import Jukora.App
+
+// The console: sidebar, divider and the detail column with the update banner
+// above the selected screen; the guide's panel floats over it all.
+Item {
+    id: root
+    objectName: "mainView"
+
+    required property QtObject store
+    required property OnboardingGuideManager guide
+    required property DemoDataManager demo
+    required property QtObject windows
+
+    MainViewModel {
+        id: view
+        store: root.store
+        guide: root.guide
+        demo: root.demo
+        onShowWelcomeSheetChanged: showWelcomeSheet ? welcomePopup.open() : welcomePopup.close()
+        onShowDemoCleanupAlertChanged: showDemoCleanupAlert ? cleanupDialog.open() : cleanupDialog.close()
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        SidebarView {
+            Layout.preferredWidth: 300
+            Layout.fillHeight: true
+            store: root.store
+            guide: root.guide
+            demo: root.demo
+            windows: root.windows
+            layoutSpace: root
+            onHighlightFrameReported: frame => view.reportHighlightFrame(frame)
+        }
+
+        Rectangle {
+            Layout.preferredWidth: 1
+            Layout.fillHeight: true
+            color: Theme.divider
+        }
+
+        ColumnLayout {
+            id: detail
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            // Update banner.
+            Rectangle {
+                objectName: "updateBanner"
+                Layout.fillWidth: true
+                visible: view.showsUpdateBanner
+                implicitHeight: bannerRow.implicitHeight + 14
+                color: Theme.accent
+
+                RowLayout {
+                    id: bannerRow
+                    anchors { fill: parent; leftMargin: 14; rightMargin: 14; topMargin: 7; bottomMargin: 7 }
+                    spacing: 8
+                    SymbolImage {
+                        symbol: "arrow.down.circle.fill"
+                        color: "white"
+                    }
+                    Label {
+                        text: Tr.t("update_available", Tr.language).arg(view.updateVersion)
+                        font.pixelSize: Theme.caption
+                        font.weight: Font.DemiBold
+                        color: "white"
+                    }
+                    Item { Layout.fillWidth: true }
+                    Label {
+                        visible: view.updateDownloadUrl.toString().length > 0
+                        text: Tr.t("update_download", Tr.language)
+                        font.pixelSize: Theme.caption
+                        font.weight: Font.DemiBold
+                        font.underline: true
+                        color: "white"
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: Qt.openUrlExternally(view.updateDownloadUrl)
+                        }
+                    }
+                    AbstractButton {
+                        implicitWidth: closeGlyph.implicitWidth
+                        implicitHeight: closeGlyph.implicitHeight
+                        contentItem: SymbolImage {
+                            id: closeGlyph
+                            symbol: "xmark"
+                            size: Theme.caption2
+                            color: Qt.rgba(1, 1, 1, 0.8)
+                        }
+                        onClicked: view.dismissUpdate()
+                    }
+                }
+            }
+
+            // The screen of the selected destination, with its quick tip along the bottom.
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                Loader {
+                    id: screen
+                    objectName: "detailScreen"
+                    anchors { left: parent.left; right: parent.right; top: parent.top; bottom: tip.top }
+                    // A new screen each time its destination is selected.
+                    sourceComponent: view.destination.length > 0 ? placeholder : null
+                    property string shownDestination: view.destination
+                    onShownDestinationChanged: { active = false; active = true }
+                }
+
+                Component {
+                    id: placeholder
+                    ScreenPlaceholder { titleKey: view.screenTitleKey }
+                }
+
+                QuickTip {
+                    id: tip
+                    objectName: "quickTip"
+                    anchors { bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
+                    width: parent.width
+                    tipEnabled: view.showsTip
+                    textKey: view.tipText
+                    detailsKey: view.tipDetails
+                    helpAnchor: view.tipHelpAnchor
+                    localeName: view.language
+                }
+
+                // Seen together with the screen's own clicks, never instead of them.
+                TapHandler {
+                    gesturePolicy: TapHandler.DragThreshold
+                    grabPermissions: PointerHandler.ApprovesTakeOverByAnything
+                    onTapped: view.detailClicked()
+                }
+            }
+        }
+    }
+
+    OnboardingGuidePanel {
+        objectName: "guidePanel"
+        visible: view.showsGuidePanel
+        guide: root.guide
+        x: view.panelOffsetX
+        y: view.panelY
+        Behavior on y { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
+    }
+
+    Popup {
+        id: welcomePopup
+        objectName: "welcomeSheet"
+        modal: true
+        anchors.centerIn: parent
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        onClosed: if (view.showWelcomeSheet) view.dismissWelcome()
+        background: Rectangle { color: Theme.background; radius: 12; border.color: Theme.divider }
+        contentItem: GuideWelcomeSheet {
+            onCompleted: loadDemo => view.completeWelcome(loadDemo)
+        }
+    }
+
+    Dialog {
+        id: cleanupDialog
+        objectName: "demoCleanupAlert"
+        modal: true
+        anchors.centerIn: parent
+        width: 360
+        title: Tr.t("onboarding_ui_demo_cleanup_title", Tr.language)
+        closePolicy: Popup.NoAutoClose
+        Label {
+            width: parent.width
+            text: Tr.t("onboarding_ui_demo_cleanup_body", Tr.language)
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: Tr.t("onboarding_ui_demo_delete", Tr.language)
+                palette.buttonText: Theme.red
+                onClicked: view.resolveDemoCleanup(true)
+            }
+            Button {
+                text: Tr.t("onboarding_ui_demo_keep", Tr.language)
+                onClicked: view.resolveDemoCleanup(false)
+            }
+        }
+    }
+
+    Component.onCompleted: view.appeared()
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "app/DemoDataManager.h"
+#include "app/WindowActions.h"
+#include "live/AppStore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QWindow;
+
+namespace jukora::app {
+
+// The block above the sidebar's list: logo, development badge, the toggle of
+// the compact window, the live channel's state, and for a loaded event the
+// guests with the event's name and the track now playing with its votes; the
+// demo badge below it while demo mode is on.
+class SidebarHeaderView : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(SidebarHeaderViewModel)
+    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::app::DemoDataManager *demo READ demo WRITE setDemo NOTIFY demoChanged)
+    Q_PROPERTY(QObject *windows READ windowsObject WRITE setWindowsObject NOTIFY windowsChanged)
+    /// The web service in use is the development server.
+    Q_PROPERTY(bool showsDevBadge READ showsDevBadge NOTIFY shownChanged)
+    /// "disconnected", "connecting", "connected" or "error".
+    Q_PROPERTY(QString connectionState READ connectionState NOTIFY shownChanged)
+    Q_PROPERTY(bool hasEvent READ hasEvent NOTIFY shownChanged)
+    Q_PROPERTY(QString eventName READ eventName NOTIFY shownChanged)
+    Q_PROPERTY(qint64 guestTotal READ guestTotal NOTIFY shownChanged)
+    Q_PROPERTY(qint64 guestActive READ guestActive NOTIFY shownChanged)
+    Q_PROPERTY(qint64 guestIdle READ guestIdle NOTIFY shownChanged)
+    Q_PROPERTY(qint64 guestHidden READ guestHidden NOTIFY shownChanged)
+    /// An online event with a titled track playing.
+    Q_PROPERTY(bool showsNowPlaying READ showsNowPlaying NOTIFY shownChanged)
+    Q_PROPERTY(QString nowPlayingTitle READ nowPlayingTitle NOTIFY shownChanged)
+    Q_PROPERTY(QString nowPlayingArtist READ nowPlayingArtist NOTIFY shownChanged)
+    Q_PROPERTY(qint64 votesUp READ votesUp NOTIFY shownChanged)
+    Q_PROPERTY(qint64 votesDown READ votesDown NOTIFY shownChanged)
+    Q_PROPERTY(bool isDemoActive READ isDemoActive NOTIFY shownChanged)
+    /// The header believes the compact window is open.
+    Q_PROPERTY(bool isCompactOpen READ isCompactOpen NOTIFY isCompactOpenChanged)
+
+public:
+    // Everything the header shows, from the central state, the demo flag and
+    // the stored server settings.
+    struct Shown {
+        bool showsDevBadge = false;
+        QString connectionState = QStringLiteral("disconnected");
+        bool hasEvent = false;
+        QString eventName;
+        qint64 guestTotal = 0;
+        qint64 guestActive = 0;
+        qint64 guestIdle = 0;
+        qint64 guestHidden = 0;
+        bool showsNowPlaying = false;
+        QString nowPlayingTitle;
+        QString nowPlayingArtist;
+        qint64 votesUp = 0;
+        qint64 votesDown = 0;
+        bool isDemoActive = false;
+        bool operator==(const Shown &) const = default;
+    };
+    static Shown shownFor(const live::AppStore *store, bool demoActive, const AppSettings &stored);
+    static QString stateName(const live::ConnectionState &state);
+
+    explicit SidebarHeaderView(QObject *parent = nullptr);
+    ~SidebarHeaderView() override;
+
+    live::AppStore *store() const { return m_store; }
+    void setStore(live::AppStore *store);
+    DemoDataManager *demo() const { return m_demo; }
+    void setDemo(DemoDataManager *demo);
+    QObject *windowsObject() const { return m_windows; }
+    void setWindowsObject(QObject *windows);
+
+    const Shown &shown() const { return m_shown; }
+    bool showsDevBadge() const { return m_shown.showsDevBadge; }
+    QString connectionState() const { return m_shown.connectionState; }
+    bool hasEvent() const { return m_shown.hasEvent; }
+    QString eventName() const { return m_shown.eventName; }
+    qint64 guestTotal() const { return m_shown.guestTotal; }
+    qint64 guestActive() const { return m_shown.guestActive; }
+    qint64 guestIdle() const { return m_shown.guestIdle; }
+    qint64 guestHidden() const { return m_shown.guestHidden; }
+    bool showsNowPlaying() const { return m_shown.showsNowPlaying; }
+    QString nowPlayingTitle() const { return m_shown.nowPlayingTitle; }
+    QString nowPlayingArtist() const { return m_shown.nowPlayingArtist; }
+    qint64 votesUp() const { return m_shown.votesUp; }
+    qint64 votesDown() const { return m_shown.votesDown; }
+    bool isDemoActive() const { return m_shown.isDemoActive; }
+    bool isCompactOpen() const { return m_isCompactOpen; }
+
+    // The toggle came on screen: is a compact window open and visible?
+    Q_INVOKABLE void appeared();
+    // The toggle was pressed.
+    Q_INVOKABLE void toggleCompact();
+    // Recomputes what is shown (the stored server settings are read again).
+    Q_INVOKABLE void refresh();
+
+Q_SIGNALS:
+    void storeChanged();
+    void demoChanged();
+    void windowsChanged();
+    void shownChanged();
+    void isCompactOpenChanged();
+
+protected:
+    // Any window about to close: the compact window closing clears the toggle.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void rewire();
+    void setCompactOpen(bool value);
+
+    QPointer<live::AppStore> m_store;
+    QPointer<DemoDataManager> m_demo;
+    QPointer<WindowActions> m_windows;
+    QList<QMetaObject::Connection> m_connections;
+    Shown m_shown;
+    bool m_isCompactOpen = false;
+};
+
+} // namespace jukora::app

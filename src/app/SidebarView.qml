@@ -1,0 +1,187 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Jukora.Model
+import Jukora.App
+
+// The left column: header, the destinations in five sections with their
+// counters and the guide's glow, and the guide strip while the guide runs.
+Rectangle {
+    id: root
+    objectName: "sidebar"
+
+    required property QtObject store
+    required property OnboardingGuideManager guide
+    required property DemoDataManager demo
+    required property QtObject windows
+    // The item the glowing row's frame is measured in.
+    property Item layoutSpace: root
+    // The glowing row's frame, in layoutSpace's coordinates.
+    signal highlightFrameReported(rect frame)
+
+    // Phase of the glow's pulse; set once when the sidebar comes on screen.
+    property bool glowPulse: false
+
+    color: Theme.sidebarBackground
+
+    SidebarViewModel {
+        id: sidebar
+        store: root.store
+        guide: root.guide
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        SidebarHeaderView {
+            Layout.fillWidth: true
+            store: root.store
+            demo: root.demo
+            windows: root.windows
+        }
+
+        Flickable {
+            id: list
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            contentHeight: sections.implicitHeight + 16
+            boundsBehavior: Flickable.StopAtBounds
+            onContentYChanged: Qt.callLater(root.reportGlowFrame)
+
+            Column {
+                id: sections
+                width: list.width
+                topPadding: 8
+                spacing: 10
+
+                Repeater {
+                    model: sidebar.sections
+                    delegate: Column {
+                        id: section
+                        required property var modelData
+                        width: sections.width
+                        spacing: 1
+
+                        Label {
+                            visible: section.modelData.title.length > 0
+                            leftPadding: 18
+                            bottomPadding: 3
+                            text: Tr.t(section.modelData.title, Tr.language)
+                            font.pixelSize: Theme.caption
+                            font.weight: Font.DemiBold
+                            color: Theme.tertiaryText
+                        }
+
+                        Repeater {
+                            model: section.modelData.rows
+                            delegate: Item {
+                                id: row
+                                required property var modelData
+                                readonly property bool selected: sidebar.selected === modelData.destination
+                                readonly property bool glows: modelData.glows
+                                objectName: "row_" + modelData.destination
+                                width: section.width
+                                height: 30
+
+                                onGlowsChanged: Qt.callLater(root.reportGlowFrame)
+                                onYChanged: if (glows) Qt.callLater(root.reportGlowFrame)
+
+                                Rectangle {
+                                    anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
+                                    radius: 6
+                                    color: row.selected ? Theme.selection : (rowMouse.containsMouse ? Qt.rgba(0.5, 0.5, 0.5, 0.1) : "transparent")
+                                }
+                                // The guide's glow on the row its current step is about.
+                                Rectangle {
+                                    anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
+                                    visible: row.glows
+                                    radius: 6
+                                    color: Qt.rgba(0.69, 0.32, 0.87, 0.12)
+                                    border.width: 1.5
+                                    border.color: Qt.rgba(0.69, 0.32, 0.87, root.glowPulse ? 0.75 : 0.2)
+                                    Behavior on border.color { ColorAnimation { duration: 1100; easing.type: Easing.InOutQuad } }
+                                }
+
+                                RowLayout {
+                                    anchors { fill: parent; leftMargin: 18; rightMargin: 18 }
+                                    spacing: 8
+                                    SymbolImage {
+                                        symbol: row.modelData.icon
+                                        size: Theme.body
+                                        color: row.selected ? Theme.accent : Theme.secondaryText
+                                        Layout.preferredWidth: 20
+                                    }
+                                    Label {
+                                        Layout.fillWidth: true
+                                        text: Tr.t(row.modelData.title, Tr.language)
+                                        font.pixelSize: Theme.body
+                                        color: Theme.primaryText
+                                        elide: Text.ElideRight
+                                    }
+                                    Rectangle {
+                                        objectName: "badge_" + row.modelData.destination
+                                        visible: row.modelData.badge > 0
+                                        implicitWidth: badgeText.implicitWidth + 12
+                                        implicitHeight: badgeText.implicitHeight + 4
+                                        radius: height / 2
+                                        color: row.modelData.badgeColor === "red" ? Theme.red : Theme.orange
+                                        Label {
+                                            id: badgeText
+                                            anchors.centerIn: parent
+                                            text: String(row.modelData.badge)
+                                            font.pixelSize: Theme.caption2
+                                            font.weight: Font.Bold
+                                            color: "white"
+                                        }
+                                    }
+                                }
+
+                                MouseArea {
+                                    id: rowMouse
+                                    anchors.fill: parent
+                                    hoverEnabled: true
+                                    onClicked: sidebar.select(row.modelData.destination)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        GuideMiniBadge {
+            Layout.fillWidth: true
+            visible: root.guide.isActive
+            guide: root.guide
+        }
+    }
+
+    // Reports the frame of the glowing row, if one glows.
+    function reportGlowFrame() {
+        const row = findGlowing(sections)
+        if (row && root.layoutSpace)
+            root.highlightFrameReported(row.mapToItem(root.layoutSpace, 0, 0, row.width, row.height))
+    }
+    function findGlowing(item) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
+            if (child.glows === true)
+                return child
+            const found = findGlowing(child)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    Timer {
+        // The pulse runs for ever once the sidebar is on screen.
+        interval: 1100
+        running: root.visible
+        repeat: true
+        triggeredOnStart: true
+        onTriggered: root.glowPulse = !root.glowPulse
+    }
+}

@@ -1,0 +1,248 @@
+// The main window's logic: the router table, tips, the update banner, the
+// guide's panel place, following the guide, leaving the live screens when the
+// event goes offline, the welcome sheet and the demo cleanup alert.
+
+#include "app/DemoDataManager.h"
+#include "app/MainView.h"
+#include "app/OnboardingGuideManager.h"
+#include "live/AppStoreFakes.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::app;
+using Nav = live::AppStore::NavigationItem;
+
+namespace {
+
+struct Rig {
+    live::test::AppStoreRig stores;
+    OnboardingGuideManager guide {stores.prefs()};
+    DemoDataManager demo {stores.prefs()};
+    live::AppStore &store = stores.make();
+    MainView view {stores.prefs()};
+
+    Rig()
+    {
+        view.setStore(&store);
+        view.setGuide(&guide);
+        view.setDemo(&demo);
+    }
+
+    void setEvent(std::optional<bool> active)
+    {
+        if (!active) {
+            store.setEvent(std::nullopt);
+            return;
+        }
+        DJEvent event;
+        event.id = QStringLiteral("evt1");
+        event.eventName = QStringLiteral("Summer");
+        event.isActive = *active;
+        store.setEvent(event);
+    }
+};
+
+} // namespace
+
+TEST(MainView, RouterCoversEveryDestinationWithTipsForEleven)
+{
+    const QStringList withoutTip {"library", "profiles", "events", "qrCode", "settings", "webConsole"};
+    const QMetaEnum destinations = QMetaEnum::fromType<Nav>();
+    ASSERT_EQ(destinations.keyCount(), 17);
+    int tips = 0;
+    for (int i = 0; i < destinations.keyCount(); ++i) {
+        const auto destination = Nav(destinations.value(i));
+        const MainView::Route route = MainView::route(destination);
+        const QString name = MainView::destinationName(destination);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(route.screen.isEmpty());
+        EXPECT_FALSE(route.titleKey.isEmpty());
+        EXPECT_EQ(route.tipText.isEmpty(), withoutTip.contains(name));
+        if (!route.tipText.isEmpty()) {
+            ++tips;
+            EXPECT_EQ(route.tipDetails, route.tipText + QStringLiteral("_details"));
+            EXPECT_FALSE(route.helpAnchor.isEmpty());
+        }
+    }
+    EXPECT_EQ(tips, 11);
+    EXPECT_EQ(MainView::route(Nav::media),
+              (MainView::Route {"MediaView", "nav_media", "", "tip_marketing", "tip_marketing_details", "socialcreator"}));
+    EXPECT_EQ(MainView::route(Nav::dashboard).extra, QStringLiteral("NotificationStore"));
+    EXPECT_EQ(MainView::route(Nav::settings).extra, QStringLiteral("AuthStore"));
+}
+
+TEST(MainView, TipFollowsSelectionAndSetting)
+{
+    Rig rig;
+    QSignalSpy tipChanged(&rig.view, &MainView::tipChanged);
+    rig.store.setSelectedNavigation(Nav::requests);
+    EXPECT_TRUE(rig.view.showsTip());
+    EXPECT_EQ(rig.view.tipText(), QStringLiteral("tip_requests"));
+    EXPECT_EQ(rig.view.destination(), QStringLiteral("requests"));
+
+    AppSettings settings = rig.store.settings();
+    settings.quickTipsEnabled = false;
+    rig.store.setSettings(settings);
+    EXPECT_FALSE(rig.view.showsTip());
+    settings.quickTipsEnabled = true;
+    rig.store.setSettings(settings);
+    EXPECT_TRUE(rig.view.showsTip());
+
+    // Between two screens without a tip nothing is announced.
+    rig.store.setSelectedNavigation(Nav::library);
+    EXPECT_FALSE(rig.view.showsTip());
+    const qsizetype before = tipChanged.size();
+    rig.store.setSelectedNavigation(Nav::events);
+    EXPECT_EQ(tipChanged.size(), before);
+    EXPECT_EQ(rig.view.screenTitleKey(), QStringLiteral("nav_events"));
+}
+
+TEST(MainView, UpdateBannerAndItsLink)
+{
+    struct Case {
+        const char *name;
+        bool hasUpdate;
+        std::optional<QString> version;
+        std::optional<QString> url;
+        bool shows;
+        const char *link;
+    };
+    const Case cases[] = {
+        {"https link", true, QStringLiteral("2.1"), QStringLiteral("https://example.com/dl"), true, "https://example.com/dl"},
+        {"no link", true, QStringLiteral("2.1"), std::nullopt, true, ""},
+        {"not a url", true, QStringLiteral("2.1"), QStringLiteral("::nope"), true, ""},
+        {"file scheme", true, QStringLiteral("2.1"), QStringLiteral("file:///etc/passwd"), true, ""},
+        {"no update", false, QStringLiteral("2.1"), QStringLiteral("https://example.com/dl"), false, ""},
+        {"no version", true, std::nullopt, QStringLiteral("https://example.com/dl"), false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        AppVersionResponse update;
+        update.hasUpdate = c.hasUpdate;
+        update.version = c.version;
+        update.downloadUrl = c.url;
+        rig.store.setAvailableUpdate(update);
+        EXPECT_EQ(rig.view.showsUpdateBanner(), c.shows);
+        EXPECT_EQ(rig.view.updateDownloadUrl().toString(), QString::fromLatin1(c.link));
+        rig.view.dismissUpdate();
+        EXPECT_FALSE(rig.store.availableUpdate());
+        EXPECT_FALSE(rig.view.showsUpdateBanner());
+    }
+}
+
+TEST(MainView, PanelPlaceFollowsTheHighlightedRow)
+{
+    Rig rig;
+    EXPECT_EQ(rig.view.panelOffsetX(), 310);
+    EXPECT_EQ(rig.view.panelY(), 8); // nothing reported yet
+    rig.view.reportHighlightFrame(QRectF(0, 35, 280, 30)); // middle at 50
+    EXPECT_EQ(rig.view.panelY(), 8);
+    rig.view.reportHighlightFrame(QRectF(0, 385, 280, 30)); // middle at 400
+    EXPECT_EQ(rig.view.panelY(), 300);
+    rig.view.reportHighlightFrame(QRectF()); // a zero frame never replaces one
+    EXPECT_EQ(rig.view.panelY(), 300);
+}
+
+TEST(MainView, EventSwitchedOffLeavesTheLiveScreensOnly)
+{
+    struct Case {
+        const char *name;
+        std::optional<bool> first;
+        std::optional<bool> then;
+        Nav shown;
+        Nav expected;
+    };
+    const Case cases[] = {
+        {"messages, event goes offline", true, false, Nav::messages, Nav::dashboard},
+        {"requests, event goes away", true, std::nullopt, Nav::requests, Nav::dashboard},
+        {"settings stays", true, false, Nav::settings, Nav::settings},
+        {"switched on", false, true, Nav::requests, Nav::requests},
+        {"first loaded active", std::nullopt, true, Nav::messages, Nav::messages},
+        {"first loaded inactive", std::nullopt, false, Nav::messages, Nav::dashboard},
+        {"same state again", true, true, Nav::requests, Nav::requests},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.setEvent(c.first);
+        rig.store.setSelectedNavigation(c.shown);
+        rig.setEvent(c.then);
+        EXPECT_EQ(rig.store.selectedNavigation(), c.expected);
+    }
+}
+
+TEST(MainView, WelcomeSheetThenGuideDrivesTheSelection)
+{
+    Rig rig;
+    rig.view.appeared();
+    EXPECT_TRUE(rig.view.showWelcomeSheet());
+    EXPECT_FALSE(rig.guide.isActive());
+
+    // Closed without completing: shown again at the next appearance.
+    rig.view.dismissWelcome();
+    EXPECT_FALSE(rig.view.welcomeShown());
+    rig.view.appeared();
+    EXPECT_TRUE(rig.view.showWelcomeSheet());
+
+    rig.view.completeWelcome(false);
+    EXPECT_FALSE(rig.view.showWelcomeSheet());
+    EXPECT_EQ(rig.stores.prefs().boolean(QStringLiteral("guide_welcome_shown")), true);
+    EXPECT_FALSE(rig.demo.isDemoActive());
+    EXPECT_TRUE(rig.guide.isActive());
+    EXPECT_TRUE(rig.view.showsGuidePanel());
+
+    // The guide's step moves the selection.
+    rig.guide.nextStep();
+    EXPECT_EQ(rig.store.selectedNavigation(),
+              Nav(QMetaEnum::fromType<Nav>().keyToValue(rig.guide.currentStep()->navigation.toLatin1().constData())));
+
+    // A click into the detail column hides the panel; the guide runs on.
+    rig.view.detailClicked();
+    EXPECT_FALSE(rig.view.showsGuidePanel());
+    EXPECT_TRUE(rig.guide.isActive());
+
+    // A later main view starts the guide instead of the sheet.
+    MainView later(rig.stores.prefs());
+    later.setStore(&rig.store);
+    later.setGuide(&rig.guide);
+    EXPECT_TRUE(later.welcomeShown());
+    later.appeared();
+    EXPECT_FALSE(later.showWelcomeSheet());
+}
+
+TEST(MainView, StepChangeWhileTheGuideIsInactiveMovesNothing)
+{
+    Rig rig;
+    rig.store.setSelectedNavigation(Nav::settings);
+    rig.guide.setCurrentStepIndex(3);
+    EXPECT_EQ(rig.store.selectedNavigation(), Nav::settings);
+}
+
+TEST(MainView, DemoCleanupAlertAfterCompletionWithDemoData)
+{
+    Rig rig;
+    rig.view.appeared();
+    rig.view.completeWelcome(true);
+    EXPECT_TRUE(rig.demo.isDemoActive());
+    EXPECT_FALSE(rig.store.requestStore()->requests().isEmpty());
+
+    rig.guide.completeGuide();
+    EXPECT_TRUE(rig.view.showDemoCleanupAlert());
+    rig.view.resolveDemoCleanup(false); // keep
+    EXPECT_FALSE(rig.view.showDemoCleanupAlert());
+    EXPECT_TRUE(rig.demo.isDemoActive());
+
+    rig.guide.completeGuide();
+    EXPECT_TRUE(rig.view.showDemoCleanupAlert());
+    rig.view.resolveDemoCleanup(true); // delete
+    EXPECT_FALSE(rig.demo.isDemoActive());
+    EXPECT_TRUE(rig.store.requestStore()->requests().isEmpty());
+
+    // Without demo data no alert.
+    rig.guide.completeGuide();
+    EXPECT_FALSE(rig.view.showDemoCleanupAlert());
+}
