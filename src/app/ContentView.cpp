@@ -2,6 +2,7 @@
 
 #include "model/LocalizedString.h"
 #include "model/Tr.h"
+#include "webservice/ServerTarget.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -145,9 +146,13 @@ QCoro::Task<> ContentView::startupTask()
     QPointer<ContentView> self(this);
     const AppSettings stored = AppSettings::load(m_preferences);
     const State state = m_services.authState();
+    // A server override for this run wins over the stored server choice.
+    const webservice::ServerTarget target = webservice::ServerTarget::override()
+        ? webservice::ServerTarget::current()
+        : webservice::ServerTarget::fromSettings(stored);
     qInfo().noquote() << "[ContentView] .task triggered — auth.state=" + stateName(state)
-            + ", devMode=" + (stored.developerModeEnabled ? QStringLiteral("true") : QStringLiteral("false"))
-            + ", serverMode=" + toWire(stored.serverMode) + ", effectiveURL=" + stored.serverBaseURL();
+            + ", devMode=" + (target.developerMode ? QStringLiteral("true") : QStringLiteral("false"))
+            + ", serverMode=" + toWire(target.mode) + ", effectiveURL=" + target.baseUrl;
 
     if (state != State::Authenticated) {
         qInfo().noquote() << "[ContentView] → syncServerEventsIfNeeded()...";
