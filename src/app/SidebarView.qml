@@ -100,8 +100,13 @@ Rectangle {
                                     radius: 6
                                     color: Qt.rgba(0.69, 0.32, 0.87, 0.12)
                                     border.width: 1.5
-                                    border.color: Qt.rgba(0.69, 0.32, 0.87, root.glowPulse ? 0.75 : 0.2)
-                                    Behavior on border.color { ColorAnimation { duration: 1100; easing.type: Easing.InOutQuad } }
+                                    // Only the glowing row pulses: an animation on a hidden row
+                                    // would keep the window redrawing for nothing.
+                                    border.color: Qt.rgba(0.69, 0.32, 0.87, row.glows && root.glowPulse ? 0.75 : 0.2)
+                                    Behavior on border.color {
+                                        enabled: row.glows
+                                        ColorAnimation { duration: 1100; easing.type: Easing.InOutQuad }
+                                    }
                                 }
 
                                 RowLayout {
