@@ -402,12 +402,13 @@ HttpResponse ContestRoutes::verify(HttpRequest &request)
         QString ticket;
         if (!w->value("ticket_number").isNull())
             ticket = QStringLiteral(", ticket %1").arg(w->value("ticket_number").toLongLong());
+        // One pass over the template: a "%1" typed into a name or prize stays text.
         body = QStringLiteral("<h1>Valid win</h1><p><strong>%1</strong> won <strong>%2</strong> in %3 at %4 "
                               "(round %5%6, drawn %7).</p>")
                    .arg(w->value("guest_name").toString().toHtmlEscaped(), w->value("prize").toString().toHtmlEscaped(),
-                        w->value("title").toString().toHtmlEscaped(), w->value("event_name").toString().toHtmlEscaped())
-                   .arg(w->value("round").toLongLong())
-                   .arg(ticket, w->value("drawn_at").toString().toHtmlEscaped());
+                        w->value("title").toString().toHtmlEscaped(), w->value("event_name").toString().toHtmlEscaped(),
+                        QString::number(w->value("round").toLongLong()), ticket,
+                        w->value("drawn_at").toString().toHtmlEscaped());
     }
     HttpResponse r = HttpResponse::content(
         (QStringLiteral("<!doctype html><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width\">"

@@ -164,6 +164,30 @@ TEST_F(ContentFixture, ContestRoundDrawAndHistory)
     EXPECT_EQ(h.request("POST", "/api/dj/contests/" + id + "/draw", "{}", dj.accessToken).status, 409); // nobody in round 2
 }
 
+TEST_F(ContentFixture, VerificationPageShowsGuestAndPrizeTextsAsTyped)
+{
+    // Texts that look like placeholders ("%1") must not take up the round,
+    // ticket or draw time filled in after them.
+    const auto created = h.send("POST", "/api/dj/contests", contest("tombola", {{"prize", "Shirt %2"}}), dj.accessToken);
+    ASSERT_EQ(created.status, 201) << created.raw.toStdString();
+    const QString id = created.json.value("contest").toObject().value("id").toString();
+    ASSERT_EQ(h.request("PATCH", "/api/dj/contests/" + id + "/activate", "{}", dj.accessToken).status, 200);
+    const QJsonObject body{{"deviceId", "device-pct1"}, {"sessionId", "session-pct1"}, {"guestName", "DJ %1 fan"}};
+    ASSERT_EQ(h.send("POST", "/api/guest/events/e1/contests/" + id + "/enter", body).status, 201);
+    const auto drawn = h.request("POST", "/api/dj/contests/" + id + "/draw", "{}", dj.accessToken);
+    ASSERT_EQ(drawn.status, 200);
+    const QJsonObject winner = drawn.json.value("winner").toObject();
+    const auto page = h.get(winner.value("verifyUrl").toString().mid(h.base().size()));
+    ASSERT_EQ(page.status, 200);
+    const QString html = QString::fromUtf8(page.raw);
+    EXPECT_TRUE(html.contains("<strong>DJ %1 fan</strong>")) << html.toStdString();
+    EXPECT_TRUE(html.contains("<strong>Shirt %2</strong>")) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("(round 1, ticket %1, drawn %2).")
+                                  .arg(winner.value("ticketNumber").toInteger())
+                                  .arg(winner.value("drawnAt").toString())))
+        << html.toStdString();
+}
+
 TEST_F(ContentFixture, QuizWinnerComesFromTheRightAnswersAndDjsPickBestMessages)
 {
     const auto quiz = h.send("POST", "/api/dj/contests",
