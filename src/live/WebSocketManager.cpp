@@ -64,6 +64,9 @@ std::chrono::milliseconds WebSocketManager::reconnectDelay(qint64 attempt)
 void WebSocketManager::open(QString serverUrl, QString eventId)
 {
     retireSocket(true);
+    // A reconnect still waiting belongs to the link replaced here; left
+    // alone it would start a second back-off chain beside this one.
+    cancelPendingReconnects();
     const quint64 opening = m_generation;
 
     if (m_eventId != eventId) {
@@ -114,9 +117,7 @@ void WebSocketManager::open(QString serverUrl, QString eventId)
 void WebSocketManager::close()
 {
     retireSocket(true);
-    for (const Scheduler::TaskId id : m_pendingReconnects)
-        m_scheduler->cancel(id);
-    m_pendingReconnects.clear();
+    cancelPendingReconnects();
     setState(ConnectionState::disconnected());
     setReconnectAttempts(0);
 }
@@ -271,6 +272,13 @@ void WebSocketManager::scheduleReconnect()
             open(m_serverUrl, m_eventId);
     });
     m_pendingReconnects.push_back(*id);
+}
+
+void WebSocketManager::cancelPendingReconnects()
+{
+    for (const Scheduler::TaskId id : m_pendingReconnects)
+        m_scheduler->cancel(id);
+    m_pendingReconnects.clear();
 }
 
 void WebSocketManager::armPingWatchdog()

@@ -92,6 +92,7 @@ private:
     // The current connection failed: report it, drop it and try again later.
     void fail(quint64 generation, const QString &reason);
     void scheduleReconnect();
+    void cancelPendingReconnects();
     void armPingWatchdog();
     void cancelPingWatchdog();
 

@@ -236,6 +236,34 @@ TEST_F(WebSocketManagerTest, BackOffDoublesUpToTenSeconds)
     EXPECT_EQ(scheduler->pendingDelays(), Delays {1s});
 }
 
+TEST_F(WebSocketManagerTest, OpeningAgainReplacesAWaitingReconnect)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QString deadUrl = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+
+    manager.open(deadUrl, QStringLiteral("event-1"));
+    ASSERT_TRUE(waitForState(Kind::error));
+    ASSERT_EQ(scheduler->pendingDelays(), Delays {1s});
+
+    // Opened again by hand before the reconnect is due: one back-off chain
+    // goes on from there, not two side by side.
+    manager.open(deadUrl, QStringLiteral("event-1"));
+    ASSERT_TRUE(waitForState(Kind::error));
+    EXPECT_EQ(manager.reconnectAttempts(), 2);
+    EXPECT_EQ(scheduler->pendingDelays(), Delays {2s});
+
+    scheduler->advance(1s);
+    EXPECT_TRUE(manager.state().is(Kind::error)); // nothing was due yet
+    EXPECT_EQ(manager.reconnectAttempts(), 2);
+    scheduler->advance(1s);
+    EXPECT_TRUE(manager.state().is(Kind::connecting));
+    ASSERT_TRUE(waitForState(Kind::error));
+    EXPECT_EQ(manager.reconnectAttempts(), 3);
+    EXPECT_EQ(scheduler->pendingDelays(), Delays {4s});
+}
+
 TEST_F(WebSocketManagerTest, ReopensWhenThePingsStop)
 {
     handshake();
