@@ -52,7 +52,7 @@ QCoro::Task<> AppStore::connectToEvent()
         setCdjLibrarySetupDone(true);
         setupCDJLibraryCallbacks();
     }
-    const QString eventId = m_settings.activeEventId;
+    QString eventId = m_settings.activeEventId;
     if (eventId.isEmpty()) {
         logLine(QStringLiteral("connectToEvent: no activeEventId — skipping"));
         co_return;
@@ -66,9 +66,26 @@ QCoro::Task<> AppStore::connectToEvent()
     setConnectionError(std::nullopt);
 
     for (int attempt = 0;; ++attempt) {
+        // A switch of the active event while this chain runs (a retry pause,
+        // a slow reply) had its own connect skipped as re-entrant: this chain
+        // goes on with the new event, from its first attempt.
+        if (m_settings.activeEventId != eventId) {
+            eventId = m_settings.activeEventId;
+            if (eventId.isEmpty()) {
+                logLine(QStringLiteral("connectToEvent: the active event was cleared — stopping"));
+                setIsConnecting(false);
+                co_return;
+            }
+            logLine(QStringLiteral("connectToEvent: active event changed, connecting to: ") + eventId);
+            attempt = 0;
+        }
         const ApiResult<DJEvent> loaded = co_await runConnectAttempt(attempt, eventId);
         if (!self)
             co_return;
+        if (m_settings.activeEventId != eventId) {
+            attempt = -1; // what was loaded belongs to the previous event
+            continue;
+        }
         if (loaded) {
             completeConnect(*loaded, eventId);
             co_return;

@@ -219,6 +219,52 @@ TEST(AppStoreConnect, FailedMessageLoadRepeatsTheWholeChain)
     EXPECT_TRUE(store.event());
 }
 
+TEST(AppStoreConnect, SwitchingTheEventDuringARetryPauseConnectsTheNewEvent)
+{
+    AppStoreRig rig;
+    int healthCalls = 0;
+    rig.api.health = [&healthCalls]() -> ApiResult<bool> {
+        if (healthCalls++ == 0)
+            return unreachable();
+        return true;
+    };
+    SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1")), makeSavedEvent(QStringLiteral("evt2"))}, rig.prefs());
+    AppStore &store = rig.make();
+    connect(store);
+    ASSERT_EQ(rig.scheduler->pendingDelays(), (std::vector<std::chrono::milliseconds> {1000ms}));
+
+    // The DJ picks another event while the first connect waits to retry; the
+    // switch's own connect is skipped because one is running.
+    store.setEventActive(makeSavedEvent(QStringLiteral("evt2")));
+    ASSERT_EQ(store.settings().activeEventId, QStringLiteral("evt2"));
+    rig.scheduler->advance(1s);
+
+    EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("fetchEvent ")), QStringList {"fetchEvent evt2"});
+    EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("authenticateWithPin")), QStringList {"authenticateWithPin evt2 4321"});
+    ASSERT_TRUE(store.event());
+    EXPECT_EQ(store.event()->id, QStringLiteral("evt2"));
+    EXPECT_EQ(store.webSocket()->eventId(), QStringLiteral("evt2"));
+    EXPECT_FALSE(store.isConnecting());
+    EXPECT_EQ(rig.scheduler->pendingCount(), 0u);
+}
+
+TEST(AppStoreConnect, ClearingTheActiveEventDuringARetryPauseEndsTheConnect)
+{
+    AppStoreRig rig;
+    rig.api.health = unreachable;
+    AppStore &store = rig.make();
+    connect(store);
+    AppSettings cleared = store.settings();
+    cleared.activeEventId.clear();
+    store.setSettings(cleared);
+    rig.scheduler->advance(1s);
+
+    EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("checkHealth")).size(), 1);
+    EXPECT_FALSE(store.isConnecting());
+    EXPECT_FALSE(store.event());
+    EXPECT_EQ(rig.scheduler->pendingCount(), 0u);
+}
+
 TEST(AppStoreConnect, GuardsAndOneTimeSetUp)
 {
     {
