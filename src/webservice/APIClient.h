@@ -43,9 +43,15 @@ namespace jukora::webservice {
 // out; a failed renewal fails that one call.
 //
 // Identifiers go into paths percent-encoded (pathSegment), query values fully
-// encoded (queryValue). Operations that change the active event's data refuse
-// to run without an active event (APIError::noActiveEvent) instead of sending
-// "/api/events//...".
+// encoded (queryValue). Every operation on an event, read or change, refuses
+// to run without an event (APIError::noActiveEvent) instead of sending
+// "/api/events//...", which the network layer would shorten into the path of
+// another event.
+//
+// The operations whose path below shows {active} address the active event of the stored
+// settings as it is when the request is built. Work that makes several calls
+// for one event uses the forms ending in "Of", which take the event's id, so
+// that a switch of the active event in between cannot redirect its later calls.
 //
 // Confined to the main thread; coroutines take their arguments by value.
 class APIClient : public QObject {
@@ -122,6 +128,9 @@ public:
 
     // GET /api/events/{active}/tracks[?q=…][&source=…], without bearer.
     QCoro::Task<ApiResult<TracksResponse>> fetchTracks(std::optional<QString> search, std::optional<QString> source);
+    // GET /api/events/{eventId}/tracks[?q=…][&source=…], without bearer.
+    QCoro::Task<ApiResult<TracksResponse>> fetchTracksOf(QString eventId, std::optional<QString> search,
+                                                         std::optional<QString> source);
     // GET /api/libraries.
     QCoro::Task<ApiResult<QList<DJLibrary>>> fetchLibraries();
     // GET /api/libraries/{id}/tracks; the tracks only.
@@ -155,10 +164,14 @@ public:
 
     // GET /api/events/{active}/requests[?status=…], without bearer.
     QCoro::Task<ApiResult<QList<MusicRequest>>> fetchRequests(std::optional<RequestStatus> status);
+    // GET /api/events/{eventId}/requests[?status=…], without bearer.
+    QCoro::Task<ApiResult<QList<MusicRequest>>> fetchRequestsOf(QString eventId, std::optional<RequestStatus> status);
     // PATCH /api/events/{active}/requests/{id} {"status"}.
     QCoro::Task<ApiStatus> updateRequestStatus(qint64 requestId, RequestStatus status);
     // GET /api/events/{active}/messages, without bearer.
     QCoro::Task<ApiResult<QList<GuestMessage>>> fetchMessages();
+    // GET /api/events/{eventId}/messages, without bearer.
+    QCoro::Task<ApiResult<QList<GuestMessage>>> fetchMessagesOf(QString eventId);
     // DELETE /api/events/{active}/messages/{id}.
     QCoro::Task<ApiStatus> deleteMessage(qint64 messageId);
     // DELETE /api/events/{active}/messages.
@@ -174,13 +187,18 @@ public:
 
     // GET /api/events/{active}/stats, without bearer.
     QCoro::Task<ApiResult<EventStats>> fetchEventStats();
+    // GET /api/events/{eventId}/stats, without bearer.
+    QCoro::Task<ApiResult<EventStats>> fetchEventStatsOf(QString eventId);
     // GET /api/dj/stats; the "events" of the reply.
     QCoro::Task<ApiResult<QList<SingleEventStats>>> fetchDJStats();
     // GET /api/events/{active}/preferences, without bearer; the "preferences".
     QCoro::Task<ApiResult<EventPreferences>> fetchPreferences();
+    // GET /api/events/{eventId}/preferences, without bearer; the "preferences".
+    QCoro::Task<ApiResult<EventPreferences>> fetchPreferencesOf(QString eventId);
     // PATCH /api/events/{active}/preferences with the preference body.
     QCoro::Task<ApiStatus> updatePreferences(EventPreferences preferences);
-    // PATCH /api/events/{eventId}/preferences with the preference body.
+    // PATCH /api/events/{eventId}/preferences with the preference body (the
+    // explicit-id form of updatePreferences).
     QCoro::Task<ApiStatus> updateTemplatePreferences(EventPreferences preferences, QString eventId);
     // PATCH /api/events/{eventId}/preferences {"djPin"}.
     QCoro::Task<ApiStatus> updateDJPin(QString pin, QString eventId);

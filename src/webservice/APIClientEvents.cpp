@@ -23,6 +23,8 @@ QCoro::Task<ApiResult<bool>> APIClient::checkHealth()
 
 QCoro::Task<ApiResult<DJAuthResponse>> APIClient::authenticateWithPin(QString eventId, QString pin)
 {
+    if (eventId.isEmpty())
+        co_return APIError::noActiveEvent();
     QMap<QString, QString> body;
     body.insert(QStringLiteral("pin"), pin);
     const ApiResult<QByteArray> reply = co_await postWithoutAuth(eventPath(eventId, QStringLiteral("/dj-auth")), body);
@@ -33,6 +35,8 @@ QCoro::Task<ApiResult<DJAuthResponse>> APIClient::authenticateWithPin(QString ev
 
 QCoro::Task<ApiResult<DJEvent>> APIClient::fetchEvent(QString eventId)
 {
+    if (eventId.isEmpty())
+        co_return APIError::noActiveEvent();
     const ApiResult<QByteArray> reply = co_await getWithoutAuth(eventPath(eventId));
     if (!reply)
         co_return reply.failure();

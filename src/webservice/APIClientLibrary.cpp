@@ -58,12 +58,20 @@ QJsonObject APIClient::trackUploadObject(const TrackInput &track)
 
 QCoro::Task<ApiResult<TracksResponse>> APIClient::fetchTracks(std::optional<QString> search, std::optional<QString> source)
 {
+    co_return co_await fetchTracksOf(activeEventId(), search, source);
+}
+
+QCoro::Task<ApiResult<TracksResponse>> APIClient::fetchTracksOf(QString eventId, std::optional<QString> search,
+                                                                std::optional<QString> source)
+{
+    if (eventId.isEmpty())
+        co_return APIError::noActiveEvent();
     QStringList items;
     if (search && !search->isEmpty())
         items.append(QStringLiteral("q=") + queryValue(*search));
     if (source && !source->isEmpty())
         items.append(QStringLiteral("source=") + queryValue(*source));
-    QString path = eventPath(activeEventId(), QStringLiteral("/tracks"));
+    QString path = eventPath(eventId, QStringLiteral("/tracks"));
     if (!items.isEmpty())
         path += QLatin1Char('?') + items.join(QLatin1Char('&'));
     const ApiResult<QByteArray> reply = co_await getWithoutAuth(path);

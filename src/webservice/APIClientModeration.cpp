@@ -104,6 +104,8 @@ QCoro::Task<ApiStatus> APIClient::updateModerationSettings(ModerationSettings se
 
 QCoro::Task<ApiResult<QList<GuestDevice>>> APIClient::fetchGuestDevices(QString eventId)
 {
+    if (eventId.isEmpty())
+        co_return APIError::noActiveEvent();
     const ApiResult<QByteArray> reply = co_await authorizedGet(eventPath(eventId, QStringLiteral("/moderation/guests")));
     if (!reply)
         co_return reply.failure();

@@ -45,7 +45,14 @@ ApiResult<QByteArray> APIClient::preferencesBody(const EventPreferences &prefere
 
 QCoro::Task<ApiResult<EventStats>> APIClient::fetchEventStats()
 {
-    const ApiResult<QByteArray> reply = co_await getWithoutAuth(eventPath(activeEventId(), QStringLiteral("/stats")));
+    co_return co_await fetchEventStatsOf(activeEventId());
+}
+
+QCoro::Task<ApiResult<EventStats>> APIClient::fetchEventStatsOf(QString eventId)
+{
+    if (eventId.isEmpty())
+        co_return APIError::noActiveEvent();
+    const ApiResult<QByteArray> reply = co_await getWithoutAuth(eventPath(eventId, QStringLiteral("/stats")));
     if (!reply)
         co_return reply.failure();
     co_return decodeReply<EventStats>(*reply);
@@ -64,7 +71,14 @@ QCoro::Task<ApiResult<QList<SingleEventStats>>> APIClient::fetchDJStats()
 
 QCoro::Task<ApiResult<EventPreferences>> APIClient::fetchPreferences()
 {
-    const ApiResult<QByteArray> reply = co_await getWithoutAuth(eventPath(activeEventId(), QStringLiteral("/preferences")));
+    co_return co_await fetchPreferencesOf(activeEventId());
+}
+
+QCoro::Task<ApiResult<EventPreferences>> APIClient::fetchPreferencesOf(QString eventId)
+{
+    if (eventId.isEmpty())
+        co_return APIError::noActiveEvent();
+    const ApiResult<QByteArray> reply = co_await getWithoutAuth(eventPath(eventId, QStringLiteral("/preferences")));
     if (!reply)
         co_return reply.failure();
     ApiResult<PreferencesResponse> response = decodeReply<PreferencesResponse>(*reply);
@@ -75,13 +89,7 @@ QCoro::Task<ApiResult<EventPreferences>> APIClient::fetchPreferences()
 
 QCoro::Task<ApiStatus> APIClient::updatePreferences(EventPreferences preferences)
 {
-    const ApiResult<QByteArray> body = preferencesBody(preferences);
-    if (!body)
-        co_return body.failure();
-    const QString eventId = activeEventId();
-    if (eventId.isEmpty())
-        co_return APIError::noActiveEvent();
-    co_return discardBody(co_await authorizedPatch(eventPath(eventId, QStringLiteral("/preferences")), *body));
+    co_return co_await updateTemplatePreferences(preferences, activeEventId());
 }
 
 QCoro::Task<ApiStatus> APIClient::updateTemplatePreferences(EventPreferences preferences, QString eventId)

@@ -14,7 +14,14 @@ using detail::eventPath;
 
 QCoro::Task<ApiResult<QList<MusicRequest>>> APIClient::fetchRequests(std::optional<RequestStatus> status)
 {
-    QString path = eventPath(activeEventId(), QStringLiteral("/requests"));
+    co_return co_await fetchRequestsOf(activeEventId(), status);
+}
+
+QCoro::Task<ApiResult<QList<MusicRequest>>> APIClient::fetchRequestsOf(QString eventId, std::optional<RequestStatus> status)
+{
+    if (eventId.isEmpty())
+        co_return APIError::noActiveEvent();
+    QString path = eventPath(eventId, QStringLiteral("/requests"));
     if (status)
         path += QStringLiteral("?status=") + queryValue(toWire(*status));
     const ApiResult<QByteArray> reply = co_await getWithoutAuth(path);
@@ -40,7 +47,14 @@ QCoro::Task<ApiStatus> APIClient::updateRequestStatus(qint64 requestId, RequestS
 
 QCoro::Task<ApiResult<QList<GuestMessage>>> APIClient::fetchMessages()
 {
-    const ApiResult<QByteArray> reply = co_await getWithoutAuth(eventPath(activeEventId(), QStringLiteral("/messages")));
+    co_return co_await fetchMessagesOf(activeEventId());
+}
+
+QCoro::Task<ApiResult<QList<GuestMessage>>> APIClient::fetchMessagesOf(QString eventId)
+{
+    if (eventId.isEmpty())
+        co_return APIError::noActiveEvent();
+    const ApiResult<QByteArray> reply = co_await getWithoutAuth(eventPath(eventId, QStringLiteral("/messages")));
     if (!reply)
         co_return reply.failure();
     ApiResult<MessagesResponse> messages = decodeReply<MessagesResponse>(*reply);

@@ -173,6 +173,16 @@ TEST_F(APIClientEndpoints, PathsBodiesAndBearerPerOperation)
         {"fetchDJStats", [&] { return outcome(client.fetchDJStats()); }, "GET", "/api/dj/stats", {}, true, R"({"events":[]})"},
         {"fetchPreferences", [&] { return outcome(client.fetchPreferences()); }, "GET", "/api/events/evt1/preferences", {}, false,
          R"({"preferences":{}})"},
+        // The forms bound to a named event ignore the active one ("evt1").
+        {"fetchRequestsOf", [&] { return outcome(client.fetchRequestsOf("evt2", RequestStatus::pending)); }, "GET",
+         "/api/events/evt2/requests?status=pending", {}, false, R"({"requests":[]})"},
+        {"fetchMessagesOf", [&] { return outcome(client.fetchMessagesOf("evt2")); }, "GET", "/api/events/evt2/messages", {}, false,
+         R"({"messages":[]})"},
+        {"fetchEventStatsOf", [&] { return outcome(client.fetchEventStatsOf("evt2")); }, "GET", "/api/events/evt2/stats", {}, false},
+        {"fetchTracksOf", [&] { return outcome(client.fetchTracksOf("evt2", std::nullopt, QStringLiteral("serato"))); }, "GET",
+         "/api/events/evt2/tracks?source=serato", {}, false, R"({"tracks":[]})"},
+        {"fetchPreferencesOf", [&] { return outcome(client.fetchPreferencesOf("evt2")); }, "GET", "/api/events/evt2/preferences",
+         {}, false, R"({"preferences":{}})"},
         {"updateDJPin", [&] { return outcome(client.updateDJPin("9999", "evt2")); }, "PATCH", "/api/events/evt2/preferences",
          QJsonObject {{"djPin", "9999"}}, true},
         // Profiles
@@ -343,7 +353,9 @@ TEST_F(APIClientEndpoints, HostileIdentifiersStayOnePathSegment)
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
-TEST_F(APIClientEndpoints, ChangesWithoutActiveEventAreRefusedBeforeSending)
+// Reads are refused too: "/api/events//requests" would reach the service as
+// "/api/events/requests", the path of an event named "requests".
+TEST_F(APIClientEndpoints, EventCallsWithoutAnEventAreRefusedBeforeSending)
 {
     test::pointSettingsAt(server.baseUrl(), QString());
     struct Case {
@@ -365,6 +377,22 @@ TEST_F(APIClientEndpoints, ChangesWithoutActiveEventAreRefusedBeforeSending)
         {"updateDJPin", [&] { return outcome(client.updateDJPin("1", QString())); }},
         {"setEventActive", [&] { return outcome(client.setEventActive(QString(), true)); }},
         {"uploadImage", [&] { return outcome(client.uploadImage("png", "banner", std::nullopt)); }},
+        {"fetchRequests", [&] { return outcome(client.fetchRequests(std::nullopt)); }},
+        {"fetchMessages", [&] { return outcome(client.fetchMessages()); }},
+        {"fetchEventStats", [&] { return outcome(client.fetchEventStats()); }},
+        {"fetchTracks", [&] { return outcome(client.fetchTracks(std::nullopt, std::nullopt)); }},
+        {"fetchPreferences", [&] { return outcome(client.fetchPreferences()); }},
+        {"fetchRequestsOf", [&] { return outcome(client.fetchRequestsOf(QString(), RequestStatus::pending)); }},
+        {"fetchMessagesOf", [&] { return outcome(client.fetchMessagesOf(QString())); }},
+        {"fetchEventStatsOf", [&] { return outcome(client.fetchEventStatsOf(QString())); }},
+        {"fetchTracksOf", [&] { return outcome(client.fetchTracksOf(QString(), QStringLiteral("x"), std::nullopt)); }},
+        {"fetchPreferencesOf", [&] { return outcome(client.fetchPreferencesOf(QString())); }},
+        {"fetchEvent", [&] { return outcome(client.fetchEvent(QString())); }},
+        {"authenticateWithPin", [&] { return outcome(client.authenticateWithPin(QString(), "1234")); }},
+        {"fetchGuestDevices", [&] { return outcome(client.fetchGuestDevices(QString())); }},
+        {"activateAd", [&] { return outcome(client.activateAd(QString(), "<p>", "themed", 10)); }},
+        {"deactivateAd", [&] { return outcome(client.deactivateAd(QString())); }},
+        {"broadcastAd", [&] { return outcome(client.broadcastAd(QString(), "x", std::nullopt)); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
