@@ -244,7 +244,7 @@ QList<MusicRequest> AppStore::confirmedRealRequests() const
 
 std::optional<SavedEvent> AppStore::activeSavedEvent() const
 {
-    const QString eventId = m_settings.activeEventId;
+    const QString eventId = activeEventId();
     if (eventId.isEmpty())
         return std::nullopt;
     for (const SavedEvent &saved : SavedEvent::loadAll(m_services.preferences)) {

@@ -323,6 +323,15 @@ private:
     void setIsConnecting(bool connecting);
     void setConnectionError(std::optional<QString> error);
 
+    // The active event of the settings in use. Every read of it in the store
+    // goes through here; operations that wait take it once at their start,
+    // address the service with that id and stop once it is no longer active.
+    QString activeEventId() const { return m_settings.activeEventId; }
+    // The stored export memory of an event, and storing it; an empty id reads
+    // nothing and stores nothing.
+    QSet<qint64> storedExportedRequestIds(const QString &eventId) const;
+    void storeExportedRequestIds(const QString &eventId, const QSet<qint64> &ids);
+
     // The confirmed requests that may go to the DJ software (no demo records).
     QList<MusicRequest> confirmedRealRequests() const;
     // The first saved event with the active event's id.

@@ -23,9 +23,10 @@ constexpr auto kRekordbox = "rekordbox";
 constexpr auto kSerato = "serato";
 constexpr auto kVirtualDJ = "virtualdj";
 
-// What an attempt reports when the store went away in the middle of it; the
-// caller checks for that first and never looks at it.
-ApiResult<DJEvent> storeGone()
+// What an attempt reports when the store went away in the middle of it, or
+// its event stopped being the active one; the caller checks for both first
+// and never looks at it.
+ApiResult<DJEvent> abandoned()
 {
     return APIError::unknownError();
 }
@@ -52,7 +53,7 @@ QCoro::Task<> AppStore::connectToEvent()
         setCdjLibrarySetupDone(true);
         setupCDJLibraryCallbacks();
     }
-    QString eventId = m_settings.activeEventId;
+    QString eventId = activeEventId();
     if (eventId.isEmpty()) {
         logLine(QStringLiteral("connectToEvent: no activeEventId — skipping"));
         co_return;
@@ -69,8 +70,8 @@ QCoro::Task<> AppStore::connectToEvent()
         // A switch of the active event while this chain runs (a retry pause,
         // a slow reply) had its own connect skipped as re-entrant: this chain
         // goes on with the new event, from its first attempt.
-        if (m_settings.activeEventId != eventId) {
-            eventId = m_settings.activeEventId;
+        if (activeEventId() != eventId) {
+            eventId = activeEventId();
             if (eventId.isEmpty()) {
                 logLine(QStringLiteral("connectToEvent: the active event was cleared — stopping"));
                 setIsConnecting(false);
@@ -82,8 +83,8 @@ QCoro::Task<> AppStore::connectToEvent()
         const ApiResult<DJEvent> loaded = co_await runConnectAttempt(attempt, eventId);
         if (!self)
             co_return;
-        if (m_settings.activeEventId != eventId) {
-            attempt = -1; // what was loaded belongs to the previous event
+        if (activeEventId() != eventId) {
+            attempt = -1; // the attempt stopped, or what it loaded belongs to the previous event
             continue;
         }
         if (loaded) {
@@ -109,11 +110,14 @@ QCoro::Task<ApiResult<DJEvent>> AppStore::runConnectAttempt(int attempt, QString
 {
     QPointer<AppStore> self(this);
     EventServiceApi &api = m_services.api;
+    // After every reply: nothing more happens for an event that is no longer
+    // the active one, and nothing of it is applied to the state or stored.
+    const auto abandon = [&self, &eventId] { return !self || self->activeEventId() != eventId; };
 
     logStep(attempt, QStringLiteral("] health check…"));
     const ApiResult<bool> health = co_await api.checkHealth();
-    if (!self)
-        co_return storeGone();
+    if (abandon())
+        co_return abandoned();
     if (!health)
         co_return health.failure();
     logStep(attempt, QStringLiteral("] health OK"));
@@ -126,8 +130,8 @@ QCoro::Task<ApiResult<DJEvent>> AppStore::runConnectAttempt(int attempt, QString
     } else {
         logStep(attempt, QStringLiteral("] auth via PIN…"));
         const ApiResult<DJAuthResponse> auth = co_await api.authenticateWithPin(eventId, m_settings.djPin);
-        if (!self)
-            co_return storeGone();
+        if (abandon())
+            co_return abandoned();
         if (!auth)
             co_return auth.failure();
         if (!auth->success)
@@ -142,14 +146,14 @@ QCoro::Task<ApiResult<DJEvent>> AppStore::runConnectAttempt(int attempt, QString
     logStep(attempt, QStringLiteral("] loading event data…"));
 
     ApiResult<DJEvent> event = co_await api.fetchEvent(eventId);
-    if (!self)
-        co_return storeGone();
+    if (abandon())
+        co_return abandoned();
     if (!event) {
         if (!event.failure().is(APIError::Kind::NotFound))
             co_return event.failure();
         event = co_await recreateEvent(attempt, eventId);
-        if (!self)
-            co_return storeGone();
+        if (abandon())
+            co_return abandoned();
         if (!event)
             co_return event.failure();
         // The channel joined while the service did not know the event, so the
@@ -159,25 +163,25 @@ QCoro::Task<ApiResult<DJEvent>> AppStore::runConnectAttempt(int attempt, QString
     logStep(attempt, QStringLiteral("] event OK: ") + event->eventName);
 
     logStep(attempt, QStringLiteral("] loading requests…"));
-    ApiResult<QList<MusicRequest>> requests = co_await api.fetchRequests();
-    if (!self)
-        co_return storeGone();
+    ApiResult<QList<MusicRequest>> requests = co_await api.fetchRequests(eventId);
+    if (abandon())
+        co_return abandoned();
     if (!requests)
         co_return requests.failure();
     logStep(attempt, QStringLiteral("] requests OK: %1").arg(requests->size()));
 
     logStep(attempt, QStringLiteral("] loading messages…"));
-    ApiResult<QList<GuestMessage>> messages = co_await api.fetchMessages();
-    if (!self)
-        co_return storeGone();
+    ApiResult<QList<GuestMessage>> messages = co_await api.fetchMessages(eventId);
+    if (abandon())
+        co_return abandoned();
     if (!messages)
         co_return messages.failure();
     logStep(attempt, QStringLiteral("] messages OK: %1").arg(messages->size()));
 
     logStep(attempt, QStringLiteral("] loading stats…"));
-    const ApiResult<EventStats> stats = co_await api.fetchEventStats();
-    if (!self)
-        co_return storeGone();
+    const ApiResult<EventStats> stats = co_await api.fetchEventStats(eventId);
+    if (abandon())
+        co_return abandoned();
     if (!stats)
         co_return stats.failure();
     logStep(attempt, QStringLiteral("] stats OK"));
@@ -195,17 +199,17 @@ QCoro::Task<ApiResult<DJEvent>> AppStore::runConnectAttempt(int attempt, QString
     loadExportedRequestIds();
 
     logStep(attempt, QStringLiteral("] loading tracks…"));
-    const ApiResult<QList<Track>> tracks = co_await api.fetchTracks();
-    if (!self)
-        co_return storeGone();
+    const ApiResult<QList<Track>> tracks = co_await api.fetchTracks(eventId);
+    if (abandon())
+        co_return abandoned();
     if (tracks) {
         setCachedTracks(*tracks);
         logStep(attempt, QStringLiteral("] tracks OK: %1").arg(tracks->size()));
     }
 
-    const ApiResult<EventPreferences> preferences = co_await api.fetchPreferences();
-    if (!self)
-        co_return storeGone();
+    const ApiResult<EventPreferences> preferences = co_await api.fetchPreferences(eventId);
+    if (abandon())
+        co_return abandoned();
     if (preferences)
         mergePreferencesFromServer(attempt, eventId, *preferences);
     runDJSoftwareSafetyCheck(attempt, eventId);
@@ -216,6 +220,7 @@ QCoro::Task<ApiResult<DJEvent>> AppStore::recreateEvent(int attempt, QString eve
 {
     QPointer<AppStore> self(this);
     EventServiceApi &api = m_services.api;
+    const auto abandon = [&self, &eventId] { return !self || self->activeEventId() != eventId; };
     logStep(attempt, QStringLiteral("] event not found on server, re-creating…"));
 
     const std::optional<SavedEvent> saved = savedEventWithId(SavedEvent::loadAll(m_services.preferences), eventId);
@@ -229,22 +234,22 @@ QCoro::Task<ApiResult<DJEvent>> AppStore::recreateEvent(int attempt, QString eve
     logStep(attempt, QStringLiteral("] re-creating with djName=%1, eventName=%2, id=%3").arg(djName, eventName, eventId));
 
     const ApiResult<CreateEventResponse> created = co_await api.createEvent(djName, eventName, pin, eventId);
-    if (!self)
-        co_return storeGone();
+    if (abandon())
+        co_return abandoned();
     if (!created)
         co_return created.failure();
 
     ApiResult<DJEvent> event = co_await api.fetchEvent(eventId);
-    if (!self)
-        co_return storeGone();
+    if (abandon())
+        co_return abandoned();
     if (!event)
         co_return event.failure();
 
     if (saved && saved->preferences) {
         // The event's own preferences travel with it; a failure here only loses those.
-        co_await api.updatePreferences(*saved->preferences);
-        if (!self)
-            co_return storeGone();
+        co_await api.updatePreferencesOf(*saved->preferences, eventId);
+        if (abandon())
+            co_return abandoned();
     }
     logStep(attempt, QStringLiteral("] event re-created OK"));
     co_return event;

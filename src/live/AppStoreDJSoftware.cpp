@@ -111,11 +111,12 @@ void AppStore::disconnectFromEvent()
 QCoro::Task<> AppStore::setEventOffline()
 {
     QPointer<AppStore> self(this);
-    const QString eventId = m_settings.activeEventId;
+    const QString eventId = activeEventId();
     if (eventId.isEmpty())
         co_return;
     const webservice::ApiStatus result = co_await m_services.api.setEventActive(eventId, false);
-    if (!self)
+    // Once another event is active, neither its state nor its polling is this call's.
+    if (!self || activeEventId() != eventId)
         co_return;
     if (result) {
         modifyEvent([](DJEvent &event) { event.isActive = false; });
@@ -130,11 +131,11 @@ QCoro::Task<> AppStore::setEventOffline()
 QCoro::Task<> AppStore::setEventOnline()
 {
     QPointer<AppStore> self(this);
-    const QString eventId = m_settings.activeEventId;
+    const QString eventId = activeEventId();
     if (eventId.isEmpty())
         co_return;
     const webservice::ApiStatus result = co_await m_services.api.setEventActive(eventId, true);
-    if (!self)
+    if (!self || activeEventId() != eventId)
         co_return;
     if (result) {
         modifyEvent([](DJEvent &event) { event.isActive = true; });
@@ -171,15 +172,18 @@ void AppStore::setManualNowPlaying()
 QCoro::Task<> AppStore::refreshDJSoftware(QString playlistName)
 {
     QPointer<AppStore> self(this);
+    const QString eventId = activeEventId();
     m_services.djManager.configure(m_settings);
     const EventPlaylistCheck check = co_await m_services.djManager.checkEventPlaylist(playlistName, m_settings);
     if (!self)
         co_return;
     if (check.error) {
         m_services.djManager.setLastError(check.error->description);
-    } else if (check.playlistId) {
+    } else if (check.playlistId && activeEventId() == eventId) {
+        // The playlist found is remembered for the event the check was made
+        // for, and only while that event is still the active one.
         QList<SavedEvent> events = SavedEvent::loadAll(m_services.preferences);
-        const qsizetype index = m_settings.activeEventId.isEmpty() ? -1 : indexOfSavedEvent(events, m_settings.activeEventId);
+        const qsizetype index = eventId.isEmpty() ? -1 : indexOfSavedEvent(events, eventId);
         if (index >= 0) {
             EventPreferences preferences = events.at(index).preferences.value_or(EventPreferences::defaults());
             preferences.djSoftwarePlaylistId = check.playlistId;

@@ -145,7 +145,7 @@ void AppStore::onNowPlaying(const NowPlayingInfo &info)
 
 void AppStore::onPreferencesUpdated(const QJsonObject &payload)
 {
-    const QString eventId = m_settings.activeEventId;
+    const QString eventId = activeEventId();
     if (eventId.isEmpty())
         return;
     QList<SavedEvent> events = SavedEvent::loadAll(m_services.preferences);
@@ -166,7 +166,7 @@ void AppStore::onPreferencesUpdated(const QJsonObject &payload)
 
 void AppStore::onContestWinner()
 {
-    if (m_settings.activeEventId.isEmpty())
+    if (activeEventId().isEmpty())
         return;
     [](QPointer<AppStore> self) -> QCoro::Task<> {
         if (!self)
@@ -193,9 +193,13 @@ void AppStore::onAdActivated(const EventAd &ad)
 
 QCoro::Task<> AppStore::refreshStats()
 {
+    const QString eventId = activeEventId();
+    if (eventId.isEmpty())
+        co_return;
     QPointer<AppStore> self(this);
-    const webservice::ApiResult<EventStats> stats = co_await m_services.api.fetchEventStats();
-    if (self && stats)
+    const webservice::ApiResult<EventStats> stats = co_await m_services.api.fetchEventStats(eventId);
+    // The counters of an event that is no longer active are dropped.
+    if (self && activeEventId() == eventId && stats)
         setStats(*stats);
 }
 

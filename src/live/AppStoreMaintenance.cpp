@@ -15,37 +15,43 @@ using webservice::ApiResult;
 
 QCoro::Task<> AppStore::refreshAll()
 {
-    const QString eventId = m_settings.activeEventId;
+    const QString eventId = activeEventId();
     if (eventId.isEmpty())
         co_return;
     QPointer<AppStore> self(this);
     EventServiceApi &api = m_services.api;
 
-    // The five reloads run side by side; each ignores its own failure.
-    auto requests = [](QPointer<AppStore> store, QCoro::Task<ApiResult<QList<MusicRequest>>> call) -> QCoro::Task<> {
+    // The five reloads run side by side, each for the event active at the
+    // start; each ignores its own failure, and a reply that arrives after
+    // another event became active is dropped.
+    auto requests = [](QPointer<AppStore> store, QString id,
+                       QCoro::Task<ApiResult<QList<MusicRequest>>> call) -> QCoro::Task<> {
         const ApiResult<QList<MusicRequest>> result = co_await std::move(call);
-        if (store && result)
+        if (store && store->activeEventId() == id && result)
             store->m_requestStore->setRequests(*result);
-    }(self, api.fetchRequests());
-    auto messages = [](QPointer<AppStore> store, QCoro::Task<ApiResult<QList<GuestMessage>>> call) -> QCoro::Task<> {
+    }(self, eventId, api.fetchRequests(eventId));
+    auto messages = [](QPointer<AppStore> store, QString id,
+                       QCoro::Task<ApiResult<QList<GuestMessage>>> call) -> QCoro::Task<> {
         const ApiResult<QList<GuestMessage>> result = co_await std::move(call);
-        if (store && result)
+        if (store && store->activeEventId() == id && result)
             store->m_messageStore->setMessages(*result);
-    }(self, api.fetchMessages());
-    auto tracks = [](QPointer<AppStore> store, QCoro::Task<ApiResult<QList<Track>>> call) -> QCoro::Task<> {
+    }(self, eventId, api.fetchMessages(eventId));
+    auto tracks = [](QPointer<AppStore> store, QString id,
+                     QCoro::Task<ApiResult<QList<Track>>> call) -> QCoro::Task<> {
         const ApiResult<QList<Track>> result = co_await std::move(call);
-        if (store && result)
+        if (store && store->activeEventId() == id && result)
             store->setCachedTracks(*result);
-    }(self, api.fetchTracks());
-    auto stats = [](QPointer<AppStore> store, QCoro::Task<ApiResult<EventStats>> call) -> QCoro::Task<> {
+    }(self, eventId, api.fetchTracks(eventId));
+    auto stats = [](QPointer<AppStore> store, QString id,
+                    QCoro::Task<ApiResult<EventStats>> call) -> QCoro::Task<> {
         const ApiResult<EventStats> result = co_await std::move(call);
-        if (store && result)
+        if (store && store->activeEventId() == id && result)
             store->setStats(*result);
-    }(self, api.fetchEventStats());
-    auto preferences = [](QPointer<AppStore> store, QCoro::Task<ApiResult<EventPreferences>> call,
-                          QString id) -> QCoro::Task<> {
+    }(self, eventId, api.fetchEventStats(eventId));
+    auto preferences = [](QPointer<AppStore> store, QString id,
+                          QCoro::Task<ApiResult<EventPreferences>> call) -> QCoro::Task<> {
         const ApiResult<EventPreferences> result = co_await std::move(call);
-        if (!store || !result)
+        if (!store || store->activeEventId() != id || !result)
             co_return;
         QList<SavedEvent> events = SavedEvent::loadAll(store->m_services.preferences);
         const qsizetype index = indexOfSavedEvent(events, id);
@@ -55,7 +61,7 @@ QCoro::Task<> AppStore::refreshAll()
         SavedEvent &saved = events[index];
         saved.preferences = mergeServerPreferences(saved.preferences.value_or(EventPreferences::defaults()), *result);
         SavedEvent::saveAll(events, store->m_services.preferences);
-    }(self, api.fetchPreferences(), eventId);
+    }(self, eventId, api.fetchPreferences(eventId));
 
     co_await std::move(requests);
     co_await std::move(messages);
@@ -67,7 +73,7 @@ QCoro::Task<> AppStore::refreshAll()
 QCoro::Task<> AppStore::setEventActive(SavedEvent event)
 {
     QPointer<AppStore> self(this);
-    const QString oldId = m_settings.activeEventId;
+    const QString oldId = activeEventId();
     const QString newId = event.id;
     if (!oldId.isEmpty() && oldId != newId) {
         co_await m_services.api.setEventActive(oldId, false); // the old event goes offline; a failure changes nothing here
@@ -111,7 +117,8 @@ QCoro::Task<ApiResult<SavedEvent>> AppStore::createEvent(SavedEvent source, QStr
 void AppStore::applyEventSoftwareSettings(const EventPreferences &preferences)
 {
     QList<SavedEvent> events = SavedEvent::loadAll(m_services.preferences);
-    const qsizetype index = m_settings.activeEventId.isEmpty() ? -1 : indexOfSavedEvent(events, m_settings.activeEventId);
+    const QString eventId = activeEventId();
+    const qsizetype index = eventId.isEmpty() ? -1 : indexOfSavedEvent(events, eventId);
     if (index < 0)
         return;
     SavedEvent &saved = events[index];

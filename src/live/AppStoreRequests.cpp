@@ -66,6 +66,7 @@ QCoro::Task<> AppStore::declineRequest(MusicRequest request)
 
 QCoro::Task<std::optional<ExportFailure>> AppStore::exportConfirmedRequests()
 {
+    const QString eventId = activeEventId();
     const std::optional<SavedEvent> saved = activeSavedEvent();
     const EventPreferences preferences = saved ? saved->effectivePreferences() : EventPreferences::defaults();
     // rekordbox keeps its database locked while it runs; other programs read their lists live.
@@ -84,6 +85,16 @@ QCoro::Task<std::optional<ExportFailure>> AppStore::exportConfirmedRequests()
         co_return *failure;
     if (!self)
         co_return std::nullopt;
+    if (activeEventId() != eventId) {
+        // Another event became active during the export: the requests are
+        // remembered in the stored memory of the event they belong to; the
+        // set in memory is the new event's and stays as it is.
+        QSet<qint64> exported = storedExportedRequestIds(eventId);
+        for (const MusicRequest &request : confirmed)
+            exported.insert(request.id);
+        storeExportedRequestIds(eventId, exported);
+        co_return std::nullopt;
+    }
     QSet<qint64> exported = m_exportedRequestIds;
     for (const MusicRequest &request : confirmed)
         exported.insert(request.id);
@@ -101,27 +112,37 @@ QList<MusicRequest> AppStore::unexportedConfirmedRequests() const
 
 void AppStore::loadExportedRequestIds()
 {
-    const QString eventId = m_settings.activeEventId;
+    const QString eventId = activeEventId();
     if (eventId.isEmpty())
         return;
-    const std::optional<QByteArray> stored
-        = m_services.preferences.bytes(QString::fromLatin1(kExportedRequestIdsKeyPrefix) + eventId);
-    QSet<qint64> ids;
-    if (stored) {
-        if (const json::Result<QList<qint64>> decoded = json::decode<QList<qint64>>(*stored))
-            ids = QSet<qint64>(decoded->begin(), decoded->end());
-    }
-    setExportedRequestIds(ids);
+    setExportedRequestIds(storedExportedRequestIds(eventId));
 }
 
 void AppStore::saveExportedRequestIds()
 {
-    const QString eventId = m_settings.activeEventId;
+    storeExportedRequestIds(activeEventId(), m_exportedRequestIds);
+}
+
+QSet<qint64> AppStore::storedExportedRequestIds(const QString &eventId) const
+{
+    if (eventId.isEmpty())
+        return {};
+    const std::optional<QByteArray> stored
+        = m_services.preferences.bytes(QString::fromLatin1(kExportedRequestIdsKeyPrefix) + eventId);
+    if (!stored)
+        return {};
+    const json::Result<QList<qint64>> decoded = json::decode<QList<qint64>>(*stored);
+    if (!decoded)
+        return {};
+    return QSet<qint64>(decoded->begin(), decoded->end());
+}
+
+void AppStore::storeExportedRequestIds(const QString &eventId, const QSet<qint64> &ids)
+{
     if (eventId.isEmpty())
         return;
-    const QList<qint64> ids(m_exportedRequestIds.begin(), m_exportedRequestIds.end());
-    m_services.preferences.setBytes(QString::fromLatin1(kExportedRequestIdsKeyPrefix) + eventId,
-                                    json::encodeToBytes(ids));
+    const QList<qint64> list(ids.begin(), ids.end());
+    m_services.preferences.setBytes(QString::fromLatin1(kExportedRequestIdsKeyPrefix) + eventId, json::encodeToBytes(list));
 }
 
 void AppStore::resetExportedRequestIds()

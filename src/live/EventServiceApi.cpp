@@ -40,37 +40,32 @@ QCoro::Task<ApiResult<CreateEventResponse>> APIClientEventService::createEvent(Q
     co_return co_await m_client.createEvent(djName, eventName, djPin, existingId);
 }
 
-QCoro::Task<ApiResult<QList<MusicRequest>>> APIClientEventService::fetchRequests()
+QCoro::Task<ApiResult<QList<MusicRequest>>> APIClientEventService::fetchRequests(QString eventId)
 {
-    co_return co_await m_client.fetchRequests(std::nullopt);
+    co_return co_await m_client.fetchRequestsOf(eventId, std::nullopt);
 }
 
-QCoro::Task<ApiResult<QList<GuestMessage>>> APIClientEventService::fetchMessages()
+QCoro::Task<ApiResult<QList<GuestMessage>>> APIClientEventService::fetchMessages(QString eventId)
 {
-    co_return co_await m_client.fetchMessages();
+    co_return co_await m_client.fetchMessagesOf(eventId);
 }
 
-QCoro::Task<ApiResult<EventStats>> APIClientEventService::fetchEventStats()
+QCoro::Task<ApiResult<EventStats>> APIClientEventService::fetchEventStats(QString eventId)
 {
-    co_return co_await m_client.fetchEventStats();
+    co_return co_await m_client.fetchEventStatsOf(eventId);
 }
 
-QCoro::Task<ApiResult<QList<Track>>> APIClientEventService::fetchTracks()
+QCoro::Task<ApiResult<QList<Track>>> APIClientEventService::fetchTracks(QString eventId)
 {
-    ApiResult<TracksResponse> reply = co_await m_client.fetchTracks(std::nullopt, std::nullopt);
+    ApiResult<TracksResponse> reply = co_await m_client.fetchTracksOf(eventId, std::nullopt, std::nullopt);
     if (!reply)
         co_return reply.failure();
     co_return std::move(reply->tracks);
 }
 
-QCoro::Task<ApiResult<EventPreferences>> APIClientEventService::fetchPreferences()
+QCoro::Task<ApiResult<EventPreferences>> APIClientEventService::fetchPreferences(QString eventId)
 {
-    co_return co_await m_client.fetchPreferences();
-}
-
-QCoro::Task<ApiStatus> APIClientEventService::updatePreferences(EventPreferences preferences)
-{
-    co_return co_await m_client.updatePreferences(preferences);
+    co_return co_await m_client.fetchPreferencesOf(eventId);
 }
 
 QCoro::Task<ApiStatus> APIClientEventService::updatePreferencesOf(EventPreferences preferences, QString eventId)

@@ -21,10 +21,13 @@ class APIClient;
 
 namespace jukora::live {
 
-// The calls of the web-service client that AppStore makes. Calls without an
-// event argument address the active event of the stored settings, read by the
-// client at call time. The application hands AppStore the shared client
-// (APIClientEventService); tests hand it a fake.
+// The calls of the web-service client that AppStore makes. The loads of an
+// event's data name their event: AppStore takes the id once when an operation
+// starts, so a switch of the active event while it waits cannot redirect its
+// later calls. The few single calls without an event argument address the
+// active event of the stored settings, read by the client at call time. The
+// application hands AppStore the shared client (APIClientEventService); tests
+// hand it a fake.
 class EventServiceApi {
 public:
     virtual ~EventServiceApi() = default;
@@ -39,14 +42,13 @@ public:
     virtual QCoro::Task<webservice::ApiResult<CreateEventResponse>> createEvent(QString djName, QString eventName, QString djPin,
                                                                                 std::optional<QString> existingId) = 0;
     // All statuses.
-    virtual QCoro::Task<webservice::ApiResult<QList<MusicRequest>>> fetchRequests() = 0;
-    virtual QCoro::Task<webservice::ApiResult<QList<GuestMessage>>> fetchMessages() = 0;
-    virtual QCoro::Task<webservice::ApiResult<EventStats>> fetchEventStats() = 0;
+    virtual QCoro::Task<webservice::ApiResult<QList<MusicRequest>>> fetchRequests(QString eventId) = 0;
+    virtual QCoro::Task<webservice::ApiResult<QList<GuestMessage>>> fetchMessages(QString eventId) = 0;
+    virtual QCoro::Task<webservice::ApiResult<EventStats>> fetchEventStats(QString eventId) = 0;
     // Without search or source filter.
-    virtual QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracks() = 0;
-    virtual QCoro::Task<webservice::ApiResult<EventPreferences>> fetchPreferences() = 0;
-    virtual QCoro::Task<webservice::ApiStatus> updatePreferences(EventPreferences preferences) = 0;
-    // The same body as updatePreferences, for a named event.
+    virtual QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracks(QString eventId) = 0;
+    virtual QCoro::Task<webservice::ApiResult<EventPreferences>> fetchPreferences(QString eventId) = 0;
+    // The preference body of the client's updatePreferences, for the named event.
     virtual QCoro::Task<webservice::ApiStatus> updatePreferencesOf(EventPreferences preferences, QString eventId) = 0;
     virtual QCoro::Task<webservice::ApiStatus> updateDJPin(QString pin, QString eventId) = 0;
     virtual QCoro::Task<webservice::ApiStatus> updateRequestStatus(qint64 requestId, RequestStatus status) = 0;
@@ -66,12 +68,11 @@ public:
     QCoro::Task<webservice::ApiResult<DJEvent>> fetchEvent(QString eventId) override;
     QCoro::Task<webservice::ApiResult<CreateEventResponse>> createEvent(QString djName, QString eventName, QString djPin,
                                                                         std::optional<QString> existingId) override;
-    QCoro::Task<webservice::ApiResult<QList<MusicRequest>>> fetchRequests() override;
-    QCoro::Task<webservice::ApiResult<QList<GuestMessage>>> fetchMessages() override;
-    QCoro::Task<webservice::ApiResult<EventStats>> fetchEventStats() override;
-    QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracks() override;
-    QCoro::Task<webservice::ApiResult<EventPreferences>> fetchPreferences() override;
-    QCoro::Task<webservice::ApiStatus> updatePreferences(EventPreferences preferences) override;
+    QCoro::Task<webservice::ApiResult<QList<MusicRequest>>> fetchRequests(QString eventId) override;
+    QCoro::Task<webservice::ApiResult<QList<GuestMessage>>> fetchMessages(QString eventId) override;
+    QCoro::Task<webservice::ApiResult<EventStats>> fetchEventStats(QString eventId) override;
+    QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracks(QString eventId) override;
+    QCoro::Task<webservice::ApiResult<EventPreferences>> fetchPreferences(QString eventId) override;
     QCoro::Task<webservice::ApiStatus> updatePreferencesOf(EventPreferences preferences, QString eventId) override;
     QCoro::Task<webservice::ApiStatus> updateDJPin(QString pin, QString eventId) override;
     QCoro::Task<webservice::ApiStatus> updateRequestStatus(qint64 requestId, RequestStatus status) override;

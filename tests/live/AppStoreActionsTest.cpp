@@ -244,13 +244,13 @@ TEST(AppStoreMaintenance, RefreshAll)
     SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), local)}, rig.prefs());
     EventPreferences server;
     server.maxRequestsPerGuest = 9;
-    rig.api.preferences = [server] { return server; };
-    rig.api.stats = [] { return ApiResult<EventStats>(APIError::serverError(502)); };
-    rig.api.requests = [] { return QList<MusicRequest> {makeRequest(1)}; };
-    rig.api.messages = [] { return QList<GuestMessage> {makeMessage(1, QStringLiteral("Hi"))}; };
+    rig.api.preferences = [server](QString) { return server; };
+    rig.api.stats = [](QString) { return ApiResult<EventStats>(APIError::serverError(502)); };
+    rig.api.requests = [](QString) { return QList<MusicRequest> {makeRequest(1)}; };
+    rig.api.messages = [](QString) { return QList<GuestMessage> {makeMessage(1, QStringLiteral("Hi"))}; };
     Track track;
     track.id = 5;
-    rig.api.tracks = [track] { return QList<Track> {track}; };
+    rig.api.tracks = [track](QString) { return QList<Track> {track}; };
     AppStore &store = rig.make();
     QSignalSpy stats(&store, &AppStore::statsChanged);
 

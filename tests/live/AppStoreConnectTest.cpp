@@ -44,8 +44,8 @@ TEST(AppStoreConnect, SuccessfulChainLogsEveryStepAndAppliesTheEvent)
     AppStoreRig rig;
     rig.tokens.bearer = QStringLiteral("token");
     MusicRequest request = makeRequest(1);
-    rig.api.requests = [request] { return QList<MusicRequest> {request}; };
-    rig.api.messages = [] { return QList<GuestMessage> {makeMessage(1, QStringLiteral("Hi")), makeMessage(2, QStringLiteral("Yo"))}; };
+    rig.api.requests = [request](QString) { return QList<MusicRequest> {request}; };
+    rig.api.messages = [](QString) { return QList<GuestMessage> {makeMessage(1, QStringLiteral("Hi")), makeMessage(2, QStringLiteral("Yo"))}; };
     rig.api.event = [](QString id) {
         DJEvent e;
         e.id = id;
@@ -57,10 +57,10 @@ TEST(AppStoreConnect, SuccessfulChainLogsEveryStepAndAppliesTheEvent)
     };
     EventStats stats;
     stats.pendingCount = 1;
-    rig.api.stats = [stats] { return stats; };
+    rig.api.stats = [stats](QString) { return stats; };
     Track track;
     track.id = 10;
-    rig.api.tracks = [track] { return QList<Track> {track}; };
+    rig.api.tracks = [track](QString) { return QList<Track> {track}; };
     SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"))}, rig.prefs());
     AppStore &store = rig.make();
 
@@ -199,7 +199,7 @@ TEST(AppStoreConnect, FailedMessageLoadRepeatsTheWholeChain)
 {
     AppStoreRig rig;
     int messageCalls = 0;
-    rig.api.messages = [&messageCalls]() -> ApiResult<QList<GuestMessage>> {
+    rig.api.messages = [&messageCalls](QString) -> ApiResult<QList<GuestMessage>> {
         if (messageCalls++ == 0)
             return APIError::serverError(503);
         return QList<GuestMessage>();
@@ -383,7 +383,7 @@ TEST(AppStoreConnect, ServerPreferencesAreMergedKeepingThisComputersChoices)
 
     // Without a saved event for the active id the service's preferences are kept nowhere.
     AppStoreRig rig;
-    rig.api.preferences = [server] { return server; };
+    rig.api.preferences = [server](QString) { return server; };
     SavedEvent::saveAll({makeSavedEvent(QStringLiteral("other"), local)}, rig.prefs());
     AppStore &store = rig.make();
     log::Capture capture;
@@ -424,7 +424,7 @@ TEST(AppStoreConnect, DJProgramNotConfiguredHereFallsBack)
         preferences.activeDjSoftware = c.stored;
         preferences.djSoftwarePlaylistId = QStringLiteral("pl");
         SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), preferences)}, rig.prefs());
-        rig.api.preferences = [] { return ApiResult<EventPreferences>(APIError::serverError(500)); };
+        rig.api.preferences = [](QString) { return ApiResult<EventPreferences>(APIError::serverError(500)); };
         AppStore &store = rig.make(settings);
         log::Capture capture;
         connect(store);
@@ -445,7 +445,7 @@ TEST(AppStoreConnect, DJProgramNotConfiguredHereFallsBack)
 TEST(AppStoreConnect, FailedTrackLoadKeepsTracksAndCompletes)
 {
     AppStoreRig rig;
-    rig.api.tracks = [] { return ApiResult<QList<Track>>(APIError::serverError(500)); };
+    rig.api.tracks = [](QString) { return ApiResult<QList<Track>>(APIError::serverError(500)); };
     AppStore &store = rig.make();
     Track track;
     track.id = 4;

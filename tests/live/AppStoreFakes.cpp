@@ -1,5 +1,7 @@
 #include "AppStoreFakes.h"
 
+#include "live/SchedulerDelay.h"
+
 namespace jukora::live::test {
 
 namespace {
@@ -19,21 +21,33 @@ QList<qint64> idsOf(const QList<MusicRequest> &requests)
 
 } // namespace
 
+QCoro::Task<> FakeEventService::reply()
+{
+    if (!clock || replyDelay.count() <= 0)
+        co_return;
+    const std::chrono::milliseconds due = std::max(clock->now(), m_lastReplyDue) + replyDelay;
+    m_lastReplyDue = due;
+    co_await SchedulerDelay(*clock, due - clock->now());
+}
+
 QCoro::Task<ApiResult<bool>> FakeEventService::checkHealth()
 {
     calls << QStringLiteral("checkHealth");
+    co_await reply();
     co_return health();
 }
 
 QCoro::Task<ApiResult<DJAuthResponse>> FakeEventService::authenticateWithPin(QString eventId, QString pin)
 {
     calls << QStringLiteral("authenticateWithPin %1 %2").arg(eventId, pin);
+    co_await reply();
     co_return pinAuth(eventId, pin);
 }
 
 QCoro::Task<ApiResult<DJEvent>> FakeEventService::fetchEvent(QString eventId)
 {
     calls << QStringLiteral("fetchEvent ") + eventId;
+    co_await reply();
     co_return event(eventId);
 }
 
@@ -41,80 +55,85 @@ QCoro::Task<ApiResult<CreateEventResponse>> FakeEventService::createEvent(QStrin
                                                                           std::optional<QString> existingId)
 {
     calls << QStringLiteral("createEvent %1|%2|%3|%4").arg(djName, eventName, djPin, existingId.value_or(QStringLiteral("-")));
+    co_await reply();
     co_return create(djName, eventName, djPin, existingId);
 }
 
-QCoro::Task<ApiResult<QList<MusicRequest>>> FakeEventService::fetchRequests()
+QCoro::Task<ApiResult<QList<MusicRequest>>> FakeEventService::fetchRequests(QString eventId)
 {
-    calls << QStringLiteral("fetchRequests");
-    co_return requests();
+    calls << QStringLiteral("fetchRequests ") + eventId;
+    co_await reply();
+    co_return requests(eventId);
 }
 
-QCoro::Task<ApiResult<QList<GuestMessage>>> FakeEventService::fetchMessages()
+QCoro::Task<ApiResult<QList<GuestMessage>>> FakeEventService::fetchMessages(QString eventId)
 {
-    calls << QStringLiteral("fetchMessages");
-    co_return messages();
+    calls << QStringLiteral("fetchMessages ") + eventId;
+    co_await reply();
+    co_return messages(eventId);
 }
 
-QCoro::Task<ApiResult<EventStats>> FakeEventService::fetchEventStats()
+QCoro::Task<ApiResult<EventStats>> FakeEventService::fetchEventStats(QString eventId)
 {
-    calls << QStringLiteral("fetchEventStats");
-    co_return stats();
+    calls << QStringLiteral("fetchEventStats ") + eventId;
+    co_await reply();
+    co_return stats(eventId);
 }
 
-QCoro::Task<ApiResult<QList<Track>>> FakeEventService::fetchTracks()
+QCoro::Task<ApiResult<QList<Track>>> FakeEventService::fetchTracks(QString eventId)
 {
-    calls << QStringLiteral("fetchTracks");
-    co_return tracks();
+    calls << QStringLiteral("fetchTracks ") + eventId;
+    co_await reply();
+    co_return tracks(eventId);
 }
 
-QCoro::Task<ApiResult<EventPreferences>> FakeEventService::fetchPreferences()
+QCoro::Task<ApiResult<EventPreferences>> FakeEventService::fetchPreferences(QString eventId)
 {
-    calls << QStringLiteral("fetchPreferences");
-    co_return preferences();
-}
-
-QCoro::Task<ApiStatus> FakeEventService::updatePreferences(EventPreferences value)
-{
-    calls << QStringLiteral("updatePreferences (active event)");
-    sentPreferences << value;
-    co_return status();
+    calls << QStringLiteral("fetchPreferences ") + eventId;
+    co_await reply();
+    co_return preferences(eventId);
 }
 
 QCoro::Task<ApiStatus> FakeEventService::updatePreferencesOf(EventPreferences value, QString eventId)
 {
     calls << QStringLiteral("updatePreferences ") + eventId;
     sentPreferences << value;
+    co_await reply();
     co_return status();
 }
 
 QCoro::Task<ApiStatus> FakeEventService::updateDJPin(QString pin, QString eventId)
 {
     calls << QStringLiteral("updateDJPin %1 %2").arg(pin, eventId);
+    co_await reply();
     co_return status();
 }
 
 QCoro::Task<ApiStatus> FakeEventService::updateRequestStatus(qint64 requestId, RequestStatus value)
 {
     calls << QStringLiteral("updateRequestStatus %1 %2").arg(requestId).arg(statusText(value));
+    co_await reply();
     co_return status();
 }
 
 QCoro::Task<ApiStatus> FakeEventService::setEventActive(QString eventId, bool active)
 {
     calls << QStringLiteral("setEventActive %1 %2").arg(eventId).arg(active);
+    co_await reply();
     co_return status();
 }
 
 QCoro::Task<ApiStatus> FakeEventService::updateNowPlaying(QString title, QString artist)
 {
     calls << QStringLiteral("updateNowPlaying %1|%2").arg(title, artist);
+    co_await reply();
     co_return status();
 }
 
 QCoro::Task<ApiResult<QList<ServerPlaylist>>> FakeEventService::fetchPlaylists(bool includeTracks)
 {
     calls << QStringLiteral("fetchPlaylists %1").arg(includeTracks);
+    co_await reply();
     co_return playlists();
 }
 
@@ -166,6 +185,8 @@ QCoro::Task<std::optional<DJSoftwareError>> FakeDJManager::syncEventPlaylist(QLi
 {
     calls << QStringLiteral("syncEventPlaylist");
     confirmedHandedOver << idsOf(confirmed);
+    if (clock && syncDelay.count() > 0)
+        co_await SchedulerDelay(*clock, syncDelay);
     co_return syncResult;
 }
 
@@ -200,6 +221,8 @@ AppSettings AppStoreRig::defaultSettings()
 
 AppStore &AppStoreRig::make(AppSettings settings)
 {
+    api.clock = scheduler.get();
+    dj.clock = scheduler.get();
     settings.save(prefs());
     store = std::make_unique<AppStore>(AppStoreServices {api, tokens, notifier, dj, cdj, cdjLog, contests, ads, overlay,
                                                          prefs(), scheduler});

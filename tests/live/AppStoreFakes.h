@@ -29,12 +29,17 @@ using webservice::ApiResult;
 using webservice::ApiStatus;
 using webservice::Done;
 
-// Answers every call at once with what its handler returns and notes the call
-// ("fetchEvent evt1") in `calls`.
+// Answers every call with what its handler returns and notes the call
+// ("fetchEvent evt1") in `calls`. Replies come at once, or, with a reply
+// delay, on the test clock one at a time in the order of the calls: each
+// reply the delay after the call or after the reply before it, whichever is
+// later. The handler runs when the reply comes.
 class FakeEventService : public EventServiceApi {
 public:
     QStringList calls;
     QString baseUrl; // empty: the live channel is never opened for real
+    ManualScheduler *clock = nullptr; // set by AppStoreRig
+    std::chrono::milliseconds replyDelay {0};
 
     std::function<ApiResult<bool>()> health = [] { return true; };
     std::function<ApiResult<DJAuthResponse>(QString, QString)> pinAuth = [](QString, QString) {
@@ -54,11 +59,12 @@ public:
         [](QString dj, QString name, QString, std::optional<QString> id) {
             return ApiResult<CreateEventResponse>(CreateEventResponse {id.value_or(QStringLiteral("new-id")), dj, name});
         };
-    std::function<ApiResult<QList<MusicRequest>>()> requests = [] { return QList<MusicRequest>(); };
-    std::function<ApiResult<QList<GuestMessage>>()> messages = [] { return QList<GuestMessage>(); };
-    std::function<ApiResult<EventStats>()> stats = [] { return EventStats(); };
-    std::function<ApiResult<QList<Track>>()> tracks = [] { return QList<Track>(); };
-    std::function<ApiResult<EventPreferences>()> preferences = [] { return EventPreferences::defaults(); };
+    // The loads of an event's data, each given the event asked for.
+    std::function<ApiResult<QList<MusicRequest>>(QString)> requests = [](QString) { return QList<MusicRequest>(); };
+    std::function<ApiResult<QList<GuestMessage>>(QString)> messages = [](QString) { return QList<GuestMessage>(); };
+    std::function<ApiResult<EventStats>(QString)> stats = [](QString) { return EventStats(); };
+    std::function<ApiResult<QList<Track>>(QString)> tracks = [](QString) { return QList<Track>(); };
+    std::function<ApiResult<EventPreferences>(QString)> preferences = [](QString) { return EventPreferences::defaults(); };
     std::function<ApiStatus()> status = [] { return Done {}; };      // every call that answers nothing
     std::function<ApiResult<QList<ServerPlaylist>>()> playlists = [] { return QList<ServerPlaylist>(); };
 
@@ -70,12 +76,11 @@ public:
     QCoro::Task<ApiResult<DJEvent>> fetchEvent(QString eventId) override;
     QCoro::Task<ApiResult<CreateEventResponse>> createEvent(QString djName, QString eventName, QString djPin,
                                                             std::optional<QString> existingId) override;
-    QCoro::Task<ApiResult<QList<MusicRequest>>> fetchRequests() override;
-    QCoro::Task<ApiResult<QList<GuestMessage>>> fetchMessages() override;
-    QCoro::Task<ApiResult<EventStats>> fetchEventStats() override;
-    QCoro::Task<ApiResult<QList<Track>>> fetchTracks() override;
-    QCoro::Task<ApiResult<EventPreferences>> fetchPreferences() override;
-    QCoro::Task<ApiStatus> updatePreferences(EventPreferences preferences) override;
+    QCoro::Task<ApiResult<QList<MusicRequest>>> fetchRequests(QString eventId) override;
+    QCoro::Task<ApiResult<QList<GuestMessage>>> fetchMessages(QString eventId) override;
+    QCoro::Task<ApiResult<EventStats>> fetchEventStats(QString eventId) override;
+    QCoro::Task<ApiResult<QList<Track>>> fetchTracks(QString eventId) override;
+    QCoro::Task<ApiResult<EventPreferences>> fetchPreferences(QString eventId) override;
     QCoro::Task<ApiStatus> updatePreferencesOf(EventPreferences preferences, QString eventId) override;
     QCoro::Task<ApiStatus> updateDJPin(QString pin, QString eventId) override;
     QCoro::Task<ApiStatus> updateRequestStatus(qint64 requestId, RequestStatus status) override;
@@ -85,6 +90,12 @@ public:
 
     // The calls whose text starts with the prefix.
     QStringList callsStartingWith(const QString &prefix) const;
+
+private:
+    // Waits for this call's turn on the test clock; returns at once without a delay.
+    QCoro::Task<> reply();
+
+    std::chrono::milliseconds m_lastReplyDue {0};
 };
 
 class FakeTokens : public webservice::TokenSource {
@@ -118,6 +129,8 @@ public:
     std::optional<DJSoftwareError> syncResult;
     bool rekordboxRunning = false;
     QList<QList<qint64>> confirmedHandedOver; // the confirmed ids of add, reorder and sync, in call order
+    ManualScheduler *clock = nullptr;         // set by AppStoreRig
+    std::chrono::milliseconds syncDelay {0};  // syncEventPlaylist answers after this much test time
 
     std::optional<QString> djSoftwarePlaylistId() const override { return playlistId; }
     std::optional<DJNowPlaying> currentlyPlaying() const override { return playing; }

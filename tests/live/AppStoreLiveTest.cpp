@@ -41,7 +41,7 @@ TEST(AppStoreLive, NewRequestNotifiesAboutTheFirstUnknownOne)
     EXPECT_EQ(store.requestStore()->requests(), list);
     EXPECT_EQ(store.knownRequestIds(), (QSet<qint64> {1, 2, 3}));
     EXPECT_EQ(known.count(), 1);
-    EXPECT_EQ(rig.api.calls, QStringList {"fetchEventStats"});
+    EXPECT_EQ(rig.api.calls, QStringList {"fetchEventStats evt1"});
     ASSERT_EQ(rig.notifier.posted.size(), 1);
     EXPECT_EQ(rig.notifier.posted.first(),
               (FakeNotifier::Posted {localizedString(QStringLiteral("notification_new_request_title")),
@@ -78,7 +78,7 @@ TEST(AppStoreLive, NewRequestNotificationBodyAndSwitches)
         request.title = c.title;
         emit store.webSocket()->newRequest({request});
         EXPECT_EQ(store.knownRequestIds(), QSet<qint64> {1});
-        EXPECT_EQ(rig.api.calls, QStringList {"fetchEventStats"});
+        EXPECT_EQ(rig.api.calls, QStringList {"fetchEventStats evt1"});
         if (!c.expected) {
             EXPECT_TRUE(rig.notifier.posted.isEmpty());
             continue;
@@ -118,7 +118,7 @@ TEST(AppStoreLive, RequestsUpdatedReordersThePlaylistOnlyWhenConfirmedVotesMove)
         store.requestStore()->setRequests(before);
         emit store.webSocket()->requestsUpdated(c.after);
         EXPECT_EQ(store.requestStore()->requests(), c.after);
-        EXPECT_EQ(rig.api.calls, QStringList {"fetchEventStats"});
+        EXPECT_EQ(rig.api.calls, QStringList {"fetchEventStats evt1"});
         EXPECT_EQ(rig.dj.calls, c.reorder ? QStringList {"reorderEventPlaylist"} : QStringList {});
         for (const QList<qint64> &handed : rig.dj.confirmedHandedOver)
             EXPECT_FALSE(handed.contains(-2)) << "a demo request reached the DJ software";

@@ -1,0 +1,315 @@
+// Operations that wait for several replies while the DJ switches the active
+// event: every reply is held on the test clock, and the switch comes between
+// each pair of steps. What an operation loaded for one event must never reach
+// the state, the stores or the saved entry of another, and no call may go out
+// for an event with another event's data.
+
+#include "AppStoreFakes.h"
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::live;
+using namespace jukora::live::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::chrono::milliseconds kReply = 10ms;
+
+// What the service holds for an event: everything names its event, so that
+// a reply that lands in the wrong place shows.
+DJEvent serverEvent(const QString &id)
+{
+    DJEvent e;
+    e.id = id;
+    e.eventName = QStringLiteral("Party ") + id;
+    e.isActive = true;
+    e.guestCount = id == QLatin1String("evt1") ? 11 : 22;
+    return e;
+}
+
+qint64 numberOf(const QString &id)
+{
+    return id == QLatin1String("evt1") ? 1 : 2;
+}
+
+EventPreferences serverPreferences(const QString &id)
+{
+    EventPreferences p = EventPreferences::defaults();
+    p.eventName = QStringLiteral("Server ") + id;
+    p.djName = QStringLiteral("Server DJ ") + id;
+    p.maxRequestsPerGuest = numberOf(id) * 100;
+    p.voteOnlyMode = id == QLatin1String("evt1");
+    return p;
+}
+
+EventPreferences localPreferences(const QString &id)
+{
+    EventPreferences p = EventPreferences::defaults();
+    p.eventName = QStringLiteral("Local ") + id;
+    p.maxRequestsPerGuest = numberOf(id);
+    return p;
+}
+
+// A rig whose service answers per event, every reply kReply after the one before.
+void answerPerEvent(AppStoreRig &rig)
+{
+    rig.api.replyDelay = kReply;
+    rig.api.event = [](QString id) { return ApiResult<DJEvent>(serverEvent(id)); };
+    rig.api.requests = [](QString id) { return QList<MusicRequest> {makeRequest(numberOf(id))}; };
+    rig.api.messages = [](QString id) { return QList<GuestMessage> {makeMessage(numberOf(id), id)}; };
+    rig.api.stats = [](QString id) {
+        EventStats stats;
+        stats.pendingCount = numberOf(id);
+        return ApiResult<EventStats>(stats);
+    };
+    rig.api.tracks = [](QString id) {
+        Track track;
+        track.id = numberOf(id);
+        return QList<Track> {track};
+    };
+    rig.api.preferences = [](QString id) { return serverPreferences(id); };
+}
+
+void saveBothEvents(AppStoreRig &rig)
+{
+    SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), localPreferences(QStringLiteral("evt1"))),
+                         makeSavedEvent(QStringLiteral("evt2"), localPreferences(QStringLiteral("evt2")))},
+                        rig.prefs());
+}
+
+std::optional<SavedEvent> savedEntry(AppStoreRig &rig, const QString &id)
+{
+    for (const SavedEvent &e : SavedEvent::loadAll(rig.prefs())) {
+        if (e.id == id)
+            return e;
+    }
+    return std::nullopt;
+}
+
+// The switch as the start-up synchronisation makes it: the settings in use
+// and the stored record both name the new event.
+void switchTo(AppStoreRig &rig, const QString &id)
+{
+    AppSettings settings = rig.store->settings();
+    settings.activeEventId = id;
+    rig.store->setSettings(settings);
+    settings.save(rig.prefs());
+}
+
+// The stored export memory of an event.
+QSet<qint64> storedExport(AppStoreRig &rig, const QString &id)
+{
+    const std::optional<QByteArray> bytes = rig.prefs().bytes(QStringLiteral("exportedRequestIds_") + id);
+    if (!bytes)
+        return {};
+    const json::Result<QList<qint64>> ids = json::decode<QList<qint64>>(*bytes);
+    return ids ? QSet<qint64>(ids->begin(), ids->end()) : QSet<qint64> {};
+}
+
+// The calls made from the given position on.
+QStringList callsFrom(const AppStoreRig &rig, qsizetype position)
+{
+    return rig.api.calls.mid(position);
+}
+
+} // namespace
+
+// The connect chain, with the switch while each of its replies is awaited:
+// the chain leaves the old event without applying or storing anything of it
+// and connects the new one from the start.
+TEST(AppStoreEventSwitch, ConnectChainFollowsASwitchBetweenAnyTwoSteps)
+{
+    const QStringList steps {"checkHealth",      "authenticateWithPin evt1 4321", "fetchEvent evt1",
+                             "fetchRequests evt1", "fetchMessages evt1",           "fetchEventStats evt1",
+                             "fetchTracks evt1", "fetchPreferences evt1"};
+    for (qsizetype point = 0; point < steps.size(); ++point) {
+        SCOPED_TRACE("switch while waiting for " + steps.at(point).toStdString());
+        AppStoreRig rig;
+        answerPerEvent(rig);
+        saveBothEvents(rig);
+        rig.prefs().setBytes(QStringLiteral("exportedRequestIds_evt2"), QByteArray("[2]"));
+        AppStore &store = rig.make();
+        store.connectToEvent();
+        rig.scheduler->advance(kReply * point);
+        ASSERT_EQ(rig.api.calls, steps.mid(0, point + 1));
+
+        switchTo(rig, QStringLiteral("evt2"));
+        const qsizetype atSwitch = rig.api.calls.size();
+        rig.scheduler->advance(1s);
+
+        // Nothing more went out for the old event; the new one was connected from the start.
+        EXPECT_FALSE(callsFrom(rig, atSwitch).join(QLatin1Char(',')).contains(QStringLiteral("evt1")))
+            << callsFrom(rig, atSwitch).join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("fetchPreferences ")).last(), QStringLiteral("fetchPreferences evt2"));
+        EXPECT_FALSE(store.isConnecting());
+        ASSERT_TRUE(store.event());
+        EXPECT_EQ(store.event()->eventName, QStringLiteral("Party evt2"));
+        EXPECT_EQ(store.guestCount(), 22);
+        EXPECT_EQ(store.requestStore()->requests().first().id, 2);
+        EXPECT_EQ(store.messageStore()->messages().first().content, QStringLiteral("evt2"));
+        EXPECT_EQ(store.stats().pendingCount, 2);
+        EXPECT_EQ(store.cachedTracks().first().id, 2);
+        EXPECT_EQ(store.exportedRequestIds(), QSet<qint64> {2});
+        EXPECT_EQ(store.webSocket()->eventId(), QStringLiteral("evt2"));
+
+        // The old event's saved entry is as it was; the new one has its own service values.
+        EXPECT_EQ(savedEntry(rig, QStringLiteral("evt1")),
+                  makeSavedEvent(QStringLiteral("evt1"), localPreferences(QStringLiteral("evt1"))));
+        const EventPreferences evt2 = *savedEntry(rig, QStringLiteral("evt2"))->preferences;
+        EXPECT_EQ(evt2.eventName, QStringLiteral("Server evt2"));
+        EXPECT_EQ(evt2.maxRequestsPerGuest, 200);
+        EXPECT_FALSE(evt2.voteOnlyMode);
+    }
+}
+
+// The re-creation of a lost event: the saved preferences of the lost event
+// go to that event only, and a switch in between stops the re-creation.
+TEST(AppStoreEventSwitch, RecreationStopsAtASwitchAndNeverSendsToTheNewEvent)
+{
+    const QStringList steps {"fetchEvent evt1", "createEvent Saved DJ|Saved evt1|4321|evt1", "fetchEvent evt1",
+                             "updatePreferences evt1"};
+    for (qsizetype point = 0; point < steps.size(); ++point) {
+        SCOPED_TRACE("switch while waiting for " + steps.at(point).toStdString());
+        AppStoreRig rig;
+        rig.tokens.bearer = QStringLiteral("token");
+        answerPerEvent(rig);
+        saveBothEvents(rig);
+        bool created = false;
+        rig.api.event = [&created](QString id) -> ApiResult<DJEvent> {
+            if (id == QLatin1String("evt1") && !created)
+                return APIError::notFound();
+            return serverEvent(id);
+        };
+        rig.api.create = [&created](QString dj, QString name, QString, std::optional<QString> id) {
+            created = true;
+            return ApiResult<CreateEventResponse>(CreateEventResponse {*id, dj, name});
+        };
+        AppStore &store = rig.make();
+        store.connectToEvent();
+        rig.scheduler->advance(kReply * (point + 1)); // the health check, then the steps above
+        ASSERT_EQ(rig.api.calls.last(), steps.at(point));
+
+        switchTo(rig, QStringLiteral("evt2"));
+        rig.scheduler->advance(1s);
+
+        for (const QString &call : rig.api.callsStartingWith(QStringLiteral("updatePreferences")))
+            EXPECT_EQ(call, QStringLiteral("updatePreferences evt1"));
+        for (const EventPreferences &sent : rig.api.sentPreferences)
+            EXPECT_EQ(sent, localPreferences(QStringLiteral("evt1")));
+        EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("createEvent")).size(), point > 0 ? 1 : 0);
+        ASSERT_TRUE(store.event());
+        EXPECT_EQ(store.event()->id, QStringLiteral("evt2"));
+        EXPECT_EQ(savedEntry(rig, QStringLiteral("evt1")),
+                  makeSavedEvent(QStringLiteral("evt1"), localPreferences(QStringLiteral("evt1"))));
+        EXPECT_EQ(savedEntry(rig, QStringLiteral("evt2"))->preferences->eventName, QStringLiteral("Server evt2"));
+    }
+}
+
+// The five reloads of refreshAll answer one after another; the switch comes
+// after each number of replies. Replies that arrive after it are dropped.
+TEST(AppStoreEventSwitch, RefreshAllDropsRepliesThatArriveAfterASwitch)
+{
+    for (int point = 0; point <= 4; ++point) {
+        SCOPED_TRACE(QStringLiteral("switch after %1 replies").arg(point).toStdString());
+        AppStoreRig rig;
+        answerPerEvent(rig);
+        saveBothEvents(rig);
+        AppStore &store = rig.make();
+        store.refreshAll();
+        ASSERT_EQ(rig.api.calls, (QStringList {"fetchRequests evt1", "fetchMessages evt1", "fetchTracks evt1",
+                                               "fetchEventStats evt1", "fetchPreferences evt1"}));
+        rig.scheduler->advance(kReply * point);
+
+        switchTo(rig, QStringLiteral("evt2"));
+        rig.scheduler->advance(1s);
+
+        EXPECT_EQ(store.requestStore()->requests().size(), point > 0 ? 1 : 0);
+        EXPECT_EQ(store.messageStore()->messages().size(), point > 1 ? 1 : 0);
+        EXPECT_EQ(store.cachedTracks().size(), point > 2 ? 1 : 0);
+        EXPECT_EQ(store.stats().pendingCount, point > 3 ? 1 : 0);
+        // The preferences come last: neither saved entry is touched.
+        EXPECT_EQ(savedEntry(rig, QStringLiteral("evt1"))->preferences, localPreferences(QStringLiteral("evt1")));
+        EXPECT_EQ(savedEntry(rig, QStringLiteral("evt2"))->preferences, localPreferences(QStringLiteral("evt2")));
+        EXPECT_EQ(rig.api.calls.size(), 5);
+    }
+}
+
+// The export waits for the DJ program. Its requests belong to the event it
+// started for: after a switch they are remembered in that event's stored
+// memory, and the new event's memory stays as it was.
+TEST(AppStoreEventSwitch, ExportRemembersItsRequestsForTheEventItStartedFor)
+{
+    for (const bool switched : {false, true}) {
+        SCOPED_TRACE(switched ? "switch during the export" : "no switch");
+        AppStoreRig rig;
+        rig.dj.syncDelay = kReply;
+        rig.prefs().setBytes(QStringLiteral("exportedRequestIds_evt1"), QByteArray("[7]"));
+        rig.prefs().setBytes(QStringLiteral("exportedRequestIds_evt2"), QByteArray("[9]"));
+        AppStore &store = rig.make();
+        store.loadExportedRequestIds();
+        store.requestStore()->setRequests({makeRequest(1, RequestStatus::confirmed, 0, QStringLiteral("2024-05-01T21:00:00Z"))});
+
+        std::optional<std::optional<ExportFailure>> outcome;
+        [](AppStore &s, std::optional<std::optional<ExportFailure>> &out) -> QCoro::Task<> {
+            out = co_await s.exportConfirmedRequests();
+        }(store, outcome);
+        if (switched) {
+            switchTo(rig, QStringLiteral("evt2"));
+            store.loadExportedRequestIds(); // as the connect to the new event does
+        }
+        rig.scheduler->advance(kReply);
+
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(*outcome, std::nullopt);
+        EXPECT_EQ(storedExport(rig, QStringLiteral("evt1")), (QSet<qint64> {1, 7}));
+        EXPECT_EQ(rig.prefs().bytes(QStringLiteral("exportedRequestIds_evt2")), QByteArray("[9]"));
+        EXPECT_EQ(store.exportedRequestIds(), switched ? QSet<qint64> {9} : (QSet<qint64> {1, 7}));
+    }
+}
+
+// Single calls that apply their reply: when the reply comes after the new
+// event was loaded, it is not theirs to apply.
+TEST(AppStoreEventSwitch, SingleCallsDropTheirReplyAfterASwitch)
+{
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<>(AppStore &)> call;
+        bool newEventOnline; // the opposite of what the call would set
+    } cases[] = {
+        {"refreshStats", [](AppStore &s) { return s.refreshStats(); }, true},
+        {"setEventOffline", [](AppStore &s) { return s.setEventOffline(); }, true},
+        {"setEventOnline", [](AppStore &s) { return s.setEventOnline(); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreRig rig;
+        rig.tokens.bearer = QStringLiteral("token");
+        answerPerEvent(rig);
+        const bool online = c.newEventOnline;
+        rig.api.event = [online](QString id) {
+            DJEvent e = serverEvent(id);
+            e.isActive = id == QLatin1String("evt1") ? !online : online;
+            return ApiResult<DJEvent>(e);
+        };
+        AppStore &store = rig.make();
+        store.connectToEvent();
+        rig.scheduler->advance(1s);
+
+        // The call's reply is slow; the switch and the new connect answer at once.
+        rig.api.replyDelay = 500ms;
+        c.call(store);
+        rig.api.replyDelay = 0ms;
+        switchTo(rig, QStringLiteral("evt2"));
+        store.connectToEvent();
+        ASSERT_TRUE(store.event());
+        ASSERT_EQ(store.event()->id, QStringLiteral("evt2"));
+        const qsizetype djCalls = rig.dj.calls.size();
+        rig.scheduler->advance(1s);
+
+        EXPECT_EQ(store.event()->isActive, online);
+        EXPECT_EQ(store.stats().pendingCount, 2);
+        EXPECT_EQ(rig.dj.calls.mid(djCalls), QStringList {});
+    }
+}
