@@ -48,10 +48,11 @@ namespace jukora::webservice {
 // "/api/events//...", which the network layer would shorten into the path of
 // another event.
 //
-// The operations whose path below shows {active} address the active event of the stored
-// settings as it is when the request is built. Work that makes several calls
-// for one event uses the forms ending in "Of", which take the event's id, so
-// that a switch of the active event in between cannot redirect its later calls.
+// The operations whose path below shows {active} address the active event of
+// the stored settings as it is when the request is built. Work that makes
+// several calls for one event uses the forms ending in "Of", which take the
+// event's id, so that a switch of the active event in between cannot redirect
+// its later calls.
 //
 // Confined to the main thread; coroutines take their arguments by value.
 class APIClient : public QObject {
