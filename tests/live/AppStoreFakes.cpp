@@ -201,8 +201,10 @@ AppSettings AppStoreRig::defaultSettings()
 AppStore &AppStoreRig::make(AppSettings settings)
 {
     settings.save(prefs());
+    store.reset();
+    this->settings = std::make_unique<SettingsStore>(prefs());
     store = std::make_unique<AppStore>(AppStoreServices {api, tokens, notifier, dj, cdj, cdjLog, contests, ads, overlay,
-                                                         prefs(), scheduler});
+                                                         prefs(), *this->settings, scheduler});
     return *store;
 }
 

@@ -37,7 +37,7 @@ class AuthStoreTest : public ::testing::Test {
 protected:
     AuthStoreTest()
     {
-        test::pointSettingsAt(server.baseUrl());
+        test::pointSettingsAt(settingsStore, server.baseUrl());
         server.reply("GET", "/api/dj/profile", {200, R"({"uuid":"dj-1","role":"developer"})"});
     }
 
@@ -54,12 +54,13 @@ protected:
     }
 
     test::TestPreferences preferences;
+    SettingsStore settingsStore {preferences.store()};
     FakeHttpServer server;
     platform::MemorySecretBackend backend;
     KeychainService keychain {backend};
     APIClient client;
     FakeAppleSignIn apple;
-    AuthStore auth {keychain, client, apple};
+    AuthStore auth {keychain, client, apple, settingsStore};
 };
 
 } // namespace
@@ -260,7 +261,7 @@ TEST_F(AuthStoreTest, ApplePaths)
 TEST_F(AuthStoreTest, UnavailableAppleSignInTreatsStoredSessionAsRevoked)
 {
     UnavailableAppleSignIn unavailable;
-    AuthStore linuxAuth(keychain, client, unavailable);
+    AuthStore linuxAuth(keychain, client, unavailable, settingsStore);
     EXPECT_FALSE(linuxAuth.appleSignInAvailable());
     setItem(AuthStore::kRefreshToken, QStringLiteral("apple:001.abc"));
     setItem(AuthStore::kLoginMethod, QStringLiteral("apple"));
@@ -300,16 +301,15 @@ TEST_F(AuthStoreTest, SwitchingServersUsesEachServersOwnCopy)
     EXPECT_EQ(auth.bearerTokenForCurrentServer(), QStringLiteral("ded-at"));
 
     // Back to production (developer mode off): the dedicated tokens stay here.
-    AppSettings settings = AppSettings::load();
-    settings.developerModeEnabled = false;
-    settings.save();
+    settingsStore.update([](AppSettings &s) { s.developerModeEnabled = false; });
     EXPECT_EQ(auth.bearerTokenForCurrentServer(), std::nullopt);
     EXPECT_EQ(auth.refreshTokenForCurrentServer(), std::nullopt);
 
     // A server without a copy: nothing is sent, nothing changes.
-    settings.developerModeEnabled = true;
-    settings.serverMode = ServerMode::development;
-    settings.save();
+    settingsStore.update([](AppSettings &s) {
+        s.developerModeEnabled = true;
+        s.serverMode = ServerMode::development;
+    });
     server.clear();
     EXPECT_FALSE(run(auth.switchServerMode()));
     EXPECT_TRUE(server.requests().isEmpty());
@@ -329,7 +329,7 @@ TEST_F(AuthStoreTest, DedicatedCopyIsNeverSentToANewlyTypedAddress)
 
     FakeHttpServer other;
     other.reply("POST", "/api/auth/refresh", {200, R"({"accessToken":"stolen"})"});
-    test::pointSettingsAt(other.baseUrl());
+    test::pointSettingsAt(settingsStore, other.baseUrl());
     EXPECT_EQ(auth.bearerTokenForCurrentServer(), std::nullopt);
     EXPECT_EQ(auth.refreshTokenForCurrentServer(), std::nullopt);
     EXPECT_FALSE(run(auth.switchServerMode()));
@@ -337,7 +337,7 @@ TEST_F(AuthStoreTest, DedicatedCopyIsNeverSentToANewlyTypedAddress)
     EXPECT_TRUE(other.requests().isEmpty());
 
     // Back on the address that issued it, the copy is used again.
-    test::pointSettingsAt(server.baseUrl());
+    test::pointSettingsAt(settingsStore, server.baseUrl());
     setItem(AuthStore::kRefreshToken, QStringLiteral("rt-1"));
     EXPECT_EQ(auth.refreshTokenForCurrentServer(), QStringLiteral("rt-1"));
 }
@@ -410,9 +410,8 @@ TEST_F(AuthStoreTest, FailedRoleFetchKeepsTheRole)
 
     FakeHttpServer broken;
     broken.reply("GET", "/api/dj/profile", {500, "{}"});
-    AppSettings settings = AppSettings::load();
-    settings.dedicatedServerURL = broken.baseUrl();
-    settings.save();
+    const QString brokenUrl = broken.baseUrl();
+    settingsStore.update([&brokenUrl](AppSettings &s) { s.dedicatedServerURL = brokenUrl; });
     log::Capture capture;
     run(auth.fetchRole());
     EXPECT_EQ(auth.userRole(), QStringLiteral("developer"));
