@@ -12,12 +12,13 @@
 
 namespace jukora::app {
 
-ContentView::ContentView(ContentViewServices services, live::Scheduler &scheduler,
-                         platform::PreferencesStore &preferences, QObject *parent)
+ContentView::ContentView(ContentViewServices services, live::Scheduler &scheduler, SettingsStore &settings,
+                         QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
     , m_scheduler(scheduler)
-    , m_preferences(preferences)
+    , m_settings(settings)
+    , m_preferences(settings.preferences())
     , m_startupStatus(systemLocalizedString(QStringLiteral("splash_status_start")))
 {
     m_lastPage = page();
@@ -31,6 +32,7 @@ ContentView::ContentView(ContentViewServices services, live::Scheduler &schedule
     connect(this, &ContentView::isSyncingServerEventsChanged, this, updatePage);
     connect(this, &ContentView::splashMinimumElapsedChanged, this, updatePage);
     connect(this, &ContentView::startupTaskFinished, this, updatePage);
+    connect(&m_settings, &SettingsStore::changed, this, &ContentView::settingsChanged);
     settingsChanged();
 }
 
@@ -49,7 +51,7 @@ bool ContentView::isDark(AppearanceMode mode, bool systemDark)
 
 void ContentView::settingsChanged()
 {
-    const AppSettings settings = m_services.settings ? m_services.settings() : AppSettings();
+    const AppSettings &settings = m_settings.current();
     // Qt 6.4 has no colour-scheme hint; a dark window colour in the desktop's
     // palette stands for a dark system appearance.
     const bool systemDark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
@@ -103,7 +105,6 @@ void ContentView::appeared()
             self->setSplashMinimumElapsed(true);
         }
     });
-    AppSettings::migrateLegacySettings(m_preferences);
     adoptSingleSavedEvent();
     authStateChanged();
 }
@@ -123,15 +124,13 @@ void ContentView::authStateChanged()
 
 void ContentView::adoptSingleSavedEvent()
 {
-    AppSettings settings = m_services.settings();
-    if (!settings.activeEventId.isEmpty())
+    if (!m_settings.current().activeEventId.isEmpty())
         return;
     const QList<SavedEvent> saved = SavedEvent::loadAll(m_preferences);
     if (saved.size() != 1)
         return;
-    settings.activeEventId = saved.first().id;
-    m_services.setSettings(settings);
-    settings.save(m_preferences);
+    const QString id = saved.first().id;
+    m_settings.update([&id](AppSettings &s) { s.activeEventId = id; });
 }
 
 QCoro::Task<> ContentView::runStartup(QPointer<ContentView> self, quint64 run)
@@ -144,12 +143,11 @@ QCoro::Task<> ContentView::runStartup(QPointer<ContentView> self, quint64 run)
 QCoro::Task<> ContentView::startupTask()
 {
     QPointer<ContentView> self(this);
-    const AppSettings stored = AppSettings::load(m_preferences);
     const State state = m_services.authState();
     // A server override for this run wins over the stored server choice.
     const webservice::ServerTarget target = webservice::ServerTarget::override()
         ? webservice::ServerTarget::current()
-        : webservice::ServerTarget::fromSettings(stored);
+        : webservice::ServerTarget::fromSettings(m_settings.current());
     qInfo().noquote() << "[ContentView] .task triggered — auth.state=" + stateName(state)
             + ", devMode=" + (target.developerMode ? QStringLiteral("true") : QStringLiteral("false"))
             + ", serverMode=" + toWire(target.mode) + ", effectiveURL=" + target.baseUrl;
@@ -189,6 +187,7 @@ QCoro::Task<> ContentView::syncServerEventsIfNeeded()
     setSyncing(true);
     // Copies: the view may go away while the service answers.
     const ContentViewServices services = m_services;
+    SettingsStore &settings = m_settings;
     platform::PreferencesStore &preferences = m_preferences;
 
     const webservice::ApiResult<QList<DJOwnedEvent>> answer = co_await services.fetchEvents();
@@ -201,13 +200,13 @@ QCoro::Task<> ContentView::syncServerEventsIfNeeded()
         const QList<SavedEvent> saved = SavedEvent::loadAll(preferences);
         // Storing or reading back the list failed: handled like an empty answer.
         if (const auto chosen = chooseEvent(saved, answer.value().first().id)) {
-            AppSettings settings = services.settings();
-            if (settings.activeEventId != chosen->id || settings.djName != chosen->djName) {
+            if (settings.current().activeEventId != chosen->id || settings.current().djName != chosen->djName) {
                 qInfo().noquote() << "[ContentView] switching to event: " + chosen->id + " (" + chosen->eventName + ")";
-                settings.activeEventId = chosen->id;
-                settings.djName = chosen->djName;
-                services.setSettings(settings);
-                settings.save(preferences);
+                const SavedEvent event = *chosen;
+                settings.update([&event](AppSettings &s) {
+                    s.activeEventId = event.id;
+                    s.djName = event.djName;
+                });
             }
             co_await services.connectToEvent();
             if (self)
@@ -218,7 +217,7 @@ QCoro::Task<> ContentView::syncServerEventsIfNeeded()
         qInfo().noquote() << "[ContentView] sync error: " + answer.failure().description();
     }
 
-    if (!services.settings().activeEventId.isEmpty())
+    if (!settings.current().activeEventId.isEmpty())
         co_await services.connectToEvent();
     if (self)
         setSyncing(false);

@@ -4,6 +4,7 @@
 #include "model/AppSettings.h"
 #include "model/DJEvent.h"
 #include "model/SavedEvent.h"
+#include "model/SettingsStore.h"
 #include "platform/PreferencesStore.h"
 #include "webservice/ApiResult.h"
 #include "webservice/AuthStore.h"
@@ -31,20 +32,19 @@ namespace jukora::app {
 
 // What the root view uses of the sign-in session, the web service and the
 // central state. The application wires them to AuthStore, APIClient and
-// AppStore (forStores); tests give their own.
+// AppStore (forStores); tests give their own. The settings are not among
+// them: the view reads and changes them through the SettingsStore.
 struct ContentViewServices {
     using State = webservice::AuthStore::State;
     std::function<State()> authState;
     std::function<QCoro::Task<>()> fetchRole;
     std::function<QCoro::Task<webservice::ApiResult<QList<DJOwnedEvent>>>()> fetchEvents;
-    std::function<AppSettings()> settings;               // the central state's copy
-    std::function<void(const AppSettings &)> setSettings; // replaces it (observers notified)
     std::function<QCoro::Task<>()> connectToEvent;
 };
 
 // The root view of the main window: shows the splash, the sign-in screen or
 // the main view, and runs the start-up sequence: a minimum splash time, the
-// settings migration, the adoption of a lone saved event, and on every change
+// adoption of a lone saved event, and on every change
 // of the sign-in state the role fetch, the merge of the DJ's events from the
 // web service into the saved events, the choice of the active event and the
 // connection to it.
@@ -63,12 +63,15 @@ class ContentView : public QObject {
     Q_PROPERTY(QString language READ language NOTIFY appearanceChanged)
     /// The window is drawn dark: the appearance setting, or the system's for "system".
     Q_PROPERTY(bool dark READ dark NOTIFY appearanceChanged)
+    /// The application's settings, for the screens the view shows.
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings CONSTANT)
 
 public:
     static constexpr std::chrono::milliseconds kSplashMinimum {3000};
     using State = webservice::AuthStore::State;
 
-    ContentView(ContentViewServices services, live::Scheduler &scheduler, platform::PreferencesStore &preferences,
+    // The saved events live in the settings' preferences store.
+    ContentView(ContentViewServices services, live::Scheduler &scheduler, SettingsStore &settings,
                 QObject *parent = nullptr);
     ~ContentView() override;
 
@@ -85,13 +88,15 @@ public:
     bool splashMinimumElapsed() const { return m_splashMinimumElapsed; }
     QString language() const { return m_language; }
     bool dark() const { return m_dark; }
+    SettingsStore *settings() const { return &m_settings; }
 
-    // The root view came on screen: splash timer, migration, lone saved event,
-    // and the first run of the start-up task.
+    // The root view came on screen: splash timer, lone saved event, and the
+    // first run of the start-up task. (The settings store migrated an older
+    // settings document when it loaded it.)
     Q_INVOKABLE void appeared();
     // The sign-in state changed: a new run of the start-up task.
     Q_INVOKABLE void authStateChanged();
-    // The central state's settings changed: language and appearance follow.
+    // The settings changed: language and appearance follow.
     void settingsChanged();
 
     void adoptSingleSavedEvent();
@@ -124,6 +129,7 @@ private:
 
     ContentViewServices m_services;
     live::Scheduler &m_scheduler;
+    SettingsStore &m_settings;
     platform::PreferencesStore &m_preferences;
     QString m_startupStatus;
     bool m_isSyncingServerEvents = false;

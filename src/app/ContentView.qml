@@ -48,6 +48,7 @@ Item {
         id: loginPage
         LoginView {
             auth: root.auth
+            settings: root.content.settings
         }
     }
 

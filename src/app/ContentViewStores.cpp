@@ -25,11 +25,6 @@ ContentViewServices ContentView::forStores(webservice::AuthStore &auth, live::Ap
             co_return webservice::ApiResult<QList<DJOwnedEvent>>(QList<DJOwnedEvent>());
         co_return co_await clientPtr->fetchEvents();
     };
-    services.settings = [storePtr] { return storePtr ? storePtr->settings() : AppSettings::load(); };
-    services.setSettings = [storePtr](const AppSettings &settings) {
-        if (storePtr)
-            storePtr->setSettings(settings);
-    };
     services.connectToEvent = [storePtr]() -> QCoro::Task<> {
         if (storePtr)
             co_await storePtr->connectToEvent();

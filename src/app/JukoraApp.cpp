@@ -8,7 +8,7 @@
 #include "live/ContestServiceApi.h"
 #include "live/DJSoftwareManagerApi.h"
 #include "live/OverlayServerApi.h"
-#include "model/AppSettings.h"
+#include "model/SettingsStore.h"
 #include "model/Tr.h"
 #include "webservice/APIClient.h"
 #include "webservice/AppleSignIn.h"
@@ -34,9 +34,10 @@ constexpr auto kCompactFile = "qrc:/Jukora/App/CompactWindow.qml";
 JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
     : WindowActions(parent)
     , m_parts(parts)
+    , m_settings(std::make_unique<SettingsStore>(parts.preferences))
     , m_keychain(std::make_unique<webservice::KeychainService>(parts.secrets))
     , m_appleSignIn(std::make_unique<webservice::UnavailableAppleSignIn>())
-    , m_auth(std::make_unique<webservice::AuthStore>(*m_keychain, parts.client, *m_appleSignIn))
+    , m_auth(std::make_unique<webservice::AuthStore>(*m_keychain, parts.client, *m_appleSignIn, *m_settings))
     , m_events(std::make_unique<live::APIClientEventService>(parts.client))
     , m_djManager(std::make_unique<live::UnavailableDJSoftwareManager>())
     , m_cdjLibrary(std::make_unique<live::UnavailableCDJLibraryManager>())
@@ -58,12 +59,9 @@ JukoraApp::~JukoraApp()
 live::AppStore &JukoraApp::store()
 {
     if (!m_store) {
-        // An old settings record is brought up to date before the central
-        // state loads its copy of it.
-        AppSettings::migrateLegacySettings(m_parts.preferences);
         m_store = std::make_unique<live::AppStore>(live::AppStoreServices {
             *m_events, *m_auth, m_parts.notifier, *m_djManager, *m_cdjLibrary, *m_cdjLog, *m_contests, *m_ads,
-            *m_overlay, m_parts.preferences, nullptr});
+            *m_overlay, m_parts.preferences, *m_settings, nullptr});
     }
     return *m_store;
 }
@@ -77,9 +75,8 @@ bool JukoraApp::start()
         clock = m_ownSplashClock.get();
     }
     m_contentView = std::make_unique<ContentView>(ContentView::forStores(*m_auth, central, m_parts.client), *clock,
-                                                  m_parts.preferences);
+                                                  *m_settings);
     connect(m_auth.get(), &webservice::AuthStore::stateChanged, m_contentView.get(), &ContentView::authStateChanged);
-    connect(&central, &live::AppStore::settingsChanged, m_contentView.get(), &ContentView::settingsChanged);
 
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));

@@ -17,6 +17,10 @@
 class QQmlApplicationEngine;
 
 
+namespace jukora {
+class SettingsStore;
+}
+
 namespace jukora::platform {
 class PreferencesStore;
 class SecretBackend;
@@ -57,8 +61,8 @@ struct JukoraAppParts {
     live::Scheduler *splashClock = nullptr;
 };
 
-// The application: the one sign-in session and the one central state, the
-// main window and, on demand, the compact window "compact-dj"; at launch the
+// The application: the one settings store, the one sign-in session and the
+// one central state, the main window and, on demand, the compact window "compact-dj"; at launch the
 // sign-in is restored.
 class JukoraApp : public WindowActions {
     Q_OBJECT
@@ -72,6 +76,7 @@ public:
     explicit JukoraApp(JukoraAppParts parts, QObject *parent = nullptr);
     ~JukoraApp() override;
 
+    SettingsStore &settings() { return *m_settings; }
     webservice::AuthStore &auth() { return *m_auth; }
     live::AppStore &store();
     ContentView &contentView() { return *m_contentView; }
@@ -101,6 +106,7 @@ private:
     void watchStartupMeasures();
 
     JukoraAppParts m_parts;
+    std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<webservice::KeychainService> m_keychain;
     std::unique_ptr<webservice::UnavailableAppleSignIn> m_appleSignIn;
     std::unique_ptr<webservice::AuthStore> m_auth;

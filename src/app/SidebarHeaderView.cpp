@@ -113,7 +113,7 @@ void SidebarHeaderView::rewire()
 
 void SidebarHeaderView::refresh()
 {
-    Shown now = shownFor(m_store, m_demo && m_demo->isDemoActive(), AppSettings::load());
+    Shown now = shownFor(m_store, m_demo && m_demo->isDemoActive(), m_store ? m_store->settings() : AppSettings::defaults());
     if (now == m_shown)
         return;
     m_shown = std::move(now);

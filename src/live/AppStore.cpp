@@ -53,11 +53,13 @@ AppStore::AppStore(AppStoreServices services, QObject *parent)
     : QObject(parent)
     , m_services(withScheduler(std::move(services)))
     , m_scheduler(*m_services.scheduler)
+    , m_settings(m_services.settings.current())
 {
+    Q_ASSERT(&m_services.settings.preferences() == &m_services.preferences);
     m_requestStore = new RequestStore(this);
     m_messageStore = new MessageStore(this);
     m_webSocket = new WebSocketManager(m_services.scheduler, this);
-    m_settings = AppSettings::load(m_services.preferences);
+    connect(&m_services.settings, &SettingsStore::changed, this, &AppStore::settingsChanged);
     m_overlayConfig = m_settings.overlayConfig();
     m_stats = EventStats::empty();
 }
@@ -107,18 +109,8 @@ void AppStore::applyOverlayConfig()
     event.config = m_overlayConfig;
     m_services.overlayServer.broadcast(event, false);
 
-    AppSettings settings = m_settings;
-    settings.overlayConfigData = json::encodeToBytes(m_overlayConfig);
-    setSettings(settings);
-    m_settings.save(m_services.preferences);
-}
-
-void AppStore::setSettings(const AppSettings &settings)
-{
-    if (m_settings == settings)
-        return;
-    m_settings = settings;
-    emit settingsChanged();
+    const QByteArray data = json::encodeToBytes(m_overlayConfig);
+    m_services.settings.update([&data](AppSettings &s) { s.overlayConfigData = data; });
 }
 
 void AppStore::setEvent(std::optional<DJEvent> event)

@@ -23,6 +23,7 @@
 #include "model/MusicRequest.h"
 #include "model/OverlayConfig.h"
 #include "model/SavedEvent.h"
+#include "model/SettingsStore.h"
 #include "model/Track.h"
 #include "platform/PreferencesStore.h"
 
@@ -55,6 +56,7 @@ struct AppStoreServices {
     AdServiceApi &adService;
     OverlayServerApi &overlayServer;
     platform::PreferencesStore &preferences;
+    SettingsStore &settings;               // the settings record; lives in `preferences`
     std::shared_ptr<Scheduler> scheduler;  // retry pauses and live channel timers; null: the real clock
 };
 
@@ -76,7 +78,8 @@ class AppStore : public QObject {
     Q_PROPERTY(QSet<qint64> knownRequestIds READ knownRequestIds NOTIFY knownRequestIdsChanged)   // requests seen by "new-request"
     Q_PROPERTY(QSet<qint64> knownMessageIds READ knownMessageIds NOTIFY knownMessageIdsChanged)   // messages seen by "new-message"
     Q_PROPERTY(jukora::OverlayConfig overlayConfig READ overlayConfig WRITE setOverlayConfig NOTIFY overlayConfigChanged) // the overlay's configuration
-    Q_PROPERTY(jukora::AppSettings settings READ settings WRITE setSettings NOTIFY settingsChanged) // the settings in use
+    Q_PROPERTY(jukora::AppSettings settings READ settings NOTIFY settingsChanged)     // the settings in use
+    Q_PROPERTY(jukora::SettingsStore *settingsStore READ settingsStore CONSTANT)     // where they are read and changed
     Q_PROPERTY(QVariant event READ eventValue NOTIFY eventChanged)                    // the connected DJEvent; null when none
     Q_PROPERTY(jukora::EventStats stats READ stats NOTIFY statsChanged)               // the event's counters
     Q_PROPERTY(qint64 guestCount READ guestCount NOTIFY guestCountChanged)            // guests as last reported
@@ -140,7 +143,7 @@ public:
         qint64 pollIntervalSecs = 3;
     };
 
-    // Loads the settings record and the overlay configuration; opens nothing,
+    // Takes the overlay configuration from the settings; opens nothing,
     // starts nothing and saves nothing.
     explicit AppStore(AppStoreServices services, QObject *parent = nullptr);
     ~AppStore() override;
@@ -163,9 +166,11 @@ public:
     const OverlayConfig &overlayConfig() const { return m_overlayConfig; }
     void setOverlayConfig(const OverlayConfig &config);
 
+    // The record of the settings store (settingsChanged follows its changes).
+    // Settings are changed through the store, field by field:
+    //   store.settingsStore()->update([](AppSettings &s) { s.soundEnabled = false; });
     const AppSettings &settings() const { return m_settings; }
-    // Replaces the settings in use; saves nothing and tells no one else.
-    void setSettings(const AppSettings &settings);
+    SettingsStore *settingsStore() const { return &m_services.settings; }
 
     const std::optional<DJEvent> &event() const { return m_event; }
     void setEvent(std::optional<DJEvent> event);
@@ -257,9 +262,9 @@ public:
     // copy locally; the copy, or the failure.
     QCoro::Task<webservice::ApiResult<SavedEvent>> createEvent(SavedEvent source, QString eventName);
     void applyEventSoftwareSettings(const EventPreferences &preferences);
-    // Makes the record the settings in use and stores it; a new DJ PIN goes to
+    // Applies `change` to the settings and stores them; a new DJ PIN goes to
     // every saved event on the service afterwards.
-    void saveSettings(const AppSettings &settings);
+    void saveSettings(const SettingsStore::Change &change);
     // Starts, updates or stops the overlay server after overlayConfig changed.
     void updateOverlayConfig();
     OverlayEvent makeOverlayInitialState() const;
@@ -353,7 +358,8 @@ private:
     QSet<qint64> m_knownRequestIds;
     QSet<qint64> m_knownMessageIds;
     OverlayConfig m_overlayConfig;
-    AppSettings m_settings;
+    // The settings store's record: always the current one, never a copy.
+    const AppSettings &m_settings;
     std::optional<DJEvent> m_event;
     EventStats m_stats;
     qint64 m_guestCount = 0;

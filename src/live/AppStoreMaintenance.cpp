@@ -80,10 +80,7 @@ QCoro::Task<> AppStore::setEventActive(SavedEvent event)
         if (!self)
             co_return;
     }
-    AppSettings settings = m_settings;
-    settings.activeEventId = newId;
-    setSettings(settings);
-    m_settings.save(m_services.preferences);
+    m_services.settings.update([&newId](AppSettings &s) { s.activeEventId = newId; });
 
     SavedEvent used = event;
     used.lastUsedAt = json::nowIso8601();
@@ -128,12 +125,12 @@ void AppStore::applyEventSoftwareSettings(const EventPreferences &preferences)
     SavedEvent::saveAll(events, m_services.preferences);
 }
 
-void AppStore::saveSettings(const AppSettings &settings)
+void AppStore::saveSettings(const SettingsStore::Change &change)
 {
     const QString previousPin = m_settings.djPin;
-    setSettings(settings);
-    m_settings.save(m_services.preferences);
-    if (settings.djPin.isEmpty() || settings.djPin == previousPin)
+    m_services.settings.update(change);
+    const QString pin = m_settings.djPin;
+    if (pin.isEmpty() || pin == previousPin)
         return;
     // Every saved event gets the new PIN, one after the other; failures are skipped.
     [](QPointer<AppStore> self, QString pin, QList<SavedEvent> events) -> QCoro::Task<> {
@@ -142,7 +139,7 @@ void AppStore::saveSettings(const AppSettings &settings)
                 co_return;
             co_await self->m_services.api.updateDJPin(pin, event.id);
         }
-    }(QPointer<AppStore>(this), settings.djPin, SavedEvent::loadAll(m_services.preferences));
+    }(QPointer<AppStore>(this), pin, SavedEvent::loadAll(m_services.preferences));
 }
 
 void AppStore::updateOverlayConfig()

@@ -156,7 +156,7 @@ AppSettings AppSettings::load(platform::PreferencesStore &store)
     return *std::move(settings);
 }
 
-void AppSettings::save(platform::PreferencesStore &store) const
+bool AppSettings::save(platform::PreferencesStore &store) const
 {
     // JSON has no text for an infinite or undefined number; such a window size
     // would come back as something else, so the record is not written at all.
@@ -164,11 +164,12 @@ void AppSettings::save(platform::PreferencesStore &store) const
         qInfo().noquote() << kLogPrefix + QStringLiteral("not saved: window size %1 x %2 is not a finite number")
                                               .arg(windowWidth)
                                               .arg(windowHeight);
-        return;
+        return false;
     }
     replaceStoredDocument(store, QString::fromLatin1(kStoreKey), QString::fromLatin1(kUnreadableStoreKey),
                           json::encodeToBytes(*this), decodesAsSettings, kLogPrefix);
     Tr::settingsSaved();
+    return true;
 }
 
 OverlayConfig AppSettings::overlayConfig() const

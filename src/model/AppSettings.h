@@ -52,11 +52,13 @@ inline bool fromWire(QStringView t, ServerMode &out) { return json::fromWireName
 inline QString toWire(ServerMode v) { return json::toWireName(kServerModeNames, v); }
 
 // Every setting of the application. Its only persistent copy is one JSON
-// document stored as bytes under "appSettings"; nothing caches it, so whoever
-// needs a setting loads the record afresh.
+// document stored as bytes under "appSettings". While the application runs,
+// the record is owned by the SettingsStore: read and change it there, never
+// through load() and save(), which are for that store, the migration and tests.
 struct AppSettings {
     static constexpr auto kStoreKey = "appSettings";
-    // Where a stored document that cannot be read is kept before a save replaces it.
+    // Where a stored document that cannot be read is kept before a save
+    // replaces it: under this key with a time stamp appended (see StoredDocument.h).
     static constexpr auto kUnreadableStoreKey = "appSettings.unreadable";
     static constexpr qint64 kCurrentVersion = 3;
 
@@ -111,7 +113,9 @@ struct AppSettings {
     static AppSettings load(platform::PreferencesStore &store = platform::PreferencesStore::standard());
     // Replaces the stored document. A stored document that does not decode is
     // first kept under kUnreadableStoreKey, so a save never silently loses it.
-    void save(platform::PreferencesStore &store = platform::PreferencesStore::standard()) const;
+    // False when the record cannot be stored (a window size that is not a
+    // finite number); then nothing is written.
+    bool save(platform::PreferencesStore &store = platform::PreferencesStore::standard()) const;
 
     // Brings a document written by an older version up to the current format.
     // Runs once at every start; a current document is only read.

@@ -62,7 +62,7 @@ QString APIClient::serverUrl() const
 {
     const ServerTarget target = ServerTarget::current();
     qInfo().noquote() << QStringLiteral("[APIClient] serverUrl: ") + target.baseUrl + target.modeDescription();
-    return target.baseUrl;
+    return ServerTarget::reachableUrl(target.baseUrl);
 }
 
 std::optional<APIError> APIClient::validateResponse(std::optional<int> httpStatus, const QByteArray *body)

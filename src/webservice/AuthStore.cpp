@@ -45,8 +45,9 @@ bool refusedByService(const ApiFailure &failure)
 
 } // namespace
 
-AuthStore::AuthStore(KeychainService &keychain, APIClient &api, AppleSignInProvider &apple, QObject *parent)
-    : QObject(parent), m_keychain(keychain), m_api(api), m_apple(apple)
+AuthStore::AuthStore(KeychainService &keychain, APIClient &api, AppleSignInProvider &apple, SettingsStore &settings,
+                     QObject *parent)
+    : QObject(parent), m_keychain(keychain), m_api(api), m_apple(apple), m_settings(settings)
 {
     m_api.setTokenSource(this);
 }
@@ -340,9 +341,7 @@ QCoro::Task<> AuthStore::verifyOTP(QString email, QString code)
     setDjUuid(answer.djUuid);
     setState(State::Authenticated);
 
-    AppSettings settings = AppSettings::load();
-    settings.djEmail = email;
-    settings.save();
+    m_settings.update([&email](AppSettings &s) { s.djEmail = email; });
 
     co_await fetchRole();
     setBusy(false);
@@ -358,11 +357,7 @@ QCoro::Task<> AuthStore::fetchRole()
     const QString role = profile->role.value_or(QStringLiteral("user"));
     log(QStringLiteral("fetchRole: server returned role='%1' (was '%2')").arg(role, m_userRole));
     setUserRole(role);
-    AppSettings settings = AppSettings::load();
-    if (settings.lastKnownRole != role) {
-        settings.lastKnownRole = role;
-        settings.save();
-    }
+    m_settings.update([&role](AppSettings &s) { s.lastKnownRole = role; });
 }
 
 QCoro::Task<bool> AuthStore::switchServerMode()
@@ -416,12 +411,12 @@ QCoro::Task<> AuthStore::logout()
     }
     m_keychain.remove(key(kDedicatedServer));
 
-    AppSettings settings = AppSettings::load();
-    if (settings.developerModeEnabled) {
-        settings.developerModeEnabled = false;
-        settings.serverMode = ServerMode::production;
-        settings.dedicatedServerURL.clear();
-        settings.save();
+    if (m_settings.current().developerModeEnabled) {
+        m_settings.update([](AppSettings &s) {
+            s.developerModeEnabled = false;
+            s.serverMode = ServerMode::production;
+            s.dedicatedServerURL.clear();
+        });
         log(QStringLiteral("logout: developer mode reset to production"));
     }
 }

@@ -4,6 +4,7 @@
 #include "webservice/TokenSource.h"
 
 #include "model/AppSettings.h"
+#include "model/SettingsStore.h"
 
 #include <QObject>
 #include <QString>
@@ -30,6 +31,9 @@ class KeychainService;
 // refresh token is used only while it equals the copy of the server requests
 // go to now, and the access token is sent only to the server it came from.
 // Logout deletes the active sign-in and every copy.
+//
+// The settings it keeps (the DJ's e-mail, the last known role, developer mode
+// reset at logout) are written through the application's SettingsStore.
 //
 // Confined to the main thread. The application creates one instance and
 // registers it as the client's token source.
@@ -67,7 +71,8 @@ public:
     // and the copies must never be sent to another one.
     static constexpr auto kDedicatedServer = "tokenServer_dedicated";
 
-    AuthStore(KeychainService &keychain, APIClient &api, AppleSignInProvider &apple, QObject *parent = nullptr);
+    AuthStore(KeychainService &keychain, APIClient &api, AppleSignInProvider &apple, SettingsStore &settings,
+              QObject *parent = nullptr);
     ~AuthStore() override;
 
     State state() const { return m_state; }
@@ -79,6 +84,7 @@ public:
     QString userRole() const { return m_userRole; }
     bool appleSignInAvailable() const;
     AppleSignInProvider &appleSignIn() const { return m_apple; }
+    SettingsStore &settings() const { return m_settings; }
 
     // Restores the sign-in at launch; ends Authenticated or Unauthenticated.
     QCoro::Task<> restoreSession();
@@ -145,6 +151,7 @@ private:
     KeychainService &m_keychain;
     APIClient &m_api;
     AppleSignInProvider &m_apple;
+    SettingsStore &m_settings;
 
     State m_state = State::Loading;
     bool m_isBusy = false;

@@ -14,10 +14,36 @@ const QString kTermsVersion = QString::fromLatin1(LoginView::kAcceptedTermsVersi
 
 LoginView::LoginView(QObject *parent)
     : QObject(parent)
+    , m_language(AppSettings::defaults().language)
 {
-    const AppSettings settings = AppSettings::load();
-    m_acceptedTerms = settings.acceptedTermsVersion == kTermsVersion;
-    m_language = settings.language;
+}
+
+void LoginView::setSettings(SettingsStore *settings)
+{
+    if (m_settings == settings)
+        return;
+    if (m_settings)
+        disconnect(m_settings, nullptr, this, nullptr);
+    m_settings = settings;
+    Q_EMIT settingsChanged();
+    if (!m_settings)
+        return;
+    connect(m_settings, &SettingsStore::changed, this, &LoginView::followLanguage);
+    // Accepted terms are taken when the screen appears; unticking later stores nothing.
+    if (m_settings->current().acceptedTermsVersion == kTermsVersion && !m_acceptedTerms) {
+        m_acceptedTerms = true;
+        Q_EMIT acceptedTermsChanged();
+    }
+    followLanguage();
+}
+
+void LoginView::followLanguage()
+{
+    const QString language = m_settings ? m_settings->current().language : AppSettings::defaults().language;
+    if (m_language == language)
+        return;
+    m_language = language;
+    Q_EMIT languageChanged();
 }
 
 void LoginView::setAuth(AuthStore *auth)
@@ -42,38 +68,33 @@ void LoginView::setAcceptedTerms(bool accepted)
         return;
     m_acceptedTerms = accepted;
     Q_EMIT acceptedTermsChanged();
-    if (!accepted)
+    if (!accepted || !m_settings)
         return;
-    AppSettings settings = AppSettings::load();
-    if (settings.acceptedTermsVersion != kTermsVersion) {
-        settings.acceptedTermsVersion = kTermsVersion;
-        settings.save();
-    }
+    m_settings->update([](AppSettings &s) { s.acceptedTermsVersion = kTermsVersion; });
 }
 
 void LoginView::tripleClickLogo()
 {
-    AppSettings settings = AppSettings::load();
-    if (settings.lastKnownRole != QLatin1String("developer") && settings.lastKnownRole != QLatin1String("admin"))
+    if (!m_settings)
         return;
-    m_devServerEnabled = !m_devServerEnabled;
-    settings.developerModeEnabled = m_devServerEnabled;
-    settings.serverMode = m_devServerEnabled ? ServerMode::development : ServerMode::production;
-    settings.save();
+    const QString role = m_settings->current().lastKnownRole;
+    if (role != QLatin1String("developer") && role != QLatin1String("admin"))
+        return;
+    const bool on = !m_devServerEnabled;
+    m_settings->update([on](AppSettings &s) {
+        s.developerModeEnabled = on;
+        s.serverMode = on ? ServerMode::development : ServerMode::production;
+    });
+    m_devServerEnabled = on;
     Q_EMIT devServerEnabledChanged();
 }
 
 void LoginView::chooseLanguage(const QString &language)
 {
-    if (language != QLatin1String("de") && language != QLatin1String("en"))
+    if (!m_settings || (language != QLatin1String("de") && language != QLatin1String("en")))
         return;
-    AppSettings settings = AppSettings::load();
-    settings.language = language;
-    settings.save();
-    if (m_language != language) {
-        m_language = language;
-        Q_EMIT languageChanged();
-    }
+    // The screen's language follows through the store's change signal.
+    m_settings->update([&language](AppSettings &s) { s.language = language; });
 }
 
 QUrl LoginView::sitePage(const QString &path) const

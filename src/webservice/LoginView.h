@@ -2,6 +2,8 @@
 
 #include "webservice/AuthStore.h"
 
+#include "model/SettingsStore.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -16,20 +18,23 @@ namespace jukora::webservice {
 // language switch, the terms and privacy links, and the hidden developer
 // switch (triple click on the logo). LoginView.qml lays it out.
 //
-// The screen reads and writes the stored settings record; the application
-// shell's working copy of the settings is not there yet.
+// The screen reads and changes the settings through the application's
+// SettingsStore (`settings`); until it is set, the screen shows the defaults
+// and stores nothing.
 class LoginView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(LoginViewModel)
     /// The sign-in session store.
     Q_PROPERTY(jukora::webservice::AuthStore *auth READ auth WRITE setAuth NOTIFY authChanged)
+    /// The application's settings; set once, when the screen is created.
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged)
     /// The e-mail code sheet is shown.
     Q_PROPERTY(bool showEmailFlow READ showEmailFlow WRITE setShowEmailFlow NOTIFY showEmailFlowChanged)
     /// The developer switch is on: "DEV SERVER" badge and a taller card.
     Q_PROPERTY(bool devServerEnabled READ devServerEnabled NOTIFY devServerEnabledChanged)
     /// The terms box is ticked; both sign-in buttons are enabled.
     Q_PROPERTY(bool acceptedTerms READ acceptedTerms WRITE setAcceptedTerms NOTIFY acceptedTermsChanged)
-    /// The settings' interface language as stored ("de", "en", or anything else).
+    /// The settings' interface language ("de", "en", or anything else).
     Q_PROPERTY(QString language READ language NOTIFY languageChanged)
 
 public:
@@ -40,6 +45,9 @@ public:
 
     AuthStore *auth() const { return m_auth; }
     void setAuth(AuthStore *auth);
+    SettingsStore *settings() const { return m_settings; }
+    // Takes the terms acceptance and the language from the settings.
+    void setSettings(SettingsStore *settings);
     bool showEmailFlow() const { return m_showEmailFlow; }
     void setShowEmailFlow(bool show);
     bool devServerEnabled() const { return m_devServerEnabled; }
@@ -65,6 +73,7 @@ public:
 
 Q_SIGNALS:
     void authChanged();
+    void settingsChanged();
     void showEmailFlowChanged();
     void devServerEnabledChanged();
     void acceptedTermsChanged();
@@ -72,8 +81,10 @@ Q_SIGNALS:
 
 private:
     QUrl sitePage(const QString &path) const;
+    void followLanguage();
 
     QPointer<AuthStore> m_auth;
+    QPointer<SettingsStore> m_settings;
     bool m_showEmailFlow = false;
     bool m_devServerEnabled = false;
     bool m_acceptedTerms = false;

@@ -10,10 +10,12 @@ Item {
     objectName: "loginView"
 
     required property AuthStore auth
+    required property SettingsStore settings
 
     LoginViewModel {
         id: view
         auth: root.auth
+        settings: root.settings
         onShowEmailFlowChanged: showEmailFlow ? sheet.open() : sheet.close()
     }
 

@@ -1,5 +1,7 @@
 #include "ServerTarget.h"
 
+#include <QHash>
+
 namespace jukora::webservice {
 
 namespace {
@@ -8,6 +10,12 @@ std::optional<QString> &overrideUrl()
 {
     static std::optional<QString> url;
     return url;
+}
+
+QHash<QString, QString> &testRoutes()
+{
+    static QHash<QString, QString> routes;
+    return routes;
 }
 
 } // namespace
@@ -51,6 +59,19 @@ void ServerTarget::setOverride(const QString &baseUrl)
 std::optional<QString> ServerTarget::override()
 {
     return overrideUrl();
+}
+
+QString ServerTarget::reachableUrl(const QString &baseUrl)
+{
+    return testRoutes().value(baseUrl, baseUrl);
+}
+
+void ServerTarget::routeForTesting(const QString &baseUrl, const QString &localUrl)
+{
+    if (localUrl.isEmpty())
+        testRoutes().remove(baseUrl);
+    else
+        testRoutes().insert(baseUrl, localUrl);
 }
 
 QString ServerTarget::modeDescription() const

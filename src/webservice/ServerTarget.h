@@ -32,6 +32,15 @@ struct ServerTarget {
     static void setOverride(const QString &baseUrl);
     static std::optional<QString> override();
 
+    // Where requests for `baseUrl` are sent: `baseUrl` itself, unless a test
+    // routed that address to a local stand-in. Only the transport follows a
+    // route; every comparison of servers (token slots, the address that issued
+    // a copy) still uses the address the settings name.
+    static QString reachableUrl(const QString &baseUrl);
+    // Tests: sends requests for `baseUrl` (such as the development server's
+    // fixed address) to `localUrl`; an empty `localUrl` removes the route.
+    static void routeForTesting(const QString &baseUrl, const QString &localUrl);
+
     // " (devMode=true, mode=dedicated)" as the log lines show it.
     QString modeDescription() const;
 };

@@ -25,8 +25,8 @@ namespace {
 struct Fixture {
     test::TestPreferences prefs;
     live::test::ManualScheduler clock;
+    SettingsStore settings {prefs.store()};
     State state = State::Loading;
-    AppSettings settings;
     std::optional<webservice::ApiResult<QList<DJOwnedEvent>>> events;
     int connects = 0;
     int roleFetches = 0;
@@ -45,13 +45,11 @@ struct Fixture {
             ++fetches;
             co_return events.value_or(webservice::ApiResult<QList<DJOwnedEvent>>(QList<DJOwnedEvent>()));
         };
-        services.settings = [this] { return settings; };
-        services.setSettings = [this](const AppSettings &s) { settings = s; };
         services.connectToEvent = [this]() -> QCoro::Task<> {
             ++connects;
             co_return;
         };
-        view = std::make_unique<ContentView>(services, clock, prefs.store());
+        view = std::make_unique<ContentView>(services, clock, settings);
     }
 
     void save(const QList<SavedEvent> &saved) { SavedEvent::saveAll(saved, prefs.store()); }
@@ -117,13 +115,11 @@ TEST(ContentView, SplashCoversASyncAfterTheMinimumTime)
         co_await qCoro(&gate, &QTimer::timeout);
         co_return QList<DJOwnedEvent> {server("e1", "One")};
     };
-    services.settings = [&] { return g.settings; };
-    services.setSettings = [&](const AppSettings &s) { g.settings = s; };
     services.connectToEvent = [&]() -> QCoro::Task<> {
         ++g.connects;
         co_return;
     };
-    ContentView waiting(services, g.clock, g.prefs.store());
+    ContentView waiting(services, g.clock, g.settings);
     QSignalSpy done(&waiting, &ContentView::startupTaskFinished);
     waiting.appeared();
     g.clock.advance(3000ms);
@@ -149,13 +145,11 @@ TEST(ContentView, AViewGoneMidSyncIsNotTouched)
         co_await qCoro(&gate, &QTimer::timeout);
         co_return QList<DJOwnedEvent> {server("e1", "One")};
     };
-    services.settings = [&] { return g.settings; };
-    services.setSettings = [&](const AppSettings &s) { g.settings = s; };
     services.connectToEvent = [&]() -> QCoro::Task<> {
         ++g.connects;
         co_return;
     };
-    auto view = std::make_unique<ContentView>(services, g.clock, g.prefs.store());
+    auto view = std::make_unique<ContentView>(services, g.clock, g.settings);
     view->appeared();
     view.reset();
     QTest::qWait(100);
@@ -185,7 +179,7 @@ TEST(ContentView, SplashStaysForExactlyThreeSecondsThenTheSignInScreen)
     EXPECT_EQ(f.fetches, 1);
     EXPECT_EQ(f.connects, 1);
     EXPECT_EQ(f.view->page(), QStringLiteral("main"));
-    EXPECT_EQ(f.settings.activeEventId, QStringLiteral("e1"));
+    EXPECT_EQ(f.settings.current().activeEventId, QStringLiteral("e1"));
 }
 
 TEST(ContentView, LoneSavedEventIsAdoptedBeforeAnySync)
@@ -197,7 +191,7 @@ TEST(ContentView, LoneSavedEventIsAdoptedBeforeAnySync)
             list.append(saved("b"));
         f.save(list);
         f.view->appeared();
-        EXPECT_EQ(f.settings.activeEventId, count == 1 ? QStringLiteral("a") : QString());
+        EXPECT_EQ(f.settings.current().activeEventId, count == 1 ? QStringLiteral("a") : QString());
         EXPECT_EQ(AppSettings::load(f.prefs.store()).activeEventId, count == 1 ? QStringLiteral("a") : QString());
     }
 }
@@ -254,23 +248,26 @@ TEST(ContentView, SyncSwitchesOnlyWhenTheChoiceDiffersAndAlwaysConnects)
 {
     Fixture f;
     f.state = State::Authenticated;
-    f.settings.activeEventId = QStringLiteral("e1");
-    f.settings.djName = QStringLiteral("DJ One");
+    f.settings.update([](AppSettings &s) {
+        s.activeEventId = QStringLiteral("e1");
+        s.djName = QStringLiteral("DJ One");
+    });
     f.events = webservice::ApiResult<QList<DJOwnedEvent>>(QList<DJOwnedEvent> {server("e1", "One")});
     log::Capture capture;
+    QSignalSpy changes(&f.settings, &SettingsStore::changed);
     f.view->appeared();
     EXPECT_EQ(f.connects, 1);
     EXPECT_FALSE(capture.contains(QStringLiteral("switching to event")));
-    EXPECT_FALSE(f.prefs.store().contains(QStringLiteral("appSettings")));
+    EXPECT_EQ(changes.count(), 0);
     EXPECT_TRUE(capture.contains(QStringLiteral("[ContentView] All startup tasks complete.")));
 
     // Same id, other DJ name: switches.
     Fixture g;
     g.state = State::Authenticated;
-    g.settings.activeEventId = QStringLiteral("e1");
+    g.settings.update([](AppSettings &s) { s.activeEventId = QStringLiteral("e1"); });
     g.events = f.events;
     g.view->appeared();
-    EXPECT_EQ(g.settings.djName, QStringLiteral("DJ One"));
+    EXPECT_EQ(g.settings.current().djName, QStringLiteral("DJ One"));
     EXPECT_EQ(AppSettings::load(g.prefs.store()).djName, QStringLiteral("DJ One"));
 }
 
@@ -283,7 +280,7 @@ TEST(ContentView, FailedFetchConnectsOnlyAStoredActiveEvent)
         f.state = State::Authenticated;
         f.events = failure;
         if (stored)
-            f.settings.activeEventId = QStringLiteral("e7");
+            f.settings.update([](AppSettings &s) { s.activeEventId = QStringLiteral("e7"); });
         log::Capture capture;
         f.view->appeared();
         EXPECT_TRUE(capture.contains(QStringLiteral("[ContentView] sync error: ")));

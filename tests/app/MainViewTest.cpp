@@ -83,12 +83,9 @@ TEST(MainView, TipFollowsSelectionAndSetting)
     EXPECT_EQ(rig.view.tipText(), QStringLiteral("tip_requests"));
     EXPECT_EQ(rig.view.destination(), QStringLiteral("requests"));
 
-    AppSettings settings = rig.store.settings();
-    settings.quickTipsEnabled = false;
-    rig.store.setSettings(settings);
+    rig.stores.settings->update([](AppSettings &s) { s.quickTipsEnabled = false; });
     EXPECT_FALSE(rig.view.showsTip());
-    settings.quickTipsEnabled = true;
-    rig.store.setSettings(settings);
+    rig.stores.settings->update([](AppSettings &s) { s.quickTipsEnabled = true; });
     EXPECT_TRUE(rig.view.showsTip());
 
     // Between two screens without a tip nothing is announced.

@@ -192,15 +192,14 @@ TEST(MainWindow, AppearanceAndLanguageFollowTheSettings)
     ASSERT_TRUE(rig.start());
     app::ContentView &content = rig.app->contentView();
     EXPECT_EQ(content.language(), QStringLiteral("de"));
-    AppSettings settings = rig.app->store().settings();
-    settings.appearanceMode = AppearanceMode::dark;
-    settings.language = QStringLiteral("en");
-    rig.app->store().saveSettings(settings);
+    rig.app->store().saveSettings([](AppSettings &s) {
+        s.appearanceMode = AppearanceMode::dark;
+        s.language = QStringLiteral("en");
+    });
     EXPECT_TRUE(content.dark());
     EXPECT_EQ(content.language(), QStringLiteral("en"));
     EXPECT_EQ(rig.app->mainWindow()->property("locale").value<QLocale>().name(), QStringLiteral("en_US"));
-    settings.appearanceMode = AppearanceMode::light;
-    rig.app->store().saveSettings(settings);
+    rig.app->settings().update([](AppSettings &s) { s.appearanceMode = AppearanceMode::light; });
     EXPECT_FALSE(content.dark());
 }
 

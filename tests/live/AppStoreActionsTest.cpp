@@ -332,17 +332,13 @@ TEST(AppStoreMaintenance, SaveSettingsPassesANewPinToEverySavedEvent)
     SavedEvent::saveAll({makeSavedEvent("a"), makeSavedEvent("b"), makeSavedEvent("c")}, rig.prefs());
     AppStore &store = rig.make();
 
-    AppSettings settings = store.settings();
-    settings.language = QStringLiteral("en");
-    store.saveSettings(settings);
-    settings.djPin.clear();
-    store.saveSettings(settings);
+    store.saveSettings([](AppSettings &s) { s.language = QStringLiteral("en"); });
+    store.saveSettings([](AppSettings &s) { s.djPin.clear(); });
     EXPECT_TRUE(rig.api.calls.isEmpty());
     EXPECT_EQ(AppSettings::load(rig.prefs()).language, QStringLiteral("en"));
 
     rig.api.status = [] { return ApiStatus(APIError::serverError(500)); }; // each failure is skipped
-    settings.djPin = QStringLiteral("9999");
-    store.saveSettings(settings);
+    store.saveSettings([](AppSettings &s) { s.djPin = QStringLiteral("9999"); });
     EXPECT_EQ(rig.api.calls, (QStringList {"updateDJPin 9999 a", "updateDJPin 9999 b", "updateDJPin 9999 c"}));
     EXPECT_EQ(AppSettings::load(rig.prefs()).djPin, QStringLiteral("9999"));
 }
@@ -593,9 +589,7 @@ TEST(AppStorePlayers, GuestMessagesForThePlayers)
     EXPECT_EQ(entries.at(2).text, QStringLiteral("  \n"));
 
     // Switched off: the players keep what they have.
-    AppSettings off = store.settings();
-    off.cdjLibraryEnabled = false;
-    store.setSettings(off);
+    rig.settings->update([](AppSettings &s) { s.cdjLibraryEnabled = false; });
     store.messageStore()->setMessages({});
     EXPECT_EQ(rig.cdj.messageUpdates.size(), 1);
 }

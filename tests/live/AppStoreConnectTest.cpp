@@ -254,9 +254,7 @@ TEST(AppStoreConnect, ClearingTheActiveEventDuringARetryPauseEndsTheConnect)
     rig.api.health = unreachable;
     AppStore &store = rig.make();
     connect(store);
-    AppSettings cleared = store.settings();
-    cleared.activeEventId.clear();
-    store.setSettings(cleared);
+    rig.settings->update([](AppSettings &s) { s.activeEventId.clear(); });
     rig.scheduler->advance(1s);
 
     EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("checkHealth")).size(), 1);

@@ -224,8 +224,10 @@ AppStore &AppStoreRig::make(AppSettings settings)
     api.clock = scheduler.get();
     dj.clock = scheduler.get();
     settings.save(prefs());
+    store.reset();
+    this->settings = std::make_unique<SettingsStore>(prefs());
     store = std::make_unique<AppStore>(AppStoreServices {api, tokens, notifier, dj, cdj, cdjLog, contests, ads, overlay,
-                                                         prefs(), scheduler});
+                                                         prefs(), *this->settings, scheduler});
     return *store;
 }
 

@@ -251,9 +251,11 @@ struct AppStoreRig {
     FakeAds ads;
     FakeOverlay overlay;
     std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
+    std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<AppStore> store;
 
-    // Stores the settings (active event "evt1" unless the test says otherwise) and builds the store.
+    // Stores the settings (active event "evt1" unless the test says otherwise)
+    // and builds the settings store and the store.
     AppStore &make(AppSettings settings = defaultSettings());
     static AppSettings defaultSettings();
     platform::PreferencesStore &prefs() { return preferences.store(); }

@@ -54,16 +54,15 @@ TEST(AppStoreState, ValueFieldsNotifyOnlyOnChange)
     store.setExportedRequestIds({2, 1});
     EXPECT_EQ(exported.count(), 1);
 
-    // Settings: an equal record is stored silently; neither assignment saves.
-    const AppSettings stored = AppSettings::load(rig.prefs());
+    // Settings follow the settings store: an unchanged record notifies no one,
+    // a change notifies once and is stored at once.
     QSignalSpy settings(&store, &AppStore::settingsChanged);
-    store.setSettings(store.settings());
+    rig.settings->update([](AppSettings &s) { s.djName = QStringLiteral("DJ Test"); });
     EXPECT_EQ(settings.count(), 0);
-    AppSettings changed = store.settings();
-    changed.djName = QStringLiteral("Other");
-    store.setSettings(changed);
+    rig.settings->update([](AppSettings &s) { s.djName = QStringLiteral("Other"); });
     EXPECT_EQ(settings.count(), 1);
-    EXPECT_EQ(AppSettings::load(rig.prefs()).djName, stored.djName);
+    EXPECT_EQ(store.settings().djName, QStringLiteral("Other"));
+    EXPECT_EQ(AppSettings::load(rig.prefs()).djName, QStringLiteral("Other"));
 
     // The guest count changes only through the live channel.
     store.setupWebSocketCallbacks();

@@ -48,8 +48,9 @@ TEST(NeighbourStandIns, ExportWithoutDJSoftwareFails)
     AppSettings settings;
     settings.activeEventId = QStringLiteral("evt1");
     settings.save(preferences.store());
+    SettingsStore settingsStore(preferences.store());
     AppStore store(AppStoreServices {api, tokens, notifier, dj, cdj, cdjLog, contests, ads, overlay, preferences.store(),
-                                     std::make_shared<live::test::ManualScheduler>()});
+                                     settingsStore, std::make_shared<live::test::ManualScheduler>()});
     store.requestStore()->setRequests({live::test::makeRequest(1, RequestStatus::confirmed)});
 
     const std::optional<ExportFailure> failure = QCoro::waitFor(store.exportConfirmedRequests());

@@ -1,6 +1,7 @@
 #include "model/AppSettings.h"
 #include "model/OverlayConfig.h"
 #include "model/SavedEvent.h"
+#include "model/StoredDocument.h"
 #include "platform/Log.h"
 
 #include "TestPreferences.h"
@@ -210,10 +211,13 @@ TEST(AppSettings, UnreadableDocumentIsKeptBeforeASaveReplacesIt)
     log::Capture capture;
     AppSettings s = AppSettings::load();
     EXPECT_EQ(s, AppSettings::defaults());
-    EXPECT_FALSE(prefs.store().contains(kBackupKey)) << "loading never writes";
+    EXPECT_TRUE(unreadableCopyKeys(prefs.store(), kBackupKey).isEmpty()) << "loading never writes";
     s.djName = QStringLiteral("New");
     s.save();
-    EXPECT_EQ(prefs.store().bytes(kBackupKey), unreadable);
+    const QStringList copies = unreadableCopyKeys(prefs.store(), kBackupKey);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(copies.first().startsWith(kBackupKey + QLatin1Char('.')));
+    EXPECT_EQ(prefs.store().bytes(copies.first()), unreadable);
     EXPECT_EQ(AppSettings::load().djName, QStringLiteral("New"));
     ASSERT_EQ(capture.lines().size(), 1) << capture.lines().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(capture.lines().first().startsWith(QLatin1String("[AppSettings] ")));
@@ -221,7 +225,7 @@ TEST(AppSettings, UnreadableDocumentIsKeptBeforeASaveReplacesIt)
     // The next save replaces a readable document: nothing more is kept or logged.
     s.djName = QStringLiteral("Newer");
     s.save();
-    EXPECT_EQ(prefs.store().bytes(kBackupKey), unreadable);
+    EXPECT_EQ(unreadableCopyKeys(prefs.store(), kBackupKey), copies);
     EXPECT_EQ(capture.lines().size(), 1);
 }
 
@@ -232,7 +236,7 @@ TEST(AppSettings, ReadableDocumentIsReplacedWithoutABackup)
     s.save();
     s.djName = QStringLiteral("Kim");
     s.save();
-    EXPECT_FALSE(prefs.store().contains(kBackupKey));
+    EXPECT_TRUE(unreadableCopyKeys(prefs.store(), kBackupKey).isEmpty());
 }
 
 TEST(AppSettings, NonFiniteWindowSizeIsNotSaved)

@@ -1,4 +1,5 @@
 #include "model/SavedEvent.h"
+#include "model/StoredDocument.h"
 #include "platform/Log.h"
 
 #include "TestPreferences.h"
@@ -127,13 +128,15 @@ TEST(SavedEvent, UnreadableListIsKeptBeforeItIsReplaced)
     log::Capture capture;
 
     SavedEvent::upsert(event(QStringLiteral("b")));
-    EXPECT_EQ(prefs.store().bytes(kBackupKey), unreadable);
+    const QStringList copies = unreadableCopyKeys(prefs.store(), kBackupKey);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(prefs.store().bytes(copies.first()), unreadable);
     EXPECT_EQ(ids(SavedEvent::loadAll()), QStringList {QStringLiteral("b:Event")});
     ASSERT_EQ(capture.lines().size(), 1);
     EXPECT_TRUE(capture.lines().first().startsWith(QLatin1String("[SavedEvent] ")));
 
     SavedEvent::remove(QStringLiteral("b"));
-    EXPECT_EQ(prefs.store().bytes(kBackupKey), unreadable);
+    EXPECT_EQ(unreadableCopyKeys(prefs.store(), kBackupKey), copies);
     EXPECT_EQ(capture.lines().size(), 1);
 }
 

@@ -3,6 +3,7 @@
 #include "webservice/APIClient.h"
 #include "webservice/AuthStore.h"
 #include "webservice/KeychainService.h"
+#include "webservice/ServerTarget.h"
 
 #include "model/LocalizedString.h"
 #include "platform/Log.h"
@@ -37,7 +38,7 @@ class AuthStoreTest : public ::testing::Test {
 protected:
     AuthStoreTest()
     {
-        test::pointSettingsAt(server.baseUrl());
+        test::pointSettingsAt(settingsStore, server.baseUrl());
         server.reply("GET", "/api/dj/profile", {200, R"({"uuid":"dj-1","role":"developer"})"});
     }
 
@@ -54,12 +55,13 @@ protected:
     }
 
     test::TestPreferences preferences;
+    SettingsStore settingsStore {preferences.store()};
     FakeHttpServer server;
     platform::MemorySecretBackend backend;
     KeychainService keychain {backend};
     APIClient client;
     FakeAppleSignIn apple;
-    AuthStore auth {keychain, client, apple};
+    AuthStore auth {keychain, client, apple, settingsStore};
 };
 
 } // namespace
@@ -260,7 +262,7 @@ TEST_F(AuthStoreTest, ApplePaths)
 TEST_F(AuthStoreTest, UnavailableAppleSignInTreatsStoredSessionAsRevoked)
 {
     UnavailableAppleSignIn unavailable;
-    AuthStore linuxAuth(keychain, client, unavailable);
+    AuthStore linuxAuth(keychain, client, unavailable, settingsStore);
     EXPECT_FALSE(linuxAuth.appleSignInAvailable());
     setItem(AuthStore::kRefreshToken, QStringLiteral("apple:001.abc"));
     setItem(AuthStore::kLoginMethod, QStringLiteral("apple"));
@@ -300,16 +302,15 @@ TEST_F(AuthStoreTest, SwitchingServersUsesEachServersOwnCopy)
     EXPECT_EQ(auth.bearerTokenForCurrentServer(), QStringLiteral("ded-at"));
 
     // Back to production (developer mode off): the dedicated tokens stay here.
-    AppSettings settings = AppSettings::load();
-    settings.developerModeEnabled = false;
-    settings.save();
+    settingsStore.update([](AppSettings &s) { s.developerModeEnabled = false; });
     EXPECT_EQ(auth.bearerTokenForCurrentServer(), std::nullopt);
     EXPECT_EQ(auth.refreshTokenForCurrentServer(), std::nullopt);
 
     // A server without a copy: nothing is sent, nothing changes.
-    settings.developerModeEnabled = true;
-    settings.serverMode = ServerMode::development;
-    settings.save();
+    settingsStore.update([](AppSettings &s) {
+        s.developerModeEnabled = true;
+        s.serverMode = ServerMode::development;
+    });
     server.clear();
     EXPECT_FALSE(run(auth.switchServerMode()));
     EXPECT_TRUE(server.requests().isEmpty());
@@ -329,7 +330,7 @@ TEST_F(AuthStoreTest, DedicatedCopyIsNeverSentToANewlyTypedAddress)
 
     FakeHttpServer other;
     other.reply("POST", "/api/auth/refresh", {200, R"({"accessToken":"stolen"})"});
-    test::pointSettingsAt(other.baseUrl());
+    test::pointSettingsAt(settingsStore, other.baseUrl());
     EXPECT_EQ(auth.bearerTokenForCurrentServer(), std::nullopt);
     EXPECT_EQ(auth.refreshTokenForCurrentServer(), std::nullopt);
     EXPECT_FALSE(run(auth.switchServerMode()));
@@ -337,7 +338,7 @@ TEST_F(AuthStoreTest, DedicatedCopyIsNeverSentToANewlyTypedAddress)
     EXPECT_TRUE(other.requests().isEmpty());
 
     // Back on the address that issued it, the copy is used again.
-    test::pointSettingsAt(server.baseUrl());
+    test::pointSettingsAt(settingsStore, server.baseUrl());
     setItem(AuthStore::kRefreshToken, QStringLiteral("rt-1"));
     EXPECT_EQ(auth.refreshTokenForCurrentServer(), QStringLiteral("rt-1"));
 }
@@ -410,9 +411,8 @@ TEST_F(AuthStoreTest, FailedRoleFetchKeepsTheRole)
 
     FakeHttpServer broken;
     broken.reply("GET", "/api/dj/profile", {500, "{}"});
-    AppSettings settings = AppSettings::load();
-    settings.dedicatedServerURL = broken.baseUrl();
-    settings.save();
+    const QString brokenUrl = broken.baseUrl();
+    settingsStore.update([&brokenUrl](AppSettings &s) { s.dedicatedServerURL = brokenUrl; });
     log::Capture capture;
     run(auth.fetchRole());
     EXPECT_EQ(auth.userRole(), QStringLiteral("developer"));
@@ -444,4 +444,118 @@ TEST_F(AuthStoreTest, WebConsoleFragment)
     EXPECT_EQ(auth.webConsoleURL(QString()), std::nullopt);
     EXPECT_EQ(auth.webConsoleURL(QStringLiteral("evt#1&jkAccess=evil")),
               QStringLiteral("jkAccess=a%2Bb%2Fc%3D%26x&jkEvent=evt%231%26jkAccess%3Devil&jkUuid=dj%201"));
+}
+
+TEST(ServerTarget, AddressAndTokenSlotFollowTheSettings)
+{
+    const QString production = AppSettings::productionBaseURL();
+    const QString development = AppSettings::developmentBaseURL();
+    const QString typed = QStringLiteral("http://10.0.0.5:8080/");
+    struct Case {
+        const char *name;
+        bool developerMode;
+        ServerMode mode;
+        QString dedicatedUrl;
+        QString baseUrl;
+        ServerMode tokenSlot;
+    };
+    const Case cases[] = {
+        {"developer mode off", false, ServerMode::production, QString(), production, ServerMode::production},
+        {"developer mode off, development stored", false, ServerMode::development, QString(), production,
+         ServerMode::production},
+        {"developer mode off, dedicated stored", false, ServerMode::dedicated, typed, production, ServerMode::production},
+        {"production", true, ServerMode::production, typed, production, ServerMode::production},
+        {"development", true, ServerMode::development, typed, development, ServerMode::development},
+        {"dedicated, taken as typed", true, ServerMode::dedicated, typed, typed, ServerMode::dedicated},
+        {"dedicated without an address", true, ServerMode::dedicated, QString(), production, ServerMode::production},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppSettings settings;
+        settings.developerModeEnabled = c.developerMode;
+        settings.serverMode = c.mode;
+        settings.dedicatedServerURL = c.dedicatedUrl;
+        const ServerTarget target = ServerTarget::fromSettings(settings);
+        EXPECT_EQ(target.baseUrl, c.baseUrl);
+        EXPECT_EQ(target.tokenSlot, c.tokenSlot);
+        EXPECT_EQ(target.developerMode, c.developerMode);
+        EXPECT_EQ(target.mode, c.mode);
+    }
+}
+
+TEST_F(AuthStoreTest, CodeSignInKeepsTheCopiesOfTheServerThatIssuedThem)
+{
+    // The hosted services' fixed addresses lead to the fake server here.
+    struct Routes {
+        explicit Routes(const QString &local)
+        {
+            ServerTarget::routeForTesting(AppSettings::productionBaseURL(), local);
+            ServerTarget::routeForTesting(AppSettings::developmentBaseURL(), local);
+        }
+        ~Routes()
+        {
+            ServerTarget::routeForTesting(AppSettings::productionBaseURL(), QString());
+            ServerTarget::routeForTesting(AppSettings::developmentBaseURL(), QString());
+        }
+    } routes(server.baseUrl());
+    server.reply("POST", "/api/auth/otp/verify",
+                 {200, R"({"success":true,"djUuid":"dj-1","accessToken":"at-1","refreshToken":"rt-1"})"});
+
+    struct Case {
+        const char *name;
+        bool developerMode;
+        ServerMode mode;
+        bool withAddress;
+        ServerMode slot;  // where the copies must land
+    };
+    const Case cases[] = {
+        {"developer mode off: production, whatever is stored", false, ServerMode::development, true,
+         ServerMode::production},
+        {"development", true, ServerMode::development, false, ServerMode::development},
+        {"dedicated without an address: production", true, ServerMode::dedicated, false, ServerMode::production},
+        {"dedicated", true, ServerMode::dedicated, true, ServerMode::dedicated},
+    };
+    const std::pair<ServerMode, std::pair<const char *, const char *>> copyKeys[] = {
+        {ServerMode::production, {AuthStore::kRefreshTokenProd, AuthStore::kDJUuidProd}},
+        {ServerMode::development, {AuthStore::kRefreshTokenDev, AuthStore::kDJUuidDev}},
+        {ServerMode::dedicated, {AuthStore::kRefreshTokenDedicated, AuthStore::kDJUuidDedicated}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString address = c.withAddress ? server.baseUrl() : QString();
+        settingsStore.update([&](AppSettings &s) {
+            s.developerModeEnabled = c.developerMode;
+            s.serverMode = c.mode;
+            s.dedicatedServerURL = address;
+        });
+        platform::MemorySecretBackend secrets;
+        KeychainService fresh {secrets};
+        APIClient freshClient;
+        AuthStore signIn {fresh, freshClient, apple, settingsStore};
+        server.clear();
+        run(signIn.verifyOTP(QStringLiteral("dj@example.org"), QStringLiteral("123456")));
+        ASSERT_EQ(signIn.state(), AuthStore::State::Authenticated);
+        EXPECT_EQ(server.requestLines().value(0), QStringLiteral("POST /api/auth/otp/verify"));
+
+        for (const auto &[slot, keys] : copyKeys) {
+            const bool expected = slot == c.slot;
+            EXPECT_EQ(fresh.read(QString::fromLatin1(keys.first)),
+                      expected ? std::optional<QString>(QStringLiteral("rt-1")) : std::nullopt)
+                << keys.first;
+            EXPECT_EQ(fresh.read(QString::fromLatin1(keys.second)),
+                      expected ? std::optional<QString>(QStringLiteral("dj-1")) : std::nullopt)
+                << keys.second;
+        }
+        EXPECT_EQ(fresh.read(QString::fromLatin1(AuthStore::kDedicatedServer)),
+                  c.slot == ServerMode::dedicated ? std::optional<QString>(server.baseUrl()) : std::nullopt);
+        EXPECT_EQ(signIn.bearerTokenForCurrentServer(), QStringLiteral("at-1"));
+        EXPECT_EQ(signIn.refreshTokenForCurrentServer(), QStringLiteral("rt-1"));
+
+        if (c.slot == ServerMode::development) {
+            // Back to production: the development sign-in is not sent there.
+            settingsStore.update([](AppSettings &s) { s.developerModeEnabled = false; });
+            EXPECT_EQ(signIn.bearerTokenForCurrentServer(), std::nullopt);
+            EXPECT_EQ(signIn.refreshTokenForCurrentServer(), std::nullopt);
+        }
+    }
 }

@@ -30,7 +30,7 @@ protected:
         QString error;
         started = service->start(&error);
         EXPECT_TRUE(started) << error.toStdString();
-        test::pointSettingsAt(service->baseUrl().toString(QUrl::StripTrailingSlash), QString());
+        test::pointSettingsAt(settings, service->baseUrl().toString(QUrl::StripTrailingSlash), QString());
     }
 
     // The code the service "mailed", from its loopback-only test route.
@@ -42,13 +42,14 @@ protected:
     }
 
     test::TestPreferences preferences;
+    SettingsStore settings {preferences.store()};
     std::unique_ptr<Service> service;
     bool started = false;
     platform::MemorySecretBackend backend;
     KeychainService keychain {backend};
     APIClient client;
     UnavailableAppleSignIn apple;
-    AuthStore auth {keychain, client, apple};
+    AuthStore auth {keychain, client, apple, settings};
 };
 
 } // namespace
@@ -87,9 +88,7 @@ TEST_F(ServiceIntegration, SignInByCodeThenReadTheDJsEvents)
     EXPECT_EQ(events->first().djPin, QStringLiteral("4321"));
 
     // The open reads of the active event work without a token.
-    AppSettings settings = AppSettings::load();
-    settings.activeEventId = eventId;
-    settings.save();
+    settings.update([&eventId](AppSettings &s) { s.activeEventId = eventId; });
     EXPECT_TRUE(*run(client.checkHealth()));
     EXPECT_TRUE(run(client.fetchRequests(std::nullopt)).ok());
     EXPECT_TRUE(run(client.authenticateWithPin(eventId, QStringLiteral("4321")))->success);
@@ -106,7 +105,7 @@ TEST_F(ServiceIntegration, RestoreAtNextLaunchAndLogout)
     // A second launch: a new store over the same keychain.
     {
         APIClient nextClient;
-        AuthStore next(keychain, nextClient, apple);
+        AuthStore next(keychain, nextClient, apple, settings);
         run(next.restoreSession());
         EXPECT_EQ(next.state(), AuthStore::State::Authenticated);
         EXPECT_EQ(next.djUuid(), auth.djUuid());
@@ -119,7 +118,7 @@ TEST_F(ServiceIntegration, RestoreAtNextLaunchAndLogout)
     keychain.save(QStringLiteral("revoked"), QString::fromLatin1(AuthStore::kRefreshToken));
     keychain.save(QStringLiteral("revoked"), QString::fromLatin1(AuthStore::kRefreshTokenDedicated));
     APIClient lastClient;
-    AuthStore last(keychain, lastClient, apple);
+    AuthStore last(keychain, lastClient, apple, settings);
     run(last.restoreSession());
     EXPECT_EQ(last.state(), AuthStore::State::Unauthenticated);
     EXPECT_EQ(keychain.read(QString::fromLatin1(AuthStore::kRefreshToken)), std::nullopt);

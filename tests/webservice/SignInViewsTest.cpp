@@ -38,22 +38,29 @@ public:
 
 class SignInViews : public ::testing::Test {
 protected:
-    SignInViews() { test::pointSettingsAt(server.baseUrl()); }
+    SignInViews() { test::pointSettingsAt(settings, server.baseUrl()); }
 
     void setRole(const QString &role)
     {
-        AppSettings settings = AppSettings::load();
-        settings.lastKnownRole = role;
-        settings.save();
+        settings.update([&role](AppSettings &s) { s.lastKnownRole = role; });
+    }
+
+    // A sign-in screen on the test's settings, as the root view creates it.
+    std::unique_ptr<LoginView> makeScreen()
+    {
+        auto screen = std::make_unique<LoginView>();
+        screen->setSettings(&settings);
+        return screen;
     }
 
     test::TestPreferences preferences;
+    SettingsStore settings {preferences.store()};
     FakeHttpServer server;
     platform::MemorySecretBackend backend;
     KeychainService keychain {backend};
     APIClient client;
     ScriptedAppleSignIn apple;
-    AuthStore auth {keychain, client, apple};
+    AuthStore auth {keychain, client, apple, settings};
 };
 
 } // namespace
@@ -182,83 +189,84 @@ TEST_F(SignInViews, BusyStoreDisablesTheButtons)
 TEST_F(SignInViews, TermsGate)
 {
     {
-        LoginView screen;
-        EXPECT_FALSE(screen.acceptedTerms());
-        screen.setAcceptedTerms(true);
+        const auto screen = makeScreen();
+        EXPECT_FALSE(screen->acceptedTerms());
+        screen->setAcceptedTerms(true);
         EXPECT_EQ(AppSettings::load().acceptedTermsVersion, QStringLiteral("2026-06-12"));
-        screen.setAcceptedTerms(false);
+        screen->setAcceptedTerms(false);
         EXPECT_EQ(AppSettings::load().acceptedTermsVersion, QStringLiteral("2026-06-12"));
     }
     // The next time the screen appears the box is ticked again.
-    LoginView again;
-    EXPECT_TRUE(again.acceptedTerms());
+    EXPECT_TRUE(makeScreen()->acceptedTerms());
 
-    AppSettings settings = AppSettings::load();
-    settings.acceptedTermsVersion = QStringLiteral("2025-01-01");
-    settings.save();
-    LoginView older;
-    EXPECT_FALSE(older.acceptedTerms());
+    settings.update([](AppSettings &s) { s.acceptedTermsVersion = QStringLiteral("2025-01-01"); });
+    EXPECT_FALSE(makeScreen()->acceptedTerms());
 }
 
 TEST_F(SignInViews, DeveloperSwitch)
 {
-    LoginView screen;
-    QSignalSpy spy(&screen, &LoginView::devServerEnabledChanged);
+    const auto screen = makeScreen();
+    QSignalSpy spy(screen.get(), &LoginView::devServerEnabledChanged);
 
     setRole(QStringLiteral("user"));
     const AppSettings before = AppSettings::load();
-    screen.tripleClickLogo();
-    EXPECT_FALSE(screen.devServerEnabled());
+    screen->tripleClickLogo();
+    EXPECT_FALSE(screen->devServerEnabled());
     EXPECT_EQ(spy.count(), 0);
-    EXPECT_EQ(AppSettings::load().serverMode, before.serverMode);
+    EXPECT_EQ(AppSettings::load(), before);
 
     // Stored mode is dedicated; the first switch still means development.
     setRole(QStringLiteral("admin"));
-    screen.tripleClickLogo();
-    AppSettings settings = AppSettings::load();
-    EXPECT_TRUE(screen.devServerEnabled());
-    EXPECT_TRUE(settings.developerModeEnabled);
-    EXPECT_EQ(settings.serverMode, ServerMode::development);
+    screen->tripleClickLogo();
+    AppSettings stored = AppSettings::load();
+    EXPECT_TRUE(screen->devServerEnabled());
+    EXPECT_TRUE(stored.developerModeEnabled);
+    EXPECT_EQ(stored.serverMode, ServerMode::development);
+    EXPECT_EQ(settings.current().serverMode, ServerMode::development);
 
-    screen.tripleClickLogo();
-    settings = AppSettings::load();
-    EXPECT_FALSE(screen.devServerEnabled());
-    EXPECT_FALSE(settings.developerModeEnabled);
-    EXPECT_EQ(settings.serverMode, ServerMode::production);
+    screen->tripleClickLogo();
+    stored = AppSettings::load();
+    EXPECT_FALSE(screen->devServerEnabled());
+    EXPECT_FALSE(stored.developerModeEnabled);
+    EXPECT_EQ(stored.serverMode, ServerMode::production);
     EXPECT_EQ(spy.count(), 2);
 }
 
 TEST_F(SignInViews, LanguageAndLinks)
 {
-    LoginView screen;
-    EXPECT_EQ(screen.language(), QStringLiteral("de"));
-    EXPECT_TRUE(screen.termsUrl().toString().endsWith(QStringLiteral("/terms?lang=de")));
-    screen.chooseLanguage(QStringLiteral("en"));
+    const auto screen = makeScreen();
+    QSignalSpy language(screen.get(), &LoginView::languageChanged);
+    EXPECT_EQ(screen->language(), QStringLiteral("de"));
+    EXPECT_TRUE(screen->termsUrl().toString().endsWith(QStringLiteral("/terms?lang=de")));
+    screen->chooseLanguage(QStringLiteral("en"));
     EXPECT_EQ(AppSettings::load().language, QStringLiteral("en"));
-    EXPECT_TRUE(screen.privacyUrl().toString().endsWith(QStringLiteral("/privacy?lang=en")));
+    EXPECT_EQ(screen->language(), QStringLiteral("en"));
+    EXPECT_TRUE(screen->privacyUrl().toString().endsWith(QStringLiteral("/privacy?lang=en")));
+    screen->chooseLanguage(QStringLiteral("fr"));  // not offered: nothing changes
+    EXPECT_EQ(settings.current().language, QStringLiteral("en"));
 
-    AppSettings settings = AppSettings::load();
-    settings.language = QStringLiteral("fr");
-    settings.save();
-    LoginView french;
-    EXPECT_TRUE(french.termsUrl().toString().endsWith(QStringLiteral("/terms?lang=de")));
+    // A language set elsewhere shows here too.
+    settings.update([](AppSettings &s) { s.language = QStringLiteral("fr"); });
+    EXPECT_EQ(screen->language(), QStringLiteral("fr"));
+    EXPECT_EQ(language.count(), 2);
+    EXPECT_TRUE(makeScreen()->termsUrl().toString().endsWith(QStringLiteral("/terms?lang=de")));
 }
 
 TEST_F(SignInViews, AppleButtonOutcomes)
 {
-    LoginView screen;
-    screen.setAuth(&auth);
+    const auto screen = makeScreen();
+    screen->setAuth(&auth);
 
     apple.next = {std::nullopt, AppleSignInProvider::kCancelledCode, QStringLiteral("cancelled")};
-    run(screen.signInWithAppleTask());
+    run(screen->signInWithAppleTask());
     EXPECT_EQ(auth.errorMessage(), std::nullopt);
 
     apple.next = {std::nullopt, 1000, QStringLiteral("The operation couldn't be completed.")};
-    run(screen.signInWithAppleTask());
+    run(screen->signInWithAppleTask());
     EXPECT_EQ(auth.errorMessage(), QStringLiteral("The operation couldn't be completed."));
 
     apple.next = {AppleSignInProvider::Authorization {QStringLiteral("001.abc")}, 0, QString()};
-    run(screen.signInWithAppleTask());
+    run(screen->signInWithAppleTask());
     EXPECT_EQ(auth.state(), AuthStore::State::Authenticated);
 }
 
@@ -284,7 +292,8 @@ TEST_F(SignInViews, ScreensLoadWithoutWarnings)
 {
     {
         test::QmlLoad login(QUrl(QStringLiteral("qrc:/Jukora/WebService/LoginView.qml")),
-                            {{QStringLiteral("auth"), QVariant::fromValue(&auth)}, {QStringLiteral("width"), 1200},
+                            {{QStringLiteral("auth"), QVariant::fromValue(&auth)},
+                             {QStringLiteral("settings"), QVariant::fromValue(&settings)}, {QStringLiteral("width"), 1200},
                              {QStringLiteral("height"), 800}});
         ASSERT_TRUE(login.object());
         login.settle(50);

@@ -7,6 +7,7 @@
 #include "webservice/TokenSource.h"
 
 #include "model/AppSettings.h"
+#include "model/SettingsStore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,6 +33,18 @@ inline void pointSettingsAt(const QString &baseUrl, const QString &activeEventId
     settings.dedicatedServerURL = baseUrl;
     settings.activeEventId = activeEventId;
     settings.save();
+}
+
+// The same through the settings store of a test that has one.
+inline void pointSettingsAt(SettingsStore &store, const QString &baseUrl,
+                            const QString &activeEventId = QStringLiteral("evt1"))
+{
+    store.update([&](AppSettings &settings) {
+        settings.developerModeEnabled = true;
+        settings.serverMode = ServerMode::dedicated;
+        settings.dedicatedServerURL = baseUrl;
+        settings.activeEventId = activeEventId;
+    });
 }
 
 inline QJsonObject jsonObject(const QByteArray &bytes)
