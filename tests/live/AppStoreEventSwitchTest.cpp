@@ -88,14 +88,10 @@ std::optional<SavedEvent> savedEntry(AppStoreRig &rig, const QString &id)
     return std::nullopt;
 }
 
-// The switch as the start-up synchronisation makes it: the settings in use
-// and the stored record both name the new event.
+// The switch as the start-up synchronisation makes it, through the settings owner.
 void switchTo(AppStoreRig &rig, const QString &id)
 {
-    AppSettings settings = rig.store->settings();
-    settings.activeEventId = id;
-    rig.store->setSettings(settings);
-    settings.save(rig.prefs());
+    rig.settings->update([&id](AppSettings &s) { s.activeEventId = id; });
 }
 
 // The stored export memory of an event.
