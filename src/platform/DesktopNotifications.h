@@ -20,10 +20,13 @@ public:
     bool isAvailable() const;
 
     // Posts a notification without waiting for the server; a refusal is
-    // only logged.
+    // only logged. Title and body are plain text: the body is escaped for a
+    // server that reads markup in it. Notifications keep the order of posting.
     void post(const QString &title, const QString &body, bool withSound);
 
 private:
+    void notify(const QString &title, const QString &body, bool withSound);
+
     QDBusConnection m_bus;
 };
 
