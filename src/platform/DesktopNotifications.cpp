@@ -7,6 +7,8 @@
 #include <QDebug>
 #include <QVariantMap>
 
+#include <utility>
+
 namespace jukora::platform {
 
 namespace {
@@ -57,15 +59,23 @@ void DesktopNotifications::post(const QString &title, const QString &body, bool 
     // The body is plain text, often a guest's. A server that reads markup in
     // bodies gets it escaped, so that it can never turn into a link or an
     // image; any other server shows it as it stands. The server is asked
-    // each time, as it may have been replaced since.
+    // afresh for every batch of posts, as it may have been replaced since.
+    m_waiting.append({title, body, withSound});
+    if (m_asking)
+        return; // goes out with the answer already awaited
+    m_asking = true;
     const QDBusMessage query = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(query), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, title, body, withSound](QDBusPendingCallWatcher *call) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
         const QDBusPendingReply<QStringList> capabilities = *call;
         call->deleteLater();
+        m_asking = false;
         // Without an answer the body is escaped: the safe side.
         const bool readsMarkup = capabilities.isError() || capabilities.value().contains(kBodyMarkup);
-        notify(title, readsMarkup ? body.toHtmlEscaped() : body, withSound);
+        // Sent one after another on the one connection, so they keep their order.
+        const QList<Waiting> waiting = std::exchange(m_waiting, {});
+        for (const Waiting &w : waiting)
+            notify(w.title, readsMarkup ? w.body.toHtmlEscaped() : w.body, w.withSound);
     });
 }
 

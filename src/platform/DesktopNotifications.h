@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -25,9 +26,18 @@ public:
     void post(const QString &title, const QString &body, bool withSound);
 
 private:
+    struct Waiting {
+        QString title;
+        QString body;
+        bool withSound = false;
+    };
+
     void notify(const QString &title, const QString &body, bool withSound);
 
     QDBusConnection m_bus;
+    // Posts waiting for the server's capabilities, in order.
+    QList<Waiting> m_waiting;
+    bool m_asking = false;
 };
 
 } // namespace jukora::platform
