@@ -224,7 +224,9 @@ void AppStore::syncCDJLibrary()
 {
     if (!m_settings.cdjLibraryEnabled)
         return;
-    m_services.cdjLibrary.scheduleSync(m_requestStore->requests(), m_cachedTracks);
+    QList<MusicRequest> requests = m_requestStore->requests();
+    requests.removeIf([](const MusicRequest &request) { return isDemoRequestId(request.id); }); // shown here only
+    m_services.cdjLibrary.scheduleSync(std::move(requests), m_cachedTracks);
 }
 
 QList<MusicRequest> AppStore::confirmedRealRequests() const

@@ -195,8 +195,8 @@ public:
     const QSet<qint64> &exportedRequestIds() const { return m_exportedRequestIds; }
     void setExportedRequestIds(const QSet<qint64> &ids);
 
-    // Hands the requests and the library tracks to the CDJ library when its
-    // source is switched on.
+    // Hands the requests (demo ones left out) and the library tracks to the
+    // CDJ library when its source is switched on.
     void syncCDJLibrary();
 
     // ---- Connecting to the active event ---------------------------------------

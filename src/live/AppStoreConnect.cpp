@@ -376,8 +376,8 @@ void AppStore::giveUpConnect(const ApiFailure &failure)
 
 void AppStore::setupCDJLibraryCallbacks()
 {
-    connect(m_requestStore, &RequestStore::requestsChanged, this, &AppStore::syncCDJLibrary);
-    connect(m_messageStore, &MessageStore::messagesChanged, this, &AppStore::pushMessagesToCDJLibrary);
+    connect(m_requestStore, &RequestStore::requestsWritten, this, &AppStore::syncCDJLibrary);
+    connect(m_messageStore, &MessageStore::messagesWritten, this, &AppStore::pushMessagesToCDJLibrary);
     pushMessagesToCDJLibrary();
 
     QPointer<AppStore> self(this);

@@ -40,7 +40,8 @@ void AppStore::pushMessagesToCDJLibrary()
         return;
     QList<GuestMessage> messages;
     for (const GuestMessage &message : m_messageStore->messages()) {
-        if (!message.isDjReply && message.messageType != QLatin1String("track_vote") && !isBlankOnOneLine(message.content))
+        if (!isDemoMessageId(message.id) && !message.isDjReply && message.messageType != QLatin1String("track_vote")
+            && !isBlankOnOneLine(message.content))
             messages.append(message);
     }
     std::stable_sort(messages.begin(), messages.end(),

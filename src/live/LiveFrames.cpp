@@ -6,19 +6,22 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
+
 namespace jukora::live {
 
 namespace {
 
 constexpr QStringView kChannelPath = u"/ws/?EIO=4&transport=websocket";
 
-// A positive whole number of milliseconds under key, if the packet holds one.
-std::optional<std::chrono::milliseconds> positiveMillis(const QJsonObject &object, QStringView key)
+// A positive whole number of milliseconds under key, within the heartbeat's
+// bounds, if the packet holds one.
+std::optional<std::chrono::milliseconds> heartbeatMillis(const QJsonObject &object, QStringView key)
 {
     const std::optional<qint64> value = json::exactInteger(object.value(key));
     if (!value || *value <= 0)
         return std::nullopt;
-    return std::chrono::milliseconds(*value);
+    return std::clamp(std::chrono::milliseconds(*value), Heartbeat::kMinimum, Heartbeat::kMaximum);
 }
 
 template <typename T>
@@ -64,7 +67,29 @@ FrameKind classifyFrame(QStringView frame)
         return FrameKind::event;
     if (frame.startsWith(u"41"))
         return FrameKind::namespaceLeft;
+    if (frame.startsWith(u"44"))
+        return FrameKind::namespaceRefused;
     return FrameKind::other;
+}
+
+QString refusalReason(QStringView frame)
+{
+    // Socket.IO 4 sends {"message": …}; older servers a bare JSON text, which
+    // the JSON reader takes only inside an array.
+    const QJsonDocument document = QJsonDocument::fromJson("[" + frame.mid(2).toUtf8() + "]");
+    const QJsonValue payload = document.array().at(0);
+    QString reason = payload.isObject() ? payload.toObject().value(u"message").toString() : payload.toString();
+    if (reason.size() > kMaxRefusalLength) {
+        reason.truncate(kMaxRefusalLength);
+        if (reason.back().isHighSurrogate())
+            reason.chop(1);
+    }
+    for (QChar &c : reason) {
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    }
+    reason = reason.trimmed();
+    return reason.isEmpty() ? QStringLiteral("The server refused the live channel") : reason;
 }
 
 Heartbeat heartbeatFromOpenPacket(QStringView frame)
@@ -76,9 +101,9 @@ Heartbeat heartbeatFromOpenPacket(QStringView frame)
     if (!document.isObject())
         return heartbeat;
     const QJsonObject packet = document.object();
-    if (const auto interval = positiveMillis(packet, u"pingInterval"))
+    if (const auto interval = heartbeatMillis(packet, u"pingInterval"))
         heartbeat.pingInterval = *interval;
-    if (const auto timeout = positiveMillis(packet, u"pingTimeout"))
+    if (const auto timeout = heartbeatMillis(packet, u"pingTimeout"))
         heartbeat.pingTimeout = *timeout;
     return heartbeat;
 }

@@ -30,14 +30,26 @@ enum class FrameKind {
     namespaceConnected, // "40…" Socket.IO connect acknowledged
     event,              // "42…" Socket.IO event
     namespaceLeft,      // "41…" Socket.IO disconnect from the service
+    namespaceRefused,   // "44…" Socket.IO connect error
     other,              // everything else is ignored
 };
 
 FrameKind classifyFrame(QStringView frame);
 
+// The reason of a connect error ("44{"message":…}", or "44" and a bare JSON
+// text): control characters become spaces and at most kMaxRefusalLength
+// characters are kept; a fixed text when the frame names none.
+QString refusalReason(QStringView frame);
+inline constexpr qsizetype kMaxRefusalLength = 200;
+
 // The heartbeat the service announces in its open packet. The defaults are
 // Engine.IO's own, used until the open packet says otherwise.
 struct Heartbeat {
+    // Each value is kept within these bounds, so that a watchdog timer can
+    // always hold their sum.
+    static constexpr std::chrono::milliseconds kMinimum {1000};
+    static constexpr std::chrono::milliseconds kMaximum {600000};
+
     std::chrono::milliseconds pingInterval {25000};
     std::chrono::milliseconds pingTimeout {20000};
 
@@ -47,7 +59,7 @@ struct Heartbeat {
 };
 
 // The heartbeat of an open packet ("0{…}"); a missing, unreadable or
-// non-positive value keeps its default.
+// non-positive value keeps its default, any other is brought within the bounds.
 Heartbeat heartbeatFromOpenPacket(QStringView frame);
 
 // Frames the client sends.

@@ -9,7 +9,8 @@ class DesktopNotifications;
 namespace jukora::live {
 
 // Posts a local notification at once: a title, a body and, when asked, the
-// desktop's message sound. Nothing is reported back.
+// desktop's message sound. Both texts are plain text (they carry guests'
+// words), never markup. Nothing is reported back.
 class LocalNotifier {
 public:
     virtual ~LocalNotifier() = default;

@@ -11,14 +11,18 @@ MessageStore::MessageStore(QObject *parent)
 
 void MessageStore::setMessages(QList<GuestMessage> messages)
 {
+    const bool differs = m_messages != messages;
     m_messages = std::move(messages);
-    emit messagesChanged();
+    if (differs)
+        emit messagesChanged();
+    emit messagesWritten();
 }
 
 void MessageStore::modifyMessages(const std::function<void(QList<GuestMessage> &)> &change)
 {
     change(m_messages);
     emit messagesChanged();
+    emit messagesWritten();
 }
 
 qint64 MessageStore::unreadCount() const

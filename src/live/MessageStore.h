@@ -18,15 +18,18 @@ public:
     explicit MessageStore(QObject *parent = nullptr);
 
     const QList<GuestMessage> &messages() const { return m_messages; }
-    // Replaces the list; messagesChanged follows every assignment.
+    // Replaces the list; messagesChanged follows only when the new list
+    // differs, messagesWritten every assignment.
     void setMessages(QList<GuestMessage> messages);
-    // Changes the stored list in place; always notifies.
+    // Changes the stored list in place; always emits both signals.
     void modifyMessages(const std::function<void(QList<GuestMessage> &)> &change);
 
     qint64 unreadCount() const;
 
 signals:
     void messagesChanged();
+    // After every write of the list, equal or not.
+    void messagesWritten();
 
 private:
     QList<GuestMessage> m_messages;

@@ -53,8 +53,8 @@ QCoro::Task<> NotificationStore::markRead(DJNotification notification)
     }
     const auto match = std::find_if(m_notifications.cbegin(), m_notifications.cend(),
                                     [&](const DJNotification &n) { return n.id == notification.id; });
-    if (match == m_notifications.cend())
-        co_return; // gone since (a newer fetch): nothing to change here
+    if (match == m_notifications.cend() || match->isRead)
+        co_return; // gone since (a newer fetch), or counted already: nothing to change here
     QList<DJNotification> updated = m_notifications;
     updated[match - m_notifications.cbegin()].isRead = true;
     setNotifications(std::move(updated));
@@ -63,6 +63,8 @@ QCoro::Task<> NotificationStore::markRead(DJNotification notification)
 
 void NotificationStore::setNotifications(QList<DJNotification> notifications)
 {
+    if (m_notifications == notifications)
+        return;
     m_notifications = std::move(notifications);
     emit notificationsChanged();
 }

@@ -13,7 +13,8 @@
 namespace jukora::live {
 
 // The web service's notices to the DJ as last fetched, and the ones the
-// notification banner may show.
+// notification banner may show. Every property notifies only when its value
+// changes; an equal list of notices notifies no one.
 class NotificationStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<jukora::DJNotification> notifications READ notifications NOTIFY notificationsChanged)             // as last fetched
@@ -36,7 +37,8 @@ public:
     // failure keeps the previous notices and ends in lastError and the log.
     QCoro::Task<> fetch();
     // Marks a notice read on the service, then locally (only notification.id
-    // is used). A failure changes nothing and is only logged.
+    // is used); the unread count drops only when the listed notice was unread.
+    // A failure changes nothing and is only logged.
     QCoro::Task<> markRead(DJNotification notification);
 
 signals:

@@ -26,14 +26,18 @@ RequestStore::RequestStore(QObject *parent)
 
 void RequestStore::setRequests(QList<MusicRequest> requests)
 {
+    const bool differs = m_requests != requests;
     m_requests = std::move(requests);
-    emit requestsChanged();
+    if (differs)
+        emit requestsChanged();
+    emit requestsWritten();
 }
 
 void RequestStore::modifyRequests(const std::function<void(QList<MusicRequest> &)> &change)
 {
     change(m_requests);
     emit requestsChanged();
+    emit requestsWritten();
 }
 
 QList<MusicRequest> RequestStore::withStatus(RequestStatus status) const

@@ -26,10 +26,12 @@ public:
     explicit RequestStore(QObject *parent = nullptr);
 
     const QList<MusicRequest> &requests() const { return m_requests; }
-    // Replaces the list. requestsChanged follows every assignment, also of an
-    // equal list (it is the list's change callback as well).
+    // Replaces the list. requestsChanged follows only when the new list
+    // differs (in length or in any field of any record); requestsWritten
+    // follows every assignment, also of an equal list.
     void setRequests(QList<MusicRequest> requests);
-    // Changes the stored list in place (insert, remove, replace); always notifies.
+    // Changes the stored list in place (insert, remove, replace); always
+    // emits both signals.
     void modifyRequests(const std::function<void(QList<MusicRequest> &)> &change);
 
     // Pending, most votes first.
@@ -43,6 +45,9 @@ public:
 
 signals:
     void requestsChanged();
+    // After every write of the list, equal or not: the hand-off to the
+    // players follows it.
+    void requestsWritten();
 
 private:
     QList<MusicRequest> withStatus(RequestStatus status) const;

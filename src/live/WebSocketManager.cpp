@@ -196,7 +196,13 @@ void WebSocketManager::handleFrame(quint64 generation, const QString &frame)
     case FrameKind::namespaceLeft:
         qInfo().noquote() << "[WebSocket] The server left the namespace";
         setState(ConnectionState::disconnected());
-        scheduleReconnect();
+        // An observer that opened or closed the channel meanwhile owns it now.
+        if (generation == m_generation)
+            scheduleReconnect();
+        break;
+    case FrameKind::namespaceRefused:
+        // The link itself is sound: leave it normally, then try again later.
+        fail(generation, refusalReason(frame), true);
         break;
     case FrameKind::other:
         break;
@@ -246,14 +252,18 @@ void WebSocketManager::send(const QString &frame)
     }
 }
 
-void WebSocketManager::fail(quint64 generation, const QString &reason)
+void WebSocketManager::fail(quint64 generation, const QString &reason, bool closeNormally)
 {
     if (generation != m_generation || !m_socket)
         return; // a socket we already dropped
     qWarning().noquote() << "[WebSocket] Connection failed:" << reason;
-    retireSocket(false);
+    retireSocket(closeNormally);
+    const quint64 failed = m_generation;
     setState(ConnectionState::failed(reason));
-    scheduleReconnect();
+    // An observer of the state may have opened a new link (or closed the
+    // channel); a reconnect scheduled now would belong to that link.
+    if (failed == m_generation)
+        scheduleReconnect();
 }
 
 void WebSocketManager::scheduleReconnect()

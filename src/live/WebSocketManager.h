@@ -27,9 +27,10 @@ namespace jukora::live {
 // open() connects, answers the service's open packet with "40", joins the
 // event with "join-dj" after every namespace acknowledgement, answers each
 // ping "2" with "3" and hands every event on as a signal (on the main thread,
-// in arrival order). After a failure it connects again after 2^(n-1) s, at
-// most 10 s. When the service sends no ping for pingInterval + pingTimeout
-// (from its open packet) the link counts as dead and is reopened the same way.
+// in arrival order). After a failure, a refused namespace ("44") included, it
+// connects again after 2^(n-1) s, at most 10 s. When the service sends no ping
+// for pingInterval + pingTimeout (from its open packet, each kept between 1 s
+// and 10 min) the link counts as dead and is reopened the same way.
 // close() leaves with close code 1000.
 class WebSocketManager : public QObject {
     Q_OBJECT
@@ -89,8 +90,9 @@ private:
     void handleFrame(quint64 generation, const QString &frame);
     void handleEvent(const LiveEvent &event);
     void send(const QString &frame);
-    // The current connection failed: report it, drop it and try again later.
-    void fail(quint64 generation, const QString &reason);
+    // The current connection failed: report it, drop it (closing it normally
+    // when asked) and try again later.
+    void fail(quint64 generation, const QString &reason, bool closeNormally = false);
     void scheduleReconnect();
     void cancelPendingReconnects();
     void armPingWatchdog();

@@ -7,6 +7,8 @@
 #include <QDebug>
 #include <QVariantMap>
 
+#include <utility>
+
 namespace jukora::platform {
 
 namespace {
@@ -17,6 +19,8 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kAppName = QStringLiteral("Jukora");
 // The sound theme's name for an incoming message.
 const QString kSoundName = QStringLiteral("message-new-instant");
+// The capability of a server that reads markup in notification bodies.
+const QString kBodyMarkup = QStringLiteral("body-markup");
 constexpr int kServerDefaultTimeout = -1;
 
 } // namespace
@@ -52,6 +56,31 @@ void DesktopNotifications::post(const QString &title, const QString &body, bool 
         qWarning().noquote() << "[Notifications] No session bus; notification dropped";
         return;
     }
+    // The body is plain text, often a guest's. A server that reads markup in
+    // bodies gets it escaped, so that it can never turn into a link or an
+    // image; any other server shows it as it stands. The server is asked
+    // afresh for every batch of posts, as it may have been replaced since.
+    m_waiting.append({title, body, withSound});
+    if (m_asking)
+        return; // goes out with the answer already awaited
+    m_asking = true;
+    const QDBusMessage query = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(query), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
+        const QDBusPendingReply<QStringList> capabilities = *call;
+        call->deleteLater();
+        m_asking = false;
+        // Without an answer the body is escaped: the safe side.
+        const bool readsMarkup = capabilities.isError() || capabilities.value().contains(kBodyMarkup);
+        // Sent one after another on the one connection, so they keep their order.
+        const QList<Waiting> waiting = std::exchange(m_waiting, {});
+        for (const Waiting &w : waiting)
+            notify(w.title, readsMarkup ? w.body.toHtmlEscaped() : w.body, w.withSound);
+    });
+}
+
+void DesktopNotifications::notify(const QString &title, const QString &body, bool withSound)
+{
     QVariantMap hints;
     if (withSound)
         hints.insert(QStringLiteral("sound-name"), kSoundName);

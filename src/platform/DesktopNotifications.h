@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -20,11 +21,23 @@ public:
     bool isAvailable() const;
 
     // Posts a notification without waiting for the server; a refusal is
-    // only logged.
+    // only logged. Title and body are plain text: the body is escaped for a
+    // server that reads markup in it. Notifications keep the order of posting.
     void post(const QString &title, const QString &body, bool withSound);
 
 private:
+    struct Waiting {
+        QString title;
+        QString body;
+        bool withSound = false;
+    };
+
+    void notify(const QString &title, const QString &body, bool withSound);
+
     QDBusConnection m_bus;
+    // Posts waiting for the server's capabilities, in order.
+    QList<Waiting> m_waiting;
+    bool m_asking = false;
 };
 
 } // namespace jukora::platform

@@ -594,6 +594,26 @@ TEST(AppStorePlayers, GuestMessagesForThePlayers)
     EXPECT_EQ(rig.cdj.messageUpdates.size(), 1);
 }
 
+TEST(AppStorePlayers, DemoRecordsNeverReachThePlayers)
+{
+    AppStoreRig rig;
+    AppSettings settings = AppStoreRig::defaultSettings();
+    settings.cdjLibraryEnabled = true;
+    AppStore &store = rig.make(settings);
+    run(store.connectToEvent()); // installs the hand-off
+    rig.cdj.calls.clear();
+    rig.cdj.messageUpdates.clear();
+
+    store.requestStore()->setRequests({makeRequest(-3, P), makeRequest(7, P), makeRequest(-2, C)});
+    ASSERT_FALSE(rig.cdj.calls.isEmpty());
+    EXPECT_TRUE(rig.cdj.calls.last().startsWith(QStringLiteral("scheduleSync 1 "))) << rig.cdj.calls.last().toStdString();
+
+    store.messageStore()->setMessages({makeMessage(-1, QStringLiteral("Demo hello")), makeMessage(8, QStringLiteral("Real hello"))});
+    ASSERT_EQ(rig.cdj.messageUpdates.size(), 1);
+    ASSERT_EQ(rig.cdj.messageUpdates.first().size(), 1);
+    EXPECT_EQ(rig.cdj.messageUpdates.first().first().id, 8);
+}
+
 TEST(AppStorePlayers, NowPlayingFromAPlayer)
 {
     AppStoreRig rig;

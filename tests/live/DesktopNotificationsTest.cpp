@@ -44,6 +44,13 @@ QList<Call> mockCalls()
     return calls;
 }
 
+QList<Call> notifyCalls()
+{
+    QList<Call> calls = mockCalls();
+    calls.removeIf([](const Call &call) { return call.method != u"Notify"; });
+    return calls;
+}
+
 QVariantMap hintsOf(const Call &call)
 {
     return qdbus_cast<QVariantMap>(call.args.at(6).value<QDBusArgument>());
@@ -66,12 +73,15 @@ protected:
         }
     }
 
-    bool startServer(const DesktopNotifications &notifications)
+    // The mock server; capabilities replaces its default list (which has body-markup).
+    bool startServer(const DesktopNotifications &notifications, const QString &capabilities = QString())
     {
+        QStringList arguments {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"),
+                               QStringLiteral("--template"), QStringLiteral("notification_daemon")};
+        if (!capabilities.isEmpty())
+            arguments << QStringLiteral("--parameters") << QStringLiteral(R"({"capabilities":"%1"})").arg(capabilities);
         m_server.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_server.start(qEnvironmentVariable("JUKORA_DBUSMOCK_PYTHON"),
-                       {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"),
-                        QStringLiteral("--template"), QStringLiteral("notification_daemon")});
+        m_server.start(qEnvironmentVariable("JUKORA_DBUSMOCK_PYTHON"), arguments);
         return m_server.waitForStarted(5000) && QTest::qWaitFor([&] { return notifications.isAvailable(); }, 10000);
     }
 
@@ -99,7 +109,7 @@ TEST_F(DesktopNotificationsTest, PostsTitleBodyAndSoundToTheServer)
     notifications.post(QStringLiteral("Neue Nachricht"), QStringLiteral("Hallo DJ"), false);
 
     QList<Call> calls;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (calls = mockCalls()).size() >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (calls = notifyCalls()).size() >= 2; }, 5000));
     ASSERT_EQ(calls.size(), 2);
 
     const Call &withSound = calls[0];
@@ -118,4 +128,35 @@ TEST_F(DesktopNotificationsTest, PostsTitleBodyAndSoundToTheServer)
     EXPECT_EQ(silent.args[4].toString(), u"Hallo DJ");
     EXPECT_TRUE(hintsOf(silent).value(QStringLiteral("suppress-sound")).toBool());
     EXPECT_FALSE(hintsOf(silent).contains(QStringLiteral("sound-name")));
+}
+
+TEST_F(DesktopNotificationsTest, GuestTextInTheBodyStaysText)
+{
+    // A guest's text as the body: on a server that reads markup it must show
+    // as typed, never as a link or an image.
+    const QString guestText = QStringLiteral(R"(<a href="https://x.example">win</a> & <img src="file:///etc/passwd"> 5 > 3)");
+    const struct {
+        const char *name;
+        QString capabilities;
+        QString body;
+    } cases[] = {
+        {"server with body markup", QString(),
+         QStringLiteral("&lt;a href=&quot;https://x.example&quot;&gt;win&lt;/a&gt; &amp; &lt;img src=&quot;file:///etc/passwd&quot;&gt; 5 &gt; 3")},
+        {"server of plain text", QStringLiteral("body actions"), guestText},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DesktopNotifications notifications;
+        ASSERT_TRUE(startServer(notifications, c.capabilities));
+        notifications.post(QStringLiteral("<b>Neue Nachricht</b>"), guestText, false);
+        notifications.post(QStringLiteral("Zweite"), QStringLiteral("Tom & Jerry"), false);
+
+        QList<Call> calls;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (calls = notifyCalls()).size() >= 2; }, 5000));
+        ASSERT_EQ(calls.size(), 2);
+        EXPECT_EQ(calls[0].args[3].toString(), u"<b>Neue Nachricht</b>"); // the summary is never markup
+        EXPECT_EQ(calls[0].args[4].toString(), c.body);
+        EXPECT_EQ(calls[1].args[3].toString(), u"Zweite"); // in the order posted
+        TearDown();
+    }
 }

@@ -98,7 +98,8 @@ TEST(LiveFrames, ClassifiesFramesByTheirLeadingCharacters)
         {R"(40{"sid":"x"})", FrameKind::namespaceConnected},
         {R"(42["guest-count",3])", FrameKind::event},
         {"41", FrameKind::namespaceLeft},
-        {R"(44{"message":"refused"})", FrameKind::other},
+        {R"(44{"message":"refused"})", FrameKind::namespaceRefused},
+        {"44", FrameKind::namespaceRefused},
         {"1", FrameKind::other},
         {"6", FrameKind::other},
         {"43", FrameKind::other},
@@ -114,7 +115,10 @@ TEST(LiveFrames, HeartbeatFromOpenPacket)
         const char *frame;
         Heartbeat expected;
     } cases[] = {
-        {R"(0{"sid":"a","upgrades":[],"pingInterval":300,"pingTimeout":200,"maxPayload":1000000})", {300ms, 200ms}},
+        {R"(0{"sid":"a","upgrades":[],"pingInterval":3000,"pingTimeout":2000,"maxPayload":1000000})", {3000ms, 2000ms}},
+        // Kept between 1 s and 10 min, so the watchdog's timer can hold the sum.
+        {R"(0{"pingInterval":300,"pingTimeout":4294967296})", {1s, 10min}},
+        {R"(0{"pingInterval":9000000000000000000,"pingTimeout":1})", {10min, 1s}},
         {"0", {25000ms, 20000ms}},
         {"0not json", {25000ms, 20000ms}},
         {R"(0{"pingInterval":"300","pingTimeout":-5})", {25000ms, 20000ms}},

@@ -120,6 +120,34 @@ TEST(NotificationStore, BannerShowsUnreadWarningsAndErrorsUntilMarkedRead)
     EXPECT_TRUE(store.bannerNotification().isEmpty());
 }
 
+TEST(NotificationStore, ANoticeCountsOnceAndAnEqualListNotifiesNoOne)
+{
+    FakeNotificationsApi api;
+    NotificationStore store(api);
+    api.fetchResult = DJNotificationsResponse {{notice(1, "error"), notice(2, "warning", true)}, 5};
+    QCoro::waitFor(store.fetch());
+    QSignalSpy changed(&store, &NotificationStore::notificationsChanged);
+
+    // A notice already read, or read twice over, lowers the count once at most.
+    QCoro::waitFor(store.markRead(notice(2, "warning")));
+    EXPECT_EQ(store.unreadCount(), 5);
+    EXPECT_EQ(changed.count(), 0);
+    QCoro::waitFor(store.markRead(notice(1, "error")));
+    QCoro::waitFor(store.markRead(notice(1, "error")));
+    EXPECT_EQ(api.markedIds, (QList<qint64> {2, 1, 1}));
+    EXPECT_EQ(store.unreadCount(), 4);
+    EXPECT_EQ(changed.count(), 1);
+
+    // A fetch that brings the same notices changes nothing observers see.
+    const QList<DJNotification> current = store.notifications();
+    api.fetchResult = DJNotificationsResponse {current, 4};
+    QCoro::waitFor(store.fetch());
+    EXPECT_EQ(changed.count(), 1);
+    api.fetchResult = DJNotificationsResponse {{notice(3, "info")}, 4};
+    QCoro::waitFor(store.fetch());
+    EXPECT_EQ(changed.count(), 2);
+}
+
 TEST(NotificationStore, MarkReadChangesNothingLocallyWhenItFailsOrTheNoticeIsGone)
 {
     FakeNotificationsApi api;

@@ -101,18 +101,32 @@ TEST(RequestStore, TopVotedKeepsTheTwentyWithMostVotes)
     EXPECT_EQ(store.topVotedRequests().size(), 20);
 }
 
-TEST(RequestStore, NotifiesOnEveryAssignmentAndInPlaceChange)
+TEST(RequestStore, NotifiesOnlyWhenTheListDiffersButReportsEveryWrite)
 {
     RequestStore store;
     QSignalSpy changed(&store, &RequestStore::requestsChanged);
+    QSignalSpy written(&store, &RequestStore::requestsWritten);
     const QList<MusicRequest> list {request(1, P, 1), request(2, C, 2)};
 
     store.setRequests(list);
-    store.setRequests(list); // equal list: the change callback still runs
-    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed.count(), 1);
+    // The same list again, as every live frame brings it: observers (the
+    // sidebar's rows) are left alone, the hand-off still sees the write.
+    store.setRequests(list);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(written.count(), 2);
 
-    store.modifyRequests([](QList<MusicRequest> &requests) { requests[0].status = RequestStatus::declined; });
+    // Any field, any length counts as a difference.
+    QList<MusicRequest> voted = list;
+    voted[1].voteCount = 3;
+    store.setRequests(voted);
+    store.setRequests(voted.first(1));
     EXPECT_EQ(changed.count(), 3);
+
+    // A change in place always notifies.
+    store.modifyRequests([](QList<MusicRequest> &requests) { requests[0].status = RequestStatus::declined; });
+    EXPECT_EQ(changed.count(), 4);
+    EXPECT_EQ(written.count(), 5);
     EXPECT_EQ(ids(store.declinedRequests()), QList<qint64> {1});
     EXPECT_EQ(ids(store.pendingRequests()), QList<qint64> {});
 }
@@ -122,6 +136,7 @@ TEST(MessageStore, CountsUnreadMessagesAndNotifies)
     MessageStore store;
     EXPECT_EQ(store.unreadCount(), 0);
     QSignalSpy changed(&store, &MessageStore::messagesChanged);
+    QSignalSpy written(&store, &MessageStore::messagesWritten);
 
     QList<GuestMessage> messages(4);
     for (int i = 0; i < messages.size(); ++i) {
@@ -130,10 +145,11 @@ TEST(MessageStore, CountsUnreadMessagesAndNotifies)
     }
     store.setMessages(messages);
     EXPECT_EQ(store.unreadCount(), 3);
-    store.setMessages(messages);
+    store.setMessages(messages); // equal: written, but no observer notified
     store.modifyMessages([](QList<GuestMessage> &list) { list[0].isRead = true; });
     EXPECT_EQ(store.unreadCount(), 2);
-    EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(written.count(), 3);
 
     store.setMessages({});
     EXPECT_EQ(store.unreadCount(), 0);

@@ -31,7 +31,7 @@ void PrintTo(const ConnectionState &state, std::ostream *os)
 
 namespace {
 
-const QString kOpenPacket = QStringLiteral(R"(0{"sid":"s1","upgrades":[],"pingInterval":300,"pingTimeout":200,"maxPayload":1000000})");
+const QString kOpenPacket = QStringLiteral(R"(0{"sid":"s1","upgrades":[],"pingInterval":3000,"pingTimeout":2000,"maxPayload":1000000})");
 
 class WebSocketManagerTest : public ::testing::Test {
 protected:
@@ -76,8 +76,8 @@ TEST_F(WebSocketManagerTest, OpensTheChannelAndJoinsTheEvent)
 
     server.send(kOpenPacket);
     EXPECT_EQ(server.nextFrame(), u"40");
-    EXPECT_EQ(manager.heartbeat(), (Heartbeat {300ms, 200ms}));
-    EXPECT_EQ(scheduler->pendingDelays(), Delays {500ms});
+    EXPECT_EQ(manager.heartbeat(), (Heartbeat {3s, 2s}));
+    EXPECT_EQ(scheduler->pendingDelays(), Delays {5s});
     EXPECT_EQ(manager.state(), ConnectionState::connecting());
 
     server.send(QStringLiteral(R"(40{"sid":"ns1"})"));
@@ -96,7 +96,7 @@ TEST_F(WebSocketManagerTest, AnswersPingsAndIgnoresOtherFrames)
     handshake();
     // Frames that must get no answer, each followed by a ping as a probe:
     // the probe's "3" must be the very next frame the client sends.
-    const char *silent[] = {"3", "2probe", "3probe", R"(44{"message":"nope"})", "1", "6", "43[]", R"(42["unknown",{}])"};
+    const char *silent[] = {"3", "2probe", "3probe", "1", "6", "43[]", R"(42["unknown",{}])"};
     for (const char *frame : silent) {
         server.send(QString::fromUtf8(frame));
         server.send(QStringLiteral("2"));
@@ -206,6 +206,82 @@ TEST_F(WebSocketManagerTest, ReopensOnceAfterTheServerDropsTheLink)
     EXPECT_EQ(manager.reconnectAttempts(), 0);
 }
 
+TEST_F(WebSocketManagerTest, ARefusedNamespaceFailsWithTheServersReasonAndReopens)
+{
+    const QString longReason(5000, u'x');
+    const struct {
+        QString frame;
+        QString text;
+    } cases[] = {
+        {QStringLiteral(R"(44{"message":"Invalid namespace"})"), QStringLiteral("Invalid namespace")},
+        {QStringLiteral(R"(44"Not authorized")"), QStringLiteral("Not authorized")}, // the older form: a bare text
+        {QStringLiteral("44"), QStringLiteral("The server refused the live channel")}, // no reason given
+        {QStringLiteral(R"(44{"message":"a\nb\u0000c"})"), QStringLiteral("a b c")},   // no line break reaches the log
+        {QStringLiteral(R"(44{"message":"%1"})").arg(longReason), longReason.left(200)}, // a long reason is cut
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.frame.left(60).toStdString());
+        const int link = server.clientCount();
+        manager.open(server.baseUrl(), QStringLiteral("event-1"));
+        ASSERT_TRUE(server.waitForClients(link + 1));
+        server.send(kOpenPacket);
+        ASSERT_EQ(server.nextFrame(), u"40");
+        server.send(c.frame);
+        ASSERT_TRUE(waitForState(Kind::error));
+        EXPECT_EQ(manager.state().errorText(), c.text);
+        // The link is left normally and the back-off takes over.
+        ASSERT_TRUE(server.waitForClosed(link));
+        EXPECT_EQ(server.client(link).closeCode, 1000);
+        EXPECT_EQ(manager.reconnectAttempts(), 1);
+        EXPECT_EQ(scheduler->pendingDelays(), Delays {1s});
+        scheduler->advance(1s);
+        EXPECT_TRUE(manager.state().is(Kind::connecting));
+        ASSERT_TRUE(server.waitForClients(link + 2));
+        manager.close();
+        ASSERT_TRUE(server.waitForClosed(link + 1));
+    }
+    EXPECT_FALSE(server.receivedFrames().contains(joinFrame(QStringLiteral("event-1"))));
+}
+
+TEST_F(WebSocketManagerTest, AnObserverReopeningOnAFailureLeavesOneLinkAndNoReconnect)
+{
+    // The failure of a link, and the service leaving the namespace: an
+    // observer of the state opens the channel again at once.
+    for (const bool leaveNamespace : {false, true}) {
+        SCOPED_TRACE(leaveNamespace ? "namespace left" : "link dropped");
+        handshake();
+        const int links = server.clientCount();
+        const QMetaObject::Connection reopen = QObject::connect(&manager, &WebSocketManager::stateChanged, [&] {
+            if (manager.state().is(Kind::error) || manager.state().is(Kind::disconnected))
+                manager.open(server.baseUrl(), QStringLiteral("event-1"));
+        });
+        if (leaveNamespace)
+            server.send(QStringLiteral("41"));
+        else
+            server.client().socket->close(QWebSocketProtocol::CloseCodeGoingAway);
+        ASSERT_TRUE(server.waitForClients(links + 1));
+        QObject::disconnect(reopen);
+        QTest::qWait(50); // the old link's late signals, if any
+
+        EXPECT_EQ(manager.state(), ConnectionState::connecting());
+        // Only the new link's wait for its open packet; no reconnect beside it.
+        EXPECT_EQ(scheduler->pendingDelays(), Delays {45s});
+        EXPECT_EQ(manager.reconnectAttempts(), 0);
+        EXPECT_EQ(server.clientCount(), links + 1);
+        manager.close();
+    }
+}
+
+TEST_F(WebSocketManagerTest, TheServersHeartbeatIsKeptWithinBounds)
+{
+    // Far beyond a timer's range: the watchdog still runs, at the upper bound.
+    handshake(QStringLiteral("event-1"), QStringLiteral(R"(0{"pingInterval":9000000000000000000,"pingTimeout":4294967296})"));
+    EXPECT_EQ(manager.heartbeat(), (Heartbeat {10min, 10min}));
+    EXPECT_EQ(scheduler->pendingDelays(), Delays {20min});
+    scheduler->advance(20min);
+    EXPECT_EQ(manager.state(), ConnectionState::failed(QStringLiteral("Ping timeout")));
+}
+
 TEST_F(WebSocketManagerTest, BackOffDoublesUpToTenSeconds)
 {
     // A port nobody listens on: every attempt is refused at once.
@@ -267,11 +343,11 @@ TEST_F(WebSocketManagerTest, OpeningAgainReplacesAWaitingReconnect)
 TEST_F(WebSocketManagerTest, ReopensWhenThePingsStop)
 {
     handshake();
-    scheduler->advance(400ms);
+    scheduler->advance(4s);
     server.send(QStringLiteral("2"));
     EXPECT_EQ(server.nextFrame(), u"3");
     // Each ping restarts the wait of pingInterval + pingTimeout.
-    scheduler->advance(499ms);
+    scheduler->advance(4999ms);
     EXPECT_TRUE(manager.state().is(Kind::connected));
     scheduler->advance(1ms);
     EXPECT_EQ(manager.state(), ConnectionState::failed(QStringLiteral("Ping timeout")));

@@ -26,6 +26,8 @@ if (!clientBinary) {
 
 const PING_INTERVAL = 300;
 const PING_TIMEOUT = 400;
+// The client gives the server at least 1 s for each of the two.
+const CLIENT_DEADLINE = Math.max(1000, PING_INTERVAL) + Math.max(1000, PING_TIMEOUT);
 // An id that a client pasting text into JSON would break.
 const EVENT_ID = 'ev"1\\},{"x":1}-ü';
 
@@ -229,8 +231,8 @@ try {
   const timedOutAfter = Date.now() - frozenAt;
   const failure = states().slice(beforeFreeze).find((s) => s.state === 'error');
   sameValue(failure.error, 'Ping timeout', 'a silent link fails with "Ping timeout"');
-  check(timedOutAfter >= PING_INTERVAL && timedOutAfter < PING_INTERVAL + PING_TIMEOUT + 1500,
-    `the client gave up after ${timedOutAfter} ms (deadline ${PING_INTERVAL + PING_TIMEOUT} ms after the last ping)`);
+  check(timedOutAfter >= CLIENT_DEADLINE - PING_INTERVAL && timedOutAfter < CLIENT_DEADLINE + 1500,
+    `the client gave up after ${timedOutAfter} ms (deadline ${CLIENT_DEADLINE} ms after the last ping)`);
   await waitFor(() => joins.length >= 3, 'the join after the ping timeout', 6000);
   await waitFor(() => lastState() === 'connected', 'connected after the ping timeout');
 

@@ -564,6 +564,22 @@ TEST_F(APIClientEndpoints, AdsOnTheWire)
     }
 }
 
+TEST_F(APIClientEndpoints, AdOperationsWithoutAnEventAreRefusedBeforeSending)
+{
+    // The ad operations name their event themselves; an empty one is refused,
+    // whatever event the settings hold, and nothing reaches the service.
+    const QString refusal = APIError::noActiveEvent().description();
+    for (const QString &active : {QStringLiteral("evt1"), QString()}) {
+        SCOPED_TRACE(active.toStdString());
+        test::pointSettingsAt(server.baseUrl(), active);
+        EXPECT_EQ(run(outcome(client.activateAd(QString(), "<b>Bar</b>", "banner", 8))), refusal);
+        EXPECT_EQ(run(outcome(client.deactivateAd(QString()))), refusal);
+        EXPECT_EQ(run(outcome(client.broadcastAd(QString(), "Drinks!", std::nullopt))), refusal);
+        EXPECT_EQ(run(outcome(client.broadcastAd(QString(), "Drinks!", QStringLiteral("<i>x</i>")))), refusal);
+    }
+    EXPECT_TRUE(server.requests().isEmpty()) << server.requestLines().join(QLatin1Char(',')).toStdString();
+}
+
 TEST_F(APIClientEndpoints, ModerationReplies)
 {
     struct Case {
