@@ -40,7 +40,8 @@ QCoro::Task<ApiStatus> APIClient::updateRequestStatus(qint64 requestId, RequestS
 
 QCoro::Task<ApiResult<QList<GuestMessage>>> APIClient::fetchMessages()
 {
-    const ApiResult<QByteArray> reply = co_await getWithoutAuth(eventPath(activeEventId(), QStringLiteral("/messages")));
+    // The message list names the guests' sessions: the service gives it to the event's owner only.
+    const ApiResult<QByteArray> reply = co_await authorizedGet(eventPath(activeEventId(), QStringLiteral("/messages")));
     if (!reply)
         co_return reply.failure();
     ApiResult<MessagesResponse> messages = decodeReply<MessagesResponse>(*reply);
