@@ -105,6 +105,10 @@ void LiveChannel::onNewConnection()
             if (guard)
                 onText(guard, frame);
         });
+        connect(socket, &QWebSocket::bytesWritten, this, [this, guard] {
+            if (guard)
+                flushDeferred(guard);
+        });
         connect(socket, &QWebSocket::disconnected, this, [this, guard] {
             if (guard)
                 drop(guard);
@@ -124,30 +128,70 @@ void LiveChannel::onNewConnection()
     }
 }
 
+// Control frames go out at once; a client whose unsent bytes pass twice the
+// cap (it sends but does not read) is closed.
 void LiveChannel::send(QWebSocket *socket, const QString &frame)
 {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return;
-    // A client that does not take what it is sent is closed once its unsent
-    // frames pass the cap (later, not while a room is being walked).
-    if (socket->bytesToWrite() > m_config.maxLivePendingOutput) {
-        QPointer<QWebSocket> guard(socket);
-        QMetaObject::invokeMethod(this, [this, guard] {
-            if (guard && m_clients.contains(guard.data())) {
-                ServiceLog::info(QStringLiteral("live channel client does not read its frames; closing"));
-                drop(guard);
-            }
-        }, Qt::QueuedConnection);
+    if (socket->bytesToWrite() > 2 * m_config.maxLivePendingOutput) {
+        dropLater(socket);
         return;
     }
     socket->sendTextMessage(frame);
+}
+
+// Every pushed event is a complete state (a whole list, a count, the
+// playing track) or a hint to reload, so a client that is behind only needs
+// the latest of each: its unsent bytes stay near the cap however much is pushed.
+void LiveChannel::deliver(QWebSocket *socket, Client &client, const QString &name, const QString &frame)
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (client.deferredOrder.isEmpty() && socket->bytesToWrite() <= m_config.maxLivePendingOutput) {
+        send(socket, frame);
+        return;
+    }
+    if (client.deferred.contains(name)) {
+        client.deferredBytes -= client.deferred.value(name).size() * 2;
+        client.deferredOrder.removeOne(name);
+    }
+    client.deferred.insert(name, frame);
+    client.deferredOrder.append(name);
+    client.deferredBytes += frame.size() * 2;
+}
+
+void LiveChannel::flushDeferred(QWebSocket *socket)
+{
+    auto it = m_clients.find(socket);
+    if (it == m_clients.end())
+        return;
+    Client &client = it.value();
+    while (!client.deferredOrder.isEmpty() && socket->bytesToWrite() <= m_config.maxLivePendingOutput / 2) {
+        const QString name = client.deferredOrder.takeFirst();
+        const QString frame = client.deferred.take(name);
+        client.deferredBytes -= frame.size() * 2;
+        send(socket, frame);
+    }
+}
+
+// Closes a client later, never while a room is being walked.
+void LiveChannel::dropLater(QWebSocket *socket)
+{
+    QPointer<QWebSocket> guard(socket);
+    QMetaObject::invokeMethod(this, [this, guard] {
+        if (guard && m_clients.contains(guard.data())) {
+            ServiceLog::info(QStringLiteral("live channel client does not read its frames; closing"));
+            drop(guard);
+        }
+    }, Qt::QueuedConnection);
 }
 
 qint64 LiveChannel::pendingOutput() const
 {
     qint64 total = 0;
     for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it)
-        total += it.key()->bytesToWrite();
+        total += it.key()->bytesToWrite() + it->deferredBytes;
     return total;
 }
 
@@ -318,9 +362,9 @@ void LiveChannel::closeAll()
 void LiveChannel::emitToDj(const QString &eventId, const QString &name, const QJsonValue &payload)
 {
     const QString frame = eventFrame(name, payload);
-    for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
+    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
         if (it->role == Role::Dj && it->eventId == eventId)
-            send(it.key(), frame);
+            deliver(it.key(), it.value(), name, frame);
     }
 }
 
@@ -330,9 +374,9 @@ void LiveChannel::emitRawToDj(const QString &eventId, const QString &name, const
     Wire::appendString(frame, name);
     frame.append(',').append(payloadJson).append(']');
     const QString text = QString::fromUtf8(frame);
-    for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
+    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
         if (it->role == Role::Dj && it->eventId == eventId)
-            send(it.key(), text);
+            deliver(it.key(), it.value(), name, text);
     }
 }
 
@@ -340,7 +384,7 @@ void LiveChannel::emitMessagesToDj(const QString &eventId, const QByteArray &wit
 {
     QString full;
     QString aliased;
-    for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
+    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
         if (it->role != Role::Dj || it->eventId != eventId)
             continue;
         QString &text = it->owner ? full : aliased;
@@ -349,16 +393,16 @@ void LiveChannel::emitMessagesToDj(const QString &eventId, const QByteArray &wit
             frame.append(it->owner ? withIds : withAliases).append(']');
             text = QString::fromUtf8(frame);
         }
-        send(it.key(), text);
+        deliver(it.key(), it.value(), QStringLiteral("new-message"), text);
     }
 }
 
 void LiveChannel::emitToGuests(const QString &eventId, const QString &name, const QJsonValue &payload)
 {
     const QString frame = eventFrame(name, payload);
-    for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
+    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
         if (it->role == Role::Guest && it->eventId == eventId)
-            send(it.key(), frame);
+            deliver(it.key(), it.value(), name, frame);
     }
 }
 
@@ -366,9 +410,9 @@ void LiveChannel::emitToSession(const QString &eventId, const QString &sessionId
                                 const QJsonValue &payload)
 {
     const QString frame = eventFrame(name, payload);
-    for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
+    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
         if (it->role == Role::Guest && it->eventId == eventId && it->sessionId == sessionId)
-            send(it.key(), frame);
+            send(it.key(), frame); // each reply counts, none replaces another
     }
 }
 

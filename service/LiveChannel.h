@@ -83,6 +83,11 @@ private:
         QTimer *pingTimer = nullptr;
         QTimer *timeoutTimer = nullptr;
         QTimer *joinTimer = nullptr;
+        // Event frames held back while the client is behind, the latest per
+        // event name, in the order they were last updated.
+        QStringList deferredOrder;
+        QHash<QString, QString> deferred;
+        qint64 deferredBytes = 0;
     };
 
     void onNewConnection();
@@ -91,7 +96,11 @@ private:
     void leave(QWebSocket *socket);
     void drop(QWebSocket *socket);
     void send(QWebSocket *socket, const QString &frame);
-    void sendToDjRoom(const QString &eventId, const QString &frame);
+    // An event frame: while the client is behind, it replaces the held-back
+    // frame of the same name instead of queueing behind it.
+    void deliver(QWebSocket *socket, Client &client, const QString &name, const QString &frame);
+    void flushDeferred(QWebSocket *socket);
+    void dropLater(QWebSocket *socket);
     static QString eventFrame(const QString &name, const QJsonValue &payload);
 
     const ServiceConfig &m_config;

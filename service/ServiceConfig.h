@@ -40,7 +40,8 @@ struct ServiceConfig
     qint64 maxBodyBytesInFlight = 256LL * 1024 * 1024;
     // Unsent reply bytes at which an HTTP connection stops reading.
     qint64 maxPendingOutput = 1024 * 1024;
-    // Unsent bytes at which a live channel socket that does not read is closed.
+    // Unsent bytes past which a live channel socket gets only the latest
+    // frame of each event; at twice this it is closed.
     qint64 maxLivePendingOutput = 8LL * 1024 * 1024;
     // Keys each rate limiter keeps (sign-in addresses, PIN callers).
     int rateLimiterKeys = 10'000;

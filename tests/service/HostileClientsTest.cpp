@@ -350,7 +350,7 @@ TEST(HostileClients, PipelinedRequestsWaitWhileRepliesAreNotTaken)
     EXPECT_EQ(countOf(client.received, "HTTP/1.1 200"), count);
 }
 
-TEST(HostileClients, LiveChannelEchoesNothingLargeAndDropsClientsThatDoNotRead)
+TEST(HostileClients, LiveChannelEchoesNothingLargeAndHoldsLittleForClientsThatDoNotRead)
 {
     ServiceConfig config = ServiceHarness::testConfig();
     config.maxLivePendingOutput = 64 * 1024;
@@ -369,20 +369,34 @@ TEST(HostileClients, LiveChannelEchoesNothingLargeAndDropsClientsThatDoNotRead)
     for (const QString &frame : prober.frames())
         EXPECT_LT(frame.size(), 1000);
 
-    // A DJ room socket that never reads is closed once its backlog passes the cap.
+    // A DJ room socket that never reads: past the cap, each pushed list
+    // replaces the one held back instead of queueing behind it.
     NativeClient sink(h.service().port(), "127.0.0.1", 4096);
     ASSERT_TRUE(sink.sendAll(kUpgrade));
     ASSERT_TRUE(sink.waitFor([](const QByteArray &r) { return contains(r, "\r\n\r\n"); }));
     ASSERT_TRUE(sink.sendAll(webSocketText("40") + webSocketText(R"(42["join-dj",{"eventId":"e1"}])")));
     spinEventLoop([] { return false; }, 200);
     ASSERT_EQ(h.service().live().connectionCount(), 1);
+    LiveClient console(h.base());
+    console.joinDj("e1", owner.dj.accessToken);
 
     const QString title(190, QLatin1Char('t'));
     const QString name(50, QLatin1Char('n'));
-    for (int i = 0; i < 400 && h.service().live().connectionCount() > 0; ++i)
+    const int count = 250;
+    for (int i = 0; i < count; ++i)
         ASSERT_EQ(h.guestRequest("e1", QStringLiteral("device-%1").arg(i), title + QString::number(i), name).status, 201);
-    EXPECT_EQ(h.service().live().connectionCount(), 0);
-    EXPECT_EQ(h.service().load().livePendingOutput, 0);
+    const qint64 list = h.get("/api/events/e1/requests").raw.size();
+    EXPECT_LE(h.service().load().livePendingOutput, config.maxLivePendingOutput + 6 * list);
+
+    // A console that reads still ends with the complete list.
+    std::optional<QJsonValue> last;
+    spinEventLoop([&] {
+        while (const auto pushed = console.waitEvent("new-request", 0))
+            last = pushed;
+        return last && last->toObject().value("requests").toArray().size() == count;
+    }, 10'000);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->toObject().value("requests").toArray().size(), count);
 }
 
 // ---- Connections
@@ -461,6 +475,11 @@ TEST(HostileClients, LiveSocketsThatJoinNothingAreClosed)
     console.joinDj("e1");
     EXPECT_TRUE(idle.waitClosed(3000));
     EXPECT_FALSE(console.waitClosed(300));
+
+    // A closed live socket gives its connection slot back.
+    spinEventLoop([&] { return h.service().load().connections == 1; }, 3000);
+    EXPECT_EQ(h.service().load().connections, 1);
+    EXPECT_EQ(h.service().live().connectionCount(), 1);
 }
 
 TEST(HostileClients, ConnectionCapFollowsTheFileLimitAndAcceptingWaitsAtTheCap)
