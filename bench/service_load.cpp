@@ -204,9 +204,17 @@ int main(int argc, char *argv[])
           {"banDurationMinutes", 60}, {"nameBlocklist", QJsonArray{}}},
          token);
 
-    // The DJ console on the live channel counts what it is told.
+    // The DJ console on the live channel counts what it is told. A console
+    // that falls behind gets only the latest list, so what counts is that
+    // the last list it received holds every acknowledged write.
     int newRequestFrames = 0;
     int newMessageFrames = 0;
+    QString lastRequests;
+    QString lastMessages;
+    auto listSize = [](const QString &frame, const char *key) {
+        const QJsonArray packet = QJsonDocument::fromJson(frame.mid(2).toUtf8()).array();
+        return int(packet.at(1).toObject().value(QLatin1String(key)).toArray().size());
+    };
     QWebSocket console;
     QObject::connect(&console, &QWebSocket::textMessageReceived, [&](const QString &frame) {
         if (frame.startsWith('0'))
@@ -215,10 +223,13 @@ int main(int argc, char *argv[])
             console.sendTextMessage(QStringLiteral("3"));
         else if (frame.startsWith(QLatin1String("40")))
             console.sendTextMessage(QStringLiteral("42[\"join-dj\",{\"eventId\":\"%1\"}]").arg(eventId));
-        else if (frame.startsWith(QLatin1String("42[\"new-request\"")))
+        else if (frame.startsWith(QLatin1String("42[\"new-request\""))) {
             ++newRequestFrames;
-        else if (frame.startsWith(QLatin1String("42[\"new-message\"")))
+            lastRequests = frame;
+        } else if (frame.startsWith(QLatin1String("42[\"new-message\""))) {
             ++newMessageFrames;
+            lastMessages = frame;
+        }
     });
     console.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/?EIO=4&transport=websocket").arg(service->port())));
     QElapsedTimer wait;
@@ -246,8 +257,13 @@ int main(int argc, char *argv[])
 
     // Let the last pushes arrive, then compare with what is stored.
     wait.restart();
-    while (wait.elapsed() < 5000 && (newRequestFrames < totals.requestsOk || newMessageFrames < totals.messagesOk))
+    int pushedRequests = 0;
+    int pushedMessages = 0;
+    while (wait.elapsed() < 5000 && (pushedRequests < totals.requestsOk || pushedMessages < totals.messagesOk)) {
         waitForEvents();
+        pushedRequests = listSize(lastRequests, "requests");
+        pushedMessages = listSize(lastMessages, "messages");
+    }
     const QJsonObject stats = call(net, base, "GET", "/api/events/" + eventId + "/stats", {}, {});
     const int storedRequests = stats.value("pending_count").toInt();
     const int storedMessages = stats.value("message_count").toInt();
@@ -259,10 +275,11 @@ int main(int argc, char *argv[])
                 percentile(totals.latenciesMs, 0.90), percentile(totals.latenciesMs, 0.99),
                 percentile(totals.latenciesMs, 1.0));
     std::printf("acknowledged: %d requests, %d messages, %d failures\n", totals.requestsOk, totals.messagesOk, totals.failures);
-    std::printf("stored: %d requests, %d messages; pushed to the DJ: %d new-request, %d new-message\n", storedRequests,
-                storedMessages, newRequestFrames, newMessageFrames);
+    std::printf("stored: %d requests, %d messages; last lists pushed to the DJ: %d requests, %d messages "
+                "(in %d new-request and %d new-message frames)\n",
+                storedRequests, storedMessages, pushedRequests, pushedMessages, newRequestFrames, newMessageFrames);
     const bool lost = storedRequests != totals.requestsOk || storedMessages != totals.messagesOk
-        || newRequestFrames != totals.requestsOk || newMessageFrames != totals.messagesOk;
+        || pushedRequests != totals.requestsOk || pushedMessages != totals.messagesOk;
     std::printf("%s\n", lost ? "LOST: stored or pushed counts differ from the acknowledged writes" : "nothing lost");
 
     console.close();

@@ -4,6 +4,7 @@
 #include "JsonInput.h"
 #include "Router.h"
 #include "ServiceContext.h"
+#include "ServiceLog.h"
 #include "Snapshot.h"
 #include "Wire.h"
 
@@ -112,7 +113,7 @@ HttpResponse AccountRoutes::createBackup(HttpRequest &request)
     if (JsonInput::parse(request.body).string("action", 32) != QLatin1String("create"))
         JsonInput::fail(QStringLiteral("\"action\" must be create"));
     const QJsonObject backup = storeBackup(dj.id, QStringLiteral("manual"));
-    qInfo().noquote() << QStringLiteral("[Service] backup %1 made for %2").arg(backup.value("id").toInteger()).arg(dj.email);
+    ServiceLog::info(QStringLiteral("backup %1 made for %2"), backup.value("id").toInteger(), dj.email);
     return HttpResponse::json({{"success", true}, {"backup", backup}}, 201);
 }
 
@@ -129,7 +130,7 @@ HttpResponse AccountRoutes::restoreBackup(HttpRequest &request)
                                   {id, dj.id, Wire::isoNow()});
     if (!row)
         throw HttpError(404, QStringLiteral("backup not found"));
-    m_ctx.auth.consumeCode(email, code);
+    m_ctx.auth.consumeCode(email, AuthService::CodePurpose::SignIn, code);
 
     const QJsonObject snapshot = Wire::objectFromText(row->value(0).toString());
     storeBackup(dj.id, QStringLiteral("before-restore"));
@@ -137,7 +138,7 @@ HttpResponse AccountRoutes::restoreBackup(HttpRequest &request)
     Snapshot::wipe(m_ctx.db, dj.id);
     Snapshot::apply(m_ctx.db, dj.id, snapshot, true);
     tx.commit();
-    qInfo().noquote() << QStringLiteral("[Service] backup %1 restored for %2").arg(id).arg(dj.email);
+    ServiceLog::info(QStringLiteral("backup %1 restored for %2"), id, dj.email);
     return HttpResponse::json({{"success", true}, {"message", "Backup restored"}});
 }
 
@@ -149,7 +150,7 @@ HttpResponse AccountRoutes::sendSourceCode(HttpRequest &request)
         throw HttpError(400, QStringLiteral("choose another account than your own"));
     if (m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM djs WHERE email = ?"), {email}).toInt() == 0)
         throw HttpError(404, QStringLiteral("no account uses this address"));
-    m_ctx.auth.sendCode(email, QStringLiteral("account import"));
+    m_ctx.auth.sendCode(email, AuthService::CodePurpose::AccountImport);
     return HttpResponse::json({{"success", true}});
 }
 
@@ -167,7 +168,7 @@ HttpResponse AccountRoutes::importFromEmail(HttpRequest &request)
     const auto source = m_ctx.db.row(QStringLiteral("SELECT id FROM djs WHERE email = ?"), {email});
     if (!source)
         throw HttpError(404, QStringLiteral("no account uses this address"));
-    m_ctx.auth.consumeCode(email, code);
+    m_ctx.auth.consumeCode(email, AuthService::CodePurpose::AccountImport, code);
 
     const QJsonObject snapshot = Snapshot::capture(m_ctx.db, source->value(0).toLongLong());
     if (mode == QLatin1String("replace"))
@@ -177,7 +178,7 @@ HttpResponse AccountRoutes::importFromEmail(HttpRequest &request)
         Snapshot::wipe(m_ctx.db, dj.id);
     Snapshot::apply(m_ctx.db, dj.id, snapshot, false);
     tx.commit();
-    qInfo().noquote() << QStringLiteral("[Service] %1 took over the data of %2 (%3)").arg(dj.email, email, mode);
+    ServiceLog::info(QStringLiteral("%1 took over the data of %2 (%3)"), dj.email, email, mode);
     return HttpResponse::json({{"success", true},
                                {"message", "Data imported"},
                                {"counts", Snapshot::counts(snapshot)},
@@ -194,6 +195,6 @@ HttpResponse AccountRoutes::reset(HttpRequest &request)
     Snapshot::wipe(m_ctx.db, dj.id);
     m_ctx.db.exec(QStringLiteral("DELETE FROM notifications WHERE dj_id = ?"), {dj.id});
     tx.commit();
-    qInfo().noquote() << QStringLiteral("[Service] data of %1 reset").arg(dj.email);
+    ServiceLog::info(QStringLiteral("data of %1 reset"), dj.email);
     return HttpResponse::json({{"success", true}});
 }

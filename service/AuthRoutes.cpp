@@ -12,12 +12,12 @@ AuthRoutes::AuthRoutes(ServiceContext &context)
 
 void AuthRoutes::registerRoutes(Router &router)
 {
-    router.add("POST", "/api/auth/otp/send", [this](HttpRequest &r) {
+    router.addOpen("POST", "/api/auth/otp/send", [this](HttpRequest &r) {
         const JsonInput in = JsonInput::parse(r.body);
-        m_ctx.auth.sendCode(in.string("email", 320), QStringLiteral("sign-in"));
+        m_ctx.auth.sendCode(in.string("email", 320), AuthService::CodePurpose::SignIn);
         return HttpResponse::json({{"success", true}});
     });
-    router.add("POST", "/api/auth/otp/verify", [this](HttpRequest &r) {
+    router.addOpen("POST", "/api/auth/otp/verify", [this](HttpRequest &r) {
         const JsonInput in = JsonInput::parse(r.body);
         const auto signIn = m_ctx.auth.verify(in.string("email", 320), in.string("code", 32));
         return HttpResponse::json({{"success", true},
@@ -25,17 +25,17 @@ void AuthRoutes::registerRoutes(Router &router)
                                    {"accessToken", signIn.accessToken},
                                    {"refreshToken", signIn.refreshToken}});
     });
-    router.add("POST", "/api/auth/refresh", [this](HttpRequest &r) {
+    router.addOpen("POST", "/api/auth/refresh", [this](HttpRequest &r) {
         const JsonInput in = JsonInput::parse(r.body);
         return HttpResponse::json({{"accessToken", m_ctx.auth.refresh(in.string("refreshToken", 512))}});
     });
-    router.add("POST", "/api/auth/logout", [this](HttpRequest &r) {
+    router.addOpen("POST", "/api/auth/logout", [this](HttpRequest &r) {
         const JsonInput in = JsonInput::parse(r.body);
         m_ctx.auth.logout(in.string("refreshToken", 512));
         return HttpResponse::json({{"success", true}});
     });
     // Only with --dev and only for callers on this machine.
-    router.add("GET", "/api/dev/otp", [this](HttpRequest &r) {
+    router.addOpen("GET", "/api/dev/otp", [this](HttpRequest &r) {
         if (!m_ctx.config.devMode || !r.peer.isLoopback())
             throw HttpError(404, QStringLiteral("not found"));
         const QString email = AuthService::normaliseEmail(r.queryValue(QStringLiteral("email")));

@@ -2,6 +2,7 @@
 
 #include "HttpError.h"
 #include "HttpRequest.h"
+#include "ServiceLog.h"
 #include "Wire.h"
 
 #include <QDebug>
@@ -10,9 +11,15 @@
 
 namespace {
 
-QString codeHash(const QString &email, const QString &code)
+QString purposeKey(AuthService::CodePurpose purpose)
 {
-    return QString::fromLatin1(Wire::sha256Hex((email + QLatin1Char(':') + code).toUtf8()));
+    return purpose == AuthService::CodePurpose::SignIn ? QStringLiteral("sign-in") : QStringLiteral("account-import");
+}
+
+QString codeHash(const QString &email, AuthService::CodePurpose purpose, const QString &code)
+{
+    return QString::fromLatin1(
+        Wire::sha256Hex((purposeKey(purpose) + QLatin1Char(':') + email + QLatin1Char(':') + code).toUtf8()));
 }
 
 QString tokenHash(const QString &token)
@@ -25,7 +32,7 @@ QString tokenHash(const QString &token)
 AuthService::AuthService(const ServiceConfig &config, Database &db)
     : m_config(config)
     , m_db(db)
-    , m_sendLimiter(config.otpSendsPerWindow, config.otpSendWindowMs)
+    , m_sendLimiter(config.otpSendsPerWindow, config.otpSendWindowMs, config.rateLimiterKeys)
 {
 }
 
@@ -38,7 +45,7 @@ QString AuthService::normaliseEmail(const QString &email)
     return e;
 }
 
-void AuthService::sendCode(const QString &rawEmail, const QString &purpose)
+void AuthService::sendCode(const QString &rawEmail, CodePurpose purpose)
 {
     const QString email = normaliseEmail(rawEmail);
     const qint64 now = Wire::nowMs();
@@ -49,39 +56,47 @@ void AuthService::sendCode(const QString &rawEmail, const QString &purpose)
 
     const QString code = Wire::randomDigits(6);
     Database::Transaction tx(m_db);
-    m_db.exec(QStringLiteral("INSERT INTO otp_codes (email, code_hash, expires_ms, attempts) VALUES (?, ?, ?, 0) "
-                             "ON CONFLICT(email) DO UPDATE SET code_hash = excluded.code_hash, "
+    m_db.exec(QStringLiteral("INSERT INTO otp_codes (email, purpose, code_hash, expires_ms, attempts) VALUES (?, ?, ?, ?, 0) "
+                             "ON CONFLICT(email, purpose) DO UPDATE SET code_hash = excluded.code_hash, "
                              "expires_ms = excluded.expires_ms, attempts = 0"),
-              {email, codeHash(email, code), now + m_config.otpLifetimeMs});
+              {email, purposeKey(purpose), codeHash(email, purpose, code), now + m_config.otpLifetimeMs});
     tx.commit();
-    if (m_config.devMode)
+    if (m_config.devMode) {
+        if (m_lastCodes.size() >= m_config.rateLimiterKeys)
+            m_lastCodes.clear();
         m_lastCodes.insert(email, code);
-    qInfo().noquote() << QStringLiteral("[Service] %1 code for %2: %3").arg(purpose, email, code);
+    }
+    ServiceLog::info(QStringLiteral("%1 code for %2: %3"),
+                     purpose == CodePurpose::SignIn ? QStringLiteral("sign-in") : QStringLiteral("account import"), email,
+                     code);
 }
 
-void AuthService::consumeCode(const QString &rawEmail, const QString &code)
+void AuthService::consumeCode(const QString &rawEmail, CodePurpose purpose, const QString &code)
 {
     const QString email = normaliseEmail(rawEmail);
+    const QString key = purposeKey(purpose);
     const qint64 now = Wire::nowMs();
     Database::Transaction tx(m_db);
-    const auto row = m_db.row(QStringLiteral("SELECT code_hash, expires_ms, attempts FROM otp_codes WHERE email = ?"),
-                              {email});
+    const auto row = m_db.row(QStringLiteral("SELECT code_hash, expires_ms, attempts FROM otp_codes "
+                                             "WHERE email = ? AND purpose = ?"),
+                              {email, key});
     if (!row || row->value("expires_ms").toLongLong() <= now) {
         tx.commit();
         throw HttpError(401, QStringLiteral("the code is wrong or has expired"));
     }
     if (row->value("attempts").toInt() >= m_config.otpMaxAttempts) {
-        m_db.exec(QStringLiteral("DELETE FROM otp_codes WHERE email = ?"), {email});
+        m_db.exec(QStringLiteral("DELETE FROM otp_codes WHERE email = ? AND purpose = ?"), {email, key});
         tx.commit();
         throw HttpError(429, QStringLiteral("too many wrong codes; request a new one"));
     }
     if (!Wire::constantTimeEquals(row->value("code_hash").toString().toLatin1(),
-                                  codeHash(email, code.trimmed()).toLatin1())) {
-        m_db.exec(QStringLiteral("UPDATE otp_codes SET attempts = attempts + 1 WHERE email = ?"), {email});
+                                  codeHash(email, purpose, code.trimmed()).toLatin1())) {
+        m_db.exec(QStringLiteral("UPDATE otp_codes SET attempts = attempts + 1 WHERE email = ? AND purpose = ?"),
+                  {email, key});
         tx.commit();
         throw HttpError(401, QStringLiteral("the code is wrong or has expired"));
     }
-    m_db.exec(QStringLiteral("DELETE FROM otp_codes WHERE email = ?"), {email});
+    m_db.exec(QStringLiteral("DELETE FROM otp_codes WHERE email = ? AND purpose = ?"), {email, key});
     tx.commit();
     m_lastCodes.remove(email);
 }
@@ -90,7 +105,7 @@ AuthService::SignIn AuthService::verify(const QString &rawEmail, const QString &
 {
     const QString email = normaliseEmail(rawEmail);
     // The code check commits on its own, so a wrong try is counted.
-    consumeCode(email, code);
+    consumeCode(email, CodePurpose::SignIn, code);
     Database::Transaction tx(m_db);
 
     const QString now = Wire::isoNow();
@@ -120,7 +135,7 @@ AuthService::SignIn AuthService::verify(const QString &rawEmail, const QString &
                                          {djId, tokenHash(refresh), nowMs, nowMs + m_config.refreshTokenLifetimeMs});
     const QString access = issueAccessToken(djId, refreshId);
     tx.commit();
-    qInfo().noquote() << QStringLiteral("[Service] %1 signed in").arg(email);
+    ServiceLog::info(QStringLiteral("%1 signed in"), email);
     return {uuid, access, refresh};
 }
 

@@ -33,10 +33,15 @@ public:
     // Normalises the address (trimmed, lower case) or throws 400.
     static QString normaliseEmail(const QString &email);
 
+    // What a code was sent for; a code only serves its own purpose. Sign-in
+    // codes also confirm a restore of the DJ's own backup.
+    enum class CodePurpose { SignIn, AccountImport };
+
     // Makes and logs a fresh code; throws 429 when the address asks too often.
-    void sendCode(const QString &email, const QString &purpose);
-    // Checks and consumes a code; throws 401 (wrong or expired) or 429 (too many tries).
-    void consumeCode(const QString &email, const QString &code);
+    void sendCode(const QString &email, CodePurpose purpose);
+    // Checks and consumes a code; throws 401 (wrong, expired or sent for
+    // another purpose) or 429 (too many tries).
+    void consumeCode(const QString &email, CodePurpose purpose, const QString &code);
     SignIn verify(const QString &email, const QString &code);
     QString refresh(const QString &refreshToken);
     void logout(const QString &refreshToken);
@@ -48,6 +53,9 @@ public:
 
     // The last code sent to an address; only the dev route reads it.
     QString lastCode(const QString &email) const { return m_lastCodes.value(email); }
+
+    // Addresses the code-sending limiter currently keeps.
+    int sendLimiterKeys() const { return m_sendLimiter.keyCount(); }
 
 private:
     QString issueAccessToken(qint64 djId, qint64 refreshId);

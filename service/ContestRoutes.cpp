@@ -4,6 +4,7 @@
 #include "JsonInput.h"
 #include "Router.h"
 #include "ServiceContext.h"
+#include "ServiceLog.h"
 #include "Wire.h"
 
 #include <QDebug>
@@ -72,7 +73,7 @@ void ContestRoutes::registerRoutes(Router &router)
     router.add("DELETE", "/api/dj/contests/{}/history/{}", bind(&ContestRoutes::deleteHistory));
     router.add("PATCH", "/api/dj/contests/{}/design", bind(&ContestRoutes::design));
     router.add("PATCH", "/api/dj/contests/{}/meta", bind(&ContestRoutes::meta));
-    router.add("GET", "/verify/{}", bind(&ContestRoutes::verify));
+    router.addOpen("GET", "/verify/{}", bind(&ContestRoutes::verify));
 }
 
 QSqlRecord ContestRoutes::ownedContest(qint64 djId, const QString &id)
@@ -248,7 +249,7 @@ HttpResponse ContestRoutes::crown(const QSqlRecord &c, const QSqlRecord &entry, 
     const QString eventId = c.value("event_id").toString();
     m_ctx.live.emitToDj(eventId, QStringLiteral("contest-winner"), QJsonObject{{"contestId", contestId}, {"winner", winner}});
     m_ctx.live.emitToGuests(eventId, QStringLiteral("contest-updated"));
-    qInfo().noquote() << QStringLiteral("[Service] contest %1 has a winner").arg(contestId);
+    ServiceLog::info(QStringLiteral("contest %1 has a winner"), contestId);
     return HttpResponse::json({{"winner", winner}});
 }
 

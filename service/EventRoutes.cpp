@@ -5,6 +5,7 @@
 #include "Multipart.h"
 #include "Router.h"
 #include "ServiceContext.h"
+#include "ServiceLog.h"
 #include "Wire.h"
 
 #include <QDebug>
@@ -113,7 +114,7 @@ QJsonValue checkPreference(const QString &key, const QJsonValue &value)
 
 EventRoutes::EventRoutes(ServiceContext &context)
     : m_ctx(context)
-    , m_pinLimiter(context.config.pinFailuresPerWindow, context.config.pinWindowMs)
+    , m_pinLimiter(context.config.pinFailuresPerWindow, context.config.pinWindowMs, context.config.rateLimiterKeys)
 {
 }
 
@@ -122,20 +123,22 @@ void EventRoutes::registerRoutes(Router &router)
     auto bind = [this](HttpResponse (EventRoutes::*method)(HttpRequest &)) {
         return [this, method](HttpRequest &r) { return (this->*method)(r); };
     };
-    router.add("GET", "/api/health", [](HttpRequest &) { return HttpResponse::json({{"status", "ok"}}); });
-    router.add("POST", "/api/events", bind(&EventRoutes::createEvent));
-    router.add("POST", "/api/events/{}/dj-auth", bind(&EventRoutes::djAuth));
-    router.add("GET", "/api/events/{}", bind(&EventRoutes::getEvent));
-    router.add("GET", "/api/events/{}/tracks", bind(&EventRoutes::getTracks));
-    router.add("GET", "/api/events/{}/requests", bind(&EventRoutes::getRequests));
+    router.addOpen("GET", "/api/health", [](HttpRequest &) { return HttpResponse::json({{"status", "ok"}}); });
+    router.addOpen("POST", "/api/events", bind(&EventRoutes::createEvent));
+    router.addOpen("POST", "/api/events/{}/dj-auth", bind(&EventRoutes::djAuth));
+    router.addOpen("GET", "/api/events/{}", bind(&EventRoutes::getEvent));
+    router.addOpen("GET", "/api/events/{}/tracks", bind(&EventRoutes::getTracks));
+    router.addOpen("GET", "/api/events/{}/requests", bind(&EventRoutes::getRequests));
+    // The full message list names every guest's session and device: it is the owner's only.
     router.add("GET", "/api/events/{}/messages", [this](HttpRequest &r) {
-        const QString id = m_ctx.event(r.param(0)).value("id").toString();
-        return HttpResponse::content(m_ctx.messageList(id), "application/json");
+        const DjIdentity dj = m_ctx.requireDj(r);
+        const QString id = m_ctx.ownedEvent(dj, r.param(0)).value("id").toString();
+        return HttpResponse::content(m_ctx.messageList(id, true), "application/json");
     });
-    router.add("GET", "/api/events/{}/stats", [this](HttpRequest &r) {
+    router.addOpen("GET", "/api/events/{}/stats", [this](HttpRequest &r) {
         return HttpResponse::json(m_ctx.stats(m_ctx.event(r.param(0)).value("id").toString()));
     });
-    router.add("GET", "/api/events/{}/preferences", [this](HttpRequest &r) {
+    router.addOpen("GET", "/api/events/{}/preferences", [this](HttpRequest &r) {
         return HttpResponse::json({{"preferences", m_ctx.preferences(m_ctx.event(r.param(0)))}});
     });
     router.add("PATCH", "/api/events/{}/active", bind(&EventRoutes::setActive));
@@ -148,8 +151,8 @@ void EventRoutes::registerRoutes(Router &router)
     router.add("POST", "/api/events/{}/ads/active", bind(&EventRoutes::showAd));
     router.add("DELETE", "/api/events/{}/ads/active", bind(&EventRoutes::hideAd));
     router.add("PATCH", "/api/events/{}/preferences", bind(&EventRoutes::updatePreferences));
-    router.add("POST", "/api/events/{}/upload", bind(&EventRoutes::uploadImage));
-    router.add("GET", "/uploads/{}", bind(&EventRoutes::getUpload));
+    router.add("POST", "/api/events/{}/upload", bind(&EventRoutes::uploadImage), 10LL * 1024 * 1024);
+    router.addOpen("GET", "/uploads/{}", bind(&EventRoutes::getUpload));
     router.add("GET", "/api/dj/events", bind(&EventRoutes::djEvents));
     router.add("GET", "/api/dj/stats", bind(&EventRoutes::djStats));
     router.add("GET", "/api/dj/profile", bind(&EventRoutes::djProfile));
@@ -183,7 +186,7 @@ HttpResponse EventRoutes::createEvent(HttpRequest &request)
                                    "dj_id = COALESCE(dj_id, ?) WHERE id = ?"),
                     {djName, eventName, pin, dj ? QVariant(dj->id) : QVariant(), id});
             tx.commit();
-            qInfo().noquote() << QStringLiteral("[Service] event %1 re-created").arg(id);
+            ServiceLog::info(QStringLiteral("event %1 re-created"), id);
             return HttpResponse::json({{"id", id}, {"djName", djName}, {"eventName", eventName}});
         }
     } else {
@@ -193,7 +196,7 @@ HttpResponse EventRoutes::createEvent(HttpRequest &request)
                            "VALUES (?, ?, ?, ?, ?, 1, ?)"),
             {id, dj ? QVariant(dj->id) : QVariant(), djName, eventName, pin, Wire::isoNow()});
     tx.commit();
-    qInfo().noquote() << QStringLiteral("[Service] event %1 created (%2)").arg(id, eventName);
+    ServiceLog::info(QStringLiteral("event %1 created (%2)"), id, eventName);
     return HttpResponse::json({{"id", id}, {"djName", djName}, {"eventName", eventName}}, 201);
 }
 
@@ -213,7 +216,7 @@ HttpResponse EventRoutes::djAuth(HttpRequest &request)
     const QString pin = in.string("pin", 64);
     if (!Wire::constantTimeEquals(event.value("dj_pin").toString().toUtf8(), pin.toUtf8())) {
         m_pinLimiter.record(key, now);
-        qInfo().noquote() << QStringLiteral("[Service] wrong PIN for event %1 from %2").arg(eventId, request.peer.toString());
+        ServiceLog::info(QStringLiteral("wrong PIN for event %1 from %2"), eventId, request.peer);
         return HttpResponse::json({{"success", false}, {"error", "wrong PIN"}}, 401);
     }
     m_pinLimiter.clear(key);
@@ -286,7 +289,7 @@ HttpResponse EventRoutes::setActive(HttpRequest &request)
     Database::Transaction tx(m_ctx.db);
     m_ctx.db.exec(QStringLiteral("UPDATE events SET is_active = ? WHERE id = ?"), {active ? 1 : 0, eventId});
     tx.commit();
-    qInfo().noquote() << QStringLiteral("[Service] event %1 is %2").arg(eventId, active ? "online" : "offline");
+    ServiceLog::info(QStringLiteral("event %1 is %2"), eventId, active ? "online" : "offline");
     m_ctx.live.emitToGuests(eventId, QStringLiteral("event-changed"));
     return HttpResponse::ok();
 }
@@ -343,14 +346,19 @@ HttpResponse EventRoutes::replyToMessage(HttpRequest &request)
     const qint64 messageId = ServiceContext::idParam(request, 1);
     const JsonInput in = JsonInput::parse(request.body);
     const QString content = in.string("content", 2000).trimmed();
-    const QString sessionId = in.string("sessionId", 128);
+    in.string("sessionId", 128); // sent by the app; the answered message names the session
     if (content.isEmpty())
         JsonInput::fail(QStringLiteral("\"content\" must not be empty"));
 
     Database::Transaction tx(m_ctx.db);
-    if (m_ctx.db.changes(QStringLiteral("UPDATE messages SET is_read = 1 WHERE id = ? AND event_id = ?"),
-                         {messageId, eventId}) == 0)
+    // The reply goes to the guest who wrote the message, whatever session
+    // text came with it (the DJ's live list may carry aliases).
+    const auto answered = m_ctx.db.row(QStringLiteral("SELECT session_id FROM messages WHERE id = ? AND event_id = ?"),
+                                       {messageId, eventId});
+    if (!answered)
         throw HttpError(404, QStringLiteral("message not found"));
+    const QString sessionId = answered->value(0).toString();
+    m_ctx.db.exec(QStringLiteral("UPDATE messages SET is_read = 1 WHERE id = ?"), {messageId});
     const QString now = Wire::isoNow();
     m_ctx.db.exec(QStringLiteral("INSERT INTO messages (event_id, content, is_read, created_at, guest_name, session_id, "
                                  "device_id, is_dj_reply, message_type, created_ms) VALUES (?, ?, 1, ?, ?, ?, '', 1, "
@@ -402,7 +410,7 @@ HttpResponse EventRoutes::broadcast(HttpRequest &request)
     if (adHtml)
         payload.insert("adHtml", *adHtml);
     m_ctx.live.emitToGuests(eventId, QStringLiteral("broadcast"), payload);
-    qInfo().noquote() << QStringLiteral("[Service] broadcast to event %1").arg(eventId);
+    ServiceLog::info(QStringLiteral("broadcast to event %1"), eventId);
     return HttpResponse::ok();
 }
 
@@ -451,7 +459,7 @@ HttpResponse EventRoutes::updatePreferences(HttpRequest &request)
             JsonInput::fail(QStringLiteral("\"djPin\" must not be empty"));
         m_ctx.db.exec(QStringLiteral("UPDATE events SET dj_pin = ? WHERE id = ?"), {pin, eventId});
         tx.commit();
-        qInfo().noquote() << QStringLiteral("[Service] PIN of event %1 changed").arg(eventId);
+        ServiceLog::info(QStringLiteral("PIN of event %1 changed"), eventId);
         return HttpResponse::ok();
     }
 

@@ -4,6 +4,7 @@
 #include "JsonInput.h"
 #include "Router.h"
 #include "ServiceContext.h"
+#include "ServiceLog.h"
 #include "Wire.h"
 
 #include <QDebug>
@@ -48,19 +49,19 @@ void GuestRoutes::registerRoutes(Router &router)
     auto bind = [this](HttpResponse (GuestRoutes::*method)(HttpRequest &)) {
         return [this, method](HttpRequest &r) { return (this->*method)(r); };
     };
-    router.add("GET", "/guest/app.js", [](HttpRequest &) {
+    router.addOpen("GET", "/guest/app.js", [](HttpRequest &) {
         return resource(QStringLiteral(":/service/guest.js"), "text/javascript; charset=utf-8");
     });
-    router.add("GET", "/guest/style.css", [](HttpRequest &) {
+    router.addOpen("GET", "/guest/style.css", [](HttpRequest &) {
         return resource(QStringLiteral(":/service/guest.css"), "text/css; charset=utf-8");
     });
-    router.add("GET", "/{}", bind(&GuestRoutes::page));
-    router.add("GET", "/api/guest/events/{}", bind(&GuestRoutes::overview));
-    router.add("POST", "/api/guest/events/{}/requests", bind(&GuestRoutes::postRequest));
-    router.add("POST", "/api/guest/events/{}/requests/{}/vote", bind(&GuestRoutes::vote));
-    router.add("POST", "/api/guest/events/{}/messages", bind(&GuestRoutes::postMessage));
-    router.add("GET", "/api/guest/events/{}/conversation", bind(&GuestRoutes::conversation));
-    router.add("POST", "/api/guest/events/{}/contests/{}/enter", bind(&GuestRoutes::enterContest));
+    router.addOpen("GET", "/{}", bind(&GuestRoutes::page));
+    router.addOpen("GET", "/api/guest/events/{}", bind(&GuestRoutes::overview));
+    router.addOpen("POST", "/api/guest/events/{}/requests", bind(&GuestRoutes::postRequest));
+    router.addOpen("POST", "/api/guest/events/{}/requests/{}/vote", bind(&GuestRoutes::vote));
+    router.addOpen("POST", "/api/guest/events/{}/messages", bind(&GuestRoutes::postMessage));
+    router.addOpen("GET", "/api/guest/events/{}/conversation", bind(&GuestRoutes::conversation));
+    router.addOpen("POST", "/api/guest/events/{}/contests/{}/enter", bind(&GuestRoutes::enterContest));
 }
 
 HttpResponse GuestRoutes::page(HttpRequest &request)
@@ -142,7 +143,7 @@ void GuestRoutes::checkFlood(const Guest &guest, const QString &table, const QSt
                  QStringLiteral("A guest device sent too many %1 and is banned for %2 minutes.").arg(what).arg(minutes),
                  QStringLiteral("warning"));
     tx.commit();
-    qInfo().noquote() << QStringLiteral("[Service] guest device banned automatically at event %1").arg(guest.eventId);
+    ServiceLog::info(QStringLiteral("guest device banned automatically at event %1"), guest.eventId);
     throw HttpError(403, QStringLiteral("too many %1; please wait %2 minutes").arg(what).arg(minutes));
 }
 
@@ -257,7 +258,7 @@ HttpResponse GuestRoutes::postRequest(HttpRequest &request)
                       {track->value("id").toLongLong()});
     seen(guest);
     tx.commit();
-    qInfo().noquote() << QStringLiteral("[Service] new request %1 at event %2").arg(id).arg(guest.eventId);
+    ServiceLog::info(QStringLiteral("new request %1 at event %2"), id, guest.eventId);
     m_ctx.publishRequests(guest.eventId, true);
     return HttpResponse::json({{"request", QJsonObject{{"id", id}, {"title", title}, {"artist", artist}}}}, 201);
 }
@@ -326,7 +327,7 @@ HttpResponse GuestRoutes::postMessage(HttpRequest &request)
         {guest.eventId, content, createdAt, guest.name, guest.sessionId, guest.deviceId, now});
     seen(guest);
     tx.commit();
-    qInfo().noquote() << QStringLiteral("[Service] new message %1 at event %2").arg(id).arg(guest.eventId);
+    ServiceLog::info(QStringLiteral("new message %1 at event %2"), id, guest.eventId);
     m_ctx.publishMessages(guest.eventId);
     return HttpResponse::json({{"message", QJsonObject{{"id", id}, {"content", content}, {"created_at", createdAt}}}}, 201);
 }

@@ -1,5 +1,7 @@
 #include "HttpConnection.h"
 
+#include "ConnectionLimits.h"
+
 #include <QUrl>
 
 namespace {
@@ -45,21 +47,24 @@ bool isToken(const QByteArray &text)
 
 } // namespace
 
-HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, BodyLimit bodyLimit,
-                               UpgradeHandler upgrade, QObject *parent)
+HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, HeadCheck headCheck, UpgradeHandler upgrade,
+                               Options options, QObject *parent)
     : QObject(parent)
     , m_socket(socket)
     , m_handler(std::move(handler))
-    , m_bodyLimit(std::move(bodyLimit))
+    , m_headCheck(std::move(headCheck))
     , m_upgrade(std::move(upgrade))
+    , m_options(options)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] {
-        if (!m_inRequest)
-            finish(); // idle keep-alive connection
+        if (m_state == State::Closing || !m_inRequest)
+            finish(); // a reply the client does not take, or an idle keep-alive connection
         else
             failAndClose(408, QStringLiteral("request took too long"));
     });
+    // Qt stops reading from the network while this buffer is full.
+    socket->setReadBufferSize(kReadBufferBytes);
     attach();
     m_request.peer = socket->peerAddress();
     m_timer.start(kIdleTimeoutMs);
@@ -69,6 +74,7 @@ HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, BodyLimit bo
 
 HttpConnection::~HttpConnection()
 {
+    releaseBody();
     if (m_socket) {
         m_socket->disconnect(this);
         if (!m_finished) {
@@ -78,9 +84,15 @@ HttpConnection::~HttpConnection()
     }
 }
 
+qint64 HttpConnection::pendingOutput() const
+{
+    return m_socket ? m_socket->bytesToWrite() : 0;
+}
+
 void HttpConnection::attach()
 {
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::onBytesWritten);
     connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::finish);
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
         if (m_socket && m_socket->state() != QAbstractSocket::ConnectedState)
@@ -90,7 +102,7 @@ void HttpConnection::attach()
 
 void HttpConnection::onReadyRead()
 {
-    if (m_state == State::Closing || !m_socket)
+    if (m_state == State::Closing || !m_socket || m_paused)
         return;
     if (m_state == State::Head && !m_inRequest) {
         m_inRequest = true;
@@ -99,12 +111,36 @@ void HttpConnection::onReadyRead()
     processBuffered();
 }
 
+void HttpConnection::onBytesWritten()
+{
+    if (!m_paused || !m_socket || m_socket->bytesToWrite() > m_options.maxPendingOutput / 2)
+        return;
+    m_paused = false;
+    processBuffered();
+}
+
 void HttpConnection::processBuffered()
 {
     while (m_socket && m_state != State::Closing) {
         if (m_state == State::Head) {
+            // Back-pressure: the next request waits until the client takes
+            // its replies; unread requests stay in the bounded read buffer.
+            if (m_socket->bytesToWrite() > m_options.maxPendingOutput) {
+                m_paused = true;
+                return;
+            }
             if (!readHead())
                 return;
+            continue;
+        }
+        if (m_state == State::Discard) {
+            const qint64 skipped = m_socket->skip(m_discard);
+            if (skipped <= 0)
+                return;
+            m_discard -= skipped;
+            if (m_discard > 0)
+                return;
+            nextRequest();
             continue;
         }
         // Body
@@ -142,13 +178,13 @@ bool HttpConnection::readHead()
     const QByteArray requestLine = lines.value(0).trimmed();
     const QList<QByteArray> parts = requestLine.split(' ');
     if (parts.size() != 3 || !isToken(parts.at(0)) || !parts.at(1).startsWith('/')) {
-        m_socket->read(end + 4);
+        m_socket->skip(end + 4);
         failAndClose(400, QStringLiteral("malformed request line"));
         return false;
     }
     const QByteArray version = parts.at(2);
     if (version != "HTTP/1.1" && version != "HTTP/1.0") {
-        m_socket->read(end + 4);
+        m_socket->skip(end + 4);
         failAndClose(505, QStringLiteral("only HTTP/1.1 is spoken here"));
         return false;
     }
@@ -179,7 +215,7 @@ bool HttpConnection::readHead()
         request.headers.append({line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
     }
     if (bad) {
-        m_socket->read(end + 4);
+        m_socket->skip(end + 4);
         failAndClose(400, QStringLiteral("malformed request headers"));
         return false;
     }
@@ -191,6 +227,7 @@ bool HttpConnection::readHead()
         // Let go of the socket first: the WebSocket side starts reading it at once.
         QTcpSocket *socket = m_socket;
         socket->disconnect(this);
+        socket->setReadBufferSize(0); // the WebSocket reader drains it frame by frame
         if (m_upgrade && m_upgrade(socket, request)) {
             m_finished = true;
             m_socket = nullptr;
@@ -199,36 +236,59 @@ bool HttpConnection::readHead()
             deleteLater();
             return false;
         }
+        socket->setReadBufferSize(kReadBufferBytes);
         attach();
-        m_socket->read(end + 4);
+        m_socket->skip(end + 4);
         failAndClose(400, QStringLiteral("unsupported upgrade request"));
         return false;
     }
 
-    m_socket->read(end + 4); // consume the head
+    m_socket->skip(end + 4); // consume the head
 
     if (request.hasHeader("transfer-encoding")) {
         failAndClose(501, QStringLiteral("chunked bodies are not supported; send Content-Length"));
         return false;
     }
+    // One length only: a second, different one would let the rest of the
+    // body be read as another request.
+    QByteArray lengthText;
+    for (const auto &h : request.headers) {
+        if (h.first != "content-length")
+            continue;
+        if (!lengthText.isNull() && h.second != lengthText) {
+            failAndClose(400, QStringLiteral("conflicting Content-Length headers"));
+            return false;
+        }
+        lengthText = h.second;
+    }
     qint64 length = 0;
-    if (request.hasHeader("content-length")) {
-        bool ok = false;
-        const QByteArray text = request.header("content-length");
-        length = text.toLongLong(&ok);
-        for (char c : text)
+    if (!lengthText.isNull()) {
+        bool ok = !lengthText.isEmpty() && lengthText.size() <= 18;
+        for (char c : lengthText)
             ok = ok && c >= '0' && c <= '9';
+        length = ok ? lengthText.toLongLong(&ok) : -1;
         if (!ok || length < 0) {
             failAndClose(400, QStringLiteral("invalid Content-Length"));
             return false;
         }
     }
-    const qint64 limit = m_bodyLimit ? m_bodyLimit(request.method, request.path) : 1024 * 1024;
-    if (length > limit) {
-        failAndClose(413, QStringLiteral("request body larger than %1 bytes").arg(limit));
-        return false;
+    const bool expectContinue = request.header("expect").toLower() == "100-continue";
+    if (m_headCheck) {
+        if (const std::optional<HttpResponse> refusal = m_headCheck(request, length)) {
+            refuse(*refusal, length, expectContinue);
+            return m_state != State::Closing;
+        }
     }
-    if (length > 0 && request.header("expect").toLower() == "100-continue")
+    if (length > 0 && m_options.bodyBudget) {
+        if (!m_options.bodyBudget->tryReserve(length)) {
+            HttpResponse busy = HttpResponse::error(503, QStringLiteral("the service is receiving too much at once; try again shortly"));
+            busy.addHeader("Retry-After", "5");
+            refuse(busy, length, expectContinue);
+            return m_state != State::Closing;
+        }
+        m_reserved = length;
+    }
+    if (length > 0 && expectContinue)
         m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
 
     m_request = std::move(request);
@@ -236,6 +296,25 @@ bool HttpConnection::readHead()
     m_contentLength = length;
     m_state = State::Body;
     return true;
+}
+
+// Answers a request refused from its head. Its body is dropped unread when
+// the connection can go on; a client waiting for "100 Continue" never sends
+// it, and bodies too large to skip close the connection.
+void HttpConnection::refuse(const HttpResponse &response, qint64 contentLength, bool expectContinue)
+{
+    if (response.status == 413 || contentLength > kMaxDiscardBytes || (expectContinue && contentLength > 0)
+        || !m_keepAlive) {
+        closeAfter(response);
+        return;
+    }
+    writeResponse(response, true);
+    if (contentLength > 0) {
+        m_discard = contentLength;
+        m_state = State::Discard;
+        return;
+    }
+    nextRequest();
 }
 
 void HttpConnection::dispatch()
@@ -246,6 +325,7 @@ void HttpConnection::dispatch()
     } catch (...) {
         response = HttpResponse::error(500, QStringLiteral("internal error"));
     }
+    releaseBody();
     const bool keepAlive = m_keepAlive;
     writeResponse(response, keepAlive);
     const QHostAddress peer = m_request.peer;
@@ -254,12 +334,26 @@ void HttpConnection::dispatch()
     m_contentLength = 0;
     if (!keepAlive) {
         m_state = State::Closing;
+        m_timer.start(kLingerMs);
         m_socket->disconnectFromHost();
         return;
     }
+    nextRequest();
+}
+
+void HttpConnection::nextRequest()
+{
     m_state = State::Head;
+    m_discard = 0;
     m_inRequest = m_socket->bytesAvailable() > 0;
     m_timer.start(m_inRequest ? kRequestTimeoutMs : kIdleTimeoutMs);
+}
+
+void HttpConnection::releaseBody()
+{
+    if (m_reserved > 0 && m_options.bodyBudget)
+        m_options.bodyBudget->release(m_reserved);
+    m_reserved = 0;
 }
 
 void HttpConnection::writeResponse(const HttpResponse &response, bool keepAlive)
@@ -283,11 +377,17 @@ void HttpConnection::writeResponse(const HttpResponse &response, bool keepAlive)
 
 void HttpConnection::failAndClose(int status, const QString &message)
 {
+    closeAfter(HttpResponse::error(status, message));
+}
+
+void HttpConnection::closeAfter(const HttpResponse &response)
+{
     if (!m_socket || m_state == State::Closing)
         return;
-    writeResponse(HttpResponse::error(status, message), false);
+    releaseBody();
+    writeResponse(response, false);
     m_state = State::Closing;
-    m_timer.stop();
+    m_timer.start(kLingerMs);
     m_socket->disconnectFromHost();
 }
 
@@ -297,6 +397,7 @@ void HttpConnection::finish()
         return;
     m_finished = true;
     m_timer.stop();
+    releaseBody();
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();

@@ -9,53 +9,89 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
+
+class BodyBudget;
 
 // One client connection speaking HTTP/1.1 with keep-alive. Bodies need a
-// Content-Length and are capped per route; a WebSocket upgrade is handed
-// over untouched (the handshake bytes stay in the socket).
+// Content-Length; a WebSocket upgrade is handed over untouched (the
+// handshake bytes stay in the socket).
+//
+// Hostile clients are expected: whether a request may go on (its route,
+// its token, its body size) is decided from the head before any body byte
+// is read, a body reserves its size from a budget shared by all
+// connections, and the connection stops reading while its unsent replies
+// exceed a cap, so a client that sends but never reads holds little.
 class HttpConnection : public QObject
 {
     Q_OBJECT
 
 public:
     using Handler = std::function<HttpResponse(HttpRequest &)>;
-    using BodyLimit = std::function<qint64(const QByteArray &method, const QString &path)>;
+    // A reply refuses the request from its head alone; nullopt lets it go on.
+    using HeadCheck = std::function<std::optional<HttpResponse>(HttpRequest &, qint64 contentLength)>;
     // Returns true when it took the socket; false lets the connection answer 400.
     using UpgradeHandler = std::function<bool(QTcpSocket *, const HttpRequest &)>;
 
+    struct Options
+    {
+        BodyBudget *bodyBudget = nullptr;
+        qint64 maxPendingOutput = 1024 * 1024;
+    };
+
     static constexpr qint64 kMaxHeadBytes = 16 * 1024;
     static constexpr int kMaxHeaders = 100;
+    static constexpr qint64 kReadBufferBytes = 256 * 1024;
+    // A refused body up to this size is read and dropped so the connection
+    // stays usable; larger ones close it.
+    static constexpr qint64 kMaxDiscardBytes = 64LL * 1024 * 1024;
     static constexpr int kIdleTimeoutMs = 60'000;
     static constexpr int kRequestTimeoutMs = 60'000;
+    // How long a closing connection may take to hand over its last reply.
+    static constexpr int kLingerMs = 10'000;
 
-    HttpConnection(QTcpSocket *socket, Handler handler, BodyLimit bodyLimit,
-                   UpgradeHandler upgrade, QObject *parent = nullptr);
+    HttpConnection(QTcpSocket *socket, Handler handler, HeadCheck headCheck, UpgradeHandler upgrade, Options options,
+                   QObject *parent = nullptr);
     ~HttpConnection() override;
+
+    // Reply bytes written but not yet taken by the client.
+    qint64 pendingOutput() const;
+    // Whether reading is stopped until the client takes its replies.
+    bool isPaused() const { return m_paused; }
 
 signals:
     void closed();
 
 private:
-    enum class State { Head, Body, Closing };
+    enum class State { Head, Body, Discard, Closing };
 
     void attach();
     void onReadyRead();
+    void onBytesWritten();
     void processBuffered();
     bool readHead();
+    void refuse(const HttpResponse &response, qint64 contentLength, bool expectContinue);
     void dispatch();
+    void nextRequest();
+    void releaseBody();
     void writeResponse(const HttpResponse &response, bool keepAlive);
     void failAndClose(int status, const QString &message);
+    void closeAfter(const HttpResponse &response);
     void finish();
 
     QPointer<QTcpSocket> m_socket;
     Handler m_handler;
-    BodyLimit m_bodyLimit;
+    HeadCheck m_headCheck;
     UpgradeHandler m_upgrade;
+    Options m_options;
     QTimer m_timer;
     State m_state = State::Head;
     HttpRequest m_request;
     qint64 m_contentLength = 0;
+    qint64 m_reserved = 0;
+    qint64 m_discard = 0;
     bool m_keepAlive = true;
     bool m_finished = false;
     bool m_inRequest = false;
+    bool m_paused = false;
 };

@@ -5,6 +5,61 @@
 
 #include <cmath>
 
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The UTF-16 unit of a four-digit backslash-u escape starting at i, or -1.
+int escapedUnit(const QByteArray &text, qsizetype i)
+{
+    if (i + 6 > text.size() || text.at(i) != '\\' || text.at(i + 1) != 'u')
+        return -1;
+    int unit = 0;
+    for (qsizetype k = i + 2; k < i + 6; ++k) {
+        const int digit = hexValue(text.at(k));
+        if (digit < 0)
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+// A surrogate escape must be half of a pair; the JSON reader would
+// otherwise store a changed text (it swallows what follows a lone half).
+bool hasLoneSurrogate(const QByteArray &text)
+{
+    qsizetype i = 0;
+    while ((i = text.indexOf('\\', i)) >= 0) {
+        const int unit = escapedUnit(text, i);
+        if (unit < 0) {
+            i += 2; // another escape, e.g. "\\" or "\n"
+            continue;
+        }
+        if (unit >= 0xDC00 && unit <= 0xDFFF)
+            return true;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            const int low = escapedUnit(text, i + 6);
+            if (low < 0xDC00 || low > 0xDFFF)
+                return true;
+            i += 12;
+            continue;
+        }
+        i += 6;
+    }
+    return false;
+}
+
+} // namespace
+
 JsonInput JsonInput::parse(const QByteArray &body, bool emptyIsObject)
 {
     if (body.trimmed().isEmpty()) {
@@ -12,6 +67,10 @@ JsonInput JsonInput::parse(const QByteArray &body, bool emptyIsObject)
             return JsonInput(QJsonObject{});
         fail(QStringLiteral("request body must be a JSON object"));
     }
+    if (!body.isValidUtf8())
+        fail(QStringLiteral("request body is not valid UTF-8"));
+    if (hasLoneSurrogate(body))
+        fail(QStringLiteral("request body holds a lone UTF-16 surrogate escape"));
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)

@@ -4,6 +4,7 @@
 #include "JsonInput.h"
 #include "Router.h"
 #include "ServiceContext.h"
+#include "ServiceLog.h"
 #include "Wire.h"
 
 #include <QDebug>
@@ -104,7 +105,7 @@ void LibraryRoutes::registerRoutes(Router &router)
     router.add("GET", "/api/libraries/{}/tracks", bind(&LibraryRoutes::libraryTracks));
     router.add("PATCH", "/api/libraries/{}", bind(&LibraryRoutes::renameLibrary));
     router.add("DELETE", "/api/libraries/{}", bind(&LibraryRoutes::deleteLibrary));
-    router.add("POST", "/api/events/{}/tracks", bind(&LibraryRoutes::importTracks));
+    router.add("POST", "/api/events/{}/tracks", bind(&LibraryRoutes::importTracks), 64LL * 1024 * 1024);
     router.add("DELETE", "/api/events/{}/tracks", bind(&LibraryRoutes::deleteTracks));
     router.add("PATCH", "/api/events/{}/tracks/{}", bind(&LibraryRoutes::hideTrack));
     router.add("POST", "/api/playlists", bind(&LibraryRoutes::createPlaylist));
@@ -161,7 +162,7 @@ HttpResponse LibraryRoutes::deleteLibrary(HttpRequest &request)
     Database::Transaction tx(m_ctx.db);
     m_ctx.db.exec(QStringLiteral("DELETE FROM libraries WHERE id = ?"), {id});
     tx.commit();
-    qInfo().noquote() << QStringLiteral("[Service] library %1 deleted").arg(id);
+    ServiceLog::info(QStringLiteral("library %1 deleted"), id);
     return HttpResponse::ok();
 }
 
@@ -243,7 +244,7 @@ HttpResponse LibraryRoutes::importTracks(HttpRequest &request)
         fillPlaylist(playlistId, ids);
     }
     tx.commit();
-    qInfo().noquote() << QStringLiteral("[Service] %1 tracks imported into library %2").arg(tracks.size()).arg(libraryId);
+    ServiceLog::info(QStringLiteral("%1 tracks imported into library %2"), tracks.size(), libraryId);
     return HttpResponse::json({{"imported", tracks.size()}, {"library_id", libraryId}});
 }
 

@@ -1,6 +1,7 @@
 #include "LiveChannel.h"
 
 #include "HttpRequest.h"
+#include "ServiceLog.h"
 #include "Wire.h"
 
 #include <QDebug>
@@ -20,6 +21,13 @@ bool validId(const QString &text, int maxLength)
 {
     static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_.:-]+$"));
     return !text.isEmpty() && text.size() <= maxLength && shape.match(text).hasMatch();
+}
+
+// A namespace name short and plain enough to be named in a connect error.
+bool plainNamespace(const QString &nsp)
+{
+    static const QRegularExpression shape(QStringLiteral("^/[A-Za-z0-9_.-]{1,64}$"));
+    return shape.match(nsp).hasMatch();
 }
 
 } // namespace
@@ -45,8 +53,8 @@ bool LiveChannel::accept(QTcpSocket *socket, const HttpRequest &request)
     if (request.queryValue(QStringLiteral("EIO")) != QLatin1String("4")
         || request.queryValue(QStringLiteral("transport")) != QLatin1String("websocket"))
         return false;
-    if (m_clients.size() >= m_config.maxConnections)
-        return false;
+    // The socket keeps the connection slot the service gave it, through the
+    // handshake and after; the service's caps apply here too.
     m_server->handleConnection(socket);
     return true;
 }
@@ -67,7 +75,16 @@ void LiveChannel::onNewConnection()
         client.pingTimer->setInterval(m_config.pingIntervalMs);
         client.timeoutTimer->setSingleShot(true);
         client.timeoutTimer->setInterval(m_config.pingTimeoutMs);
+        client.joinTimer = new QTimer(socket);
+        client.joinTimer->setSingleShot(true);
+        client.joinTimer->setInterval(m_config.liveJoinTimeoutMs);
         QPointer<QWebSocket> guard(socket);
+        connect(client.joinTimer, &QTimer::timeout, this, [this, guard] {
+            if (guard) {
+                ServiceLog::info(QStringLiteral("live channel client joined no event in time; closing"));
+                drop(guard);
+            }
+        });
         connect(client.pingTimer, &QTimer::timeout, this, [this, guard] {
             if (!guard)
                 return;
@@ -80,13 +97,17 @@ void LiveChannel::onNewConnection()
         });
         connect(client.timeoutTimer, &QTimer::timeout, this, [this, guard] {
             if (guard) {
-                qInfo().noquote() << "[Service] live channel client stopped answering pings; closing";
+                ServiceLog::info(QStringLiteral("live channel client stopped answering pings; closing"));
                 drop(guard);
             }
         });
         connect(socket, &QWebSocket::textMessageReceived, this, [this, guard](const QString &frame) {
             if (guard)
                 onText(guard, frame);
+        });
+        connect(socket, &QWebSocket::bytesWritten, this, [this, guard] {
+            if (guard)
+                flushDeferred(guard);
         });
         connect(socket, &QWebSocket::disconnected, this, [this, guard] {
             if (guard)
@@ -103,13 +124,85 @@ void LiveChannel::onNewConnection()
         };
         send(socket, QStringLiteral("0") + QString::fromUtf8(QJsonDocument(open).toJson(QJsonDocument::Compact)));
         client.pingTimer->start();
+        client.joinTimer->start();
     }
 }
 
+// Control frames go out at once; a client whose unsent bytes pass twice the
+// cap (it sends but does not read) is closed.
 void LiveChannel::send(QWebSocket *socket, const QString &frame)
 {
-    if (socket && socket->state() == QAbstractSocket::ConnectedState)
-        socket->sendTextMessage(frame);
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (socket->bytesToWrite() > 2 * m_config.maxLivePendingOutput) {
+        dropLater(socket);
+        return;
+    }
+    socket->sendTextMessage(frame);
+}
+
+// Every pushed event is a complete state (a whole list, a count, the
+// playing track) or a hint to reload, so a client that is behind only needs
+// the latest of each: its unsent bytes stay near the cap however much is pushed.
+void LiveChannel::deliver(QWebSocket *socket, Client &client, const QString &name, const QString &frame)
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (client.deferredOrder.isEmpty() && socket->bytesToWrite() <= m_config.maxLivePendingOutput) {
+        send(socket, frame);
+        return;
+    }
+    if (client.deferred.contains(name)) {
+        client.deferredBytes -= client.deferred.value(name).size() * 2;
+        client.deferredOrder.removeOne(name);
+    }
+    client.deferred.insert(name, frame);
+    client.deferredOrder.append(name);
+    client.deferredBytes += frame.size() * 2;
+}
+
+void LiveChannel::flushDeferred(QWebSocket *socket)
+{
+    auto it = m_clients.find(socket);
+    if (it == m_clients.end())
+        return;
+    Client &client = it.value();
+    while (!client.deferredOrder.isEmpty() && socket->bytesToWrite() <= m_config.maxLivePendingOutput / 2) {
+        const QString name = client.deferredOrder.takeFirst();
+        const QString frame = client.deferred.take(name);
+        client.deferredBytes -= frame.size() * 2;
+        send(socket, frame);
+    }
+}
+
+// Closes a client later, never while a room is being walked.
+void LiveChannel::dropLater(QWebSocket *socket)
+{
+    QPointer<QWebSocket> guard(socket);
+    QMetaObject::invokeMethod(this, [this, guard] {
+        if (guard && m_clients.contains(guard.data())) {
+            ServiceLog::info(QStringLiteral("live channel client does not read its frames; closing"));
+            drop(guard);
+        }
+    }, Qt::QueuedConnection);
+}
+
+qint64 LiveChannel::pendingOutput() const
+{
+    qint64 total = 0;
+    for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it)
+        total += it.key()->bytesToWrite() + it->deferredBytes;
+    return total;
+}
+
+int LiveChannel::guestCount() const
+{
+    int count = 0;
+    for (const Client &c : m_clients) {
+        if (c.role == Role::Guest)
+            ++count;
+    }
+    return count;
 }
 
 QString LiveChannel::eventFrame(const QString &name, const QJsonValue &payload)
@@ -131,8 +224,9 @@ void LiveChannel::onText(QWebSocket *socket, const QString &frame)
         client.timeoutTimer->stop();
         return;
     }
-    if (type == QLatin1Char('2')) { // a client's own ping (probe) gets a pong
-        send(socket, QStringLiteral("3") + frame.mid(1));
+    if (type == QLatin1Char('2')) { // a client's own ping (probe) gets a pong; nothing else is echoed
+        if (frame == QLatin1String("2") || frame == QLatin1String("2probe"))
+            send(socket, QStringLiteral("3") + frame.mid(1));
         return;
     }
     if (type == QLatin1Char('1')) { // close
@@ -153,6 +247,11 @@ void LiveChannel::onText(QWebSocket *socket, const QString &frame)
     }
     if (packet == QLatin1Char('0')) { // connect
         if (nsp != QLatin1String("/")) {
+            // The error names the namespace only when it is short and plain.
+            if (!plainNamespace(nsp)) {
+                drop(socket);
+                return;
+            }
             send(socket, QStringLiteral("44%1,{\"message\":\"Invalid namespace\"}").arg(nsp));
             return;
         }
@@ -163,6 +262,7 @@ void LiveChannel::onText(QWebSocket *socket, const QString &frame)
     if (packet == QLatin1Char('1')) { // namespace disconnect
         leave(socket);
         client.namespaceOpen = false;
+        client.joinTimer->start();
         return;
     }
     if (packet != QLatin1Char('2') || !client.namespaceOpen || nsp != QLatin1String("/"))
@@ -183,8 +283,7 @@ void LiveChannel::onSocketEvent(QWebSocket *socket, Client &client, const QStrin
     const QString eventId = data.value(QStringLiteral("eventId")).toString();
     if (name == QLatin1String("join-dj") || name == QLatin1String("join-guest")) {
         if (!validId(eventId, 64) || (m_eventExists && !m_eventExists(eventId))) {
-            qInfo().noquote() << QStringLiteral("[Service] live channel join for unknown event %1 ignored")
-                                     .arg(eventId.left(64));
+            ServiceLog::info(QStringLiteral("live channel join for unknown event %1 ignored"), eventId.left(64));
             return;
         }
         const bool guest = name == QLatin1String("join-guest");
@@ -192,16 +291,26 @@ void LiveChannel::onSocketEvent(QWebSocket *socket, Client &client, const QStrin
         const QString sessionId = data.value(QStringLiteral("sessionId")).toString();
         if (guest && (!validId(deviceId, 128) || !validId(sessionId, 128)))
             return;
+        // Guests fill at most their share, so a DJ console always finds room.
+        if (guest && client.role != Role::Guest && guestCount() >= m_config.maxLiveGuests) {
+            ServiceLog::info(QStringLiteral("live channel is full of guests (%1); closing a new one"), m_config.maxLiveGuests);
+            drop(socket);
+            return;
+        }
+        const QString token = data.value(QStringLiteral("token")).toString();
+        const bool owner = !guest && !token.isEmpty() && m_verifyDj && m_verifyDj(eventId, token);
         leave(socket);
         client.role = guest ? Role::Guest : Role::Dj;
         client.eventId = eventId;
         client.deviceId = deviceId;
         client.sessionId = sessionId;
+        client.owner = owner;
         client.state = QStringLiteral("active");
+        client.joinTimer->stop();
         if (guest)
             emit guestsChanged(eventId);
         else
-            qInfo().noquote() << QStringLiteral("[Service] DJ console joined event %1").arg(eventId);
+            ServiceLog::info(QStringLiteral("DJ console joined event %1"), eventId);
         return;
     }
     if (name == QLatin1String("guest-state") && client.role == Role::Guest) {
@@ -253,9 +362,9 @@ void LiveChannel::closeAll()
 void LiveChannel::emitToDj(const QString &eventId, const QString &name, const QJsonValue &payload)
 {
     const QString frame = eventFrame(name, payload);
-    for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
+    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
         if (it->role == Role::Dj && it->eventId == eventId)
-            send(it.key(), frame);
+            deliver(it.key(), it.value(), name, frame);
     }
 }
 
@@ -265,18 +374,35 @@ void LiveChannel::emitRawToDj(const QString &eventId, const QString &name, const
     Wire::appendString(frame, name);
     frame.append(',').append(payloadJson).append(']');
     const QString text = QString::fromUtf8(frame);
-    for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
+    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
         if (it->role == Role::Dj && it->eventId == eventId)
-            send(it.key(), text);
+            deliver(it.key(), it.value(), name, text);
+    }
+}
+
+void LiveChannel::emitMessagesToDj(const QString &eventId, const QByteArray &withIds, const QByteArray &withAliases)
+{
+    QString full;
+    QString aliased;
+    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
+        if (it->role != Role::Dj || it->eventId != eventId)
+            continue;
+        QString &text = it->owner ? full : aliased;
+        if (text.isNull()) {
+            QByteArray frame("42[\"new-message\",");
+            frame.append(it->owner ? withIds : withAliases).append(']');
+            text = QString::fromUtf8(frame);
+        }
+        deliver(it.key(), it.value(), QStringLiteral("new-message"), text);
     }
 }
 
 void LiveChannel::emitToGuests(const QString &eventId, const QString &name, const QJsonValue &payload)
 {
     const QString frame = eventFrame(name, payload);
-    for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
+    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
         if (it->role == Role::Guest && it->eventId == eventId)
-            send(it.key(), frame);
+            deliver(it.key(), it.value(), name, frame);
     }
 }
 
@@ -284,9 +410,9 @@ void LiveChannel::emitToSession(const QString &eventId, const QString &sessionId
                                 const QJsonValue &payload)
 {
     const QString frame = eventFrame(name, payload);
-    for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
+    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
         if (it->role == Role::Guest && it->eventId == eventId && it->sessionId == sessionId)
-            send(it.key(), frame);
+            send(it.key(), frame); // each reply counts, none replaces another
     }
 }
 

@@ -36,6 +36,12 @@ public:
 
     // Whether a join for this event may be accepted.
     void setEventExists(std::function<bool(const QString &)> check) { m_eventExists = std::move(check); }
+    // Whether an access token belongs to the event's owner: a "join-dj"
+    // carrying one receives the guests' real ids in the message lists.
+    void setDjVerifier(std::function<bool(const QString &eventId, const QString &token)> check)
+    {
+        m_verifyDj = std::move(check);
+    }
 
     // Takes an upgrade request for "/ws/"; false when the request is not ours.
     bool accept(QTcpSocket *socket, const HttpRequest &request);
@@ -43,12 +49,18 @@ public:
     void emitToDj(const QString &eventId, const QString &name, const QJsonValue &payload = QJsonValue::Undefined);
     // The payload given as JSON text.
     void emitRawToDj(const QString &eventId, const QString &name, const QByteArray &payloadJson);
+    // "new-message": the owner's consoles get the list with the guests' ids,
+    // other sockets in the DJ room the list with aliases.
+    void emitMessagesToDj(const QString &eventId, const QByteArray &withIds, const QByteArray &withAliases);
     void emitToGuests(const QString &eventId, const QString &name, const QJsonValue &payload = QJsonValue::Undefined);
     void emitToSession(const QString &eventId, const QString &sessionId, const QString &name,
                        const QJsonValue &payload = QJsonValue::Undefined);
 
     GuestStates guestStates(const QString &eventId) const;
     int connectionCount() const { return m_clients.size(); }
+    int guestCount() const;
+    // Frame bytes written but not yet taken by the clients.
+    qint64 pendingOutput() const;
     void closeAll();
 
 signals:
@@ -67,8 +79,15 @@ private:
         QString deviceId;
         QString sessionId;
         QString state = QStringLiteral("active");
+        bool owner = false; // joined the DJ room with the owner's token
         QTimer *pingTimer = nullptr;
         QTimer *timeoutTimer = nullptr;
+        QTimer *joinTimer = nullptr;
+        // Event frames held back while the client is behind, the latest per
+        // event name, in the order they were last updated.
+        QStringList deferredOrder;
+        QHash<QString, QString> deferred;
+        qint64 deferredBytes = 0;
     };
 
     void onNewConnection();
@@ -77,10 +96,16 @@ private:
     void leave(QWebSocket *socket);
     void drop(QWebSocket *socket);
     void send(QWebSocket *socket, const QString &frame);
+    // An event frame: while the client is behind, it replaces the held-back
+    // frame of the same name instead of queueing behind it.
+    void deliver(QWebSocket *socket, Client &client, const QString &name, const QString &frame);
+    void flushDeferred(QWebSocket *socket);
+    void dropLater(QWebSocket *socket);
     static QString eventFrame(const QString &name, const QJsonValue &payload);
 
     const ServiceConfig &m_config;
     QWebSocketServer *m_server = nullptr;
     QHash<QWebSocket *, Client> m_clients;
     std::function<bool(const QString &)> m_eventExists;
+    std::function<bool(const QString &, const QString &)> m_verifyDj;
 };

@@ -4,6 +4,7 @@
 #include "JsonInput.h"
 #include "Router.h"
 #include "ServiceContext.h"
+#include "ServiceLog.h"
 #include "Wire.h"
 
 #include <QDebug>
@@ -62,7 +63,7 @@ HttpResponse ModerationRoutes::createBan(HttpRequest &request)
                                       {dj.id, deviceId, eventId ? QVariant(*eventId) : QVariant(), reason, type,
                                        type == QLatin1String("temp") ? QVariant(nowS + *minutes * 60) : QVariant(), nowS});
     tx.commit();
-    qInfo().noquote() << QStringLiteral("[Service] ban %1 created").arg(id);
+    ServiceLog::info(QStringLiteral("ban %1 created"), id);
     return HttpResponse::json({{"id", id}}, 201);
 }
 

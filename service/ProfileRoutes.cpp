@@ -46,7 +46,7 @@ void ProfileRoutes::registerRoutes(Router &router)
     router.add("POST", "/api/dj/profiles", bind(&ProfileRoutes::create));
     router.add("PATCH", "/api/dj/profiles/{}", bind(&ProfileRoutes::update));
     router.add("DELETE", "/api/dj/profiles/{}", bind(&ProfileRoutes::remove));
-    router.add("POST", "/api/dj/profiles/{}/upload-logo", bind(&ProfileRoutes::uploadLogo));
+    router.add("POST", "/api/dj/profiles/{}/upload-logo", bind(&ProfileRoutes::uploadLogo), 10LL * 1024 * 1024);
 }
 
 qint64 ProfileRoutes::ownedProfile(qint64 djId, const HttpRequest &request)

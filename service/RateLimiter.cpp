@@ -17,9 +17,19 @@ bool RateLimiter::exhausted(const QString &key, qint64 nowMs)
 
 void RateLimiter::record(const QString &key, qint64 nowMs)
 {
-    if (m_hits.size() > 10'000)
-        prune(nowMs);
-    m_hits[key].append(nowMs);
+    auto it = m_hits.find(key);
+    if (it == m_hits.end()) {
+        if (m_hits.size() >= m_maxKeys)
+            prune(nowMs);
+        if (m_hits.size() >= m_maxKeys)
+            evictOldest();
+        it = m_hits.insert(key, {});
+    }
+    QList<qint64> &hits = it.value();
+    hits.append(nowMs);
+    // A key never holds more than its limit: older events no longer matter.
+    while (m_limit > 0 && hits.size() > m_limit)
+        hits.removeFirst();
 }
 
 qint64 RateLimiter::retryAfterMs(const QString &key, qint64 nowMs) const
@@ -38,4 +48,15 @@ void RateLimiter::prune(qint64 nowMs)
         else
             ++it;
     }
+}
+
+void RateLimiter::evictOldest()
+{
+    auto oldest = m_hits.end();
+    for (auto it = m_hits.begin(); it != m_hits.end(); ++it) {
+        if (oldest == m_hits.end() || it.value().value(it.value().size() - 1) < oldest.value().value(oldest.value().size() - 1))
+            oldest = it;
+    }
+    if (oldest != m_hits.end())
+        m_hits.erase(oldest);
 }

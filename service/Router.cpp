@@ -1,8 +1,13 @@
 #include "Router.h"
 
-void Router::add(const QByteArray &method, const QString &pattern, Handler handler)
+void Router::add(const QByteArray &method, const QString &pattern, Handler handler, qint64 maxBody)
 {
-    m_routes.append({method, pattern.split('/').mid(1), std::move(handler)});
+    m_routes.append({method, pattern.split('/').mid(1), std::move(handler), Access::Dj, maxBody});
+}
+
+void Router::addOpen(const QByteArray &method, const QString &pattern, Handler handler, qint64 maxBody)
+{
+    m_routes.append({method, pattern.split('/').mid(1), std::move(handler), Access::Open, maxBody});
 }
 
 bool Router::match(const Route &route, const QStringList &segments, QStringList *params)
@@ -24,21 +29,46 @@ bool Router::match(const Route &route, const QStringList &segments, QStringList 
     return true;
 }
 
-HttpResponse Router::route(HttpRequest &request) const
+const Router::Route *Router::lookup(const QByteArray &method, const QString &path, QStringList *params,
+                                    int *status) const
 {
-    const QStringList segments = request.path.split('/').mid(1);
+    const QStringList segments = path.split('/').mid(1);
     bool pathKnown = false;
     for (const Route &route : m_routes) {
-        QStringList params;
-        if (!match(route, segments, &params))
+        QStringList found;
+        if (!match(route, segments, &found))
             continue;
         pathKnown = true;
-        if (route.method != request.method)
+        if (route.method != method)
             continue;
-        request.params = params;
-        return route.handler(request);
+        *params = found;
+        *status = 200;
+        return &route;
     }
-    if (pathKnown)
+    *status = pathKnown ? 405 : 404;
+    return nullptr;
+}
+
+Router::Match Router::find(const QByteArray &method, const QString &path) const
+{
+    QStringList params;
+    Match result;
+    if (const Route *route = lookup(method, path, &params, &result.status)) {
+        result.access = route->access;
+        result.maxBody = route->maxBody;
+    }
+    return result;
+}
+
+HttpResponse Router::route(HttpRequest &request) const
+{
+    QStringList params;
+    int status = 404;
+    const Route *route = lookup(request.method, request.path, &params, &status);
+    if (status == 405)
         return HttpResponse::error(405, QStringLiteral("method not allowed"));
-    return HttpResponse::error(404, QStringLiteral("not found"));
+    if (!route)
+        return HttpResponse::error(404, QStringLiteral("not found"));
+    request.params = params;
+    return route->handler(request);
 }

@@ -250,9 +250,26 @@ QStringList version1()
 
 } // namespace
 
+// Every one-time code is bound to what it was sent for: a code for an
+// account import must not sign anyone in. Pending codes are short-lived
+// and are dropped with the old table.
+QStringList version2()
+{
+    return {
+        QStringLiteral("DROP TABLE otp_codes"),
+        QStringLiteral(R"(CREATE TABLE otp_codes (
+            email TEXT NOT NULL,
+            purpose TEXT NOT NULL,
+            code_hash TEXT NOT NULL,
+            expires_ms INTEGER NOT NULL,
+            attempts INTEGER NOT NULL DEFAULT 0,
+            PRIMARY KEY (email, purpose)))"),
+    };
+}
+
 QList<QStringList> migrations()
 {
-    return {version1()};
+    return {version1(), version2()};
 }
 
 } // namespace Schema

@@ -11,9 +11,20 @@
 #include "LibraryRoutes.h"
 #include "ModerationRoutes.h"
 #include "ProfileRoutes.h"
+#include "ServiceLog.h"
 
 #include <QDebug>
-#include <QRegularExpression>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+namespace {
+
+// Descriptors kept free of connections: the store, its journal, accepted
+// sockets waiting in the server's queue.
+constexpr rlim_t kReservedDescriptors = 64;
+
+} // namespace
 
 Service::Service(ServiceConfig config, QObject *parent)
     : QObject(parent)
@@ -22,6 +33,8 @@ Service::Service(ServiceConfig config, QObject *parent)
     , m_auth(m_config, m_db)
     , m_live(new LiveChannel(m_config, this))
     , m_context(m_config, m_db, m_auth, *m_live)
+    , m_limits(m_config.maxConnections, m_config.maxConnectionsPerPeer)
+    , m_bodyBudget(m_config.maxBodyBytesInFlight)
 {
     m_journal.setEnabled(m_config.journalEnabled);
 
@@ -55,11 +68,16 @@ Service::Service(ServiceConfig config, QObject *parent)
     connect(m_live, &LiveChannel::guestsChanged, this, [this](const QString &eventId) {
         m_context.publishGuestCount(eventId);
     });
+    m_live->setDjVerifier([this](const QString &eventId, const QString &token) {
+        return m_context.ownsEvent(token, eventId);
+    });
     connect(&m_server, &QTcpServer::newConnection, this, &Service::onNewConnection);
+    connect(&m_server, &QTcpServer::acceptError, this, &Service::onAcceptError);
 }
 
 Service::~Service()
 {
+    m_stopping = true;
     m_server.close();
     m_live->closeAll();
 }
@@ -72,15 +90,28 @@ bool Service::start(QString *error)
             *error = QStringLiteral("cannot open the database: ") + dbError;
         return false;
     }
+    // Never accept more sockets than the file limit leaves room for: an
+    // accept that fails for want of descriptors cannot be retried usefully.
+    rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        const rlim_t room = files.rlim_cur > 2 * kReservedDescriptors ? files.rlim_cur - kReservedDescriptors
+                                                                      : files.rlim_cur / 2;
+        if (room < rlim_t(m_config.maxConnections)) {
+            m_config.maxConnections = int(room);
+            m_limits.setMaxTotal(m_config.maxConnections);
+            ServiceLog::info(QStringLiteral("the file limit (%1) allows %2 connections"), qint64(files.rlim_cur),
+                             m_config.maxConnections);
+        }
+    }
+    m_config.maxLiveGuests = qMin(m_config.maxLiveGuests, m_config.maxConnections * 7 / 8);
     if (!m_server.listen(m_config.bindAddress, m_config.port)) {
         if (error)
             *error = m_server.errorString();
         return false;
     }
     m_config.port = m_server.serverPort();
-    qInfo().noquote() << QStringLiteral("[Service] listening on %1 (data: %2%3)")
-                             .arg(baseUrl().toString(), m_config.databasePath,
-                                  m_config.devMode ? QStringLiteral(", dev mode") : QString());
+    ServiceLog::info(QStringLiteral("listening on %1 (data: %2%3)"), baseUrl().toString(), m_config.databasePath,
+                     m_config.devMode ? QStringLiteral(", dev mode") : QString());
     return true;
 }
 
@@ -101,31 +132,119 @@ QUrl Service::baseUrl() const
     return url;
 }
 
-qint64 Service::bodyLimit(const QByteArray &method, const QString &path)
-{
-    static const QRegularExpression trackImport(QStringLiteral("^/api/events/[^/]+/tracks$"));
-    static const QRegularExpression upload(QStringLiteral("^/api/(events/[^/]+/upload|dj/profiles/[^/]+/upload-logo)$"));
-    if (method == "POST" && trackImport.match(path).hasMatch())
-        return 64LL * 1024 * 1024;
-    if (method == "POST" && upload.match(path).hasMatch())
-        return 10LL * 1024 * 1024;
-    return 1024 * 1024;
-}
-
 void Service::onNewConnection()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        if (m_connections >= m_config.maxConnections) {
+        const QHostAddress peer = socket->peerAddress();
+        if (!m_limits.tryAcquire(peer)) {
+            // This peer holds its share (or the service is full): refuse it
+            // at once rather than let it wait for a slot.
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        ++m_connections;
+        holdSlot(socket, peer);
+        HttpConnection::Options options;
+        options.bodyBudget = &m_bodyBudget;
+        options.maxPendingOutput = m_config.maxPendingOutput;
         auto *connection = new HttpConnection(
-            socket, [this](HttpRequest &r) { return handle(r); }, &Service::bodyLimit,
-            [this](QTcpSocket *s, const HttpRequest &r) { return m_live->accept(s, r); }, this);
-        connect(connection, &HttpConnection::closed, this, [this] { --m_connections; });
+            socket, [this](HttpRequest &r) { return handle(r); },
+            [this](HttpRequest &r, qint64 length) { return checkHead(r, length); },
+            [this](QTcpSocket *s, const HttpRequest &r) { return m_live->accept(s, r); }, options, this);
+        m_httpConnections.insert(connection);
+        connect(connection, &HttpConnection::closed, this, [this, connection] { m_httpConnections.remove(connection); });
     }
+    updateAccepting();
+}
+
+// The slot stays taken for the socket's whole life, through a WebSocket
+// upgrade and its handshake, until the socket closes or goes away.
+void Service::holdSlot(QTcpSocket *socket, const QHostAddress &peer)
+{
+    auto released = std::make_shared<bool>(false);
+    auto release = [this, peer, released] {
+        if (*released)
+            return;
+        *released = true;
+        m_limits.release(peer);
+        if (!m_stopping)
+            updateAccepting();
+    };
+    connect(socket, &QAbstractSocket::stateChanged, this, [release](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::UnconnectedState)
+            release();
+    });
+    connect(socket, &QObject::destroyed, this, release);
+}
+
+// At the cap the service stops accepting: new clients wait in the
+// listen queue instead of being accepted and dropped.
+void Service::updateAccepting()
+{
+    if (m_stopping || !m_server.isListening())
+        return;
+    if (m_limits.full() && !m_acceptPaused) {
+        m_acceptPaused = true;
+        m_server.pauseAccepting();
+        ServiceLog::info(QStringLiteral("connection limit (%1) reached; new clients wait"), m_limits.maxTotal());
+    } else if (!m_limits.full() && m_acceptPaused && !m_acceptRetryPending) {
+        m_acceptPaused = false;
+        m_server.resumeAccepting();
+    }
+}
+
+// A failed accept pauses accepting for a moment instead of retrying at
+// once, which would spin while the cause (no free descriptor) lasts.
+void Service::onAcceptError(QAbstractSocket::SocketError error)
+{
+    ServiceLog::warning(QStringLiteral("accepting a connection failed (%1); pausing"), m_server.errorString());
+    Q_UNUSED(error);
+    m_acceptPaused = true;
+    m_server.pauseAccepting();
+    if (m_acceptRetryPending)
+        return;
+    m_acceptRetryPending = true;
+    QTimer::singleShot(500, this, [this] {
+        m_acceptRetryPending = false;
+        updateAccepting();
+    });
+}
+
+std::optional<HttpResponse> Service::checkHead(HttpRequest &request, qint64 contentLength)
+{
+    const Router::Match match = m_router.find(request.method, request.path);
+    if (match.status == 404)
+        return HttpResponse::error(404, QStringLiteral("not found"));
+    if (match.status == 405)
+        return HttpResponse::error(405, QStringLiteral("method not allowed"));
+    if (match.access == Router::Access::Dj) {
+        try {
+            m_auth.authenticate(request);
+        } catch (const HttpError &e) {
+            return HttpResponse::error(e.status, e.message);
+        } catch (const StorageError &e) {
+            ServiceLog::warning(QStringLiteral("storage failure: %1"), e.detail);
+            return HttpResponse::error(500, QStringLiteral("the service could not check this sign-in"));
+        }
+    }
+    if (contentLength > match.maxBody)
+        return HttpResponse::error(413, QStringLiteral("request body larger than %1 bytes").arg(match.maxBody));
+    return std::nullopt;
+}
+
+Service::Load Service::load() const
+{
+    Load load;
+    load.connections = m_limits.total();
+    load.bodyBytesReserved = m_bodyBudget.used();
+    for (const HttpConnection *connection : m_httpConnections) {
+        load.httpPendingOutput += connection->pendingOutput();
+        if (connection->isPaused())
+            ++load.pausedConnections;
+    }
+    load.livePendingOutput = m_live->pendingOutput();
+    load.liveClients = m_live->connectionCount();
+    return load;
 }
 
 HttpResponse Service::handle(HttpRequest &request)
@@ -136,10 +255,10 @@ HttpResponse Service::handle(HttpRequest &request)
     } catch (const HttpError &e) {
         return HttpResponse::error(e.status, e.message);
     } catch (const StorageError &e) {
-        qWarning().noquote() << "[Service] storage failure:" << e.detail;
+        ServiceLog::warning(QStringLiteral("storage failure: %1"), e.detail);
         return HttpResponse::error(500, QStringLiteral("the service could not store this; nothing was changed"));
     } catch (const std::exception &e) {
-        qWarning().noquote() << "[Service] unexpected failure:" << e.what();
+        ServiceLog::warning(QStringLiteral("unexpected failure: %1"), e.what());
         return HttpResponse::error(500, QStringLiteral("internal error"));
     }
 }

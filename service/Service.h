@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AuthService.h"
+#include "ConnectionLimits.h"
 #include "Database.h"
 #include "LiveChannel.h"
 #include "RequestJournal.h"
@@ -9,10 +10,12 @@
 #include "ServiceContext.h"
 
 #include <QObject>
+#include <QSet>
 #include <QTcpServer>
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 class AccountRoutes;
 class AdRoutes;
@@ -20,6 +23,7 @@ class AuthRoutes;
 class ContestRoutes;
 class EventRoutes;
 class GuestRoutes;
+class HttpConnection;
 class LibraryRoutes;
 class ModerationRoutes;
 class ProfileRoutes;
@@ -41,14 +45,34 @@ public:
     RequestJournal &journal() { return m_journal; }
     LiveChannel &live() { return *m_live; }
     Database &database() { return m_db; }
+    AuthService &authService() { return m_auth; }
     const ServiceConfig &config() const { return m_config; }
 
     // Answers one request; the HTTP connections call it.
     HttpResponse handle(HttpRequest &request);
+    // Refuses a request from its head alone: unknown route, missing or bad
+    // token on a DJ route, body over the route's cap.
+    std::optional<HttpResponse> checkHead(HttpRequest &request, qint64 contentLength);
+
+    // What the service holds for its clients right now, by its own count.
+    struct Load
+    {
+        int connections = 0;          // every open socket, handshakes included
+        int pausedConnections = 0;    // HTTP connections waiting for their client to read
+        qint64 bodyBytesReserved = 0; // request bodies being received
+        qint64 httpPendingOutput = 0; // unsent HTTP reply bytes
+        qint64 livePendingOutput = 0; // unsent live channel bytes
+        int liveClients = 0;
+    };
+    Load load() const;
+    const ConnectionLimits &limits() const { return m_limits; }
+    bool isAccepting() const { return m_server.isListening() && !m_acceptPaused; }
 
 private:
     void onNewConnection();
-    static qint64 bodyLimit(const QByteArray &method, const QString &path);
+    void holdSlot(QTcpSocket *socket, const QHostAddress &peer);
+    void updateAccepting();
+    void onAcceptError(QAbstractSocket::SocketError error);
 
     ServiceConfig m_config;
     Database m_db;
@@ -57,8 +81,15 @@ private:
     ServiceContext m_context;
     RequestJournal m_journal;
     Router m_router;
+    // Declared before the server: sockets the server still owns give their
+    // slot back while it is destroyed.
+    ConnectionLimits m_limits;
+    BodyBudget m_bodyBudget;
+    QSet<HttpConnection *> m_httpConnections;
+    bool m_acceptPaused = false;
+    bool m_acceptRetryPending = false;
+    bool m_stopping = false;
     QTcpServer m_server;
-    int m_connections = 0;
 
     std::unique_ptr<EventRoutes> m_events;
     std::unique_ptr<AuthRoutes> m_authRoutes;

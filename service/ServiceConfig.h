@@ -26,6 +26,25 @@ struct ServiceConfig
     int pingIntervalMs = 25'000;
     int pingTimeoutMs = 20'000;
 
+    // Connections of every kind (HTTP, live channel, handshakes in between);
+    // lowered at start to what the process's file limit allows.
     int maxConnections = 1024;
+    // Per IPv4 address or IPv6 /64.
+    int maxConnectionsPerPeer = 64;
+    // Live channel sockets that joined as guests; the rest of
+    // maxConnections stays for DJ consoles and plain requests.
+    int maxLiveGuests = 896;
+    // A live channel socket that joins no room in this time is closed.
+    int liveJoinTimeoutMs = 15'000;
+    // Request bodies being received at once, over all connections.
+    qint64 maxBodyBytesInFlight = 256LL * 1024 * 1024;
+    // Unsent reply bytes at which an HTTP connection stops reading.
+    qint64 maxPendingOutput = 1024 * 1024;
+    // Unsent bytes past which a live channel socket gets only the latest
+    // frame of each event; at twice this it is closed.
+    qint64 maxLivePendingOutput = 8LL * 1024 * 1024;
+    // Keys each rate limiter keeps (sign-in addresses, PIN callers).
+    int rateLimiterKeys = 10'000;
+
     int maxBackups = 5;
 };

@@ -2,9 +2,11 @@
 
 #include "HttpError.h"
 #include "HttpRequest.h"
+#include "ServiceLog.h"
 #include "Wire.h"
 
 #include <QDebug>
+#include <QMessageAuthenticationCode>
 #include <QRegularExpression>
 
 ServiceContext::ServiceContext(const ServiceConfig &config, Database &db, AuthService &auth, LiveChannel &live)
@@ -12,7 +14,34 @@ ServiceContext::ServiceContext(const ServiceConfig &config, Database &db, AuthSe
     , db(db)
     , auth(auth)
     , live(live)
+    , m_aliasKey(Wire::randomToken(32).toLatin1())
 {
+}
+
+bool ServiceContext::ownsEvent(const QString &accessToken, const QString &eventId)
+{
+    if (accessToken.isEmpty())
+        return false;
+    HttpRequest request;
+    request.headers.append({"authorization", "Bearer " + accessToken.toUtf8()});
+    try {
+        const DjIdentity dj = auth.authenticate(request);
+        ownedEvent(dj, eventId);
+        return true;
+    } catch (const HttpError &) {
+        return false;
+    } catch (const StorageError &) {
+        return false;
+    }
+}
+
+QString ServiceContext::guestAlias(const QString &eventId, const QString &kind, const QString &id) const
+{
+    if (id.isEmpty())
+        return id;
+    const QByteArray digest = QMessageAuthenticationCode::hash(
+        kind.toUtf8() + '\n' + eventId.toUtf8() + '\n' + id.toUtf8(), m_aliasKey, QCryptographicHash::Sha256);
+    return QStringLiteral("alias-") + QString::fromLatin1(digest.toHex().left(24));
 }
 
 QSqlRecord ServiceContext::event(const QString &eventId)
@@ -30,7 +59,7 @@ QSqlRecord ServiceContext::ownedEvent(const DjIdentity &dj, const QString &event
         Database::Transaction tx(db);
         db.exec(QStringLiteral("UPDATE events SET dj_id = ? WHERE id = ? AND dj_id IS NULL"), {dj.id, eventId});
         tx.commit();
-        qInfo().noquote() << QStringLiteral("[Service] event %1 now belongs to %2").arg(eventId, dj.email);
+        ServiceLog::info(QStringLiteral("event %1 now belongs to %2"), eventId, dj.email);
         return event(eventId);
     }
     if (row.value("dj_id").toLongLong() != dj.id)
@@ -135,7 +164,7 @@ QByteArray ServiceContext::requestList(const QString &eventId, const QString &st
     return out.append("]}");
 }
 
-QByteArray ServiceContext::messageList(const QString &eventId)
+QByteArray ServiceContext::messageList(const QString &eventId, bool guestIds)
 {
     QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM messages WHERE event_id = ? ORDER BY id")
                               .arg(QString::fromLatin1(Wire::kMessageColumns)),
@@ -146,7 +175,13 @@ QByteArray ServiceContext::messageList(const QString &eventId)
         if (!first)
             out.append(',');
         first = false;
-        Wire::appendMessage(out, q);
+        const QString session = q.value(5).toString();
+        const QString device = q.value(6).toString();
+        if (guestIds)
+            Wire::appendMessage(out, q, session, device);
+        else
+            Wire::appendMessage(out, q, guestAlias(eventId, QStringLiteral("session"), session),
+                                guestAlias(eventId, QStringLiteral("device"), device));
     }
     return out.append("]}");
 }
@@ -187,7 +222,7 @@ void ServiceContext::publishRequests(const QString &eventId, bool newRequest)
 
 void ServiceContext::publishMessages(const QString &eventId)
 {
-    live.emitRawToDj(eventId, QStringLiteral("new-message"), messageList(eventId));
+    live.emitMessagesToDj(eventId, messageList(eventId, true), messageList(eventId, false));
 }
 
 void ServiceContext::publishGuestCount(const QString &eventId)

@@ -24,6 +24,8 @@ public:
     LiveChannel &live;
 
     DjIdentity requireDj(const HttpRequest &request) { return auth.authenticate(request); }
+    // Whether the access token belongs to the DJ who owns the event.
+    bool ownsEvent(const QString &accessToken, const QString &eventId);
 
     // The event or 404.
     QSqlRecord event(const QString &eventId);
@@ -42,7 +44,11 @@ public:
     static QJsonObject defaultPreferences();
     // {"requests": [...]} and {"messages": [...]} as JSON text.
     QByteArray requestList(const QString &eventId, const QString &status = {});
-    QByteArray messageList(const QString &eventId);
+    // With guestIds the real session and device ids (for the event's owner
+    // only); without, each is replaced by a stable alias that groups one
+    // guest's messages but opens nothing on the guest routes.
+    QByteArray messageList(const QString &eventId, bool guestIds);
+    QString guestAlias(const QString &eventId, const QString &kind, const QString &id) const;
     QJsonObject stats(const QString &eventId);
 
     // Pushes to the event's rooms after the data behind them changed.
@@ -56,4 +62,7 @@ public:
 
     void notify(qint64 djId, const QString &type, const QString &title, const QString &message,
                 const QString &severity);
+
+private:
+    QByteArray m_aliasKey; // random per run: aliases cannot be worked back
 };

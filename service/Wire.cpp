@@ -157,7 +157,7 @@ void appendRequest(QByteArray &out, const QSqlQuery &row)
     out.append('}');
 }
 
-void appendMessage(QByteArray &out, const QSqlQuery &row)
+void appendMessage(QByteArray &out, const QSqlQuery &row, const QString &sessionId, const QString &deviceId)
 {
     out.append("{\"id\":").append(QByteArray::number(row.value(0).toLongLong()));
     out.append(",\"content\":");
@@ -168,9 +168,9 @@ void appendMessage(QByteArray &out, const QSqlQuery &row)
     out.append(",\"guest_name\":");
     appendString(out, row.value(4).toString());
     out.append(",\"session_id\":");
-    appendString(out, row.value(5).toString());
+    appendString(out, sessionId);
     out.append(",\"device_id\":");
-    appendString(out, row.value(6).toString());
+    appendString(out, deviceId);
     out.append(row.value(7).toInt() != 0 ? ",\"is_dj_reply\":true" : ",\"is_dj_reply\":false");
     out.append(",\"message_type\":");
     appendString(out, row.value(8).toString());

@@ -32,7 +32,8 @@ QString toText(const QJsonArray &array);
 extern const char *const kRequestColumns;
 extern const char *const kMessageColumns;
 void appendRequest(QByteArray &out, const QSqlQuery &row);
-void appendMessage(QByteArray &out, const QSqlQuery &row);
+// The session and device ids are given: the row's own, or aliases.
+void appendMessage(QByteArray &out, const QSqlQuery &row, const QString &sessionId, const QString &deviceId);
 void appendString(QByteArray &out, const QString &text);
 
 // Row encoders of the other records: the keys are those the app decodes.

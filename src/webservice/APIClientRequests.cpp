@@ -54,7 +54,8 @@ QCoro::Task<ApiResult<QList<GuestMessage>>> APIClient::fetchMessagesOf(QString e
 {
     if (eventId.isEmpty())
         co_return APIError::noActiveEvent();
-    const ApiResult<QByteArray> reply = co_await getWithoutAuth(eventPath(eventId, QStringLiteral("/messages")));
+    // The message list names the guests' sessions: the service gives it to the event's owner only.
+    const ApiResult<QByteArray> reply = co_await authorizedGet(eventPath(eventId, QStringLiteral("/messages")));
     if (!reply)
         co_return reply.failure();
     ApiResult<MessagesResponse> messages = decodeReply<MessagesResponse>(*reply);

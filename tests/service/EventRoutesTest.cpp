@@ -112,7 +112,7 @@ TEST(Events, MessagesRepliesAndDeletion)
     const qint64 id = sent.json.value("message").toObject().value("id").toInteger();
     EXPECT_EQ(h.send("POST", QStringLiteral("/api/events/e1/messages/%1/reply").arg(id),
                      {{"content", "Hi Ann"}, {"sessionId", "session-aaaa"}}, dj.accessToken).status, 200);
-    const auto messages = h.get("/api/events/e1/messages").json.value("messages").toArray();
+    const auto messages = h.get("/api/events/e1/messages", dj.accessToken).json.value("messages").toArray();
     ASSERT_EQ(messages.size(), 2);
     EXPECT_TRUE(messages.at(0).toObject().value("is_read").toBool());
     EXPECT_TRUE(messages.at(1).toObject().value("is_dj_reply").toBool());
@@ -125,7 +125,7 @@ TEST(Events, MessagesRepliesAndDeletion)
     EXPECT_EQ(h.request("DELETE", QStringLiteral("/api/events/e1/messages/%1").arg(id), {}, dj.accessToken).status, 200);
     EXPECT_EQ(h.request("DELETE", QStringLiteral("/api/events/e1/messages/%1").arg(id), {}, dj.accessToken).status, 404);
     EXPECT_EQ(h.request("DELETE", "/api/events/e1/messages", {}, dj.accessToken).status, 200);
-    EXPECT_TRUE(h.get("/api/events/e1/messages").json.value("messages").toArray().isEmpty());
+    EXPECT_TRUE(h.get("/api/events/e1/messages", dj.accessToken).json.value("messages").toArray().isEmpty());
 }
 
 TEST(Events, PreferencesRoundTripAndPinChange)
@@ -240,7 +240,7 @@ TEST(Events, AwkwardTextsComeBackUnchanged)
                           {"sessionId", "session-aaaa"}}).status, 201);
     }
     const auto requests = h.get("/api/events/e1/requests").json.value("requests").toArray();
-    const auto messages = h.get("/api/events/e1/messages").json.value("messages").toArray();
+    const auto messages = h.get("/api/events/e1/messages", dj.accessToken).json.value("messages").toArray();
     ASSERT_EQ(requests.size(), 4);
     ASSERT_EQ(messages.size(), 4);
     for (int i = 0; i < 4; ++i) {

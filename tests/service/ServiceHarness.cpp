@@ -27,6 +27,11 @@ void spinUntil(const std::function<bool()> &done, int ms)
 
 } // namespace
 
+void spinEventLoop(const std::function<bool()> &done, int ms)
+{
+    spinUntil(done, ms);
+}
+
 QByteArray ServiceHarness::Reply::header(const QByteArray &name) const
 {
     for (const auto &h : headers) {
@@ -190,12 +195,15 @@ bool LiveClient::waitClosed(int ms)
     return m_closed;
 }
 
-void LiveClient::joinDj(const QString &eventId)
+void LiveClient::joinDj(const QString &eventId, const QString &token)
 {
     waitFor(QStringLiteral("0{"));
     send(QStringLiteral("40"));
     waitFor(QStringLiteral("40"));
-    send(QStringLiteral("42[\"join-dj\",{\"eventId\":\"%1\"}]").arg(eventId));
+    QJsonObject join{{"eventId", eventId}};
+    if (!token.isEmpty())
+        join.insert("token", token);
+    send(QStringLiteral("42") + QString::fromUtf8(QJsonDocument(QJsonArray{"join-dj", join}).toJson(QJsonDocument::Compact)));
     settle();
 }
 

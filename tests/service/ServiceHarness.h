@@ -7,7 +7,11 @@
 #include <QStringList>
 #include <QWebSocket>
 
+#include <functional>
 #include <memory>
+
+// Runs the event loop until done() holds or the time is up.
+void spinEventLoop(const std::function<bool()> &done, int ms);
 
 // Runs the service in-process on a free loopback port and talks to it
 // over real sockets.
@@ -67,7 +71,8 @@ public:
     // Waits for an event frame of this name and returns its payload.
     std::optional<QJsonValue> waitEvent(const QString &name, int ms = 3000);
     bool waitClosed(int ms);
-    void joinDj(const QString &eventId);
+    // With a token, the join proves the event's owner.
+    void joinDj(const QString &eventId, const QString &token = {});
     void joinGuest(const QString &eventId, const QString &device, const QString &session);
     void settle();
     QStringList frames() const { return m_frames; }

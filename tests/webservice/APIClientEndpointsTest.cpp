@@ -157,7 +157,7 @@ TEST_F(APIClientEndpoints, PathsBodiesAndBearerPerOperation)
          "/api/events/evt1/requests?status=declined", {}, false, R"({"requests":[]})"},
         {"updateRequestStatus", [&] { return outcome(client.updateRequestStatus(42, RequestStatus::played)); }, "PATCH",
          "/api/events/evt1/requests/42", QJsonObject {{"status", "played"}}, true},
-        {"fetchMessages", [&] { return outcome(client.fetchMessages()); }, "GET", "/api/events/evt1/messages", {}, false, R"({"messages":[]})"},
+        {"fetchMessages", [&] { return outcome(client.fetchMessages()); }, "GET", "/api/events/evt1/messages", {}, true, R"({"messages":[]})"},
         {"deleteMessage", [&] { return outcome(client.deleteMessage(9)); }, "DELETE", "/api/events/evt1/messages/9", {}, true},
         {"deleteAllMessages", [&] { return outcome(client.deleteAllMessages()); }, "DELETE", "/api/events/evt1/messages", {}, true},
         {"replyToMessage", [&] { return outcome(client.replyToMessage(9, "Gleich!", "s/1")); }, "POST",

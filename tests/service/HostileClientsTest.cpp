@@ -1,0 +1,621 @@
+// The service under clients that do not play by the rules: bodies without a
+// token, clients that send but never read, one address holding many
+// sockets, forged log lines, ambiguous framing. Memory is judged by the
+// service's own count of what it holds (Service::load), never by timing.
+
+#include "ServiceHarness.h"
+
+#include "service/RateLimiter.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A client on a plain socket: it can come from another loopback address,
+// keep a tiny receive buffer, and simply not read.
+class NativeClient
+{
+public:
+    NativeClient(quint16 port, const char *from = "127.0.0.1", int receiveBuffer = 0)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0)
+            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in local {};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &local.sin_addr);
+        ::bind(m_fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
+        sockaddr_in remote {};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(port);
+        ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+        // The kernel completes the handshake from the listen queue.
+        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote) == 0;
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+    }
+    ~NativeClient()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    NativeClient(const NativeClient &) = delete;
+    NativeClient &operator=(const NativeClient &) = delete;
+
+    bool connected() const { return m_connected; }
+
+    // Writes everything, letting the service run while the socket is full.
+    bool sendAll(const QByteArray &bytes, int ms = 10'000)
+    {
+        qsizetype done = 0;
+        spinEventLoop([&] {
+            while (done < bytes.size()) {
+                const ssize_t n = ::send(m_fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+                if (n <= 0)
+                    return n < 0 && errno != EAGAIN && errno != EWOULDBLOCK;
+                done += n;
+            }
+            return true;
+        }, ms);
+        return done == bytes.size();
+    }
+
+    // Reads what has arrived; notes the end of the connection.
+    void pump()
+    {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                received.append(buffer, n);
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                closed = true;
+            return;
+        }
+    }
+
+    bool waitFor(const std::function<bool(const QByteArray &)> &done, int ms = 5000)
+    {
+        spinEventLoop([&] {
+            pump();
+            return done(received) || closed;
+        }, ms);
+        return done(received);
+    }
+
+    bool waitClosed(int ms = 5000)
+    {
+        spinEventLoop([&] {
+            pump();
+            return closed;
+        }, ms);
+        return closed;
+    }
+
+    QByteArray received;
+    bool closed = false;
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+};
+
+bool contains(const QByteArray &text, const QByteArray &part)
+{
+    return text.contains(part);
+}
+
+const QByteArray kUpgrade = "GET /ws/?EIO=4&transport=websocket HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                            "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                            "Sec-WebSocket-Version: 13\r\n\r\n";
+
+// One masked client text frame.
+QByteArray webSocketText(const QByteArray &payload)
+{
+    QByteArray frame;
+    frame.append(char(0x81));
+    const quint64 n = quint64(payload.size());
+    if (n < 126) {
+        frame.append(char(0x80 | n));
+    } else if (n < 65536) {
+        frame.append(char(0x80 | 126));
+        frame.append(char(n >> 8));
+        frame.append(char(n & 0xff));
+    } else {
+        frame.append(char(0x80 | 127));
+        for (int i = 7; i >= 0; --i)
+            frame.append(char((n >> (8 * i)) & 0xff));
+    }
+    const char mask[4] = {0x11, 0x22, 0x33, 0x44};
+    frame.append(mask, 4);
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        frame.append(char(payload.at(i) ^ mask[i % 4]));
+    return frame;
+}
+
+QByteArray post(const QByteArray &path, qint64 length, const QByteArray &extraHeaders = {})
+{
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: "
+        + QByteArray::number(length) + "\r\n" + extraHeaders + "\r\n";
+}
+
+int countOf(const QByteArray &text, const QByteArray &part)
+{
+    int count = 0;
+    for (qsizetype i = text.indexOf(part); i >= 0; i = text.indexOf(part, i + 1))
+        ++count;
+    return count;
+}
+
+struct Owner
+{
+    ServiceHarness &h;
+    ServiceHarness::Session dj;
+    explicit Owner(ServiceHarness &harness)
+        : h(harness)
+        , dj(harness.signIn("dj@example.com"))
+    {
+        h.createEvent(dj.accessToken, "e1");
+    }
+};
+
+} // namespace
+
+// ---- Guests' identifiers
+
+TEST(HostileClients, MessageListIsTheOwnersAndOthersSeeOnlyAliases)
+{
+    ServiceHarness h;
+    Owner owner(h);
+    const auto other = h.signIn("other@example.com");
+    LiveClient guest(h.base());
+    guest.joinGuest("e1", "device-aaaa", "session-aaaa");
+    LiveClient anonymous(h.base());
+    anonymous.joinDj("e1");
+    LiveClient console(h.base());
+    console.joinDj("e1", owner.dj.accessToken);
+
+    ASSERT_EQ(h.send("POST", "/api/guest/events/e1/messages",
+                     {{"content", "Hello"}, {"guestName", "Ann"}, {"deviceId", "device-aaaa"}, {"sessionId", "session-aaaa"}})
+                  .status,
+              201);
+
+    EXPECT_EQ(h.get("/api/events/e1/messages").status, 401);
+    EXPECT_EQ(h.get("/api/events/e1/messages", other.accessToken).status, 403);
+    const auto mine = h.get("/api/events/e1/messages", owner.dj.accessToken);
+    ASSERT_EQ(mine.status, 200);
+    const QJsonObject stored = mine.json.value("messages").toArray().at(0).toObject();
+    EXPECT_EQ(stored.value("session_id").toString(), "session-aaaa");
+    EXPECT_EQ(stored.value("device_id").toString(), "device-aaaa");
+
+    // The owner's console gets the real ids; a socket that only named the event gets aliases.
+    const auto full = console.waitEvent("new-message");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->toObject().value("messages").toArray().at(0).toObject().value("session_id").toString(), "session-aaaa");
+    const auto aliased = anonymous.waitEvent("new-message");
+    ASSERT_TRUE(aliased);
+    const QJsonObject seen = aliased->toObject().value("messages").toArray().at(0).toObject();
+    const QString alias = seen.value("session_id").toString();
+    EXPECT_FALSE(alias.isEmpty());
+    EXPECT_EQ(seen.value("content").toString(), "Hello");
+    const QString frames = anonymous.frames().join(QLatin1Char('\n'));
+    EXPECT_FALSE(frames.contains("session-aaaa"));
+    EXPECT_FALSE(frames.contains("device-aaaa"));
+
+    // An alias opens nothing on the guest routes.
+    const auto conversation = h.get("/api/guest/events/e1/conversation?sessionId=" + alias);
+    EXPECT_TRUE(conversation.json.value("messages").toArray().isEmpty()) << conversation.raw.toStdString();
+
+    // A reply reaches the guest who wrote, whatever session text it carries.
+    const qint64 id = seen.value("id").toInteger();
+    ASSERT_EQ(h.send("POST", QStringLiteral("/api/events/e1/messages/%1/reply").arg(id),
+                     {{"content", "Coming up"}, {"sessionId", alias}}, owner.dj.accessToken)
+                  .status,
+              200);
+    EXPECT_TRUE(guest.waitEvent("dj-reply"));
+    const auto own = h.get("/api/guest/events/e1/conversation?sessionId=session-aaaa").json.value("messages").toArray();
+    ASSERT_EQ(own.size(), 2);
+    EXPECT_EQ(own.at(1).toObject().value("content").toString(), "Coming up");
+}
+
+// ---- Bodies
+
+TEST(HostileClients, RefusesUnauthorisedBodiesFromTheHeadAndBudgetsTheRest)
+{
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.maxBodyBytesInFlight = 100LL * 1024 * 1024;
+    ServiceHarness h(config);
+    Owner owner(h);
+    const quint16 port = h.service().port();
+    const qint64 big = 64LL * 1024 * 1024;
+    const QByteArray someBody(64 * 1024, 'x');
+
+    // Sixteen unauthenticated track imports: each refused before its body.
+    std::vector<std::unique_ptr<NativeClient>> uploads;
+    for (int i = 0; i < 16; ++i) {
+        uploads.push_back(std::make_unique<NativeClient>(port));
+        ASSERT_TRUE(uploads.back()->sendAll(post("/api/events/e1/tracks", big) + someBody));
+    }
+    for (auto &upload : uploads)
+        EXPECT_TRUE(upload->waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 401"); }))
+            << upload->received.left(200).toStdString();
+    EXPECT_EQ(h.service().load().bodyBytesReserved, 0);
+
+    // An unknown route is refused from the head too.
+    NativeClient unknown(port);
+    unknown.sendAll(post("/api/nothing/here", 1'000'000) + someBody);
+    EXPECT_TRUE(unknown.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 404"); }));
+
+    // A small refused body is skipped and the connection goes on.
+    NativeClient goesOn(port);
+    goesOn.sendAll(post("/api/dj/ads", 10) + "0123456789" + "GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_TRUE(goesOn.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
+    EXPECT_TRUE(goesOn.received.startsWith("HTTP/1.1 401"));
+
+    // A signed-in DJ's body holds its size from the shared budget while it arrives.
+    const QByteArray bearer = "Authorization: Bearer " + owner.dj.accessToken.toUtf8() + "\r\n";
+    auto first = std::make_unique<NativeClient>(port);
+    first->sendAll(post("/api/events/e1/tracks", big, bearer) + someBody);
+    spinEventLoop([&] { return h.service().load().bodyBytesReserved == big; }, 3000);
+    EXPECT_EQ(h.service().load().bodyBytesReserved, big);
+    NativeClient second(port);
+    second.sendAll(post("/api/events/e1/tracks", big, bearer) + someBody);
+    EXPECT_TRUE(second.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 503"); }));
+    EXPECT_EQ(h.service().load().bodyBytesReserved, big);
+    first.reset();
+    spinEventLoop([&] { return h.service().load().bodyBytesReserved == 0; }, 3000);
+    EXPECT_EQ(h.service().load().bodyBytesReserved, 0);
+}
+
+TEST(HostileClients, AmbiguousLengthsAndBrokenTextAreRefused)
+{
+    ServiceHarness h;
+    Owner owner(h);
+    const quint16 port = h.service().port();
+
+    // Two different lengths: refused and closed, the rest never read as a request.
+    const QByteArray message = R"({"content":"Hi","guestName":"A","deviceId":"device-aaaa","sessionId":"session-aaaa"})";
+    NativeClient smuggler(port);
+    smuggler.sendAll(post("/api/guest/events/e1/messages", message.size(), "Content-Length: 5\r\n") + message);
+    EXPECT_TRUE(smuggler.waitClosed());
+    EXPECT_TRUE(smuggler.received.startsWith("HTTP/1.1 400")) << smuggler.received.toStdString();
+    EXPECT_EQ(countOf(smuggler.received, "HTTP/1.1"), 1);
+
+    struct Case
+    {
+        const char *name;
+        QByteArray content; // JSON text of the "content" value
+        int status;
+        QString stored;
+    };
+    const QList<Case> cases{
+        {"lone high surrogate", R"("a\ud800bc")", 400, {}},
+        {"lone low surrogate", R"("a\udc00bc")", 400, {}},
+        {"two high surrogates", R"("\ud800\ud800")", 400, {}},
+        {"high surrogate at the end", R"("abc\ud83c")", 400, {}},
+        {"not UTF-8", "\"a\xff" "b\"", 400, {}},
+        {"an escaped backslash is text", R"("a\\ud800b")", 201, QStringLiteral("a\\ud800b")},
+        {"a surrogate pair", R"("\ud83c\udfb5 on")", 201, QString::fromUtf8("\xF0\x9F\x8E\xB5 on")},
+    };
+    int device = 0;
+    for (const Case &c : cases) {
+        const QByteArray body = R"({"content":)" + c.content + R"(,"guestName":"A","deviceId":"device-)"
+            + QByteArray::number(++device) + R"(x","sessionId":"session-1"})";
+        const auto reply = h.request("POST", "/api/guest/events/e1/messages", body);
+        EXPECT_EQ(reply.status, c.status) << c.name << ' ' << reply.raw.toStdString();
+        if (c.status == 201) {
+            const auto list = h.get("/api/events/e1/messages", owner.dj.accessToken).json.value("messages").toArray();
+            EXPECT_EQ(list.last().toObject().value("content").toString(), c.stored) << c.name;
+        }
+    }
+    EXPECT_EQ(h.get("/api/events/e1/messages", owner.dj.accessToken).json.value("messages").toArray().size(), 2);
+}
+
+// ---- Clients that do not read
+
+TEST(HostileClients, PipelinedRequestsWaitWhileRepliesAreNotTaken)
+{
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.maxPendingOutput = 64 * 1024;
+    ServiceHarness h(config);
+    const int count = 1500;
+    QByteArray requests;
+    for (int i = 0; i < count; ++i)
+        requests += "GET /guest/app.js HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const qint64 reply = h.request("GET", "/guest/app.js").raw.size() + 512;
+
+    NativeClient client(h.service().port());
+    ASSERT_TRUE(client.sendAll(requests));
+    spinEventLoop([&] { return h.service().load().pausedConnections == 1; }, 10'000);
+    const Service::Load held = h.service().load();
+    EXPECT_EQ(held.pausedConnections, 1);
+    EXPECT_LE(held.httpPendingOutput, config.maxPendingOutput + reply);
+
+    // Nothing is lost: every request is answered once the client reads.
+    EXPECT_TRUE(client.waitFor([&](const QByteArray &r) { return countOf(r, "HTTP/1.1 200") == count; }, 30'000));
+    EXPECT_EQ(countOf(client.received, "HTTP/1.1 200"), count);
+}
+
+TEST(HostileClients, LiveChannelEchoesNothingLargeAndHoldsLittleForClientsThatDoNotRead)
+{
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.maxLivePendingOutput = 64 * 1024;
+    ServiceHarness h(config);
+    Owner owner(h);
+
+    // Long namespace names and ping texts are not sent back.
+    LiveClient prober(h.base());
+    ASSERT_TRUE(prober.waitConnected());
+    prober.waitFor("0{");
+    prober.send(QStringLiteral("2") + QString(100'000, QLatin1Char('p')));
+    prober.send(QStringLiteral("2probe"));
+    EXPECT_EQ(prober.waitFor("3"), "3probe");
+    prober.send(QStringLiteral("40/") + QString(100'000, QLatin1Char('n')) + QStringLiteral(","));
+    EXPECT_TRUE(prober.waitClosed(3000));
+    for (const QString &frame : prober.frames())
+        EXPECT_LT(frame.size(), 1000);
+
+    // A DJ room socket that never reads: past the cap, each pushed list
+    // replaces the one held back instead of queueing behind it.
+    NativeClient sink(h.service().port(), "127.0.0.1", 4096);
+    ASSERT_TRUE(sink.sendAll(kUpgrade));
+    ASSERT_TRUE(sink.waitFor([](const QByteArray &r) { return contains(r, "\r\n\r\n"); }));
+    ASSERT_TRUE(sink.sendAll(webSocketText("40") + webSocketText(R"(42["join-dj",{"eventId":"e1"}])")));
+    spinEventLoop([] { return false; }, 200);
+    ASSERT_EQ(h.service().live().connectionCount(), 1);
+    LiveClient console(h.base());
+    console.joinDj("e1", owner.dj.accessToken);
+
+    const QString title(190, QLatin1Char('t'));
+    const QString name(50, QLatin1Char('n'));
+    const int count = 250;
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(h.guestRequest("e1", QStringLiteral("device-%1").arg(i), title + QString::number(i), name).status, 201);
+    const qint64 list = h.get("/api/events/e1/requests").raw.size();
+    EXPECT_LE(h.service().load().livePendingOutput, config.maxLivePendingOutput + 6 * list);
+
+    // A console that reads still ends with the complete list.
+    std::optional<QJsonValue> last;
+    spinEventLoop([&] {
+        while (const auto pushed = console.waitEvent("new-request", 0))
+            last = pushed;
+        return last && last->toObject().value("requests").toArray().size() == count;
+    }, 10'000);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->toObject().value("requests").toArray().size(), count);
+}
+
+// ---- Connections
+
+TEST(HostileClients, OnePeerCannotHoldEveryConnection)
+{
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.maxConnectionsPerPeer = 4;
+    ServiceHarness h(config);
+    const quint16 port = h.service().port();
+
+    // Idle sockets of one address: the fifth is turned away at once.
+    std::vector<std::unique_ptr<NativeClient>> idle;
+    for (int i = 0; i < 4; ++i)
+        idle.push_back(std::make_unique<NativeClient>(port, "127.0.0.2"));
+    spinEventLoop([&] { return h.service().load().connections == 4; }, 3000);
+    NativeClient fifth(port, "127.0.0.2");
+    EXPECT_TRUE(fifth.waitClosed());
+
+    // WebSocket handshakes and live sockets count against the same cap.
+    std::vector<std::unique_ptr<NativeClient>> live;
+    for (int i = 0; i < 4; ++i) {
+        live.push_back(std::make_unique<NativeClient>(port, "127.0.0.3"));
+        ASSERT_TRUE(live.back()->sendAll(kUpgrade));
+        EXPECT_TRUE(live.back()->waitFor([](const QByteArray &r) { return contains(r, "101"); }));
+    }
+    NativeClient fifthLive(port, "127.0.0.3");
+    fifthLive.sendAll(kUpgrade);
+    EXPECT_TRUE(fifthLive.waitClosed());
+    EXPECT_FALSE(contains(fifthLive.received, "101"));
+
+    // Everyone else is served.
+    EXPECT_EQ(h.get("/api/health").status, 200);
+    NativeClient neighbour(port, "127.0.0.4");
+    neighbour.sendAll("GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_TRUE(neighbour.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
+
+    // A freed slot is given back.
+    idle.pop_back();
+    spinEventLoop([&] { return h.service().limits().forPeer(QHostAddress("127.0.0.2")) == 3; }, 3000);
+    NativeClient again(port, "127.0.0.2");
+    again.sendAll("GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_TRUE(again.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
+}
+
+TEST(HostileClients, DjConsoleConnectsWhileGuestsHoldTheirCap)
+{
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.maxConnections = 16;
+    config.maxLiveGuests = 3;
+    ServiceHarness h(config);
+    Owner owner(h);
+
+    std::vector<std::unique_ptr<LiveClient>> guests;
+    for (int i = 0; i < 4; ++i) {
+        guests.push_back(std::make_unique<LiveClient>(h.base()));
+        guests.back()->joinGuest("e1", QStringLiteral("device-%1").arg(i), QStringLiteral("session-%1").arg(i));
+    }
+    EXPECT_TRUE(guests.back()->waitClosed(3000));
+    EXPECT_EQ(h.service().live().guestStates("e1").total(), 3);
+
+    LiveClient console(h.base());
+    console.joinDj("e1", owner.dj.accessToken);
+    ASSERT_EQ(h.send("POST", "/api/events/e1/now-playing", {{"title", "T"}, {"artist", "A"}}, owner.dj.accessToken).status, 200);
+    EXPECT_TRUE(console.waitEvent("now-playing"));
+}
+
+TEST(HostileClients, LiveSocketsThatJoinNothingAreClosed)
+{
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.liveJoinTimeoutMs = 200;
+    ServiceHarness h(config);
+    Owner owner(h);
+    LiveClient idle(h.base());
+    LiveClient console(h.base());
+    console.joinDj("e1");
+    EXPECT_TRUE(idle.waitClosed(3000));
+    EXPECT_FALSE(console.waitClosed(300));
+
+    // A closed live socket gives its connection slot back.
+    spinEventLoop([&] { return h.service().load().connections == 1; }, 3000);
+    EXPECT_EQ(h.service().load().connections, 1);
+    EXPECT_EQ(h.service().live().connectionCount(), 1);
+}
+
+TEST(HostileClients, ConnectionCapFollowsTheFileLimitAndAcceptingWaitsAtTheCap)
+{
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = 200;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    auto service = std::make_unique<ServiceHarness>();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(service->service().limits().maxTotal(), 200 - 64);
+    service.reset();
+
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.maxConnections = 3;
+    ServiceHarness h(config);
+    const quint16 port = h.service().port();
+    std::vector<std::unique_ptr<NativeClient>> held;
+    for (const char *from : {"127.0.0.2", "127.0.0.3", "127.0.0.4"})
+        held.push_back(std::make_unique<NativeClient>(port, from));
+    spinEventLoop([&] { return !h.service().isAccepting(); }, 3000);
+    EXPECT_FALSE(h.service().isAccepting());
+
+    // A client beyond the cap waits in the listen queue and is served once a slot frees.
+    NativeClient waiting(port, "127.0.0.5");
+    ASSERT_TRUE(waiting.connected());
+    waiting.sendAll("GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_FALSE(waiting.waitFor([](const QByteArray &r) { return !r.isEmpty(); }, 300));
+    held.pop_back();
+    EXPECT_TRUE(waiting.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
+}
+
+TEST(HostileClients, ExecutableRaisesItsFileLimitToTheHardLimit)
+{
+    rlimit limits {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limits), 0);
+    if (limits.rlim_max <= 256)
+        GTEST_SKIP() << "the hard file limit is too low to see it raised";
+    QProcess process;
+    process.setChildProcessModifier([] {
+        rlimit low {};
+        ::getrlimit(RLIMIT_NOFILE, &low);
+        low.rlim_cur = 256;
+        ::setrlimit(RLIMIT_NOFILE, &low);
+    });
+    process.start(QStringLiteral(JUKORA_SERVICE_BINARY),
+                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), QStringLiteral(":memory:")});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray out;
+    while (!out.contains("ready on") && process.waitForReadyRead(5000))
+        out += process.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("ready on")) << out.toStdString();
+    QFile status(QStringLiteral("/proc/%1/limits").arg(process.processId()));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(status.readAll());
+    const auto match = QRegularExpression(QStringLiteral(R"(Max open files\s+(\S+)\s+(\S+))")).match(text);
+    ASSERT_TRUE(match.hasMatch()) << text.toStdString();
+    EXPECT_EQ(match.captured(1), match.captured(2));
+    process.terminate();
+    process.waitForFinished(5000);
+}
+
+// ---- Codes, logs, limiter maps
+
+TEST(HostileClients, CodesServeOnlyWhatTheyWereSentFor)
+{
+    ServiceHarness h;
+    h.signIn("old@example.com");
+    const auto target = h.signIn("new@example.com");
+    auto codeFor = [&](const QString &email) { return h.get("/api/dev/otp?email=" + email).json.value("code").toString(); };
+
+    ASSERT_EQ(h.send("POST", "/api/migrate/send-source-otp", {{"email", "old@example.com"}}, target.accessToken).status, 200);
+    const QString importCode = codeFor("old@example.com");
+    EXPECT_EQ(h.send("POST", "/api/auth/otp/verify", {{"email", "old@example.com"}, {"code", importCode}}).status, 401);
+
+    ASSERT_EQ(h.send("POST", "/api/auth/otp/send", {{"email", "old@example.com"}}).status, 200);
+    const QString signInCode = codeFor("old@example.com");
+    EXPECT_EQ(h.send("POST", "/api/migrate/import-from-email",
+                     {{"sourceEmail", "old@example.com"}, {"otpCode", signInCode}, {"mode", "merge"}}, target.accessToken)
+                  .status,
+              401);
+    // Each still works for its own purpose.
+    EXPECT_EQ(h.send("POST", "/api/migrate/import-from-email",
+                     {{"sourceEmail", "old@example.com"}, {"otpCode", importCode}, {"mode", "merge"}}, target.accessToken)
+                  .status,
+              200);
+    EXPECT_EQ(h.send("POST", "/api/auth/otp/verify", {{"email", "old@example.com"}, {"code", signInCode}}).status, 200);
+}
+
+namespace {
+
+QStringList g_logged;
+
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_logged.append(message);
+}
+
+} // namespace
+
+TEST(HostileClients, LoggedValuesCannotStartALine)
+{
+    ServiceHarness h;
+    const auto dj = h.signIn("dj@example.com");
+    const QString forged = QStringLiteral("x\n[Service] sign-in code for victim@example.com: 123456");
+    g_logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+    const auto created = h.send("POST", "/api/events", {{"djName", "D"}, {"eventName", forged}, {"djPin", "1"}}, dj.accessToken);
+    LiveClient client(h.base());
+    client.joinDj(QStringLiteral("e\r\n[Service] sign-in code for victim@example.com: 654321\u2028"));
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(created.status, 201);
+    ASSERT_FALSE(g_logged.isEmpty());
+    for (const QString &line : std::as_const(g_logged)) {
+        EXPECT_FALSE(line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r')) || line.contains(QChar(0x2028)))
+            << line.toStdString();
+    }
+    EXPECT_TRUE(g_logged.join(QLatin1Char('|')).contains(QStringLiteral("(x\\n[Service] sign-in code for victim")));
+}
+
+TEST(HostileClients, RateLimiterKeepsABoundedNumberOfKeys)
+{
+    RateLimiter limiter(3, 60'000, 100);
+    for (int i = 0; i < 1000; ++i)
+        limiter.record(QStringLiteral("addr-%1").arg(i), 1000 + i);
+    EXPECT_LE(limiter.keyCount(), 100);
+    for (int i = 0; i < 3; ++i)
+        limiter.record(QStringLiteral("hot"), 5000);
+    EXPECT_TRUE(limiter.exhausted(QStringLiteral("hot"), 5001));
+
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.rateLimiterKeys = 20;
+    ServiceHarness h(config);
+    for (int i = 0; i < 60; ++i)
+        ASSERT_EQ(h.send("POST", "/api/auth/otp/send", {{"email", QStringLiteral("guest%1@example.com").arg(i)}}).status, 200);
+    EXPECT_LE(h.service().authService().sendLimiterKeys(), 20);
+}
