@@ -297,3 +297,36 @@ TEST_F(SignInViews, ScreensLoadWithoutWarnings)
         sheet.settle(20);
     }
 }
+
+// The language buttons are one exclusive choice: clicking the chosen one keeps
+// it chosen, clicking the other moves the choice.
+TEST_F(SignInViews, LanguageButtonsStayExclusive)
+{
+    test::QmlLoad login(QUrl(QStringLiteral("qrc:/Jukora/WebService/LoginView.qml")),
+                        {{QStringLiteral("auth"), QVariant::fromValue(&auth)}, {QStringLiteral("width"), 1200},
+                         {QStringLiteral("height"), 800}});
+    ASSERT_TRUE(login.object());
+    QObject *de = login.object()->findChild<QObject *>(QStringLiteral("language_de"));
+    QObject *en = login.object()->findChild<QObject *>(QStringLiteral("language_en"));
+    ASSERT_TRUE(de && en);
+    const auto chosen = [&] {
+        QString out;
+        if (de->property("checked").toBool())
+            out += QStringLiteral("de");
+        if (en->property("checked").toBool())
+            out += QStringLiteral("en");
+        return out;
+    };
+    EXPECT_EQ(chosen(), QStringLiteral("de"));
+
+    QMetaObject::invokeMethod(de, "click");
+    EXPECT_EQ(chosen(), QStringLiteral("de"));
+    QMetaObject::invokeMethod(en, "click");
+    EXPECT_EQ(chosen(), QStringLiteral("en"));
+    EXPECT_EQ(AppSettings::load().language, QStringLiteral("en"));
+    QMetaObject::invokeMethod(en, "click");
+    EXPECT_EQ(chosen(), QStringLiteral("en"));
+    QMetaObject::invokeMethod(de, "click");
+    EXPECT_EQ(chosen(), QStringLiteral("de"));
+    login.settle(20);
+}
