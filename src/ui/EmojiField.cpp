@@ -1,6 +1,6 @@
 #include "EmojiField.h"
 
-namespace jukora::app {
+namespace jukora::ui {
 
 EmojiField::EmojiField(QObject *parent)
     : QObject(parent)
@@ -31,4 +31,4 @@ void EmojiField::pick(const QString &entry)
     emit changeReported();
 }
 
-} // namespace jukora::app
+} // namespace jukora::ui

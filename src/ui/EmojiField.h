@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-namespace jukora::app {
+namespace jukora::ui {
 
 // A short emoji text with a picker beside it. The owner binds `emoji` both
 // ways and listens to changeReported, which fires after every change of the
@@ -41,4 +41,4 @@ private:
     bool m_showPicker = false;
 };
 
-} // namespace jukora::app
+} // namespace jukora::ui

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Jukora.App
+import Jukora.Ui
 
 // A narrow emoji text field with a picker popover.
 RowLayout {
@@ -20,6 +20,7 @@ RowLayout {
     TextField {
         Layout.preferredWidth: 48
         text: field.emoji
+        font.family: Fonts.emoji
         font.pixelSize: 20
         horizontalAlignment: Text.AlignHCenter
         onTextEdited: field.emoji = text

@@ -1,6 +1,6 @@
 #include "EmojiPickerView.h"
 
-namespace jukora::app {
+namespace jukora::ui {
 
 EmojiPickerView::EmojiPickerView(QObject *parent)
     : QObject(parent)
@@ -32,4 +32,4 @@ void EmojiPickerView::select(const QString &entry)
     emit picked(entry);
 }
 
-} // namespace jukora::app
+} // namespace jukora::ui

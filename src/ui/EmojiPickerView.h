@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-namespace jukora::app {
+namespace jukora::ui {
 
 // The grid of 80 party emoji; the entry equal to the selection is highlighted.
 class EmojiPickerView : public QObject {
@@ -35,4 +35,4 @@ private:
     QString m_selected;
 };
 
-} // namespace jukora::app
+} // namespace jukora::ui

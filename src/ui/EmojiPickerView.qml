@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Jukora.App
+import Jukora.Ui
 
 // The grid of 80 party emoji, eight to a row.
 ScrollView {
@@ -36,6 +36,7 @@ ScrollView {
                 }
                 contentItem: Text {
                     text: modelData
+                    font.family: Fonts.emoji
                     font.pixelSize: 22
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

@@ -1,11 +1,11 @@
 #include "FloatingParticlesView.h"
 
-#include "SplashScreenView.h"
+#include "ui/Brand.h"
 
 #include <QRandomGenerator>
 #include <QVariantMap>
 
-namespace jukora::app {
+namespace jukora::ui {
 
 namespace {
 
@@ -27,8 +27,8 @@ FloatingParticlesView::FloatingParticlesView(QObject *parent)
 FloatingParticlesView::FloatingParticlesView(Random random, QObject *parent)
     : QObject(parent)
     , m_random(std::move(random))
-    , m_purple(SplashScreenView::brandPurple())
-    , m_gold(SplashScreenView::brandGold())
+    , m_purple(brand::purple())
+    , m_gold(brand::gold())
 {
 }
 
@@ -86,4 +86,4 @@ QVariantList FloatingParticlesView::particlesValue() const
     return out;
 }
 
-} // namespace jukora::app
+} // namespace jukora::ui

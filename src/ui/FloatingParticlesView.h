@@ -9,7 +9,7 @@
 
 #include <functional>
 
-namespace jukora::app {
+namespace jukora::ui {
 
 // The splash's layer of soft dots that drift up from the lower part of the
 // window and sink back, each at its own pace. Made once, when the layer first
@@ -64,4 +64,4 @@ private:
     QList<Particle> m_particles;
 };
 
-} // namespace jukora::app
+} // namespace jukora::ui

@@ -1,5 +1,5 @@
 import QtQuick
-import Jukora.App
+import Jukora.Ui
 
 // Soft dots that drift up and sink back; made once when the layer appears.
 Item {

@@ -1,6 +1,6 @@
 #include "GuestPresenceView.h"
 
-namespace jukora::app {
+namespace jukora::ui {
 
 GuestPresenceView::GuestPresenceView(QObject *parent)
     : QObject(parent)
@@ -15,4 +15,4 @@ void GuestPresenceView::assign(qint64 &field, qint64 value)
     emit countsChanged();
 }
 
-} // namespace jukora::app
+} // namespace jukora::ui

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-namespace jukora::app {
+namespace jukora::ui {
 
 // The event's guest count, and from 50 guests with at least one active guest
 // the split into active, idle and hidden.
@@ -44,4 +44,4 @@ private:
     qint64 m_hidden = 0;
 };
 
-} // namespace jukora::app
+} // namespace jukora::ui

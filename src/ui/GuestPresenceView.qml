@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Jukora.App
+import Jukora.Ui
 
 // Guest count, and from 50 guests the active/idle/hidden split.
 RowLayout {

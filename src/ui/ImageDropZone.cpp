@@ -12,7 +12,7 @@
 #include <cmath>
 #include <memory>
 
-namespace jukora::app {
+namespace jukora::ui {
 
 namespace {
 
@@ -267,8 +267,13 @@ QCoro::Task<> ImageDropZone::fetchRemote(QPointer<ImageDropZone> self, QNetworkA
                                                                      [](QNetworkReply *r) { r->deleteLater(); });
     QNetworkReply *raw = reply.get();
     self->m_reply = raw;
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 received, qint64 total) {
-        if (received > kMaxRemoteBytes || total > kMaxRemoteBytes)
+    // Stop as soon as the announced length or the data received passes the cap.
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw] {
+        if (raw->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kMaxRemoteBytes)
+            raw->abort();
+    });
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw] {
+        if (raw->bytesAvailable() > kMaxRemoteBytes)
             raw->abort();
     });
     co_await raw;
@@ -288,4 +293,4 @@ QCoro::Task<> ImageDropZone::fetchRemote(QPointer<ImageDropZone> self, QNetworkA
     emit self->remoteFetchFinished();
 }
 
-} // namespace jukora::app
+} // namespace jukora::ui

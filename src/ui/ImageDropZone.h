@@ -16,7 +16,7 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
-namespace jukora::app {
+namespace jukora::ui {
 
 // A form field for one image of a fixed pixel size (an event banner, a logo).
 // The DJ drops or picks an image; the zone crops it to the target aspect
@@ -136,4 +136,4 @@ private:
     QPointer<QNetworkReply> m_reply;
 };
 
-} // namespace jukora::app
+} // namespace jukora::ui

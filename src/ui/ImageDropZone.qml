@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
-import Jukora.App
+import Jukora.Ui
 
 // One image of a fixed size: drop or pick it, it is cropped and scaled to
 // the target size; the owner reads the PNG from imageData.

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace jukora::app {
+namespace jukora::ui {
 
 ImagePreview::ImagePreview(QQuickItem *parent)
     : QQuickPaintedItem(parent)
@@ -45,4 +45,4 @@ void ImagePreview::paint(QPainter *painter)
     painter->drawImage(target, m_image, source);
 }
 
-} // namespace jukora::app
+} // namespace jukora::ui

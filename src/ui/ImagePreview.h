@@ -4,7 +4,7 @@
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
-namespace jukora::app {
+namespace jukora::ui {
 
 // Draws a QImage filling the item with its aspect kept and the excess cropped,
 // clipped to a rounded rectangle.
@@ -32,4 +32,4 @@ private:
     double m_radius = 6;
 };
 
-} // namespace jukora::app
+} // namespace jukora::ui

@@ -11,7 +11,7 @@
 #include <QSysInfo>
 #include <QUrl>
 
-namespace jukora::app {
+namespace jukora::ui {
 
 JKDragHelper::JKDragHelper(QObject *parent)
     : QObject(parent)
@@ -45,7 +45,11 @@ bool JKDragHelper::performDragFromView(QQuickItem *view, const QImage &image, QP
     }
     qInfo().noquote() << "[JKDragHelper] dragImage: existiert in Runtime — starte Drag";
 
-    auto *drag = new QDrag(view);
+    // The drag belongs to the window, not to the row it starts from: a live
+    // update may rebuild the rows while the drag runs, and the drag must not go
+    // with them. Qt deletes the drag once it has ended (or when its window
+    // closes mid-drag), so it is never touched after exec().
+    auto *drag = new QDrag(view->window());
     auto mime = mimeDataForFile(filePath);
     qInfo().noquote() << "[JKDragHelper] Starte dragImage: — Pasteboard-Typen: " + mime->formats().join(QStringLiteral(", "));
     qInfo().noquote() << "[JKDragHelper] Datei-Pfade: " + filePath;
@@ -58,9 +62,9 @@ bool JKDragHelper::performDragFromView(QQuickItem *view, const QImage &image, QP
     }
     const Qt::DropActions allowed = sourceOperationMask(false);
     const Qt::DropAction result = drag->exec(allowed, Qt::CopyAction);
+    // `view` and `drag` may both be gone by now.
     qInfo().noquote() << "[JKDragHelper] dragImage: ist zurueckgekehrt (Drag abgeschlossen)";
     qInfo().noquote() << QStringLiteral("[JKDragHelper] Drag beendet — Operation: %1").arg(result == Qt::CopyAction ? 1 : 0);
-    drag->deleteLater();
     return true;
 }
 
@@ -92,4 +96,4 @@ bool JKDragHelper::dragFile(QQuickItem *view, const QString &filePath, const QSt
     return started;
 }
 
-} // namespace jukora::app
+} // namespace jukora::ui

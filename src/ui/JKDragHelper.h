@@ -11,7 +11,7 @@
 class QMimeData;
 class QQuickItem;
 
-namespace jukora::app {
+namespace jukora::ui {
 
 // Starts the drag of a track file out of a view, so the file can be dropped on
 // the DJ software or anywhere else. The drag offers copy only, inside and
@@ -40,4 +40,4 @@ public:
     static QImage labelImage(const QString &label);
 };
 
-} // namespace jukora::app
+} // namespace jukora::ui

@@ -2,7 +2,7 @@
 
 #include "model/AppSettings.h"
 
-namespace jukora::app {
+namespace jukora::ui {
 
 QuickTip::QuickTip(QObject *parent)
     : QObject(parent)
@@ -92,4 +92,4 @@ void QuickTip::toggle()
         setExpanded(!m_expanded);
 }
 
-} // namespace jukora::app
+} // namespace jukora::ui

@@ -8,7 +8,7 @@
 #include <optional>
 #include <QtQml/qqmlregistration.h>
 
-namespace jukora::app {
+namespace jukora::ui {
 
 // A slim hint strip under a screen: a lightbulb and a short hint that unfolds
 // to details and a link into the help page.
@@ -76,4 +76,4 @@ private:
     bool m_expanded = false;
 };
 
-} // namespace jukora::app
+} // namespace jukora::ui

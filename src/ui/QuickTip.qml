@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
-import Jukora.App
+import Jukora.Ui
 
 // A hint strip along the bottom of a screen; unfolds to details and a help link.
 Rectangle {

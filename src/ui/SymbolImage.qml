@@ -1,5 +1,5 @@
 import QtQuick
-import Jukora.App
+import Jukora.Ui
 
 // An icon by symbol name, drawn from the icon font.
 Text {

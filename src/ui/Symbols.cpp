@@ -4,7 +4,7 @@
 
 #include <QDebug>
 
-namespace jukora::app {
+namespace jukora::ui {
 
 Symbols::Symbols(QObject *parent)
     : QObject(parent)
@@ -20,4 +20,4 @@ QString Symbols::glyph(const QString &name) const
     return platform::symbols::glyph(name);
 }
 
-} // namespace jukora::app
+} // namespace jukora::ui

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-namespace jukora::app {
+namespace jukora::ui {
 
 // Symbol names for QML: SymbolImage { symbol: "gear" } draws through this.
 class Symbols : public QObject {
@@ -21,4 +21,4 @@ public:
     Q_INVOKABLE QString glyph(const QString &name) const;
 };
 
-} // namespace jukora::app
+} // namespace jukora::ui

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace jukora::app {
+namespace jukora::ui {
 
 TrackVoteBar::TrackVoteBar(QObject *parent)
     : QObject(parent)
@@ -42,4 +42,4 @@ double TrackVoteBar::upWidth(double barWidth) const
     return std::max(kMinimumUpWidth, barWidth * ratio());
 }
 
-} // namespace jukora::app
+} // namespace jukora::ui

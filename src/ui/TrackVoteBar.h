@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-namespace jukora::app {
+namespace jukora::ui {
 
 // How the guests voted on the track playing: a thin bar split between up and
 // down votes, with both counts under it.
@@ -43,4 +43,4 @@ private:
     qint64 m_down = 0;
 };
 
-} // namespace jukora::app
+} // namespace jukora::ui

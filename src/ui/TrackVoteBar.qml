@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Jukora.App
+import Jukora.Ui
 
 // The guests' votes on the track playing: a split bar and the two counts.
 ColumnLayout {

@@ -1,10 +1,10 @@
-#include "app/EmojiField.h"
-#include "app/EmojiPickerView.h"
-#include "app/FloatingParticlesView.h"
-#include "app/GuestPresenceView.h"
-#include "app/JKDragHelper.h"
-#include "app/QuickTip.h"
-#include "app/TrackVoteBar.h"
+#include "ui/EmojiField.h"
+#include "ui/EmojiPickerView.h"
+#include "ui/FloatingParticlesView.h"
+#include "ui/GuestPresenceView.h"
+#include "ui/JKDragHelper.h"
+#include "ui/QuickTip.h"
+#include "ui/TrackVoteBar.h"
 
 #include "model/AppSettings.h"
 #include "platform/Log.h"
@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace jukora;
-using namespace jukora::app;
+using namespace jukora::ui;
 
 TEST(QuickTip, HelpAddressByAnchorAndLocale)
 {

@@ -1,7 +1,8 @@
-#include "app/ImageDropZone.h"
+#include "ui/ImageDropZone.h"
 
 #include <QBuffer>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -10,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
-using namespace jukora::app;
+#include <functional>
+#include <memory>
+#include <optional>
+
+using namespace jukora::ui;
 
 namespace {
 
@@ -46,6 +51,47 @@ public:
 private:
     QByteArray m_body;
 };
+
+// An HTTP server whose answers the test writes itself: the handler gets the
+// socket and the request path once the request head has arrived. Counts the
+// connections the client closed.
+class ScriptedHttp : public QTcpServer {
+public:
+    using Handler = std::function<void(QTcpSocket *, const QByteArray &path)>;
+    explicit ScriptedHttp(Handler handler) : m_handler(std::move(handler))
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *socket = nextPendingConnection();
+            auto head = std::make_shared<QByteArray>();
+            connect(socket, &QTcpSocket::disconnected, this, [this] { ++closedByClient; });
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head] {
+                *head += socket->readAll();
+                if (!head->endsWith("\r\n\r\n"))
+                    return;
+                const QByteArray path = head->split(' ').value(1);
+                head->clear();
+                ++requests;
+                m_handler(socket, path);
+            });
+        });
+        listen(QHostAddress::LocalHost, 0);
+    }
+    QString url(const char *path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(QLatin1String(path));
+    }
+
+    int requests = 0;
+    int closedByClient = 0;
+
+private:
+    Handler m_handler;
+};
+
+QByteArray head(const QByteArray &statusLine, const QByteArray &headers)
+{
+    return "HTTP/1.1 " + statusLine + "\r\n" + headers + "\r\n";
+}
 
 } // namespace
 
@@ -133,7 +179,7 @@ TEST(ImageDropZone, RemotePreviewOnlyOverHttpAndWithinLimits)
     EXPECT_FALSE(local.hasRemoteImage());
 }
 
-TEST(ImageDropZone, FetchesTheServerImageAndSurvivesBeingDestroyedMidFetch)
+TEST(ImageDropZone, FetchesTheServerImage)
 {
     QImage image(64, 32, QImage::Format_RGB32);
     image.fill(Qt::green);
@@ -146,10 +192,120 @@ TEST(ImageDropZone, FetchesTheServerImageAndSurvivesBeingDestroyedMidFetch)
     ASSERT_TRUE(finished.wait(5000));
     EXPECT_EQ(zone.loadedRemoteImage().size(), QSize(64, 32));
     EXPECT_TRUE(zone.imageData().isEmpty()); // the server's image is not handed to the owner
+}
 
-    // The screen goes away while its fetch runs.
-    auto *gone = new ImageDropZone(&network);
-    gone->setExistingUrl(server.url());
-    delete gone;
-    QTest::qWait(200);
+// The server's image is capped at 20 MB: a larger announced length or a
+// longer body stops the fetch at once, without waiting for the rest.
+TEST(ImageDropZone, RemotePreviewStopsPastTwentyMegabytes)
+{
+    QImage image(64, 32, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    const QByteArray picture = png(image);
+    const qint64 cap = ImageDropZone::kMaxRemoteBytes;
+    struct Case {
+        const char *name;
+        std::function<void(QTcpSocket *)> answer;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"exactly the cap",
+         [&](QTcpSocket *socket) {
+             const QByteArray body = picture + QByteArray(cap - picture.size(), '\0');
+             socket->write(head("200 OK", "Content-Length: " + QByteArray::number(body.size()) + "\r\n") + body);
+         },
+         true},
+        {"announced past the cap, the rest never comes",
+         [&](QTcpSocket *socket) {
+             socket->write(head("200 OK", "Content-Length: " + QByteArray::number(cap + 1) + "\r\n") + picture);
+         },
+         false},
+        {"no length, the body runs past the cap and never ends",
+         [&](QTcpSocket *socket) {
+             socket->write(head("200 OK", "Content-Type: image/png\r\n") + picture + QByteArray(cap, '\0'));
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHttp server([&](QTcpSocket *socket, const QByteArray &) { c.answer(socket); });
+        QNetworkAccessManager network;
+        ImageDropZone zone(&network);
+        QSignalSpy finished(&zone, &ImageDropZone::remoteFetchFinished);
+        zone.setExistingUrl(server.url("/banner.png"));
+        // Far below the fetch's own 30 s time-out: the cap ends it.
+        ASSERT_TRUE(finished.wait(10000));
+        EXPECT_EQ(zone.hasRemoteImage(), c.shown);
+        if (!c.shown)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedByClient == 1; }, 5000));
+    }
+}
+
+// A redirect is followed to another http(s) address only; one to a local file
+// or inline data shows nothing.
+TEST(ImageDropZone, RemotePreviewFollowsRedirectsOnlyOverHttp)
+{
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QTemporaryDir dir;
+    const QString localFile = dir.filePath(QStringLiteral("secret.png"));
+    ASSERT_TRUE(image.save(localFile));
+
+    struct Case {
+        const char *name;
+        QByteArray location;
+        bool shown;
+    };
+    const QByteArray inline64 = "data:image/png;base64," + png(image).toBase64();
+    const Case cases[] = {
+        {"to another path of the service", "/moved.png", true},
+        {"to a local file", QUrl::fromLocalFile(localFile).toEncoded(), false},
+        {"to inline data", inline64, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHttp server([&](QTcpSocket *socket, const QByteArray &path) {
+            if (path == "/moved.png") {
+                const QByteArray body = png(image);
+                socket->write(head("200 OK", "Content-Length: " + QByteArray::number(body.size()) + "\r\n") + body);
+            } else {
+                socket->write(head("302 Found", "Location: " + c.location + "\r\nContent-Length: 0\r\n"));
+            }
+        });
+        QNetworkAccessManager network;
+        ImageDropZone zone(&network);
+        QSignalSpy finished(&zone, &ImageDropZone::remoteFetchFinished);
+        zone.setExistingUrl(server.url("/logo.png"));
+        ASSERT_TRUE(finished.wait(5000));
+        EXPECT_EQ(zone.hasRemoteImage(), c.shown);
+        if (c.shown)
+            EXPECT_EQ(zone.loadedRemoteImage().size(), QSize(40, 20));
+    }
+}
+
+// The screen goes away while its fetch runs: the request is aborted and the
+// zone hears nothing more from it.
+TEST(ImageDropZone, DestroyedMidFetchAbortsTheRequestAndWritesNothing)
+{
+    ScriptedHttp server([](QTcpSocket *, const QByteArray &) {}); // never answers
+    QNetworkAccessManager network;
+    std::optional<QNetworkReply::NetworkError> outcome;
+    QObject::connect(&network, &QNetworkAccessManager::finished, &network,
+                     [&](QNetworkReply *reply) { outcome = reply->error(); });
+
+    auto *zone = new ImageDropZone(&network);
+    int heardFromZone = 0;
+    QObject listener;
+    for (auto signal : {&ImageDropZone::remoteFetchFinished, &ImageDropZone::loadedRemoteImageChanged,
+                        &ImageDropZone::imageDataChanged, &ImageDropZone::previewImageChanged})
+        QObject::connect(zone, signal, &listener, [&] { ++heardFromZone; });
+    zone->setExistingUrl(server.url("/logo.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests == 1; }, 5000));
+
+    delete zone;
+    EXPECT_EQ(outcome, QNetworkReply::OperationCanceledError);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedByClient == 1; }, 5000));
+    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(heardFromZone, 0);
+    EXPECT_TRUE(network.findChildren<QNetworkReply *>().isEmpty()); // the reply is released too
 }
