@@ -12,12 +12,16 @@
 #include "model/LocalizedString.h"
 #include "platform/SecretBackend.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(Jukora_WebServicePlugin)
 
@@ -306,9 +310,30 @@ TEST_F(SignInViews, LanguageButtonsStayExclusive)
                         {{QStringLiteral("auth"), QVariant::fromValue(&auth)}, {QStringLiteral("width"), 1200},
                          {QStringLiteral("height"), 800}});
     ASSERT_TRUE(login.object());
-    QObject *de = login.object()->findChild<QObject *>(QStringLiteral("language_de"));
-    QObject *en = login.object()->findChild<QObject *>(QStringLiteral("language_en"));
+    // Repeater rows are found through the item tree, not the object tree.
+    const std::function<QQuickItem *(QQuickItem *, const QString &)> find = [&](QQuickItem *item, const QString &name) {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = find(child, name))
+                return found;
+        return static_cast<QQuickItem *>(nullptr);
+    };
+    auto *root = qobject_cast<QQuickItem *>(login.object());
+    ASSERT_NE(root, nullptr);
+    QQuickItem *de = find(root, QStringLiteral("language_de"));
+    QQuickItem *en = find(root, QStringLiteral("language_en"));
     ASSERT_TRUE(de && en);
+    QQuickWindow window;
+    window.resize(1200, 800);
+    root->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    login.settle(50);
+    const auto click = [&](QQuickItem *button) {
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    };
     const auto chosen = [&] {
         QString out;
         if (de->property("checked").toBool())
@@ -319,14 +344,14 @@ TEST_F(SignInViews, LanguageButtonsStayExclusive)
     };
     EXPECT_EQ(chosen(), QStringLiteral("de"));
 
-    QMetaObject::invokeMethod(de, "click");
+    click(de);
     EXPECT_EQ(chosen(), QStringLiteral("de"));
-    QMetaObject::invokeMethod(en, "click");
+    click(en);
     EXPECT_EQ(chosen(), QStringLiteral("en"));
     EXPECT_EQ(AppSettings::load().language, QStringLiteral("en"));
-    QMetaObject::invokeMethod(en, "click");
+    click(en);
     EXPECT_EQ(chosen(), QStringLiteral("en"));
-    QMetaObject::invokeMethod(de, "click");
+    click(de);
     EXPECT_EQ(chosen(), QStringLiteral("de"));
-    login.settle(20);
+    root->setParentItem(nullptr);
 }
