@@ -9,8 +9,13 @@
 #include "model/AppSettings.h"
 #include "platform/Log.h"
 
+#include <QDrag>
 #include <QMimeData>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -182,4 +187,29 @@ TEST(JKDragHelper, CopyOnlyFileDragAndRefusalWithoutAWindow)
     log::Capture capture;
     EXPECT_FALSE(JKDragHelper::performDragFromView(nullptr, QImage(), {}, QStringLiteral("/x.mp3")));
     EXPECT_TRUE(capture.contains(QStringLiteral("[JKDragHelper] FEHLER: dragImage: existiert NICHT")));
+}
+
+// The drag belongs to the window, not to the row it starts from (a live update
+// may rebuild the rows while it runs), and Qt releases it once it has ended.
+// The offscreen platform ends a drag at once, so this checks the ownership
+// rather than a row removed mid-drag.
+TEST(JKDragHelper, TheDragBelongsToTheWindowAndQtReleasesIt)
+{
+    QQuickWindow window;
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *row = new QQuickItem(window.contentItem());
+    row->setSize(QSizeF(300, 40));
+
+    log::Capture capture;
+    EXPECT_TRUE(JKDragHelper::performDragFromView(row, JKDragHelper::labelImage(QStringLiteral("Artist – Title")), {},
+                                                  QStringLiteral("/music/a.mp3")));
+    EXPECT_TRUE(capture.contains(QStringLiteral("[JKDragHelper] Drag beendet — Operation: 0")));
+    EXPECT_TRUE(row->findChildren<QDrag *>().isEmpty());
+    const QPointer<QDrag> drag = window.findChild<QDrag *>();
+    delete row; // a rebuilt row takes nothing of the drag with it
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(drag.isNull());
+    EXPECT_TRUE(window.findChildren<QDrag *>().isEmpty());
 }
