@@ -41,10 +41,26 @@ PlaylistMatchResult matchOne(const SpotifyTrack &track, const QList<RekordboxTra
 }
 
 template <typename T>
+QCoro::Task<void> storeResult(QCoro::Task<T> task, std::optional<T> *out)
+{
+    *out = co_await std::move(task);
+}
+
+template <typename F>
+bool runUntil(F condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
+template <typename T>
 T runTask(QCoro::Task<T> task)
 {
     std::optional<T> out;
-    auto wrapper = [&]() -> QCoro::Task<void> { out = co_await std::move(task); }();
+    auto wrapper = storeResult(std::move(task), &out);
     QElapsedTimer timer;
     timer.start();
     while (!out && timer.elapsed() < 20000)
@@ -319,19 +335,17 @@ TEST(MatchingEngine, MatchTracksReportsProgressOnTheMainThreadBeforeTheResults)
     const RandomData data = randomData(99, 300, 12);
     PlaylistMatchingEngine engine;
     QList<double> progress;
-    bool resultsArrived = false;
     bool progressAfterResults = false;
     bool offMainThread = false;
     std::optional<QList<PlaylistMatchResult>> results;
-    auto run = [&]() -> QCoro::Task<void> {
-        results = co_await engine.matchTracks(data.playlist, data.library, [&](double value) {
-            progress.append(value);
-            progressAfterResults |= resultsArrived;
-            offMainThread |= QThread::currentThread() != qApp->thread();
-        });
-        resultsArrived = true;
-    }();
-    QTRY_VERIFY_WITH_TIMEOUT(results.has_value(), 20000);
+    auto run = storeResult(engine.matchTracks(data.playlist, data.library,
+                                              [&](double value) {
+                                                  progress.append(value);
+                                                  progressAfterResults |= results.has_value();
+                                                  offMainThread |= QThread::currentThread() != qApp->thread();
+                                              }),
+                           &results);
+    ASSERT_TRUE(runUntil([&] { return results.has_value(); }));
     QTest::qWait(20);
     EXPECT_FALSE(progressAfterResults);
     EXPECT_FALSE(offMainThread);
