@@ -56,13 +56,15 @@ bool InstanceChannel::sendToRunning(const QList<QUrl> &addresses) const
 
 bool InstanceChannel::listen()
 {
-    if (m_server.listen(m_name))
-        return true;
-    // A name left behind by a process that crashed answers nobody: take it over.
+    // Listening with restricted access replaces an existing socket file, so
+    // ask first whether someone answers there. A name left behind by a
+    // process that crashed answers nobody and is taken over.
     QLocalSocket probe;
     probe.connectToServer(m_name);
-    if (probe.waitForConnected(kTimeoutMs))
+    if (probe.waitForConnected(kTimeoutMs)) {
+        probe.abort();
         return false;
+    }
     QLocalServer::removeServer(m_name);
     return m_server.listen(m_name);
 }

@@ -34,6 +34,7 @@ struct ReplyDeleter {
 };
 
 const QByteArray kFormType = QByteArrayLiteral("application/x-www-form-urlencoded");
+const QByteArray kClientCredentialsBody = QByteArrayLiteral("grant_type=client_credentials");
 
 } // namespace
 
@@ -233,7 +234,7 @@ QCoro::Task<SpotifyStatus> SpotifyService::exchangeCodeForToken(QString code, QS
                                         {QStringLiteral("code_verifier"), verifier},
                                         {QStringLiteral("redirect_uri"), QString::fromLatin1(kRedirectUri)}});
     const QList<QPair<QByteArray, QByteArray>> headers {{QByteArrayLiteral("Content-Type"), kFormType}};
-    const Reply reply = co_await send(QByteArrayLiteral("POST"), url, headers, body);
+    const Reply reply = co_await send(kPostMethod, url, headers, body);
     if (reply.transport)
         co_return *reply.transport;
     if (reply.status != 200)
@@ -254,7 +255,9 @@ QCoro::Task<void> SpotifyService::fetchUserProfile()
 {
     if (!m_accessToken)
         co_return;
-    const Reply reply = co_await apiGet(apiUrl(QStringLiteral("/v1/me")), *m_accessToken);
+    const QUrl url = apiUrl(QStringLiteral("/v1/me"));
+    const QString token = *m_accessToken;
+    const Reply reply = co_await apiGet(url, token);
     if (reply.transport)
         co_return;
     const auto profile = json::decode<SpotifyUserProfile>(reply.body);
@@ -287,7 +290,7 @@ QCoro::Task<SpotifyStatus> SpotifyService::refreshAccessToken()
                                         {QStringLiteral("refresh_token"), *m_refreshToken},
                                         {QStringLiteral("client_id"), m_clientId}});
     const QList<QPair<QByteArray, QByteArray>> headers {{QByteArrayLiteral("Content-Type"), kFormType}};
-    const Reply reply = co_await send(QByteArrayLiteral("POST"), url, headers, body);
+    const Reply reply = co_await send(kPostMethod, url, headers, body);
     if (reply.transport)
         co_return *reply.transport;
     if (reply.status != 200) {
@@ -318,7 +321,7 @@ QCoro::Task<SpotifyResult<QString>> SpotifyService::clientCredentialsToken()
     const QList<QPair<QByteArray, QByteArray>> headers {{QByteArrayLiteral("Content-Type"), kFormType},
                                                         {QByteArrayLiteral("Authorization"),
                                                          QByteArrayLiteral("Basic ") + credentials}};
-    const Reply reply = co_await send(QByteArrayLiteral("POST"), url, headers, QByteArrayLiteral("grant_type=client_credentials"));
+    const Reply reply = co_await send(kPostMethod, url, headers, kClientCredentialsBody);
     if (reply.transport)
         co_return *reply.transport;
     if (reply.status != 200) {

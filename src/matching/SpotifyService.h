@@ -191,6 +191,9 @@ signals:
     void userIdChanged();
 
 private:
+    static inline const QByteArray kGetMethod = QByteArrayLiteral("GET");
+    static inline const QByteArray kPostMethod = QByteArrayLiteral("POST");
+
     struct Reply {
         std::optional<int> status;
         QByteArray body;

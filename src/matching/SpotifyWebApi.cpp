@@ -59,7 +59,8 @@ QCoro::Task<SpotifyService::Reply> SpotifyService::apiGet(QUrl url, QString toke
 {
     const QList<QPair<QByteArray, QByteArray>> headers {
         {QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8()}};
-    co_return co_await send(QByteArrayLiteral("GET"), url, headers, std::nullopt);
+    const std::optional<QByteArray> noBody;
+    co_return co_await send(kGetMethod, url, headers, noBody);
 }
 
 std::optional<QString> SpotifyService::playlistIdFromURL(const QString &text) const
@@ -123,7 +124,8 @@ QCoro::Task<SpotifyResult<SpotifyPlaylistContents>> SpotifyService::fetchPlaylis
         token = cc.value();
     }
 
-    const Reply meta = co_await apiGet(apiUrl(QStringLiteral("/v1/playlists/") + playlistId), token);
+    const QUrl metaUrl = apiUrl(QStringLiteral("/v1/playlists/") + playlistId);
+    const Reply meta = co_await apiGet(metaUrl, token);
     if (meta.transport)
         co_return *meta.transport;
     if (meta.status != 200) {
@@ -255,7 +257,8 @@ QCoro::Task<std::optional<SpotifyIsrcHit>> SpotifyService::searchTrackByISRC(QSt
     const QUrl url = apiUrl(QStringLiteral("/v1/search?q=") + query + QStringLiteral("&type=track&limit=1"));
     if (!url.isValid())
         co_return std::nullopt;
-    const Reply reply = co_await apiGet(url, token.value());
+    const QString ccToken = token.value();
+    const Reply reply = co_await apiGet(url, ccToken);
     if (reply.transport)
         co_return std::nullopt;
     const QJsonDocument document = QJsonDocument::fromJson(reply.body);
@@ -306,8 +309,8 @@ QCoro::Task<SpotifyResult<qint64>> SpotifyService::createPlaylist(QString name, 
     create.insert(QStringLiteral("public"), false);
     create.insert(QStringLiteral("description"), QString::fromLatin1(kPlaylistDescription));
     const QUrl createUrl = apiUrl(QStringLiteral("/v1/users/") + webservice::pathSegment(*m_userId) + QStringLiteral("/playlists"));
-    const Reply created = co_await send(QByteArrayLiteral("POST"), createUrl, headers,
-                                        QJsonDocument(create).toJson(QJsonDocument::Compact));
+    const QByteArray createBody = QJsonDocument(create).toJson(QJsonDocument::Compact);
+    const Reply created = co_await send(kPostMethod, createUrl, headers, createBody);
     if (created.transport)
         co_return *created.transport;
     if (!isSuccess(created.status))
@@ -329,8 +332,8 @@ QCoro::Task<SpotifyResult<qint64>> SpotifyService::createPlaylist(QString name, 
         const QStringList chunk = uris.mid(start, kTracksPerAddRequest);
         QJsonObject body;
         body.insert(QStringLiteral("uris"), QJsonArray::fromStringList(chunk));
-        const Reply reply = co_await send(QByteArrayLiteral("POST"), addUrl, headers,
-                                          QJsonDocument(body).toJson(QJsonDocument::Compact));
+        const QByteArray addBody = QJsonDocument(body).toJson(QJsonDocument::Compact);
+        const Reply reply = co_await send(kPostMethod, addUrl, headers, addBody);
         if (reply.transport)
             co_return *reply.transport;
         if (isSuccess(reply.status))
