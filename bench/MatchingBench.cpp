@@ -40,6 +40,13 @@ QString word(std::mt19937 &random)
     return out;
 }
 
+QCoro::Task<void> finishInto(QCoro::Task<QList<PlaylistMatchResult>> task, std::optional<QList<PlaylistMatchResult>> *out,
+                             QEventLoop *loop)
+{
+    *out = co_await std::move(task);
+    loop->quit();
+}
+
 const Data &data()
 {
     static const Data d = [] {
@@ -104,15 +111,12 @@ void BM_MatchTracks(benchmark::State &state)
             sinceTick.restart();
         });
         ticker.start();
-        qsizetype count = 0;
         int progressCalls = 0;
-        auto run = [&]() -> QCoro::Task<void> {
-            const QList<PlaylistMatchResult> results =
-                co_await engine.matchTracks(d.playlist, d.library, [&](double) { ++progressCalls; });
-            count = results.size();
-            loop.quit();
-        }();
-        loop.exec();
+        std::optional<QList<PlaylistMatchResult>> results;
+        auto run = finishInto(engine.matchTracks(d.playlist, d.library, [&](double) { ++progressCalls; }), &results, &loop);
+        if (!results)
+            loop.exec();
+        const qsizetype count = results ? results->size() : 0;
         ticker.stop();
         benchmark::DoNotOptimize(count);
         maxGap = std::max(maxGap, gap);
