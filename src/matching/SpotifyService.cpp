@@ -1,6 +1,5 @@
 #include "matching/SpotifyService.h"
 
-#include "platform/QtKeychainBackend.h"
 
 #include <QCoroNetworkReply>
 #include <QCryptographicHash>
@@ -84,11 +83,8 @@ SpotifyService::~SpotifyService() = default;
 
 SpotifyService &SpotifyService::shared()
 {
-    static platform::QtKeychainBackend *backend = new platform::QtKeychainBackend();
-    static StreamingSecrets *secrets = new StreamingSecrets(
-        *backend, platform::PreferencesStore::standard(), SettingsAccess::fromStore(platform::PreferencesStore::standard()));
-    static SpotifyService *service = new SpotifyService(
-        {*secrets, platform::PreferencesStore::standard(), BrowserAuthorizationSession::shared(), SpotifyEndpoints {}});
+    static SpotifyService *service = new SpotifyService({StreamingSecrets::shared(), platform::PreferencesStore::standard(),
+                                                         BrowserAuthorizationSession::shared(), SpotifyEndpoints {}});
     return *service;
 }
 

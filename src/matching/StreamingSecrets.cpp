@@ -1,5 +1,7 @@
 #include "matching/StreamingSecrets.h"
 
+#include "platform/QtKeychainBackend.h"
+
 #include <QStringDecoder>
 
 namespace jukora::matching {
@@ -7,6 +9,14 @@ namespace jukora::matching {
 SettingsAccess SettingsAccess::fromStore(platform::PreferencesStore &store)
 {
     return {[&store] { return AppSettings::load(store); }, [&store](const AppSettings &settings) { settings.save(store); }};
+}
+
+StreamingSecrets &StreamingSecrets::shared()
+{
+    static platform::QtKeychainBackend *backend = new platform::QtKeychainBackend();
+    static StreamingSecrets *secrets = new StreamingSecrets(*backend, platform::PreferencesStore::standard(),
+                                                            SettingsAccess::fromStore(platform::PreferencesStore::standard()));
+    return *secrets;
 }
 
 StreamingSecrets::StreamingSecrets(platform::SecretBackend &backend, platform::PreferencesStore &preferences,

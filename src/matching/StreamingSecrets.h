@@ -38,6 +38,10 @@ public:
 
     StreamingSecrets(platform::SecretBackend &backend, platform::PreferencesStore &preferences, SettingsAccess settings);
 
+    // The application's secrets: the desktop's secret store, the standard
+    // preferences and settings read through them.
+    static StreamingSecrets &shared();
+
     // Moves secrets still stored in the clear into the secret store: the
     // preference "spotifyRefreshToken" and the settings fields
     // spotifyClientSecret and tidalClientToken. A value is deleted at its old
