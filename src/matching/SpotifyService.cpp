@@ -2,6 +2,7 @@
 
 
 #include <QCoroNetworkReply>
+#include <QCoroSignal>
 #include <QCryptographicHash>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -230,7 +231,10 @@ QCoro::Task<SpotifyStatus> SpotifyService::exchangeCodeForToken(QString code, QS
                                         {QStringLiteral("code_verifier"), verifier},
                                         {QStringLiteral("redirect_uri"), QString::fromLatin1(kRedirectUri)}});
     const QList<QPair<QByteArray, QByteArray>> headers {{QByteArrayLiteral("Content-Type"), kFormType}};
+    const quint64 signOuts = m_signOuts;
     const Reply reply = co_await send(kPostMethod, url, headers, body);
+    if (m_signOuts != signOuts)
+        co_return SpotifyError::of(SpotifyError::Kind::authFailed);
     if (reply.transport)
         co_return *reply.transport;
     if (reply.status != 200)
@@ -253,8 +257,9 @@ QCoro::Task<void> SpotifyService::fetchUserProfile()
         co_return;
     const QUrl url = apiUrl(QStringLiteral("/v1/me"));
     const QString token = *m_accessToken;
+    const quint64 signOuts = m_signOuts;
     const Reply reply = co_await apiGet(url, token);
-    if (reply.transport)
+    if (reply.transport || m_signOuts != signOuts)
         co_return;
     const auto profile = json::decode<SpotifyUserProfile>(reply.body);
     if (!profile)
@@ -278,8 +283,24 @@ QCoro::Task<SpotifyStatus> SpotifyService::ensureValidToken()
 
 QCoro::Task<SpotifyStatus> SpotifyService::refreshAccessToken()
 {
+    if (m_refreshing) {
+        co_await qCoro(this, &SpotifyService::refreshFinished);
+        const SpotifyStatus shared = m_lastRefresh;
+        co_return shared;
+    }
+    m_refreshing = true;
+    const SpotifyStatus result = co_await sendRefresh();
+    m_lastRefresh = result;
+    m_refreshing = false;
+    emit refreshFinished();
+    co_return result;
+}
+
+QCoro::Task<SpotifyStatus> SpotifyService::sendRefresh()
+{
     if (!m_refreshToken)
         co_return SpotifyError::of(SpotifyError::Kind::authFailed);
+    const quint64 signOuts = m_signOuts;
     QUrl url = m_endpoints.accounts;
     url.setPath(url.path() + QStringLiteral("/api/token"));
     const QByteArray body = formEncode({{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
@@ -287,6 +308,8 @@ QCoro::Task<SpotifyStatus> SpotifyService::refreshAccessToken()
                                         {QStringLiteral("client_id"), m_clientId}});
     const QList<QPair<QByteArray, QByteArray>> headers {{QByteArrayLiteral("Content-Type"), kFormType}};
     const Reply reply = co_await send(kPostMethod, url, headers, body);
+    if (m_signOuts != signOuts) // the DJ signed out meanwhile
+        co_return SpotifyError::of(SpotifyError::Kind::notLoggedIn);
     if (reply.transport)
         co_return *reply.transport;
     if (reply.status != 200) {
@@ -340,6 +363,7 @@ QCoro::Task<SpotifyResult<QString>> SpotifyService::clientCredentialsToken()
 
 void SpotifyService::logout()
 {
+    ++m_signOuts;
     m_accessToken.reset();
     m_refreshToken.reset();
     m_tokenExpiresAt = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);

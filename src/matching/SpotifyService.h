@@ -187,6 +187,7 @@ public:
 
 signals:
     void isLoggedInChanged();
+    void refreshFinished();
     void userNameChanged();
     void userIdChanged();
 
@@ -204,6 +205,7 @@ private:
                             std::optional<QByteArray> body);
     QCoro::Task<Reply> apiGet(QUrl url, QString token);
     QCoro::Task<SpotifyStatus> exchangeCodeForToken(QString code, QString verifier);
+    QCoro::Task<SpotifyStatus> sendRefresh();
     QCoro::Task<SpotifyResult<SpotifyPlaylistContents>> fetchPlaylistOnce(QString playlistId, bool mayRestart);
     QCoro::Task<SpotifyResult<QList<SpotifyPlaylistInfo>>> fetchUserPlaylistsOnce(bool mayRestart);
     QUrl apiUrl(const QString &pathAndQuery) const;
@@ -232,6 +234,12 @@ private:
     std::optional<QString> m_codeVerifier;
     std::optional<QString> m_ccToken;
     QDateTime m_ccTokenExpiresAt;
+    // Refreshes are shared: a refresh token may be good for one use only, so
+    // a second refresh while one is under way waits for its outcome.
+    bool m_refreshing = false;
+    SpotifyStatus m_lastRefresh;
+    // Counts sign-outs; a token answer that arrives after one is dropped.
+    quint64 m_signOuts = 0;
 };
 
 // Form body: every name and value percent-encoded except the unreserved

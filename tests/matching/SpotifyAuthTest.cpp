@@ -277,3 +277,45 @@ TEST(SpotifyAuth, ClientCredentialsToken)
     EXPECT_TRUE(run(spotify.clientCredentialsToken()).failure().is(SpotifyError::Kind::authFailed));
     EXPECT_TRUE(log.contains(QStringLiteral("[Spotify] CC Token Fehler: {\"error\":\"invalid_client\"}")));
 }
+
+TEST(SpotifyAuth, OverlappingRefreshesShareOneRequest)
+{
+    SpotifyFixture f;
+    f.storeRefreshToken("one-use");
+    SpotifyService &spotify = f.make();
+    // A refresh token is good for one use: a second refresh with it would be refused.
+    int refreshes = 0;
+    f.server.setHandler([&](const jukora::test::FakeHttpServer::Request &request) -> Reply {
+        if (request.line() == QStringLiteral("POST /api/token"))
+            return ++refreshes == 1 ? Reply {200, tokenBody(QStringLiteral("a1"), 3600, QStringLiteral("next"))}
+                                    : Reply {400, R"({"error":"invalid_grant"})"};
+        return {404, "{}"};
+    });
+    std::optional<SpotifyStatus> first;
+    std::optional<SpotifyStatus> second;
+    auto a = storeInto(spotify.ensureValidToken(), &first);
+    auto b = storeInto(spotify.ensureValidToken(), &second);
+    ASSERT_TRUE(waitUntil([&] { return first.has_value() && second.has_value(); }));
+    EXPECT_TRUE(first->ok());
+    EXPECT_TRUE(second->ok());
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_TRUE(spotify.isLoggedIn());
+    EXPECT_EQ(f.storedRefreshToken(), QByteArray("next"));
+}
+
+TEST(SpotifyAuth, ATokenAnswerArrivingAfterSignOutIsDropped)
+{
+    SpotifyFixture f;
+    f.storeRefreshToken("refresh");
+    SpotifyService &spotify = f.make();
+    // The DJ signs out while the refresh is under way.
+    f.server.setHandler([&](const jukora::test::FakeHttpServer::Request &) -> Reply {
+        spotify.logout();
+        return {200, tokenBody(QStringLiteral("late"), 3600, QStringLiteral("late-refresh"))};
+    });
+    const SpotifyStatus status = run(spotify.ensureValidToken());
+    EXPECT_TRUE(status.failure().is(SpotifyError::Kind::notLoggedIn));
+    EXPECT_FALSE(spotify.isLoggedIn());
+    EXPECT_FALSE(spotify.accessToken());
+    EXPECT_FALSE(f.storedRefreshToken());
+}
