@@ -137,6 +137,17 @@ void BM_IndexBuild(benchmark::State &state)
 }
 BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+void BM_IndexMatch500(benchmark::State &state)
+{
+    const Data &d = data();
+    MatchIndex index(d.library);
+    for (auto _ : state) {
+        for (const SpotifyTrack &track : d.playlist)
+            benchmark::DoNotOptimize(index.match(track));
+    }
+}
+BENCHMARK(BM_IndexMatch500)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_PlainScanPerTrack(benchmark::State &state)
 {
     const Data &d = data();

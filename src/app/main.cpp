@@ -54,8 +54,10 @@ int main(int argc, char *argv[])
     // address, such as the Spotify sign-in callback) hands its addresses to the
     // running one and ends.
     matching::InstanceChannel instances;
-    if (instances.sendToRunning(matching::InstanceChannel::addressesIn(app.arguments())))
+    if (instances.sendToRunning(matching::InstanceChannel::addressesIn(app.arguments()))) {
+        qInfo().noquote() << "[App] Jukora is already running; handed over to it";
         return 0;
+    }
     if (!instances.listen())
         qWarning().noquote() << "[App] could not listen for a second start";
     QObject::connect(&instances, &matching::InstanceChannel::addressReceived, &app,

@@ -147,7 +147,7 @@ MatchIndex::Query MatchIndex::query(const QString &raw) const
     return q;
 }
 
-void MatchIndex::accumulate(Side &side, const Query &q)
+void MatchIndex::accumulate(Side &side, const Query &q, bool onlyShortNewEntries)
 {
     for (const auto &[id, repeats] : q.distinct) {
         if (id < 0 || std::size_t(id) >= side.postings.size())
@@ -157,6 +157,12 @@ void MatchIndex::accumulate(Side &side, const Query &q)
             // entries whose text is empty too; they agree only on equal
             // unfiltered texts.
             if (q.empty && side.unfiltered[entry] != q.unfiltered)
+                continue;
+            // An entry whose title shares nothing scores 0 on the title, so it
+            // needs an artist similarity of 0.55 / 0.4 = 1.375 even with the
+            // duration bonus. With c common bigrams (c <= |P|) the similarity
+            // 2c / (|P| + |E|) reaches that only when 11 |E| <= 5 |P|.
+            if (onlyShortNewEntries && !m_seen[entry] && 11 * qint64(side.lengths[entry]) > 5 * q.length)
                 continue;
             if (!m_seen[entry]) {
                 m_seen[entry] = 1;
@@ -172,8 +178,8 @@ PlaylistMatchResult MatchIndex::match(const SpotifyTrack &track)
     const Query title = query(track.title);
     const Query artist = query(track.artist);
     m_touched.clear();
-    accumulate(m_title, title);
-    accumulate(m_artist, artist);
+    accumulate(m_title, title, false);
+    accumulate(m_artist, artist, true);
 
     struct Hit {
         double score;

@@ -7,6 +7,10 @@
 // below the candidate threshold. Scores are computed from the same counts
 // and with the same arithmetic as the plain scan, so results are identical.
 //
+// Artist bigrams alone rarely make a candidate: a track whose title shares no
+// bigram is only visited when its artist text is short enough to reach the
+// threshold through repeated bigrams.
+//
 // Not thread-safe: one index serves one thread at a time (it keeps scratch
 // buffers between look-ups).
 
@@ -47,7 +51,7 @@ private:
     int find(const QString &bigram) const;
     void addSide(Side &side, const QString &raw, std::uint32_t entry);
     Query query(const QString &raw) const;
-    void accumulate(Side &side, const Query &query);
+    void accumulate(Side &side, const Query &query, bool onlyShortNewEntries);
 
     QList<RekordboxTrack> m_tracks;
     std::vector<double> m_durations;
