@@ -155,9 +155,10 @@ TEST(SpotifyWebApi, MetaStatusRules)
         const auto result = run(spotify.fetchPlaylist(QString::fromLatin1(c.id)));
         ASSERT_FALSE(result.ok()) << c.id;
         EXPECT_TRUE(result.failure().is(c.kind)) << c.id << " " << c.status;
-        if (c.kind == SpotifyError::Kind::apiError)
+        if (c.kind == SpotifyError::Kind::apiError) {
             EXPECT_EQ(result.failure().description(),
                       QStringLiteral("Spotify API (%1): Forbidden here").arg(c.status));
+        }
     }
     // A playlist that is answered normally is read, whatever its id.
     SpotifyFixture f;
@@ -266,10 +267,10 @@ TEST(SpotifyWebApi, CreatePlaylistInChunksCountsTheTracksThatWentIn)
                             "POST /v1/playlists/newList1/tracks"}));
     const QJsonObject create = QJsonDocument::fromJson(f.server.requests().at(2).body).object();
     EXPECT_EQ(create, (QJsonObject {{"name", "Event & Friends"}, {"public", false}, {"description", "Erstellt von Jukora"}}));
-    const QList<int> sizes {QJsonDocument::fromJson(f.server.requests().at(3).body)["uris"].toArray().size(),
+    const QList<qsizetype> sizes {QJsonDocument::fromJson(f.server.requests().at(3).body)["uris"].toArray().size(),
                             QJsonDocument::fromJson(f.server.requests().at(4).body)["uris"].toArray().size(),
                             QJsonDocument::fromJson(f.server.requests().at(5).body)["uris"].toArray().size()};
-    EXPECT_EQ(sizes, (QList<int> {100, 100, 50}));
+    EXPECT_EQ(sizes, (QList<qsizetype> {100, 100, 50}));
     EXPECT_EQ(QJsonDocument::fromJson(f.server.requests().at(3).body)["uris"][0].toString(), QStringLiteral("spotify:track:track0"));
 
     // A refused creation is an API error with Spotify's message.
