@@ -2,6 +2,8 @@
 #include "app/JukoraApp.h"
 #include "app/OnboardingGuideManager.h"
 #include "live/LocalNotifier.h"
+#include "matching/AuthorizationSession.h"
+#include "matching/InstanceChannel.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/Log.h"
 #include "platform/PreferencesStore.h"
@@ -47,6 +49,19 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(JUKORA_VERSION));
     if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
         QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    // One Jukora per user: a second start (the desktop opening a jukora://
+    // address, such as the Spotify sign-in callback) hands its addresses to the
+    // running one and ends.
+    matching::InstanceChannel instances;
+    if (instances.sendToRunning(matching::InstanceChannel::addressesIn(app.arguments()))) {
+        qInfo().noquote() << "[App] Jukora is already running; handed over to it";
+        return 0;
+    }
+    if (!instances.listen())
+        qWarning().noquote() << "[App] could not listen for a second start";
+    QObject::connect(&instances, &matching::InstanceChannel::addressReceived, &app,
+                     [](const QUrl &address) { matching::BrowserAuthorizationSession::shared().deliver(address); });
 
     const QString server = serverOverride(app.arguments());
     if (!server.isEmpty()) {

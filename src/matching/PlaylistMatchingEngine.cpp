@@ -1,0 +1,185 @@
+#include "matching/PlaylistMatchingEngine.h"
+
+#include "matching/MatchIndex.h"
+#include "matching/TextNormalizer.h"
+
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+
+namespace jukora::matching {
+
+double bigramSimilarity(qsizetype common, qsizetype playlistLength, qsizetype entryLength)
+{
+    if (playlistLength == 0 && entryLength == 0)
+        return 1.0;
+    if (playlistLength == 0 || entryLength == 0)
+        return 0.0;
+    return (2.0 * double(common)) / double(playlistLength + entryLength);
+}
+
+PairScore combineScore(double titleSimilarity, double artistSimilarity, qint64 playlistDurationMs, double entryDuration)
+{
+    const double titlePart = titleSimilarity * kTitleWeight;
+    const double artistPart = artistSimilarity * kArtistWeight;
+    const double diff = std::abs(double(playlistDurationMs) / 1000.0 - entryDuration);
+    if (diff <= kDurationToleranceSeconds)
+        return {std::min(titlePart + artistPart + kDurationBonus, 1.0), MatchReason::titleArtistDuration};
+    return {titlePart + artistPart, MatchReason::titleArtist};
+}
+
+PlaylistMatchResult classifyCandidates(const SpotifyTrack &track, QList<ScoredMatch> sorted)
+{
+    PlaylistMatchResult result;
+    result.spotifyTrack = track;
+    result.isManuallyResolved = false;
+    if (sorted.isEmpty()) {
+        result.status = MatchStatus::notFound();
+        return result;
+    }
+    const ScoredMatch &best = sorted.first();
+    if (sorted.size() == 1) {
+        result.status = MatchStatus::fuzzyMatch(best.track, best.score);
+        result.confirmedTrack = best.track;
+        return result;
+    }
+    const ScoredMatch &second = sorted.at(1);
+    if (best.score < kConfidentScore || best.score - second.score < kRequiredLead) {
+        result.status = MatchStatus::multipleMatches(sorted.mid(0, kMaxAlternatives));
+        return result;
+    }
+    result.status = MatchStatus::fuzzyMatch(best.track, best.score);
+    result.confirmedTrack = best.track;
+    return result;
+}
+
+namespace {
+
+struct PlaylistSide {
+    QStringList bigrams;
+    bool empty = false;
+    QString unfiltered;
+};
+
+PlaylistSide playlistSide(const QString &raw)
+{
+    const NormalizedText normalized = normalizeForMatching(raw);
+    return {matchingBigrams(normalized.text), normalized.text.isEmpty(), normalized.unfiltered};
+}
+
+double sideSimilarity(const PlaylistSide &p, const QStringList &entryBigrams, const QSet<QString> &entrySet,
+                      bool entryEmpty, const QString &entryUnfiltered)
+{
+    // Two texts that both filter to nothing are only alike when they were
+    // the same text before the filter.
+    if (p.empty && entryEmpty && p.unfiltered != entryUnfiltered)
+        return 0.0;
+    qsizetype common = 0;
+    for (const QString &bigram : p.bigrams) {
+        if (entrySet.contains(bigram))
+            ++common;
+    }
+    return bigramSimilarity(common, p.bigrams.size(), entryBigrams.size());
+}
+
+} // namespace
+
+PlaylistMatchingEngine::PlaylistMatchingEngine(QObject *parent)
+    : QObject(parent)
+    , m_stopped(std::make_shared<std::atomic<bool>>(false))
+{
+}
+
+PlaylistMatchingEngine::~PlaylistMatchingEngine()
+{
+    m_stopped->store(true);
+}
+
+QList<LibraryEntry> PlaylistMatchingEngine::prepareLibrary(const QList<RekordboxTrack> &library)
+{
+    QList<LibraryEntry> entries;
+    entries.reserve(library.size());
+    for (const RekordboxTrack &track : library) {
+        LibraryEntry entry;
+        entry.track = track;
+        const NormalizedText title = normalizeForMatching(track.title);
+        const NormalizedText artist = normalizeForMatching(track.artist);
+        entry.titleBigrams = matchingBigrams(title.text);
+        entry.titleBigramsSet = QSet<QString>(entry.titleBigrams.begin(), entry.titleBigrams.end());
+        entry.artistBigrams = matchingBigrams(artist.text);
+        entry.artistBigramsSet = QSet<QString>(entry.artistBigrams.begin(), entry.artistBigrams.end());
+        entry.duration = double(track.duration);
+        entry.titleUnfiltered = title.unfiltered;
+        entry.artistUnfiltered = artist.unfiltered;
+        entry.titleEmpty = title.text.isEmpty();
+        entry.artistEmpty = artist.text.isEmpty();
+        entries.append(std::move(entry));
+    }
+    return entries;
+}
+
+PlaylistMatchResult PlaylistMatchingEngine::match(const SpotifyTrack &track, const QList<LibraryEntry> &entries)
+{
+    const PlaylistSide title = playlistSide(track.title);
+    const PlaylistSide artist = playlistSide(track.artist);
+
+    QList<ScoredMatch> candidates;
+    for (const LibraryEntry &entry : entries) {
+        const double titleSimilarity =
+            sideSimilarity(title, entry.titleBigrams, entry.titleBigramsSet, entry.titleEmpty, entry.titleUnfiltered);
+        const double artistSimilarity = sideSimilarity(artist, entry.artistBigrams, entry.artistBigramsSet,
+                                                       entry.artistEmpty, entry.artistUnfiltered);
+        const PairScore pair = combineScore(titleSimilarity, artistSimilarity, track.durationMs, entry.duration);
+        if (pair.score >= kCandidateThreshold) {
+            ScoredMatch candidate;
+            candidate.track = entry.track;
+            candidate.score = pair.score;
+            candidate.matchReason = pair.reason;
+            candidates.append(std::move(candidate));
+        }
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const ScoredMatch &a, const ScoredMatch &b) { return a.score > b.score; });
+    return classifyCandidates(track, std::move(candidates));
+}
+
+QCoro::Task<QList<PlaylistMatchResult>> PlaylistMatchingEngine::matchTracks(QList<SpotifyTrack> playlist,
+                                                                            QList<RekordboxTrack> library,
+                                                                            Progress progress)
+{
+    const std::shared_ptr<std::atomic<bool>> stopped = m_stopped;
+    QObject *const mainContext = QCoreApplication::instance();
+    const qsizetype n = playlist.size();
+
+    QFuture<QList<PlaylistMatchResult>> work = QtConcurrent::run([playlist, library, progress, stopped, mainContext, n]() {
+        QList<PlaylistMatchResult> results;
+        if (n == 0)
+            return results;
+        MatchIndex index(library);
+        results.reserve(n);
+        for (qsizetype i = 0; i < n; ++i) {
+            if (stopped->load())
+                break;
+            results.append(index.match(playlist.at(i)));
+            if (progress && mainContext) {
+                const double value = double(i + 1) / double(n);
+                // Runs on the main thread, where the engine is destroyed, so the
+                // check and the destruction cannot interleave.
+                QMetaObject::invokeMethod(
+                    mainContext,
+                    [progress, stopped, value]() {
+                        if (!stopped->load())
+                            progress(value);
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        return results;
+    });
+    co_return co_await work;
+}
+
+} // namespace jukora::matching

@@ -1,0 +1,72 @@
+#pragma once
+
+// The secrets of the streaming services, kept in the system's secret store:
+// the client secret of the DJ's Spotify application, the Spotify refresh token
+// and the Tidal access token. Older versions kept them in the clear (the first
+// two in the settings record, the refresh token in the preferences); they are
+// moved here the first time they are found and then deleted there.
+//
+// Settings access goes through SettingsAccess, so whoever owns the settings
+// record decides how it is read and written.
+
+#include "model/AppSettings.h"
+#include "platform/PreferencesStore.h"
+#include "platform/SecretBackend.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace jukora::matching {
+
+// How the streaming services read and write the settings record.
+struct SettingsAccess {
+    std::function<AppSettings()> load;
+    std::function<void(const AppSettings &)> save;
+
+    // Through the given preferences store (the standard one by default).
+    static SettingsAccess fromStore(platform::PreferencesStore &store);
+};
+
+class StreamingSecrets {
+public:
+    static constexpr auto kService = "com.jukora.app.streaming";
+    static constexpr auto kSpotifyClientSecret = "spotifyClientSecret";
+    static constexpr auto kSpotifyRefreshToken = "spotifyRefreshToken";
+    static constexpr auto kTidalToken = "tidalClientToken";
+
+    StreamingSecrets(platform::SecretBackend &backend, platform::PreferencesStore &preferences, SettingsAccess settings);
+
+    // The application's secrets: the desktop's secret store, the standard
+    // preferences and settings read through them.
+    static StreamingSecrets &shared();
+
+    // Moves secrets still stored in the clear into the secret store: the
+    // preference "spotifyRefreshToken" and the settings fields
+    // spotifyClientSecret and tidalClientToken. A value is deleted at its old
+    // place only after the secret store took it. Cheap when nothing is left.
+    void migrate();
+
+    // Each runs migrate() first; nothing when absent or unreadable.
+    std::optional<QString> spotifyClientSecret();
+    std::optional<QString> spotifyRefreshToken();
+    std::optional<QString> tidalToken();
+
+    // Store or delete (an empty value deletes). False when the store refused.
+    bool setSpotifyClientSecret(const QString &secret);
+    bool setSpotifyRefreshToken(const QString &token);
+    bool setTidalToken(const QString &token);
+
+    const SettingsAccess &settings() const { return m_settings; }
+
+private:
+    std::optional<QString> read(const char *account);
+    bool write(const char *account, const QString &value);
+
+    platform::SecretBackend &m_backend;
+    platform::PreferencesStore &m_preferences;
+    SettingsAccess m_settings;
+};
+
+} // namespace jukora::matching

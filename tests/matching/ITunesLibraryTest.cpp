@@ -1,0 +1,139 @@
+#include "SpotifyTestSupport.h"
+
+#include "matching/ITunesLibraryService.h"
+#include "platform/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::matching;
+using namespace jukora::matching::test;
+
+namespace {
+
+QString fixture()
+{
+    return QStringLiteral(JUKORA_MATCHING_FIXTURES "/Library.xml");
+}
+
+std::optional<ITunesLibraryError> connect(ITunesLibraryService &service, const QString &path)
+{
+    return run(service.connect(path));
+}
+
+} // namespace
+
+TEST(ITunesLibrary, ReadsPlaylistsAndSongs)
+{
+    ITunesLibraryService service;
+    EXPECT_TRUE(service.playlists().isEmpty());
+    EXPECT_TRUE(service.tracks(QStringLiteral("__ALL__")).isEmpty());
+    jukora::log::Capture log;
+    ASSERT_FALSE(connect(service, fixture()));
+    EXPECT_TRUE(log.contains(QStringLiteral("[iTunes] Library verbunden — 5 Items, 5 Playlists")));
+
+    const QList<AppleMusicPlaylistInfo> playlists = service.playlists();
+    ASSERT_EQ(playlists.size(), 5);
+    const struct {
+        const char *id;
+        const char *name;
+        qint64 count;
+        AppleMusicPlaylistKind kind;
+    } expected[] = {
+        {"1", "Library", 5, AppleMusicPlaylistKind::system},
+        {"2", "Music", 2, AppleMusicPlaylistKind::system},
+        {"160", "Gigs", 0, AppleMusicPlaylistKind::folder},
+        {"161", "Warm-up \"Set\"", 4, AppleMusicPlaylistKind::regular},
+        {"162", "Fresh", 1, AppleMusicPlaylistKind::smart}, // smart before distinguished
+    };
+    for (qsizetype i = 0; i < playlists.size(); ++i) {
+        EXPECT_EQ(playlists.at(i).id, QString::fromLatin1(expected[i].id));
+        EXPECT_EQ(playlists.at(i).name, QString::fromUtf8(expected[i].name));
+        EXPECT_EQ(playlists.at(i).trackCount, expected[i].count);
+        EXPECT_EQ(playlists.at(i).kind, expected[i].kind) << expected[i].name;
+        EXPECT_FALSE(playlists.at(i).description);
+    }
+
+    // The whole library: songs only, in the export's order.
+    const QList<RekordboxTrack> all = service.tracks(QStringLiteral("__ALL__"));
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(all.at(0).title, QStringLiteral("Night Drive"));
+    EXPECT_EQ(all.at(0).artist, QStringLiteral("The Examples"));
+    EXPECT_EQ(all.at(0).genre, QStringLiteral("House"));
+    EXPECT_EQ(all.at(0).duration, 299);
+    EXPECT_EQ(all.at(0).bpm, 124.0);
+    EXPECT_EQ(all.at(0).contentId, QStringLiteral("255"));
+    EXPECT_EQ(all.at(0).folderPath, QStringLiteral("/Users/dj/Music/Media/Night Drive.mp3"));
+    EXPECT_FALSE(all.at(0).key);
+    EXPECT_TRUE(all.at(0).djSource.isEmpty());
+    EXPECT_EQ(all.at(1).title, QStringLiteral("Café & Rain"));
+    EXPECT_TRUE(all.at(1).artist.isEmpty());
+    EXPECT_EQ(all.at(1).duration, 59);
+    EXPECT_FALSE(all.at(1).bpm);
+    EXPECT_FALSE(all.at(1).folderPath);
+    EXPECT_EQ(all.at(1).contentId, QStringLiteral("18446744073709551615"));
+    EXPECT_EQ(all.at(2).contentId, QStringLiteral("9223372036854775807"));
+    EXPECT_NE(all.at(0).id, service.tracks(QStringLiteral("__ALL__")).at(0).id); // new ids each time
+
+    // A playlist in its own order, without the movie and the unknown track id.
+    const QList<RekordboxTrack> warmUp = service.tracks(QStringLiteral("161"));
+    ASSERT_EQ(warmUp.size(), 2);
+    EXPECT_EQ(warmUp.at(0).title, QStringLiteral("Sunrise"));
+    EXPECT_EQ(warmUp.at(1).title, QStringLiteral("Night Drive"));
+    EXPECT_TRUE(service.tracks(QStringLiteral("12345")).isEmpty());
+
+    // Connected once, later calls do nothing.
+    log.clear();
+    EXPECT_FALSE(connect(service, QStringLiteral("/nonexistent/Library.xml")));
+    EXPECT_TRUE(log.lines().isEmpty());
+}
+
+TEST(ITunesLibrary, FailuresLeaveTheServiceUnconnected)
+{
+    QTemporaryDir dir;
+    const QString broken = dir.filePath(QStringLiteral("broken.xml"));
+    const QString other = dir.filePath(QStringLiteral("other.xml"));
+    const QString locked = dir.filePath(QStringLiteral("locked.xml"));
+    auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(broken, "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Tracks</key><dict><key>1</key>");
+    write(other, "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>");
+    QFile::copy(fixture(), locked);
+    QFile::setPermissions(locked, QFileDevice::WriteOwner);
+
+    const struct {
+        QString path;
+        ITunesLibraryError::Kind kind;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("missing.xml")), ITunesLibraryError::Kind::notFound},
+        {broken, ITunesLibraryError::Kind::invalidFormat},
+        {other, ITunesLibraryError::Kind::invalidFormat},
+        {dir.path(), ITunesLibraryError::Kind::invalidFormat},
+    };
+    ITunesLibraryService service;
+    jukora::log::Capture log;
+    for (const auto &c : cases) {
+        const auto error = connect(service, c.path);
+        ASSERT_TRUE(error) << c.path.toStdString();
+        EXPECT_EQ(error->kind(), c.kind) << c.path.toStdString();
+        EXPECT_FALSE(service.isConnected());
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("[iTunes] connect() fehlgeschlagen — ") + broken));
+    if (::geteuid() != 0) { // root reads every file
+        const auto error = connect(service, locked);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), ITunesLibraryError::Kind::denied);
+    }
+    // The next call tries again.
+    EXPECT_FALSE(connect(service, fixture()));
+    EXPECT_TRUE(service.isConnected());
+}

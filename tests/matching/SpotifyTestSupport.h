@@ -1,0 +1,138 @@
+#pragma once
+
+#include "FakeHttpServer.h"
+#include "TestPreferences.h"
+
+#include "matching/SpotifyService.h"
+#include "platform/SecretBackend.h"
+
+#include <QCoroTask>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
+
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace jukora::matching::test {
+
+// Awaits a task and keeps its result; a plain coroutine (not a lambda), so
+// nothing it uses lives in a temporary closure.
+template <typename T>
+QCoro::Task<void> storeInto(QCoro::Task<T> task, std::optional<T> *out)
+{
+    *out = co_await std::move(task);
+}
+
+// Runs the event loop until the condition holds (at most 10 s).
+template <typename F>
+bool waitUntil(F condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
+template <typename T>
+T run(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+// Answers a sign-in at once with a callback built from the state it was given.
+class FakeAuthorization : public AuthorizationSession {
+public:
+    QUrl lastAddress;
+    QString lastState;
+    // "%STATE%" in the callback text is replaced by the sign-in's state.
+    QString callback = QStringLiteral("jukora://spotify-callback?code=the-code&state=%STATE%");
+    QString error;
+
+    QCoro::Task<AuthorizationOutcome> authorize(QUrl address, QString state) override
+    {
+        lastAddress = address;
+        lastState = state;
+        if (!error.isEmpty())
+            co_return AuthorizationOutcome {std::nullopt, error};
+        QString text = callback;
+        text.replace(QStringLiteral("%STATE%"), QString::fromLatin1(QUrl::toPercentEncoding(state)));
+        co_return AuthorizationOutcome {QUrl(text), QString()};
+    }
+};
+
+// A Spotify client against one local fake server for accounts and Web API.
+struct SpotifyFixture {
+    jukora::test::TestPreferences preferences;
+    platform::MemorySecretBackend backend;
+    jukora::test::FakeHttpServer server;
+    FakeAuthorization authorization;
+    QDateTime clock = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
+    std::unique_ptr<StreamingSecrets> secrets;
+    std::unique_ptr<SpotifyService> service;
+
+    explicit SpotifyFixture(const QString &clientId = QStringLiteral("client123"))
+    {
+        AppSettings settings = AppSettings::load(preferences.store());
+        settings.spotifyClientId = clientId;
+        settings.save(preferences.store());
+        backend.setItem(QString::fromLatin1(StreamingSecrets::kService),
+                        QString::fromLatin1(StreamingSecrets::kSpotifyClientSecret), "s3cret");
+    }
+
+    SpotifyService &make()
+    {
+        secrets = std::make_unique<StreamingSecrets>(backend, preferences.store(),
+                                                     SettingsAccess::fromStore(preferences.store()));
+        SpotifyEndpoints endpoints;
+        endpoints.accounts = QUrl(server.baseUrl());
+        endpoints.api = QUrl(server.baseUrl());
+        service = std::make_unique<SpotifyService>(
+            SpotifyService::Dependencies {*secrets, preferences.store(), authorization, endpoints});
+        service->setClock([this] { return clock; });
+        return *service;
+    }
+
+    std::optional<QByteArray> storedRefreshToken() const
+    {
+        return backend.items().contains({QString::fromLatin1(StreamingSecrets::kService),
+                                         QString::fromLatin1(StreamingSecrets::kSpotifyRefreshToken)})
+            ? std::optional(backend.items().value({QString::fromLatin1(StreamingSecrets::kService),
+                                                   QString::fromLatin1(StreamingSecrets::kSpotifyRefreshToken)}))
+            : std::nullopt;
+    }
+
+    void storeRefreshToken(const QByteArray &token)
+    {
+        backend.setItem(QString::fromLatin1(StreamingSecrets::kService),
+                        QString::fromLatin1(StreamingSecrets::kSpotifyRefreshToken), token);
+    }
+};
+
+inline QByteArray jsonBytes(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+inline QByteArray tokenBody(const QString &access, qint64 expiresIn, const std::optional<QString> &refresh = std::nullopt)
+{
+    QJsonObject o {{QStringLiteral("access_token"), access}, {QStringLiteral("expires_in"), expiresIn}};
+    if (refresh)
+        o.insert(QStringLiteral("refresh_token"), *refresh);
+    return jsonBytes(o);
+}
+
+inline QUrlQuery formOf(const QByteArray &body)
+{
+    return QUrlQuery(QString::fromLatin1(body));
+}
+
+} // namespace jukora::matching::test
