@@ -4,6 +4,7 @@
 #include "live/LocalNotifier.h"
 #include "matching/AuthorizationSession.h"
 #include "matching/InstanceChannel.h"
+#include "matching/StreamingSecrets.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/Log.h"
 #include "platform/PreferencesStore.h"
@@ -75,6 +76,7 @@ int main(int argc, char *argv[])
     live::DesktopLocalNotifier notifier(notifications);
     app::JukoraApp jukora({secrets, webservice::APIClient::shared(), platform::PreferencesStore::standard(),
                            app::OnboardingGuideManager::shared(), app::DemoDataManager::shared(), notifier});
+    matching::StreamingSecrets::useSettings(&jukora.settings());
     if (!jukora.start())
         return 1;
     return app.exec();

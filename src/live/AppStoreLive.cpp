@@ -43,6 +43,8 @@ void AppStore::setupWebSocketCallbacks()
     m_liveConnections.clear();
 
     WebSocketManager *live = m_webSocket;
+    webservice::TokenSource *tokens = &m_services.tokens;
+    live->setTokenProvider([tokens] { return tokens->bearerTokenForCurrentServer(); });
     m_liveConnections.push_back(connect(live, &WebSocketManager::requestsUpdated, this, &AppStore::onRequestsUpdated));
     m_liveConnections.push_back(connect(live, &WebSocketManager::newRequest, this, &AppStore::onNewRequest));
     m_liveConnections.push_back(connect(live, &WebSocketManager::newMessage, this, &AppStore::onNewMessage));

@@ -108,9 +108,13 @@ Heartbeat heartbeatFromOpenPacket(QStringView frame)
     return heartbeat;
 }
 
-QString joinFrame(const QString &eventId)
+QString joinFrame(const QString &eventId, const std::optional<QString> &token)
 {
-    const QJsonArray packet {QStringLiteral("join-dj"), json::Writer().set(QStringLiteral("eventId"), eventId).object()};
+    json::Writer join;
+    join.set(QStringLiteral("eventId"), eventId);
+    if (token && !token->isEmpty())
+        join.set(QStringLiteral("token"), *token);
+    const QJsonArray packet {QStringLiteral("join-dj"), join.object()};
     return QStringLiteral("42") + QString::fromUtf8(QJsonDocument(packet).toJson(QJsonDocument::Compact));
 }
 

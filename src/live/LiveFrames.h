@@ -65,8 +65,10 @@ Heartbeat heartbeatFromOpenPacket(QStringView frame);
 // Frames the client sends.
 inline constexpr QStringView kNamespaceConnectFrame = u"40";
 inline constexpr QStringView kPongFrame = u"3";
-// "42" + ["join-dj",{"eventId":…}], written by the JSON writer.
-QString joinFrame(const QString &eventId);
+// "42" + ["join-dj",{"eventId":…}], written by the JSON writer. With a
+// token, the DJ's access token rides along as "token": the service shows
+// the guests' own identifiers only to the event's owner.
+QString joinFrame(const QString &eventId, const std::optional<QString> &token = std::nullopt);
 
 // The events the service pushes, decoded into typed values.
 namespace event {

@@ -187,7 +187,7 @@ void WebSocketManager::handleFrame(quint64 generation, const QString &frame)
         setState(ConnectionState::connected());
         // A receiver of stateChanged may have closed or reopened the channel.
         if (generation == m_generation)
-            send(joinFrame(m_eventId));
+            send(joinFrame(m_eventId, m_tokenProvider ? m_tokenProvider() : std::nullopt));
         break;
     case FrameKind::event:
         if (const std::optional<LiveEvent> event = decodeEventFrame(frame))

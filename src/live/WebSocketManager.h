@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,11 @@ public:
     qint64 reconnectAttempts() const { return m_reconnectAttempts; }
     // The heartbeat of the current connection (defaults until its open packet).
     Heartbeat heartbeat() const { return m_heartbeat; }
+
+    // Where the join takes the DJ's access token from, asked afresh at every
+    // join; without one (or when it gives nothing) the join carries none.
+    using TokenProvider = std::function<std::optional<QString>()>;
+    void setTokenProvider(TokenProvider provider) { m_tokenProvider = std::move(provider); }
 
     // The delay before reconnect number n (n >= 1): 2^(n-1) s, at most 10 s.
     static std::chrono::milliseconds reconnectDelay(qint64 attempt);
@@ -106,6 +112,7 @@ private:
     QString m_serverUrl;
     qint64 m_reconnectAttempts = 0;
     Heartbeat m_heartbeat;
+    TokenProvider m_tokenProvider;
 
     // Bumped whenever a socket is dropped, so that a stale socket's failure
     // can neither change the state of its successor nor schedule a reconnect.

@@ -120,7 +120,7 @@ std::optional<SpotifyError> SpotifyService::loadConfig()
 {
     if (m_configLoaded)
         return std::nullopt;
-    const AppSettings settings = m_secrets.settings().load ? m_secrets.settings().load() : AppSettings::defaults();
+    const AppSettings settings = m_secrets.settings().current ? m_secrets.settings().current() : AppSettings::defaults();
     if (settings.spotifyClientId.isEmpty())
         return SpotifyError::of(SpotifyError::Kind::configMissing);
     m_clientId = settings.spotifyClientId;

@@ -6,16 +6,29 @@
 
 namespace jukora::matching {
 
-SettingsAccess SettingsAccess::fromStore(platform::PreferencesStore &store)
+SettingsAccess SettingsAccess::of(SettingsStore &store)
 {
-    return {[&store] { return AppSettings::load(store); }, [&store](const AppSettings &settings) { settings.save(store); }};
+    return {[&store] { return store.current(); }, [&store](const SettingsStore::Change &change) { return store.update(change); }};
+}
+
+namespace {
+SettingsStore *g_sharedSettings = nullptr;
+} // namespace
+
+void StreamingSecrets::useSettings(SettingsStore *store)
+{
+    g_sharedSettings = store;
 }
 
 StreamingSecrets &StreamingSecrets::shared()
 {
     static platform::QtKeychainBackend *backend = new platform::QtKeychainBackend();
-    static StreamingSecrets *secrets = new StreamingSecrets(*backend, platform::PreferencesStore::standard(),
-                                                            SettingsAccess::fromStore(platform::PreferencesStore::standard()));
+    static StreamingSecrets *secrets = new StreamingSecrets(
+            *backend, platform::PreferencesStore::standard(),
+            SettingsAccess {[] { return g_sharedSettings ? g_sharedSettings->current() : AppSettings::defaults(); },
+                            [](const SettingsStore::Change &change) {
+                                return g_sharedSettings && g_sharedSettings->update(change);
+                            }});
     return *secrets;
 }
 
@@ -54,20 +67,20 @@ void StreamingSecrets::migrate()
         if (token.isEmpty() || write(kSpotifyRefreshToken, token))
             m_preferences.remove(refreshKey);
     }
-    if (!m_settings.load || !m_settings.save)
+    if (!m_settings.current || !m_settings.update)
         return;
-    AppSettings settings = m_settings.load();
-    bool changed = false;
-    if (!settings.spotifyClientSecret.isEmpty() && write(kSpotifyClientSecret, settings.spotifyClientSecret)) {
-        settings.spotifyClientSecret.clear();
-        changed = true;
+    const AppSettings settings = m_settings.current();
+    const bool movedSecret = !settings.spotifyClientSecret.isEmpty()
+            && write(kSpotifyClientSecret, settings.spotifyClientSecret);
+    const bool movedToken = !settings.tidalClientToken.isEmpty() && write(kTidalToken, settings.tidalClientToken);
+    if (movedSecret || movedToken) {
+        m_settings.update([movedSecret, movedToken](AppSettings &s) {
+            if (movedSecret)
+                s.spotifyClientSecret.clear();
+            if (movedToken)
+                s.tidalClientToken.clear();
+        });
     }
-    if (!settings.tidalClientToken.isEmpty() && write(kTidalToken, settings.tidalClientToken)) {
-        settings.tidalClientToken.clear();
-        changed = true;
-    }
-    if (changed)
-        m_settings.save(settings);
 }
 
 // While the secret store cannot take a value, it is still read from where it
@@ -77,8 +90,8 @@ std::optional<QString> StreamingSecrets::spotifyClientSecret()
     migrate();
     if (auto secret = read(kSpotifyClientSecret))
         return secret;
-    if (m_settings.load) {
-        const QString old = m_settings.load().spotifyClientSecret;
+    if (m_settings.current) {
+        const QString old = m_settings.current().spotifyClientSecret;
         if (!old.isEmpty())
             return old;
     }
@@ -98,8 +111,8 @@ std::optional<QString> StreamingSecrets::tidalToken()
     migrate();
     if (auto token = read(kTidalToken))
         return token;
-    if (m_settings.load) {
-        const QString old = m_settings.load().tidalClientToken;
+    if (m_settings.current) {
+        const QString old = m_settings.current().tidalClientToken;
         if (!old.isEmpty())
             return old;
     }

@@ -6,10 +6,11 @@
 // two in the settings record, the refresh token in the preferences); they are
 // moved here the first time they are found and then deleted there.
 //
-// Settings access goes through SettingsAccess, so whoever owns the settings
-// record decides how it is read and written.
+// The settings record is read and changed through the application's one
+// settings owner (SettingsAccess), never loaded and saved behind its back.
 
 #include "model/AppSettings.h"
+#include "model/SettingsStore.h"
 #include "platform/PreferencesStore.h"
 #include "platform/SecretBackend.h"
 
@@ -20,13 +21,13 @@
 
 namespace jukora::matching {
 
-// How the streaming services read and write the settings record.
+// How the streaming services read and change the settings record.
 struct SettingsAccess {
-    std::function<AppSettings()> load;
-    std::function<void(const AppSettings &)> save;
+    std::function<AppSettings()> current;
+    std::function<bool(const SettingsStore::Change &)> update;
 
-    // Through the given preferences store (the standard one by default).
-    static SettingsAccess fromStore(platform::PreferencesStore &store);
+    // Through the given settings owner, which must outlive the access.
+    static SettingsAccess of(SettingsStore &store);
 };
 
 class StreamingSecrets {
@@ -39,8 +40,11 @@ public:
     StreamingSecrets(platform::SecretBackend &backend, platform::PreferencesStore &preferences, SettingsAccess settings);
 
     // The application's secrets: the desktop's secret store, the standard
-    // preferences and settings read through them.
+    // preferences, and the settings owner handed to useSettings(). Until the
+    // application hands one over, no settings are read or changed.
     static StreamingSecrets &shared();
+    // The application's settings owner, for shared(); null detaches it.
+    static void useSettings(SettingsStore *store);
 
     // Moves secrets still stored in the clear into the secret store: the
     // preference "spotifyRefreshToken" and the settings fields

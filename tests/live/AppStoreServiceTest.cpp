@@ -217,6 +217,15 @@ TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
     EXPECT_EQ(store.knownRequestIds().size(), 3);
     EXPECT_EQ(m_notifier.posted.size(), 3);
 
+    // A guest's message arrives live with the guest's own session: the console
+    // joined as the event's owner, so the service names the guest, not an alias.
+    const HttpReply message = call("POST", QUrl(m_base + QStringLiteral("/api/guest/events/%1/messages").arg(QString::fromLatin1(kEventId))),
+                                   {{"content", "Play it loud"}, {"guestName", "Mia"}, {"deviceId", "device-eeee"},
+                                    {"sessionId", "session-device-eeee"}});
+    ASSERT_EQ(message.status, 201);
+    ASSERT_TRUE(QTest::qWaitFor([&store] { return !store.messageStore()->messages().isEmpty(); }, 5000));
+    EXPECT_EQ(store.messageStore()->messages().first().sessionId, QStringLiteral("session-device-eeee"));
+
     // Confirm and decline: the status goes to the service and comes back as "requests-updated".
     QCoro::waitFor(store.confirmRequest(*requestTitled(store, QStringLiteral("First Song"))));
     QCoro::waitFor(store.declineRequest(*requestTitled(store, QStringLiteral("Second Song"))));

@@ -146,6 +146,14 @@ TEST(LiveFrames, JoinFrameEscapesTheEventId)
     EXPECT_EQ(packet.at(1).toObject().value(u"eventId").toString(), awkward);
 }
 
+TEST(LiveFrames, JoinFrameCarriesTheTokenOnlyWhenThereIsOne)
+{
+    EXPECT_EQ(joinFrame(QStringLiteral("e1"), QStringLiteral("tok\"en")),
+              QStringLiteral(R"(42["join-dj",{"eventId":"e1","token":"tok\"en"}])"));
+    EXPECT_EQ(joinFrame(QStringLiteral("e1"), QString()), QStringLiteral(R"(42["join-dj",{"eventId":"e1"}])"));
+    EXPECT_EQ(joinFrame(QStringLiteral("e1"), std::nullopt), QStringLiteral(R"(42["join-dj",{"eventId":"e1"}])"));
+}
+
 TEST(LiveFrames, DecodesEachEvent)
 {
     const struct {

@@ -206,6 +206,23 @@ TEST_F(WebSocketManagerTest, ReopensOnceAfterTheServerDropsTheLink)
     EXPECT_EQ(manager.reconnectAttempts(), 0);
 }
 
+TEST_F(WebSocketManagerTest, EveryJoinAsksForTheCurrentToken)
+{
+    QString token = QStringLiteral("first");
+    manager.setTokenProvider([&token] { return std::optional<QString>(token); });
+    manager.open(server.baseUrl(), QStringLiteral("event-1"));
+    ASSERT_TRUE(server.waitForClients(1));
+    server.send(kOpenPacket);
+    ASSERT_EQ(server.nextFrame(), u"40");
+    server.send(QStringLiteral("40"));
+    EXPECT_EQ(server.nextFrame(), joinFrame(QStringLiteral("event-1"), QStringLiteral("first")));
+
+    // A renewed token is the one the next join sends.
+    token = QStringLiteral("second");
+    server.send(QStringLiteral("40"));
+    EXPECT_EQ(server.nextFrame(), joinFrame(QStringLiteral("event-1"), QStringLiteral("second")));
+}
+
 TEST_F(WebSocketManagerTest, ARefusedNamespaceFailsWithTheServersReasonAndReopens)
 {
     const QString longReason(5000, u'x');

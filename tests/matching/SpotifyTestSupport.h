@@ -76,6 +76,7 @@ struct SpotifyFixture {
     jukora::test::FakeHttpServer server;
     FakeAuthorization authorization;
     QDateTime clock = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
+    std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<StreamingSecrets> secrets;
     std::unique_ptr<SpotifyService> service;
 
@@ -90,8 +91,8 @@ struct SpotifyFixture {
 
     SpotifyService &make()
     {
-        secrets = std::make_unique<StreamingSecrets>(backend, preferences.store(),
-                                                     SettingsAccess::fromStore(preferences.store()));
+        settings = std::make_unique<SettingsStore>(preferences.store());
+        secrets = std::make_unique<StreamingSecrets>(backend, preferences.store(), SettingsAccess::of(*settings));
         SpotifyEndpoints endpoints;
         endpoints.accounts = QUrl(server.baseUrl());
         endpoints.api = QUrl(server.baseUrl());

@@ -176,7 +176,7 @@ TEST_F(APIClientEndpoints, PathsBodiesAndBearerPerOperation)
         // The forms bound to a named event ignore the active one ("evt1").
         {"fetchRequestsOf", [&] { return outcome(client.fetchRequestsOf("evt2", RequestStatus::pending)); }, "GET",
          "/api/events/evt2/requests?status=pending", {}, false, R"({"requests":[]})"},
-        {"fetchMessagesOf", [&] { return outcome(client.fetchMessagesOf("evt2")); }, "GET", "/api/events/evt2/messages", {}, false,
+        {"fetchMessagesOf", [&] { return outcome(client.fetchMessagesOf("evt2")); }, "GET", "/api/events/evt2/messages", {}, true,
          R"({"messages":[]})"},
         {"fetchEventStatsOf", [&] { return outcome(client.fetchEventStatsOf("evt2")); }, "GET", "/api/events/evt2/stats", {}, false},
         {"fetchTracksOf", [&] { return outcome(client.fetchTracksOf("evt2", std::nullopt, QStringLiteral("serato"))); }, "GET",

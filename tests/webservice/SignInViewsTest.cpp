@@ -243,7 +243,7 @@ TEST_F(SignInViews, LanguageAndLinks)
     EXPECT_EQ(screen->language(), QStringLiteral("de"));
     EXPECT_TRUE(screen->termsUrl().toString().endsWith(QStringLiteral("/terms?lang=de")));
     screen->chooseLanguage(QStringLiteral("en"));
-    EXPECT_EQ(AppSettings::load().language, QStringLiteral("en"));
+    EXPECT_EQ(settings.current().language, QStringLiteral("en"));
     EXPECT_EQ(screen->language(), QStringLiteral("en"));
     EXPECT_TRUE(screen->privacyUrl().toString().endsWith(QStringLiteral("/privacy?lang=en")));
     screen->chooseLanguage(QStringLiteral("fr"));  // not offered: nothing changes
@@ -316,7 +316,8 @@ TEST_F(SignInViews, ScreensLoadWithoutWarnings)
 TEST_F(SignInViews, LanguageButtonsStayExclusive)
 {
     test::QmlLoad login(QUrl(QStringLiteral("qrc:/Jukora/WebService/LoginView.qml")),
-                        {{QStringLiteral("auth"), QVariant::fromValue(&auth)}, {QStringLiteral("width"), 1200},
+                        {{QStringLiteral("auth"), QVariant::fromValue(&auth)},
+                         {QStringLiteral("settings"), QVariant::fromValue(&settings)}, {QStringLiteral("width"), 1200},
                          {QStringLiteral("height"), 800}});
     ASSERT_TRUE(login.object());
     // Repeater rows are found through the item tree, not the object tree.
@@ -357,7 +358,7 @@ TEST_F(SignInViews, LanguageButtonsStayExclusive)
     EXPECT_EQ(chosen(), QStringLiteral("de"));
     click(en);
     EXPECT_EQ(chosen(), QStringLiteral("en"));
-    EXPECT_EQ(AppSettings::load().language, QStringLiteral("en"));
+    EXPECT_EQ(settings.current().language, QStringLiteral("en"));
     click(en);
     EXPECT_EQ(chosen(), QStringLiteral("en"));
     click(de);
