@@ -2,12 +2,12 @@
 
 # --- Build time ------------------------------------------------------------
 # Every target made by the helpers below compiles its sources in unity batches
-# against a precompiled header of Qt, QCoro and (for tests) GoogleTest, and
-# links with the fastest linker found. docs/ARCHITECTURE.md ("Build time")
+# (optionally against a precompiled header of Qt, QCoro and, for tests,
+# GoogleTest) and links with the fastest linker found. docs/ARCHITECTURE.md ("Build time")
 # gives the rules a target's sources must keep and the figures to stay under.
 option(JUKORA_UNITY_BUILD "Compile each target's sources in batches (unity build)" ON)
 set(JUKORA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
-option(JUKORA_PCH "Precompile the Qt, QCoro and GoogleTest headers of each target" ON)
+option(JUKORA_PCH "Precompile the Qt, QCoro and GoogleTest headers of each target (measured slower, see docs)" OFF)
 set(JUKORA_DEBUG_INFO full CACHE STRING
   "Debug info of Debug and RelWithDebInfo builds: full (-g), lines (-g1: backtraces with lines) or none")
 set_property(CACHE JUKORA_DEBUG_INFO PROPERTY STRINGS full lines none)
