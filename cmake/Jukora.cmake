@@ -1,5 +1,73 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+# --- Build time ------------------------------------------------------------
+# Every target made by the helpers below compiles its sources in unity batches
+# (optionally against a precompiled header of Qt, QCoro and, for tests,
+# GoogleTest) and links with the fastest linker found. docs/ARCHITECTURE.md ("Build time")
+# gives the rules a target's sources must keep and the figures to stay under.
+option(JUKORA_UNITY_BUILD "Compile each target's sources in batches (unity build)" ON)
+set(JUKORA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+option(JUKORA_PCH "Precompile the Qt, QCoro and GoogleTest headers of each target (measured slower, see docs)" OFF)
+set(JUKORA_DEBUG_INFO full CACHE STRING
+  "Debug info of Debug and RelWithDebInfo builds: full (-g), lines (-g1: backtraces with lines) or none")
+set_property(CACHE JUKORA_DEBUG_INFO PROPERTY STRINGS full lines none)
+set(JUKORA_LINKER auto CACHE STRING "Linker: auto (mold, else lld, else the compiler's), mold, lld or default")
+set_property(CACHE JUKORA_LINKER PROPERTY STRINGS auto mold lld default)
+set(JUKORA_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
+
+if(JUKORA_DEBUG_INFO STREQUAL "lines")
+  add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+elseif(JUKORA_DEBUG_INFO STREQUAL "none")
+  add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-g0>)
+elseif(NOT JUKORA_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "JUKORA_DEBUG_INFO must be full, lines or none, not '${JUKORA_DEBUG_INFO}'")
+endif()
+
+include(CheckLinkerFlag)
+set(_jukora_linkers ${JUKORA_LINKER})
+if(JUKORA_LINKER STREQUAL "auto")
+  set(_jukora_linkers mold lld)
+endif()
+foreach(linker IN LISTS _jukora_linkers)
+  if(linker STREQUAL "default")
+    break()
+  endif()
+  check_linker_flag(CXX "-fuse-ld=${linker}" JUKORA_HAVE_LINKER_${linker})
+  if(JUKORA_HAVE_LINKER_${linker})
+    add_link_options(-fuse-ld=${linker})
+    break()
+  elseif(NOT JUKORA_LINKER STREQUAL "auto")
+    message(FATAL_ERROR "JUKORA_LINKER=${linker}, but the compiler cannot link with it")
+  endif()
+endforeach()
+
+# Precompiled headers are cached by ccache only with this sloppiness.
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache$" AND JUKORA_PCH)
+  find_program(JUKORA_ENV_PROGRAM env REQUIRED)
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+    ${JUKORA_ENV_PROGRAM} CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+
+# _jukora_build_speed(<target> <pch header>): unity batches and the
+# precompiled header for one target of the helpers below.
+function(_jukora_build_speed target pch)
+  if(JUKORA_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${JUKORA_UNITY_BATCH_SIZE})
+  endif()
+  if(JUKORA_PCH)
+    target_precompile_headers(${target} PRIVATE "${JUKORA_PCH_DIR}/${pch}")
+  endif()
+endfunction()
+
+# jukora_unity_exclude(<source> ...): compiles these sources on their own,
+# outside the unity batches (see docs/ARCHITECTURE.md before using it).
+function(jukora_unity_exclude)
+  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # jukora_add_library(<target> SOURCES ... [LIBS ...] [QML_URI <uri> QML_FILES ...])
 # One static library per subsystem folder. LIBS are PUBLIC link dependencies and
 # express the layering: a library links only the layers beneath it.
@@ -10,6 +78,7 @@ function(jukora_add_library target)
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
   set_target_properties(${target} PROPERTIES AUTOMOC ON POSITION_INDEPENDENT_CODE ON)
+  _jukora_build_speed(${target} JukoraPch.h)
   if(ARG_QML_URI)
     string(REPLACE "." "/" qml_path "${ARG_QML_URI}")
     qt_add_qml_module(${target}
@@ -30,7 +99,11 @@ function(jukora_add_test name)
   target_link_libraries(${name} PRIVATE jukora_testmain ${ARG_LIBS})
   target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  _jukora_build_speed(${name} JukoraTestPch.h)
+  # Listing the tests waits until ctest runs, so linking a test is not
+  # followed by starting it.
   gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     # Two single-valued properties: a list in one of them is split apart on
     # its way through the discovery script and loses its second entry.

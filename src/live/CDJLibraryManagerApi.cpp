@@ -6,7 +6,7 @@ namespace jukora::live {
 
 namespace {
 
-void notAvailable(const char *call)
+void cdjLibraryNotAvailable(const char *call)
 {
     logNotAvailable(QStringLiteral("CDJLibrary"), QString::fromLatin1(call));
 }
@@ -15,22 +15,22 @@ void notAvailable(const char *call)
 
 void UnavailableCDJLibraryManager::scheduleSync(QList<MusicRequest>, QList<Track>)
 {
-    notAvailable("scheduleSync");
+    cdjLibraryNotAvailable("scheduleSync");
 }
 
 void UnavailableCDJLibraryManager::setEventOnline(bool)
 {
-    notAvailable("setEventOnline");
+    cdjLibraryNotAvailable("setEventOnline");
 }
 
 void UnavailableCDJLibraryManager::applySettings(AppSettings)
 {
-    notAvailable("applySettings");
+    cdjLibraryNotAvailable("applySettings");
 }
 
 void UnavailableCDJLibraryManager::updateMessages(QList<CDJMessageEntry>)
 {
-    notAvailable("updateMessages");
+    cdjLibraryNotAvailable("updateMessages");
 }
 
 std::optional<QString> UnavailableCDJLibraryManager::rekordboxIdText(qint64 trackId, const QList<Track> &tracks) const
@@ -40,7 +40,7 @@ std::optional<QString> UnavailableCDJLibraryManager::rekordboxIdText(qint64 trac
 
 void UnavailableCDJLibraryManager::setCallbacks(CDJLibraryCallbacks)
 {
-    notAvailable("setCallbacks");
+    cdjLibraryNotAvailable("setCallbacks");
 }
 
 std::optional<QString> rekordboxIdOfTrack(qint64 trackId, const QList<Track> &tracks)

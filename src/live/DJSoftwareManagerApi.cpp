@@ -8,7 +8,7 @@ namespace jukora::live {
 
 namespace {
 
-void notAvailable(const char *call)
+void djManagerNotAvailable(const char *call)
 {
     logNotAvailable(QStringLiteral("DJManager"), QString::fromLatin1(call));
 }
@@ -22,65 +22,65 @@ DJSoftwareError UnavailableDJSoftwareManager::notAvailableError()
 
 void UnavailableDJSoftwareManager::configure(AppSettings)
 {
-    notAvailable("configure");
+    djManagerNotAvailable("configure");
 }
 
 QCoro::Task<> UnavailableDJSoftwareManager::refreshBridgeStatuses(AppSettings)
 {
-    notAvailable("refreshBridgeStatuses");
+    djManagerNotAvailable("refreshBridgeStatuses");
     co_return;
 }
 
 QCoro::Task<EventPlaylistCheck> UnavailableDJSoftwareManager::checkEventPlaylist(QString, AppSettings)
 {
-    notAvailable("checkEventPlaylist");
+    djManagerNotAvailable("checkEventPlaylist");
     co_return EventPlaylistCheck {std::nullopt, notAvailableError()};
 }
 
 void UnavailableDJSoftwareManager::startPolling(AppSettings, qint64)
 {
-    notAvailable("startPolling");
+    djManagerNotAvailable("startPolling");
 }
 
 void UnavailableDJSoftwareManager::stopPolling()
 {
-    notAvailable("stopPolling");
+    djManagerNotAvailable("stopPolling");
 }
 
 QCoro::Task<> UnavailableDJSoftwareManager::addTrackToEventPlaylist(MusicRequest, QList<MusicRequest>, QList<Track>,
                                                                     AppSettings)
 {
-    notAvailable("addTrackToEventPlaylist");
+    djManagerNotAvailable("addTrackToEventPlaylist");
     co_return;
 }
 
 QCoro::Task<> UnavailableDJSoftwareManager::removeTrackFromEventPlaylist(MusicRequest, QList<Track>, AppSettings)
 {
-    notAvailable("removeTrackFromEventPlaylist");
+    djManagerNotAvailable("removeTrackFromEventPlaylist");
     co_return;
 }
 
 QCoro::Task<> UnavailableDJSoftwareManager::reorderEventPlaylist(QList<MusicRequest>, QList<Track>, AppSettings)
 {
-    notAvailable("reorderEventPlaylist");
+    djManagerNotAvailable("reorderEventPlaylist");
     co_return;
 }
 
 QCoro::Task<std::optional<DJSoftwareError>> UnavailableDJSoftwareManager::syncEventPlaylist(QList<MusicRequest>,
                                                                                             QList<Track>, AppSettings)
 {
-    notAvailable("syncEventPlaylist");
+    djManagerNotAvailable("syncEventPlaylist");
     co_return notAvailableError();
 }
 
 void UnavailableDJSoftwareManager::resetEventPlaylist()
 {
-    notAvailable("resetEventPlaylist");
+    djManagerNotAvailable("resetEventPlaylist");
 }
 
 bool UnavailableDJSoftwareManager::isRekordboxRunning() const
 {
-    notAvailable("isRekordboxRunning");
+    djManagerNotAvailable("isRekordboxRunning");
     return false;
 }
 

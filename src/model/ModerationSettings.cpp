@@ -7,7 +7,7 @@ namespace jukora {
 namespace {
 
 // Loose reads of a reply object: a value of another type counts as missing.
-std::optional<QString> textAt(const QJsonObject &object, QStringView key)
+std::optional<QString> looseTextAt(const QJsonObject &object, QStringView key)
 {
     const QJsonValue v = object.value(key);
     return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
@@ -68,31 +68,31 @@ QJsonObject ModerationSettings::toJson() const
 std::optional<GuestBan> GuestBan::fromJson(const QJsonObject &object)
 {
     const auto id = integerAt(object, u"id");
-    const auto deviceId = textAt(object, u"device_id");
+    const auto deviceId = looseTextAt(object, u"device_id");
     if (!id || !deviceId)
         return std::nullopt;
     GuestBan ban;
     ban.id = *id;
     ban.deviceId = *deviceId;
-    ban.eventId = textAt(object, u"event_id");
-    ban.reason = textAt(object, u"reason").value_or(QString());
-    ban.banType = textAt(object, u"ban_type").value_or(QStringLiteral("temp"));
+    ban.eventId = looseTextAt(object, u"event_id");
+    ban.reason = looseTextAt(object, u"reason").value_or(QString());
+    ban.banType = looseTextAt(object, u"ban_type").value_or(QStringLiteral("temp"));
     ban.expiresAt = integerAt(object, u"expires_at");
-    ban.createdBy = textAt(object, u"created_by").value_or(QStringLiteral("dj"));
+    ban.createdBy = looseTextAt(object, u"created_by").value_or(QStringLiteral("dj"));
     ban.createdAt = integerAt(object, u"created_at").value_or(0);
     return ban;
 }
 
 std::optional<GuestDevice> GuestDevice::fromJson(const QJsonObject &object)
 {
-    const auto deviceId = textAt(object, u"deviceId");
+    const auto deviceId = looseTextAt(object, u"deviceId");
     if (!deviceId)
         return std::nullopt;
     GuestDevice device;
     device.id = *deviceId;
     device.deviceId = *deviceId;
     device.requestCount = integerAt(object, u"requestCount").value_or(0);
-    device.lastSeen = textAt(object, u"lastSeen").value_or(QString());
+    device.lastSeen = looseTextAt(object, u"lastSeen").value_or(QString());
     device.guestNames = textsAt(object, u"guestNames").value_or(QStringList());
     const QJsonValue banned = object.value(u"isBanned");
     device.isBanned = banned.isBool() && banned.toBool();

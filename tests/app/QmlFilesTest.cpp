@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
-Q_IMPORT_QML_PLUGIN(Jukora_AppPlugin)
+// The QML plugin is imported once for the whole executable, in MainWindowTest.cpp.
 
 using jukora::test::QmlLoad;
 
 namespace {
-QUrl app(const char *file) { return QUrl(QStringLiteral("qrc:/Jukora/App/") + QString::fromLatin1(file)); }
+QUrl appQmlUrl(const char *file) { return QUrl(QStringLiteral("qrc:/Jukora/App/") + QString::fromLatin1(file)); }
 } // namespace
 
 // The shell's own small layouts load offscreen without a QML warning (the
@@ -26,10 +26,10 @@ TEST(QmlFiles, ComponentsLoadWithoutWarnings)
     jukora::test::TestPreferences prefs;
     for (const char *file : {"ScreenPlaceholder.qml", "GuideWelcomeSheet.qml"}) {
         SCOPED_TRACE(file);
-        QmlLoad load(app(file));
+        QmlLoad load(appQmlUrl(file));
         EXPECT_TRUE(load.object());
     }
-    QmlLoad splash(app("SplashScreenView.qml"), {{"status", "Konto wird geladen"}, {"width", 900}, {"height", 600}});
+    QmlLoad splash(appQmlUrl("SplashScreenView.qml"), {{"status", "Konto wird geladen"}, {"width", 900}, {"height", 600}});
     splash.settle(1200); // through the particle layer's appearance
 }
 
@@ -50,22 +50,22 @@ TEST(QmlFiles, ShellViewsLoadWithTheirStores)
                              {"demo", QVariant::fromValue(&demo)}, {"windows", noWindows},
                              {"width", 1200}, {"height", 800}};
     {
-        QmlLoad main(app("MainView.qml"), views);
+        QmlLoad main(appQmlUrl("MainView.qml"), views);
         ASSERT_TRUE(main.object());
         store.setSelectedNavigation(jukora::live::AppStore::NavigationItem::media);
         main.settle(100);
     }
     {
-        QmlLoad sidebar(app("SidebarView.qml"), views);
+        QmlLoad sidebar(appQmlUrl("SidebarView.qml"), views);
         EXPECT_TRUE(sidebar.object());
         sidebar.settle(50);
     }
-    QmlLoad header(app("SidebarHeaderView.qml"), {{"store", storeValue}, {"demo", QVariant::fromValue(&demo)},
+    QmlLoad header(appQmlUrl("SidebarHeaderView.qml"), {{"store", storeValue}, {"demo", QVariant::fromValue(&demo)},
                                                   {"windows", noWindows}, {"width", 300}});
     EXPECT_TRUE(header.object());
-    QmlLoad badge(app("GuideMiniBadge.qml"), {{"guide", QVariant::fromValue(&guide)}, {"width", 300}});
+    QmlLoad badge(appQmlUrl("GuideMiniBadge.qml"), {{"guide", QVariant::fromValue(&guide)}, {"width", 300}});
     EXPECT_TRUE(badge.object());
-    QmlLoad panel(app("OnboardingGuidePanel.qml"), {{"guide", QVariant::fromValue(&guide)}});
+    QmlLoad panel(appQmlUrl("OnboardingGuidePanel.qml"), {{"guide", QVariant::fromValue(&guide)}});
     EXPECT_TRUE(panel.object());
 
     // Main.qml, ContentView.qml and CompactWindow.qml load in MainWindowTest.

@@ -41,7 +41,7 @@ namespace {
 
 const QString kTerms = QString::fromLatin1(webservice::LoginView::kAcceptedTermsVersion);
 
-QJsonObject call(const QByteArray &method, const QUrl &url, const QJsonObject &body = {},
+QJsonObject serviceJson(const QByteArray &method, const QUrl &url, const QJsonObject &body = {},
                  const QString &bearer = QString())
 {
     QNetworkAccessManager manager;
@@ -81,12 +81,12 @@ protected:
     // An account with one event on the service, made outside the application.
     QString accountWithEvent(const QString &email, const QString &eventId, const QString &djName)
     {
-        call("POST", url("/api/auth/otp/send"), {{"email", email}});
-        const QString code = call("GET", url("/api/dev/otp?email=" + email)).value("code").toString();
+        serviceJson("POST", url("/api/auth/otp/send"), {{"email", email}});
+        const QString code = serviceJson("GET", url("/api/dev/otp?email=" + email)).value("code").toString();
         const QString token
-            = call("POST", url("/api/auth/otp/verify"), {{"email", email}, {"code", code}}).value("accessToken").toString();
+            = serviceJson("POST", url("/api/auth/otp/verify"), {{"email", email}, {"code", code}}).value("accessToken").toString();
         EXPECT_FALSE(token.isEmpty());
-        const QJsonObject created = call("POST", url("/api/events"),
+        const QJsonObject created = serviceJson("POST", url("/api/events"),
                                          {{"djName", djName}, {"eventName", "Party of " + djName}, {"djPin", "2580"},
                                           {"id", eventId}},
                                          token);
@@ -116,7 +116,7 @@ protected:
     {
         webservice::AuthStore &auth = m_app->auth();
         ASSERT_TRUE(QCoro::waitFor(auth.sendOTP(email)));
-        const QString code = call("GET", url("/api/dev/otp?email=" + email)).value("code").toString();
+        const QString code = serviceJson("GET", url("/api/dev/otp?email=" + email)).value("code").toString();
         QCoro::waitFor(auth.verifyOTP(email, code));
         ASSERT_EQ(auth.state(), State::Authenticated) << auth.errorMessage().value_or(QString()).toStdString();
         live::AppStore &store = m_app->store();

@@ -95,7 +95,7 @@ void switchTo(AppStoreRig &rig, const QString &id)
 }
 
 // The stored export memory of an event.
-QSet<qint64> storedExport(AppStoreRig &rig, const QString &id)
+QSet<qint64> storedExportIdsOf(AppStoreRig &rig, const QString &id)
 {
     const std::optional<QByteArray> bytes = rig.prefs().bytes(QStringLiteral("exportedRequestIds_") + id);
     if (!bytes)
@@ -259,7 +259,7 @@ TEST(AppStoreEventSwitch, ExportRemembersItsRequestsForTheEventItStartedFor)
 
         ASSERT_TRUE(outcome);
         EXPECT_EQ(*outcome, std::nullopt);
-        EXPECT_EQ(storedExport(rig, QStringLiteral("evt1")), (QSet<qint64> {1, 7}));
+        EXPECT_EQ(storedExportIdsOf(rig, QStringLiteral("evt1")), (QSet<qint64> {1, 7}));
         EXPECT_EQ(rig.prefs().bytes(QStringLiteral("exportedRequestIds_evt2")), QByteArray("[9]"));
         EXPECT_EQ(store.exportedRequestIds(), switched ? QSet<qint64> {9} : (QSet<qint64> {1, 7}));
     }

@@ -6,7 +6,7 @@ using namespace jukora;
 
 namespace {
 
-QJsonObject object(const char *json)
+QJsonObject jsonObject(const char *json)
 {
     return QJsonDocument::fromJson(QByteArray(json)).object();
 }
@@ -42,7 +42,7 @@ TEST(ModerationSettings, DefaultsAndStrictDecoding)
 
 TEST(GuestBan, IdentityAndFallbacks)
 {
-    const auto minimal = GuestBan::fromJson(object(R"({"id":7,"device_id":"d"})"));
+    const auto minimal = GuestBan::fromJson(jsonObject(R"({"id":7,"device_id":"d"})"));
     ASSERT_TRUE(minimal.has_value());
     GuestBan expected;
     expected.id = 7;
@@ -64,9 +64,9 @@ TEST(GuestBan, IdentityAndFallbacks)
         {"device as number", R"({"id":7,"device_id":3})", false},
     };
     for (const Case &c : noRecord)
-        EXPECT_EQ(GuestBan::fromJson(object(c.json)).has_value(), c.record) << c.name;
+        EXPECT_EQ(GuestBan::fromJson(jsonObject(c.json)).has_value(), c.record) << c.name;
 
-    const auto loose = GuestBan::fromJson(object(
+    const auto loose = GuestBan::fromJson(jsonObject(
         R"({"id":7,"device_id":"d","expires_at":null,"event_id":12,"reason":false,"ban_type":"permanent","created_by":"auto","created_at":"1700000000"})"));
     ASSERT_TRUE(loose.has_value());
     EXPECT_FALSE(loose->expiresAt.has_value());
@@ -76,14 +76,14 @@ TEST(GuestBan, IdentityAndFallbacks)
     EXPECT_EQ(loose->createdBy, QStringLiteral("auto"));
     EXPECT_EQ(loose->createdAt, 0);
 
-    const auto full = GuestBan::fromJson(object(R"({"id":7,"device_id":"d","event_id":"e1","expires_at":1700003600})"));
+    const auto full = GuestBan::fromJson(jsonObject(R"({"id":7,"device_id":"d","event_id":"e1","expires_at":1700003600})"));
     EXPECT_EQ(full->eventId, QStringLiteral("e1"));
     EXPECT_EQ(full->expiresAt, 1700003600);
 }
 
 TEST(GuestDevice, IdentityAndFallbacks)
 {
-    const auto minimal = GuestDevice::fromJson(object(R"({"deviceId":"d"})"));
+    const auto minimal = GuestDevice::fromJson(jsonObject(R"({"deviceId":"d"})"));
     ASSERT_TRUE(minimal.has_value());
     EXPECT_EQ(minimal->id, QStringLiteral("d"));
     EXPECT_EQ(minimal->deviceId, QStringLiteral("d"));
@@ -93,16 +93,16 @@ TEST(GuestDevice, IdentityAndFallbacks)
     EXPECT_FALSE(minimal->isBanned);
 
     EXPECT_FALSE(GuestDevice::fromJson(QJsonObject {}).has_value());
-    EXPECT_FALSE(GuestDevice::fromJson(object(R"({"device_id":"d"})")).has_value());
-    EXPECT_FALSE(GuestDevice::fromJson(object(R"({"deviceId":5})")).has_value());
+    EXPECT_FALSE(GuestDevice::fromJson(jsonObject(R"({"device_id":"d"})")).has_value());
+    EXPECT_FALSE(GuestDevice::fromJson(jsonObject(R"({"deviceId":5})")).has_value());
 
-    const auto mixed = GuestDevice::fromJson(object(R"({"deviceId":"d","guestNames":["Ana",3],"isBanned":1})"));
+    const auto mixed = GuestDevice::fromJson(jsonObject(R"({"deviceId":"d","guestNames":["Ana",3],"isBanned":1})"));
     ASSERT_TRUE(mixed.has_value());
     EXPECT_TRUE(mixed->guestNames.isEmpty());
     EXPECT_FALSE(mixed->isBanned);
 
     const auto full = GuestDevice::fromJson(
-        object(R"({"deviceId":"d","requestCount":4,"lastSeen":"t","guestNames":["Ana","Ben"],"isBanned":true})"));
+        jsonObject(R"({"deviceId":"d","requestCount":4,"lastSeen":"t","guestNames":["Ana","Ben"],"isBanned":true})"));
     ASSERT_TRUE(full.has_value());
     EXPECT_EQ(full->guestNames, (QStringList {QStringLiteral("Ana"), QStringLiteral("Ben")}));
     EXPECT_EQ(full->requestCount, 4);

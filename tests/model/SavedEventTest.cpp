@@ -12,8 +12,8 @@ using namespace jukora;
 
 namespace {
 
-const QString kKey = QStringLiteral("savedEvents");
-const QString kBackupKey = QStringLiteral("savedEvents.unreadable");
+const QString kSavedEventsKey = QStringLiteral("savedEvents");
+const QString kSavedEventsBackupKey = QStringLiteral("savedEvents.unreadable");
 
 SavedEvent event(const QString &id, const QString &name = QStringLiteral("Event"))
 {
@@ -41,7 +41,7 @@ TEST(SavedEvent, UpsertAddsAndReplacesInPlace)
     EXPECT_TRUE(SavedEvent::loadAll().isEmpty());
 
     SavedEvent::upsert(event(QStringLiteral("a"), QStringLiteral("One")));
-    EXPECT_TRUE(QJsonDocument::fromJson(*prefs.store().bytes(kKey)).isArray());
+    EXPECT_TRUE(QJsonDocument::fromJson(*prefs.store().bytes(kSavedEventsKey)).isArray());
     EXPECT_EQ(ids(SavedEvent::loadAll()), QStringList {QStringLiteral("a:One")});
 
     SavedEvent::upsert(event(QStringLiteral("b"), QStringLiteral("Two")));
@@ -102,7 +102,7 @@ TEST(SavedEvent, StoredListDecoding)
     };
     for (const auto &c : cases) {
         test::TestPreferences prefs;
-        prefs.store().setBytes(kKey, QByteArray(c.stored));
+        prefs.store().setBytes(kSavedEventsKey, QByteArray(c.stored));
         EXPECT_EQ(SavedEvent::loadAll().size(), c.expectedCount) << c.name;
     }
 }
@@ -116,19 +116,19 @@ TEST(SavedEvent, RoundTripLeavesAbsentOptionalsOut)
     full.preferences->eventType = QStringLiteral("wedding");
     SavedEvent::saveAll({full, event(QStringLiteral("b"))});
     EXPECT_EQ(SavedEvent::loadAll(), (QList<SavedEvent> {full, event(QStringLiteral("b"))}));
-    EXPECT_FALSE(prefs.store().bytes(kKey)->contains("null"));
-    EXPECT_FALSE(prefs.store().bytes(kKey)->contains("lastUsedAt"));
+    EXPECT_FALSE(prefs.store().bytes(kSavedEventsKey)->contains("null"));
+    EXPECT_FALSE(prefs.store().bytes(kSavedEventsKey)->contains("lastUsedAt"));
 }
 
 TEST(SavedEvent, UnreadableListIsKeptBeforeItIsReplaced)
 {
     test::TestPreferences prefs;
     const QByteArray unreadable = R"([{"id":"a","eventName":"Real event","djName":"D"}])";
-    prefs.store().setBytes(kKey, unreadable);
+    prefs.store().setBytes(kSavedEventsKey, unreadable);
     log::Capture capture;
 
     SavedEvent::upsert(event(QStringLiteral("b")));
-    const QStringList copies = unreadableCopyKeys(prefs.store(), kBackupKey);
+    const QStringList copies = unreadableCopyKeys(prefs.store(), kSavedEventsBackupKey);
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(prefs.store().bytes(copies.first()), unreadable);
     EXPECT_EQ(ids(SavedEvent::loadAll()), QStringList {QStringLiteral("b:Event")});
@@ -136,7 +136,7 @@ TEST(SavedEvent, UnreadableListIsKeptBeforeItIsReplaced)
     EXPECT_TRUE(capture.lines().first().startsWith(QLatin1String("[SavedEvent] ")));
 
     SavedEvent::remove(QStringLiteral("b"));
-    EXPECT_EQ(unreadableCopyKeys(prefs.store(), kBackupKey), copies);
+    EXPECT_EQ(unreadableCopyKeys(prefs.store(), kSavedEventsBackupKey), copies);
     EXPECT_EQ(capture.lines().size(), 1);
 }
 

@@ -16,8 +16,8 @@ using namespace jukora;
 
 namespace {
 
-const QString kKey = QStringLiteral("appSettings");
-const QString kBackupKey = QStringLiteral("appSettings.unreadable");
+const QString kStoredSettingsKey = QStringLiteral("appSettings");
+const QString kStoredSettingsBackupKey = QStringLiteral("appSettings.unreadable");
 
 } // namespace
 
@@ -44,10 +44,10 @@ TEST(SettingsStore, UpdatesChangeFieldsOfTheCurrentRecordAndStoreItAtOnce)
     EXPECT_EQ(reread, settings.current());
 
     // An update that changes nothing stores nothing and tells no one.
-    prefs.store().remove(kKey);
+    prefs.store().remove(kStoredSettingsKey);
     EXPECT_TRUE(settings.update([](AppSettings &s) { s.djName = QStringLiteral("Kim"); }));
     EXPECT_EQ(changed.count(), 2);
-    EXPECT_FALSE(prefs.store().contains(kKey));
+    EXPECT_FALSE(prefs.store().contains(kStoredSettingsKey));
 
     // A record that cannot be stored is not taken either.
     EXPECT_FALSE(settings.update([](AppSettings &s) {
@@ -62,7 +62,7 @@ TEST(SettingsStore, UpdatesChangeFieldsOfTheCurrentRecordAndStoreItAtOnce)
 TEST(SettingsStore, MigratesAnOlderDocumentBeforeItLoads)
 {
     test::TestPreferences prefs;
-    prefs.store().setBytes(kKey, R"({"djName":"Kim","djPin":"1234","language":"en"})");
+    prefs.store().setBytes(kStoredSettingsKey, R"({"djName":"Kim","djPin":"1234","language":"en"})");
     SettingsStore settings(prefs.store());
     EXPECT_EQ(settings.current().settingsVersion, AppSettings::kCurrentVersion);
     EXPECT_EQ(settings.current().djName, QStringLiteral("Kim"));
@@ -73,14 +73,14 @@ TEST(SettingsStore, UnreadableDocumentIsKeptWhenTheFirstUpdateReplacesIt)
 {
     test::TestPreferences prefs;
     const QByteArray unreadable = R"({"settingsVersion":3,"djName":"Kim","pollIntervalSecs":"3"})";
-    prefs.store().setBytes(kKey, unreadable);
+    prefs.store().setBytes(kStoredSettingsKey, unreadable);
     log::Capture capture;
     SettingsStore settings(prefs.store());
     EXPECT_EQ(settings.current(), AppSettings::defaults());
-    EXPECT_EQ(prefs.store().bytes(kKey), unreadable) << "loading never writes";
+    EXPECT_EQ(prefs.store().bytes(kStoredSettingsKey), unreadable) << "loading never writes";
 
     settings.update([](AppSettings &s) { s.language = QStringLiteral("en"); });
-    const QStringList copies = unreadableCopyKeys(prefs.store(), kBackupKey);
+    const QStringList copies = unreadableCopyKeys(prefs.store(), kStoredSettingsBackupKey);
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(prefs.store().bytes(copies.first()), unreadable);
     EXPECT_EQ(AppSettings::load(prefs.store()).language, QStringLiteral("en"));

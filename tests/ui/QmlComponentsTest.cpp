@@ -13,7 +13,7 @@ Q_IMPORT_QML_PLUGIN(Jukora_ExampleScreenPlugin)
 using jukora::test::QmlLoad;
 
 namespace {
-QUrl ui(const char *file) { return QUrl(QStringLiteral("qrc:/Jukora/Ui/") + QString::fromLatin1(file)); }
+QUrl uiQmlUrl(const char *file) { return QUrl(QStringLiteral("qrc:/Jukora/Ui/") + QString::fromLatin1(file)); }
 } // namespace
 
 // Every shared component loads offscreen without a QML warning, in a program
@@ -24,7 +24,7 @@ TEST(QmlComponents, LoadWithoutWarnings)
     for (const char *file : {"SymbolImage.qml", "QuickTip.qml", "TrackVoteBar.qml", "GuestPresenceView.qml",
                              "EmojiField.qml", "EmojiPickerView.qml", "FloatingParticlesView.qml", "ImageDropZone.qml"}) {
         SCOPED_TRACE(file);
-        QmlLoad load(ui(file));
+        QmlLoad load(uiQmlUrl(file));
         EXPECT_TRUE(load.object());
     }
 }
@@ -32,13 +32,13 @@ TEST(QmlComponents, LoadWithoutWarnings)
 TEST(QmlComponents, QuickTipWithDetailsAndVoteBarWithVotes)
 {
     jukora::test::TestPreferences prefs;
-    QmlLoad tip(ui("QuickTip.qml"), {{"textKey", "tip_requests"}, {"detailsKey", "tip_requests_details"},
+    QmlLoad tip(uiQmlUrl("QuickTip.qml"), {{"textKey", "tip_requests"}, {"detailsKey", "tip_requests_details"},
                                      {"helpAnchor", "requests"}, {"width", 400}});
     ASSERT_TRUE(tip.object());
     QObject *model = tip.object()->property("model").value<QObject *>();
     QMetaObject::invokeMethod(model, "toggle");
     tip.settle(50);
-    QmlLoad bar(ui("TrackVoteBar.qml"), {{"up", 3}, {"down", 1}, {"width", 100}});
+    QmlLoad bar(uiQmlUrl("TrackVoteBar.qml"), {{"up", 3}, {"down", 1}, {"width", 100}});
     EXPECT_TRUE(bar.object());
 }
 
