@@ -15,6 +15,7 @@ Item {
     required property OnboardingGuideManager guide
     required property DemoDataManager demo
     required property QtObject windows
+    property QtObject notifications: null
 
     Binding {
         target: Theme
@@ -58,6 +59,7 @@ Item {
             guide: root.guide
             demo: root.demo
             windows: root.windows
+            notifications: root.notifications
         }
     }
 

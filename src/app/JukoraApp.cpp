@@ -7,6 +7,7 @@
 #include "live/CDJLibraryManagerApi.h"
 #include "live/ContestServiceApi.h"
 #include "live/DJSoftwareManagerApi.h"
+#include "live/NotificationStore.h"
 #include "live/OverlayServerApi.h"
 #include "model/AppSettings.h"
 #include "model/Tr.h"
@@ -44,6 +45,8 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
     , m_contests(std::make_unique<live::UnavailableContestService>())
     , m_ads(std::make_unique<live::UnavailableAdService>())
     , m_overlay(std::make_unique<live::UnavailableOverlayServer>())
+    , m_notificationsApi(std::make_unique<live::APIClientNotifications>(parts.client))
+    , m_notifications(std::make_unique<live::NotificationStore>(*m_notificationsApi))
 {
 }
 
@@ -53,6 +56,7 @@ JukoraApp::~JukoraApp()
     m_engine.reset();
     m_contentView.reset();
     m_store.reset();
+    m_notifications.reset();
 }
 
 live::AppStore &JukoraApp::store()
@@ -86,6 +90,7 @@ bool JukoraApp::start()
     m_mainWindow = createWindow(QString::fromLatin1(kMainFile),
                                 {{QStringLiteral("auth"), QVariant::fromValue(m_auth.get())},
                                  {QStringLiteral("store"), QVariant::fromValue(&central)},
+                                 {QStringLiteral("notifications"), QVariant::fromValue(m_notifications.get())},
                                  {QStringLiteral("content"), QVariant::fromValue(m_contentView.get())},
                                  {QStringLiteral("guide"), QVariant::fromValue(&m_parts.guide)},
                                  {QStringLiteral("demo"), QVariant::fromValue(&m_parts.demo)},

@@ -15,6 +15,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Jukora_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Jukora_ConsolePlugin)
 Q_IMPORT_QML_PLUGIN(Jukora_WebServicePlugin)
 
 namespace {

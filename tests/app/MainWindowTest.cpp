@@ -35,6 +35,7 @@
 #include <iostream>
 
 Q_IMPORT_QML_PLUGIN(Jukora_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Jukora_ConsolePlugin)
 Q_IMPORT_QML_PLUGIN(Jukora_WebServicePlugin)
 
 using namespace jukora;
