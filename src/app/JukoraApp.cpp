@@ -1,6 +1,7 @@
 #include "JukoraApp.h"
 
 #include "app/DemoDataManager.h"
+#include "console/DragSource.h"
 #include "app/OnboardingGuideManager.h"
 #include "live/AdServiceApi.h"
 #include "live/AppStore.h"
@@ -11,6 +12,7 @@
 #include "live/OverlayServerApi.h"
 #include "model/AppSettings.h"
 #include "model/Tr.h"
+#include "ui/JKDragHelper.h"
 #include "webservice/APIClient.h"
 #include "webservice/AppleSignIn.h"
 #include "webservice/AuthStore.h"
@@ -48,6 +50,8 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
     , m_notificationsApi(std::make_unique<live::APIClientNotifications>(parts.client))
     , m_notifications(std::make_unique<live::NotificationStore>(*m_notificationsApi))
 {
+    // The compact rows' file drags run through the shared drag helper.
+    console::DragSource::setPerformer(&ui::JKDragHelper::performDragFromView);
 }
 
 JukoraApp::~JukoraApp()

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.App
+import Jukora.Ui
 import Jukora.Console
 
 // The console: sidebar, divider and the detail column with the update banner

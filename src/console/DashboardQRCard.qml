@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Jukora.Model
-import Jukora.App
+import Jukora.Ui
 import Jukora.Console
 
 // The guest page's QR code with its link, copy and PNG save.

@@ -1,5 +1,5 @@
 import QtQuick
-import Jukora.App
+import Jukora.Ui
 
 // Four green bars swinging between 5 and 18 points, each at its own pace.
 Row {

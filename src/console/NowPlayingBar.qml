@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
-import Jukora.App
+import Jukora.Ui
 import Jukora.Console
 
 // The track now playing with an equaliser and the guests' votes on it.

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
-import Jukora.App
+import Jukora.Ui
 import Jukora.Console
 
 // One request of the requests screen: what was asked, its marks, and the

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Jukora.App
+import Jukora.Ui
 import Jukora.Console
 
 // A pending request of the dashboard card, with confirm and decline.

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Jukora.App
+import Jukora.Ui
 
 // One counter of the dashboard: symbol, number and caption.
 Rectangle {

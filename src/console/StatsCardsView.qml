@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Jukora.Model
-import Jukora.App
+import Jukora.Ui
 import Jukora.Console
 
 // Pending, confirmed and played requests and the live guest count.

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
-import Jukora.App
+import Jukora.Ui
 import Jukora.Console
 
 // Vote-only mode on (orange), or its guest threshold approaching (thin).

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-Q_IMPORT_QML_PLUGIN(Jukora_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Jukora_ConsolePlugin)
 
 using jukora::test::QmlLoad;
