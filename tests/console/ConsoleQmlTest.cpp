@@ -5,10 +5,13 @@
 
 #include "common/QmlTestHelper.h"
 
+#include "console/CompactDJView.h"
 #include "console/RequestsView.h"
 #include "live/NotificationStore.h"
 
+#include <QFile>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -62,6 +65,20 @@ public:
     QCoro::Task<ApiStatus> markNotificationRead(qint64) override { co_return Done {}; }
 };
 
+// The first item with the name in the visual tree (delegates have no QObject parent).
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TEST(ConsoleQml, RequestsScreenWithEveryTab)
@@ -106,4 +123,44 @@ TEST(ConsoleQml, DashboardInEachState)
     load.settle(100);
     store.requestStore()->setRequests({});
     load.settle(30);
+}
+
+TEST(ConsoleQml, CompactViewWithEveryTab)
+{
+    ConsoleRig rig;
+    rig.saveEventWithSoftware(QStringLiteral("virtualdj"));
+    AppStore &store = rig.make();
+    rig.dj.virtualDJStatus = {BridgeStatus::Kind::connected, QStringLiteral("8.5")};
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("t.mp3"));
+    QFile(file).open(QIODevice::WriteOnly);
+    Track track;
+    track.id = 10;
+    track.folderPath = file;
+    store.setCachedTracks({track});
+    store.requestStore()->setRequests(sampleRequests());
+    GuestMessage message = makeMessage(1, QStringLiteral("Spiel mal was von Daft Punk"));
+    message.sessionId = QStringLiteral("s1");
+    store.messageStore()->setMessages({message, makeMessage(2, QStringLiteral("Danke!"))});
+    store.setExportedRequestIds({2});
+    QmlLoad load(qml("CompactDJView.qml"), {{"store", object(&store)}, {"width", 320}, {"height", 600}});
+    ASSERT_TRUE(load.object());
+    auto *model = load.object()->property("model").value<console::CompactDJView *>();
+    ASSERT_TRUE(model);
+    for (const char *tab : {"messages", "topVotes", "wishlist", "requests"}) {
+        model->setSelectedTab(QString::fromLatin1(tab));
+        load.settle(40);
+    }
+    model->increaseFontSize();
+    model->toggleDarkMode();
+    model->setSelectedTab(QStringLiteral("messages"));
+    load.settle(40);
+    // Open a reply area: its quick replies flow in rows.
+    QQuickItem *reply = findItem(qobject_cast<QQuickItem *>(load.object()), QStringLiteral("replyButton"));
+    ASSERT_TRUE(reply);
+    QMetaObject::invokeMethod(reply, "clicked");
+    load.settle(40);
+    store.requestStore()->setRequests({});
+    store.messageStore()->setMessages({});
+    load.settle(40);
 }
