@@ -15,7 +15,7 @@ ColumnLayout {
     RowLayout {
         Layout.alignment: Qt.AlignHCenter
         spacing: 4
-        SymbolImage { symbol: root.icon; size: 11; color: root.colors.secondaryText }
+        SymbolImage { size: 11; color: root.colors.secondaryText; symbol: root.icon }
         Text { text: Tr.t(root.titleKey, Tr.language); font.pixelSize: 11; color: root.colors.primaryText }
     }
     Text {

@@ -13,7 +13,7 @@ AbstractButton {
 
     implicitWidth: glyph.implicitWidth
     implicitHeight: glyph.implicitHeight
-    contentItem: SymbolImage { id: glyph; symbol: root.symbol; size: root.size - 3; color: root.tint }
+    contentItem: SymbolImage { id: glyph; size: root.size - 3; color: root.tint; symbol: root.symbol }
     ToolTip.visible: hovered && tooltipKey.length > 0
     ToolTip.text: Tr.t(tooltipKey, Tr.language)
 }

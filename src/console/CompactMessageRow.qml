@@ -74,7 +74,7 @@ Rectangle {
                 objectName: "replyButton"
                 Layout.alignment: Qt.AlignTop
                 padding: 3
-                contentItem: SymbolImage { symbol: "arrowshape.turn.up.left"; size: 9 + root.sizeOffset - 3; color: root.colors.primaryText }
+                contentItem: SymbolImage { size: 9 + root.sizeOffset - 3; color: root.colors.primaryText; symbol: "arrowshape.turn.up.left" }
                 onClicked: row.toggleReply()
             }
         }
@@ -120,7 +120,7 @@ Rectangle {
                         implicitWidth: 14
                         implicitHeight: 14
                         BusyIndicator { anchors.fill: parent; visible: row.isSending; running: visible }
-                        SymbolImage { anchors.centerIn: parent; visible: !row.isSending; symbol: "paperplane.fill"; size: 6; color: "white" }
+                        SymbolImage { anchors.centerIn: parent; visible: !row.isSending; size: 6; color: "white"; symbol: "paperplane.fill" }
                     }
                     onClicked: row.sendReply()
                 }

@@ -49,7 +49,7 @@ Rectangle {
             RowLayout {
                 visible: root.voteCount >= 1
                 spacing: 2
-                SymbolImage { symbol: "hand.thumbsup.fill"; size: 8 + root.sizeOffset - 3; color: root.colors.blue }
+                SymbolImage { size: 8 + root.sizeOffset - 3; color: root.colors.blue; symbol: "hand.thumbsup.fill" }
                 Text { text: root.voteCount; font.pixelSize: 9 + root.sizeOffset; font.bold: true; color: root.colors.blue }
             }
             CompactHotMark { visible: root.isHot; sizeOffset: root.sizeOffset }
@@ -86,13 +86,13 @@ Rectangle {
                 highlighted: true
                 palette.button: root.colors.green
                 palette.highlight: root.colors.green
-                contentItem: SymbolImage { symbol: "checkmark"; size: 9 + root.sizeOffset - 3; color: "white" }
+                contentItem: SymbolImage { size: 9 + root.sizeOffset - 3; color: "white"; symbol: "checkmark" }
                 onClicked: row.confirm()
             }
             Button {
                 objectName: "declineButton"
                 padding: 3
-                contentItem: SymbolImage { symbol: "xmark"; size: 9 + root.sizeOffset - 3; color: root.colors.primaryText }
+                contentItem: SymbolImage { size: 9 + root.sizeOffset - 3; color: root.colors.primaryText; symbol: "xmark" }
                 onClicked: row.decline()
             }
         }

@@ -46,7 +46,7 @@ Rectangle {
             spacing: 8
             RowLayout {
                 spacing: 6
-                SymbolImage { symbol: "qrcode"; size: 13; color: Theme.primaryText }
+                SymbolImage { size: 13; color: Theme.primaryText; symbol: "qrcode" }
                 Label { text: Tr.t("dashboard_qr_title", Tr.language); font.pixelSize: 13; font.weight: Font.DemiBold; color: Theme.primaryText }
             }
             Label {

@@ -128,7 +128,7 @@ Rectangle {
                     Layout.rightMargin: 16
                     visible: view.connectionError.length > 0
                     spacing: 6
-                    SymbolImage { symbol: "exclamationmark.triangle.fill"; color: Theme.orange }
+                    SymbolImage { color: Theme.orange; symbol: "exclamationmark.triangle.fill" }
                     Label {
                         Layout.fillWidth: true
                         text: view.connectionError

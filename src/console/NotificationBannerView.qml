@@ -37,7 +37,7 @@ ColumnLayout {
                 id: bannerRow
                 anchors { fill: parent; margins: 12 }
                 spacing: 12
-                SymbolImage { symbol: banner.modelData.icon; size: 15; color: "white" }
+                SymbolImage { size: 15; color: "white"; symbol: banner.modelData.icon }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
@@ -82,7 +82,7 @@ ColumnLayout {
                     objectName: "closeButton"
                     implicitWidth: closeGlyph.implicitWidth
                     implicitHeight: closeGlyph.implicitHeight
-                    contentItem: SymbolImage { id: closeGlyph; symbol: "xmark.circle.fill"; size: 15; color: Qt.rgba(1, 1, 1, 0.7) }
+                    contentItem: SymbolImage { id: closeGlyph; size: 15; color: Qt.rgba(1, 1, 1, 0.7); symbol: "xmark.circle.fill" }
                     onClicked: view.dismiss(banner.modelData.id)
                 }
             }

@@ -58,12 +58,12 @@ Rectangle {
             spacing: 10
             RowLayout {
                 spacing: 3
-                SymbolImage { symbol: "hand.thumbsup.fill"; color: Theme.green }
+                SymbolImage { color: Theme.green; symbol: "hand.thumbsup.fill" }
                 Label { text: root.upVotes; font.pixelSize: Theme.callout; font.weight: Font.DemiBold; color: Theme.green }
             }
             RowLayout {
                 spacing: 3
-                SymbolImage { symbol: "hand.thumbsdown.fill"; color: Theme.orange }
+                SymbolImage { color: Theme.orange; symbol: "hand.thumbsdown.fill" }
                 Label { text: root.downVotes; font.pixelSize: Theme.callout; font.weight: Font.DemiBold; color: Theme.orange }
             }
         }

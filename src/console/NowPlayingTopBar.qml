@@ -19,7 +19,7 @@ Rectangle {
         id: row
         anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 10; rightMargin: 10 }
         spacing: 6
-        SymbolImage { symbol: "music.note"; size: 10; color: root.colors.green }
+        SymbolImage { size: 10; color: root.colors.green; symbol: "music.note" }
         Text {
             Layout.fillWidth: true
             text: root.artist.length > 0 ? root.title + " – " + root.artist : root.title
@@ -27,9 +27,9 @@ Rectangle {
             font.pixelSize: 11
             color: root.colors.primaryText
         }
-        SymbolImage { symbol: "hand.thumbsup.fill"; size: 8; color: root.colors.green }
+        SymbolImage { size: 8; color: root.colors.green; symbol: "hand.thumbsup.fill" }
         Text { text: root.upVotes; font.pixelSize: 10; color: root.colors.green }
-        SymbolImage { symbol: "hand.thumbsdown.fill"; size: 8; color: root.colors.orange }
+        SymbolImage { size: 8; color: root.colors.orange; symbol: "hand.thumbsdown.fill" }
         Text { text: root.downVotes; font.pixelSize: 10; color: root.colors.orange }
     }
 }

@@ -42,7 +42,7 @@ Rectangle {
             visible: card.rows.count === 0
             spacing: 6
             Item { Layout.fillHeight: true }
-            SymbolImage { Layout.alignment: Qt.AlignHCenter; symbol: "music.note"; size: 24 }
+            SymbolImage { Layout.alignment: Qt.AlignHCenter; size: 24; symbol: "music.note" }
             Label { Layout.alignment: Qt.AlignHCenter; text: Tr.t("dashboard_no_pending_requests", Tr.language); font.pixelSize: Theme.body; font.weight: Font.DemiBold; color: Theme.primaryText }
             Label { Layout.alignment: Qt.AlignHCenter; text: Tr.t("dashboard_waiting_for_requests", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
             Item { Layout.fillHeight: true }

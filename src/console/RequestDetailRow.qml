@@ -81,7 +81,7 @@ Rectangle {
             RowLayout {
                 visible: root.guestName.length > 0
                 spacing: 3
-                SymbolImage { symbol: "person"; size: Theme.caption2; color: Theme.purple }
+                SymbolImage { size: Theme.caption2; color: Theme.purple; symbol: "person" }
                 Label { text: root.guestName; font.pixelSize: Theme.caption2; color: Theme.purple }
             }
             RowLayout {
@@ -89,18 +89,18 @@ Rectangle {
                 RowLayout {
                     visible: root.hasBpm
                     spacing: 3
-                    SymbolImage { symbol: "metronome"; size: Theme.caption2 }
+                    SymbolImage { size: Theme.caption2; symbol: "metronome" }
                     Label { text: Tr.t("requests_bpm_mark", Tr.language).arg(root.bpm); font.pixelSize: Theme.caption2; color: Theme.secondaryText }
                 }
                 RowLayout {
                     visible: root.keyNotation.length > 0
                     spacing: 3
-                    SymbolImage { symbol: "music.note"; size: Theme.caption2 }
+                    SymbolImage { size: Theme.caption2; symbol: "music.note" }
                     Label { text: root.keyNotation; font.pixelSize: Theme.caption2; color: Theme.secondaryText }
                 }
                 RowLayout {
                     spacing: 3
-                    SymbolImage { symbol: "clock"; size: Theme.caption2 }
+                    SymbolImage { size: Theme.caption2; symbol: "clock" }
                     Label { text: root.createdAt; font.pixelSize: Theme.caption2; color: Theme.secondaryText }
                 }
             }
@@ -110,7 +110,7 @@ Rectangle {
             objectName: "voteBadge"
             visible: root.voteCount >= 1
             spacing: 2
-            SymbolImage { Layout.alignment: Qt.AlignHCenter; symbol: "hand.thumbsup.fill"; color: "#0A84FF" }
+            SymbolImage { Layout.alignment: Qt.AlignHCenter; color: "#0A84FF"; symbol: "hand.thumbsup.fill" }
             Label { Layout.alignment: Qt.AlignHCenter; text: root.voteCount; font.pixelSize: Theme.caption; font.bold: true; color: Theme.primaryText }
         }
 
@@ -149,7 +149,7 @@ Rectangle {
             visible: !root.inLibrary
             implicitWidth: copyGlyph.implicitWidth
             implicitHeight: copyGlyph.implicitHeight
-            contentItem: SymbolImage { id: copyGlyph; symbol: "doc.on.clipboard"; color: Theme.orange }
+            contentItem: SymbolImage { id: copyGlyph; color: Theme.orange; symbol: "doc.on.clipboard" }
             onClicked: row.copySearchText()
             ToolTip.visible: hovered
             ToolTip.text: Tr.t("request_copy_to_search", Tr.language)

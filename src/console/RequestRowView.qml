@@ -38,7 +38,7 @@ Item {
         RowLayout {
             visible: root.voteCount >= 1
             spacing: 4
-            SymbolImage { symbol: "hand.thumbsup.fill"; size: Theme.caption2; color: "#0A84FF" }
+            SymbolImage { size: Theme.caption2; color: "#0A84FF"; symbol: "hand.thumbsup.fill" }
             Label { text: root.voteCount; font.pixelSize: Theme.caption; font.weight: Font.Medium; color: "#0A84FF" }
         }
         Label {
@@ -68,12 +68,12 @@ Item {
         }
         Button {
             objectName: "confirmButton"
-            contentItem: SymbolImage { symbol: "checkmark"; color: Theme.green }
+            contentItem: SymbolImage { color: Theme.green; symbol: "checkmark" }
             onClicked: actions.confirm()
         }
         Button {
             objectName: "declineButton"
-            contentItem: SymbolImage { symbol: "xmark"; color: Theme.red }
+            contentItem: SymbolImage { color: Theme.red; symbol: "xmark" }
             onClicked: actions.decline()
         }
     }

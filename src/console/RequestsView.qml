@@ -64,7 +64,7 @@ Rectangle {
                 Layout.bottomMargin: 8
                 spacing: 10
                 visible: view.hasDjSoftware
-                SymbolImage { symbol: "music.note.list"; size: Theme.callout }
+                SymbolImage { size: Theme.callout; symbol: "music.note.list" }
                 ColumnLayout {
                     spacing: 1
                     Label {
@@ -104,7 +104,7 @@ Rectangle {
                             anchors.centerIn: parent
                             visible: !view.isExporting
                             spacing: 4
-                            SymbolImage { symbol: "square.and.arrow.down.on.square"; color: "white" }
+                            SymbolImage { color: "white"; symbol: "square.and.arrow.down.on.square" }
                             Label { text: Tr.t("requests_export_btn", Tr.language); color: "white"; font.pixelSize: Theme.caption }
                         }
                     }
@@ -119,7 +119,7 @@ Rectangle {
                 Layout.bottomMargin: 8
                 spacing: 8
                 visible: !view.hasDjSoftware
-                SymbolImage { symbol: "exclamationmark.triangle.fill"; color: Theme.orange }
+                SymbolImage { color: Theme.orange; symbol: "exclamationmark.triangle.fill" }
                 Label {
                     Layout.fillWidth: true
                     text: Tr.t("requests_no_dj_software", Tr.language)
@@ -184,7 +184,7 @@ Rectangle {
                 RowLayout {
                     Layout.alignment: Qt.AlignHCenter
                     spacing: 6
-                    SymbolImage { symbol: view.emptyIcon; size: Theme.title2; color: Theme.secondaryText }
+                    SymbolImage { size: Theme.title2; color: Theme.secondaryText; symbol: view.emptyIcon }
                     Label {
                         text: Tr.t(view.emptyTitleKey, Tr.language)
                         font.pixelSize: Theme.title2

@@ -20,7 +20,7 @@ Rectangle {
         id: column
         anchors { fill: parent; margins: 12 }
         spacing: 8
-        SymbolImage { symbol: root.icon; size: Theme.body; color: root.tint }
+        SymbolImage { size: Theme.body; color: root.tint; symbol: root.icon }
         Label { text: root.value; font.pixelSize: 32; font.bold: true; color: Theme.primaryText }
         Label { text: root.title; font.pixelSize: Theme.caption; color: Theme.secondaryText }
     }

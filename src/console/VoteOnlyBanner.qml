@@ -32,9 +32,10 @@ Rectangle {
         anchors { fill: parent; margins: 12 }
         spacing: 12
         SymbolImage {
-            symbol: banner.mode === "active" ? "hand.raised.fill" : "person.2.wave.2"
+            readonly property bool active: banner.mode === "active"
+            symbol: active ? "hand.raised.fill" : "person.2.wave.2"
             size: 15
-            color: banner.mode === "active" ? "white" : Theme.orange
+            color: active ? "white" : Theme.orange
         }
         ColumnLayout {
             Layout.fillWidth: true
