@@ -2,6 +2,9 @@
 //  - 1,500 pending requests: a vote changes, the list is sorted again and every
 //    row's derived fields (duplicate, BPM, HOT, library, deck) are built and
 //    handed to the list model. Goal: under 2 ms.
+//  - The compact messages tab with 5,000 messages: sorted newest first, each
+//    time made readable, handed to the list model. Goal: under 10 ms.
+#include "console/CompactMessagesTab.h"
 #include "console/RequestRows.h"
 #include "live/RequestStore.h"
 
@@ -65,6 +68,57 @@ void BM_PendingRowsAfterVoteChange(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PendingRowsAfterVoteChange)->Arg(1500)->Unit(benchmark::kMicrosecond);
+
+void BM_MessagesTab(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QList<GuestMessage> messages;
+    for (int i = 0; i < count; ++i) {
+        GuestMessage m;
+        m.id = i + 1;
+        m.content = QStringLiteral("Kannst du bitte Titel %1 spielen?").arg(i);
+        m.guestName = QStringLiteral("Guest %1").arg(i % 300);
+        m.sessionId = QStringLiteral("s%1").arg(i % 300);
+        m.createdAt = QStringLiteral("2024-05-01T%1:%2:%3Z")
+                          .arg(18 + i / 3600, 2, 10, QLatin1Char('0'))
+                          .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                          .arg(i % 60, 2, 10, QLatin1Char('0'));
+        messages.append(m);
+    }
+    MessageRowsModel model;
+    QHash<QString, QString> times; // as the tab keeps them
+    model.setRows(MessageRowsModel::buildRows(messages, &times));
+    for (auto _ : state) {
+        // A message changes: the whole list is derived and sorted again.
+        messages[count - 1].content += QLatin1Char('!');
+        model.setRows(MessageRowsModel::buildRows(messages, &times));
+        benchmark::DoNotOptimize(model.count());
+    }
+}
+BENCHMARK(BM_MessagesTab)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The tab opened afresh: every time is converted once.
+void BM_MessagesTabFirstShown(benchmark::State &state)
+{
+    QList<GuestMessage> messages;
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        GuestMessage m;
+        m.id = i + 1;
+        m.content = QStringLiteral("Nachricht %1").arg(i);
+        m.createdAt = QStringLiteral("2024-05-01T%1:%2:%3Z")
+                          .arg(18 + i / 3600, 2, 10, QLatin1Char('0'))
+                          .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                          .arg(i % 60, 2, 10, QLatin1Char('0'));
+        messages.append(m);
+    }
+    for (auto _ : state) {
+        QHash<QString, QString> times;
+        MessageRowsModel model;
+        model.setRows(MessageRowsModel::buildRows(messages, &times));
+        benchmark::DoNotOptimize(model.count());
+    }
+}
+BENCHMARK(BM_MessagesTabFirstShown)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

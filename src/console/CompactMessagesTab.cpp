@@ -41,13 +41,22 @@ QList<GuestMessage> messagesNewestFirst(const QList<GuestMessage> &messages)
     return out;
 }
 
-QList<MessageRowsModel::Row> MessageRowsModel::buildRows(const QList<GuestMessage> &messages)
+QList<MessageRowsModel::Row> MessageRowsModel::buildRows(const QList<GuestMessage> &messages,
+                                                        QHash<QString, QString> *times)
 {
     QList<Row> rows;
     rows.reserve(messages.size());
     const QLocale locale;
-    for (const GuestMessage &message : messagesNewestFirst(messages))
-        rows.append(Row {message, compactMessageTime(message.createdAt, locale)});
+    for (const GuestMessage &message : messagesNewestFirst(messages)) {
+        if (!times) {
+            rows.append(Row {message, compactMessageTime(message.createdAt, locale)});
+            continue;
+        }
+        auto known = times->constFind(message.createdAt);
+        if (known == times->cend())
+            known = times->insert(message.createdAt, compactMessageTime(message.createdAt, locale));
+        rows.append(Row {message, *known});
+    }
     return rows;
 }
 
@@ -129,7 +138,9 @@ void CompactMessagesTab::setStore(live::AppStore *store)
 
 void CompactMessagesTab::refresh()
 {
-    m_rows->setRows(m_store ? MessageRowsModel::buildRows(m_store->messageStore()->messages())
+    if (m_times.size() > 4 * m_rows->count() + 1024)
+        m_times.clear(); // texts of messages long gone
+    m_rows->setRows(m_store ? MessageRowsModel::buildRows(m_store->messageStore()->messages(), &m_times)
                             : QList<MessageRowsModel::Row>());
     // A message that left the list takes its reply state along.
     QSet<qint64> listed;

@@ -34,7 +34,9 @@ public:
         QString time; // as shown
         bool operator==(const Row &) const = default;
     };
-    static QList<Row> buildRows(const QList<GuestMessage> &messages);
+    // `times` keeps the shown time per createdAt text between calls (the
+    // texts never change), so a new message costs one conversion, not 5,000.
+    static QList<Row> buildRows(const QList<GuestMessage> &messages, QHash<QString, QString> *times = nullptr);
 
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -105,6 +107,7 @@ private:
     QMetaObject::Connection m_connection;
     MessageRowsModel *m_rows;
     QHash<qint64, ReplyState> m_replies;
+    QHash<QString, QString> m_times;
 };
 
 // One message row: the tab's reply state of its message.
