@@ -73,7 +73,10 @@ Rectangle {
             Button {
                 objectName: "replyButton"
                 Layout.alignment: Qt.AlignTop
-                padding: 3
+                implicitWidth: 26 + root.sizeOffset
+                implicitHeight: 18 + root.sizeOffset
+                padding: 2
+                palette.button: root.colors.quaternaryFill
                 contentItem: SymbolImage { size: 9 + root.sizeOffset - 3; color: root.colors.primaryText; symbol: "arrowshape.turn.up.left" }
                 onClicked: row.toggleReply()
             }
@@ -93,6 +96,10 @@ Rectangle {
                     delegate: Button {
                         required property string modelData
                         padding: 3
+                        topPadding: 2
+                        bottomPadding: 2
+                        palette.button: root.colors.quaternaryFill
+                        palette.buttonText: root.colors.primaryText
                         font.pixelSize: 8 + root.sizeOffset
                         text: modelData
                         onClicked: row.sendQuickReply(modelData)
@@ -115,6 +122,7 @@ Rectangle {
                     objectName: "sendButton"
                     enabled: row.canSend
                     highlighted: true
+                    palette.dark: root.colors.blue
                     padding: 4
                     contentItem: Item {
                         implicitWidth: 14

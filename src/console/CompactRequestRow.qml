@@ -82,16 +82,20 @@ Rectangle {
             }
             Button {
                 objectName: "confirmButton"
-                padding: 3
+                implicitWidth: 26 + root.sizeOffset
+                implicitHeight: 18 + root.sizeOffset
+                padding: 2
                 highlighted: true
-                palette.button: root.colors.green
-                palette.highlight: root.colors.green
+                palette.dark: root.colors.green
                 contentItem: SymbolImage { size: 9 + root.sizeOffset - 3; color: "white"; symbol: "checkmark" }
                 onClicked: row.confirm()
             }
             Button {
                 objectName: "declineButton"
-                padding: 3
+                implicitWidth: 26 + root.sizeOffset
+                implicitHeight: 18 + root.sizeOffset
+                padding: 2
+                palette.button: root.colors.quaternaryFill
                 contentItem: SymbolImage { size: 9 + root.sizeOffset - 3; color: root.colors.primaryText; symbol: "xmark" }
                 onClicked: row.decline()
             }

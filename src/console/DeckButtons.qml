@@ -13,6 +13,8 @@ RowLayout {
         delegate: Button {
             required property int index
             padding: 2
+            leftPadding: 6
+            rightPadding: 6
             text: "D" + (index + 1)
             font.family: "monospace"
             font.bold: true

@@ -47,10 +47,8 @@ Rectangle {
             spacing: 4
             RowLayout {
                 spacing: 6
-                Layout.fillWidth: true
                 Label {
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    Layout.maximumWidth: Math.max(80, rowLayout.width - 420)
                     text: root.title
                     elide: Text.ElideRight
                     font.pixelSize: Theme.body
@@ -162,14 +160,20 @@ Rectangle {
                 objectName: "confirmButton"
                 text: Tr.t("requests_btn_confirm", Tr.language)
                 highlighted: true
-                palette.button: Theme.green
-                palette.highlight: Theme.green
+                palette.dark: Theme.green
+                palette.brightText: "white"
+                padding: 6
+                topPadding: 4
+                bottomPadding: 4
                 font.pixelSize: Theme.caption
                 onClicked: row.confirm()
             }
             Button {
                 objectName: "declineButton"
                 text: Tr.t("requests_btn_decline", Tr.language)
+                padding: 6
+                topPadding: 4
+                bottomPadding: 4
                 font.pixelSize: Theme.caption
                 onClicked: row.decline()
             }
@@ -195,8 +199,11 @@ Rectangle {
                 objectName: "playedButton"
                 text: Tr.t("requests_btn_played", Tr.language)
                 highlighted: true
-                palette.button: "#0A84FF"
-                palette.highlight: "#0A84FF"
+                palette.dark: "#0A84FF"
+                palette.brightText: "white"
+                padding: 6
+                topPadding: 4
+                bottomPadding: 4
                 font.pixelSize: Theme.caption
                 onClicked: row.markPlayed()
             }

@@ -68,11 +68,15 @@ Item {
         }
         Button {
             objectName: "confirmButton"
+            implicitWidth: 34
+            implicitHeight: 26
             contentItem: SymbolImage { color: Theme.green; symbol: "checkmark" }
             onClicked: actions.confirm()
         }
         Button {
             objectName: "declineButton"
+            implicitWidth: 34
+            implicitHeight: 26
             contentItem: SymbolImage { color: Theme.red; symbol: "xmark" }
             onClicked: actions.decline()
         }

@@ -45,7 +45,8 @@ QList<RequestRowFields> buildRequestRows(const QList<MusicRequest> &shown, const
     for (const MusicRequest &request : shown) {
         RequestRowFields row;
         row.request = request;
-        row.isDuplicate = counts.value(request.trackId) > 1;
+        // Requests that name no library track (id 0) are not the same track as each other.
+        row.isDuplicate = request.trackId != 0 && counts.value(request.trackId) > 1;
         row.bpm = wholeBpm(request.bpm);
         row.isHot = request.voteCount >= kHotVotes;
         row.localPath = paths.pathOf(request.trackId);

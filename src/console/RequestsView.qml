@@ -88,6 +88,7 @@ Rectangle {
                     enabled: view.canExport
                     implicitWidth: Math.max(100, implicitContentWidth + leftPadding + rightPadding)
                     highlighted: true
+                    palette.dark: "#0A84FF"
                     onClicked: view.startExport()
                     contentItem: Item {
                         implicitWidth: view.isExporting ? 80 : exportLabel.implicitWidth

@@ -146,6 +146,12 @@ TEST(RequestRows, DerivedFieldsOfEachRow)
     EXPECT_TRUE(rows[0].canLoadToDeck);
     EXPECT_FALSE(rows[1].canLoadToDeck);
     EXPECT_FALSE(buildRequestRows(shown, all, paths, false)[0].canLoadToDeck);
+
+    // Requests without a library track are no duplicates of each other.
+    QList<MusicRequest> free {makeRequest(5), makeRequest(6)};
+    free[0].trackId = 0;
+    free[1].trackId = 0;
+    EXPECT_FALSE(buildRequestRows(free, free, paths, false)[0].isDuplicate);
 }
 
 TEST(RequestRows, ModelChangesRowsInPlaceWhenTheOrderStays)
