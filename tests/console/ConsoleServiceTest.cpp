@@ -254,5 +254,18 @@ TEST_F(ConsoleServiceTest, SavedQRCodeDecodesToTheGuestPage)
     EXPECT_EQ(decoded, card.guestPageURL());
     const HttpReply page = call("GET", QUrl(decoded));
     EXPECT_EQ(page.status, 200);
-    EXPECT_TRUE(page.body.contains("<!doctype html>") || page.body.contains("<!DOCTYPE html>"));
+
+    // A phone's browser on that link: headless Chromium shows the event's guest page.
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        GTEST_SKIP() << "chromium is not installed";
+    QTemporaryDir profile;
+    QProcess browser;
+    browser.start(chromium, {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                             QStringLiteral("--user-data-dir=") + profile.path(), QStringLiteral("--virtual-time-budget=5000"),
+                             QStringLiteral("--dump-dom"), decoded});
+    // The service answers on this thread: keep the event loop running while the browser loads.
+    ASSERT_TRUE(QTest::qWaitFor([&browser] { return browser.state() == QProcess::NotRunning; }, 60000));
+    const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
+    EXPECT_TRUE(dom.contains(QStringLiteral("<h1 id=\"event-name\">Summer Party</h1>"))) << dom.left(2000).toStdString();
 }
