@@ -137,6 +137,11 @@ void JukoraApp::openWindow(const QString &id)
 {
     if (id != QLatin1String(kCompactWindowId))
         return;
+    // A closed compact window is made anew: its tab, pin and font step start afresh.
+    if (m_compactWindow && !m_compactWindow->isVisible()) {
+        m_compactWindow->deleteLater();
+        m_compactWindow = nullptr;
+    }
     if (!m_compactWindow) {
         m_compactWindow = createWindow(QString::fromLatin1(kCompactFile),
                                        {{QStringLiteral("store"), QVariant::fromValue(&store())},
