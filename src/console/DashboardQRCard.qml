@@ -1,3 +1,4 @@
+import QtCore
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -104,7 +105,8 @@ Rectangle {
         fileMode: FileDialog.SaveFile
         nameFilters: ["PNG (*.png)"]
         defaultSuffix: "png"
-        currentFile: "file:///" + card.proposedFileName
+        currentFolder: StandardPaths.writableLocation(StandardPaths.PicturesLocation)
+        currentFile: currentFolder + "/" + encodeURIComponent(card.proposedFileName)
         onAccepted: card.writeQRCodePNG(selectedFile)
     }
 }
