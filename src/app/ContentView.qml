@@ -16,6 +16,7 @@ Item {
     required property OnboardingGuideManager guide
     required property DemoDataManager demo
     required property QtObject windows
+    property QtObject notifications: null
 
     Binding {
         target: Theme
@@ -60,6 +61,7 @@ Item {
             guide: root.guide
             demo: root.demo
             windows: root.windows
+            notifications: root.notifications
         }
     }
 

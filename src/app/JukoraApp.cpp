@@ -1,15 +1,18 @@
 #include "JukoraApp.h"
 
 #include "app/DemoDataManager.h"
+#include "console/DragSource.h"
 #include "app/OnboardingGuideManager.h"
 #include "live/AdServiceApi.h"
 #include "live/AppStore.h"
 #include "live/CDJLibraryManagerApi.h"
 #include "live/ContestServiceApi.h"
 #include "live/DJSoftwareManagerApi.h"
+#include "live/NotificationStore.h"
 #include "live/OverlayServerApi.h"
 #include "model/SettingsStore.h"
 #include "model/Tr.h"
+#include "ui/JKDragHelper.h"
 #include "webservice/APIClient.h"
 #include "webservice/AppleSignIn.h"
 #include "webservice/AuthStore.h"
@@ -45,7 +48,11 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
     , m_contests(std::make_unique<live::UnavailableContestService>())
     , m_ads(std::make_unique<live::UnavailableAdService>())
     , m_overlay(std::make_unique<live::UnavailableOverlayServer>())
+    , m_notificationsApi(std::make_unique<live::APIClientNotifications>(parts.client))
+    , m_notifications(std::make_unique<live::NotificationStore>(*m_notificationsApi))
 {
+    // The compact rows' file drags run through the shared drag helper.
+    console::DragSource::setPerformer(&ui::JKDragHelper::performDragFromView);
 }
 
 JukoraApp::~JukoraApp()
@@ -54,6 +61,7 @@ JukoraApp::~JukoraApp()
     m_engine.reset();
     m_contentView.reset();
     m_store.reset();
+    m_notifications.reset();
 }
 
 live::AppStore &JukoraApp::store()
@@ -83,6 +91,7 @@ bool JukoraApp::start()
     m_mainWindow = createWindow(QString::fromLatin1(kMainFile),
                                 {{QStringLiteral("auth"), QVariant::fromValue(m_auth.get())},
                                  {QStringLiteral("store"), QVariant::fromValue(&central)},
+                                 {QStringLiteral("notifications"), QVariant::fromValue(m_notifications.get())},
                                  {QStringLiteral("content"), QVariant::fromValue(m_contentView.get())},
                                  {QStringLiteral("guide"), QVariant::fromValue(&m_parts.guide)},
                                  {QStringLiteral("demo"), QVariant::fromValue(&m_parts.demo)},
@@ -125,6 +134,11 @@ void JukoraApp::openWindow(const QString &id)
 {
     if (id != QLatin1String(kCompactWindowId))
         return;
+    // A closed compact window is made anew: its tab, pin and font step start afresh.
+    if (m_compactWindow && !m_compactWindow->isVisible()) {
+        m_compactWindow->deleteLater();
+        m_compactWindow = nullptr;
+    }
     if (!m_compactWindow) {
         m_compactWindow = createWindow(QString::fromLatin1(kCompactFile),
                                        {{QStringLiteral("store"), QVariant::fromValue(&store())},

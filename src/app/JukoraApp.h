@@ -42,6 +42,8 @@ class UnavailableCDJLog;
 class UnavailableContestService;
 class UnavailableAdService;
 class UnavailableOverlayServer;
+class APIClientNotifications;
+class NotificationStore;
 } // namespace jukora::live
 
 namespace jukora::app {
@@ -79,6 +81,7 @@ public:
     SettingsStore &settings() { return *m_settings; }
     webservice::AuthStore &auth() { return *m_auth; }
     live::AppStore &store();
+    live::NotificationStore &notifications() { return *m_notifications; }
     ContentView &contentView() { return *m_contentView; }
     QQmlApplicationEngine &engine() { return *m_engine; }
     QQuickWindow *mainWindow() const { return m_mainWindow; }
@@ -118,6 +121,8 @@ private:
     std::unique_ptr<live::UnavailableAdService> m_ads;
     std::unique_ptr<live::UnavailableOverlayServer> m_overlay;
     std::unique_ptr<live::AppStore> m_store;
+    std::unique_ptr<live::APIClientNotifications> m_notificationsApi;
+    std::unique_ptr<live::NotificationStore> m_notifications;
     std::unique_ptr<live::QtScheduler> m_ownSplashClock;
     std::unique_ptr<ContentView> m_contentView;
     std::unique_ptr<QQmlApplicationEngine> m_engine;

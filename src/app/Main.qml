@@ -14,6 +14,8 @@ ApplicationWindow {
     required property OnboardingGuideManager guide
     required property DemoDataManager demo
     required property QtObject windows
+    // The web service's notices to the DJ; the dashboard shows them.
+    property QtObject notifications: null
 
     width: 1200
     height: 800
@@ -31,5 +33,6 @@ ApplicationWindow {
         guide: window.guide
         demo: window.demo
         windows: window.windows
+        notifications: window.notifications
     }
 }

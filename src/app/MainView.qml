@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.App
 import Jukora.Ui
+import Jukora.Console
 
 // The console: sidebar, divider and the detail column with the update banner
 // above the selected screen; the guide's panel floats over it all.
@@ -15,6 +16,7 @@ Item {
     required property OnboardingGuideManager guide
     required property DemoDataManager demo
     required property QtObject windows
+    property QtObject notifications: null
 
     MainViewModel {
         id: view
@@ -112,7 +114,18 @@ Item {
                     objectName: "detailScreen"
                     anchors { left: parent.left; right: parent.right; top: parent.top; bottom: tip.top }
                     // A new screen each time its destination is selected.
-                    sourceComponent: view.destination.length > 0 ? placeholder : null
+                    sourceComponent: {
+                        switch (view.destination) {
+                        case "":
+                            return null
+                        case "dashboard":
+                            return dashboardScreen
+                        case "requests":
+                            return requestsScreen
+                        default:
+                            return placeholder
+                        }
+                    }
                     property string shownDestination: view.destination
                     onShownDestinationChanged: { active = false; active = true }
                 }
@@ -120,6 +133,19 @@ Item {
                 Component {
                     id: placeholder
                     ScreenPlaceholder { titleKey: view.screenTitleKey }
+                }
+
+                Component {
+                    id: dashboardScreen
+                    DashboardView {
+                        store: root.store
+                        notificationStore: root.notifications
+                    }
+                }
+
+                Component {
+                    id: requestsScreen
+                    RequestsView { store: root.store }
                 }
 
                 QuickTip {

@@ -18,6 +18,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Jukora_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Jukora_ConsolePlugin)
 Q_IMPORT_QML_PLUGIN(Jukora_WebServicePlugin)
 
 namespace {

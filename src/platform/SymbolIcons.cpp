@@ -82,6 +82,28 @@ constexpr Entry kTable[] = {
     {u"paperplane.fill", u"send", 0xe163},
     {u"bell", u"notifications", 0xe7f4},
     {u"magnifyingglass", u"search", 0xe8b6},
+    // request console
+    {u"checkmark.circle", u"check_circle_outline", 0xe92d},
+    {u"xmark.circle", u"highlight_off", 0xe888},
+    {u"play.circle", u"play_circle_outline", 0xe039},
+    {u"play.circle.fill", u"play_circle_filled", 0xe038},
+    {u"doc.fill", u"description", 0xe873},
+    {u"doc.on.clipboard", u"content_paste", 0xe14f},
+    {u"metronome", u"av_timer", 0xe01b},
+    {u"person", u"person", 0xe7fd},
+    {u"person.2.wave.2", u"record_voice_over", 0xe91f},
+    {u"square.and.arrow.down.on.square", u"save_alt", 0xe171},
+    {u"exclamationmark.circle.fill", u"error", 0xe000},
+    {u"calendar.badge.clock", u"event", 0xe878},
+    {u"arrowshape.turn.up.left", u"reply", 0xe15e},
+    {u"flame", u"whatshot", 0xe80e},
+    {u"list.star", u"playlist_add_check", 0xe065},
+    {u"icloud.and.arrow.down", u"cloud_download", 0xe2c0},
+    {u"sun.max.fill", u"wb_sunny", 0xe430},
+    {u"textformat.size.larger", u"format_size", 0xe245},
+    {u"textformat.size.smaller", u"text_fields", 0xe262},
+    {u"pin.slash", u"not_interested", 0xe033},
+    {u"hand.raised.fill", u"pan_tool", 0xe925},
 };
 
 // Drawn for a name without an entry: an empty square, neutral on purpose.

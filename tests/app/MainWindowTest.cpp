@@ -35,6 +35,7 @@
 #include <iostream>
 
 Q_IMPORT_QML_PLUGIN(Jukora_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Jukora_ConsolePlugin)
 Q_IMPORT_QML_PLUGIN(Jukora_WebServicePlugin)
 
 using namespace jukora;
@@ -294,8 +295,10 @@ TEST(MainWindow, AgainstTheStandInServiceFromSignInToALiveEvent)
     saveImage(compact, QStringLiteral("compact.png"));
     compact->close();
     QTest::qWait(50);
-    click(find(window, "compactToggle")); // closed by itself: the toggle opens it again
-    EXPECT_TRUE(compact->isVisible());
+    click(find(window, "compactToggle")); // closed by itself: the toggle opens it again, made anew
+    QQuickWindow *reopened = rig.app->compactWindow();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_TRUE(reopened->isVisible());
 
     EXPECT_TRUE(rig.qmlWarnings.isEmpty()) << rig.qmlWarnings.join('\n').toStdString();
     store.disconnectFromEvent();

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "live/AppStore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace jukora::console {
+
+// The compact window beside the DJ software: connection dot, event name,
+// font-size step, light or dark look, pin, the track now playing and four
+// tabs with count badges.
+class CompactDJView : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(CompactDJViewModel)
+    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    /// "requests", "messages", "topVotes" or "wishlist".
+    Q_PROPERTY(QString selectedTab READ selectedTab WRITE setSelectedTab NOTIFY selectedTabChanged)
+    /// Per tab in bar order: id, icon, labelKey, badge (count), badgeColor.
+    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY badgesChanged)
+    Q_PROPERTY(bool isConnected READ isConnected NOTIFY headerChanged)
+    Q_PROPERTY(bool hasEvent READ hasEvent NOTIFY headerChanged)
+    Q_PROPERTY(QString eventName READ eventName NOTIFY headerChanged)
+    Q_PROPERTY(QString nowPlayingTitle READ nowPlayingTitle NOTIFY headerChanged)
+    Q_PROPERTY(QString nowPlayingArtist READ nowPlayingArtist NOTIFY headerChanged)
+    Q_PROPERTY(qint64 upVotes READ upVotes NOTIFY headerChanged)
+    Q_PROPERTY(qint64 downVotes READ downVotes NOTIFY headerChanged)
+    Q_PROPERTY(int fontSizeStep READ fontSizeStep NOTIFY fontSizeStepChanged)
+    /// Points the tabs add to their font sizes: the step.
+    Q_PROPERTY(qreal sizeOffset READ sizeOffset NOTIFY fontSizeStepChanged)
+    Q_PROPERTY(bool compactIsDark READ compactIsDark NOTIFY compactIsDarkChanged)
+    Q_PROPERTY(bool isAlwaysOnTop READ isAlwaysOnTop NOTIFY isAlwaysOnTopChanged)
+    /// 3 (floating) while pinned, 0 (normal) otherwise.
+    Q_PROPERTY(int windowLevel READ windowLevel NOTIFY isAlwaysOnTopChanged)
+    /// 257 (on every desktop, beside full-screen windows) while pinned, 256 otherwise.
+    Q_PROPERTY(int collectionBehavior READ collectionBehavior NOTIFY isAlwaysOnTopChanged)
+
+public:
+    static constexpr auto kCompactIsDarkKey = "compact_is_dark";
+    static constexpr int kMaxFontSizeStep = 5;
+    static constexpr int kFloatingLevel = 3;
+    static constexpr int kNormalLevel = 0;
+    static constexpr int kAllSpacesAndFullScreen = 257;
+    static constexpr int kFullScreenAuxiliary = 256;
+
+    struct Badges {
+        qint64 requests = 0;
+        qint64 messages = 0;
+        qint64 topVotes = 0;
+        qint64 wishlist = 0;
+        bool operator==(const Badges &) const = default;
+    };
+    static Badges badgeCounts(const live::AppStore &store);
+
+    explicit CompactDJView(QObject *parent = nullptr);
+
+    live::AppStore *store() const { return m_store; }
+    void setStore(live::AppStore *store);
+    QString selectedTab() const { return m_selectedTab; }
+    void setSelectedTab(const QString &tab);
+    QVariantList tabs() const;
+    const Badges &badges() const { return m_badges; }
+    bool isConnected() const;
+    bool hasEvent() const { return m_store && m_store->event(); }
+    QString eventName() const { return hasEvent() ? m_store->event()->eventName : QString(); }
+    QString nowPlayingTitle() const;
+    QString nowPlayingArtist() const;
+    qint64 upVotes() const;
+    qint64 downVotes() const;
+    int fontSizeStep() const { return m_fontSizeStep; }
+    qreal sizeOffset() const { return m_fontSizeStep; }
+    bool compactIsDark() const { return m_compactIsDark; }
+    bool isAlwaysOnTop() const { return m_isAlwaysOnTop; }
+    int windowLevel() const { return m_isAlwaysOnTop ? kFloatingLevel : kNormalLevel; }
+    int collectionBehavior() const { return m_isAlwaysOnTop ? kAllSpacesAndFullScreen : kFullScreenAuxiliary; }
+    QQuickWindow *hostWindow() const { return m_hostWindow; }
+
+    Q_INVOKABLE void decreaseFontSize();
+    Q_INVOKABLE void increaseFontSize();
+    // Stored at once under "compact_is_dark".
+    Q_INVOKABLE void toggleDarkMode();
+    Q_INVOKABLE void toggleAlwaysOnTop();
+    // The window the view is shown in; a new window is set up, the same one again changes nothing.
+    Q_INVOKABLE void adoptHostWindow(QQuickWindow *window);
+
+    // Stays on top and, on X11, on every desktop while pinned.
+    static void applyWindowLevel(QWindow *window, bool pinned);
+
+Q_SIGNALS:
+    void storeChanged();
+    void selectedTabChanged();
+    void badgesChanged();
+    void headerChanged();
+    void fontSizeStepChanged();
+    void compactIsDarkChanged();
+    void isAlwaysOnTopChanged();
+
+private:
+    void rewire();
+    void refreshBadges();
+    void applyAlwaysOnTop();
+
+    QPointer<live::AppStore> m_store;
+    QList<QMetaObject::Connection> m_connections;
+    QString m_selectedTab = QStringLiteral("requests");
+    Badges m_badges;
+    int m_fontSizeStep = 0;
+    bool m_compactIsDark = true;
+    bool m_isAlwaysOnTop = true;
+    QPointer<QQuickWindow> m_hostWindow;
+};
+
+} // namespace jukora::console

@@ -1,0 +1,202 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Jukora.Model
+import Jukora.Ui
+import Jukora.Console
+
+// The whole content of the compact window: header, now playing, tab bar with
+// badges and the selected tab.
+Rectangle {
+    id: root
+    objectName: "compactDJView"
+    required property QtObject store
+    readonly property CompactDJViewModel model: view
+
+    implicitWidth: 320
+    color: colors.background
+
+    CompactDJViewModel {
+        id: view
+        store: root.store
+    }
+
+    CompactColors {
+        id: colors
+        dark: view.compactIsDark
+    }
+
+    readonly property var badgeColors: ({ red: colors.red, orange: colors.orange, green: colors.green })
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Header.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 10
+            Layout.rightMargin: 10
+            Layout.topMargin: 6
+            Layout.bottomMargin: 6
+            spacing: 6
+            Rectangle {
+                objectName: "connectionDot"
+                implicitWidth: 6
+                implicitHeight: 6
+                radius: 3
+                color: view.isConnected ? colors.green : colors.red
+            }
+            Text {
+                objectName: "compactTitle"
+                Layout.fillWidth: true
+                text: view.hasEvent ? view.eventName : Tr.t("compact_not_connected", Tr.language)
+                elide: Text.ElideRight
+                font.pixelSize: 11
+                font.weight: view.hasEvent ? Font.DemiBold : Font.Normal
+                color: view.hasEvent ? colors.primaryText : colors.secondaryText
+            }
+            RowLayout {
+                spacing: 6
+                CompactIconButton {
+                    objectName: "smallerButton"
+                    enabled: view.fontSizeStep > 0
+                    opacity: enabled ? 1 : 0.4
+                    symbol: "textformat.size.smaller"
+                    size: 16
+                    tint: colors.secondaryText
+                    onClicked: view.decreaseFontSize()
+                }
+                Text {
+                    Layout.preferredWidth: 18
+                    horizontalAlignment: Text.AlignHCenter
+                    text: view.fontSizeStep
+                    font.family: "monospace"
+                    font.pixelSize: 16
+                    color: colors.secondaryText
+                }
+                CompactIconButton {
+                    objectName: "largerButton"
+                    enabled: view.fontSizeStep < 5
+                    opacity: enabled ? 1 : 0.4
+                    symbol: "textformat.size.larger"
+                    size: 16
+                    tint: colors.secondaryText
+                    onClicked: view.increaseFontSize()
+                }
+            }
+            CompactIconButton {
+                objectName: "lookButton"
+                symbol: view.compactIsDark ? "moon.fill" : "sun.max.fill"
+                size: 12
+                tint: view.compactIsDark ? colors.secondaryText : colors.orange
+                tooltipKey: view.compactIsDark ? "compact_enable_light_mode" : "compact_enable_dark_mode"
+                onClicked: view.toggleDarkMode()
+            }
+            CompactIconButton {
+                objectName: "pinButton"
+                symbol: view.isAlwaysOnTop ? "pin.fill" : "pin.slash"
+                size: 12
+                tint: view.isAlwaysOnTop ? colors.blue : colors.secondaryText
+                tooltipKey: view.isAlwaysOnTop ? "compact_always_on_top_active" : "compact_always_on_top_inactive"
+                onClicked: view.toggleAlwaysOnTop()
+            }
+        }
+
+        NowPlayingTopBar {
+            Layout.fillWidth: true
+            title: view.nowPlayingTitle
+            artist: view.nowPlayingArtist
+            upVotes: view.upVotes
+            downVotes: view.downVotes
+            colors: colors
+        }
+
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: colors.divider }
+
+        // Tab bar.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 4
+            Layout.rightMargin: 4
+            spacing: 0
+            Repeater {
+                model: view.tabs
+                delegate: Rectangle {
+                    id: tabButton
+                    required property var modelData
+                    readonly property bool selected: view.selectedTab === modelData.id
+                    objectName: "tab_" + modelData.id
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 10
+                    implicitHeight: tabLabel.implicitHeight + 8
+                    radius: 4
+                    color: selected ? Qt.rgba(0.04, 0.52, 1, 0.12) : "transparent"
+                    ColumnLayout {
+                        id: tabLabel
+                        anchors.centerIn: parent
+                        spacing: 2
+                        SymbolImage {
+                            Layout.alignment: Qt.AlignHCenter
+                            symbol: tabButton.modelData.icon
+                            size: 10
+                            color: tabButton.selected ? colors.primaryText : colors.secondaryText
+                        }
+                        Text {
+                            Layout.alignment: Qt.AlignHCenter
+                            text: Tr.t(tabButton.modelData.labelKey, Tr.language)
+                            font.pixelSize: 9
+                            color: tabButton.selected ? colors.primaryText : colors.secondaryText
+                        }
+                    }
+                    Text {
+                        objectName: "badge"
+                        visible: tabButton.modelData.badge > 0
+                        anchors { right: parent.right; top: parent.top; rightMargin: 2; topMargin: 2 }
+                        text: tabButton.modelData.badge
+                        font.pixelSize: 8
+                        font.bold: true
+                        color: "white"
+                        leftPadding: 4
+                        rightPadding: 4
+                        topPadding: 1
+                        bottomPadding: 1
+                        Rectangle {
+                            z: -1
+                            anchors.fill: parent
+                            radius: height / 2
+                            color: root.badgeColors[tabButton.modelData.badgeColor]
+                        }
+                    }
+                    TapHandler { onTapped: view.selectedTab = tabButton.modelData.id }
+                }
+            }
+        }
+
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: colors.divider }
+
+        Loader {
+            id: content
+            objectName: "tabContent"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            sourceComponent: {
+                switch (view.selectedTab) {
+                case "messages":
+                    return messagesTab
+                case "topVotes":
+                    return topVotesTab
+                case "wishlist":
+                    return wishlistTab
+                default:
+                    return requestsTab
+                }
+            }
+        }
+    }
+
+    Component { id: requestsTab; CompactRequestsTab { store: root.store; sizeOffset: view.sizeOffset; colors: colors } }
+    Component { id: messagesTab; CompactMessagesTab { store: root.store; sizeOffset: view.sizeOffset; colors: colors } }
+    Component { id: topVotesTab; CompactTopVotesTab { store: root.store; sizeOffset: view.sizeOffset; colors: colors } }
+    Component { id: wishlistTab; CompactWishlistTab { store: root.store; sizeOffset: view.sizeOffset; colors: colors } }
+}

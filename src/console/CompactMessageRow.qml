@@ -1,0 +1,147 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Jukora.Model
+import Jukora.Ui
+import Jukora.Console
+
+// A message with its unread dot, guest, text and time, and the reply area
+// with quick replies and a reply field.
+Rectangle {
+    id: root
+    property CompactMessagesTabModel tab
+    property real sizeOffset: 0
+    property CompactColors colors
+    required property int rowIndex
+    required property var messageId
+    required property string content
+    required property string guestName
+    required property bool isRead
+    required property string time
+
+    implicitHeight: column.implicitHeight + 10
+    color: colors.rowBackground(rowIndex)
+
+    CompactMessageRowModel {
+        id: row
+        tab: root.tab
+        messageId: root.messageId
+    }
+
+    ColumnLayout {
+        id: column
+        anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 8; rightMargin: 8; topMargin: 5 }
+        spacing: 4
+        RowLayout {
+            spacing: 6
+            Rectangle {
+                objectName: "unreadDot"
+                Layout.alignment: Qt.AlignTop
+                Layout.topMargin: 4
+                visible: !root.isRead
+                implicitWidth: 5
+                implicitHeight: 5
+                radius: 2.5
+                color: root.colors.blue
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Text {
+                    visible: root.guestName.length > 0
+                    text: root.guestName
+                    font.pixelSize: 9 + root.sizeOffset
+                    font.weight: Font.Medium
+                    color: root.colors.purple
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: root.content
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                    font.pixelSize: 11 + root.sizeOffset
+                    color: root.colors.primaryText
+                }
+                Text {
+                    text: root.time
+                    font.pixelSize: 8 + root.sizeOffset
+                    color: root.colors.tertiaryText
+                }
+            }
+            Button {
+                objectName: "replyButton"
+                Layout.alignment: Qt.AlignTop
+                implicitWidth: 26 + root.sizeOffset
+                implicitHeight: 18 + root.sizeOffset
+                padding: 2
+                palette.button: root.colors.quaternaryFill
+                contentItem: SymbolImage { size: 9 + root.sizeOffset - 3; color: root.colors.primaryText; symbol: "arrowshape.turn.up.left" }
+                onClicked: row.toggleReply()
+            }
+        }
+        ColumnLayout {
+            objectName: "replyArea"
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            visible: row.showReply
+            spacing: 4
+            FlowLayout {
+                Layout.fillWidth: true
+                availableWidth: width
+                spacing: 4
+                Repeater {
+                    model: row.showReply ? root.tab.quickReplies() : []
+                    delegate: Button {
+                        required property string modelData
+                        padding: 3
+                        topPadding: 2
+                        bottomPadding: 2
+                        palette.button: root.colors.quaternaryFill
+                        palette.buttonText: root.colors.primaryText
+                        font.pixelSize: 8 + root.sizeOffset
+                        text: modelData
+                        onClicked: row.sendQuickReply(modelData)
+                    }
+                }
+            }
+            RowLayout {
+                spacing: 4
+                TextField {
+                    id: field
+                    objectName: "replyField"
+                    Layout.fillWidth: true
+                    placeholderText: Tr.t("compact_reply_placeholder", Tr.language)
+                    font.pixelSize: 10 + root.sizeOffset
+                    text: row.replyText
+                    onTextEdited: row.replyText = text
+                    onAccepted: row.sendReply()
+                }
+                Button {
+                    objectName: "sendButton"
+                    enabled: row.canSend
+                    highlighted: true
+                    palette.dark: root.colors.blue
+                    padding: 4
+                    contentItem: Item {
+                        implicitWidth: 14
+                        implicitHeight: 14
+                        BusyIndicator { anchors.fill: parent; visible: row.isSending; running: visible }
+                        SymbolImage { anchors.centerIn: parent; visible: !row.isSending; size: 6; color: "white"; symbol: "paperplane.fill" }
+                    }
+                    onClicked: row.sendReply()
+                }
+            }
+            Text {
+                objectName: "replyError"
+                Layout.fillWidth: true
+                visible: row.replyError.length > 0
+                text: row.replyError
+                wrapMode: Text.Wrap
+                font.pixelSize: 9 + root.sizeOffset
+                color: root.colors.orange
+            }
+        }
+    }
+}

@@ -1,0 +1,281 @@
+#include "CompactMessagesTab.h"
+
+#include "ConsoleSupport.h"
+
+#include "live/DemoRecords.h"
+#include "model/LocalizedString.h"
+
+#include <QDebug>
+#include <QSet>
+
+#include <algorithm>
+
+namespace jukora::console {
+
+QStringList builtInReplyTemplates()
+{
+    return {localizedString(QStringLiteral("reply_template_1")), localizedString(QStringLiteral("reply_template_2")),
+            localizedString(QStringLiteral("reply_template_3")), localizedString(QStringLiteral("reply_template_4"))};
+}
+
+QStringList defaultReplyTemplates(const QString &language, const AppSettings &settings)
+{
+    if (settings.replyTemplates.isEmpty())
+        return builtInReplyTemplates();
+    QStringList kept;
+    QStringList all;
+    for (const ReplyTemplate &reply : settings.replyTemplates) {
+        all << reply.text;
+        if (reply.language == language || reply.language == QLatin1String("all"))
+            kept << reply.text;
+    }
+    return kept.isEmpty() ? all : kept;
+}
+
+QList<GuestMessage> messagesNewestFirst(const QList<GuestMessage> &messages)
+{
+    QList<GuestMessage> out = messages;
+    std::stable_sort(out.begin(), out.end(), [](const GuestMessage &a, const GuestMessage &b) {
+        return QString::compare(a.createdAt, b.createdAt, Qt::CaseSensitive) > 0;
+    });
+    return out;
+}
+
+QList<MessageRowsModel::Row> MessageRowsModel::buildRows(const QList<GuestMessage> &messages,
+                                                        QHash<QString, QString> *times)
+{
+    QList<Row> rows;
+    rows.reserve(messages.size());
+    const QLocale locale;
+    for (const GuestMessage &message : messagesNewestFirst(messages)) {
+        if (!times) {
+            rows.append(Row {message, compactMessageTime(message.createdAt, locale)});
+            continue;
+        }
+        auto known = times->constFind(message.createdAt);
+        if (known == times->cend())
+            known = times->insert(message.createdAt, compactMessageTime(message.createdAt, locale));
+        rows.append(Row {message, *known});
+    }
+    return rows;
+}
+
+int MessageRowsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant MessageRowsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row &row = m_rows.at(index.row());
+    switch (role) {
+    case MessageIdRole:
+        return row.message.id;
+    case ContentRole:
+        return row.message.content;
+    case GuestNameRole:
+        return row.message.guestName;
+    case IsReadRole:
+        return row.message.isRead;
+    case TimeRole:
+        return row.time;
+    case RowIndexRole:
+        return index.row();
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> MessageRowsModel::roleNames() const
+{
+    return {{MessageIdRole, "messageId"}, {ContentRole, "content"}, {GuestNameRole, "guestName"},
+            {IsReadRole, "isRead"},       {TimeRole, "time"},       {RowIndexRole, "rowIndex"}};
+}
+
+void MessageRowsModel::setRows(QList<Row> rows)
+{
+    bool sameOrder = rows.size() == m_rows.size();
+    for (qsizetype i = 0; sameOrder && i < rows.size(); ++i)
+        sameOrder = rows.at(i).message.id == m_rows.at(i).message.id;
+    if (!sameOrder) {
+        const bool countChanges = rows.size() != m_rows.size();
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+        if (countChanges)
+            emit countChanged();
+        return;
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i) == m_rows.at(i))
+            continue;
+        m_rows[i] = std::move(rows[i]);
+        emit dataChanged(index(int(i)), index(int(i)));
+    }
+}
+
+CompactMessagesTab::CompactMessagesTab(QObject *parent)
+    : QObject(parent)
+    , m_rows(new MessageRowsModel(this))
+{
+    connect(m_rows, &MessageRowsModel::countChanged, this, &CompactMessagesTab::isEmptyChanged);
+}
+
+void CompactMessagesTab::setStore(live::AppStore *store)
+{
+    if (m_store == store)
+        return;
+    disconnect(m_connection);
+    m_store = store;
+    if (m_store)
+        m_connection = connect(m_store->messageStore(), &live::MessageStore::messagesChanged, this,
+                               &CompactMessagesTab::refresh);
+    emit storeChanged();
+    refresh();
+}
+
+void CompactMessagesTab::refresh()
+{
+    if (m_times.size() > 4 * m_rows->count() + 1024)
+        m_times.clear(); // texts of messages long gone
+    m_rows->setRows(m_store ? MessageRowsModel::buildRows(m_store->messageStore()->messages(), &m_times)
+                            : QList<MessageRowsModel::Row>());
+    // A message that left the list takes its reply state along.
+    QSet<qint64> listed;
+    for (const MessageRowsModel::Row &row : m_rows->rows())
+        listed.insert(row.message.id);
+    m_replies.removeIf([&listed](const auto &entry) { return !listed.contains(entry.key()); });
+}
+
+std::optional<GuestMessage> CompactMessagesTab::message(qint64 messageId) const
+{
+    for (const MessageRowsModel::Row &row : m_rows->rows()) {
+        if (row.message.id == messageId)
+            return row.message;
+    }
+    return std::nullopt;
+}
+
+QStringList CompactMessagesTab::quickReplies() const
+{
+    const AppSettings stored = AppSettings::load();
+    return defaultReplyTemplates(stored.language, stored);
+}
+
+void CompactMessagesTab::toggleReply(qint64 messageId)
+{
+    ReplyState &state = m_replies[messageId];
+    state.showReply = !state.showReply;
+    emit replyStateChanged(messageId);
+}
+
+void CompactMessagesTab::setReplyText(qint64 messageId, const QString &text)
+{
+    ReplyState &state = m_replies[messageId];
+    if (state.replyText == text)
+        return;
+    state.replyText = text;
+    emit replyStateChanged(messageId);
+}
+
+void CompactMessagesTab::sendQuickReply(qint64 messageId, const QString &text)
+{
+    if (m_replies.value(messageId).isSending)
+        return;
+    setReplyText(messageId, text);
+    sendReply(messageId);
+}
+
+void CompactMessagesTab::sendReply(qint64 messageId)
+{
+    const ReplyState state = m_replies.value(messageId);
+    const std::optional<GuestMessage> target = message(messageId);
+    if (state.isSending || state.replyText.isEmpty() || !target || target->sessionId.isEmpty() || !m_store)
+        return;
+    runSend(messageId);
+}
+
+QCoro::Task<> CompactMessagesTab::runSend(qint64 messageId)
+{
+    QPointer<CompactMessagesTab> self(this);
+    QPointer<live::AppStore> store(m_store);
+    const std::optional<GuestMessage> target = message(messageId);
+    if (!store || !target)
+        co_return;
+    ReplyState &state = m_replies[messageId];
+    const QString text = state.replyText;
+    if (live::isDemoMessageId(messageId)) {
+        state.error = localizedString(QStringLiteral("compact_reply_demo"));
+        emit replyStateChanged(messageId);
+        co_return;
+    }
+    state.isSending = true;
+    state.error.clear();
+    emit replyStateChanged(messageId);
+    const webservice::ApiStatus result = co_await store->replyToMessage(messageId, text, target->sessionId);
+    if (!self || !self->m_replies.contains(messageId))
+        co_return;
+    ReplyState &after = self->m_replies[messageId];
+    after.isSending = false;
+    if (result) {
+        after.replyText.clear();
+        after.showReply = false;
+    } else {
+        const QString reason = result.failure().description();
+        qWarning().noquote() << QStringLiteral("[CompactMessagesTab] reply to message %1 failed: %2").arg(messageId).arg(reason);
+        after.error = localizedString(QStringLiteral("compact_reply_failed")).arg(reason);
+    }
+    emit self->replyStateChanged(messageId);
+}
+
+void CompactMessageRow::setTab(CompactMessagesTab *tab)
+{
+    if (m_tab == tab)
+        return;
+    disconnect(m_connection);
+    m_tab = tab;
+    if (m_tab)
+        m_connection = connect(m_tab, &CompactMessagesTab::replyStateChanged, this, [this](qint64 id) {
+            if (id == m_id)
+                emit stateChanged();
+        });
+    emit tabChanged();
+    emit stateChanged();
+}
+
+void CompactMessageRow::setMessageId(qint64 id)
+{
+    if (m_id == id)
+        return;
+    m_id = id;
+    emit tabChanged();
+    emit stateChanged();
+}
+
+void CompactMessageRow::setReplyText(const QString &text)
+{
+    if (m_tab)
+        m_tab->setReplyText(m_id, text);
+}
+
+void CompactMessageRow::toggleReply()
+{
+    if (m_tab)
+        m_tab->toggleReply(m_id);
+}
+
+void CompactMessageRow::sendReply()
+{
+    if (m_tab)
+        m_tab->sendReply(m_id);
+}
+
+void CompactMessageRow::sendQuickReply(const QString &text)
+{
+    if (m_tab)
+        m_tab->sendQuickReply(m_id, text);
+}
+
+} // namespace jukora::console

@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import Jukora.Console
+
+// Every message, newest first, each answerable in place.
+Item {
+    id: root
+    required property QtObject store
+    property real sizeOffset: 0
+    property CompactColors colors: CompactColors {}
+
+    CompactMessagesTabModel {
+        id: tabModel
+        store: root.store
+    }
+
+    CompactEmptyState {
+        anchors.centerIn: parent
+        visible: tabModel.isEmpty
+        icon: "message"
+        titleKey: "compact_no_messages"
+        colors: root.colors
+    }
+
+    ListView {
+        anchors.fill: parent
+        visible: !tabModel.isEmpty
+        clip: true
+        spacing: 1
+        model: tabModel.rows
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+        delegate: CompactMessageRow {
+            width: ListView.view.width
+            tab: tabModel
+            sizeOffset: root.sizeOffset
+            colors: root.colors
+        }
+    }
+}

@@ -1,0 +1,104 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Jukora.Model
+import Jukora.Ui
+import Jukora.Console
+
+// A pending request in three lines: title with votes, artist with BPM and
+// key, guest with library mark, confirm and decline.
+Rectangle {
+    id: root
+    property QtObject store
+    property real sizeOffset: 0
+    property CompactColors colors
+    required property int rowIndex
+    required property var request
+    required property string title
+    required property string artist
+    required property string guestName
+    required property string keyNotation
+    required property int voteCount
+    required property bool hasBpm
+    required property int bpm
+    required property bool isHot
+    required property bool inLibrary
+
+    implicitHeight: column.implicitHeight + 10
+    color: colors.rowBackground(rowIndex)
+
+    CompactRequestRowModel {
+        id: row
+        store: root.store
+        request: root.request
+    }
+
+    ColumnLayout {
+        id: column
+        anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 8; rightMargin: 8; topMargin: 5 }
+        spacing: 3
+        RowLayout {
+            spacing: 4
+            MarqueeText {
+                Layout.fillWidth: true
+                text: root.title
+                font.pixelSize: 11 + root.sizeOffset
+                font.weight: Font.Medium
+                color: root.colors.primaryText
+            }
+            RowLayout {
+                visible: root.voteCount >= 1
+                spacing: 2
+                SymbolImage { size: 8 + root.sizeOffset - 3; color: root.colors.blue; symbol: "hand.thumbsup.fill" }
+                Text { text: root.voteCount; font.pixelSize: 9 + root.sizeOffset; font.bold: true; color: root.colors.blue }
+            }
+            CompactHotMark { visible: root.isHot; sizeOffset: root.sizeOffset }
+        }
+        RowLayout {
+            spacing: 4
+            Text {
+                Layout.fillWidth: true
+                text: root.artist
+                elide: Text.ElideRight
+                font.pixelSize: 10 + root.sizeOffset
+                color: root.colors.secondaryText
+            }
+            CompactBadge { visible: root.hasBpm; text: root.bpm; sizeOffset: root.sizeOffset; fill: root.colors.quaternaryFill; textColor: root.colors.primaryText }
+            CompactBadge { visible: root.keyNotation.length > 0; text: root.keyNotation; sizeOffset: root.sizeOffset; fill: Qt.rgba(0.04, 0.52, 1, 0.15); textColor: root.colors.primaryText }
+        }
+        RowLayout {
+            spacing: 6
+            Text {
+                visible: root.guestName.length > 0
+                text: root.guestName
+                font.pixelSize: 9 + root.sizeOffset
+                color: root.colors.purple
+            }
+            Item { Layout.fillWidth: true }
+            CompactLibraryMark {
+                inLibrary: root.inLibrary
+                sizeOffset: root.sizeOffset
+                onCopyRequested: row.copySearchText()
+            }
+            Button {
+                objectName: "confirmButton"
+                implicitWidth: 26 + root.sizeOffset
+                implicitHeight: 18 + root.sizeOffset
+                padding: 2
+                highlighted: true
+                palette.dark: root.colors.green
+                contentItem: SymbolImage { size: 9 + root.sizeOffset - 3; color: "white"; symbol: "checkmark" }
+                onClicked: row.confirm()
+            }
+            Button {
+                objectName: "declineButton"
+                implicitWidth: 26 + root.sizeOffset
+                implicitHeight: 18 + root.sizeOffset
+                padding: 2
+                palette.button: root.colors.quaternaryFill
+                contentItem: SymbolImage { size: 9 + root.sizeOffset - 3; color: root.colors.primaryText; symbol: "xmark" }
+                onClicked: row.decline()
+            }
+        }
+    }
+}

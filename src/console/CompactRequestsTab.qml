@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import Jukora.Console
+
+// The pending requests, most votes first.
+Item {
+    id: root
+    required property QtObject store
+    property real sizeOffset: 0
+    property CompactColors colors: CompactColors {}
+
+    CompactRequestsTabModel {
+        id: tabModel
+        store: root.store
+    }
+
+    CompactEmptyState {
+        anchors.centerIn: parent
+        visible: tabModel.isEmpty
+        icon: "clock"
+        titleKey: "compact_no_requests"
+        colors: root.colors
+    }
+
+    ListView {
+        anchors.fill: parent
+        visible: !tabModel.isEmpty
+        clip: true
+        spacing: 1
+        model: tabModel.rows
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+        delegate: CompactRequestRow {
+            width: ListView.view.width
+            store: root.store
+            sizeOffset: root.sizeOffset
+            colors: root.colors
+        }
+    }
+}

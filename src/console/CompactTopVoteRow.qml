@@ -1,0 +1,140 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Jukora.Model
+import Jukora.Ui
+import Jukora.Console
+
+// A ranked request with its marks, confirm, played, the file's availability,
+// the file drag and, for VirtualDJ, the deck buttons.
+Rectangle {
+    id: root
+    property QtObject store
+    property QtObject tab
+    property real sizeOffset: 0
+    property CompactColors colors
+    required property int rowIndex
+    required property int rank
+    required property var requestId
+    required property var request
+    required property string title
+    required property string artist
+    required property string guestName
+    required property string keyNotation
+    required property string status
+    required property int voteCount
+    required property bool hasBpm
+    required property int bpm
+    required property bool isHot
+    required property bool inLibrary
+    required property string localPath
+    required property bool canLoadToDeck
+    required property string availability
+
+    implicitHeight: column.implicitHeight
+    color: colors.rowBackground(rowIndex)
+
+    CompactTopVoteRowModel {
+        id: row
+        store: root.store
+        request: root.request
+    }
+
+    ColumnLayout {
+        id: column
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        spacing: 0
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: main.implicitHeight + 12
+            RowLayout {
+                id: main
+                anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 8; rightMargin: 8 }
+                spacing: 4
+                Text {
+                    Layout.preferredWidth: 22 + root.sizeOffset
+                    text: "#" + root.rank
+                    font.pixelSize: 10 + root.sizeOffset
+                    font.bold: true
+                    color: root.colors.secondaryText
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    MarqueeText {
+                        Layout.fillWidth: true
+                        text: root.title
+                        font.pixelSize: 11 + root.sizeOffset
+                        font.weight: Font.Medium
+                        color: root.colors.primaryText
+                    }
+                    RowLayout {
+                        spacing: 4
+                        Text {
+                            Layout.fillWidth: true
+                            text: root.artist
+                            elide: Text.ElideRight
+                            font.pixelSize: 10 + root.sizeOffset
+                            color: root.colors.secondaryText
+                        }
+                        RowLayout {
+                            visible: root.voteCount >= 1
+                            spacing: 2
+                            SymbolImage { size: 8 + root.sizeOffset - 3; color: root.colors.blue; symbol: "hand.thumbsup.fill" }
+                            Text { text: root.voteCount; font.pixelSize: 9 + root.sizeOffset; font.bold: true; color: root.colors.blue }
+                        }
+                        CompactHotMark { visible: root.isHot; sizeOffset: root.sizeOffset }
+                        CompactBadge { visible: root.hasBpm; text: root.bpm; sizeOffset: root.sizeOffset; fill: root.colors.quaternaryFill; textColor: root.colors.primaryText }
+                        CompactBadge { visible: root.keyNotation.length > 0; text: root.keyNotation; sizeOffset: root.sizeOffset; fill: Qt.rgba(0.04, 0.52, 1, 0.15); textColor: root.colors.primaryText }
+                        Text { visible: root.guestName.length > 0; text: root.guestName; font.pixelSize: 8 + root.sizeOffset; color: root.colors.purple }
+                    }
+                }
+                RowLayout {
+                    spacing: 6
+                    CompactLibraryMark { inLibrary: root.inLibrary; sizeOffset: root.sizeOffset + 1; onCopyRequested: row.copySearchText() }
+                    AvailabilitySlot {
+                        availability: root.availability
+                        sizeOffset: root.sizeOffset
+                        onDownloadRequested: root.tab.downloadFromCloud(root.requestId)
+                    }
+                    CompactIconButton {
+                        objectName: "confirmButton"
+                        visible: root.status === "pending"
+                        symbol: "checkmark.circle.fill"
+                        size: 12 + root.sizeOffset
+                        tint: root.colors.green
+                        tooltipKey: "compact_confirm_request"
+                        onClicked: row.confirm()
+                    }
+                    CompactIconButton {
+                        objectName: "playedButton"
+                        symbol: "play.circle.fill"
+                        size: 14 + root.sizeOffset
+                        tint: root.colors.blue
+                        tooltipKey: "compact_mark_played"
+                        onClicked: row.markPlayed()
+                    }
+                }
+            }
+            DragSourceOverlay {
+                anchors.fill: parent
+                visible: root.inLibrary && root.availability === "local"
+                filePath: root.localPath
+                trackTitle: root.title
+                trackArtist: root.artist
+            }
+        }
+        DeckButtons {
+            Layout.fillWidth: true
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8
+            Layout.bottomMargin: 4
+            visible: root.canLoadToDeck
+            sizeOffset: root.sizeOffset
+            onDeckChosen: deck => row.loadToDeck(deck)
+        }
+    }
+
+    Component.onCompleted: if (tab) tab.rowAppeared(requestId)
+    Component.onDestruction: if (tab) tab.rowDisappeared(requestId)
+}

@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Controls
+import Jukora.Model
+import Jukora.Console
+
+// The 20 most-voted open requests, ranked.
+Item {
+    id: root
+    required property QtObject store
+    property real sizeOffset: 0
+    property CompactColors colors: CompactColors {}
+
+    CompactTopVotesTabModel {
+        id: tabModel
+        store: root.store
+    }
+
+    CompactEmptyState {
+        anchors.centerIn: parent
+        visible: tabModel.isEmpty
+        icon: "flame"
+        titleKey: "compact_no_votes"
+        description: Tr.t("compact_no_votes_description", Tr.language)
+        colors: root.colors
+    }
+
+    ListView {
+        anchors.fill: parent
+        visible: !tabModel.isEmpty
+        clip: true
+        spacing: 1
+        model: tabModel.rows
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+        delegate: CompactTopVoteRow {
+            width: ListView.view.width
+            store: root.store
+            tab: tabModel
+            sizeOffset: root.sizeOffset
+            colors: root.colors
+        }
+    }
+}

@@ -1,0 +1,103 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Jukora.Model
+import Jukora.Ui
+import Jukora.Console
+
+// A confirmed request: title and artist, library mark, the file's
+// availability, played, the file drag and, for VirtualDJ, the deck buttons.
+Rectangle {
+    id: root
+    property QtObject store
+    property QtObject tab
+    property real sizeOffset: 0
+    property CompactColors colors
+    required property int rowIndex
+    required property var requestId
+    required property var request
+    required property string title
+    required property string artist
+    required property bool inLibrary
+    required property string localPath
+    required property bool canLoadToDeck
+    required property string availability
+
+    implicitHeight: column.implicitHeight
+    color: colors.rowBackground(rowIndex)
+
+    CompactWishlistRowModel {
+        id: row
+        store: root.store
+        request: root.request
+    }
+
+    ColumnLayout {
+        id: column
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        spacing: 0
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: main.implicitHeight + 12
+            RowLayout {
+                id: main
+                anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 8; rightMargin: 8 }
+                spacing: 6
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    MarqueeText {
+                        Layout.fillWidth: true
+                        text: root.title
+                        font.pixelSize: 11 + root.sizeOffset
+                        font.weight: Font.Medium
+                        color: root.colors.primaryText
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: root.artist
+                        elide: Text.ElideRight
+                        font.pixelSize: 10 + root.sizeOffset
+                        color: root.colors.secondaryText
+                    }
+                }
+                RowLayout {
+                    spacing: 8
+                    CompactLibraryMark { inLibrary: root.inLibrary; sizeOffset: root.sizeOffset + 1; onCopyRequested: row.copySearchText() }
+                    AvailabilitySlot {
+                        availability: root.availability
+                        sizeOffset: root.sizeOffset
+                        onDownloadRequested: root.tab.downloadFromCloud(root.requestId)
+                    }
+                    CompactIconButton {
+                        objectName: "playedButton"
+                        symbol: "play.circle.fill"
+                        size: 14 + root.sizeOffset
+                        tint: root.colors.blue
+                        tooltipKey: "compact_mark_played"
+                        onClicked: row.markPlayed()
+                    }
+                }
+            }
+            DragSourceOverlay {
+                anchors.fill: parent
+                visible: root.inLibrary && root.availability === "local"
+                filePath: root.localPath
+                trackTitle: root.title
+                trackArtist: root.artist
+            }
+        }
+        DeckButtons {
+            Layout.fillWidth: true
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8
+            Layout.bottomMargin: 4
+            visible: root.canLoadToDeck
+            sizeOffset: root.sizeOffset
+            onDeckChosen: deck => row.loadToDeck(deck)
+        }
+    }
+
+    Component.onCompleted: if (tab) tab.rowAppeared(requestId)
+    Component.onDestruction: if (tab) tab.rowDisappeared(requestId)
+}

@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Jukora.Model
+import Jukora.Console
+
+// The confirmed requests not yet exported, and how many already were.
+Item {
+    id: root
+    required property QtObject store
+    property real sizeOffset: 0
+    property CompactColors colors: CompactColors {}
+
+    CompactWishlistTabModel {
+        id: tabModel
+        store: root.store
+    }
+
+    CompactEmptyState {
+        anchors.centerIn: parent
+        visible: tabModel.isEmpty
+        icon: "list.star"
+        titleKey: "compact_no_new_wishlist"
+        description: tabModel.exportedCount > 0 ? Tr.t("compact_wishlist_exported_count", Tr.language).arg(tabModel.exportedCount)
+                                           : Tr.t("compact_wishlist_confirm_hint", Tr.language)
+        colors: root.colors
+    }
+
+    ListView {
+        anchors.fill: parent
+        visible: !tabModel.isEmpty
+        clip: true
+        spacing: 1
+        model: tabModel.rows
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+        delegate: CompactWishlistRow {
+            width: ListView.view.width
+            store: root.store
+            tab: tabModel
+            sizeOffset: root.sizeOffset
+            colors: root.colors
+        }
+        footer: Text {
+            objectName: "exportedFooter"
+            width: ListView.view.width
+            visible: tabModel.exportedCount > 0
+            height: visible ? implicitHeight + 16 : 0
+            verticalAlignment: Text.AlignVCenter
+            horizontalAlignment: Text.AlignHCenter
+            text: Tr.t("compact_wishlist_exported_count", Tr.language).arg(tabModel.exportedCount)
+            font.pixelSize: 9 + root.sizeOffset
+            color: root.colors.secondaryText
+        }
+    }
+}

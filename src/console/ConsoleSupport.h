@@ -1,0 +1,57 @@
+#pragma once
+
+// Rules the console's screens share: the active event's preferences, the
+// marks of a request, the search text, the clipboard and message times.
+
+#include "live/DJSoftwareManagerApi.h"
+#include "model/AppSettings.h"
+#include "model/EventPreferences.h"
+#include "model/MusicRequest.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+
+namespace jukora::console {
+
+// From this many votes a request is "HOT".
+inline constexpr qint64 kHotVotes = 10;
+
+// The preferences of the active event: the effective preferences of the first
+// saved event with the settings' active id, else the defaults (also when no
+// event is active).
+EventPreferences activeEventPreferences(const AppSettings &settings);
+
+// The DJ software's name as shown: "Rekordbox", "Serato DJ", "VirtualDJ", any
+// other key unchanged.
+QString djSoftwareDisplayName(const QString &key);
+
+// The whole-number part of a BPM when there is one to show: finite, above 0
+// and within 64 bits. NaN, infinities and huge values have no mark.
+std::optional<qint64> wholeBpm(double bpm);
+
+// "artist - title", the text a DJ pastes into the DJ software's search.
+QString searchText(const MusicRequest &request);
+
+// Replaces the clipboard's content with one plain text.
+void copyPlainText(const QString &text);
+
+// An internet date-time: date, "T", time to the second and a zone ("Z" or
+// "+hh:mm"); fractional seconds are refused.
+std::optional<QDateTime> internetDateTime(const QString &text);
+
+// A message's time as the compact window shows it: the local time of day in
+// the locale's short form, or the text unchanged when it is not an internet
+// date-time.
+QString compactMessageTime(const QString &text, const QLocale &locale = QLocale());
+
+// Deck buttons show while the event's DJ software is exactly "virtualdj", its
+// bridge is connected and the request's track has a local path.
+bool canLoadToDeck(const EventPreferences &preferences, const live::BridgeStatus &status, bool hasLocalPath);
+
+// "_" for "/", "\", ":" and control characters, so a name can stand in a file name.
+QString fileNameSafe(const QString &name);
+
+} // namespace jukora::console

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "live/AppStore.h"
+#include "live/Scheduler.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QQuickPaintedItem>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+namespace jukora::console {
+
+// The dashboard card with the guest page's QR code and link, copying the link
+// and saving the code as a PNG file.
+class DashboardQRCard : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(DashboardQRCardModel)
+    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    /// The card shows (an event is loaded).
+    Q_PROPERTY(bool hasEvent READ hasEvent NOTIFY linkChanged)
+    /// Server base address + "/" + event id; empty without an event.
+    Q_PROPERTY(QString guestPageURL READ guestPageURL NOTIFY linkChanged)
+    /// The link parses as a URL: the link line shows.
+    Q_PROPERTY(bool linkIsURL READ linkIsURL NOTIFY linkChanged)
+    Q_PROPERTY(QImage qrImage READ qrImage NOTIFY qrImageChanged)
+    Q_PROPERTY(bool hasQRImage READ hasQRImage NOTIFY qrImageChanged)
+    Q_PROPERTY(bool copied READ copied NOTIFY copiedChanged)
+    /// The save dialog's proposed file name.
+    Q_PROPERTY(QString proposedFileName READ proposedFileName NOTIFY linkChanged)
+    /// Outcome of the last save; empty while there is none.
+    Q_PROPERTY(QString saveMessage READ saveMessage NOTIFY saveMessageChanged)
+    Q_PROPERTY(bool saveFailed READ saveFailed NOTIFY saveMessageChanged)
+
+public:
+    static constexpr int kPixelsPerModule = 10;
+    static constexpr std::chrono::milliseconds kCopiedLifetime {2000};
+
+    explicit DashboardQRCard(QObject *parent = nullptr);
+    ~DashboardQRCard() override;
+
+    void setScheduler(live::Scheduler *scheduler) { m_scheduler = scheduler; }
+
+    live::AppStore *store() const { return m_store; }
+    void setStore(live::AppStore *store);
+    bool hasEvent() const;
+    QString guestPageURL() const;
+    bool linkIsURL() const;
+    QImage qrImage() const { return m_qrImage; }
+    bool hasQRImage() const { return !m_qrImage.isNull(); }
+    bool copied() const { return m_copied; }
+    QString proposedFileName() const;
+    QString saveMessage() const { return m_saveMessage; }
+    bool saveFailed() const { return m_saveFailed; }
+
+    // "Jukora-QR-" + the event name (with "/", "\", ":" and control
+    // characters as "_") + "-yyyy-MM-dd" of a valid start time in the local
+    // time zone + ".png".
+    static QString proposedFileName(const QString &eventName, const std::optional<QString> &startsAt);
+
+    // Makes the QR image for the current link; an empty link keeps the old one.
+    Q_INVOKABLE void generateQRCode();
+    Q_INVOKABLE void copyLink();
+    // The save dialog's answer: writes the current image as PNG.
+    Q_INVOKABLE void writeQRCodePNG(const QUrl &file);
+
+Q_SIGNALS:
+    void storeChanged();
+    void linkChanged();
+    void qrImageChanged();
+    void copiedChanged();
+    void saveMessageChanged();
+
+private:
+    void onEventChanged();
+    void setCopied(bool value);
+    void setSaveMessage(const QString &text, bool failed);
+    live::Scheduler &scheduler();
+
+    QPointer<live::AppStore> m_store;
+    QList<QMetaObject::Connection> m_connections;
+    std::optional<QString> m_eventId;
+    QImage m_qrImage;
+    bool m_copied = false;
+    QString m_saveMessage;
+    bool m_saveFailed = false;
+    live::Scheduler *m_scheduler = nullptr;
+    std::unique_ptr<live::QtScheduler> m_ownScheduler;
+};
+
+// Draws an image scaled to fit, keeping its aspect ratio, without smoothing.
+class PixelImage : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged)
+public:
+    explicit PixelImage(QQuickItem *parent = nullptr);
+    QImage image() const { return m_image; }
+    void setImage(const QImage &image);
+    void paint(QPainter *painter) override;
+Q_SIGNALS:
+    void imageChanged();
+private:
+    QImage m_image;
+};
+
+} // namespace jukora::console

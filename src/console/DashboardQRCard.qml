@@ -1,0 +1,112 @@
+import QtCore
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Jukora.Model
+import Jukora.Ui
+import Jukora.Console
+
+// The guest page's QR code with its link, copy and PNG save.
+Rectangle {
+    id: root
+    property QtObject store: null
+    readonly property DashboardQRCardModel model: card
+
+    visible: card.hasEvent
+    implicitHeight: visible ? row.implicitHeight + 24 : 0
+    radius: 12
+    color: Theme.barMaterial
+
+    DashboardQRCardModel {
+        id: card
+        store: root.store
+    }
+
+    RowLayout {
+        id: row
+        anchors { fill: parent; margins: 12 }
+        spacing: 20
+
+        Rectangle {
+            objectName: "qrImage"
+            visible: card.hasQRImage
+            implicitWidth: 120
+            implicitHeight: 120
+            radius: 8
+            color: "white"
+            PixelImage {
+                anchors.fill: parent
+                anchors.margins: 4
+                image: card.qrImage
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            RowLayout {
+                spacing: 6
+                SymbolImage { size: 13; color: Theme.primaryText; symbol: "qrcode" }
+                Label { text: Tr.t("dashboard_qr_title", Tr.language); font.pixelSize: 13; font.weight: Font.DemiBold; color: Theme.primaryText }
+            }
+            Label {
+                Layout.fillWidth: true
+                text: Tr.t("dashboard_qr_hint", Tr.language)
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.caption
+                color: Theme.secondaryText
+            }
+            Label {
+                objectName: "guestLink"
+                Layout.fillWidth: true
+                visible: card.linkIsURL
+                text: card.guestPageURL
+                textFormat: Text.PlainText
+                elide: Text.ElideMiddle
+                font.family: "monospace"
+                font.pixelSize: Theme.caption
+                color: "#0A84FF"
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: Qt.openUrlExternally(card.guestPageURL)
+                }
+            }
+            RowLayout {
+                spacing: 10
+                Button {
+                    objectName: "copyLinkButton"
+                    font.pixelSize: Theme.caption
+                    text: Tr.t(card.copied ? "dashboard_qr_copied" : "dashboard_qr_copy", Tr.language)
+                    onClicked: card.copyLink()
+                }
+                Button {
+                    objectName: "saveQRButton"
+                    font.pixelSize: Theme.caption
+                    text: Tr.t("dashboard_qr_save", Tr.language)
+                    onClicked: if (card.hasQRImage) saveDialog.open()
+                }
+            }
+            Label {
+                objectName: "saveMessage"
+                Layout.fillWidth: true
+                visible: card.saveMessage.length > 0
+                text: card.saveMessage
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.caption
+                color: card.saveFailed ? Theme.orange : Theme.green
+            }
+        }
+    }
+
+    FileDialog {
+        id: saveDialog
+        fileMode: FileDialog.SaveFile
+        nameFilters: ["PNG (*.png)"]
+        defaultSuffix: "png"
+        currentFolder: StandardPaths.writableLocation(StandardPaths.PicturesLocation)
+        currentFile: currentFolder + "/" + encodeURIComponent(card.proposedFileName)
+        onAccepted: card.writeQRCodePNG(selectedFile)
+    }
+}

@@ -1,0 +1,183 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Jukora.Model
+import Jukora.Ui
+import Jukora.Console
+
+// The dashboard: connecting, no event, or the event's cards.
+Rectangle {
+    id: root
+    objectName: "dashboardView"
+
+    required property QtObject store
+    property QtObject notificationStore: null
+    readonly property DashboardViewModel model: view
+
+    color: Theme.background
+
+    DashboardViewModel {
+        id: view
+        store: root.store
+        notificationStore: root.notificationStore
+    }
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: view.state === "connecting" ? connecting : view.state === "event" ? eventContent : noEvent
+    }
+
+    Component {
+        id: connecting
+        Rectangle {
+            objectName: "dashboardConnecting"
+            color: Theme.barMaterial
+            ColumnLayout {
+                anchors.centerIn: parent
+                spacing: 16
+                BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: true; scale: 1.5 }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: Tr.t("dashboard_connecting", Tr.language)
+                    color: Theme.secondaryText
+                }
+            }
+        }
+    }
+
+    Component {
+        id: noEvent
+        ColumnLayout {
+            objectName: "dashboardNoEvent"
+            spacing: 20
+            NotificationBannerView {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.topMargin: 16
+                store: root.notificationStore
+            }
+            Item { Layout.fillHeight: true }
+            SymbolImage {
+                Layout.alignment: Qt.AlignHCenter
+                symbol: "calendar.badge.clock"
+                size: 53
+                color: Qt.rgba(0.5, 0.5, 0.5, 0.6)
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: Tr.t("dashboard_no_event_title", Tr.language)
+                font.pixelSize: Theme.title2
+                font.weight: Font.DemiBold
+                color: Theme.primaryText
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: 360
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: Tr.t("dashboard_no_event_message", Tr.language)
+                font.pixelSize: Theme.callout
+                color: Theme.secondaryText
+            }
+            Button {
+                objectName: "openEventsButton"
+                Layout.alignment: Qt.AlignHCenter
+                highlighted: true
+                text: Tr.t("dashboard_open_events", Tr.language)
+                icon.width: 0
+                onClicked: view.openEvents()
+            }
+            Label {
+                objectName: "connectionError"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                Layout.maximumWidth: 420
+                visible: view.connectionError.length > 0
+                text: view.connectionError
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                font.pixelSize: Theme.caption2
+                color: Theme.tertiaryText
+            }
+            Item { Layout.fillHeight: true }
+        }
+    }
+
+    Component {
+        id: eventContent
+        ScrollView {
+            objectName: "dashboardEvent"
+            contentWidth: availableWidth
+            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+            ColumnLayout {
+                width: parent.width
+                spacing: 20
+                Item { implicitHeight: 0 }
+                NotificationBannerView {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    store: root.notificationStore
+                }
+                // A failed confirm or decline shows here too.
+                RowLayout {
+                    objectName: "connectionError"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    visible: view.connectionError.length > 0
+                    spacing: 6
+                    SymbolImage { color: Theme.orange; symbol: "exclamationmark.triangle.fill" }
+                    Label {
+                        Layout.fillWidth: true
+                        text: view.connectionError
+                        wrapMode: Text.Wrap
+                        font.pixelSize: Theme.caption
+                        color: Theme.orange
+                    }
+                }
+                NowPlayingBar {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    visible: view.hasNowPlaying
+                    title: view.nowPlayingTitle
+                    artist: view.nowPlayingArtist
+                    upVotes: view.upVotes
+                    downVotes: view.downVotes
+                }
+                VoteOnlyBanner {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    store: root.store
+                }
+                StatsCardsView {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    pendingCount: view.pendingCount
+                    confirmedCount: view.confirmedCount
+                    playedCount: view.playedCount
+                    guestCount: view.guestCount
+                }
+                DashboardQRCard {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    store: root.store
+                }
+                RecentRequestsView {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.bottomMargin: 16
+                    store: root.store
+                }
+            }
+        }
+    }
+
+    Component.onCompleted: view.appeared()
+}

@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Jukora.Model
+import Jukora.Ui
+import Jukora.Console
+
+// The five most-voted pending requests, or an empty state.
+Rectangle {
+    id: root
+    property QtObject store: null
+
+    implicitHeight: column.implicitHeight + 24
+    radius: 12
+    color: Theme.barMaterial
+
+    RecentRequestsViewModel {
+        id: card
+        store: root.store
+    }
+
+    ColumnLayout {
+        id: column
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
+        spacing: 12
+        RowLayout {
+            Layout.fillWidth: true
+            Label { text: Tr.t("dashboard_recent_requests", Tr.language); font.pixelSize: 13; font.weight: Font.DemiBold; color: Theme.primaryText }
+            Item { Layout.fillWidth: true }
+            AbstractButton {
+                objectName: "viewAllButton"
+                implicitWidth: viewAll.implicitWidth
+                implicitHeight: viewAll.implicitHeight
+                contentItem: Label { id: viewAll; text: Tr.t("dashboard_view_all", Tr.language); color: "#0A84FF"; font.pixelSize: Theme.body }
+                onClicked: card.showAllRequests()
+            }
+        }
+        ColumnLayout {
+            objectName: "recentEmpty"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 200
+            visible: card.rows.count === 0
+            spacing: 6
+            Item { Layout.fillHeight: true }
+            SymbolImage { Layout.alignment: Qt.AlignHCenter; size: 24; symbol: "music.note" }
+            Label { Layout.alignment: Qt.AlignHCenter; text: Tr.t("dashboard_no_pending_requests", Tr.language); font.pixelSize: Theme.body; font.weight: Font.DemiBold; color: Theme.primaryText }
+            Label { Layout.alignment: Qt.AlignHCenter; text: Tr.t("dashboard_waiting_for_requests", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
+            Item { Layout.fillHeight: true }
+        }
+        Repeater {
+            model: card.rows
+            delegate: RequestRowView {
+                Layout.fillWidth: true
+                store: root.store
+            }
+        }
+    }
+}

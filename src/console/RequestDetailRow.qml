@@ -1,0 +1,222 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Jukora.Model
+import Jukora.Ui
+import Jukora.Console
+
+// One request of the requests screen: what was asked, its marks, and the
+// actions that fit its status.
+Rectangle {
+    id: root
+
+    property QtObject store
+    required property int index
+    required property var request
+    required property string title
+    required property string artist
+    required property string guestName
+    required property string keyNotation
+    required property string createdAt
+    required property int voteCount
+    required property string status
+    required property bool hasBpm
+    required property int bpm
+    required property bool isHot
+    required property bool isDuplicate
+    required property bool inLibrary
+    required property bool canLoadToDeck
+
+    implicitHeight: rowLayout.implicitHeight + 8
+    color: index % 2 === 1 ? (Theme.dark ? "#262628" : "#F5F5F7") : "transparent"
+    radius: 4
+
+    RequestDetailRowModel {
+        id: row
+        store: root.store
+        request: root.request
+    }
+
+    RowLayout {
+        id: rowLayout
+        anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 8; rightMargin: 8 }
+        spacing: 16
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            RowLayout {
+                spacing: 6
+                Label {
+                    Layout.maximumWidth: Math.max(80, rowLayout.width - 420)
+                    text: root.title
+                    elide: Text.ElideRight
+                    font.pixelSize: Theme.body
+                    font.weight: Font.Medium
+                    color: Theme.primaryText
+                }
+                Label {
+                    objectName: "duplicateBadge"
+                    visible: root.isDuplicate
+                    text: Tr.t("requests_badge_duplicate", Tr.language)
+                    font.pixelSize: Theme.caption2
+                    font.weight: Font.Medium
+                    color: Theme.orange
+                    leftPadding: 5
+                    rightPadding: 5
+                    topPadding: 1
+                    bottomPadding: 1
+                    background: Rectangle { radius: height / 2; color: Qt.rgba(1, 0.58, 0, 0.15) }
+                }
+            }
+            Label {
+                Layout.fillWidth: true
+                text: root.artist
+                elide: Text.ElideRight
+                font.pixelSize: Theme.callout
+                color: Theme.secondaryText
+            }
+            RowLayout {
+                visible: root.guestName.length > 0
+                spacing: 3
+                SymbolImage { size: Theme.caption2; color: Theme.purple; symbol: "person" }
+                Label { text: root.guestName; font.pixelSize: Theme.caption2; color: Theme.purple }
+            }
+            RowLayout {
+                spacing: 8
+                RowLayout {
+                    visible: root.hasBpm
+                    spacing: 3
+                    SymbolImage { size: Theme.caption2; symbol: "metronome" }
+                    Label { text: Tr.t("requests_bpm_mark", Tr.language).arg(root.bpm); font.pixelSize: Theme.caption2; color: Theme.secondaryText }
+                }
+                RowLayout {
+                    visible: root.keyNotation.length > 0
+                    spacing: 3
+                    SymbolImage { size: Theme.caption2; symbol: "music.note" }
+                    Label { text: root.keyNotation; font.pixelSize: Theme.caption2; color: Theme.secondaryText }
+                }
+                RowLayout {
+                    spacing: 3
+                    SymbolImage { size: Theme.caption2; symbol: "clock" }
+                    Label { text: root.createdAt; font.pixelSize: Theme.caption2; color: Theme.secondaryText }
+                }
+            }
+        }
+
+        ColumnLayout {
+            objectName: "voteBadge"
+            visible: root.voteCount >= 1
+            spacing: 2
+            SymbolImage { Layout.alignment: Qt.AlignHCenter; color: "#0A84FF"; symbol: "hand.thumbsup.fill" }
+            Label { Layout.alignment: Qt.AlignHCenter; text: root.voteCount; font.pixelSize: Theme.caption; font.bold: true; color: Theme.primaryText }
+        }
+
+        Label {
+            objectName: "hotBadge"
+            visible: root.isHot
+            text: "HOT"
+            font.pixelSize: 8
+            font.weight: Font.Black
+            color: "white"
+            leftPadding: 4
+            rightPadding: 4
+            topPadding: 1
+            bottomPadding: 1
+            background: Rectangle {
+                radius: height / 2
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: "#FFB340" }
+                    GradientStop { position: 1; color: Theme.orange }
+                }
+            }
+        }
+
+        // Library mark, or the copy of "artist - title" for the DJ software's search.
+        SymbolImage {
+            visible: root.inLibrary
+            symbol: "doc.fill"
+            color: Theme.green
+            HoverHandler { id: libraryHover }
+            ToolTip.visible: libraryHover.hovered
+            ToolTip.text: Tr.t("request_in_library", Tr.language)
+        }
+        AbstractButton {
+            objectName: "copySearchButton"
+            visible: !root.inLibrary
+            implicitWidth: copyGlyph.implicitWidth
+            implicitHeight: copyGlyph.implicitHeight
+            contentItem: SymbolImage { id: copyGlyph; color: Theme.orange; symbol: "doc.on.clipboard" }
+            onClicked: row.copySearchText()
+            ToolTip.visible: hovered
+            ToolTip.text: Tr.t("request_copy_to_search", Tr.language)
+        }
+
+        RowLayout {
+            visible: root.status === "pending"
+            spacing: 8
+            Button {
+                objectName: "confirmButton"
+                text: Tr.t("requests_btn_confirm", Tr.language)
+                highlighted: true
+                palette.dark: Theme.green
+                palette.brightText: "white"
+                padding: 6
+                topPadding: 4
+                bottomPadding: 4
+                font.pixelSize: Theme.caption
+                onClicked: row.confirm()
+            }
+            Button {
+                objectName: "declineButton"
+                text: Tr.t("requests_btn_decline", Tr.language)
+                padding: 6
+                topPadding: 4
+                bottomPadding: 4
+                font.pixelSize: Theme.caption
+                onClicked: row.decline()
+            }
+        }
+        RowLayout {
+            visible: root.status === "confirmed"
+            spacing: 6
+            Repeater {
+                model: root.canLoadToDeck ? 4 : 0
+                delegate: Button {
+                    required property int index
+                    objectName: "deckButton" + (index + 1)
+                    text: "D" + (index + 1)
+                    font.family: "monospace"
+                    font.pixelSize: 10
+                    font.bold: true
+                    palette.buttonText: Theme.purple
+                    padding: 4
+                    onClicked: row.loadToDeck(index + 1)
+                }
+            }
+            Button {
+                objectName: "playedButton"
+                text: Tr.t("requests_btn_played", Tr.language)
+                highlighted: true
+                palette.dark: "#0A84FF"
+                palette.brightText: "white"
+                padding: 6
+                topPadding: 4
+                bottomPadding: 4
+                font.pixelSize: Theme.caption
+                onClicked: row.markPlayed()
+            }
+        }
+        SymbolImage {
+            visible: root.status === "declined"
+            symbol: "xmark.circle.fill"
+            color: Theme.red
+        }
+        SymbolImage {
+            visible: root.status === "played"
+            symbol: "checkmark.circle.fill"
+            color: Theme.green
+        }
+    }
+}

@@ -1,0 +1,64 @@
+#include "RequestRowActions.h"
+
+#include "ConsoleSupport.h"
+
+namespace jukora::console {
+
+RequestRowActions::RequestRowActions(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void RequestRowActions::setStore(live::AppStore *store)
+{
+    if (m_store == store)
+        return;
+    m_store = store;
+    emit storeChanged();
+}
+
+void RequestRowActions::setRequest(const MusicRequest &request)
+{
+    if (m_request == request)
+        return;
+    m_request = request;
+    emit requestChanged();
+}
+
+void RequestRowActions::setRequestValue(const QVariant &value)
+{
+    if (value.canConvert<MusicRequest>())
+        setRequest(value.value<MusicRequest>());
+}
+
+void RequestRowActions::confirm()
+{
+    if (m_store)
+        m_store->confirmRequest(m_request);
+}
+
+void RequestRowActions::decline()
+{
+    if (m_store)
+        m_store->declineRequest(m_request);
+}
+
+void RequestRowActions::markPlayed()
+{
+    if (m_store)
+        m_store->markRequestPlayed(m_request.id);
+}
+
+void RequestRowActions::loadToDeck(int deck)
+{
+    if (!m_store || deck < 1 || deck > 4)
+        return;
+    m_store->djManager().loadTrackToDeck(m_request, deck, m_store->cachedTracks(), m_store->settings());
+}
+
+void RequestRowActions::copySearchText()
+{
+    copyPlainText(searchText(m_request));
+}
+
+} // namespace jukora::console

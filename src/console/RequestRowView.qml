@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Jukora.Ui
+import Jukora.Console
+
+// A pending request of the dashboard card, with confirm and decline.
+Item {
+    id: root
+    property QtObject store
+    required property var request
+    required property string title
+    required property string artist
+    required property string keyNotation
+    required property int voteCount
+    required property bool hasBpm
+    required property int bpm
+    required property bool isHot
+
+    implicitHeight: row.implicitHeight + 8
+
+    RequestRowViewModel {
+        id: actions
+        store: root.store
+        request: root.request
+    }
+
+    RowLayout {
+        id: row
+        anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter }
+        spacing: 12
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Label { Layout.fillWidth: true; text: root.title; elide: Text.ElideRight; font.pixelSize: Theme.body; font.weight: Font.Medium; color: Theme.primaryText }
+            Label { Layout.fillWidth: true; text: root.artist; elide: Text.ElideRight; font.pixelSize: Theme.caption; color: Theme.secondaryText }
+        }
+        RowLayout {
+            visible: root.voteCount >= 1
+            spacing: 4
+            SymbolImage { size: Theme.caption2; color: "#0A84FF"; symbol: "hand.thumbsup.fill" }
+            Label { text: root.voteCount; font.pixelSize: Theme.caption; font.weight: Font.Medium; color: "#0A84FF" }
+        }
+        Label {
+            visible: root.isHot
+            text: "HOT"
+            font.pixelSize: 8
+            font.weight: Font.Black
+            color: "white"
+            leftPadding: 4; rightPadding: 4; topPadding: 1; bottomPadding: 1
+            background: Rectangle { radius: height / 2; color: Theme.orange }
+        }
+        Label {
+            visible: root.hasBpm
+            text: root.bpm + " BPM"
+            font.pixelSize: Theme.caption2
+            color: Theme.secondaryText
+            leftPadding: 6; rightPadding: 6; topPadding: 2; bottomPadding: 2
+            background: Rectangle { radius: height / 2; color: Theme.dark ? "#3A3A3C" : "#E5E5EA" }
+        }
+        Label {
+            visible: root.keyNotation.length > 0
+            text: root.keyNotation
+            font.pixelSize: Theme.caption2
+            color: Theme.secondaryText
+            leftPadding: 6; rightPadding: 6; topPadding: 2; bottomPadding: 2
+            background: Rectangle { radius: height / 2; color: Theme.dark ? "#3A3A3C" : "#E5E5EA" }
+        }
+        Button {
+            objectName: "confirmButton"
+            implicitWidth: 34
+            implicitHeight: 26
+            contentItem: SymbolImage { color: Theme.green; symbol: "checkmark" }
+            onClicked: actions.confirm()
+        }
+        Button {
+            objectName: "declineButton"
+            implicitWidth: 34
+            implicitHeight: 26
+            contentItem: SymbolImage { color: Theme.red; symbol: "xmark" }
+            onClicked: actions.decline()
+        }
+    }
+}

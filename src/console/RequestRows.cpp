@@ -1,0 +1,153 @@
+#include "RequestRows.h"
+
+#include "ConsoleSupport.h"
+
+namespace jukora::console {
+
+TrackPathIndex::TrackPathIndex(const QList<Track> &tracks)
+    : m_tracks(tracks)
+{
+    m_firstIndex.reserve(tracks.size());
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        if (!m_firstIndex.contains(tracks.at(i).id))
+            m_firstIndex.insert(tracks.at(i).id, i);
+    }
+}
+
+std::optional<QString> TrackPathIndex::pathOf(qint64 trackId) const
+{
+    const auto found = m_firstIndex.constFind(trackId);
+    if (found == m_firstIndex.cend())
+        return std::nullopt;
+    const auto cached = m_resolved.constFind(trackId);
+    if (cached != m_resolved.cend())
+        return *cached;
+    const std::optional<QString> path = m_tracks.at(*found).localFilePath();
+    m_resolved.insert(trackId, path);
+    return path;
+}
+
+QHash<qint64, qsizetype> trackIdCounts(const QList<MusicRequest> &requests)
+{
+    QHash<qint64, qsizetype> counts;
+    counts.reserve(requests.size());
+    for (const MusicRequest &request : requests)
+        ++counts[request.trackId];
+    return counts;
+}
+
+QList<RequestRowFields> buildRequestRows(const QList<MusicRequest> &shown, const QList<MusicRequest> &all,
+                                         const TrackPathIndex &paths, bool deckReady)
+{
+    const QHash<qint64, qsizetype> counts = trackIdCounts(all);
+    QList<RequestRowFields> rows;
+    rows.reserve(shown.size());
+    for (const MusicRequest &request : shown) {
+        RequestRowFields row;
+        row.request = request;
+        // Requests that name no library track (id 0) are not the same track as each other.
+        row.isDuplicate = request.trackId != 0 && counts.value(request.trackId) > 1;
+        row.bpm = wholeBpm(request.bpm);
+        row.isHot = request.voteCount >= kHotVotes;
+        row.localPath = paths.pathOf(request.trackId);
+        row.canLoadToDeck = deckReady && row.localPath.has_value();
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+RequestRowsModel::RequestRowsModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+int RequestRowsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant RequestRowsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const RequestRowFields &row = m_rows.at(index.row());
+    const MusicRequest &r = row.request;
+    switch (role) {
+    case RequestIdRole:
+        return r.id;
+    case RequestRole:
+        return QVariant::fromValue(r);
+    case TitleRole:
+        return r.title;
+    case ArtistRole:
+        return r.artist;
+    case GuestNameRole:
+        return r.guestName;
+    case KeyNotationRole:
+        return r.keyNotation;
+    case CreatedAtRole:
+        return r.createdAt;
+    case VoteCountRole:
+        return r.voteCount;
+    case StatusRole:
+        return toWire(r.status);
+    case HasBpmRole:
+        return row.bpm.has_value();
+    case BpmRole:
+        return row.bpm.value_or(0);
+    case IsHotRole:
+        return row.isHot;
+    case IsDuplicateRole:
+        return row.isDuplicate;
+    case InLibraryRole:
+        return row.localPath.has_value();
+    case LocalPathRole:
+        return row.localPath.value_or(QString());
+    case CanLoadToDeckRole:
+        return row.canLoadToDeck;
+    case AvailabilityRole:
+        return row.availability;
+    case RankRole:
+        return index.row() + 1;
+    case RowIndexRole:
+        return index.row();
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> RequestRowsModel::roleNames() const
+{
+    return {{RequestIdRole, "requestId"},     {RequestRole, "request"},         {TitleRole, "title"},
+            {ArtistRole, "artist"},           {GuestNameRole, "guestName"},     {KeyNotationRole, "keyNotation"},
+            {CreatedAtRole, "createdAt"},     {VoteCountRole, "voteCount"},     {StatusRole, "status"},
+            {HasBpmRole, "hasBpm"},           {BpmRole, "bpm"},                 {IsHotRole, "isHot"},
+            {IsDuplicateRole, "isDuplicate"}, {InLibraryRole, "inLibrary"},     {LocalPathRole, "localPath"},
+            {CanLoadToDeckRole, "canLoadToDeck"}, {AvailabilityRole, "availability"}, {RankRole, "rank"},
+            {RowIndexRole, "rowIndex"}};
+}
+
+void RequestRowsModel::setRows(QList<RequestRowFields> rows)
+{
+    bool sameOrder = rows.size() == m_rows.size();
+    for (qsizetype i = 0; sameOrder && i < rows.size(); ++i)
+        sameOrder = rows.at(i).request.id == m_rows.at(i).request.id;
+    if (!sameOrder) {
+        const bool countChanges = rows.size() != m_rows.size();
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+        if (countChanges)
+            emit countChanged();
+        return;
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i) == m_rows.at(i))
+            continue;
+        m_rows[i] = std::move(rows[i]);
+        const QModelIndex changed = index(int(i));
+        emit dataChanged(changed, changed);
+    }
+}
+
+} // namespace jukora::console

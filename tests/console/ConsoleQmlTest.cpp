@@ -1,0 +1,166 @@
+// Every layout of the console loads offscreen without a QML warning, with
+// data in it, and its main controls do what they say.
+
+#include "ConsoleFakes.h"
+
+#include "common/QmlTestHelper.h"
+
+#include "console/CompactDJView.h"
+#include "console/RequestsView.h"
+#include "live/NotificationStore.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Jukora_ConsolePlugin)
+
+using jukora::test::QmlLoad;
+using namespace jukora;
+using namespace jukora::console::test;
+
+namespace {
+
+QUrl qml(const char *file)
+{
+    return QUrl(QStringLiteral("qrc:/Jukora/Console/") + QString::fromLatin1(file));
+}
+
+QVariant object(QObject *o)
+{
+    return QVariant::fromValue(o);
+}
+
+QList<MusicRequest> sampleRequests()
+{
+    QList<MusicRequest> list;
+    for (qint64 i = 1; i <= 8; ++i) {
+        MusicRequest r = makeRequest(i, RequestStatus(i % 4), 12 - i, QStringLiteral("2025-05-01T20:0%1:00Z").arg(i));
+        r.bpm = 120.5 + i;
+        r.keyNotation = QStringLiteral("8A");
+        r.createdAt = QStringLiteral("2025-05-01T19:00:00Z");
+        list << r;
+    }
+    list[1].trackId = list[0].trackId;
+    return list;
+}
+
+class EmptyNotifications : public NotificationsApi {
+public:
+    QCoro::Task<ApiResult<DJNotificationsResponse>> fetchNotifications() override
+    {
+        DJNotificationsResponse response;
+        DJNotification warning;
+        warning.id = 1;
+        warning.severity = QStringLiteral("warning");
+        warning.title = QStringLiteral("Speicher fast voll");
+        warning.message = QStringLiteral("Lösche alte Events.");
+        warning.actionUrl = QStringLiteral("https://jukora.app/help");
+        response.notifications = {warning};
+        co_return response;
+    }
+    QCoro::Task<ApiStatus> markNotificationRead(qint64) override { co_return Done {}; }
+};
+
+// The first item with the name in the visual tree (delegates have no QObject parent).
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ConsoleQml, RequestsScreenWithEveryTab)
+{
+    ConsoleRig rig;
+    rig.saveEventWithSoftware(QStringLiteral("virtualdj"));
+    AppStore &store = rig.make();
+    store.requestStore()->setRequests(sampleRequests());
+    QmlLoad load(qml("RequestsView.qml"), {{"store", object(&store)}, {"width", 900}, {"height", 600}});
+    ASSERT_TRUE(load.object());
+    auto *model = load.object()->property("model").value<console::RequestsView *>();
+    ASSERT_TRUE(model);
+    for (const char *tab : {"confirmed", "played", "declined", "pending"}) {
+        model->setSelectedTab(QString::fromLatin1(tab));
+        load.settle(30);
+    }
+    store.requestStore()->setRequests({});
+    load.settle(30);
+}
+
+TEST(ConsoleQml, DashboardInEachState)
+{
+    ConsoleRig rig;
+    AppStore &store = rig.make();
+    EmptyNotifications api;
+    NotificationStore notifications(api);
+    QmlLoad load(qml("DashboardView.qml"), {{"store", object(&store)},
+                                                {"notificationStore", object(&notifications)},
+                                                {"width", 900}, {"height", 700}});
+    ASSERT_TRUE(load.object());
+    load.settle(30);
+    EXPECT_EQ(notifications.notifications().size(), 1);
+
+    DJEvent event;
+    event.id = QStringLiteral("evt1");
+    event.eventName = QStringLiteral("Sommerfest");
+    event.isActive = true;
+    event.nowPlaying = NowPlayingInfo {QStringLiteral("Summer"), QStringLiteral("DJ"), QString()};
+    store.setEvent(event);
+    store.requestStore()->setRequests(sampleRequests());
+    store.messageStore()->setMessages({makeMessage(1, QStringLiteral("👍 Summer"), QStringLiteral("track_vote"))});
+    load.settle(100);
+    store.requestStore()->setRequests({});
+    load.settle(30);
+}
+
+TEST(ConsoleQml, CompactViewWithEveryTab)
+{
+    ConsoleRig rig;
+    rig.saveEventWithSoftware(QStringLiteral("virtualdj"));
+    AppStore &store = rig.make();
+    rig.dj.virtualDJStatus = {BridgeStatus::Kind::connected, QStringLiteral("8.5")};
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("t.mp3"));
+    QFile(file).open(QIODevice::WriteOnly);
+    Track track;
+    track.id = 10;
+    track.folderPath = file;
+    store.setCachedTracks({track});
+    store.requestStore()->setRequests(sampleRequests());
+    GuestMessage message = makeMessage(1, QStringLiteral("Spiel mal was von Daft Punk"));
+    message.sessionId = QStringLiteral("s1");
+    store.messageStore()->setMessages({message, makeMessage(2, QStringLiteral("Danke!"))});
+    store.setExportedRequestIds({2});
+    QmlLoad load(qml("CompactDJView.qml"), {{"store", object(&store)}, {"width", 320}, {"height", 600}});
+    ASSERT_TRUE(load.object());
+    auto *model = load.object()->property("model").value<console::CompactDJView *>();
+    ASSERT_TRUE(model);
+    for (const char *tab : {"messages", "topVotes", "wishlist", "requests"}) {
+        model->setSelectedTab(QString::fromLatin1(tab));
+        load.settle(40);
+    }
+    model->increaseFontSize();
+    model->toggleDarkMode();
+    model->setSelectedTab(QStringLiteral("messages"));
+    load.settle(40);
+    // Open a reply area: its quick replies flow in rows.
+    QQuickItem *reply = findItem(qobject_cast<QQuickItem *>(load.object()), QStringLiteral("replyButton"));
+    ASSERT_TRUE(reply);
+    QMetaObject::invokeMethod(reply, "clicked");
+    load.settle(40);
+    store.requestStore()->setRequests({});
+    store.messageStore()->setMessages({});
+    load.settle(40);
+}

@@ -1,0 +1,271 @@
+// The console against the stand-in web service, in-process on a free loopback
+// port: guests ask for songs, the DJ confirms, declines, plays and exports
+// from the console's views, the PATCHes reach the service, a reply from the
+// compact window reaches the guest's conversation, and the saved QR code
+// decodes to the guest page.
+
+#include "ConsoleFakes.h"
+
+#include "console/CompactMessagesTab.h"
+#include "console/DashboardQRCard.h"
+#include "console/RequestRowActions.h"
+#include "console/RequestsView.h"
+#include "live/EventServiceApi.h"
+#include "model/LocalizedString.h"
+#include "platform/SecretBackend.h"
+#include "webservice/APIClient.h"
+#include "webservice/AppleSignIn.h"
+#include "webservice/AuthStore.h"
+#include "webservice/KeychainService.h"
+
+#include "service/Service.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::console;
+using namespace jukora::console::test;
+
+namespace {
+
+constexpr auto kEventId = "party-1";
+
+struct HttpReply {
+    int status = 0;
+    QByteArray body;
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+HttpReply call(const QByteArray &method, const QUrl &url, const QJsonObject &body = {})
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    QNetworkReply *reply = manager.sendCustomRequest(request, method,
+                                                     body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson());
+    QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
+    HttpReply out {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    delete reply;
+    return out;
+}
+
+class ConsoleServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ServiceConfig config;
+        config.port = 0;
+        config.devMode = true;
+        config.journalEnabled = true;
+        m_service = std::make_unique<Service>(config);
+        QString error;
+        ASSERT_TRUE(m_service->start(&error)) << error.toStdString();
+        m_base = QStringLiteral("http://127.0.0.1:%1").arg(m_service->port());
+
+        AppSettings settings;
+        settings.developerModeEnabled = true;
+        settings.serverMode = ServerMode::dedicated;
+        settings.dedicatedServerURL = m_base;
+        settings.activeEventId = QString::fromLatin1(kEventId);
+        settings.djName = QStringLiteral("DJ Live");
+        settings.djPin = QStringLiteral("2580");
+        settings.save(m_preferences.store());
+        m_client.setTokenSource(&m_auth);
+
+        ASSERT_TRUE(QCoro::waitFor(m_auth.sendOTP(QStringLiteral("dj@example.com"))));
+        const HttpReply code = call("GET", QUrl(m_base + QStringLiteral("/api/dev/otp?email=dj@example.com")));
+        QCoro::waitFor(m_auth.verifyOTP(QStringLiteral("dj@example.com"), code.json().value(QStringLiteral("code")).toString()));
+        ASSERT_EQ(m_auth.state(), webservice::AuthStore::State::Authenticated);
+        const QByteArray created = QJsonDocument(QJsonObject {{"djName", "DJ Live"}, {"eventName", "Summer Party"},
+                                                              {"djPin", "2580"}, {"id", kEventId}})
+                                       .toJson();
+        ASSERT_TRUE(QCoro::waitFor(m_client.authorizedPost(QStringLiteral("/api/events"), created)));
+        SavedEvent saved;
+        saved.id = QString::fromLatin1(kEventId);
+        saved.eventName = QStringLiteral("Summer Party");
+        saved.djName = QStringLiteral("DJ Live");
+        EventPreferences prefs;
+        prefs.activeDjSoftware = QStringLiteral("serato");
+        saved.preferences = prefs;
+        SavedEvent::saveAll({saved}, m_preferences.store());
+
+        m_store = std::make_unique<AppStore>(AppStoreServices {m_events, m_auth, m_notifier, m_dj, m_cdj, m_cdjLog,
+                                                               m_contests, m_ads, m_overlay, m_preferences.store(),
+                                                               nullptr});
+        QCoro::waitFor(m_store->connectToEvent());
+        ASSERT_TRUE(m_store->event());
+    }
+
+    HttpReply guestPost(const QString &path, const QJsonObject &body)
+    {
+        return call("POST", QUrl(m_base + QStringLiteral("/api/guest/events/%1/").arg(QString::fromLatin1(kEventId)) + path), body);
+    }
+
+    std::optional<MusicRequest> titled(const QString &title) const
+    {
+        for (const MusicRequest &r : m_store->requestStore()->requests()) {
+            if (r.title == title)
+                return r;
+        }
+        return std::nullopt;
+    }
+
+    bool waitForStatus(const QString &title, RequestStatus status)
+    {
+        return QTest::qWaitFor([&] { return titled(title) && titled(title)->status == status; }, 5000);
+    }
+
+    // The status bodies of the PATCHes the service received, "<id> <status>".
+    QStringList patches() const
+    {
+        QStringList out;
+        for (const RequestJournal::Entry &entry : m_service->journal().entries()) {
+            if (entry.method != "PATCH" || !entry.path.contains(QStringLiteral("/requests/")))
+                continue;
+            out << entry.path.section(QLatin1Char('/'), -1) + QLatin1Char(' ')
+                    + QJsonDocument::fromJson(entry.body).object().value(QStringLiteral("status")).toString();
+        }
+        return out;
+    }
+
+    jukora::test::TestPreferences m_preferences;
+    std::unique_ptr<Service> m_service;
+    QString m_base;
+    platform::MemorySecretBackend m_secrets;
+    webservice::KeychainService m_keychain {m_secrets};
+    webservice::UnavailableAppleSignIn m_apple;
+    webservice::APIClient m_client;
+    webservice::AuthStore m_auth {m_keychain, m_client, m_apple};
+    APIClientEventService m_events {m_client};
+    FakeNotifier m_notifier;
+    FakeDJManager m_dj;
+    FakeCDJLibrary m_cdj;
+    FakeCDJLog m_cdjLog;
+    FakeContests m_contests;
+    FakeAds m_ads;
+    FakeOverlay m_overlay;
+    std::unique_ptr<AppStore> m_store;
+};
+
+} // namespace
+
+TEST_F(ConsoleServiceTest, DJHandlesGuestRequestsFromTheConsole)
+{
+    for (const char *title : {"First Song", "Second Song", "Third Song"}) {
+        const QString device = QStringLiteral("device-") + QString::fromLatin1(title).left(5).toLower();
+        ASSERT_EQ(guestPost(QStringLiteral("requests"), {{"title", title}, {"artist", "Guest Artist"}, {"guestName", "Mia"},
+                                                         {"deviceId", device}, {"sessionId", "session-" + device}})
+                      .status,
+                  201);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_store->requestStore()->requests().size() == 3; }, 5000));
+
+    RequestsView view;
+    view.setStore(m_store.get());
+    ASSERT_EQ(view.rows()->count(), 3);
+    RequestDetailRow row;
+    row.setStore(m_store.get());
+    row.setRequest(*titled(QStringLiteral("First Song")));
+    row.confirm();
+    row.setRequest(*titled(QStringLiteral("Second Song")));
+    row.decline();
+    row.setRequest(*titled(QStringLiteral("Third Song")));
+    row.confirm();
+    ASSERT_TRUE(waitForStatus(QStringLiteral("First Song"), RequestStatus::confirmed));
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Second Song"), RequestStatus::declined));
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Third Song"), RequestStatus::confirmed));
+    EXPECT_EQ(view.tabLabels().at(1), localizedString(QStringLiteral("requests_tab_confirmed")) + QStringLiteral(" (2)"));
+
+    // Played from a confirmed row, then the export and the reset for the rest.
+    row.setRequest(*titled(QStringLiteral("Third Song")));
+    row.markPlayed();
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Third Song"), RequestStatus::played));
+    view.setSelectedTab(QStringLiteral("confirmed"));
+    QCoro::waitFor(view.runExport());
+    EXPECT_FALSE(view.exportMessageIsFailure()) << view.exportMessage().toStdString();
+    ASSERT_TRUE(view.showPostExportResetAlert());
+    view.markExportedAsPlayed();
+    ASSERT_TRUE(waitForStatus(QStringLiteral("First Song"), RequestStatus::played));
+    EXPECT_FALSE(m_store->connectionError());
+
+    const QString first = QString::number(titled(QStringLiteral("First Song"))->id);
+    const QString second = QString::number(titled(QStringLiteral("Second Song"))->id);
+    const QString third = QString::number(titled(QStringLiteral("Third Song"))->id);
+    EXPECT_EQ(patches(), QStringList({first + " confirmed", second + " declined", third + " confirmed", third + " played",
+                                      first + " played"}));
+}
+
+TEST_F(ConsoleServiceTest, ReplyFromTheCompactWindowReachesTheGuest)
+{
+    ASSERT_EQ(guestPost(QStringLiteral("messages"), {{"content", "Spielst du noch Daft Punk?"}, {"guestName", "Mia"},
+                                                     {"deviceId", "device-mia1"}, {"sessionId", "session-mia1"}})
+                  .status,
+              201);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_store->messageStore()->messages().size() == 1; }, 5000));
+    CompactMessagesTab tab;
+    tab.setStore(m_store.get());
+    const qint64 id = m_store->messageStore()->messages().first().id;
+    tab.toggleReply(id);
+    tab.sendQuickReply(id, QStringLiteral("Kommt gleich!"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.isSending(id); }, 5000));
+    EXPECT_TRUE(tab.replyError(id).isEmpty()) << tab.replyError(id).toStdString();
+    EXPECT_FALSE(tab.showReply(id));
+
+    const HttpReply conversation = call(
+        "GET", QUrl(m_base + QStringLiteral("/api/guest/events/%1/conversation?sessionId=session-mia1").arg(QString::fromLatin1(kEventId))));
+    ASSERT_EQ(conversation.status, 200);
+    QStringList replies;
+    for (const QJsonValue &m : conversation.json().value(QStringLiteral("messages")).toArray()) {
+        if (m.toObject().value(QStringLiteral("is_dj_reply")).toBool())
+            replies << m.toObject().value(QStringLiteral("content")).toString();
+    }
+    EXPECT_EQ(replies, QStringList({"Kommt gleich!"}));
+}
+
+TEST_F(ConsoleServiceTest, SavedQRCodeDecodesToTheGuestPage)
+{
+    const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+    if (zbarimg.isEmpty())
+        GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
+    DashboardQRCard card;
+    card.setStore(m_store.get());
+    ASSERT_TRUE(card.hasQRImage());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(card.proposedFileName());
+    EXPECT_EQ(card.proposedFileName(), QStringLiteral("Jukora-QR-Summer Party.png"));
+    card.writeQRCodePNG(QUrl::fromLocalFile(path));
+    ASSERT_FALSE(card.saveFailed()) << card.saveMessage().toStdString();
+
+    QProcess decode;
+    decode.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), path});
+    ASSERT_TRUE(decode.waitForFinished(20000));
+    const QString decoded = QString::fromUtf8(decode.readAllStandardOutput()).trimmed();
+    EXPECT_EQ(decoded, m_base + QStringLiteral("/party-1"));
+    EXPECT_EQ(decoded, card.guestPageURL());
+    const HttpReply page = call("GET", QUrl(decoded));
+    EXPECT_EQ(page.status, 200);
+
+    // A phone's browser on that link: headless Chromium shows the event's guest page.
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        GTEST_SKIP() << "chromium is not installed";
+    QTemporaryDir profile;
+    QProcess browser;
+    browser.start(chromium, {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                             QStringLiteral("--user-data-dir=") + profile.path(), QStringLiteral("--virtual-time-budget=5000"),
+                             QStringLiteral("--dump-dom"), decoded});
+    // The service answers on this thread: keep the event loop running while the browser loads.
+    ASSERT_TRUE(QTest::qWaitFor([&browser] { return browser.state() == QProcess::NotRunning; }, 60000));
+    const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
+    EXPECT_TRUE(dom.contains(QStringLiteral("<h1 id=\"event-name\">Summer Party</h1>"))) << dom.left(2000).toStdString();
+}

@@ -1,0 +1,181 @@
+// The rules the console's screens share.
+
+#include "ConsoleFakes.h"
+
+#include "console/ConsoleSupport.h"
+#include "console/RequestRows.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace jukora;
+using namespace jukora::console;
+using namespace jukora::console::test;
+
+TEST(ConsoleSupport, BpmMarkOnlyForFinitePositiveValuesInRange)
+{
+    const struct {
+        double bpm;
+        std::optional<qint64> mark;
+    } cases[] = {
+        {127.9, 127},
+        {128.0, 128},
+        {0.5, 0}, // positive: the mark shows its whole part
+        {0.0, std::nullopt},
+        {-5.0, std::nullopt},
+        {std::nan(""), std::nullopt},
+        {std::numeric_limits<double>::infinity(), std::nullopt},
+        {9223372036854775808.0, std::nullopt}, // 2^63
+        {9.0e18, qint64(9000000000000000000)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bpm);
+        EXPECT_EQ(wholeBpm(c.bpm), c.mark);
+    }
+}
+
+TEST(ConsoleSupport, DisplayNamesAndFileNames)
+{
+    EXPECT_EQ(djSoftwareDisplayName(QStringLiteral("rekordbox")), QStringLiteral("Rekordbox"));
+    EXPECT_EQ(djSoftwareDisplayName(QStringLiteral("serato")), QStringLiteral("Serato DJ"));
+    EXPECT_EQ(djSoftwareDisplayName(QStringLiteral("virtualdj")), QStringLiteral("VirtualDJ"));
+    EXPECT_EQ(djSoftwareDisplayName(QStringLiteral("spotify")), QStringLiteral("spotify"));
+    EXPECT_EQ(djSoftwareDisplayName(QStringLiteral("Rekordbox")), QStringLiteral("Rekordbox")); // unchanged, not matched
+
+    EXPECT_EQ(fileNameSafe(QStringLiteral("Sommer/fest\\24: A\tB\nC")), QStringLiteral("Sommer_fest_24_ A_B_C"));
+    EXPECT_EQ(fileNameSafe(QStringLiteral("Ü-Party ✨")), QStringLiteral("Ü-Party ✨"));
+}
+
+TEST(ConsoleSupport, SearchTextGoesToTheClipboardAlone)
+{
+    MusicRequest request;
+    request.artist = QStringLiteral("A");
+    request.title = QStringLiteral("B");
+    EXPECT_EQ(searchText(request), QStringLiteral("A - B"));
+    request.artist.clear();
+    EXPECT_EQ(searchText(request), QStringLiteral(" - B"));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    copyPlainText(QStringLiteral("Daft Punk - One More Time"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Daft Punk - One More Time"));
+}
+
+TEST(ConsoleSupport, MessageTimesAcceptOnlyInternetDateTimes)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QString utc = QStringLiteral("2025-05-01T20:00:00Z");
+    const QDateTime instant = QDateTime::fromString(utc, Qt::ISODate);
+    EXPECT_EQ(compactMessageTime(utc, german), german.toString(instant.toLocalTime().time(), QLocale::ShortFormat));
+    EXPECT_EQ(compactMessageTime(QStringLiteral("2025-05-01T22:00:00+02:00"), german),
+              german.toString(instant.toLocalTime().time(), QLocale::ShortFormat));
+    for (const char *raw : {"2025-05-01T20:00:00.123Z", "2025-05-01T20:00:00", "2025-05-01 20:00:00Z", "gestern", ""}) {
+        SCOPED_TRACE(raw);
+        EXPECT_EQ(compactMessageTime(QString::fromUtf8(raw), german), QString::fromUtf8(raw));
+    }
+}
+
+TEST(ConsoleSupport, ActiveEventPreferencesAndDeckCondition)
+{
+    ConsoleRig rig;
+    AppSettings settings = AppStoreRig::defaultSettings();
+    rig.make(settings);
+    EXPECT_EQ(activeEventPreferences(settings).activeDjSoftware, std::nullopt); // no saved entry
+
+    rig.saveEventWithSoftware(QStringLiteral("virtualdj"));
+    const EventPreferences prefs = activeEventPreferences(settings);
+    EXPECT_EQ(prefs.activeDjSoftware, std::optional<QString>(QStringLiteral("virtualdj")));
+    EXPECT_EQ(prefs.eventName, QStringLiteral("Saved evt1"));
+
+    settings.activeEventId.clear();
+    EXPECT_EQ(activeEventPreferences(settings).activeDjSoftware, std::nullopt);
+
+    const live::BridgeStatus connected {live::BridgeStatus::Kind::connected, QStringLiteral("v2024")};
+    const live::BridgeStatus configured {live::BridgeStatus::Kind::configured, {}};
+    EventPreferences vdj;
+    vdj.activeDjSoftware = QStringLiteral("virtualdj");
+    EventPreferences otherCase;
+    otherCase.activeDjSoftware = QStringLiteral("VirtualDJ");
+    EXPECT_TRUE(canLoadToDeck(vdj, connected, true));
+    EXPECT_FALSE(canLoadToDeck(vdj, connected, false));
+    EXPECT_FALSE(canLoadToDeck(vdj, configured, true));
+    EXPECT_FALSE(canLoadToDeck(otherCase, connected, true));
+    EXPECT_FALSE(canLoadToDeck(EventPreferences::defaults(), connected, true));
+}
+
+TEST(RequestRows, DerivedFieldsOfEachRow)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("track.mp3"));
+    QFile(file).open(QIODevice::WriteOnly);
+    Track local;
+    local.id = 10;
+    local.folderPath = file;
+    Track pathless;
+    pathless.id = 20;
+    Track shadow = local; // a later track with the same id does not count
+    shadow.folderPath = QStringLiteral("/elsewhere.mp3");
+
+    QList<MusicRequest> all {makeRequest(1, RequestStatus::pending, 10), makeRequest(2, RequestStatus::played, 9),
+                             makeRequest(3, RequestStatus::pending, 0), makeRequest(4, RequestStatus::confirmed, 1)};
+    all[0].trackId = 10;
+    all[1].trackId = 10; // a duplicate across statuses
+    all[2].trackId = 20;
+    all[3].trackId = 30;
+    all[0].bpm = 127.9;
+    all[2].bpm = std::nan("");
+
+    const TrackPathIndex paths({local, pathless, shadow});
+    const QList<MusicRequest> shown {all[0], all[2], all[3]};
+    const QList<RequestRowFields> rows = buildRequestRows(shown, all, paths, true);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(rows[0].isDuplicate);
+    EXPECT_FALSE(rows[1].isDuplicate);
+    EXPECT_EQ(rows[0].bpm, std::optional<qint64>(127));
+    EXPECT_EQ(rows[1].bpm, std::nullopt);
+    EXPECT_TRUE(rows[0].isHot);
+    EXPECT_FALSE(rows[2].isHot);
+    EXPECT_EQ(rows[0].localPath, std::optional<QString>(file));
+    EXPECT_EQ(rows[1].localPath, std::nullopt); // in the library, but without a file path
+    EXPECT_EQ(rows[2].localPath, std::nullopt); // not in the library
+    EXPECT_TRUE(rows[0].canLoadToDeck);
+    EXPECT_FALSE(rows[1].canLoadToDeck);
+    EXPECT_FALSE(buildRequestRows(shown, all, paths, false)[0].canLoadToDeck);
+
+    // Requests without a library track are no duplicates of each other.
+    QList<MusicRequest> free {makeRequest(5), makeRequest(6)};
+    free[0].trackId = 0;
+    free[1].trackId = 0;
+    EXPECT_FALSE(buildRequestRows(free, free, paths, false)[0].isDuplicate);
+}
+
+TEST(RequestRows, ModelChangesRowsInPlaceWhenTheOrderStays)
+{
+    RequestRowsModel model;
+    const TrackPathIndex paths;
+    QList<MusicRequest> list {makeRequest(1, RequestStatus::pending, 2), makeRequest(2, RequestStatus::pending, 1)};
+    model.setRows(buildRequestRows(list, list, paths, false));
+    int resets = 0;
+    QList<int> changedRows;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex &from, const QModelIndex &) { changedRows << from.row(); });
+
+    list[1].voteCount = 1; // unchanged
+    list[0].voteCount = 3;
+    model.setRows(buildRequestRows(list, list, paths, false));
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(changedRows, QList<int>({0}));
+    EXPECT_EQ(model.data(model.index(0), RequestRowsModel::VoteCountRole).toLongLong(), 3);
+
+    std::swap(list[0], list[1]);
+    model.setRows(buildRequestRows(list, list, paths, false));
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(model.data(model.index(0), RequestRowsModel::RequestIdRole).toLongLong(), 2);
+    EXPECT_EQ(model.data(model.index(1), RequestRowsModel::RankRole).toInt(), 2);
+}

@@ -1,0 +1,350 @@
+// The dashboard: its states, cards, QR card and notification banners.
+
+#include "ConsoleFakes.h"
+
+#include "console/DashboardQRCard.h"
+#include "console/DashboardView.h"
+#include "console/NotificationBannerView.h"
+#include "console/RecentRequestsView.h"
+#include "platform/QRCodeImage.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+using namespace jukora;
+using namespace jukora::console;
+using namespace jukora::console::test;
+
+namespace {
+
+DJEvent activeEvent(const QString &id = QStringLiteral("evt1"))
+{
+    DJEvent event;
+    event.id = id;
+    event.eventName = QStringLiteral("Sommerfest");
+    event.isActive = true;
+    return event;
+}
+
+// Notices that answer after a delay on the clock.
+class WaitingNotificationsApi : public NotificationsApi {
+public:
+    ManualScheduler *clock = nullptr;
+    std::chrono::milliseconds delay {0};
+    DJNotificationsResponse response;
+    ApiStatus markResult = Done {};
+    QList<qint64> marked;
+    int fetches = 0;
+
+    QCoro::Task<ApiResult<DJNotificationsResponse>> fetchNotifications() override
+    {
+        ++fetches;
+        co_return response;
+    }
+    QCoro::Task<ApiStatus> markNotificationRead(qint64 id) override
+    {
+        marked << id;
+        if (clock && delay.count() > 0)
+            co_await SchedulerDelay(*clock, delay);
+        co_return markResult;
+    }
+};
+
+DJNotification notice(qint64 id, const char *severity, bool isRead = false, std::optional<QString> url = {})
+{
+    DJNotification n;
+    n.id = id;
+    n.severity = QString::fromUtf8(severity);
+    n.isRead = isRead;
+    n.title = QStringLiteral("Notice %1").arg(id);
+    n.actionUrl = std::move(url);
+    return n;
+}
+
+QList<qint64> bannerIds(const NotificationBannerView &view)
+{
+    QList<qint64> ids;
+    for (const QVariant &banner : view.banners())
+        ids << banner.toMap().value(QStringLiteral("id")).toLongLong();
+    return ids;
+}
+
+} // namespace
+
+TEST(DashboardView, StateFollowsConnectingAndTheActiveEvent)
+{
+    ConsoleRig rig;
+    AppStore &store = rig.make();
+    DashboardView view;
+    view.setStore(&store);
+    EXPECT_EQ(view.state(), QStringLiteral("noEvent"));
+    EXPECT_TRUE(view.connectionError().isEmpty());
+
+    DJEvent offline = activeEvent();
+    offline.isActive = false;
+    store.setEvent(offline);
+    EXPECT_EQ(view.state(), QStringLiteral("noEvent"));
+    store.setEvent(activeEvent());
+    EXPECT_EQ(view.state(), QStringLiteral("event"));
+
+    // A failed confirm shows in the event state as well.
+    rig.api.failures.insert(5, APIError::serverError(500));
+    QCoro::waitFor(store.confirmRequest(makeRequest(5)));
+    EXPECT_EQ(view.state(), QStringLiteral("event"));
+    EXPECT_FALSE(view.connectionError().isEmpty());
+
+    // Connecting wins even with an active event loaded.
+    rig.api.health = [] { return ApiResult<bool>(APIError::serverError(503)); };
+    store.connectToEvent();
+    EXPECT_EQ(view.state(), QStringLiteral("connecting"));
+
+    view.openEvents();
+    EXPECT_EQ(store.selectedNavigation(), AppStore::NavigationItem::events);
+}
+
+TEST(DashboardView, NowPlayingAndVotesFromTheMessages)
+{
+    ConsoleRig rig;
+    AppStore &store = rig.make();
+    DashboardView view;
+    view.setStore(&store);
+    DJEvent event = activeEvent();
+    event.nowPlaying = NowPlayingInfo {QStringLiteral("Summer"), QString(), QString()};
+    store.setEvent(event);
+    store.messageStore()->setMessages({
+        makeMessage(1, QStringLiteral("👍 Summer"), QStringLiteral("track_vote")),
+        makeMessage(2, QStringLiteral("👎 Summer"), QStringLiteral("track_vote")),
+        makeMessage(3, QStringLiteral("👍 Summer"), QStringLiteral("message")),
+        makeMessage(4, QStringLiteral("👍🏻 Summer"), QStringLiteral("track_vote")),
+        makeMessage(5, QStringLiteral("Summer 👍"), QStringLiteral("track_vote")),
+        makeMessage(6, QStringLiteral("👍 summer"), QStringLiteral("track_vote")),
+    });
+    EXPECT_TRUE(view.hasNowPlaying());
+    EXPECT_EQ(view.nowPlayingTitle(), QStringLiteral("Summer"));
+    EXPECT_EQ(view.upVotes(), 1);
+    EXPECT_EQ(view.downVotes(), 1);
+
+    event.nowPlaying->trackTitle.clear();
+    store.setEvent(event);
+    EXPECT_EQ(view.upVotes(), 0);
+    EXPECT_EQ(view.downVotes(), 0);
+
+    EXPECT_FALSE(NowPlayingBar::showsVoteCounts(0, 0));
+    EXPECT_TRUE(NowPlayingBar::showsVoteCounts(0, 2));
+    EXPECT_TRUE(NowPlayingBar::showsVoteCounts(1, 0));
+}
+
+TEST(DashboardView, StatsCardsInOrder)
+{
+    StatsCardsView cards;
+    cards.setProperty("pendingCount", 3);
+    cards.setProperty("playedCount", 12);
+    cards.setProperty("guestCount", 7);
+    QStringList shown;
+    for (const QVariant &card : cards.cards()) {
+        const QVariantMap map = card.toMap();
+        shown << map.value("titleKey").toString() + QLatin1Char('=') + map.value("value").toString() + QLatin1Char(' ')
+                + map.value("icon").toString() + QLatin1Char(' ') + map.value("color").toString();
+    }
+    EXPECT_EQ(shown, QStringList({"status_pending=3 clock orange", "status_confirmed=0 checkmark.circle green",
+                                  "status_played=12 play.circle blue", "stats_guests=7 person.2 purple"}));
+}
+
+TEST(DashboardView, VoteOnlyBannerRules)
+{
+    const struct {
+        bool voteOnly;
+        qint64 threshold;
+        qint64 guests;
+        QString mode;
+        bool reached;
+    } cases[] = {
+        {true, 0, 10, "active", false},
+        {true, 50, 42, "active", false},
+        {false, 50, 49, "threshold", false},
+        {false, 50, 50, "threshold", true},
+        {false, 0, 50, "none", false},
+        {false, -1, 50, "none", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode.toStdString() + " " + std::to_string(c.threshold) + " " + std::to_string(c.guests));
+        ConsoleRig rig;
+        EventPreferences prefs;
+        prefs.voteOnlyMode = c.voteOnly;
+        prefs.voteOnlyThreshold = c.threshold;
+        SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), prefs)}, rig.preferences.store());
+        AppStore &store = rig.make();
+        store.setupWebSocketCallbacks();
+        emit store.webSocket()->guestCountChanged(c.guests);
+        VoteOnlyBanner banner;
+        banner.setStore(&store);
+        EXPECT_EQ(banner.mode(), c.mode);
+        EXPECT_EQ(banner.guestCount(), c.guests);
+        EXPECT_EQ(banner.thresholdReached(), c.reached);
+    }
+    // No active event id: the defaults, whatever is saved.
+    ConsoleRig rig;
+    EventPreferences prefs;
+    prefs.voteOnlyMode = true;
+    SavedEvent::saveAll({makeSavedEvent(QString(), prefs)}, rig.preferences.store());
+    AppSettings settings = AppStoreRig::defaultSettings();
+    settings.activeEventId.clear();
+    AppStore &store = rig.make(settings);
+    VoteOnlyBanner banner;
+    banner.setStore(&store);
+    EXPECT_EQ(banner.mode(), QStringLiteral("none"));
+}
+
+TEST(DashboardView, RecentRequestsShowTheFiveMostVotedPending)
+{
+    ConsoleRig rig;
+    AppStore &store = rig.make();
+    RecentRequestsView card;
+    card.setStore(&store);
+    EXPECT_EQ(card.rows()->count(), 0);
+    const qint64 votes[] = {5, 9, 1, 0, 12, 3, 3};
+    QList<MusicRequest> list;
+    for (qint64 i = 0; i < 7; ++i)
+        list << makeRequest(i + 1, RequestStatus::pending, votes[i]);
+    list << makeRequest(20, RequestStatus::confirmed, 50);
+    store.requestStore()->setRequests(list);
+    QList<qint64> shownVotes;
+    QList<qint64> shownIds;
+    for (const RequestRowFields &row : card.rows()->rows()) {
+        shownVotes << row.request.voteCount;
+        shownIds << row.request.id;
+    }
+    EXPECT_EQ(shownVotes, QList<qint64>({12, 9, 5, 3, 3}));
+    EXPECT_EQ(shownIds.mid(3), QList<qint64>({6, 7}));
+    card.showAllRequests();
+    EXPECT_EQ(store.selectedNavigation(), AppStore::NavigationItem::requests);
+}
+
+TEST(DashboardQRCard, LinkImageAndCopy)
+{
+    ConsoleRig rig;
+    AppSettings settings = AppStoreRig::defaultSettings();
+    settings.developerModeEnabled = true;
+    settings.serverMode = ServerMode::dedicated;
+    settings.dedicatedServerURL = QStringLiteral("http://127.0.0.1:8080");
+    AppStore &store = rig.make(settings);
+    DashboardQRCard card;
+    card.setScheduler(rig.clock.get());
+    card.setStore(&store);
+    EXPECT_FALSE(card.hasEvent());
+    EXPECT_FALSE(card.hasQRImage());
+
+    store.setEvent(activeEvent(QStringLiteral("party-1")));
+    EXPECT_EQ(card.guestPageURL(), QStringLiteral("http://127.0.0.1:8080/party-1"));
+    EXPECT_TRUE(card.linkIsURL());
+    ASSERT_TRUE(card.hasQRImage());
+    const QImage first = card.qrImage();
+    EXPECT_EQ(first, platform::makeQRCodeImage(QStringLiteral("http://127.0.0.1:8080/party-1"), 10));
+    EXPECT_EQ(first.width() % 10, 0);
+
+    // A new server mode changes the link at once, the image only with a new event id.
+    settings.dedicatedServerURL = QStringLiteral("http://10.0.0.2:9000");
+    store.setSettings(settings);
+    EXPECT_EQ(card.guestPageURL(), QStringLiteral("http://10.0.0.2:9000/party-1"));
+    EXPECT_EQ(card.qrImage(), first);
+    store.setEvent(activeEvent(QStringLiteral("party-2")));
+    EXPECT_EQ(card.qrImage(), platform::makeQRCodeImage(QStringLiteral("http://10.0.0.2:9000/party-2"), 10));
+
+    card.copyLink();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("http://10.0.0.2:9000/party-2"));
+    EXPECT_TRUE(card.copied());
+    rig.clock->advance(1500ms);
+    card.copyLink(); // a second press does not extend the first period
+    rig.clock->advance(500ms);
+    EXPECT_FALSE(card.copied());
+}
+
+TEST(DashboardQRCard, ProposedFileNameAndSaving)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Etc/GMT-2"); // UTC+2
+    tzset();
+    EXPECT_EQ(DashboardQRCard::proposedFileName(QStringLiteral("Sommerfest"), QStringLiteral("2026-06-20T23:30:00Z")),
+              QStringLiteral("Jukora-QR-Sommerfest-2026-06-21.png"));
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
+    EXPECT_EQ(DashboardQRCard::proposedFileName(QStringLiteral("Sommerfest"), std::nullopt),
+              QStringLiteral("Jukora-QR-Sommerfest.png"));
+    EXPECT_EQ(DashboardQRCard::proposedFileName(QStringLiteral("Sommerfest"), QStringLiteral("2026-06-20T23:30:00.000Z")),
+              QStringLiteral("Jukora-QR-Sommerfest.png"));
+    EXPECT_EQ(DashboardQRCard::proposedFileName(QStringLiteral("A/B:C"), QString()), QStringLiteral("Jukora-QR-A_B_C.png"));
+
+    ConsoleRig rig;
+    AppStore &store = rig.make();
+    store.setEvent(activeEvent());
+    DashboardQRCard card;
+    card.setStore(&store);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("qr.png"));
+    card.writeQRCodePNG(QUrl::fromLocalFile(path));
+    EXPECT_FALSE(card.saveFailed());
+    EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_Grayscale8), card.qrImage());
+
+    card.writeQRCodePNG(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing/folder/qr.png"))));
+    EXPECT_TRUE(card.saveFailed());
+    EXPECT_FALSE(card.saveMessage().isEmpty());
+}
+
+TEST(NotificationBannerView, ShowsUnreadWarningsAndErrorsAndHidesClosedOnes)
+{
+    ConsoleRig rig;
+    WaitingNotificationsApi api;
+    api.clock = rig.clock.get();
+    api.response.notifications = {notice(1, "warning"), notice(2, "error", true), notice(3, "info"),
+                                  notice(4, "Error"), notice(5, "error", false, QStringLiteral("https://jukora.app/dl")),
+                                  notice(6, "error", false, QStringLiteral("file:///etc/passwd")),
+                                  notice(7, "warning", false, QString())};
+    NotificationStore store(api);
+    NotificationBannerView view;
+    view.setStore(&store);
+    QCoro::waitFor(store.fetch());
+    EXPECT_EQ(bannerIds(view), QList<qint64>({1, 5, 6, 7}));
+    const QVariantList banners = view.banners();
+    EXPECT_EQ(banners[0].toMap().value("icon").toString(), QStringLiteral("exclamationmark.circle.fill"));
+    EXPECT_EQ(banners[1].toMap().value("icon").toString(), QStringLiteral("exclamationmark.triangle.fill"));
+    EXPECT_EQ(banners[1].toMap().value("downloadUrl").toString(), QStringLiteral("https://jukora.app/dl"));
+    EXPECT_TRUE(banners[2].toMap().value("downloadUrl").toString().isEmpty());
+    EXPECT_TRUE(banners[3].toMap().value("downloadUrl").toString().isEmpty());
+
+    // The banner stays until the service answered, then goes even on a failure.
+    api.delay = 200ms;
+    api.markResult = APIError::serverError(500);
+    view.dismiss(1);
+    EXPECT_EQ(api.marked, QList<qint64>({1}));
+    EXPECT_EQ(bannerIds(view), QList<qint64>({1, 5, 6, 7}));
+    rig.clock->advance(200ms);
+    EXPECT_EQ(bannerIds(view), QList<qint64>({5, 6, 7}));
+
+    // A new banner view shows the still unread notice again.
+    NotificationBannerView fresh;
+    fresh.setStore(&store);
+    EXPECT_EQ(bannerIds(fresh), QList<qint64>({1, 5, 6, 7}));
+}
+
+TEST(DashboardView, AppearingFetchesTheNotificationsOnce)
+{
+    ConsoleRig rig;
+    AppStore &store = rig.make();
+    WaitingNotificationsApi api;
+    NotificationStore notifications(api);
+    DashboardView view;
+    view.setStore(&store);
+    view.setNotificationStore(&notifications);
+    view.appeared();
+    store.setEvent(activeEvent()); // switching states fetches nothing more
+    EXPECT_EQ(api.fetches, 1);
+}

@@ -1,0 +1,268 @@
+// The requests screen: tabs, lists, export bar, export and the reset after it.
+
+#include "ConsoleFakes.h"
+
+#include "console/RequestRowActions.h"
+#include "console/RequestsView.h"
+#include "model/LocalizedString.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::console;
+using namespace jukora::console::test;
+
+namespace {
+
+QList<qint64> rowIds(const RequestsView &view)
+{
+    QList<qint64> ids;
+    for (const RequestRowFields &row : view.rows()->rows())
+        ids << row.request.id;
+    return ids;
+}
+
+QString label(const char *key, int count)
+{
+    return localizedString(QString::fromLatin1(key)) + QStringLiteral(" (%1)").arg(count);
+}
+
+} // namespace
+
+TEST(RequestsView, TabsCountAndOrderTheirLists)
+{
+    ConsoleRig rig;
+    AppStore &store = rig.make();
+    RequestsView view;
+    view.setStore(&store);
+    EXPECT_EQ(view.tabs(), QStringList({"pending", "confirmed", "played", "declined"}));
+    EXPECT_EQ(view.tabLabels(), QStringList({label("requests_tab_pending", 0), label("requests_tab_confirmed", 0),
+                                             label("requests_tab_played", 0), label("requests_tab_declined", 0)}));
+    EXPECT_TRUE(view.isEmpty());
+    EXPECT_EQ(view.emptyIcon(), QStringLiteral("clock"));
+
+    store.requestStore()->setRequests({
+        makeRequest(1, RequestStatus::pending, 5),
+        makeRequest(2, RequestStatus::pending, 9),
+        makeRequest(3, RequestStatus::pending, 5),
+        makeRequest(4, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T20:10:00Z")),
+        makeRequest(5, RequestStatus::confirmed, 0),
+        makeRequest(6, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T21:00:00Z")),
+        makeRequest(7, RequestStatus::played),
+        makeRequest(8, RequestStatus::declined),
+        makeRequest(9, RequestStatus::played),
+    });
+    EXPECT_EQ(view.tabLabels(), QStringList({label("requests_tab_pending", 3), label("requests_tab_confirmed", 3),
+                                             label("requests_tab_played", 2), label("requests_tab_declined", 1)}));
+    EXPECT_EQ(rowIds(view), QList<qint64>({2, 1, 3}));
+    EXPECT_FALSE(view.showsExportBar());
+
+    view.setSelectedTab(QStringLiteral("confirmed"));
+    EXPECT_EQ(rowIds(view), QList<qint64>({6, 4, 5}));
+    EXPECT_TRUE(view.showsExportBar());
+    view.setSelectedTab(QStringLiteral("played"));
+    EXPECT_EQ(rowIds(view), QList<qint64>({7, 9}));
+    view.setSelectedTab(QStringLiteral("declined"));
+    EXPECT_EQ(rowIds(view), QList<qint64>({8}));
+
+    store.requestStore()->setRequests({makeRequest(1, RequestStatus::pending, 5)});
+    EXPECT_TRUE(view.isEmpty());
+    EXPECT_EQ(view.emptyIcon(), QStringLiteral("xmark.circle"));
+    EXPECT_EQ(view.emptyTitleKey(), QStringLiteral("requests_empty_declined"));
+    EXPECT_EQ(view.emptyDescriptionKey(), QStringLiteral("requests_empty_declined_desc"));
+    view.setSelectedTab(QStringLiteral("played"));
+    EXPECT_EQ(view.emptyIcon(), QStringLiteral("play.circle"));
+}
+
+TEST(RequestsView, ExportBarFollowsTheActiveEventsSoftware)
+{
+    const struct {
+        const char *name;
+        bool saveEntry;
+        std::optional<QString> software;
+        QString activeId;
+        bool hasSoftware;
+        QString shownName;
+    } cases[] = {
+        {"no active event", true, QStringLiteral("serato"), QString(), false, QString()},
+        {"active event without saved entry", false, std::nullopt, QStringLiteral("evt1"), false, QString()},
+        {"saved entry without software", true, std::nullopt, QStringLiteral("evt1"), false, QString()},
+        {"empty software key", true, QString(), QStringLiteral("evt1"), false, QString()},
+        {"rekordbox", true, QStringLiteral("rekordbox"), QStringLiteral("evt1"), true, QStringLiteral("Rekordbox")},
+        {"streaming key", true, QStringLiteral("spotify"), QStringLiteral("evt1"), true, QStringLiteral("spotify")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleRig rig;
+        if (c.saveEntry)
+            rig.saveEventWithSoftware(c.software);
+        AppSettings settings = AppStoreRig::defaultSettings();
+        settings.activeEventId = c.activeId;
+        AppStore &store = rig.make(settings);
+        RequestsView view;
+        view.setStore(&store);
+        EXPECT_EQ(view.hasDjSoftware(), c.hasSoftware);
+        if (c.hasSoftware) {
+            EXPECT_EQ(view.djSoftwareName(), c.shownName);
+            EXPECT_EQ(view.eventName(), QStringLiteral("Saved evt1"));
+        }
+    }
+}
+
+TEST(RequestsView, SuccessfulExportAsksForTheResetAndClearsItsMessageAfterThreeSeconds)
+{
+    ConsoleRig rig;
+    rig.saveEventWithSoftware(QStringLiteral("serato"));
+    AppStore &store = rig.make();
+    RequestsView view;
+    view.setScheduler(rig.clock.get());
+    view.setStore(&store);
+    view.setSelectedTab(QStringLiteral("confirmed"));
+    EXPECT_FALSE(view.canExport()); // nothing confirmed
+
+    store.requestStore()->setRequests({makeRequest(1, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T20:00:00Z")),
+                                       makeRequest(2, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T21:00:00Z"))});
+    EXPECT_TRUE(view.canExport());
+    rig.dj.delay = 500ms;
+    view.startExport();
+    EXPECT_TRUE(view.isExporting());
+    EXPECT_FALSE(view.canExport());
+    // A request confirmed while the export runs is not among the reset's ids.
+    store.requestStore()->modifyRequests(
+        [](QList<MusicRequest> &list) { list << makeRequest(3, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T22:00:00Z")); });
+    view.startExport(); // ignored while one runs
+    rig.clock->advance(500ms);
+
+    EXPECT_FALSE(view.isExporting());
+    EXPECT_EQ(rig.dj.confirmedHandedOver.size(), 1);
+    EXPECT_EQ(view.exportedRequestIds(), QList<qint64>({2, 1}));
+    EXPECT_TRUE(view.showPostExportResetAlert());
+    EXPECT_EQ(view.exportMessage(), localizedString(QStringLiteral("requests_export_playlist")));
+    EXPECT_FALSE(view.exportMessageIsFailure());
+    rig.clock->advance(2999ms);
+    EXPECT_TRUE(view.hasExportMessage());
+    rig.clock->advance(1ms);
+    EXPECT_FALSE(view.hasExportMessage());
+
+    // Cancel closes the alert and keeps the ids; nothing is sent.
+    view.closeResetAlert();
+    EXPECT_FALSE(view.showPostExportResetAlert());
+    EXPECT_EQ(view.exportedRequestIds(), QList<qint64>({2, 1}));
+    EXPECT_TRUE(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")).isEmpty());
+}
+
+TEST(RequestsView, RefusedOrFailedExportShowsAWarningAndNoAlert)
+{
+    const struct {
+        const char *name;
+        QString software;
+        bool rekordboxRunning;
+        bool confirmed;
+        std::optional<DJSoftwareError> syncFailure;
+        QString message;
+    } cases[] = {
+        {"nothing confirmed", QStringLiteral("serato"), false, false, std::nullopt,
+         localizedString(QStringLiteral("event_no_requests_to_export"))},
+        {"rekordbox running", QStringLiteral("rekordbox"), true, true, std::nullopt,
+         localizedString(QStringLiteral("event_dj_software_open_message"))},
+        {"DJ software error", QStringLiteral("serato"), false, true, DJSoftwareError {QStringLiteral("Crate gesperrt")},
+         QStringLiteral("Crate gesperrt")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleRig rig;
+        rig.saveEventWithSoftware(c.software);
+        AppStore &store = rig.make();
+        rig.dj.rekordboxRunning = c.rekordboxRunning;
+        rig.dj.syncResult = c.syncFailure;
+        if (c.confirmed)
+            store.requestStore()->setRequests({makeRequest(1, RequestStatus::confirmed)});
+        RequestsView view;
+        view.setScheduler(rig.clock.get());
+        view.setStore(&store);
+        QCoro::waitFor(view.runExport());
+        EXPECT_EQ(view.exportMessage(), c.message);
+        EXPECT_TRUE(view.exportMessageIsFailure());
+        EXPECT_FALSE(view.showPostExportResetAlert());
+        EXPECT_TRUE(view.exportedRequestIds().isEmpty());
+        rig.clock->advance(10s); // a refusal's message stays
+        EXPECT_EQ(view.exportMessage(), c.message);
+    }
+}
+
+TEST(RequestsView, ResetMarksPlayedOneAtATimeAndSkipsRequestsThatChanged)
+{
+    ConsoleRig rig;
+    rig.saveEventWithSoftware(QStringLiteral("serato"));
+    AppStore &store = rig.make();
+    store.requestStore()->setRequests({makeRequest(1, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T23:00:00Z")),
+                                       makeRequest(2, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T22:00:00Z")),
+                                       makeRequest(3, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T21:00:00Z")),
+                                       makeRequest(4, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T20:00:00Z"))});
+    RequestsView view;
+    view.setScheduler(rig.clock.get());
+    view.setStore(&store);
+    QCoro::waitFor(view.runExport());
+    ASSERT_EQ(view.exportedRequestIds(), QList<qint64>({1, 2, 3, 4}));
+
+    rig.api.delay = 100ms;
+    rig.api.failures.insert(1, APIError::serverError(503));
+    view.markExportedAsPlayed();
+    EXPECT_TRUE(view.exportedRequestIds().isEmpty());
+    EXPECT_FALSE(view.showPostExportResetAlert());
+    EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")), QStringList({"updateRequestStatus 1 played"}));
+
+    // While the first answer is out, request 2 is declined and 4 disappears.
+    store.requestStore()->modifyRequests([](QList<MusicRequest> &list) {
+        list[1].status = RequestStatus::declined;
+        list.removeLast();
+    });
+    rig.clock->advance(100ms);
+    EXPECT_EQ(store.connectionError(), std::optional<QString>(webservice::ApiFailure(APIError::serverError(503)).description()));
+    EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")),
+              QStringList({"updateRequestStatus 1 played", "updateRequestStatus 3 played"}));
+    rig.clock->advance(100ms);
+    EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")).size(), 2);
+}
+
+TEST(RequestsView, ResetStopsWhenTheActiveEventChanges)
+{
+    ConsoleRig rig;
+    AppStore &store = rig.make();
+    store.requestStore()->setRequests({makeRequest(1, RequestStatus::confirmed), makeRequest(2, RequestStatus::confirmed)});
+    rig.api.delay = 100ms;
+    RequestsView::markPlayedInTurn(&store, {1, 2}, QStringLiteral("evt1"));
+    AppSettings other = store.settings();
+    other.activeEventId = QStringLiteral("evt2");
+    store.setSettings(other);
+    rig.clock->advance(100ms);
+    EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")), QStringList({"updateRequestStatus 1 played"}));
+}
+
+TEST(RequestsView, RowActionsReachTheStoreAndTheDeck)
+{
+    ConsoleRig rig;
+    AppStore &store = rig.make();
+    RequestDetailRow row;
+    row.setStore(&store);
+    MusicRequest request = makeRequest(7, RequestStatus::confirmed);
+    row.setRequestValue(QVariant::fromValue(request));
+    row.markPlayed();
+    row.loadToDeck(3);
+    row.loadToDeck(5); // no such deck
+    row.copySearchText();
+    EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")), QStringList({"updateRequestStatus 7 played"}));
+    EXPECT_EQ(rig.dj.calls.filter(QStringLiteral("loadTrackToDeck")), QStringList({"loadTrackToDeck 7 3"}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Artist 7 - Song 7"));
+
+    // Demo requests never reach the web service.
+    request.id = -3;
+    row.setRequest(request);
+    row.markPlayed();
+    row.confirm();
+    EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")).size(), 1);
+}
