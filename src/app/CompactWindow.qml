@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.WebService
 import Jukora.App
+import Jukora.Ui
 
 // The compact window "compact-dj". Its tabs come with the request console;
 // until then it says so and shows nothing else.

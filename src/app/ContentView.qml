@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Jukora.WebService
 import Jukora.App
+import Jukora.Ui
 
 // The root view of the main window: splash, sign-in or the main view, with
 // the appearance of the settings in use.

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.App
+import Jukora.Ui
 
 // Below the sidebar's list while the guide runs: step counter, back, next and
 // the switch of the guide's panel.

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.App
+import Jukora.Ui
 
 // Greets the DJ once before the guide first starts and offers demo data.
 Item {

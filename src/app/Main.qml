@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Jukora.WebService
 import Jukora.App
+import Jukora.Ui
 
 // The main window: its root view chooses between splash, sign-in and the console.
 ApplicationWindow {

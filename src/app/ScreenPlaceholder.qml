@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.App
+import Jukora.Ui
 
 // Stands in for a screen this version does not have yet; it shows nothing else.
 Rectangle {

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.App
+import Jukora.Ui
 
 // Above the sidebar's list: logo, development badge, compact-window toggle,
 // live channel state, guests and event name, and the track now playing.

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.App
+import Jukora.Ui
 
 // The left column: header, the destinations in five sections with their
 // counters and the guide's glow, and the guide strip while the guide runs.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/Brand.h"
+
 #include <QColor>
 #include <QList>
 #include <QObject>
@@ -29,10 +31,10 @@ public:
     QString status() const { return m_status; }
     void setStatus(const QString &value);
 
-    static QColor brandPurple() { return QColor::fromRgbF(0.55f, 0.36f, 0.85f); }
-    static QColor brandGold() { return QColor::fromRgbF(0.95f, 0.75f, 0.25f); }
-    static QColor brandDeepPurple() { return QColor::fromRgbF(0.15f, 0.08f, 0.25f); }
-    static QColor brandDarkBg() { return QColor::fromRgbF(0.08f, 0.04f, 0.14f); }
+    static QColor brandPurple() { return ui::brand::purple(); }
+    static QColor brandGold() { return ui::brand::gold(); }
+    static QColor brandDeepPurple() { return ui::brand::deepPurple(); }
+    static QColor brandDarkBg() { return ui::brand::darkBackground(); }
 
 Q_SIGNALS:
     void statusChanged();

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Jukora.App
+import Jukora.Ui
 
 // Start-up screen: the icon springs into place, the glow blooms, particles
 // appear, then the spinner and status line fade in.

@@ -6,6 +6,7 @@
 #include "webservice/JsonBody.h"
 #include "webservice/UrlEncoding.h"
 
+#include <QRegularExpression>
 #include <QUuid>
 
 namespace jukora::webservice {
@@ -60,6 +61,12 @@ QCoro::Task<ApiResult<QString>> APIClient::uploadMultipart(QString path, QString
 
 QCoro::Task<ApiResult<QString>> APIClient::uploadImage(QByteArray image, QString type, std::optional<QString> eventId)
 {
+    // The type goes into a part header and the file name: a plain word only.
+    static const QRegularExpression plainWord(QStringLiteral("^[a-z]+$"));
+    if (!plainWord.match(type).hasMatch()) {
+        const EncodeError refused {QStringLiteral("image type: only lowercase letters a-z are allowed")};
+        co_return refused;
+    }
     const QString event = eventId ? *eventId : activeEventId();
     if (event.isEmpty())
         co_return APIError::noActiveEvent();

@@ -220,14 +220,21 @@ Item {
             ColumnLayout {
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 10
+                // One language is always chosen: clicking the chosen one keeps it.
+                ButtonGroup {
+                    id: languageGroup
+                    exclusive: true
+                }
                 Row {
                     Layout.alignment: Qt.AlignHCenter
                     Repeater {
                         model: ["de", "en"]
                         delegate: Button {
                             required property string modelData
+                            objectName: "language_" + modelData
                             width: 44
                             checkable: true
+                            ButtonGroup.group: languageGroup
                             checked: view.language === modelData
                             text: modelData.toUpperCase()
                             onClicked: view.chooseLanguage(modelData)

@@ -158,3 +158,29 @@ TEST(OnboardingGuide, EqualAssignmentWritesButDoesNotNotify)
     guide.setCurrentStepIndex(4);
     EXPECT_FALSE(guide.currentStep().has_value());
 }
+
+// A stored step past the end of the list (written by a build with more steps):
+// the guide resumes without a step to show, and the next step ends it.
+TEST(OnboardingGuide, StoredStepPastTheEndResumesEmptyAndNextCompletes)
+{
+    for (const qint64 stored : {16, 40}) {
+        SCOPED_TRACE(stored);
+        test::TestPreferences prefs;
+        store(prefs.store(), {std::nullopt, stored, true});
+        OnboardingGuideManager guide(prefs.store());
+        EXPECT_EQ(guide.currentStepIndex(), stored);
+
+        guide.startGuide();
+        EXPECT_TRUE(guide.isActive());
+        EXPECT_FALSE(guide.currentStep().has_value());
+        EXPECT_FALSE(guide.property("currentStep").isValid());
+
+        QSignalSpy completed(&guide, &OnboardingGuideManager::guideCompleted);
+        guide.nextStep();
+        EXPECT_FALSE(guide.isActive());
+        EXPECT_TRUE(guide.isGuideCompleted());
+        EXPECT_EQ(guide.currentStepIndex(), 0);
+        EXPECT_EQ(prefs.store().integer(QStringLiteral("guide_step")), 0);
+        EXPECT_EQ(completed.count(), 1);
+    }
+}

@@ -19,29 +19,16 @@ namespace {
 QUrl app(const char *file) { return QUrl(QStringLiteral("qrc:/Jukora/App/") + QString::fromLatin1(file)); }
 } // namespace
 
-// Every component of the shell loads offscreen without a QML warning.
+// The shell's own small layouts load offscreen without a QML warning (the
+// shared components are loaded by the ui tests).
 TEST(QmlFiles, ComponentsLoadWithoutWarnings)
 {
     jukora::test::TestPreferences prefs;
-    for (const char *file : {"SymbolImage.qml", "QuickTip.qml", "TrackVoteBar.qml", "GuestPresenceView.qml",
-                             "EmojiField.qml", "EmojiPickerView.qml", "FloatingParticlesView.qml", "ImageDropZone.qml",
-                             "ScreenPlaceholder.qml", "GuideWelcomeSheet.qml"}) {
+    for (const char *file : {"ScreenPlaceholder.qml", "GuideWelcomeSheet.qml"}) {
         SCOPED_TRACE(file);
         QmlLoad load(app(file));
         EXPECT_TRUE(load.object());
     }
-}
-
-TEST(QmlFiles, QuickTipWithDetailsAndVoteBarWithVotes)
-{
-    jukora::test::TestPreferences prefs;
-    QmlLoad tip(app("QuickTip.qml"), {{"textKey", "tip_requests"}, {"detailsKey", "tip_requests_details"},
-                                      {"helpAnchor", "requests"}, {"width", 400}});
-    ASSERT_TRUE(tip.object());
-    QObject *model = tip.object()->property("model").value<QObject *>();
-    QMetaObject::invokeMethod(model, "toggle");
-    tip.settle(50);
-    QmlLoad bar(app("TrackVoteBar.qml"), {{"up", 3}, {"down", 1}, {"width", 100}});
     QmlLoad splash(app("SplashScreenView.qml"), {{"status", "Konto wird geladen"}, {"width", 900}, {"height", 600}});
     splash.settle(1200); // through the particle layer's appearance
 }
@@ -82,12 +69,9 @@ TEST(QmlFiles, ShellViewsLoadWithTheirStores)
     EXPECT_TRUE(panel.object());
 
     // Main.qml, ContentView.qml and CompactWindow.qml load in MainWindowTest.
-    const QStringList covered {"SymbolImage.qml", "QuickTip.qml", "TrackVoteBar.qml", "GuestPresenceView.qml",
-                               "EmojiField.qml", "EmojiPickerView.qml", "FloatingParticlesView.qml", "ImageDropZone.qml",
-                               "ScreenPlaceholder.qml", "GuideWelcomeSheet.qml", "SplashScreenView.qml", "MainView.qml",
+    const QStringList covered {"ScreenPlaceholder.qml", "GuideWelcomeSheet.qml", "SplashScreenView.qml", "MainView.qml",
                                "SidebarView.qml", "SidebarHeaderView.qml", "GuideMiniBadge.qml",
-                               "OnboardingGuidePanel.qml", "Main.qml", "ContentView.qml", "CompactWindow.qml",
-                               "Theme.qml"};
+                               "OnboardingGuidePanel.qml", "Main.qml", "ContentView.qml", "CompactWindow.qml"};
     const QDir folder(qEnvironmentVariable("JUKORA_SOURCE_DIR") + QStringLiteral("/src/app"));
     for (const QString &file : folder.entryList({QStringLiteral("*.qml")}, QDir::Files))
         EXPECT_TRUE(covered.contains(file)) << file.toStdString() << " is loaded by no test";

@@ -487,6 +487,24 @@ TEST_F(APIClientEndpoints, MultipartUploads)
     EXPECT_EQ(server.requests().size(), 2);
 }
 
+// The image type is written into a part header and the file name: anything
+// but a plain lowercase word is refused before a request is made.
+TEST_F(APIClientEndpoints, UploadImageRefusesATypeThatIsNoPlainWord)
+{
+    const QByteArray png("\x89PNG\r\n\x1a\n\x00\x01", 10);
+    for (const QString &type : {QStringLiteral(""), QStringLiteral("Banner"), QStringLiteral("logo.png"),
+                                QStringLiteral("a\"; filename=\"x.sh"), QStringLiteral("banner\r\nX-Evil: 1"),
+                                QStringLiteral("../logo"), QStringLiteral("bänner"), QStringLiteral("logo2")}) {
+        SCOPED_TRACE(type.toStdString());
+        const ApiResult<QString> result = run(client.uploadImage(png, type, QStringLiteral("evt9")));
+        ASSERT_FALSE(result.ok());
+        ASSERT_NE(result.failure().encodeError(), nullptr);
+        EXPECT_TRUE(result.failure().description().contains(QStringLiteral("a-z")))
+            << result.failure().description().toStdString();
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
 TEST_F(APIClientEndpoints, EmptyBodiesAreTheTwoBytes)
 {
     server.setHandler([](const FakeHttpServer::Request &) { return FakeHttpServer::Reply {200, "{}"}; });

@@ -12,12 +12,16 @@
 #include "model/LocalizedString.h"
 #include "platform/SecretBackend.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(Jukora_WebServicePlugin)
 
@@ -296,4 +300,58 @@ TEST_F(SignInViews, ScreensLoadWithoutWarnings)
         auth.setErrorMessage(QStringLiteral("Fehler"));
         sheet.settle(20);
     }
+}
+
+// The language buttons are one exclusive choice: clicking the chosen one keeps
+// it chosen, clicking the other moves the choice.
+TEST_F(SignInViews, LanguageButtonsStayExclusive)
+{
+    test::QmlLoad login(QUrl(QStringLiteral("qrc:/Jukora/WebService/LoginView.qml")),
+                        {{QStringLiteral("auth"), QVariant::fromValue(&auth)}, {QStringLiteral("width"), 1200},
+                         {QStringLiteral("height"), 800}});
+    ASSERT_TRUE(login.object());
+    // Repeater rows are found through the item tree, not the object tree.
+    const std::function<QQuickItem *(QQuickItem *, const QString &)> find = [&](QQuickItem *item, const QString &name) {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = find(child, name))
+                return found;
+        return static_cast<QQuickItem *>(nullptr);
+    };
+    auto *root = qobject_cast<QQuickItem *>(login.object());
+    ASSERT_NE(root, nullptr);
+    QQuickItem *de = find(root, QStringLiteral("language_de"));
+    QQuickItem *en = find(root, QStringLiteral("language_en"));
+    ASSERT_TRUE(de && en);
+    QQuickWindow window;
+    window.resize(1200, 800);
+    root->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    login.settle(50);
+    const auto click = [&](QQuickItem *button) {
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    };
+    const auto chosen = [&] {
+        QString out;
+        if (de->property("checked").toBool())
+            out += QStringLiteral("de");
+        if (en->property("checked").toBool())
+            out += QStringLiteral("en");
+        return out;
+    };
+    EXPECT_EQ(chosen(), QStringLiteral("de"));
+
+    click(de);
+    EXPECT_EQ(chosen(), QStringLiteral("de"));
+    click(en);
+    EXPECT_EQ(chosen(), QStringLiteral("en"));
+    EXPECT_EQ(AppSettings::load().language, QStringLiteral("en"));
+    click(en);
+    EXPECT_EQ(chosen(), QStringLiteral("en"));
+    click(de);
+    EXPECT_EQ(chosen(), QStringLiteral("de"));
+    root->setParentItem(nullptr);
 }

@@ -1,0 +1,18 @@
+#include "GuestPresenceView.h"
+
+namespace jukora::ui {
+
+GuestPresenceView::GuestPresenceView(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void GuestPresenceView::assign(qint64 &field, qint64 value)
+{
+    if (field == value)
+        return;
+    field = value;
+    emit countsChanged();
+}
+
+} // namespace jukora::ui

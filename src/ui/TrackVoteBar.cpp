@@ -1,0 +1,45 @@
+#include "TrackVoteBar.h"
+
+#include <algorithm>
+
+namespace jukora::ui {
+
+TrackVoteBar::TrackVoteBar(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void TrackVoteBar::setUp(qint64 value)
+{
+    if (m_up == value)
+        return;
+    m_up = value;
+    emit upChanged();
+    emit ratioChanged();
+}
+
+void TrackVoteBar::setDown(qint64 value)
+{
+    if (m_down == value)
+        return;
+    m_down = value;
+    emit downChanged();
+    emit ratioChanged();
+}
+
+bool TrackVoteBar::hasVotes() const { return m_up + m_down >= 1; }
+
+double TrackVoteBar::ratio() const
+{
+    const qint64 total = m_up + m_down;
+    return total < 1 ? 0.0 : double(m_up) / double(total);
+}
+
+double TrackVoteBar::upWidth(double barWidth) const
+{
+    if (!hasVotes())
+        return 0.0;
+    return std::max(kMinimumUpWidth, barWidth * ratio());
+}
+
+} // namespace jukora::ui

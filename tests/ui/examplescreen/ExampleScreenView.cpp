@@ -1,0 +1,18 @@
+#include "ExampleScreenView.h"
+
+namespace jukora::examplescreen {
+
+ExampleScreenView::ExampleScreenView(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void ExampleScreenView::setEmoji(const QString &value)
+{
+    if (m_emoji == value)
+        return;
+    m_emoji = value;
+    emit emojiChanged();
+}
+
+} // namespace jukora::examplescreen
