@@ -222,6 +222,10 @@ public:
     // be called on any thread, applied on the main thread.
     void handleDJNowPlaying(std::optional<NowPlayingInfo> info);
     NowPlayingVotes nowPlayingVotes() const;
+    // The rule behind nowPlayingVotes: "track_vote" messages that contain the
+    // playing title (case-sensitive) and whose first character (a whole
+    // grapheme, so a skin-tone variant is another character) is 👍 or 👎.
+    static NowPlayingVotes nowPlayingVotesOf(const std::optional<DJEvent> &event, const QList<GuestMessage> &messages);
     void pushNowPlayingVotes();
     // Closes the live channel, stops polling and forgets the event.
     void disconnectFromEvent();
@@ -242,6 +246,11 @@ public:
     // and remembers them as exported. Nothing on success.
     QCoro::Task<std::optional<ExportFailure>> exportConfirmedRequests();
     QList<MusicRequest> unexportedConfirmedRequests() const;
+    // Sends the status played; a failure ends in connectionError. Demo
+    // requests stay on this computer.
+    QCoro::Task<> markRequestPlayed(qint64 requestId);
+    // Sends the DJ's reply to a guest message; the outcome goes to the caller.
+    QCoro::Task<webservice::ApiStatus> replyToMessage(qint64 messageId, QString content, QString sessionId);
     void loadExportedRequestIds();
     void saveExportedRequestIds();
     void resetExportedRequestIds();
@@ -308,7 +317,6 @@ private:
     void onContestWinner();
     void onAdActivated(const EventAd &ad);
     void applyDJNowPlaying(const std::optional<NowPlayingInfo> &info);
-    QCoro::Task<> markRequestPlayed(qint64 requestId);
 
     // Follow-up work of overlayConfig and event.
     void applyOverlayConfig();

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTextBoundaryFinder>
 #include <QThread>
 
 namespace jukora::live {
@@ -18,6 +19,17 @@ namespace {
 
 const QString kThumbsUp = QStringLiteral("\U0001F44D");
 const QString kThumbsDown = QStringLiteral("\U0001F44E");
+
+// The first user-perceived character: an emoji with a skin-tone modifier or a
+// joined sequence is one character, not its base emoji.
+QStringView firstGrapheme(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype end = finder.toNextBoundary();
+    return QStringView(text).left(end < 0 ? text.size() : end);
+}
 
 } // namespace
 
@@ -73,16 +85,23 @@ void AppStore::applyDJNowPlaying(const std::optional<NowPlayingInfo> &info)
 
 AppStore::NowPlayingVotes AppStore::nowPlayingVotes() const
 {
+    return nowPlayingVotesOf(m_event, m_messageStore->messages());
+}
+
+AppStore::NowPlayingVotes AppStore::nowPlayingVotesOf(const std::optional<DJEvent> &event,
+                                                      const QList<GuestMessage> &messages)
+{
     NowPlayingVotes votes;
-    if (!m_event || !m_event->nowPlaying || m_event->nowPlaying->trackTitle.isEmpty())
+    if (!event || !event->nowPlaying || event->nowPlaying->trackTitle.isEmpty())
         return votes;
-    const QString &title = m_event->nowPlaying->trackTitle;
-    for (const GuestMessage &message : m_messageStore->messages()) {
+    const QString &title = event->nowPlaying->trackTitle;
+    for (const GuestMessage &message : messages) {
         if (message.messageType != QLatin1String("track_vote") || !message.content.contains(title))
             continue;
-        if (message.content.startsWith(kThumbsUp))
+        const QStringView first = firstGrapheme(message.content);
+        if (first == kThumbsUp)
             ++votes.up;
-        else if (message.content.startsWith(kThumbsDown))
+        else if (first == kThumbsDown)
             ++votes.down;
     }
     return votes;

@@ -107,10 +107,19 @@ QCoro::Task<std::optional<CDJEventPlaylist>> AppStore::loadCDJEventPlaylist()
 
 QCoro::Task<> AppStore::markRequestPlayed(qint64 requestId)
 {
+    if (isDemoRequestId(requestId)) {
+        detail::logLine(QStringLiteral("demo request %1 is not marked played: it exists only on this computer").arg(requestId));
+        co_return;
+    }
     QPointer<AppStore> self(this);
     const webservice::ApiStatus status = co_await m_services.api.updateRequestStatus(requestId, RequestStatus::played);
     if (self && !status)
         setConnectionError(status.failure().description());
+}
+
+QCoro::Task<webservice::ApiStatus> AppStore::replyToMessage(qint64 messageId, QString content, QString sessionId)
+{
+    co_return co_await m_services.api.replyToMessage(messageId, content, sessionId);
 }
 
 } // namespace jukora::live

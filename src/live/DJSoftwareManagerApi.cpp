@@ -84,4 +84,11 @@ bool UnavailableDJSoftwareManager::isRekordboxRunning() const
     return false;
 }
 
+QCoro::Task<> UnavailableDJSoftwareManager::loadTrackToDeck(MusicRequest, int, QList<Track>, AppSettings)
+{
+    notAvailable("loadTrackToDeck");
+    m_lastError = notAvailableError().description;
+    co_return;
+}
+
 } // namespace jukora::live

@@ -38,6 +38,23 @@ struct EventPlaylistCheck {
     bool operator==(const EventPlaylistCheck &) const = default;
 };
 
+// The state of one DJ software bridge as the DJ sees it.
+struct BridgeStatus {
+    enum class Kind {
+        connected,      // with a detail text
+        notConfigured,
+        autoDetected,
+        configured,
+        accessDenied,
+        unreachable,
+        dbAccessFailed,
+    };
+    Kind kind = Kind::notConfigured;
+    QString detail; // only for connected
+    bool isConnected() const { return kind == Kind::connected; }
+    bool operator==(const BridgeStatus &) const = default;
+};
+
 // What AppStore uses of the DJ software manager (the bridges to rekordbox,
 // Serato and VirtualDJ, now-playing polling and the event playlist). One
 // process-wide instance; everything runs on the main thread.
@@ -80,6 +97,11 @@ public:
     virtual void resetEventPlaylist() = 0;
     // Whether rekordbox runs on this computer.
     virtual bool isRekordboxRunning() const = 0;
+    // The VirtualDJ bridge as last checked.
+    virtual BridgeStatus virtualDJBridgeStatus() const = 0;
+    // Loads the request's library track into VirtualDJ deck 1 to 4. Reports
+    // nothing to the caller: a failure is logged and kept in lastError.
+    virtual QCoro::Task<> loadTrackToDeck(MusicRequest request, int deck, QList<Track> tracks, AppSettings settings) = 0;
 };
 
 // Until the DJ software bridges exist: every operation does nothing and logs
@@ -109,6 +131,10 @@ public:
                                                                   AppSettings settings) override;
     void resetEventPlaylist() override;
     bool isRekordboxRunning() const override;
+    // Never connected: there is no bridge in this build.
+    BridgeStatus virtualDJBridgeStatus() const override { return {}; }
+    // Logs and keeps the "not available" text in lastError.
+    QCoro::Task<> loadTrackToDeck(MusicRequest request, int deck, QList<Track> tracks, AppSettings settings) override;
 
     // The failure the two operations above report.
     static DJSoftwareError notAvailableError();

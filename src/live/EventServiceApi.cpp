@@ -83,6 +83,11 @@ QCoro::Task<ApiStatus> APIClientEventService::updateRequestStatus(qint64 request
     co_return co_await m_client.updateRequestStatus(requestId, status);
 }
 
+QCoro::Task<ApiStatus> APIClientEventService::replyToMessage(qint64 messageId, QString content, QString sessionId)
+{
+    co_return co_await m_client.replyToMessage(messageId, content, sessionId);
+}
+
 QCoro::Task<ApiStatus> APIClientEventService::setEventActive(QString eventId, bool active)
 {
     co_return co_await m_client.setEventActive(eventId, active);

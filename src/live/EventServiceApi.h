@@ -52,6 +52,8 @@ public:
     virtual QCoro::Task<webservice::ApiStatus> updatePreferencesOf(EventPreferences preferences, QString eventId) = 0;
     virtual QCoro::Task<webservice::ApiStatus> updateDJPin(QString pin, QString eventId) = 0;
     virtual QCoro::Task<webservice::ApiStatus> updateRequestStatus(qint64 requestId, RequestStatus status) = 0;
+    // The DJ's answer to a guest message, into the guest's conversation.
+    virtual QCoro::Task<webservice::ApiStatus> replyToMessage(qint64 messageId, QString content, QString sessionId) = 0;
     virtual QCoro::Task<webservice::ApiStatus> setEventActive(QString eventId, bool active) = 0;
     virtual QCoro::Task<webservice::ApiStatus> updateNowPlaying(QString title, QString artist) = 0;
     virtual QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylists(bool includeTracks) = 0;
@@ -76,6 +78,7 @@ public:
     QCoro::Task<webservice::ApiStatus> updatePreferencesOf(EventPreferences preferences, QString eventId) override;
     QCoro::Task<webservice::ApiStatus> updateDJPin(QString pin, QString eventId) override;
     QCoro::Task<webservice::ApiStatus> updateRequestStatus(qint64 requestId, RequestStatus status) override;
+    QCoro::Task<webservice::ApiStatus> replyToMessage(qint64 messageId, QString content, QString sessionId) override;
     QCoro::Task<webservice::ApiStatus> setEventActive(QString eventId, bool active) override;
     QCoro::Task<webservice::ApiStatus> updateNowPlaying(QString title, QString artist) override;
     QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylists(bool includeTracks) override;

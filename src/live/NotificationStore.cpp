@@ -1,9 +1,21 @@
 #include "NotificationStore.h"
 
+#include "webservice/APIClient.h"
+
 #include <QDebug>
 #include <QPointer>
 
 namespace jukora::live {
+
+QCoro::Task<webservice::ApiResult<DJNotificationsResponse>> APIClientNotifications::fetchNotifications()
+{
+    co_return co_await m_client.fetchNotifications();
+}
+
+QCoro::Task<webservice::ApiStatus> APIClientNotifications::markNotificationRead(qint64 notificationId)
+{
+    co_return co_await m_client.markNotificationRead(notificationId);
+}
 
 NotificationStore::NotificationStore(NotificationsApi &api, QObject *parent)
     : QObject(parent)

@@ -5,6 +5,10 @@
 
 #include <QCoroTask>
 
+namespace jukora::webservice {
+class APIClient;
+}
+
 namespace jukora::live {
 
 // The two calls of the web-service client that NotificationStore needs
@@ -16,6 +20,18 @@ public:
 
     virtual QCoro::Task<webservice::ApiResult<DJNotificationsResponse>> fetchNotifications() = 0;
     virtual QCoro::Task<webservice::ApiStatus> markNotificationRead(qint64 notificationId) = 0;
+};
+
+// The two calls on the application's web-service client.
+class APIClientNotifications final : public NotificationsApi {
+public:
+    explicit APIClientNotifications(webservice::APIClient &client) : m_client(client) {}
+
+    QCoro::Task<webservice::ApiResult<DJNotificationsResponse>> fetchNotifications() override;
+    QCoro::Task<webservice::ApiStatus> markNotificationRead(qint64 notificationId) override;
+
+private:
+    webservice::APIClient &m_client;
 };
 
 } // namespace jukora::live

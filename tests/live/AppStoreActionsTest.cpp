@@ -417,6 +417,9 @@ TEST(AppStoreDJSoftware, NowPlayingVotes)
         {"sign must come first", "Song 👍", "track_vote", {0, 0}},
         {"title is case-sensitive", "👎 song", "track_vote", {0, 0}},
         {"other message type", "👍 Song", "message", {0, 0}},
+        {"skin tone is another character", "👍🏽 Song", "track_vote", {0, 0}},
+        {"down vote with skin tone", "👎🏿 Song", "track_vote", {0, 0}},
+        {"sign right before the title", "👍Song", "track_vote", {1, 0}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

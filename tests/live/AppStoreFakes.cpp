@@ -116,6 +116,12 @@ QCoro::Task<ApiStatus> FakeEventService::updateRequestStatus(qint64 requestId, R
     co_return status();
 }
 
+QCoro::Task<ApiStatus> FakeEventService::replyToMessage(qint64 messageId, QString content, QString sessionId)
+{
+    calls << QStringLiteral("replyToMessage %1 %2 %3").arg(messageId).arg(content, sessionId);
+    co_return status();
+}
+
 QCoro::Task<ApiStatus> FakeEventService::setEventActive(QString eventId, bool active)
 {
     calls << QStringLiteral("setEventActive %1 %2").arg(eventId).arg(active);
@@ -145,6 +151,12 @@ QStringList FakeEventService::callsStartingWith(const QString &prefix) const
             out << call;
     }
     return out;
+}
+
+QCoro::Task<> FakeDJManager::loadTrackToDeck(MusicRequest request, int deck, QList<Track>, AppSettings)
+{
+    calls << QStringLiteral("loadTrackToDeck %1 %2").arg(request.id).arg(deck);
+    co_return;
 }
 
 QCoro::Task<> FakeDJManager::refreshBridgeStatuses(AppSettings)

@@ -84,6 +84,7 @@ public:
     QCoro::Task<ApiStatus> updatePreferencesOf(EventPreferences preferences, QString eventId) override;
     QCoro::Task<ApiStatus> updateDJPin(QString pin, QString eventId) override;
     QCoro::Task<ApiStatus> updateRequestStatus(qint64 requestId, RequestStatus status) override;
+    QCoro::Task<ApiStatus> replyToMessage(qint64 messageId, QString content, QString sessionId) override;
     QCoro::Task<ApiStatus> setEventActive(QString eventId, bool active) override;
     QCoro::Task<ApiStatus> updateNowPlaying(QString title, QString artist) override;
     QCoro::Task<ApiResult<QList<ServerPlaylist>>> fetchPlaylists(bool includeTracks) override;
@@ -153,6 +154,9 @@ public:
                                                                   AppSettings) override;
     void resetEventPlaylist() override { calls << QStringLiteral("resetEventPlaylist"); }
     bool isRekordboxRunning() const override { return rekordboxRunning; }
+    BridgeStatus virtualDJStatus;
+    BridgeStatus virtualDJBridgeStatus() const override { return virtualDJStatus; }
+    QCoro::Task<> loadTrackToDeck(MusicRequest request, int deck, QList<Track>, AppSettings) override;
 };
 
 class FakeCDJLibrary : public CDJLibraryManagerApi {
