@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.App
+import Jukora.Screens.Events
 import Jukora.Ui
 
 // The console: sidebar, divider and the detail column with the update banner
@@ -112,9 +113,23 @@ Item {
                     objectName: "detailScreen"
                     anchors { left: parent.left; right: parent.right; top: parent.top; bottom: tip.top }
                     // A new screen each time its destination is selected.
-                    sourceComponent: view.destination.length > 0 ? placeholder : null
+                    sourceComponent: {
+                        switch (view.destination) {
+                        case "":
+                            return null
+                        case "events":
+                            return eventsScreen
+                        default:
+                            return placeholder
+                        }
+                    }
                     property string shownDestination: view.destination
                     onShownDestinationChanged: { active = false; active = true }
+                }
+
+                Component {
+                    id: eventsScreen
+                    EventManagementView { store: root.store }
                 }
 
                 Component {

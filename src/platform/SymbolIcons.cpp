@@ -82,6 +82,18 @@ constexpr Entry kTable[] = {
     {u"paperplane.fill", u"send", 0xe163},
     {u"bell", u"notifications", 0xe7f4},
     {u"magnifyingglass", u"search", 0xe8b6},
+    // events screen
+    {u"person", u"person", 0xe7fd},
+    {u"circle", u"radio_button_unchecked", 0xe836},
+    {u"circle.dashed", u"radio_button_unchecked", 0xe836},
+    {u"circle.fill", u"lens", 0xe3fa},
+    {u"exclamationmark.circle.fill", u"error", 0xe000},
+    {u"calendar.badge.plus", u"event", 0xe878},
+    {u"person.crop.circle.badge.exclamationmark", u"error_outline", 0xe001},
+    {u"xmark.circle", u"highlight_off", 0xe888},
+    {u"hand.raised.fill", u"pan_tool", 0xe925},
+    {u"hand.thumbsup", u"thumb_up", 0xe8dc},
+    {u"plus", u"add", 0xe145},
 };
 
 // Drawn for a name without an entry: an empty square, neutral on purpose.

@@ -6,6 +6,7 @@
 #include "platform/QRCodeImage.h"
 #include "webservice/APIClient.h"
 
+#include <QMetaMethod>
 #include <QUrl>
 
 #include <algorithm>
@@ -19,6 +20,14 @@ EventManagementView::EventManagementView(QObject *parent)
     : QObject(parent)
     , m_clock([] { return QDateTime::currentDateTime(); })
 {
+    // Every change of a state field may change what the layout derives from it.
+    const QMetaObject &meta = staticMetaObject;
+    const QMetaMethod derived = meta.method(meta.indexOfSignal("derivedChanged()"));
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        if (method.methodType() == QMetaMethod::Signal && method != derived && method.name().endsWith("Changed"))
+            connect(this, method, this, derived);
+    }
 }
 
 EventManagementView::~EventManagementView() = default;
@@ -27,7 +36,19 @@ void EventManagementView::setStore(live::AppStore *store)
 {
     if (m_store == store)
         return;
+    for (const QMetaObject::Connection &c : std::as_const(m_storeConnections))
+        disconnect(c);
+    m_storeConnections.clear();
     m_store = store;
+    if (store) {
+        // What the rows and the form show of the central state.
+        for (auto signal : {&live::AppStore::settingsChanged, &live::AppStore::isAuthenticatedChanged,
+                            &live::AppStore::eventChanged, &live::AppStore::exportedRequestIdsChanged,
+                            &live::AppStore::cachedTracksChanged})
+            m_storeConnections << connect(store, signal, this, &EventManagementView::derivedChanged);
+        m_storeConnections << connect(store->requestStore(), &live::RequestStore::requestsChanged, this,
+                                      &EventManagementView::derivedChanged);
+    }
     Q_EMIT storeChanged();
 }
 
@@ -994,7 +1015,7 @@ void EventManagementView::closeQRSheet()
 
 // ---- Plain setters --------------------------------------------------------------------------------------
 
-void EventManagementView::setSavedEvents(const QList<SavedEvent> & value)
+void EventManagementView::setSavedEvents(const QList<SavedEvent> &value)
 {
     m_savedEvents = value;
     Q_EMIT savedEventsChanged();
@@ -1008,7 +1029,7 @@ void EventManagementView::setIsConnecting(bool value)
     Q_EMIT isConnectingChanged();
 }
 
-void EventManagementView::setErrorMessage(const QString & value)
+void EventManagementView::setErrorMessage(const QString &value)
 {
     if (m_errorMessage == value)
         return;
@@ -1016,7 +1037,7 @@ void EventManagementView::setErrorMessage(const QString & value)
     Q_EMIT errorMessageChanged();
 }
 
-void EventManagementView::setSuccessMessage(const QString & value)
+void EventManagementView::setSuccessMessage(const QString &value)
 {
     if (m_successMessage == value)
         return;
@@ -1024,7 +1045,7 @@ void EventManagementView::setSuccessMessage(const QString & value)
     Q_EMIT successMessageChanged();
 }
 
-void EventManagementView::setSelectedEvent(const std::optional<SavedEvent> & value)
+void EventManagementView::setSelectedEvent(const std::optional<SavedEvent> &value)
 {
     if (m_selectedEvent == value)
         return;
@@ -1056,7 +1077,7 @@ void EventManagementView::setShowNewEventSheet(bool value)
     Q_EMIT showNewEventSheetChanged();
 }
 
-void EventManagementView::setNewDjName(const QString & value)
+void EventManagementView::setNewDjName(const QString &value)
 {
     if (m_newDjName == value)
         return;
@@ -1064,7 +1085,7 @@ void EventManagementView::setNewDjName(const QString & value)
     Q_EMIT newDjNameChanged();
 }
 
-void EventManagementView::setNewEventName(const QString & value)
+void EventManagementView::setNewEventName(const QString &value)
 {
     if (m_newEventName == value)
         return;
@@ -1080,7 +1101,7 @@ void EventManagementView::setNewSelectedProfileId(const std::optional<qint64> & 
     Q_EMIT newSelectedProfileIdChanged();
 }
 
-void EventManagementView::setAvailableProfiles(const QList<DJProfileEntry> & value)
+void EventManagementView::setAvailableProfiles(const QList<DJProfileEntry> &value)
 {
     m_availableProfiles = value;
     Q_EMIT availableProfilesChanged();
@@ -1094,7 +1115,7 @@ void EventManagementView::setHasLoadedProfiles(bool value)
     Q_EMIT hasLoadedProfilesChanged();
 }
 
-void EventManagementView::setNewWelcomeMessage(const QString & value)
+void EventManagementView::setNewWelcomeMessage(const QString &value)
 {
     if (m_newWelcomeMessage == value)
         return;
@@ -1102,7 +1123,7 @@ void EventManagementView::setNewWelcomeMessage(const QString & value)
     Q_EMIT newWelcomeMessageChanged();
 }
 
-void EventManagementView::setNewEventType(const QString & value)
+void EventManagementView::setNewEventType(const QString &value)
 {
     if (m_newEventType == value)
         return;
@@ -1110,7 +1131,7 @@ void EventManagementView::setNewEventType(const QString & value)
     Q_EMIT newEventTypeChanged();
 }
 
-void EventManagementView::setNewAccentColor(const QString & value)
+void EventManagementView::setNewAccentColor(const QString &value)
 {
     if (m_newAccentColor == value)
         return;
@@ -1142,7 +1163,7 @@ void EventManagementView::setNewTipEnabled(bool value)
     Q_EMIT newTipEnabledChanged();
 }
 
-void EventManagementView::setNewTipPaypalLink(const QString & value)
+void EventManagementView::setNewTipPaypalLink(const QString &value)
 {
     if (m_newTipPaypalLink == value)
         return;
@@ -1150,7 +1171,7 @@ void EventManagementView::setNewTipPaypalLink(const QString & value)
     Q_EMIT newTipPaypalLinkChanged();
 }
 
-void EventManagementView::setNewTipAmountText(const QString & value)
+void EventManagementView::setNewTipAmountText(const QString &value)
 {
     if (m_newTipAmountText == value)
         return;
@@ -1158,7 +1179,7 @@ void EventManagementView::setNewTipAmountText(const QString & value)
     Q_EMIT newTipAmountTextChanged();
 }
 
-void EventManagementView::setNewBannerData(const QByteArray & value)
+void EventManagementView::setNewBannerData(const QByteArray &value)
 {
     if (m_newBannerData == value)
         return;
@@ -1166,7 +1187,7 @@ void EventManagementView::setNewBannerData(const QByteArray & value)
     Q_EMIT newBannerDataChanged();
 }
 
-void EventManagementView::setNewLogoData(const QByteArray & value)
+void EventManagementView::setNewLogoData(const QByteArray &value)
 {
     if (m_newLogoData == value)
         return;
@@ -1174,7 +1195,7 @@ void EventManagementView::setNewLogoData(const QByteArray & value)
     Q_EMIT newLogoDataChanged();
 }
 
-void EventManagementView::setNewActiveDjSoftware(const QString & value)
+void EventManagementView::setNewActiveDjSoftware(const QString &value)
 {
     if (m_newActiveDjSoftware == value)
         return;
@@ -1190,11 +1211,14 @@ void EventManagementView::setNewStartsAtEnabled(bool value)
     Q_EMIT newStartsAtEnabledChanged();
 }
 
-void EventManagementView::setNewStartsAt(const QDateTime & value)
+void EventManagementView::setNewStartsAt(const QDateTime &value)
 {
-    if (m_newStartsAt == value)
+    // A new event cannot start before now.
+    const QDateTime earliest = now();
+    const QDateTime start = value.isValid() && value < earliest ? earliest : value;
+    if (m_newStartsAt == start)
         return;
-    m_newStartsAt = value;
+    m_newStartsAt = start;
     Q_EMIT newStartsAtChanged();
 }
 
@@ -1206,7 +1230,7 @@ void EventManagementView::setShowCopySheet(bool value)
     Q_EMIT showCopySheetChanged();
 }
 
-void EventManagementView::setCopySource(const std::optional<SavedEvent> & value)
+void EventManagementView::setCopySource(const std::optional<SavedEvent> &value)
 {
     if (m_copySource == value)
         return;
@@ -1214,7 +1238,7 @@ void EventManagementView::setCopySource(const std::optional<SavedEvent> & value)
     Q_EMIT copySourceChanged();
 }
 
-void EventManagementView::setCopyEventName(const QString & value)
+void EventManagementView::setCopyEventName(const QString &value)
 {
     if (m_copyEventName == value)
         return;
@@ -1222,7 +1246,7 @@ void EventManagementView::setCopyEventName(const QString & value)
     Q_EMIT copyEventNameChanged();
 }
 
-void EventManagementView::setEditTarget(const std::optional<SavedEvent> & value)
+void EventManagementView::setEditTarget(const std::optional<SavedEvent> &value)
 {
     if (m_editTarget == value)
         return;
@@ -1230,7 +1254,7 @@ void EventManagementView::setEditTarget(const std::optional<SavedEvent> & value)
     Q_EMIT editTargetChanged();
 }
 
-void EventManagementView::setEditDjName(const QString & value)
+void EventManagementView::setEditDjName(const QString &value)
 {
     if (m_editDjName == value)
         return;
@@ -1238,7 +1262,7 @@ void EventManagementView::setEditDjName(const QString & value)
     Q_EMIT editDjNameChanged();
 }
 
-void EventManagementView::setEditEventName(const QString & value)
+void EventManagementView::setEditEventName(const QString &value)
 {
     if (m_editEventName == value)
         return;
@@ -1246,7 +1270,7 @@ void EventManagementView::setEditEventName(const QString & value)
     Q_EMIT editEventNameChanged();
 }
 
-void EventManagementView::setEditWelcomeMessage(const QString & value)
+void EventManagementView::setEditWelcomeMessage(const QString &value)
 {
     if (m_editWelcomeMessage == value)
         return;
@@ -1254,7 +1278,7 @@ void EventManagementView::setEditWelcomeMessage(const QString & value)
     Q_EMIT editWelcomeMessageChanged();
 }
 
-void EventManagementView::setEditEventType(const QString & value)
+void EventManagementView::setEditEventType(const QString &value)
 {
     if (m_editEventType == value)
         return;
@@ -1262,7 +1286,7 @@ void EventManagementView::setEditEventType(const QString & value)
     Q_EMIT editEventTypeChanged();
 }
 
-void EventManagementView::setEditAccentColor(const QString & value)
+void EventManagementView::setEditAccentColor(const QString &value)
 {
     if (m_editAccentColor == value)
         return;
@@ -1294,7 +1318,7 @@ void EventManagementView::setEditTipEnabled(bool value)
     Q_EMIT editTipEnabledChanged();
 }
 
-void EventManagementView::setEditTipPaypalLink(const QString & value)
+void EventManagementView::setEditTipPaypalLink(const QString &value)
 {
     if (m_editTipPaypalLink == value)
         return;
@@ -1302,7 +1326,7 @@ void EventManagementView::setEditTipPaypalLink(const QString & value)
     Q_EMIT editTipPaypalLinkChanged();
 }
 
-void EventManagementView::setEditTipAmountText(const QString & value)
+void EventManagementView::setEditTipAmountText(const QString &value)
 {
     if (m_editTipAmountText == value)
         return;
@@ -1310,7 +1334,7 @@ void EventManagementView::setEditTipAmountText(const QString & value)
     Q_EMIT editTipAmountTextChanged();
 }
 
-void EventManagementView::setEditBannerData(const QByteArray & value)
+void EventManagementView::setEditBannerData(const QByteArray &value)
 {
     if (m_editBannerData == value)
         return;
@@ -1318,7 +1342,7 @@ void EventManagementView::setEditBannerData(const QByteArray & value)
     Q_EMIT editBannerDataChanged();
 }
 
-void EventManagementView::setEditLogoData(const QByteArray & value)
+void EventManagementView::setEditLogoData(const QByteArray &value)
 {
     if (m_editLogoData == value)
         return;
@@ -1342,7 +1366,7 @@ void EventManagementView::setEditActivePlaylistId(const std::optional<qint64> & 
     Q_EMIT editActivePlaylistIdChanged();
 }
 
-void EventManagementView::setEditPlaylistSearchText(const QString & value)
+void EventManagementView::setEditPlaylistSearchText(const QString &value)
 {
     if (m_editPlaylistSearchText == value)
         return;
@@ -1350,7 +1374,7 @@ void EventManagementView::setEditPlaylistSearchText(const QString & value)
     Q_EMIT editPlaylistSearchTextChanged();
 }
 
-void EventManagementView::setEditAvailablePlaylists(const QList<ServerPlaylist> & value)
+void EventManagementView::setEditAvailablePlaylists(const QList<ServerPlaylist> &value)
 {
     m_editAvailablePlaylists = value;
     Q_EMIT editAvailablePlaylistsChanged();
@@ -1370,7 +1394,7 @@ void EventManagementView::setEditSelectedLibraryIds(const QList<qint64> & value)
     Q_EMIT editSelectedLibraryIdsChanged();
 }
 
-void EventManagementView::setAvailableLibraries(const QList<DJLibrary> & value)
+void EventManagementView::setAvailableLibraries(const QList<DJLibrary> &value)
 {
     m_availableLibraries = value;
     Q_EMIT availableLibrariesChanged();
@@ -1456,7 +1480,7 @@ void EventManagementView::setEditStartsAtEnabled(bool value)
     Q_EMIT editStartsAtEnabledChanged();
 }
 
-void EventManagementView::setEditStartsAt(const QDateTime & value)
+void EventManagementView::setEditStartsAt(const QDateTime &value)
 {
     if (m_editStartsAt == value)
         return;
@@ -1494,7 +1518,7 @@ void EventManagementView::setShowDeleteConfirmation(bool value)
     Q_EMIT showDeleteConfirmationChanged();
 }
 
-void EventManagementView::setDeleteTarget(const std::optional<SavedEvent> & value)
+void EventManagementView::setDeleteTarget(const std::optional<SavedEvent> &value)
 {
     if (m_deleteTarget == value)
         return;
@@ -1510,7 +1534,7 @@ void EventManagementView::setShowQRSheet(bool value)
     Q_EMIT showQRSheetChanged();
 }
 
-void EventManagementView::setQrEvent(const std::optional<SavedEvent> & value)
+void EventManagementView::setQrEvent(const std::optional<SavedEvent> &value)
 {
     if (m_qrEvent == value)
         return;
@@ -1518,7 +1542,7 @@ void EventManagementView::setQrEvent(const std::optional<SavedEvent> & value)
     Q_EMIT qrEventChanged();
 }
 
-void EventManagementView::setQrImage(const QImage & value)
+void EventManagementView::setQrImage(const QImage &value)
 {
     if (m_qrImage == value)
         return;
@@ -1526,7 +1550,7 @@ void EventManagementView::setQrImage(const QImage & value)
     Q_EMIT qrImageChanged();
 }
 
-void EventManagementView::setQrError(const QString & value)
+void EventManagementView::setQrError(const QString &value)
 {
     if (m_qrError == value)
         return;

@@ -10,6 +10,7 @@
 #include "model/SavedEvent.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QDateTime>
 #include <QImage>
 #include <QList>
@@ -17,6 +18,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -97,6 +101,39 @@ class EventManagementView : public QObject {
     Q_PROPERTY(bool showQRSheet READ showQRSheet WRITE setShowQRSheet NOTIFY showQRSheetChanged)
     Q_PROPERTY(QString qrError READ qrError WRITE setQrError NOTIFY qrErrorChanged)
     Q_PROPERTY(bool showQRPrintSheet READ showQRPrintSheet WRITE setShowQRPrintSheet NOTIFY showQRPrintSheetChanged)
+    // What the layout shows, derived from the state above.
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY derivedChanged)
+    Q_PROPERTY(QString countText READ countText NOTIFY derivedChanged)
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY derivedChanged)
+    Q_PROPERTY(QVariantList profiles READ profiles NOTIFY derivedChanged)
+    Q_PROPERTY(qint64 newProfileId READ newProfileId WRITE setNewProfileId NOTIFY derivedChanged)
+    Q_PROPERTY(QString newProfileName READ newProfileName NOTIFY derivedChanged)
+    Q_PROPERTY(bool newLogoZoneVisible READ newLogoZoneVisible NOTIFY derivedChanged)
+    Q_PROPERTY(bool canCreate READ canCreate NOTIFY derivedChanged)
+    Q_PROPERTY(QVariantList djSoftwareOptions READ djSoftwareOptions NOTIFY derivedChanged)
+    Q_PROPERTY(QString copySourceName READ copySourceName NOTIFY derivedChanged)
+    Q_PROPERTY(QString deleteMessage READ deleteMessage NOTIFY derivedChanged)
+    Q_PROPERTY(QString qrEventName READ qrEventName NOTIFY derivedChanged)
+    Q_PROPERTY(QString qrLink READ qrGuestLink NOTIFY derivedChanged)
+    Q_PROPERTY(QString qrImageSource READ qrImageSource NOTIFY derivedChanged)
+    Q_PROPERTY(qint64 editProfileId READ editProfileId WRITE setEditProfileId NOTIFY derivedChanged)
+    Q_PROPERTY(QString editProfileName READ editProfileName NOTIFY derivedChanged)
+    Q_PROPERTY(bool canSaveEdit READ canSaveEdit NOTIFY derivedChanged)
+    Q_PROPERTY(QString editBannerUrl READ editBannerUrl NOTIFY derivedChanged)
+    Q_PROPERTY(QString editLogoUrl READ editLogoUrl NOTIFY derivedChanged)
+    Q_PROPERTY(bool editLogoZoneVisible READ editLogoZoneVisible NOTIFY derivedChanged)
+    Q_PROPERTY(qint64 slowStage READ slowStage NOTIFY derivedChanged)
+    Q_PROPERTY(bool showFlowTest READ showFlowTest NOTIFY derivedChanged)
+    Q_PROPERTY(bool flowTestVoteOnly READ flowTestVoteOnly NOTIFY derivedChanged)
+    Q_PROPERTY(QVariantMap editBridge READ editBridge NOTIFY derivedChanged)
+    Q_PROPERTY(bool editPlaylistConnected READ editPlaylistConnected NOTIFY derivedChanged)
+    Q_PROPERTY(QString editSoftwareDisplayName READ editSoftwareDisplayName NOTIFY derivedChanged)
+    Q_PROPERTY(bool showNoPlaylistRow READ showNoPlaylistRow NOTIFY derivedChanged)
+    Q_PROPERTY(bool canDisconnect READ canDisconnectEventPlaylist NOTIFY derivedChanged)
+    Q_PROPERTY(int editAvailablePlaylistCount READ editAvailablePlaylistCount NOTIFY derivedChanged)
+    Q_PROPERTY(QVariantList editPlaylistRows READ editPlaylistRows NOTIFY derivedChanged)
+    Q_PROPERTY(QString editActivePlaylistName READ editActivePlaylistName NOTIFY derivedChanged)
+    Q_PROPERTY(QVariantList editLibraryRows READ editLibraryRows NOTIFY derivedChanged)
 
 public:
     // What a row shows of an event's planned start.
@@ -371,8 +408,69 @@ public:
     Q_INVOKABLE bool saveQRCode(const QString &path);
     Q_INVOKABLE void closeQRSheet();
 
+    // ---- For the layout ----------------------------------------------------------------
+
+    QVariantList rows() const;
+    QString countText() const;
+    bool hasSelection() const { return m_selectedEvent.has_value(); }
+    QVariantList profiles() const;
+    qint64 newProfileId() const { return m_newSelectedProfileId.value_or(-1); }
+    void setNewProfileId(qint64 id) { setNewSelectedProfileId(id < 0 ? std::nullopt : std::optional<qint64>(id)); }
+    QString newProfileName() const;
+    bool newLogoZoneVisible() const;
+    bool canCreate() const;
+    // The DJ programs with the library's track count for each: {label, value}.
+    QVariantList djSoftwareOptions() const;
+    // The tracks of the connected event's library that came from the program.
+    Q_INVOKABLE int libraryTrackCount(const QString &software) const;
+    // The warning for a program without tracks; empty when none applies.
+    Q_INVOKABLE QString noTracksWarning(const QString &software) const;
+    QString copySourceName() const { return m_copySource ? m_copySource->eventName : QString(); }
+    QString deleteMessage() const;
+    QString qrEventName() const { return m_qrEvent ? m_qrEvent->eventName : QString(); }
+    QString qrImageSource() const;
+    qint64 editProfileId() const { return m_editSelectedProfileId.value_or(-1); }
+    void setEditProfileId(qint64 id) { setEditSelectedProfileId(id < 0 ? std::nullopt : std::optional<qint64>(id)); }
+    QString editProfileName() const;
+    bool canSaveEdit() const;
+    QString editBannerUrl() const;
+    QString editLogoUrl() const;
+    bool editLogoZoneVisible() const;
+    qint64 slowStage() const { return slowStageCount(m_editActivityVoteOnlyThreshold); }
+    // The live test: the edited event is the active, connected one.
+    bool showFlowTest() const;
+    bool flowTestVoteOnly() const;
+    // {symbol, color, text} of the chosen program's bridge.
+    QVariantMap editBridge() const;
+    static QString bridgeStatusText(const live::BridgeStatus &status);
+    bool editPlaylistConnected() const;
+    QString editSoftwareDisplayName() const;
+    bool showNoPlaylistRow() const;
+    int editAvailablePlaylistCount() const { return int(m_editAvailablePlaylists.size()); }
+    QVariantList editPlaylistRows() const;
+    QString editActivePlaylistName() const;
+    QVariantList editLibraryRows() const;
+    Q_INVOKABLE QColor colorOf(const QString &hex) const;
+    Q_INVOKABLE QString hexOf(const QColor &color) const;
+
+    // The rows' actions, by event id.
+    Q_INVOKABLE void goOnlineAt(const QString &id);
+    Q_INVOKABLE void goOfflineAt(const QString &id);
+    Q_INVOKABLE void editAt(const QString &id);
+    Q_INVOKABLE void qrAt(const QString &id);
+    Q_INVOKABLE void copyAt(const QString &id);
+    Q_INVOKABLE void deleteAt(const QString &id);
+    Q_INVOKABLE void exportAt(const QString &id);
+    Q_INVOKABLE void setVoteOnlyAt(const QString &id, bool on);
+    // The edit form's vote-only switch: the field, and at once the event's preferences.
+    Q_INVOKABLE void setEditVoteOnly(bool on);
+    Q_INVOKABLE void refreshQRCode();
+    Q_INVOKABLE bool saveQRCodeTo(const QUrl &file);
+
 Q_SIGNALS:
     void storeChanged();
+    // Any value the layout derives from the state may have changed.
+    void derivedChanged();
     void savedEventsChanged();
     void isConnectingChanged();
     void errorMessageChanged();
@@ -449,6 +547,7 @@ Q_SIGNALS:
 private:
     EventManagementApi &api() const;
     std::optional<SavedEvent> savedEventWithId(const QString &id) const;
+    std::optional<SavedEvent> shownEventWithId(const QString &id) const;
     QString activeEventId() const;
     void reloadSavedEvents();
     void startLoadEvents();
@@ -458,6 +557,7 @@ private:
     static bool storeVoteOnly(const QString &eventId, const EventPreferences &preferences);
 
     QPointer<live::AppStore> m_store;
+    QList<QMetaObject::Connection> m_storeConnections;
     EventManagementApi *m_api = nullptr;
     std::unique_ptr<EventManagementApi> m_ownApi;
     std::function<QDateTime()> m_clock;
