@@ -25,9 +25,12 @@ EventManagementView::EventManagementView(QObject *parent)
     const QMetaMethod derived = meta.method(meta.indexOfSignal("derivedChanged()"));
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
         const QMetaMethod method = meta.method(i);
-        if (method.methodType() == QMetaMethod::Signal && method != derived && method.name().endsWith("Changed"))
+        if (method.methodType() == QMetaMethod::Signal && method != derived && method.name() != "rowsChanged"
+            && method.name().endsWith("Changed"))
             connect(this, method, this, derived);
     }
+    for (auto signal : {&EventManagementView::savedEventsChanged, &EventManagementView::selectedEventChanged})
+        connect(this, signal, this, &EventManagementView::rowsChanged);
 }
 
 EventManagementView::~EventManagementView() = default;
@@ -45,11 +48,17 @@ void EventManagementView::setStore(live::AppStore *store)
         for (auto signal : {&live::AppStore::settingsChanged, &live::AppStore::isAuthenticatedChanged,
                             &live::AppStore::eventChanged, &live::AppStore::exportedRequestIdsChanged,
                             &live::AppStore::cachedTracksChanged})
-            m_storeConnections << connect(store, signal, this, &EventManagementView::derivedChanged);
+            m_storeConnections << connect(store, signal, this, &EventManagementView::storeStateChanged);
         m_storeConnections << connect(store->requestStore(), &live::RequestStore::requestsChanged, this,
-                                      &EventManagementView::derivedChanged);
+                                      &EventManagementView::storeStateChanged);
     }
     Q_EMIT storeChanged();
+}
+
+void EventManagementView::storeStateChanged()
+{
+    Q_EMIT rowsChanged();
+    Q_EMIT derivedChanged();
 }
 
 void EventManagementView::setApi(EventManagementApi *api)

@@ -102,7 +102,7 @@ class EventManagementView : public QObject {
     Q_PROPERTY(QString qrError READ qrError WRITE setQrError NOTIFY qrErrorChanged)
     Q_PROPERTY(bool showQRPrintSheet READ showQRPrintSheet WRITE setShowQRPrintSheet NOTIFY showQRPrintSheetChanged)
     // What the layout shows, derived from the state above.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY derivedChanged)
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
     Q_PROPERTY(QString countText READ countText NOTIFY derivedChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY derivedChanged)
     Q_PROPERTY(QVariantList profiles READ profiles NOTIFY derivedChanged)
@@ -471,6 +471,8 @@ Q_SIGNALS:
     void storeChanged();
     // Any value the layout derives from the state may have changed.
     void derivedChanged();
+    // The list's rows may have changed (not on every keystroke in a form).
+    void rowsChanged();
     void savedEventsChanged();
     void isConnectingChanged();
     void errorMessageChanged();
@@ -550,6 +552,7 @@ private:
     std::optional<SavedEvent> shownEventWithId(const QString &id) const;
     QString activeEventId() const;
     void reloadSavedEvents();
+    void storeStateChanged();
     void startLoadEvents();
     void flowControlEnabledChanged(bool enabled);
     void djSoftwareChanged(const QString &software);

@@ -457,6 +457,17 @@ TEST(EventManagementView, NewEventPreparationTellsAFailedLoadFromNoProfile)
     rig.api.profiles = [] { return QList<DJProfileEntry> {profile(7, QStringLiteral("A")), profile(8, QStringLiteral("B"))}; };
     QCoro::waitFor(view.prepareNewEvent());
     EXPECT_FALSE(view.newSelectedProfileId().has_value());
+    EXPECT_FALSE(view.canCreate());
+
+    // A new event cannot start before now.
+    view.setNewStartsAt(rig.clockNow.addDays(-1));
+    EXPECT_EQ(view.newStartsAt(), rig.clockNow);
+    view.setNewStartsAt(rig.clockNow.addDays(3));
+    EXPECT_EQ(view.newStartsAt(), rig.clockNow.addDays(3));
+    view.setNewProfileId(8);
+    view.setNewEventName(QStringLiteral("  "));
+    EXPECT_TRUE(view.canCreate()); // a name of blanks counts
+    EXPECT_EQ(view.newProfileName(), QStringLiteral("B"));
 }
 
 TEST(EventManagementView, CreatingAnEvent)
