@@ -8,7 +8,9 @@
 #include "ServiceLog.h"
 #include "Wire.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QJsonArray>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -160,8 +162,10 @@ void EventRoutes::registerRoutes(Router &router)
 
 HttpResponse EventRoutes::createEvent(HttpRequest &request)
 {
-    const auto dj = m_ctx.auth.optionalDj(request);
     const JsonInput in = JsonInput::parse(request.body);
+    if (in.object().contains(QStringLiteral("djProfileId")))
+        return createEventForProfile(request, in);
+    const auto dj = m_ctx.auth.optionalDj(request);
     const QString djName = in.string("djName", 200).trimmed();
     const QString eventName = in.string("eventName", 200).trimmed();
     const QString pin = in.string("djPin", 64);
@@ -197,6 +201,40 @@ HttpResponse EventRoutes::createEvent(HttpRequest &request)
             {id, dj ? QVariant(dj->id) : QVariant(), djName, eventName, pin, Wire::isoNow()});
     tx.commit();
     ServiceLog::info(QStringLiteral("event %1 created (%2)"), id, eventName);
+    return HttpResponse::json({{"id", id}, {"djName", djName}, {"eventName", eventName}}, 201);
+}
+
+HttpResponse EventRoutes::createEventForProfile(HttpRequest &request, const JsonInput &in)
+{
+    // The signed-in DJ's form: the event belongs to one of the DJ's profiles,
+    // whose name it takes.
+    const DjIdentity dj = m_ctx.requireDj(request);
+    if (in.object().contains(QStringLiteral("djName")))
+        JsonInput::fail(QStringLiteral("\"djName\" comes from the profile"));
+    const QString eventName = in.string("eventName", 200).trimmed();
+    const QString pin = in.string("djPin", 64);
+    if (pin.isEmpty())
+        JsonInput::fail(QStringLiteral("\"djPin\" must not be empty"));
+    const qint64 profileId = in.integer("djProfileId", 1, std::numeric_limits<qint64>::max());
+    const std::optional<QString> startsAt = in.optionalString("startsAt", 64);
+    static const QRegularExpression strictIso(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:\\d{2})$"));
+    if (startsAt && (!strictIso.match(*startsAt).hasMatch() || !QDateTime::fromString(*startsAt, Qt::ISODate).isValid()))
+        JsonInput::fail(QStringLiteral("\"startsAt\" must be a date-time such as 2026-05-01T20:00:00Z"));
+
+    Database &db = m_ctx.db;
+    Database::Transaction tx(db);
+    const auto profile = db.row(QStringLiteral("SELECT profile_name FROM profiles WHERE id = ? AND dj_id = ?"),
+                                {profileId, dj.id});
+    if (!profile)
+        throw HttpError(404, QStringLiteral("profile not found"));
+    const QString djName = profile->value("profile_name").toString();
+    const QString id = newEventId(db);
+    db.exec(QStringLiteral("INSERT INTO events (id, dj_id, dj_name, event_name, dj_pin, is_active, created_at, starts_at) "
+                           "VALUES (?, ?, ?, ?, ?, 1, ?, ?)"),
+            {id, dj.id, djName, eventName, pin, Wire::isoNow(), startsAt ? QVariant(*startsAt) : QVariant()});
+    tx.commit();
+    qInfo().noquote() << QStringLiteral("[Service] event %1 created for profile %2 (%3)").arg(id).arg(profileId).arg(eventName);
     return HttpResponse::json({{"id", id}, {"djName", djName}, {"eventName", eventName}}, 201);
 }
 
@@ -479,9 +517,28 @@ HttpResponse EventRoutes::updatePreferences(HttpRequest &request)
         eventName = n.trimmed().left(200);
     if (const QString n = stored.take("djName").toString(); !n.trimmed().isEmpty())
         djName = n.trimmed().left(200);
+    // The app sends the whole record: with the names present and no start,
+    // the start was removed.
     if (body.contains("startsAt"))
         startsAt = body.value("startsAt").isString() ? QVariant(body.value("startsAt").toString()) : QVariant();
+    else if (body.contains("eventName"))
+        startsAt = QVariant();
     stored.remove("startsAt");
+    // A list naming libraries makes the DJ's libraries among them the ones
+    // that serve the event; an empty list keeps the links the imports made.
+    if (const QJsonArray named = body.value("libraryIds").toArray(); !named.isEmpty()) {
+        QVariantList owned;
+        for (const QJsonValue &v : named) {
+            if (m_ctx.db.row(QStringLiteral("SELECT id FROM libraries WHERE id = ? AND dj_id = ?"), {v.toInteger(), dj.id}))
+                owned.append(v.toInteger());
+        }
+        if (!owned.isEmpty()) {
+            m_ctx.db.exec(QStringLiteral("DELETE FROM event_libraries WHERE event_id = ?"), {eventId});
+            for (const QVariant &libraryId : owned)
+                m_ctx.db.exec(QStringLiteral("INSERT OR IGNORE INTO event_libraries (event_id, library_id) VALUES (?, ?)"),
+                              {eventId, libraryId});
+        }
+    }
     m_ctx.db.exec(QStringLiteral("UPDATE events SET preferences = ?, event_name = ?, dj_name = ?, starts_at = ? WHERE id = ?"),
                   {Wire::toText(stored), eventName, djName, startsAt, eventId});
     tx.commit();

@@ -4,6 +4,8 @@
 #include "HttpResponse.h"
 #include "RateLimiter.h"
 
+class JsonInput;
+
 class Database;
 class Router;
 class ServiceContext;
@@ -22,6 +24,7 @@ public:
 
 private:
     HttpResponse createEvent(HttpRequest &request);
+    HttpResponse createEventForProfile(HttpRequest &request, const JsonInput &in);
     HttpResponse djAuth(HttpRequest &request);
     HttpResponse getEvent(HttpRequest &request);
     HttpResponse getTracks(HttpRequest &request);

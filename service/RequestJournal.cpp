@@ -9,6 +9,8 @@ void RequestJournal::record(const HttpRequest &request)
     entry.path = request.path;
     entry.query = request.query.toString(QUrl::FullyEncoded);
     for (const auto &h : request.headers) {
+        if (h.first == "authorization")
+            entry.hadAuthorization = true;
         if (h.first == "authorization" || h.first == "cookie" || h.first == "set-cookie")
             continue;
         entry.headers.append(h);

@@ -16,6 +16,7 @@ public:
         QString query;
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
+        bool hadAuthorization = false; // an Authorization header came (its value is not kept)
     };
 
     static constexpr int kMaxEntries = 10'000;

@@ -226,24 +226,7 @@ QCoro::Task<> ContentView::syncServerEventsIfNeeded()
 void ContentView::mergeServerEvents(const QList<DJOwnedEvent> &events, const QString &now,
                                     platform::PreferencesStore &preferences)
 {
-    for (const DJOwnedEvent &server : events) {
-        const QList<SavedEvent> saved = SavedEvent::loadAll(preferences);
-        const auto existing = std::find_if(saved.begin(), saved.end(), [&](const SavedEvent &e) { return e.id == server.id; });
-        SavedEvent entry;
-        entry.id = server.id;
-        entry.eventName = server.eventName;
-        entry.djName = server.djName;
-        entry.createdAt = server.createdAt.value_or(now);
-        // The server's start time wins; an entry it does not date keeps its own.
-        entry.startsAt = server.startsAt;
-        if (existing != saved.end()) {
-            entry.lastUsedAt = existing->lastUsedAt;
-            entry.preferences = existing->preferences;
-            if (!entry.startsAt)
-                entry.startsAt = existing->startsAt;
-        }
-        SavedEvent::upsert(entry, preferences);
-    }
+    SavedEvent::mergeServerEvents(events, now, preferences);
 }
 
 std::optional<SavedEvent> ContentView::chooseEvent(const QList<SavedEvent> &saved, const QString &firstServerId)

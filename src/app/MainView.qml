@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.App
+import Jukora.Screens.Events
 import Jukora.Ui
 import Jukora.Console
 
@@ -122,12 +123,19 @@ Item {
                             return dashboardScreen
                         case "requests":
                             return requestsScreen
+                        case "events":
+                            return eventsScreen
                         default:
                             return placeholder
                         }
                     }
                     property string shownDestination: view.destination
                     onShownDestinationChanged: { active = false; active = true }
+                }
+
+                Component {
+                    id: eventsScreen
+                    EventManagementView { store: root.store }
                 }
 
                 Component {

@@ -234,8 +234,11 @@ public:
     void pushNowPlayingVotes();
     // Closes the live channel, stops polling and forgets the event.
     void disconnectFromEvent();
-    QCoro::Task<> setEventOffline();
-    QCoro::Task<> setEventOnline();
+    // Switch the active event off or on at the service; the service's answer
+    // (noActiveEvent without an active event). A refusal also ends in
+    // connectionError.
+    QCoro::Task<webservice::ApiStatus> setEventOffline();
+    QCoro::Task<webservice::ApiStatus> setEventOnline();
     // Clears what is playing here and on the service.
     void setManualNowPlaying();
     QCoro::Task<> refreshDJSoftware(QString playlistName);

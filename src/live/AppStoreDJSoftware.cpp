@@ -127,16 +127,16 @@ void AppStore::disconnectFromEvent()
     setEvent(std::nullopt);
 }
 
-QCoro::Task<> AppStore::setEventOffline()
+QCoro::Task<webservice::ApiStatus> AppStore::setEventOffline()
 {
     QPointer<AppStore> self(this);
     const QString eventId = activeEventId();
     if (eventId.isEmpty())
-        co_return;
+        co_return webservice::APIError::noActiveEvent();
     const webservice::ApiStatus result = co_await m_services.api.setEventActive(eventId, false);
     // Once another event is active, neither its state nor its polling is this call's.
     if (!self || activeEventId() != eventId)
-        co_return;
+        co_return result;
     if (result) {
         modifyEvent([](DJEvent &event) { event.isActive = false; });
         logLine(QStringLiteral("setEventOffline OK for ") + eventId);
@@ -145,17 +145,18 @@ QCoro::Task<> AppStore::setEventOffline()
         setConnectionError(result.failure().description());
     }
     m_services.djManager.stopPolling();
+    co_return result;
 }
 
-QCoro::Task<> AppStore::setEventOnline()
+QCoro::Task<webservice::ApiStatus> AppStore::setEventOnline()
 {
     QPointer<AppStore> self(this);
     const QString eventId = activeEventId();
     if (eventId.isEmpty())
-        co_return;
+        co_return webservice::APIError::noActiveEvent();
     const webservice::ApiStatus result = co_await m_services.api.setEventActive(eventId, true);
     if (!self || activeEventId() != eventId)
-        co_return;
+        co_return result;
     if (result) {
         modifyEvent([](DJEvent &event) { event.isActive = true; });
         logLine(QStringLiteral("setEventOnline OK for ") + eventId);
@@ -176,9 +177,10 @@ QCoro::Task<> AppStore::setEventOnline()
     if (!supported || !showNowPlaying) {
         logLine(QStringLiteral("setEventOnline: polling skipped — showNowPlaying=%1, supported=%2")
                     .arg(boolText(showNowPlaying), boolText(supported)));
-        co_return;
+        co_return result;
     }
     m_services.djManager.startPolling(m_settings, m_settings.pollIntervalSecs);
+    co_return result;
 }
 
 void AppStore::setManualNowPlaying()

@@ -99,6 +99,13 @@ public:
     virtual bool isRekordboxRunning() const = 0;
     // The VirtualDJ bridge as last checked.
     virtual BridgeStatus virtualDJBridgeStatus() const = 0;
+    // The rekordbox and Serato bridges as last checked; notConfigured where
+    // the manager has no such bridge.
+    virtual BridgeStatus rekordboxBridgeStatus() const { return {}; }
+    virtual BridgeStatus seratoBridgeStatus() const { return {}; }
+    // What the last check of the event playlist found, as a text for the DJ;
+    // nothing before a check and after resetEventPlaylist.
+    virtual std::optional<QString> playlistStatus() const { return std::nullopt; }
     // Loads the request's library track into VirtualDJ deck 1 to 4. Reports
     // nothing to the caller: a failure is logged and kept in lastError.
     virtual QCoro::Task<> loadTrackToDeck(MusicRequest request, int deck, QList<Track> tracks, AppSettings settings) = 0;

@@ -1,5 +1,9 @@
 #include "EventPreferences.h"
 
+#include <QStringList>
+
+#include <algorithm>
+
 namespace jukora {
 
 const EventPreferences &EventPreferences::defaults()
@@ -13,6 +17,45 @@ bool EventPreferences::isKnownEventType(const QString &type)
     static const QStringList known {QStringLiteral("club"), QStringLiteral("wedding"), QStringLiteral("corporate"),
                                     QStringLiteral("festival"), QStringLiteral("private")};
     return known.contains(type);
+}
+
+QList<qint64> EventPreferences::parseTipAmounts(const QString &text)
+{
+    QList<qint64> amounts;
+    for (const QString &piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        qsizetype first = 0;
+        qsizetype last = piece.size();
+        const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+        while (first < last && blank(piece.at(first)))
+            ++first;
+        while (last > first && blank(piece.at(last - 1)))
+            --last;
+        const QStringView digits = QStringView(piece).mid(first, last - first);
+        qsizetype start = 0;
+        if (!digits.isEmpty() && (digits.front() == QLatin1Char('+') || digits.front() == QLatin1Char('-')))
+            start = 1;
+        if (digits.size() <= start)
+            continue;
+        const bool allDigits = std::all_of(digits.begin() + start, digits.end(),
+                                           [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+        if (!allDigits)
+            continue;
+        bool ok = false;
+        const qint64 value = digits.toLongLong(&ok, 10);
+        if (ok)
+            amounts.append(value);
+    }
+    if (amounts.isEmpty())
+        return {1, 2, 5};
+    return amounts;
+}
+
+QString EventPreferences::tipAmountsText(const QList<qint64> &amounts)
+{
+    QStringList parts;
+    for (const qint64 amount : amounts)
+        parts << QString::number(amount);
+    return parts.join(QStringLiteral(", "));
 }
 
 EventPreferences EventPreferences::decode(json::Reader &r)

@@ -48,6 +48,13 @@ struct EventPreferences {
 
     static const EventPreferences &defaults();
     static bool isKnownEventType(const QString &type);
+    // The tip amounts of a comma-separated text: empty pieces dropped, each
+    // piece trimmed of blanks and tabs and kept when it is a whole decimal
+    // number (optional sign) that fits; text order kept. [1, 2, 5] when no
+    // piece is a number.
+    static QList<qint64> parseTipAmounts(const QString &text);
+    // The amounts as the forms show them: "1, 2, 5".
+    static QString tipAmountsText(const QList<qint64> &amounts);
 
     static EventPreferences decode(json::Reader &reader);
     QJsonObject toJson() const;

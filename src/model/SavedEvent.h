@@ -1,10 +1,12 @@
 #pragma once
 
+#include "model/DJEvent.h"
 #include "model/EventPreferences.h"
 #include "model/Json.h"
 #include "platform/PreferencesStore.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <optional>
@@ -18,6 +20,8 @@ struct SavedEvent {
     static constexpr auto kStoreKey = "savedEvents";
     // Where a stored list that cannot be read is kept before a write replaces it.
     static constexpr auto kUnreadableStoreKey = "savedEvents.unreadable";
+    // The ids of events the DJ deleted here; merges with the service's list skip them.
+    static constexpr auto kRemovedIdsKey = "removedEventIds";
 
     QString id;
     QString eventName;
@@ -38,6 +42,22 @@ struct SavedEvent {
     static void upsert(const SavedEvent &event, platform::PreferencesStore &store = platform::PreferencesStore::standard());
     // Removes every entry with this id (and writes the list back even when none had it).
     static void remove(const QString &id, platform::PreferencesStore &store = platform::PreferencesStore::standard());
+
+    // Deletes the event on this computer only: removes it from the list and
+    // remembers its id, so that the service's list does not bring it back.
+    static void removeLocally(const QString &id,
+                              platform::PreferencesStore &store = platform::PreferencesStore::standard());
+    static QStringList removedIds(platform::PreferencesStore &store = platform::PreferencesStore::standard());
+
+    // Merges the service's events into the stored list, loading and storing it
+    // once: each listed event replaces the entry with its id in place or is
+    // appended, with the service's names, its creation and start times (the
+    // stored ones where the service gives none, `now` for a creation time
+    // neither has), and the stored use time and preferences. Events deleted
+    // here are skipped. Returns the stored entries the service lists, in
+    // stored order.
+    static QList<SavedEvent> mergeServerEvents(const QList<DJOwnedEvent> &serverEvents, const QString &now,
+                                               platform::PreferencesStore &store = platform::PreferencesStore::standard());
 
     // The preferences to use for this event: the stored ones or the defaults,
     // with this entry's event and DJ names.

@@ -104,6 +104,14 @@ constexpr Entry kTable[] = {
     {u"textformat.size.smaller", u"text_fields", 0xe262},
     {u"pin.slash", u"not_interested", 0xe033},
     {u"hand.raised.fill", u"pan_tool", 0xe925},
+    // events screen
+    {u"circle", u"radio_button_unchecked", 0xe836},
+    {u"circle.dashed", u"radio_button_unchecked", 0xe836},
+    {u"circle.fill", u"lens", 0xe3fa},
+    {u"calendar.badge.plus", u"event", 0xe878},
+    {u"person.crop.circle.badge.exclamationmark", u"error_outline", 0xe001},
+    {u"hand.thumbsup", u"thumb_up", 0xe8dc},
+    {u"plus", u"add", 0xe145},
 };
 
 // Drawn for a name without an entry: an empty square, neutral on purpose.

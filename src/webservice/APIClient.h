@@ -124,6 +124,10 @@ public:
     // `existingId` re-creates an event the service no longer has.
     QCoro::Task<ApiResult<CreateEventResponse>> createEvent(QString djName, QString eventName, QString djPin,
                                                             std::optional<QString> existingId);
+    // POST /api/events {"eventName", "djPin", "djProfileId"[, "startsAt"]}
+    // with bearer: a new event of one of the DJ's profiles.
+    QCoro::Task<ApiResult<CreateEventResponse>> createEventForProfile(QString eventName, QString djPin, qint64 profileId,
+                                                                      std::optional<QString> startsAt);
 
     // ---- Libraries, tracks, playlists ----------------------------------------
 

@@ -2,6 +2,9 @@
 
 #include "APIClient.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "webservice/EndpointSupport.h"
 #include "webservice/JsonBody.h"
 
@@ -84,6 +87,23 @@ QCoro::Task<ApiResult<CreateEventResponse>> APIClient::createEvent(QString djNam
     if (existingId)
         body.insert(QStringLiteral("id"), *existingId);
     const ApiResult<QByteArray> reply = co_await postWithoutAuth(QStringLiteral("/api/events"), body);
+    if (!reply)
+        co_return reply.failure();
+    co_return decodeReply<CreateEventResponse>(*reply);
+}
+
+QCoro::Task<ApiResult<CreateEventResponse>> APIClient::createEventForProfile(QString eventName, QString djPin,
+                                                                            qint64 profileId,
+                                                                            std::optional<QString> startsAt)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("eventName"), eventName);
+    body.insert(QStringLiteral("djPin"), djPin);
+    body.insert(QStringLiteral("djProfileId"), profileId);
+    if (startsAt)
+        body.insert(QStringLiteral("startsAt"), *startsAt);
+    const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const ApiResult<QByteArray> reply = co_await authorizedPost(QStringLiteral("/api/events"), bytes);
     if (!reply)
         co_return reply.failure();
     co_return decodeReply<CreateEventResponse>(*reply);

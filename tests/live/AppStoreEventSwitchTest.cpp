@@ -275,8 +275,8 @@ TEST(AppStoreEventSwitch, SingleCallsDropTheirReplyAfterASwitch)
         bool newEventOnline; // the opposite of what the call would set
     } cases[] = {
         {"refreshStats", [](AppStore &s) { return s.refreshStats(); }, true},
-        {"setEventOffline", [](AppStore &s) { return s.setEventOffline(); }, true},
-        {"setEventOnline", [](AppStore &s) { return s.setEventOnline(); }, false},
+        {"setEventOffline", [](AppStore &s) -> QCoro::Task<> { co_await s.setEventOffline(); }, true},
+        {"setEventOnline", [](AppStore &s) -> QCoro::Task<> { co_await s.setEventOnline(); }, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

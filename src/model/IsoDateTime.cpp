@@ -1,0 +1,28 @@
+#include "IsoDateTime.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+namespace jukora {
+
+std::optional<QDateTime> parseIsoDateTime(const QString &text)
+{
+    // Qt's own ISO reader alone also accepts fractions, bare dates and local times.
+    static const QRegularExpression shape(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:\\d{2})$"));
+    if (!shape.match(text).hasMatch())
+        return std::nullopt;
+    const QDateTime moment = QDateTime::fromString(text, Qt::ISODate);
+    if (!moment.isValid())
+        return std::nullopt;
+    return moment;
+}
+
+QString isoDateTimeText(const QDateTime &moment)
+{
+    QDateTime utc = moment.toUTC();
+    utc.setTime(QTime(utc.time().hour(), utc.time().minute(), utc.time().second()));
+    return utc.toString(Qt::ISODate);
+}
+
+} // namespace jukora

@@ -1,0 +1,451 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Jukora.Model
+import Jukora.Ui
+
+// The edit form of the chosen event: ten sections, the close button and Save.
+// Every control writes a field of the screen; the vote-only switch and the
+// live test act at once, everything else on Save.
+Item {
+    id: form
+    objectName: "editForm"
+
+    required property QtObject view
+
+    component SectionHeader: Label {
+        Layout.topMargin: 14
+        font.pixelSize: Theme.caption
+        font.weight: Font.DemiBold
+        color: Theme.secondaryText
+    }
+    component Hint: Label {
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
+        font.pixelSize: Theme.caption
+        color: Theme.secondaryText
+    }
+    component Stepper: RowLayout {
+        id: stepper
+        property string label
+        property int from
+        property int to
+        property int step: 1
+        required property int value
+        signal picked(int value)
+        Label { Layout.fillWidth: true; text: stepper.label; color: Theme.primaryText }
+        SpinBox {
+            from: stepper.from
+            to: stepper.to
+            stepSize: stepper.step
+            value: stepper.value
+            onValueModified: stepper.picked(value)
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 10
+            Layout.bottomMargin: 10
+            ToolButton {
+                objectName: "closeEditButton"
+                text: Symbols.glyph("xmark.circle.fill")
+                font.family: Symbols.fontFamily
+                ToolTip.visible: hovered
+                ToolTip.text: Tr.t("btn_close", Tr.language)
+                onClicked: form.view.closeEdit()
+            }
+            Label {
+                objectName: "editTitle"
+                Layout.fillWidth: true
+                text: form.view.editEventName.length > 0 ? form.view.editEventName : Tr.t("event_edit_title", Tr.language)
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: Theme.body
+                font.weight: Font.DemiBold
+                color: Theme.primaryText
+            }
+            BusyIndicator { visible: form.view.isConnecting; running: visible; implicitWidth: 18; implicitHeight: 18 }
+            Button {
+                objectName: "saveButton"
+                text: Tr.t("btn_save", Tr.language)
+                highlighted: true
+                enabled: form.view.canSaveEdit
+                onClicked: form.view.saveEdit()
+            }
+        }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
+
+        ScrollView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            clip: true
+
+            ColumnLayout {
+                width: parent.width - 32
+                x: 16
+                spacing: 6
+
+                // 1. Event
+                SectionHeader { text: Tr.t("event_section_event", Tr.language) }
+                TextField {
+                    objectName: "editNameField"
+                    Layout.fillWidth: true
+                    placeholderText: Tr.t("event_name_placeholder", Tr.language)
+                    text: form.view.editEventName
+                    onTextEdited: form.view.editEventName = text
+                }
+                Label {
+                    visible: form.view.hasLoadedProfiles && form.view.profiles.length === 0
+                    text: Tr.t("event_no_profiles", Tr.language)
+                    font.pixelSize: Theme.caption
+                    color: Theme.orange
+                }
+                ComboBox {
+                    visible: form.view.profiles.length > 0
+                    Layout.fillWidth: true
+                    model: [Tr.t("event_select_profile", Tr.language)].concat(form.view.profiles.map(p => p.name))
+                    currentIndex: form.view.profiles.findIndex(p => p.id === form.view.editProfileId) + 1
+                    onActivated: index => form.view.editProfileId = index === 0 ? -1 : form.view.profiles[index - 1].id
+                }
+                Label {
+                    text: form.view.editProfileName.length > 0
+                          ? Tr.t("event_dj_name_label", Tr.language).arg(form.view.editProfileName)
+                          : Tr.t("event_select_profile_hint", Tr.language)
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.caption
+                    color: form.view.editProfileName.length > 0 ? Theme.secondaryText : Theme.red
+                }
+
+                // 2. Scheduling
+                SectionHeader { text: Tr.t("event_section_scheduling", Tr.language) }
+                Switch {
+                    text: Tr.t("event_set_date", Tr.language)
+                    checked: form.view.editStartsAtEnabled
+                    onToggled: form.view.editStartsAtEnabled = checked
+                }
+                EventDateTimePicker {
+                    visible: form.view.editStartsAtEnabled
+                    Layout.fillWidth: true
+                    value: form.view.editStartsAt
+                    onPicked: value => form.view.editStartsAt = value
+                }
+
+                // 3. Branding
+                SectionHeader { text: Tr.t("event_section_branding", Tr.language) }
+                TextField {
+                    Layout.fillWidth: true
+                    placeholderText: Tr.t("event_welcome_placeholder", Tr.language)
+                    text: form.view.editWelcomeMessage
+                    onTextEdited: form.view.editWelcomeMessage = text
+                }
+                EventTypePicker {
+                    value: form.view.editEventType
+                    onPicked: value => form.view.editEventType = value
+                }
+                AccentColorRow {
+                    hex: form.view.editAccentColor
+                    view: form.view
+                    onPicked: hex => form.view.editAccentColor = hex
+                }
+                ImageDropZone {
+                    label: Tr.t("event_banner_label", Tr.language)
+                    targetWidth: 1200
+                    targetHeight: 400
+                    existingUrl: form.view.editBannerUrl
+                    onImageDataChanged: form.view.editBannerData = imageData
+                }
+                ImageDropZone {
+                    visible: form.view.editLogoZoneVisible
+                    label: Tr.t("event_logo_label", Tr.language)
+                    targetWidth: 200
+                    targetHeight: 200
+                    existingUrl: form.view.editLogoUrl
+                    onImageDataChanged: form.view.editLogoData = imageData
+                }
+
+                // 4. Requests
+                SectionHeader { text: Tr.t("event_section_requests", Tr.language) }
+                LimitPicker {
+                    label: Tr.t("event_max_requests", Tr.language)
+                    values: [1, 2, 3, 5, 10]
+                    labels: ["1", "2", "3", "5", "10"]
+                    value: form.view.editMaxRequests
+                    onPicked: value => form.view.editMaxRequests = value
+                }
+                LimitPicker {
+                    label: Tr.t("event_max_votes", Tr.language)
+                    values: [5, 10, 15, 20, 30, 9999]
+                    labels: ["5", "10", Tr.t("event_15_default", Tr.language), "20", "30", Tr.t("event_unlimited", Tr.language)]
+                    value: form.view.editMaxVotes
+                    onPicked: value => form.view.editMaxVotes = value
+                }
+                Switch {
+                    objectName: "editVoteOnlySwitch"
+                    text: Tr.t("event_vote_only", Tr.language)
+                    checked: form.view.editVoteOnlyMode
+                    onToggled: form.view.setEditVoteOnly(checked)
+                }
+                Label {
+                    visible: form.view.editVoteOnlyMode
+                    text: Tr.t("event_vote_only_hint", Tr.language)
+                    font.pixelSize: Theme.caption
+                    color: Theme.orange
+                }
+
+                // 5. Flow control
+                SectionHeader { text: Tr.t("event_section_flow_control", Tr.language) }
+                Switch {
+                    objectName: "flowControlSwitch"
+                    text: Tr.t("event_flow_enabled", Tr.language)
+                    checked: form.view.editActivityVoteOnlyEnabled
+                    onToggled: form.view.editActivityVoteOnlyEnabled = checked
+                }
+                Stepper {
+                    label: form.view.editGuestMessageCooldownMinutes === 0
+                           ? "Nachrichten-Cooldown: aus"
+                           : "Nachrichten-Cooldown: " + form.view.editGuestMessageCooldownMinutes + " Min."
+                    from: 0; to: 60
+                    value: form.view.editGuestMessageCooldownMinutes
+                    onPicked: value => form.view.editGuestMessageCooldownMinutes = value
+                }
+                Hint { text: "Mindestzeit, die ein Gast zwischen zwei Nachrichten an den DJ warten muss (0 = aus). Gilt immer, auch ohne Fluss-Steuerung." }
+                ColumnLayout {
+                    visible: form.view.editActivityVoteOnlyEnabled
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Stepper {
+                        label: Tr.t("event_flow_actions_threshold", Tr.language).arg(form.view.editActivityVoteOnlyThreshold)
+                        from: 10; to: 500; step: 10
+                        value: form.view.editActivityVoteOnlyThreshold
+                        onPicked: value => form.view.editActivityVoteOnlyThreshold = value
+                    }
+                    Stepper {
+                        label: Tr.t("event_flow_time_window", Tr.language).arg(form.view.editActivityVoteOnlyWindowMinutes)
+                        from: 1; to: 30
+                        value: form.view.editActivityVoteOnlyWindowMinutes
+                        onPicked: value => form.view.editActivityVoteOnlyWindowMinutes = value
+                    }
+                    Label {
+                        objectName: "slowStage"
+                        text: Tr.t("event_flow_stage_slow", Tr.language).arg(form.view.slowStage).arg(form.view.editMessageCooldownSeconds)
+                        font.pixelSize: Theme.caption
+                        color: Theme.orange
+                    }
+                    Label {
+                        text: Tr.t("event_flow_stage_vote", Tr.language).arg(form.view.editActivityVoteOnlyThreshold)
+                        font.pixelSize: Theme.caption
+                        color: Theme.red
+                    }
+                    Stepper {
+                        label: form.view.editMessageCooldownSeconds === 0
+                               ? Tr.t("event_flow_msg_cooldown_off", Tr.language)
+                               : Tr.t("event_flow_msg_cooldown_seconds", Tr.language).arg(form.view.editMessageCooldownSeconds)
+                        from: 0; to: 120; step: 5
+                        value: form.view.editMessageCooldownSeconds
+                        onPicked: value => form.view.editMessageCooldownSeconds = value
+                    }
+                    RowLayout {
+                        objectName: "flowTestRow"
+                        visible: form.view.showFlowTest
+                        spacing: 12
+                        Label {
+                            text: Tr.t(form.view.flowTestVoteOnly ? "event_flow_test_active" : "event_flow_test_inactive", Tr.language)
+                            font.pixelSize: Theme.caption
+                            color: form.view.flowTestVoteOnly ? Theme.red : Theme.secondaryText
+                        }
+                        Item { Layout.fillWidth: true }
+                        BusyIndicator { visible: form.view.isActivatingFlowControl; running: visible; implicitWidth: 16; implicitHeight: 16 }
+                        Button {
+                            visible: !form.view.isActivatingFlowControl
+                            text: Tr.t(form.view.flowTestVoteOnly ? "event_flow_test_deactivate" : "event_flow_test_activate", Tr.language)
+                            onClicked: form.view.testFlowControl(!form.view.flowTestVoteOnly)
+                        }
+                    }
+                }
+                Hint { text: Tr.t(form.view.editActivityVoteOnlyEnabled ? "event_flow_footer_active" : "event_flow_footer_inactive", Tr.language) }
+
+                // 6. Now playing
+                SectionHeader { text: Tr.t("event_section_now_playing", Tr.language) }
+                Switch {
+                    text: Tr.t("event_show_now_playing", Tr.language)
+                    enabled: form.view.editActiveDjSoftware !== "serato"
+                    checked: form.view.editShowNowPlaying
+                    onToggled: form.view.editShowNowPlaying = checked
+                }
+                Label {
+                    text: Tr.t(form.view.editActiveDjSoftware === "serato" ? "event_now_playing_serato_unavailable" : "event_now_playing_hint", Tr.language)
+                    font.pixelSize: Theme.caption
+                    color: form.view.editActiveDjSoftware === "serato" ? Theme.orange : Theme.secondaryText
+                }
+
+                // 7. DJ software
+                SectionHeader { text: Tr.t("settings_dj_software", Tr.language) }
+                DjSoftwarePicker {
+                    view: form.view
+                    value: form.view.editActiveDjSoftware
+                    onPicked: value => form.view.editActiveDjSoftware = value
+                }
+                RowLayout {
+                    objectName: "bridgeStatusRow"
+                    visible: form.view.editActiveDjSoftware.length > 0
+                    spacing: 6
+                    SymbolImage { symbol: form.view.editBridge.symbol; color: form.view.editBridge.color }
+                    Label { text: form.view.editBridge.text; font.pixelSize: Theme.caption; color: Theme.primaryText }
+                }
+                RowLayout {
+                    objectName: "playlistConnectedRow"
+                    visible: form.view.editActiveDjSoftware.length > 0 && form.view.editPlaylistConnected
+                    spacing: 6
+                    SymbolImage { symbol: "checkmark.circle.fill"; color: Theme.green }
+                    ColumnLayout {
+                        spacing: 2
+                        Label {
+                            text: Tr.t("event_dj_playlist_connected", Tr.language).arg(form.view.editSoftwareDisplayName)
+                            font.pixelSize: Theme.caption
+                            color: Theme.primaryText
+                        }
+                        Label {
+                            text: "Jukora/" + form.view.editEventName
+                            textFormat: Text.PlainText
+                            font.pixelSize: Theme.caption2
+                            color: Theme.secondaryText
+                        }
+                    }
+                    Item { Layout.fillWidth: true }
+                    Button {
+                        objectName: "disconnectButton"
+                        visible: form.view.canDisconnect
+                        text: Tr.t("event_disconnect", Tr.language)
+                        onClicked: form.view.disconnectEventPlaylist()
+                    }
+                }
+                RowLayout {
+                    visible: form.view.editActiveDjSoftware.length > 0 && !form.view.editPlaylistConnected && form.view.showNoPlaylistRow
+                    SymbolImage { symbol: "info.circle" }
+                    Label { text: Tr.t("event_no_playlist_connected", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
+                }
+
+                // 8. Playlist
+                SectionHeader { text: Tr.t("event_section_playlist", Tr.language) }
+                RowLayout {
+                    visible: form.view.editIsLoadingPlaylists
+                    BusyIndicator { running: visible; implicitWidth: 16; implicitHeight: 16 }
+                    Label { text: Tr.t("event_loading_playlists", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
+                }
+                Hint {
+                    visible: !form.view.editIsLoadingPlaylists && form.view.editAvailablePlaylistCount === 0
+                    text: Tr.t("event_no_playlists", Tr.language)
+                }
+                ColumnLayout {
+                    visible: !form.view.editIsLoadingPlaylists && form.view.editAvailablePlaylistCount > 0
+                    Layout.fillWidth: true
+                    TextField {
+                        objectName: "playlistSearch"
+                        Layout.fillWidth: true
+                        placeholderText: Tr.t("event_search_playlist", Tr.language)
+                        text: form.view.editPlaylistSearchText
+                        onTextEdited: form.view.editPlaylistSearchText = text
+                    }
+                    Hint {
+                        visible: form.view.editPlaylistRows.length === 0 && form.view.editPlaylistSearchText.length > 0
+                        text: Tr.t("event_no_playlist_found", Tr.language)
+                    }
+                    Repeater {
+                        model: form.view.editPlaylistRows
+                        delegate: RowLayout {
+                            required property var modelData
+                            Layout.fillWidth: true
+                            ColumnLayout {
+                                spacing: 2
+                                Label { text: modelData.name; textFormat: Text.PlainText; font.pixelSize: Theme.callout; color: Theme.primaryText }
+                                Label {
+                                    text: (modelData.source.length > 0 ? modelData.source + " · " : "")
+                                          + Tr.t("settings_track_count", Tr.language).arg(modelData.trackCount)
+                                    font.pixelSize: Theme.caption
+                                    color: Theme.secondaryText
+                                }
+                            }
+                            Item { Layout.fillWidth: true }
+                            SymbolImage { visible: modelData.selected; symbol: "checkmark.circle.fill"; color: Theme.green }
+                            Button {
+                                visible: !modelData.selected
+                                text: Tr.t("btn_select", Tr.language)
+                                onClicked: form.view.selectEditPlaylist(modelData.id)
+                            }
+                        }
+                    }
+                    RowLayout {
+                        visible: form.view.editActivePlaylistName.length > 0
+                        SymbolImage { symbol: "music.note.list"; color: Theme.green }
+                        Label {
+                            text: Tr.t("event_active_playlist", Tr.language).arg(form.view.editActivePlaylistName)
+                            textFormat: Text.PlainText
+                            font.pixelSize: Theme.callout
+                            color: Theme.green
+                        }
+                        Item { Layout.fillWidth: true }
+                        ToolButton {
+                            text: Symbols.glyph("xmark.circle")
+                            font.family: Symbols.fontFamily
+                            onClicked: form.view.clearEditPlaylist()
+                        }
+                    }
+                }
+                Hint { text: Tr.t("event_playlist_hint", Tr.language) }
+
+                // 9. Libraries
+                SectionHeader { text: Tr.t("event_section_libraries", Tr.language) }
+                RowLayout {
+                    visible: form.view.isLoadingLibraries
+                    BusyIndicator { running: visible; implicitWidth: 16; implicitHeight: 16 }
+                    Label { text: Tr.t("event_loading_libraries", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
+                }
+                Repeater {
+                    model: form.view.isLoadingLibraries ? [] : form.view.editLibraryRows
+                    delegate: Item {
+                        required property var modelData
+                        Layout.fillWidth: true
+                        implicitHeight: libraryRow.implicitHeight
+                        RowLayout {
+                            id: libraryRow
+                            anchors.fill: parent
+                            SymbolImage {
+                                symbol: modelData.selected ? "checkmark.circle.fill" : "circle"
+                                color: modelData.selected ? Theme.accent : Theme.secondaryText
+                            }
+                            ColumnLayout {
+                                spacing: 2
+                                Label { text: modelData.name; textFormat: Text.PlainText; font.pixelSize: Theme.body; color: Theme.primaryText }
+                                Label { text: Tr.t("settings_track_count", Tr.language).arg(modelData.trackCount); font.pixelSize: Theme.caption; color: Theme.secondaryText }
+                            }
+                            Item { Layout.fillWidth: true }
+                        }
+                        MouseArea { anchors.fill: parent; onClicked: form.view.toggleEditLibrary(modelData.id) }
+                    }
+                }
+                Hint {
+                    visible: !form.view.isLoadingLibraries && form.view.editLibraryRows.length === 0
+                    text: Tr.t("event_no_libraries", Tr.language)
+                }
+                Hint { text: Tr.t("event_libraries_footer", Tr.language) }
+
+                // 10. Tip
+                SectionHeader { text: Tr.t("event_section_tip", Tr.language) }
+                Switch {
+                    Layout.bottomMargin: 16
+                    text: Tr.t("event_tip_enabled", Tr.language)
+                    checked: form.view.editTipEnabled
+                    onToggled: form.view.editTipEnabled = checked
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "webservice/ApiResult.h"
+
+#include "model/DJEvent.h"
+#include "model/DJLibrary.h"
+#include "model/DJProfile.h"
+#include "model/EventPreferences.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace jukora::webservice {
+class APIClient;
+}
+
+namespace jukora::events {
+
+// The web-service calls of the event management screen. Every call that
+// concerns one event names it: the screen works on saved events other than
+// the active one as often as on the active one.
+class EventManagementApi {
+public:
+    virtual ~EventManagementApi() = default;
+
+    // The base address the client sends requests to; guest links start with it.
+    virtual QString serverBaseUrl() const = 0;
+    virtual QCoro::Task<webservice::ApiResult<QList<DJOwnedEvent>>> fetchEvents() = 0;
+    virtual QCoro::Task<webservice::ApiResult<QList<DJProfileEntry>>> fetchProfiles() = 0;
+    // Without their tracks.
+    virtual QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylists() = 0;
+    virtual QCoro::Task<webservice::ApiResult<QList<DJLibrary>>> fetchLibraries() = 0;
+    // A PNG image of type "banner" or "logo" for the event; the stored image's address.
+    virtual QCoro::Task<webservice::ApiResult<QString>> uploadImage(QByteArray image, QString type, QString eventId) = 0;
+    // A new event of one of the DJ's profiles, with the bearer token.
+    virtual QCoro::Task<webservice::ApiResult<CreateEventResponse>> createEventForProfile(QString eventName, QString djPin,
+                                                                                        qint64 profileId,
+                                                                                        std::optional<QString> startsAt) = 0;
+    virtual QCoro::Task<webservice::ApiResult<EventPreferences>> fetchPreferencesOf(QString eventId) = 0;
+    // The whole preference body (with the DJ's templates) for the event.
+    virtual QCoro::Task<webservice::ApiStatus> updatePreferencesOf(EventPreferences preferences, QString eventId) = 0;
+    virtual QCoro::Task<webservice::ApiStatus> setEventActive(QString eventId, bool active) = 0;
+};
+
+// The calls above on a web-service client.
+class APIClientEventManagement final : public EventManagementApi {
+public:
+    explicit APIClientEventManagement(webservice::APIClient &client);
+
+    QString serverBaseUrl() const override;
+    QCoro::Task<webservice::ApiResult<QList<DJOwnedEvent>>> fetchEvents() override;
+    QCoro::Task<webservice::ApiResult<QList<DJProfileEntry>>> fetchProfiles() override;
+    QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylists() override;
+    QCoro::Task<webservice::ApiResult<QList<DJLibrary>>> fetchLibraries() override;
+    QCoro::Task<webservice::ApiResult<QString>> uploadImage(QByteArray image, QString type, QString eventId) override;
+    QCoro::Task<webservice::ApiResult<CreateEventResponse>> createEventForProfile(QString eventName, QString djPin,
+                                                                                qint64 profileId,
+                                                                                std::optional<QString> startsAt) override;
+    QCoro::Task<webservice::ApiResult<EventPreferences>> fetchPreferencesOf(QString eventId) override;
+    QCoro::Task<webservice::ApiStatus> updatePreferencesOf(EventPreferences preferences, QString eventId) override;
+    QCoro::Task<webservice::ApiStatus> setEventActive(QString eventId, bool active) override;
+
+private:
+    webservice::APIClient &m_client;
+};
+
+} // namespace jukora::events

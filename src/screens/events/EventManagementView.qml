@@ -1,0 +1,248 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Jukora.Model
+import Jukora.Ui
+import Jukora.Screens.Events
+
+// The events screen: the list of the DJ's events on the left, the edit form
+// of the chosen event on the right, and the sheets and questions of its flows.
+Rectangle {
+    id: root
+    objectName: "eventManagementView"
+
+    required property QtObject store
+    readonly property EventManagementViewModel model: view
+
+    color: Theme.background
+
+    EventManagementViewModel {
+        id: view
+        store: root.store
+        onShowNoProfileAlertChanged: showNoProfileAlert ? noProfileAlert.open() : noProfileAlert.close()
+        onShowDeleteConfirmationChanged: showDeleteConfirmation ? deleteAlert.open() : deleteAlert.close()
+        onShowDJSoftwareRunningAlertChanged: showDJSoftwareRunningAlert ? softwareAlert.open() : softwareAlert.close()
+        onShowPostExportResetAlertChanged: showPostExportResetAlert ? resetAlert.open() : resetAlert.close()
+        onShowNewEventSheetChanged: showNewEventSheet ? newEventSheet.open() : newEventSheet.close()
+        onShowCopySheetChanged: showCopySheet ? copySheet.open() : copySheet.close()
+        onShowQRSheetChanged: showQRSheet ? qrSheet.open() : qrSheet.close()
+    }
+
+    Component.onCompleted: view.appeared()
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // The list.
+        ColumnLayout {
+            Layout.fillWidth: false
+            Layout.preferredWidth: 300
+            Layout.maximumWidth: 300
+            Layout.fillHeight: true
+            spacing: 0
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.topMargin: 8
+                Layout.bottomMargin: 8
+                ColumnLayout {
+                    spacing: 2
+                    Label {
+                        text: Tr.t("event_title", Tr.language)
+                        font.pixelSize: Theme.body
+                        font.weight: Font.DemiBold
+                        color: Theme.primaryText
+                    }
+                    Label {
+                        objectName: "eventCount"
+                        text: view.countText
+                        font.pixelSize: Theme.caption
+                        color: Theme.secondaryText
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                Button {
+                    objectName: "newEventButton"
+                    text: Symbols.glyph("plus")
+                    font.family: Symbols.fontFamily
+                    implicitWidth: 36
+                    ToolTip.visible: hovered
+                    ToolTip.text: Tr.t("event_new", Tr.language)
+                    onClicked: view.openNewEvent()
+                }
+            }
+            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
+
+            RowLayout {
+                objectName: "errorLine"
+                visible: view.errorMessage.length > 0
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.topMargin: 6
+                SymbolImage { symbol: "xmark.circle.fill"; color: Theme.red }
+                Label {
+                    Layout.fillWidth: true
+                    text: view.errorMessage
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: Theme.caption
+                    color: Theme.red
+                }
+            }
+            RowLayout {
+                objectName: "successLine"
+                visible: view.successMessage.length > 0
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.topMargin: 6
+                SymbolImage { symbol: "checkmark.circle.fill"; color: Theme.green }
+                Label {
+                    Layout.fillWidth: true
+                    text: view.successMessage
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: Theme.caption
+                    color: Theme.green
+                }
+            }
+
+            ListView {
+                id: list
+                objectName: "eventList"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.margins: 6
+                clip: true
+                spacing: 2
+                model: view.rows
+                delegate: EventManagementRow {
+                    required property var modelData
+                    width: ListView.view.width
+                    entry: modelData
+                    isConnecting: view.isConnecting
+                    isExporting: view.isExporting
+                    onGoOnline: view.goOnlineAt(modelData.id)
+                    onGoOffline: view.goOfflineAt(modelData.id)
+                    onEdit: view.editAt(modelData.id)
+                    onQrCode: view.qrAt(modelData.id)
+                    onCopy: view.copyAt(modelData.id)
+                    onRemove: view.deleteAt(modelData.id)
+                    onExportRequests: view.exportAt(modelData.id)
+                    onToggleVoteOnly: on => view.setVoteOnlyAt(modelData.id, on)
+                }
+            }
+        }
+
+        Rectangle { Layout.fillHeight: true; implicitWidth: 1; color: Theme.divider }
+
+        // The edit form, or the empty state.
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            EventEditForm {
+                anchors.fill: parent
+                visible: view.hasSelection
+                view: view
+            }
+            ColumnLayout {
+                objectName: "noEventSelected"
+                anchors.centerIn: parent
+                visible: !view.hasSelection
+                spacing: 8
+                SymbolImage {
+                    Layout.alignment: Qt.AlignHCenter
+                    symbol: "calendar.badge.plus"
+                    size: 28
+                }
+                Label {
+                    text: Tr.t("event_no_event_selected", Tr.language)
+                    font.pixelSize: Theme.title2
+                    color: Theme.secondaryText
+                }
+            }
+        }
+    }
+
+    NewEventSheet {
+        id: newEventSheet
+        view: view
+        anchors.centerIn: parent
+        onClosed: view.showNewEventSheet = false
+    }
+    EventCopySheet {
+        id: copySheet
+        view: view
+        anchors.centerIn: parent
+        onClosed: view.showCopySheet = false
+    }
+    EventQRSheet {
+        id: qrSheet
+        view: view
+        anchors.centerIn: parent
+        onClosed: view.showQRSheet = false
+    }
+
+    Dialog {
+        id: noProfileAlert
+        objectName: "noProfileAlert"
+        anchors.centerIn: parent
+        width: 380
+        modal: true
+        title: Tr.t("event_no_profile_alert_title", Tr.language)
+        Label { text: Tr.t("event_no_profile_alert_message", Tr.language); wrapMode: Text.Wrap }
+        footer: DialogButtonBox {
+            Button { text: Tr.t("btn_cancel", Tr.language); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button {
+                text: Tr.t("event_go_to_profiles", Tr.language)
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: view.goToProfiles()
+        onClosed: view.showNoProfileAlert = false
+    }
+    Dialog {
+        id: deleteAlert
+        objectName: "deleteAlert"
+        anchors.centerIn: parent
+        width: 380
+        modal: true
+        title: Tr.t("event_delete_title", Tr.language)
+        Label { text: view.deleteMessage; textFormat: Text.PlainText; wrapMode: Text.Wrap }
+        footer: DialogButtonBox {
+            Button { text: Tr.t("btn_cancel", Tr.language); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: Tr.t("btn_delete", Tr.language); DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole }
+        }
+        onDiscarded: { view.confirmDelete(); close() }
+        onClosed: view.showDeleteConfirmation = false
+    }
+    Dialog {
+        id: softwareAlert
+        anchors.centerIn: parent
+        width: 380
+        modal: true
+        title: Tr.t("event_dj_software_open_title", Tr.language)
+        Label { text: Tr.t("event_dj_software_open_message", Tr.language); wrapMode: Text.Wrap }
+        standardButtons: Dialog.Ok
+        onClosed: view.showDJSoftwareRunningAlert = false
+    }
+    Dialog {
+        id: resetAlert
+        objectName: "resetAlert"
+        anchors.centerIn: parent
+        width: 380
+        modal: true
+        title: Tr.t("export_reset_title", Tr.language)
+        Label { text: Tr.t("export_reset_message", Tr.language); wrapMode: Text.Wrap }
+        footer: DialogButtonBox {
+            Button { text: Tr.t("btn_cancel", Tr.language); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: Tr.t("export_reset_yes", Tr.language); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
+        onAccepted: view.confirmExportReset()
+        onClosed: view.showPostExportResetAlert = false
+    }
+}

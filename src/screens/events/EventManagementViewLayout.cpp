@@ -1,0 +1,381 @@
+// The values the events screen's layout binds to, derived from its state,
+// and the row actions by event id.
+
+#include "EventManagementView.h"
+
+#include "model/HexColor.h"
+#include "model/LocalizedString.h"
+
+#include <QBuffer>
+#include <QUrl>
+
+namespace jukora::events {
+
+namespace {
+
+const DJProfileEntry *layoutProfileWithId(const QList<DJProfileEntry> &profiles, const std::optional<qint64> &id)
+{
+    if (!id)
+        return nullptr;
+    for (const DJProfileEntry &p : profiles) {
+        if (p.id == *id)
+            return &p;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QVariantList EventManagementView::rows() const
+{
+    QVariantList out;
+    const QDateTime moment = now();
+    for (const SavedEvent &event : m_savedEvents) {
+        const RowFlags flags = rowFlags(event);
+        const std::optional<StartLabel> start = startLabel(event.startsAt, moment);
+        out.append(QVariantMap {{QStringLiteral("id"), event.id},
+                                {QStringLiteral("eventName"), event.eventName},
+                                {QStringLiteral("djName"), event.djName},
+                                {QStringLiteral("isOnline"), flags.isOnline},
+                                {QStringLiteral("isActive"), flags.isActive},
+                                {QStringLiteral("isVoteOnly"), flags.isVoteOnly},
+                                {QStringLiteral("hasConfirmedRequests"), flags.hasConfirmedRequests},
+                                {QStringLiteral("hasNewRequests"), flags.hasNewRequests},
+                                {QStringLiteral("hasStart"), start.has_value()},
+                                {QStringLiteral("startText"), start ? start->text : QString()},
+                                {QStringLiteral("startIsFuture"), start && start->isFuture}});
+    }
+    return out;
+}
+
+QString EventManagementView::countText() const
+{
+    return localizedString(QStringLiteral("event_count")).arg(m_savedEvents.size());
+}
+
+QVariantList EventManagementView::profiles() const
+{
+    QVariantList out;
+    for (const DJProfileEntry &p : m_availableProfiles) {
+        out.append(QVariantMap {{QStringLiteral("id"), p.id},
+                                {QStringLiteral("name"), p.profileName},
+                                {QStringLiteral("logoUrl"), p.logoUrl}});
+    }
+    return out;
+}
+
+
+QString EventManagementView::newProfileName() const
+{
+    const DJProfileEntry *p = layoutProfileWithId(m_availableProfiles, m_newSelectedProfileId);
+    return p ? p->profileName : QString();
+}
+
+bool EventManagementView::newLogoZoneVisible() const
+{
+    const DJProfileEntry *p = layoutProfileWithId(m_availableProfiles, m_newSelectedProfileId);
+    return !p || p->logoUrl.isEmpty();
+}
+
+bool EventManagementView::canCreate() const
+{
+    return m_newSelectedProfileId && !m_newEventName.isEmpty() && !m_isConnecting && !m_availableProfiles.isEmpty();
+}
+
+int EventManagementView::libraryTrackCount(const QString &software) const
+{
+    if (!m_store)
+        return 0;
+    int count = 0;
+    for (const Track &track : m_store->cachedTracks()) {
+        if (track.source == software)
+            ++count;
+    }
+    return count;
+}
+
+QVariantList EventManagementView::djSoftwareOptions() const
+{
+    static const std::pair<const char *, const char *> programs[] = {
+        {"Rekordbox", "rekordbox"}, {"Serato", "serato"}, {"VirtualDJ", "virtualdj"}};
+    QVariantList out;
+    for (const auto &[name, value] : programs) {
+        const int n = libraryTrackCount(QString::fromLatin1(value));
+        const QString count = n >= 1 ? localizedString(QStringLiteral("settings_track_count")).arg(n) : localizedString(QStringLiteral("event_no_tracks"));
+        out.append(QVariantMap {{QStringLiteral("label"), QString::fromLatin1(name) + QStringLiteral(" (") + count + QLatin1Char(')')},
+                                {QStringLiteral("value"), QString::fromLatin1(value)}});
+    }
+    return out;
+}
+
+QString EventManagementView::noTracksWarning(const QString &software) const
+{
+    if (software.isEmpty() || libraryTrackCount(software) > 0)
+        return QString();
+    return localizedString(QStringLiteral("event_no_tracks_warning")).arg(software);
+}
+
+QString EventManagementView::deleteMessage() const
+{
+    return m_deleteTarget ? localizedString(QStringLiteral("event_delete_message")).arg(m_deleteTarget->eventName) : QString();
+}
+
+QString EventManagementView::qrImageSource() const
+{
+    if (m_qrImage.isNull())
+        return QString();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    m_qrImage.save(&buffer, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+QString EventManagementView::editProfileName() const
+{
+    const DJProfileEntry *p = layoutProfileWithId(m_availableProfiles, m_editSelectedProfileId);
+    return p ? p->profileName : QString();
+}
+
+bool EventManagementView::canSaveEdit() const
+{
+    return m_editSelectedProfileId && !m_editEventName.isEmpty() && !m_isConnecting && !m_availableProfiles.isEmpty();
+}
+
+QString EventManagementView::editBannerUrl() const
+{
+    return m_editTarget && m_editTarget->preferences ? m_editTarget->preferences->bannerUrl.value_or(QString()) : QString();
+}
+
+QString EventManagementView::editLogoUrl() const
+{
+    return m_editTarget && m_editTarget->preferences ? m_editTarget->preferences->logoUrl.value_or(QString()) : QString();
+}
+
+bool EventManagementView::editLogoZoneVisible() const
+{
+    const DJProfileEntry *p = layoutProfileWithId(m_availableProfiles, m_editSelectedProfileId);
+    return !p || p->logoUrl.isEmpty();
+}
+
+bool EventManagementView::showFlowTest() const
+{
+    return m_store && m_editTarget && m_editTarget->id == activeEventId() && m_store->isAuthenticated();
+}
+
+bool EventManagementView::flowTestVoteOnly() const
+{
+    const QString id = activeEventId();
+    if (id.isEmpty())
+        return EventPreferences::defaults().voteOnlyMode;
+    for (const SavedEvent &e : m_savedEvents) {
+        if (e.id == id)
+            return e.effectivePreferences().voteOnlyMode;
+    }
+    const std::optional<SavedEvent> saved = savedEventWithId(id);
+    return saved ? saved->effectivePreferences().voteOnlyMode : EventPreferences::defaults().voteOnlyMode;
+}
+
+QString EventManagementView::bridgeStatusText(const live::BridgeStatus &status)
+{
+    using Kind = live::BridgeStatus::Kind;
+    switch (status.kind) {
+    case Kind::connected:
+        return localizedString(QStringLiteral("event_bridge_connected")).arg(status.detail);
+    case Kind::notConfigured:
+        return localizedString(QStringLiteral("event_bridge_not_configured"));
+    case Kind::autoDetected:
+        return localizedString(QStringLiteral("event_bridge_auto_detected"));
+    case Kind::configured:
+        return localizedString(QStringLiteral("event_bridge_configured"));
+    case Kind::accessDenied:
+        return localizedString(QStringLiteral("event_bridge_access_denied"));
+    case Kind::unreachable:
+        return localizedString(QStringLiteral("event_bridge_unreachable"));
+    case Kind::dbAccessFailed:
+        return localizedString(QStringLiteral("event_bridge_db_access_failed"));
+    }
+    return QString();
+}
+
+QVariantMap EventManagementView::editBridge() const
+{
+    using Kind = live::BridgeStatus::Kind;
+    // A program without a bridge here (a streaming service) counts as not configured.
+    const live::BridgeStatus status = djSoftwareBridgeStatus(m_editActiveDjSoftware).value_or(live::BridgeStatus {});
+    QString symbol = QStringLiteral("circle.dashed");
+    QString color = QStringLiteral("#6C6C70");
+    switch (status.kind) {
+    case Kind::connected:
+        symbol = QStringLiteral("checkmark.circle.fill");
+        color = QStringLiteral("#34C759");
+        break;
+    case Kind::notConfigured:
+        break;
+    case Kind::autoDetected:
+    case Kind::configured:
+        symbol = QStringLiteral("circle.fill");
+        color = QStringLiteral("#007AFF");
+        break;
+    case Kind::accessDenied:
+    case Kind::unreachable:
+    case Kind::dbAccessFailed:
+        symbol = QStringLiteral("exclamationmark.circle.fill");
+        color = QStringLiteral("#FF3B30");
+        break;
+    }
+    return {{QStringLiteral("symbol"), symbol}, {QStringLiteral("color"), color}, {QStringLiteral("text"), bridgeStatusText(status)}};
+}
+
+bool EventManagementView::editPlaylistConnected() const
+{
+    if (!m_editTarget)
+        return false;
+    return !m_editTarget->effectivePreferences().djSoftwarePlaylistIds.value(m_editActiveDjSoftware).isEmpty();
+}
+
+QString EventManagementView::editSoftwareDisplayName() const
+{
+    static const QHash<QString, QString> names {{QStringLiteral("rekordbox"), QStringLiteral("Rekordbox")},
+                                                {QStringLiteral("serato"), QStringLiteral("Serato DJ")},
+                                                {QStringLiteral("virtualdj"), QStringLiteral("VirtualDJ")},
+                                                {QStringLiteral("spotify"), QStringLiteral("Spotify")},
+                                                {QStringLiteral("applemusic"), QStringLiteral("Apple Music")}};
+    return names.value(m_editActiveDjSoftware, m_editActiveDjSoftware);
+}
+
+bool EventManagementView::showNoPlaylistRow() const
+{
+    return m_store && m_store->djManager().playlistStatus().has_value();
+}
+
+QVariantList EventManagementView::editPlaylistRows() const
+{
+    QVariantList out;
+    for (const ServerPlaylist &p : filteredEditPlaylists().mid(0, 5)) {
+        out.append(QVariantMap {{QStringLiteral("id"), p.id},
+                                {QStringLiteral("name"), p.name},
+                                {QStringLiteral("source"), p.source},
+                                {QStringLiteral("trackCount"), p.trackCount},
+                                {QStringLiteral("selected"), m_editActivePlaylistId == p.id}});
+    }
+    return out;
+}
+
+QString EventManagementView::editActivePlaylistName() const
+{
+    if (!m_editActivePlaylistId)
+        return QString();
+    for (const ServerPlaylist &p : m_editAvailablePlaylists) {
+        if (p.id == *m_editActivePlaylistId)
+            return p.name;
+    }
+    return QString();
+}
+
+QVariantList EventManagementView::editLibraryRows() const
+{
+    QVariantList out;
+    for (const DJLibrary &l : m_availableLibraries) {
+        out.append(QVariantMap {{QStringLiteral("id"), l.id},
+                                {QStringLiteral("name"), l.name},
+                                {QStringLiteral("trackCount"), l.trackCount},
+                                {QStringLiteral("selected"), m_editSelectedLibraryIds.contains(l.id)}});
+    }
+    return out;
+}
+
+QColor EventManagementView::colorOf(const QString &hex) const
+{
+    return colorFromHex(hex);
+}
+
+QString EventManagementView::hexOf(const QColor &color) const
+{
+    return hexString(color);
+}
+
+void EventManagementView::goOnlineAt(const QString &id)
+{
+    if (const std::optional<SavedEvent> e = shownEventWithId(id))
+        startGoOnline(*e);
+}
+
+void EventManagementView::goOfflineAt(const QString &id)
+{
+    if (const std::optional<SavedEvent> e = shownEventWithId(id))
+        startGoOffline(*e);
+}
+
+void EventManagementView::editAt(const QString &id)
+{
+    if (const std::optional<SavedEvent> e = shownEventWithId(id))
+        beginEdit(*e);
+}
+
+void EventManagementView::qrAt(const QString &id)
+{
+    if (const std::optional<SavedEvent> e = shownEventWithId(id))
+        showQRCode(*e);
+}
+
+void EventManagementView::copyAt(const QString &id)
+{
+    if (const std::optional<SavedEvent> e = shownEventWithId(id))
+        beginCopy(*e);
+}
+
+void EventManagementView::deleteAt(const QString &id)
+{
+    if (const std::optional<SavedEvent> e = shownEventWithId(id))
+        requestDelete(*e);
+}
+
+void EventManagementView::exportAt(const QString &id)
+{
+    if (const std::optional<SavedEvent> e = shownEventWithId(id))
+        startExport(*e);
+}
+
+void EventManagementView::setVoteOnlyAt(const QString &id, bool on)
+{
+    if (const std::optional<SavedEvent> e = shownEventWithId(id))
+        setVoteOnly(*e, on);
+}
+
+void EventManagementView::setEditVoteOnly(bool on)
+{
+    setEditVoteOnlyMode(on);
+    if (m_editTarget)
+        setVoteOnly(*m_editTarget, on);
+}
+
+void EventManagementView::refreshQRCode()
+{
+    if (m_qrEvent) {
+        const SavedEvent event = *m_qrEvent;
+        const bool shown = m_showQRSheet;
+        showQRCode(event);
+        setShowQRSheet(shown);
+    }
+}
+
+bool EventManagementView::saveQRCodeTo(const QUrl &file)
+{
+    if (!file.isLocalFile()) {
+        setQrError(localizedString(QStringLiteral("event_qr_save_failed")));
+        return false;
+    }
+    return saveQRCode(file.toLocalFile());
+}
+
+std::optional<SavedEvent> EventManagementView::shownEventWithId(const QString &id) const
+{
+    for (const SavedEvent &e : m_savedEvents) {
+        if (e.id == id)
+            return e;
+    }
+    return std::nullopt;
+}
+
+} // namespace jukora::events

@@ -1,0 +1,119 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Jukora.Model
+import Jukora.Ui
+
+// The guest link of one event and its QR code: copy the link, save the code
+// as PNG; the print designer is not part of this build.
+Popup {
+    id: sheet
+    objectName: "qrSheet"
+
+    required property QtObject view
+
+    modal: true
+    width: 400
+    height: 600
+    padding: 30
+    closePolicy: Popup.CloseOnEscape
+
+    onAboutToShow: view.refreshQRCode()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 20
+
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: Tr.t("event_qr_title", Tr.language)
+            font.pixelSize: Theme.title2
+            font.bold: true
+            color: Theme.primaryText
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: sheet.view.qrEventName
+            textFormat: Text.PlainText
+            font.pixelSize: Theme.body
+            color: Theme.secondaryText
+        }
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 266
+            implicitHeight: 266
+            radius: 12
+            color: "white"
+            visible: sheet.view.qrImageSource.length > 0
+            Image {
+                objectName: "qrImage"
+                anchors.centerIn: parent
+                width: 250
+                height: 250
+                smooth: false
+                fillMode: Image.PreserveAspectFit
+                source: sheet.view.qrImageSource
+            }
+        }
+        TextEdit {
+            objectName: "guestLink"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: 340
+            text: sheet.view.qrLink
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.WrapAnywhere
+            font.family: "monospace"
+            font.pixelSize: Theme.caption
+            color: "#007AFF"
+        }
+        Label {
+            objectName: "qrError"
+            visible: sheet.view.qrError.length > 0
+            Layout.fillWidth: true
+            text: sheet.view.qrError
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: Theme.caption
+            color: Theme.red
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 12
+            Button {
+                objectName: "copyLinkButton"
+                text: Tr.t("event_copy_url", Tr.language)
+                onClicked: sheet.view.copyGuestLink()
+            }
+            Button {
+                objectName: "saveQRButton"
+                text: Tr.t("event_save_qr", Tr.language)
+                enabled: sheet.view.qrImageSource.length > 0
+                onClicked: saveDialog.open()
+            }
+        }
+        Button {
+            objectName: "printButton"
+            Layout.alignment: Qt.AlignHCenter
+            text: Tr.t("event_qr_design_print", Tr.language)
+            highlighted: true
+            enabled: false
+            ToolTip.visible: hovered
+            ToolTip.text: Tr.t("event_qr_print_not_available", Tr.language)
+        }
+        Button {
+            Layout.alignment: Qt.AlignHCenter
+            text: Tr.t("btn_close", Tr.language)
+            onClicked: sheet.view.closeQRSheet()
+        }
+    }
+
+    FileDialog {
+        id: saveDialog
+        fileMode: FileDialog.SaveFile
+        nameFilters: ["PNG (*.png)"]
+        selectedFile: sheet.view.suggestedQRFileName()
+        onAccepted: sheet.view.saveQRCodeTo(selectedFile)
+    }
+}

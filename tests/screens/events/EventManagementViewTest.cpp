@@ -1,0 +1,746 @@
+// The events screen's state and actions on fakes of the web service, the
+// central state and the DJ software manager.
+
+#include "EventsFakes.h"
+
+#include "model/IsoDateTime.h"
+#include "model/LocalizedString.h"
+
+#include <QTemporaryDir>
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::events;
+using namespace jukora::events::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+DJProfileEntry profile(qint64 id, QString name, QString logo = QString())
+{
+    DJProfileEntry p;
+    p.id = id;
+    p.profileName = name;
+    p.djPin = QStringLiteral("pin-%1").arg(id);
+    p.logoUrl = logo;
+    return p;
+}
+
+DJOwnedEvent serverEvent(QString id, QString name, std::optional<QString> created = {}, std::optional<QString> starts = {})
+{
+    DJOwnedEvent e;
+    e.id = id;
+    e.eventName = name;
+    e.djName = QStringLiteral("DJ Server");
+    e.createdAt = created;
+    e.startsAt = starts;
+    return e;
+}
+
+SavedEvent stored(QString id, std::optional<EventPreferences> preferences = {})
+{
+    SavedEvent e = makeSavedEvent(id, preferences);
+    e.eventName = QStringLiteral("Event ") + id;
+    e.djName = QStringLiteral("DJ ") + id;
+    return e;
+}
+
+QString text(const char *key)
+{
+    return localizedString(QString::fromLatin1(key));
+}
+
+} // namespace
+
+TEST(EventManagementView, FreshScreenHasTheFormDefaults)
+{
+    EventsRig rig;
+    EventManagementView &view = rig.make();
+    EXPECT_TRUE(view.savedEvents().isEmpty());
+    EXPECT_TRUE(view.errorMessage().isEmpty());
+    EXPECT_FALSE(view.showNewEventSheet() || view.showCopySheet() || view.showQRSheet() || view.showDeleteConfirmation());
+    EXPECT_EQ(view.newEventType(), QStringLiteral("club"));
+    EXPECT_EQ(view.newAccentColor(), QStringLiteral("#7C3AED"));
+    EXPECT_EQ(view.newMaxRequests(), 3);
+    EXPECT_EQ(view.newMaxVotes(), 15);
+    EXPECT_EQ(view.newTipAmountText(), QStringLiteral("1, 2, 5"));
+    EXPECT_EQ(view.editActivityVoteOnlyThreshold(), 100);
+    EXPECT_EQ(view.editActivityVoteOnlyWindowMinutes(), 5);
+    EXPECT_EQ(view.editMessageCooldownSeconds(), 0);
+    EXPECT_TRUE(view.editShowNowPlaying());
+    EXPECT_TRUE(rig.api.calls.isEmpty()); // building the screen loads nothing
+}
+
+TEST(EventManagementView, AppearingShowsTheStoreThenTheMergedList)
+{
+    EventsRig rig;
+    SavedEvent b = stored(QStringLiteral("B"), EventPreferences());
+    b.lastUsedAt = QStringLiteral("2026-01-01T10:00:00Z");
+    SavedEvent::saveAll({b, stored(QStringLiteral("C"))});
+    rig.api.replyDelay = 1s;
+    rig.api.events = [] {
+        return QList<DJOwnedEvent> {serverEvent(QStringLiteral("A"), QStringLiteral("Alpha")),
+                                    serverEvent(QStringLiteral("B"), QStringLiteral("Beta"))};
+    };
+    EventManagementView &view = rig.make();
+    view.appeared();
+    ASSERT_EQ(view.savedEvents().size(), 2); // the store, before the service answers
+    rig.app.scheduler->advance(1s);
+    const QList<SavedEvent> shown = view.savedEvents();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].id, QStringLiteral("B"));
+    EXPECT_EQ(shown[0].eventName, QStringLiteral("Beta"));
+    EXPECT_EQ(shown[0].lastUsedAt, b.lastUsedAt);
+    EXPECT_EQ(shown[1].id, QStringLiteral("A"));
+    EXPECT_EQ(SavedEvent::loadAll().size(), 3);
+
+    // A failed request keeps what is shown.
+    rig.api.events = [] { return ApiResult<QList<DJOwnedEvent>>(APIError::serverError(500)); };
+    view.loadEvents();
+    rig.app.scheduler->advance(1s);
+    EXPECT_EQ(view.savedEvents(), shown);
+}
+
+TEST(EventManagementView, BeginEditFillsTheFormWithFallbacks)
+{
+    const struct {
+        const char *name;
+        QString eventType;
+        std::optional<QString> accent;
+        std::optional<QString> startsAt;
+        QString wantType;
+        QString wantAccent;
+        bool wantStart;
+    } cases[] = {
+        {"known type and colour", "wedding", QStringLiteral("#112233"), QStringLiteral("2026-06-12T21:30:00Z"), "wedding",
+         "#112233", true},
+        {"unknown type", "rave", std::nullopt, std::nullopt, "club", "#7C3AED", false},
+        {"fractional start", "club", std::nullopt, QStringLiteral("2026-06-12T21:30:00.000Z"), "club", "#7C3AED", false},
+        {"bare date", "club", std::nullopt, QStringLiteral("2026-06-12"), "club", "#7C3AED", false},
+        {"offset start", "club", std::nullopt, QStringLiteral("2026-06-12T23:30:00+02:00"), "club", "#7C3AED", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EventsRig rig;
+        EventManagementView &view = rig.make();
+        EventPreferences p;
+        p.eventType = c.eventType;
+        p.accentColor = c.accent;
+        p.startsAt = c.startsAt;
+        p.tipAmounts = {3, 7};
+        p.libraryIds = {4, 4, 9};
+        SavedEvent e = stored(QStringLiteral("x"), p);
+        view.beginEdit(e);
+        EXPECT_EQ(view.editEventType(), c.wantType);
+        EXPECT_EQ(view.editAccentColor(), c.wantAccent);
+        EXPECT_EQ(view.editStartsAtEnabled(), c.wantStart);
+        if (c.wantStart)
+            EXPECT_EQ(isoDateTimeText(view.editStartsAt()), QStringLiteral("2026-06-12T21:30:00Z"));
+        else
+            EXPECT_EQ(view.editStartsAt(), rig.clockNow);
+        EXPECT_EQ(view.editEventName(), e.eventName); // the saved event's names
+        EXPECT_EQ(view.editTipAmountText(), QStringLiteral("3, 7"));
+        EXPECT_EQ(view.editSelectedLibraryIds(), (QList<qint64> {4, 9}));
+        EXPECT_TRUE(view.selectedEvent().has_value());
+    }
+}
+
+TEST(EventManagementView, EditorLoadsItsChoicesInOrderAndShowsFailures)
+{
+    EventsRig rig;
+    rig.api.replyDelay = 1s;
+    rig.api.profiles = [] { return ApiResult<QList<DJProfileEntry>>(APIError::serverError(503)); };
+    rig.api.libraries = [] { return QList<DJLibrary> {DJLibrary {5, QStringLiteral("Main"), 10, std::nullopt}}; };
+    EventManagementView &view = rig.make();
+    EventPreferences p;
+    p.activePlaylistId = 77;
+    view.beginEdit(stored(QStringLiteral("x"), p));
+    EXPECT_TRUE(view.editIsLoadingPlaylists());
+    EXPECT_TRUE(view.isLoadingLibraries());
+    rig.app.scheduler->advance(5s);
+    EXPECT_EQ(rig.app.dj.calls.first(), QStringLiteral("refreshBridgeStatuses"));
+    EXPECT_EQ(rig.api.calls, (QStringList {"fetchProfiles", "fetchPlaylists", "fetchLibraries"}));
+    EXPECT_TRUE(view.hasLoadedProfiles());
+    EXPECT_TRUE(view.availableProfiles().isEmpty());
+    EXPECT_FALSE(view.editIsLoadingPlaylists());
+    EXPECT_FALSE(view.isLoadingLibraries());
+    EXPECT_EQ(view.availableLibraries().size(), 1);
+    EXPECT_EQ(view.editActivePlaylistId(), std::optional<qint64>(77));
+    EXPECT_EQ(view.errorMessage(), webservice::ApiFailure(APIError::serverError(503)).description());
+}
+
+TEST(EventManagementView, FlowControlDefaultsApplyOnlyWhileTheFormIsShown)
+{
+    EventsRig rig;
+    EventManagementView &view = rig.make();
+    EventPreferences on;
+    on.activityVoteOnlyEnabled = true;
+    on.messageCooldownSeconds = 0;
+    on.activityVoteOnlyThreshold = 0;
+    view.beginEdit(stored(QStringLiteral("a"), on)); // the first value shown
+    EXPECT_EQ(view.editMessageCooldownSeconds(), 0);
+    EXPECT_EQ(view.editActivityVoteOnlyThreshold(), 0);
+
+    view.setEditActivityVoteOnlyEnabled(false);
+    view.setEditActivityVoteOnlyEnabled(true);
+    EXPECT_EQ(view.editMessageCooldownSeconds(), 30);
+    EXPECT_EQ(view.editActivityVoteOnlyThreshold(), 50);
+
+    view.setEditMessageCooldownSeconds(45);
+    view.setEditActivityVoteOnlyThreshold(120);
+    view.setEditActivityVoteOnlyEnabled(false);
+    view.setEditActivityVoteOnlyEnabled(true);
+    EXPECT_EQ(view.editMessageCooldownSeconds(), 45);
+    EXPECT_EQ(view.editActivityVoteOnlyThreshold(), 120);
+
+    // Serato turns now playing off, in the open form only.
+    view.setEditActiveDjSoftware(QStringLiteral("serato"));
+    EXPECT_FALSE(view.editShowNowPlaying());
+}
+
+TEST(EventManagementView, SlowStageAndPlaylistSearch)
+{
+    for (const auto &[threshold, slow] : {std::pair {50, 40}, {15, 12}, {10, 8}, {1, 1}, {0, 1}})
+        EXPECT_EQ(EventManagementView::slowStageCount(threshold), slow) << threshold;
+
+    QList<ServerPlaylist> playlists;
+    for (const char *name : {"Techno Night", "House", "Hightech", "tech"}) {
+        ServerPlaylist p;
+        p.id = playlists.size() + 1;
+        p.name = QString::fromLatin1(name);
+        playlists.append(p);
+    }
+    QStringList found;
+    for (const ServerPlaylist &p : EventManagementView::filterPlaylists(playlists, QStringLiteral("TECH")))
+        found << p.name;
+    EXPECT_EQ(found, (QStringList {"Techno Night", "Hightech", "tech"}));
+    EXPECT_EQ(EventManagementView::filterPlaylists(playlists, QString()).size(), 4);
+    EXPECT_TRUE(EventManagementView::filterPlaylists(playlists, QStringLiteral("tech ")).isEmpty()); // not trimmed
+}
+
+TEST(EventManagementView, StartLabelReadsOnlyStrictTimesInTheLocalZone)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const QLocale locale(QLocale::German, QLocale::Germany);
+    const QDateTime now(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC);
+    const auto future = EventManagementView::startLabel(QStringLiteral("2026-05-01T20:00:00Z"), now, locale);
+    ASSERT_TRUE(future.has_value());
+    EXPECT_TRUE(future->isFuture);
+    EXPECT_EQ(future->text, QStringLiteral("01.05.26 22:00"));
+    const auto offset = EventManagementView::startLabel(QStringLiteral("2026-05-01T13:00:00+01:00"), now, locale);
+    ASSERT_TRUE(offset.has_value());
+    EXPECT_FALSE(offset->isFuture); // exactly now is not ahead
+    EXPECT_EQ(offset->text, QStringLiteral("01.05.26 14:00"));
+    for (const char *bad : {"2030-05-01T20:00:00.000Z", "2030-05-01", "2030-05-01T20:00:00", "2030-02-30T20:00:00Z", ""})
+        EXPECT_FALSE(EventManagementView::startLabel(QString::fromLatin1(bad), now, locale).has_value()) << bad;
+    EXPECT_FALSE(EventManagementView::startLabel(std::nullopt, now, locale).has_value());
+    if (oldTz.isEmpty())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
+}
+
+TEST(EventManagementView, RowFlagsOnlyForTheActiveEvent)
+{
+    EventsRig rig;
+    rig.app.tokens.bearer = QStringLiteral("token");
+    EventManagementView &view = rig.make();
+    QCoro::waitFor(rig.app.store->connectToEvent());
+    ASSERT_TRUE(rig.app.store->isAuthenticated());
+    rig.app.store->requestStore()->setRequests({makeRequest(1, RequestStatus::confirmed)});
+    EventPreferences voteOnly;
+    voteOnly.voteOnlyMode = true;
+    const SavedEvent active = stored(QStringLiteral("evt1"), voteOnly);
+    const SavedEvent other = stored(QStringLiteral("evt2"));
+    view.beginEdit(other);
+
+    const auto a = view.rowFlags(active);
+    EXPECT_TRUE(a.isOnline);
+    EXPECT_TRUE(a.isVoteOnly);
+    EXPECT_FALSE(a.isActive);
+    EXPECT_TRUE(a.hasConfirmedRequests);
+    EXPECT_TRUE(a.hasNewRequests);
+    const auto b = view.rowFlags(other);
+    EXPECT_EQ(b, (EventManagementView::RowFlags {false, true, false, false, false}));
+
+    rig.app.store->setExportedRequestIds({1});
+    EXPECT_FALSE(view.rowFlags(active).hasNewRequests);
+    EXPECT_TRUE(view.rowFlags(active).hasConfirmedRequests);
+}
+
+TEST(EventManagementView, GoingOnlineAndOfflineReportTheServicesAnswer)
+{
+    // The active, connected event: only setEventOnline, and a refusal is an error.
+    {
+        EventsRig rig;
+        rig.app.tokens.bearer = QStringLiteral("token");
+        EventManagementView &view = rig.make();
+        QCoro::waitFor(rig.app.store->connectToEvent());
+        rig.app.api.calls.clear();
+        rig.app.api.status = [] { return ApiStatus(APIError::serverError(500)); };
+        view.startGoOnline(stored(QStringLiteral("evt1")));
+        EXPECT_EQ(rig.app.api.calls, (QStringList {"setEventActive evt1 1"}));
+        EXPECT_EQ(view.errorMessage(), webservice::ApiFailure(APIError::serverError(500)).description());
+        EXPECT_TRUE(view.successMessage().isEmpty());
+        EXPECT_FALSE(view.isConnecting());
+
+        view.startGoOffline(stored(QStringLiteral("evt1")));
+        EXPECT_EQ(view.errorMessage(), webservice::ApiFailure(APIError::serverError(500)).description());
+        rig.app.api.status = [] { return ApiStatus(Done {}); };
+        view.startGoOffline(stored(QStringLiteral("evt1")));
+        EXPECT_EQ(view.successMessage(), text("event_now_offline").arg(QStringLiteral("Event evt1")));
+        EXPECT_TRUE(view.errorMessage().isEmpty());
+    }
+    // Another event: the old one goes offline first, then the new one is made active and connected.
+    {
+        EventsRig rig;
+        rig.app.tokens.bearer = QStringLiteral("token");
+        EventManagementView &view = rig.make();
+        SavedEvent::saveAll({stored(QStringLiteral("evt1")), stored(QStringLiteral("evt2"))});
+        view.startGoOnline(stored(QStringLiteral("evt2")));
+        const QStringList active = rig.app.api.callsStartingWith(QStringLiteral("setEventActive"));
+        ASSERT_GE(active.size(), 2);
+        EXPECT_EQ(active[0], QStringLiteral("setEventActive evt1 0"));
+        EXPECT_EQ(active[1], QStringLiteral("setEventActive evt2 1"));
+        EXPECT_EQ(rig.app.store->settings().activeEventId, QStringLiteral("evt2"));
+        EXPECT_EQ(view.successMessage(), text("event_now_online").arg(QStringLiteral("Event evt2")));
+        EXPECT_FALSE(view.isConnecting());
+    }
+    // Switching off a row that is not the active event does nothing.
+    {
+        EventsRig rig;
+        EventManagementView &view = rig.make();
+        view.startGoOffline(stored(QStringLiteral("evt2")));
+        EXPECT_FALSE(view.isConnecting());
+        EXPECT_TRUE(rig.app.api.calls.isEmpty());
+    }
+}
+
+TEST(EventManagementView, ExportTextsAndTheResetLoop)
+{
+    EventsRig rig;
+    rig.app.tokens.bearer = QStringLiteral("token");
+    EventManagementView &view = rig.make();
+    QCoro::waitFor(rig.app.store->connectToEvent());
+    rig.app.store->requestStore()->setRequests({makeRequest(1, RequestStatus::confirmed, 0, QStringLiteral("a")),
+                                                makeRequest(2, RequestStatus::confirmed, 0, QStringLiteral("b")),
+                                                makeRequest(3, RequestStatus::confirmed, 0, QStringLiteral("c"))});
+    rig.app.store->setExportedRequestIds({1, 2});
+    rig.app.dj.syncResult.reset();
+    view.startExport(stored(QStringLiteral("evt1")));
+    EXPECT_EQ(view.successMessage(), text("event_exported_new").arg(1).arg(3));
+    EXPECT_EQ(view.exportedRequestIdsForReset(), (QList<qint64> {3, 2, 1}));
+    EXPECT_TRUE(view.showPostExportResetAlert());
+    EXPECT_FALSE(view.isExporting());
+
+    view.startExport(stored(QStringLiteral("evt1")));
+    EXPECT_EQ(view.successMessage(), text("event_playlist_updated").arg(3));
+
+    // The reset marks played only what is still confirmed; a failure goes to the central state.
+    rig.app.store->requestStore()->setRequests({makeRequest(1, RequestStatus::confirmed),
+                                                makeRequest(2, RequestStatus::declined),
+                                                makeRequest(3, RequestStatus::confirmed)});
+    rig.app.api.calls.clear();
+    int call = 0;
+    rig.app.api.status = [&call] { return ++call == 1 ? ApiStatus(APIError::serverError(502)) : ApiStatus(Done {}); };
+    view.confirmExportReset();
+    EXPECT_TRUE(view.exportedRequestIdsForReset().isEmpty());
+    EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("updateRequestStatus")).size(), 2);
+    EXPECT_TRUE(rig.app.store->connectionError().has_value());
+
+    // Nothing confirmed.
+    rig.app.store->requestStore()->setRequests({});
+    view.startExport(stored(QStringLiteral("evt1")));
+    EXPECT_EQ(view.errorMessage(), text("event_no_requests_to_export"));
+
+    // Another row exports nothing.
+    view.startExport(stored(QStringLiteral("evt2")));
+    EXPECT_FALSE(view.isExporting());
+}
+
+TEST(EventManagementView, VoteOnlyKeepsTheServicesPreferencesAndUndoesARefusal)
+{
+    // Stored preferences: stored at once, then sent.
+    {
+        EventsRig rig;
+        EventPreferences p;
+        p.maxVotesPerGuest = 9;
+        SavedEvent::saveAll({stored(QStringLiteral("evt2"), p)});
+        EventManagementView &view = rig.make();
+        QCoro::waitFor(view.setVoteOnly(stored(QStringLiteral("evt2")), true));
+        ASSERT_EQ(rig.api.sentPreferences.size(), 1);
+        EXPECT_EQ(rig.api.sentPreferences[0].first, QStringLiteral("evt2"));
+        EXPECT_TRUE(rig.api.sentPreferences[0].second.voteOnlyMode);
+        EXPECT_EQ(rig.api.sentPreferences[0].second.maxVotesPerGuest, 9);
+        EXPECT_TRUE(SavedEvent::loadAll().first().preferences->voteOnlyMode);
+    }
+    // None stored: the service's record first, only the mode changed.
+    {
+        EventsRig rig;
+        SavedEvent::saveAll({stored(QStringLiteral("evt2"))});
+        rig.api.preferences = [](QString) {
+            EventPreferences p;
+            p.bannerUrl = QStringLiteral("http://img/banner");
+            p.maxRequestsPerGuest = 8;
+            return ApiResult<EventPreferences>(p);
+        };
+        EventManagementView &view = rig.make();
+        QCoro::waitFor(view.setVoteOnly(stored(QStringLiteral("evt2")), true));
+        EXPECT_EQ(rig.api.calls.first(), QStringLiteral("fetchPreferencesOf evt2"));
+        ASSERT_EQ(rig.api.sentPreferences.size(), 1);
+        EXPECT_EQ(rig.api.sentPreferences[0].second.bannerUrl, std::optional<QString>(QStringLiteral("http://img/banner")));
+        EXPECT_EQ(rig.api.sentPreferences[0].second.maxRequestsPerGuest, 8);
+        EXPECT_TRUE(rig.api.sentPreferences[0].second.voteOnlyMode);
+    }
+    // The fetch fails: nothing sent, nothing stored, the error shown.
+    {
+        EventsRig rig;
+        SavedEvent::saveAll({stored(QStringLiteral("evt2"))});
+        rig.api.preferences = [](QString) { return ApiResult<EventPreferences>(APIError::notFound()); };
+        EventManagementView &view = rig.make();
+        QCoro::waitFor(view.setVoteOnly(stored(QStringLiteral("evt2")), true));
+        EXPECT_TRUE(rig.api.sentPreferences.isEmpty());
+        EXPECT_FALSE(SavedEvent::loadAll().first().preferences.has_value());
+        EXPECT_EQ(view.errorMessage(), webservice::ApiFailure(APIError::notFound()).description());
+    }
+    // The service refuses, with its answer held while the list shows the new mode.
+    {
+        EventsRig rig;
+        SavedEvent::saveAll({stored(QStringLiteral("evt2"), EventPreferences())});
+        rig.api.replyDelay = 1s;
+        rig.api.status = [] { return ApiStatus(APIError::serverError(500)); };
+        EventManagementView &view = rig.make();
+        view.setVoteOnly(stored(QStringLiteral("evt2")), true);
+        EXPECT_TRUE(view.savedEvents().first().preferences->voteOnlyMode);
+        rig.app.scheduler->advance(3s);
+        EXPECT_FALSE(SavedEvent::loadAll().first().preferences->voteOnlyMode);
+        EXPECT_FALSE(view.errorMessage().isEmpty());
+    }
+    // An event no longer saved: nothing at all.
+    {
+        EventsRig rig;
+        EventManagementView &view = rig.make();
+        QCoro::waitFor(view.setVoteOnly(stored(QStringLiteral("gone")), true));
+        EXPECT_TRUE(rig.api.calls.isEmpty());
+    }
+}
+
+TEST(EventManagementView, NewEventPreparationTellsAFailedLoadFromNoProfile)
+{
+    EventsRig rig;
+    EventManagementView &view = rig.make();
+    rig.api.profiles = [] { return ApiResult<QList<DJProfileEntry>>(webservice::TransportError {QNetworkReply::ConnectionRefusedError, QStringLiteral("Connection refused")}); };
+    QCoro::waitFor(view.prepareNewEvent());
+    EXPECT_FALSE(view.showNoProfileAlert());
+    EXPECT_FALSE(view.showNewEventSheet());
+    EXPECT_FALSE(view.errorMessage().isEmpty());
+
+    rig.api.profiles = [] { return QList<DJProfileEntry>(); };
+    QCoro::waitFor(view.prepareNewEvent());
+    EXPECT_TRUE(view.showNoProfileAlert());
+
+    rig.api.profiles = [] { return QList<DJProfileEntry> {profile(7, QStringLiteral("Solo"))}; };
+    view.setNewEventName(QStringLiteral("left over"));
+    QCoro::waitFor(view.prepareNewEvent());
+    EXPECT_TRUE(view.showNewEventSheet());
+    EXPECT_EQ(view.newSelectedProfileId(), std::optional<qint64>(7));
+    EXPECT_TRUE(view.newEventName().isEmpty());
+    EXPECT_EQ(view.newDjName(), QStringLiteral("DJ Test"));
+    EXPECT_EQ(view.newStartsAt(), rig.clockNow);
+
+    rig.api.profiles = [] { return QList<DJProfileEntry> {profile(7, QStringLiteral("A")), profile(8, QStringLiteral("B"))}; };
+    QCoro::waitFor(view.prepareNewEvent());
+    EXPECT_FALSE(view.newSelectedProfileId().has_value());
+    EXPECT_FALSE(view.canCreate());
+
+    // A new event cannot start before now.
+    view.setNewStartsAt(rig.clockNow.addDays(-1));
+    EXPECT_EQ(view.newStartsAt(), rig.clockNow);
+    view.setNewStartsAt(rig.clockNow.addDays(3));
+    EXPECT_EQ(view.newStartsAt(), rig.clockNow.addDays(3));
+    view.setNewProfileId(8);
+    view.setNewEventName(QStringLiteral("  "));
+    EXPECT_TRUE(view.canCreate()); // a name of blanks counts
+    EXPECT_EQ(view.newProfileName(), QStringLiteral("B"));
+}
+
+TEST(EventManagementView, CreatingAnEvent)
+{
+    EventsRig rig;
+    rig.app.tokens.bearer = QStringLiteral("token");
+    rig.api.profiles = [] { return QList<DJProfileEntry> {profile(7, QStringLiteral("DJ Profile"), QStringLiteral("http://logo"))}; };
+    // The service answers the connect with what it was sent.
+    rig.app.api.preferences = [&rig](QString id) {
+        for (auto it = rig.api.sentPreferences.crbegin(); it != rig.api.sentPreferences.crend(); ++it) {
+            if (it->first == id)
+                return ApiResult<EventPreferences>(it->second);
+        }
+        return ApiResult<EventPreferences>(EventPreferences::defaults());
+    };
+    EventManagementView &view = rig.make();
+
+    // No profile chosen.
+    view.confirmCreate();
+    EXPECT_EQ(view.errorMessage(), text("event_select_profile_hint"));
+    EXPECT_TRUE(rig.api.created.isEmpty());
+
+    QCoro::waitFor(view.prepareNewEvent());
+    view.setNewEventName(QStringLiteral("Summer"));
+    view.setNewDjName(QStringLiteral("typed, ignored"));
+    view.setNewTipAmountText(QStringLiteral(" 1, 2 ,abc,,5.5,10"));
+    view.setNewStartsAtEnabled(true);
+    view.setNewStartsAt(QDateTime(QDate(2026, 5, 1), QTime(22, 0), QTimeZone("Europe/Berlin")));
+    view.setNewBannerData(QByteArray("png"));
+    view.setNewWelcomeMessage(QString());
+    rig.app.api.calls.clear();
+    view.confirmCreate();
+
+    ASSERT_EQ(rig.api.created.size(), 1);
+    EXPECT_EQ(rig.api.created[0].eventName, QStringLiteral("Summer"));
+    EXPECT_EQ(rig.api.created[0].djPin, QStringLiteral("pin-7"));
+    EXPECT_EQ(rig.api.created[0].profileId, 7);
+    EXPECT_EQ(rig.api.created[0].startsAt, std::optional<QString>(QStringLiteral("2026-05-01T20:00:00Z")));
+    // The event active so far goes offline before anything else happens to the
+    // new one; its preferences reach the service before the connect reads them.
+    EXPECT_EQ(rig.api.calls.mid(rig.api.calls.indexOf("createEventForProfile") + 1, 3),
+              (QStringList {"setEventActive evt1 0", "uploadImage banner new-id", "updatePreferencesOf new-id"}));
+    EXPECT_EQ(rig.app.store->settings().activeEventId, QStringLiteral("new-id"));
+    EXPECT_EQ(rig.app.store->settings().djName, QStringLiteral("DJ Profile"));
+    EXPECT_TRUE(rig.app.api.callsStartingWith(QStringLiteral("setEventActive new-id 1")).size() == 1);
+
+    const SavedEvent saved = SavedEvent::loadAll().last();
+    EXPECT_EQ(saved.id, QStringLiteral("new-id"));
+    EXPECT_EQ(saved.djName, QStringLiteral("DJ Profile"));
+    ASSERT_TRUE(saved.preferences.has_value());
+    EXPECT_EQ(saved.preferences->tipAmounts, (QList<qint64> {1, 2, 10}));
+    EXPECT_EQ(saved.preferences->bannerUrl, std::optional<QString>(QStringLiteral("http://img/banner")));
+    EXPECT_EQ(saved.preferences->logoUrl, std::optional<QString>(QStringLiteral("http://logo")));
+    EXPECT_FALSE(saved.preferences->welcomeMessage.has_value());
+    EXPECT_FALSE(saved.preferences->djProfileId.has_value());
+    EXPECT_EQ(rig.api.sentPreferences.last().first, QStringLiteral("new-id"));
+    EXPECT_FALSE(view.showNewEventSheet());
+    EXPECT_EQ(view.successMessage(), text("event_created").arg(QStringLiteral("new-id")));
+    EXPECT_FALSE(view.isConnecting());
+    EXPECT_FALSE(rig.app.dj.calls.contains(QStringLiteral("configure"))
+                 && rig.app.dj.calls.filter(QStringLiteral("checkEventPlaylist")).size() > 0);
+
+    // A refused creation leaves everything as it was.
+    rig.api.create = [] { return ApiResult<CreateEventResponse>(APIError::serverMessage(400, QStringLiteral("bad"))); };
+    view.setShowNewEventSheet(true);
+    view.confirmCreate();
+    EXPECT_EQ(view.errorMessage(), QStringLiteral("bad"));
+    EXPECT_TRUE(view.showNewEventSheet());
+}
+
+TEST(EventManagementView, CopyingAnEvent)
+{
+    EventsRig rig;
+    EventManagementView &view = rig.make();
+    SavedEvent source = stored(QStringLiteral("src"), EventPreferences());
+    SavedEvent::saveAll({source});
+    view.beginCopy(source);
+    EXPECT_TRUE(view.showCopySheet());
+    view.setCopyEventName(QStringLiteral("Copy"));
+    view.confirmCopy();
+    EXPECT_FALSE(view.showCopySheet());
+    EXPECT_EQ(view.successMessage(), text("event_copied").arg(QStringLiteral("Copy")));
+    EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("updatePreferences new-id")).size(), 1);
+    EXPECT_EQ(SavedEvent::loadAll().size(), 2);
+
+    rig.app.api.create = [](QString, QString, QString, std::optional<QString>) {
+        return ApiResult<CreateEventResponse>(APIError::serverError(500));
+    };
+    view.beginCopy(source);
+    view.confirmCopy();
+    EXPECT_TRUE(view.showCopySheet());
+    EXPECT_FALSE(view.errorMessage().isEmpty());
+    EXPECT_EQ(SavedEvent::loadAll().size(), 2);
+}
+
+TEST(EventManagementView, SavingAnEditedEvent)
+{
+    EventsRig rig;
+    rig.api.profiles = [] { return QList<DJProfileEntry> {profile(3, QStringLiteral("Profile Name"), QStringLiteral("http://p"))}; };
+    EventPreferences old;
+    old.bannerUrl = QStringLiteral("http://old-banner");
+    old.djSoftwarePlaylistIds = {{QStringLiteral("rekordbox"), QStringLiteral("pl-1")}};
+    old.activeDjSoftware = QStringLiteral("rekordbox");
+    const SavedEvent other = stored(QStringLiteral("evt2"), old);
+    SavedEvent::saveAll({stored(QStringLiteral("evt1")), other});
+    EventManagementView &view = rig.make();
+    view.beginEdit(other);
+    view.setEditSelectedProfileId(3);
+    view.setEditWelcomeMessage(QString());
+    view.setEditTipAmountText(QStringLiteral("x"));
+    view.setEditStartsAtEnabled(false);
+    view.setEditBannerData(QByteArray("b"));
+    view.setEditLogoData(QByteArray("l"));
+    int call = 0;
+    rig.api.upload = [&call](QString type) {
+        ++call;
+        return type == QLatin1String("banner") ? ApiResult<QString>(APIError::serverError(413))
+                                               : ApiResult<QString>(QStringLiteral("http://new-logo"));
+    };
+    rig.api.status = [] { return ApiStatus(APIError::serverError(500)); };
+    rig.app.dj.calls.clear();
+    view.saveEdit();
+
+    const EventPreferences sent = rig.api.sentPreferences.last().second;
+    EXPECT_EQ(rig.api.sentPreferences.last().first, QStringLiteral("evt2"));
+    EXPECT_EQ(sent.djName, QStringLiteral("Profile Name"));
+    EXPECT_EQ(sent.voteOnlyThreshold, 0);
+    EXPECT_FALSE(sent.activeLibraryId.has_value());
+    EXPECT_FALSE(sent.welcomeMessage.has_value());
+    EXPECT_FALSE(sent.startsAt.has_value());
+    EXPECT_EQ(sent.tipAmounts, (QList<qint64> {1, 2, 5}));
+    EXPECT_EQ(sent.bannerUrl, old.bannerUrl);                                     // failed upload keeps the old one
+    EXPECT_EQ(sent.logoUrl, std::optional<QString>(QStringLiteral("http://new-logo"))); // a new logo beats the profile's
+    EXPECT_EQ(sent.djSoftwarePlaylistIds, old.djSoftwarePlaylistIds);
+    const QString warnings = QStringLiteral("Banner: %1, Server: %2")
+                                 .arg(webservice::ApiFailure(APIError::serverError(413)).description(),
+                                      webservice::ApiFailure(APIError::serverError(500)).description());
+    EXPECT_EQ(view.successMessage(), text("event_saved_with_warnings").arg(warnings));
+    EXPECT_EQ(SavedEvent::loadAll().at(1).preferences, sent); // stored before the service was asked
+    EXPECT_TRUE(rig.app.dj.calls.isEmpty());                   // not the active event: no live re-apply
+    EXPECT_FALSE(view.isConnecting());
+}
+
+TEST(EventManagementView, SavingTheActiveEventReappliesItsLiveSettings)
+{
+    const struct {
+        const char *name;
+        QString software;
+        bool showNowPlaying;
+        QString newName;
+        QStringList wantCalls;
+    } cases[] = {
+        {"nothing changed, playlist known", "rekordbox", true, "Event evt1", {}},
+        {"renamed", "rekordbox", true, "Renamed", {"configure", "checkEventPlaylist Renamed", "refreshBridgeStatuses"}},
+        {"now playing off", "rekordbox", false, "Event evt1", {"stopPolling"}},
+        {"serato", "serato", true, "Event evt1",
+         {"configure", "checkEventPlaylist Event evt1", "refreshBridgeStatuses", "stopPolling"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EventsRig rig;
+        EventPreferences p;
+        p.activeDjSoftware = QStringLiteral("rekordbox");
+        p.djSoftwarePlaylistIds = {{QStringLiteral("rekordbox"), QStringLiteral("pl")}};
+        const SavedEvent active = stored(QStringLiteral("evt1"), p);
+        SavedEvent::saveAll({active});
+        EventManagementView &view = rig.make();
+        view.beginEdit(active);
+        view.setEditActiveDjSoftware(c.software);
+        view.setEditShowNowPlaying(c.showNowPlaying);
+        view.setEditEventName(c.newName);
+        rig.app.dj.calls.clear();
+        view.saveEdit();
+        QStringList calls = rig.app.dj.calls;
+        calls.removeAll(QStringLiteral("refreshBridgeStatuses")); // the editor's own load may add one
+        QStringList want = c.wantCalls;
+        want.removeAll(QStringLiteral("refreshBridgeStatuses"));
+        EXPECT_EQ(calls, want);
+        EXPECT_EQ(SavedEvent::loadAll().first().eventName, c.newName);
+        EXPECT_EQ(view.successMessage(), text("event_updated").arg(c.newName));
+    }
+}
+
+TEST(EventManagementView, FlowTestOnlyForTheActiveEventAndUndoneOnRefusal)
+{
+    EventsRig rig;
+    SavedEvent::saveAll({stored(QStringLiteral("evt1"), EventPreferences()), stored(QStringLiteral("evt2"))});
+    EventManagementView &view = rig.make();
+    view.beginEdit(stored(QStringLiteral("evt2")));
+    rig.api.calls.clear();
+    view.testFlowControl(true);
+    EXPECT_FALSE(view.isActivatingFlowControl());
+    EXPECT_TRUE(rig.api.calls.isEmpty());
+
+    view.beginEdit(SavedEvent::loadAll().first());
+    rig.api.calls.clear();
+    rig.api.status = [] { return ApiStatus(APIError::serverError(500)); };
+    view.testFlowControl(true);
+    EXPECT_EQ(rig.api.calls.filter(QStringLiteral("updatePreferencesOf")), (QStringList {"updatePreferencesOf evt1"}));
+    EXPECT_FALSE(view.isActivatingFlowControl());
+    EXPECT_FALSE(SavedEvent::loadAll().first().preferences->voteOnlyMode);
+    EXPECT_FALSE(view.errorMessage().isEmpty());
+    EXPECT_FALSE(view.editVoteOnlyMode()); // the form's own field is not touched
+
+    EXPECT_FALSE(view.djSoftwareBridgeStatus(QStringLiteral("Rekordbox")).has_value());
+    EXPECT_FALSE(view.djSoftwareBridgeStatus(QStringLiteral("spotify")).has_value());
+    EXPECT_TRUE(view.djSoftwareBridgeStatus(QStringLiteral("virtualdj")).has_value());
+}
+
+TEST(EventManagementView, DisconnectActsOnlyWhileEditingTheActiveEvent)
+{
+    EventsRig rig;
+    EventPreferences p;
+    p.activeDjSoftware = QStringLiteral("rekordbox");
+    p.djSoftwarePlaylistIds = {{QStringLiteral("rekordbox"), QStringLiteral("pl")}};
+    p.djSoftwarePlaylistId = QStringLiteral("pl");
+    SavedEvent::saveAll({stored(QStringLiteral("evt1"), p), stored(QStringLiteral("evt2"))});
+    EventManagementView &view = rig.make();
+    rig.app.store->setExportedRequestIds({1, 2});
+    view.beginEdit(stored(QStringLiteral("evt2")));
+    EXPECT_FALSE(view.canDisconnectEventPlaylist());
+    view.disconnectEventPlaylist();
+    EXPECT_FALSE(rig.app.dj.calls.contains(QStringLiteral("resetEventPlaylist")));
+
+    view.beginEdit(SavedEvent::loadAll().first());
+    EXPECT_TRUE(view.canDisconnectEventPlaylist());
+    view.disconnectEventPlaylist();
+    EXPECT_TRUE(rig.app.dj.calls.contains(QStringLiteral("resetEventPlaylist")));
+    const EventPreferences after = *SavedEvent::loadAll().first().preferences;
+    EXPECT_TRUE(after.djSoftwarePlaylistIds.isEmpty());
+    EXPECT_FALSE(after.djSoftwarePlaylistId.has_value());
+    EXPECT_TRUE(rig.app.store->exportedRequestIds().isEmpty());
+    EXPECT_TRUE(view.editTarget()->preferences->djSoftwarePlaylistIds.isEmpty());
+}
+
+TEST(EventManagementView, DeletingStaysLocalAndIsNotUndoneByTheNextMerge)
+{
+    EventsRig rig;
+    SavedEvent::saveAll({stored(QStringLiteral("evt1")), stored(QStringLiteral("evt2"))});
+    rig.api.events = [] {
+        return QList<DJOwnedEvent> {serverEvent(QStringLiteral("evt1"), QStringLiteral("One")),
+                                    serverEvent(QStringLiteral("evt2"), QStringLiteral("Two"))};
+    };
+    EventManagementView &view = rig.make();
+    view.beginEdit(stored(QStringLiteral("evt2")));
+    view.requestDelete(stored(QStringLiteral("evt2")));
+    view.confirmDelete();
+    EXPECT_FALSE(view.selectedEvent().has_value());
+    ASSERT_EQ(view.savedEvents().size(), 1);
+    EXPECT_EQ(view.savedEvents().first().id, QStringLiteral("evt1"));
+    EXPECT_EQ(rig.api.calls.filter(QStringLiteral("delete")).size(), 0);
+
+    // Deleting the active event leaves none.
+    view.deleteEvent(stored(QStringLiteral("evt1")));
+    EXPECT_TRUE(rig.app.store->settings().activeEventId.isEmpty());
+    EXPECT_TRUE(view.savedEvents().isEmpty());
+    EXPECT_TRUE(SavedEvent::loadAll().isEmpty());
+}
+
+TEST(EventManagementView, QRCodeOfTheGuestLink)
+{
+    EventsRig rig;
+    EventManagementView &view = rig.make();
+    SavedEvent e = stored(QStringLiteral("a b/c"));
+    e.eventName = QStringLiteral("Club/Night");
+    view.showQRCode(e);
+    EXPECT_TRUE(view.showQRSheet());
+    EXPECT_EQ(view.qrGuestLink(), QStringLiteral("http://127.0.0.1:9/a%20b%2Fc"));
+    EXPECT_FALSE(view.qrImage().isNull());
+    EXPECT_EQ(view.suggestedQRFileName(), QStringLiteral("Jukora-QR-Club_Night.png"));
+
+    QTemporaryDir dir;
+    EXPECT_TRUE(view.saveQRCode(dir.filePath(QStringLiteral("qr.png"))));
+    EXPECT_FALSE(view.saveQRCode(dir.filePath(QStringLiteral("missing/qr.png"))));
+    EXPECT_FALSE(view.qrError().isEmpty());
+}

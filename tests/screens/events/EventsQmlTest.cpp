@@ -1,0 +1,90 @@
+// The events screen's layouts load offscreen without a QML warning, with
+// events in the list, the edit form open and each sheet shown.
+
+#include "EventsFakes.h"
+
+#include "QmlTestHelper.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::events;
+using namespace jukora::events::test;
+
+Q_IMPORT_QML_PLUGIN(Jukora_Screens_EventsPlugin)
+
+TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
+{
+    AppStoreRig app;
+    app.make();
+    EventPreferences voteOnly;
+    voteOnly.voteOnlyMode = true;
+    voteOnly.activeDjSoftware = QStringLiteral("rekordbox");
+    voteOnly.djSoftwarePlaylistIds = {{QStringLiteral("rekordbox"), QStringLiteral("pl")}};
+    SavedEvent first = makeSavedEvent(QStringLiteral("evt1"), voteOnly);
+    first.eventName = QStringLiteral("Summer <b>Party</b>");
+    first.startsAt = QStringLiteral("2030-05-01T20:00:00Z");
+    SavedEvent second = makeSavedEvent(QStringLiteral("evt2"));
+    second.eventName = QStringLiteral("Winter");
+    SavedEvent::saveAll({first, second});
+
+    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
+                       {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}});
+    ASSERT_TRUE(load.object());
+    // The sheets and questions open in the screen's window.
+    QQuickWindow window;
+    window.resize(1200, 800);
+    qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
+    auto *view = load.object()->property("model").value<EventManagementView *>();
+    ASSERT_TRUE(view);
+    FakeEventManagementApi api;
+    api.profiles = [] {
+        DJProfileEntry p;
+        p.id = 3;
+        p.profileName = QStringLiteral("DJ Profile");
+        return QList<DJProfileEntry> {p};
+    };
+    api.playlists = [] {
+        QList<ServerPlaylist> list;
+        for (int i = 1; i <= 7; ++i) {
+            ServerPlaylist p;
+            p.id = i;
+            p.name = QStringLiteral("Playlist %1").arg(i);
+            p.source = QStringLiteral("rekordbox");
+            list << p;
+        }
+        return list;
+    };
+    api.libraries = [] { return QList<DJLibrary> {DJLibrary {5, QStringLiteral("Main"), 10, std::nullopt}}; };
+    view->setApi(&api);
+    load.settle();
+    ASSERT_EQ(view->rows().size(), 2);
+
+    view->editAt(QStringLiteral("evt1"));
+    view->setEditActivityVoteOnlyEnabled(true);
+    load.settle();
+    EXPECT_EQ(view->editPlaylistRows().size(), 5);
+
+    QCoro::waitFor(view->prepareNewEvent());
+    load.settle();
+    EXPECT_TRUE(view->showNewEventSheet());
+    view->setShowNewEventSheet(false);
+
+    view->copyAt(QStringLiteral("evt2"));
+    load.settle();
+    view->setShowCopySheet(false);
+
+    view->qrAt(QStringLiteral("evt1"));
+    load.settle();
+    EXPECT_FALSE(view->qrImageSource().isEmpty());
+    view->closeQRSheet();
+
+    view->deleteAt(QStringLiteral("evt2"));
+    load.settle();
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+}

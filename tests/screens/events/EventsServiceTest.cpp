@@ -1,0 +1,330 @@
+// The events screen against the stand-in web service, started in-process on a
+// free loopback port, with the service's request journal read back.
+
+#include "EventsFakes.h"
+
+#include "live/EventServiceApi.h"
+#include "model/IsoDateTime.h"
+#include "platform/SecretBackend.h"
+#include "webservice/APIClient.h"
+#include "webservice/AppleSignIn.h"
+#include "webservice/AuthStore.h"
+#include "webservice/KeychainService.h"
+
+#include "service/Service.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::events;
+using namespace jukora::events::test;
+
+namespace {
+
+QJsonObject getJson(const QUrl &url)
+{
+    QNetworkAccessManager manager;
+    QNetworkReply *reply = manager.get(QNetworkRequest(url));
+    QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
+    const QJsonObject out = QJsonDocument::fromJson(reply->readAll()).object();
+    delete reply;
+    return out;
+}
+
+QStringList sortedKeys(const QJsonObject &object)
+{
+    QStringList keys = object.keys();
+    keys.sort();
+    return keys;
+}
+
+// Runs a program with the input on stdin; its trimmed standard output, or
+// nothing when it could not run.
+std::optional<QString> runTool(const QString &program, const QStringList &arguments, const QByteArray &input = {})
+{
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        return std::nullopt;
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(5000))
+        return std::nullopt;
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(20000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+class EventsServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ServiceConfig config;
+        config.port = 0;
+        config.devMode = true;
+        config.journalEnabled = true;
+        m_service = std::make_unique<Service>(config);
+        QString error;
+        ASSERT_TRUE(m_service->start(&error)) << error.toStdString();
+        m_base = QStringLiteral("http://127.0.0.1:%1").arg(m_service->port());
+
+        AppSettings settings;
+        settings.developerModeEnabled = true;
+        settings.serverMode = ServerMode::dedicated;
+        settings.dedicatedServerURL = m_base;
+        settings.djName = QStringLiteral("DJ Settings");
+        settings.djPin = QStringLiteral("2580");
+        settings.save(m_preferences.store());
+        m_client.setTokenSource(&m_auth);
+
+        const QString email = QStringLiteral("dj@example.com");
+        ASSERT_TRUE(QCoro::waitFor(m_auth.sendOTP(email)));
+        const QJsonObject code = getJson(QUrl(m_base + QStringLiteral("/api/dev/otp?email=") + email));
+        QCoro::waitFor(m_auth.verifyOTP(email, code.value(QStringLiteral("code")).toString()));
+        ASSERT_EQ(m_auth.state(), webservice::AuthStore::State::Authenticated);
+
+        DJProfileEntry profile;
+        profile.profileName = QStringLiteral("DJ Profile");
+        profile.djPin = QStringLiteral("7777");
+        const auto created = QCoro::waitFor(m_client.createProfile(profile));
+        ASSERT_TRUE(created.ok());
+        m_profileId = created->id;
+
+        m_store = std::make_unique<live::AppStore>(live::AppStoreServices {
+            m_events, m_auth, m_notifier, m_dj, m_cdj, m_cdjLog, m_contests, m_ads, m_overlay, m_preferences.store(), nullptr});
+        m_view = std::make_unique<EventManagementView>();
+        m_view->setStore(m_store.get());
+        m_view->setApi(&m_api);
+        m_service->journal().clear();
+    }
+
+    QList<RequestJournal::Entry> journal(const QByteArray &method, const QString &pathPart) const
+    {
+        QList<RequestJournal::Entry> out;
+        for (const RequestJournal::Entry &e : m_service->journal().entries()) {
+            if (e.method == method && e.path.contains(pathPart))
+                out.append(e);
+        }
+        return out;
+    }
+
+    void waitIdle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_view->isConnecting(); }, 15000));
+        QTest::qWait(50);
+    }
+
+    jukora::test::TestPreferences m_preferences;
+    std::unique_ptr<Service> m_service;
+    QString m_base;
+    qint64 m_profileId = 0;
+    platform::MemorySecretBackend m_secrets;
+    webservice::KeychainService m_keychain {m_secrets};
+    webservice::UnavailableAppleSignIn m_apple;
+    webservice::APIClient m_client;
+    webservice::AuthStore m_auth {m_keychain, m_client, m_apple};
+    live::APIClientEventService m_events {m_client};
+    APIClientEventManagement m_api {m_client};
+    FakeNotifier m_notifier;
+    FakeDJManager m_dj;
+    FakeCDJLibrary m_cdj;
+    FakeCDJLog m_cdjLog;
+    FakeContests m_contests;
+    FakeAds m_ads;
+    FakeOverlay m_overlay;
+    std::unique_ptr<live::AppStore> m_store;
+    std::unique_ptr<EventManagementView> m_view;
+};
+
+} // namespace
+
+TEST_F(EventsServiceTest, CreateCopySwitchAndShowTheGuestLink)
+{
+    EventManagementView &view = *m_view;
+
+    // Create from the profile, with a start time and a banner.
+    QCoro::waitFor(view.prepareNewEvent());
+    ASSERT_TRUE(view.showNewEventSheet());
+    EXPECT_EQ(view.newSelectedProfileId(), std::optional<qint64>(m_profileId));
+    view.setNewEventName(QStringLiteral("Summer Party"));
+    view.setNewStartsAtEnabled(true);
+    view.setNewStartsAt(QDateTime(QDate(2030, 5, 1), QTime(22, 0), QTimeZone("Europe/Berlin")));
+    QImage banner(4, 2, QImage::Format_RGB32);
+    banner.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        banner.save(&buffer, "PNG");
+    }
+    view.setNewBannerData(png);
+    view.confirmCreate();
+    waitIdle();
+    ASSERT_TRUE(view.errorMessage().isEmpty()) << view.errorMessage().toStdString();
+    const QString created = m_store->settings().activeEventId;
+    ASSERT_FALSE(created.isEmpty());
+
+    const auto posts = journal("POST", QStringLiteral("/api/events"));
+    ASSERT_FALSE(posts.isEmpty());
+    const RequestJournal::Entry create = posts.first();
+    EXPECT_EQ(create.path, QStringLiteral("/api/events"));
+    EXPECT_TRUE(create.hadAuthorization);
+    const QJsonObject createBody = QJsonDocument::fromJson(create.body).object();
+    EXPECT_EQ(sortedKeys(createBody), (QStringList {"djPin", "djProfileId", "eventName", "startsAt"}));
+    EXPECT_EQ(createBody.value("startsAt").toString(), QStringLiteral("2030-05-01T20:00:00Z"));
+    EXPECT_TRUE(createBody.value("djProfileId").isDouble());
+
+    // The upload, read with Python's e-mail parser.
+    const auto uploads = journal("POST", QStringLiteral("/upload"));
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads.first().path, QStringLiteral("/api/events/%1/upload").arg(created));
+    QByteArray contentType;
+    for (const auto &h : uploads.first().headers) {
+        if (h.first == "content-type")
+            contentType = h.second;
+    }
+    EXPECT_TRUE(contentType.contains("boundary=Boundary-"));
+    const QByteArray message = "Content-Type: " + contentType + "\r\n\r\n" + uploads.first().body;
+    const char *script = R"(import sys, email
+m = email.message_from_bytes(sys.stdin.buffer.read())
+for p in m.get_payload():
+    print(p.get_param('name', header='content-disposition'), p.get_filename(), p.get_content_type(), len(p.get_payload(decode=True)))
+)";
+    if (const auto parts = runTool(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script)}, message)) {
+        EXPECT_EQ(*parts, QStringLiteral("type None text/plain 6\nimage banner.png image/png %1").arg(png.size()));
+    }
+
+    // Its preferences: the whole record, no library choice, no playlist.
+    const auto patches = journal("PATCH", QStringLiteral("/api/events/%1/preferences").arg(created));
+    ASSERT_FALSE(patches.isEmpty());
+    const QJsonObject prefs = QJsonDocument::fromJson(patches.last().body).object();
+    EXPECT_TRUE(prefs.contains("activePlaylistId") && prefs.value("activePlaylistId").isNull());
+    EXPECT_FALSE(prefs.contains("activeLibraryId"));
+    EXPECT_TRUE(prefs.value("bannerUrl").toString().contains(QStringLiteral("/uploads/")));
+
+    // The service lists it with its start.
+    ASSERT_TRUE(QTest::qWaitFor([&view] { return view.savedEvents().size() == 1; }, 5000));
+    EXPECT_EQ(view.savedEvents().first().startsAt, std::optional<QString>(QStringLiteral("2030-05-01T20:00:00Z")));
+    EXPECT_EQ(view.savedEvents().first().djName, QStringLiteral("DJ Profile"));
+
+    // A copy of an event without preferences: no bearer, the settings' DJ name and PIN.
+    SavedEvent bare = view.savedEvents().first();
+    bare.preferences.reset();
+    m_service->journal().clear();
+    view.beginCopy(bare);
+    view.setCopyEventName(QStringLiteral("Winter Party"));
+    view.confirmCopy();
+    waitIdle();
+    ASSERT_TRUE(view.errorMessage().isEmpty()) << view.errorMessage().toStdString();
+    const RequestJournal::Entry copyPost = journal("POST", QStringLiteral("/api/events")).first();
+    EXPECT_FALSE(copyPost.hadAuthorization);
+    EXPECT_EQ(sortedKeys(QJsonDocument::fromJson(copyPost.body).object()), (QStringList {"djName", "djPin", "eventName"}));
+    const QList<SavedEvent> all = SavedEvent::loadAll();
+    const auto copyIt = std::find_if(all.begin(), all.end(), [](const SavedEvent &e) { return e.eventName == QLatin1String("Winter Party"); });
+    ASSERT_NE(copyIt, all.end());
+    const SavedEvent copy = *copyIt;
+    EXPECT_FALSE(copy.preferences.has_value());
+
+    // The copy has no stored preferences: vote-only asks the service first and keeps its values.
+    {
+        const QByteArray body = QJsonDocument(QJsonObject {{"maxRequestsPerGuest", 9}, {"bannerUrl", "http://example/b.png"}})
+                                    .toJson(QJsonDocument::Compact);
+        ASSERT_TRUE(QCoro::waitFor(m_client.authorizedPatch(QStringLiteral("/api/events/%1/preferences").arg(copy.id), body)).ok());
+    }
+    m_service->journal().clear();
+    QCoro::waitFor(view.setVoteOnly(copy, true));
+    ASSERT_TRUE(view.errorMessage().isEmpty()) << view.errorMessage().toStdString();
+    QStringList order;
+    for (const RequestJournal::Entry &e : m_service->journal().entries()) {
+        if (e.path.contains(copy.id))
+            order << QString::fromLatin1(e.method) + QLatin1Char(' ') + e.path;
+    }
+    ASSERT_GE(order.size(), 2);
+    EXPECT_EQ(order[0], QStringLiteral("GET /api/events/%1/preferences").arg(copy.id));
+    EXPECT_EQ(order[1], QStringLiteral("PATCH /api/events/%1/preferences").arg(copy.id));
+    const QJsonObject service = getJson(QUrl(m_base + QStringLiteral("/api/events/%1/preferences").arg(copy.id)))
+                                    .value("preferences")
+                                    .toObject();
+    EXPECT_EQ(service.value("maxRequestsPerGuest").toInt(), 9);
+    EXPECT_EQ(service.value("bannerUrl").toString(), QStringLiteral("http://example/b.png"));
+    EXPECT_TRUE(service.value("voteOnlyMode").toBool());
+
+    // Going online with the copy: the created event off first, then the copy on.
+    m_service->journal().clear();
+    view.startGoOnline(copy);
+    waitIdle();
+    QStringList switches;
+    for (const RequestJournal::Entry &e : journal("PATCH", QStringLiteral("/active")))
+        switches << e.path + QLatin1Char(' ') + QString::fromUtf8(e.body);
+    ASSERT_GE(switches.size(), 2);
+    EXPECT_EQ(switches[0], QStringLiteral("/api/events/%1/active {\"active\":false}").arg(created));
+    EXPECT_EQ(switches[1], QStringLiteral("/api/events/%1/active {\"active\":true}").arg(copy.id));
+    EXPECT_EQ(m_store->settings().activeEventId, copy.id);
+
+    // The guest link's QR code, saved and read back.
+    view.showQRCode(copy);
+    EXPECT_EQ(view.qrGuestLink(), m_base + QLatin1Char('/') + copy.id);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(view.suggestedQRFileName());
+    ASSERT_TRUE(view.saveQRCode(file)) << view.qrError().toStdString();
+    const QImage saved(file);
+    EXPECT_EQ(saved.width() % 10, 0);
+    EXPECT_EQ(saved.width(), saved.height());
+    if (const auto decoded = runTool(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), file}))
+        EXPECT_EQ(*decoded, view.qrGuestLink());
+    if (const auto size = runTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"), file}))
+        EXPECT_EQ(*size, QStringLiteral("%1 %1").arg(saved.width()));
+    // The guest page answers at the link.
+    QNetworkAccessManager manager;
+    QNetworkReply *page = manager.get(QNetworkRequest(QUrl(view.qrGuestLink())));
+    QTest::qWaitFor([page] { return page->isFinished(); }, 10000);
+    EXPECT_EQ(page->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    delete page;
+}
+
+TEST_F(EventsServiceTest, TheServiceChecksTheProfileForm)
+{
+    auto post = [this](QJsonObject body) {
+        return QCoro::waitFor(m_client.authorizedPost(QStringLiteral("/api/events"), QJsonDocument(body).toJson()));
+    };
+    // Another DJ's (or no) profile, a loose start time, a DJ name beside the profile.
+    const auto unknown = post({{"eventName", "X"}, {"djPin", "1"}, {"djProfileId", 99999}});
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_TRUE(unknown.failure().is(webservice::APIError::Kind::NotFound) || unknown.failure().description().contains("not found"));
+    EXPECT_FALSE(post({{"eventName", "X"}, {"djPin", "1"}, {"djProfileId", m_profileId}, {"startsAt", "2030-05-01"}}).ok());
+    EXPECT_FALSE(post({{"eventName", "X"}, {"djPin", "1"}, {"djProfileId", m_profileId}, {"startsAt", "2030-05-01T20:00:00.5Z"}}).ok());
+    EXPECT_FALSE(post({{"eventName", "X"}, {"djPin", "1"}, {"djProfileId", m_profileId}, {"djName", "Other"}}).ok());
+    const auto good = post({{"eventName", "X"}, {"djPin", "1"}, {"djProfileId", m_profileId}, {"startsAt", "2030-05-01T22:00:00+02:00"}});
+    ASSERT_TRUE(good.ok());
+    const QString id = QJsonDocument::fromJson(*good).object().value("id").toString();
+    EXPECT_EQ(QJsonDocument::fromJson(*good).object().value("djName").toString(), QStringLiteral("DJ Profile"));
+
+    // A whole-record PATCH without a start removes it.
+    const auto listed = [this, &id]() {
+        const auto events = QCoro::waitFor(m_client.fetchEvents());
+        for (const DJOwnedEvent &e : *events) {
+            if (e.id == id)
+                return e;
+        }
+        return DJOwnedEvent();
+    };
+    EXPECT_EQ(listed().startsAt, std::optional<QString>(QStringLiteral("2030-05-01T22:00:00+02:00")));
+    EventPreferences p;
+    p.eventName = QStringLiteral("X");
+    p.djName = QStringLiteral("DJ Profile");
+    ASSERT_TRUE(QCoro::waitFor(m_client.updateTemplatePreferences(p, id)).ok());
+    EXPECT_FALSE(listed().startsAt.has_value());
+}
