@@ -160,8 +160,8 @@ std::optional<GuestMessage> CompactMessagesTab::message(qint64 messageId) const
 
 QStringList CompactMessagesTab::quickReplies() const
 {
-    const AppSettings stored = AppSettings::load();
-    return defaultReplyTemplates(stored.language, stored);
+    const AppSettings settings = m_store ? m_store->settings() : AppSettings::defaults();
+    return defaultReplyTemplates(settings.language, settings);
 }
 
 void CompactMessagesTab::toggleReply(qint64 messageId)

@@ -16,7 +16,7 @@ namespace jukora::console {
 
 // The quick replies for a language: the stored templates of that language or
 // "all", else all stored templates, else the four built-in ones.
-QStringList defaultReplyTemplates(const QString &language, const AppSettings &settings = AppSettings::load());
+QStringList defaultReplyTemplates(const QString &language, const AppSettings &settings);
 QStringList builtInReplyTemplates();
 
 // Messages newest first by their createdAt text (stable for equal texts).

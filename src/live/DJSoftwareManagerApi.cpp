@@ -86,7 +86,7 @@ bool UnavailableDJSoftwareManager::isRekordboxRunning() const
 
 QCoro::Task<> UnavailableDJSoftwareManager::loadTrackToDeck(MusicRequest, int, QList<Track>, AppSettings)
 {
-    notAvailable("loadTrackToDeck");
+    djManagerNotAvailable("loadTrackToDeck");
     m_lastError = notAvailableError().description;
     co_return;
 }

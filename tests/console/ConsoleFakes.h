@@ -3,6 +3,7 @@
 // A rig like AppStoreRig whose web service and DJ software answer after a
 // delay on the manual clock, so tests can change state while calls are out.
 
+#include "model/SettingsStore.h"
 #include "AppStoreFakes.h"
 
 #include "live/SchedulerDelay.h"
@@ -72,6 +73,7 @@ struct ConsoleRig {
     FakeAds ads;
     FakeOverlay overlay;
     std::shared_ptr<ManualScheduler> clock = std::make_shared<ManualScheduler>();
+    std::unique_ptr<SettingsStore> settingsStore;
     std::unique_ptr<AppStore> store;
 
     AppStore &make(AppSettings settings = AppStoreRig::defaultSettings())
@@ -79,8 +81,9 @@ struct ConsoleRig {
         api.clock = clock.get();
         dj.clock = clock.get();
         settings.save(preferences.store());
+        settingsStore = std::make_unique<SettingsStore>(preferences.store());
         store = std::make_unique<AppStore>(AppStoreServices {api, tokens, notifier, dj, cdj, cdjLog, contests, ads,
-                                                             overlay, preferences.store(), clock});
+                                                             overlay, preferences.store(), *settingsStore, clock});
         return *store;
     }
     // Saves the active event "evt1" with this DJ software.

@@ -72,14 +72,14 @@ protected:
         ASSERT_TRUE(m_service->start(&error)) << error.toStdString();
         m_base = QStringLiteral("http://127.0.0.1:%1").arg(m_service->port());
 
-        AppSettings settings;
-        settings.developerModeEnabled = true;
-        settings.serverMode = ServerMode::dedicated;
-        settings.dedicatedServerURL = m_base;
-        settings.activeEventId = QString::fromLatin1(kEventId);
-        settings.djName = QStringLiteral("DJ Live");
-        settings.djPin = QStringLiteral("2580");
-        settings.save(m_preferences.store());
+        m_settings.update([this](AppSettings &s) {
+            s.developerModeEnabled = true;
+            s.serverMode = ServerMode::dedicated;
+            s.dedicatedServerURL = m_base;
+            s.activeEventId = QString::fromLatin1(kEventId);
+            s.djName = QStringLiteral("DJ Live");
+            s.djPin = QStringLiteral("2580");
+        });
         m_client.setTokenSource(&m_auth);
 
         ASSERT_TRUE(QCoro::waitFor(m_auth.sendOTP(QStringLiteral("dj@example.com"))));
@@ -101,7 +101,7 @@ protected:
 
         m_store = std::make_unique<AppStore>(AppStoreServices {m_events, m_auth, m_notifier, m_dj, m_cdj, m_cdjLog,
                                                                m_contests, m_ads, m_overlay, m_preferences.store(),
-                                                               nullptr});
+                                                               m_settings, nullptr});
         QCoro::waitFor(m_store->connectToEvent());
         ASSERT_TRUE(m_store->event());
     }
@@ -139,13 +139,14 @@ protected:
     }
 
     jukora::test::TestPreferences m_preferences;
+    SettingsStore m_settings {m_preferences.store()};
     std::unique_ptr<Service> m_service;
     QString m_base;
     platform::MemorySecretBackend m_secrets;
     webservice::KeychainService m_keychain {m_secrets};
     webservice::UnavailableAppleSignIn m_apple;
     webservice::APIClient m_client;
-    webservice::AuthStore m_auth {m_keychain, m_client, m_apple};
+    webservice::AuthStore m_auth {m_keychain, m_client, m_apple, m_settings};
     APIClientEventService m_events {m_client};
     FakeNotifier m_notifier;
     FakeDJManager m_dj;

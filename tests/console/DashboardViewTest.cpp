@@ -249,8 +249,7 @@ TEST(DashboardQRCard, LinkImageAndCopy)
     EXPECT_EQ(first.width() % 10, 0);
 
     // A new server mode changes the link at once, the image only with a new event id.
-    settings.dedicatedServerURL = QStringLiteral("http://10.0.0.2:9000");
-    store.setSettings(settings);
+    rig.settingsStore->update([](AppSettings &s) { s.dedicatedServerURL = QStringLiteral("http://10.0.0.2:9000"); });
     EXPECT_EQ(card.guestPageURL(), QStringLiteral("http://10.0.0.2:9000/party-1"));
     EXPECT_EQ(card.qrImage(), first);
     store.setEvent(activeEvent(QStringLiteral("party-2")));

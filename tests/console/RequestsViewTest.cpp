@@ -236,9 +236,7 @@ TEST(RequestsView, ResetStopsWhenTheActiveEventChanges)
     store.requestStore()->setRequests({makeRequest(1, RequestStatus::confirmed), makeRequest(2, RequestStatus::confirmed)});
     rig.api.delay = 100ms;
     RequestsView::markPlayedInTurn(&store, {1, 2}, QStringLiteral("evt1"));
-    AppSettings other = store.settings();
-    other.activeEventId = QStringLiteral("evt2");
-    store.setSettings(other);
+    rig.settingsStore->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
     rig.clock->advance(100ms);
     EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")), QStringList({"updateRequestStatus 1 played"}));
 }

@@ -437,10 +437,10 @@ QCoro::Task<> EventManagementView::createNewEvent()
         if (!self || !store)
             co_return;
     }
-    AppSettings settings = store->settings();
-    settings.djName = chosen.profileName;
-    settings.activeEventId = newId;
-    store->saveSettings(settings);
+    store->saveSettings([&chosen, &newId](AppSettings &s) {
+        s.djName = chosen.profileName;
+        s.activeEventId = newId;
+    });
 
     std::optional<QString> bannerUrl;
     std::optional<QString> logoUrl;
@@ -596,9 +596,7 @@ void EventManagementView::deleteEvent(const SavedEvent &event)
     startLoadEvents();
     if (wasActive && m_store) {
         m_store->disconnectFromEvent();
-        AppSettings settings = m_store->settings();
-        settings.activeEventId.clear();
-        m_store->saveSettings(settings);
+        m_store->saveSettings([](AppSettings &s) { s.activeEventId.clear(); });
     }
 }
 

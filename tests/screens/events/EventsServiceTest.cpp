@@ -81,13 +81,13 @@ protected:
         ASSERT_TRUE(m_service->start(&error)) << error.toStdString();
         m_base = QStringLiteral("http://127.0.0.1:%1").arg(m_service->port());
 
-        AppSettings settings;
-        settings.developerModeEnabled = true;
-        settings.serverMode = ServerMode::dedicated;
-        settings.dedicatedServerURL = m_base;
-        settings.djName = QStringLiteral("DJ Settings");
-        settings.djPin = QStringLiteral("2580");
-        settings.save(m_preferences.store());
+        m_settings.update([this](AppSettings &s) {
+            s.developerModeEnabled = true;
+            s.serverMode = ServerMode::dedicated;
+            s.dedicatedServerURL = m_base;
+            s.djName = QStringLiteral("DJ Settings");
+            s.djPin = QStringLiteral("2580");
+        });
         m_client.setTokenSource(&m_auth);
 
         const QString email = QStringLiteral("dj@example.com");
@@ -104,7 +104,7 @@ protected:
         m_profileId = created->id;
 
         m_store = std::make_unique<live::AppStore>(live::AppStoreServices {
-            m_events, m_auth, m_notifier, m_dj, m_cdj, m_cdjLog, m_contests, m_ads, m_overlay, m_preferences.store(), nullptr});
+            m_events, m_auth, m_notifier, m_dj, m_cdj, m_cdjLog, m_contests, m_ads, m_overlay, m_preferences.store(), m_settings, nullptr});
         m_view = std::make_unique<EventManagementView>();
         m_view->setStore(m_store.get());
         m_view->setApi(&m_api);
@@ -128,6 +128,7 @@ protected:
     }
 
     jukora::test::TestPreferences m_preferences;
+    SettingsStore m_settings {m_preferences.store()};
     std::unique_ptr<Service> m_service;
     QString m_base;
     qint64 m_profileId = 0;
@@ -135,7 +136,7 @@ protected:
     webservice::KeychainService m_keychain {m_secrets};
     webservice::UnavailableAppleSignIn m_apple;
     webservice::APIClient m_client;
-    webservice::AuthStore m_auth {m_keychain, m_client, m_apple};
+    webservice::AuthStore m_auth {m_keychain, m_client, m_apple, m_settings};
     live::APIClientEventService m_events {m_client};
     APIClientEventManagement m_api {m_client};
     FakeNotifier m_notifier;
