@@ -96,10 +96,9 @@ QHash<int, QByteArray> MessageRowsModel::roleNames() const
 
 void MessageRowsModel::setRows(QList<Row> rows)
 {
-    bool sameOrder = rows.size() == m_rows.size();
-    for (qsizetype i = 0; sameOrder && i < rows.size(); ++i)
-        sameOrder = rows.at(i).message.id == m_rows.at(i).message.id;
-    if (!sameOrder) {
+    const std::optional<QList<qsizetype>> changed
+            = rowsChangedInPlace(m_rows, rows, [](const Row &row) { return row.message.id; });
+    if (!changed) {
         const bool countChanges = rows.size() != m_rows.size();
         beginResetModel();
         m_rows = std::move(rows);
@@ -108,11 +107,10 @@ void MessageRowsModel::setRows(QList<Row> rows)
             emit countChanged();
         return;
     }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows.at(i) == m_rows.at(i))
-            continue;
+    for (const qsizetype i : *changed) {
         m_rows[i] = std::move(rows[i]);
-        emit dataChanged(index(int(i)), index(int(i)));
+        const QModelIndex row = index(int(i));
+        emit dataChanged(row, row);
     }
 }
 

@@ -129,10 +129,9 @@ QHash<int, QByteArray> RequestRowsModel::roleNames() const
 
 void RequestRowsModel::setRows(QList<RequestRowFields> rows)
 {
-    bool sameOrder = rows.size() == m_rows.size();
-    for (qsizetype i = 0; sameOrder && i < rows.size(); ++i)
-        sameOrder = rows.at(i).request.id == m_rows.at(i).request.id;
-    if (!sameOrder) {
+    const std::optional<QList<qsizetype>> changed
+            = rowsChangedInPlace(m_rows, rows, [](const RequestRowFields &row) { return row.request.id; });
+    if (!changed) {
         const bool countChanges = rows.size() != m_rows.size();
         beginResetModel();
         m_rows = std::move(rows);
@@ -141,12 +140,10 @@ void RequestRowsModel::setRows(QList<RequestRowFields> rows)
             emit countChanged();
         return;
     }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows.at(i) == m_rows.at(i))
-            continue;
+    for (const qsizetype i : *changed) {
         m_rows[i] = std::move(rows[i]);
-        const QModelIndex changed = index(int(i));
-        emit dataChanged(changed, changed);
+        const QModelIndex row = index(int(i));
+        emit dataChanged(row, row);
     }
 }
 
