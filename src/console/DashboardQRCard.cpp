@@ -67,7 +67,10 @@ QString DashboardQRCard::guestPageURL() const
 {
     if (!hasEvent())
         return QString();
-    return m_store->settings().serverBaseURL() + QLatin1Char('/') + m_store->event()->id;
+    QString base = m_store->serverBaseUrl();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(m_store->event()->id));
 }
 
 bool DashboardQRCard::linkIsURL() const

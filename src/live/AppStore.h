@@ -153,6 +153,9 @@ public:
     RequestStore *requestStore() const { return m_requestStore; }
     MessageStore *messageStore() const { return m_messageStore; }
     WebSocketManager *webSocket() const { return m_webSocket; }
+    // The web service's base address that requests go to now (the guest page
+    // lives under it).
+    QString serverBaseUrl() const { return m_services.api.serverBaseUrl(); }
     DJSoftwareManagerApi &djManager() const { return m_services.djManager; }
     CDJLibraryManagerApi &cdjLibrary() const { return m_services.cdjLibrary; }
     ContestServiceApi &contestService() const { return m_services.contestService; }

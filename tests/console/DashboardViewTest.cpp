@@ -229,11 +229,8 @@ TEST(DashboardView, RecentRequestsShowTheFiveMostVotedPending)
 TEST(DashboardQRCard, LinkImageAndCopy)
 {
     ConsoleRig rig;
-    AppSettings settings = AppStoreRig::defaultSettings();
-    settings.developerModeEnabled = true;
-    settings.serverMode = ServerMode::dedicated;
-    settings.dedicatedServerURL = QStringLiteral("http://127.0.0.1:8080");
-    AppStore &store = rig.make(settings);
+    rig.api.baseUrl = QStringLiteral("http://127.0.0.1:8080");
+    AppStore &store = rig.make();
     DashboardQRCard card;
     card.setScheduler(rig.clock.get());
     card.setStore(&store);
@@ -248,8 +245,8 @@ TEST(DashboardQRCard, LinkImageAndCopy)
     EXPECT_EQ(first, platform::makeQRCodeImage(QStringLiteral("http://127.0.0.1:8080/party-1"), 10));
     EXPECT_EQ(first.width() % 10, 0);
 
-    // A new server mode changes the link at once, the image only with a new event id.
-    rig.settingsStore->update([](AppSettings &s) { s.dedicatedServerURL = QStringLiteral("http://10.0.0.2:9000"); });
+    // Another server (a new server mode) changes the link at once, the image only with a new event id.
+    rig.api.baseUrl = QStringLiteral("http://10.0.0.2:9000/");
     EXPECT_EQ(card.guestPageURL(), QStringLiteral("http://10.0.0.2:9000/party-1"));
     EXPECT_EQ(card.qrImage(), first);
     store.setEvent(activeEvent(QStringLiteral("party-2")));
