@@ -33,7 +33,9 @@ ColumnLayout {
         color: Theme.secondaryText
     }
     Label {
-        readonly property string warning: picker.view.noTracksWarning(picker.value)
+        // Read again whenever the event library's tracks change.
+        readonly property string warning: (picker.view.store ? picker.view.store.cachedTracks.length : 0) >= 0
+                                          ? picker.view.noTracksWarning(picker.value) : ""
         visible: warning.length > 0
         text: warning
         font.pixelSize: Theme.caption

@@ -132,20 +132,20 @@ Item {
 
     Menu {
         id: menu
-        MenuItem {
+        SymbolMenuItem {
             text: Tr.t("event_vote_only_tooltip", Tr.language)
-            icon.name: row.entry.isVoteOnly ? "checkmark.circle.fill" : "hand.thumbsup"
+            symbol: row.entry.isVoteOnly ? "checkmark.circle.fill" : "hand.thumbsup"
             onTriggered: row.toggleVoteOnly(!row.entry.isVoteOnly)
         }
-        MenuItem {
+        SymbolMenuItem {
             text: Tr.t("event_qr_title", Tr.language)
-            icon.name: "qrcode"
+            symbol: "qrcode"
             onTriggered: row.qrCode()
         }
         MenuSeparator {}
-        MenuItem {
+        SymbolMenuItem {
             text: Tr.t("event_copy_title", Tr.language)
-            icon.name: "doc.on.doc"
+            symbol: "doc.on.doc"
             onTriggered: row.copy()
         }
         MenuItem {
@@ -154,9 +154,9 @@ Item {
             onTriggered: row.exportRequests()
         }
         MenuSeparator {}
-        MenuItem {
+        SymbolMenuItem {
             text: Tr.t("btn_delete", Tr.language)
-            icon.name: "trash"
+            symbol: "trash"
             onTriggered: row.remove()
         }
     }
