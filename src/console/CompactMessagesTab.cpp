@@ -46,15 +46,15 @@ QList<MessageRowsModel::Row> MessageRowsModel::buildRows(const QList<GuestMessag
 {
     QList<Row> rows;
     rows.reserve(messages.size());
-    const QLocale locale;
+    CompactTimeFormatter formatter;
     for (const GuestMessage &message : messagesNewestFirst(messages)) {
         if (!times) {
-            rows.append(Row {message, compactMessageTime(message.createdAt, locale)});
+            rows.append(Row {message, formatter.text(message.createdAt)});
             continue;
         }
         auto known = times->constFind(message.createdAt);
         if (known == times->cend())
-            known = times->insert(message.createdAt, compactMessageTime(message.createdAt, locale));
+            known = times->insert(message.createdAt, formatter.text(message.createdAt));
         rows.append(Row {message, *known});
     }
     return rows;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 using namespace jukora;
@@ -77,6 +78,146 @@ TEST(ConsoleSupport, MessageTimesAcceptOnlyInternetDateTimes)
     for (const char *raw : {"2025-05-01T20:00:00.123Z", "2025-05-01T20:00:00", "2025-05-01 20:00:00Z", "gestern", ""}) {
         SCOPED_TRACE(raw);
         EXPECT_EQ(compactMessageTime(QString::fromUtf8(raw), german), QString::fromUtf8(raw));
+    }
+}
+
+namespace {
+
+// Runs a test in one local time zone and restores the one before.
+class LocalZone {
+public:
+    explicit LocalZone(const char *zone)
+        : m_before(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        if (m_before.isEmpty())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", m_before);
+        tzset();
+    }
+
+private:
+    QByteArray m_before;
+};
+
+// What the compact window showed before the texts were read by hand.
+QString timeThroughQDateTime(const QString &text, const QLocale &locale)
+{
+    const std::optional<QDateTime> time = internetDateTime(text);
+    return time ? locale.toString(time->toLocalTime().time(), QLocale::ShortFormat) : text;
+}
+
+} // namespace
+
+TEST(ConsoleSupport, HandReadInternetDateTimesAgreeWithTheStrictReader)
+{
+    const struct {
+        const char *text;
+        bool valid;
+    } cases[] = {
+        {"2025-05-01T20:00:00Z", true},
+        {"2025-05-01T22:00:00+02:00", true},
+        {"2025-05-01T12:30:00-07:30", true},
+        {"2025-05-01T20:00:00-00:00", true},
+        {"2025-05-01T20:00:00+23:59", true},
+        {"2025-05-01T20:00:00+24:00", false},
+        {"2025-05-01T20:00:00+00:60", false},
+        {"2025-05-01T20:00:00+0200", false},
+        {"2025-05-01T20:00:00+02", false},
+        {"2025-05-01T20:00:00 02:00", false},
+        {"2025-05-01T20:00:00z", false},
+        {"2024-02-29T10:00:00Z", true},
+        {"2000-02-29T10:00:00Z", true},
+        {"2023-02-29T10:00:00Z", false},
+        {"1900-02-29T10:00:00Z", false},
+        {"2025-04-31T10:00:00Z", false},
+        {"2025-00-10T10:00:00Z", false},
+        {"2025-13-10T10:00:00Z", false},
+        {"2025-01-00T10:00:00Z", false},
+        {"2025-01-32T10:00:00Z", false},
+        {"2025-12-31T24:00:00Z", true}, // the midnight that ends the day
+        {"2025-12-31T24:00:00+02:00", true},
+        {"2025-12-31T24:00:01Z", false},
+        {"2025-12-31T24:01:00Z", false},
+        {"2025-12-31T25:00:00Z", false},
+        {"2025-12-31T23:60:00Z", false},
+        {"2025-12-31T23:59:60Z", false},
+        {"0000-01-01T00:00:00Z", false},
+        {"0001-01-01T00:00:00Z", true},
+        {"0001-01-01T00:00:00+23:59", true}, // before the year 1 in UTC
+        {"9999-12-31T23:59:59-23:59", true},
+        {"1969-12-31T23:59:59Z", true},
+        {"1583-10-15T00:00:00Z", true},
+        {"2025-05-01T20:00:00.123Z", false},
+        {"2025-05-01T20:00:00,123Z", false},
+        {"2025-05-01T20:00:00", false},
+        {"2025-05-01T20:00Z", false},
+        {"2025-05-01", false},
+        {"2025-05-01Z", false},
+        {"2025-05-01 20:00:00Z", false},
+        {"2025-05-01t20:00:00Z", false},
+        {"2025/05/01T20:00:00Z", false},
+        {"+2025-05-01T20:00:00Z", false},
+        {" 2025-05-01T20:00:00Z", false},
+        {"2025-05-01T20:00:00Z\n", false},
+        {"2025-05-01T20:00:00+02:00\n", false},
+        {"2025-5-01T20:00:00Z", false},
+        {"2025-05-01T2a:00:00Z", false},
+        {"2025-05-01T-1:00:00Z", false},
+        {"2025-05-01T20:00:00+-1:00", false},
+        {"\xef\xbc\x92" "025-05-01T20:00:00Z", false}, // a full-width digit
+        {"", false},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        SCOPED_TRACE(c.text);
+        const std::optional<QDateTime> strict = internetDateTime(text);
+        const std::optional<qint64> fast = internetDateTimeMSecs(text);
+        EXPECT_EQ(strict.has_value(), c.valid);
+        ASSERT_EQ(fast.has_value(), c.valid);
+        if (fast)
+            EXPECT_EQ(*fast, strict->toMSecsSinceEpoch());
+    }
+}
+
+TEST(ConsoleSupport, CachedMessageTimesMatchQDateTimeAcrossSummerTime)
+{
+    const LocalZone berlin("Europe/Berlin");
+    const QLocale german(QLocale::German, QLocale::Germany);
+    for (const QLocale &locale : {german, QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        CompactTimeFormatter formatter(locale);
+        const auto check = [&](const QDateTime &instant, const QString &zone) {
+            const QString text = instant.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + zone;
+            ASSERT_EQ(formatter.text(text), timeThroughQDateTime(text, locale)) << text.toStdString();
+        };
+        // Every 7 seconds around both changes of 2025 (the night of 30 March
+        // and of 26 October), written in UTC and in a fixed offset.
+        for (const QDateTime change : {QDateTime(QDate(2025, 3, 30), QTime(1, 0), Qt::UTC),
+                                       QDateTime(QDate(2025, 10, 26), QTime(1, 0), Qt::UTC)}) {
+            for (qint64 s = -3 * 3600; s <= 3 * 3600; s += 7) {
+                check(change.addSecs(s), QStringLiteral("Z"));
+                check(change.addSecs(s).toOffsetFromUtc(-5 * 3600 - 30 * 60), QStringLiteral("-05:30"));
+            }
+        }
+        // Odd changes of the past (local mean time until 1893, double summer
+        // time in 1945 and 1947) and times far off, one sample an hour and a
+        // bit so minutes and seconds vary.
+        for (const QDateTime from : {QDateTime(QDate(1893, 3, 31), QTime(0, 0), Qt::UTC),
+                                     QDateTime(QDate(1945, 5, 20), QTime(0, 0), Qt::UTC),
+                                     QDateTime(QDate(1947, 5, 1), QTime(0, 0), Qt::UTC),
+                                     QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC),
+                                     QDateTime(QDate(9999, 12, 17), QTime(0, 0), Qt::UTC)}) {
+            for (qint64 s = 0; s < 14 * 24 * 3600; s += 3671)
+                check(from.addSecs(s), QStringLiteral("Z"));
+        }
+        const QString invalid = QStringLiteral("2025-02-30T10:00:00Z");
+        EXPECT_EQ(formatter.text(invalid), invalid);
     }
 }
 
