@@ -17,13 +17,10 @@
 #include "webservice/AuthStore.h"
 #include "webservice/ServerTarget.h"
 
-#include "service/Service.h"
+#include "StandInService.h"
 
 #include <QDir>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -119,24 +116,6 @@ struct AppRig {
     QStringList qmlWarnings;
 };
 
-struct HttpReply {
-    int status = 0;
-    QJsonObject json;
-};
-
-HttpReply call(const QByteArray &method, const QUrl &url, const QJsonObject &body = {})
-{
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-    QNetworkReply *reply = manager.sendCustomRequest(request, method, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson());
-    QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
-    HttpReply out {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                   QJsonDocument::fromJson(reply->readAll()).object()};
-    delete reply;
-    return out;
-}
-
 void saveImage(QQuickWindow *window, const QString &name)
 {
     const QString source = qEnvironmentVariable("JUKORA_SOURCE_DIR");
@@ -206,15 +185,10 @@ TEST(MainWindow, AppearanceAndLanguageFollowTheSettings)
 
 TEST(MainWindow, AgainstTheStandInServiceFromSignInToALiveEvent)
 {
-    ServiceConfig config;
-    config.port = 0;
-    config.devMode = true;
-    Service service(config);
-    QString error;
-    ASSERT_TRUE(service.start(&error)) << error.toStdString();
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(service.port());
+    test::StandInService service;
+    ASSERT_TRUE(service.start());
 
-    AppRig rig(base);
+    AppRig rig(service.base());
     ASSERT_TRUE(rig.start());
     QQuickWindow *window = rig.app->mainWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.app->auth().state() == State::Unauthenticated; }, 5000));
@@ -224,13 +198,7 @@ TEST(MainWindow, AgainstTheStandInServiceFromSignInToALiveEvent)
     saveImage(window, QStringLiteral("sign-in.png"));
 
     // Sign in with an e-mail code, read from the stand-in's development route.
-    const QString email = QStringLiteral("dj@example.com");
-    webservice::AuthStore &auth = rig.app->auth();
-    ASSERT_TRUE(QCoro::waitFor(auth.sendOTP(email)));
-    const HttpReply code = call("GET", QUrl(base + QStringLiteral("/api/dev/otp?email=") + email));
-    ASSERT_EQ(code.status, 200);
-    QCoro::waitFor(auth.verifyOTP(email, code.json.value(QStringLiteral("code")).toString()));
-    ASSERT_EQ(auth.state(), State::Authenticated);
+    ASSERT_TRUE(service.signIn(rig.app->auth(), QStringLiteral("dj@example.com")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.page() == QStringLiteral("main"); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find(window, "mainView") != nullptr; }, 2000));
     EXPECT_NE(find(window, "sidebar"), nullptr);
@@ -246,10 +214,8 @@ TEST(MainWindow, AgainstTheStandInServiceFromSignInToALiveEvent)
 
     // The DJ's event, created on the service and made the active one.
     const QString eventId = QStringLiteral("party-1");
-    const QByteArray created = QJsonDocument(QJsonObject {{"djName", "DJ Shell"}, {"eventName", "Summer Party"},
-                                                          {"djPin", "2580"}, {"id", eventId}})
-                                   .toJson();
-    ASSERT_TRUE(QCoro::waitFor(rig.client.authorizedPost(QStringLiteral("/api/events"), created)));
+    ASSERT_TRUE(service.createEvent(rig.client, eventId, QStringLiteral("DJ Shell"), QStringLiteral("Summer Party"),
+                                    QStringLiteral("2580")));
     SavedEvent saved;
     saved.id = eventId;
     saved.eventName = QStringLiteral("Summer Party");
@@ -262,14 +228,14 @@ TEST(MainWindow, AgainstTheStandInServiceFromSignInToALiveEvent)
     std::cout << "[test] resident memory after connecting: " << app::JukoraApp::residentKb() / 1024 << " MB\n";
 
     // A guest asks for a track and writes a message: the sidebar's counters follow.
-    const QString guest = base + QStringLiteral("/api/guest/events/") + eventId;
-    EXPECT_EQ(call("POST", QUrl(guest + QStringLiteral("/requests")),
-                   {{"title", "Blue Monday"}, {"artist", "New Order"}, {"guestName", "Mia"}, {"deviceId", "device-0001"},
-                    {"sessionId", "session-0001"}})
-                  .status / 100, 2);
-    EXPECT_EQ(call("POST", QUrl(guest + QStringLiteral("/messages")),
-                   {{"content", "Happy birthday, Tom!"}, {"guestName", "Mia"}, {"deviceId", "device-0001"}, {"sessionId", "session-0001"}})
-                  .status / 100, 2);
+    EXPECT_EQ(service.guestPost(eventId, QStringLiteral("requests"),
+                                {{"title", "Blue Monday"}, {"artist", "New Order"}, {"guestName", "Mia"},
+                                 {"deviceId", "device-0001"}, {"sessionId", "session-0001"}})
+                      .status / 100, 2);
+    EXPECT_EQ(service.guestPost(eventId, QStringLiteral("messages"),
+                                {{"content", "Happy birthday, Tom!"}, {"guestName", "Mia"}, {"deviceId", "device-0001"},
+                                 {"sessionId", "session-0001"}})
+                      .status / 100, 2);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         QQuickItem *badge = find(window, "badge_requests");
         return badge && badge->isVisible();

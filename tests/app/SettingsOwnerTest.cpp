@@ -20,12 +20,9 @@
 #include "webservice/LoginView.h"
 #include "webservice/ServerTarget.h"
 
-#include "service/Service.h"
+#include "StandInService.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QQuickWindow>
@@ -41,35 +38,13 @@ namespace {
 
 const QString kTerms = QString::fromLatin1(webservice::LoginView::kAcceptedTermsVersion);
 
-QJsonObject serviceJson(const QByteArray &method, const QUrl &url, const QJsonObject &body = {},
-                 const QString &bearer = QString())
-{
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-    if (!bearer.isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
-    QNetworkReply *reply
-        = manager.sendCustomRequest(request, method, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson());
-    QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
-    const QJsonObject out = QJsonDocument::fromJson(reply->readAll()).object();
-    delete reply;
-    return out;
-}
-
 // The stand-in service and the application on a private preferences file and
 // an in-memory keychain; every request of the application goes to the service.
 class SettingsOwner : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ServiceConfig config;
-        config.port = 0;
-        config.devMode = true;
-        m_service = std::make_unique<Service>(config);
-        QString error;
-        ASSERT_TRUE(m_service->start(&error)) << error.toStdString();
-        m_base = QStringLiteral("http://127.0.0.1:%1").arg(m_service->port());
+        ASSERT_TRUE(m_service.start());
     }
 
     void TearDown() override
@@ -81,23 +56,17 @@ protected:
     // An account with one event on the service, made outside the application.
     QString accountWithEvent(const QString &email, const QString &eventId, const QString &djName)
     {
-        serviceJson("POST", url("/api/auth/otp/send"), {{"email", email}});
-        const QString code = serviceJson("GET", url("/api/dev/otp?email=" + email)).value("code").toString();
-        const QString token
-            = serviceJson("POST", url("/api/auth/otp/verify"), {{"email", email}, {"code", code}}).value("accessToken").toString();
-        EXPECT_FALSE(token.isEmpty());
-        const QJsonObject created = serviceJson("POST", url("/api/events"),
-                                         {{"djName", djName}, {"eventName", "Party of " + djName}, {"djPin", "2580"},
-                                          {"id", eventId}},
-                                         token);
-        EXPECT_EQ(created.value("id").toString(), eventId);
+        const QString token = m_service.signInForToken(email);
+        const test::StandInService::Reply created
+            = m_service.createEvent(token, eventId, djName, "Party of " + djName, QStringLiteral("2580"));
+        EXPECT_EQ(created.json.value("id").toString(), eventId);
         return eventId;
     }
 
     // Starts the application and waits for the sign-in screen.
     webservice::LoginView *launchToSignIn()
     {
-        webservice::ServerTarget::setOverride(m_base);
+        webservice::ServerTarget::setOverride(m_service.base());
         m_app = std::make_unique<app::JukoraApp>(
             app::JukoraAppParts {m_secrets, m_client, m_preferences.store(), m_guide, m_demo, m_notifier, &m_splashClock});
         if (!m_app->start())
@@ -114,11 +83,7 @@ protected:
     // has chosen and connected `eventId`.
     void signInAndConnect(const QString &email, const QString &eventId)
     {
-        webservice::AuthStore &auth = m_app->auth();
-        ASSERT_TRUE(QCoro::waitFor(auth.sendOTP(email)));
-        const QString code = serviceJson("GET", url("/api/dev/otp?email=" + email)).value("code").toString();
-        QCoro::waitFor(auth.verifyOTP(email, code));
-        ASSERT_EQ(auth.state(), State::Authenticated) << auth.errorMessage().value_or(QString()).toStdString();
+        ASSERT_TRUE(m_service.signIn(m_app->auth(), email));
         live::AppStore &store = m_app->store();
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return m_app->contentView().page() == QStringLiteral("main") && store.event() && store.event()->id == eventId
@@ -126,13 +91,11 @@ protected:
         }, 15000));
     }
 
-    QUrl url(const QString &path) const { return QUrl(m_base + path); }
     const AppSettings &current() { return m_app->settings().current(); }
     AppSettings stored() { return AppSettings::load(m_preferences.store()); }
 
     test::TestPreferences m_preferences;
-    std::unique_ptr<Service> m_service;
-    QString m_base;
+    test::StandInService m_service;
     platform::MemorySecretBackend m_secrets;
     webservice::APIClient m_client;
     app::OnboardingGuideManager m_guide {m_preferences.store()};

@@ -18,13 +18,11 @@
 #include "webservice/AuthStore.h"
 #include "webservice/KeychainService.h"
 
-#include "service/Service.h"
+#include "StandInService.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -40,37 +38,14 @@ namespace {
 
 constexpr auto kEventId = "party-1";
 
-struct HttpReply {
-    int status = 0;
-    QByteArray body;
-    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
-};
-
-HttpReply call(const QByteArray &method, const QUrl &url, const QJsonObject &body = {})
-{
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-    QNetworkReply *reply = manager.sendCustomRequest(request, method,
-                                                     body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson());
-    QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
-    HttpReply out {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
-    delete reply;
-    return out;
-}
+using HttpReply = jukora::test::StandInService::Reply;
 
 class ConsoleServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ServiceConfig config;
-        config.port = 0;
-        config.devMode = true;
-        config.journalEnabled = true;
-        m_service = std::make_unique<Service>(config);
-        QString error;
-        ASSERT_TRUE(m_service->start(&error)) << error.toStdString();
-        m_base = QStringLiteral("http://127.0.0.1:%1").arg(m_service->port());
+        ASSERT_TRUE(m_service.start(true));
+        m_base = m_service.base();
 
         m_settings.update([this](AppSettings &s) {
             s.developerModeEnabled = true;
@@ -82,14 +57,9 @@ protected:
         });
         m_client.setTokenSource(&m_auth);
 
-        ASSERT_TRUE(QCoro::waitFor(m_auth.sendOTP(QStringLiteral("dj@example.com"))));
-        const HttpReply code = call("GET", QUrl(m_base + QStringLiteral("/api/dev/otp?email=dj@example.com")));
-        QCoro::waitFor(m_auth.verifyOTP(QStringLiteral("dj@example.com"), code.json().value(QStringLiteral("code")).toString()));
-        ASSERT_EQ(m_auth.state(), webservice::AuthStore::State::Authenticated);
-        const QByteArray created = QJsonDocument(QJsonObject {{"djName", "DJ Live"}, {"eventName", "Summer Party"},
-                                                              {"djPin", "2580"}, {"id", kEventId}})
-                                       .toJson();
-        ASSERT_TRUE(QCoro::waitFor(m_client.authorizedPost(QStringLiteral("/api/events"), created)));
+        ASSERT_TRUE(m_service.signIn(m_auth, QStringLiteral("dj@example.com")));
+        ASSERT_TRUE(m_service.createEvent(m_client, QString::fromLatin1(kEventId), QStringLiteral("DJ Live"),
+                                          QStringLiteral("Summer Party"), QStringLiteral("2580")));
         SavedEvent saved;
         saved.id = QString::fromLatin1(kEventId);
         saved.eventName = QStringLiteral("Summer Party");
@@ -108,7 +78,7 @@ protected:
 
     HttpReply guestPost(const QString &path, const QJsonObject &body)
     {
-        return call("POST", QUrl(m_base + QStringLiteral("/api/guest/events/%1/").arg(QString::fromLatin1(kEventId)) + path), body);
+        return m_service.guestPost(QString::fromLatin1(kEventId), path, body);
     }
 
     std::optional<MusicRequest> titled(const QString &title) const
@@ -129,7 +99,7 @@ protected:
     QStringList patches() const
     {
         QStringList out;
-        for (const RequestJournal::Entry &entry : m_service->journal().entries()) {
+        for (const RequestJournal::Entry &entry : m_service.service().journal().entries()) {
             if (entry.method != "PATCH" || !entry.path.contains(QStringLiteral("/requests/")))
                 continue;
             out << entry.path.section(QLatin1Char('/'), -1) + QLatin1Char(' ')
@@ -140,7 +110,7 @@ protected:
 
     jukora::test::TestPreferences m_preferences;
     SettingsStore m_settings {m_preferences.store()};
-    std::unique_ptr<Service> m_service;
+    jukora::test::StandInService m_service;
     QString m_base;
     platform::MemorySecretBackend m_secrets;
     webservice::KeychainService m_keychain {m_secrets};
@@ -222,11 +192,11 @@ TEST_F(ConsoleServiceTest, ReplyFromTheCompactWindowReachesTheGuest)
     EXPECT_TRUE(tab.replyError(id).isEmpty()) << tab.replyError(id).toStdString();
     EXPECT_FALSE(tab.showReply(id));
 
-    const HttpReply conversation = call(
-        "GET", QUrl(m_base + QStringLiteral("/api/guest/events/%1/conversation?sessionId=session-mia1").arg(QString::fromLatin1(kEventId))));
+    const HttpReply conversation = m_service.call(
+        "GET", QStringLiteral("/api/guest/events/%1/conversation?sessionId=session-mia1").arg(QString::fromLatin1(kEventId)));
     ASSERT_EQ(conversation.status, 200);
     QStringList replies;
-    for (const QJsonValue &m : conversation.json().value(QStringLiteral("messages")).toArray()) {
+    for (const QJsonValue &m : conversation.json.value(QStringLiteral("messages")).toArray()) {
         if (m.toObject().value(QStringLiteral("is_dj_reply")).toBool())
             replies << m.toObject().value(QStringLiteral("content")).toString();
     }
@@ -253,7 +223,7 @@ TEST_F(ConsoleServiceTest, SavedQRCodeDecodesToTheGuestPage)
     const QString decoded = QString::fromUtf8(decode.readAllStandardOutput()).trimmed();
     EXPECT_EQ(decoded, m_base + QStringLiteral("/party-1"));
     EXPECT_EQ(decoded, card.guestPageURL());
-    const HttpReply page = call("GET", QUrl(decoded));
+    const HttpReply page = m_service.call("GET", decoded);
     EXPECT_EQ(page.status, 200);
 
     // A phone's browser on that link: headless Chromium shows the event's guest page.

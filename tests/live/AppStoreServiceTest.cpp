@@ -14,12 +14,9 @@
 #include "webservice/AuthStore.h"
 #include "webservice/KeychainService.h"
 
-#include "service/Service.h"
+#include "StandInService.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -34,25 +31,7 @@ namespace {
 
 constexpr auto kEventId = "party-1";
 
-// Status and JSON body of one plain HTTP call to the service.
-struct HttpReply {
-    int status = 0;
-    QJsonObject json;
-};
-
-HttpReply call(const QByteArray &method, const QUrl &url, const QJsonObject &body = {})
-{
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-    QNetworkReply *reply = manager.sendCustomRequest(request, method,
-                                                     body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson());
-    QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
-    HttpReply out {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                   QJsonDocument::fromJson(reply->readAll()).object()};
-    delete reply;
-    return out;
-}
+using HttpReply = jukora::test::StandInService::Reply;
 
 QStringList storeLines(const log::Capture &capture)
 {
@@ -84,18 +63,12 @@ class AppStoreServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ServiceConfig config;
-        config.port = 0;
-        config.devMode = true;
-        m_service = std::make_unique<Service>(config);
-        QString error;
-        ASSERT_TRUE(m_service->start(&error)) << error.toStdString();
-        m_base = QStringLiteral("http://127.0.0.1:%1").arg(m_service->port());
+        ASSERT_TRUE(m_service.start());
 
         m_settings.update([this](AppSettings &s) {
             s.developerModeEnabled = true;
             s.serverMode = ServerMode::dedicated;
-            s.dedicatedServerURL = m_base;
+            s.dedicatedServerURL = m_service.base();
             s.activeEventId = QString::fromLatin1(kEventId);
             s.djName = QStringLiteral("DJ Live");
             s.djPin = QStringLiteral("2580");
@@ -113,26 +86,16 @@ protected:
         return *m_store;
     }
 
-    void signIn(const QString &email)
-    {
-        ASSERT_TRUE(QCoro::waitFor(m_auth.sendOTP(email)));
-        const HttpReply code = call("GET", QUrl(m_base + QStringLiteral("/api/dev/otp?email=") + email));
-        ASSERT_EQ(code.status, 200);
-        QCoro::waitFor(m_auth.verifyOTP(email, code.json.value(QStringLiteral("code")).toString()));
-        ASSERT_EQ(m_auth.state(), webservice::AuthStore::State::Authenticated);
-    }
-
     HttpReply guestRequest(const QString &title, const QString &device)
     {
-        return call("POST", QUrl(m_base + QStringLiteral("/api/guest/events/%1/requests").arg(QString::fromLatin1(kEventId))),
-                    {{"title", title}, {"artist", "Guest Artist"}, {"guestName", "Mia"}, {"deviceId", device},
-                     {"sessionId", "session-" + device}});
+        return m_service.guestPost(QString::fromLatin1(kEventId), QStringLiteral("requests"),
+                                   {{"title", title}, {"artist", "Guest Artist"}, {"guestName", "Mia"}, {"deviceId", device},
+                                    {"sessionId", "session-" + device}});
     }
 
     jukora::test::TestPreferences m_preferences;
     SettingsStore m_settings {m_preferences.store()};
-    std::unique_ptr<Service> m_service;
-    QString m_base;
+    jukora::test::StandInService m_service;
     platform::MemorySecretBackend m_secrets;
     webservice::KeychainService m_keychain {m_secrets};
     webservice::UnavailableAppleSignIn m_apple;
@@ -153,12 +116,10 @@ protected:
 
 TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
 {
-    signIn(QStringLiteral("dj@example.com"));
+    ASSERT_TRUE(m_service.signIn(m_auth, QStringLiteral("dj@example.com")));
     // The DJ's own event, created with the bearer token so that the DJ owns it.
-    const QByteArray created = QJsonDocument(QJsonObject {{"djName", "DJ Live"}, {"eventName", "Summer Party"},
-                                                          {"djPin", "2580"}, {"id", kEventId}})
-                                   .toJson();
-    ASSERT_TRUE(QCoro::waitFor(m_client.authorizedPost(QStringLiteral("/api/events"), created)));
+    ASSERT_TRUE(m_service.createEvent(m_client, QString::fromLatin1(kEventId), QStringLiteral("DJ Live"),
+                                      QStringLiteral("Summer Party"), QStringLiteral("2580")));
     SavedEvent saved;
     saved.id = QString::fromLatin1(kEventId);
     saved.eventName = QStringLiteral("Summer Party");
@@ -219,9 +180,9 @@ TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
 
     // A guest's message arrives live with the guest's own session: the console
     // joined as the event's owner, so the service names the guest, not an alias.
-    const HttpReply message = call("POST", QUrl(m_base + QStringLiteral("/api/guest/events/%1/messages").arg(QString::fromLatin1(kEventId))),
-                                   {{"content", "Play it loud"}, {"guestName", "Mia"}, {"deviceId", "device-eeee"},
-                                    {"sessionId", "session-device-eeee"}});
+    const HttpReply message = m_service.guestPost(QString::fromLatin1(kEventId), QStringLiteral("messages"),
+                                                  {{"content", "Play it loud"}, {"guestName", "Mia"},
+                                                   {"deviceId", "device-eeee"}, {"sessionId", "session-device-eeee"}});
     ASSERT_EQ(message.status, 201);
     ASSERT_TRUE(QTest::qWaitFor([&store] { return !store.messageStore()->messages().isEmpty(); }, 5000));
     EXPECT_EQ(store.messageStore()->messages().first().sessionId, QStringLiteral("session-device-eeee"));
@@ -293,7 +254,7 @@ TEST_F(AppStoreServiceTest, LostEventIsRecreatedAndJoined)
     SavedEvent::saveAll({saved}, m_preferences.store());
 
     // Signed in, but the service has lost the event (a fresh database).
-    signIn(QStringLiteral("dj2@example.com"));
+    ASSERT_TRUE(m_service.signIn(m_auth, QStringLiteral("dj2@example.com")));
     AppStore &store = makeStore();
     log::Capture capture;
     QCoro::waitFor(store.connectToEvent());
@@ -316,7 +277,7 @@ TEST_F(AppStoreServiceTest, LostEventIsRecreatedAndJoined)
     EXPECT_TRUE(QTest::qWaitFor([&store] { return store.requestStore()->requests().size() == 1; }, 5000));
 
     // The re-created event answers to the DJ PIN of the settings.
-    const HttpReply pin = call("POST", QUrl(m_base + QStringLiteral("/api/events/party-1/dj-auth")), {{"pin", "2580"}});
+    const HttpReply pin = m_service.call("POST", QStringLiteral("/api/events/party-1/dj-auth"), {{"pin", "2580"}});
     EXPECT_EQ(pin.status, 200);
     EXPECT_TRUE(pin.json.value(QStringLiteral("success")).toBool());
 }

@@ -9,7 +9,7 @@
 #include "webservice/UrlEncoding.h"
 
 #include "platform/SecretBackend.h"
-#include "service/Service.h"
+#include "StandInService.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +23,10 @@ class ServiceIntegration : public ::testing::Test {
 protected:
     ServiceIntegration()
     {
-        ServiceConfig config;
-        config.port = 0;
-        config.devMode = true;
-        service = std::make_unique<Service>(config);
-        QString error;
-        started = service->start(&error);
-        EXPECT_TRUE(started) << error.toStdString();
-        test::pointSettingsAt(settings, service->baseUrl().toString(QUrl::StripTrailingSlash), QString());
+        const ::testing::AssertionResult result = service.start();
+        started = result;
+        EXPECT_TRUE(result);
+        test::pointSettingsAt(settings, service.base(), QString());
     }
 
     // The code the service "mailed", from its loopback-only test route.
@@ -43,7 +39,7 @@ protected:
 
     test::TestPreferences preferences;
     SettingsStore settings {preferences.store()};
-    std::unique_ptr<Service> service;
+    test::StandInService service;
     bool started = false;
     platform::MemorySecretBackend backend;
     KeychainService keychain {backend};

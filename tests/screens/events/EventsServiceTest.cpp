@@ -11,15 +11,13 @@
 #include "webservice/AuthStore.h"
 #include "webservice/KeychainService.h"
 
-#include "service/Service.h"
+#include "StandInService.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -34,16 +32,6 @@ using namespace jukora::events;
 using namespace jukora::events::test;
 
 namespace {
-
-QJsonObject getJson(const QUrl &url)
-{
-    QNetworkAccessManager manager;
-    QNetworkReply *reply = manager.get(QNetworkRequest(url));
-    QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
-    const QJsonObject out = QJsonDocument::fromJson(reply->readAll()).object();
-    delete reply;
-    return out;
-}
 
 QStringList sortedKeys(const QJsonObject &object)
 {
@@ -72,14 +60,8 @@ class EventsServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ServiceConfig config;
-        config.port = 0;
-        config.devMode = true;
-        config.journalEnabled = true;
-        m_service = std::make_unique<Service>(config);
-        QString error;
-        ASSERT_TRUE(m_service->start(&error)) << error.toStdString();
-        m_base = QStringLiteral("http://127.0.0.1:%1").arg(m_service->port());
+        ASSERT_TRUE(m_service.start(true));
+        m_base = m_service.base();
 
         m_settings.update([this](AppSettings &s) {
             s.developerModeEnabled = true;
@@ -90,11 +72,7 @@ protected:
         });
         m_client.setTokenSource(&m_auth);
 
-        const QString email = QStringLiteral("dj@example.com");
-        ASSERT_TRUE(QCoro::waitFor(m_auth.sendOTP(email)));
-        const QJsonObject code = getJson(QUrl(m_base + QStringLiteral("/api/dev/otp?email=") + email));
-        QCoro::waitFor(m_auth.verifyOTP(email, code.value(QStringLiteral("code")).toString()));
-        ASSERT_EQ(m_auth.state(), webservice::AuthStore::State::Authenticated);
+        ASSERT_TRUE(m_service.signIn(m_auth, QStringLiteral("dj@example.com")));
 
         DJProfileEntry profile;
         profile.profileName = QStringLiteral("DJ Profile");
@@ -108,13 +86,13 @@ protected:
         m_view = std::make_unique<EventManagementView>();
         m_view->setStore(m_store.get());
         m_view->setApi(&m_api);
-        m_service->journal().clear();
+        m_service.service().journal().clear();
     }
 
     QList<RequestJournal::Entry> journal(const QByteArray &method, const QString &pathPart) const
     {
         QList<RequestJournal::Entry> out;
-        for (const RequestJournal::Entry &e : m_service->journal().entries()) {
+        for (const RequestJournal::Entry &e : m_service.service().journal().entries()) {
             if (e.method == method && e.path.contains(pathPart))
                 out.append(e);
         }
@@ -129,7 +107,7 @@ protected:
 
     jukora::test::TestPreferences m_preferences;
     SettingsStore m_settings {m_preferences.store()};
-    std::unique_ptr<Service> m_service;
+    jukora::test::StandInService m_service;
     QString m_base;
     qint64 m_profileId = 0;
     platform::MemorySecretBackend m_secrets;
@@ -224,7 +202,7 @@ for p in m.get_payload():
     // A copy of an event without preferences: no bearer, the settings' DJ name and PIN.
     SavedEvent bare = view.savedEvents().first();
     bare.preferences.reset();
-    m_service->journal().clear();
+    m_service.service().journal().clear();
     view.beginCopy(bare);
     view.setCopyEventName(QStringLiteral("Winter Party"));
     view.confirmCopy();
@@ -245,26 +223,26 @@ for p in m.get_payload():
                                     .toJson(QJsonDocument::Compact);
         ASSERT_TRUE(QCoro::waitFor(m_client.authorizedPatch(QStringLiteral("/api/events/%1/preferences").arg(copy.id), body)).ok());
     }
-    m_service->journal().clear();
+    m_service.service().journal().clear();
     QCoro::waitFor(view.setVoteOnly(copy, true));
     ASSERT_TRUE(view.errorMessage().isEmpty()) << view.errorMessage().toStdString();
     QStringList order;
-    for (const RequestJournal::Entry &e : m_service->journal().entries()) {
+    for (const RequestJournal::Entry &e : m_service.service().journal().entries()) {
         if (e.path.contains(copy.id))
             order << QString::fromLatin1(e.method) + QLatin1Char(' ') + e.path;
     }
     ASSERT_GE(order.size(), 2);
     EXPECT_EQ(order[0], QStringLiteral("GET /api/events/%1/preferences").arg(copy.id));
     EXPECT_EQ(order[1], QStringLiteral("PATCH /api/events/%1/preferences").arg(copy.id));
-    const QJsonObject service = getJson(QUrl(m_base + QStringLiteral("/api/events/%1/preferences").arg(copy.id)))
-                                    .value("preferences")
+    const QJsonObject service = m_service.call("GET", QStringLiteral("/api/events/%1/preferences").arg(copy.id))
+                                    .json.value("preferences")
                                     .toObject();
     EXPECT_EQ(service.value("maxRequestsPerGuest").toInt(), 9);
     EXPECT_EQ(service.value("bannerUrl").toString(), QStringLiteral("http://example/b.png"));
     EXPECT_TRUE(service.value("voteOnlyMode").toBool());
 
     // Going online with the copy: the created event off first, then the copy on.
-    m_service->journal().clear();
+    m_service.service().journal().clear();
     view.startGoOnline(copy);
     waitIdle();
     QStringList switches;
@@ -289,11 +267,7 @@ for p in m.get_payload():
     if (const auto size = runTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"), file}))
         EXPECT_EQ(*size, QStringLiteral("%1 %1").arg(saved.width()));
     // The guest page answers at the link.
-    QNetworkAccessManager manager;
-    QNetworkReply *page = manager.get(QNetworkRequest(QUrl(view.qrGuestLink())));
-    QTest::qWaitFor([page] { return page->isFinished(); }, 10000);
-    EXPECT_EQ(page->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
-    delete page;
+    EXPECT_EQ(m_service.call("GET", view.qrGuestLink()).status, 200);
 }
 
 TEST_F(EventsServiceTest, TheServiceChecksTheProfileForm)
