@@ -71,11 +71,11 @@ protected:
             app::JukoraAppParts {m_secrets, m_client, m_preferences.store(), m_guide, m_demo, m_notifier, &m_splashClock});
         if (!m_app->start())
             return nullptr;
-        QTest::qWaitFor([this] { return m_app->auth().state() == State::Unauthenticated; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return m_app->auth().state() == State::Unauthenticated; }, 5000));
         m_splashClock.advance(3000ms);
         webservice::LoginView *login = nullptr;
-        QTest::qWaitFor([&] { return (login = m_app->mainWindow()->findChild<webservice::LoginView *>()) != nullptr; },
-                        5000);
+        EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return (login = m_app->mainWindow()->findChild<webservice::LoginView *>()) != nullptr; }, 5000));
         return login;
     }
 

@@ -91,7 +91,7 @@ SavedEvent kept(QString id, QString created)
     return e;
 }
 
-QStringList ids(const QList<SavedEvent> &events)
+QStringList savedEventIds(const QList<SavedEvent> &events)
 {
     QStringList out;
     for (const SavedEvent &e : events)
@@ -108,9 +108,9 @@ TEST(SavedEventMerge, ServerEventsJoinTheStoredList)
     SavedEvent::saveAll({kept(QStringLiteral("B"), QStringLiteral("2025-01-01T00:00:00Z")),
                          kept(QStringLiteral("C"), QStringLiteral("2025-01-01T00:00:00Z"))});
     const QList<SavedEvent> shown = SavedEvent::mergeServerEvents({listed(QStringLiteral("A")), listed(QStringLiteral("B"))}, now);
-    EXPECT_EQ(ids(shown), (QStringList {"B", "A"}));
+    EXPECT_EQ(savedEventIds(shown), (QStringList {"B", "A"}));
     const QList<SavedEvent> all = SavedEvent::loadAll();
-    EXPECT_EQ(ids(all), (QStringList {"B", "C", "A"}));
+    EXPECT_EQ(savedEventIds(all), (QStringList {"B", "C", "A"}));
     // B: the service's names, the stored times and preferences where the service has none.
     EXPECT_EQ(all[0].eventName, QStringLiteral("Server B"));
     EXPECT_EQ(all[0].createdAt, QStringLiteral("2025-01-01T00:00:00Z"));
@@ -145,8 +145,8 @@ TEST(SavedEventMerge, EventsDeletedHereStayDeleted)
     SavedEvent::removeLocally(QStringLiteral("A"));
     EXPECT_EQ(SavedEvent::removedIds(), (QStringList {"A"}));
     const QList<SavedEvent> shown = SavedEvent::mergeServerEvents({listed(QStringLiteral("A")), listed(QStringLiteral("B"))}, now);
-    EXPECT_EQ(ids(shown), (QStringList {"B"}));
-    EXPECT_EQ(ids(SavedEvent::loadAll()), (QStringList {"B"}));
+    EXPECT_EQ(savedEventIds(shown), (QStringList {"B"}));
+    EXPECT_EQ(savedEventIds(SavedEvent::loadAll()), (QStringList {"B"}));
 }
 
 TEST(HexColor, TextsAndColours)

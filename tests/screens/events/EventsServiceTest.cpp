@@ -182,9 +182,9 @@ m = email.message_from_bytes(sys.stdin.buffer.read())
 for p in m.get_payload():
     print(p.get_param('name', header='content-disposition'), p.get_filename(), p.get_content_type(), len(p.get_payload(decode=True)))
 )";
-    if (const auto parts = runTool(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script)}, message)) {
-        EXPECT_EQ(*parts, QStringLiteral("type None text/plain 6\nimage banner.png image/png %1").arg(png.size()));
-    }
+    const auto parts = runTool(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script)}, message);
+    ASSERT_TRUE(parts) << "python3 did not read the upload";
+    EXPECT_EQ(*parts, QStringLiteral("type None text/plain 6\nimage banner.png image/png %1").arg(png.size()));
 
     // Its preferences: the whole record, no library choice, no playlist.
     const auto patches = journal("PATCH", QStringLiteral("/api/events/%1/preferences").arg(created));
@@ -262,10 +262,13 @@ for p in m.get_payload():
     const QImage saved(file);
     EXPECT_EQ(saved.width() % 10, 0);
     EXPECT_EQ(saved.width(), saved.height());
-    if (const auto decoded = runTool(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), file}))
-        EXPECT_EQ(*decoded, view.qrGuestLink());
-    if (const auto size = runTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"), file}))
-        EXPECT_EQ(*size, QStringLiteral("%1 %1").arg(saved.width()));
+    // Independent readers of the saved file (zbar-tools, imagemagick: scripts/install-deps).
+    const auto decoded = runTool(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), file});
+    ASSERT_TRUE(decoded) << "zbarimg did not read the saved image";
+    EXPECT_EQ(*decoded, view.qrGuestLink());
+    const auto size = runTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"), file});
+    ASSERT_TRUE(size) << "identify did not read the saved image";
+    EXPECT_EQ(*size, QStringLiteral("%1 %1").arg(saved.width()));
     // The guest page answers at the link.
     EXPECT_EQ(m_service.call("GET", view.qrGuestLink()).status, 200);
 }
