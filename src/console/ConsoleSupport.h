@@ -60,12 +60,8 @@ QString searchText(const MusicRequest &request);
 // Replaces the clipboard's content with one plain text.
 void copyPlainText(const QString &text);
 
-// An internet date-time: date, "T", time to the second and a zone ("Z" or
-// "+hh:mm"); fractional seconds are refused.
-std::optional<QDateTime> internetDateTime(const QString &text);
-
 // The instant of an internet date-time in milliseconds since 1970 UTC. Takes
-// exactly the texts internetDateTime() takes (valid calendar dates from year
+// exactly the texts parseIsoDateTime() (model/IsoDateTime.h) takes (valid calendar dates from year
 // 1, "24:00:00" as the next midnight, zones up to 23:59) and gives the same
 // instant, without QDateTime, as the messages tab reads thousands at once.
 std::optional<qint64> internetDateTimeMSecs(QStringView text);

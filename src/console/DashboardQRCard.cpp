@@ -1,6 +1,7 @@
 #include "DashboardQRCard.h"
 
 #include "ConsoleSupport.h"
+#include "model/IsoDateTime.h"
 
 #include "model/LocalizedString.h"
 #include "platform/QRCodeImage.h"
@@ -122,7 +123,7 @@ QString DashboardQRCard::proposedFileName(const QString &eventName, const std::o
 {
     QString name = QStringLiteral("Jukora-QR-") + fileNameSafe(eventName);
     if (startsAt) {
-        if (const std::optional<QDateTime> start = internetDateTime(*startsAt))
+        if (const std::optional<QDateTime> start = parseIsoDateTime(*startsAt))
             name += QLatin1Char('-') + start->toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
     }
     return name + QStringLiteral(".png");

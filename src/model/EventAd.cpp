@@ -1,6 +1,7 @@
 #include "EventAd.h"
 
-#include <QRegularExpression>
+#include "IsoDateTime.h"
+
 
 #include <cmath>
 
@@ -43,14 +44,8 @@ bool isUuidText(QStringView text)
 // Date, "T", time to the second, zone designator; no fractional seconds.
 std::optional<QDateTime> internetDateTime(const QString &text)
 {
-    static const QRegularExpression kForm(
-        QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(Z|[+-][0-9]{2}:[0-9]{2})$"));
-    if (!kForm.match(text).hasMatch())
-        return std::nullopt;
-    QDateTime time = QDateTime::fromString(text, Qt::ISODate);
-    if (!time.isValid())
-        return std::nullopt;
-    return time.toUTC();
+    const std::optional<QDateTime> time = parseIsoDateTime(text);
+    return time ? std::optional(time->toUTC()) : std::nullopt;
 }
 
 std::optional<QString> textAt(const QJsonObject &object, QStringView key)

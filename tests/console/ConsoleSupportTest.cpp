@@ -3,6 +3,7 @@
 #include "ConsoleFakes.h"
 
 #include "console/ConsoleSupport.h"
+#include "model/IsoDateTime.h"
 #include "console/RequestRows.h"
 
 #include <QClipboard>
@@ -108,7 +109,7 @@ private:
 // What the compact window showed before the texts were read by hand.
 QString timeThroughQDateTime(const QString &text, const QLocale &locale)
 {
-    const std::optional<QDateTime> time = internetDateTime(text);
+    const std::optional<QDateTime> time = parseIsoDateTime(text);
     return time ? locale.toString(time->toLocalTime().time(), QLocale::ShortFormat) : text;
 }
 
@@ -176,7 +177,7 @@ TEST(ConsoleSupport, HandReadInternetDateTimesAgreeWithTheStrictReader)
     for (const auto &c : cases) {
         const QString text = QString::fromUtf8(c.text);
         SCOPED_TRACE(c.text);
-        const std::optional<QDateTime> strict = internetDateTime(text);
+        const std::optional<QDateTime> strict = parseIsoDateTime(text);
         const std::optional<qint64> fast = internetDateTimeMSecs(text);
         EXPECT_EQ(strict.has_value(), c.valid);
         ASSERT_EQ(fast.has_value(), c.valid);
