@@ -2,8 +2,6 @@
 
 #include "model/SavedEvent.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 
 #include <cmath>
 
@@ -43,13 +41,6 @@ std::optional<qint64> wholeBpm(double bpm)
 QString searchText(const MusicRequest &request)
 {
     return request.artist + QStringLiteral(" - ") + request.title;
-}
-
-void copyPlainText(const QString &text)
-{
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(text);
 }
 
 namespace {

@@ -57,8 +57,6 @@ std::optional<qint64> wholeBpm(double bpm);
 // "artist - title", the text a DJ pastes into the DJ software's search.
 QString searchText(const MusicRequest &request);
 
-// Replaces the clipboard's content with one plain text.
-void copyPlainText(const QString &text);
 
 // The instant of an internet date-time in milliseconds since 1970 UTC. Takes
 // exactly the texts parseIsoDateTime() (model/IsoDateTime.h) takes (valid calendar dates from year

@@ -1,6 +1,7 @@
 #include "DashboardQRCard.h"
 
 #include "ConsoleSupport.h"
+#include "platform/Clipboard.h"
 #include "model/IsoDateTime.h"
 
 #include "model/LocalizedString.h"
@@ -94,7 +95,7 @@ void DashboardQRCard::generateQRCode()
 
 void DashboardQRCard::copyLink()
 {
-    copyPlainText(guestPageURL());
+    platform::copyTextToClipboard(guestPageURL());
     setCopied(true);
     // Every press starts its own reset; the first one due ends the copied look.
     QPointer<DashboardQRCard> self(this);

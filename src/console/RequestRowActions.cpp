@@ -1,6 +1,7 @@
 #include "RequestRowActions.h"
 
 #include "ConsoleSupport.h"
+#include "platform/Clipboard.h"
 
 namespace jukora::console {
 
@@ -58,7 +59,7 @@ void RequestRowActions::loadToDeck(int deck)
 
 void RequestRowActions::copySearchText()
 {
-    copyPlainText(searchText(m_request));
+    platform::copyTextToClipboard(searchText(m_request));
 }
 
 } // namespace jukora::console

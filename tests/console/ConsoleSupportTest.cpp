@@ -4,6 +4,7 @@
 
 #include "console/ConsoleSupport.h"
 #include "model/IsoDateTime.h"
+#include "platform/Clipboard.h"
 #include "console/RequestRows.h"
 
 #include <QClipboard>
@@ -64,7 +65,7 @@ TEST(ConsoleSupport, SearchTextGoesToTheClipboardAlone)
     EXPECT_EQ(searchText(request), QStringLiteral(" - B"));
 
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    copyPlainText(QStringLiteral("Daft Punk - One More Time"));
+    platform::copyTextToClipboard(QStringLiteral("Daft Punk - One More Time"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Daft Punk - One More Time"));
 }
 
