@@ -15,6 +15,38 @@ void djManagerNotAvailable(const char *call)
 
 } // namespace
 
+QString BridgeStatus::displayText() const
+{
+    QString key;
+    switch (kind) {
+    case Kind::connected:
+        key = QStringLiteral("rekordbox_status_connected");
+        break;
+    case Kind::notConfigured:
+        key = QStringLiteral("rekordbox_status_not_configured");
+        break;
+    case Kind::autoDetected:
+        key = QStringLiteral("rekordbox_status_auto_detected");
+        break;
+    case Kind::configured:
+        key = QStringLiteral("rekordbox_status_configured");
+        break;
+    case Kind::accessDenied:
+        key = QStringLiteral("rekordbox_status_access_denied");
+        break;
+    case Kind::unreachable:
+        key = QStringLiteral("rekordbox_status_unreachable");
+        break;
+    case Kind::dbAccessFailed:
+        key = QStringLiteral("rekordbox_status_db_failed");
+        break;
+    }
+    const QString text = localizedString(key);
+    if (kind == Kind::connected && !detail.isEmpty())
+        return text + QStringLiteral(" (") + detail + QLatin1Char(')');
+    return text;
+}
+
 DJSoftwareError UnavailableDJSoftwareManager::notAvailableError()
 {
     return {localizedString(QStringLiteral("djsoftware_not_available"))};

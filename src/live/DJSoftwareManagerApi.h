@@ -52,6 +52,9 @@ struct BridgeStatus {
     Kind kind = Kind::notConfigured;
     QString detail; // only for connected
     bool isConnected() const { return kind == Kind::connected; }
+    // The text shown for the status in the language in use; a connected
+    // status with a detail adds it in brackets.
+    QString displayText() const;
     bool operator==(const BridgeStatus &) const = default;
 };
 

@@ -1,8 +1,11 @@
 #pragma once
 
-// The common local track record of every import source (rekordbox, Serato,
-// VirtualDJ, the local music library, M3U files and folders). The match
-// records hold it by value; its JSON form comes with the DJ software readers.
+// The common local track and playlist records of every import source
+// (rekordbox, Serato, VirtualDJ, the local music library, M3U files and
+// folders), and the two answers of the rekordbox library module that carry
+// records of their own. The JSON keys are those of the module's answers.
+
+#include "model/Json.h"
 
 #include <QString>
 #include <QUuid>
@@ -12,7 +15,7 @@
 namespace jukora {
 
 struct RekordboxTrack {
-    QUuid id = QUuid::createUuid(); // identity of this value; new for every track made
+    QUuid id = QUuid::createUuid(); // identity of this value; new for every track made; not coded
     QString title;
     QString artist;
     QString genre;
@@ -24,9 +27,53 @@ struct RekordboxTrack {
     std::optional<QString> streamingService;
     std::optional<QString> streamingServiceId;
     std::optional<QString> isrc;
-    QString djSource; // library the track was gathered from; may be changed later
+    QString djSource; // library the track was gathered from; may be changed later; not coded
 
     bool operator==(const RekordboxTrack &) const = default;
+
+    // Every key may be missing or null; a present value of the wrong type fails.
+    static RekordboxTrack decode(json::Reader &r);
+    QJsonObject toJson() const;
+};
+
+// A playlist or folder node of a local library.
+struct RekordboxPlaylist {
+    QString id;
+    QString name;
+    qint64 trackCount = 0;
+    std::optional<QString> path;      // carried, not interpreted
+    std::optional<qint64> sequence;   // carried, not interpreted
+    std::optional<QString> parentId;  // the folder holding this node; none at the top
+    bool isFolder = false;
+
+    bool operator==(const RekordboxPlaylist &) const = default;
+
+    static RekordboxPlaylist decode(json::Reader &r);
+    QJsonObject toJson() const;
+};
+
+// Whether the library module could open and read the database.
+struct RekordboxAccessValidation {
+    bool ok = false; // a missing or null "ok" reads as false
+    std::optional<QString> error;
+    std::optional<QString> type; // label of the database found
+    std::optional<qint64> trackCount;
+
+    bool operator==(const RekordboxAccessValidation &) const = default;
+
+    static RekordboxAccessValidation decode(json::Reader &r);
+    QJsonObject toJson() const;
+};
+
+// What the library module reads as playing now.
+struct RekordboxNowPlaying {
+    QString title;
+    QString artist;
+
+    bool operator==(const RekordboxNowPlaying &) const = default;
+
+    static RekordboxNowPlaying decode(json::Reader &r);
+    QJsonObject toJson() const;
 };
 
 } // namespace jukora
