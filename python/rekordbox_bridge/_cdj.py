@@ -1,0 +1,162 @@
+"""What the Pro DJ Link library source needs of the rekordbox library: content
+ids for requested tracks, and the players' view of those tracks."""
+
+import json
+import os
+import shutil
+
+from ._database import RekordboxError, closing as _closing, failure as _failure, not_deleted, open_database, to_json as _json
+
+# rekordbox's FileType numbers and the extensions the players know.
+_FILE_TYPES = {1: "mp3", 4: "m4a", 5: "flac", 11: "wav", 12: "aiff"}
+_ANALYSIS_KINDS = ("DAT", "EXT", "2EX")
+_ARTWORK_EXTENSIONS = (".jpg", ".jpeg", ".png")
+
+
+def _fold(text):
+    return " ".join((text or "").split()).casefold()
+
+
+def resolve_cdj_content_ids(db_path, app_support_path, request_json):
+    """Finds each requested track by its file path, else by exactly the same
+    title and artist (letter case and spacing aside)."""
+    try:
+        wanted = json.loads(request_json)
+        if not isinstance(wanted, list) or not all(
+                isinstance(w, dict) and isinstance(w.get("id"), int) and not isinstance(w.get("id"), bool)
+                for w in wanted):
+            raise RekordboxError("Die Anfrage muss eine Liste von Objekten mit einer Zahl unter \"id\" sein.")
+        found, unresolved = {}, []
+        with _closing(open_database(db_path)) as conn:
+            by_path, by_name = None, None
+            for entry in wanted:
+                key = str(entry["id"])
+                path = entry.get("path") or ""
+                content_id = None
+                if isinstance(path, str) and path:
+                    row = conn.execute("SELECT ID FROM djmdContent c WHERE c.FolderPath = ? AND "
+                                       + not_deleted("c") + " ORDER BY CAST(c.ID AS INTEGER) LIMIT 1",
+                                       (path,)).fetchone()
+                    content_id = row["ID"] if row else None
+                if content_id is None:
+                    if by_name is None:
+                        by_name = {}
+                        for row in conn.execute(
+                                "SELECT c.ID, c.Title, a.Name AS Artist FROM djmdContent c "
+                                "LEFT JOIN djmdArtist a ON a.ID = c.ArtistID WHERE "
+                                + not_deleted("c") + " ORDER BY CAST(c.ID AS INTEGER)"):
+                            by_name.setdefault((_fold(row["Title"]), _fold(row["Artist"])), row["ID"])
+                    title, artist = entry.get("title"), entry.get("artist")
+                    if isinstance(title, str) and title.strip():
+                        content_id = by_name.get((_fold(title), _fold(artist if isinstance(artist, str) else "")))
+                if content_id is not None and str(content_id).isdigit():
+                    found[key] = str(int(content_id))
+                elif key not in found:
+                    unresolved.append(key)
+        unresolved = [key for key in dict.fromkeys(unresolved) if key not in found]
+        return _json({"ok": True, "map": found, "unresolved": unresolved})
+    except Exception as error:  # noqa: BLE001 - the caller reads the text
+        return _failure(error, map={}, unresolved=[])
+
+
+def _inside(base, relative):
+    """base joined with a path rekordbox stores from its share folder, or None
+    when the result would leave base."""
+    if not relative:
+        return None
+    path = os.path.normpath(os.path.join(base, relative.lstrip("/\\")))
+    if os.path.commonpath([path, os.path.normpath(base)]) != os.path.normpath(base):
+        return None
+    return path
+
+
+def _analysis_files(share, analysis_path):
+    files = {kind: None for kind in _ANALYSIS_KINDS}
+    dat = _inside(share, analysis_path)
+    if dat:
+        stem = os.path.splitext(dat)[0]
+        for kind in _ANALYSIS_KINDS:
+            if os.path.isfile(stem + "." + kind):
+                files[kind] = stem + "." + kind
+    return files
+
+
+def _artwork(share, image_path, artwork_folder, content_id):
+    source = _inside(share, image_path)
+    if not source or not artwork_folder or not os.path.isfile(source):
+        return None
+    extension = os.path.splitext(source)[1].lower()
+    if extension not in _ARTWORK_EXTENSIONS:
+        return None
+    os.makedirs(artwork_folder, exist_ok=True)
+    target = os.path.join(artwork_folder, "%d%s" % (content_id, extension))
+    if not os.path.isfile(target) or os.path.getmtime(target) < os.path.getmtime(source):
+        shutil.copyfile(source, target)
+    return target
+
+
+def _file_type(code, path):
+    if code in _FILE_TYPES:
+        return _FILE_TYPES[code]
+    return os.path.splitext(path or "")[1].lstrip(".").lower()
+
+
+def _number(value):
+    try:
+        return int(value or 0)
+    except (TypeError, ValueError):
+        return 0
+
+
+def export_cdj_tracks(db_path, app_support_path, ids_json, artwork_folder):
+    """The players' track records of the content ids; artwork is copied into
+    artwork_folder as "<content id><extension>"."""
+    try:
+        ids = json.loads(ids_json)
+        if not isinstance(ids, list) or not all(
+                isinstance(i, int) and not isinstance(i, bool) and 0 <= i <= 0xFFFFFFFF for i in ids):
+            raise RekordboxError("Die Export-Liste muss aus Content-IDs (Zahlen) bestehen.")
+        share = os.path.join(app_support_path or "", "rekordbox", "share")
+        tracks, missing = [], []
+        with _closing(open_database(db_path)) as conn:
+            for content_id in dict.fromkeys(ids):
+                row = conn.execute(
+                    "SELECT c.*, a.Name AS ArtistName, al.Name AS AlbumName, g.Name AS GenreName, "
+                    "k.ScaleName AS KeyName FROM djmdContent c "
+                    "LEFT JOIN djmdArtist a ON a.ID = c.ArtistID "
+                    "LEFT JOIN djmdAlbum al ON al.ID = c.AlbumID "
+                    "LEFT JOIN djmdGenre g ON g.ID = c.GenreID "
+                    "LEFT JOIN djmdKey k ON k.ID = c.KeyID "
+                    "WHERE c.ID = ? AND " + not_deleted("c"), (str(content_id),)).fetchone()
+                if row is None:
+                    missing.append(str(content_id))
+                    continue
+                cues = [{"kind": _number(cue["Kind"]), "inMs": _number(cue["InMsec"]),
+                         "outMs": _number(cue["OutMsec"]),
+                         "colorIndex": _number(cue["ColorTableIndex"]),
+                         "comment": cue["Comment"] or ""}
+                        for cue in conn.execute(
+                            "SELECT Kind, InMsec, OutMsec, ColorTableIndex, Comment FROM djmdCue q "
+                            "WHERE q.ContentID = ? AND " + not_deleted("q") + " ORDER BY q.InMsec",
+                            (str(content_id),))]
+                path = row["FolderPath"] or ""
+                track = {
+                    "id": content_id, "title": row["Title"] or "", "artist": row["ArtistName"] or "",
+                    "album": row["AlbumName"] or "", "genre": row["GenreName"] or "",
+                    "key": row["KeyName"] or "", "keyId": max(_number(row["KeyID"]), 0),
+                    "bpm100": _number(row["BPM"]), "duration": _number(row["Length"]),
+                    "filePath": path, "fileSize": _number(row["FileSize"]),
+                    "fileType": _file_type(row["FileType"], path),
+                    "anlz": _analysis_files(share, row["AnalysisDataPath"]),
+                    "comment": row["Commnt"] or "", "rating": _number(row["Rating"]),
+                    "color": _number(row["ColorID"]), "year": _number(row["ReleaseYear"]),
+                    "cues": cues,
+                }
+                artwork = _artwork(share, row["ImagePath"], artwork_folder, content_id)
+                if artwork:
+                    track["artwork"] = artwork
+                tracks.append(track)
+        return _json({"ok": True, "tracks": tracks, "missing": missing})
+    except Exception as error:  # noqa: BLE001 - the caller reads the text
+        return _failure(error, tracks=[], missing=[])
+

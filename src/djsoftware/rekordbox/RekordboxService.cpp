@@ -1,0 +1,214 @@
+#include "RekordboxService.h"
+
+#include "djsoftware/DJSoftwareBridge.h"
+#include "model/Json.h"
+#include "platform/HomeDirectory.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QMetaObject>
+
+namespace jukora::djsoftware {
+
+QString RekordboxServiceError::description() const
+{
+    switch (m_kind) {
+    case Kind::databaseAccessFailed:
+        return QStringLiteral("Rekordbox-Datenbank konnte nicht gelesen werden: ") + m_detail;
+    case Kind::pythonRuntimeMissing:
+        return QStringLiteral("Python-Runtime nicht gefunden. Rekordbox-Integration nicht verfügbar.");
+    case Kind::databaseNotFound:
+        return QStringLiteral("Rekordbox master.db nicht gefunden.");
+    case Kind::decodingFailed:
+        return m_detail;
+    }
+    return m_detail;
+}
+
+std::optional<PythonText> PythonSession::call(const QString &module, const QString &function,
+                                              const QList<PythonArgument> &arguments)
+{
+    if (m_error)
+        return std::nullopt;
+    auto answer = PythonInterpreter::call(module, function, arguments);
+    if (auto *error = std::get_if<PythonError>(&answer)) {
+        m_error = *error;
+        return std::nullopt;
+    }
+    return std::get<PythonText>(std::move(answer));
+}
+
+RekordboxService &RekordboxService::shared()
+{
+    static RekordboxService service;
+    return service;
+}
+
+RekordboxService::RekordboxService()
+    : m_runtime(&PythonRuntime::shared())
+{
+    m_thread.setObjectName(QStringLiteral("jukora.rekordbox.python"));
+    m_context = new QObject;
+    m_context->moveToThread(&m_thread);
+    m_thread.start();
+}
+
+RekordboxService::~RekordboxService()
+{
+    m_thread.quit();
+    m_thread.wait();
+    delete m_context;
+}
+
+void RekordboxService::post(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(m_context, std::move(work), Qt::QueuedConnection);
+}
+
+void RekordboxService::logPythonError(const PythonError &error)
+{
+    qWarning().noquote() << "[RekordboxService] safePythonCall: Python error:" << error.fullText();
+}
+
+void RekordboxService::logAlreadyOnThread()
+{
+    qInfo().noquote() << "[RekordboxService] safePythonCall: already on pythonQueue";
+}
+
+void RekordboxService::setRuntimeForTesting(PythonRuntime *runtime)
+{
+    m_runtime = runtime;
+}
+
+void RekordboxService::setDatabaseKeyProvider(std::function<std::optional<QString>()> provider)
+{
+    m_keyProvider = std::move(provider);
+    m_keyDelivered = false;
+}
+
+void RekordboxService::forgetDatabaseKey()
+{
+    m_keyDelivered = false;
+}
+
+QCoro::Task<RekordboxResult<DJDone>> RekordboxService::ensureInitialized()
+{
+    // The keychain is read here, on the caller's thread, and only until the
+    // module has been given the key once.
+    std::optional<QString> key;
+    const bool deliverKey = !m_keyDelivered.load();
+    if (deliverKey && m_keyProvider)
+        key = m_keyProvider();
+    std::function<RekordboxResult<DJDone>(PythonSession &)> body = [this, key, deliverKey](PythonSession &python) -> RekordboxResult<DJDone> {
+        if (!m_initialized) {
+            if (auto error = m_runtime->configure()) {
+                qWarning().noquote() << "[RekordboxService] Python runtime not usable:" << error->description();
+                return RekordboxServiceError::pythonRuntimeMissing();
+            }
+            if (auto error = m_runtime->addBundleScriptsToPath()) {
+                qWarning().noquote() << "[RekordboxService] module path not set:" << *error;
+                return RekordboxServiceError::pythonRuntimeMissing();
+            }
+            m_initialized = true;
+        }
+        if (deliverKey) {
+            python.callBridge(QStringLiteral("set_database_key"), {key.value_or(QString())});
+            if (!python.error())
+                m_keyDelivered = true;
+        }
+        return DJDone {};
+    };
+    co_return co_await safePythonCall<DJDone>(std::move(body));
+}
+
+namespace {
+
+// Runs one reading function of the module and decodes its answer; a
+// non-string answer is read as the fallback text.
+template <typename T>
+std::function<RekordboxResult<T>(PythonSession &)> readingBody(QString function, QList<PythonArgument> arguments,
+                                                               QByteArray fallback)
+{
+    return [function, arguments, fallback](PythonSession &python) -> RekordboxResult<T> {
+        auto answer = python.callBridge(function, arguments);
+        if (!answer)
+            return RekordboxServiceError::databaseAccessFailed({}); // replaced by the Python error
+        auto decoded = json::decode<T>(answer->utf8.value_or(fallback));
+        if (!decoded)
+            return RekordboxServiceError::decodingFailed(decoded.error().describe());
+        return std::move(*decoded);
+    };
+}
+
+} // namespace
+
+QCoro::Task<RekordboxResult<QList<RekordboxPlaylist>>> RekordboxService::listPlaylists(QString dbLocation,
+                                                                                       QString appSupportPath)
+{
+    // (Built before the co_await: g++ 12 mishandles temporaries inside it.)
+    auto body = readingBody<QList<RekordboxPlaylist>>(QStringLiteral("list_playlists"), {dbLocation, appSupportPath},
+                                                      QByteArray("[]"));
+    co_return co_await safePythonCall<QList<RekordboxPlaylist>>(std::move(body));
+}
+
+QCoro::Task<RekordboxResult<QList<RekordboxTrack>>> RekordboxService::listTracks(QString dbLocation,
+                                                                                 QString appSupportPath,
+                                                                                 QString playlistId)
+{
+    auto body = readingBody<QList<RekordboxTrack>>(QStringLiteral("list_tracks"),
+                                                   {dbLocation, appSupportPath, playlistId}, QByteArray("[]"));
+    co_return co_await safePythonCall<QList<RekordboxTrack>>(std::move(body));
+}
+
+QCoro::Task<RekordboxResult<RekordboxAccessValidation>> RekordboxService::validateAccess(QString dbLocation,
+                                                                                        QString appSupportPath)
+{
+    auto body = readingBody<RekordboxAccessValidation>(QStringLiteral("validate_access"), {dbLocation, appSupportPath},
+                                                       QByteArray("{\"ok\":false}"));
+    co_return co_await safePythonCall<RekordboxAccessValidation>(std::move(body));
+}
+
+QCoro::Task<RekordboxResult<std::optional<RekordboxNowPlaying>>> RekordboxService::getNowPlaying(QString dbLocation,
+                                                                                                  QString appSupportPath)
+{
+    using Answer = std::optional<RekordboxNowPlaying>;
+    std::function<RekordboxResult<Answer>(PythonSession &)> body = [dbLocation, appSupportPath](PythonSession &python) -> RekordboxResult<Answer> {
+        auto answer = python.callBridge(QStringLiteral("get_now_playing"), {dbLocation, appSupportPath});
+        if (!answer)
+            return RekordboxServiceError::databaseAccessFailed({});
+        if (!answer->utf8 || *answer->utf8 == "null")
+            return Answer();
+        auto decoded = json::decode<RekordboxNowPlaying>(*answer->utf8);
+        if (!decoded)
+            return RekordboxServiceError::decodingFailed(decoded.error().describe());
+        return Answer(std::move(*decoded));
+    };
+    co_return co_await safePythonCall<Answer>(std::move(body));
+}
+
+std::optional<QString> RekordboxService::findMasterDatabase()
+{
+    const QString home = platform::realHomeDirectory();
+    for (const char *relative : {"/Library/Pioneer/rekordbox6/master.db", "/Library/Pioneer/rekordbox/master.db"}) {
+        const QString path = home + QLatin1String(relative);
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> RekordboxService::findAppSupportPath()
+{
+    const QString path = platform::realHomeDirectory() + QStringLiteral("/Library/Application Support/Pioneer");
+    const QFileInfo info(path);
+    if (info.exists() && info.isReadable())
+        return path;
+    return std::nullopt;
+}
+
+bool RekordboxService::isRekordboxRunning(const platform::RunningProgramCheck &check)
+{
+    return check && check(rekordboxProgramNames());
+}
+
+} // namespace jukora::djsoftware

@@ -1,0 +1,191 @@
+#pragma once
+
+// The one gateway to the embedded Python runtime and, through the module
+// rekordbox_bridge, to the DJ's rekordbox database. Every call into Python in
+// the application runs on the service's one Python thread, one at a time and in
+// the order submitted; callers await the result and never block.
+
+#include "PythonInterpreter.h"
+#include "PythonRuntime.h"
+
+#include "djsoftware/DJSoftwareTypes.h"
+#include "model/RekordboxTrack.h"
+#include "platform/RunningPrograms.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QPromise>
+#include <QString>
+#include <QThread>
+
+#include <QCoroFuture>
+#include <QCoroTask>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace jukora::djsoftware {
+
+class RekordboxServiceError {
+public:
+    enum class Kind {
+        databaseAccessFailed, // detail: "Python-Fehler: …" and the like
+        pythonRuntimeMissing,
+        databaseNotFound,
+        decodingFailed, // the module's answer did not decode; detail: the decoder's text
+    };
+
+    static RekordboxServiceError databaseAccessFailed(QString detail) { return {Kind::databaseAccessFailed, std::move(detail)}; }
+    static RekordboxServiceError pythonRuntimeMissing() { return {Kind::pythonRuntimeMissing, {}}; }
+    static RekordboxServiceError decodingFailed(QString detail) { return {Kind::decodingFailed, std::move(detail)}; }
+
+    Kind kind() const { return m_kind; }
+    const QString &detail() const { return m_detail; }
+    // The German text shown to the DJ.
+    QString description() const;
+
+    bool operator==(const RekordboxServiceError &) const = default;
+
+private:
+    RekordboxServiceError(Kind kind, QString detail) : m_kind(kind), m_detail(std::move(detail)) {}
+    Kind m_kind;
+    QString m_detail;
+};
+
+// The answer of a service operation or its failure.
+template <typename T>
+class RekordboxResult {
+public:
+    RekordboxResult(T value) : m_value(std::move(value)) {}
+    RekordboxResult(RekordboxServiceError error) : m_error(std::move(error)) {}
+
+    bool ok() const { return m_value.has_value(); }
+    explicit operator bool() const { return ok(); }
+    const T &value() const & { return *m_value; }
+    T &&value() && { return std::move(*m_value); }
+    const T &operator*() const & { return *m_value; }
+    const T *operator->() const { return &*m_value; }
+    const RekordboxServiceError &error() const { return *m_error; }
+
+private:
+    std::optional<T> m_value;
+    std::optional<RekordboxServiceError> m_error;
+};
+
+// Handed to the work run on the Python thread: calls functions and keeps the
+// first Python exception, after which the service reports the work as failed
+// whatever it returns.
+class PythonSession {
+public:
+    // module.function(*arguments); nothing after a Python exception.
+    std::optional<PythonText> call(const QString &module, const QString &function,
+                                   const QList<PythonArgument> &arguments);
+    // A function of the rekordbox_bridge module.
+    std::optional<PythonText> callBridge(const QString &function, const QList<PythonArgument> &arguments)
+    {
+        return call(QStringLiteral("rekordbox_bridge"), function, arguments);
+    }
+    const std::optional<PythonError> &error() const { return m_error; }
+
+private:
+    std::optional<PythonError> m_error;
+};
+
+class RekordboxService {
+public:
+    // The account under which the DJ's SQLCipher key is kept in the keychain.
+    static constexpr auto kDatabaseKeyAccount = "rekordboxDatabaseKey";
+
+    // The service of the process, created on first use.
+    static RekordboxService &shared();
+
+    RekordboxService(const RekordboxService &) = delete;
+    RekordboxService &operator=(const RekordboxService &) = delete;
+    ~RekordboxService();
+
+    // Prepares the runtime once per process; after a failure the next call
+    // tries again. Fails with pythonRuntimeMissing.
+    QCoro::Task<RekordboxResult<DJDone>> ensureInitialized();
+
+    // Runs the work on the Python thread (at once when already there). A
+    // Python exception becomes databaseAccessFailed("Python-Fehler: …") and
+    // a log line with the whole exception.
+    template <typename T>
+    QCoro::Task<RekordboxResult<T>> safePythonCall(std::function<RekordboxResult<T>(PythonSession &)> body);
+
+    QCoro::Task<RekordboxResult<QList<RekordboxPlaylist>>> listPlaylists(QString dbLocation, QString appSupportPath);
+    // "__ALL__" asks for the whole collection.
+    QCoro::Task<RekordboxResult<QList<RekordboxTrack>>> listTracks(QString dbLocation, QString appSupportPath,
+                                                                   QString playlistId);
+    QCoro::Task<RekordboxResult<std::optional<RekordboxNowPlaying>>> getNowPlaying(QString dbLocation,
+                                                                                    QString appSupportPath);
+    QCoro::Task<RekordboxResult<RekordboxAccessValidation>> validateAccess(QString dbLocation, QString appSupportPath);
+
+    // Below the real home folder: "Library/Pioneer/rekordbox6/master.db", else
+    // "Library/Pioneer/rekordbox/master.db", when it exists.
+    static std::optional<QString> findMasterDatabase();
+    // "Library/Application Support/Pioneer" below the real home folder, when readable.
+    static std::optional<QString> findAppSupportPath();
+    static bool isRekordboxRunning(const platform::RunningProgramCheck &check = platform::systemRunningProgramCheck());
+
+    // Where the DJ's SQLCipher key comes from (the keychain); read on the
+    // calling thread before the runtime is prepared and handed to the module,
+    // never logged. forgetDatabaseKey() makes the next preparation read it again.
+    void setDatabaseKeyProvider(std::function<std::optional<QString>()> provider);
+    void forgetDatabaseKey();
+
+    // Tests: another runtime location (only before the runtime is prepared).
+    void setRuntimeForTesting(PythonRuntime *runtime);
+    bool isOnPythonThread() const { return QThread::currentThread() == &m_thread; }
+
+private:
+    RekordboxService();
+
+    template <typename T>
+    static RekordboxResult<T> runBody(const std::function<RekordboxResult<T>(PythonSession &)> &body);
+    static void logPythonError(const PythonError &error);
+    static void logAlreadyOnThread();
+    void post(std::function<void()> work);
+
+    QThread m_thread;
+    QObject *m_context = nullptr; // lives on m_thread
+    PythonRuntime *m_runtime = nullptr;
+    bool m_initialized = false; // read and written on the Python thread only
+    std::function<std::optional<QString>()> m_keyProvider;
+    std::atomic<bool> m_keyDelivered {false};
+};
+
+template <typename T>
+RekordboxResult<T> RekordboxService::runBody(const std::function<RekordboxResult<T>(PythonSession &)> &body)
+{
+    PythonSession session;
+    RekordboxResult<T> result = body(session);
+    if (session.error()) {
+        logPythonError(*session.error());
+        return RekordboxServiceError::databaseAccessFailed(QStringLiteral("Python-Fehler: ")
+                                                           + session.error()->description());
+    }
+    return result;
+}
+
+template <typename T>
+QCoro::Task<RekordboxResult<T>> RekordboxService::safePythonCall(std::function<RekordboxResult<T>(PythonSession &)> body)
+{
+    if (isOnPythonThread()) {
+        logAlreadyOnThread();
+        co_return runBody<T>(body);
+    }
+    auto promise = std::make_shared<QPromise<RekordboxResult<T>>>();
+    QFuture<RekordboxResult<T>> future = promise->future();
+    promise->start();
+    post([promise, body = std::move(body)] {
+        promise->addResult(runBody<T>(body));
+        promise->finish();
+    });
+    co_return co_await future;
+}
+
+} // namespace jukora::djsoftware

@@ -1,0 +1,210 @@
+#include "RekordboxFixture.h"
+
+#include "djsoftware/rekordbox/RekordboxService.h"
+#include "platform/HomeDirectory.h"
+#include "platform/Log.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::djsoftware;
+
+namespace {
+
+RekordboxService &service()
+{
+    return RekordboxService::shared();
+}
+
+void ready()
+{
+    auto initialized = test::awaitResult(service().ensureInitialized());
+    ASSERT_TRUE(initialized.ok()) << initialized.error().description().toStdString();
+}
+
+} // namespace
+
+TEST(PythonRuntimeTest, MissingRuntimeIsReportedAndChangesNothing)
+{
+    struct Case {
+        const char *name;
+        PythonRuntimeLocation location;
+    };
+    PythonRuntimeLocation noLibrary = PythonRuntimeLocation::standard();
+    noLibrary.library = QStringLiteral("libpython-that-is-not-there.so");
+    PythonRuntimeLocation noHome = PythonRuntimeLocation::standard();
+    noHome.home = QStringLiteral("/nonexistent-python-home");
+    for (const Case &c : {Case {"library", noLibrary}, Case {"home", noHome}}) {
+        SCOPED_TRACE(c.name);
+        PythonRuntime runtime(c.location);
+        auto error = runtime.configure();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind, PythonRuntimeError::Kind::embeddedRuntimeMissing);
+        EXPECT_TRUE(error->description().startsWith(QStringLiteral("Embedded Python runtime not found")));
+        EXPECT_FALSE(runtime.isConfigured());
+    }
+}
+
+TEST(PythonRuntimeTest, SearchPathsAreTheModuleFoldersThatExist)
+{
+    QTemporaryDir dir;
+    PythonRuntimeLocation location;
+    location.moduleFolders = {dir.path(), dir.filePath(QStringLiteral("missing"))};
+    EXPECT_EQ(PythonRuntime(location).searchPaths(), QStringList {dir.path()});
+    EXPECT_FALSE(PythonRuntimeLocation::standard().moduleFolders.isEmpty());
+}
+
+TEST(RekordboxServiceTest, MissingRuntimeFailsUntilTheRuntimeIsThere)
+{
+    PythonRuntimeLocation missing = PythonRuntimeLocation::standard();
+    missing.library = QStringLiteral("libpython-that-is-not-there.so");
+    PythonRuntime broken(missing);
+    if (!PythonRuntime::shared().isConfigured()) {
+        service().setRuntimeForTesting(&broken);
+        auto failed = test::awaitResult(service().ensureInitialized());
+        ASSERT_FALSE(failed.ok());
+        EXPECT_EQ(failed.error().kind(), RekordboxServiceError::Kind::pythonRuntimeMissing);
+        EXPECT_EQ(failed.error().description(),
+                  QStringLiteral("Python-Runtime nicht gefunden. Rekordbox-Integration nicht verfügbar."));
+        service().setRuntimeForTesting(&PythonRuntime::shared());
+    }
+    ready();
+    ready(); // a second preparation does nothing
+    EXPECT_TRUE(PythonRuntime::shared().isConfigured());
+}
+
+TEST(RekordboxServiceTest, EveryCallRunsOnThePythonThreadAndNestedWorkRunsInline)
+{
+    ready();
+    log::Capture capture;
+    bool onThread = false;
+    bool nestedInline = false;
+    std::function<RekordboxResult<DJDone>(PythonSession &)> body = [&](PythonSession &) -> RekordboxResult<DJDone> {
+        onThread = service().isOnPythonThread();
+        std::function<RekordboxResult<DJDone>(PythonSession &)> inner = [&](PythonSession &) -> RekordboxResult<DJDone> {
+            nestedInline = service().isOnPythonThread();
+            return DJDone {};
+        };
+        auto task = service().safePythonCall<DJDone>(std::move(inner));
+        (void)task; // runs to its end without suspending
+        return DJDone {};
+    };
+    EXPECT_TRUE(test::awaitResult(service().safePythonCall<DJDone>(std::move(body))).ok());
+    EXPECT_FALSE(service().isOnPythonThread());
+    EXPECT_TRUE(onThread);
+    EXPECT_TRUE(nestedInline);
+    EXPECT_TRUE(capture.contains(QStringLiteral("[RekordboxService] safePythonCall: already on pythonQueue")));
+}
+
+TEST(RekordboxServiceTest, PythonExceptionsBecomeDatabaseAccessFailedAndAreLogged)
+{
+    ready();
+    log::Capture capture;
+    std::function<RekordboxResult<QString>(PythonSession &)> body = [](PythonSession &python) -> RekordboxResult<QString> {
+        python.callBridge(QStringLiteral("no_such_function"), {});
+        return QStringLiteral("ignored");
+    };
+    auto result = test::awaitResult(service().safePythonCall<QString>(std::move(body)));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind(), RekordboxServiceError::Kind::databaseAccessFailed);
+    EXPECT_TRUE(result.error().description().startsWith(
+        QStringLiteral("Rekordbox-Datenbank konnte nicht gelesen werden: Python-Fehler: AttributeError: ")))
+        << result.error().description().toStdString();
+    EXPECT_TRUE(capture.contains(QStringLiteral("[RekordboxService] safePythonCall: ")));
+    EXPECT_TRUE(capture.contains(QStringLiteral("no_such_function")));
+}
+
+TEST(RekordboxServiceTest, ReadsAndDecodesTheFixture)
+{
+    test::RekordboxFixture fixture(30);
+    ASSERT_TRUE(fixture.ok()) << fixture.error().toStdString();
+    ready();
+
+    auto playlists = test::awaitResult(service().listPlaylists(fixture.dbPath(), fixture.appSupportPath()));
+    ASSERT_TRUE(playlists.ok()) << playlists.error().description().toStdString();
+    ASSERT_EQ(playlists->size(), 4);
+    EXPECT_EQ(playlists->at(1).name, QStringLiteral("Friday"));
+    EXPECT_EQ(playlists->at(1).parentId, QStringLiteral("10"));
+    EXPECT_EQ(playlists->at(1).trackCount, 3);
+    EXPECT_TRUE(playlists->at(0).isFolder);
+
+    auto all = test::awaitResult(service().listTracks(fixture.folder(), fixture.appSupportPath(), QStringLiteral("__ALL__")));
+    ASSERT_TRUE(all.ok()) << all.error().description().toStdString();
+    ASSERT_EQ(all->size(), 30);
+    EXPECT_EQ(all->at(0).contentId, QStringLiteral("1001"));
+    EXPECT_EQ(all->at(0).bpm, std::nullopt);
+    EXPECT_EQ(all->at(1).bpm, 121.0);
+    EXPECT_EQ(all->at(1).folderPath, QStringLiteral("/Music/Artist 2/Track 2.mp3"));
+
+    auto friday = test::awaitResult(service().listTracks(fixture.dbPath(), fixture.appSupportPath(), QStringLiteral("11")));
+    ASSERT_TRUE(friday.ok());
+    EXPECT_EQ(friday->size(), 3);
+
+    auto validation = test::awaitResult(service().validateAccess(fixture.dbPath(), fixture.appSupportPath()));
+    ASSERT_TRUE(validation.ok());
+    EXPECT_TRUE(validation->ok);
+    EXPECT_EQ(validation->trackCount, 30);
+
+    auto nothing = test::awaitResult(service().getNowPlaying(fixture.dbPath(), fixture.appSupportPath()));
+    ASSERT_TRUE(nothing.ok());
+    EXPECT_EQ(nothing.value(), std::nullopt);
+}
+
+TEST(RekordboxServiceTest, FailuresOfTheModuleReachTheCaller)
+{
+    ready();
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("master.db"));
+    auto tracks = test::awaitResult(service().listTracks(missing, dir.path(), QStringLiteral("__ALL__")));
+    ASSERT_FALSE(tracks.ok());
+    EXPECT_TRUE(tracks.error().description().contains(QStringLiteral("rekordbox-Datenbank nicht gefunden")))
+        << tracks.error().description().toStdString();
+
+    // An encrypted database: the validation says what is needed.
+    QFile encrypted(dir.filePath(QStringLiteral("encrypted.db")));
+    ASSERT_TRUE(encrypted.open(QIODevice::WriteOnly));
+    encrypted.write(QByteArray(4096, '\x5a'));
+    encrypted.close();
+    auto validation = test::awaitResult(service().validateAccess(encrypted.fileName(), dir.path()));
+    ASSERT_TRUE(validation.ok());
+    EXPECT_FALSE(validation->ok);
+    EXPECT_TRUE(validation->error.value_or(QString()).contains(QStringLiteral("verschlüsselt (SQLCipher 4)")));
+}
+
+TEST(RekordboxServiceTest, NonStringAnswersUseTheFallbacks)
+{
+    ready();
+    // The standard library's answers stand in for a module function that
+    // answers something other than a string.
+    std::function<RekordboxResult<bool>(PythonSession &)> body = [](PythonSession &python) -> RekordboxResult<bool> {
+        auto answer = python.call(QStringLiteral("os"), QStringLiteral("getpid"), {});
+        return answer && !answer->utf8;
+    };
+    auto result = test::awaitResult(service().safePythonCall<bool>(std::move(body)));
+    ASSERT_TRUE(result.ok());
+    EXPECT_TRUE(result.value());
+}
+
+TEST(RekordboxServiceTest, FindsTheDatabaseBelowTheRealHome)
+{
+    QTemporaryDir home;
+    platform::setHomeDirectoryOverride(home.path());
+    EXPECT_EQ(RekordboxService::findMasterDatabase(), std::nullopt);
+    EXPECT_EQ(RekordboxService::findAppSupportPath(), std::nullopt);
+    for (const char *relative : {"/Library/Pioneer/rekordbox/master.db", "/Library/Pioneer/rekordbox6/master.db"}) {
+        const QString path = home.path() + QLatin1String(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(RekordboxService::findMasterDatabase(), path); // rekordbox6 wins once it is there
+    }
+    QDir().mkpath(home.path() + QStringLiteral("/Library/Application Support/Pioneer"));
+    EXPECT_EQ(RekordboxService::findAppSupportPath(), home.path() + QStringLiteral("/Library/Application Support/Pioneer"));
+    platform::setHomeDirectoryOverride({});
+}

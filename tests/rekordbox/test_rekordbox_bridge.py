@@ -1,0 +1,326 @@
+"""The rekordbox_bridge module against generated plain-SQLite databases."""
+
+import datetime
+import json
+import os
+import sqlite3
+import sys
+import tempfile
+import types
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "python"))
+sys.path.insert(0, HERE)
+
+import make_fixture  # noqa: E402
+import rekordbox_bridge as rb  # noqa: E402
+from rekordbox_bridge import _database  # noqa: E402
+
+
+class FixtureCase(unittest.TestCase):
+    tracks = 20
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+        self.db = os.path.join(self.dir.name, "master.db")
+        self.share = os.path.join(self.dir.name, "Pioneer", "rekordbox", "share")
+        self.app = os.path.join(self.dir.name, "Pioneer")
+        self.ids = make_fixture.build(self.db, self.tracks, self.share)
+
+    def rows(self, sql, params=()):
+        conn = sqlite3.connect(self.db)
+        try:
+            return conn.execute(sql, params).fetchall()
+        finally:
+            conn.close()
+
+    def order(self, playlist_id):
+        return [r[0] for r in self.rows("SELECT ContentID FROM djmdSongPlaylist WHERE PlaylistID = ? "
+                                        "ORDER BY TrackNo", (playlist_id,))]
+
+    def call(self, function, *args):
+        answer = getattr(rb, function)(self.db, self.app, *args)
+        self.assertIsInstance(answer, str)
+        return json.loads(answer)
+
+
+class ReadingTest(FixtureCase):
+    def test_playlists_carry_tree_counts_and_kinds(self):
+        playlists = {p["id"]: p for p in self.call("list_playlists")}
+        self.assertEqual(playlists["10"], {"id": "10", "name": "Sets", "track_count": 0, "path": "Sets",
+                                           "sequence": 1, "is_folder": True})
+        self.assertEqual(playlists["11"]["parent_id"], "10")
+        self.assertEqual(playlists["11"]["path"], "Sets/Friday")
+        self.assertEqual(playlists["11"]["track_count"], 3)
+        self.assertNotIn("parent_id", playlists["12"])
+        self.assertFalse(playlists["13"]["is_folder"])
+
+    def test_whole_collection_and_one_playlist(self):
+        everything = self.call("list_tracks", "__ALL__")
+        self.assertEqual(len(everything), self.tracks)
+        first = everything[0]
+        # The first fixture track has no tempo: no "bpm" key at all.
+        self.assertEqual(first, {"title": "Track 1", "artist": "Artist 1", "genre": "House",
+                                 "duration": 181, "content_id": "1001", "key": "1A",
+                                 "folder_path": "/Music/Artist 1/Track 1.mp3", "isrc": "DEA000000001"})
+        self.assertEqual(everything[1]["bpm"], 121.0)
+        self.assertEqual([t["content_id"] for t in self.call("list_tracks", "11")], ["1001", "1002", "1003"])
+        self.assertEqual(self.call("list_tracks", "12"), [])
+
+    def test_deleted_rows_and_streaming_paths(self):
+        conn = sqlite3.connect(self.db)
+        with conn:
+            conn.execute("UPDATE djmdContent SET rb_local_deleted = 1 WHERE ID = '1002'")
+            conn.execute("UPDATE djmdContent SET FolderPath = 'tidal:tracks:4711' WHERE ID = '1003'")
+        conn.close()
+        tracks = {t["content_id"]: t for t in self.call("list_tracks", "__ALL__")}
+        self.assertNotIn("1002", tracks)
+        self.assertEqual((tracks["1003"]["streaming_service"], tracks["1003"]["streaming_service_id"]),
+                         ("tidal", "4711"))
+        self.assertNotIn("folder_path", tracks["1003"])
+        self.assertEqual([t["content_id"] for t in self.call("list_tracks", "11")], ["1001", "1003"])
+
+    def test_invalid_utf8_text_is_replaced_not_fatal(self):
+        conn = sqlite3.connect(self.db)
+        with conn:
+            conn.execute("UPDATE djmdContent SET Title = CAST(X'4361FF' AS TEXT) WHERE ID = '1001'")
+        conn.close()
+        self.assertEqual(self.call("list_tracks", "__ALL__")[0]["title"], "Ca\ufffd")
+
+    def test_reading_failures_raise_with_a_clear_text(self):
+        with self.assertRaisesRegex(rb.RekordboxError, "Playlist 99"):
+            rb.list_tracks(self.db, self.app, "99")
+        with self.assertRaisesRegex(rb.RekordboxError, "nicht gefunden"):
+            rb.list_playlists(os.path.join(self.dir.name, "none.db"), self.app)
+
+    def test_database_folder_is_accepted(self):
+        self.assertEqual(len(json.loads(rb.list_playlists(self.dir.name, self.app))), 4)
+
+    def test_validate_access(self):
+        self.assertEqual(self.call("validate_access"), {"ok": True, "type": "6 (SQLite)", "track_count": 20})
+        other = os.path.join(self.dir.name, "other.db")
+        sqlite3.connect(other).execute("CREATE TABLE t (x)").connection.close()
+        answer = json.loads(rb.validate_access(other, self.app))
+        self.assertFalse(answer["ok"])
+        self.assertIn("djmdContent", answer["error"])
+
+
+class NowPlayingTest(FixtureCase):
+    def test_nothing_played_yet(self):
+        self.assertEqual(rb.get_now_playing(self.db, self.app), "null")
+
+    def test_latest_recent_history_entry(self):
+        now = datetime.datetime.now(datetime.timezone.utc)
+        make_fixture.add_history(self.db, 1004, now - datetime.timedelta(minutes=6))
+        make_fixture.add_history(self.db, 1005, now - datetime.timedelta(minutes=1))
+        self.assertEqual(self.call("get_now_playing"), {"title": "Track 5", "artist": "Artist 5"})
+
+    def test_old_history_is_not_now(self):
+        make_fixture.add_history(self.db, 1004, datetime.datetime.now(datetime.timezone.utc)
+                                 - datetime.timedelta(hours=3))
+        self.assertEqual(rb.get_now_playing(self.db, self.app), "null")
+
+
+class WritingTest(FixtureCase):
+    def usn(self):
+        return self.rows("SELECT int_1 FROM agentRegistry WHERE registry_id = 'localUpdateCount'")[0][0]
+
+    def test_create_playlist_in_its_folder_and_reuse(self):
+        answer = self.call("create_playlist", "Jukora Event", "Jukora")
+        self.assertTrue(answer["ok"])
+        playlist_id = answer["playlist_id"]
+        self.assertIsInstance(playlist_id, str)
+        (name, attribute, parent), = self.rows("SELECT Name, Attribute, ParentID FROM djmdPlaylist WHERE ID = ?",
+                                               (playlist_id,))
+        self.assertEqual((name, attribute), ("Jukora Event", 0))
+        self.assertEqual(self.rows("SELECT Name, Attribute, ParentID FROM djmdPlaylist WHERE ID = ?", (parent,)),
+                         [("Jukora", 1, "root")])
+        self.assertGreater(self.usn(), 1000)
+        self.assertEqual(self.call("create_playlist", "Jukora Event", "Jukora")["playlist_id"], playlist_id)
+        self.assertFalse(self.call("create_playlist", "  ", "Jukora")["ok"])
+        self.assertEqual(self.call("playlist_exists", playlist_id), {"ok": True, "exists": True})
+        self.assertEqual(self.call("playlist_exists", "4711"), {"ok": True, "exists": False})
+
+    def test_add_positions_and_moves(self):
+        cases = [  # (content id, position, order afterwards)
+            ("1005", 0, ["1005", "1001", "1002", "1003"]),
+            ("1006", 2, ["1005", "1001", "1006", "1002", "1003"]),
+            ("1007", 99, ["1005", "1001", "1006", "1002", "1003", "1007"]),
+            ("1002", 0, ["1002", "1005", "1001", "1006", "1003", "1007"]),  # moved, not doubled
+            ("1008", -3, ["1008", "1002", "1005", "1001", "1006", "1003", "1007"]),
+        ]
+        for content_id, position, expected in cases:
+            with self.subTest(content_id=content_id, position=position):
+                self.assertEqual(self.call("add_track_to_playlist", "11", content_id, position), {"ok": True})
+                self.assertEqual(self.order("11"), expected)
+        numbers = [r[0] for r in self.rows("SELECT TrackNo FROM djmdSongPlaylist WHERE PlaylistID = '11' "
+                                            "ORDER BY TrackNo")]
+        self.assertEqual(numbers, list(range(1, 8)))
+
+    def test_write_failures_name_the_cause_and_change_nothing(self):
+        before = self.order("11")
+        cases = [
+            ("add_track_to_playlist", ("11", "9999", 0), "Track 9999"),
+            ("add_track_to_playlist", ("77", "1001", 0), "Playlist 77"),
+            ("add_track_to_playlist", ("10", "1001", 0), "keine einfache Playlist"),
+            ("remove_track_from_playlist", ("13", "1001"), "keine einfache Playlist"),
+            ("reorder_playlist", ("11", "not json"), "JSON"),
+            ("reorder_playlist", ("11", "[1, 2]"), "Liste von Track-IDs"),
+        ]
+        for function, args, text in cases:
+            with self.subTest(function=function, args=args):
+                answer = self.call(function, *args)
+                self.assertFalse(answer["ok"])
+                self.assertIn(text, answer["error"])
+        self.assertEqual(self.order("11"), before)
+
+    def test_remove_and_reorder(self):
+        self.call("add_track_to_playlist", "11", "1004", 3)
+        self.assertEqual(self.call("remove_track_from_playlist", "11", "1002"), {"ok": True})
+        self.assertEqual(self.order("11"), ["1001", "1003", "1004"])
+        self.assertEqual(self.call("remove_track_from_playlist", "11", "1002"), {"ok": True})
+        # Named ids first in the given order, the rest after them as they were.
+        self.assertEqual(self.call("reorder_playlist", "11", '["1004","9999","1001"]'), {"ok": True})
+        self.assertEqual(self.order("11"), ["1004", "1001", "1003"])
+        self.assertEqual(self.call("reorder_playlist", "11", "[]"), {"ok": True})
+        self.assertEqual(self.order("11"), ["1004", "1001", "1003"])
+
+    def test_content_id_found_or_created(self):
+        self.assertEqual(self.call("get_or_create_content_id", "/Music/Artist 3/Track 3.mp3", "x", "y", "", "", ""),
+                         {"ok": True, "content_id": "1003"})
+        path = os.path.join(self.dir.name, "New Song.flac")
+        with open(path, "wb") as f:
+            f.write(b"0123456789")
+        self.assertFalse(self.call("get_or_create_content_id", path, "New Song", "Newcomer", "128.0", "245",
+                                   "8A", "0")["ok"])
+        answer = self.call("get_or_create_content_id", path, "New Song", "Newcomer", "128.0", "245", "8A")
+        self.assertEqual(answer, {"ok": True, "content_id": str(1000 + self.tracks + 1)})
+        row = self.rows("SELECT c.Title, a.Name, c.BPM, c.Length, k.ScaleName, c.FileType, c.FileSize "
+                        "FROM djmdContent c JOIN djmdArtist a ON a.ID = c.ArtistID "
+                        "JOIN djmdKey k ON k.ID = c.KeyID WHERE c.ID = ?", (answer["content_id"],))
+        self.assertEqual(row, [("New Song", "Newcomer", 12800, 245, "8A", 5, 10)])
+        again = self.call("get_or_create_content_id", path, "New Song", "Newcomer", "", "", "")
+        self.assertEqual(again["content_id"], answer["content_id"])
+        self.assertFalse(self.call("get_or_create_content_id", "", "t", "a", "", "", "")["ok"])
+
+    def test_values_are_bound_not_spliced(self):
+        name = "Robert'); DROP TABLE djmdContent; --"
+        playlist_id = self.call("create_playlist", name, "Jukora")["playlist_id"]
+        self.assertEqual(self.rows("SELECT Name FROM djmdPlaylist WHERE ID = ?", (playlist_id,)), [(name,)])
+        self.assertEqual(self.call("playlist_exists", "11' OR '1'='1")["exists"], False)
+        self.assertEqual(len(self.call("list_tracks", "__ALL__")), self.tracks)
+
+
+class EncryptedDatabaseTest(FixtureCase):
+    def setUp(self):
+        super().setUp()
+        self.encrypted = os.path.join(self.dir.name, "encrypted.db")
+        with open(self.encrypted, "wb") as f:
+            f.write(os.urandom(4096))
+        self.addCleanup(rb.set_database_key, "")
+
+    def test_without_driver_or_key_the_error_says_what_is_needed(self):
+        answer = json.loads(rb.validate_access(self.encrypted, self.app))
+        self.assertFalse(answer["ok"])
+        self.assertIn("verschlüsselt (SQLCipher 4)", answer["error"])
+        self.assertIn("Schlüssel", answer["error"])
+        self.assertIn("Treiber", answer["error"])
+        with self.assertRaisesRegex(rb.RekordboxError, "verschlüsselt"):
+            rb.list_tracks(self.encrypted, self.app, "__ALL__")
+        self.assertFalse(json.loads(rb.add_track_to_playlist(self.encrypted, self.app, "11", "1001", 0))["ok"])
+
+    def test_with_a_driver_and_the_key(self):
+        # A stand-in driver: checks the key it is given and then reads the
+        # plain fixture, as a SQLCipher driver would after decrypting.
+        seen = []
+        plain = self.db
+
+        class Connection(sqlite3.Connection):
+            def execute(self, sql, *args):
+                if sql.startswith("PRAGMA key"):
+                    seen.append(sql)
+                    if sql != "PRAGMA key = 'secret-Key1'":
+                        raise sqlite3.DatabaseError("file is not a database")
+                    return None
+                if sql.startswith("PRAGMA cipher_compatibility"):
+                    return None
+                return super().execute(sql, *args)
+
+        driver = types.ModuleType("sqlcipher3")
+        driver.connect = lambda path, timeout: sqlite3.connect(plain, timeout=timeout, factory=Connection)
+        sys.modules["sqlcipher3"] = driver
+        self.addCleanup(sys.modules.pop, "sqlcipher3")
+
+        self.assertIn("Schlüssel", json.loads(rb.validate_access(self.encrypted, self.app))["error"])
+        self.assertNotIn("Treiber", json.loads(rb.validate_access(self.encrypted, self.app))["error"])
+        rb.set_database_key("wrong")
+        self.assertIn("nicht öffnen", json.loads(rb.validate_access(self.encrypted, self.app))["error"])
+        rb.set_database_key("secret'; --")
+        self.assertIn("unzulässige", json.loads(rb.validate_access(self.encrypted, self.app))["error"])
+        rb.set_database_key("secret-Key1")
+        answer = json.loads(rb.validate_access(self.encrypted, self.app))
+        self.assertEqual(answer, {"ok": True, "type": "6 (SQLCipher)", "track_count": 20})
+        self.assertNotIn("secret'; --", seen)
+
+
+class CdjTest(FixtureCase):
+    def test_resolve_by_path_then_title_and_artist(self):
+        request = json.dumps([
+            {"id": 7, "path": "/Music/Artist 2/Track 2.mp3", "title": "whatever", "artist": ""},
+            {"id": 8, "path": "", "title": "  track   3 ", "artist": "ARTIST 3"},
+            {"id": -9, "path": "/nowhere.mp3", "title": "Unknown", "artist": "Nobody"},
+            {"id": 10, "path": "", "title": "", "artist": ""},
+        ])
+        self.assertEqual(self.call("resolve_cdj_content_ids", request),
+                         {"ok": True, "map": {"7": "1002", "8": "1003"}, "unresolved": ["-9", "10"]})
+
+    def test_resolve_rejects_bad_requests_with_the_required_keys(self):
+        for request in ["nope", '[{"id": "7"}]', '{"id": 7}']:
+            with self.subTest(request=request):
+                answer = self.call("resolve_cdj_content_ids", request)
+                self.assertEqual((answer["ok"], answer["map"], answer["unresolved"]), (False, {}, []))
+                self.assertTrue(answer["error"])
+
+    def test_export_with_analysis_files_artwork_and_cues(self):
+        artwork = os.path.join(self.dir.name, "artwork")
+        answer = self.call("export_cdj_tracks", "[1001, 1002, 5, 1001]", artwork)
+        self.assertTrue(answer["ok"])
+        self.assertEqual(answer["missing"], ["5"])
+        first, second = answer["tracks"]
+        stem = os.path.join(self.share, "PIONEER", "USBANLZ", "P001", "00000001", "ANLZ0000.")
+        self.assertEqual(first["anlz"], {"DAT": stem + "DAT", "EXT": stem + "EXT", "2EX": None})
+        self.assertEqual(first["artwork"], os.path.join(artwork, "1001.jpg"))
+        with open(first["artwork"], "rb") as f:
+            self.assertTrue(f.read().startswith(b"\xff\xd8"))
+        self.assertEqual(first["cues"], [{"kind": 1, "inMs": 1500, "outMs": -1, "colorIndex": 22,
+                                          "comment": "Drop"}])
+        self.assertEqual({k: first[k] for k in ("id", "album", "keyId", "bpm100", "fileType", "comment", "year")},
+                         {"id": 1001, "album": "Album One", "keyId": 1, "bpm100": 0, "fileType": "mp3",
+                          "comment": "first", "year": 2001})
+        self.assertNotIn("artwork", second)
+        self.assertEqual(second["anlz"], {"DAT": None, "EXT": None, "2EX": None})
+        self.assertEqual(sorted(first), sorted(["id", "title", "artist", "album", "genre", "key", "keyId", "bpm100",
+                                                "duration", "filePath", "fileSize", "fileType", "anlz", "artwork",
+                                                "comment", "rating", "color", "year", "cues"]))
+
+    def test_export_keeps_stored_paths_inside_the_share_folder(self):
+        conn = sqlite3.connect(self.db)
+        with conn:
+            conn.execute("UPDATE djmdContent SET ImagePath = '/../../../outside.jpg', "
+                         "AnalysisDataPath = '/../../x/ANLZ0000.DAT' WHERE ID = '1001'")
+        conn.close()
+        with open(os.path.join(self.dir.name, "outside.jpg"), "wb") as f:
+            f.write(b"\xff\xd8")
+        track = self.call("export_cdj_tracks", "[1001]", os.path.join(self.dir.name, "art"))["tracks"][0]
+        self.assertNotIn("artwork", track)
+        self.assertEqual(track["anlz"]["DAT"], None)
+
+    def test_export_rejects_non_numbers(self):
+        answer = self.call("export_cdj_tracks", '["1001"]', "")
+        self.assertEqual((answer["ok"], answer["tracks"], answer["missing"]), (False, [], []))
+
+
+if __name__ == "__main__":
+    unittest.main()
