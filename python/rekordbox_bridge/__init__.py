@@ -105,26 +105,29 @@ _TRACK_COLUMNS = (
 
 
 def _track(row):
-    track = {"title": row["Title"] or "", "artist": row["Artist"] or "",
-             "genre": row["Genre"] or "", "duration": int(row["Length"] or 0),
-             "content_id": str(row["ID"])}
-    if row["BPM"]:
-        track["bpm"] = row["BPM"] / 100.0
-    if row["KeyName"]:
-        track["key"] = row["KeyName"]
-    path = row["FolderPath"] or ""
-    streaming = _STREAMING_PATH.match(path)
-    if streaming:
-        track["streaming_service"], track["streaming_service_id"] = streaming.groups()
-    elif path:
-        track["folder_path"] = path
-    if row["ISRC"]:
-        track["isrc"] = row["ISRC"]
+    # Plain tuples in the column order of _TRACK_COLUMNS: the whole collection
+    # passes through here.
+    content_id, title, artist, genre, length, bpm, key, path, isrc = row
+    track = {"title": title or "", "artist": artist or "", "genre": genre or "",
+             "duration": int(length or 0), "content_id": str(content_id)}
+    if bpm:
+        track["bpm"] = bpm / 100.0
+    if key:
+        track["key"] = key
+    if path:
+        streaming = _STREAMING_PATH.match(path) if ":tracks:" in path else None
+        if streaming:
+            track["streaming_service"], track["streaming_service_id"] = streaming.groups()
+        else:
+            track["folder_path"] = path
+    if isrc:
+        track["isrc"] = isrc
     return track
 
 
 def list_tracks(db_path, app_support_path, playlist_id):
     with _closing(open_database(db_path)) as conn:
+        conn.row_factory = None
         if playlist_id == "__ALL__":
             rows = fetch_all(conn, _TRACK_COLUMNS + "WHERE " + not_deleted("c")
                              + " ORDER BY CAST(c.ID AS INTEGER)")

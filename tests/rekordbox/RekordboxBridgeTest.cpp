@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -181,4 +182,33 @@ TEST(RekordboxBridgeTest, ArgumentTexts)
         EXPECT_EQ(RekordboxBridge::tempoText(bpm), QString::fromLatin1(text)) << bpm;
     EXPECT_EQ(RekordboxBridge::trackIdsJson({}), QStringLiteral("[]"));
     EXPECT_EQ(RekordboxBridge::trackIdsJson({"12", "34"}), QStringLiteral("[\"12\",\"34\"]"));
+}
+
+TEST(RekordboxBridgeTest, CallsWaitInLineAndKeepThePathsTheyStartedWith)
+{
+    BridgeOnFixture f;
+    test::RekordboxFixture other;
+    ASSERT_TRUE(f.fixture.ok());
+    ASSERT_TRUE(other.ok());
+    ASSERT_TRUE(test::awaitResult(RekordboxService::shared().ensureInitialized()).ok());
+
+    // Hold the Python thread so that the bridge's calls queue up behind it.
+    QSemaphore release;
+    std::function<RekordboxResult<DJDone>(PythonSession &)> hold = [&release](PythonSession &) -> RekordboxResult<DJDone> {
+        release.acquire();
+        return DJDone {};
+    };
+    auto held = RekordboxService::shared().safePythonCall<DJDone>(std::move(hold));
+    auto first = f.bridge.addTrack(QStringLiteral("1009"), QStringLiteral("11"), 0);
+    auto second = f.bridge.addTrack(QStringLiteral("1008"), QStringLiteral("11"), 0);
+    // The manager points the bridge elsewhere while both wait.
+    f.bridge.setDbPath(other.dbPath());
+    f.bridge.setAppSupportPath(other.appSupportPath());
+    release.release();
+
+    EXPECT_TRUE(test::awaitResult(std::move(held)).ok());
+    EXPECT_TRUE(test::awaitResult(std::move(first)).ok());
+    EXPECT_TRUE(test::awaitResult(std::move(second)).ok());
+    EXPECT_EQ(f.fixture.playlistContent(QStringLiteral("11")), (QStringList {"1008", "1009", "1001", "1002", "1003"}));
+    EXPECT_EQ(other.playlistContent(QStringLiteral("11")), (QStringList {"1001", "1002", "1003"}));
 }
