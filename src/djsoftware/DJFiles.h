@@ -1,0 +1,48 @@
+#pragma once
+
+// File helpers shared by the Serato and VirtualDJ bridges and the playlist
+// export: safe writes, folder look-ups and the cleaning of names and texts.
+
+#include "djsoftware/DJSoftwareTypes.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace jukora::djsoftware {
+
+// Writes through a temporary file beside the target that then takes its
+// place in one step; the target keeps its old content when anything fails.
+DJStatus writeFileAtomically(const QString &path, const QByteArray &bytes);
+
+// Writes the bytes to the given temporary file and renames it over the
+// target (the target is created when missing).
+DJStatus replaceFileThrough(const QString &temporaryPath, const QString &path, const QByteArray &bytes);
+
+// A plain write that creates or overwrites the file.
+DJStatus writeFilePlainly(const QString &path, const QByteArray &bytes);
+
+// Before a file is replaced: keeps a copy of it as path + ".jukora.bak"
+// (replacing an older copy). Does nothing when there is no file; a failed
+// copy is not reported (the write goes on).
+void keepBackupCopy(const QString &path);
+
+// Creates the folder and every missing folder above it.
+DJStatus ensureFolder(const QString &path);
+
+// parent + "/" + name, where an existing entry whose name differs only in
+// case stands for name (DJ programs made on case-insensitive file systems
+// spell their folders either way). Without such an entry: the exact name.
+QString childPath(const QString &parent, const QString &name);
+
+// A playlist name as a file name: each of / \ : * ? " < > | becomes "_".
+QString cleanPlaylistFileName(const QString &name);
+
+// Text for an XML attribute value between double quotes: & " < > as entity
+// references, TAB, LF and CR as character references, other C0 control
+// characters (which XML 1.0 does not allow) dropped.
+QString escapeXmlAttribute(const QString &text);
+
+// What a file operation's failure tells the DJ.
+DJBridgeError fileError(const QString &what, const QString &path, const QString &reason);
+
+} // namespace jukora::djsoftware

@@ -1,0 +1,283 @@
+#include "PlaylistExportService.h"
+
+#include "djsoftware/DJFiles.h"
+#include "djsoftware/SeratoBridge.h"
+#include "djsoftware/VirtualDJFiles.h"
+
+#include "matching/AppleMusicService.h"
+#include "matching/SpotifyService.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace jukora::djsoftware {
+
+namespace {
+
+bool present(const std::optional<QString> &text)
+{
+    return text && !text->isEmpty();
+}
+
+// Spaces and tabs off both ends (line breaks stay).
+QString trimSpacesAndTabs(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (begin < end && blank(text.at(begin)))
+        ++begin;
+    while (end > begin && blank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+std::optional<QString> rekordboxIdOf(const Track &track)
+{
+    if (present(track.rekordboxId))
+        return track.rekordboxId;
+    if (track.source == QLatin1String("rekordbox") && !track.sourceId.isEmpty())
+        return track.sourceId;
+    return std::nullopt;
+}
+
+// The streaming id a track carries for the target, when its source is that service.
+std::optional<QString> streamingIdOf(DJSoftwareType target, const Track &track)
+{
+    if (track.source == rawValue(target) && !track.sourceId.isEmpty())
+        return track.sourceId;
+    return std::nullopt;
+}
+
+// Adds the file name to MyLists/order unless it is there (entries as lines,
+// empty lines dropped, no line feed after the last); write errors are ignored.
+void addToOrderFile(const QString &lists, const QString &fileName)
+{
+    const QString orderPath = lists + QStringLiteral("/order");
+    QStringList entries;
+    QFile order(orderPath);
+    if (order.open(QIODevice::ReadOnly)) {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder.decode(order.readAll());
+        if (!decoder.hasError())
+            entries = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        order.close();
+    }
+    if (entries.contains(fileName))
+        return;
+    entries.append(fileName);
+    writeFileAtomically(orderPath, entries.join(QLatin1Char('\n')).toUtf8());
+}
+
+QCoro::Task<DJResult<qint64>> createOnSpotify(matching::SpotifyService &spotify, QString name, QStringList ids)
+{
+    const matching::SpotifyResult<qint64> added = co_await spotify.createPlaylist(name, ids);
+    if (!added)
+        co_return DJBridgeError::other(added.failure().description());
+    co_return *added;
+}
+
+QCoro::Task<DJResult<qint64>> createInMusicApp(matching::AppleMusicService &music, QString name, QStringList ids)
+{
+    const std::variant<qint64, matching::AppleMusicError> added = co_await music.createPlaylistInMusicApp(name, ids);
+    if (const matching::AppleMusicError *error = std::get_if<matching::AppleMusicError>(&added))
+        co_return DJBridgeError::other(error->description());
+    co_return std::get<qint64>(added);
+}
+
+} // namespace
+
+qint64 PlaylistExportService::exportableTrackCount(DJSoftwareType target, const QList<Track> &tracks)
+{
+    qint64 count = 0;
+    for (const Track &track : tracks) {
+        switch (target) {
+        case DJSoftwareType::virtualDJ:
+        case DJSoftwareType::serato:
+            count += track.localFilePath().has_value();
+            break;
+        case DJSoftwareType::rekordbox:
+            count += rekordboxIdOf(track).has_value() || track.localFilePath().has_value();
+            break;
+        case DJSoftwareType::spotify:
+        case DJSoftwareType::appleMusic:
+            count += streamingIdOf(target, track).has_value();
+            break;
+        }
+    }
+    return count;
+}
+
+QByteArray PlaylistExportService::virtualDJExportText(const QList<Track> &tracks, qint64 *exported)
+{
+    QStringList lines;
+    for (const Track &track : tracks) {
+        const std::optional<QString> file = track.localFilePath();
+        if (!file)
+            continue;
+        QString line = QStringLiteral("  <song path=\"") + escapeXmlAttribute(*file) + QStringLiteral("\" artist=\"")
+            + escapeXmlAttribute(track.artist) + QStringLiteral("\" title=\"") + escapeXmlAttribute(track.title)
+            + QStringLiteral("\" bpm=\"") + (track.bpm > 0 ? QString::number(track.bpm, 'f', 3) : QStringLiteral("0.000"))
+            + QLatin1Char('"');
+        if (!track.keyNotation.isEmpty())
+            line += QStringLiteral(" key=\"") + escapeXmlAttribute(track.keyNotation) + QLatin1Char('"');
+        line += QStringLiteral(" />");
+        lines.append(line);
+    }
+    if (exported)
+        *exported = lines.size();
+    return vdjfiles::folderHeader() + lines.join(QLatin1Char('\n')).toUtf8() + QByteArrayLiteral("\n</VirtualFolder>\n");
+}
+
+DJResult<ExportResult> PlaylistExportService::exportToVirtualDJ(const QList<Track> &tracks, const QString &playlistName,
+                                                                const std::optional<QString> &subFolder,
+                                                                const QString &home)
+{
+    const QString myLists = vdjfiles::listFolder(home);
+    QString lists = myLists;
+    const QString sub = subFolder ? trimSpacesAndTabs(*subFolder) : QString();
+    if (!sub.isEmpty())
+        lists += QLatin1Char('/') + sub;
+    if (DJStatus made = ensureFolder(lists); !made)
+        return made.error();
+    const QString fileName = cleanPlaylistFileName(playlistName) + QStringLiteral(".vdjfolder");
+    const QString path = lists + QLatin1Char('/') + fileName;
+    qint64 exported = 0;
+    const QByteArray text = virtualDJExportText(tracks, &exported);
+    // An export named like one of the DJ's own lists must not cost that list.
+    keepBackupCopy(path);
+    if (DJStatus written = writeFileAtomically(path, text); !written)
+        return written.error();
+    if (sub.isEmpty())
+        addToOrderFile(myLists, fileName);
+    return ExportResult {DJSoftwareType::virtualDJ, exported, tracks.size() - exported, std::nullopt};
+}
+
+DJResult<ExportResult> PlaylistExportService::exportToSerato(const QList<Track> &tracks, const QString &playlistName,
+                                                             const std::optional<QString> &parentCrate,
+                                                             const QString &seratoFolder)
+{
+    const QString crates = SeratoBridge::crateFolder(seratoFolder);
+    if (DJStatus made = ensureFolder(crates); !made)
+        return made.error();
+    const QString parent = parentCrate ? trimSpacesAndTabs(*parentCrate) : QString();
+    const QString name = cleanPlaylistFileName(playlistName);
+    QString fileName = name + QStringLiteral(".crate");
+    if (!parent.isEmpty()) {
+        fileName = parent + QStringLiteral("%%") + fileName;
+        const QString parentPath = crates + QLatin1Char('/') + parent + QStringLiteral(".crate");
+        if (!QFileInfo::exists(parentPath)) {
+            if (DJStatus written = writeFilePlainly(parentPath, SeratoBridge::makeCrateHeader()); !written)
+                return written.error();
+        }
+    }
+    QStringList paths;
+    for (const Track &track : tracks) {
+        if (const std::optional<QString> file = track.localFilePath())
+            paths.append(*file);
+    }
+    const QString path = crates + QLatin1Char('/') + fileName;
+    keepBackupCopy(path);
+    if (DJStatus written = replaceFileThrough(crates + QStringLiteral("/.") + fileName + QStringLiteral(".tmp"), path,
+                                              SeratoBridge::crateBytes(paths));
+        !written)
+        return written.error();
+    return ExportResult {DJSoftwareType::serato, paths.size(), tracks.size() - paths.size(), std::nullopt};
+}
+
+QCoro::Task<DJResult<ExportResult>> PlaylistExportService::exportToRekordbox(QList<Track> tracks, QString playlistName,
+                                                                             RekordboxLibraryBridge &bridge)
+{
+    QList<Track> exportable;
+    for (const Track &track : tracks) {
+        if (rekordboxIdOf(track) || track.localFilePath())
+            exportable.append(track);
+    }
+    if (exportable.isEmpty()) {
+        co_return ExportResult {DJSoftwareType::rekordbox, 0, tracks.size(),
+                                QStringLiteral("Keine exportierbaren Tracks (kein Dateipfad)")};
+    }
+    const DJResult<QString> created = co_await bridge.createPlaylist(playlistName);
+    if (!created)
+        co_return created.error();
+    const QString playlistId = *created;
+
+    qint64 exported = 0;
+    qint64 failures = 0;
+    std::optional<QString> lastDescription;
+    for (qsizetype position = 0; position < exportable.size(); ++position) {
+        const Track track = exportable.at(position);
+        std::optional<QString> trackId = rekordboxIdOf(track);
+        if (!trackId) {
+            const DJResult<std::optional<QString>> found = co_await bridge.getOrCreateContentId(track);
+            if (!found) {
+                ++failures;
+                lastDescription = found.error().description();
+                continue;
+            }
+            trackId = *found;
+            if (!trackId) {
+                ++failures;
+                continue;
+            }
+        }
+        const DJStatus added = co_await bridge.addTrack(*trackId, playlistId, position);
+        if (added) {
+            ++exported;
+        } else {
+            ++failures;
+            lastDescription = added.error().description();
+        }
+    }
+    const qint64 skipped = failures + (tracks.size() - exportable.size());
+    std::optional<QString> error;
+    if (exported == 0) {
+        error = lastDescription ? QStringLiteral("Export fehlgeschlagen: ") + *lastDescription
+                                : QStringLiteral("Keine Tracks exportierbar");
+    }
+    co_return ExportResult {DJSoftwareType::rekordbox, exported, skipped, error};
+}
+
+QCoro::Task<DJResult<ExportResult>> PlaylistExportService::exportToStreaming(DJSoftwareType target, QList<Track> tracks,
+                                                                             QString playlistName,
+                                                                             StreamingPlaylistCreator create)
+{
+    QStringList ids;
+    for (const Track &track : tracks) {
+        if (const std::optional<QString> id = streamingIdOf(target, track))
+            ids.append(*id);
+    }
+    if (ids.isEmpty()) {
+        const QString error = target == DJSoftwareType::spotify ? QStringLiteral("Keine Spotify-Tracks in dieser Playlist")
+                                                                : QStringLiteral("Keine Apple Music-Tracks in dieser Playlist");
+        co_return ExportResult {target, 0, tracks.size(), error};
+    }
+    const qint64 taken = ids.size();
+    const DJResult<qint64> added = co_await create(playlistName, ids);
+    if (!added)
+        co_return added.error();
+    co_return ExportResult {target, *added, tracks.size() - taken, std::nullopt};
+}
+
+QCoro::Task<DJResult<ExportResult>> PlaylistExportService::exportToSpotify(QList<Track> tracks, QString playlistName,
+                                                                           matching::SpotifyService &spotify)
+{
+    matching::SpotifyService *service = &spotify;
+    StreamingPlaylistCreator create = [service](QString name, QStringList ids) -> QCoro::Task<DJResult<qint64>> {
+        return createOnSpotify(*service, std::move(name), std::move(ids));
+    };
+    co_return co_await exportToStreaming(DJSoftwareType::spotify, std::move(tracks), std::move(playlistName), create);
+}
+
+QCoro::Task<DJResult<ExportResult>> PlaylistExportService::exportToAppleMusic(QList<Track> tracks, QString playlistName,
+                                                                              matching::AppleMusicService &music)
+{
+    matching::AppleMusicService *service = &music;
+    StreamingPlaylistCreator create = [service](QString name, QStringList ids) -> QCoro::Task<DJResult<qint64>> {
+        return createInMusicApp(*service, std::move(name), std::move(ids));
+    };
+    co_return co_await exportToStreaming(DJSoftwareType::appleMusic, std::move(tracks), std::move(playlistName), create);
+}
+
+} // namespace jukora::djsoftware

@@ -1,0 +1,64 @@
+#pragma once
+
+// Exports a server-side playlist (its name and tracks) to a VirtualDJ list,
+// a Serato crate, a rekordbox playlist, a Spotify playlist or a playlist of
+// the Music app, one result per target.
+
+#include "djsoftware/DJSoftwareBridge.h"
+
+#include "model/Track.h"
+
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace jukora::matching {
+class AppleMusicService;
+class SpotifyService;
+} // namespace jukora::matching
+
+namespace jukora::djsoftware {
+
+struct ExportResult {
+    DJSoftwareType software = DJSoftwareType::rekordbox;
+    qint64 exported = 0;
+    qint64 skipped = 0; // tracks of the whole playlist that were not written or added
+    std::optional<QString> error;
+    bool operator==(const ExportResult &) const = default;
+};
+
+class PlaylistExportService {
+public:
+    // Creates a streaming playlist from track ids; answers how many it added.
+    using StreamingPlaylistCreator = std::function<QCoro::Task<DJResult<qint64>>(QString name, QStringList ids)>;
+
+    // How many of the tracks the target can take (what its export would try).
+    static qint64 exportableTrackCount(DJSoftwareType target, const QList<Track> &tracks);
+
+    // MyLists[/subFolder]/<cleaned name>.vdjfolder below the VirtualDJ home
+    // folder; without a sub-folder the name joins the order file.
+    static DJResult<ExportResult> exportToVirtualDJ(const QList<Track> &tracks, const QString &playlistName,
+                                                    const std::optional<QString> &subFolder, const QString &home);
+    // SubCrates/[<parent>%%]<cleaned name>.crate below the Serato folder.
+    static DJResult<ExportResult> exportToSerato(const QList<Track> &tracks, const QString &playlistName,
+                                                 const std::optional<QString> &parentCrate, const QString &seratoFolder);
+    // A new rekordbox playlist through the bridge, one track after another.
+    static QCoro::Task<DJResult<ExportResult>> exportToRekordbox(QList<Track> tracks, QString playlistName,
+                                                                 RekordboxLibraryBridge &bridge);
+    static QCoro::Task<DJResult<ExportResult>> exportToSpotify(QList<Track> tracks, QString playlistName,
+                                                               matching::SpotifyService &spotify);
+    static QCoro::Task<DJResult<ExportResult>> exportToAppleMusic(QList<Track> tracks, QString playlistName,
+                                                                  matching::AppleMusicService &music);
+    // The Spotify and Apple Music exports, with the creating call handed in.
+    static QCoro::Task<DJResult<ExportResult>> exportToStreaming(DJSoftwareType target, QList<Track> tracks,
+                                                                 QString playlistName, StreamingPlaylistCreator create);
+
+    // The list file text the VirtualDJ export writes.
+    static QByteArray virtualDJExportText(const QList<Track> &tracks, qint64 *exported = nullptr);
+};
+
+} // namespace jukora::djsoftware

@@ -1,0 +1,207 @@
+#include "VirtualDJFiles.h"
+
+#include "djsoftware/DJFiles.h"
+#include "platform/HomeDirectory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+
+namespace jukora::djsoftware::vdjfiles {
+
+namespace {
+
+// The C locale for number reading, whatever locale the process runs in.
+locale_t cNumberLocale()
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return c;
+}
+
+void readDatabase(QXmlStreamReader &xml, QHash<QString, VDJTrackInfo> &result)
+{
+    std::optional<QString> currentFilePath;
+    VDJTrackInfo currentInfo;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QStringView name = xml.name();
+            const QXmlStreamAttributes attributes = xml.attributes();
+            if (name == u"Song") {
+                currentFilePath = attributes.hasAttribute(QLatin1String("FilePath"))
+                    ? std::optional<QString>(attributes.value(QLatin1String("FilePath")).toString())
+                    : std::nullopt;
+                currentInfo = VDJTrackInfo();
+            } else if (name == u"Tags") {
+                currentInfo.artist = attributes.value(QLatin1String("Author")).toString();
+                currentInfo.title = attributes.value(QLatin1String("Title")).toString();
+                currentInfo.genre = attributes.value(QLatin1String("Genre")).toString();
+                currentInfo.key = attributes.value(QLatin1String("Key")).toString();
+                if (const std::optional<double> bpm = attributeNumber(attributes.value(QLatin1String("Bpm"))))
+                    currentInfo.bpm = bpm;
+            } else if (name == u"Infos") {
+                const std::optional<double> length = attributeNumber(attributes.value(QLatin1String("SongLength")));
+                if (length && std::isfinite(*length) && *length > double(std::numeric_limits<qint64>::min())
+                    && *length < double(std::numeric_limits<qint64>::max()))
+                    currentInfo.duration = qint64(std::trunc(*length));
+            }
+        } else if (token == QXmlStreamReader::EndElement && xml.name() == u"Song") {
+            if (currentFilePath)
+                result.insert(*currentFilePath, currentInfo);
+            currentFilePath.reset();
+        }
+    }
+}
+
+void readSongs(QXmlStreamReader &xml, QList<VDJFolderSong> &songs)
+{
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"song")
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (!attributes.hasAttribute(QLatin1String("path")))
+            continue;
+        const QString path = attributes.value(QLatin1String("path")).toString();
+        const QString lower = path.toLower();
+        if (lower.endsWith(QLatin1String(".vdjfolder")) || lower.endsWith(QLatin1String("/order")))
+            continue;
+        VDJFolderSong song;
+        song.path = path;
+        song.artist = attributes.value(QLatin1String("artist")).toString();
+        song.title = attributes.value(QLatin1String("title")).toString();
+        song.remix = attributes.value(QLatin1String("remix")).toString();
+        song.key = attributes.value(QLatin1String("key")).toString();
+        song.bpm = attributeNumber(attributes.value(QLatin1String("bpm")));
+        song.duration = attributeNumber(attributes.value(QLatin1String("songlength"))).value_or(0.0);
+        songs.append(std::move(song));
+    }
+}
+
+void appendAttribute(QString &line, QLatin1String name, const QString &value)
+{
+    line += QLatin1Char(' ');
+    line += name;
+    line += QLatin1String("=\"");
+    line += value;
+    line += QLatin1Char('"');
+}
+
+} // namespace
+
+std::optional<double> attributeNumber(QStringView text)
+{
+    if (text.isEmpty() || text.front().isSpace())
+        return std::nullopt;
+    const QByteArray bytes = text.toLatin1();
+    if (bytes.contains('\0') || text.toString() != QString::fromLatin1(bytes))
+        return std::nullopt;
+    char *end = nullptr;
+    const double value = strtod_l(bytes.constData(), &end, cNumberLocale());
+    if (end != bytes.constData() + bytes.size())
+        return std::nullopt;
+    return value;
+}
+
+QHash<QString, VDJTrackInfo> parseDatabase(const QByteArray &xml)
+{
+    QHash<QString, VDJTrackInfo> result;
+    QXmlStreamReader reader(xml);
+    readDatabase(reader, result);
+    return result;
+}
+
+QHash<QString, VDJTrackInfo> loadDatabase(const std::optional<QString> &folder)
+{
+    const QString base = folder ? *folder : platform::realHomeDirectory() + QStringLiteral("/Documents/VirtualDJ");
+    QFile file(base + QStringLiteral("/database.xml"));
+    QHash<QString, VDJTrackInfo> result;
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    QXmlStreamReader reader(&file);
+    readDatabase(reader, result);
+    return result;
+}
+
+QList<VDJFolderSong> parseFolder(const QByteArray &xml)
+{
+    QList<VDJFolderSong> songs;
+    QXmlStreamReader reader(xml);
+    readSongs(reader, songs);
+    return songs;
+}
+
+QList<VDJFolderSong> readFolder(const QString &path)
+{
+    QList<VDJFolderSong> songs;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return songs;
+    QXmlStreamReader reader(&file);
+    readSongs(reader, songs);
+    return songs;
+}
+
+QByteArray folderHeader()
+{
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VirtualFolder noDuplicates=\"yes\">\n");
+}
+
+QByteArray folderText(const QList<VDJFolderSong> &songs)
+{
+    QString body;
+    for (qsizetype i = 0; i < songs.size(); ++i) {
+        const VDJFolderSong &song = songs.at(i);
+        QString line = QStringLiteral("\t<song");
+        appendAttribute(line, QLatin1String("path"), escapeXmlAttribute(song.path));
+        if (!song.artist.isEmpty())
+            appendAttribute(line, QLatin1String("artist"), escapeXmlAttribute(song.artist));
+        if (!song.title.isEmpty())
+            appendAttribute(line, QLatin1String("title"), escapeXmlAttribute(song.title));
+        if (!song.remix.isEmpty())
+            appendAttribute(line, QLatin1String("remix"), escapeXmlAttribute(song.remix));
+        if (song.bpm)
+            appendAttribute(line, QLatin1String("bpm"), QString::number(*song.bpm, 'f', 3));
+        if (!song.key.isEmpty())
+            appendAttribute(line, QLatin1String("key"), escapeXmlAttribute(song.key));
+        if (song.duration > 0)
+            appendAttribute(line, QLatin1String("songlength"), QString::number(song.duration, 'f', 1));
+        appendAttribute(line, QLatin1String("idx"), QString::number(i));
+        line += QLatin1String(" />\n");
+        body += line;
+    }
+    return folderHeader() + body.toUtf8() + QByteArrayLiteral("</VirtualFolder>\n");
+}
+
+DJStatus writeFolder(const QList<VDJFolderSong> &songs, const QString &path)
+{
+    return writeFileAtomically(path, folderText(songs));
+}
+
+QString listFolder(const QString &home)
+{
+    return childPath(home, QStringLiteral("MyLists"));
+}
+
+void updateOrderFile(const QString &home)
+{
+    const QString lists = listFolder(home);
+    const QDir dir(lists);
+    if (!dir.exists())
+        return;
+    QStringList names = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort);
+    names.removeIf([](const QString &name) { return !name.endsWith(QLatin1String(".vdjfolder")); });
+    std::sort(names.begin(), names.end());
+    QString text;
+    for (const QString &name : names)
+        text += name + QLatin1Char('\n');
+    writeFileAtomically(lists + QStringLiteral("/order"), text.toUtf8()); // a failed write changes nothing
+}
+
+} // namespace jukora::djsoftware::vdjfiles

@@ -1,0 +1,74 @@
+#pragma once
+
+// VirtualDJ's files: the track database "database.xml" (read) and the
+// ".vdjfolder" lists in "MyLists" with their "order" file (read and written).
+
+#include "djsoftware/DJSoftwareTypes.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace jukora::djsoftware {
+
+// What database.xml says about one track.
+struct VDJTrackInfo {
+    QString artist;
+    QString title;
+    QString genre;
+    std::optional<double> bpm;
+    QString key; // as VirtualDJ writes it
+    qint64 duration = 0; // whole seconds
+    bool operator==(const VDJTrackInfo &) const = default;
+};
+
+// One entry of a .vdjfolder list.
+struct VDJFolderSong {
+    QString path; // the audio file's path as written in the list
+    QString artist;
+    QString title;
+    QString remix;
+    std::optional<double> bpm;
+    QString key;
+    double duration = 0.0; // seconds
+    bool operator==(const VDJFolderSong &) const = default;
+};
+
+namespace vdjfiles {
+
+// database.xml in the folder (without one: the real home folder's
+// Documents/VirtualDJ), by file path. Never fails: a missing file gives an
+// empty map, malformed XML the songs completed before the fault.
+QHash<QString, VDJTrackInfo> loadDatabase(const std::optional<QString> &folder = std::nullopt);
+// The same, from bytes already read.
+QHash<QString, VDJTrackInfo> parseDatabase(const QByteArray &xml);
+
+// The songs of a .vdjfolder list in document order, without entries that
+// name another list or the order file. Never fails.
+QList<VDJFolderSong> readFolder(const QString &path);
+QList<VDJFolderSong> parseFolder(const QByteArray &xml);
+
+// The bytes of a list as the bridge writes it.
+QByteArray folderText(const QList<VDJFolderSong> &songs);
+// Writes the list with an atomic write.
+DJStatus writeFolder(const QList<VDJFolderSong> &songs, const QString &path);
+
+// The first line and the opening element of every list file.
+QByteArray folderHeader();
+
+// An attribute text read as a number: the whole text one C-locale
+// floating-point number (hexadecimal, inf and nan included); else nothing.
+std::optional<double> attributeNumber(QStringView text);
+
+// The folder of lists below a VirtualDJ home folder ("MyLists").
+QString listFolder(const QString &home);
+
+// Rewrites MyLists/order from the .vdjfolder names there, sorted; errors are ignored.
+void updateOrderFile(const QString &home);
+
+} // namespace vdjfiles
+
+} // namespace jukora::djsoftware
