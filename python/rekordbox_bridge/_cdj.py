@@ -5,7 +5,7 @@ import json
 import os
 import shutil
 
-from ._database import RekordboxError, closing as _closing, failure as _failure, not_deleted, open_database, to_json as _json
+from ._database import RekordboxError, closing as _closing, database_file, failure as _failure, not_deleted, open_database, to_json as _json
 
 # rekordbox's FileType numbers and the extensions the players know.
 _FILE_TYPES = {1: "mp3", 4: "m4a", 5: "flac", 11: "wav", 12: "aiff"}
@@ -70,6 +70,18 @@ def _inside(base, relative):
     return path
 
 
+def _share_folder(db_path, app_support_path):
+    """Where rekordbox keeps analysis files and artwork: "share" beside the
+    master database, else below the application-support folder."""
+    candidates = [os.path.join(os.path.dirname(database_file(db_path)), "share")]
+    if app_support_path:
+        candidates.append(os.path.join(app_support_path, "rekordbox", "share"))
+    for folder in candidates:
+        if os.path.isdir(folder):
+            return folder
+    return candidates[0]
+
+
 def _analysis_files(share, analysis_path):
     files = {kind: None for kind in _ANALYSIS_KINDS}
     dat = _inside(share, analysis_path)
@@ -116,7 +128,7 @@ def export_cdj_tracks(db_path, app_support_path, ids_json, artwork_folder):
         if not isinstance(ids, list) or not all(
                 isinstance(i, int) and not isinstance(i, bool) and 0 <= i <= 0xFFFFFFFF for i in ids):
             raise RekordboxError("Die Export-Liste muss aus Content-IDs (Zahlen) bestehen.")
-        share = os.path.join(app_support_path or "", "rekordbox", "share")
+        share = _share_folder(db_path, app_support_path)
         tracks, missing = [], []
         with _closing(open_database(db_path)) as conn:
             for content_id in dict.fromkeys(ids):

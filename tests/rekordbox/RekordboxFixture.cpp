@@ -30,7 +30,7 @@ RekordboxFixture::RekordboxFixture(int tracks, std::optional<int> playedContentI
     }
     QStringList arguments {QStringLiteral("-B"), scriptPath(), dbPath(), QStringLiteral("--tracks"),
                            QString::number(tracks), QStringLiteral("--share"),
-                           appSupportPath() + QStringLiteral("/rekordbox/share")};
+                           m_dir.filePath(QStringLiteral("share"))};
     if (playedContentId)
         arguments << QStringLiteral("--played") << QString::number(*playedContentId);
     QProcess process;

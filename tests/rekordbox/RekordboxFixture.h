@@ -46,7 +46,8 @@ public:
     const QString &error() const { return m_error; }
 
     QString dbPath() const { return m_dir.filePath(QStringLiteral("master.db")); }
-    // The application-support folder; its rekordbox/share holds analysis files and artwork.
+    // The application-support folder. Analysis files and artwork lie in "share"
+    // beside master.db, as rekordbox keeps them.
     QString appSupportPath() const { return m_dir.filePath(QStringLiteral("Pioneer")); }
     QString folder() const { return m_dir.path(); }
 

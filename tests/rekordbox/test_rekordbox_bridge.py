@@ -25,7 +25,7 @@ class FixtureCase(unittest.TestCase):
         self.dir = tempfile.TemporaryDirectory()
         self.addCleanup(self.dir.cleanup)
         self.db = os.path.join(self.dir.name, "master.db")
-        self.share = os.path.join(self.dir.name, "Pioneer", "rekordbox", "share")
+        self.share = os.path.join(self.dir.name, "share")  # beside master.db, as rekordbox keeps it
         self.app = os.path.join(self.dir.name, "Pioneer")
         self.ids = make_fixture.build(self.db, self.tracks, self.share)
 
@@ -304,6 +304,13 @@ class CdjTest(FixtureCase):
         self.assertEqual(sorted(first), sorted(["id", "title", "artist", "album", "genre", "key", "keyId", "bpm100",
                                                 "duration", "filePath", "fileSize", "fileType", "anlz", "artwork",
                                                 "comment", "rating", "color", "year", "cues"]))
+
+    def test_export_finds_the_share_folder_below_application_support_too(self):
+        moved = os.path.join(self.app, "rekordbox", "share")
+        os.makedirs(os.path.dirname(moved))
+        os.rename(self.share, moved)
+        track = self.call("export_cdj_tracks", "[1001]", os.path.join(self.dir.name, "art"))["tracks"][0]
+        self.assertTrue(track["anlz"]["DAT"].startswith(moved))
 
     def test_export_keeps_stored_paths_inside_the_share_folder(self):
         conn = sqlite3.connect(self.db)
