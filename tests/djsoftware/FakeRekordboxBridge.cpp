@@ -60,8 +60,10 @@ QCoro::Task<DJResult<bool>> FakeRekordboxBridge::playlistExists(QString playlist
 QCoro::Task<DJResult<QList<RekordboxPlaylist>>> FakeRekordboxBridge::listPlaylists(QString dbLocation, QString)
 {
     calls.append(QStringLiteral("listPlaylists ") + dbLocation);
-    if (listFailure)
-        co_return *listFailure;
+    if (listFailure) {
+        const DJBridgeError failure = *listFailure; // a member named in co_return would be moved out
+        co_return failure;
+    }
     QList<RekordboxPlaylist> out;
     for (auto it = playlists.cbegin(); it != playlists.cend(); ++it)
         out.append(RekordboxPlaylist {it.key(), it.key(), it.value().size(), {}, {}, {}, false});
@@ -87,7 +89,8 @@ QCoro::Task<DJResult<std::optional<DJNowPlaying>>> HeldAnswer::wait()
         void await_resume() const noexcept {}
     };
     co_await Awaiter {this};
-    co_return m_answer;
+    const std::optional<DJNowPlaying> answer = m_answer;
+    co_return answer;
 }
 
 void HeldAnswer::release(std::optional<DJNowPlaying> answer)
