@@ -2,6 +2,7 @@
 
 #include "app/DemoDataManager.h"
 #include "console/DragSource.h"
+#include "djsoftware/DJSoftwareManager.h"
 #include "app/OnboardingGuideManager.h"
 #include "live/AdServiceApi.h"
 #include "live/AppStore.h"
@@ -42,7 +43,14 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
     , m_appleSignIn(std::make_unique<webservice::UnavailableAppleSignIn>())
     , m_auth(std::make_unique<webservice::AuthStore>(*m_keychain, parts.client, *m_appleSignIn, *m_settings))
     , m_events(std::make_unique<live::APIClientEventService>(parts.client))
-    , m_djManager(std::make_unique<live::UnavailableDJSoftwareManager>())
+    // rekordbox's database needs the embedded runtime; until it is built in,
+    // its bridge says honestly that rekordbox is not available.
+    , m_rekordboxBridge(std::make_unique<djsoftware::UnavailableRekordboxBridge>())
+    , m_seratoBridge(std::make_unique<djsoftware::SeratoBridge>())
+    , m_virtualDJBridge(std::make_unique<djsoftware::VirtualDJBridge>())
+    , m_djManager(std::make_unique<djsoftware::DJSoftwareManager>(djsoftware::DJSoftwareManagerParts {
+          *m_rekordboxBridge, *m_seratoBridge, *m_virtualDJBridge, *m_events, parts.preferences, *m_settings,
+          nullptr, QString()}))
     , m_cdjLibrary(std::make_unique<live::UnavailableCDJLibraryManager>())
     , m_cdjLog(std::make_unique<live::UnavailableCDJLog>())
     , m_contests(std::make_unique<live::UnavailableContestService>())

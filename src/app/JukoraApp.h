@@ -33,10 +33,16 @@ class KeychainService;
 class UnavailableAppleSignIn;
 } // namespace jukora::webservice
 
+namespace jukora::djsoftware {
+class DJSoftwareManager;
+class RekordboxLibraryBridge;
+class SeratoBridge;
+class VirtualDJBridge;
+} // namespace jukora::djsoftware
+
 namespace jukora::live {
 class AppStore;
 class LocalNotifier;
-class UnavailableDJSoftwareManager;
 class UnavailableCDJLibraryManager;
 class UnavailableCDJLog;
 class UnavailableContestService;
@@ -114,7 +120,11 @@ private:
     std::unique_ptr<webservice::UnavailableAppleSignIn> m_appleSignIn;
     std::unique_ptr<webservice::AuthStore> m_auth;
     std::unique_ptr<live::APIClientEventService> m_events;
-    std::unique_ptr<live::UnavailableDJSoftwareManager> m_djManager;
+    // The DJ software bridges, built here and handed to the manager.
+    std::unique_ptr<djsoftware::RekordboxLibraryBridge> m_rekordboxBridge;
+    std::unique_ptr<djsoftware::SeratoBridge> m_seratoBridge;
+    std::unique_ptr<djsoftware::VirtualDJBridge> m_virtualDJBridge;
+    std::unique_ptr<djsoftware::DJSoftwareManager> m_djManager;
     std::unique_ptr<live::UnavailableCDJLibraryManager> m_cdjLibrary;
     std::unique_ptr<live::UnavailableCDJLog> m_cdjLog;
     std::unique_ptr<live::UnavailableContestService> m_contests;

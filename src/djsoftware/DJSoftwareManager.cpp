@@ -322,8 +322,10 @@ void DJSoftwareManager::configure(AppSettings settings)
         const EventPreferences preferences = event->effectivePreferences();
         if (preferences.activeDjSoftware && preferences.djSoftwarePlaylistIds.contains(*preferences.activeDjSoftware))
             setPlaylistId(preferences.djSoftwarePlaylistIds.value(*preferences.activeDjSoftware));
+        else if (preferences.djSoftwarePlaylistIds.isEmpty())
+            setPlaylistId(preferences.djSoftwarePlaylistId); // stored before ids were kept per program
         else
-            setPlaylistId(preferences.djSoftwarePlaylistId);
+            setPlaylistId(std::nullopt); // the single id is another program's: its list must not be written as ours
     }
 }
 

@@ -100,6 +100,9 @@ struct DJDone {
 template <typename T>
 class DJResult {
 public:
+    // A result never given a value counts as a failure (the task library
+    // needs a result it can make before the answer arrives).
+    DJResult() : m_error(DJBridgeError::other(QStringLiteral("no result"))) {}
     DJResult(T value) : m_value(std::move(value)) {}
     DJResult(DJBridgeError error) : m_error(std::move(error)) {}
 
