@@ -3,6 +3,7 @@
 #include "app/DemoDataManager.h"
 #include "console/DragSource.h"
 #include "djsoftware/DJSoftwareManager.h"
+#include "djsoftware/rekordbox/RekordboxBridge.h"
 #include "app/OnboardingGuideManager.h"
 #include "live/AdServiceApi.h"
 #include "live/AppStore.h"
@@ -43,9 +44,8 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
     , m_appleSignIn(std::make_unique<webservice::UnavailableAppleSignIn>())
     , m_auth(std::make_unique<webservice::AuthStore>(*m_keychain, parts.client, *m_appleSignIn, *m_settings))
     , m_events(std::make_unique<live::APIClientEventService>(parts.client))
-    // rekordbox's database needs the embedded runtime; until it is built in,
-    // its bridge says honestly that rekordbox is not available.
-    , m_rekordboxBridge(std::make_unique<djsoftware::UnavailableRekordboxBridge>())
+    // rekordbox's database through the embedded Python runtime.
+    , m_rekordboxBridge(std::make_unique<djsoftware::RekordboxBridge>())
     , m_seratoBridge(std::make_unique<djsoftware::SeratoBridge>())
     , m_virtualDJBridge(std::make_unique<djsoftware::VirtualDJBridge>())
     , m_djManager(std::make_unique<djsoftware::DJSoftwareManager>(djsoftware::DJSoftwareManagerParts {
@@ -59,12 +59,17 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
     , m_notificationsApi(std::make_unique<live::APIClientNotifications>(parts.client))
     , m_notifications(std::make_unique<live::NotificationStore>(*m_notificationsApi))
 {
+    // An encrypted rekordbox database opens with the DJ's key from the keychain.
+    djsoftware::RekordboxService::shared().setDatabaseKeyProvider([keychain = m_keychain.get()] {
+        return keychain->read(QString::fromLatin1(djsoftware::RekordboxService::kDatabaseKeyAccount));
+    });
     // The compact rows' file drags run through the shared drag helper.
     console::DragSource::setPerformer(&ui::JKDragHelper::performDragFromView);
 }
 
 JukoraApp::~JukoraApp()
 {
+    djsoftware::RekordboxService::shared().setDatabaseKeyProvider({});
     // Windows first: their bindings read the stores.
     m_engine.reset();
     m_contentView.reset();

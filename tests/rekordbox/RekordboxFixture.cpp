@@ -1,5 +1,6 @@
 #include "RekordboxFixture.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -28,6 +29,7 @@ RekordboxFixture::RekordboxFixture(int tracks, std::optional<int> playedContentI
         m_error = QStringLiteral("no temporary folder");
         return;
     }
+    QDir().mkpath(appSupportPath());
     QStringList arguments {QStringLiteral("-B"), scriptPath(), dbPath(), QStringLiteral("--tracks"),
                            QString::number(tracks), QStringLiteral("--share"),
                            m_dir.filePath(QStringLiteral("share"))};

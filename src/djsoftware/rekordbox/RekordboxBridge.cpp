@@ -95,14 +95,28 @@ QCoro::Task<DJResult<std::optional<DJNowPlaying>>> RekordboxBridge::getCurrently
         DJNowPlaying {playing.value()->title, playing.value()->artist, QDateTime::currentDateTime()});
 }
 
-QCoro::Task<DJResult<QString>> RekordboxBridge::createPlaylist(QString name)
+QCoro::Task<DJResult<QJsonObject>> RekordboxBridge::writeCall(QString function, QList<PythonArgument> arguments)
 {
     if (auto allowed = writeAllowed(co_await isAvailable()); !allowed)
         co_return allowed.error();
+    co_return co_await callModule(function, arguments);
+}
+
+DJStatus RekordboxBridge::statusOf(const DJResult<QJsonObject> &answer, DJBridgeError (*failure)(QString))
+{
+    if (!answer)
+        return answer.error();
+    if (!isOk(answer.value()))
+        return failure(errorText(answer.value()));
+    return DJDone {};
+}
+
+QCoro::Task<DJResult<QString>> RekordboxBridge::createPlaylist(QString name)
+{
     // (Built before the co_await: g++ 12 mishandles braced temporaries inside it.)
     const QString function = QStringLiteral("create_playlist");
     const QList<PythonArgument> arguments {m_dbPath, m_appSupportPath, name, QStringLiteral("Jukora")};
-    auto answer = co_await callModule(function, arguments);
+    auto answer = co_await writeCall(function, arguments);
     if (!answer)
         co_return answer.error();
     const auto playlistId = stringValue(answer.value(), QLatin1String("playlist_id"));
@@ -113,33 +127,19 @@ QCoro::Task<DJResult<QString>> RekordboxBridge::createPlaylist(QString name)
 
 QCoro::Task<DJStatus> RekordboxBridge::addTrack(QString trackId, QString playlistId, qint64 position)
 {
-    if (auto allowed = writeAllowed(co_await isAvailable()); !allowed)
-        co_return allowed.error();
     // The module takes the playlist first.
-    // (Built before the co_await: g++ 12 mishandles braced temporaries inside it.)
     const QString function = QStringLiteral("add_track_to_playlist");
     const QList<PythonArgument> arguments {m_dbPath, m_appSupportPath, playlistId, trackId, position};
-    auto answer = co_await callModule(function, arguments);
-    if (!answer)
-        co_return answer.error();
-    if (!isOk(answer.value()))
-        co_return DJBridgeError::trackNotFound(errorText(answer.value()));
-    co_return DJDone {};
+    auto answer = co_await writeCall(function, arguments);
+    co_return statusOf(answer, &DJBridgeError::trackNotFound);
 }
 
 QCoro::Task<DJStatus> RekordboxBridge::removeTrack(QString trackId, QString playlistId)
 {
-    if (auto allowed = writeAllowed(co_await isAvailable()); !allowed)
-        co_return allowed.error();
-    // (Built before the co_await: g++ 12 mishandles braced temporaries inside it.)
     const QString function = QStringLiteral("remove_track_from_playlist");
     const QList<PythonArgument> arguments {m_dbPath, m_appSupportPath, playlistId, trackId};
-    auto answer = co_await callModule(function, arguments);
-    if (!answer)
-        co_return answer.error();
-    if (!isOk(answer.value()))
-        co_return DJBridgeError::trackNotFound(errorText(answer.value()));
-    co_return DJDone {};
+    auto answer = co_await writeCall(function, arguments);
+    co_return statusOf(answer, &DJBridgeError::trackNotFound);
 }
 
 QString RekordboxBridge::trackIdsJson(const QStringList &trackIds)
@@ -149,17 +149,10 @@ QString RekordboxBridge::trackIdsJson(const QStringList &trackIds)
 
 QCoro::Task<DJStatus> RekordboxBridge::reorderPlaylist(QStringList trackIds, QString playlistId)
 {
-    if (auto allowed = writeAllowed(co_await isAvailable()); !allowed)
-        co_return allowed.error();
-    // (Built before the co_await: g++ 12 mishandles braced temporaries inside it.)
     const QString function = QStringLiteral("reorder_playlist");
     const QList<PythonArgument> arguments {m_dbPath, m_appSupportPath, playlistId, trackIdsJson(trackIds)};
-    auto answer = co_await callModule(function, arguments);
-    if (!answer)
-        co_return answer.error();
-    if (!isOk(answer.value()))
-        co_return DJBridgeError::playlistNotFound(errorText(answer.value()));
-    co_return DJDone {};
+    auto answer = co_await writeCall(function, arguments);
+    co_return statusOf(answer, &DJBridgeError::playlistNotFound);
 }
 
 QCoro::Task<DJResult<bool>> RekordboxBridge::playlistExists(QString playlistId)

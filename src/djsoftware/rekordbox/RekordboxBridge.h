@@ -50,8 +50,11 @@ private:
     // Prepares the runtime, runs the module function and reads its answer as a
     // JSON object (an empty one when the answer is not an object).
     QCoro::Task<DJResult<QJsonObject>> callModule(QString function, QList<PythonArgument> arguments);
-    // The checks before a write: configured, rekordbox not running.
+    // callModule after the checks every write makes: configured, rekordbox not running.
+    QCoro::Task<DJResult<QJsonObject>> writeCall(QString function, QList<PythonArgument> arguments);
     DJResult<DJDone> writeAllowed(bool available) const;
+    // Done when the answer's "ok" is true, else the failure with its "error" text.
+    static DJStatus statusOf(const DJResult<QJsonObject> &answer, DJBridgeError (*failure)(QString));
 
     RekordboxService &m_service;
     platform::RunningProgramCheck m_running;
