@@ -79,6 +79,25 @@ TEST(RekordboxServiceTest, MissingRuntimeFailsUntilTheRuntimeIsThere)
     EXPECT_TRUE(PythonRuntime::shared().isConfigured());
 }
 
+TEST(RekordboxServiceTest, TheModuleFolderStandsOnceOnTheSearchPath)
+{
+    ready();
+    std::function<RekordboxResult<QStringList>(PythonSession &)> body = [](PythonSession &) -> RekordboxResult<QStringList> {
+        // A second pass adds nothing.
+        if (auto error = PythonRuntime::shared().addBundleScriptsToPath())
+            return RekordboxServiceError::databaseAccessFailed(*error);
+        auto path = PythonInterpreter::sysPath();
+        if (auto *error = std::get_if<PythonError>(&path))
+            return RekordboxServiceError::databaseAccessFailed(error->fullText());
+        return std::get<QStringList>(path);
+    };
+    auto path = test::awaitResult(service().safePythonCall<QStringList>(std::move(body)));
+    ASSERT_TRUE(path.ok()) << path.error().description().toStdString();
+    const QStringList folders = PythonRuntime::shared().searchPaths();
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_EQ(path->count(folders.first()), 1) << path->join(u':').toStdString();
+}
+
 TEST(RekordboxServiceTest, EveryCallRunsOnThePythonThreadAndNestedWorkRunsInline)
 {
     ready();

@@ -30,6 +30,10 @@ std::optional<PythonText> PythonSession::call(const QString &module, const QStri
 {
     if (m_error)
         return std::nullopt;
+    if (!PythonInterpreter::isStarted()) { // a caller that skipped ensureInitialized
+        m_error = PythonError {QStringLiteral("RuntimeError"), QStringLiteral("the Python runtime is not prepared"), {}};
+        return std::nullopt;
+    }
     auto answer = PythonInterpreter::call(module, function, arguments);
     if (auto *error = std::get_if<PythonError>(&answer)) {
         m_error = *error;
