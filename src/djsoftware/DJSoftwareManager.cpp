@@ -97,42 +97,27 @@ DJSoftwareManager::~DJSoftwareManager()
 
 void DJSoftwareManager::setCurrentlyPlaying(std::optional<DJNowPlaying> playing)
 {
-    if (m_currentlyPlaying == playing)
-        return;
-    m_currentlyPlaying = std::move(playing);
-    emit changed();
+    assign(m_currentlyPlaying, std::move(playing));
 }
 
 void DJSoftwareManager::setLastError(std::optional<QString> error)
 {
-    if (m_lastError == error)
-        return;
-    m_lastError = std::move(error);
-    emit changed();
+    assign(m_lastError, std::move(error));
 }
 
 void DJSoftwareManager::setRekordboxStatus(BridgeStatus status)
 {
-    if (m_rekordboxStatus == status)
-        return;
-    m_rekordboxStatus = std::move(status);
-    emit changed();
+    assign(m_rekordboxStatus, std::move(status));
 }
 
 void DJSoftwareManager::setSeratoStatus(BridgeStatus status)
 {
-    if (m_seratoStatus == status)
-        return;
-    m_seratoStatus = std::move(status);
-    emit changed();
+    assign(m_seratoStatus, std::move(status));
 }
 
 void DJSoftwareManager::setVirtualDJStatus(BridgeStatus status)
 {
-    if (m_virtualDJStatus == status)
-        return;
-    m_virtualDJStatus = std::move(status);
-    emit changed();
+    assign(m_virtualDJStatus, std::move(status));
 }
 
 void DJSoftwareManager::setPlaylistStatus(std::optional<QString> status, std::optional<bool> found)
@@ -149,10 +134,7 @@ void DJSoftwareManager::setPlaylistStatus(std::optional<QString> status, std::op
 
 void DJSoftwareManager::setPolling(bool polling)
 {
-    if (m_isPolling == polling)
-        return;
-    m_isPolling = polling;
-    emit changed();
+    assign(m_isPolling, polling);
 }
 
 void DJSoftwareManager::setPlaylistId(std::optional<QString> id)

@@ -93,6 +93,16 @@ signals:
 private:
     using Sample = std::optional<DJNowPlaying>;
 
+    // Writes a field the screens read and tells them, when the value changes.
+    template <typename T>
+    void assign(T &field, T value)
+    {
+        if (field == value)
+            return;
+        field = std::move(value);
+        emit changed();
+    }
+
     std::optional<SavedEvent> savedActiveEvent(const AppSettings &settings) const;
     std::optional<DJSoftwareType> activeSoftware(const AppSettings &settings) const;
     // Sets the id and, when it is one, stores it in the active event's preferences.

@@ -88,7 +88,6 @@ QCoro::Task<DJResult<VDJExecuteAnswer>> VirtualDJBridge::executeVDJ(QString scri
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain; charset=utf-8"));
     // A session of its own, kept for this one request only.
     QNetworkAccessManager session;
-    session.setCookieJar(nullptr);
     std::unique_ptr<QNetworkReply> reply(co_await session.post(request, script.toUtf8()));
     const int status = httpStatusOf(*reply);
     if (reply->error() != QNetworkReply::NoError && status == 0)
