@@ -11,6 +11,7 @@ message is meant for the DJ.
 import json
 import os
 import re
+import sqlite3
 
 from ._database import (RekordboxError, Writer, closing as _closing, database_file, failure, fetch_all,
                         is_encrypted, not_deleted, open_database, parse_stamp, set_cipher_key,
@@ -105,8 +106,7 @@ _TRACK_COLUMNS = (
 
 
 def _track(row):
-    # Plain tuples in the column order of _TRACK_COLUMNS: the whole collection
-    # passes through here.
+    # Plain tuples in the column order of _TRACK_COLUMNS.
     content_id, title, artist, genre, length, bpm, key, path, isrc = row
     track = {"title": title or "", "artist": artist or "", "genre": genre or "",
              "duration": int(length or 0), "content_id": str(content_id)}
@@ -125,19 +125,48 @@ def _track(row):
     return track
 
 
+# The same tracks written as JSON by SQLite itself (json_patch onto {} drops
+# the null members), which is several times faster for a whole collection;
+# the second column marks paths that may name a streaming service's track.
+_TRACK_JSON = (
+    "SELECT json_patch('{}', json_object('title', COALESCE(c.Title, ''), "
+    "'artist', COALESCE(a.Name, ''), 'genre', COALESCE(g.Name, ''), "
+    "'duration', CAST(COALESCE(c.Length, 0) AS INTEGER), 'content_id', CAST(c.ID AS TEXT), "
+    "'bpm', CASE WHEN c.BPM <> 0 THEN c.BPM / 100.0 END, 'key', NULLIF(k.ScaleName, ''), "
+    "'folder_path', NULLIF(c.FolderPath, ''), 'isrc', NULLIF(c.ISRC, ''))), "
+    "instr(c.FolderPath, ':tracks:') > 0 "
+    "FROM djmdContent c LEFT JOIN djmdArtist a ON a.ID = c.ArtistID "
+    "LEFT JOIN djmdGenre g ON g.ID = c.GenreID LEFT JOIN djmdKey k ON k.ID = c.KeyID ")
+
+
+def _with_streaming(text):
+    track = json.loads(text)
+    streaming = _STREAMING_PATH.match(track.get("folder_path", ""))
+    if not streaming:
+        return text
+    del track["folder_path"]
+    track["streaming_service"], track["streaming_service_id"] = streaming.groups()
+    return _json(track)
+
+
 def list_tracks(db_path, app_support_path, playlist_id):
+    if playlist_id == "__ALL__":
+        where, params = "WHERE " + not_deleted("c") + " ORDER BY CAST(c.ID AS INTEGER)", ()
+    else:
+        where = ("JOIN djmdSongPlaylist s ON s.ContentID = c.ID WHERE s.PlaylistID = ? AND "
+                 + not_deleted("s") + " AND " + not_deleted("c") + " ORDER BY s.TrackNo, s.ID")
+        params = (playlist_id,)
     with _closing(open_database(db_path)) as conn:
         conn.row_factory = None
-        if playlist_id == "__ALL__":
-            rows = fetch_all(conn, _TRACK_COLUMNS + "WHERE " + not_deleted("c")
-                             + " ORDER BY CAST(c.ID AS INTEGER)")
-        else:
+        if playlist_id != "__ALL__":
             _playlist(conn, playlist_id)
-            rows = fetch_all(
-                conn, _TRACK_COLUMNS + "JOIN djmdSongPlaylist s ON s.ContentID = c.ID "
-                "WHERE s.PlaylistID = ? AND " + not_deleted("s") + " AND " + not_deleted("c")
-                + " ORDER BY s.TrackNo, s.ID", (playlist_id,))
-        return _json([_track(row) for row in rows])
+        try:
+            rows = fetch_all(conn, _TRACK_JSON + where, params)
+        except sqlite3.OperationalError as error:
+            if "no such function" not in str(error):  # a driver built without JSON
+                raise
+            return _json([_track(row) for row in fetch_all(conn, _TRACK_COLUMNS + where, params)])
+    return "[" + ",".join(_with_streaming(text) if streaming else text for text, streaming in rows) + "]"
 
 
 def get_now_playing(db_path, app_support_path, now=None):

@@ -82,6 +82,20 @@ class ReadingTest(FixtureCase):
         self.assertNotIn("folder_path", tracks["1003"])
         self.assertEqual([t["content_id"] for t in self.call("list_tracks", "11")], ["1001", "1003"])
 
+    def test_same_tracks_without_sqlite_json_functions(self):
+        # A SQLCipher driver may be built without them: the tracks are then
+        # written by Python, with the same answer.
+        conn = sqlite3.connect(self.db)
+        with conn:
+            conn.execute("UPDATE djmdContent SET FolderPath = 'tidal:tracks:4711' WHERE ID = '1003'")
+        conn.close()
+        expected = self.call("list_tracks", "__ALL__")
+        original = rb._TRACK_JSON
+        rb._TRACK_JSON = original.replace("json_patch(", "json_missing_here(")
+        self.addCleanup(setattr, rb, "_TRACK_JSON", original)
+        self.assertEqual(self.call("list_tracks", "__ALL__"), expected)
+        self.assertEqual(self.call("list_tracks", "11"), [t for t in expected if t["content_id"] in ("1001", "1002", "1003")])
+
     def test_invalid_utf8_text_is_replaced_not_fatal(self):
         conn = sqlite3.connect(self.db)
         with conn:
