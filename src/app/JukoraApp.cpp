@@ -3,6 +3,9 @@
 #include "app/DemoDataManager.h"
 #include "cdjlink/CDJLinkSource.h"
 #include "cdjlink/CDJLog.h"
+#ifdef JUKORA_CDJLINK_NFS
+#include "cdjlink/nfs/CDJNfsServer.h"
+#endif
 #include "console/DragSource.h"
 #include "app/OnboardingGuideManager.h"
 #include "live/AdServiceApi.h"
@@ -54,6 +57,9 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
     , m_notificationsApi(std::make_unique<live::APIClientNotifications>(parts.client))
     , m_notifications(std::make_unique<live::NotificationStore>(*m_notificationsApi))
 {
+#ifdef JUKORA_CDJLINK_NFS
+    m_cdjSource->setFileServiceFactory(cdjlink::CDJNfsServer::factory());
+#endif
     // The compact rows' file drags run through the shared drag helper.
     console::DragSource::setPerformer(&ui::JKDragHelper::performDragFromView);
 }
