@@ -1,6 +1,11 @@
 #include "JukoraApp.h"
 
 #include "app/DemoDataManager.h"
+#include "cdjlink/CDJLinkSource.h"
+#include "cdjlink/CDJLog.h"
+#ifdef JUKORA_CDJLINK_NFS
+#include "cdjlink/nfs/CDJNfsServer.h"
+#endif
 #include "console/DragSource.h"
 #include "djsoftware/DJSoftwareManager.h"
 #include "djsoftware/rekordbox/RekordboxBridge.h"
@@ -52,7 +57,8 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
           *m_rekordboxBridge, *m_seratoBridge, *m_virtualDJBridge, *m_events, parts.preferences, *m_settings,
           nullptr, QString()}))
     , m_cdjLibrary(std::make_unique<live::UnavailableCDJLibraryManager>())
-    , m_cdjLog(std::make_unique<live::UnavailableCDJLog>())
+    , m_cdjLog(std::make_unique<cdjlink::CDJLinkLog>())
+    , m_cdjSource(std::make_unique<cdjlink::CDJLinkSource>())
     , m_contests(std::make_unique<live::UnavailableContestService>())
     , m_ads(std::make_unique<live::UnavailableAdService>())
     , m_overlay(std::make_unique<live::UnavailableOverlayServer>())
@@ -63,6 +69,9 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
     djsoftware::RekordboxService::shared().setDatabaseKeyProvider([keychain = m_keychain.get()] {
         return keychain->read(QString::fromLatin1(djsoftware::RekordboxService::kDatabaseKeyAccount));
     });
+#ifdef JUKORA_CDJLINK_NFS
+    m_cdjSource->setFileServiceFactory(cdjlink::CDJNfsServer::factory());
+#endif
     // The compact rows' file drags run through the shared drag helper.
     console::DragSource::setPerformer(&ui::JKDragHelper::performDragFromView);
 }

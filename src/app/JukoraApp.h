@@ -44,13 +44,17 @@ namespace jukora::live {
 class AppStore;
 class LocalNotifier;
 class UnavailableCDJLibraryManager;
-class UnavailableCDJLog;
+class CDJLogApi;
 class UnavailableContestService;
 class UnavailableAdService;
 class UnavailableOverlayServer;
 class APIClientNotifications;
 class NotificationStore;
 } // namespace jukora::live
+
+namespace jukora::cdjlink {
+class CDJLinkSource;
+} // namespace jukora::cdjlink
 
 namespace jukora::app {
 
@@ -88,6 +92,8 @@ public:
     webservice::AuthStore &auth() { return *m_auth; }
     live::AppStore &store();
     live::NotificationStore &notifications() { return *m_notifications; }
+    // The Pro DJ Link source that the CDJ library settings section drives.
+    cdjlink::CDJLinkSource &cdjSource() { return *m_cdjSource; }
     ContentView &contentView() { return *m_contentView; }
     QQmlApplicationEngine &engine() { return *m_engine; }
     QQuickWindow *mainWindow() const { return m_mainWindow; }
@@ -126,7 +132,8 @@ private:
     std::unique_ptr<djsoftware::VirtualDJBridge> m_virtualDJBridge;
     std::unique_ptr<djsoftware::DJSoftwareManager> m_djManager;
     std::unique_ptr<live::UnavailableCDJLibraryManager> m_cdjLibrary;
-    std::unique_ptr<live::UnavailableCDJLog> m_cdjLog;
+    std::unique_ptr<live::CDJLogApi> m_cdjLog;
+    std::unique_ptr<cdjlink::CDJLinkSource> m_cdjSource;
     std::unique_ptr<live::UnavailableContestService> m_contests;
     std::unique_ptr<live::UnavailableAdService> m_ads;
     std::unique_ptr<live::UnavailableOverlayServer> m_overlay;
