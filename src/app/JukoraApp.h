@@ -41,10 +41,13 @@ class UnavailableCDJLibraryManager;
 class UnavailableCDJLog;
 class UnavailableContestService;
 class UnavailableAdService;
-class UnavailableOverlayServer;
 class APIClientNotifications;
 class NotificationStore;
 } // namespace jukora::live
+
+namespace jukora::overlay {
+class OverlayServer;
+} // namespace jukora::overlay
 
 namespace jukora::app {
 
@@ -119,7 +122,7 @@ private:
     std::unique_ptr<live::UnavailableCDJLog> m_cdjLog;
     std::unique_ptr<live::UnavailableContestService> m_contests;
     std::unique_ptr<live::UnavailableAdService> m_ads;
-    std::unique_ptr<live::UnavailableOverlayServer> m_overlay;
+    std::unique_ptr<overlay::OverlayServer> m_overlay;
     std::unique_ptr<live::AppStore> m_store;
     std::unique_ptr<live::APIClientNotifications> m_notificationsApi;
     std::unique_ptr<live::NotificationStore> m_notifications;
