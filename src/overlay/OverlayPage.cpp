@@ -159,7 +159,7 @@ QString widgets(const OverlayConfig &c, const OverlayThemeConfig &t)
 {
     QString html;
     html += widgetOpen("w-nowplaying", c.nowPlayingPosition, c.nowPlayingScale)
-        + QStringLiteral("<div class=\"widget-label\">") + htmlEscaped(t.nowPlayingEmoji)
+        + QStringLiteral("<div class=\"widget-label\">") + t.nowPlayingEmoji.toHtmlEscaped()
         + QStringLiteral(" Now Playing</div><div class=\"widget-title\" id=\"np-title\">&ndash;</div>"
                          "<div class=\"widget-artist\" id=\"np-artist\"></div>"
                          "<div class=\"np-votes\" id=\"np-votes\" style=\"display:none\">"
@@ -167,12 +167,12 @@ QString widgets(const OverlayConfig &c, const OverlayThemeConfig &t)
                          "<div class=\"np-vote-counts\"><span class=\"np-up\">\U0001F44D <span id=\"np-up\">0</span></span>"
                          "<span class=\"np-down\">\U0001F44E <span id=\"np-down\">0</span></span></div></div></div>\n");
     html += widgetOpen("w-request", c.requestPosition, c.requestScale) + QStringLiteral("<div class=\"widget-label\">")
-        + htmlEscaped(t.requestEmoji)
+        + t.requestEmoji.toHtmlEscaped()
         + QStringLiteral(" Wunsch angenommen</div><div class=\"widget-title\" id=\"req-title\">&ndash;</div>"
                          "<div class=\"widget-artist\" id=\"req-artist\"></div>"
                          "<div class=\"widget-meta\" id=\"req-guest\"></div></div>\n");
     html += widgetOpen("w-broadcast", c.broadcastPosition, c.broadcastScale)
-        + QStringLiteral("<div class=\"widget-label\">") + htmlEscaped(t.broadcastEmoji)
+        + QStringLiteral("<div class=\"widget-label\">") + t.broadcastEmoji.toHtmlEscaped()
         + QStringLiteral(" Nachricht</div><div class=\"widget-content\" id=\"bc-content\">&ndash;</div></div>\n");
     const bool guestsShown = c.showGuestCount || c.guestCountPosition == WidgetPosition::custom;
     html += widgetOpen("w-guestcount", c.guestCountPosition, c.guestCountScale,
@@ -205,23 +205,6 @@ QString overlayNumber(double value)
     if (!text.contains(QLatin1Char('.')))
         text += QStringLiteral(".0");
     return text;
-}
-
-QString htmlEscaped(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&': out += QStringLiteral("&amp;"); break;
-        case '<': out += QStringLiteral("&lt;"); break;
-        case '>': out += QStringLiteral("&gt;"); break;
-        case '"': out += QStringLiteral("&quot;"); break;
-        case '\'': out += QStringLiteral("&#39;"); break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 bool isHexColour(const QString &text)
@@ -309,7 +292,7 @@ QString sponsorHTML(const OverlayConfig &config)
     if (config.sponsorMode == SponsorDisplayMode::logo && !config.sponsorLogoURL.isEmpty()) {
         if (!isImageDataUrl(config.sponsorLogoURL))
             return QString();
-        return QStringLiteral("<img src=\"") + htmlEscaped(config.sponsorLogoURL)
+        return QStringLiteral("<img src=\"") + config.sponsorLogoURL.toHtmlEscaped()
             + QStringLiteral("\" style=\"max-height:60px;max-width:200px;object-fit:contain;display:block;\">");
     }
     if (config.sponsorName.isEmpty())
@@ -320,11 +303,11 @@ QString sponsorHTML(const OverlayConfig &config)
     if (!config.sponsorPrefix.isEmpty()) {
         html += QStringLiteral("<span style=\"opacity:0.65;font-family:'%1', sans-serif;font-size:%2;color:%3;\">")
                     .arg(fontFamily(theme.fontMeta), px(config.sponsorTextSize * 0.75), colour)
-            + htmlEscaped(config.sponsorPrefix) + QStringLiteral(" </span>");
+            + config.sponsorPrefix.toHtmlEscaped() + QStringLiteral(" </span>");
     }
     html += QStringLiteral("<span style=\"font-family:'%1', sans-serif;font-size:%2;color:%3;font-weight:600;\">")
                 .arg(fontFamily(theme.fontBody), px(config.sponsorTextSize), colour)
-        + htmlEscaped(config.sponsorName) + QStringLiteral("</span>");
+        + config.sponsorName.toHtmlEscaped() + QStringLiteral("</span>");
     return html;
 }
 

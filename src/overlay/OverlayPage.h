@@ -34,8 +34,6 @@ QString overlayConfigJSON(const OverlayConfig &config);
 // Numbers in the page: the shortest text that reads back as the same double,
 // always with a fractional part (16.0, 0.85).
 QString overlayNumber(double value);
-// Text for HTML content and attribute values.
-QString htmlEscaped(const QString &text);
 // #RRGGBB or #RRGGBBAA.
 bool isHexColour(const QString &text);
 // A base64 data URL of a raster or SVG image, the only logo the page shows.

@@ -33,7 +33,7 @@ Rectangle {
             id: settingsColumn
             SplitView.minimumWidth: 400
             SplitView.maximumWidth: 480
-            SplitView.preferredWidth: 440
+            SplitView.preferredWidth: 470
             contentWidth: availableWidth
             ScrollBar.vertical.policy: ScrollBar.AlwaysOn
 

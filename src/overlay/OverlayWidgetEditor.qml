@@ -38,6 +38,7 @@ ColumnLayout {
         Text { text: Tr.t(label, Tr.language); font.pixelSize: Theme.caption; color: Theme.primaryText }
         Slider {
             Layout.fillWidth: true
+            Layout.preferredWidth: 80
             from: 0; to: parent.to
             value: root.theme[parent.field]
             onMoved: root.view.set("customTheme." + parent.field, value)
@@ -56,6 +57,7 @@ ColumnLayout {
         Text { Layout.preferredWidth: 100; text: Tr.t(label, Tr.language); font.pixelSize: Theme.caption; color: Theme.primaryText }
         OverlayChoice {
             Layout.fillWidth: true
+            Layout.preferredWidth: 80
             values: OverlayChoices.fontValues
             current: root.theme[parent.fontField]
             onChosen: (value) => root.view.set("customTheme." + parent.fontField, value)

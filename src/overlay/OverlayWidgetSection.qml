@@ -29,6 +29,7 @@ ColumnLayout {
 
     RowLayout {
         spacing: 8
+        Layout.fillWidth: true
         Switch {
             objectName: root.switchKey + "Switch"
             checked: root.on
@@ -52,11 +53,13 @@ ColumnLayout {
     }
     RowLayout {
         spacing: 8
+        Layout.fillWidth: true
         visible: root.positionKey.length > 0
         Item { Layout.preferredWidth: 24 }
         Text { text: Tr.t("overlay_position", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
         OverlayChoice {
             objectName: root.positionKey + "Picker"
+            Layout.preferredWidth: 130
             enabled: root.on
             keys: OverlayChoices.positionKeys
             values: OverlayChoices.positionValues
@@ -82,6 +85,7 @@ ColumnLayout {
         }
         SpinBox {
             objectName: root.durationKey + "Stepper"
+            Layout.preferredWidth: 88
             visible: root.durationKey.length > 0
             enabled: root.on
             from: root.durationFrom; to: 60; stepSize: 1
@@ -91,11 +95,13 @@ ColumnLayout {
     }
     RowLayout {
         spacing: 8
+        Layout.fillWidth: true
         visible: root.scaleKey.length > 0
         Item { Layout.preferredWidth: 24 }
         Text { text: Tr.t("overlay_size", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
         Slider {
             objectName: root.scaleKey + "Slider"
+            Layout.preferredWidth: 80
             Layout.fillWidth: true
             enabled: root.on
             from: 0.3; to: 2.5; stepSize: 0.05
