@@ -115,6 +115,7 @@ ColumnLayout {
         title: Tr.t("overlay_widget_sponsor", Tr.language)
         positionKey: on ? "sponsorPosition" : ""
         scaleKey: on ? "sponsorScale" : ""
+        sizeFirst: false
         RowLayout {
             visible: sponsor.on
             Item { Layout.preferredWidth: 24 }

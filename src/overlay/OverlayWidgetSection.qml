@@ -19,6 +19,7 @@ ColumnLayout {
     property string durationKey: ""     // empty: a permanent widget
     property int durationFrom: 2
     property string scaleKey: ""
+    property bool sizeFirst: true       // the size row above the further rows, or last
     readonly property bool on: view.config[switchKey] === true
     default property alias extraRows: extras.data
 
@@ -93,31 +94,11 @@ ColumnLayout {
             onValueModified: root.view.set(root.durationKey, value)
         }
     }
-    RowLayout {
-        spacing: 8
-        Layout.fillWidth: true
-        visible: root.scaleKey.length > 0
-        Item { Layout.preferredWidth: 24 }
-        Text { text: Tr.t("overlay_size", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
-        Slider {
-            objectName: root.scaleKey + "Slider"
-            Layout.preferredWidth: 80
-            Layout.fillWidth: true
-            enabled: root.on
-            from: 0.3; to: 2.5; stepSize: 0.05
-            value: root.view.config[root.scaleKey] ?? 1
-            onMoved: root.view.set(root.scaleKey, Math.round(value * 20) / 20)
-        }
-        Text {
-            Layout.preferredWidth: 36
-            horizontalAlignment: Text.AlignRight
-            text: Math.round((root.view.config[root.scaleKey] ?? 1) * 100) + "%"
-            font.pixelSize: Theme.caption; font.family: "monospace"; color: Theme.primaryText
-        }
-    }
+    OverlaySizeRow { view: root.view; key: root.sizeFirst ? root.scaleKey : ""; on: root.on }
     ColumnLayout {
         id: extras
         Layout.fillWidth: true
         spacing: 4
     }
+    OverlaySizeRow { view: root.view; key: root.sizeFirst ? "" : root.scaleKey; on: root.on }
 }
