@@ -17,6 +17,8 @@
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <unistd.h>
 #ifdef JUKORA_HAVE_WEBENGINE
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #endif
@@ -50,9 +52,15 @@ int main(int argc, char *argv[])
 
     log::installHandler();
 #ifdef JUKORA_HAVE_WEBENGINE
-    // The overlay designer's preview; the engine must start before the application object.
-    QtWebEngineQuick::initialize();
-    overlay::OverlayPreviewPane::setWebViewAvailable(true);
+    // The overlay designer's preview; the engine must start before the
+    // application object. Its sandbox refuses to run as root: there the
+    // preview stays off unless the environment turns the sandbox off.
+    if (::geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+        QtWebEngineQuick::initialize();
+        overlay::OverlayPreviewPane::setWebViewAvailable(true);
+    } else {
+        qInfo().noquote() << "[App] running as root: the overlay preview is off (QTWEBENGINE_DISABLE_SANDBOX=1 turns it on)";
+    }
 #endif
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Jukora"));
