@@ -17,6 +17,7 @@
 #include "live/DJSoftwareManagerApi.h"
 #include "live/NotificationStore.h"
 #include "live/OverlayServerApi.h"
+#include "overlay/OverlayServer.h"
 #include "model/SettingsStore.h"
 #include "model/Tr.h"
 #include "ui/JKDragHelper.h"
@@ -61,7 +62,7 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
     , m_cdjSource(std::make_unique<cdjlink::CDJLinkSource>())
     , m_contests(std::make_unique<live::UnavailableContestService>())
     , m_ads(std::make_unique<live::UnavailableAdService>())
-    , m_overlay(std::make_unique<live::UnavailableOverlayServer>())
+    , m_overlay(std::make_unique<overlay::OverlayServer>())
     , m_notificationsApi(std::make_unique<live::APIClientNotifications>(parts.client))
     , m_notifications(std::make_unique<live::NotificationStore>(*m_notificationsApi))
 {

@@ -47,7 +47,6 @@ class UnavailableCDJLibraryManager;
 class CDJLogApi;
 class UnavailableContestService;
 class UnavailableAdService;
-class UnavailableOverlayServer;
 class APIClientNotifications;
 class NotificationStore;
 } // namespace jukora::live
@@ -55,6 +54,10 @@ class NotificationStore;
 namespace jukora::cdjlink {
 class CDJLinkSource;
 } // namespace jukora::cdjlink
+
+namespace jukora::overlay {
+class OverlayServer;
+} // namespace jukora::overlay
 
 namespace jukora::app {
 
@@ -136,7 +139,7 @@ private:
     std::unique_ptr<cdjlink::CDJLinkSource> m_cdjSource;
     std::unique_ptr<live::UnavailableContestService> m_contests;
     std::unique_ptr<live::UnavailableAdService> m_ads;
-    std::unique_ptr<live::UnavailableOverlayServer> m_overlay;
+    std::unique_ptr<overlay::OverlayServer> m_overlay;
     std::unique_ptr<live::AppStore> m_store;
     std::unique_ptr<live::APIClientNotifications> m_notificationsApi;
     std::unique_ptr<live::NotificationStore> m_notifications;

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.App
 import Jukora.Screens.Events
+import Jukora.Overlay
 import Jukora.Ui
 import Jukora.Console
 
@@ -125,6 +126,8 @@ Item {
                             return requestsScreen
                         case "events":
                             return eventsScreen
+                        case "overlay":
+                            return overlayScreen
                         default:
                             return placeholder
                         }
@@ -136,6 +139,11 @@ Item {
                 Component {
                     id: eventsScreen
                     EventManagementView { store: root.store }
+                }
+
+                Component {
+                    id: overlayScreen
+                    OverlayView { store: root.store }
                 }
 
                 Component {

@@ -5,6 +5,7 @@
 #include "matching/AuthorizationSession.h"
 #include "matching/InstanceChannel.h"
 #include "matching/StreamingSecrets.h"
+#include "overlay/OverlayPreviewPane.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/Log.h"
 #include "platform/PreferencesStore.h"
@@ -16,6 +17,11 @@
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <unistd.h>
+#ifdef JUKORA_HAVE_WEBENGINE
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#endif
 
 Q_IMPORT_QML_PLUGIN(Jukora_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Jukora_ConsolePlugin)
@@ -45,6 +51,17 @@ int main(int argc, char *argv[])
     using namespace jukora;
 
     log::installHandler();
+#ifdef JUKORA_HAVE_WEBENGINE
+    // The overlay designer's preview; the engine must start before the
+    // application object. Its sandbox refuses to run as root: there the
+    // preview stays off unless the environment turns the sandbox off.
+    if (::geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+        QtWebEngineQuick::initialize();
+        overlay::OverlayPreviewPane::setWebViewAvailable(true);
+    } else {
+        qInfo().noquote() << "[App] running as root: the overlay preview is off (QTWEBENGINE_DISABLE_SANDBOX=1 turns it on)";
+    }
+#endif
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Jukora"));
     QCoreApplication::setApplicationName(QStringLiteral("Jukora"));

@@ -2,6 +2,8 @@
 
 #include "AppStore.h"
 
+#include "model/StoredDocument.h"
+
 #include "live/DemoRecords.h"
 
 #include <QDebug>
@@ -110,6 +112,12 @@ void AppStore::applyOverlayConfig()
     m_services.overlayServer.broadcast(event, false);
 
     const QByteArray data = json::encodeToBytes(m_overlayConfig);
+    // A stored configuration that did not decode (the defaults stood in for
+    // it) keeps its bytes, saved themes and logo included, before this write.
+    const QByteArray previous = m_services.settings.current().overlayConfigData;
+    if (!previous.isEmpty() && previous != data && !json::decode<OverlayConfig>(previous))
+        keepUnreadableCopy(m_services.preferences, QStringLiteral("overlayConfigData.unreadable"), previous,
+                           QStringLiteral("appSettings.overlayConfigData"), QStringLiteral("[AppStore] "));
     m_services.settings.update([&data](AppSettings &s) { s.overlayConfigData = data; });
 }
 

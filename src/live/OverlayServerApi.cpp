@@ -21,6 +21,7 @@ QString typeName(OverlayEventType type)
     case OverlayEventType::guestCount: return QStringLiteral("guestCount");
     case OverlayEventType::requestAccepted: return QStringLiteral("requestAccepted");
     case OverlayEventType::adShow: return QStringLiteral("adShow");
+    case OverlayEventType::broadcast: return QStringLiteral("broadcast");
     }
     return QString();
 }

@@ -18,6 +18,7 @@ enum class OverlayEventType {
     guestCount,      // "guestCount"
     requestAccepted, // "requestAccepted"
     adShow,          // "adShow"
+    broadcast,       // "broadcast" (the designer's preview only)
 };
 
 // One message pushed to the overlay pages; absent members are left out.

@@ -56,6 +56,12 @@ void replaceStoredDocument(platform::PreferencesStore &store, const QString &key
     store.setBytes(key, bytes);
 }
 
+void keepUnreadableCopy(platform::PreferencesStore &store, const QString &backupKey, const QByteArray &bytes,
+                        const QString &what, const QString &logPrefix, const QDateTime &now)
+{
+    keepCopy(store, backupKey, bytes, now, logPrefix, what);
+}
+
 QStringList unreadableCopyKeys(const platform::PreferencesStore &store, const QString &backupKey)
 {
     QStringList out;

@@ -27,6 +27,12 @@ void replaceStoredDocument(platform::PreferencesStore &store, const QString &key
                            const QByteArray &bytes, const std::function<bool(const QByteArray &)> &readable,
                            const QString &logPrefix, const QDateTime &now = {});
 
+// Copies `bytes`, a stored value that no longer reads, to a key of its own
+// under `backupKey` as replaceStoredDocument does, for documents that live
+// inside another one (`what` names it in the log line).
+void keepUnreadableCopy(platform::PreferencesStore &store, const QString &backupKey, const QByteArray &bytes,
+                        const QString &what, const QString &logPrefix, const QDateTime &now = {});
+
 // The keys of the kept copies made for `backupKey`, oldest first.
 QStringList unreadableCopyKeys(const platform::PreferencesStore &store, const QString &backupKey);
 

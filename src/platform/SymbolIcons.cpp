@@ -118,6 +118,17 @@ constexpr Entry kTable[] = {
     {u"exclamationmark.triangle", u"report_problem", 0xe8b2},
     {u"slider.horizontal.3", u"tune", 0xe429},
     {u"opticaldisc", u"album", 0xe019},
+    // overlay designer
+    {u"pencil", u"edit", 0xe3c9},
+    {u"arrow.down.left", u"south_west", 0xf1e5},
+    {u"arrow.down.right", u"south_east", 0xf1e4},
+    {u"arrow.down", u"arrow_downward", 0xe5db},
+    {u"arrow.up.left", u"north_west", 0xf1e2},
+    {u"arrow.up", u"arrow_upward", 0xe5d8},
+    {u"hand.point.up.left", u"touch_app", 0xe913},
+    {u"stop.circle.fill", u"stop_circle", 0xef71},
+    {u"eye", u"visibility", 0xe8f4},
+    {u"photo.badge.arrow.down", u"add_photo_alternate", 0xe43e},
 };
 
 // Drawn for a name without an entry: an empty square, neutral on purpose.

@@ -4,7 +4,9 @@
 #include "AppStoreFakes.h"
 
 #include "model/LocalizedString.h"
+#include "model/StoredDocument.h"
 
+#include <QJsonDocument>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -113,6 +115,32 @@ TEST(AppStoreState, EqualOverlayConfigStillReachesServerAndSettings)
     EXPECT_EQ(rig.overlay.config.port, 9001);
     EXPECT_EQ(store.settings().overlayConfig().port, 9001);
     EXPECT_EQ(AppSettings::load(rig.prefs()).overlayConfig().port, 9001);
+}
+
+TEST(AppStoreState, UndecodableOverlayConfigIsKeptBeforeTheFirstChangeReplacesIt)
+{
+    // Written by a build that lacked one key: it reads as the defaults, and
+    // the first change must not lose its saved themes silently.
+    QJsonObject stored = OverlayConfig().toJson();
+    stored.remove(QStringLiteral("sponsorScale"));
+    stored.insert(QStringLiteral("sponsorName"), QStringLiteral("Club Mate"));
+    const QByteArray old = QJsonDocument(stored).toJson(QJsonDocument::Compact);
+    AppSettings settings = AppStoreRig::defaultSettings();
+    settings.overlayConfigData = old;
+    AppStoreRig rig;
+    AppStore &store = rig.make(settings);
+    EXPECT_EQ(store.overlayConfig(), OverlayConfig());
+
+    OverlayConfig changed = store.overlayConfig();
+    changed.port = 9100;
+    store.setOverlayConfig(changed);
+    const QStringList copies = unreadableCopyKeys(rig.prefs(), QStringLiteral("overlayConfigData.unreadable"));
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(rig.prefs().bytes(copies.first()), old);
+    EXPECT_EQ(AppSettings::load(rig.prefs()).overlayConfig().port, 9100);
+
+    store.setOverlayConfig(changed);  // what is stored now reads: no further copy
+    EXPECT_EQ(unreadableCopyKeys(rig.prefs(), QStringLiteral("overlayConfigData.unreadable")).size(), 1);
 }
 
 TEST(AppStoreState, EventDrivesOverlayLiveDataAndLibraryOnlineFlag)

@@ -1,0 +1,123 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Jukora.Model
+import Jukora.Ui
+import Jukora.Overlay
+
+// The live preview: toolbar, test bar, the page at the stream size scaled to
+// fit, and the size caption.
+Rectangle {
+    id: root
+    required property OverlayViewModel designer
+    readonly property OverlayPreviewPaneModel model: pane
+    color: Theme.background
+
+    OverlayPreviewPaneModel {
+        id: pane
+        designer: root.designer
+    }
+    Component.onCompleted: pane.appear()
+    Component.onDestruction: pane.leaveScreen()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 8
+            Text { text: Tr.t("overlay_preview", Tr.language); font.bold: true; font.pixelSize: Theme.body; color: Theme.primaryText }
+            Item { Layout.fillWidth: true }
+            Text { text: Tr.t("overlay_resolution", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
+            ComboBox {
+                objectName: "resolutionMenu"
+                font.pixelSize: Theme.caption
+                model: pane.resolutionKeys.map(k => Tr.t(k, Tr.language))
+                currentIndex: pane.resolution
+                onActivated: (i) => pane.resolution = i
+            }
+            CheckBox {
+                text: Tr.t("overlay_checkerboard", Tr.language)
+                font.pixelSize: Theme.caption
+                checked: pane.showCheckerboard
+                onToggled: pane.showCheckerboard = checked
+            }
+        }
+        Rectangle { Layout.fillWidth: true; height: 1; color: Theme.divider }
+        RowLayout {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.margins: 6
+            Button {
+                objectName: "autoPreviewButton"
+                checkable: true
+                checked: pane.autoPreview
+                text: Symbols.glyph(pane.autoPreview ? "stop.circle.fill" : "play.circle") + " " + Tr.t("overlay_auto_preview", Tr.language)
+                font.pixelSize: Theme.caption
+                palette.button: pane.autoPreview ? Theme.green : undefined
+                onToggled: pane.autoPreview = checked
+            }
+            Rectangle { width: 1; height: 18; color: Theme.divider }
+            Button { objectName: "testNowPlaying"; text: Tr.t("overlay_test_now_playing", Tr.language); font.pixelSize: Theme.caption; enabled: !pane.autoPreview; onClicked: pane.sendTestNowPlaying() }
+            Button { objectName: "testRequest"; text: Tr.t("overlay_test_request", Tr.language); font.pixelSize: Theme.caption; enabled: !pane.autoPreview; onClicked: pane.sendTestRequest() }
+            Button { objectName: "testBroadcast"; text: Tr.t("overlay_test_broadcast", Tr.language); font.pixelSize: Theme.caption; enabled: !pane.autoPreview; onClicked: pane.sendTestBroadcast() }
+        }
+        Rectangle { Layout.fillWidth: true; height: 1; color: Theme.divider }
+
+        Item {
+            id: area
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            readonly property real fit: Math.min(width / pane.canvasWidth, height / pane.canvasHeight)
+
+            Item {
+                width: pane.canvasWidth
+                height: pane.canvasHeight
+                transformOrigin: Item.TopLeft
+                scale: area.fit
+
+                // The checkerboard behind the transparent page.
+                Grid {
+                    visible: pane.showCheckerboard
+                    anchors.fill: parent
+                    columns: Math.ceil(pane.canvasWidth / 48)
+                    Repeater {
+                        model: Math.ceil(pane.canvasWidth / 48) * Math.ceil(pane.canvasHeight / 48)
+                        Rectangle {
+                            required property int index
+                            readonly property int columns: Math.ceil(pane.canvasWidth / 48)
+                            width: 48; height: 48
+                            color: ((index % columns) + Math.floor(index / columns)) % 2 === 0 ? Qt.rgba(0.82, 0.82, 0.82, 1) : Qt.rgba(0.62, 0.62, 0.62, 1)
+                        }
+                    }
+                }
+                Loader {
+                    anchors.fill: parent
+                    active: pane.webViewAvailable
+                    source: "OverlayPreviewWeb.qml"
+                    onLoaded: item.pane = pane
+                }
+            }
+            Text {
+                visible: !pane.webViewAvailable
+                anchors.centerIn: parent
+                text: Tr.t("overlay_preview_unavailable", Tr.language)
+                color: Theme.secondaryText
+            }
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: caption.implicitHeight + 6
+            color: Qt.rgba(Theme.background.r, Theme.background.g, Theme.background.b, 0.8)
+            Text {
+                id: caption
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: pane.sizeCaption
+                font.family: "monospace"; font.pixelSize: Theme.caption2; color: Theme.secondaryText
+            }
+        }
+    }
+}

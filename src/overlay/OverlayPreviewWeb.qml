@@ -1,0 +1,25 @@
+import QtQuick
+import QtWebEngine
+import QtWebChannel
+
+// The page in a web view with a transparent background. Once a page has
+// loaded, the web channel is attached as its host, so that widgets in the
+// custom position can be dragged and report back (positionUpdate).
+WebEngineView {
+    id: web
+    property QtObject pane
+    backgroundColor: "transparent"
+    url: pane ? pane.pageUrl : ""
+    settings.localContentCanAccessRemoteUrls: true
+    webChannel: WebChannel { id: channel }
+    onPaneChanged: if (pane) channel.registerObject("preview", pane)
+    onLoadingChanged: (request) => {
+        if (request.status !== WebEngineView.LoadSucceededStatus)
+            return
+        web.runJavaScript(web.pane.hostScript)
+    }
+    Connections {
+        target: web.pane
+        function onScriptRequested(script) { web.runJavaScript(script) }
+    }
+}

@@ -1,0 +1,479 @@
+#include "OverlayServer.h"
+
+#include "OverlayEventJson.h"
+#include "OverlayPage.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+namespace jukora::overlay {
+
+namespace {
+
+constexpr auto kLogPrefix = "[OverlayServer] ";
+constexpr char kWebSocketGuid[] = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+
+enum : quint16 { kCloseNormal = 1000, kCloseProtocolError = 1002, kCloseTooBig = 1009 };
+
+// The host part of a "host[:port]" text, without IPv6 brackets, and the port
+// (or -1 when none is given).
+std::pair<QString, int> splitHostPort(const QString &text)
+{
+    const QString value = text.trimmed();
+    if (value.startsWith(QLatin1Char('['))) {
+        const qsizetype end = value.indexOf(QLatin1Char(']'));
+        if (end < 0)
+            return {QString(), -1};
+        const QString rest = value.mid(end + 1);
+        bool ok = false;
+        const int port = rest.startsWith(QLatin1Char(':')) ? rest.mid(1).toInt(&ok) : -1;
+        return {value.mid(1, end - 1), rest.isEmpty() ? -1 : (ok ? port : -2)};
+    }
+    const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return {value, -1};
+    bool ok = false;
+    const int port = value.mid(colon + 1).toInt(&ok);
+    return {value.left(colon), ok ? port : -2};
+}
+
+} // namespace
+
+struct OverlayServer::Connection {
+    QPointer<QTcpSocket> socket;
+    QByteArray buffer;
+    bool webSocket = false;
+    bool closing = false;
+    QUuid id;
+    QTimer *requestTimer = nullptr;
+};
+
+OverlayServer::OverlayServer(QObject *parent) : QObject(parent) {}
+
+OverlayServer::~OverlayServer()
+{
+    for (const auto &c : std::as_const(m_connections)) {
+        if (c->socket)
+            c->socket->disconnect(this);
+    }
+}
+
+quint16 OverlayServer::listeningPort() const
+{
+    return m_listener ? m_listener->serverPort() : 0;
+}
+
+void OverlayServer::setOverlayConfig(OverlayConfig config)
+{
+    if (m_config == config)
+        return;
+    m_config = std::move(config);
+    emit overlayConfigChanged();
+}
+
+void OverlayServer::setLiveDataEnabled(bool enabled)
+{
+    m_liveDataEnabled = enabled;
+}
+
+void OverlayServer::setInitialStateProvider(std::function<live::OverlayEvent()> provider)
+{
+    m_initialState = std::move(provider);
+}
+
+std::optional<QString> OverlayServer::start(qint64 port)
+{
+    if (port < 0 || port > 65535)
+        return QStringLiteral("%1 is not a TCP port").arg(port);
+    if (m_port != port) {
+        m_port = port;
+        emit portChanged();
+    }
+    auto *listener = new QTcpServer(this);
+    // Every address: streaming software may run on another machine.
+    if (!listener->listen(QHostAddress::Any, quint16(port))) {
+        const QString error = listener->errorString();
+        delete listener;
+        return error;
+    }
+    if (m_listener)
+        m_listener->deleteLater();
+    m_listener = listener;
+    connect(listener, &QTcpServer::newConnection, this, &OverlayServer::acceptConnections);
+    qInfo().noquote() << kLogPrefix + QStringLiteral("Starting on port ") + QString::number(port);
+    setRunning(true);
+    return std::nullopt;
+}
+
+void OverlayServer::stop()
+{
+    const auto connections = m_connections;
+    m_connections.clear();
+    for (const auto &c : connections) {
+        if (c->socket) {
+            c->socket->disconnect(this);
+            c->socket->abort();
+            c->socket->deleteLater();
+        }
+    }
+    if (m_listener) {
+        m_listener->close();
+        m_listener->deleteLater();
+        m_listener = nullptr;
+    }
+    setRunning(false);
+    recountClients();
+    qInfo().noquote() << kLogPrefix + QStringLiteral("Stopped");
+}
+
+void OverlayServer::setRunning(bool running)
+{
+    if (m_running == running)
+        return;
+    m_running = running;
+    emit isRunningChanged();
+}
+
+void OverlayServer::recountClients()
+{
+    qint64 count = 0;
+    for (const auto &c : std::as_const(m_connections))
+        count += c->webSocket && !c->closing ? 1 : 0;
+    if (count == m_connectedClients)
+        return;
+    m_connectedClients = count;
+    emit connectedClientsChanged();
+}
+
+void OverlayServer::broadcast(live::OverlayEvent event, bool force)
+{
+    const bool always = event.type == live::OverlayEventType::config
+        || event.type == live::OverlayEventType::initialState;
+    if (!m_liveDataEnabled && !force && !always)
+        return;
+    broadcastJson(encodeOverlayEvent(event));
+}
+
+void OverlayServer::broadcastJson(const QByteArray &eventJson)
+{
+    if (eventJson.isEmpty())
+        return;
+    const QByteArray frame = webSocketTextFrame(eventJson);
+    const auto connections = m_connections;
+    for (const auto &c : connections) {
+        if (c->webSocket && !c->closing)
+            send(*c, frame);
+    }
+}
+
+void OverlayServer::acceptConnections()
+{
+    while (m_listener && m_listener->hasPendingConnections()) {
+        QTcpSocket *socket = m_listener->nextPendingConnection();
+        if (m_connections.size() >= kMaxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto c = std::make_shared<Connection>();
+        c->socket = socket;
+        c->requestTimer = new QTimer(socket);
+        c->requestTimer->setSingleShot(true);
+        // A request that never completes would hold the connection forever.
+        connect(c->requestTimer, &QTimer::timeout, this, [this, socket] { dropConnection(socket); });
+        c->requestTimer->start(kRequestTimeoutMs);
+        m_connections.insert(socket, c);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { dropConnection(socket); });
+        connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { dropConnection(socket); });
+    }
+}
+
+void OverlayServer::dropConnection(QTcpSocket *socket)
+{
+    const auto found = m_connections.find(socket);
+    if (found == m_connections.end())
+        return;
+    m_connections.erase(found);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    recountClients();
+}
+
+void OverlayServer::readFrom(QTcpSocket *socket)
+{
+    const auto found = m_connections.find(socket);
+    if (found == m_connections.end())
+        return;
+    const std::shared_ptr<Connection> c = *found;
+    if (c->closing) {
+        socket->readAll();
+        return;
+    }
+    c->buffer += socket->readAll();
+    if (c->webSocket)
+        readFrames(*c);
+    else
+        handleRequest(*c);
+}
+
+void OverlayServer::send(Connection &c, const QByteArray &bytes)
+{
+    if (!c.socket)
+        return;
+    if (c.socket->bytesToWrite() + bytes.size() > kMaxPendingBytes) {
+        // A page that reads nothing would make the server keep everything.
+        qInfo().noquote() << kLogPrefix + QStringLiteral("dropped a page that stopped reading");
+        QTcpSocket *socket = c.socket;
+        dropConnection(socket);
+        return;
+    }
+    c.socket->write(bytes);
+}
+
+void OverlayServer::refuse(Connection &c, const QByteArray &status)
+{
+    c.closing = true;
+    c.requestTimer->stop();
+    c.socket->write("HTTP/1.1 " + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    c.socket->disconnectFromHost();
+}
+
+void OverlayServer::handleRequest(Connection &c)
+{
+    const qsizetype headerEnd = c.buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0) {
+        if (c.buffer.size() > kMaxRequestBytes)
+            refuse(c, "431 Request Header Fields Too Large");
+        return;
+    }
+    if (headerEnd > kMaxRequestBytes) {
+        refuse(c, "431 Request Header Fields Too Large");
+        return;
+    }
+    c.requestTimer->stop();
+    const QString request = QString::fromUtf8(c.buffer.left(headerEnd + 4));
+    c.buffer.remove(0, headerEnd + 4);
+
+    QString host;
+    QString origin;
+    for (const QString &line : request.split(QStringLiteral("\r\n"))) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon <= 0)
+            continue;
+        const QString name = line.left(colon).trimmed().toLower();
+        if (name == QLatin1String("host"))
+            host = line.mid(colon + 1).trimmed();
+        else if (name == QLatin1String("origin"))
+            origin = line.mid(colon + 1).trimmed();
+    }
+    if (!hostAllowed(host, QHostInfo::localHostName())) {
+        refuse(c, "403 Forbidden");
+        return;
+    }
+    if (request.contains(QLatin1String("Upgrade: websocket")) || request.contains(QLatin1String("upgrade: websocket"))) {
+        if (!origin.isEmpty() && !originMatchesHost(origin, host)) {
+            qInfo().noquote() << kLogPrefix + QStringLiteral("refused a page from another origin");
+            refuse(c, "403 Forbidden");
+            return;
+        }
+        acceptWebSocket(c, request);
+        return;
+    }
+    if (request.startsWith(QLatin1String("GET"))) {
+        servePage(c);
+        return;
+    }
+    refuse(c, "405 Method Not Allowed");
+}
+
+void OverlayServer::servePage(Connection &c)
+{
+    const QByteArray page = generateOverlayHTML(m_config).toUtf8();
+    QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: ";
+    reply += QByteArray::number(page.size());
+    reply += "\r\nConnection: close\r\n\r\n";
+    reply += page;
+    c.closing = true;
+    c.socket->write(reply);
+    c.socket->disconnectFromHost();
+}
+
+void OverlayServer::acceptWebSocket(Connection &c, const QString &request)
+{
+    const std::optional<QString> key = webSocketKeyFromRequest(request);
+    if (!key) {
+        QTcpSocket *socket = c.socket;
+        dropConnection(socket);
+        return;
+    }
+    c.socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                    "Sec-WebSocket-Accept: "
+                    + webSocketAccept(*key).toLatin1() + "\r\n\r\n");
+    c.webSocket = true;
+    c.id = QUuid::createUuid();
+    recountClients();
+    if (m_initialState) {
+        const QByteArray json = encodeOverlayEvent(m_initialState());
+        if (!json.isEmpty())
+            send(c, webSocketTextFrame(json));
+    }
+    if (!c.buffer.isEmpty() && c.socket)
+        readFrames(c);
+}
+
+void OverlayServer::closeWithFrame(Connection &c, quint16 code)
+{
+    if (!c.socket)
+        return;
+    c.closing = true;
+    const char frame[] = {char(0x88), 0x02, char(code >> 8), char(code & 0xFF)};
+    c.socket->write(frame, sizeof frame);
+    c.socket->disconnectFromHost();
+    recountClients();
+}
+
+// Client frames (RFC 6455 section 5): each must be masked, use a known opcode
+// without reserved bits, and stay within kMaxClientPayload; control frames
+// are unfragmented and at most 125 bytes. Pings are answered, a close is
+// answered and ends the page, text and binary data are read and ignored.
+void OverlayServer::readFrames(Connection &c)
+{
+    while (c.socket && !c.closing && c.buffer.size() >= 2) {
+        const auto b0 = quint8(c.buffer.at(0));
+        const auto b1 = quint8(c.buffer.at(1));
+        const bool fin = b0 & 0x80;
+        const int opcode = b0 & 0x0F;
+        const bool masked = b1 & 0x80;
+        const bool control = opcode >= 0x8;
+        if ((b0 & 0x70) || !masked || (opcode > 0x2 && opcode < 0x8) || opcode > 0xA || (control && !fin)) {
+            closeWithFrame(c, kCloseProtocolError);
+            return;
+        }
+        qint64 length = b1 & 0x7F;
+        qsizetype header = 2;
+        if (length == 126) {
+            if (c.buffer.size() < 4)
+                return;
+            length = (quint8(c.buffer.at(2)) << 8) | quint8(c.buffer.at(3));
+            header = 4;
+        } else if (length == 127) {
+            if (c.buffer.size() < 10)
+                return;
+            length = 0;
+            for (int i = 2; i < 10; ++i)
+                length = (length << 8) | quint8(c.buffer.at(i));
+            header = 10;
+            if (length < 0) {
+                closeWithFrame(c, kCloseTooBig);
+                return;
+            }
+        }
+        if ((control && length > 125)) {
+            closeWithFrame(c, kCloseProtocolError);
+            return;
+        }
+        if (length > kMaxClientPayload) {
+            closeWithFrame(c, kCloseTooBig);
+            return;
+        }
+        const qsizetype total = header + 4 + qsizetype(length);
+        if (c.buffer.size() < total)
+            return;
+        QByteArray payload = c.buffer.mid(header + 4, length);
+        const QByteArray mask = c.buffer.mid(header, 4);
+        for (qsizetype i = 0; i < payload.size(); ++i)
+            payload[i] = char(payload.at(i) ^ mask.at(i % 4));
+        c.buffer.remove(0, total);
+
+        if (opcode == 0x9) {
+            send(c, QByteArray("\x8A\x00", 2));
+        } else if (opcode == 0x8) {
+            const quint16 code = payload.size() >= 2 ? quint16((quint8(payload.at(0)) << 8) | quint8(payload.at(1)))
+                                                      : quint16(kCloseNormal);
+            closeWithFrame(c, code);
+            return;
+        }
+        // Text, binary, continuation and pong carry nothing the server needs.
+    }
+}
+
+QByteArray OverlayServer::webSocketTextFrame(const QByteArray &utf8)
+{
+    QByteArray frame;
+    const quint64 length = quint64(utf8.size());
+    frame.reserve(utf8.size() + 10);
+    frame.append(char(0x81));
+    if (length < 126) {
+        frame.append(char(length));
+    } else if (length <= 0xFFFF) {
+        frame.append(char(126));
+        frame.append(char(length >> 8));
+        frame.append(char(length & 0xFF));
+    } else {
+        frame.append(char(127));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            frame.append(char((length >> shift) & 0xFF));
+    }
+    frame.append(utf8);
+    return frame;
+}
+
+std::optional<QString> OverlayServer::webSocketKeyFromRequest(const QString &request)
+{
+    for (const QString &line : request.split(QStringLiteral("\r\n"))) {
+        if (!line.toLower().startsWith(QLatin1String("sec-websocket-key:")))
+            continue;
+        const QString key = line.split(QStringLiteral(": ")).last();
+        qsizetype begin = 0;
+        qsizetype end = key.size();
+        while (begin < end && (key.at(begin) == QLatin1Char(' ') || key.at(begin) == QLatin1Char('\t')))
+            ++begin;
+        while (end > begin && (key.at(end - 1) == QLatin1Char(' ') || key.at(end - 1) == QLatin1Char('\t')))
+            --end;
+        return key.mid(begin, end - begin);
+    }
+    return std::nullopt;
+}
+
+QString OverlayServer::webSocketAccept(const QString &key)
+{
+    const QByteArray digest = QCryptographicHash::hash(key.toUtf8() + kWebSocketGuid, QCryptographicHash::Sha1);
+    return QString::fromLatin1(digest.toBase64());
+}
+
+bool OverlayServer::hostAllowed(const QString &hostHeader, const QString &localHostName)
+{
+    const auto [host, port] = splitHostPort(hostHeader);
+    if (host.isEmpty() || port == -2)
+        return false;
+    if (!QHostAddress(host).isNull())
+        return true;
+    const QString lower = host.toLower();
+    if (lower == QLatin1String("localhost"))
+        return true;
+    const QString self = localHostName.toLower();
+    return !self.isEmpty() && (lower == self || lower == self + QStringLiteral(".local"));
+}
+
+bool OverlayServer::originMatchesHost(const QString &origin, const QString &hostHeader)
+{
+    const QUrl url(origin);
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        return false;
+    const auto [host, port] = splitHostPort(hostHeader);
+    if (host.isEmpty() || port == -2)
+        return false;
+    const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : 80;
+    return url.host().compare(host, Qt::CaseInsensitive) == 0
+        && url.port(defaultPort) == (port < 0 ? defaultPort : port);
+}
+
+} // namespace jukora::overlay

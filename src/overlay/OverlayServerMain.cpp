@@ -1,0 +1,221 @@
+// jukora-overlay-server: the overlay server without the window, for a
+// headless machine and for tests. It signs a DJ in to a web service that
+// answers development sign-in codes (the local stand-in started with --dev),
+// connects the central state to the DJ's event and its live channel, and
+// serves the overlay. Lines on standard input control it:
+//   {"broadcast": {…event…}}   pushes the event to every page
+//   {"confirm": "<title>"}     confirms the pending request with that title
+//   {"config": {…}}            applies an overlay configuration, as the designer does
+#include "OverlayEventJson.h"
+#include "OverlayServer.h"
+
+#include "live/AdServiceApi.h"
+#include "live/AppStore.h"
+#include "live/CDJLibraryManagerApi.h"
+#include "live/ContestServiceApi.h"
+#include "live/DJSoftwareManagerApi.h"
+#include "live/EventServiceApi.h"
+#include "live/LocalNotifier.h"
+#include "model/SettingsStore.h"
+#include "platform/Log.h"
+#include "platform/PreferencesStore.h"
+#include "platform/SecretBackend.h"
+#include "webservice/APIClient.h"
+#include "webservice/AppleSignIn.h"
+#include "webservice/AuthStore.h"
+#include "webservice/KeychainService.h"
+#include "webservice/ServerTarget.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+
+#include <QCoroNetwork>
+#include <QCoroTask>
+
+#include <unistd.h>
+
+using namespace jukora;
+
+namespace {
+
+constexpr auto kLog = "[OverlayServerMain] ";
+
+class SilentNotifier final : public live::LocalNotifier {
+public:
+    void post(QString, QString, bool) override {}
+};
+
+QCoro::Task<QString> developmentCode(QString base, QString email)
+{
+    QNetworkAccessManager network;
+    const QUrl url(base + QStringLiteral("/api/dev/otp?email=") + QString::fromUtf8(QUrl::toPercentEncoding(email)));
+    QNetworkReply *reply = co_await network.get(QNetworkRequest(url));
+    const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+    reply->deleteLater();
+    co_return body.value(QStringLiteral("code")).toString();
+}
+
+struct Options {
+    QString server;
+    QString email;
+    QString eventId;
+    QString eventName;
+    qint64 port = 8765;
+};
+
+QCoro::Task<bool> connectCentralState(Options options, webservice::AuthStore *auth, webservice::APIClient *client,
+                                      live::AppStore *store)
+{
+    if (!co_await auth->sendOTP(options.email)) {
+        qWarning().noquote() << kLog + QStringLiteral("no sign-in code was sent");
+        co_return false;
+    }
+    const QString code = co_await developmentCode(options.server, options.email);
+    co_await auth->verifyOTP(options.email, code);
+    if (auth->state() != webservice::AuthStore::State::Authenticated) {
+        qWarning().noquote() << kLog + QStringLiteral("not signed in (is the service started with --dev?)");
+        co_return false;
+    }
+    if (!options.eventName.isEmpty()) {
+        const QJsonObject event {{"id", options.eventId}, {"djName", QStringLiteral("DJ")},
+                                 {"eventName", options.eventName}, {"djPin", QStringLiteral("2580")}};
+        const QByteArray body = QJsonDocument(event).toJson();
+        co_await client->authorizedPost(QStringLiteral("/api/events"), body);
+    }
+    co_await store->connectToEvent();
+    co_return store->event().has_value();
+}
+
+void handleControlLine(const QByteArray &line, live::AppStore &store, overlay::OverlayServer &server)
+{
+    const QJsonObject command = QJsonDocument::fromJson(line).object();
+    if (command.contains(QStringLiteral("broadcast"))) {
+        const QByteArray json = QJsonDocument(command.value(QStringLiteral("broadcast")).toObject()).toJson();
+        const auto event = overlay::decodeOverlayEvent(json);
+        if (event)
+            server.broadcast(*event, true);
+        else
+            qWarning().noquote() << kLog + QStringLiteral("bad event: ") + event.error().describe();
+    } else if (command.contains(QStringLiteral("confirm"))) {
+        const QString title = command.value(QStringLiteral("confirm")).toString();
+        for (const MusicRequest &request : store.requestStore()->requests()) {
+            if (request.title == title && request.status == RequestStatus::pending) {
+                store.confirmRequest(request);
+                return;
+            }
+        }
+        qWarning().noquote() << kLog + QStringLiteral("no pending request titled ") + title;
+    } else if (command.contains(QStringLiteral("config"))) {
+        const auto config = json::decodeValue<OverlayConfig>(command.value(QStringLiteral("config")));
+        if (!config) {
+            qWarning().noquote() << kLog + QStringLiteral("bad configuration: ") + config.error().describe();
+            return;
+        }
+        store.setOverlayConfig(*config);
+        store.updateOverlayConfig();
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    log::installHandler();
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The Jukora overlay server without the window."));
+    parser.addHelpOption();
+    const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("Base URL of the web service."),
+                                          QStringLiteral("url"));
+    const QCommandLineOption emailOption(QStringLiteral("email"), QStringLiteral("The DJ's e-mail address."),
+                                         QStringLiteral("address"), QStringLiteral("dj@example.com"));
+    const QCommandLineOption eventOption(QStringLiteral("event"), QStringLiteral("The event to connect to."),
+                                         QStringLiteral("id"));
+    const QCommandLineOption createOption(QStringLiteral("create-event"),
+                                          QStringLiteral("Create the event under this name first."), QStringLiteral("name"));
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Overlay port (0 picks one)."),
+                                        QStringLiteral("port"), QStringLiteral("8765"));
+    parser.addOptions({serverOption, emailOption, eventOption, createOption, portOption});
+    parser.process(app);
+    Options options {parser.value(serverOption), parser.value(emailOption), parser.value(eventOption),
+                     parser.value(createOption), parser.value(portOption).toLongLong()};
+    if (options.server.isEmpty() || options.eventId.isEmpty()) {
+        qWarning().noquote() << kLog + QStringLiteral("--server and --event are required");
+        return 2;
+    }
+
+    webservice::ServerTarget::setOverride(options.server);
+    // Nothing of the DJ's own settings or keychain is touched: the settings
+    // live in a file of this run, which also readers of the stored settings
+    // (the web-service client's event calls) see.
+    QTemporaryDir home;
+    platform::PreferencesStore::setStandard(
+        std::make_unique<platform::PreferencesStore>(home.filePath(QStringLiteral("overlay-server.conf"))));
+    platform::PreferencesStore &preferences = platform::PreferencesStore::standard();
+    SettingsStore settings(preferences);
+    settings.update([&options](AppSettings &s) {
+        s.developerModeEnabled = true;
+        s.serverMode = ServerMode::dedicated;
+        s.dedicatedServerURL = options.server;
+        s.activeEventId = options.eventId;
+    });
+    platform::MemorySecretBackend secrets;
+    webservice::KeychainService keychain(secrets);
+    webservice::APIClient client;
+    webservice::UnavailableAppleSignIn apple;
+    webservice::AuthStore auth(keychain, client, apple, settings);
+    client.setTokenSource(&auth);
+    live::APIClientEventService events(client);
+    SilentNotifier notifier;
+    live::UnavailableDJSoftwareManager dj;
+    live::UnavailableCDJLibraryManager cdj;
+    live::UnavailableCDJLog cdjLog;
+    live::UnavailableContestService contests;
+    live::UnavailableAdService ads;
+    overlay::OverlayServer server;
+    live::AppStore store(live::AppStoreServices {events, auth, notifier, dj, cdj, cdjLog, contests, ads, server,
+                                                 preferences, settings, nullptr});
+
+    if (!QCoro::waitFor(connectCentralState(options, &auth, &client, &store))) {
+        qWarning().noquote() << kLog + QStringLiteral("could not connect to the event");
+        return 1;
+    }
+    OverlayConfig config = store.overlayConfig();
+    config.enabled = true;
+    config.port = options.port;
+    config.showGuestCount = true;
+    store.setOverlayConfig(config);
+    store.updateOverlayConfig();
+    if (!server.isRunning()) {
+        qWarning().noquote() << kLog + QStringLiteral("the overlay server did not start");
+        return 1;
+    }
+    qInfo().noquote() << kLog + QStringLiteral("ready on port ") + QString::number(server.listeningPort());
+
+    QByteArray pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[65536];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        pending.append(buffer, n);
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end).trimmed();
+            pending.remove(0, end + 1);
+            if (!line.isEmpty())
+                handleControlLine(line, store, server);
+        }
+    });
+    return app.exec();
+}

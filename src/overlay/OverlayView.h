@@ -1,0 +1,118 @@
+#pragma once
+
+// The overlay designer: a working copy of the overlay configuration that every
+// control edits; each change goes at once to the central state, which stores
+// it, updates the server and the open pages, and starts or stops the server.
+
+#include "live/AppStore.h"
+#include "model/OverlayConfig.h"
+
+#include <QColor>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+namespace jukora::overlay {
+
+class OverlayServer;
+
+class OverlayView : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(OverlayViewModel)
+    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    // The working configuration as its JSON object (all 49 keys), for bindings.
+    Q_PROPERTY(QVariantMap config READ configMap NOTIFY configChanged)
+    Q_PROPERTY(bool serverRunning READ serverRunning NOTIFY serverChanged)
+    Q_PROPERTY(qint64 connectedClients READ connectedClients NOTIFY serverChanged)
+    Q_PROPERTY(QObject *server READ serverObject NOTIFY storeChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
+    Q_PROPERTY(QString localIP READ localIP NOTIFY localIPChanged)
+    Q_PROPERTY(QString browserSourceURL READ browserSourceURL NOTIFY statusChanged)
+    Q_PROPERTY(bool showAdvanced READ showAdvanced WRITE setShowAdvanced NOTIFY showAdvancedChanged)
+    Q_PROPERTY(QVariantList presetTiles READ presetTiles CONSTANT)
+    Q_PROPERTY(QVariantList savedThemeRows READ savedThemeRows NOTIFY configChanged)
+    Q_PROPERTY(int selectedPresetIndex READ selectedPresetIndex NOTIFY configChanged)
+    Q_PROPERTY(QString logoHint READ logoHint NOTIFY logoHintChanged)
+    Q_PROPERTY(bool logoShown READ logoShown NOTIFY configChanged)
+    // The logo when it decodes as an image, else empty (the drop hint shows).
+    Q_PROPERTY(QString logoPreviewURL READ logoPreviewURL NOTIFY configChanged)
+    Q_PROPERTY(bool hasOverlayAds READ hasOverlayAds CONSTANT)
+
+public:
+    // Sponsor logos larger than this are refused with a hint.
+    static constexpr qint64 kMaxLogoBytes = 5 * 1024 * 1024;
+
+    explicit OverlayView(QObject *parent = nullptr);
+
+    live::AppStore *store() const { return m_store; }
+    void setStore(live::AppStore *store);
+
+    const OverlayConfig &config() const { return m_config; }
+    QVariantMap configMap() const;
+    // Replaces the working copy; an equal value hands nothing on.
+    void setConfig(const OverlayConfig &config);
+
+    bool serverRunning() const;
+    qint64 connectedClients() const;
+    QObject *serverObject() const;
+    QString statusText() const;
+    QString localIP() const { return m_localIP; }
+    void setLocalIP(const QString &ip);
+    QString browserSourceURL() const;
+    bool showAdvanced() const { return m_showAdvanced; }
+    void setShowAdvanced(bool show);
+    QVariantList presetTiles() const;
+    QVariantList savedThemeRows() const;
+    int selectedPresetIndex() const;
+    QString logoHint() const { return m_logoHint; }
+    bool logoShown() const;
+    QString logoPreviewURL() const;
+    // The ad service offers the overlay no list of its ads yet.
+    bool hasOverlayAds() const { return false; }
+
+    // Writes one member of the working copy by its JSON key ("showSponsor",
+    // "customTheme.primaryColor"); a value of the wrong type changes nothing.
+    Q_INVOKABLE bool set(const QString &key, const QVariant &value);
+    Q_INVOKABLE void choosePreset(int index);
+    Q_INVOKABLE void applySavedTheme(int index);
+    Q_INVOKABLE void editSavedTheme(int index);
+    Q_INVOKABLE void deleteSavedTheme(int index);
+    Q_INVOKABLE void saveCurrentTheme(const QString &typedName);
+    Q_INVOKABLE void copyBrowserSourceURL() const;
+    // Reads a dropped logo file into a data URL; refuses files over 5 MB.
+    Q_INVOKABLE bool setLogoFromFile(const QUrl &file);
+    // A colour picked in a dialog, written as #RRGGBB (opacity dropped).
+    Q_INVOKABLE bool setColour(const QString &key, const QColor &colour);
+
+    // The colour a stored colour text shows as.
+    Q_INVOKABLE QColor colourFromHex(const QString &text) const;
+    // Shows the screen: takes the central state's configuration and the address.
+    Q_INVOKABLE void loadOnAppear();
+
+signals:
+    void storeChanged();
+    void configChanged();
+    void serverChanged();
+    void statusChanged();
+    void localIPChanged();
+    void showAdvancedChanged();
+    void logoHintChanged();
+
+private:
+    void handOn();
+    void setLogoHint(const QString &hint);
+
+    QPointer<live::AppStore> m_store;
+    OverlayConfig m_config;
+    QString m_localIP = QStringLiteral("localhost");
+    bool m_showAdvanced = false;
+    QString m_logoHint;
+    mutable QString m_checkedLogo;
+    mutable bool m_checkedLogoIsImage = false;
+};
+
+} // namespace jukora::overlay

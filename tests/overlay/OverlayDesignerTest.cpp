@@ -1,0 +1,288 @@
+// The overlay designer's view logic against an AppStore with the real overlay
+// server, and its layouts loaded offscreen without a QML warning.
+#include "AppStoreFakes.h"
+#include "QmlTestHelper.h"
+
+#include "overlay/OverlayPreviewPane.h"
+#include "overlay/OverlayServer.h"
+#include "overlay/OverlayView.h"
+#include "model/LocalizedString.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::live;
+using namespace jukora::live::test;
+using namespace jukora::overlay;
+
+Q_IMPORT_QML_PLUGIN(Jukora_OverlayPlugin)
+
+namespace {
+
+// An AppStore on fakes but with the real overlay server, on a free port.
+struct DesignerRig {
+    AppStoreRig rig;
+    OverlayServer server;
+    std::unique_ptr<AppStore> store;
+    OverlayView view;
+
+    DesignerRig()
+    {
+        AppSettings settings = AppStoreRig::defaultSettings();
+        settings.save(rig.prefs());
+        rig.settings = std::make_unique<SettingsStore>(rig.prefs());
+        store = std::make_unique<AppStore>(AppStoreServices {rig.api, rig.tokens, rig.notifier, rig.dj, rig.cdj, rig.cdjLog,
+                                                             rig.contests, rig.ads, server, rig.prefs(), *rig.settings,
+                                                             rig.scheduler});
+        view.setStore(store.get());
+        view.loadOnAppear();
+    }
+    void enableOnFreePort()
+    {
+        view.set(QStringLiteral("port"), 0);
+        view.set(QStringLiteral("enabled"), true);
+    }
+};
+
+} // namespace
+
+TEST(OverlayDesigner, EveryChangeReachesTheCentralStateAndTheServer)
+{
+    DesignerRig d;
+    EXPECT_FALSE(d.server.isRunning());
+    EXPECT_EQ(d.view.statusText(), localizedString(QStringLiteral("overlay_stopped")));
+    d.enableOnFreePort();
+    ASSERT_TRUE(d.server.isRunning());
+    EXPECT_TRUE(d.store->overlayConfig().enabled);
+    EXPECT_TRUE(AppSettings::load(d.rig.prefs()).overlayConfig().enabled);
+    EXPECT_TRUE(d.view.statusText().endsWith(QStringLiteral(" \u00B7 0 Client(s)")));
+
+    // A port changed while running takes effect only at the next start.
+    const quint16 first = d.server.listeningPort();
+    d.view.set(QStringLiteral("port"), 9999);
+    EXPECT_EQ(d.server.listeningPort(), first);
+    EXPECT_TRUE(d.view.browserSourceURL().endsWith(QStringLiteral(":9999")));
+
+    d.view.set(QStringLiteral("sponsorName"), QStringLiteral("Club"));
+    EXPECT_EQ(d.server.overlayConfig().sponsorName, QStringLiteral("Club"));
+    d.view.set(QStringLiteral("enabled"), false);
+    EXPECT_FALSE(d.server.isRunning());
+}
+
+TEST(OverlayDesigner, SetReadsStrictlyAndReachesThemeMembers)
+{
+    DesignerRig d;
+    const struct {
+        const char *key;
+        QVariant value;
+        bool ok;
+    } cases[] = {
+        {"showSponsor", true, true},
+        {"showSponsor", QStringLiteral("yes"), false},
+        {"animationStyle", QStringLiteral("Glitch"), true},
+        {"animationStyle", QStringLiteral("glitch"), false},
+        {"customTheme.primaryColor", QStringLiteral("#112233"), true},
+        {"customTheme.fontTitle", QStringLiteral("Comic Sans"), false},
+        {"customTheme.nope", 1, false},
+        {"nope", 1, false},
+        {"sponsorScale", 1.35, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(d.view.set(QString::fromLatin1(c.key), c.value), c.ok) << c.key;
+    EXPECT_EQ(d.view.config().animationStyle, OverlayAnimation::glitch);
+    EXPECT_EQ(d.view.config().customTheme.primaryColor, QStringLiteral("#112233"));
+    EXPECT_DOUBLE_EQ(d.store->overlayConfig().sponsorScale, 1.35);
+}
+
+TEST(OverlayDesigner, PresetsAndSavedThemes)
+{
+    DesignerRig d;
+    d.view.set(QStringLiteral("useCustomTheme"), true);
+    d.view.set(QStringLiteral("customTheme.accentColor"), QStringLiteral("#010203"));
+    EXPECT_EQ(d.view.selectedPresetIndex(), -1);
+    d.view.saveCurrentTheme(QString());
+    d.view.saveCurrentTheme(QStringLiteral("  "));
+    ASSERT_EQ(d.view.config().savedThemes.size(), 2);
+    EXPECT_EQ(d.view.config().savedThemes.at(0).name, QStringLiteral("Custom 1"));
+    EXPECT_EQ(d.view.config().savedThemes.at(1).name, QStringLiteral("  "));
+    // Both rows carry the look in force.
+    EXPECT_TRUE(d.view.savedThemeRows().at(0).toMap().value(QStringLiteral("active")).toBool());
+    EXPECT_TRUE(d.view.savedThemeRows().at(1).toMap().value(QStringLiteral("active")).toBool());
+
+    d.view.choosePreset(int(OverlayThemePreset::sunset));
+    EXPECT_FALSE(d.view.config().useCustomTheme);
+    EXPECT_EQ(d.view.config().customTheme, presetTheme(OverlayThemePreset::sunset));
+    EXPECT_EQ(d.view.selectedPresetIndex(), int(OverlayThemePreset::sunset));
+    EXPECT_FALSE(d.view.savedThemeRows().at(0).toMap().value(QStringLiteral("active")).toBool());
+
+    d.view.editSavedTheme(0);
+    EXPECT_TRUE(d.view.showAdvanced());
+    EXPECT_TRUE(d.view.config().useCustomTheme);
+    EXPECT_EQ(d.view.config().customTheme.accentColor, QStringLiteral("#010203"));
+    d.view.deleteSavedTheme(0);
+    ASSERT_EQ(d.view.config().savedThemes.size(), 1);
+    EXPECT_EQ(d.view.config().customTheme.accentColor, QStringLiteral("#010203"));  // the look stays
+    d.view.saveCurrentTheme(QString());
+    EXPECT_EQ(d.view.config().savedThemes.last().name, QStringLiteral("Custom 2"));
+}
+
+TEST(OverlayDesigner, SponsorLogoFilesWithinTheLimit)
+{
+    DesignerRig d;
+    QTemporaryDir dir;
+    const auto write = [&dir](const char *name, qint64 size) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(size, '\x89'));
+        return QUrl::fromLocalFile(f.fileName());
+    };
+    EXPECT_TRUE(d.view.setLogoFromFile(write("logo.PNG", 100)));
+    EXPECT_TRUE(d.view.config().sponsorLogoURL.startsWith(QStringLiteral("data:image/png;base64,")));
+    EXPECT_TRUE(d.view.setLogoFromFile(write("photo.heic", 100)));
+    EXPECT_TRUE(d.view.config().sponsorLogoURL.startsWith(QStringLiteral("data:image/jpeg;base64,")));
+    EXPECT_TRUE(d.view.logoHint().isEmpty());
+
+    const QString before = d.view.config().sponsorLogoURL;
+    EXPECT_FALSE(d.view.setLogoFromFile(write("huge.png", OverlayView::kMaxLogoBytes + 1)));
+    EXPECT_EQ(d.view.logoHint(), localizedString(QStringLiteral("overlay_logo_too_large")));
+    EXPECT_EQ(d.view.config().sponsorLogoURL, before);
+    EXPECT_FALSE(d.view.setLogoFromFile(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.png")))));
+    EXPECT_EQ(d.view.config().sponsorLogoURL, before);
+}
+
+TEST(OverlayDesigner, ColoursAreStoredAsUpperCaseHexWithoutAlpha)
+{
+    DesignerRig d;
+    EXPECT_TRUE(d.view.setColour(QStringLiteral("sponsorTextColor"), QColor(255, 0, 0, 128)));
+    EXPECT_EQ(d.view.config().sponsorTextColor, QStringLiteral("#FF0000"));
+    EXPECT_TRUE(d.view.setColour(QStringLiteral("customTheme.textColor"), QColor(0x0a, 0xbc, 0xde)));
+    EXPECT_EQ(d.view.config().customTheme.textColor, QStringLiteral("#0ABCDE"));
+}
+
+TEST(OverlayPreview, MovesDoNotReloadOtherChangesDo)
+{
+    DesignerRig d;
+    OverlayPreviewPane pane;
+    pane.setDesigner(&d.view);
+    pane.appear();
+    const int rendered = pane.renderCount();
+    EXPECT_TRUE(QFile::exists(pane.pageUrl().toLocalFile()));
+
+    pane.positionUpdate({{QStringLiteral("widget"), QStringLiteral("w-nowplaying")},
+                         {QStringLiteral("x"), 0.0},
+                         {QStringLiteral("y"), 37.5}});
+    EXPECT_DOUBLE_EQ(d.view.config().nowPlayingCustomX, 0.0);  // x 0 is a move
+    EXPECT_DOUBLE_EQ(d.view.config().nowPlayingCustomY, 37.5);
+    EXPECT_EQ(pane.renderCount(), rendered);
+
+    pane.positionUpdate({{QStringLiteral("widget"), QStringLiteral("w-sponsor")},
+                         {QStringLiteral("x"), -1},
+                         {QStringLiteral("y"), -1},
+                         {QStringLiteral("scale"), 1.45}});
+    EXPECT_DOUBLE_EQ(d.view.config().sponsorScale, 1.45);
+    EXPECT_EQ(pane.renderCount(), rendered + 1);
+
+    const OverlayConfig before = d.view.config();
+    for (const QVariantMap &bad : {QVariantMap {{QStringLiteral("widget"), QStringLiteral("w-ad")}, {QStringLiteral("x"), 5}, {QStringLiteral("y"), 5}},
+                                   QVariantMap {{QStringLiteral("x"), 5}, {QStringLiteral("y"), 5}},
+                                   QVariantMap {{QStringLiteral("widget"), QStringLiteral("w-request")}, {QStringLiteral("x"), QStringLiteral("5")}, {QStringLiteral("y"), 5}}})
+        pane.positionUpdate(bad);
+    EXPECT_EQ(d.view.config(), before);
+
+    pane.setResolution(int(OverlayPreviewResolution::uhd4k));
+    EXPECT_EQ(pane.renderCount(), rendered + 2);
+    EXPECT_EQ(pane.sizeCaption(), QStringLiteral("3840 \u00D7 2160px"));
+    // A new page again after a move followed by a look change.
+    pane.positionUpdate({{QStringLiteral("widget"), QStringLiteral("w-request")}, {QStringLiteral("x"), 20}, {QStringLiteral("y"), 30}});
+    d.view.set(QStringLiteral("showBroadcast"), false);
+    EXPECT_EQ(pane.renderCount(), rendered + 3);
+}
+
+TEST(OverlayPreview, TestButtonsReachThePreviewOnlyAutoPreviewAlsoThePages)
+{
+    DesignerRig d;
+    d.enableOnFreePort();
+    OverlayPreviewPane pane;
+    pane.setDesigner(&d.view);
+    QSignalSpy scripts(&pane, &OverlayPreviewPane::scriptRequested);
+    QTcpSocket page;
+    page.connectToHost(QStringLiteral("127.0.0.1"), d.server.listeningPort());
+    ASSERT_TRUE(page.waitForConnected(3000));
+    page.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nSec-WebSocket-Key: abc==\r\n\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.server.connectedClients() == 1; }, 3000));
+    QTest::qWait(100);
+    page.readAll();
+
+    pane.sendTestNowPlaying();
+    ASSERT_EQ(scripts.count(), 2);
+    EXPECT_TRUE(scripts.at(0).at(0).toString().startsWith(QStringLiteral("window.__jkHandleEvent({")));
+    EXPECT_TRUE(scripts.at(1).at(0).toString().contains(QStringLiteral("\"upVotes\":24")));
+    QTest::qWait(100);
+    EXPECT_TRUE(page.readAll().isEmpty());
+
+    // All widgets off: the switch turns itself off at once.
+    d.view.set(QStringLiteral("showNowPlaying"), false);
+    d.view.set(QStringLiteral("showRequestAccepted"), false);
+    d.view.set(QStringLiteral("showBroadcast"), false);
+    d.view.set(QStringLiteral("showGuestCount"), true);
+    scripts.clear();
+    page.readAll();
+    pane.setAutoPreview(true);
+    EXPECT_FALSE(pane.autoPreview());
+    ASSERT_EQ(scripts.count(), 1);
+    EXPECT_TRUE(scripts.at(0).at(0).toString().contains(QStringLiteral("\"guestCount\":42")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.bytesAvailable() > 0; }, 3000));
+    EXPECT_TRUE(page.readAll().contains("\"guestCount\":42"));
+
+    // With broadcasts on, the first cycle's message goes out and the cycle waits.
+    d.view.set(QStringLiteral("showGuestCount"), false);
+    d.view.set(QStringLiteral("showBroadcast"), true);
+    scripts.clear();
+    pane.setAutoPreview(true);
+    EXPECT_TRUE(pane.autoPreview());
+    ASSERT_EQ(scripts.count(), 1);
+    EXPECT_TRUE(scripts.at(0).at(0).toString().contains(QStringLiteral("Last call for requests!")));
+    pane.setAutoPreview(false);
+}
+
+TEST(OverlayDesignerQml, ScreenLoadsWithoutWarnings)
+{
+    DesignerRig d;
+    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Overlay/OverlayView.qml")),
+                               {{QStringLiteral("store"), QVariant::fromValue(d.store.get())}});
+    ASSERT_TRUE(load.object());
+    QQuickWindow window;
+    window.resize(1200, 800);
+    qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
+    auto *view = load.object()->property("model").value<OverlayView *>();
+    ASSERT_TRUE(view);
+    load.settle();
+    // Every conditional part shown once.
+    view->set(QStringLiteral("port"), 0);
+    view->set(QStringLiteral("enabled"), true);
+    view->set(QStringLiteral("showNowPlayingVotes"), true);
+    view->set(QStringLiteral("showSponsor"), true);
+    view->set(QStringLiteral("useCustomTheme"), true);
+    view->saveCurrentTheme(QStringLiteral("Mine"));
+    view->setShowAdvanced(true);
+    load.settle();
+    view->set(QStringLiteral("sponsorMode"), QStringLiteral("Logo"));
+    // Bytes that are no image show the drop hint; a real image shows.
+    view->set(QStringLiteral("sponsorLogoURL"), QStringLiteral("data:image/png;base64,iVBORw0KGgo="));
+    load.settle();
+    EXPECT_TRUE(view->logoPreviewURL().isEmpty());
+    view->set(QStringLiteral("sponsorLogoURL"),
+              QStringLiteral("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg=="));
+    load.settle();
+    EXPECT_FALSE(view->logoPreviewURL().isEmpty());
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join(QLatin1Char('\n')).toStdString();
+}

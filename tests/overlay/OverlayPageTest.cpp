@@ -1,0 +1,200 @@
+// The overlay page generator: a pure function of the configuration.
+#include "overlay/OverlayPage.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::overlay;
+
+namespace {
+
+// The text between the page's "var config = " and the end of that statement.
+QString embeddedConfig(const QString &page)
+{
+    const qsizetype begin = page.indexOf(QStringLiteral("var config = ")) + 13;
+    const qsizetype end = page.indexOf(QStringLiteral(";\n"), begin);
+    return page.mid(begin, end - begin);
+}
+
+QString bodyTag(const QString &page)
+{
+    const qsizetype begin = page.indexOf(QStringLiteral("<body"));
+    return page.mid(begin, page.indexOf(QLatin1Char('>'), begin) - begin + 1);
+}
+
+} // namespace
+
+TEST(OverlayPage, NumbersAreShortestWithAFraction)
+{
+    const struct {
+        double value;
+        const char *text;
+    } cases[] = {{16, "16.0"}, {0.85, "0.85"}, {0.15, "0.15"}, {12.5, "12.5"}, {-3, "-3.0"}, {1e-7, "0.0000001"},
+                 {qQNaN(), "0.0"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(overlayNumber(c.value), QLatin1String(c.text)) << c.text;
+}
+
+TEST(OverlayPage, FontFamiliesAreDistinctAndPlusJoined)
+{
+    OverlayThemeConfig theme = presetTheme(OverlayThemePreset::minimal);
+    EXPECT_EQ(overlayFontFamilies(theme), QStringList {QStringLiteral("Inter")});
+    theme = presetTheme(OverlayThemePreset::arcade);
+    EXPECT_EQ(overlayFontFamilies(theme),
+              (QStringList {QStringLiteral("Press+Start+2P"), QStringLiteral("VT323")}));
+    const QString page = generateOverlayHTML([] {
+        OverlayConfig c;
+        c.selectedPreset = OverlayThemePreset::arcade;
+        return c;
+    }());
+    EXPECT_TRUE(page.contains(QStringLiteral("css2?family=Press+Start+2P&amp;family=VT323&amp;display=swap")));
+    EXPECT_TRUE(page.contains(QStringLiteral("--font-title: 'Press Start 2P', sans-serif;")));
+}
+
+TEST(OverlayPage, ThemeExtrasFollowFontsShadowAndExactNames)
+{
+    const auto theme = [](const char *name, double shadowBlur, OverlayFont title) {
+        OverlayThemeConfig t = presetTheme(OverlayThemePreset::glass);
+        t.name = QString::fromUtf8(name);
+        t.shadowBlur = shadowBlur;
+        t.fontTitle = title;
+        return t;
+    };
+    const struct {
+        OverlayThemeConfig theme;
+        bool scanLines, glow, gradient, glass, minimal;
+    } cases[] = {
+        {theme("Custom", 15, OverlayFont::inter), false, false, false, false, false},
+        {theme("Custom", 15.5, OverlayFont::inter), false, true, false, false, false},
+        {theme("Custom", 0, OverlayFont::vt323), true, false, false, false, false},
+        {theme("Glass", 0, OverlayFont::inter), false, false, false, true, false},
+        {theme("glass", 0, OverlayFont::inter), false, false, false, false, false},
+        {theme("Sunset", 0, OverlayFont::inter), false, false, true, false, false},
+        {theme("Minimal", 0, OverlayFont::inter), false, false, false, false, true},
+    };
+    for (const auto &c : cases) {
+        const QString css = overlayThemeExtraCSS(c.theme);
+        SCOPED_TRACE(c.theme.name.toStdString() + " " + std::to_string(c.theme.shadowBlur));
+        EXPECT_EQ(css.contains(QStringLiteral("body::after")), c.scanLines);
+        EXPECT_EQ(css.contains(QStringLiteral("0 0 20px var(--primary)")), c.glow);
+        EXPECT_EQ(css.contains(QStringLiteral("background-clip: text")), c.gradient);
+        EXPECT_EQ(css.contains(QStringLiteral("rgba(255,255,255,0.16)")), c.glass);
+        EXPECT_EQ(css.contains(QStringLiteral("border-left: 2px solid var(--accent)")), c.minimal);
+    }
+}
+
+TEST(OverlayPage, BodyClassesFollowTheConfigurationNotTheTheme)
+{
+    OverlayConfig c;
+    c.animationStyle = OverlayAnimation::pixelFade;
+    c.selectedPreset = OverlayThemePreset::sunset;  // its own animation is zoomIn
+    EXPECT_EQ(bodyTag(generateOverlayHTML(c)), QStringLiteral("<body class=\"anim-pixel-auflosung ambient-fire\">"));
+    c.ambientEnabled = false;
+    EXPECT_EQ(bodyTag(generateOverlayHTML(c)), QStringLiteral("<body class=\"anim-pixel-auflosung ambient-none\">"));
+}
+
+TEST(OverlayPage, WidgetsInTheCustomPositionAreVisibleAndDraggable)
+{
+    OverlayConfig c;
+    c.nowPlayingPosition = WidgetPosition::custom;
+    c.nowPlayingCustomX = 12;
+    c.nowPlayingCustomY = 85;
+    c.nowPlayingScale = 1.25;
+    c.guestCountPosition = WidgetPosition::custom;
+    c.adWidgetPosition = WidgetPosition::custom;
+    const QString page = generateOverlayHTML(c);
+    EXPECT_TRUE(page.contains(QStringLiteral(
+        "<div id=\"w-nowplaying\" class=\"widget visible\" data-draggable=\"true\" style=\"zoom:1.25;\">")));
+    EXPECT_TRUE(page.contains(QStringLiteral("#w-nowplaying { left: 12.0%; top: 85.0%; transform: translate(-50%, -50%); }")));
+    // Guest count shown although switched off, because it sits in the custom position.
+    EXPECT_TRUE(page.contains(QStringLiteral("id=\"w-guestcount\" class=\"widget visible\" data-draggable=\"true\" "
+                                             "style=\"display:block;zoom:1.0;\"")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<div id=\"w-ad\" style=\"display:none;position:absolute;z-index:100;width:380px;\">")));
+    EXPECT_TRUE(page.contains(QStringLiteral("#w-request { bottom: 40px; left: 24px; margin-bottom: 80px; }")));
+}
+
+TEST(OverlayPage, SponsorLineByModeNameAndLogo)
+{
+    OverlayConfig c;
+    c.sponsorName = QStringLiteral("Club Mate");
+    c.sponsorTextSize = 16;
+    EXPECT_TRUE(sponsorHTML(c).contains(QStringLiteral("font-size:12.0px;")));
+    EXPECT_TRUE(sponsorHTML(c).contains(QStringLiteral("font-size:16.0px;")));
+    EXPECT_TRUE(sponsorHTML(c).contains(QStringLiteral(">Sponsored by </span>")));
+    c.sponsorPrefix.clear();
+    EXPECT_FALSE(sponsorHTML(c).contains(QStringLiteral("opacity:0.65")));
+
+    c.sponsorMode = SponsorDisplayMode::logo;  // without a logo: the text form
+    EXPECT_TRUE(sponsorHTML(c).contains(QStringLiteral("Club Mate")));
+    c.sponsorLogoURL = QStringLiteral("data:image/png;base64,iVBORw0KGgo=");
+    EXPECT_EQ(sponsorHTML(c), QStringLiteral("<img src=\"data:image/png;base64,iVBORw0KGgo=\" "
+                                             "style=\"max-height:60px;max-width:200px;object-fit:contain;display:block;\">"));
+    for (const char *bad : {"https://tracker.example/logo.png", "javascript:alert(1)",
+                            "data:text/html;base64,PHNjcmlwdD4=", "data:image/png;base64,AAA\" onerror=\"alert(1)"}) {
+        c.sponsorLogoURL = QString::fromLatin1(bad);
+        EXPECT_EQ(sponsorHTML(c), QString()) << bad;
+    }
+    c.sponsorMode = SponsorDisplayMode::text;
+    c.sponsorName.clear();
+    c.sponsorPrefix = QStringLiteral("Powered by");
+    EXPECT_EQ(sponsorHTML(c), QString());
+}
+
+TEST(OverlayPage, TextsAreEscapedAndColoursChecked)
+{
+    OverlayConfig c;
+    c.useCustomTheme = true;
+    c.customTheme.nowPlayingEmoji = QStringLiteral("<img src=x onerror=alert(1)>");
+    c.customTheme.primaryColor = QStringLiteral("red;}</style><script>alert(1)</script>");
+    c.customTheme.textColor = QStringLiteral("#12345678");
+    c.sponsorName = QStringLiteral("Tom & \"Jerry\" <b>");
+    c.showSponsor = true;
+    c.sponsorTextColor = QStringLiteral("#FFF\" onmouseover=\"x");
+    const QString page = generateOverlayHTML(c);
+    EXPECT_FALSE(page.contains(QStringLiteral("<img src=x")));
+    EXPECT_TRUE(page.contains(QStringLiteral("&lt;img src=x onerror=alert(1)&gt; Now Playing")));
+    EXPECT_TRUE(page.contains(QStringLiteral("--primary: #00F5FF;")));  // the preset's value
+    EXPECT_TRUE(page.contains(QStringLiteral("--text: #12345678;")));
+    EXPECT_TRUE(page.contains(QStringLiteral("Tom &amp; &quot;Jerry&quot; &lt;b&gt;")));
+    EXPECT_TRUE(page.contains(QStringLiteral("color:#FFFFFF;")));
+    // (The script's embedded configuration keeps the text as JSON data.)
+    EXPECT_FALSE(page.left(page.indexOf(QStringLiteral("<script>"))).contains(QStringLiteral("onmouseover")));
+}
+
+TEST(OverlayPage, EmbeddedConfigurationCannotEndTheScript)
+{
+    OverlayConfig c;
+    c.sponsorName = QStringLiteral("<!--<script> & </script>\u2028\u2029");
+    const QString page = generateOverlayHTML(c);
+    const QString json = embeddedConfig(page);
+    EXPECT_FALSE(json.contains(QLatin1Char('<')));
+    EXPECT_FALSE(json.contains(QLatin1Char('>')));
+    EXPECT_FALSE(json.contains(QChar(0x2028)));
+    EXPECT_TRUE(json.contains(QStringLiteral("\\u003c!--\\u003cscript\\u003e \\u0026 \\u003c/script\\u003e\\u2028\\u2029")));
+    // Exactly one script element, closed once at the end.
+    EXPECT_EQ(page.count(QStringLiteral("</script>")), 1);
+    // The escapes read back as the same configuration.
+    EXPECT_EQ(json::decode<OverlayConfig>(json.toUtf8()).optional(), std::optional<OverlayConfig>(c));
+}
+
+TEST(OverlayPage, ColourMixHasAPlainFallbackFirst)
+{
+    OverlayConfig c;  // futuristic: #0A0A1E at 0.15
+    const QString page = generateOverlayHTML(c);
+    const qsizetype plain = page.indexOf(QStringLiteral("background: rgba(10,10,30,0.15);"));
+    const qsizetype mixed = page.indexOf(QStringLiteral("background: color-mix("));
+    ASSERT_GE(plain, 0);
+    EXPECT_LT(plain, mixed);
+}
+
+TEST(OverlayPage, IsAPureFunction)
+{
+    OverlayConfig c;
+    c.selectedPreset = OverlayThemePreset::retro;
+    EXPECT_EQ(generateOverlayHTML(c), generateOverlayHTML(c));
+    OverlayConfig other = c;
+    other.sponsorCustomX = 40;
+    EXPECT_NE(generateOverlayHTML(c), generateOverlayHTML(other));
+}

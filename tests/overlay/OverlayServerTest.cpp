@@ -1,0 +1,345 @@
+// The overlay server against raw sockets on a free loopback port.
+#include "overlay/OverlayEventJson.h"
+#include "overlay/OverlayPage.h"
+#include "overlay/OverlayServer.h"
+#include "platform/Log.h"
+
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::live;
+using namespace jukora::overlay;
+
+namespace {
+
+constexpr auto kRfcKey = "dGhlIHNhbXBsZSBub25jZQ==";
+
+class RawClient {
+public:
+    explicit RawClient(quint16 port)
+    {
+        m_socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        m_socket.waitForConnected(3000);
+    }
+    void write(const QByteArray &bytes)
+    {
+        m_socket.write(bytes);
+        m_socket.flush();
+    }
+    // Waits until at least `count` bytes arrived (or the time is up).
+    QByteArray read(qsizetype count, int ms = 3000)
+    {
+        QTest::qWaitFor([&] {
+            m_data += m_socket.readAll();
+            return m_data.size() >= count;
+        }, ms);
+        return m_data;
+    }
+    QByteArray take(qsizetype count)
+    {
+        read(count);
+        const QByteArray out = m_data.left(count);
+        m_data.remove(0, count);
+        return out;
+    }
+    bool waitClosed(int ms = 3000)
+    {
+        return QTest::qWaitFor([&] {
+            m_data += m_socket.readAll();
+            return m_socket.state() == QAbstractSocket::UnconnectedState;
+        }, ms);
+    }
+    QByteArray &data() { return m_data; }
+    QTcpSocket &socket() { return m_socket; }
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_data;
+};
+
+QByteArray upgradeRequest(quint16 port, const QByteArray &extra = {})
+{
+    return "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
+        + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + kRfcKey
+        + "\r\nSec-WebSocket-Version: 13\r\n" + extra + "\r\n";
+}
+
+// A masked client frame.
+QByteArray clientFrame(quint8 first, const QByteArray &payload, bool mask = true)
+{
+    QByteArray f;
+    f.append(char(first));
+    const quint8 maskBit = mask ? 0x80 : 0;
+    if (payload.size() < 126) {
+        f.append(char(maskBit | payload.size()));
+    } else if (payload.size() <= 0xFFFF) {
+        f.append(char(maskBit | 126));
+        f.append(char(payload.size() >> 8));
+        f.append(char(payload.size() & 0xFF));
+    } else {
+        f.append(char(maskBit | 127));
+        for (int s = 56; s >= 0; s -= 8)
+            f.append(char((quint64(payload.size()) >> s) & 0xFF));
+    }
+    const QByteArray key("\x11\x22\x33\x44", 4);
+    if (mask)
+        f.append(key);
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        f.append(mask ? char(payload.at(i) ^ key.at(i % 4)) : payload.at(i));
+    return f;
+}
+
+// The payload of the server's next text frame (unmasked, any length).
+QByteArray readTextFrame(RawClient &client)
+{
+    const QByteArray head = client.take(2);
+    if (head.size() < 2 || quint8(head.at(0)) != 0x81)
+        return "<no text frame: " + head.toHex() + ">";
+    qint64 length = quint8(head.at(1));
+    if (length == 126) {
+        const QByteArray ext = client.take(2);
+        length = (quint8(ext.at(0)) << 8) | quint8(ext.at(1));
+    } else if (length == 127) {
+        const QByteArray ext = client.take(8);
+        length = 0;
+        for (char c : ext)
+            length = (length << 8) | quint8(c);
+    }
+    return client.take(length);
+}
+
+class OverlayServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(m_server.start(0), std::nullopt);
+        m_port = m_server.listeningPort();
+        ASSERT_NE(m_port, 0);
+    }
+
+    // A page that completed the handshake and read its initial state.
+    std::unique_ptr<RawClient> page()
+    {
+        auto client = std::make_unique<RawClient>(m_port);
+        const qint64 before = m_server.connectedClients();
+        client->write(upgradeRequest(m_port));
+        const QByteArray reply = client->read(1);
+        QTest::qWaitFor([&] { return client->data().contains("\r\n\r\n"); }, 3000);
+        client->data().remove(0, client->data().indexOf("\r\n\r\n") + 4);
+        QTest::qWaitFor([&] { return m_server.connectedClients() > before; }, 3000);
+        return client;
+    }
+
+    OverlayServer m_server;
+    quint16 m_port = 0;
+};
+
+} // namespace
+
+TEST(OverlayServerWire, FrameHeadersByLength)
+{
+    const struct {
+        qsizetype length;
+        qsizetype header;
+    } cases[] = {{0, 2}, {125, 2}, {126, 4}, {65535, 4}, {65536, 10}};
+    for (const auto &c : cases) {
+        const QByteArray frame = OverlayServer::webSocketTextFrame(QByteArray(c.length, 'a'));
+        EXPECT_EQ(frame.size() - c.length, c.header) << c.length;
+        EXPECT_EQ(quint8(frame.at(0)), 0x81);
+    }
+}
+
+TEST(OverlayServerWire, KeyAndAcceptValue)
+{
+    EXPECT_EQ(OverlayServer::webSocketAccept(QString::fromLatin1(kRfcKey)),
+              QStringLiteral("s3pPLMBiTxaQ9kYGzzhZRbK+xOo="));
+    EXPECT_EQ(OverlayServer::webSocketKeyFromRequest(QStringLiteral("GET / HTTP/1.1\r\nSEC-WEBSOCKET-KEY:   abc== \t\r\n")),
+              QStringLiteral("abc=="));
+    EXPECT_EQ(OverlayServer::webSocketKeyFromRequest(QStringLiteral("GET / HTTP/1.1\r\nHost: x\r\n")), std::nullopt);
+}
+
+TEST(OverlayServerWire, HostAndOriginChecks)
+{
+    const struct {
+        const char *host;
+        bool allowed;
+    } hosts[] = {{"127.0.0.1:8765", true}, {"192.168.1.20:8765", true}, {"[::1]:8765", true},
+                 {"localhost:8765", true}, {"LOCALHOST", true},        {"studio:8765", true},
+                 {"studio.local:8765", true}, {"evil.example:8765", false}, {"", false},
+                 {"127.0.0.1:x", false}};
+    for (const auto &h : hosts)
+        EXPECT_EQ(OverlayServer::hostAllowed(QString::fromLatin1(h.host), QStringLiteral("Studio")), h.allowed) << h.host;
+
+    const struct {
+        const char *origin, *host;
+        bool same;
+    } origins[] = {{"http://127.0.0.1:8765", "127.0.0.1:8765", true},
+                   {"http://LocalHost:8765", "localhost:8765", true},
+                   {"http://127.0.0.1", "127.0.0.1:80", true},
+                   {"http://127.0.0.1:8766", "127.0.0.1:8765", false},
+                   {"https://evil.example", "127.0.0.1:8765", false},
+                   {"null", "127.0.0.1:8765", false},
+                   {"file://", "127.0.0.1:8765", false}};
+    for (const auto &o : origins) {
+        EXPECT_EQ(OverlayServer::originMatchesHost(QString::fromLatin1(o.origin), QString::fromLatin1(o.host)), o.same)
+            << o.origin;
+    }
+}
+
+TEST_F(OverlayServerTest, AnyGetReceivesThePageWithItsByteLength)
+{
+    OverlayConfig config;
+    config.sponsorName = QStringLiteral("Gr\u00FC\u00DFe \U0001F389");
+    m_server.setOverlayConfig(config);
+    const QByteArray page = generateOverlayHTML(config).toUtf8();
+    for (const char *path : {"/", "/favicon.ico", "/any/where?x=1"}) {
+        RawClient client(m_port);
+        client.write(QByteArray("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_port) + "\r\n\r\n");
+        ASSERT_TRUE(client.waitClosed()) << path;
+        const QByteArray expectedHead = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+            + QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n";
+        EXPECT_EQ(client.data(), expectedHead + page) << path;
+        EXPECT_GT(page.size(), generateOverlayHTML(config).size());
+    }
+}
+
+TEST_F(OverlayServerTest, BadRequestsAreClosed)
+{
+    const QByteArray port = QByteArray::number(m_port);
+    const struct {
+        QByteArray request;
+        QByteArray replyStart;
+    } cases[] = {
+        {"POST / HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n\r\n", "HTTP/1.1 405"},
+        {"GET / HTTP/1.1\r\nHost: rebound.example:" + port + "\r\n\r\n", "HTTP/1.1 403"},
+        {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nOrigin: https://evil.example\r\n"
+         "Sec-WebSocket-Key: abc\r\n\r\n",
+         "HTTP/1.1 403"},
+        {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n\r\n", ""},  // no key: nothing sent
+        {"GET / HTTP/1.1\r\nX: " + QByteArray(9000, 'a') + "\r\n\r\n", "HTTP/1.1 431"},
+    };
+    for (const auto &c : cases) {
+        RawClient client(m_port);
+        client.write(c.request);
+        ASSERT_TRUE(client.waitClosed()) << c.request.left(60).toStdString();
+        EXPECT_TRUE(client.data().startsWith(c.replyStart)) << client.data().left(40).toStdString();
+        if (c.replyStart.isEmpty())
+            EXPECT_TRUE(client.data().isEmpty());
+    }
+    EXPECT_EQ(m_server.connectedClients(), 0);
+}
+
+TEST_F(OverlayServerTest, ARequestThatNeverCompletesIsClosed)
+{
+    RawClient client(m_port);
+    client.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    EXPECT_TRUE(client.waitClosed(OverlayServer::kRequestTimeoutMs + 3000));
+    EXPECT_TRUE(client.data().isEmpty());
+}
+
+TEST_F(OverlayServerTest, HandshakeThenInitialStateThenBroadcasts)
+{
+    m_server.setInitialStateProvider([] {
+        OverlayEvent e;
+        e.type = OverlayEventType::initialState;
+        e.guestCount = 7;
+        return e;
+    });
+    RawClient client(m_port);
+    client.write(upgradeRequest(m_port, "Origin: http://127.0.0.1:" + QByteArray::number(m_port) + "\r\n"));
+    const QByteArray handshake = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                 "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n";
+    EXPECT_EQ(client.take(handshake.size()), handshake);
+    EXPECT_EQ(readTextFrame(client), QByteArray(R"({"guestCount":7,"type":"initialState"})"));
+    EXPECT_EQ(m_server.connectedClients(), 1);
+
+    OverlayEvent np;
+    np.type = OverlayEventType::nowPlaying;
+    np.title = QStringLiteral("Song");
+    m_server.broadcast(np, false);
+    EXPECT_EQ(readTextFrame(client), encodeOverlayEvent(np));
+
+    // Offline event: live data waits, configuration and forced events go out.
+    m_server.setLiveDataEnabled(false);
+    m_server.broadcast(np, false);
+    OverlayEvent config;
+    config.type = OverlayEventType::config;
+    m_server.broadcast(config, false);
+    EXPECT_EQ(readTextFrame(client), encodeOverlayEvent(config));
+    m_server.broadcast(np, true);
+    EXPECT_EQ(readTextFrame(client), encodeOverlayEvent(np));
+}
+
+TEST_F(OverlayServerTest, PingIsAnsweredAndCloseIsAnsweredAndEndsThePage)
+{
+    auto client = page();
+    client->write(clientFrame(0x89, "hello"));
+    EXPECT_EQ(client->take(2), QByteArray("\x8A\x00", 2));
+    client->write(clientFrame(0x81, "ignored text"));
+    client->write(clientFrame(0x88, QByteArray("\x03\xE8", 2)));
+    EXPECT_EQ(client->take(4), QByteArray("\x88\x02\x03\xE8", 4));
+    EXPECT_TRUE(client->waitClosed());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() == 0; }, 3000));
+}
+
+TEST_F(OverlayServerTest, BrokenFramesCloseThatPageOnly)
+{
+    const struct {
+        const char *what;
+        QByteArray frame;
+        quint16 code;
+    } cases[] = {
+        {"unmasked", clientFrame(0x81, "x", false), 1002},
+        {"reserved opcode", clientFrame(0x83, "x"), 1002},
+        {"reserved bit", clientFrame(0xC1, "x"), 1002},
+        {"fragmented ping", clientFrame(0x09, "x"), 1002},
+        {"long ping", clientFrame(0x89, QByteArray(126, 'p')), 1002},
+        {"16 MB frame", clientFrame(0x82, QByteArray()).left(1) + QByteArray("\xFF\x00\x00\x00\x00\x01\x00\x00\x00", 9),
+         1009},
+        {"large text", clientFrame(0x81, QByteArray(OverlayServer::kMaxClientPayload + 1, 't')), 1009},
+    };
+    auto bystander = page();
+    for (const auto &c : cases) {
+        auto client = page();
+        client->write(c.frame);
+        const QByteArray close = client->take(4);
+        EXPECT_EQ(close, QByteArray("\x88\x02", 2) + char(c.code >> 8) + char(c.code & 0xFF)) << c.what;
+        EXPECT_TRUE(client->waitClosed()) << c.what;
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() == 1; }, 3000));
+    OverlayEvent e;
+    e.type = OverlayEventType::guestCount;
+    e.guestCount = 3;
+    m_server.broadcast(e, false);
+    EXPECT_EQ(readTextFrame(*bystander), encodeOverlayEvent(e));
+}
+
+TEST_F(OverlayServerTest, StopClosesEveryPage)
+{
+    auto a = page();
+    auto b = page();
+    auto c = page();
+    ASSERT_EQ(m_server.connectedClients(), 3);
+    log::Capture capture;
+    m_server.stop();
+    EXPECT_FALSE(m_server.isRunning());
+    EXPECT_EQ(m_server.connectedClients(), 0);
+    EXPECT_EQ(capture.lines().count(QStringLiteral("[OverlayServer] Stopped")), 1);
+    EXPECT_TRUE(a->waitClosed());
+    EXPECT_TRUE(c->waitClosed());
+}
+
+TEST(OverlayServerStart, PortsOutsideTheRangeAndTakenPortsFail)
+{
+    OverlayServer server;
+    EXPECT_NE(server.start(70000), std::nullopt);
+    EXPECT_NE(server.start(-1), std::nullopt);
+    ASSERT_EQ(server.start(0), std::nullopt);
+    OverlayServer second;
+    EXPECT_NE(second.start(server.listeningPort()), std::nullopt);
+    EXPECT_FALSE(second.isRunning());
+}

@@ -1,0 +1,104 @@
+// The designer's preview in Qt WebEngine: the page shows in the web view, and
+// a widget in the custom position, dragged in the page, reports its new place
+// over the web channel into the designer's configuration. The only test that
+// starts the web engine; as root it runs with the engine's sandbox off (set
+// by the test's environment, never by the application).
+#include "AppStoreFakes.h"
+
+#include "overlay/OverlayPreviewPane.h"
+#include "overlay/OverlayServer.h"
+#include "overlay/OverlayView.h"
+#include "platform/Log.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::live;
+using namespace jukora::live::test;
+using namespace jukora::overlay;
+
+Q_IMPORT_QML_PLUGIN(Jukora_OverlayPlugin)
+
+TEST(OverlayPreviewWeb, ADraggedWidgetReportsItsPlaceOverTheWebChannel)
+{
+    AppStoreRig rig;
+    OverlayServer server;
+    AppSettings settings = AppStoreRig::defaultSettings();
+    OverlayConfig config;
+    config.nowPlayingPosition = WidgetPosition::custom;
+    settings.overlayConfigData = json::encodeToBytes(config);
+    settings.save(rig.prefs());
+    rig.settings = std::make_unique<SettingsStore>(rig.prefs());
+    AppStore store(AppStoreServices {rig.api, rig.tokens, rig.notifier, rig.dj, rig.cdj, rig.cdjLog, rig.contests, rig.ads,
+                                     server, rig.prefs(), *rig.settings, rig.scheduler});
+    OverlayView view;
+    view.setStore(&store);
+    view.loadOnAppear();
+    ASSERT_EQ(view.config().nowPlayingPosition, WidgetPosition::custom);
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Jukora/Overlay/OverlayPreviewPane.qml")));
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(
+        {{QStringLiteral("designer"), QVariant::fromValue(&view)}}));
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    QQuickWindow window;
+    window.resize(1280, 900);
+    auto *item = qobject_cast<QQuickItem *>(object.get());
+    item->setParentItem(window.contentItem());
+    item->setSize(QSizeF(1280, 900));
+    window.show();
+    auto *pane = object->property("model").value<OverlayPreviewPane *>();
+    ASSERT_TRUE(pane);
+
+    // Drag the widget in the page once the host is attached (the handle exists).
+    const QString drag = QStringLiteral(
+        "(function () {"
+        "  var e = document.getElementById('w-nowplaying');"
+        "  if (!e || e.lastChild.style.cursor !== 'se-resize') return;"
+        "  var r = e.getBoundingClientRect();"
+        "  var x = r.left + r.width / 2, y = r.top + r.height / 2;"
+        "  e.dispatchEvent(new MouseEvent('mousedown', {bubbles: true, clientX: x, clientY: y}));"
+        "  document.dispatchEvent(new MouseEvent('mousemove', {bubbles: true, clientX: x + 600, clientY: y - 500}));"
+        "  document.dispatchEvent(new MouseEvent('mouseup', {bubbles: true, clientX: x + 600, clientY: y - 500}));"
+        "})();");
+    const bool moved = QTest::qWaitFor([&] {
+        emit pane->scriptRequested(drag);
+        QTest::qWait(200);
+        return view.config().nowPlayingCustomX != config.nowPlayingCustomX;
+    }, 60000);
+    ASSERT_TRUE(moved) << "no position came back from the page";
+    const double x = view.config().nowPlayingCustomX;
+    const double y = view.config().nowPlayingCustomY;
+    EXPECT_GT(x, config.nowPlayingCustomX);
+    EXPECT_LT(y, config.nowPlayingCustomY);
+    // Snapped to the page's 2.5 % grid.
+    EXPECT_DOUBLE_EQ(x / 2.5, std::round(x / 2.5));
+    EXPECT_DOUBLE_EQ(y / 2.5, std::round(y / 2.5));
+    EXPECT_EQ(store.overlayConfig().nowPlayingCustomX, x);
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
+    QTemporaryDir sandbox;
+    qputenv("XDG_CONFIG_HOME", sandbox.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", sandbox.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", sandbox.filePath(QStringLiteral("cache")).toLocal8Bit());
+    testing::InitGoogleTest(&argc, argv);
+    QtWebEngineQuick::initialize();
+    OverlayPreviewPane::setWebViewAvailable(true);
+    QGuiApplication app(argc, argv);
+    jukora::log::installHandler();
+    return RUN_ALL_TESTS();
+}
