@@ -50,13 +50,17 @@ bool savePngAtomically(const QImage &image, const QString &path, QString *error)
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG"))
         return fail(QStringLiteral("PNG encoding failed"));
+    return saveBytesAtomically(png, path, error);
+}
+
+bool saveBytesAtomically(const QByteArray &bytes, const QString &path, QString *error)
+{
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    if (file.write(png) != png.size())
-        return fail(file.errorString());
-    if (!file.commit())
-        return fail(file.errorString());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
     return true;
 }
 

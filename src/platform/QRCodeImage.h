@@ -15,4 +15,9 @@ QImage makeQRCodeImage(const QString &text, int pixelsPerModule = 10, int quietZ
 // when everything was written. False with a reason in `error` otherwise.
 bool savePngAtomically(const QImage &image, const QString &path, QString *error = nullptr);
 
+// Writes the bytes through a temporary file that replaces `path` only when
+// everything was written, so a failure leaves no partial file. False with a
+// reason in `error` otherwise.
+bool saveBytesAtomically(const QByteArray &bytes, const QString &path, QString *error = nullptr);
+
 } // namespace jukora::platform
