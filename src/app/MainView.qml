@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.App
 import Jukora.Screens.Events
+import Jukora.Screens.Profiles
 import Jukora.Ui
 import Jukora.Console
 
@@ -18,6 +19,7 @@ Item {
     required property DemoDataManager demo
     required property QtObject windows
     property QtObject notifications: null
+    property QtObject auth: null
 
     MainViewModel {
         id: view
@@ -125,6 +127,14 @@ Item {
                             return requestsScreen
                         case "events":
                             return eventsScreen
+                        case "profiles":
+                            return profilesScreen
+                        case "qrCode":
+                            return qrScreen
+                        case "statistics":
+                            return statsScreen
+                        case "webConsole":
+                            return webConsoleScreen
                         default:
                             return placeholder
                         }
@@ -136,6 +146,26 @@ Item {
                 Component {
                     id: eventsScreen
                     EventManagementView { store: root.store }
+                }
+
+                Component {
+                    id: profilesScreen
+                    ProfilesView { store: root.store }
+                }
+
+                Component {
+                    id: qrScreen
+                    QRView { store: root.store }
+                }
+
+                Component {
+                    id: statsScreen
+                    StatsView { store: root.store }
+                }
+
+                Component {
+                    id: webConsoleScreen
+                    WebConsoleView { store: root.store; auth: root.auth }
                 }
 
                 Component {

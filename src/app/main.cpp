@@ -13,7 +13,7 @@
 #include "webservice/ServerTarget.h"
 
 #include <QCommandLineParser>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -45,7 +45,8 @@ int main(int argc, char *argv[])
     using namespace jukora;
 
     log::installHandler();
-    QGuiApplication app(argc, argv);
+    // With widgets: the print dialog is one.
+    QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Jukora"));
     QCoreApplication::setApplicationName(QStringLiteral("Jukora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(JUKORA_VERSION));

@@ -36,6 +36,17 @@ QImage makeQRCodeImage(const QString &text, int pixelsPerModule, int quietZoneMo
     return image;
 }
 
+QString pngDataUrl(const QImage &image)
+{
+    if (image.isNull())
+        return QString();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
 bool savePngAtomically(const QImage &image, const QString &path, QString *error)
 {
     const auto fail = [error](const QString &reason) {

@@ -112,6 +112,23 @@ constexpr Entry kTable[] = {
     {u"person.crop.circle.badge.exclamationmark", u"error_outline", 0xe001},
     {u"hand.thumbsup", u"thumb_up", 0xe8dc},
     {u"plus", u"add", 0xe145},
+    // profiles, QR code, statistics, web console
+    {u"pencil", u"edit", 0xe3c9},
+    {u"person.fill", u"person", 0xe7fd},
+    {u"camera", u"photo_camera", 0xe412},
+    {u"cloud", u"cloud", 0xe2bd},
+    {u"play.rectangle", u"ondemand_video", 0xe63a},
+    {u"dollarsign.circle", u"attach_money", 0xe227},
+    {u"banknote", u"account_balance_wallet", 0xe850},
+    {u"dollarsign.square", u"local_atm", 0xe53e},
+    {u"arrow.left.arrow.right.circle", u"swap_horiz", 0xe8d4},
+    {u"link", u"link", 0xe157},
+    {u"printer", u"print", 0xe8ad},
+    {u"music.note.house", u"home", 0xe88a},
+    {u"square.and.arrow.up", u"file_upload", 0xe2c6},
+    {u"wifi", u"wifi", 0xe63e},
+    {u"safari", u"explore", 0xe87a},
+    {u"eye", u"visibility", 0xe8f4},
 };
 
 // Drawn for a name without an entry: an empty square, neutral on purpose.
