@@ -131,6 +131,10 @@ Item {
                             return profilesScreen
                         case "qrCode":
                             return qrScreen
+                        case "media":
+                            // The QR code is the media hub's first tab; until the hub
+                            // is built its destination shows that tab alone.
+                            return qrScreen
                         case "statistics":
                             return statsScreen
                         case "webConsole":

@@ -1,3 +1,4 @@
+import QtCore
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -197,7 +198,8 @@ Rectangle {
         fileMode: FileDialog.SaveFile
         nameFilters: ["PNG (*.png)"]
         defaultSuffix: "png"
-        selectedFile: view.proposedFileName
+        currentFolder: StandardPaths.writableLocation(StandardPaths.PicturesLocation)
+        currentFile: currentFolder + "/" + encodeURIComponent(view.proposedFileName)
         onAccepted: view.saveQRCodeTo(selectedFile)
     }
 }

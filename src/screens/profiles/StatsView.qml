@@ -1,3 +1,4 @@
+import QtCore
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -79,6 +80,18 @@ Rectangle {
             }
         }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
+        // A failed export, right under the button that started it.
+        Label {
+            objectName: "exportError"
+            visible: view.exportError.length > 0
+            Layout.fillWidth: true
+            Layout.margins: 8
+            text: view.exportError
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: Theme.caption
+            color: Theme.red
+        }
 
         ScrollView {
             id: scroller
@@ -212,16 +225,6 @@ Rectangle {
                     font.pixelSize: Theme.caption
                     color: Theme.red
                 }
-                Label {
-                    objectName: "exportError"
-                    visible: view.exportError.length > 0
-                    Layout.fillWidth: true
-                    text: view.exportError
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    font.pixelSize: Theme.caption
-                    color: Theme.red
-                }
                 Item { implicitHeight: 8 }
             }
         }
@@ -232,7 +235,8 @@ Rectangle {
         fileMode: FileDialog.SaveFile
         nameFilters: ["CSV (*.csv)"]
         defaultSuffix: "csv"
-        selectedFile: view.exportFileName
+        currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
+        currentFile: currentFolder + "/" + encodeURIComponent(view.exportFileName)
         onAccepted: view.writeExport(selectedFile)
     }
 }

@@ -7,6 +7,7 @@ import Jukora.Ui
 Button {
     id: button
     property string symbol
+    implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
 
     contentItem: RowLayout {
         spacing: 6

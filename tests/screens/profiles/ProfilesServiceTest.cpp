@@ -11,6 +11,7 @@
 #include "WebConsoleView.h"
 
 #include "live/EventServiceApi.h"
+#include "model/SavedEvent.h"
 #include "platform/SecretBackend.h"
 #include "webservice/APIClient.h"
 #include "webservice/AppleSignIn.h"
@@ -18,6 +19,7 @@
 #include "webservice/KeychainService.h"
 #include "webservice/ServerTarget.h"
 
+#include "QmlTestHelper.h"
 #include "StandInService.h"
 
 #include <QBuffer>
@@ -28,12 +30,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPrinter>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Jukora_Screens_ProfilesPlugin)
 
 using namespace jukora;
 using namespace jukora::profiles;
@@ -394,4 +401,76 @@ TEST_F(ProfilesServiceTest, TheConsoleButtonOpensThePageWithTheSession)
     if (check->exitCode == 77)
         GTEST_SKIP() << check->output.toStdString();
     EXPECT_EQ(check->exitCode, 0) << check->output.toStdString();
+}
+
+// The four screens against the service with two profiles (one with a logo),
+// guests' requests and votes, drawn into PNG files beside the build
+// (artefacts/profiles/) for a person to look at.
+TEST_F(ProfilesServiceTest, ScreensAsAPersonSeesThem)
+{
+    const QString id = makeLoadedEvent();
+    DJProfileEntry first;
+    first.profileName = QStringLiteral("DJ Nova");
+    first.socials.instagram = QStringLiteral("@nova");
+    first.website = QStringLiteral("https://nova.example");
+    const auto created = QCoro::waitFor(m_client.createProfile(first));
+    ASSERT_TRUE(created.ok());
+    QImage logo(200, 200, QImage::Format_RGB32);
+    logo.fill(QColor(QStringLiteral("#7C3AED")));
+    ASSERT_TRUE(QCoro::waitFor(m_client.uploadProfileLogo(created->id, pngOf(logo))).ok());
+    DJProfileEntry second;
+    second.profileName = QStringLiteral("DJ Second");
+    second.tipSettings.paypal = QStringLiteral("paypal.me/second");
+    ASSERT_TRUE(QCoro::waitFor(m_client.createProfile(second)).ok());
+    for (int i = 0; i < 4; ++i) {
+        const auto reply = m_service.guestPost(id, QStringLiteral("requests"),
+                                               {{"title", QStringLiteral("Track %1").arg(i)},
+                                                {"artist", QStringLiteral("Artist %1").arg(i)},
+                                                {"guestName", QStringLiteral("Guest %1").arg(i)},
+                                                {"deviceId", QStringLiteral("device-%1-abcdefgh").arg(i)},
+                                                {"sessionId", QStringLiteral("session-%1-abcdefgh").arg(i)}});
+        ASSERT_LT(reply.status, 300) << reply.raw.toStdString();
+    }
+    for (int voter = 0; voter < 3; ++voter) {
+        const auto vote = m_service.guestPost(id, QStringLiteral("requests/3/vote"),
+                                              {{"deviceId", QStringLiteral("voter-%1-abcdefgh").arg(voter)},
+                                               {"sessionId", QStringLiteral("voter-session-%1-abcdef").arg(voter)}});
+        ASSERT_LT(vote.status, 300) << vote.raw.toStdString();
+    }
+    QCoro::waitFor(m_store->refreshAll());
+    // The event shows the first profile: its PIN row, masked, on the QR code screen.
+    EventPreferences shows = EventPreferences::defaults();
+    shows.djProfileId = created->id;
+    SavedEvent saved;
+    saved.id = id;
+    saved.eventName = QStringLiteral("Check Party");
+    saved.preferences = shows;
+    SavedEvent::saveAll({saved});
+
+    const QString folder = QStringLiteral(JUKORA_BINARY_DIR) + QStringLiteral("/artefacts/profiles");
+    QDir().mkpath(folder);
+    setApplicationProfilesApiForTesting(&m_api);
+    QQuickWindow window;
+    window.resize(1000, 720);
+    window.setColor(Qt::white);
+    window.show();
+    for (const char *file : {"ProfilesView.qml", "QRView.qml", "StatsView.qml", "WebConsoleView.qml"}) {
+        SCOPED_TRACE(file);
+        jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Profiles/") + QString::fromLatin1(file)),
+                                   {{QStringLiteral("store"), QVariant::fromValue(m_store.get())},
+                                    {QStringLiteral("width"), 1000}, {QStringLiteral("height"), 720}});
+        ASSERT_TRUE(load.object());
+        qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
+        QTest::qWait(1500); // loads, logo downloads, drawing
+        if (QString::fromLatin1(file) == QLatin1String("ProfilesView.qml")) {
+            load.object()->property("model").value<ProfilesView *>()->selectProfile(created->id);
+            QTest::qWait(1500);
+        }
+        const QImage shot = window.grabWindow();
+        if (shot.isNull())
+            GTEST_SKIP() << "this platform cannot draw the window";
+        EXPECT_TRUE(shot.save(folder + QLatin1Char('/') + QString::fromLatin1(file).replace(QLatin1String(".qml"), QLatin1String(".png"))));
+        EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    }
+    setApplicationProfilesApiForTesting(nullptr);
 }
