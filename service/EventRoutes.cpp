@@ -22,7 +22,8 @@ const QStringList kStatuses{QStringLiteral("pending"), QStringLiteral("confirmed
 bool validEventId(const QString &id)
 {
     static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
-    return shape.match(id).hasMatch();
+    // "/console/" is the web console's page, not an event's guest page.
+    return shape.match(id).hasMatch() && id.compare(QLatin1String("console"), Qt::CaseInsensitive) != 0;
 }
 
 QString likePattern(const QString &text)

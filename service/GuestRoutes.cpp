@@ -55,6 +55,20 @@ void GuestRoutes::registerRoutes(Router &router)
     router.addOpen("GET", "/guest/style.css", [](HttpRequest &) {
         return resource(QStringLiteral(":/service/guest.css"), "text/css; charset=utf-8");
     });
+    router.addOpen("GET", "/console/app.js", [](HttpRequest &) {
+        return resource(QStringLiteral(":/service/console.js"), "text/javascript; charset=utf-8");
+    });
+    router.addOpen("GET", "/console/", [](HttpRequest &) {
+        // Static: the script takes the session from the address's fragment,
+        // which never reaches the server.
+        HttpResponse r = resource(QStringLiteral(":/service/console.html"), "text/html; charset=utf-8");
+        r.addHeader("Content-Security-Policy",
+                    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'self'; "
+                    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
+        r.addHeader("Referrer-Policy", "no-referrer");
+        r.addHeader("Cache-Control", "no-store");
+        return r;
+    });
     router.addOpen("GET", "/{}", bind(&GuestRoutes::page));
     router.addOpen("GET", "/api/guest/events/{}", bind(&GuestRoutes::overview));
     router.addOpen("POST", "/api/guest/events/{}/requests", bind(&GuestRoutes::postRequest));

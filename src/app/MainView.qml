@@ -5,6 +5,7 @@ import Jukora.Model
 import Jukora.App
 import Jukora.Screens.Events
 import Jukora.Overlay
+import Jukora.Screens.Profiles
 import Jukora.Ui
 import Jukora.Console
 
@@ -19,6 +20,7 @@ Item {
     required property DemoDataManager demo
     required property QtObject windows
     property QtObject notifications: null
+    property QtObject auth: null
 
     MainViewModel {
         id: view
@@ -128,6 +130,18 @@ Item {
                             return eventsScreen
                         case "overlay":
                             return overlayScreen
+                        case "profiles":
+                            return profilesScreen
+                        case "qrCode":
+                            return qrScreen
+                        case "media":
+                            // The QR code is the media hub's first tab; until the hub
+                            // is built its destination shows that tab alone.
+                            return qrScreen
+                        case "statistics":
+                            return statsScreen
+                        case "webConsole":
+                            return webConsoleScreen
                         default:
                             return placeholder
                         }
@@ -144,6 +158,26 @@ Item {
                 Component {
                     id: overlayScreen
                     OverlayView { store: root.store }
+                }
+
+                Component {
+                    id: profilesScreen
+                    ProfilesView { store: root.store }
+                }
+
+                Component {
+                    id: qrScreen
+                    QRView { store: root.store }
+                }
+
+                Component {
+                    id: statsScreen
+                    StatsView { store: root.store }
+                }
+
+                Component {
+                    id: webConsoleScreen
+                    WebConsoleView { store: root.store; auth: root.auth }
                 }
 
                 Component {

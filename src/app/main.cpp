@@ -14,7 +14,7 @@
 #include "webservice/ServerTarget.h"
 
 #include <QCommandLineParser>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -62,7 +62,8 @@ int main(int argc, char *argv[])
         qInfo().noquote() << "[App] running as root: the overlay preview is off (QTWEBENGINE_DISABLE_SANDBOX=1 turns it on)";
     }
 #endif
-    QGuiApplication app(argc, argv);
+    // With widgets: the print dialog is one.
+    QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Jukora"));
     QCoreApplication::setApplicationName(QStringLiteral("Jukora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(JUKORA_VERSION));

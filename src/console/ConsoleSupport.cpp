@@ -1,22 +1,10 @@
 #include "ConsoleSupport.h"
 
-#include "model/SavedEvent.h"
 
 
 #include <cmath>
 
 namespace jukora::console {
-
-EventPreferences activeEventPreferences(const AppSettings &settings)
-{
-    if (settings.activeEventId.isEmpty())
-        return EventPreferences::defaults();
-    for (const SavedEvent &event : SavedEvent::loadAll()) {
-        if (event.id == settings.activeEventId)
-            return event.effectivePreferences();
-    }
-    return EventPreferences::defaults();
-}
 
 QString djSoftwareDisplayName(const QString &key)
 {
@@ -167,16 +155,6 @@ bool canLoadToDeck(const EventPreferences &preferences, const live::BridgeStatus
 {
     return preferences.activeDjSoftware == std::optional<QString>(QStringLiteral("virtualdj")) && status.isConnected()
         && hasLocalPath;
-}
-
-QString fileNameSafe(const QString &name)
-{
-    QString out = name;
-    for (QChar &c : out) {
-        if (c == u'/' || c == u'\\' || c == u':' || c.category() == QChar::Other_Control)
-            c = u'_';
-    }
-    return out;
 }
 
 } // namespace jukora::console

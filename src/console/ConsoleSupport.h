@@ -5,6 +5,7 @@
 
 #include "live/DJSoftwareManagerApi.h"
 #include "model/AppSettings.h"
+#include "model/EventLinks.h"
 #include "model/EventPreferences.h"
 #include "model/MusicRequest.h"
 
@@ -41,10 +42,8 @@ std::optional<QList<qsizetype>> rowsChangedInPlace(const QList<Row> &shown, cons
 // From this many votes a request is "HOT".
 inline constexpr qint64 kHotVotes = 10;
 
-// The preferences of the active event: the effective preferences of the first
-// saved event with the settings' active id, else the defaults (also when no
-// event is active).
-EventPreferences activeEventPreferences(const AppSettings &settings);
+// The active event's preferences (model/EventLinks.h).
+using jukora::activeEventPreferences;
 
 // The DJ software's name as shown: "Rekordbox", "Serato DJ", "VirtualDJ", any
 // other key unchanged.
@@ -91,7 +90,7 @@ private:
 // bridge is connected and the request's track has a local path.
 bool canLoadToDeck(const EventPreferences &preferences, const live::BridgeStatus &status, bool hasLocalPath);
 
-// "_" for "/", "\", ":" and control characters, so a name can stand in a file name.
-QString fileNameSafe(const QString &name);
+// A name that can stand in a file name (model/EventLinks.h).
+using jukora::fileNameSafe;
 
 } // namespace jukora::console

@@ -2,7 +2,7 @@
 
 #include "ConsoleSupport.h"
 #include "platform/Clipboard.h"
-#include "model/IsoDateTime.h"
+#include "model/EventLinks.h"
 
 #include "model/LocalizedString.h"
 #include "platform/QRCodeImage.h"
@@ -69,10 +69,7 @@ QString DashboardQRCard::guestPageURL() const
 {
     if (!hasEvent())
         return QString();
-    QString base = m_store->serverBaseUrl();
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return base + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(m_store->event()->id));
+    return eventPageLink(m_store->serverBaseUrl(), m_store->event()->id);
 }
 
 bool DashboardQRCard::linkIsURL() const
@@ -122,12 +119,7 @@ QString DashboardQRCard::proposedFileName() const
 
 QString DashboardQRCard::proposedFileName(const QString &eventName, const std::optional<QString> &startsAt)
 {
-    QString name = QStringLiteral("Jukora-QR-") + fileNameSafe(eventName);
-    if (startsAt) {
-        if (const std::optional<QDateTime> start = parseIsoDateTime(*startsAt))
-            name += QLatin1Char('-') + start->toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
-    }
-    return name + QStringLiteral(".png");
+    return qrCodeFileName(eventName, startsAt);
 }
 
 void DashboardQRCard::writeQRCodePNG(const QUrl &file)

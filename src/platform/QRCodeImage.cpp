@@ -36,6 +36,17 @@ QImage makeQRCodeImage(const QString &text, int pixelsPerModule, int quietZoneMo
     return image;
 }
 
+QString pngDataUrl(const QImage &image)
+{
+    if (image.isNull())
+        return QString();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
 bool savePngAtomically(const QImage &image, const QString &path, QString *error)
 {
     const auto fail = [error](const QString &reason) {
@@ -50,13 +61,17 @@ bool savePngAtomically(const QImage &image, const QString &path, QString *error)
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG"))
         return fail(QStringLiteral("PNG encoding failed"));
+    return saveBytesAtomically(png, path, error);
+}
+
+bool saveBytesAtomically(const QByteArray &bytes, const QString &path, QString *error)
+{
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    if (file.write(png) != png.size())
-        return fail(file.errorString());
-    if (!file.commit())
-        return fail(file.errorString());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
     return true;
 }
 

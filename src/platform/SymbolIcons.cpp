@@ -129,6 +129,21 @@ constexpr Entry kTable[] = {
     {u"stop.circle.fill", u"stop_circle", 0xef71},
     {u"eye", u"visibility", 0xe8f4},
     {u"photo.badge.arrow.down", u"add_photo_alternate", 0xe43e},
+    // profiles, QR code, statistics, web console
+    {u"person.fill", u"person", 0xe7fd},
+    {u"camera", u"photo_camera", 0xe412},
+    {u"cloud", u"cloud", 0xe2bd},
+    {u"play.rectangle", u"ondemand_video", 0xe63a},
+    {u"dollarsign.circle", u"attach_money", 0xe227},
+    {u"banknote", u"account_balance_wallet", 0xe850},
+    {u"dollarsign.square", u"local_atm", 0xe53e},
+    {u"arrow.left.arrow.right.circle", u"swap_horiz", 0xe8d4},
+    {u"link", u"link", 0xe157},
+    {u"printer", u"print", 0xe8ad},
+    {u"music.note.house", u"home", 0xe88a},
+    {u"square.and.arrow.up", u"file_upload", 0xe2c6},
+    {u"wifi", u"wifi", 0xe63e},
+    {u"safari", u"explore", 0xe87a},
 };
 
 // Drawn for a name without an entry: an empty square, neutral on purpose.

@@ -423,7 +423,10 @@ QCoro::Task<> AuthStore::logout()
 
 std::optional<QString> AuthStore::webConsoleURL(const QString &eventId) const
 {
-    if (!m_accessToken || m_accessToken->startsWith(kAppleAccessPrefix) || eventId.isEmpty())
+    if (!m_accessToken || m_accessToken->startsWith(kAppleAccessPrefix) || m_accessTokenIsLocal || eventId.isEmpty())
+        return std::nullopt;
+    // The console opens on the server requests go to: hand it only a token that server issued.
+    if (bearerTokenForCurrentServer() != m_accessToken)
         return std::nullopt;
     QString fragment = QStringLiteral("jkAccess=") + queryValue(*m_accessToken) + QStringLiteral("&jkEvent=")
         + queryValue(eventId);

@@ -111,7 +111,8 @@ public:
     QCoro::Task<> logout();
     // The fragment that hands the session to the web console
     // ("jkAccess=…&jkEvent=…[&jkUuid=…]", values percent-encoded); nothing for
-    // an Apple session, without an access token or without an event.
+    // an Apple session, without an access token, for a token another server
+    // than the one requests go to issued, or without an event.
     std::optional<QString> webConsoleURL(const QString &eventId) const;
 
     // TokenSource

@@ -1,5 +1,6 @@
 #include "EventManagementView.h"
 
+#include "model/EventLinks.h"
 #include "model/IsoDateTime.h"
 #include "model/LocalizedString.h"
 #include "platform/Clipboard.h"
@@ -968,10 +969,7 @@ void EventManagementView::setEditActiveDjSoftware(const QString &value)
 
 QString EventManagementView::guestLink(const SavedEvent &event) const
 {
-    QString base = api().serverBaseUrl();
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return base + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(event.id));
+    return eventPageLink(api().serverBaseUrl(), event.id);
 }
 
 QString EventManagementView::qrGuestLink() const

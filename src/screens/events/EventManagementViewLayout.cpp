@@ -5,8 +5,8 @@
 
 #include "model/HexColor.h"
 #include "model/LocalizedString.h"
+#include "platform/QRCodeImage.h"
 
-#include <QBuffer>
 #include <QUrl>
 
 namespace jukora::events {
@@ -122,13 +122,7 @@ QString EventManagementView::deleteMessage() const
 
 QString EventManagementView::qrImageSource() const
 {
-    if (m_qrImage.isNull())
-        return QString();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    m_qrImage.save(&buffer, "PNG");
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+    return platform::pngDataUrl(m_qrImage);
 }
 
 QString EventManagementView::editProfileName() const

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "webservice/ApiResult.h"
+
+#include "model/DJEvent.h"
+#include "model/DJProfile.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+namespace jukora::webservice {
+class APIClient;
+}
+
+namespace jukora::profiles {
+
+// The web-service calls of the profile, QR code and statistics screens.
+class ProfilesApi {
+public:
+    virtual ~ProfilesApi() = default;
+
+    virtual QCoro::Task<webservice::ApiResult<QList<DJProfileEntry>>> fetchProfiles() = 0;
+    // Sends everything but id, logoUrl and the times; the stored record.
+    virtual QCoro::Task<webservice::ApiResult<DJProfileEntry>> createProfile(DJProfileEntry profile) = 0;
+    // Sends the fields of a create and the logoUrl; the stored record.
+    virtual QCoro::Task<webservice::ApiResult<DJProfileEntry>> updateProfile(DJProfileEntry profile) = 0;
+    virtual QCoro::Task<webservice::ApiStatus> deleteProfile(qint64 profileId) = 0;
+    // The PNG as the part "image" named "logo.png"; the stored logo's address.
+    virtual QCoro::Task<webservice::ApiResult<QString>> uploadProfileLogo(qint64 profileId, QByteArray png) = 0;
+    virtual QCoro::Task<webservice::ApiResult<QList<SingleEventStats>>> fetchDJStats() = 0;
+};
+
+// The calls above on a web-service client.
+class APIClientProfiles final : public ProfilesApi {
+public:
+    explicit APIClientProfiles(webservice::APIClient &client);
+
+    QCoro::Task<webservice::ApiResult<QList<DJProfileEntry>>> fetchProfiles() override;
+    QCoro::Task<webservice::ApiResult<DJProfileEntry>> createProfile(DJProfileEntry profile) override;
+    QCoro::Task<webservice::ApiResult<DJProfileEntry>> updateProfile(DJProfileEntry profile) override;
+    QCoro::Task<webservice::ApiStatus> deleteProfile(qint64 profileId) override;
+    QCoro::Task<webservice::ApiResult<QString>> uploadProfileLogo(qint64 profileId, QByteArray png) override;
+    QCoro::Task<webservice::ApiResult<QList<SingleEventStats>>> fetchDJStats() override;
+
+private:
+    webservice::APIClient &m_client;
+};
+
+// The calls on the application's client; the screens use it unless a test
+// hands in another.
+ProfilesApi &applicationProfilesApi();
+// Tests of layouts whose screens load as they appear: the calls go to `api`
+// instead (null: the application's client again).
+void setApplicationProfilesApiForTesting(ProfilesApi *api);
+
+} // namespace jukora::profiles

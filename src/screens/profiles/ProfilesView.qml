@@ -1,0 +1,223 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Jukora.Model
+import Jukora.Ui
+import Jukora.Screens.Profiles
+
+// The DJ's profiles: the list on the left, the editor of the chosen or of a
+// new profile on the right.
+Rectangle {
+    id: root
+    objectName: "profilesView"
+
+    required property QtObject store
+    readonly property ProfilesViewModel model: view
+
+    color: Theme.background
+
+    ProfilesViewModel {
+        id: view
+        store: root.store
+        onShowDeleteConfirmationChanged: showDeleteConfirmation ? deleteAlert.open() : deleteAlert.close()
+    }
+
+    Component.onCompleted: view.loadProfiles()
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ColumnLayout {
+            Layout.preferredWidth: 300
+            Layout.maximumWidth: 300
+            Layout.fillHeight: true
+            spacing: 0
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.topMargin: 8
+                Layout.bottomMargin: 8
+                ColumnLayout {
+                    spacing: 2
+                    Label {
+                        text: Tr.t("nav_profiles", Tr.language)
+                        font.pixelSize: Theme.body
+                        font.weight: Font.DemiBold
+                        color: Theme.primaryText
+                    }
+                    Label {
+                        objectName: "profileCount"
+                        text: Tr.language, view.countText
+                        font.pixelSize: Theme.caption
+                        color: Theme.secondaryText
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                Button {
+                    objectName: "newProfileButton"
+                    text: Symbols.glyph("plus")
+                    font.family: Symbols.fontFamily
+                    implicitWidth: 36
+                    ToolTip.visible: hovered
+                    ToolTip.text: Tr.t("profiles_new", Tr.language)
+                    onClicked: view.startNewProfile()
+                }
+            }
+            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
+
+            RowLayout {
+                objectName: "errorLine"
+                visible: view.errorMessage.length > 0
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.topMargin: 6
+                SymbolImage { symbol: "xmark.circle.fill"; color: Theme.red }
+                Label {
+                    Layout.fillWidth: true
+                    text: view.errorMessage
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: Theme.caption
+                    color: Theme.red
+                }
+            }
+            RowLayout {
+                objectName: "successLine"
+                visible: view.successMessage.length > 0
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.topMargin: 6
+                SymbolImage { symbol: "checkmark.circle.fill"; color: Theme.green }
+                Label {
+                    Layout.fillWidth: true
+                    text: view.successMessage
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: Theme.caption
+                    color: Theme.green
+                }
+            }
+
+            // Loading.
+            ColumnLayout {
+                objectName: "loadingView"
+                visible: view.listCase === "loading"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Item { Layout.fillHeight: true }
+                BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: Tr.t("profiles_loading", Tr.language)
+                    color: Theme.secondaryText
+                }
+                Item { Layout.fillHeight: true }
+            }
+
+            // No profiles.
+            ColumnLayout {
+                objectName: "emptyView"
+                visible: view.listCase === "empty"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.topMargin: 40
+                spacing: 8
+                SymbolImage {
+                    Layout.alignment: Qt.AlignHCenter
+                    symbol: "person.crop.rectangle.stack"
+                    size: 36
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: Tr.t("profiles_empty_title", Tr.language)
+                    font.pixelSize: Theme.title2
+                    font.weight: Font.DemiBold
+                    color: Theme.primaryText
+                }
+                Label {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: Tr.t("profiles_empty_description", Tr.language)
+                    color: Theme.secondaryText
+                }
+                Item { Layout.fillHeight: true }
+            }
+
+            ListView {
+                objectName: "profileList"
+                visible: view.listCase === "list"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.margins: 6
+                clip: true
+                spacing: 2
+                model: view.rows
+                delegate: ProfileListRow {
+                    required property var modelData
+                    required property int index
+                    width: ListView.view.width
+                    entry: modelData
+                    alternate: index % 2 === 1
+                    onSelected: view.selectProfile(modelData.id)
+                    onDeleteRequested: view.requestDelete(modelData.id)
+                }
+            }
+        }
+
+        Rectangle { Layout.preferredWidth: 1; Layout.fillHeight: true; color: Theme.divider }
+
+        // The detail area: the editor, or the placeholder.
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Loader {
+                objectName: "editorLoader"
+                anchors.fill: parent
+                active: view.editor !== null
+                sourceComponent: ProfileEditPanel { panel: view.editor }
+            }
+
+            ColumnLayout {
+                objectName: "noProfileSelected"
+                anchors.centerIn: parent
+                visible: view.editor === null
+                SymbolImage {
+                    Layout.alignment: Qt.AlignHCenter
+                    symbol: "person.crop.rectangle.stack"
+                    size: 36
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: Tr.t("profiles_no_profile_selected", Tr.language)
+                    font.pixelSize: Theme.title2
+                    color: Theme.secondaryText
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: deleteAlert
+        objectName: "deleteAlert"
+        anchors.centerIn: parent
+        width: 380
+        modal: true
+        title: Tr.t("profiles_delete_title", Tr.language)
+        Label { text: view.deleteMessage; textFormat: Text.PlainText; wrapMode: Text.Wrap; width: parent.width }
+        footer: DialogButtonBox {
+            Button { text: Tr.t("btn_cancel", Tr.language); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: Tr.t("btn_delete", Tr.language); DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole }
+        }
+        onDiscarded: { view.confirmDelete(); close() }
+        onClosed: view.showDeleteConfirmation = false
+    }
+}

@@ -1,0 +1,239 @@
+#include "QRView.h"
+
+#include "ProfilesApi.h"
+
+#include "model/EventLinks.h"
+#include "platform/Clipboard.h"
+#include "platform/QRCodeImage.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace jukora::profiles {
+
+using webservice::ApiResult;
+
+QRView::QRView(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QRView::~QRView() = default;
+
+ProfilesApi &QRView::api() const
+{
+    return m_api ? *m_api : applicationProfilesApi();
+}
+
+void QRView::setStore(live::AppStore *store)
+{
+    if (m_store == store)
+        return;
+    for (const auto &c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    m_store = store;
+    m_eventId.reset();
+    if (m_store) {
+        m_connections << connect(m_store, &live::AppStore::eventChanged, this, &QRView::onEventChanged)
+                      << connect(m_store, &live::AppStore::settingsChanged, this, &QRView::linksChanged);
+        if (m_store->event())
+            m_eventId = m_store->event()->id;
+    }
+    Q_EMIT storeChanged();
+    Q_EMIT linksChanged();
+}
+
+void QRView::onEventChanged()
+{
+    const std::optional<QString> id = hasEvent() ? std::optional<QString>(m_store->event()->id) : std::nullopt;
+    Q_EMIT linksChanged();
+    // Only a change of the id, to or from no event included, makes the screen anew.
+    if (id != m_eventId) {
+        m_eventId = id;
+        refreshQRScreen();
+    }
+}
+
+QString QRView::eventName() const
+{
+    return hasEvent() ? m_store->event()->eventName : QString();
+}
+
+QString QRView::eventLink(QStringView prefix) const
+{
+    if (!hasEvent())
+        return QString();
+    return eventPageLink(m_store->serverBaseUrl(), m_store->event()->id, prefix);
+}
+
+namespace {
+bool qrLinkIsUrl(const QString &link)
+{
+    const QUrl url(link, QUrl::StrictMode);
+    return !link.isEmpty() && url.isValid() && !url.scheme().isEmpty();
+}
+} // namespace
+
+bool QRView::guestLinkIsURL() const
+{
+    return qrLinkIsUrl(guestLink());
+}
+
+bool QRView::djLinkIsURL() const
+{
+    return qrLinkIsUrl(djLink());
+}
+
+QString QRView::qrImageSource() const
+{
+    return platform::pngDataUrl(m_qrImage);
+}
+
+void QRView::setPinRevealed(bool value)
+{
+    if (m_pinRevealed == value)
+        return;
+    m_pinRevealed = value;
+    Q_EMIT profileChanged();
+}
+
+QString QRView::pinText() const
+{
+    if (!showPinRow())
+        return QString();
+    return m_pinRevealed ? m_activeProfile->djPin : QString(m_activeProfile->djPin.size(), QChar(0x2022));
+}
+
+QString QRView::proposedFileName() const
+{
+    const QString name = hasEvent() ? m_store->event()->eventName : QStringLiteral("Event");
+    const std::optional<QString> startsAt = m_store ? activeEventPreferences(m_store->settings()).startsAt : std::nullopt;
+    return qrCodeFileName(name, startsAt);
+}
+
+void QRView::refreshQRScreen()
+{
+    generateQRCode();
+    loadActiveProfile();
+}
+
+void QRView::generateQRCode()
+{
+    QImage image = platform::makeQRCodeImage(guestLink(), kPixelsPerModule);
+    if (image.isNull())
+        return;
+    // Shown at 300 × 300 points whatever the pixel size.
+    image.setDevicePixelRatio(double(image.width()) / kPointSize);
+    m_qrImage = image;
+    Q_EMIT qrImageChanged();
+}
+
+void QRView::loadActiveProfile()
+{
+    const quint64 generation = ++m_profileGeneration;
+    const std::optional<qint64> profileId = m_store ? activeEventPreferences(m_store->settings()).djProfileId
+                                                    : std::nullopt;
+    if (!profileId) {
+        m_activeProfile.reset();
+        m_pinRevealed = false;
+        Q_EMIT profileChanged();
+        return;
+    }
+    runProfileLoad(generation, *profileId);
+}
+
+QCoro::Task<> QRView::runProfileLoad(quint64 generation, qint64 profileId)
+{
+    QPointer<QRView> self(this);
+    const ApiResult<QList<DJProfileEntry>> profiles = co_await api().fetchProfiles();
+    // Only the newest load decides: an older one may name the previous event's profile.
+    if (!self || generation != m_profileGeneration)
+        co_return;
+    std::optional<DJProfileEntry> found;
+    if (profiles) {
+        for (const DJProfileEntry &p : *profiles) {
+            if (p.id == profileId) {
+                found = p;
+                break;
+            }
+        }
+    }
+    if (!found || !m_activeProfile || found->djPin != m_activeProfile->djPin)
+        m_pinRevealed = false;
+    m_activeProfile = found;
+    Q_EMIT profileChanged();
+}
+
+void QRView::copyLink()
+{
+    // Without an event there is nothing to copy; the clipboard keeps what it holds.
+    if (!hasEvent())
+        return;
+    platform::copyTextToClipboard(guestLink());
+}
+
+void QRView::setSaveError(const QString &text)
+{
+    if (m_saveError == text)
+        return;
+    m_saveError = text;
+    Q_EMIT saveErrorChanged();
+}
+
+bool QRView::saveQRCodeTo(const QUrl &file)
+{
+    if (m_qrImage.isNull())
+        return false;
+    if (!file.isLocalFile()) {
+        setSaveError(QStringLiteral("%1: not a local file").arg(file.toDisplayString()));
+        return false;
+    }
+    QString error;
+    if (!platform::savePngAtomically(m_qrImage, file.toLocalFile(), &error)) {
+        setSaveError(error);
+        return false;
+    }
+    setSaveError(QString());
+    return true;
+}
+
+void QRView::printQRCode()
+{
+    if (m_qrImage.isNull())
+        return;
+    // The print dialog is a widget: only an application with widgets can show it.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        setSaveError(QStringLiteral("printing needs the print dialog, which this program cannot show"));
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    printTo(printer);
+}
+
+bool QRView::printTo(QPrinter &printer)
+{
+    if (m_qrImage.isNull())
+        return false;
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        setSaveError(QStringLiteral("the printer could not be opened"));
+        return false;
+    }
+    // 400 × 400 points in the printer's device pixels.
+    const double side = kPrintPoints * printer.resolution() / 72.0;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    QImage image = m_qrImage;
+    image.setDevicePixelRatio(1.0);
+    painter.drawImage(QRectF(0, 0, side, side), image);
+    painter.end();
+    setSaveError(QString());
+    return true;
+}
+
+} // namespace jukora::profiles

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "live/AppStore.h"
+#include "model/DJProfile.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class QPrinter;
+
+namespace jukora::profiles {
+
+class ProfilesApi;
+
+// How guests reach the active event: the QR code of the guest page, the guest
+// and DJ links, the PIN of the event's DJ profile (hidden until the DJ shows
+// it), copying the link, saving the code as PNG and printing it.
+//
+// The links and the event name follow the loaded event; the profile and the
+// start date come from the active saved event. The code and the profile are
+// made again when the screen appears and when the loaded event's id changes.
+class QRView : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(QRViewModel)
+    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(bool hasEvent READ hasEvent NOTIFY linksChanged)
+    Q_PROPERTY(QString eventName READ eventName NOTIFY linksChanged)
+    Q_PROPERTY(QString guestLink READ guestLink NOTIFY linksChanged)
+    Q_PROPERTY(QString djLink READ djLink NOTIFY linksChanged)
+    Q_PROPERTY(bool guestLinkIsURL READ guestLinkIsURL NOTIFY linksChanged)
+    Q_PROPERTY(bool djLinkIsURL READ djLinkIsURL NOTIFY linksChanged)
+    Q_PROPERTY(bool hasQRImage READ hasQRImage NOTIFY qrImageChanged)
+    Q_PROPERTY(QString qrImageSource READ qrImageSource NOTIFY qrImageChanged)
+    Q_PROPERTY(bool showPinRow READ showPinRow NOTIFY profileChanged)
+    Q_PROPERTY(bool pinRevealed READ pinRevealed WRITE setPinRevealed NOTIFY profileChanged)
+    // The PIN while revealed, else dots of its length.
+    Q_PROPERTY(QString pinText READ pinText NOTIFY profileChanged)
+    Q_PROPERTY(QString proposedFileName READ proposedFileName NOTIFY linksChanged)
+    // The failure of the last save or print; empty when there is none.
+    Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
+
+public:
+    static constexpr int kPixelsPerModule = 10;
+    static constexpr int kPointSize = 300;
+    static constexpr int kPrintPoints = 400;
+
+    explicit QRView(QObject *parent = nullptr);
+    ~QRView() override;
+
+    live::AppStore *store() const { return m_store; }
+    void setStore(live::AppStore *store);
+    void setApi(ProfilesApi *api) { m_api = api; }
+
+    bool hasEvent() const { return m_store && m_store->event(); }
+    QString eventName() const;
+    QString eventLink(QStringView prefix) const;
+    QString guestLink() const { return eventLink(u"/"); }
+    QString djLink() const { return eventLink(u"/dj/"); }
+    bool guestLinkIsURL() const;
+    bool djLinkIsURL() const;
+    const QImage &qrImage() const { return m_qrImage; }
+    bool hasQRImage() const { return !m_qrImage.isNull(); }
+    QString qrImageSource() const;
+    const std::optional<DJProfileEntry> &activeProfile() const { return m_activeProfile; }
+    bool showPinRow() const { return m_activeProfile && !m_activeProfile->djPin.isEmpty(); }
+    bool pinRevealed() const { return m_pinRevealed; }
+    void setPinRevealed(bool value);
+    QString pinText() const;
+    QString proposedFileName() const;
+    QString saveError() const { return m_saveError; }
+
+    // The screen appeared: makes the code and loads the profile.
+    Q_INVOKABLE void refreshQRScreen();
+    Q_INVOKABLE void generateQRCode();
+    void loadActiveProfile();
+    Q_INVOKABLE void copyLink();
+    // The save dialog's answer: writes the code as PNG, atomically.
+    Q_INVOKABLE bool saveQRCodeTo(const QUrl &file);
+    // Asks for a printer and prints; nothing without a code.
+    Q_INVOKABLE void printQRCode();
+    // Draws the code in a 400 × 400 pt frame at the page's top left.
+    bool printTo(QPrinter &printer);
+
+Q_SIGNALS:
+    void storeChanged();
+    void linksChanged();
+    void qrImageChanged();
+    void profileChanged();
+    void saveErrorChanged();
+
+private:
+    ProfilesApi &api() const;
+    void onEventChanged();
+    QCoro::Task<> runProfileLoad(quint64 generation, qint64 profileId);
+    void setSaveError(const QString &text);
+
+    QPointer<live::AppStore> m_store;
+    QList<QMetaObject::Connection> m_connections;
+    ProfilesApi *m_api = nullptr;
+    std::optional<QString> m_eventId;
+    QImage m_qrImage;
+    std::optional<DJProfileEntry> m_activeProfile;
+    bool m_pinRevealed = false;
+    QString m_saveError;
+    quint64 m_profileGeneration = 0;
+};
+
+} // namespace jukora::profiles

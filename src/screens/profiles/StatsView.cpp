@@ -1,0 +1,173 @@
+#include "StatsView.h"
+
+#include "ProfilesApi.h"
+
+#include "live/MessageStore.h"
+#include "live/RequestStore.h"
+#include "model/LocalizedString.h"
+#include "platform/QRCodeImage.h"
+
+#include <QColor>
+
+namespace jukora::profiles {
+
+using webservice::ApiResult;
+
+StatsView::StatsView(QObject *parent)
+    : QObject(parent)
+{
+}
+
+StatsView::~StatsView() = default;
+
+ProfilesApi &StatsView::api() const
+{
+    return m_api ? *m_api : applicationProfilesApi();
+}
+
+void StatsView::setStore(live::AppStore *store)
+{
+    if (m_store == store)
+        return;
+    for (const auto &c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    m_store = store;
+    if (m_store) {
+        m_connections << connect(m_store, &live::AppStore::settingsChanged, this, &StatsView::liveChanged)
+                      << connect(m_store, &live::AppStore::guestCountChanged, this, &StatsView::liveChanged)
+                      << connect(m_store->requestStore(), &live::RequestStore::requestsChanged, this,
+                                 &StatsView::liveChanged)
+                      << connect(m_store->messageStore(), &live::MessageStore::messagesChanged, this,
+                                 &StatsView::liveChanged);
+    }
+    Q_EMIT storeChanged();
+    Q_EMIT liveChanged();
+}
+
+QVariantList StatsView::tiles() const
+{
+    const StatsTotals t = totals();
+    const qint64 unread = m_store ? m_store->messageStore()->unreadCount() : 0;
+    const qint64 online = m_store ? m_store->guestCount() : 0;
+    const QString allEvents = localizedString(QStringLiteral("stats_all_events"));
+    const auto text = [](const char *key) { return localizedString(QString::fromLatin1(key)); };
+    const auto number = [](qint64 n) { return QString::number(n); };
+    const QList<StatDetailCard> cards {
+        {text("stats_requests_total"), number(t.requests()), text("stats_pending_count").arg(t.pending),
+         QStringLiteral("music.note.list"), QStringLiteral("blue")},
+        {text("stats_votes_total"), number(t.votes), text("stats_votes_subtitle"), QStringLiteral("hand.thumbsup"),
+         QStringLiteral("orange")},
+        {text("nav_messages"), number(t.messages), text("stats_unread_count").arg(unread), QStringLiteral("message"),
+         QStringLiteral("green")},
+        {text("stats_unique_guests"), number(t.uniqueGuests), allEvents, QStringLiteral("person.2"),
+         QStringLiteral("purple")},
+        {text("stats_guests_online"), number(online), text("stats_active_event"), QStringLiteral("wifi"),
+         QStringLiteral("teal")},
+        {text("status_played"), number(t.played), allEvents, QStringLiteral("play.circle"), QStringLiteral("pink")},
+    };
+    QVariantList out;
+    for (const StatDetailCard &card : cards)
+        out.append(card.toMap());
+    return out;
+}
+
+QVariantMap StatsView::statusCounts() const
+{
+    const StatsTotals t = totals();
+    return {{QStringLiteral("pending"), t.pending},
+            {QStringLiteral("confirmed"), t.confirmed},
+            {QStringLiteral("played"), t.played},
+            {QStringLiteral("declined"), t.declined},
+            {QStringLiteral("total"), t.requests()}};
+}
+
+QVariantList StatsView::barWidths(double offeredWidth) const
+{
+    const std::array<double, 4> w = RequestStatusBar(totals().asEventStats()).widths(offeredWidth);
+    return {w[0], w[1], w[2], w[3]};
+}
+
+QVariantList StatsView::eventRows() const
+{
+    if (!showEventsTable())
+        return {};
+    const QString active = m_store ? m_store->settings().activeEventId : QString();
+    QVariantList out;
+    for (const SingleEventStats &e : m_allEventStats)
+        out.append(EventStatRow(e, e.eventId == active).toRow());
+    return out;
+}
+
+QVariantList StatsView::topRequests() const
+{
+    if (!m_store)
+        return {};
+    QVariantList out;
+    int rank = 0;
+    for (const MusicRequest &r : requestsByVotes(m_store->requestStore()->requests(), kTopCount)) {
+        out.append(QVariantMap {
+            {QStringLiteral("rank"), ++rank},
+            {QStringLiteral("title"), r.title},
+            {QStringLiteral("artist"), r.artist},
+            {QStringLiteral("voteCount"), r.voteCount},
+            {QStringLiteral("status"), toWire(r.status)},
+            {QStringLiteral("statusText"), StatusBadge(r.status).text()},
+            {QStringLiteral("statusColor"), StatusBadge(r.status).colorName()},
+        });
+    }
+    return out;
+}
+
+void StatsView::reloadStats()
+{
+    m_isLoading = true;
+    m_loadError.clear();
+    Q_EMIT loadChanged();
+    loadStats(++m_loadGeneration);
+}
+
+QCoro::Task<> StatsView::loadStats(quint64 generation)
+{
+    QPointer<StatsView> self(this);
+    const ApiResult<QList<SingleEventStats>> loaded = co_await api().fetchDJStats();
+    if (!self || generation != m_loadGeneration)
+        co_return;
+    if (loaded) {
+        m_allEventStats = *loaded;
+    } else {
+        m_loadError = localizedString(QStringLiteral("stats_only_active_event")).arg(loaded.failure().description());
+        const QString activeId = m_store ? m_store->settings().activeEventId : QString();
+        const QString name = m_store && m_store->event() ? m_store->event()->eventName : QString();
+        const EventStats stats = m_store ? m_store->stats() : EventStats();
+        m_allEventStats = {fallbackStatsEntry(activeId, name, stats, m_store ? m_store->guestCount() : 0)};
+    }
+    m_isLoading = false;
+    Q_EMIT loadChanged();
+    Q_EMIT liveChanged();
+}
+
+QString StatsView::csvText() const
+{
+    return statsCsv(m_allEventStats, m_store ? m_store->requestStore()->requests() : QList<MusicRequest>());
+}
+
+void StatsView::exportStatsCSV()
+{
+    m_pendingExport = csvText();
+}
+
+bool StatsView::writeExport(const QUrl &file)
+{
+    QString error;
+    bool ok = false;
+    if (!file.isLocalFile())
+        error = QStringLiteral("%1: not a local file").arg(file.toDisplayString());
+    else
+        ok = platform::saveBytesAtomically(m_pendingExport.toUtf8(), file.toLocalFile(), &error);
+    m_exportError = ok ? QString() : localizedString(QStringLiteral("stats_export_failed")).arg(error);
+    Q_EMIT exportChanged();
+    return ok;
+}
+
+} // namespace jukora::profiles

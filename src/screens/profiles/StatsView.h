@@ -1,0 +1,102 @@
+#pragma once
+
+#include "StatsSupport.h"
+
+#include "live/AppStore.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+namespace jukora::profiles {
+
+class ProfilesApi;
+
+// The DJ's figures: totals over all events, live figures of the active event,
+// the status bar, the events table (two events or more) and the ten
+// most-voted requests, with the CSV export. A failed load shows the active
+// event's live counters as the one entry.
+//
+// Only the newest load writes its result and ends the busy flag; a reply for
+// a screen that went away does nothing.
+class StatsView : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(StatsViewModel)
+    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadChanged)
+    Q_PROPERTY(QString loadError READ loadError NOTIFY loadChanged)
+    // Six {title, value, subtitle, icon, color} maps.
+    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY liveChanged)
+    // {pending, confirmed, played, declined, total}
+    Q_PROPERTY(QVariantMap statusCounts READ statusCounts NOTIFY loadChanged)
+    Q_PROPERTY(bool showEventsTable READ showEventsTable NOTIFY loadChanged)
+    // {eventName, djName, isActive, figures: [{label, value, color}]} per event.
+    Q_PROPERTY(QVariantList eventRows READ eventRows NOTIFY liveChanged)
+    // {rank, title, artist, voteCount, status, statusText, statusColor} of the ten most-voted requests.
+    Q_PROPERTY(QVariantList topRequests READ topRequests NOTIFY liveChanged)
+    // The failure of the last export; empty when there is none.
+    Q_PROPERTY(QString exportError READ exportError NOTIFY exportChanged)
+    Q_PROPERTY(QString exportFileName READ exportFileName CONSTANT)
+
+public:
+    static constexpr qsizetype kTopCount = 10;
+
+    explicit StatsView(QObject *parent = nullptr);
+    ~StatsView() override;
+
+    live::AppStore *store() const { return m_store; }
+    void setStore(live::AppStore *store);
+    void setApi(ProfilesApi *api) { m_api = api; }
+
+    const QList<SingleEventStats> &allEventStats() const { return m_allEventStats; }
+    bool isLoading() const { return m_isLoading; }
+    QString loadError() const { return m_loadError; }
+    StatsTotals totals() const { return statsTotals(m_allEventStats); }
+    QVariantList tiles() const;
+    QVariantMap statusCounts() const;
+    bool showEventsTable() const { return m_allEventStats.size() >= 2; }
+    QVariantList eventRows() const;
+    QVariantList topRequests() const;
+    QString exportError() const { return m_exportError; }
+    QString exportFileName() const { return QStringLiteral("jukora-stats.csv"); }
+
+    Q_INVOKABLE void reloadStats();
+    // The bar's block widths for the offered width (pending, confirmed, played, declined).
+    Q_INVOKABLE QVariantList barWidths(double offeredWidth) const;
+    // The export button: the text as it is now, kept for the dialog's answer.
+    Q_INVOKABLE void exportStatsCSV();
+    QString pendingExport() const { return m_pendingExport; }
+    // The dialog's answer: writes the kept text, atomically, UTF-8 without BOM.
+    Q_INVOKABLE bool writeExport(const QUrl &file);
+    // The text of the export from the screen's data now.
+    QString csvText() const;
+
+Q_SIGNALS:
+    void storeChanged();
+    void loadChanged();
+    void liveChanged();
+    void exportChanged();
+
+private:
+    ProfilesApi &api() const;
+    QCoro::Task<> loadStats(quint64 generation);
+
+    QPointer<live::AppStore> m_store;
+    QList<QMetaObject::Connection> m_connections;
+    ProfilesApi *m_api = nullptr;
+    QList<SingleEventStats> m_allEventStats;
+    bool m_isLoading = false;
+    QString m_loadError;
+    quint64 m_loadGeneration = 0;
+    QString m_pendingExport;
+    QString m_exportError;
+};
+
+} // namespace jukora::profiles

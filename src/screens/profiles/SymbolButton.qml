@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Jukora.Ui
+
+// A button with a symbol before its text (or the symbol alone).
+Button {
+    id: button
+    property string symbol
+    implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
+
+    contentItem: RowLayout {
+        spacing: 6
+        SymbolImage {
+            Layout.alignment: Qt.AlignVCenter
+            symbol: button.symbol
+            size: Theme.body
+            color: button.enabled ? (button.highlighted ? "white" : Theme.primaryText) : Theme.tertiaryText
+        }
+        Text {
+            visible: button.text.length > 0
+            Layout.alignment: Qt.AlignVCenter
+            text: button.text
+            font: button.font
+            color: button.enabled ? (button.highlighted ? "white" : Theme.primaryText) : Theme.tertiaryText
+        }
+    }
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "live/AppStore.h"
+#include "webservice/AuthStore.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace jukora::profiles {
+
+// Opens the web service's console in the default browser, handing it the
+// session and the active event in the address's fragment (only when the
+// session's token comes from the server the console opens on), and reloads
+// the active event's data with the time of the last reload.
+class WebConsoleView : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(WebConsoleViewModel)
+    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::webservice::AuthStore *auth READ auth WRITE setAuth NOTIFY storeChanged)
+    Q_PROPERTY(QString consoleHost READ consoleHost NOTIFY storeChanged)
+    Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY refreshChanged)
+    Q_PROPERTY(bool hasLastRefresh READ hasLastRefresh NOTIFY refreshChanged)
+
+public:
+    using UrlOpener = std::function<bool(const QUrl &)>;
+
+    explicit WebConsoleView(QObject *parent = nullptr);
+    ~WebConsoleView() override;
+
+    live::AppStore *store() const { return m_store; }
+    void setStore(live::AppStore *store);
+    webservice::AuthStore *auth() const { return m_auth; }
+    void setAuth(webservice::AuthStore *auth);
+    // Tests: where the address goes instead of the browser.
+    void setUrlOpener(UrlOpener opener) { m_opener = std::move(opener); }
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    // The console's address as it is now.
+    QUrl consoleURL() const;
+    QString consoleHost() const { return consoleURL().host(); }
+    bool isRefreshing() const { return m_isRefreshing; }
+    const std::optional<QDateTime> &lastRefresh() const { return m_lastRefresh; }
+    bool hasLastRefresh() const { return m_lastRefresh.has_value(); }
+    // "web_console_last_refresh" with the last reload's time relative to now; empty before the first.
+    Q_INVOKABLE QString lastRefreshText(const QString &language) const;
+
+    Q_INVOKABLE void openConsole();
+    Q_INVOKABLE void refreshNow();
+
+Q_SIGNALS:
+    void storeChanged();
+    void refreshChanged();
+
+private:
+    QCoro::Task<> runRefresh();
+
+    QPointer<live::AppStore> m_store;
+    QPointer<webservice::AuthStore> m_auth;
+    UrlOpener m_opener;
+    std::function<QDateTime()> m_clock;
+    bool m_isRefreshing = false;
+    std::optional<QDateTime> m_lastRefresh;
+};
+
+} // namespace jukora::profiles
