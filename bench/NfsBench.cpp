@@ -119,10 +119,15 @@ struct Service {
     }
 };
 
+// Made on first use and ended before the application object, while the
+// link thread still runs.
+std::unique_ptr<Service> runningService;
+
 Service &service()
 {
-    static Service s;
-    return s;
+    if (!runningService)
+        runningService = std::make_unique<Service>();
+    return *runningService;
 }
 
 void BM_NfsReadUdp(benchmark::State &state)
@@ -282,5 +287,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    runningService.reset();
     return 0;
 }

@@ -1,11 +1,12 @@
 #include "NfsFileService.h"
 
+#include "cdjlink/CDJBytes.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QtEndian>
 
 #include <algorithm>
 
@@ -29,9 +30,9 @@ enum NfsStatus : quint32 {
 constexpr qsizetype kHandlePrefix = 12;
 constexpr quint32 kReadFileId = 7;
 
-quint32 firstWord(QByteArrayView bytes)
+quint32 firstWord(const QByteArray &bytes)
 {
-    return qFromBigEndian<quint32>(bytes.data());
+    return readU32BE(0, bytes);
 }
 
 // A name as a client sends it: UTF-16 little-endian when its second byte is
@@ -137,7 +138,7 @@ void NfsFileService::writeRootAttributes(XdrWriter &out) const
         out.word(now).word(0);
 }
 
-QByteArray NfsFileService::handleNfs(quint32 xid, quint32 procedure, QByteArrayView arguments)
+QByteArray NfsFileService::handleNfs(quint32 xid, quint32 procedure, const QByteArray &arguments)
 {
     switch (procedure) {
     case 1:
@@ -161,7 +162,7 @@ QByteArray NfsFileService::handleNfs(quint32 xid, quint32 procedure, QByteArrayV
     }
 }
 
-QByteArray NfsFileService::getattr(quint32 xid, QByteArrayView arguments)
+QByteArray NfsFileService::getattr(quint32 xid, const QByteArray &arguments)
 {
     XdrReader args(arguments);
     const Resolved resolved = resolveHandle(args.handle());
@@ -179,7 +180,7 @@ QByteArray NfsFileService::getattr(quint32 xid, QByteArrayView arguments)
     return reply.take();
 }
 
-QByteArray NfsFileService::lookup(quint32 xid, QByteArrayView arguments)
+QByteArray NfsFileService::lookup(quint32 xid, const QByteArray &arguments)
 {
     XdrReader args(arguments);
     const Resolved directory = resolveHandle(args.handle());
@@ -214,7 +215,7 @@ QByteArray NfsFileService::lookup(quint32 xid, QByteArrayView arguments)
     return reply.take();
 }
 
-QByteArray NfsFileService::read(quint32 xid, QByteArrayView arguments)
+QByteArray NfsFileService::read(quint32 xid, const QByteArray &arguments)
 {
     XdrReader args(arguments);
     const Resolved resolved = resolveHandle(args.handle());
@@ -259,7 +260,7 @@ QByteArray NfsFileService::read(quint32 xid, QByteArrayView arguments)
     return reply.take();
 }
 
-QByteArray NfsFileService::readdir(quint32 xid, QByteArrayView arguments)
+QByteArray NfsFileService::readdir(quint32 xid, const QByteArray &arguments)
 {
     XdrReader args(arguments);
     const Resolved directory = resolveHandle(args.handle());

@@ -24,7 +24,7 @@ public:
     NfsFileService(const NfsFileSource &source, qint64 maxRead, NfsLogSink log, Clock now = {});
 
     // Answers one call of program 100003, whatever its version.
-    QByteArray handleNfs(quint32 xid, quint32 procedure, QByteArrayView arguments);
+    QByteArray handleNfs(quint32 xid, quint32 procedure, const QByteArray &arguments);
 
     struct Resolved {
         enum class Kind { none, root, file };
@@ -51,10 +51,10 @@ private:
     void writeFileAttributes(XdrWriter &out, const FileFacts &facts, quint32 fileId) const;
     void writeRootAttributes(XdrWriter &out) const;
 
-    QByteArray getattr(quint32 xid, QByteArrayView arguments);
-    QByteArray lookup(quint32 xid, QByteArrayView arguments);
-    QByteArray read(quint32 xid, QByteArrayView arguments);
-    QByteArray readdir(quint32 xid, QByteArrayView arguments);
+    QByteArray getattr(quint32 xid, const QByteArray &arguments);
+    QByteArray lookup(quint32 xid, const QByteArray &arguments);
+    QByteArray read(quint32 xid, const QByteArray &arguments);
+    QByteArray readdir(quint32 xid, const QByteArray &arguments);
     QByteArray statfs(quint32 xid);
     QByteArray refuseWrite(quint32 xid, quint32 procedure);
 

@@ -1,26 +1,13 @@
 #include "RpcMessage.h"
 
-#include <QtEndian>
+#include "cdjlink/CDJBytes.h"
 
 namespace jukora::cdjlink {
 
-namespace {
-
-quint32 wordAt(QByteArrayView bytes, qint64 offset)
-{
-    return qFromBigEndian<quint32>(bytes.data() + offset);
-}
-
-} // namespace
-
 quint32 XdrReader::word()
 {
-    if (m_bytes.size() - m_pos < 4) {
-        m_pos = m_bytes.size();
-        return 0;
-    }
-    const quint32 value = wordAt(m_bytes, m_pos);
-    m_pos += 4;
+    const quint32 value = readU32BE(m_pos, m_bytes);   // 0 when fewer than 4 bytes are left
+    m_pos = std::min(m_pos + 4, m_bytes.size());
     return value;
 }
 
@@ -30,7 +17,7 @@ QByteArray XdrReader::handle()
         m_pos = m_bytes.size();
         return {};
     }
-    QByteArray value = m_bytes.sliced(m_pos, kFileHandleSize).toByteArray();
+    QByteArray value = m_bytes.sliced(m_pos, kFileHandleSize);
     m_pos += kFileHandleSize;
     return value;
 }
@@ -41,26 +28,24 @@ QByteArray XdrReader::opaque()
         m_pos = m_bytes.size();
         return {};
     }
-    const qint64 length = wordAt(m_bytes, m_pos);
+    const qint64 length = readU32BE(m_pos, m_bytes);
     const qint64 start = qint64(m_pos) + 4;
     if (length > qint64(m_bytes.size()) - start) {
         m_pos = m_bytes.size();
         return {};
     }
-    QByteArray value = m_bytes.sliced(start, length).toByteArray();
+    QByteArray value = m_bytes.sliced(start, length);
     m_pos = qsizetype(std::min<qint64>(start + xdrPadded(length), m_bytes.size()));
     return value;
 }
 
 XdrWriter &XdrWriter::word(quint32 value)
 {
-    char bytes[4];
-    qToBigEndian(value, bytes);
-    m_bytes.append(bytes, 4);
+    m_bytes.append(u32BE(value));
     return *this;
 }
 
-XdrWriter &XdrWriter::opaque(QByteArrayView bytes)
+XdrWriter &XdrWriter::opaque(const QByteArray &bytes)
 {
     word(quint32(bytes.size()));
     m_bytes.append(bytes);
@@ -68,30 +53,30 @@ XdrWriter &XdrWriter::opaque(QByteArrayView bytes)
     return *this;
 }
 
-XdrWriter &XdrWriter::fixed(QByteArrayView bytes)
+XdrWriter &XdrWriter::fixed(const QByteArray &bytes)
 {
     m_bytes.append(bytes);
     return *this;
 }
 
-std::optional<RpcCall> parseRpcCall(QByteArrayView message)
+std::optional<RpcCall> parseRpcCall(const QByteArray &message)
 {
     const qint64 size = message.size();
-    if (size < 40 || wordAt(message, 4) != 0)
+    if (size < 40 || readU32BE(4, message) != 0)
         return std::nullopt;
-    const qint64 credential = xdrPadded(wordAt(message, 28));
+    const qint64 credential = xdrPadded(readU32BE(28, message));
     if (40 + credential > size)
         return std::nullopt;
-    const qint64 verifier = xdrPadded(wordAt(message, 36 + credential));
+    const qint64 verifier = xdrPadded(readU32BE(36 + credential, message));
     const qint64 arguments = 40 + credential + verifier;
     if (arguments > size)
         return std::nullopt;
     RpcCall call;
-    call.xid = wordAt(message, 0);
-    call.program = wordAt(message, 12);
-    call.version = wordAt(message, 16);
-    call.procedure = wordAt(message, 20);
-    call.arguments = message.sliced(arguments).toByteArray();
+    call.xid = readU32BE(0, message);
+    call.program = readU32BE(12, message);
+    call.version = readU32BE(16, message);
+    call.procedure = readU32BE(20, message);
+    call.arguments = message.sliced(arguments);
     return call;
 }
 
@@ -102,7 +87,7 @@ XdrWriter rpcReply(quint32 xid)
     return reply;
 }
 
-RecordMarkReader::Result RecordMarkReader::append(QByteArrayView received, QList<QByteArray> &messages)
+RecordMarkReader::Result RecordMarkReader::append(const QByteArray &received, QList<QByteArray> &messages)
 {
     if (m_failed)
         return Result::fragmentTooLong;
@@ -110,7 +95,7 @@ RecordMarkReader::Result RecordMarkReader::append(QByteArrayView received, QList
     qint64 consumed = 0;
     const qint64 size = m_buffer.size();
     while (size - consumed >= 4) {
-        const qint64 length = wordAt(m_buffer, consumed) & 0x7fffffffu;
+        const qint64 length = readU32BE(consumed, m_buffer) & 0x7fffffffu;
         if (length > kMaxFragment) {
             m_failed = true;
             m_buffer.clear();
@@ -125,7 +110,7 @@ RecordMarkReader::Result RecordMarkReader::append(QByteArrayView received, QList
     return Result::ok;
 }
 
-QByteArray recordMarked(QByteArrayView reply)
+QByteArray recordMarked(const QByteArray &reply)
 {
     XdrWriter framed;
     framed.word(0x80000000u | quint32(reply.size())).fixed(reply);

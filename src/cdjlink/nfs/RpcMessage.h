@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QList>
 
 #include <optional>
@@ -24,7 +23,7 @@ constexpr qsizetype kFileHandleSize = 32;
 // past the end reads as empty; after any of these the reader stands at the end.
 class XdrReader {
 public:
-    explicit XdrReader(QByteArrayView bytes) : m_bytes(bytes) {}
+    explicit XdrReader(QByteArray bytes) : m_bytes(std::move(bytes)) {}
 
     quint32 word();
     QByteArray handle();
@@ -32,7 +31,7 @@ public:
     qsizetype position() const { return m_pos; }
 
 private:
-    QByteArrayView m_bytes;
+    QByteArray m_bytes;
     qsizetype m_pos = 0;
 };
 
@@ -41,9 +40,8 @@ private:
 class XdrWriter {
 public:
     XdrWriter &word(quint32 value);
-    XdrWriter &opaque(QByteArrayView bytes);
-    XdrWriter &fixed(QByteArrayView bytes);
-    XdrWriter &append(QByteArrayView bytes) { return fixed(bytes); }
+    XdrWriter &opaque(const QByteArray &bytes);
+    XdrWriter &fixed(const QByteArray &bytes);
 
     const QByteArray &bytes() const { return m_bytes; }
     QByteArray take() { return std::move(m_bytes); }
@@ -65,7 +63,7 @@ struct RpcCall {
 // Accepts a call of at least 40 bytes whose type word is 0 and whose
 // credential and verifier bodies (with their padding) are wholly present.
 // Anything else gives nothing.
-std::optional<RpcCall> parseRpcCall(QByteArrayView message);
+std::optional<RpcCall> parseRpcCall(const QByteArray &message);
 
 // The 24-byte header of every reply: xid, reply, accepted, null verifier,
 // success. The procedure's result follows it.
@@ -86,7 +84,7 @@ public:
     enum class Result { ok, fragmentTooLong };
 
     // Appends received bytes and moves every complete fragment into messages.
-    Result append(QByteArrayView received, QList<QByteArray> &messages);
+    Result append(const QByteArray &received, QList<QByteArray> &messages);
     qsizetype buffered() const { return m_buffer.size(); }
 
 private:
@@ -95,6 +93,6 @@ private:
 };
 
 // A reply framed as one last fragment: the record mark, then the reply.
-QByteArray recordMarked(QByteArrayView reply);
+QByteArray recordMarked(const QByteArray &reply);
 
 } // namespace jukora::cdjlink

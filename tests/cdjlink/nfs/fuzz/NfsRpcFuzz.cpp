@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static NfsFileService files(fixture.source, 16384, quiet, [] { return 0u; });
     static MountProgram mount(QStringLiteral("10.0.0.1"), quiet);
 
-    const QByteArrayView input(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
 
     // The input as one datagram.
     if (const auto call = parseRpcCall(input)) {
