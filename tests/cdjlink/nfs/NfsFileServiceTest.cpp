@@ -1,10 +1,13 @@
 #include "NfsTestSupport.h"
 
+#include "cdjlink/CDJLibrary.h"
+#include "cdjlink/nfs/CDJNfsServer.h"
 #include "cdjlink/nfs/NfsFileService.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QMutexLocker>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -274,4 +277,27 @@ TEST(ServableFiles, ArtworkOnlyFromInsideItsFolder)
     EXPECT_EQ(servable::artworkFile(sibling, folder), std::nullopt);
     EXPECT_EQ(servable::artworkFile(folder, folder), std::nullopt);
     EXPECT_EQ(servable::artworkFile(inside, QString()), std::nullopt);
+}
+
+TEST_F(NfsFileServiceTest, TheLinkLibraryNamesFilesByIdAndEffectiveType)
+{
+    auto library = std::make_shared<CDJLibrary>();
+    CDJTrack aiff;
+    aiff.id = 9;
+    aiff.filePath = makeFile(u"Song.AIF"_qs, 1000);
+    CDJTrack mp3;
+    mp3.id = 12;
+    mp3.fileType = u"mp3"_qs;
+    mp3.filePath = makeFile(u"Other.mp3"_qs, 10);
+    {
+        QMutexLocker lock(&library->mutex());
+        library->update({aiff, mp3}, {});
+    }
+    const CDJLibraryFileSource files(library);
+    EXPECT_EQ(files.trackNamed(u"9.aiff"_qs), (NfsTrackFile{9, u"aiff"_qs, aiff.filePath}));
+    EXPECT_EQ(files.trackNamed(u"0012.mp3"_qs), std::nullopt);
+    NfsFileService nfs(files, 16384, log.sink(), [] { return kNow; });
+    EXPECT_EQ(wordOf(body(nfs.handleNfs(1, 4, lookupArgs("9.aiff")))), 0u);
+    EXPECT_EQ(body(nfs.handleNfs(2, 16, QByteArray(32, '\0') + words({0, 4096}))),
+              words({0, 1, 2}) + xdrString("12.mp3") + words({1, 1, 3}) + xdrString("9.aiff") + words({2, 0, 1}));
 }
