@@ -191,6 +191,7 @@ void CDJNfsServer::onNfsDatagram(const QByteArray &bytes, const QString &host, q
 void CDJNfsServer::onAccept(const std::shared_ptr<CDJTcpConnection> &connection)
 {
     CDJTcpConnection *key = connection.get();
+    connection->setMaxQueuedBytes(kMaxQueuedReplyBytes);
     const std::weak_ptr<bool> alive = m_alive;
     connection->onData = [this, alive, key](const QByteArray &bytes) {
         if (alive.lock())

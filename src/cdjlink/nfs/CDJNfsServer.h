@@ -39,6 +39,9 @@ class CDJNfsServer final : public CDJLinkService {
 public:
     // At most this many NFS connections over TCP are open at once.
     static constexpr int kMaxTcpConnections = 16;
+    // Replies a TCP peer has not taken yet; a player keeps a few READs of
+    // 16 KB in flight, a peer that lets more pile up is disconnected.
+    static constexpr qsizetype kMaxQueuedReplyBytes = 2 * 1024 * 1024;
 
     CDJNfsServer(CDJInterface iface, std::shared_ptr<const NfsFileSource> files, NfsPorts ports = {});
     ~CDJNfsServer() override;

@@ -4,6 +4,9 @@
 #include "cdjlink/nfs/CDJNfsServer.h"
 
 #include <QElapsedTimer>
+#include <QThread>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -81,11 +84,11 @@ private:
 class NfsServerTest : public ::testing::Test {
 protected:
     void start(const QString &address = u"127.0.0.1"_qs, const QString &netmask = u"255.0.0.0"_qs,
-               NfsPorts ports = {0, 0, 0, 0})
+               NfsPorts ports = {0, 0, 0, 0}, QList<NfsTrackFile> tracks = {})
     {
         const CDJInterface iface {u"lo"_qs, address, netmask, QByteArray(6, '\2')};
         error = queue.sync([&] {
-            server = std::make_unique<CDJNfsServer>(iface, std::make_shared<NfsFixedFileSource>(), ports);
+            server = std::make_unique<CDJNfsServer>(iface, std::make_shared<NfsFixedFileSource>(tracks), ports);
             return server->start();
         });
         this->ports = server->ports();
@@ -206,4 +209,35 @@ TEST_F(NfsServerTest, FailedStartClosesWhatItOpened)
         EXPECT_EQ(::bind(again, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0) << port;
         ::close(again);
     }
+}
+
+TEST_F(NfsServerTest, TcpPeerThatNeverReadsIsDisconnected)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"big.mp3"_qs));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.resize(1024 * 1024);
+    file.close();
+    start(u"127.0.0.1"_qs, u"255.0.0.0"_qs, {0, 0, 0, 0}, {{1, u"mp3"_qs, file.fileName()}});
+    ASSERT_FALSE(error);
+    Client lookup(SOCK_DGRAM);
+    lookup.sendTo(ports.nfsUdp, callMessage(1, 100003, 2, 4, QByteArray(32, '\0') + xdrString("1.mp3")));
+    const QList<QByteArray> found = lookup.receive();
+    ASSERT_EQ(found.size(), 1);
+    const QByteArray handle = found.first().sliced(28, 32);
+
+    Client greedy(SOCK_STREAM);
+    ASSERT_TRUE(greedy.connectTo(ports.nfsTcp));
+    // 2000 READs of 16 KB ask for 33 MB of replies, far beyond the socket
+    // buffers and the 2 MiB reply queue.
+    QByteArray calls;
+    for (quint32 i = 0; i < 2000; ++i)
+        calls += recordMarked(callMessage(i, 100003, 2, 6, handle + words({(i % 64) * 16384, 16384, 0})));
+    greedy.send(calls);
+    QThread::msleep(500);
+    qint64 received = 0;
+    for (const QByteArray &chunk : greedy.receive(2000))
+        received += chunk.size();
+    EXPECT_TRUE(greedy.closedByPeer());
+    EXPECT_LT(received, 2000 * 16000);
 }
