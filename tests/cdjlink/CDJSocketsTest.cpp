@@ -157,13 +157,21 @@ TEST(CDJSocketsTest, UdpDeliversOnTheQueueFiltersPeersAndReportsBusyPorts)
         EXPECT_EQ(received.size(), 1);
     }
 
-    // A second socket on the same port: only SO_REUSEADDR is set, so the bind fails.
+    // A port that another program holds for itself: the bind fails with the port in the text.
+    const int holder = loopbackSocket(SOCK_DGRAM);
+    sockaddr_in any {};
+    any.sin_family = AF_INET;
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr *>(&any), sizeof any), 0);
+    socklen_t length = sizeof any;
+    ::getsockname(holder, reinterpret_cast<sockaddr *>(&any), &length);
+    const quint16 held = ntohs(any.sin_port);
     CDJSocketError busy;
-    const bool opened = queue.sync([&] { return bool(CDJUdpSocket::open(port, QStringLiteral("Zweiter"), {}, &busy)); });
+    const bool opened = queue.sync([&] { return bool(CDJUdpSocket::open(held, QStringLiteral("Zweiter"), {}, &busy)); });
     EXPECT_FALSE(opened);
     EXPECT_EQ(busy.kind, CDJSocketError::Kind::bind);
     EXPECT_EQ(busy.description(),
-              QStringLiteral("Port %1 belegt oder nicht bindbar (%2) – läuft rekordbox?").arg(port).arg(busy.message));
+              QStringLiteral("Port %1 belegt oder nicht bindbar (%2) – läuft rekordbox?").arg(held).arg(busy.message));
+    ::close(holder);
 
     // Sending to something that is not an address fails and says so.
     EXPECT_FALSE(queue.sync([&] { return socket->send("x", QStringLiteral("not-an-ip"), 9); }));
@@ -273,5 +281,15 @@ TEST(CDJQueueTest, SyncRunsOnTheQueueAndReturnsValues)
     EXPECT_FALSE(queue.isCurrent());
     EXPECT_TRUE(queue.sync([&] { return queue.isCurrent(); }));
     EXPECT_EQ(queue.sync([] { return 42; }), 42);
-    EXPECT_DEATH(queue.sync([&] { queue.sync([] {}); }), "synchronous call");
+}
+
+TEST(CDJQueueDeathTest, SyncFromTheQueueItselfIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            CDJQueue queue(QStringLiteral("test.nested"));
+            queue.sync([&] { queue.sync([] {}); });
+        },
+        "synchronous call");
 }

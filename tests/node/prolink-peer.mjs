@@ -1,0 +1,42 @@
+// An independent Pro DJ Link peer (prolink-connect) for the network-namespace
+// check of the link source: waits until a device with the given name and
+// number announces itself, connects as a virtual player (so that the source
+// hears it) and stays for a few seconds.
+//
+//   node prolink-peer.mjs <name> <number> <timeout seconds>
+// Exit 0: seen with that name and number; 1: not seen in time or wrong values.
+
+import {bringOnline} from 'prolink-connect';
+
+const [name, numberText, timeoutText] = process.argv.slice(2);
+const number = Number(numberText);
+const timeoutMs = Number(timeoutText ?? 30) * 1000;
+
+const fail = message => {
+  console.log(`FAIL: ${message}`);
+  process.exit(1);
+};
+const timer = setTimeout(() => fail(`no device "${name}" #${number} within ${timeoutMs / 1000} s`), timeoutMs);
+
+const network = await bringOnline();
+// Configures itself from the first device it hears (ours), on the interface of its subnet.
+const configured = network.autoconfigFromPeers();
+const found = new Promise(resolve => {
+  network.deviceManager.on('connected', device => {
+    console.log(`peer sees: "${device.name}" #${device.id} type ${device.type} @ ${device.ip.address}`);
+    if (device.name === name) {
+      resolve(device);
+    }
+  });
+});
+const device = await found;
+if (device.id !== number) {
+  fail(`device "${name}" announced number ${device.id}, expected ${number}`);
+}
+await configured;
+network.connect();
+console.log('peer connected as a virtual player; announcing to the source');
+await new Promise(resolve => setTimeout(resolve, 6000));
+clearTimeout(timer);
+console.log(`OK: "${name}" #${number} seen`);
+process.exit(0);
