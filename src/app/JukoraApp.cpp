@@ -1,6 +1,11 @@
 #include "JukoraApp.h"
 
 #include "app/DemoDataManager.h"
+#include "cdjlink/CDJLinkSource.h"
+#include "cdjlink/CDJLog.h"
+#ifdef JUKORA_CDJLINK_NFS
+#include "cdjlink/nfs/CDJNfsServer.h"
+#endif
 #include "console/DragSource.h"
 #include "app/OnboardingGuideManager.h"
 #include "live/AdServiceApi.h"
@@ -44,13 +49,17 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
     , m_events(std::make_unique<live::APIClientEventService>(parts.client))
     , m_djManager(std::make_unique<live::UnavailableDJSoftwareManager>())
     , m_cdjLibrary(std::make_unique<live::UnavailableCDJLibraryManager>())
-    , m_cdjLog(std::make_unique<live::UnavailableCDJLog>())
+    , m_cdjLog(std::make_unique<cdjlink::CDJLinkLog>())
+    , m_cdjSource(std::make_unique<cdjlink::CDJLinkSource>())
     , m_contests(std::make_unique<live::UnavailableContestService>())
     , m_ads(std::make_unique<live::UnavailableAdService>())
     , m_overlay(std::make_unique<live::UnavailableOverlayServer>())
     , m_notificationsApi(std::make_unique<live::APIClientNotifications>(parts.client))
     , m_notifications(std::make_unique<live::NotificationStore>(*m_notificationsApi))
 {
+#ifdef JUKORA_CDJLINK_NFS
+    m_cdjSource->setFileServiceFactory(cdjlink::CDJNfsServer::factory());
+#endif
     // The compact rows' file drags run through the shared drag helper.
     console::DragSource::setPerformer(&ui::JKDragHelper::performDragFromView);
 }

@@ -38,13 +38,17 @@ class AppStore;
 class LocalNotifier;
 class UnavailableDJSoftwareManager;
 class UnavailableCDJLibraryManager;
-class UnavailableCDJLog;
+class CDJLogApi;
 class UnavailableContestService;
 class UnavailableAdService;
 class UnavailableOverlayServer;
 class APIClientNotifications;
 class NotificationStore;
 } // namespace jukora::live
+
+namespace jukora::cdjlink {
+class CDJLinkSource;
+} // namespace jukora::cdjlink
 
 namespace jukora::app {
 
@@ -82,6 +86,8 @@ public:
     webservice::AuthStore &auth() { return *m_auth; }
     live::AppStore &store();
     live::NotificationStore &notifications() { return *m_notifications; }
+    // The Pro DJ Link source that the CDJ library settings section drives.
+    cdjlink::CDJLinkSource &cdjSource() { return *m_cdjSource; }
     ContentView &contentView() { return *m_contentView; }
     QQmlApplicationEngine &engine() { return *m_engine; }
     QQuickWindow *mainWindow() const { return m_mainWindow; }
@@ -116,7 +122,8 @@ private:
     std::unique_ptr<live::APIClientEventService> m_events;
     std::unique_ptr<live::UnavailableDJSoftwareManager> m_djManager;
     std::unique_ptr<live::UnavailableCDJLibraryManager> m_cdjLibrary;
-    std::unique_ptr<live::UnavailableCDJLog> m_cdjLog;
+    std::unique_ptr<live::CDJLogApi> m_cdjLog;
+    std::unique_ptr<cdjlink::CDJLinkSource> m_cdjSource;
     std::unique_ptr<live::UnavailableContestService> m_contests;
     std::unique_ptr<live::UnavailableAdService> m_ads;
     std::unique_ptr<live::UnavailableOverlayServer> m_overlay;

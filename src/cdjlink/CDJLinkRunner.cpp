@@ -6,6 +6,9 @@
 #include "CDJLinkServer.h"
 #include "CDJLog.h"
 #include "platform/Log.h"
+#ifdef JUKORA_CDJLINK_NFS
+#include "cdjlink/nfs/CDJNfsServer.h"
+#endif
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -68,6 +71,9 @@ int main(int argc, char *argv[])
     settings.deviceNumber = quint8(number);
 
     CDJLinkServer server(settings);
+#ifdef JUKORA_CDJLINK_NFS
+    server.setFileServiceFactory(CDJNfsServer::factory());
+#endif
     if (parser.isSet(tracksOption)) {
         QFile file(parser.value(tracksOption));
         if (!file.open(QIODevice::ReadOnly)) {

@@ -39,6 +39,20 @@ CDJLinkServer::~CDJLinkServer()
     });
 }
 
+template <typename T>
+std::function<void(const T &)> CDJLinkServer::forwarder(std::function<void(const T &)> CDJLinkServer::*callback)
+{
+    return [this, callback](const T &value) {
+        std::function<void(const T &)> current;
+        {
+            QMutexLocker locker(&m_lock);
+            current = this->*callback;
+        }
+        if (current)
+            current(value);
+    };
+}
+
 std::optional<CDJLinkServerError> CDJLinkServer::start()
 {
     return m_queue.sync([this] { return startOnQueue(); });
@@ -113,35 +127,10 @@ std::optional<CDJLinkServerError> CDJLinkServer::startOnQueue()
     auto link = std::make_unique<CDJProDJLink>(iface, settings, m_library, m_ports);
 
     // The forwarding closures read the callback when the event happens.
-    if (db) {
-        db->onTagListChanged = [this](const QList<quint32> &tags) {
-            std::function<void(const QList<quint32> &)> callback;
-            {
-                QMutexLocker locker(&m_lock);
-                callback = m_onTagListChanged;
-            }
-            if (callback)
-                callback(tags);
-        };
-    }
-    link->onDeckChanged = [this](const CDJDeckState &deck) {
-        std::function<void(const CDJDeckState &)> callback;
-        {
-            QMutexLocker locker(&m_lock);
-            callback = m_onDeckChanged;
-        }
-        if (callback)
-            callback(deck);
-    };
-    link->onPeersChanged = [this](const QList<CDJPeer> &peers) {
-        std::function<void(const QList<CDJPeer> &)> callback;
-        {
-            QMutexLocker locker(&m_lock);
-            callback = m_onPeersChanged;
-        }
-        if (callback)
-            callback(peers);
-    };
+    if (db)
+        db->onTagListChanged = forwarder(&CDJLinkServer::m_onTagListChanged);
+    link->onDeckChanged = forwarder(&CDJLinkServer::m_onDeckChanged);
+    link->onPeersChanged = forwarder(&CDJLinkServer::m_onPeersChanged);
 
     if (!nfs)
         CDJLog::log(QStringLiteral("WARN"), QStringLiteral("NFS-Dienst in diesem Build nicht verfügbar – CDJs können "

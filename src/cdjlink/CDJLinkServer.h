@@ -72,6 +72,9 @@ public:
 private:
     std::optional<CDJLinkServerError> startOnQueue();
     void stopOnQueue();
+    // A closure for a service's event that calls the owner's callback of the moment.
+    template <typename T>
+    std::function<void(const T &)> forwarder(std::function<void(const T &)> CDJLinkServer::*callback);
     void stopServices(std::unique_ptr<CDJProDJLink> &link, std::unique_ptr<CDJLinkService> &nfs,
                       std::unique_ptr<CDJLinkService> &db);
 

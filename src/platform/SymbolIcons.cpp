@@ -112,6 +112,12 @@ constexpr Entry kTable[] = {
     {u"person.crop.circle.badge.exclamationmark", u"error_outline", 0xe001},
     {u"hand.thumbsup", u"thumb_up", 0xe8dc},
     {u"plus", u"add", 0xe145},
+    // CDJ library settings section
+    {u"antenna.radiowaves.left.and.right", u"settings_input_antenna", 0xe8bf},
+    {u"antenna.radiowaves.left.and.right.slash", u"portable_wifi_off", 0xe0ce},
+    {u"exclamationmark.triangle", u"report_problem", 0xe8b2},
+    {u"slider.horizontal.3", u"tune", 0xe429},
+    {u"opticaldisc", u"album", 0xe019},
 };
 
 // Drawn for a name without an entry: an empty square, neutral on purpose.

@@ -1,0 +1,73 @@
+#include "CDJSourceState.h"
+
+#include <algorithm>
+
+namespace jukora::cdjlink {
+
+void CDJSourceState::setRunning(bool running)
+{
+    if (m_isRunning == running)
+        return;
+    m_isRunning = running;
+    Q_EMIT stateChanged();
+}
+
+void CDJSourceState::setStatusText(const QString &text)
+{
+    if (m_statusText == text)
+        return;
+    m_statusText = text;
+    Q_EMIT stateChanged();
+}
+
+void CDJSourceState::setCaching(bool caching)
+{
+    if (m_isCaching == caching)
+        return;
+    m_isCaching = caching;
+    Q_EMIT stateChanged();
+}
+
+void CDJSourceState::setLastError(const std::optional<QString> &error)
+{
+    if (m_lastError == error)
+        return;
+    m_lastError = error;
+    Q_EMIT stateChanged();
+}
+
+void CDJSourceState::setServedTrackCount(qint64 count)
+{
+    if (m_servedTrackCount == count)
+        return;
+    m_servedTrackCount = count;
+    Q_EMIT stateChanged();
+}
+
+void CDJSourceState::setPeers(QList<CDJPeer> peers)
+{
+    std::stable_sort(peers.begin(), peers.end(),
+                     [](const CDJPeer &a, const CDJPeer &b) { return a.deviceNumber < b.deviceNumber; });
+    if (m_peers == peers)
+        return;
+    m_peers = std::move(peers);
+    Q_EMIT stateChanged();
+}
+
+void CDJSourceState::setDecks(const QMap<qint64, CDJDeckState> &decks)
+{
+    if (m_decks == decks)
+        return;
+    m_decks = decks;
+    Q_EMIT stateChanged();
+}
+
+void CDJSourceState::appendLogEntry(const CDJLogEntry &entry)
+{
+    m_logEntries.append(entry);
+    if (m_logEntries.size() > CDJLog::kMaxEntries)
+        m_logEntries.remove(0, m_logEntries.size() - CDJLog::kMaxEntries);
+    Q_EMIT stateChanged();
+}
+
+} // namespace jukora::cdjlink

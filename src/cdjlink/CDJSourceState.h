@@ -1,0 +1,67 @@
+#pragma once
+
+#include "CDJLog.h"
+#include "CDJRecords.h"
+#include "model/AppSettings.h"
+
+#include <QMap>
+#include <QObject>
+
+#include <optional>
+
+namespace jukora::cdjlink {
+
+// What the settings section shows of the link source and what it asks of it;
+// main thread only. The library manager of the CDJ library (a later part of
+// the application) takes this role; until then CDJLinkSource does.
+class CDJSourceState : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    bool isRunning() const { return m_isRunning; }
+    QString statusText() const { return m_statusText; }
+    bool isCaching() const { return m_isCaching; }
+    bool rekordboxLocalRunning() const { return m_rekordboxLocalRunning; }
+    std::optional<QString> lastError() const { return m_lastError; }
+    qint64 servedTrackCount() const { return m_servedTrackCount; }
+    qint64 cacheCount() const { return m_cacheCount; }
+    QList<CDJPeer> peers() const { return m_peers; }  // ascending device number
+    QMap<qint64, CDJDeckState> decks() const { return m_decks; }
+    QList<CDJLogEntry> logEntries() const { return m_logEntries; }
+
+    virtual void applySettings(const AppSettings &settings) = 0;
+    // Rebuilds what the players see from the source's last requests and tracks.
+    virtual void scheduleSync() = 0;
+    virtual void rebuildCache() = 0;
+
+Q_SIGNALS:
+    // Any of the values above changed.
+    void stateChanged();
+
+protected:
+    // Setters for the implementation; each notifies only on a change.
+    void setRunning(bool running);
+    void setStatusText(const QString &text);
+    void setCaching(bool caching);
+    void setLastError(const std::optional<QString> &error);
+    void setServedTrackCount(qint64 count);
+    void setPeers(QList<CDJPeer> peers);
+    void setDecks(const QMap<qint64, CDJDeckState> &decks);
+    void appendLogEntry(const CDJLogEntry &entry);
+
+private:
+    bool m_isRunning = false;
+    QString m_statusText;
+    bool m_isCaching = false;
+    bool m_rekordboxLocalRunning = false;
+    std::optional<QString> m_lastError;
+    qint64 m_servedTrackCount = 0;
+    qint64 m_cacheCount = 0;
+    QList<CDJPeer> m_peers;
+    QMap<qint64, CDJDeckState> m_decks;
+    QList<CDJLogEntry> m_logEntries;
+};
+
+} // namespace jukora::cdjlink
