@@ -6,6 +6,8 @@ import Jukora.App
 import Jukora.Screens.Events
 import Jukora.Ui
 import Jukora.Console
+import Jukora.Screens.Messages
+import Jukora.Screens.Moderation
 
 // The console: sidebar, divider and the detail column with the update banner
 // above the selected screen; the guide's panel floats over it all.
@@ -125,6 +127,10 @@ Item {
                             return requestsScreen
                         case "events":
                             return eventsScreen
+                        case "messages":
+                            return messagesScreen
+                        case "moderation":
+                            return moderationScreen
                         default:
                             return placeholder
                         }
@@ -136,6 +142,16 @@ Item {
                 Component {
                     id: eventsScreen
                     EventManagementView { store: root.store }
+                }
+
+                Component {
+                    id: messagesScreen
+                    MessagesView { store: root.store }
+                }
+
+                Component {
+                    id: moderationScreen
+                    ModerationView { store: root.store }
                 }
 
                 Component {
