@@ -16,6 +16,8 @@ Rectangle {
     property string expiry
     property bool expires
     property string liftTooltip
+    property string autoLabel: "AUTO"
+    property string globalLabel: "Global"
     signal deleteRequested()
 
     implicitHeight: content.implicitHeight + 8
@@ -51,7 +53,7 @@ Rectangle {
                     implicitHeight: autoText.implicitHeight + 2
                     radius: height / 2
                     color: Theme.orange
-                    Text { id: autoText; anchors.centerIn: parent; text: "AUTO"; font.pixelSize: Theme.caption2; font.weight: Font.DemiBold; color: "white" }
+                    Text { id: autoText; anchors.centerIn: parent; text: row.autoLabel; font.pixelSize: Theme.caption2; font.weight: Font.DemiBold; color: "white" }
                 }
                 Rectangle {
                     visible: row.showsGlobal
@@ -59,7 +61,7 @@ Rectangle {
                     implicitHeight: globalText.implicitHeight + 2
                     radius: height / 2
                     color: Qt.rgba(Theme.red.r, Theme.red.g, Theme.red.b, 0.12)
-                    Text { id: globalText; anchors.centerIn: parent; text: "Global"; font.pixelSize: Theme.caption2; color: Theme.red }
+                    Text { id: globalText; anchors.centerIn: parent; text: row.globalLabel; font.pixelSize: Theme.caption2; color: Theme.red }
                 }
             }
             Text {

@@ -13,6 +13,7 @@ Rectangle {
     property string requests
     property bool isBanned
     property string banTooltip
+    property string bannedLabel: "Gesperrt"
     signal banRequested()
 
     implicitHeight: content.implicitHeight + 8
@@ -48,7 +49,7 @@ Rectangle {
                     implicitHeight: bannedText.implicitHeight + 2
                     radius: height / 2
                     color: Theme.red
-                    Text { id: bannedText; anchors.centerIn: parent; text: "Gesperrt"; font.pixelSize: Theme.caption2; color: "white" }
+                    Text { id: bannedText; anchors.centerIn: parent; text: row.bannedLabel; font.pixelSize: Theme.caption2; color: "white" }
                 }
             }
             Text {

@@ -110,6 +110,8 @@ Rectangle {
                         expiry: model.expiry
                         expires: model.expires
                         liftTooltip: view.text("Ban aufheben")
+                        autoLabel: view.text("AUTO")
+                        globalLabel: view.text("Global")
                         onDeleteRequested: view.deleteBanAt(index)
                     }
                 }
@@ -143,6 +145,7 @@ Rectangle {
                         requests: model.requests
                         isBanned: model.isBanned
                         banTooltip: view.text("Gerät sperren")
+                        bannedLabel: view.text("Gesperrt")
                         onBanRequested: view.banDeviceAt(index)
                     }
                 }
