@@ -14,6 +14,13 @@
 
 namespace {
 
+// How names and block-list words are compared: canonically composed and
+// case-folded, so a word typed decomposed or in other capitals still matches.
+QString blocklistForm(const QString &text)
+{
+    return text.normalized(QString::NormalizationForm_C).toCaseFolded().normalized(QString::NormalizationForm_C);
+}
+
 constexpr int kMaxNameLength = 60;
 constexpr int kMaxTitleLength = 200;
 constexpr int kMaxMessageLength = 500;
@@ -124,9 +131,10 @@ GuestRoutes::Guest GuestRoutes::admit(const HttpRequest &request, const QJsonObj
             throw HttpError(403, QStringLiteral("you cannot take part in this event"));
         if (!guest.name.isEmpty()) {
             const QJsonArray blocked = m_ctx.moderationSettings(guest.djId).value("nameBlocklist").toArray();
+            const QString name = blocklistForm(guest.name);
             for (const QJsonValue &word : blocked) {
-                const QString w = word.toString().trimmed();
-                if (!w.isEmpty() && guest.name.contains(w, Qt::CaseInsensitive))
+                const QString w = blocklistForm(word.toString().trimmed());
+                if (!w.isEmpty() && name.contains(w))
                     throw HttpError(400, QStringLiteral("please choose another name"));
             }
         }

@@ -110,6 +110,10 @@ HttpResponse ModerationRoutes::updateSettings(HttpRequest &request)
     return HttpResponse::ok();
 }
 
+// The devices list shows guests seen in the last 24 hours; every "last_seen"
+// is written by Wire::isoNow() in one fixed-width form, so texts compare as times.
+static constexpr qint64 kGuestDeviceWindowMs = 24LL * 60 * 60 * 1000;
+
 HttpResponse ModerationRoutes::guests(HttpRequest &request)
 {
     const DjIdentity dj = m_ctx.requireDj(request);
@@ -121,8 +125,8 @@ HttpResponse ModerationRoutes::guests(HttpRequest &request)
                             "(SELECT COUNT(*) FROM requests q WHERE q.event_id = g.event_id AND q.device_id = g.device_id) AS n, "
                             "EXISTS(SELECT 1 FROM bans b WHERE b.dj_id = ? AND b.device_id = g.device_id AND "
                             "(b.event_id IS NULL OR b.event_id = g.event_id) AND (b.expires_at IS NULL OR b.expires_at > ?)) "
-                            "AS banned FROM guest_devices g WHERE g.event_id = ? ORDER BY g.last_seen DESC"),
-             {dj.id, nowS, eventId})) {
+                            "AS banned FROM guest_devices g WHERE g.event_id = ? AND g.last_seen >= ? ORDER BY g.last_seen DESC"),
+             {dj.id, nowS, eventId, Wire::isoFromMs(Wire::nowMs() - kGuestDeviceWindowMs)})) {
         devices.append(QJsonObject{{"deviceId", r.value("device_id").toString()},
                                    {"requestCount", r.value("n").toLongLong()},
                                    {"lastSeen", r.value("last_seen").toString()},

@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QMessageAuthenticationCode>
 #include <QRegularExpression>
+#include <QTimer>
 
 ServiceContext::ServiceContext(const ServiceConfig &config, Database &db, AuthService &auth, LiveChannel &live)
     : config(config)
@@ -222,7 +223,17 @@ void ServiceContext::publishRequests(const QString &eventId, bool newRequest)
 
 void ServiceContext::publishMessages(const QString &eventId)
 {
-    live.emitMessagesToDj(eventId, messageList(eventId, true), messageList(eventId, false));
+    // Coalesced per event: a burst of changes (a conversation deleted
+    // message by message) sends one list, read when the timer fires, so it
+    // is always the latest and no intermediate list brings back what the
+    // burst removed.
+    if (m_pendingMessagePushes.contains(eventId))
+        return;
+    m_pendingMessagePushes.insert(eventId);
+    QTimer::singleShot(kMessagePushDelayMs, &live, [this, eventId] {
+        m_pendingMessagePushes.remove(eventId);
+        live.emitMessagesToDj(eventId, messageList(eventId, true), messageList(eventId, false));
+    });
 }
 
 void ServiceContext::publishGuestCount(const QString &eventId)

@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QSqlRecord>
 
 struct HttpRequest;
@@ -63,6 +64,10 @@ public:
     void notify(qint64 djId, const QString &type, const QString &title, const QString &message,
                 const QString &severity);
 
+    // "new-message" goes out at most once per this many milliseconds per event.
+    static constexpr int kMessagePushDelayMs = 100;
+
 private:
+    QSet<QString> m_pendingMessagePushes;
     QByteArray m_aliasKey; // random per run: aliases cannot be worked back
 };

@@ -8,6 +8,8 @@ import Jukora.Overlay
 import Jukora.Screens.Profiles
 import Jukora.Ui
 import Jukora.Console
+import Jukora.Screens.Messages
+import Jukora.Screens.Moderation
 
 // The console: sidebar, divider and the detail column with the update banner
 // above the selected screen; the guide's panel floats over it all.
@@ -142,6 +144,10 @@ Item {
                             return statsScreen
                         case "webConsole":
                             return webConsoleScreen
+                        case "messages":
+                            return messagesScreen
+                        case "moderation":
+                            return moderationScreen
                         default:
                             return placeholder
                         }
@@ -178,6 +184,16 @@ Item {
                 Component {
                     id: webConsoleScreen
                     WebConsoleView { store: root.store; auth: root.auth }
+                }
+
+                Component {
+                    id: messagesScreen
+                    MessagesView { store: root.store }
+                }
+
+                Component {
+                    id: moderationScreen
+                    ModerationView { store: root.store }
                 }
 
                 Component {

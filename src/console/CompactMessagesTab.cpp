@@ -12,26 +12,6 @@
 
 namespace jukora::console {
 
-QStringList builtInReplyTemplates()
-{
-    return {localizedString(QStringLiteral("reply_template_1")), localizedString(QStringLiteral("reply_template_2")),
-            localizedString(QStringLiteral("reply_template_3")), localizedString(QStringLiteral("reply_template_4"))};
-}
-
-QStringList defaultReplyTemplates(const QString &language, const AppSettings &settings)
-{
-    if (settings.replyTemplates.isEmpty())
-        return builtInReplyTemplates();
-    QStringList kept;
-    QStringList all;
-    for (const ReplyTemplate &reply : settings.replyTemplates) {
-        all << reply.text;
-        if (reply.language == language || reply.language == QLatin1String("all"))
-            kept << reply.text;
-    }
-    return kept.isEmpty() ? all : kept;
-}
-
 QList<GuestMessage> messagesNewestFirst(const QList<GuestMessage> &messages)
 {
     QList<GuestMessage> out = messages;

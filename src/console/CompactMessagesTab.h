@@ -2,6 +2,7 @@
 
 #include "live/AppStore.h"
 #include "model/AppSettings.h"
+#include "model/ReplyTemplates.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -13,11 +14,6 @@
 #include <QCoroTask>
 
 namespace jukora::console {
-
-// The quick replies for a language: the stored templates of that language or
-// "all", else all stored templates, else the four built-in ones.
-QStringList defaultReplyTemplates(const QString &language, const AppSettings &settings);
-QStringList builtInReplyTemplates();
 
 // Messages newest first by their createdAt text (stable for equal texts).
 QList<GuestMessage> messagesNewestFirst(const QList<GuestMessage> &messages);

@@ -192,7 +192,7 @@ QCoro::Task<ApiResult<DJEvent>> AppStore::runConnectAttempt(int attempt, QString
     setEvent(loaded);
     setGuestCount(loaded.guestCount);
     m_requestStore->setRequests(*requests);
-    m_messageStore->setMessages(*messages);
+    m_messageStore->setMessagesOf(eventId, *messages);
     setStats(*stats);
     logStep(attempt, QStringLiteral("] event loaded, isActive=") + boolText(loaded.isActive));
 

@@ -111,7 +111,7 @@ void AppStore::onNewMessage(const QList<GuestMessage> &messages)
             break;
         }
     }
-    m_messageStore->setMessages(messages);
+    m_messageStore->setMessagesOf(activeEventId(), messages);
     setKnownMessageIds(idsOf(messages));
     // Guests vote on the playing track by message.
     pushNowPlayingVotes();

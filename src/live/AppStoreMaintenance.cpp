@@ -34,7 +34,7 @@ QCoro::Task<> AppStore::refreshAll()
                        QCoro::Task<ApiResult<QList<GuestMessage>>> call) -> QCoro::Task<> {
         const ApiResult<QList<GuestMessage>> result = co_await std::move(call);
         if (store && store->activeEventId() == id && result)
-            store->m_messageStore->setMessages(*result);
+            store->m_messageStore->setMessagesOf(id, *result);
     }(self, eventId, api.fetchMessages(eventId));
     auto tracks = [](QPointer<AppStore> store, QString id,
                      QCoro::Task<ApiResult<QList<Track>>> call) -> QCoro::Task<> {

@@ -9,8 +9,21 @@ MessageStore::MessageStore(QObject *parent)
 {
 }
 
+void MessageStore::applyLocal(QList<GuestMessage> &messages) const
+{
+    if (!m_deleting.isEmpty() || !m_deleted.isEmpty())
+        messages.removeIf([this](const GuestMessage &m) { return m_deleting.contains(m.id) || m_deleted.contains(m.id); });
+    if (m_readIds.isEmpty())
+        return;
+    for (GuestMessage &m : messages) {
+        if (!m.isRead && m_readIds.contains(m.id))
+            m.isRead = true;
+    }
+}
+
 void MessageStore::setMessages(QList<GuestMessage> messages)
 {
+    applyLocal(messages);
     const bool differs = m_messages != messages;
     m_messages = std::move(messages);
     if (differs)
@@ -18,11 +31,52 @@ void MessageStore::setMessages(QList<GuestMessage> messages)
     emit messagesWritten();
 }
 
+void MessageStore::setMessagesOf(const QString &eventId, QList<GuestMessage> messages)
+{
+    if (eventId != m_eventId) {
+        m_eventId = eventId;
+        m_readIds.clear();
+        m_deleting.clear();
+        m_deleted.clear();
+    }
+    setMessages(std::move(messages));
+}
+
 void MessageStore::modifyMessages(const std::function<void(QList<GuestMessage> &)> &change)
 {
     change(m_messages);
     emit messagesChanged();
     emit messagesWritten();
+}
+
+void MessageStore::markRead(const QSet<qint64> &ids)
+{
+    m_readIds.unite(ids);
+    modifyMessages([&ids](QList<GuestMessage> &messages) {
+        for (GuestMessage &m : messages) {
+            if (ids.contains(m.id))
+                m.isRead = true;
+        }
+    });
+}
+
+void MessageStore::beginDeleting(const QSet<qint64> &ids)
+{
+    for (qint64 id : ids)
+        ++m_deleting[id];
+    modifyMessages([&ids](QList<GuestMessage> &messages) {
+        messages.removeIf([&ids](const GuestMessage &m) { return ids.contains(m.id); });
+    });
+}
+
+void MessageStore::endDeleting(const QSet<qint64> &ids, const QSet<qint64> &deleted)
+{
+    m_deleted.unite(deleted);
+    for (qint64 id : ids) {
+        auto it = m_deleting.find(id);
+        if (it != m_deleting.end() && --it.value() <= 0)
+            m_deleting.erase(it);
+    }
 }
 
 qint64 MessageStore::unreadCount() const

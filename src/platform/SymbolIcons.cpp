@@ -144,6 +144,22 @@ constexpr Entry kTable[] = {
     {u"square.and.arrow.up", u"file_upload", 0xe2c6},
     {u"wifi", u"wifi", 0xe63e},
     {u"safari", u"explore", 0xe87a},
+    // messages and moderation screens
+    {u"text.bubble", u"chat", 0xe0b7},
+    {u"megaphone", u"campaign", 0xef49},
+    {u"textformat.size", u"format_size", 0xe245},
+    {u"message.fill", u"chat_bubble", 0xe0ca},
+    {u"person.circle.fill", u"account_circle", 0xe853},
+    {u"person.badge.minus", u"person_remove", 0xef66},
+    {u"progress.indicator", u"hourglass_empty", 0xe88b},
+    {u"minus.circle", u"remove_circle_outline", 0xe15d},
+    {u"plus.circle", u"add_circle_outline", 0xe148},
+    {u"minus.circle.fill", u"remove_circle", 0xe15c},
+    {u"checkmark.shield", u"verified_user", 0xe8e8},
+    {u"iphone", u"smartphone", 0xe32c},
+    {u"iphone.slash", u"mobile_off", 0xe201},
+    {u"person.crop.circle.badge.xmark", u"block", 0xe14b},
+    {u"person.crop.circle.badge.clock", u"timelapse", 0xe422},
 };
 
 // Drawn for a name without an entry: an empty square, neutral on purpose.

@@ -66,6 +66,10 @@ QCoro::Task<ApiResult<qint64>> APIClient::createBan(QString deviceId, std::optio
     const ApiResult<QByteArray> reply = co_await authorizedPost(QStringLiteral("/api/moderation/bans"), *body);
     if (!reply)
         co_return reply.failure();
+    // A 2xx without a body (201 or 204) made the ban; only a body that is
+    // there and is not JSON is a failure.
+    if (reply->trimmed().isEmpty())
+        co_return qint64(0);
     const json::Result<QJsonDocument> document = json::parse(*reply);
     if (!document)
         co_return document.error();

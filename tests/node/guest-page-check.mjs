@@ -1,11 +1,14 @@
 // The guest page in a real browser: a guest opens the event's page, sends a
 // request and a message, and the DJ's Socket.IO connection receives both.
-// What the guest typed must show as text, never run as markup.
+// What the guest typed must show as text, never run as markup. The DJ's
+// reply and broadcast (the bodies the app's client sends) show on the page as
+// text; after a ban the page shows the refusal; with three messages per
+// window the fourth bans the device automatically.
 // Usage: node guest-page-check.mjs <jukora-service binary> [screenshot.png]
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { requireModules, startService, signInAndCreateEvent, nextEvent, check, SKIP } from './service.mjs';
+import { requireModules, startService, signInAndCreateEvent, call, nextEvent, check, SKIP } from './service.mjs';
 
 await requireModules('socket.io-client', 'playwright-core');
 const { io } = await import('socket.io-client');
@@ -30,7 +33,8 @@ let dj;
 let failed = false;
 try {
   const eventId = 'guest-page-check';
-  await signInAndCreateEvent(service.base, eventId);
+  const session = await signInAndCreateEvent(service.base, eventId);
+  const token = session.accessToken;
   dj = io(service.base, { path: '/ws/', transports: ['websocket'], reconnection: false });
   await new Promise((resolve, reject) => { dj.once('connect', resolve); dj.once('connect_error', reject); });
   dj.emit('join-dj', { eventId });
@@ -45,7 +49,10 @@ try {
   const page = browser.pages()[0] || await browser.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
-  page.on('console', (msg) => { if (msg.type() === 'error') problems.push(msg.text()); });
+  // The browser logs each refused fetch; the refusals this check provokes (403) are expected.
+  page.on('console', (msg) => {
+    if (msg.type() === 'error' && !msg.text().includes('status of 403')) problems.push(msg.text());
+  });
 
   const guestCount = nextEvent(dj, 'guest-count', (n) => n === 1);
   await page.goto(`${service.base}/${eventId}`);
@@ -78,6 +85,14 @@ try {
   await page.waitForFunction(() => document.getElementById('conversation').textContent.includes('loud'));
   check(await page.locator('#conversation i').count() === 0, 'the message shows as text');
 
+  // The DJ answers and broadcasts, as the messages screen does.
+  await call(service.base, 'POST', `/api/events/${eventId}/messages/${messages[0].id}/reply`,
+    { content: 'Gleich <b>kommt</b> er', sessionId: messages[0].session_id }, token);
+  await page.waitForFunction(() => document.getElementById('conversation').textContent.includes('kommt'));
+  await call(service.base, 'POST', `/api/events/${eventId}/broadcast`, { content: 'Letzte <u>Runde</u>!' }, token);
+  await page.waitForFunction(() => document.getElementById('conversation').textContent.includes('Runde'));
+  check(await page.locator('#conversation b, #conversation u').count() === 0, 'reply and broadcast show as text');
+
   // Another guest votes for the request from a second page.
   const voter = await browser.newPage();
   await voter.addInitScript(() => localStorage.setItem('jukora.deviceId', 'second-device-0001'));
@@ -85,6 +100,31 @@ try {
   await voter.goto(`${service.base}/${eventId}`);
   await voter.click('#requests li button.vote');
   await voted;
+
+  // A ban from the chat: the page shows the refusal.
+  const owned = await call(service.base, 'GET', `/api/events/${eventId}/messages`, undefined, token);
+  await call(service.base, 'POST', '/api/moderation/bans',
+    { deviceId: owned.messages[0].device_id, reason: 'Gesperrt aus Nachrichten-Ansicht', banType: 'temp', eventId,
+      durationMinutes: 60 }, token);
+  await page.fill('#message', 'Still here?');
+  await page.click('#send-message');
+  await page.waitForFunction(() => document.getElementById('status').textContent.includes('cannot take part'));
+
+  // Three messages per window: the second page's fourth message bans it.
+  await call(service.base, 'PATCH', '/api/moderation/settings', { autoBanEnabled: true, requestsPerWindow: 20,
+    messagesPerWindow: 3, windowMinutes: 10, banDurationMinutes: 60, nameBlocklist: [] }, token);
+  await call(service.base, 'PATCH', `/api/events/${eventId}/preferences`, { messageCooldownSeconds: 0 }, token);
+  for (let i = 1; i <= 3; ++i) {
+    await voter.evaluate(() => { document.getElementById('status').textContent = ''; });
+    await voter.fill('#message', `Spam ${i}`);
+    await voter.click('#send-message');
+    await voter.waitForFunction(() => document.getElementById('status').textContent === 'Message sent!');
+  }
+  await voter.fill('#message', 'Spam 4');
+  await voter.click('#send-message');
+  await voter.waitForFunction(() => document.getElementById('status').textContent.includes('too many messages'));
+  const { bans } = await call(service.base, 'GET', '/api/moderation/bans', undefined, token);
+  check(bans.some((b) => b.device_id === 'second-device-0001' && b.created_by === 'auto'), 'the flood ban is automatic');
 
   check(problems.length === 0, 'the page reported no errors: ' + problems.join('; '));
   if (screenshot) await page.screenshot({ path: screenshot, fullPage: true });

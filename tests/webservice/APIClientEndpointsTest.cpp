@@ -627,6 +627,17 @@ TEST_F(APIClientEndpoints, ModerationReplies)
 
     server.reply("POST", "/api/moderation/bans", {200, R"({"success":true})"});
     EXPECT_EQ(*run(client.createBan("d", std::nullopt, "r", "permanent", std::nullopt)), 0);
+    server.reply("POST", "/api/moderation/bans", {201, R"({"id":41})"});
+    EXPECT_EQ(*run(client.createBan("d", std::nullopt, "r", "permanent", std::nullopt)), 41);
+    // A 201 or 204 without a body made the ban: success without an id.
+    for (const int status : {201, 204}) {
+        server.reply("POST", "/api/moderation/bans", {status, ""});
+        const ApiResult<qint64> created = run(client.createBan("d", std::nullopt, "r", "permanent", std::nullopt));
+        ASSERT_TRUE(created.ok()) << status;
+        EXPECT_EQ(*created, 0);
+    }
+    server.reply("POST", "/api/moderation/bans", {200, "<html>"});
+    EXPECT_NE(run(client.createBan("d", std::nullopt, "r", "permanent", std::nullopt)).failure().decodeError(), nullptr);
     server.reply("GET", "/api/events/evt1/moderation/guests", {200, R"({"other":[]})"});
     EXPECT_TRUE(run(client.fetchGuestDevices("evt1"))->isEmpty());
 }

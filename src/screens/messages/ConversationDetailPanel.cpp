@@ -1,0 +1,201 @@
+#include "ConversationDetailPanel.h"
+
+#include "MessagesView.h"
+
+#include "live/AppStore.h"
+#include "model/ReplyTemplates.h"
+#include "webservice/APIClient.h"
+
+namespace jukora::messages {
+
+int ChatListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+QVariant ChatListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_items.size())
+        return {};
+    const ChatItem &item = m_items.at(index.row());
+    switch (role) {
+    case ItemIdRole:
+        return item.id;
+    case ContentRole:
+        return item.content;
+    case TimestampRole:
+        return item.timestamp;
+    case IsGuestRole:
+        return item.isGuest;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ChatListModel::roleNames() const
+{
+    return {{ItemIdRole, "itemId"}, {ContentRole, "content"}, {TimestampRole, "timestamp"}, {IsGuestRole, "isGuest"}};
+}
+
+void ChatListModel::setItems(QList<ChatItem> items)
+{
+    if (items == m_items)
+        return;
+    const bool appended = items.size() > m_items.size()
+            && std::equal(m_items.cbegin(), m_items.cend(), items.cbegin());
+    if (appended) {
+        beginInsertRows({}, int(m_items.size()), int(items.size()) - 1);
+        m_items = std::move(items);
+        endInsertRows();
+    } else {
+        beginResetModel();
+        m_items = std::move(items);
+        endResetModel();
+    }
+    emit countChanged();
+}
+
+ConversationDetailPanel::ConversationDetailPanel(MessagesView &view)
+    : QObject(&view)
+    , m_view(view)
+    , m_chat(new ChatListModel(this))
+{
+}
+
+void ConversationDetailPanel::show(const Conversation &conversation, const QList<DJSentReply> &sentReplies)
+{
+    const bool changed = !(conversation == m_conversation) || sentReplies != m_sentReplies;
+    m_conversation = conversation;
+    m_sentReplies = sentReplies;
+    if (!changed)
+        return;
+    m_chat->setItems(displayMessages(m_conversation, m_sentReplies));
+    emit conversationChanged();
+}
+
+void ConversationDetailPanel::reset()
+{
+    m_conversation = {};
+    m_sentReplies.clear();
+    m_chat->setItems({});
+    m_replyText.clear();
+    m_errorMessage.clear();
+    m_showBanDialog = false;
+    // A running send or ban still ends; its flag clears then.
+    emit conversationChanged();
+    emit stateChanged();
+}
+
+QString ConversationDetailPanel::guestName() const
+{
+    return m_conversation.guestName.isEmpty() ? screenText(QStringLiteral("Gast")) : m_conversation.guestName;
+}
+
+QString ConversationDetailPanel::threadCount() const
+{
+    return screenText(QStringLiteral("messages_thread_count")).arg(m_conversation.messages.size());
+}
+
+QString ConversationDetailPanel::banDialogTitle() const
+{
+    const QString name = m_conversation.guestName.isEmpty() ? screenText(QStringLiteral("Unbekannt")) : m_conversation.guestName;
+    return screenText(QStringLiteral("Gast sperren: ")) + name;
+}
+
+QString ConversationDetailPanel::banDialogMessage() const
+{
+    return screenText(QStringLiteral("Gerät: ")) + shortDeviceId(deviceId());
+}
+
+QStringList ConversationDetailPanel::quickReplies() const
+{
+    const live::AppStore *store = m_view.store();
+    const AppSettings &settings = store ? store->settings() : AppSettings::defaults();
+    return defaultReplyTemplates(settings.language, settings);
+}
+
+void ConversationDetailPanel::setReplyText(const QString &text)
+{
+    if (m_replyText == text)
+        return;
+    m_replyText = text;
+    emit stateChanged();
+}
+
+void ConversationDetailPanel::setShowBanDialog(bool on)
+{
+    if (m_showBanDialog == on)
+        return;
+    m_showBanDialog = on;
+    emit stateChanged();
+}
+
+void ConversationDetailPanel::setError(const QString &text)
+{
+    m_errorMessage = text;
+    emit stateChanged();
+}
+
+void ConversationDetailPanel::sendReply(const QString &text)
+{
+    if (m_isSending)
+        return;
+    const QString content = trimmedOfWhitespaceAndNewlines(text);
+    if (content.isEmpty() || m_conversation.messages.isEmpty() || m_conversation.messages.last().sessionId.isEmpty())
+        return;
+    runReply(content);
+}
+
+QCoro::Task<> ConversationDetailPanel::runReply(QString text)
+{
+    if (m_conversation.messages.isEmpty())
+        co_return;
+    QPointer<ConversationDetailPanel> self(this);
+    const GuestMessage target = m_conversation.messages.last();
+    const QString sessionId = m_conversation.sessionId;
+    m_isSending = true;
+    m_errorMessage.clear();
+    emit stateChanged();
+    const webservice::ApiStatus result = co_await m_view.client().replyToMessage(target.id, text, target.sessionId);
+    if (!self)
+        co_return;
+    m_isSending = false;
+    if (result) {
+        m_view.addSentReply(sessionId, DJSentReply {QUuid::createUuid(), text, QDateTime::currentDateTimeUtc()});
+        m_replyText.clear();
+    } else {
+        m_errorMessage = result.failure().description();
+    }
+    emit stateChanged();
+}
+
+void ConversationDetailPanel::banGuest(bool permanent)
+{
+    setShowBanDialog(false);
+    if (m_isBanning || deviceId().isEmpty())
+        return;
+    runBan(permanent);
+}
+
+QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
+{
+    QPointer<ConversationDetailPanel> self(this);
+    const QString device = deviceId();
+    const live::AppStore *store = m_view.store();
+    const QString active = store ? store->settings().activeEventId : QString();
+    const std::optional<QString> eventId = active.isEmpty() ? std::nullopt : std::optional<QString>(active);
+    const std::optional<qint64> duration = permanent ? std::nullopt : std::optional<qint64>(kTemporaryBanMinutes);
+    const QString type = permanent ? QStringLiteral("permanent") : QStringLiteral("temp");
+    const QString reason = QStringLiteral("Gesperrt aus Nachrichten-Ansicht");
+    m_isBanning = true;
+    emit stateChanged();
+    const webservice::ApiResult<qint64> result = co_await m_view.client().createBan(device, eventId, reason, type, duration);
+    if (!self)
+        co_return;
+    m_isBanning = false;
+    if (!result)
+        m_errorMessage = result.failure().description();
+    emit stateChanged();
+}
+
+} // namespace jukora::messages

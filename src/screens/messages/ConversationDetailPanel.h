@@ -1,0 +1,120 @@
+#pragma once
+
+#include "messages/Conversations.h"
+
+#include <QAbstractListModel>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+namespace jukora::messages {
+
+class MessagesView;
+
+// The chat's entries.
+class ChatListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Role { ItemIdRole = Qt::UserRole + 1, ContentRole, TimestampRole, IsGuestRole };
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    int count() const { return int(m_items.size()); }
+    const QList<ChatItem> &items() const { return m_items; }
+    // Appended entries are inserted; any other change resets.
+    void setItems(QList<ChatItem> items);
+Q_SIGNALS:
+    void countChanged();
+private:
+    QList<ChatItem> m_items;
+};
+
+// The open conversation: the chat, the reply field with quick replies, and
+// banning the guest's device for an hour or for good.
+//
+// One panel lives as long as the messages screen; it keeps the reply being
+// typed, an error and a running send or ban while the DJ opens another
+// conversation, and starts afresh once no conversation was shown in between.
+class ConversationDetailPanel : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(ConversationDetailPanelModel)
+    QML_UNCREATABLE("made by the messages screen")
+    Q_PROPERTY(jukora::messages::ChatListModel *chat READ chat CONSTANT)
+    Q_PROPERTY(QString guestName READ guestName NOTIFY conversationChanged)
+    Q_PROPERTY(QString threadCount READ threadCount NOTIFY conversationChanged)
+    Q_PROPERTY(bool canBan READ canBan NOTIFY conversationChanged)
+    Q_PROPERTY(QString banDialogTitle READ banDialogTitle NOTIFY conversationChanged)
+    Q_PROPERTY(QString banDialogMessage READ banDialogMessage NOTIFY conversationChanged)
+    Q_PROPERTY(QStringList quickReplies READ quickReplies NOTIFY quickRepliesChanged)
+    Q_PROPERTY(QString replyText READ replyText WRITE setReplyText NOTIFY stateChanged)
+    Q_PROPERTY(bool isSending READ isSending NOTIFY stateChanged)
+    Q_PROPERTY(bool canSend READ canSend NOTIFY stateChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
+    Q_PROPERTY(bool showBanDialog READ showBanDialog WRITE setShowBanDialog NOTIFY stateChanged)
+    Q_PROPERTY(bool isBanning READ isBanning NOTIFY stateChanged)
+
+public:
+    static constexpr int kTemporaryBanMinutes = 60;
+
+    explicit ConversationDetailPanel(MessagesView &view);
+
+    // The conversation shown and its local replies, from the messages screen.
+    void show(const Conversation &conversation, const QList<DJSentReply> &sentReplies);
+    // No conversation shown: the panel's own state starts afresh.
+    void reset();
+    const Conversation &conversation() const { return m_conversation; }
+
+    ChatListModel *chat() const { return m_chat; }
+    QString guestName() const;
+    QString threadCount() const;
+    QString deviceId() const { return conversationDeviceId(m_conversation); }
+    bool canBan() const { return !deviceId().isEmpty(); }
+    QString banDialogTitle() const;
+    QString banDialogMessage() const;
+    // The quick replies in the language of the stored settings.
+    QStringList quickReplies() const;
+
+    QString replyText() const { return m_replyText; }
+    void setReplyText(const QString &text);
+    bool isSending() const { return m_isSending; }
+    bool canSend() const { return !m_replyText.isEmpty() && !m_isSending; }
+    QString errorMessage() const { return m_errorMessage; }
+    bool showBanDialog() const { return m_showBanDialog; }
+    void setShowBanDialog(bool on);
+    bool isBanning() const { return m_isBanning; }
+
+    // Sends the text as a reply to the conversation's last message. Nothing
+    // while a reply is on its way (Return and quick replies during a send
+    // start no second one), for a blank text, or without a session to answer.
+    Q_INVOKABLE void sendReply(const QString &text);
+    Q_INVOKABLE void banGuest(bool permanent);
+
+    QCoro::Task<> runReply(QString text);
+    QCoro::Task<> runBan(bool permanent);
+
+Q_SIGNALS:
+    void conversationChanged();
+    void quickRepliesChanged();
+    void stateChanged();
+
+private:
+    void setError(const QString &text);
+
+    MessagesView &m_view;
+    ChatListModel *m_chat;
+    Conversation m_conversation;
+    QList<DJSentReply> m_sentReplies;
+    QString m_replyText;
+    bool m_isSending = false;
+    QString m_errorMessage;
+    bool m_showBanDialog = false;
+    bool m_isBanning = false;
+};
+
+} // namespace jukora::messages

@@ -1,0 +1,107 @@
+#pragma once
+
+// Guest conversations: the flat message list of the event grouped per guest
+// session, and the chat of one conversation with the DJ's local replies.
+//
+// Times are compared as plain text wherever conversations and messages are
+// ordered, never parsed: "…00.500Z" sorts before "…00Z" although it is the
+// later time. That is how the service's texts have always been ordered; keep it.
+
+#include "model/MusicRequest.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <optional>
+
+namespace jukora::messages {
+
+// One guest session's messages, oldest first by their time text.
+struct Conversation {
+    QString sessionId; // the session, or "unknown-<message id>" for a message without one
+    QString guestName; // the latest name a guest message gave; empty when none did
+    QList<GuestMessage> messages;
+
+    // The message with the greatest time text; the earliest in the list among equals.
+    std::optional<GuestMessage> latestMessage() const;
+    // Unread guest messages; unread DJ replies are not counted.
+    qint64 unreadCount() const;
+    // What the list is ordered by: the time of the latest guest message, else
+    // of the latest message, else empty.
+    QString orderingKey() const;
+
+    bool operator==(const Conversation &) const = default;
+};
+
+// A reply the DJ sent from the chat, shown at once until the service's copy arrives.
+struct DJSentReply {
+    QUuid id;
+    QString content;
+    QDateTime sentAt;
+
+    bool operator==(const DJSentReply &) const = default;
+};
+
+// The messages collected per key, each list in store order.
+using ConversationGroups = QHash<QString, QList<GuestMessage>>;
+
+// The key a message is grouped under, or nothing for a message left out
+// (session "dj-reply" that is not a DJ reply).
+std::optional<QString> conversationKey(const GuestMessage &message);
+// One conversation per key, unordered.
+QList<Conversation> buildConversations(const ConversationGroups &groups);
+// True when a is shown before b: the later ordering key first.
+bool compareConversations(const Conversation &a, const Conversation &b);
+// The conversations of a message list, newest guest message first.
+QList<Conversation> groupConversations(const QList<GuestMessage> &messages);
+
+// One entry of the chat.
+struct ChatItem {
+    bool isGuest = true;
+    QString content;
+    QString timestamp; // time of day as shown
+    QString id;        // "g-<message id>" or the local reply's UUID
+    QDateTime sortDate;
+
+    bool operator==(const ChatItem &) const = default;
+};
+
+// How long before a local reply's send time a server reply may be dated and
+// still be its echo (the service's clock and ours differ a little).
+inline constexpr qint64 kReplyEchoSlackSeconds = 5;
+
+// The local replies still waiting for the service's copy. Each local reply
+// is matched one to one, by text, with a server DJ reply not older than its
+// send time minus the slack; a reply matched once matches nothing else. So a
+// second "Danke!" shows at once although an earlier "Danke!" is on the server.
+QList<DJSentReply> unechoedReplies(const Conversation &conversation, const QList<DJSentReply> &sentReplies);
+
+// The chat: server messages and the unechoed local replies, oldest first;
+// entries with equal times keep server messages first, in conversation order.
+// A time that does not read is the distant past (1 January of year 1, UTC).
+QList<ChatItem> displayMessages(const Conversation &conversation, const QList<DJSentReply> &sentReplies,
+                                const QLocale &locale = QLocale(), const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+// The device a ban acts on: the last non-empty device id, DJ replies included.
+QString conversationDeviceId(const Conversation &conversation);
+
+// ---- Text helpers --------------------------------------------------------------
+
+// Trims white space and line breaks at both ends.
+QString trimmedOfWhitespaceAndNewlines(const QString &text);
+// Trims only horizontal white space (spaces, tabs and the other space
+// characters) at both ends; line breaks stay.
+QString trimmedOfSpacesAndTabs(const QString &text);
+// The first `count` user-perceived characters (grapheme clusters).
+QString firstGraphemes(const QString &text, int count);
+// A device id as rows and dialogs show it: its first 16 characters and "…", always.
+QString shortDeviceId(const QString &deviceId);
+// Text equality under Unicode canonical equivalence (case matters).
+bool canonicallyEqual(const QString &a, const QString &b);
+
+} // namespace jukora::messages

@@ -1,0 +1,523 @@
+#include "MessagesView.h"
+
+#include "ConversationDetailPanel.h"
+
+#include "live/MessageStore.h"
+#include "model/LocalizedString.h"
+#include "model/ReplyTemplates.h"
+#include "model/SavedEvent.h"
+#include "webservice/APIClient.h"
+
+#include <QDebug>
+#include <QTimer>
+
+namespace jukora::messages {
+
+QString screenText(const QString &key)
+{
+    return systemLocalizedString(key);
+}
+
+// ---- ConversationRow ------------------------------------------------------------
+
+ConversationRow::Look ConversationRow::look(const Conversation &conversation, bool isSelected, bool isActive)
+{
+    Look look;
+    look.sessionId = conversation.sessionId;
+    look.guestName = conversation.guestName.isEmpty() ? screenText(QStringLiteral("Gast")) : conversation.guestName;
+    if (const std::optional<GuestMessage> latest = conversation.latestMessage()) {
+        look.time = latest->createdAt;
+        look.preview = latest->content;
+    }
+    look.unreadCount = conversation.unreadCount();
+    look.messageCount = conversation.messages.size();
+    if (look.messageCount >= 2)
+        look.threadCount = screenText(QStringLiteral("messages_thread_count")).arg(look.messageCount);
+    look.isSelected = isSelected;
+    look.isActive = isActive;
+    return look;
+}
+
+int ConversationListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant ConversationListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const ConversationRow::Look &row = m_rows.at(index.row());
+    switch (role) {
+    case SessionIdRole:
+        return row.sessionId;
+    case GuestNameRole:
+        return row.guestName;
+    case TimeRole:
+        return row.time;
+    case PreviewRole:
+        return row.preview;
+    case UnreadCountRole:
+        return row.unreadCount;
+    case MessageCountRole:
+        return row.messageCount;
+    case ThreadCountRole:
+        return row.threadCount;
+    case IsSelectedRole:
+        return row.isSelected;
+    case IsActiveRole:
+        return row.isActive;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ConversationListModel::roleNames() const
+{
+    return {{SessionIdRole, "sessionId"},     {GuestNameRole, "guestName"},       {TimeRole, "time"},
+            {PreviewRole, "preview"},         {UnreadCountRole, "unreadCount"},   {MessageCountRole, "messageCount"},
+            {ThreadCountRole, "threadCount"}, {IsSelectedRole, "isSelected"},     {IsActiveRole, "isActive"}};
+}
+
+void ConversationListModel::setRows(QList<ConversationRow::Look> rows)
+{
+    bool sameOrder = rows.size() == m_rows.size();
+    for (qsizetype i = 0; sameOrder && i < rows.size(); ++i)
+        sameOrder = rows.at(i).sessionId == m_rows.at(i).sessionId;
+    if (!sameOrder) {
+        const bool countChanges = rows.size() != m_rows.size();
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+        if (countChanges)
+            emit countChanged();
+        return;
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i) == m_rows.at(i))
+            continue;
+        m_rows[i] = rows.at(i);
+        emit dataChanged(index(int(i)), index(int(i)));
+    }
+}
+
+// ---- MessagesView -------------------------------------------------------------------
+
+MessagesView::MessagesView(QObject *parent)
+    : QObject(parent)
+    , m_client(&webservice::APIClient::shared())
+    , m_list(new ConversationListModel(this))
+    , m_panel(new ConversationDetailPanel(*this))
+{
+}
+
+MessagesView::~MessagesView() = default;
+
+void MessagesView::setStore(live::AppStore *store)
+{
+    if (m_store == store)
+        return;
+    disconnect(m_messagesConnection);
+    disconnect(m_settingsConnection);
+    m_store = store;
+    if (m_store) {
+        m_messagesConnection = connect(m_store->messageStore(), &live::MessageStore::messagesChanged, this, &MessagesView::refresh);
+        m_settingsConnection = connect(m_store, &live::AppStore::settingsChanged, this, [this] {
+            emit broadcastChanged();
+            emit m_panel->quickRepliesChanged();
+        });
+    }
+    emit storeChanged();
+    refresh();
+}
+
+void MessagesView::setClient(webservice::APIClient *client)
+{
+    m_client = client ? client : &webservice::APIClient::shared();
+}
+
+std::optional<Conversation> MessagesView::openConversation() const
+{
+    if (!m_hasOpen)
+        return std::nullopt;
+    for (const Conversation &c : m_conversations) {
+        if (c.sessionId == m_openSessionId)
+            return c;
+    }
+    return std::nullopt;
+}
+
+bool MessagesView::showsNoMessages() const
+{
+    return !m_store || m_store->messageStore()->messages().isEmpty();
+}
+
+qint64 MessagesView::unreadCount() const
+{
+    return m_store ? m_store->messageStore()->unreadCount() : 0;
+}
+
+void MessagesView::refresh()
+{
+    m_conversations = m_store ? groupConversations(m_store->messageStore()->messages()) : QList<Conversation>();
+    refreshRows();
+    if (const std::optional<Conversation> open = openConversation())
+        m_panel->show(*open, m_sentReplies.value(open->sessionId));
+    else
+        m_panel->reset();
+    emit listChanged();
+    emit selectionChanged();
+}
+
+void MessagesView::refreshRows()
+{
+    QList<ConversationRow::Look> rows;
+    rows.reserve(m_conversations.size());
+    for (const Conversation &c : std::as_const(m_conversations))
+        rows.append(ConversationRow::look(c, m_selectedSessionIds.contains(c.sessionId),
+                                          m_hasOpen && c.sessionId == m_openSessionId));
+    m_list->setRows(std::move(rows));
+}
+
+void MessagesView::setIsSelectMode(bool on)
+{
+    if (m_isSelectMode == on)
+        return;
+    m_isSelectMode = on;
+    emit selectionChanged();
+}
+
+QString MessagesView::selectAllLabel() const
+{
+    return screenText(allSelected() ? QStringLiteral("messages_select_none") : QStringLiteral("messages_select_all"));
+}
+
+QString MessagesView::deleteSelectedLabel() const
+{
+    if (m_selectedSessionIds.isEmpty())
+        return screenText(QStringLiteral("messages_delete_selected_empty"));
+    return screenText(QStringLiteral("messages_delete_selected_count")).arg(m_selectedSessionIds.size());
+}
+
+void MessagesView::setShowDeleteAllConfirm(bool on)
+{
+    if (m_showDeleteAllConfirm == on)
+        return;
+    m_showDeleteAllConfirm = on;
+    emit sheetsChanged();
+}
+
+void MessagesView::setShowTemplateEditor(bool on)
+{
+    if (m_showTemplateEditor == on)
+        return;
+    m_showTemplateEditor = on;
+    emit sheetsChanged();
+}
+
+void MessagesView::setShowBroadcastSheet(bool on)
+{
+    if (m_showBroadcastSheet == on)
+        return;
+    m_showBroadcastSheet = on;
+    emit sheetsChanged();
+}
+
+void MessagesView::setShowFontSizePopover(bool on)
+{
+    if (m_showFontSizePopover == on)
+        return;
+    m_showFontSizePopover = on;
+    emit sheetsChanged();
+}
+
+void MessagesView::setBroadcastText(const QString &text)
+{
+    if (m_broadcastText == text)
+        return;
+    m_broadcastText = text;
+    emit broadcastChanged();
+}
+
+QStringList MessagesView::broadcastTemplates() const
+{
+    const AppSettings &settings = m_store ? m_store->settings() : AppSettings::defaults();
+    return templatesOffered(settings.broadcastTemplates, settings.language);
+}
+
+void MessagesView::addSentReply(const QString &sessionId, const DJSentReply &reply)
+{
+    m_sentReplies[sessionId].append(reply);
+    if (const std::optional<Conversation> open = openConversation(); open && open->sessionId == sessionId)
+        m_panel->show(*open, m_sentReplies.value(sessionId));
+}
+
+void MessagesView::selectConversation(const QString &sessionId)
+{
+    if (m_isSelectMode) {
+        if (!m_selectedSessionIds.remove(sessionId))
+            m_selectedSessionIds.insert(sessionId);
+        refreshRows();
+        emit selectionChanged();
+        return;
+    }
+    const auto it = std::find_if(m_conversations.cbegin(), m_conversations.cend(),
+                                 [&](const Conversation &c) { return c.sessionId == sessionId; });
+    if (it == m_conversations.cend() || !m_store)
+        return;
+    QSet<qint64> ids;
+    for (const GuestMessage &m : it->messages)
+        ids.insert(m.id);
+    m_hasOpen = true;
+    m_openSessionId = sessionId;
+    // One change for the whole conversation; the store keeps the marks for
+    // every later list of the event.
+    m_store->messageStore()->markRead(ids);
+    refresh();
+}
+
+void MessagesView::closeConversation()
+{
+    m_hasOpen = false;
+    m_openSessionId.clear();
+    refresh();
+}
+
+void MessagesView::deleteConversation(const QString &sessionId)
+{
+    const auto it = std::find_if(m_conversations.cbegin(), m_conversations.cend(),
+                                 [&](const Conversation &c) { return c.sessionId == sessionId; });
+    if (it == m_conversations.cend() || !m_store)
+        return;
+    QSet<qint64> ids;
+    for (const GuestMessage &m : it->messages)
+        ids.insert(m.id);
+    m_sentReplies.remove(sessionId);
+    deleteMessages(sessionId, ids);
+}
+
+QCoro::Task<> MessagesView::deleteMessages(QString sessionId, QSet<qint64> ids)
+{
+    if (!m_store || ids.isEmpty())
+        co_return;
+    QPointer<MessagesView> self(this);
+    QPointer<live::AppStore> store(m_store);
+    QPointer<live::MessageStore> messages(m_store->messageStore());
+    const QString eventId = m_store->settings().activeEventId;
+    webservice::APIClient &client = *m_client;
+    messages->beginDeleting(ids);
+
+    // All requests start together; the task waits for every one.
+    std::vector<std::pair<qint64, QCoro::Task<webservice::ApiStatus>>> calls;
+    calls.reserve(ids.size());
+    for (qint64 id : std::as_const(ids))
+        calls.emplace_back(id, client.deleteMessage(id));
+    int failed = 0;
+    QString reason;
+    QSet<qint64> deleted;
+    for (auto &[id, call] : calls) {
+        const webservice::ApiStatus result = co_await std::move(call);
+        if (result) {
+            deleted.insert(id);
+        } else {
+            ++failed;
+            reason = result.failure().description();
+        }
+    }
+    if (messages)
+        messages->endDeleting(ids, deleted);
+    if (failed == 0)
+        co_return;
+    qWarning().noquote() << QStringLiteral("[Messages] %1 of %2 deletions failed for conversation %3: %4")
+                                    .arg(failed).arg(ids.size()).arg(sessionId, reason);
+    // What the service kept shows again.
+    if (self)
+        co_await self->refetchMessages(eventId);
+}
+
+QCoro::Task<> MessagesView::refetchMessages(QString eventId)
+{
+    if (eventId.isEmpty())
+        co_return;
+    QPointer<live::AppStore> store(m_store);
+    const webservice::ApiResult<QList<GuestMessage>> list = co_await m_client->fetchMessagesOf(eventId);
+    if (!list) {
+        qWarning().noquote() << QStringLiteral("[Messages] reloading the messages failed: %1").arg(list.failure().description());
+        co_return;
+    }
+    if (store && store->settings().activeEventId == eventId)
+        store->messageStore()->setMessagesOf(eventId, *list);
+}
+
+void MessagesView::deleteSelectedConversations()
+{
+    QList<QString> chosen;
+    for (const Conversation &c : std::as_const(m_conversations)) {
+        if (m_selectedSessionIds.contains(c.sessionId))
+            chosen.append(c.sessionId);
+    }
+    for (const QString &sessionId : std::as_const(chosen))
+        deleteConversation(sessionId);
+    m_selectedSessionIds.clear();
+    m_isSelectMode = false;
+    refreshRows();
+    emit selectionChanged();
+}
+
+void MessagesView::toggleSelectAll()
+{
+    if (allSelected()) {
+        m_selectedSessionIds.clear();
+    } else {
+        m_selectedSessionIds.clear();
+        for (const Conversation &c : std::as_const(m_conversations))
+            m_selectedSessionIds.insert(c.sessionId);
+    }
+    refreshRows();
+    emit selectionChanged();
+}
+
+void MessagesView::cancelSelectMode()
+{
+    m_isSelectMode = false;
+    m_selectedSessionIds.clear();
+    refreshRows();
+    emit selectionChanged();
+}
+
+void MessagesView::clearAllMessages()
+{
+    m_showDeleteAllConfirm = false;
+    emit sheetsChanged();
+    if (!m_store)
+        return;
+    QSet<qint64> ids;
+    for (const GuestMessage &m : m_store->messageStore()->messages())
+        ids.insert(m.id);
+    m_sentReplies.clear();
+    deleteAll(ids);
+}
+
+QCoro::Task<> MessagesView::deleteAll(QSet<qint64> ids)
+{
+    if (!m_store)
+        co_return;
+    QPointer<MessagesView> self(this);
+    QPointer<live::MessageStore> messages(m_store->messageStore());
+    const QString eventId = m_store->settings().activeEventId;
+    messages->beginDeleting(ids);
+    const webservice::ApiStatus result = co_await m_client->deleteAllMessages();
+    if (messages)
+        messages->endDeleting(ids, result ? ids : QSet<qint64>());
+    if (result)
+        co_return;
+    qWarning().noquote() << QStringLiteral("[Messages] deleting all messages failed: %1").arg(result.failure().description());
+    if (self)
+        co_await self->refetchMessages(eventId);
+}
+
+void MessagesView::openTemplateEditor()
+{
+    const AppSettings &settings = m_store ? m_store->settings() : AppSettings::defaults();
+    m_editingReply = settings.replyTemplates;
+    m_editingGuest = settings.guestMessageTemplates;
+    m_editingBroadcast = settings.broadcastTemplates;
+    setShowTemplateEditor(true);
+}
+
+void MessagesView::saveTemplates()
+{
+    if (!m_store)
+        return;
+    const QList<ReplyTemplate> reply = m_editingReply;
+    const QList<ReplyTemplate> guest = m_editingGuest;
+    const QList<ReplyTemplate> broadcast = m_editingBroadcast;
+    m_store->settingsStore()->update([&](AppSettings &s) {
+        s.replyTemplates = reply;
+        s.guestMessageTemplates = guest;
+        s.broadcastTemplates = broadcast;
+    });
+    sendTemplates();
+}
+
+QCoro::Task<> MessagesView::sendTemplates()
+{
+    // The templates travel inside the event's preferences, whose PATCH
+    // replaces them all: send preferences the event really has (its saved
+    // record's, else the service's own), never defaults over them.
+    if (!m_store)
+        co_return;
+    const QString eventId = m_store->settings().activeEventId;
+    if (eventId.isEmpty())
+        co_return;
+    webservice::APIClient &client = *m_client;
+    std::optional<EventPreferences> preferences;
+    for (const SavedEvent &saved : SavedEvent::loadAll()) {
+        if (saved.id == eventId) {
+            if (saved.preferences)
+                preferences = saved.effectivePreferences();
+            break;
+        }
+    }
+    if (!preferences) {
+        const webservice::ApiResult<EventPreferences> fetched = co_await client.fetchPreferencesOf(eventId);
+        if (!fetched) {
+            qWarning().noquote() << QStringLiteral("[Messages] templates kept here only: the event's preferences could not be read: %1")
+                                            .arg(fetched.failure().description());
+            co_return;
+        }
+        preferences = *fetched;
+    }
+    const webservice::ApiStatus sent = co_await client.updateTemplatePreferences(*preferences, eventId);
+    if (!sent)
+        qWarning().noquote() << QStringLiteral("[Messages] sending the templates failed: %1").arg(sent.failure().description());
+}
+
+void MessagesView::openBroadcast()
+{
+    m_broadcastText.clear();
+    m_broadcastDidSend = false;
+    emit broadcastChanged();
+    setShowBroadcastSheet(true);
+}
+
+void MessagesView::submitBroadcast()
+{
+    const QString content = trimmedOfWhitespaceAndNewlines(m_broadcastText);
+    if (content.isEmpty() || m_isSendingBroadcast)
+        return;
+    sendBroadcast(content);
+}
+
+QCoro::Task<> MessagesView::sendBroadcast(QString content)
+{
+    QPointer<MessagesView> self(this);
+    m_isSendingBroadcast = true;
+    emit broadcastChanged();
+    const webservice::ApiStatus result = co_await m_client->sendBroadcast(content, std::nullopt);
+    if (!self)
+        co_return;
+    if (!result) {
+        m_broadcastError = result.failure().description();
+        m_isSendingBroadcast = false;
+        emit broadcastChanged();
+        co_return;
+    }
+    m_broadcastDidSend = true;
+    emit broadcastChanged();
+    QTimer::singleShot(kBroadcastCloseDelayMs, this, [this] {
+        setShowBroadcastSheet(false);
+        m_isSendingBroadcast = false;
+        emit broadcastChanged();
+    });
+}
+
+void MessagesView::clearBroadcastError()
+{
+    if (m_broadcastError.isEmpty())
+        return;
+    m_broadcastError.clear();
+    emit broadcastChanged();
+}
+
+} // namespace jukora::messages

@@ -1,0 +1,234 @@
+#pragma once
+
+#include "messages/Conversations.h"
+
+#include "live/AppStore.h"
+#include "model/AppSettings.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+namespace jukora::webservice {
+class APIClient;
+}
+
+namespace jukora::messages {
+
+class ConversationDetailPanel;
+
+// Texts the messages and moderation screens look up with the system's locale
+// (snake_case keys and the German texts that are their own keys); a key
+// without an entry is shown as written.
+QString screenText(const QString &key);
+
+// One line of the conversation list: who wrote, the newest text and its time
+// as received, the thread and unread counts, and the list's marks.
+class ConversationRow {
+public:
+    struct Look {
+        QString sessionId;
+        QString guestName;   // "Gast" for a conversation without a name
+        QString time;        // the latest message's time text, exactly as received
+        QString preview;     // the latest message's text
+        qint64 unreadCount = 0;
+        qint64 messageCount = 0;
+        QString threadCount; // empty below two messages
+        bool isSelected = false;
+        bool isActive = false;
+        bool operator==(const Look &) const = default;
+    };
+    static Look look(const Conversation &conversation, bool isSelected, bool isActive);
+};
+
+// The conversation list's rows.
+class ConversationListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Role {
+        SessionIdRole = Qt::UserRole + 1,
+        GuestNameRole,
+        TimeRole,
+        PreviewRole,
+        UnreadCountRole,
+        MessageCountRole,
+        ThreadCountRole,
+        IsSelectedRole,
+        IsActiveRole,
+    };
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    int count() const { return int(m_rows.size()); }
+    const QList<ConversationRow::Look> &rows() const { return m_rows; }
+    // Rows in the same order change in place; any other change resets.
+    void setRows(QList<ConversationRow::Look> rows);
+Q_SIGNALS:
+    void countChanged();
+private:
+    QList<ConversationRow::Look> m_rows;
+};
+
+// The messages screen: the event's guest conversations on the left, the open
+// one on the right; reply templates, broadcasts, the chat text size, and
+// deleting conversations one by one, by selection or all at once.
+//
+// The screen loads nothing itself: it draws from the central state's message
+// list and changes it only here (read marks, removals, through the store's
+// local marks, which later lists from the service keep). Every request runs as
+// a task of this object, so it finishes even when a sheet that started it closed.
+class MessagesView : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(MessagesViewModel)
+    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::messages::ConversationListModel *conversations READ conversationList CONSTANT)
+    Q_PROPERTY(jukora::messages::ConversationDetailPanel *panel READ panel CONSTANT)
+    Q_PROPERTY(bool hasConversations READ hasConversations NOTIFY listChanged)
+    Q_PROPERTY(bool showsNoMessages READ showsNoMessages NOTIFY listChanged)
+    Q_PROPERTY(qint64 unreadCount READ unreadCount NOTIFY listChanged)
+    Q_PROPERTY(bool showsConversation READ showsConversation NOTIFY listChanged)
+    Q_PROPERTY(QString openSessionId READ openSessionId NOTIFY listChanged)
+    Q_PROPERTY(bool isSelectMode READ isSelectMode WRITE setIsSelectMode NOTIFY selectionChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
+    Q_PROPERTY(bool allSelected READ allSelected NOTIFY selectionChanged)
+    Q_PROPERTY(QString selectAllLabel READ selectAllLabel NOTIFY selectionChanged)
+    Q_PROPERTY(QString deleteSelectedLabel READ deleteSelectedLabel NOTIFY selectionChanged)
+    Q_PROPERTY(bool showDeleteAllConfirm READ showDeleteAllConfirm WRITE setShowDeleteAllConfirm NOTIFY sheetsChanged)
+    Q_PROPERTY(bool showTemplateEditor READ showTemplateEditor WRITE setShowTemplateEditor NOTIFY sheetsChanged)
+    Q_PROPERTY(bool showBroadcastSheet READ showBroadcastSheet WRITE setShowBroadcastSheet NOTIFY sheetsChanged)
+    Q_PROPERTY(bool showFontSizePopover READ showFontSizePopover WRITE setShowFontSizePopover NOTIFY sheetsChanged)
+    Q_PROPERTY(QString broadcastText READ broadcastText WRITE setBroadcastText NOTIFY broadcastChanged)
+    Q_PROPERTY(bool isSendingBroadcast READ isSendingBroadcast NOTIFY broadcastChanged)
+    Q_PROPERTY(bool broadcastDidSend READ broadcastDidSend NOTIFY broadcastChanged)
+    Q_PROPERTY(QString broadcastError READ broadcastError NOTIFY broadcastChanged)
+    Q_PROPERTY(QStringList broadcastTemplates READ broadcastTemplates NOTIFY broadcastChanged)
+
+public:
+    static constexpr int kBroadcastCloseDelayMs = 1200;
+
+    explicit MessagesView(QObject *parent = nullptr);
+    ~MessagesView() override;
+
+    live::AppStore *store() const { return m_store; }
+    void setStore(live::AppStore *store);
+    // The web-service client; the application's unless a test hands in another.
+    void setClient(webservice::APIClient *client);
+    webservice::APIClient &client() const { return *m_client; }
+
+    ConversationListModel *conversationList() const { return m_list; }
+    ConversationDetailPanel *panel() const { return m_panel; }
+    const QList<Conversation> &conversations() const { return m_conversations; }
+    std::optional<Conversation> openConversation() const;
+
+    bool hasConversations() const { return !m_conversations.isEmpty(); }
+    bool showsNoMessages() const;
+    qint64 unreadCount() const;
+    bool showsConversation() const { return openConversation().has_value(); }
+    QString openSessionId() const { return m_openSessionId; }
+
+    bool isSelectMode() const { return m_isSelectMode; }
+    void setIsSelectMode(bool on);
+    const QSet<QString> &selectedSessionIds() const { return m_selectedSessionIds; }
+    int selectedCount() const { return int(m_selectedSessionIds.size()); }
+    bool allSelected() const { return m_selectedSessionIds.size() == m_conversations.size(); }
+    QString selectAllLabel() const;
+    QString deleteSelectedLabel() const;
+
+    bool showDeleteAllConfirm() const { return m_showDeleteAllConfirm; }
+    void setShowDeleteAllConfirm(bool on);
+    bool showTemplateEditor() const { return m_showTemplateEditor; }
+    void setShowTemplateEditor(bool on);
+    bool showBroadcastSheet() const { return m_showBroadcastSheet; }
+    void setShowBroadcastSheet(bool on);
+    bool showFontSizePopover() const { return m_showFontSizePopover; }
+    void setShowFontSizePopover(bool on);
+
+    QString broadcastText() const { return m_broadcastText; }
+    void setBroadcastText(const QString &text);
+    bool isSendingBroadcast() const { return m_isSendingBroadcast; }
+    bool broadcastDidSend() const { return m_broadcastDidSend; }
+    QString broadcastError() const { return m_broadcastError; }
+    // The broadcast templates offered in the settings' language, read afresh.
+    QStringList broadcastTemplates() const;
+
+    // The local replies per session.
+    const QHash<QString, QList<DJSentReply>> &sentReplies() const { return m_sentReplies; }
+    void addSentReply(const QString &sessionId, const DJSentReply &reply);
+
+    // The template manager's working lists.
+    QList<ReplyTemplate> &editingReplyTemplates() { return m_editingReply; }
+    QList<ReplyTemplate> &editingGuestTemplates() { return m_editingGuest; }
+    QList<ReplyTemplate> &editingBroadcastTemplates() { return m_editingBroadcast; }
+
+    // A row click: toggles the selection in selection mode, else opens the
+    // conversation and marks all its messages read (locally, in one change).
+    Q_INVOKABLE void selectConversation(const QString &sessionId);
+    Q_INVOKABLE void closeConversation();
+    // Removes the conversation at once and deletes its messages on the service.
+    Q_INVOKABLE void deleteConversation(const QString &sessionId);
+    Q_INVOKABLE void deleteSelectedConversations();
+    Q_INVOKABLE void toggleSelectAll();
+    Q_INVOKABLE void cancelSelectMode();
+    Q_INVOKABLE void clearAllMessages();
+    Q_INVOKABLE void openTemplateEditor();
+    // Stores the three working lists in the settings and sends them with the
+    // active event's preferences.
+    Q_INVOKABLE void saveTemplates();
+    Q_INVOKABLE void openBroadcast();
+    Q_INVOKABLE void submitBroadcast();
+    Q_INVOKABLE void clearBroadcastError();
+    Q_INVOKABLE QString text(const QString &key) const { return screenText(key); }
+
+    // The tasks behind the actions, for tests to await.
+    QCoro::Task<> deleteMessages(QString sessionId, QSet<qint64> ids);
+    QCoro::Task<> deleteAll(QSet<qint64> ids);
+    QCoro::Task<> sendTemplates();
+    QCoro::Task<> sendBroadcast(QString content);
+
+Q_SIGNALS:
+    void storeChanged();
+    void listChanged();
+    void selectionChanged();
+    void sheetsChanged();
+    void broadcastChanged();
+
+private:
+    void refresh();
+    void refreshRows();
+    QCoro::Task<> refetchMessages(QString eventId);
+
+    QPointer<live::AppStore> m_store;
+    QMetaObject::Connection m_messagesConnection;
+    QMetaObject::Connection m_settingsConnection;
+    webservice::APIClient *m_client;
+    ConversationListModel *m_list;
+    ConversationDetailPanel *m_panel;
+    QList<Conversation> m_conversations;
+    QString m_openSessionId;
+    bool m_hasOpen = false;
+    QHash<QString, QList<DJSentReply>> m_sentReplies;
+    bool m_isSelectMode = false;
+    QSet<QString> m_selectedSessionIds;
+    bool m_showDeleteAllConfirm = false;
+    bool m_showTemplateEditor = false;
+    bool m_showBroadcastSheet = false;
+    bool m_showFontSizePopover = false;
+    QString m_broadcastText;
+    bool m_isSendingBroadcast = false;
+    bool m_broadcastDidSend = false;
+    QString m_broadcastError;
+    QList<ReplyTemplate> m_editingReply;
+    QList<ReplyTemplate> m_editingGuest;
+    QList<ReplyTemplate> m_editingBroadcast;
+};
+
+} // namespace jukora::messages

@@ -1,0 +1,576 @@
+#include "ModerationView.h"
+
+#include "messages/Conversations.h"
+#include "messages/MessagesView.h"
+
+#include "webservice/APIClient.h"
+
+#include <QDateTime>
+
+namespace jukora::moderation {
+
+using messages::screenText;
+using messages::shortDeviceId;
+
+// ---- Rows -------------------------------------------------------------------------------
+
+BanRow::Look BanRow::look(const GuestBan &ban, const QLocale &locale, const QTimeZone &zone)
+{
+    Look look;
+    look.banId = ban.id;
+    look.deviceId = shortDeviceId(ban.deviceId);
+    look.permanentLook = ban.banType == QLatin1String("permanent") || !ban.expiresAt;
+    look.showsAuto = ban.createdBy == QLatin1String("auto");
+    look.showsGlobal = !ban.eventId.has_value();
+    look.reason = ban.reason;
+    look.expires = ban.expiresAt.has_value();
+    if (ban.expiresAt) {
+        const QDateTime end = QDateTime::fromSecsSinceEpoch(*ban.expiresAt, QTimeZone::utc()).toTimeZone(zone);
+        const QString when = locale.toString(end.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                + locale.toString(end.time(), QLocale::ShortFormat);
+        look.expiry = screenText(QStringLiteral("Läuft ab: %@")).replace(QLatin1String("%@"), when);
+    } else {
+        look.expiry = screenText(QStringLiteral("Permanent"));
+    }
+    return look;
+}
+
+DeviceRow::Look DeviceRow::look(const GuestDevice &device)
+{
+    Look look;
+    look.id = device.id;
+    look.deviceId = shortDeviceId(device.deviceId);
+    look.names = device.guestNames.join(QStringLiteral(", "));
+    look.requests = screenText(QStringLiteral("%lld Wünsche")).replace(QLatin1String("%lld"), QString::number(device.requestCount));
+    look.isBanned = device.isBanned;
+    return look;
+}
+
+QVariant BanListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const BanRow::Look &row = m_rows.at(index.row());
+    switch (role) {
+    case BanIdRole: return row.banId;
+    case DeviceIdRole: return row.deviceId;
+    case PermanentLookRole: return row.permanentLook;
+    case ShowsAutoRole: return row.showsAuto;
+    case ShowsGlobalRole: return row.showsGlobal;
+    case ReasonRole: return row.reason;
+    case ExpiryRole: return row.expiry;
+    case ExpiresRole: return row.expires;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> BanListModel::roleNames() const
+{
+    return {{BanIdRole, "banId"},       {DeviceIdRole, "deviceId"},   {PermanentLookRole, "permanentLook"},
+            {ShowsAutoRole, "showsAuto"}, {ShowsGlobalRole, "showsGlobal"}, {ReasonRole, "reason"},
+            {ExpiryRole, "expiry"},      {ExpiresRole, "expires"}};
+}
+
+
+QVariant DeviceListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const DeviceRow::Look &row = m_rows.at(index.row());
+    switch (role) {
+    case IdRole: return row.id;
+    case DeviceIdRole: return row.deviceId;
+    case NamesRole: return row.names;
+    case RequestsRole: return row.requests;
+    case IsBannedRole: return row.isBanned;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> DeviceListModel::roleNames() const
+{
+    return {{IdRole, "deviceRowId"}, {DeviceIdRole, "deviceId"}, {NamesRole, "names"},
+            {RequestsRole, "requests"}, {IsBannedRole, "isBanned"}};
+}
+
+
+// ---- The screen ------------------------------------------------------------------------
+
+std::optional<ModerationView::Tab> ModerationView::tabFromTitle(const QString &title)
+{
+    for (Tab tab : {Tab::bans, Tab::devices, Tab::settings}) {
+        if (tabTitle(tab) == title)
+            return tab;
+    }
+    return std::nullopt;
+}
+
+QString ModerationView::tabTitle(Tab tab)
+{
+    switch (tab) {
+    case Tab::bans: return QStringLiteral("Gesperrte Nutzer");
+    case Tab::devices: return QStringLiteral("Geräte-Übersicht");
+    case Tab::settings: return QStringLiteral("Konfiguration");
+    }
+    return {};
+}
+
+ModerationView::ModerationView(QObject *parent)
+    : QObject(parent)
+    , m_client(&webservice::APIClient::shared())
+    , m_banRows(new BanListModel(this))
+    , m_deviceRows(new DeviceListModel(this))
+{
+}
+
+ModerationView::~ModerationView() = default;
+
+void ModerationView::setStore(live::AppStore *store)
+{
+    if (m_store == store)
+        return;
+    m_store = store;
+    emit storeChanged();
+}
+
+void ModerationView::setClient(webservice::APIClient *client)
+{
+    m_client = client ? client : &webservice::APIClient::shared();
+}
+
+QStringList ModerationView::tabTitles() const
+{
+    return {tabTitle(Tab::bans), tabTitle(Tab::devices), tabTitle(Tab::settings)};
+}
+
+QString ModerationView::text(const QString &key) const
+{
+    return screenText(key);
+}
+
+void ModerationView::setSelectedTab(int tab)
+{
+    if (tab < int(Tab::bans) || tab > int(Tab::settings) || tab == m_selectedTab)
+        return;
+    m_selectedTab = tab;
+    emit selectedTabChanged();
+    loadTab(tab);
+}
+
+void ModerationView::setErrorMessage(const QString &text)
+{
+    if (m_errorMessage == text)
+        return;
+    m_errorMessage = text;
+    emit errorMessageChanged();
+}
+
+void ModerationView::setShowAddBanSheet(bool on)
+{
+    if (m_showAddBanSheet == on)
+        return;
+    m_showAddBanSheet = on;
+    emit showAddBanSheetChanged();
+}
+
+void ModerationView::setBans(QList<GuestBan> list)
+{
+    m_bans = std::move(list);
+    QList<BanRow::Look> rows;
+    for (const GuestBan &ban : std::as_const(m_bans))
+        rows.append(BanRow::look(ban));
+    m_banRows->setRows(std::move(rows));
+}
+
+void ModerationView::setDevices(QList<GuestDevice> list)
+{
+    m_devices = std::move(list);
+    QList<DeviceRow::Look> rows;
+    for (const GuestDevice &device : std::as_const(m_devices))
+        rows.append(DeviceRow::look(device));
+    m_deviceRows->setRows(std::move(rows));
+}
+
+void ModerationView::setSettings(ModerationSettings settings)
+{
+    m_settings = std::move(settings);
+    emit settingsChanged();
+}
+
+QCoro::Task<> ModerationView::loadAll()
+{
+    QPointer<ModerationView> self(this);
+    m_isLoading = true;
+    emit isLoadingChanged();
+    QCoro::Task<> banLoad = loadBans();
+    QCoro::Task<> settingsLoad = loadSettings();
+    co_await std::move(banLoad);
+    co_await std::move(settingsLoad);
+    if (!self)
+        co_return;
+    m_isLoading = false;
+    emit isLoadingChanged();
+}
+
+QCoro::Task<> ModerationView::loadTab(int tab)
+{
+    switch (Tab(tab)) {
+    case Tab::bans:
+        co_await loadBans();
+        break;
+    case Tab::devices:
+        co_await loadDevices();
+        break;
+    default:
+        co_await loadSettings();
+        break;
+    }
+}
+
+QCoro::Task<> ModerationView::loadBans()
+{
+    QPointer<ModerationView> self(this);
+    const webservice::ApiResult<QList<GuestBan>> result = co_await m_client->fetchBans();
+    if (!self)
+        co_return;
+    if (result)
+        setBans(*result);
+    else
+        setErrorMessage(result.failure().description());
+}
+
+QCoro::Task<> ModerationView::loadSettings()
+{
+    QPointer<ModerationView> self(this);
+    const webservice::ApiResult<ModerationSettings> result = co_await m_client->fetchModerationSettings();
+    if (!self || !result)
+        co_return; // a failed load is silent; saving stays unavailable until one succeeds
+    setSettings(*result);
+    if (!m_settingsLoaded) {
+        m_settingsLoaded = true;
+        emit savingChanged();
+    }
+}
+
+QCoro::Task<> ModerationView::loadDevices()
+{
+    const QString eventId = m_store ? m_store->settings().activeEventId : QString();
+    if (eventId.isEmpty())
+        co_return;
+    QPointer<ModerationView> self(this);
+    const webservice::ApiResult<QList<GuestDevice>> result = co_await m_client->fetchGuestDevices(eventId);
+    if (!self)
+        co_return;
+    if (!result) {
+        setErrorMessage(result.failure().description());
+        co_return;
+    }
+    m_devicesEventId = eventId;
+    setDevices(*result);
+}
+
+void ModerationView::deleteBanAt(int row)
+{
+    if (row >= 0 && row < m_bans.size())
+        deleteBan(m_bans.at(row));
+}
+
+void ModerationView::banDeviceAt(int row)
+{
+    if (row >= 0 && row < m_devices.size())
+        banDevice(m_devices.at(row));
+}
+
+QCoro::Task<> ModerationView::deleteBan(GuestBan ban)
+{
+    QPointer<ModerationView> self(this);
+    const webservice::ApiStatus result = co_await m_client->deleteBan(ban.id);
+    if (!self)
+        co_return;
+    if (!result) {
+        setErrorMessage(result.failure().description());
+        co_return;
+    }
+    QList<GuestBan> kept = m_bans;
+    kept.removeIf([&ban](const GuestBan &b) { return b.id == ban.id; });
+    setBans(std::move(kept));
+}
+
+QCoro::Task<> ModerationView::banDevice(GuestDevice device)
+{
+    // The device list belongs to the event it was loaded for.
+    const std::optional<QString> eventId = m_devicesEventId.isEmpty() ? std::nullopt
+                                                                       : std::optional<QString>(m_devicesEventId);
+    QPointer<ModerationView> self(this);
+    const QString reason = QStringLiteral("Manuell gesperrt");
+    const QString type = QStringLiteral("permanent");
+    const webservice::ApiResult<qint64> result = co_await m_client->createBan(device.deviceId, eventId, reason, type, std::nullopt);
+    if (!self)
+        co_return;
+    if (!result) {
+        setErrorMessage(result.failure().description());
+        co_return;
+    }
+    co_await loadBans();
+    if (self)
+        co_await self->loadDevices();
+}
+
+QString ModerationView::messagesLabel() const
+{
+    return screenText(QStringLiteral("Max. Nachrichten: %lld")).replace(QLatin1String("%lld"), QString::number(m_settings.messagesPerWindow));
+}
+
+QString ModerationView::windowLabel() const
+{
+    return screenText(QStringLiteral("Zeitfenster: %lld Minuten")).replace(QLatin1String("%lld"), QString::number(m_settings.windowMinutes));
+}
+
+QString ModerationView::durationLabel() const
+{
+    return screenText(QStringLiteral("Temp. Ban-Dauer: %lld Minuten"))
+            .replace(QLatin1String("%lld"), QString::number(m_settings.banDurationMinutes));
+}
+
+void ModerationView::setAutoBanEnabled(bool on)
+{
+    if (m_settings.autoBanEnabled == on)
+        return;
+    m_settings.autoBanEnabled = on;
+    emit settingsChanged();
+}
+
+namespace {
+
+// A stepper's move: by the step, kept within its range; a loaded value
+// outside the range comes back into it with the first step.
+qint64 steppedWithin(qint64 value, int delta, int low, int high)
+{
+    return std::clamp<qint64>(value + delta, low, high);
+}
+
+} // namespace
+
+void ModerationView::setMessagesPerWindow(int value)
+{
+    if (m_settings.messagesPerWindow == value)
+        return;
+    m_settings.messagesPerWindow = std::clamp(value, kMessagesMin, kMessagesMax);
+    emit settingsChanged();
+}
+
+void ModerationView::setWindowMinutes(int value)
+{
+    if (m_settings.windowMinutes == value)
+        return;
+    m_settings.windowMinutes = std::clamp(value, kWindowMin, kWindowMax);
+    emit settingsChanged();
+}
+
+void ModerationView::setBanDurationMinutes(int value)
+{
+    if (m_settings.banDurationMinutes == value)
+        return;
+    m_settings.banDurationMinutes = std::clamp(value, kDurationMin, kDurationMax);
+    emit settingsChanged();
+}
+
+void ModerationView::step(int stepper, int delta)
+{
+    switch (stepper) {
+    case 0:
+        m_settings.messagesPerWindow = steppedWithin(m_settings.messagesPerWindow, delta, kMessagesMin, kMessagesMax);
+        break;
+    case 1:
+        m_settings.windowMinutes = steppedWithin(m_settings.windowMinutes, delta, kWindowMin, kWindowMax);
+        break;
+    case 2:
+        m_settings.banDurationMinutes = steppedWithin(m_settings.banDurationMinutes, delta, kDurationMin, kDurationMax);
+        break;
+    default:
+        return;
+    }
+    emit settingsChanged();
+}
+
+void ModerationView::setNewBlockword(const QString &text)
+{
+    if (m_newBlockword == text)
+        return;
+    m_newBlockword = text;
+    emit newBlockwordChanged();
+}
+
+bool ModerationView::canAddBlockword() const
+{
+    return !messages::trimmedOfSpacesAndTabs(m_newBlockword).isEmpty();
+}
+
+void ModerationView::addBlockword()
+{
+    const QString word = messages::trimmedOfSpacesAndTabs(m_newBlockword);
+    if (word.isEmpty())
+        return;
+    for (const QString &existing : std::as_const(m_settings.nameBlocklist)) {
+        if (messages::canonicallyEqual(existing, word))
+            return;
+    }
+    m_settings.nameBlocklist.append(word);
+    emit settingsChanged();
+    setNewBlockword(QString());
+}
+
+void ModerationView::removeBlockword(const QString &word)
+{
+    const qsizetype removed = m_settings.nameBlocklist.removeIf(
+            [&word](const QString &entry) { return messages::canonicallyEqual(entry, word); });
+    if (removed > 0)
+        emit settingsChanged();
+}
+
+QCoro::Task<> ModerationView::saveModerationSettings()
+{
+    if (!canSaveSettings())
+        co_return;
+    QPointer<ModerationView> self(this);
+    m_isSavingSettings = true;
+    emit savingChanged();
+    setErrorMessage(QString());
+    const ModerationSettings sent = m_settings;
+    const webservice::ApiStatus result = co_await m_client->updateModerationSettings(sent);
+    if (!self)
+        co_return;
+    if (!result)
+        setErrorMessage(result.failure().description());
+    m_isSavingSettings = false;
+    emit savingChanged();
+}
+
+QCoro::Task<> ModerationView::createBanFromSheet(QPointer<AddBanSheet> sheet, QString deviceId,
+                                                 std::optional<QString> eventId, QString reason, QString banType,
+                                                 std::optional<qint64> durationMinutes)
+{
+    QPointer<ModerationView> self(this);
+    if (sheet) {
+        sheet->setCreating(true);
+        sheet->setError(QString());
+    }
+    const webservice::ApiResult<qint64> result = co_await m_client->createBan(deviceId, eventId, reason, banType, durationMinutes);
+    if (!result) {
+        if (sheet) {
+            sheet->setError(result.failure().description());
+            sheet->setCreating(false);
+        }
+        co_return;
+    }
+    if (sheet) {
+        sheet->finished();
+        if (sheet)
+            sheet->setCreating(false);
+    }
+    if (self) {
+        self->setShowAddBanSheet(false);
+        co_await self->loadBans();
+    }
+}
+
+// ---- Add-ban sheet -------------------------------------------------------------------
+
+AddBanSheet::AddBanSheet(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void AddBanSheet::setOwner(ModerationView *owner)
+{
+    if (m_owner == owner)
+        return;
+    m_owner = owner;
+    emit ownerChanged();
+}
+
+void AddBanSheet::setDeviceId(const QString &text)
+{
+    if (m_deviceId == text)
+        return;
+    m_deviceId = text;
+    emit formChanged();
+    emit stateChanged();
+}
+
+void AddBanSheet::setReason(const QString &text)
+{
+    if (m_reason == text)
+        return;
+    m_reason = text;
+    emit formChanged();
+}
+
+void AddBanSheet::setBanType(const QString &type)
+{
+    if (m_banType == type)
+        return;
+    m_banType = type;
+    emit formChanged();
+}
+
+void AddBanSheet::setDurationHours(int hours)
+{
+    hours = std::clamp(hours, kMinHours, kMaxHours);
+    if (m_durationHours == hours)
+        return;
+    m_durationHours = hours;
+    emit formChanged();
+}
+
+QString AddBanSheet::durationLabel() const
+{
+    return screenText(QStringLiteral("Dauer: %lld Std.")).replace(QLatin1String("%lld"), QString::number(m_durationHours));
+}
+
+void AddBanSheet::setScopeGlobal(bool on)
+{
+    if (m_scopeGlobal == on)
+        return;
+    m_scopeGlobal = on;
+    emit formChanged();
+}
+
+bool AddBanSheet::canSubmit() const
+{
+    return !m_isCreating && !messages::trimmedOfSpacesAndTabs(m_deviceId).isEmpty();
+}
+
+void AddBanSheet::setCreating(bool on)
+{
+    if (m_isCreating == on)
+        return;
+    m_isCreating = on;
+    emit stateChanged();
+}
+
+void AddBanSheet::setError(const QString &text)
+{
+    if (m_error == text)
+        return;
+    m_error = text;
+    emit stateChanged();
+}
+
+void AddBanSheet::submitBan()
+{
+    if (!canSubmit() || !m_owner)
+        return;
+    std::optional<QString> eventId;
+    if (!m_scopeGlobal && m_owner->store()) {
+        const QString active = m_owner->store()->settings().activeEventId;
+        if (!active.isEmpty())
+            eventId = active;
+    }
+    const std::optional<qint64> duration = m_banType == QLatin1String("temp")
+            ? std::optional<qint64>(qint64(m_durationHours) * 60) : std::nullopt;
+    m_owner->createBanFromSheet(QPointer<AddBanSheet>(this), messages::trimmedOfSpacesAndTabs(m_deviceId), eventId,
+                                messages::trimmedOfSpacesAndTabs(m_reason), m_banType, duration);
+}
+
+} // namespace jukora::moderation

@@ -1,0 +1,325 @@
+#pragma once
+
+#include "live/AppStore.h"
+#include "model/ModerationSettings.h"
+
+#include <QAbstractListModel>
+#include <QObject>
+#include <QPointer>
+#include <QLocale>
+#include <QStringList>
+#include <QTimeZone>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace jukora::webservice {
+class APIClient;
+}
+
+namespace jukora::moderation {
+
+class AddBanSheet;
+
+// One ban as its row shows it.
+class BanRow {
+public:
+    struct Look {
+        qint64 banId = 0;
+        QString deviceId;      // first 16 characters and "…"
+        bool permanentLook = false; // red cross, else orange clock
+        bool showsAuto = false;     // created by the service's automatic rules
+        bool showsGlobal = false;   // holds for all events
+        QString reason;        // empty: no reason line
+        QString expiry;        // "Läuft ab: …" or "Permanent"
+        bool expires = false;  // the expiry line is a date, else "Permanent" in red
+        bool operator==(const Look &) const = default;
+    };
+    static Look look(const GuestBan &ban, const QLocale &locale = QLocale(),
+                     const QTimeZone &zone = QTimeZone::systemTimeZone());
+};
+
+// One guest device as its row shows it.
+class DeviceRow {
+public:
+    struct Look {
+        QString id;
+        QString deviceId;  // first 16 characters and "…"
+        QString names;     // joined with ", "; empty: no names line
+        QString requests;  // "%lld Wünsche" filled
+        bool isBanned = false;
+        bool operator==(const Look &) const = default;
+    };
+    static Look look(const GuestDevice &device);
+};
+
+// A list of rows that a load replaces as a whole.
+class ReloadedRowsModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : count(); }
+    virtual int count() const = 0;
+Q_SIGNALS:
+    void countChanged();
+protected:
+    // Resets the model unless the rows are the same.
+    template <typename Row>
+    void replaceRows(QList<Row> &current, QList<Row> rows)
+    {
+        if (rows == current)
+            return;
+        const bool countChanges = rows.size() != current.size();
+        beginResetModel();
+        current = std::move(rows);
+        endResetModel();
+        if (countChanges)
+            emit countChanged();
+    }
+};
+
+// The ban list's rows.
+class BanListModel : public ReloadedRowsModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    enum Role { BanIdRole = Qt::UserRole + 1, DeviceIdRole, PermanentLookRole, ShowsAutoRole, ShowsGlobalRole,
+                ReasonRole, ExpiryRole, ExpiresRole };
+    using ReloadedRowsModel::ReloadedRowsModel;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    int count() const override { return int(m_rows.size()); }
+    void setRows(QList<BanRow::Look> rows) { replaceRows(m_rows, std::move(rows)); }
+private:
+    QList<BanRow::Look> m_rows;
+};
+
+// The device list's rows.
+class DeviceListModel : public ReloadedRowsModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    enum Role { IdRole = Qt::UserRole + 1, DeviceIdRole, NamesRole, RequestsRole, IsBannedRole };
+    using ReloadedRowsModel::ReloadedRowsModel;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    int count() const override { return int(m_rows.size()); }
+    void setRows(QList<DeviceRow::Look> rows) { replaceRows(m_rows, std::move(rows)); }
+private:
+    QList<DeviceRow::Look> m_rows;
+};
+
+// The moderation screen: bans, the active event's guest devices and the
+// automatic-ban settings with the name block list, in three tabs. It loads
+// its data itself and changes it only through the web service.
+//
+// The error line shows on every tab; it is cleared when a settings save
+// starts. Saving the settings is offered only once a load succeeded: before
+// that the form shows defaults, and saving them would empty the block list.
+// The device list remembers the event it was loaded for, and a ban made from
+// it carries that event.
+class ModerationView : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(ModerationViewModel)
+    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(int selectedTab READ selectedTab WRITE setSelectedTab NOTIFY selectedTabChanged)
+    Q_PROPERTY(QStringList tabTitles READ tabTitles CONSTANT)
+    Q_PROPERTY(jukora::moderation::BanListModel *banRows READ banRows CONSTANT)
+    Q_PROPERTY(jukora::moderation::DeviceListModel *deviceRows READ deviceRows CONSTANT)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool showAddBanSheet READ showAddBanSheet WRITE setShowAddBanSheet NOTIFY showAddBanSheetChanged)
+    Q_PROPERTY(bool autoBanEnabled READ autoBanEnabled WRITE setAutoBanEnabled NOTIFY settingsChanged)
+    Q_PROPERTY(int messagesPerWindow READ messagesPerWindow WRITE setMessagesPerWindow NOTIFY settingsChanged)
+    Q_PROPERTY(int windowMinutes READ windowMinutes WRITE setWindowMinutes NOTIFY settingsChanged)
+    Q_PROPERTY(int banDurationMinutes READ banDurationMinutes WRITE setBanDurationMinutes NOTIFY settingsChanged)
+    Q_PROPERTY(QStringList nameBlocklist READ nameBlocklist NOTIFY settingsChanged)
+    Q_PROPERTY(QString messagesLabel READ messagesLabel NOTIFY settingsChanged)
+    Q_PROPERTY(QString windowLabel READ windowLabel NOTIFY settingsChanged)
+    Q_PROPERTY(QString durationLabel READ durationLabel NOTIFY settingsChanged)
+    Q_PROPERTY(QString newBlockword READ newBlockword WRITE setNewBlockword NOTIFY newBlockwordChanged)
+    Q_PROPERTY(bool canAddBlockword READ canAddBlockword NOTIFY newBlockwordChanged)
+    Q_PROPERTY(bool isSavingSettings READ isSavingSettings NOTIFY savingChanged)
+    Q_PROPERTY(bool settingsLoaded READ settingsLoaded NOTIFY savingChanged)
+    Q_PROPERTY(bool canSaveSettings READ canSaveSettings NOTIFY savingChanged)
+
+public:
+    enum class Tab { bans = 0, devices = 1, settings = 2 };
+    Q_ENUM(Tab)
+
+    // The steppers' ranges.
+    static constexpr int kMessagesMin = 1, kMessagesMax = 100;
+    static constexpr int kWindowMin = 1, kWindowMax = 60;
+    static constexpr int kDurationMin = 5, kDurationMax = 1440;
+
+    // A tab from its title; nothing unless the text is one exactly.
+    static std::optional<Tab> tabFromTitle(const QString &title);
+    static QString tabTitle(Tab tab);
+
+    explicit ModerationView(QObject *parent = nullptr);
+    ~ModerationView() override;
+
+    live::AppStore *store() const { return m_store; }
+    void setStore(live::AppStore *store);
+    void setClient(webservice::APIClient *client);
+    webservice::APIClient &client() const { return *m_client; }
+
+    int selectedTab() const { return m_selectedTab; }
+    // Loads the new tab's data (not for the first value).
+    void setSelectedTab(int tab);
+    QStringList tabTitles() const;
+
+    const QList<GuestBan> &bans() const { return m_bans; }
+    const QList<GuestDevice> &devices() const { return m_devices; }
+    // The event the device list was loaded for; empty before a load.
+    const QString &devicesEventId() const { return m_devicesEventId; }
+    BanListModel *banRows() const { return m_banRows; }
+    DeviceListModel *deviceRows() const { return m_deviceRows; }
+    const ModerationSettings &moderationSettings() const { return m_settings; }
+
+    bool isLoading() const { return m_isLoading; }
+    QString errorMessage() const { return m_errorMessage; }
+    bool showAddBanSheet() const { return m_showAddBanSheet; }
+    void setShowAddBanSheet(bool on);
+
+    bool autoBanEnabled() const { return m_settings.autoBanEnabled; }
+    void setAutoBanEnabled(bool on);
+    int messagesPerWindow() const { return int(m_settings.messagesPerWindow); }
+    void setMessagesPerWindow(int value);
+    int windowMinutes() const { return int(m_settings.windowMinutes); }
+    void setWindowMinutes(int value);
+    int banDurationMinutes() const { return int(m_settings.banDurationMinutes); }
+    void setBanDurationMinutes(int value);
+    QStringList nameBlocklist() const { return m_settings.nameBlocklist; }
+    QString messagesLabel() const;
+    QString windowLabel() const;
+    QString durationLabel() const;
+    // One step up or down a stepper (0 messages, 1 window, 2 duration), kept in range.
+    Q_INVOKABLE void step(int stepper, int delta);
+
+    QString newBlockword() const { return m_newBlockword; }
+    void setNewBlockword(const QString &text);
+    bool canAddBlockword() const;
+    bool isSavingSettings() const { return m_isSavingSettings; }
+    bool settingsLoaded() const { return m_settingsLoaded; }
+    bool canSaveSettings() const { return m_settingsLoaded && !m_isSavingSettings; }
+
+    Q_INVOKABLE void addBlockword();
+    Q_INVOKABLE void removeBlockword(const QString &word);
+    Q_INVOKABLE void refresh() { loadAll(); }
+    Q_INVOKABLE void deleteBanAt(int row);
+    Q_INVOKABLE void banDeviceAt(int row);
+    Q_INVOKABLE void save() { saveModerationSettings(); }
+    Q_INVOKABLE QString text(const QString &key) const;
+
+    QCoro::Task<> loadAll();
+    QCoro::Task<> loadTab(int tab);
+    QCoro::Task<> loadBans();
+    QCoro::Task<> loadSettings();
+    QCoro::Task<> loadDevices();
+    QCoro::Task<> deleteBan(GuestBan ban);
+    QCoro::Task<> banDevice(GuestDevice device);
+    QCoro::Task<> saveModerationSettings();
+    // The add-ban sheet's request: the sheet may close meanwhile; its state is
+    // written only while it exists, the ban list is reloaded either way.
+    QCoro::Task<> createBanFromSheet(QPointer<AddBanSheet> sheet, QString deviceId, std::optional<QString> eventId,
+                                     QString reason, QString banType, std::optional<qint64> durationMinutes);
+
+Q_SIGNALS:
+    void storeChanged();
+    void selectedTabChanged();
+    void isLoadingChanged();
+    void errorMessageChanged();
+    void showAddBanSheetChanged();
+    void settingsChanged();
+    void newBlockwordChanged();
+    void savingChanged();
+
+private:
+    void setErrorMessage(const QString &text);
+    void setBans(QList<GuestBan> bans);
+    void setDevices(QList<GuestDevice> devices);
+    void setSettings(ModerationSettings settings);
+
+    QPointer<live::AppStore> m_store;
+    webservice::APIClient *m_client;
+    int m_selectedTab = int(Tab::bans);
+    QList<GuestBan> m_bans;
+    QList<GuestDevice> m_devices;
+    QString m_devicesEventId;
+    ModerationSettings m_settings = ModerationSettings::defaults();
+    bool m_isLoading = false;
+    QString m_errorMessage;
+    bool m_showAddBanSheet = false;
+    QString m_newBlockword;
+    bool m_isSavingSettings = false;
+    bool m_settingsLoaded = false;
+    BanListModel *m_banRows;
+    DeviceListModel *m_deviceRows;
+};
+
+// The sheet that bans a device by its id. Made afresh for each presentation;
+// the request itself runs in the moderation screen.
+class AddBanSheet : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(AddBanSheetModel)
+    Q_PROPERTY(jukora::moderation::ModerationView *owner READ owner WRITE setOwner NOTIFY ownerChanged)
+    Q_PROPERTY(QString deviceId READ deviceId WRITE setDeviceId NOTIFY formChanged)
+    Q_PROPERTY(QString reason READ reason WRITE setReason NOTIFY formChanged)
+    Q_PROPERTY(QString banType READ banType WRITE setBanType NOTIFY formChanged)
+    Q_PROPERTY(int durationHours READ durationHours WRITE setDurationHours NOTIFY formChanged)
+    Q_PROPERTY(QString durationLabel READ durationLabel NOTIFY formChanged)
+    Q_PROPERTY(bool scopeGlobal READ scopeGlobal WRITE setScopeGlobal NOTIFY formChanged)
+    Q_PROPERTY(bool isCreating READ isCreating NOTIFY stateChanged)
+    Q_PROPERTY(QString error READ error NOTIFY stateChanged)
+    Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY stateChanged)
+public:
+    static constexpr int kMinHours = 1, kMaxHours = 168;
+
+    explicit AddBanSheet(QObject *parent = nullptr);
+    ModerationView *owner() const { return m_owner; }
+    void setOwner(ModerationView *owner);
+
+    QString deviceId() const { return m_deviceId; }
+    void setDeviceId(const QString &text);
+    QString reason() const { return m_reason; }
+    void setReason(const QString &text);
+    QString banType() const { return m_banType; }
+    void setBanType(const QString &type);
+    int durationHours() const { return m_durationHours; }
+    void setDurationHours(int hours);
+    QString durationLabel() const;
+    bool scopeGlobal() const { return m_scopeGlobal; }
+    void setScopeGlobal(bool on);
+    bool isCreating() const { return m_isCreating; }
+    QString error() const { return m_error; }
+    bool canSubmit() const;
+
+    Q_INVOKABLE void submitBan();
+    // Written by the owner's request.
+    void setCreating(bool on);
+    void setError(const QString &text);
+    void finished() { emit closeRequested(); }
+
+Q_SIGNALS:
+    void ownerChanged();
+    void formChanged();
+    void stateChanged();
+    void closeRequested();
+
+private:
+    QPointer<ModerationView> m_owner;
+    QString m_deviceId;
+    QString m_reason;
+    QString m_banType = QStringLiteral("temp");
+    int m_durationHours = 1;
+    bool m_scopeGlobal = false;
+    bool m_isCreating = false;
+    QString m_error;
+};
+
+} // namespace jukora::moderation

@@ -1,0 +1,130 @@
+// The messages and moderation layouts load offscreen without a QML warning,
+// with conversations, an open chat and every sheet shown.
+
+#include "AppStoreFakes.h"
+#include "QmlTestHelper.h"
+
+#include "messages/ConversationDetailPanel.h"
+#include "messages/MessagesView.h"
+#include "moderation/ModerationView.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::live::test;
+
+Q_IMPORT_QML_PLUGIN(Jukora_Screens_MessagesPlugin)
+Q_IMPORT_QML_PLUGIN(Jukora_Screens_ModerationPlugin)
+
+namespace {
+
+// Requests go to a closed local port: they fail at once, nothing leaves the machine.
+AppSettings offlineSettings()
+{
+    AppSettings settings = AppStoreRig::defaultSettings();
+    settings.developerModeEnabled = true;
+    settings.serverMode = ServerMode::dedicated;
+    settings.dedicatedServerURL = QStringLiteral("http://127.0.0.1:9");
+    return settings;
+}
+
+GuestMessage message(qint64 id, QString session, QString name, QString content, bool dj = false)
+{
+    GuestMessage m;
+    m.id = id;
+    m.sessionId = std::move(session);
+    m.guestName = std::move(name);
+    m.content = std::move(content);
+    m.deviceId = QStringLiteral("device-%1").arg(id);
+    m.createdAt = QStringLiteral("2026-05-01T20:%1:00Z").arg(id, 2, 10, QLatin1Char('0'));
+    m.isDjReply = dj;
+    return m;
+}
+
+QQuickWindow *showInWindow(jukora::test::QmlLoad &load, QQuickWindow &window)
+{
+    window.resize(1200, 800);
+    qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
+    return &window;
+}
+
+} // namespace
+
+TEST(MessagesQml, ScreenChatAndSheetsLoadWithoutWarnings)
+{
+    AppStoreRig app;
+    AppSettings settings = offlineSettings();
+    settings.broadcastTemplates = {ReplyTemplate {QUuid::createUuid(), QStringLiteral("<b>Last</b> call"), QStringLiteral("all")}};
+    settings.replyTemplates = {ReplyTemplate {QUuid::createUuid(), QStringLiteral("Danke!"), QStringLiteral("de")}};
+    app.make(settings);
+    app.store->messageStore()->setMessagesOf(QStringLiteral("evt1"),
+                                             {message(1, "s1", "Anna", QStringLiteral("<i>Hallo</i>")),
+                                              message(2, "s1", QString(), QStringLiteral("messages_no_messages")),
+                                              message(3, "s1", QString(), QStringLiteral("Gern!"), true),
+                                              message(4, "s2", QString(), QStringLiteral("Yo"))});
+
+    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml")),
+                               {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}});
+    ASSERT_TRUE(load.object());
+    QQuickWindow window;
+    showInWindow(load, window);
+    auto *view = load.object()->property("model").value<messages::MessagesView *>();
+    ASSERT_TRUE(view);
+    load.settle();
+    EXPECT_EQ(view->conversationList()->count(), 2);
+
+    view->selectConversation(QStringLiteral("s1"));
+    load.settle();
+    EXPECT_EQ(view->panel()->chat()->count(), 3);
+    view->panel()->setShowBanDialog(true);
+    load.settle();
+    view->panel()->setShowBanDialog(false);
+
+    view->setIsSelectMode(true);
+    view->selectConversation(QStringLiteral("s2"));
+    load.settle();
+    view->cancelSelectMode();
+
+    view->setShowFontSizePopover(true);
+    load.settle();
+    view->setShowFontSizePopover(false);
+    view->openTemplateEditor();
+    load.settle();
+    view->setShowTemplateEditor(false);
+    view->openBroadcast();
+    load.settle();
+    view->setShowBroadcastSheet(false);
+    view->setShowDeleteAllConfirm(true);
+    load.settle();
+    view->setShowDeleteAllConfirm(false);
+    load.settle();
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+}
+
+TEST(MessagesQml, ModerationTabsAndAddBanSheetLoadWithoutWarnings)
+{
+    AppStoreRig app;
+    app.make(offlineSettings());
+    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Moderation/ModerationView.qml")),
+                               {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}});
+    ASSERT_TRUE(load.object());
+    QQuickWindow window;
+    showInWindow(load, window);
+    auto *view = load.object()->property("model").value<moderation::ModerationView *>();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 10000));
+    for (int tab : {1, 2, 0}) {
+        view->setSelectedTab(tab);
+        load.settle(100);
+    }
+    view->setShowAddBanSheet(true);
+    load.settle();
+    view->setShowAddBanSheet(false);
+    load.settle();
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+}

@@ -1,0 +1,267 @@
+// The messages screen against the stand-in web service.
+
+#include "MessagesFixture.h"
+
+#include "messages/ConversationDetailPanel.h"
+#include "messages/MessagesSheets.h"
+#include "messages/MessagesView.h"
+
+#include "model/SavedEvent.h"
+#include "platform/Log.h"
+
+#include <QSignalSpy>
+
+#include <QJsonArray>
+
+using namespace jukora;
+using namespace jukora::messages;
+using namespace jukora::messages::test;
+
+class MessagesServiceTest : public StandInFixture {
+protected:
+    void SetUp() override
+    {
+        StandInFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_view = std::make_unique<MessagesView>();
+        m_view->setClient(&m_client);
+        m_view->setStore(&store());
+    }
+
+    const Conversation *find(const QString &session) const
+    {
+        for (const Conversation &c : m_view->conversations()) {
+            if (c.sessionId == session)
+                return &c;
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<MessagesView> m_view;
+};
+
+
+TEST_F(MessagesServiceTest, AConversationStaysReadAfterTheGuestsNextMessage)
+{
+    guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"), QStringLiteral("Hallo"));
+    guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"), QStringLiteral("Noch da?"));
+    guestWrites(QStringLiteral("device-ben-01"), QStringLiteral("session-ben"), QStringLiteral("Ben"), QStringLiteral("Yo"));
+    listArrives();
+    ASSERT_EQ(m_view->conversations().size(), 2);
+    EXPECT_EQ(m_view->unreadCount(), 3);
+
+    QSignalSpy written(store().messageStore(), &live::MessageStore::messagesWritten);
+    m_view->selectConversation(QStringLiteral("session-anna"));
+    EXPECT_EQ(written.size(), 1);
+    EXPECT_EQ(m_view->unreadCount(), 1);
+    EXPECT_TRUE(m_view->showsConversation());
+    EXPECT_EQ(m_view->panel()->guestName(), QStringLiteral("Anna"));
+
+    // Ben writes again; the service still has Anna's messages unread.
+    guestWrites(QStringLiteral("device-ben-01"), QStringLiteral("session-ben"), QStringLiteral("Ben"), QStringLiteral("Song?"));
+    listArrives();
+    EXPECT_EQ(find(QStringLiteral("session-anna"))->unreadCount(), 0);
+    EXPECT_EQ(find(QStringLiteral("session-ben"))->unreadCount(), 2);
+}
+
+TEST_F(MessagesServiceTest, ReplyShowsAtOnceAndOnceMoreWhenRepeated)
+{
+    guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"), QStringLiteral("Hallo"));
+    listArrives();
+    m_view->selectConversation(QStringLiteral("session-anna"));
+    ConversationDetailPanel &panel = *m_view->panel();
+
+    panel.setReplyText(QStringLiteral("Danke!"));
+    panel.sendReply(panel.replyText());
+    EXPECT_TRUE(panel.isSending());
+    panel.sendReply(QStringLiteral("Danke!")); // Return during the send: no second one
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isSending(); }, 10000));
+    EXPECT_TRUE(panel.replyText().isEmpty());
+    EXPECT_EQ(journal("POST", QStringLiteral("/reply")).size(), 1);
+    EXPECT_EQ(panel.chat()->count(), 2);
+
+    listArrives(); // the service's copy replaces the local one
+    EXPECT_EQ(panel.chat()->count(), 2);
+
+    // The same text again shows at once, although an equal reply is on the server.
+    panel.sendReply(QStringLiteral("  Danke!\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isSending(); }, 10000));
+    EXPECT_EQ(panel.chat()->count(), 3);
+    const QJsonObject body = bodyOf(journal("POST", QStringLiteral("/reply")).last());
+    EXPECT_EQ(body.value("content").toString(), QStringLiteral("Danke!"));
+    EXPECT_EQ(body.value("sessionId").toString(), QStringLiteral("session-anna"));
+    listArrives();
+    EXPECT_EQ(panel.chat()->count(), 3);
+
+    // Blank texts and quick replies during a send do nothing.
+    panel.sendReply(QStringLiteral("  \n"));
+    EXPECT_FALSE(panel.isSending());
+}
+
+TEST_F(MessagesServiceTest, BanFromTheChatCarriesTheActiveEvent)
+{
+    guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"), QStringLiteral("Hallo"));
+    listArrives();
+    m_view->selectConversation(QStringLiteral("session-anna"));
+    ConversationDetailPanel &panel = *m_view->panel();
+    ASSERT_TRUE(panel.canBan());
+    EXPECT_EQ(panel.banDialogMessage(), screenText(QStringLiteral("Gerät: ")) + QStringLiteral("device-anna-1\u2026"));
+
+    panel.banGuest(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isBanning(); }, 10000));
+    panel.banGuest(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isBanning(); }, 10000));
+    EXPECT_TRUE(panel.errorMessage().isEmpty()) << panel.errorMessage().toStdString();
+    const auto bans = journal("POST", QStringLiteral("/api/moderation/bans"));
+    ASSERT_EQ(bans.size(), 2);
+    QJsonObject temp = bodyOf(bans.at(0));
+    EXPECT_EQ(temp.value("banType").toString(), QStringLiteral("temp"));
+    EXPECT_EQ(temp.value("durationMinutes").toInt(), 60);
+    EXPECT_EQ(temp.value("eventId").toString(), eventId());
+    EXPECT_EQ(temp.value("reason").toString(), QStringLiteral("Gesperrt aus Nachrichten-Ansicht"));
+    QJsonObject permanent = bodyOf(bans.at(1));
+    EXPECT_EQ(permanent.value("banType").toString(), QStringLiteral("permanent"));
+    EXPECT_FALSE(permanent.contains("durationMinutes"));
+}
+
+TEST_F(MessagesServiceTest, DeleteOneSelectionAndAll)
+{
+    for (int i = 0; i < 4; ++i) {
+        const QString n = QString::number(i);
+        guestWrites(QStringLiteral("device-guest-") + n, QStringLiteral("session-") + n, QStringLiteral("Guest ") + n,
+                    QStringLiteral("one"));
+        guestWrites(QStringLiteral("device-guest-") + n, QStringLiteral("session-") + n, QStringLiteral("Guest ") + n,
+                    QStringLiteral("two"));
+    }
+    listArrives();
+    ASSERT_EQ(m_view->conversations().size(), 4);
+
+    m_view->deleteConversation(QStringLiteral("session-0"));
+    EXPECT_EQ(m_view->conversations().size(), 3); // at once
+    ASSERT_TRUE(QTest::qWaitFor([&] { return journal("DELETE", QStringLiteral("/messages/")).size() == 2; }, 10000));
+    QTest::qWait(200);
+    listArrives();
+    EXPECT_EQ(m_view->conversations().size(), 3);
+
+    m_view->setIsSelectMode(true);
+    m_view->selectConversation(QStringLiteral("session-1"));
+    m_view->selectConversation(QStringLiteral("session-2"));
+    EXPECT_EQ(m_view->selectedCount(), 2);
+    EXPECT_EQ(m_view->selectAllLabel(), screenText(QStringLiteral("messages_select_all")));
+    m_view->deleteSelectedConversations();
+    EXPECT_FALSE(m_view->isSelectMode());
+    EXPECT_EQ(m_view->selectedCount(), 0);
+    EXPECT_EQ(m_view->conversations().size(), 1);
+    // A list the service sends while the deletes run does not bring them back.
+    listArrives();
+    EXPECT_EQ(m_view->conversations().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return journal("DELETE", QStringLiteral("/messages/")).size() == 6; }, 10000));
+
+    m_view->clearAllMessages();
+    EXPECT_TRUE(m_view->showsNoMessages());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return journal("DELETE", QStringLiteral("/messages")).size() == 7; }, 10000));
+    QTest::qWait(200);
+    listArrives();
+    EXPECT_TRUE(m_view->showsNoMessages());
+}
+
+TEST_F(MessagesServiceTest, FailedDeletesShowWhatTheServiceKept)
+{
+    guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"), QStringLiteral("Hallo"));
+    listArrives();
+    // The deletes go out with a token the service refuses; the reload after
+    // them has the good one again.
+    m_app.tokens.bearer = QStringLiteral("not-a-token");
+    jukora::log::Capture log;
+    m_view->deleteConversation(QStringLiteral("session-anna"));
+    m_app.tokens.bearer = m_token;
+    EXPECT_TRUE(m_view->conversations().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("[Messages]")); }, 10000));
+    const QStringList failed = log.lines().filter(QStringLiteral("[Messages] 1 of 1 deletions failed"));
+    EXPECT_EQ(failed.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->conversations().size() == 1; }, 10000));
+}
+
+TEST_F(MessagesServiceTest, TemplatesKeepTheEventsPreferencesOnTheService)
+{
+    const auto templatesPatch = [this] {
+        const auto patches = journal("PATCH", QStringLiteral("/preferences"));
+        return patches.isEmpty() ? QJsonObject() : bodyOf(patches.last());
+    };
+    m_view->openTemplateEditor();
+    m_view->editingReplyTemplates().append(ReplyTemplate {QUuid::createUuid(), QStringLiteral("Gleich!"), QStringLiteral("de")});
+
+    // No saved record of the event: the service's own preferences go back.
+    {
+        TemplateManagerSheet sheet;
+        sheet.setOwner(m_view.get());
+        sheet.save();
+        EXPECT_TRUE(sheet.savedFeedback());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !templatesPatch().isEmpty(); }, 10000));
+        QTest::qWait(1600);
+        EXPECT_FALSE(sheet.savedFeedback());
+    }
+    QJsonObject sent = templatesPatch();
+    EXPECT_EQ(sent.value("bannerUrl").toString(), QStringLiteral("https://example.com/banner.png"));
+    EXPECT_EQ(sent.value("replyTemplates").toArray().first().toObject().value("text").toString(), QStringLiteral("Gleich!"));
+    EXPECT_EQ(store().settings().replyTemplates.size(), 1);
+
+    // With a saved record that has preferences, those are sent.
+    EventPreferences saved = EventPreferences::defaults();
+    saved.bannerUrl = QStringLiteral("https://example.com/saved.png");
+    SavedEvent record = makeSavedEvent(eventId(), saved);
+    SavedEvent::saveAll({record});
+    m_service.service().journal().clear();
+    m_view->saveTemplates();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !templatesPatch().isEmpty(); }, 10000));
+    EXPECT_EQ(templatesPatch().value("bannerUrl").toString(), QStringLiteral("https://example.com/saved.png"));
+
+    // Without an active event nothing is sent, and the templates are kept here.
+    m_app.settings->update([](AppSettings &s) { s.activeEventId.clear(); });
+    m_service.service().journal().clear();
+    m_view->editingBroadcastTemplates().append(ReplyTemplate {QUuid::createUuid(), QStringLiteral("Last call"), QStringLiteral("all")});
+    m_view->saveTemplates();
+    QTest::qWait(300);
+    EXPECT_TRUE(journal("PATCH", QStringLiteral("/preferences")).isEmpty());
+    EXPECT_EQ(store().settings().broadcastTemplates.size(), 1);
+}
+
+TEST_F(MessagesServiceTest, BroadcastClosesAfterItWasSent)
+{
+    store().settingsStore()->update([](AppSettings &s) {
+        s.language = QStringLiteral("de");
+        s.broadcastTemplates = {ReplyTemplate {QUuid::createUuid(), QStringLiteral("Letzte Runde!"), QStringLiteral("de")},
+                                ReplyTemplate {QUuid::createUuid(), QStringLiteral("Last call"), QStringLiteral("en")},
+                                ReplyTemplate {QUuid::createUuid(), QStringLiteral("🎉"), QStringLiteral("all")}};
+    });
+    EXPECT_EQ(m_view->broadcastTemplates(), QStringList({QStringLiteral("Letzte Runde!"), QStringLiteral("🎉")}));
+    m_view->openBroadcast();
+    EXPECT_TRUE(m_view->showBroadcastSheet());
+    m_view->setBroadcastText(QStringLiteral(" \n "));
+    m_view->submitBroadcast();
+    EXPECT_FALSE(m_view->isSendingBroadcast());
+
+    m_view->setBroadcastText(QStringLiteral("  Letzte Runde!\n"));
+    m_view->submitBroadcast();
+    EXPECT_TRUE(m_view->isSendingBroadcast());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->broadcastDidSend(); }, 10000));
+    EXPECT_TRUE(m_view->showBroadcastSheet());
+    EXPECT_TRUE(m_view->isSendingBroadcast());
+    QTest::qWait(1300);
+    EXPECT_FALSE(m_view->showBroadcastSheet());
+    EXPECT_FALSE(m_view->isSendingBroadcast());
+    EXPECT_EQ(bodyOf(journal("POST", QStringLiteral("/broadcast")).last()).value("content").toString(),
+              QStringLiteral("Letzte Runde!"));
+
+    // Without an event the client refuses; the sheet shows why and keeps the text.
+    m_app.settings->update([](AppSettings &s) { s.activeEventId.clear(); });
+    m_view->openBroadcast();
+    m_view->setBroadcastText(QStringLiteral("Hallo"));
+    m_view->submitBroadcast();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->isSendingBroadcast(); }, 10000));
+    EXPECT_FALSE(m_view->broadcastError().isEmpty());
+    EXPECT_EQ(m_view->broadcastText(), QStringLiteral("Hallo"));
+    m_view->clearBroadcastError();
+    EXPECT_TRUE(m_view->broadcastError().isEmpty());
+}

@@ -1,0 +1,221 @@
+// The moderation screen and the add-ban sheet against the stand-in web
+// service, and the service's moderation rules the screens rely on.
+
+#include "MessagesFixture.h"
+
+#include "moderation/ModerationView.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+
+using namespace jukora;
+using namespace jukora::moderation;
+using namespace jukora::messages::test;
+
+class ModerationServiceTest : public StandInFixture {
+protected:
+    void SetUp() override
+    {
+        StandInFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_view = std::make_unique<ModerationView>();
+        m_view->setClient(&m_client);
+        m_view->setStore(&store());
+    }
+
+    QStringList keysOfBan(int index) const
+    {
+        QStringList keys = bodyOf(journal("POST", QStringLiteral("/api/moderation/bans")).at(index)).keys();
+        keys.sort();
+        return keys;
+    }
+
+    std::unique_ptr<ModerationView> m_view;
+};
+
+
+TEST_F(ModerationServiceTest, LoadsLiftsAndSavesSettings)
+{
+    QCoro::waitFor(m_client.createBan(QStringLiteral("device-one-1"), eventId(), QStringLiteral("spam"),
+                                      QStringLiteral("temp"), 60));
+    QCoro::waitFor(m_client.createBan(QStringLiteral("device-two-2"), std::nullopt, QString(), QStringLiteral("permanent"),
+                                      std::nullopt));
+    QCoro::waitFor(m_view->loadAll());
+    EXPECT_FALSE(m_view->isLoading());
+    ASSERT_EQ(m_view->bans().size(), 2);
+    EXPECT_TRUE(m_view->settingsLoaded());
+    EXPECT_TRUE(m_view->canSaveSettings());
+
+    QCoro::waitFor(m_view->deleteBan(m_view->bans().first()));
+    EXPECT_EQ(m_view->bans().size(), 1);
+    EXPECT_EQ(m_view->banRows()->count(), 1);
+
+    m_view->setNewBlockword(QStringLiteral("Troll"));
+    m_view->addBlockword();
+    m_view->step(0, -12); // 15 → 3 messages
+    QCoro::waitFor(m_view->saveModerationSettings());
+    const QJsonObject sent = bodyOf(journal("PATCH", QStringLiteral("/api/moderation/settings")).last());
+    EXPECT_EQ(sent.value("messagesPerWindow").toInt(), 3);
+    EXPECT_EQ(sent.value("requestsPerWindow").toInt(), 20);
+    EXPECT_EQ(sent.value("nameBlocklist").toArray().first().toString(), QStringLiteral("Troll"));
+    EXPECT_TRUE(m_view->errorMessage().isEmpty());
+}
+
+TEST_F(ModerationServiceTest, NoSaveAfterAFailedLoadAndTheErrorShowsOnEveryTab)
+{
+    // A saved block list on the service that a save of the defaults would wipe.
+    ModerationSettings stored = ModerationSettings::defaults();
+    stored.nameBlocklist = {QStringLiteral("Troll")};
+    ASSERT_TRUE(QCoro::waitFor(m_client.updateModerationSettings(stored)).ok());
+    m_app.tokens.bearer = QStringLiteral("not-a-token");
+    QCoro::waitFor(m_view->loadAll());
+    EXPECT_FALSE(m_view->settingsLoaded());
+    EXPECT_FALSE(m_view->canSaveSettings());
+    EXPECT_FALSE(m_view->errorMessage().isEmpty()); // the failed ban load, on the ban tab too
+    m_service.service().journal().clear();
+    QCoro::waitFor(m_view->saveModerationSettings());
+    EXPECT_TRUE(journal("PATCH", QStringLiteral("/api/moderation/settings")).isEmpty());
+
+    m_app.tokens.bearer = m_token;
+    QCoro::waitFor(m_view->loadAll());
+    EXPECT_TRUE(m_view->canSaveSettings());
+    EXPECT_EQ(m_view->nameBlocklist(), QStringList({QStringLiteral("Troll")}));
+}
+
+TEST_F(ModerationServiceTest, DeviceBanCarriesTheEventTheListWasLoadedFor)
+{
+    guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"), QStringLiteral("Hi"));
+    m_view->setSelectedTab(int(ModerationView::Tab::devices));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->devices().size() == 1; }, 10000));
+    EXPECT_EQ(m_view->devicesEventId(), eventId());
+
+    // The DJ switches away (or to no event) before pressing the row's button.
+    m_app.settings->update([](AppSettings &s) { s.activeEventId.clear(); });
+    QCoro::waitFor(m_view->banDevice(m_view->devices().first()));
+    const QJsonObject sent = bodyOf(journal("POST", QStringLiteral("/api/moderation/bans")).last());
+    EXPECT_EQ(sent.value("eventId").toString(), eventId());
+    EXPECT_EQ(sent.value("banType").toString(), QStringLiteral("permanent"));
+    EXPECT_EQ(sent.value("reason").toString(), QStringLiteral("Manuell gesperrt"));
+    EXPECT_FALSE(sent.contains("durationMinutes"));
+    EXPECT_EQ(m_view->bans().size(), 1);
+}
+
+TEST_F(ModerationServiceTest, AddBanSheetSendsTheFourKeySets)
+{
+    struct Case {
+        const char *name;
+        QString type;
+        bool global;
+        int hours;
+        QStringList keys;
+    };
+    const QStringList base {"banType", "deviceId", "reason"};
+    const Case cases[] = {
+        {"temporary, this event", "temp", false, 168, base + QStringList {"durationMinutes", "eventId"}},
+        {"temporary, global", "temp", true, 1, base + QStringList {"durationMinutes"}},
+        {"permanent, this event", "permanent", false, 5, base + QStringList {"eventId"}},
+        {"permanent, global", "permanent", true, 5, base},
+    };
+    int sentCount = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AddBanSheet sheet;
+        sheet.setOwner(m_view.get());
+        QSignalSpy closed(&sheet, &AddBanSheet::closeRequested);
+        sheet.setDeviceId(QStringLiteral("  device-x-%1 ").arg(sentCount));
+        sheet.setBanType(c.type);
+        sheet.setDurationHours(c.hours);
+        sheet.setScopeGlobal(c.global);
+        sheet.submitBan();
+        EXPECT_TRUE(sheet.isCreating());
+        sheet.submitBan(); // a second press while it runs sends nothing
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closed.size() == 1; }, 10000));
+        QStringList expected = c.keys;
+        expected.sort();
+        EXPECT_EQ(keysOfBan(sentCount), expected);
+        const QJsonObject body = bodyOf(journal("POST", QStringLiteral("/api/moderation/bans")).at(sentCount));
+        EXPECT_EQ(body.value("deviceId").toString(), QStringLiteral("device-x-%1").arg(sentCount));
+        EXPECT_EQ(body.value("reason").toString(), QString());
+        if (c.type == QLatin1String("temp")) {
+            EXPECT_EQ(body.value("durationMinutes").toInt(), c.hours * 60);
+        }
+        ++sentCount;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->bans().size() == 4; }, 10000));
+
+    // Without an active event there is no "eventId" even when not global.
+    m_app.settings->update([](AppSettings &s) { s.activeEventId.clear(); });
+    AddBanSheet sheet;
+    sheet.setOwner(m_view.get());
+    sheet.setDeviceId(QStringLiteral("device-y"));
+    sheet.submitBan();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.isCreating(); }, 10000));
+    EXPECT_FALSE(keysOfBan(sentCount).contains(QStringLiteral("eventId")));
+}
+
+TEST_F(ModerationServiceTest, AFailedBanKeepsTheSheetOpenAndAClosedSheetStillReloads)
+{
+    auto sheet = std::make_unique<AddBanSheet>();
+    sheet->setOwner(m_view.get());
+    sheet->setDeviceId(QStringLiteral("device-late-1"));
+    m_app.tokens.bearer = QStringLiteral("not-a-token");
+    sheet->submitBan();
+    m_app.tokens.bearer = m_token;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isCreating(); }, 10000));
+    EXPECT_FALSE(sheet->error().isEmpty());
+    EXPECT_EQ(sheet->deviceId(), QStringLiteral("device-late-1"));
+
+    // Closed while its request runs: the request ends in the screen.
+    sheet->submitBan();
+    EXPECT_TRUE(sheet->error().isEmpty());
+    sheet.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->bans().size() == 1; }, 10000));
+}
+
+TEST_F(ModerationServiceTest, ServiceRulesTheScreensRelyOn)
+{
+    // Devices seen more than 24 hours ago are not listed.
+    guestWrites(QStringLiteral("device-new-1"), QStringLiteral("session-new"), QStringLiteral("Neu"), QStringLiteral("Hi"));
+    guestWrites(QStringLiteral("device-old-1"), QStringLiteral("session-old"), QStringLiteral("Alt"), QStringLiteral("Hi"));
+    m_service.service().database().exec(QStringLiteral("UPDATE guest_devices SET last_seen = ? WHERE device_id = ?"),
+                                        {QStringLiteral("2020-01-01T00:00:00Z"), QStringLiteral("device-old-1")});
+    const auto devices = QCoro::waitFor(m_client.fetchGuestDevices(eventId()));
+    ASSERT_TRUE(devices.ok());
+    ASSERT_EQ(devices->size(), 1);
+    EXPECT_EQ(devices->first().deviceId, QStringLiteral("device-new-1"));
+
+    // The block list compares canonically and without case.
+    ModerationSettings settings = ModerationSettings::defaults();
+    settings.nameBlocklist = {QStringLiteral("Jose\u0301")};
+    ASSERT_TRUE(QCoro::waitFor(m_client.updateModerationSettings(settings)).ok());
+    struct Case {
+        QString name;
+        bool refused;
+    };
+    const Case cases[] = {{QStringLiteral("JOS\u00C9 fan"), true}, {QStringLiteral("jos\u00E9"), true},
+                          {QStringLiteral("Jose"), false}};
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const auto reply = m_service.guestPost(eventId(), QStringLiteral("messages"),
+                                               {{"deviceId", QStringLiteral("device-name-%1").arg(n)},
+                                                {"sessionId", QStringLiteral("session-name-%1").arg(n)},
+                                                {"guestName", c.name}, {"content", "Hi"}});
+        ++n;
+        EXPECT_EQ(reply.status, c.refused ? 400 : 201) << reply.raw.toStdString();
+    }
+
+    // With three messages per window, the fourth bans automatically.
+    settings.nameBlocklist.clear();
+    settings.messagesPerWindow = 3;
+    ASSERT_TRUE(QCoro::waitFor(m_client.updateModerationSettings(settings)).ok());
+    for (int i = 0; i < 3; ++i)
+        guestWrites(QStringLiteral("device-flood-1"), QStringLiteral("session-flood"), QString(), QStringLiteral("spam"));
+    const auto fourth = m_service.guestPost(eventId(), QStringLiteral("messages"),
+                                            {{"deviceId", "device-flood-1"}, {"sessionId", "session-flood"}, {"content", "spam"}});
+    EXPECT_EQ(fourth.status, 403);
+    QCoro::waitFor(m_view->loadBans());
+    ASSERT_EQ(m_view->bans().size(), 1);
+    EXPECT_EQ(m_view->bans().first().createdBy, QStringLiteral("auto"));
+}
