@@ -1,6 +1,6 @@
 #include "HexColor.h"
 
-#include <QTextBoundaryFinder>
+#include "model/Graphemes.h"
 
 #include <algorithm>
 #include <limits>
@@ -48,34 +48,13 @@ std::optional<quint64> readUnsignedHex(QStringView text)
     return value;
 }
 
-// Where each user-perceived character begins, and the text's end.
-QList<qsizetype> characterBoundaries(const QString &text)
-{
-    QList<qsizetype> bounds;
-    const bool plainAscii = std::all_of(text.begin(), text.end(),
-                                        [](QChar c) { return c.unicode() < 0x80 && c != u'\r'; });
-    if (plainAscii) {
-        bounds.reserve(text.size() + 1);
-        for (qsizetype i = 0; i <= text.size(); ++i)
-            bounds.append(i);
-        return bounds;
-    }
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    bounds.append(0);
-    while (finder.toNextBoundary() > 0)
-        bounds.append(finder.position());
-    if (bounds.last() != text.size())
-        bounds.append(text.size());
-    return bounds;
-}
-
 } // namespace
 
 QColor colorFromHex(const QString &text)
 {
     QString digits = text.trimmed();
     digits.remove(QLatin1Char('#'));
-    const QList<qsizetype> bounds = characterBoundaries(digits);
+    const QList<qsizetype> bounds = graphemeBoundaries(digits);
     const qsizetype characters = bounds.size() - 1;
 
     quint64 value = 0;
