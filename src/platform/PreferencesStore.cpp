@@ -191,9 +191,9 @@ bool PreferencesStore::setNumber(const QString &key, double value)
 
 bool PreferencesStore::write(const QString &key, const QVariant &value)
 {
-    // A QSettings keeps the first error it met; start from a fresh one, which
-    // also tries again to write what is pending.
-    if (m_settings->status() != QSettings::NoError)
+    // A QSettings keeps the first error it met; after a refused write start
+    // from a fresh one, which also tries again to write what is pending.
+    if (m_settings->status() == QSettings::AccessError)
         reopen();
     const QString escaped = escapeKey(key);
     const QVariant previous = m_settings->value(escaped);
@@ -214,7 +214,9 @@ bool PreferencesStore::sync()
     if (!m_settings)
         return true;
     m_settings->sync();
-    if (m_settings->status() != QSettings::NoError) {
+    // Only a refused write counts: a line of the file QSettings could not
+    // parse (FormatError) is kept as it is and stops nothing.
+    if (m_settings->status() == QSettings::AccessError) {
         qWarning().noquote() << QStringLiteral("[Preferences] could not write %1").arg(m_filePath);
         return false;
     }
