@@ -62,6 +62,7 @@ Item {
             demo: root.demo
             windows: root.windows
             notifications: root.notifications
+            auth: root.auth
         }
     }
 

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.App
 import Jukora.Screens.Events
+import Jukora.Screens.Settings
 import Jukora.Ui
 import Jukora.Console
 
@@ -18,6 +19,7 @@ Item {
     required property DemoDataManager demo
     required property QtObject windows
     property QtObject notifications: null
+    property QtObject auth: null
 
     MainViewModel {
         id: view
@@ -125,6 +127,8 @@ Item {
                             return requestsScreen
                         case "events":
                             return eventsScreen
+                        case "settings":
+                            return settingsScreen
                         default:
                             return placeholder
                         }
@@ -136,6 +140,15 @@ Item {
                 Component {
                     id: eventsScreen
                     EventManagementView { store: root.store }
+                }
+
+                Component {
+                    id: settingsScreen
+                    SettingsView {
+                        store: root.store
+                        auth: root.auth
+                        help: SettingsHelpBridge { store: root.store; guide: root.guide; demo: root.demo }
+                    }
                 }
 
                 Component {
