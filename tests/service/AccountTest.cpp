@@ -186,5 +186,5 @@ TEST(Account, AcknowledgedWritesSurviveARestart)
     ServiceHarness again(config);
     EXPECT_EQ(again.get("/api/events/e1/requests").json.value("requests").toArray().at(0).toObject().value("title").toString(), "Kept");
     EXPECT_EQ(again.send("POST", "/api/auth/refresh", {{"refreshToken", token}}).status, 200);
-    EXPECT_EQ(again.service().database().schemaVersion(), 2);
+    EXPECT_EQ(again.service().database().schemaVersion(), 3);
 }

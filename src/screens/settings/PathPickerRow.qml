@@ -64,7 +64,12 @@ ColumnLayout {
             id: target
             anchors { fill: parent; margins: 8 }
             spacing: 6
-            SymbolImage { symbol: "arrow.right.circle.fill"; color: "#007AFF"; size: Theme.callout; Layout.alignment: Qt.AlignTop }
+            SymbolImage {
+                symbol: "arrow.right.circle.fill"
+                color: "#007AFF"
+                size: Theme.callout
+                Layout.alignment: Qt.AlignTop
+            }
             TextEdit {
                 Layout.fillWidth: true
                 text: row.targetPath

@@ -220,8 +220,17 @@ Rectangle {
                         onPick: view.pickFolder(3)
                     }
                     Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
-                    IconLine { symbol: "star.circle"; text: Tr.t("settings_virtualdj_pro_required", Tr.language); tint: Theme.orange; pixelSize: Theme.caption }
-                    IconLine { symbol: "info.circle"; text: Tr.t("settings_virtualdj_http_hint", Tr.language); pixelSize: Theme.caption }
+                    IconLine {
+                        symbol: "star.circle"
+                        text: Tr.t("settings_virtualdj_pro_required", Tr.language)
+                        tint: Theme.orange
+                        pixelSize: Theme.caption
+                    }
+                    IconLine {
+                        symbol: "info.circle"
+                        text: Tr.t("settings_virtualdj_http_hint", Tr.language)
+                        pixelSize: Theme.caption
+                    }
                     ResultLine {
                         visible: view.virtualDJTestResult.length > 0
                         text: view.virtualDJTestResult
