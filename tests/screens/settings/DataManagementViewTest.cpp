@@ -48,11 +48,18 @@ protected:
     }
     void TearDown() override { webservice::ServerTarget::setOverride(QString()); }
 
-    // Runs the event loop until the request count reaches `n`.
+    // Runs the event loop until the server has had `n` requests and the
+    // screen has taken in every answer.
     void waitForRequests(int n)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() >= n; }, 5000));
+        const auto idle = [this] {
+            return !view.otpSending() && !view.isMigrating() && !view.isLoadingBackups() && !view.isCreatingBackup()
+                && !view.restoreOtpSending() && !view.isRestoring() && !view.resetOtpSending() && !view.isResetting();
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() >= n; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor(idle, 10000));
         QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor(idle, 10000));
     }
 
     jukora::test::TestPreferences prefs;
