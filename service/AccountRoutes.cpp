@@ -112,7 +112,7 @@ HttpResponse AccountRoutes::createBackup(HttpRequest &request)
     const DjIdentity dj = m_ctx.requireDj(request);
     if (JsonInput::parse(request.body).string("action", 32) != QLatin1String("create"))
         JsonInput::fail(QStringLiteral("\"action\" must be create"));
-    const QJsonObject backup = storeBackup(dj.id, QStringLiteral("manual"));
+    const QJsonObject backup = storeBackup(dj.id, QStringLiteral("self_service"));
     ServiceLog::info(QStringLiteral("backup %1 made for %2"), backup.value("id").toInteger(), dj.email);
     return HttpResponse::json({{"success", true}, {"backup", backup}}, 201);
 }
@@ -133,7 +133,7 @@ HttpResponse AccountRoutes::restoreBackup(HttpRequest &request)
     m_ctx.auth.consumeCode(email, AuthService::CodePurpose::SignIn, code);
 
     const QJsonObject snapshot = Wire::objectFromText(row->value(0).toString());
-    storeBackup(dj.id, QStringLiteral("before-restore"));
+    storeBackup(dj.id, QStringLiteral("pre_restore"));
     Database::Transaction tx(m_ctx.db);
     Snapshot::wipe(m_ctx.db, dj.id);
     Snapshot::apply(m_ctx.db, dj.id, snapshot, true);
@@ -172,7 +172,7 @@ HttpResponse AccountRoutes::importFromEmail(HttpRequest &request)
 
     const QJsonObject snapshot = Snapshot::capture(m_ctx.db, source->value(0).toLongLong());
     if (mode == QLatin1String("replace"))
-        storeBackup(dj.id, QStringLiteral("before-import"));
+        storeBackup(dj.id, QStringLiteral("pre_email_migration"));
     Database::Transaction tx(m_ctx.db);
     if (mode == QLatin1String("replace"))
         Snapshot::wipe(m_ctx.db, dj.id);
@@ -188,9 +188,13 @@ HttpResponse AccountRoutes::importFromEmail(HttpRequest &request)
 HttpResponse AccountRoutes::reset(HttpRequest &request)
 {
     const DjIdentity dj = m_ctx.requireDj(request);
-    if (JsonInput::parse(request.body).string("confirm", 16) != QLatin1String("RESET"))
+    const JsonInput in = JsonInput::parse(request.body);
+    if (in.string("confirm", 16) != QLatin1String("RESET"))
         JsonInput::fail(QStringLiteral("\"confirm\" must be RESET"));
-    storeBackup(dj.id, QStringLiteral("before-reset"));
+    // The code e-mailed to the DJ's own address (POST /api/auth/otp/send); a
+    // wrong one is refused before anything is touched.
+    m_ctx.auth.consumeCode(dj.email, AuthService::CodePurpose::SignIn, in.string("otpCode", 32));
+    storeBackup(dj.id, QStringLiteral("self_reset"));
     Database::Transaction tx(m_ctx.db);
     Snapshot::wipe(m_ctx.db, dj.id);
     m_ctx.db.exec(QStringLiteral("DELETE FROM notifications WHERE dj_id = ?"), {dj.id});

@@ -636,7 +636,7 @@ HttpResponse EventRoutes::djProfile(HttpRequest &request)
     QJsonObject o{
         {"uuid", row->value("uuid").toString()},
         {"email", row->value("email").toString()},
-        {"role", row->value("role").toString()},
+        {"role", m_ctx.config.roleByEmail.value(row->value("email").toString(), row->value("role").toString())},
         {"createdAt", row->value("created_at").toString()},
     };
     if (!row->value("display_name").isNull())

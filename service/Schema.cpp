@@ -267,9 +267,20 @@ QStringList version2()
     };
 }
 
+// Backup reasons carry the names the app labels.
+QStringList version3()
+{
+    return {
+        QStringLiteral("UPDATE backups SET reason = 'self_service' WHERE reason = 'manual'"),
+        QStringLiteral("UPDATE backups SET reason = 'pre_restore' WHERE reason = 'before-restore'"),
+        QStringLiteral("UPDATE backups SET reason = 'pre_email_migration' WHERE reason = 'before-import'"),
+        QStringLiteral("UPDATE backups SET reason = 'self_reset' WHERE reason = 'before-reset'"),
+    };
+}
+
 QList<QStringList> migrations()
 {
-    return {version1(), version2()};
+    return {version1(), version2(), version3()};
 }
 
 } // namespace Schema

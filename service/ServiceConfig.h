@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHostAddress>
+#include <QMap>
 #include <QString>
 
 // Everything the service can be told at start. Defaults suit a DJ's machine;
@@ -47,4 +48,8 @@ struct ServiceConfig
     int rateLimiterKeys = 10'000;
 
     int maxBackups = 5;
+
+    // Roles given to accounts by address (lower case): "developer" or
+    // "admin"; every other account has the stored role ("dj").
+    QMap<QString, QString> roleByEmail;
 };

@@ -63,7 +63,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption pingTimeoutOption(QStringLiteral("ping-timeout-ms"),
                                                QStringLiteral("Live channel ping timeout."), QStringLiteral("ms"),
                                                QStringLiteral("20000"));
-    parser.addOptions({portOption, bindOption, dataOption, devOption, tokenOption, pingOption, pingTimeoutOption});
+    const QCommandLineOption roleOption(QStringLiteral("role"),
+                                        QStringLiteral("Give an account a role: <email>=developer or <email>=admin "
+                                                       "(may be repeated)."),
+                                        QStringLiteral("email=role"));
+    parser.addOptions({portOption, bindOption, dataOption, devOption, tokenOption, pingOption, pingTimeoutOption,
+                       roleOption});
     parser.process(app);
 
     ServiceConfig config;
@@ -87,6 +92,16 @@ int main(int argc, char *argv[])
     config.pingIntervalMs = qMax(100, parser.value(pingOption).toInt());
     config.pingTimeoutMs = qMax(100, parser.value(pingTimeoutOption).toInt());
     config.devMode = parser.isSet(devOption);
+    for (const QString &entry : parser.values(roleOption)) {
+        const qsizetype split = entry.lastIndexOf(QLatin1Char('='));
+        const QString email = entry.left(split).trimmed().toLower();
+        const QString role = entry.mid(split + 1);
+        if (split <= 0 || email.isEmpty() || (role != QLatin1String("developer") && role != QLatin1String("admin"))) {
+            std::fprintf(stderr, "invalid --role (expected <email>=developer or <email>=admin)\n");
+            return 2;
+        }
+        config.roleByEmail.insert(email, role);
+    }
 
     QString dataDir = parser.value(dataOption);
     if (dataDir.isEmpty())

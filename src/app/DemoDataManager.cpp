@@ -1,5 +1,7 @@
 #include "DemoDataManager.h"
 
+#include "live/AppStore.h"
+
 #include "live/MessageStore.h"
 #include "live/RequestStore.h"
 
@@ -326,6 +328,14 @@ void DemoDataManager::writeAdIds()
     for (const QUuid &id : std::as_const(m_demoAdIds))
         array.append(id.toString(QUuid::WithoutBraces));
     m_store.setBytes(QString::fromLatin1(kAdIdsKey), QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+DemoLists demoListsOf(live::AppStore &store)
+{
+    DemoLists lists;
+    lists.requests = store.requestStore();
+    lists.messages = store.messageStore();
+    return lists;
 }
 
 } // namespace jukora::app

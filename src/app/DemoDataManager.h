@@ -18,6 +18,7 @@
 namespace jukora::live {
 class RequestStore;
 class MessageStore;
+class AppStore;
 } // namespace jukora::live
 
 namespace jukora::app {
@@ -30,6 +31,10 @@ struct DemoLists {
     std::function<void(const std::function<void(QList<EventAd> &)> &)> modifyAds;
     std::function<void(const std::function<void(QList<ContestDTO> &)> &)> modifyContests;
 };
+
+// The lists of the central state that demo mode fills. The contest and ad
+// services are not part of this build; their lists are left alone.
+DemoLists demoListsOf(live::AppStore &store);
 
 // Demo mode: sample requests, messages, contests and ads put into the live
 // lists so that a new DJ can try the console without an event. Nothing is sent

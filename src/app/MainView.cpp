@@ -292,12 +292,7 @@ void MainView::dismissUpdate()
 
 DemoLists MainView::demoLists() const
 {
-    // The contest and ad services are not part of this build; their lists
-    // are left alone.
-    DemoLists lists;
-    lists.requests = m_store->requestStore();
-    lists.messages = m_store->messageStore();
-    return lists;
+    return demoListsOf(*m_store);
 }
 
 void MainView::setShowWelcomeSheet(bool value)

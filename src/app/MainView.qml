@@ -6,6 +6,7 @@ import Jukora.App
 import Jukora.Screens.Events
 import Jukora.Overlay
 import Jukora.Screens.Profiles
+import Jukora.Screens.Settings
 import Jukora.Ui
 import Jukora.Console
 import Jukora.Screens.Messages
@@ -148,6 +149,8 @@ Item {
                             return messagesScreen
                         case "moderation":
                             return moderationScreen
+                        case "settings":
+                            return settingsScreen
                         default:
                             return placeholder
                         }
@@ -194,6 +197,15 @@ Item {
                 Component {
                     id: moderationScreen
                     ModerationView { store: root.store }
+                }
+
+                Component {
+                    id: settingsScreen
+                    SettingsView {
+                        store: root.store
+                        auth: root.auth
+                        help: SettingsHelpBridge { store: root.store; guide: root.guide; demo: root.demo }
+                    }
                 }
 
                 Component {

@@ -11,7 +11,8 @@ set(JUKORA_SHELL_SOURCES
     GuideMiniBadge.h GuideMiniBadge.cpp
     OnboardingGuidePanel.h OnboardingGuidePanel.cpp
     GuideWelcomeSheet.h
-    JukoraApp.h JukoraApp.cpp)
+    JukoraApp.h JukoraApp.cpp
+    SettingsHelpBridge.h SettingsHelpBridge.cpp)
 set(JUKORA_SHELL_QML
     SplashScreenView.qml
     ScreenPlaceholder.qml

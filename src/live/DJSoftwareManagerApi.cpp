@@ -3,6 +3,9 @@
 #include "NotAvailable.h"
 
 #include "model/LocalizedString.h"
+#include "platform/HomeDirectory.h"
+
+#include <QFileInfo>
 
 namespace jukora::live {
 
@@ -45,6 +48,38 @@ QString BridgeStatus::displayText() const
     if (kind == Kind::connected && !detail.isEmpty())
         return text + QStringLiteral(" (") + detail + QLatin1Char(')');
     return text;
+}
+
+std::optional<QString> DJSoftwareManagerApi::findMasterDatabase() const
+{
+    const QString home = platform::realHomeDirectory();
+    for (const char *folder : {"/Library/Pioneer/rekordbox6/master.db", "/Library/Pioneer/rekordbox/master.db"}) {
+        const QString path = home + QLatin1String(folder);
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> DJSoftwareManagerApi::findAppSupportPath() const
+{
+    const QString path = platform::realHomeDirectory() + QStringLiteral("/Library/Application Support/Pioneer");
+    const QFileInfo info(path);
+    if (info.isDir() && info.isReadable())
+        return path;
+    return std::nullopt;
+}
+
+QCoro::Task<RekordboxAccessOutcome> DJSoftwareManagerApi::validateRekordboxAccess(QString, QString)
+{
+    djManagerNotAvailable("validateRekordboxAccess");
+    co_return RekordboxAccessOutcome {std::nullopt, UnavailableDJSoftwareManager::notAvailableError()};
+}
+
+QCoro::Task<bool> DJSoftwareManagerApi::isVirtualDJAvailable(QString basePath)
+{
+    const QString folder = basePath.isEmpty() ? platform::realHomeDirectory() + QStringLiteral("/Documents/VirtualDJ") : basePath;
+    co_return QFileInfo(folder).isDir();
 }
 
 DJSoftwareError UnavailableDJSoftwareManager::notAvailableError()

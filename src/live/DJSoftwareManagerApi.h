@@ -58,6 +58,23 @@ struct BridgeStatus {
     bool operator==(const BridgeStatus &) const = default;
 };
 
+// rekordbox's answer to the access check of its database and app-support
+// folders, as the reader reports it.
+struct RekordboxAccessCheck {
+    bool ok = false;
+    std::optional<QString> error;
+    std::optional<QString> type;       // e.g. "rekordbox 6"
+    std::optional<qint64> trackCount;
+    bool operator==(const RekordboxAccessCheck &) const = default;
+};
+
+// The answer, or the failure of preparing the reader or of the check itself.
+struct RekordboxAccessOutcome {
+    std::optional<RekordboxAccessCheck> answer;
+    std::optional<DJSoftwareError> error;
+    bool operator==(const RekordboxAccessOutcome &) const = default;
+};
+
 // What AppStore uses of the DJ software manager (the bridges to rekordbox,
 // Serato and VirtualDJ, now-playing polling and the event playlist). One
 // process-wide instance; everything runs on the main thread.
@@ -112,6 +129,27 @@ public:
     // Loads the request's library track into VirtualDJ deck 1 to 4. Reports
     // nothing to the caller: a failure is logged and kept in lastError.
     virtual QCoro::Task<> loadTrackToDeck(MusicRequest request, int deck, QList<Track> tracks, AppSettings settings) = 0;
+
+    // ---- What the settings screen shows and checks -----------------------------------
+
+    // Whether this build has the bridges at all; without them the settings
+    // screen says "not available in this build" instead of their statuses.
+    virtual bool bridgesAvailable() const { return true; }
+    // Whether the last check found or created the event playlist.
+    virtual bool playlistFound() const { return false; }
+    // The rekordbox database in its usual places (home from the user
+    // database): ~/Library/Pioneer/rekordbox6/master.db, then
+    // ~/Library/Pioneer/rekordbox/master.db; nothing when neither exists.
+    virtual std::optional<QString> findMasterDatabase() const;
+    // ~/Library/Application Support/Pioneer when it is a readable folder.
+    virtual std::optional<QString> findAppSupportPath() const;
+    // Prepares the rekordbox reader once and asks it whether the database and
+    // the app-support folder can be read. Without a reader in this build:
+    // the "not available" failure.
+    virtual QCoro::Task<RekordboxAccessOutcome> validateRekordboxAccess(QString masterDbPath, QString appSupportPath);
+    // Whether VirtualDJ's folder exists: `basePath`, or ~/Documents/VirtualDJ
+    // when it is empty.
+    virtual QCoro::Task<bool> isVirtualDJAvailable(QString basePath);
 };
 
 // Until the DJ software bridges exist: every operation does nothing and logs
@@ -145,6 +183,7 @@ public:
     BridgeStatus virtualDJBridgeStatus() const override { return {}; }
     // Logs and keeps the "not available" text in lastError.
     QCoro::Task<> loadTrackToDeck(MusicRequest request, int deck, QList<Track> tracks, AppSettings settings) override;
+    bool bridgesAvailable() const override { return false; }
 
     // The failure the two operations above report.
     static DJSoftwareError notAvailableError();

@@ -166,8 +166,11 @@ bool AppSettings::save(platform::PreferencesStore &store) const
                                               .arg(windowHeight);
         return false;
     }
-    replaceStoredDocument(store, QString::fromLatin1(kStoreKey), QString::fromLatin1(kUnreadableStoreKey),
-                          json::encodeToBytes(*this), decodesAsSettings, kLogPrefix);
+    if (!replaceStoredDocument(store, QString::fromLatin1(kStoreKey), QString::fromLatin1(kUnreadableStoreKey),
+                               json::encodeToBytes(*this), decodesAsSettings, kLogPrefix)) {
+        qInfo().noquote() << kLogPrefix + QStringLiteral("not saved: the preferences file could not be written");
+        return false;
+    }
     Tr::settingsSaved();
     return true;
 }

@@ -114,7 +114,8 @@ struct AppSettings {
     // Replaces the stored document. A stored document that does not decode is
     // first kept under kUnreadableStoreKey, so a save never silently loses it.
     // False when the record cannot be stored (a window size that is not a
-    // finite number); then nothing is written.
+    // finite number, or a preferences file that cannot be written); then the
+    // stored document stays as it was.
     bool save(platform::PreferencesStore &store = platform::PreferencesStore::standard()) const;
 
     // Brings a document written by an older version up to the current format.

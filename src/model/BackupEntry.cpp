@@ -82,4 +82,50 @@ MigrationResponse MigrationResponse::decode(json::Reader &r)
     return m;
 }
 
+QJsonObject BackupEntry::toJson() const
+{
+    return json::Writer()
+        .set(QStringLiteral("id"), id)
+        .set(QStringLiteral("dj_email"), djEmail)
+        .set(QStringLiteral("server_url"), serverUrl)
+        .set(QStringLiteral("reason"), reason)
+        .set(QStringLiteral("file_size"), fileSize)
+        .set(QStringLiteral("data_counts"), dataCounts)
+        .set(QStringLiteral("created_at"), createdAt)
+        .set(QStringLiteral("expires_at"), expiresAt);
+}
+
+QJsonObject BackupListResponse::toJson() const
+{
+    return json::Writer().set(QStringLiteral("backups"), backups).set(QStringLiteral("maxBackups"), maxBackups);
+}
+
+QJsonObject BackupCreateDetail::toJson() const
+{
+    return json::Writer()
+        .set(QStringLiteral("id"), id)
+        .set(QStringLiteral("fileSize"), fileSize)
+        .set(QStringLiteral("createdAt"), createdAt)
+        .set(QStringLiteral("expiresAt"), expiresAt);
+}
+
+QJsonObject BackupCreateResponse::toJson() const
+{
+    return json::Writer().set(QStringLiteral("success"), success).set(QStringLiteral("backup"), backup);
+}
+
+QJsonObject GenericSuccessResponse::toJson() const
+{
+    return json::Writer().set(QStringLiteral("success"), success).set(QStringLiteral("message"), message);
+}
+
+QJsonObject MigrationResponse::toJson() const
+{
+    return json::Writer()
+        .set(QStringLiteral("success"), success)
+        .set(QStringLiteral("message"), message)
+        .set(QStringLiteral("counts"), counts)
+        .set(QStringLiteral("mode"), mode);
+}
+
 } // namespace jukora

@@ -38,6 +38,8 @@ struct BackupEntry {
 
     bool operator==(const BackupEntry &) const = default;
     static BackupEntry decode(json::Reader &r);
+    // The same keys; an empty optional field is left out.
+    QJsonObject toJson() const;
 };
 
 struct BackupListResponse {
@@ -46,6 +48,8 @@ struct BackupListResponse {
 
     bool operator==(const BackupListResponse &) const = default;
     static BackupListResponse decode(json::Reader &r);
+    // The same keys; an empty optional field is left out.
+    QJsonObject toJson() const;
 };
 
 // The backup just made.
@@ -57,6 +61,8 @@ struct BackupCreateDetail {
 
     bool operator==(const BackupCreateDetail &) const = default;
     static BackupCreateDetail decode(json::Reader &r);
+    // The same keys; an empty optional field is left out.
+    QJsonObject toJson() const;
 };
 
 struct BackupCreateResponse {
@@ -65,6 +71,8 @@ struct BackupCreateResponse {
 
     bool operator==(const BackupCreateResponse &) const = default;
     static BackupCreateResponse decode(json::Reader &r);
+    // The same keys; an empty optional field is left out.
+    QJsonObject toJson() const;
 };
 
 // Reply of a restore.
@@ -74,6 +82,8 @@ struct GenericSuccessResponse {
 
     bool operator==(const GenericSuccessResponse &) const = default;
     static GenericSuccessResponse decode(json::Reader &r);
+    // The same keys; an empty optional field is left out.
+    QJsonObject toJson() const;
 };
 
 // Reply of the import from another account.
@@ -85,6 +95,8 @@ struct MigrationResponse {
 
     bool operator==(const MigrationResponse &) const = default;
     static MigrationResponse decode(json::Reader &r);
+    // The same keys; an empty optional field is left out.
+    QJsonObject toJson() const;
 };
 
 } // namespace jukora

@@ -1,22 +1,72 @@
 #include "HexColor.h"
 
+#include "model/Graphemes.h"
+
+#include <algorithm>
+#include <limits>
 #include <cmath>
+#include <optional>
 
 namespace jukora {
+
+namespace {
+
+int hexDigitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// An unsigned 64-bit hexadecimal number with the sign rules of the colour
+// texts; nothing when the text does not read.
+std::optional<quint64> readUnsignedHex(QStringView text)
+{
+    bool negative = false;
+    if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-')) {
+        negative = text.front() == u'-';
+        text = text.mid(1);
+    }
+    if (text.isEmpty())
+        return std::nullopt;
+    quint64 value = 0;
+    for (const QChar c : text) {
+        const int digit = hexDigitValue(c);
+        if (digit < 0)
+            return std::nullopt;
+        if (value > (std::numeric_limits<quint64>::max() >> 4))
+            return std::nullopt;
+        value = (value << 4) | quint64(digit);
+    }
+    if (negative && value != 0)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
 
 QColor colorFromHex(const QString &text)
 {
     QString digits = text.trimmed();
-    if (digits.startsWith(QLatin1Char('#')))
-        digits.remove(0, 1);
-    bool ok = false;
-    const quint64 value = digits.toULongLong(&ok, 16);
-    if (!ok || digits.isEmpty())
-        return QColor(0, 0, 0);
-    if (digits.size() == 8) {
-        return QColor(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF), int((value >> 24) & 0xFF));
+    digits.remove(QLatin1Char('#'));
+    const QList<qsizetype> bounds = graphemeBoundaries(digits);
+    const qsizetype characters = bounds.size() - 1;
+
+    quint64 value = 0;
+    int alpha = 255;
+    if (characters == 8) {
+        const qsizetype split = bounds.at(2);
+        alpha = int(readUnsignedHex(QStringView(digits).left(split)).value_or(255));
+        value = readUnsignedHex(QStringView(digits).mid(split)).value_or(0);
+    } else {
+        value = readUnsignedHex(digits).value_or(0);
     }
-    return QColor(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF));
+    return QColor(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF), alpha);
 }
 
 QString hexString(const QColor &color)
@@ -24,7 +74,9 @@ QString hexString(const QColor &color)
     if (!color.isValid())
         return QStringLiteral("#7C3AED");
     const QColor rgb = color.toRgb();
-    auto component = [](float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    auto component = [](float v) {
+        return int(std::lround(std::clamp(double(v), 0.0, 1.0) * 255.0));
+    };
     return QStringLiteral("#%1%2%3")
         .arg(component(rgb.redF()), 2, 16, QLatin1Char('0'))
         .arg(component(rgb.greenF()), 2, 16, QLatin1Char('0'))

@@ -15,6 +15,10 @@ namespace jukora {
 // Anything else, or a calendar value that does not exist, gives nothing.
 std::optional<QDateTime> parseIsoDateTime(const QString &text);
 
+// The same, first with fractional seconds after the seconds (".123", one
+// digit or more), then without them, as the web service's time stamps come.
+std::optional<QDateTime> parseIsoDateTimeWithFraction(const QString &text);
+
 // The moment in UTC with whole seconds and the suffix "Z", such as
 // "2026-05-01T20:00:00Z"; milliseconds are dropped.
 QString isoDateTimeText(const QDateTime &moment);

@@ -43,7 +43,8 @@ public:
     // Applies `change` to the current record and stores the result. A change
     // that leaves the record equal stores nothing and notifies no one. When
     // the result cannot be stored (a window size that is not a finite
-    // number), the record stays as it was and false is returned. `change`
+    // number, a preferences file that cannot be written), the record and the
+    // stored document stay as they were and false is returned. `change`
     // must not call update() itself.
     bool update(const Change &change);
 

@@ -46,14 +46,14 @@ void keepCopy(platform::PreferencesStore &store, const QString &backupKey, const
 
 } // namespace
 
-void replaceStoredDocument(platform::PreferencesStore &store, const QString &key, const QString &backupKey,
+bool replaceStoredDocument(platform::PreferencesStore &store, const QString &key, const QString &backupKey,
                            const QByteArray &bytes, const std::function<bool(const QByteArray &)> &readable,
                            const QString &logPrefix, const QDateTime &now)
 {
     const auto previous = store.bytes(key);
     if (previous && !previous->isEmpty() && *previous != bytes && !readable(*previous))
         keepCopy(store, backupKey, *previous, now, logPrefix, key);
-    store.setBytes(key, bytes);
+    return store.setBytes(key, bytes);
 }
 
 void keepUnreadableCopy(platform::PreferencesStore &store, const QString &backupKey, const QByteArray &bytes,

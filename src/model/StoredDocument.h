@@ -22,8 +22,9 @@ inline constexpr int kKeptUnreadableCopies = 3;
 // 2026-12-14T09:06:46.123Z"), and one line opened by `logPrefix` is logged, so
 // the next write never loses the DJ's data silently. The newest
 // kKeptUnreadableCopies copies are kept. `now` is the time of the copy; an
-// invalid one means the current time.
-void replaceStoredDocument(platform::PreferencesStore &store, const QString &key, const QString &backupKey,
+// invalid one means the current time. False when the store could not write
+// the file; what it holds then is what it held before.
+bool replaceStoredDocument(platform::PreferencesStore &store, const QString &key, const QString &backupKey,
                            const QByteArray &bytes, const std::function<bool(const QByteArray &)> &readable,
                            const QString &logPrefix, const QDateTime &now = {});
 

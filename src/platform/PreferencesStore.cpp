@@ -1,5 +1,6 @@
 #include "PreferencesStore.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -163,44 +164,70 @@ std::optional<double> PreferencesStore::number(const QString &key) const
     return ok ? std::optional<double>(value) : std::nullopt;
 }
 
-void PreferencesStore::setBytes(const QString &key, const QByteArray &value)
+bool PreferencesStore::setBytes(const QString &key, const QByteArray &value)
 {
-    write(key, QByteArray(kBytesTag) + value.toBase64());
+    return write(key, QByteArray(kBytesTag) + value.toBase64());
 }
 
-void PreferencesStore::setText(const QString &key, const QString &value)
+bool PreferencesStore::setText(const QString &key, const QString &value)
 {
-    write(key, QByteArray(kTextTag) + value.toUtf8().toBase64());
+    return write(key, QByteArray(kTextTag) + value.toUtf8().toBase64());
 }
 
-void PreferencesStore::setBoolean(const QString &key, bool value)
+bool PreferencesStore::setBoolean(const QString &key, bool value)
 {
-    write(key, QByteArray(kBoolTag) + (value ? "1" : "0"));
+    return write(key, QByteArray(kBoolTag) + (value ? "1" : "0"));
 }
 
-void PreferencesStore::setInteger(const QString &key, qint64 value)
+bool PreferencesStore::setInteger(const QString &key, qint64 value)
 {
-    write(key, QByteArray(kIntTag) + QByteArray::number(value));
+    return write(key, QByteArray(kIntTag) + QByteArray::number(value));
 }
 
-void PreferencesStore::setNumber(const QString &key, double value)
+bool PreferencesStore::setNumber(const QString &key, double value)
 {
-    write(key, QByteArray(kNumberTag) + QByteArray::number(value, 'g', 17));
+    return write(key, QByteArray(kNumberTag) + QByteArray::number(value, 'g', 17));
 }
 
-void PreferencesStore::write(const QString &key, const QVariant &value)
+bool PreferencesStore::write(const QString &key, const QVariant &value)
 {
+    // A QSettings keeps the first error it met; after a refused write start
+    // from a fresh one, which also tries again to write what is pending.
+    if (m_settings->status() == QSettings::AccessError)
+        reopen();
+    const QString escaped = escapeKey(key);
+    const QVariant previous = m_settings->value(escaped);
     // Stored as plain Latin-1 text so the INI writer never quotes or escapes it.
-    m_settings->setValue(escapeKey(key), QString::fromLatin1(value.toByteArray()));
-    sync();
+    m_settings->setValue(escaped, QString::fromLatin1(value.toByteArray()));
+    if (sync())
+        return true;
+    // The file keeps what it had, and so does the store.
+    if (previous.isValid())
+        m_settings->setValue(escaped, previous);
+    else
+        m_settings->remove(escaped);
+    return false;
 }
 
-void PreferencesStore::sync()
+bool PreferencesStore::sync()
 {
     if (!m_settings)
-        return;
+        return true;
     m_settings->sync();
+    // Only a refused write counts: a line of the file QSettings could not
+    // parse (FormatError) is kept as it is and stops nothing.
+    if (m_settings->status() == QSettings::AccessError) {
+        qWarning().noquote() << QStringLiteral("[Preferences] could not write %1").arg(m_filePath);
+        return false;
+    }
     restrictPermissions();
+    return true;
+}
+
+void PreferencesStore::reopen()
+{
+    m_settings.reset();
+    m_settings = std::make_unique<QSettings>(m_filePath, QSettings::IniFormat);
 }
 
 void PreferencesStore::restrictPermissions()

@@ -39,21 +39,27 @@ public:
     std::optional<qint64> integer(const QString &key) const;
     std::optional<double> number(const QString &key) const;
 
-    void setBytes(const QString &key, const QByteArray &value);
-    void setText(const QString &key, const QString &value);
-    void setBoolean(const QString &key, bool value);
-    void setInteger(const QString &key, qint64 value);
-    void setNumber(const QString &key, double value);
+    // Each setter writes the file at once and tells whether that worked. When
+    // the file cannot be written (QSettings reports an error after sync()),
+    // the store takes the value back, so what it reads is what the file holds
+    // and a later write does not carry the refused value along.
+    bool setBytes(const QString &key, const QByteArray &value);
+    bool setText(const QString &key, const QString &value);
+    bool setBoolean(const QString &key, bool value);
+    bool setInteger(const QString &key, qint64 value);
+    bool setNumber(const QString &key, double value);
 
-    // Writes pending changes to disk (each setter already does).
-    void sync();
+    // Writes pending changes to disk (each setter already does); false when
+    // the file could not be written.
+    bool sync();
 
     static QString escapeKey(const QString &key);
     static QString unescapeKey(const QString &key);
     QStringList keys() const;
 
 private:
-    void write(const QString &key, const QVariant &value);
+    bool write(const QString &key, const QVariant &value);
+    void reopen();
     void restrictPermissions();
 
     QString m_filePath;

@@ -160,6 +160,24 @@ constexpr Entry kTable[] = {
     {u"iphone.slash", u"mobile_off", 0xe201},
     {u"person.crop.circle.badge.xmark", u"block", 0xe14b},
     {u"person.crop.circle.badge.clock", u"timelapse", 0xe422},
+    // settings and data management screens
+    {u"sparkles", u"auto_awesome", 0xe65f},
+    {u"folder.badge.plus", u"create_new_folder", 0xe2cc},
+    {u"arrow.right.circle.fill", u"arrow_circle_right", 0xeaaa},
+    {u"folder.fill", u"folder", 0xe2c7},
+    {u"star.circle", u"stars", 0xe8d0},
+    {u"record.circle", u"radio_button_checked", 0xe837},
+    {u"s.circle", u"album", 0xe019},
+    {u"v.circle", u"speaker", 0xe32d},
+    {u"bell.badge", u"notification_important", 0xe004},
+    {u"bell.slash.fill", u"notifications_off", 0xe7f6},
+    {u"externaldrive.badge.timemachine", u"settings_backup_restore", 0xe8ba},
+    {u"rectangle.portrait.and.arrow.right", u"logout", 0xe9ba},
+    {u"bubble.left.and.exclamationmark.bubble.right", u"feedback", 0xe87f},
+    {u"doc.text", u"description", 0xe873},
+    {u"hand.raised", u"pan_tool", 0xe925},
+    {u"arrow.down.doc", u"file_download", 0xe2c4},
+    {u"arrow.counterclockwise.circle", u"history", 0xe889},
 };
 
 // Drawn for a name without an entry: an empty square, neutral on purpose.

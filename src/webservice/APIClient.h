@@ -325,12 +325,15 @@ public:
     QCoro::Task<ApiResult<BackupCreateResponse>> createBackup();
     // POST /api/backups/{id}/restore {"otpCode", "email"}.
     QCoro::Task<ApiResult<GenericSuccessResponse>> restoreBackup(qint64 backupId, QString otpCode, QString email);
-    // POST /api/migrate/send-source-otp {"email"}.
+    // POST /api/migrate/send-source-otp {"email"}. A reply {"success": false}
+    // is a failure with the reply's "message".
     QCoro::Task<ApiStatus> sendSourceOTP(QString email);
     // POST /api/migrate/import-from-email {"sourceEmail", "otpCode", "mode"}.
     QCoro::Task<ApiResult<MigrationResponse>> importFromEmail(QString sourceEmail, QString otpCode, MigrationMode mode);
-    // POST /api/migrate/reset {"confirm": "RESET"}.
-    QCoro::Task<ApiStatus> resetAccount();
+    // POST /api/migrate/reset {"confirm": "RESET", "otpCode"}: the code e-mailed
+    // to the DJ's own address, which the service checks. A reply
+    // {"success": false} is a failure with the reply's "message".
+    QCoro::Task<ApiStatus> resetAccount(QString otpCode);
 
     // The profile body: every text always present, "socials" with seven and
     // "tipSettings" with six texts; "logoUrl" only when asked for.

@@ -6,6 +6,8 @@
 #include "webservice/JsonBody.h"
 #include "webservice/UrlEncoding.h"
 
+#include <QJsonDocument>
+
 namespace jukora::webservice {
 
 using detail::discardBody;
@@ -18,6 +20,20 @@ QJsonObject textObject(std::initializer_list<std::pair<const char *, QString>> e
     for (const auto &[key, value] : entries)
         object.insert(QLatin1String(key), value);
     return object;
+}
+
+// A reply the service sent with a success status that still says no:
+// {"success": false[, "message": …]}. Any other body counts as done.
+ApiStatus refusedInBody(const ApiResult<QByteArray> &reply)
+{
+    if (!reply)
+        return reply.failure();
+    const QJsonDocument document = QJsonDocument::fromJson(*reply);
+    const QJsonValue success = document.object().value(QStringLiteral("success"));
+    if (!document.isObject() || !success.isBool() || success.toBool())
+        return Done {};
+    const QString message = document.object().value(QStringLiteral("message")).toString();
+    return APIError::serverMessage(200, message.isEmpty() ? QStringLiteral("The service refused the request") : message);
 }
 
 } // namespace
@@ -79,7 +95,7 @@ QCoro::Task<ApiStatus> APIClient::sendSourceOTP(QString email)
     const ApiResult<QByteArray> body = jsonBody(textObject({{"email", email}}));
     if (!body)
         co_return body.failure();
-    co_return discardBody(co_await authorizedPost(QStringLiteral("/api/migrate/send-source-otp"), *body));
+    co_return refusedInBody(co_await authorizedPost(QStringLiteral("/api/migrate/send-source-otp"), *body));
 }
 
 QCoro::Task<ApiResult<MigrationResponse>> APIClient::importFromEmail(QString sourceEmail, QString otpCode, MigrationMode mode)
@@ -94,12 +110,12 @@ QCoro::Task<ApiResult<MigrationResponse>> APIClient::importFromEmail(QString sou
     co_return decodeReply<MigrationResponse>(*reply);
 }
 
-QCoro::Task<ApiStatus> APIClient::resetAccount()
+QCoro::Task<ApiStatus> APIClient::resetAccount(QString otpCode)
 {
-    const ApiResult<QByteArray> body = jsonBody(textObject({{"confirm", QStringLiteral("RESET")}}));
+    const ApiResult<QByteArray> body = jsonBody(textObject({{"confirm", QStringLiteral("RESET")}, {"otpCode", otpCode}}));
     if (!body)
         co_return body.failure();
-    co_return discardBody(co_await authorizedPost(QStringLiteral("/api/migrate/reset"), *body));
+    co_return refusedInBody(co_await authorizedPost(QStringLiteral("/api/migrate/reset"), *body));
 }
 
 } // namespace jukora::webservice

@@ -22,9 +22,14 @@ QJsonObject eventBody(const QString &id, const QString &djName, const QString &e
 ::testing::AssertionResult StandInService::start(bool journal)
 {
     ServiceConfig config;
+    config.journalEnabled = journal;
+    return start(config);
+}
+
+::testing::AssertionResult StandInService::start(ServiceConfig config)
+{
     config.port = 0;
     config.devMode = true;
-    config.journalEnabled = journal;
     m_service = std::make_unique<Service>(config);
     QString error;
     if (!m_service->start(&error))

@@ -30,6 +30,8 @@ public:
 
     // Starts the service; `journal` keeps the requests it receives.
     ::testing::AssertionResult start(bool journal = false);
+    // Starts it with this configuration (its port and code route set as above).
+    ::testing::AssertionResult start(ServiceConfig config);
     void stop() { m_service.reset(); }
 
     Service &service() const { return *m_service; }

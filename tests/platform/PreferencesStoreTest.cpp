@@ -1,4 +1,5 @@
 #include "TestPreferences.h"
+#include "Unprivileged.h"
 #include "platform/HomeDirectory.h"
 #include "platform/PreferencesStore.h"
 
@@ -62,6 +63,40 @@ TEST(PreferencesStore, FileIsReadableByTheUserOnly)
     const auto permissions = QFileInfo(prefs.filePath()).permissions();
     EXPECT_TRUE(permissions & QFileDevice::ReadOwner);
     EXPECT_FALSE(permissions & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+}
+
+// A file that cannot be written is reported, and the store goes on holding
+// what the file holds rather than the value that was refused.
+TEST(PreferencesStore, RefusedWriteIsReportedAndNotKept)
+{
+    JUKORA_RUN_UNPRIVILEGED();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Jukora.conf"));
+    {
+        PreferencesStore store(path);
+        ASSERT_TRUE(store.setText(QStringLiteral("name"), QStringLiteral("before")));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray onDisk = file.readAll();
+        file.close();
+
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(path, QFileDevice::ReadOwner);
+        EXPECT_FALSE(store.setText(QStringLiteral("name"), QStringLiteral("after")));
+        EXPECT_EQ(store.text(QStringLiteral("name")), QStringLiteral("before"));
+        EXPECT_FALSE(store.setBoolean(QStringLiteral("other"), true));
+        EXPECT_FALSE(store.contains(QStringLiteral("other")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), onDisk);
+        file.close();
+
+        // Writable again: the next write goes through.
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_TRUE(store.setText(QStringLiteral("name"), QStringLiteral("again")));
+    }
+    EXPECT_EQ(PreferencesStore(path).text(QStringLiteral("name")), QStringLiteral("again"));
 }
 
 TEST(HomeDirectory, OverrideAndUserDatabase)

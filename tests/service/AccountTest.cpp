@@ -99,8 +99,17 @@ TEST(Account, BackupRestoresTheDataAsItWas)
     EXPECT_EQ(list.value("maxBackups").toInt(), 5);
     EXPECT_EQ(list.value("backups").toArray().at(0).toObject().value("data_counts").toObject().value("tracks").toInt(), 1);
 
-    // Lose everything, then restore with a code sent to the DJ's own address.
-    EXPECT_EQ(h.send("POST", "/api/migrate/reset", {{"confirm", "RESET"}}, dj.accessToken).status, 200);
+    // Lose everything (with a code sent to the DJ's own address; a wrong or
+    // missing one removes nothing), then restore with another code.
+    EXPECT_EQ(h.send("POST", "/api/migrate/reset", {{"confirm", "RESET"}}, dj.accessToken).status, 400);
+    h.send("POST", "/api/auth/otp/send", {{"email", dj.email}});
+    const QString resetCode = codeFor(h, dj.email);
+    const QString wrongCode = resetCode == "000000" ? "111111" : "000000";
+    const auto refused = h.send("POST", "/api/migrate/reset", {{"confirm", "RESET"}, {"otpCode", wrongCode}}, dj.accessToken);
+    EXPECT_GE(refused.status, 400);
+    EXPECT_FALSE(refused.json.value("error").toString().isEmpty());
+    EXPECT_EQ(h.get("/api/events/e1").status, 200);
+    EXPECT_EQ(h.send("POST", "/api/migrate/reset", {{"confirm", "RESET"}, {"otpCode", resetCode}}, dj.accessToken).status, 200);
     EXPECT_EQ(h.get("/api/events/e1").status, 404);
     h.send("POST", "/api/auth/otp/send", {{"email", dj.email}});
     const QString restore = QStringLiteral("/api/backups/%1/restore").arg(backup);
@@ -113,6 +122,23 @@ TEST(Account, BackupRestoresTheDataAsItWas)
     EXPECT_EQ(h.get("/api/events/e1/tracks").json.value("tracks").toArray().size(), 1);
     EXPECT_EQ(h.get("/api/events/e1/preferences").json.value("preferences").toObject().value("maxVotesPerGuest").toInt(), 7);
     EXPECT_EQ(h.send("POST", "/api/migrate/reset", {{"confirm", "reset"}}, dj.accessToken).status, 400);
+
+    // The reasons are those the app labels, newest first.
+    QStringList reasons;
+    for (const QJsonValue &b : h.get("/api/backups", dj.accessToken).json.value("backups").toArray())
+        reasons << b.toObject().value("reason").toString();
+    EXPECT_EQ(reasons, (QStringList{"pre_restore", "self_reset", "self_service"}));
+}
+
+TEST(Account, StartOptionGivesAnAddressItsRole)
+{
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.roleByEmail.insert("dev@example.com", "developer");
+    ServiceHarness h(config);
+    const auto dev = h.signIn("dev@example.com");
+    const auto dj = h.signIn("dj@example.com");
+    EXPECT_EQ(h.get("/api/dj/profile", dev.accessToken).json.value("role").toString(), "developer");
+    EXPECT_EQ(h.get("/api/dj/profile", dj.accessToken).json.value("role").toString(), "dj");
 }
 
 TEST(Account, ImportCopiesAnotherAccountsDataAfterItsCode)
@@ -160,5 +186,5 @@ TEST(Account, AcknowledgedWritesSurviveARestart)
     ServiceHarness again(config);
     EXPECT_EQ(again.get("/api/events/e1/requests").json.value("requests").toArray().at(0).toObject().value("title").toString(), "Kept");
     EXPECT_EQ(again.send("POST", "/api/auth/refresh", {{"refreshToken", token}}).status, 200);
-    EXPECT_EQ(again.service().database().schemaVersion(), 2);
+    EXPECT_EQ(again.service().database().schemaVersion(), 3);
 }

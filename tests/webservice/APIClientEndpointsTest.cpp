@@ -260,7 +260,8 @@ TEST_F(APIClientEndpoints, PathsBodiesAndBearerPerOperation)
          QJsonObject {{"email", "old@example.org"}}, true},
         {"importFromEmail", [&] { return outcome(client.importFromEmail("old@example.org", "654321", MigrationMode::merge)); }, "POST",
          "/api/migrate/import-from-email", QJsonObject {{"sourceEmail", "old@example.org"}, {"otpCode", "654321"}, {"mode", "merge"}}, true},
-        {"resetAccount", [&] { return outcome(client.resetAccount()); }, "POST", "/api/migrate/reset", QJsonObject {{"confirm", "RESET"}}, true},
+        {"resetAccount", [&] { return outcome(client.resetAccount("A1B2C3")); }, "POST", "/api/migrate/reset",
+         QJsonObject {{"confirm", "RESET"}, {"otpCode", "A1B2C3"}}, true},
     };
 
     for (const EndpointCase &c : cases) {

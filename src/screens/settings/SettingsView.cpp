@@ -1,0 +1,342 @@
+#include "SettingsView.h"
+
+#include "settings/PathPickerRow.h"
+
+#include "matching/SpotifyService.h"
+#include "matching/StreamingSecrets.h"
+#include "webservice/APIClient.h"
+#include "webservice/AuthStore.h"
+#include "webservice/ServerTarget.h"
+
+#include "model/LocalizedString.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace jukora::settings {
+
+namespace {
+
+QString &proDJLinkSectionSlot()
+{
+    static QString source;
+    return source;
+}
+
+// The desktop's notification settings, when one of the known panels is installed.
+QStringList notificationPaneCommand()
+{
+    if (!QStandardPaths::findExecutable(QStringLiteral("gnome-control-center")).isEmpty())
+        return {QStringLiteral("gnome-control-center"), QStringLiteral("notifications")};
+    if (!QStandardPaths::findExecutable(QStringLiteral("systemsettings")).isEmpty())
+        return {QStringLiteral("systemsettings"), QStringLiteral("kcm_notifications")};
+    return {};
+}
+
+} // namespace
+
+SettingsView::SettingsView(QObject *parent)
+    : QObject(parent)
+{
+    m_readNotificationStatus = [] {
+        // The desktop asks no permission: a notification server running on
+        // the session bus is the "authorized" of other platforms.
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        const bool running = bus.isConnected() && bus.interface()
+            && bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")).value();
+        return running ? 2 : 1;
+    };
+    m_openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    m_spotifyReset = [] { matching::SpotifyService::shared().resetConfig(); };
+    const QStringList pane = notificationPaneCommand();
+    m_paneAvailable = !pane.isEmpty();
+    m_openPane = [pane] { return !pane.isEmpty() && QProcess::startDetached(pane.first(), pane.mid(1)); };
+#ifdef JUKORA_BUILD_NUMBER
+    setVersion(QCoreApplication::applicationVersion(), QStringLiteral(JUKORA_BUILD_NUMBER));
+#else
+    setVersion(QCoreApplication::applicationVersion(), QString());
+#endif
+}
+
+SettingsView::~SettingsView() = default;
+
+void SettingsView::setStore(live::AppStore *store)
+{
+    if (m_store == store)
+        return;
+    if (m_store)
+        disconnect(m_store, nullptr, this, nullptr);
+    m_store = store;
+    if (m_store)
+        connect(m_store, &live::AppStore::settingsChanged, this, &SettingsView::changed);
+    Q_EMIT storeChanged();
+    Q_EMIT changed();
+}
+
+void SettingsView::setAuth(webservice::AuthStore *auth)
+{
+    if (m_auth == auth)
+        return;
+    if (m_auth)
+        disconnect(m_auth, nullptr, this, nullptr);
+    m_auth = auth;
+    if (m_auth)
+        connect(m_auth, &webservice::AuthStore::userRoleChanged, this, &SettingsView::changed);
+    Q_EMIT storeChanged();
+    Q_EMIT changed();
+}
+
+void SettingsView::setHelp(HelpActions *help)
+{
+    if (m_help == help)
+        return;
+    m_help = help;
+    Q_EMIT storeChanged();
+}
+
+void SettingsView::setPaneOpener(PaneOpener opener, bool available)
+{
+    m_openPane = std::move(opener);
+    m_paneAvailable = available;
+}
+
+void SettingsView::setVersion(QString shortVersion, QString build)
+{
+    m_versionText = versionTextOf(shortVersion, build);
+}
+
+void SettingsView::setProDJLinkSectionSource(const QString &qmlUrl)
+{
+    proDJLinkSectionSlot() = qmlUrl;
+}
+
+QString SettingsView::proDJLinkSectionSource() const
+{
+    return proDJLinkSectionSlot();
+}
+
+webservice::APIClient &SettingsView::client() const
+{
+    return m_client ? *m_client : webservice::APIClient::shared();
+}
+
+matching::StreamingSecrets &SettingsView::secrets() const
+{
+    return m_secrets ? *m_secrets : matching::StreamingSecrets::shared();
+}
+
+live::DJSoftwareManagerApi *SettingsView::djManager() const
+{
+    return m_store ? &m_store->djManager() : nullptr;
+}
+
+bool SettingsView::english() const
+{
+    return m_store && m_store->settings().language == QLatin1String("en");
+}
+
+// ---- Appearance and saving --------------------------------------------------------------
+
+void SettingsView::appeared()
+{
+    loadFromStore();
+    detectFolders();
+    [](QPointer<SettingsView> self) -> QCoro::Task<> {
+        if (self)
+            co_await self->loadAccountInfo();
+    }(QPointer<SettingsView>(this));
+}
+
+void SettingsView::loadFromStore()
+{
+    if (!m_store)
+        return;
+    const AppSettings &s = m_store->settings();
+    m_pollInterval = s.pollIntervalSecs;
+    m_notifyOnRequest = s.notifyOnNewRequest;
+    m_notifyOnMessage = s.notifyOnMessage;
+    m_notifyOnTipClick = s.notifyOnTipClick;
+    m_soundEnabled = s.soundEnabled;
+    m_quickTipsEnabled = s.quickTipsEnabled;
+    const std::array<std::pair<QString, QByteArray>, kFolderCount> stored {{
+        {s.lastRekordboxPath, s.lastRekordboxBookmark},
+        {s.lastRekordboxAppSupportPath, s.lastRekordboxAppSupportBookmark},
+        {s.lastSeratoPath, s.lastSeratoBookmark},
+        {s.lastVirtualDJPath, s.lastVirtualDJBookmark},
+    }};
+    for (size_t i = 0; i < stored.size(); ++i) {
+        m_folders[i].path = stored[i].first;
+        m_folders[i].bookmark = stored[i].second;
+    }
+    m_developerMode = s.developerModeEnabled;
+    m_serverMode = s.serverMode;
+    m_appearanceMode = s.appearanceMode;
+    m_language = s.language;
+    m_spotifyClientId = s.spotifyClientId;
+    // The secret lives in the secret store; an older one still in the record
+    // moves there now.
+    m_spotifyClientSecret = secrets().spotifyClientSecret().value_or(QString());
+    Q_EMIT changed();
+}
+
+void SettingsView::save()
+{
+    if (!m_store)
+        return;
+    m_isSaving = true;
+    m_saveResult.reset();
+    Q_EMIT changed();
+
+    const auto trimBlanks = [](const QString &text) {
+        // Spaces and tabs go; line breaks stay.
+        auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+        qsizetype begin = 0;
+        qsizetype end = text.size();
+        while (begin < end && blank(text.at(begin)))
+            ++begin;
+        while (end > begin && blank(text.at(end - 1)))
+            --end;
+        return text.mid(begin, end - begin);
+    };
+    const QString clientId = trimBlanks(m_spotifyClientId);
+    const QString clientSecret = trimBlanks(m_spotifyClientSecret);
+
+    const auto &folders = m_folders;
+    const bool stored = m_store->settingsStore()->update([&](AppSettings &s) {
+        s.pollIntervalSecs = m_pollInterval;
+        s.notifyOnNewRequest = m_notifyOnRequest;
+        s.notifyOnMessage = m_notifyOnMessage;
+        s.notifyOnTipClick = m_notifyOnTipClick;
+        s.soundEnabled = m_soundEnabled;
+        s.quickTipsEnabled = m_quickTipsEnabled;
+        s.lastRekordboxPath = folders[0].path;
+        s.lastRekordboxBookmark = folders[0].bookmark;
+        s.lastRekordboxAppSupportPath = folders[1].path;
+        s.lastRekordboxAppSupportBookmark = folders[1].bookmark;
+        s.lastSeratoPath = folders[2].path;
+        s.lastSeratoBookmark = folders[2].bookmark;
+        s.lastVirtualDJPath = folders[3].path;
+        s.lastVirtualDJBookmark = folders[3].bookmark;
+        s.appearanceMode = m_appearanceMode;
+        s.language = m_language;
+        s.spotifyClientId = clientId;
+        // Never in the clear: the secret goes to the secret store below.
+        s.spotifyClientSecret.clear();
+    });
+    const bool secretStored = stored && secrets().setSpotifyClientSecret(clientSecret);
+    if (stored && !m_spotifyClientId.isEmpty() && m_spotifyReset)
+        m_spotifyReset();
+
+    platform::PreferencesStore &preferences = m_store->settingsStore()->preferences();
+    if (stored && secretStored) {
+        m_saveResult = localizedString(QStringLiteral("settings_saved"), preferences);
+        m_saveResultSuccess = true;
+    } else {
+        m_saveResult = localizedString(stored ? QStringLiteral("settings_secret_not_saved")
+                                              : QStringLiteral("settings_save_failed"),
+                                       preferences);
+        m_saveResultSuccess = false;
+    }
+    m_isSaving = false;
+    Q_EMIT changed();
+}
+
+void SettingsView::setQuickTipsByUser(bool enabled)
+{
+    m_quickTipsEnabled = enabled;
+    save();
+}
+
+// ---- Help, appearance, language --------------------------------------------------------
+
+void SettingsView::restartGuide()
+{
+    if (m_store && m_store->selectedNavigation() != live::AppStore::NavigationItem::dashboard)
+        m_store->setSelectedNavigation(live::AppStore::NavigationItem::dashboard);
+    if (m_help)
+        m_help->restartGuide();
+}
+
+void SettingsView::loadDemoData()
+{
+    if (m_help)
+        m_help->loadDemoData();
+}
+
+void SettingsView::clearDemoData()
+{
+    if (m_help)
+        m_help->clearDemoData();
+}
+
+void SettingsView::applyAppearanceMode(int mode)
+{
+    if (mode < 0 || mode > int(AppearanceMode::dark) || !m_store)
+        return;
+    const auto value = AppearanceMode(mode);
+    assign(m_appearanceMode, value);
+    m_store->settingsStore()->update([value](AppSettings &s) { s.appearanceMode = value; });
+}
+
+void SettingsView::applyLanguage(const QString &language)
+{
+    if (!m_store)
+        return;
+    assign(m_language, language);
+    m_store->settingsStore()->update([language](AppSettings &s) { s.language = language; });
+}
+
+QVariantList SettingsView::pollIntervalChoices() const
+{
+    QVariantList out;
+    const std::array<std::pair<const char *, int>, 5> choices {{{"settings_1_second", 1},
+                                                                 {"settings_2_seconds", 2},
+                                                                 {"settings_3_seconds", 3},
+                                                                 {"settings_5_seconds", 5},
+                                                                 {"settings_10_seconds", 10}}};
+    for (const auto &[key, value] : choices)
+        out.append(QVariantMap {{QStringLiteral("key"), QString::fromLatin1(key)}, {QStringLiteral("value"), value}});
+    return out;
+}
+
+// ---- Notifications ---------------------------------------------------------------------
+
+void SettingsView::refreshNotificationStatus()
+{
+    if (m_readNotificationStatus)
+        assign(m_notificationAuthStatus, m_readNotificationStatus());
+}
+
+void SettingsView::requestNotificationPermission()
+{
+    // Nothing to ask on the desktop: read what is there again.
+    refreshNotificationStatus();
+}
+
+void SettingsView::openSystemNotificationSettings()
+{
+    if (m_openPane)
+        m_openPane();
+}
+
+QString SettingsView::notificationRow() const
+{
+    switch (m_notificationAuthStatus) {
+    case 0:
+        return QStringLiteral("notRequested");
+    case 1:
+        return QStringLiteral("denied");
+    case 2:
+    case 3:
+    case 4:
+        return QStringLiteral("granted");
+    default:
+        return {};
+    }
+}
+
+} // namespace jukora::settings

@@ -1,0 +1,358 @@
+// The developer, web console, account and about parts of the settings screen
+// and the account task that runs when it appears.
+
+#include "SettingsView.h"
+
+#include "webservice/APIClient.h"
+#include "webservice/AuthStore.h"
+#include "webservice/ServerTarget.h"
+
+#include "model/LocalizedString.h"
+#include "model/SavedEvent.h"
+
+#include <QDebug>
+#include <QTimer>
+
+#include <QCoroTimer>
+
+#include <array>
+#include <chrono>
+
+namespace jukora::settings {
+
+QString SettingsView::baseUrl() const
+{
+    // The address requests go to now (a start-time override included).
+    return webservice::ServerTarget::current().baseUrl;
+}
+
+// ---- Account task ----------------------------------------------------------------------
+
+QCoro::Task<> SettingsView::loadAccountInfo()
+{
+    QPointer<SettingsView> self(this);
+    if (QPointer<webservice::AuthStore> auth = m_auth) {
+        co_await auth->fetchRole();
+        if (!self)
+            co_return;
+    }
+    co_await fetchAccountEmail();
+    if (!self)
+        co_return;
+    refreshNotificationStatus();
+}
+
+QCoro::Task<> SettingsView::fetchAccountEmail()
+{
+    QPointer<SettingsView> self(this);
+    const webservice::ApiResult<DJProfile> profile = co_await client().fetchProfile();
+    if (!self || !profile)
+        co_return;
+    m_djEmail = profile->email;
+    Q_EMIT changed();
+    const QString email = profile->email.value_or(QString());
+    if (!email.isEmpty() && m_store && m_store->settings().djEmail.isEmpty())
+        m_store->settingsStore()->update([email](AppSettings &s) { s.djEmail = email; });
+}
+
+bool SettingsView::showsSignedInRow() const
+{
+    return m_djEmail.has_value() || (m_store && !m_store->settings().djEmail.isEmpty());
+}
+
+QString SettingsView::signedInEmail() const
+{
+    if (m_djEmail)
+        return *m_djEmail;
+    return m_store ? m_store->settings().djEmail : QString();
+}
+
+QString SettingsView::userRole() const
+{
+    return m_auth ? m_auth->userRole() : QStringLiteral("user");
+}
+
+QString SettingsView::capitalisedWords(const QString &text)
+{
+    QString out = text.toLower();
+    bool wordStart = true;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out.at(i).isSpace()) {
+            wordStart = true;
+        } else if (wordStart) {
+            out[i] = out.at(i).toUpper();
+            wordStart = false;
+        }
+    }
+    return out;
+}
+
+QString SettingsView::roleDisplay() const
+{
+    return capitalisedWords(userRole());
+}
+
+// ---- Developer mode and server --------------------------------------------------------
+
+bool SettingsView::showsDeveloperSection() const
+{
+    const QString role = userRole();
+    return role == QLatin1String("developer") || role == QLatin1String("admin");
+}
+
+bool SettingsView::showsAdminLink() const
+{
+    return userRole() == QLatin1String("admin");
+}
+
+QString SettingsView::activeServerUrl() const
+{
+    return baseUrl();
+}
+
+QString SettingsView::activeServerColor() const
+{
+    const webservice::ServerTarget target = webservice::ServerTarget::current();
+    if (!target.developerMode)
+        return QStringLiteral("secondary");
+    switch (target.mode) {
+    case ServerMode::production:
+        return QStringLiteral("secondary");
+    case ServerMode::development:
+        return QStringLiteral("orange");
+    case ServerMode::dedicated:
+        return QStringLiteral("purple");
+    }
+    return QStringLiteral("secondary");
+}
+
+QString SettingsView::serverOverride() const
+{
+    return webservice::ServerTarget::override().value_or(QString());
+}
+
+QString SettingsView::serverBadgeLabel() const
+{
+    // The development service's own address is named at build time and need
+    // not begin with "dev.", so it counts by itself.
+    const QString base = baseUrl();
+    if (base.contains(QLatin1String("dev.")) || base == AppSettings::developmentBaseURL())
+        return QStringLiteral("Development");
+    const webservice::ServerTarget target = webservice::ServerTarget::current();
+    if (target.developerMode && target.mode == ServerMode::dedicated)
+        return QStringLiteral("Dedicated");
+    return QStringLiteral("Production");
+}
+
+QString SettingsView::serverBadgeColor() const
+{
+    const QString label = serverBadgeLabel();
+    if (label == QLatin1String("Development"))
+        return QStringLiteral("orange");
+    if (label == QLatin1String("Dedicated"))
+        return QStringLiteral("blue");
+    return QStringLiteral("green");
+}
+
+void SettingsView::developerModeChanged(bool enabled)
+{
+    if (!m_store)
+        return;
+    assign(m_developerMode, enabled);
+    if (!enabled)
+        assign(m_serverMode, ServerMode::production);
+    m_store->saveSettings([enabled](AppSettings &s) {
+        s.developerModeEnabled = enabled;
+        if (!enabled) {
+            s.serverMode = ServerMode::production;
+            s.dedicatedServerURL.clear();
+        }
+    });
+    startNextReAuthentication();
+}
+
+void SettingsView::serverModeChanged(int mode)
+{
+    if (!m_store || mode < 0 || mode > int(ServerMode::dedicated))
+        return;
+    const auto value = ServerMode(mode);
+    assign(m_serverMode, value);
+    m_store->saveSettings([value](AppSettings &s) {
+        s.serverMode = value;
+        if (value != ServerMode::dedicated)
+            s.dedicatedServerURL.clear();
+    });
+    startNextReAuthentication();
+}
+
+void SettingsView::startNextReAuthentication()
+{
+    ++m_runsPending;
+    Q_EMIT changed();
+    if (m_runActive)
+        return; // runs when the one under way has ended
+    [](QPointer<SettingsView> self) -> QCoro::Task<> {
+        if (self)
+            co_await self->reAuthenticateOnNewServer();
+    }(QPointer<SettingsView>(this));
+}
+
+QCoro::Task<> SettingsView::reAuthenticateOnNewServer()
+{
+    // One switch after the other: a change made while one runs is run after
+    // it, so the exchange with the server chosen last always finishes last.
+    QPointer<SettingsView> self(this);
+    m_runActive = true;
+    while (self && m_runsPending > 0) {
+        co_await runReAuthentication();
+        if (!self)
+            co_return;
+        --m_runsPending;
+        Q_EMIT changed();
+    }
+    if (self)
+        m_runActive = false;
+}
+
+QCoro::Task<> SettingsView::runReAuthentication()
+{
+    QPointer<SettingsView> self(this);
+    QPointer<live::AppStore> store = m_store;
+    QPointer<webservice::AuthStore> auth = m_auth;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!store)
+        co_return;
+    store->disconnectFromEvent();
+    SavedEvent::saveAll({}, store->settingsStore()->preferences());
+    store->settingsStore()->update([](AppSettings &s) { s.activeEventId.clear(); });
+    bool switched = false;
+    if (auth) {
+        switched = co_await auth->switchServerMode();
+        if (auth)
+            co_await auth->fetchRole();
+    }
+    if (!switched)
+        qInfo().noquote() << "[SettingsView] Could not re-authenticate on new server. User may need to re-login.";
+    if (self)
+        Q_EMIT changed();
+}
+
+// ---- Connection test ------------------------------------------------------------------
+
+void SettingsView::testConnection()
+{
+    m_isTesting = true;
+    m_connectionTestResult.reset();
+    Q_EMIT changed();
+    [](QPointer<SettingsView> self) -> QCoro::Task<> {
+        if (self)
+            co_await self->runConnectionTest();
+    }(QPointer<SettingsView>(this));
+}
+
+QCoro::Task<> SettingsView::runConnectionTest()
+{
+    QPointer<SettingsView> self(this);
+    const webservice::ApiResult<bool> healthy = co_await client().checkHealth();
+    if (!self)
+        co_return;
+    platform::PreferencesStore &preferences = m_store ? m_store->settingsStore()->preferences()
+                                                      : platform::PreferencesStore::standard();
+    if (!healthy) {
+        m_connectionTestResult = localizedString(QStringLiteral("error_prefix"), preferences) + QStringLiteral(": ")
+            + healthy.failure().description();
+        m_connectionTestSuccess = false;
+    } else if (*healthy) {
+        const QString base = baseUrl();
+        const QString host = QUrl(base).host();
+        m_connectionTestResult = QStringLiteral("✓ verbunden mit ") + (host.isEmpty() ? base : host);
+        m_connectionTestSuccess = true;
+    } else {
+        m_connectionTestResult = localizedString(QStringLiteral("settings_server_unreachable"), preferences);
+        m_connectionTestSuccess = false;
+    }
+    m_isTesting = false;
+    Q_EMIT changed();
+}
+
+// ---- Web console, account, about ------------------------------------------------------
+
+QString SettingsView::webConsoleText() const
+{
+    return baseUrl() + QStringLiteral("/console");
+}
+
+void SettingsView::openWebConsole()
+{
+    const QUrl url(baseUrl() + QStringLiteral("/console/"), QUrl::StrictMode);
+    if (url.isValid() && !url.scheme().isEmpty() && m_openUrl)
+        m_openUrl(url);
+}
+
+void SettingsView::openAdmin()
+{
+    const QUrl url(baseUrl() + QStringLiteral("/admin/"), QUrl::StrictMode);
+    if (showsAdminLink() && url.isValid() && !url.scheme().isEmpty() && m_openUrl)
+        m_openUrl(url);
+}
+
+void SettingsView::logout()
+{
+    [](QPointer<webservice::AuthStore> auth) -> QCoro::Task<> {
+        if (auth)
+            co_await auth->logout();
+    }(m_auth);
+}
+
+QUrl SettingsView::siteUrl(const QString &path, bool english)
+{
+    return QUrl(QStringLiteral(JUKORA_WEBSITE_URL) + path + QStringLiteral("?lang=")
+                + (english ? QStringLiteral("en") : QStringLiteral("de")));
+}
+
+QString SettingsView::aboutHeader() const
+{
+    return english() ? QStringLiteral("About") : QStringLiteral("Über");
+}
+
+QVariantList SettingsView::aboutLinks() const
+{
+    const bool en = english();
+    const std::array<std::array<const char *, 4>, 3> links {{
+        {"/feedback", "Feedback geben", "Give feedback", "bubble.left.and.exclamationmark.bubble.right"},
+        {"/terms", "Nutzungsbedingungen (AGB)", "Terms of Use", "doc.text"},
+        {"/privacy", "Datenschutzerklärung", "Privacy Policy", "hand.raised"},
+    }};
+    QVariantList out;
+    for (const auto &link : links) {
+        out.append(QVariantMap {
+            {QStringLiteral("label"), QString::fromUtf8(en ? link[2] : link[1])},
+            {QStringLiteral("url"), siteUrl(QString::fromLatin1(link[0]), en)},
+            {QStringLiteral("symbol"), QString::fromLatin1(link[3])},
+        });
+    }
+    return out;
+}
+
+void SettingsView::openAboutLink(int index)
+{
+    const QVariantList links = aboutLinks();
+    if (index < 0 || index >= links.size() || !m_openUrl)
+        return;
+    m_openUrl(links.at(index).toMap().value(QStringLiteral("url")).toUrl());
+}
+
+QString SettingsView::versionLabel() const
+{
+    return english() ? QStringLiteral("App version") : QStringLiteral("App-Version");
+}
+
+QString SettingsView::versionTextOf(const QString &shortVersion, const QString &build)
+{
+    QString text = shortVersion.isEmpty() ? QStringLiteral("—") : shortVersion;
+    if (!build.isEmpty())
+        text += QStringLiteral(" (") + build + QStringLiteral(")");
+    return text;
+}
+
+} // namespace jukora::settings

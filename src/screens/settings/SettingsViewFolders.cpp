@@ -1,0 +1,410 @@
+// The DJ software section of the settings screen: the four folders, their
+// detection and picking, the rekordbox and VirtualDJ tests and the bridge
+// status lines.
+
+#include "SettingsView.h"
+
+#include "settings/PathPickerRow.h"
+
+#include "platform/FolderAccess.h"
+#include "platform/HomeDirectory.h"
+
+#include "model/LocalizedString.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace jukora::settings {
+
+namespace {
+
+struct FolderRowTexts {
+    const char *titleKey;
+    const char *buttonKey;
+    const char *messageKey;
+};
+
+constexpr std::array<FolderRowTexts, SettingsView::kFolderCount> kFolderRowTexts {{
+    {"settings_rekordbox_db_folder", "settings_rekordbox_db_pick", "settings_panel_rekordbox_db_msg"},
+    {"settings_rekordbox_appsupport", "settings_rekordbox_appsupport_pick", "settings_panel_rekordbox_support_msg"},
+    {"settings_serato_library", "settings_serato_pick", "settings_panel_serato_msg"},
+    {"settings_virtualdj_folder", "settings_virtualdj_pick", "settings_panel_virtualdj_msg"},
+}};
+
+QString parentFolder(const QString &path)
+{
+    return QFileInfo(path).path();
+}
+
+} // namespace
+
+QString SettingsView::targetPath(Folder which) const
+{
+    const QString home = platform::realHomeDirectory();
+    const auto underHome = [&home](const char *rest) {
+        return home.isEmpty() ? QStringLiteral("~") + QLatin1String(rest) : home + QLatin1String(rest);
+    };
+    switch (which) {
+    case Folder::rekordboxDb:
+        if (auto *manager = djManager()) {
+            if (const auto database = manager->findMasterDatabase())
+                return parentFolder(*database);
+        }
+        return underHome("/Library/Pioneer/rekordbox6");
+    case Folder::rekordboxAppSupport:
+        if (auto *manager = djManager()) {
+            if (const auto folder = manager->findAppSupportPath())
+                return *folder;
+        }
+        return underHome("/Library/Application Support/Pioneer");
+    case Folder::serato:
+        return underHome("/Music/_Serato_");
+    case Folder::virtualDJ:
+        return underHome("/Documents/VirtualDJ");
+    }
+    return {};
+}
+
+void SettingsView::detectFolders()
+{
+    if (auto *manager = djManager()) {
+        if (const auto database = manager->findMasterDatabase())
+            folderState(Folder::rekordboxDb).autoDetectedPath = parentFolder(*database);
+        folderState(Folder::rekordboxAppSupport).autoDetectedPath = manager->findAppSupportPath();
+    }
+    // Serato looks in the process's home folder, the target in the user database's.
+    const QString serato = QDir::homePath() + QStringLiteral("/Music/_Serato_");
+    if (QFileInfo::exists(serato))
+        folderState(Folder::serato).autoDetectedPath = serato;
+    const QString virtualDJ = targetPath(Folder::virtualDJ);
+    if (QFileInfo::exists(virtualDJ))
+        folderState(Folder::virtualDJ).autoDetectedPath = virtualDJ;
+    for (FolderState &folder : m_folders)
+        folder.bookmarkValid = bookmarkValidity(folder.bookmark);
+    Q_EMIT changed();
+}
+
+QVariantList SettingsView::folderRows() const
+{
+    QVariantList rows;
+    platform::PreferencesStore *preferences = m_store ? &m_store->settingsStore()->preferences() : nullptr;
+    const auto text = [preferences](const char *key) {
+        return preferences ? localizedString(QString::fromLatin1(key), *preferences) : QString::fromLatin1(key);
+    };
+    for (int i = 0; i < kFolderCount; ++i) {
+        const FolderState &f = m_folders[size_t(i)];
+        const std::optional<QString> current = !f.path.isEmpty() ? std::optional<QString>(f.path) : f.autoDetectedPath;
+        rows.append(QVariantMap {
+            {QStringLiteral("title"), text(kFolderRowTexts[size_t(i)].titleKey)},
+            {QStringLiteral("buttonLabel"), text(kFolderRowTexts[size_t(i)].buttonKey)},
+            {QStringLiteral("targetPath"), targetPath(Folder(i))},
+            {QStringLiteral("currentPath"), current.value_or(QString())},
+            {QStringLiteral("hasCurrentPath"), current.has_value()},
+            {QStringLiteral("bookmarkValid"), f.bookmarkValid ? int(*f.bookmarkValid) : -1},
+            {QStringLiteral("savedConfirm"), f.savedConfirm},
+        });
+    }
+    return rows;
+}
+
+SettingsView::FolderPrompt SettingsView::folderPrompt(Folder which) const
+{
+    const QString target = targetPath(which);
+    platform::PreferencesStore &preferences = m_store->settingsStore()->preferences();
+    FolderPrompt prompt;
+    prompt.title = localizedString(QString::fromLatin1(kFolderRowTexts[size_t(which)].messageKey), preferences).arg(target);
+    prompt.acceptLabel = localizedString(QStringLiteral("settings_panel_select"), preferences);
+    if (QFileInfo::exists(target))
+        prompt.currentFolder = QUrl::fromLocalFile(parentFolder(target));
+    return prompt;
+}
+
+void SettingsView::pickFolder(int row)
+{
+    if (row < 0 || row >= kFolderCount || !m_store)
+        return;
+    const FolderPrompt prompt = folderPrompt(Folder(row));
+    Q_EMIT folderPickRequested(row, prompt.title, prompt.acceptLabel, prompt.currentFolder);
+}
+
+void SettingsView::folderChosen(int row, const QUrl &url)
+{
+    if (row < 0 || row >= kFolderCount || !url.isLocalFile())
+        return;
+    saveFolderSelection(Folder(row), url.toLocalFile());
+}
+
+void SettingsView::saveFolderSelection(Folder which, const QString &chosenPath)
+{
+    if (!m_store)
+        return;
+    // A chosen file stands for the folder that holds it.
+    const QFileInfo chosen(chosenPath);
+    QString folder = chosen.isFile() ? chosen.absolutePath() : chosen.absoluteFilePath();
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (!canonical.isEmpty())
+        folder = canonical;
+    folder = QDir::cleanPath(folder);
+    // Without a bookmark the folder is stored alone, so nothing of the
+    // previous folder stays beside it.
+    const QByteArray bookmark = platform::FolderAccess::bookmarkFor(folder);
+
+    const bool stored = m_store->settingsStore()->update([which, &folder, &bookmark](AppSettings &s) {
+        switch (which) {
+        case Folder::rekordboxDb:
+            s.lastRekordboxPath = folder;
+            s.lastRekordboxBookmark = bookmark;
+            break;
+        case Folder::rekordboxAppSupport:
+            s.lastRekordboxAppSupportPath = folder;
+            s.lastRekordboxAppSupportBookmark = bookmark;
+            break;
+        case Folder::serato:
+            s.lastSeratoPath = folder;
+            s.lastSeratoBookmark = bookmark;
+            break;
+        case Folder::virtualDJ:
+            s.lastVirtualDJPath = folder;
+            s.lastVirtualDJBookmark = bookmark;
+            break;
+        }
+    });
+    if (!stored) {
+        m_saveResult = localizedString(QStringLiteral("settings_save_failed"), m_store->settingsStore()->preferences());
+        m_saveResultSuccess = false;
+        Q_EMIT changed();
+        return;
+    }
+    FolderState &state = folderState(which);
+    state.path = folder;
+    state.bookmark = bookmark;
+    state.bookmarkValid = !bookmark.isEmpty();
+    state.savedConfirm = !bookmark.isEmpty();
+    Q_EMIT changed();
+    if (state.savedConfirm) {
+        // Every pick ends its own confirmation; a second pick is not waited for.
+        QTimer::singleShot(kSavedConfirmMs, this, [this, which] {
+            folderState(which).savedConfirm = false;
+            Q_EMIT changed();
+        });
+    }
+}
+
+bool SettingsView::canTestRekordbox() const
+{
+    const FolderState &db = m_folders[size_t(Folder::rekordboxDb)];
+    return !db.bookmark.isEmpty() || !db.path.isEmpty() || db.autoDetectedPath.has_value();
+}
+
+QString SettingsView::effectiveRekordboxDbFolder() const
+{
+    const FolderState &f = m_folders[size_t(Folder::rekordboxDb)];
+    return !f.path.isEmpty() ? f.path : f.autoDetectedPath.value_or(QString());
+}
+
+QString SettingsView::effectiveRekordboxAppSupportFolder() const
+{
+    const FolderState &f = m_folders[size_t(Folder::rekordboxAppSupport)];
+    return !f.path.isEmpty() ? f.path : f.autoDetectedPath.value_or(QString());
+}
+
+QString SettingsView::masterDatabasePath(const QString &folder)
+{
+    if (folder.isEmpty())
+        return folder;
+    const QString database = QDir(folder).filePath(QStringLiteral("master.db"));
+    return QFileInfo::exists(database) ? database : folder;
+}
+
+void SettingsView::testRekordbox()
+{
+    if (!m_store)
+        return;
+    platform::PreferencesStore &preferences = m_store->settingsStore()->preferences();
+    m_rekordboxStatus.reset();
+    m_rekordboxTestSuccess = false;
+    if (!canTestRekordbox()) {
+        m_rekordboxStatus = localizedString(QStringLiteral("settings_no_rekordbox_folder"), preferences);
+        Q_EMIT changed();
+        return;
+    }
+    const auto dbUrl = platform::FolderAccess::resolve(folder(Folder::rekordboxDb).bookmark);
+    const auto supportUrl = platform::FolderAccess::resolve(folder(Folder::rekordboxAppSupport).bookmark);
+    const QString dbFolder = dbUrl ? *dbUrl : effectiveRekordboxDbFolder();
+    const QString supportFolder = supportUrl ? *supportUrl : effectiveRekordboxAppSupportFolder();
+    const QString databasePath = masterDatabasePath(dbFolder);
+    if (databasePath.isEmpty()) {
+        m_rekordboxStatus = localizedString(QStringLiteral("settings_masterdb_not_found"), preferences).arg(dbFolder);
+        Q_EMIT changed();
+        return;
+    }
+    Q_EMIT changed();
+    [](QPointer<SettingsView> self, QString database, QString support) -> QCoro::Task<> {
+        if (self)
+            co_await self->runRekordboxTest(database, support);
+    }(QPointer<SettingsView>(this), databasePath, supportFolder);
+}
+
+QCoro::Task<> SettingsView::runRekordboxTest(QString masterDbPath, QString appSupportPath)
+{
+    live::DJSoftwareManagerApi *manager = djManager();
+    if (!manager)
+        co_return;
+    QPointer<SettingsView> self(this);
+    QPointer<live::AppStore> store = m_store;
+    const live::RekordboxAccessOutcome outcome = co_await manager->validateRekordboxAccess(masterDbPath, appSupportPath);
+    if (!self || !store)
+        co_return;
+    platform::PreferencesStore &preferences = store->settingsStore()->preferences();
+    const QString errorPrefix = localizedString(QStringLiteral("error_prefix"), preferences) + QStringLiteral(": ");
+    if (outcome.error || !outcome.answer) {
+        m_rekordboxStatus = errorPrefix + (outcome.error ? outcome.error->description : QString());
+        m_rekordboxTestSuccess = false;
+    } else if (!outcome.answer->ok) {
+        // The reader answered that it cannot open the library.
+        m_rekordboxStatus = errorPrefix
+            + outcome.answer->error.value_or(localizedString(QStringLiteral("settings_rekordbox_not_readable"), preferences));
+        m_rekordboxTestSuccess = false;
+    } else {
+        const QString type
+            = outcome.answer->type.value_or(localizedString(QStringLiteral("settings_rekordbox_detected"), preferences));
+        QString status = QStringLiteral("OK – Rekordbox ") + type;
+        if (outcome.answer->trackCount)
+            status += QStringLiteral(" – ")
+                + localizedString(QStringLiteral("settings_track_count"), preferences).arg(*outcome.answer->trackCount);
+        m_rekordboxStatus = status;
+        m_rekordboxTestSuccess = true;
+    }
+    Q_EMIT changed();
+}
+
+void SettingsView::testVirtualDJ()
+{
+    m_virtualDJTestResult.reset();
+    m_virtualDJTestSuccess = false;
+    Q_EMIT changed();
+    [](QPointer<SettingsView> self) -> QCoro::Task<> {
+        if (self)
+            co_await self->runVirtualDJTest();
+    }(QPointer<SettingsView>(this));
+}
+
+QCoro::Task<> SettingsView::runVirtualDJTest()
+{
+    live::DJSoftwareManagerApi *manager = djManager();
+    if (!manager)
+        co_return;
+    // The folder of the row: the stored one, else the detected one, else
+    // the default (an empty path).
+    const FolderState &row = folder(Folder::virtualDJ);
+    const QString folderPath = !row.path.isEmpty() ? row.path : row.autoDetectedPath.value_or(QString());
+    QPointer<SettingsView> self(this);
+    QPointer<live::AppStore> store = m_store;
+    const bool available = co_await manager->isVirtualDJAvailable(folderPath);
+    if (!self || !store)
+        co_return;
+    platform::PreferencesStore &preferences = store->settingsStore()->preferences();
+    m_virtualDJTestResult = localizedString(available ? QStringLiteral("settings_virtualdj_connected")
+                                                      : QStringLiteral("settings_virtualdj_not_running"),
+                                            preferences);
+    m_virtualDJTestSuccess = available;
+    Q_EMIT changed();
+}
+
+void SettingsView::refreshBridgeStatuses()
+{
+    [](QPointer<SettingsView> self, QPointer<live::AppStore> store) -> QCoro::Task<> {
+        if (!store)
+            co_return;
+        AppSettings settings = store->settings();
+        co_await store->djManager().refreshBridgeStatuses(settings);
+        if (self)
+            Q_EMIT self->changed();
+    }(QPointer<SettingsView>(this), m_store);
+}
+
+bool SettingsView::bridgesAvailable() const
+{
+    auto *manager = djManager();
+    return manager && manager->bridgesAvailable();
+}
+
+QVariantList SettingsView::bridgeLines() const
+{
+    QVariantList lines;
+    auto *manager = djManager();
+    const bool available = bridgesAvailable();
+    platform::PreferencesStore *preferences = m_store ? &m_store->settingsStore()->preferences() : nullptr;
+    const auto text = [preferences](const QString &key) {
+        return preferences ? localizedString(key, *preferences) : key;
+    };
+    const auto statusText = [&text](const live::BridgeStatus &status) {
+        using Kind = live::BridgeStatus::Kind;
+        switch (status.kind) {
+        case Kind::connected:
+            return text(QStringLiteral("rekordbox_status_connected"))
+                + (status.detail.isEmpty() ? QString() : QStringLiteral(" (") + status.detail + QStringLiteral(")"));
+        case Kind::notConfigured:
+            return text(QStringLiteral("rekordbox_status_not_configured"));
+        case Kind::autoDetected:
+            return text(QStringLiteral("rekordbox_status_auto_detected"));
+        case Kind::configured:
+            return text(QStringLiteral("rekordbox_status_configured"));
+        case Kind::accessDenied:
+            return text(QStringLiteral("rekordbox_status_access_denied"));
+        case Kind::unreachable:
+            return text(QStringLiteral("rekordbox_status_unreachable"));
+        case Kind::dbAccessFailed:
+            return text(QStringLiteral("rekordbox_status_db_failed"));
+        }
+        return QString();
+    };
+    const auto colour = [](const live::BridgeStatus &status, bool isRekordbox) {
+        using Kind = live::BridgeStatus::Kind;
+        switch (status.kind) {
+        case Kind::connected:
+            return QStringLiteral("green");
+        case Kind::autoDetected:
+        case Kind::configured:
+            return QStringLiteral("blue");
+        case Kind::notConfigured:
+            return QStringLiteral("secondary");
+        default:
+            return isRekordbox ? QStringLiteral("red") : QStringLiteral("secondary");
+        }
+    };
+    const std::array<std::pair<const char *, const char *>, 3> bridges {
+        {{"record.circle", "Rekordbox"}, {"s.circle", "Serato"}, {"v.circle", "VirtualDJ"}}};
+    for (size_t i = 0; i < bridges.size(); ++i) {
+        live::BridgeStatus status;
+        if (manager && available) {
+            status = i == 0 ? manager->rekordboxBridgeStatus()
+                : i == 1    ? manager->seratoBridgeStatus()
+                            : manager->virtualDJBridgeStatus();
+        }
+        lines.append(QVariantMap {
+            {QStringLiteral("symbol"), QString::fromLatin1(bridges[i].first)},
+            {QStringLiteral("name"), QString::fromLatin1(bridges[i].second)},
+            {QStringLiteral("text"), available ? statusText(status) : text(QStringLiteral("settings_not_available_in_build"))},
+            {QStringLiteral("color"), available ? colour(status, i == 0) : QStringLiteral("secondary")},
+        });
+    }
+    return lines;
+}
+
+QString SettingsView::playlistStatusText() const
+{
+    auto *manager = djManager();
+    if (!manager || !manager->bridgesAvailable())
+        return {};
+    return manager->playlistStatus().value_or(QString());
+}
+
+bool SettingsView::playlistFound() const
+{
+    auto *manager = djManager();
+    return manager && manager->bridgesAvailable() && manager->playlistFound();
+}
+
+} // namespace jukora::settings

@@ -1,0 +1,476 @@
+// The settings screen's state, save routine, folders, checks and derived
+// texts on an AppStore of fakes.
+
+#include "SettingsFakes.h"
+
+#include "Unprivileged.h"
+
+#include "settings/PathPickerRow.h"
+
+#include "model/Tr.h"
+
+#include "platform/FolderAccess.h"
+#include "platform/HomeDirectory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::settings;
+using namespace jukora::settings::test;
+
+namespace {
+
+AppSettings storedSettings()
+{
+    AppSettings s = AppStoreRig::defaultSettings();
+    s.djName = QStringLiteral("DJ Kept");
+    s.djPin = QStringLiteral("2580");
+    s.djEmail = QStringLiteral("dj@example.com");
+    s.lastKnownRole = QStringLiteral("developer");
+    s.tidalClientToken = QStringLiteral("tidal-token");
+    s.pollIntervalSecs = 4;
+    s.quickTipsEnabled = true;
+    return s;
+}
+
+// A home folder of its own for the folder checks.
+struct TempHome {
+    QTemporaryDir dir;
+    QByteArray previousHome = qgetenv("HOME");
+    TempHome()
+    {
+        platform::setHomeDirectoryOverride(dir.path());
+        qputenv("HOME", dir.path().toLocal8Bit());
+    }
+    ~TempHome()
+    {
+        platform::setHomeDirectoryOverride(QString());
+        qputenv("HOME", previousHome);
+    }
+    QString make(const QString &relative) const
+    {
+        QDir().mkpath(dir.filePath(relative));
+        return QDir(dir.filePath(relative)).canonicalPath();
+    }
+    QString file(const QString &relative) const
+    {
+        QDir().mkpath(QFileInfo(dir.filePath(relative)).path());
+        QFile f(dir.filePath(relative));
+        f.open(QIODevice::WriteOnly);
+        return dir.filePath(relative);
+    }
+};
+
+} // namespace
+
+TEST(SettingsView, SaveWritesTheFormFieldByFieldAndKeepsTheRest)
+{
+    SettingsRig rig;
+    SettingsView &view = rig.make(storedSettings());
+    view.loadFromStore();
+    EXPECT_EQ(view.pollInterval(), 4);  // loaded as stored, no rounding
+
+    // Another writer changes the record after the screen loaded: the save keeps it.
+    rig.app.settings->update([](AppSettings &s) { s.lastKnownRole = QStringLiteral("admin"); });
+
+    view.setPollInterval(10);
+    view.setNotifyOnRequest(true);
+    view.setSoundEnabled(false);
+    view.setSpotifyClientId(QStringLiteral(" \tmy-id\u00a0"));
+    view.setSpotifyClientSecret(QStringLiteral("\tsecret \n"));
+    view.save();
+
+    const AppSettings &s = rig.app.store->settings();
+    EXPECT_EQ(s.pollIntervalSecs, 10);
+    EXPECT_TRUE(s.notifyOnNewRequest);
+    EXPECT_FALSE(s.soundEnabled);
+    EXPECT_EQ(s.spotifyClientId, QStringLiteral("my-id"));
+    EXPECT_TRUE(s.spotifyClientSecret.isEmpty());  // never in the clear
+    EXPECT_EQ(rig.secrets->spotifyClientSecret(), QStringLiteral("secret \n"));
+    // The Tidal token moved to the secret store when the screen loaded and stays there.
+    EXPECT_TRUE(s.tidalClientToken.isEmpty());
+    EXPECT_EQ(rig.secrets->tidalToken(), QStringLiteral("tidal-token"));
+    EXPECT_EQ(s.djName, QStringLiteral("DJ Kept"));
+    EXPECT_EQ(s.djPin, QStringLiteral("2580"));
+    EXPECT_EQ(s.activeEventId, storedSettings().activeEventId);
+    EXPECT_EQ(s.lastKnownRole, QStringLiteral("admin"));
+    EXPECT_EQ(AppSettings::load(rig.app.prefs()).pollIntervalSecs, 10);
+    EXPECT_EQ(view.saveResult(), QStringLiteral("Gespeichert"));
+    EXPECT_TRUE(view.saveResultSuccess());
+    EXPECT_FALSE(view.isSaving());
+    EXPECT_EQ(rig.spotifyResets, 1);
+}
+
+TEST(SettingsView, SpotifyIdTrimsBlanksOnlyAndResetsTheClientWhenTyped)
+{
+    struct Case {
+        QString typed;
+        QString stored;
+        int resets;
+    };
+    const Case cases[] = {
+        {QStringLiteral(" abc "), QStringLiteral("abc"), 1},
+        {QStringLiteral("   "), QString(), 1},  // typed, so the client reads again
+        {QString(), QString(), 0},
+        {QStringLiteral("abc\n"), QStringLiteral("abc\n"), 1},  // line breaks stay
+    };
+    for (const Case &c : cases) {
+        SettingsRig rig;
+        SettingsView &view = rig.make(storedSettings());
+        view.loadFromStore();
+        view.setSpotifyClientId(c.typed);
+        EXPECT_EQ(view.showsSpotifyConfirmation(), !c.typed.isEmpty());
+        view.save();
+        EXPECT_EQ(rig.app.store->settings().spotifyClientId, c.stored) << c.typed.toStdString();
+        EXPECT_EQ(rig.spotifyResets, c.resets) << c.typed.toStdString();
+    }
+}
+
+TEST(SettingsView, OnlyTheSaveAndTheQuickTipsSwitchStorePendingEdits)
+{
+    SettingsRig rig;
+    AppSettings settings = storedSettings();
+    settings.tidalClientToken.clear();  // nothing left to move to the secret store
+    SettingsView &view = rig.make(settings);
+    QSignalSpy stored(rig.app.settings.get(), &SettingsStore::changed);
+    view.appeared();
+    QTest::qWait(20);
+    EXPECT_EQ(stored.count(), 0) << "showing the screen stores nothing";
+    EXPECT_FALSE(rig.dj.calls.contains(QStringLiteral("stopPolling"))) << "showing the screen disconnects nothing";
+
+    view.setPollInterval(1);
+    view.applyLanguage(QStringLiteral("en"));  // stores the language alone
+    EXPECT_EQ(rig.app.store->settings().language, QStringLiteral("en"));
+    EXPECT_EQ(Tr::instance().language(), QStringLiteral("en"));  // labels follow at once
+    EXPECT_EQ(rig.app.store->settings().pollIntervalSecs, 4);
+
+    view.setQuickTipsByUser(false);  // saves everything pending
+    EXPECT_FALSE(rig.app.store->settings().quickTipsEnabled);
+    EXPECT_EQ(rig.app.store->settings().pollIntervalSecs, 1);
+    EXPECT_EQ(view.saveResult(), QStringLiteral("Saved"));  // the stored language's text
+
+    // Saving again with nothing changed tells no observer.
+    const int before = stored.count();
+    view.save();
+    EXPECT_EQ(stored.count(), before);
+    EXPECT_TRUE(view.saveResultSuccess());
+
+    view.applyAppearanceMode(int(AppearanceMode::dark));
+    EXPECT_EQ(rig.app.store->settings().appearanceMode, AppearanceMode::dark);
+}
+
+TEST(SettingsView, AnUnwritableSettingsFileIsAFailedSave)
+{
+    JUKORA_RUN_UNPRIVILEGED();
+    SettingsRig rig;
+    SettingsView &view = rig.make(storedSettings());
+    view.loadFromStore();
+    TempHome home;
+    const QString folder = home.make(QStringLiteral("Music/_Serato_"));
+
+    const QString file = rig.app.preferences.filePath();
+    QFile before(file);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray onDisk = before.readAll();
+    before.close();
+    const QString dir = QFileInfo(file).path();
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(file, QFileDevice::ReadOwner);
+
+    view.setPollInterval(10);
+    view.save();
+    EXPECT_FALSE(view.saveResultSuccess());
+    EXPECT_EQ(view.saveResult(), QStringLiteral("Speichern fehlgeschlagen: Die Einstellungsdatei ist nicht beschreibbar."));
+    EXPECT_EQ(rig.app.store->settings().pollIntervalSecs, 4);
+
+    view.saveFolderSelection(SettingsView::Folder::serato, folder);
+    EXPECT_FALSE(view.folder(SettingsView::Folder::serato).savedConfirm);
+    EXPECT_TRUE(view.folder(SettingsView::Folder::serato).path.isEmpty());
+
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), onDisk);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST(SettingsView, FolderTargetsDetectionAndValidity)
+{
+    TempHome home;
+    SettingsRig rig;
+    const QString rekordbox = home.make(QStringLiteral("Library/Pioneer/rekordbox"));
+    home.file(QStringLiteral("Library/Pioneer/rekordbox/master.db"));
+    const QString serato = home.make(QStringLiteral("Music/_Serato_"));
+    const QString moved = home.make(QStringLiteral("Old/VirtualDJ"));
+
+    AppSettings s = storedSettings();
+    s.lastSeratoPath = serato;
+    s.lastSeratoBookmark = platform::FolderAccess::bookmarkFor(serato);
+    s.lastVirtualDJPath = moved;
+    s.lastVirtualDJBookmark = platform::FolderAccess::bookmarkFor(moved);
+    s.lastRekordboxAppSupportBookmark = QByteArray("/made/on/another/computer");
+    SettingsView &view = rig.make(s);
+    // The plain file checks of the manager interface find rekordbox in the home folder.
+    rig.dj.masterDb = live::UnavailableDJSoftwareManager().findMasterDatabase();
+    ASSERT_EQ(rig.dj.masterDb, rekordbox + QStringLiteral("/master.db"));
+    QDir(moved).removeRecursively();
+
+    view.appeared();
+    using F = SettingsView::Folder;
+    EXPECT_EQ(view.targetPath(F::rekordboxDb), rekordbox);
+    EXPECT_EQ(view.targetPath(F::rekordboxAppSupport), home.dir.path() + QStringLiteral("/Library/Application Support/Pioneer"));
+    EXPECT_EQ(view.targetPath(F::serato), home.dir.path() + QStringLiteral("/Music/_Serato_"));
+    EXPECT_EQ(view.folder(F::rekordboxDb).autoDetectedPath, rekordbox);
+    EXPECT_FALSE(view.folder(F::rekordboxAppSupport).autoDetectedPath.has_value());
+    EXPECT_EQ(view.folder(F::serato).autoDetectedPath, home.dir.path() + QStringLiteral("/Music/_Serato_"));
+    EXPECT_FALSE(view.folder(F::virtualDJ).autoDetectedPath.has_value());
+    EXPECT_EQ(view.folder(F::rekordboxDb).bookmarkValid, std::nullopt);          // none stored
+    EXPECT_EQ(view.folder(F::rekordboxAppSupport).bookmarkValid, std::optional<bool>(false));  // another computer's
+    EXPECT_EQ(view.folder(F::serato).bookmarkValid, std::optional<bool>(true));
+    EXPECT_EQ(view.folder(F::virtualDJ).bookmarkValid, std::optional<bool>(false));  // moved away
+    EXPECT_TRUE(view.canTestRekordbox());
+
+    // The first row as the layout gets it.
+    const QVariantMap row = view.folderRows().at(0).toMap();
+    EXPECT_EQ(row.value("targetPath").toString(), rekordbox);
+    EXPECT_EQ(row.value("currentPath").toString(), rekordbox);
+    EXPECT_EQ(row.value("bookmarkValid").toInt(), -1);
+
+    // Without a home folder the targets are the literal texts.
+    platform::setHomeDirectoryOverride(QStringLiteral("/nonexistent-home-for-test"));
+    rig.dj.masterDb.reset();
+    EXPECT_EQ(view.targetPath(F::virtualDJ), QStringLiteral("/nonexistent-home-for-test/Documents/VirtualDJ"));
+}
+
+TEST(SettingsView, AnUnreadableFolderIsNotValid)
+{
+    JUKORA_RUN_UNPRIVILEGED();
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray bookmark = platform::FolderAccess::bookmarkFor(folder);
+    EXPECT_EQ(bookmarkValidity(bookmark), std::optional<bool>(true));
+    QFile::setPermissions(folder, QFileDevice::WriteOwner);
+    EXPECT_EQ(bookmarkValidity(bookmark), std::optional<bool>(false));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(bookmarkValidity(QByteArray()), std::nullopt);
+}
+
+TEST(SettingsView, PickingStoresTheCanonicalFolderAtOnce)
+{
+    TempHome home;
+    SettingsRig rig;
+    const QString real = home.make(QStringLiteral("Real/_Serato_"));
+    const QString link = home.dir.filePath(QStringLiteral("Link"));
+    ASSERT_TRUE(QFile::link(real, link));
+    AppSettings s = storedSettings();
+    const QString old = home.make(QStringLiteral("Old"));
+    s.lastVirtualDJPath = old;
+    s.lastVirtualDJBookmark = platform::FolderAccess::bookmarkFor(old);
+    SettingsView &view = rig.make(s);
+    view.appeared();
+
+    using F = SettingsView::Folder;
+    view.folderChosen(int(F::serato), QUrl::fromLocalFile(link));
+    EXPECT_EQ(rig.app.store->settings().lastSeratoPath, real);
+    EXPECT_EQ(rig.app.store->settings().lastSeratoBookmark, real.toUtf8());
+    EXPECT_EQ(view.folder(F::serato).bookmarkValid, std::optional<bool>(true));
+    EXPECT_TRUE(view.folder(F::serato).savedConfirm);
+    const auto prompt = view.folderPrompt(F::serato);
+    EXPECT_EQ(prompt.acceptLabel, QStringLiteral("Auswählen"));
+    EXPECT_TRUE(prompt.title.contains(view.targetPath(F::serato)));
+
+    // A folder for which no bookmark can be made is stored alone: the old
+    // folder's bookmark goes, and the row shows it as not working.
+    const QString gone = home.dir.filePath(QStringLiteral("Gone"));
+    view.saveFolderSelection(F::virtualDJ, gone);
+    EXPECT_EQ(rig.app.store->settings().lastVirtualDJPath, gone);
+    EXPECT_TRUE(rig.app.store->settings().lastVirtualDJBookmark.isEmpty());
+    EXPECT_EQ(view.folder(F::virtualDJ).bookmarkValid, std::optional<bool>(false));
+    EXPECT_FALSE(view.folder(F::virtualDJ).savedConfirm);
+
+    // The confirmation ends by itself.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.folder(F::serato).savedConfirm; }, SettingsView::kSavedConfirmMs + 2000));
+}
+
+TEST(SettingsView, RekordboxAndVirtualDJChecks)
+{
+    live::UnavailableDJSoftwareManager none;  // outlives the rig's stores
+    TempHome home;
+    SettingsRig rig;
+    const QString db = home.make(QStringLiteral("Library/Pioneer/rekordbox6"));
+    const QString dbFile = home.file(QStringLiteral("Library/Pioneer/rekordbox6/master.db"));
+    const QString vdj = home.make(QStringLiteral("Elsewhere/VirtualDJ"));
+    AppSettings s = storedSettings();
+    s.lastVirtualDJPath = vdj;
+    SettingsView &view = rig.make(s);
+    view.appeared();
+
+    EXPECT_FALSE(view.canTestRekordbox());
+    view.testRekordbox();
+    EXPECT_EQ(view.rekordboxStatus(), QStringLiteral("Kein rekordbox-Ordner festgelegt oder gefunden."));
+
+    view.saveFolderSelection(SettingsView::Folder::rekordboxDb, db);
+    struct Case {
+        live::RekordboxAccessOutcome answer;
+        QString status;
+        bool success;
+    };
+    const Case cases[] = {
+        {{live::RekordboxAccessCheck {true, {}, QStringLiteral("6"), 1200}, {}}, QStringLiteral("OK – Rekordbox 6 – 1200 Tracks"), true},
+        {{live::RekordboxAccessCheck {true, {}, {}, {}}, {}}, QStringLiteral("OK – Rekordbox erkannt"), true},
+        {{live::RekordboxAccessCheck {false, QStringLiteral("database is locked"), {}, {}}, {}},
+         QStringLiteral("Fehler: database is locked"), false},
+        {{std::nullopt, live::DJSoftwareError {QStringLiteral("Python-Fehler: boom")}}, QStringLiteral("Fehler: Python-Fehler: boom"), false},
+    };
+    for (const Case &c : cases) {
+        rig.dj.rekordboxAnswer = c.answer;
+        view.testRekordbox();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.rekordboxStatus().has_value(); }, 2000));
+        EXPECT_EQ(view.rekordboxStatus(), c.status);
+        EXPECT_EQ(view.rekordboxTestSuccess(), c.success);
+    }
+    EXPECT_EQ(rig.dj.rekordboxChecks.last(), dbFile + QLatin1Char('|'));
+
+    // Without the bridges of this build the check fails with the reason.
+    rig.rebuildStoreWith(none);
+    view.setStore(rig.app.store.get());
+    view.testRekordbox();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.rekordboxStatus().has_value(); }, 2000));
+    EXPECT_FALSE(view.rekordboxTestSuccess());
+    EXPECT_TRUE(view.rekordboxStatus()->startsWith(QStringLiteral("Fehler: ")));
+
+    // VirtualDJ: the row's own folder is the one checked.
+    rig.rebuildStoreWith(rig.dj);
+    view.setStore(rig.app.store.get());
+    view.testVirtualDJ();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.virtualDJTestResult().has_value(); }, 2000));
+    EXPECT_EQ(rig.dj.virtualDJChecks, QStringList {vdj});
+    EXPECT_TRUE(view.virtualDJTestSuccess());
+    QDir(vdj).removeRecursively();
+    view.testVirtualDJ();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.virtualDJTestResult().has_value(); }, 2000));
+    EXPECT_FALSE(view.virtualDJTestSuccess());
+    EXPECT_EQ(view.virtualDJTestResult(), QStringLiteral("VirtualDJ nicht gefunden"));
+}
+
+TEST(SettingsView, BridgeLinesFollowTheManager)
+{
+    live::UnavailableDJSoftwareManager none;  // outlives the rig's stores
+    SettingsRig rig;
+    SettingsView &view = rig.make(storedSettings());
+    using K = live::BridgeStatus::Kind;
+    rig.dj.rekordbox = {K::unreachable, {}};
+    rig.dj.serato = {K::unreachable, {}};
+    rig.dj.virtualDJStatus = {K::connected, QStringLiteral("8.5")};
+    const QVariantList lines = view.bridgeLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].toMap().value("color").toString(), QStringLiteral("red"));
+    EXPECT_EQ(lines[1].toMap().value("color").toString(), QStringLiteral("secondary"));
+    EXPECT_EQ(lines[2].toMap().value("text").toString(), QStringLiteral("Verbunden (8.5)"));
+    EXPECT_EQ(lines[2].toMap().value("color").toString(), QStringLiteral("green"));
+    EXPECT_TRUE(view.playlistStatusText().isEmpty());
+    rig.dj.playlist = QStringLiteral("Jukora Event");
+    rig.dj.found = true;
+    EXPECT_EQ(view.playlistStatusText(), QStringLiteral("Jukora Event"));
+    EXPECT_TRUE(view.playlistFound());
+
+    rig.rebuildStoreWith(none);
+    view.setStore(rig.app.store.get());
+    for (const QVariant &line : view.bridgeLines())
+        EXPECT_EQ(line.toMap().value("text").toString(), QStringLiteral("In dieser Version nicht verfügbar"));
+    EXPECT_TRUE(view.playlistStatusText().isEmpty());
+}
+
+TEST(SettingsView, AccountAboutAndNotificationTexts)
+{
+    SettingsRig rig;
+    SettingsView &view = rig.make(storedSettings());
+    EXPECT_EQ(SettingsView::capitalisedWords(QStringLiteral("super ADMIN")), QStringLiteral("Super Admin"));
+    EXPECT_EQ(SettingsView::versionTextOf(QStringLiteral("1.2"), QStringLiteral("345")), QStringLiteral("1.2 (345)"));
+    EXPECT_EQ(SettingsView::versionTextOf(QStringLiteral("1.2"), QString()), QStringLiteral("1.2"));
+    EXPECT_EQ(SettingsView::versionTextOf(QString(), QString()), QStringLiteral("—"));
+
+    // Language rule: only "en" is English.
+    for (const auto &[language, header, lang] : {std::tuple {"fr", "Über", "lang=de"}, std::tuple {"en", "About", "lang=en"}}) {
+        rig.app.settings->update([l = QString::fromLatin1(language)](AppSettings &s) { s.language = l; });
+        EXPECT_EQ(view.aboutHeader(), QString::fromUtf8(header));
+        EXPECT_TRUE(view.aboutLinks().at(2).toMap().value("url").toUrl().toString().endsWith(QLatin1String(lang)));
+    }
+    view.openAboutLink(0);
+    ASSERT_EQ(rig.opened.size(), 1);
+    EXPECT_TRUE(rig.opened[0].path().endsWith(QLatin1String("/feedback")));
+
+    // The addresses are those requests go to: the start-time override here.
+    EXPECT_EQ(view.webConsoleText(), QStringLiteral("http://127.0.0.1:9/console"));
+    view.openWebConsole();
+    EXPECT_EQ(rig.opened.last(), QUrl(QStringLiteral("http://127.0.0.1:9/console/")));
+    EXPECT_EQ(view.serverOverride(), QStringLiteral("http://127.0.0.1:9"));
+
+    // Signed-in row: the stored address until the profile answers.
+    EXPECT_TRUE(view.showsSignedInRow());
+    EXPECT_EQ(view.signedInEmail(), QStringLiteral("dj@example.com"));
+
+    // Notification rules: 0 asks, 1 is denied, 2 allows the switches.
+    struct Case {
+        int status;
+        const char *row;
+        bool switches;
+    };
+    for (const Case &c : {Case {0, "notRequested", false}, Case {1, "denied", false}, Case {2, "granted", true}, Case {3, "granted", false}}) {
+        view.setNotificationStatusReader([&c] { return c.status; });
+        view.requestNotificationPermission();
+        EXPECT_EQ(view.notificationRow(), QString::fromLatin1(c.row)) << c.status;
+        EXPECT_EQ(view.notificationSwitchesEnabled(), c.switches) << c.status;
+    }
+}
+
+TEST(SettingsView, GuideAndDemoActThroughTheHelpActions)
+{
+    SettingsRig rig;
+    SettingsView &view = rig.make(storedSettings());
+    rig.app.store->setSelectedNavigation(live::AppStore::NavigationItem::settings);
+    view.restartGuide();
+    EXPECT_EQ(rig.app.store->selectedNavigation(), live::AppStore::NavigationItem::dashboard);
+    view.loadDemoData();
+    view.clearDemoData();
+    EXPECT_EQ(rig.help.calls, (QStringList {"restartGuide", "load", "clear"}));
+}
+
+TEST(PathPickerRow, BadgeAndLines)
+{
+    struct Case {
+        bool saved;
+        std::optional<bool> valid;
+        bool hasCurrent;
+        PathPickerRow::Badge badge;
+    };
+    const Case cases[] = {
+        {true, false, false, {QStringLiteral("settings_saved_checkmark"), QStringLiteral("green")}},
+        {false, std::nullopt, false, {QStringLiteral("settings_not_configured"), {}}},
+        {false, std::nullopt, true, {QStringLiteral("settings_auto_detected"), {}}},
+        {false, false, true, {QStringLiteral("settings_expired"), QStringLiteral("orange")}},
+        {false, true, true, {QStringLiteral("settings_ok"), QStringLiteral("green")}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PathPickerRow::badgeFor(c.saved, c.valid, c.hasCurrent), c.badge) << c.badge.textKey.toStdString();
+
+    const QString target = QStringLiteral("/home/dj/Music/_Serato_");
+    EXPECT_FALSE(PathPickerRow::showsCurrentPathLine(std::nullopt, target));
+    EXPECT_FALSE(PathPickerRow::showsCurrentPathLine(QString(), target));
+    EXPECT_FALSE(PathPickerRow::showsCurrentPathLine(target, target));
+    EXPECT_TRUE(PathPickerRow::showsCurrentPathLine(target + QLatin1Char('/'), target));
+    EXPECT_FALSE(PathPickerRow::showsCurrentPathLine(QStringLiteral("/M\u00fcsic"), QStringLiteral("/Mu\u0308sic")));
+
+    PathPickerRow row;
+    row.setBookmarkValidValue(0);
+    row.setSavedConfirm(true);
+    EXPECT_EQ(row.badgeKey(), QStringLiteral("settings_saved_checkmark"));
+    EXPECT_TRUE(row.showsStaleWarning());  // the warning follows the validity alone
+}

@@ -1,0 +1,52 @@
+#!/bin/sh
+# Runs the desktop checks of the settings screen on private session buses:
+# the Spotify client secret is found by secret-tool in a fresh GNOME Keyring
+# while the settings file lacks it; the notification status is "authorized"
+# (2) with dunst on the bus and "denied" (1) without a notification server.
+# Exits 77 (skipped) when a tool is missing.
+# Usage: desktop_checks.sh <test binary>
+set -eu
+BINARY="$1"
+for tool in dbus-run-session gnome-keyring-daemon secret-tool dunst xvfb-run; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "$tool is not installed: desktop checks skipped"
+    exit 77
+  fi
+done
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+mkdir -p "$WORK/home" "$WORK/run"
+chmod 700 "$WORK/run"
+export HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/.local/share" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run"
+export BINARY
+
+dbus-run-session -- sh -c '
+  set -eu
+  echo -n test | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+  JUKORA_SETTINGS_DESKTOP=keyring "$BINARY" --gtest_filter=SettingsDesktop.ClientSecretGoesToTheKeyringNotTheSettingsFile
+  value=$(secret-tool lookup server com.jukora.app.streaming user spotifyClientSecret)
+  if [ "$value" != "geheim-ä-7" ]; then
+    echo "secret-tool found \"$value\" instead of the saved client secret" >&2
+    exit 1
+  fi
+  echo "secret-tool sees the saved client secret"
+'
+
+dbus-run-session -- sh -c '
+  set -eu
+  JUKORA_SETTINGS_EXPECT_NOTIFICATIONS=1 "$BINARY" --gtest_filter=SettingsDesktop.NotificationStatusFollowsTheServerOnTheBus
+'
+
+dbus-run-session -- xvfb-run -a sh -c '
+  set -eu
+  dunst >/dev/null 2>&1 &
+  DUNST=$!
+  for i in $(seq 1 50); do
+    if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications 2>/dev/null | grep -q true; then break; fi
+    sleep 0.1
+  done
+  status=0
+  JUKORA_SETTINGS_EXPECT_NOTIFICATIONS=2 "$BINARY" --gtest_filter=SettingsDesktop.NotificationStatusFollowsTheServerOnTheBus || status=$?
+  kill $DUNST 2>/dev/null || true
+  exit $status
+'
