@@ -1,11 +1,16 @@
 // Decoding of the two largest replies: an event's track list and its
 // request list. Run by hand: ./bench/bench_model_decode
+// With --write-tracks-json=FILE it writes the 50,000-track reply and exits, so
+// bench/json-compare can time other JSON readers on the same document.
 
 #include "model/Envelopes.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QJsonArray>
+
+#include <cstdio>
 
 using namespace jukora;
 
@@ -86,15 +91,16 @@ void BM_ParseTracksJson(benchmark::State &state)
 {
     const QByteArray bytes = tracksReply(int(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(json::parse(bytes));
+        benchmark::DoNotOptimize(json::Document::parse(bytes));
+    state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 BENCHMARK(BM_ParseTracksJson)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void BM_TracksFromParsedJson(benchmark::State &state)
 {
-    const QJsonValue parsed = json::parse(tracksReply(int(state.range(0))))->object();
+    const auto parsed = json::Document::parse(tracksReply(int(state.range(0))));
     for (auto _ : state)
-        benchmark::DoNotOptimize(json::decodeValue<TracksResponse>(parsed));
+        benchmark::DoNotOptimize(json::decodeValue<TracksResponse>(parsed->root()));
 }
 BENCHMARK(BM_TracksFromParsedJson)->Arg(50000)->Unit(benchmark::kMillisecond);
 
@@ -113,4 +119,22 @@ BENCHMARK(BM_DecodeRequestsResponse)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    const QByteArray writeOption = "--write-tracks-json=";
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg.startsWith(writeOption)) {
+            QFile file(QString::fromLocal8Bit(arg.mid(writeOption.size())));
+            if (!file.open(QIODevice::WriteOnly) || file.write(tracksReply(50000)) < 0) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+                return 1;
+            }
+            return 0;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,4 +1,5 @@
 #include "DemoDataManager.h"
+#include "model/Json.h"
 
 #include "live/AppStore.h"
 
@@ -17,7 +18,7 @@ DemoDataManager::DemoDataManager(platform::PreferencesStore &store, std::functio
 {
     m_isDemoActive = m_store.boolean(QString::fromLatin1(kActiveKey)).value_or(false);
     if (const auto stored = m_store.bytes(QString::fromLatin1(kAdIdsKey))) {
-        const QJsonDocument document = QJsonDocument::fromJson(*stored);
+        const QJsonDocument document = json::parseOrNull(*stored);
         for (const QJsonValue &value : document.array()) {
             const QUuid id = QUuid::fromString(value.toString());
             if (value.isString() && !id.isNull())

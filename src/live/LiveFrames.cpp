@@ -16,31 +16,31 @@ constexpr QStringView kChannelPath = u"/ws/?EIO=4&transport=websocket";
 
 // A positive whole number of milliseconds under key, within the heartbeat's
 // bounds, if the packet holds one.
-std::optional<std::chrono::milliseconds> heartbeatMillis(const QJsonObject &object, QStringView key)
+std::optional<std::chrono::milliseconds> heartbeatMillis(const json::Value &object, QStringView key)
 {
-    const std::optional<qint64> value = json::exactInteger(object.value(key));
+    const std::optional<qint64> value = object.value(key).exactInteger();
     if (!value || *value <= 0)
         return std::nullopt;
     return std::clamp(std::chrono::milliseconds(*value), Heartbeat::kMinimum, Heartbeat::kMaximum);
 }
 
 template <typename T>
-std::optional<QList<T>> decodeList(const QJsonValue &payload, QStringView key)
+std::optional<QList<T>> decodeList(const json::Value &payload, QStringView key)
 {
     if (!payload.isObject())
         return std::nullopt;
-    json::Reader reader(payload.toObject());
+    json::Reader reader(payload, json::Path(), std::make_shared<json::detail::State>());
     QList<T> list = reader.required<QList<T>>(key);
     if (reader.failed())
         return std::nullopt;
     return list;
 }
 
-std::optional<QJsonObject> objectPayload(const QJsonValue &payload)
+std::optional<QJsonObject> objectPayload(const json::Value &payload)
 {
     if (!payload.isObject())
         return std::nullopt;
-    return payload.toObject();
+    return payload.toQJsonValue().toObject();
 }
 
 } // namespace
@@ -76,9 +76,11 @@ QString refusalReason(QStringView frame)
 {
     // Socket.IO 4 sends {"message": …}; older servers a bare JSON text, which
     // the JSON reader takes only inside an array.
-    const QJsonDocument document = QJsonDocument::fromJson("[" + frame.mid(2).toUtf8() + "]");
-    const QJsonValue payload = document.array().at(0);
-    QString reason = payload.isObject() ? payload.toObject().value(u"message").toString() : payload.toString();
+    QString reason;
+    if (const auto document = json::Document::parse(frame.mid(2).toUtf8())) {
+        const json::Value payload = document->root();
+        reason = payload.isObject() ? payload.value(u"message").toString() : payload.toString();
+    }
     if (reason.size() > kMaxRefusalLength) {
         reason.truncate(kMaxRefusalLength);
         if (reason.back().isHighSurrogate())
@@ -97,10 +99,10 @@ Heartbeat heartbeatFromOpenPacket(QStringView frame)
     Heartbeat heartbeat;
     if (!frame.startsWith(u'0'))
         return heartbeat;
-    const QJsonDocument document = QJsonDocument::fromJson(frame.mid(1).toUtf8());
-    if (!document.isObject())
+    const auto document = json::Document::parse(frame.mid(1).toUtf8());
+    if (!document || !document->root().isObject())
         return heartbeat;
-    const QJsonObject packet = document.object();
+    const json::Value packet = document->root();
     if (const auto interval = heartbeatMillis(packet, u"pingInterval"))
         heartbeat.pingInterval = *interval;
     if (const auto timeout = heartbeatMillis(packet, u"pingTimeout"))
@@ -122,16 +124,15 @@ std::optional<LiveEvent> decodeEventFrame(QStringView frame)
 {
     if (!frame.startsWith(u"42"))
         return std::nullopt;
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(frame.mid(2).toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isArray())
+    const auto document = json::Document::parse(frame.mid(2).toUtf8());
+    if (!document || !document->root().isArray())
         return std::nullopt;
-    const QJsonArray packet = document.array();
-    if (packet.isEmpty() || !packet.at(0).isString())
+    json::Value::Cursor packet = document->root().cursor();
+    if (!packet.next() || !packet.value().isString())
         return std::nullopt;
-    const QString name = packet.at(0).toString();
+    const QString name = packet.value().toString();
     // Only the second element is the payload; later ones are never read.
-    const QJsonValue payload = packet.size() >= 2 ? packet.at(1) : QJsonValue(QJsonValue::Undefined);
+    const json::Value payload = packet.next() ? packet.value() : json::Value();
 
     if (name == u"requests-updated") {
         if (auto requests = decodeList<MusicRequest>(payload, u"requests"))
@@ -143,7 +144,7 @@ std::optional<LiveEvent> decodeEventFrame(QStringView frame)
         if (auto messages = decodeList<GuestMessage>(payload, u"messages"))
             return event::NewMessage {std::move(*messages)};
     } else if (name == u"guest-count") {
-        if (const auto count = json::exactInteger(payload))
+        if (const auto count = payload.exactInteger())
             return event::GuestCount {*count};
     } else if (name == u"now-playing") {
         if (payload.isObject()) {

@@ -62,12 +62,11 @@ SpotifyTracksPage::TrackDTO SpotifyTracksPage::TrackDTO::decode(json::Reader &r)
 SpotifyTracksPage::Item SpotifyTracksPage::Item::decode(json::Reader &r)
 {
     Item out;
-    const QJsonValue track = r.object().value(QLatin1String("track"));
+    const json::Value track = r.raw(u"track");
     // A local file in the owner's playlist has a track object whose id is
     // null; it cannot be matched, but it must not spoil the page.
     if (track.isObject()) {
-        const QJsonValue id = track.toObject().value(QLatin1String("id"));
-        if (id.isNull()) {
+        if (track.value(u"id").isNull()) {
             out.localFile = true;
             return out;
         }

@@ -2,6 +2,7 @@
 // playlists, ISRC look-up and playlist creation.
 
 #include "matching/SpotifyService.h"
+#include "model/Json.h"
 
 #include "webservice/UrlEncoding.h"
 
@@ -261,7 +262,7 @@ QCoro::Task<std::optional<SpotifyIsrcHit>> SpotifyService::searchTrackByISRC(QSt
     const Reply reply = co_await apiGet(url, ccToken);
     if (reply.transport)
         co_return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(reply.body);
+    const QJsonDocument document = json::parseOrNull(reply.body);
     if (!document.isObject())
         co_return std::nullopt;
     const QJsonValue tracks = document.object().value(QLatin1String("tracks"));

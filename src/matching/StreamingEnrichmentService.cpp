@@ -1,4 +1,5 @@
 #include "matching/StreamingEnrichmentService.h"
+#include "model/Json.h"
 
 #include "webservice/UrlEncoding.h"
 
@@ -84,7 +85,7 @@ QCoro::Task<std::optional<QByteArray>> StreamingEnrichmentService::get(QUrl url,
 
 std::optional<QString> StreamingEnrichmentService::beatportIsrcOf(const QByteArray &body)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
+    const QJsonDocument document = json::parseOrNull(body);
     if (!document.isObject())
         return std::nullopt;
     const QJsonValue isrc = document.object().value(QLatin1String("isrc"));
@@ -95,7 +96,7 @@ std::optional<QString> StreamingEnrichmentService::beatportIsrcOf(const QByteArr
 
 std::optional<QString> StreamingEnrichmentService::tidalIsrcOf(const QByteArray &body)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
+    const QJsonDocument document = json::parseOrNull(body);
     if (!document.isObject())
         return std::nullopt;
     const QJsonValue data = document.object().value(QLatin1String("data"));

@@ -1,4 +1,5 @@
 #include "AppSettings.h"
+#include "model/Json.h"
 
 #include "model/SavedEvent.h"
 #include "model/StoredDocument.h"
@@ -252,7 +253,7 @@ QString pinFromSavedEvents(platform::PreferencesStore &store)
     const auto stored = store.bytes(QString::fromLatin1(SavedEvent::kStoreKey));
     if (!stored)
         return {};
-    const QJsonDocument document = QJsonDocument::fromJson(*stored);
+    const QJsonDocument document = json::parseOrNull(*stored);
     if (!document.isArray())
         return {};
     const QJsonArray events = document.array();
@@ -275,7 +276,7 @@ void AppSettings::migrateLegacySettings(platform::PreferencesStore &store)
     const auto stored = store.bytes(QString::fromLatin1(kStoreKey));
     if (!stored)
         return;
-    const QJsonDocument document = QJsonDocument::fromJson(*stored);
+    const QJsonDocument document = json::parseOrNull(*stored);
     if (!document.isObject())
         return;
     const QJsonObject legacy = document.object();

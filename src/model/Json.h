@@ -8,7 +8,7 @@
 //   value<T>(key, fallback)  missing or null gives the fallback
 // A present value of the wrong JSON type fails the record, and the failure
 // travels up to the reply that holds it (child readers share one error).
-// Qt's QJsonValue::toX() coerce silently, so every read checks the type first.
+// Every read checks the JSON type first; nothing is coerced.
 // Integers are exact 64-bit values; Base64 data fields are strict.
 //
 // A record type R provides
@@ -19,6 +19,7 @@
 //   QString toWire(E value);
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,6 +27,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <concepts>
 #include <cstddef>
@@ -63,6 +65,91 @@ private:
     DecodeError m_error;
 };
 
+class Document;
+class ValueCursor;
+
+// One value of a parsed Document: a small handle into the parser's own
+// representation, valid while the Document lives. Strings are turned into
+// QString only when a record asks for them, straight from their UTF-8 bytes.
+class Value {
+public:
+    enum class Type : quint8 { Undefined, Null, Bool, Number, String, Array, Object };
+
+    Value() = default; // undefined: a missing key, or read from something that is not an object
+
+    Type type() const { return m_type; }
+    bool isUndefined() const { return m_type == Type::Undefined; }
+    bool isNull() const { return m_type == Type::Null; }
+    bool isBool() const { return m_type == Type::Bool; }
+    bool isNumber() const { return m_type == Type::Number; }
+    bool isString() const { return m_type == Type::String; }
+    bool isArray() const { return m_type == Type::Array; }
+    bool isObject() const { return m_type == Type::Object; }
+
+    bool toBool() const;                      // false unless a boolean
+    double toDouble() const;                  // 0 unless a number
+    std::optional<qint64> exactInteger() const; // see json::exactInteger
+    QString toString() const;                 // empty unless a string
+    QByteArrayView utf8() const;              // a string's bytes; empty otherwise
+
+    // The value under key, or undefined (also when this is not an object).
+    // Of repeated keys the last one counts.
+    Value value(QStringView key) const;
+    bool contains(QStringView key) const { return !value(key).isUndefined(); }
+    // Number of elements of an array or fields of an object.
+    qsizetype size() const;
+
+    // Walks the elements of an array or the fields of an object, in order.
+    using Cursor = ValueCursor;
+    Cursor cursor() const;
+
+    // A copy as Qt's JSON value, for the few places that keep loose JSON.
+    QJsonValue toQJsonValue() const;
+
+private:
+    friend struct ValueAccess;
+    alignas(8) unsigned char m_element[16] = {};
+    Type m_type = Type::Undefined;
+};
+
+// Walks the elements of an array or the fields of an object, in order.
+class ValueCursor {
+public:
+    bool next(); // steps to the next element; false at the end
+    const Value &value() const { return m_current; }
+    QByteArrayView key() const { return m_key; } // fields only, UTF-8
+private:
+    friend class Value;
+    alignas(8) unsigned char m_storage[32] = {};
+    bool m_object = false;
+    bool m_started = false;
+    bool m_done = false;
+    Value m_current;
+    QByteArrayView m_key;
+};
+
+// A parsed JSON text. Values read from it refer into it.
+class Document {
+public:
+    Document();
+    Document(Document &&) noexcept;
+    Document &operator=(Document &&) noexcept;
+    ~Document();
+
+    // Parses UTF-8 JSON text (an optional byte-order mark is skipped). Any
+    // JSON value may be the top level.
+    static Result<Document> parse(QByteArrayView bytes);
+    // The same value as JSON text parsed again: Qt's JSON values reach the
+    // records through the one reader too.
+    static Document fromQJsonValue(const QJsonValue &value);
+
+    Value root() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
 class Reader;
 
 // Where a value sits in the document ("requests[3].votes"). Paths are linked
@@ -89,6 +176,15 @@ public:
         p.m_index = i;
         return p;
     }
+    // A key given as the document's UTF-8 bytes (map keys).
+    Path utf8Key(QByteArrayView key) const
+    {
+        Path p;
+        p.m_parent = this;
+        p.m_utf8Key = key;
+        p.m_isUtf8Key = true;
+        return p;
+    }
 
     QString toString() const;
 
@@ -96,6 +192,8 @@ private:
     const Path *m_parent = nullptr;
     QString m_text;         // root only
     QStringView m_key;      // a key below the parent
+    QByteArrayView m_utf8Key;
+    bool m_isUtf8Key = false;
     qsizetype m_index = -1; // or an array element below the parent
 };
 
@@ -118,8 +216,9 @@ concept EncodableRecord = requires(const T &record) {
 namespace detail {
 struct State {
     std::optional<DecodeError> error;
+    std::shared_ptr<const Document> document; // kept alive for readers made from Qt values
 };
-QString jsonTypeName(const QJsonValue &value);
+QString jsonTypeName(const Value &value);
 } // namespace detail
 
 // Decoding of one JSON value into T. Specialised below for the supported types.
@@ -128,10 +227,14 @@ struct Codec;
 
 class Reader {
 public:
+    // Reads a Qt JSON object (parsed again through the one reader).
     explicit Reader(const QJsonObject &object, QString path = {});
-    Reader(const QJsonObject &object, const Path &path, std::shared_ptr<detail::State> state);
+    Reader(const Value &object, const Path &path, std::shared_ptr<detail::State> state);
 
-    const QJsonObject &object() const { return m_object; }
+    // The object as Qt's JSON object: a copy, for records that keep loose JSON.
+    QJsonObject object() const;
+    // The value under key as it came, undefined when missing.
+    Value raw(QStringView key) const { return find(key); }
     QString path() const { return m_path.toString(); }
     bool failed() const { return m_state->error.has_value(); }
     const DecodeError &error() const { return *m_state->error; }
@@ -141,11 +244,13 @@ public:
 
     // True when the key is present and not null.
     bool has(QStringView key) const;
+    // True when the key is present, null included.
+    bool contains(QStringView key) const { return !find(key).isUndefined(); }
 
     template <typename T>
     T required(QStringView key)
     {
-        const QJsonValue v = m_object.value(key);
+        const Value v = find(key);
         if (v.isUndefined() || v.isNull()) {
             fail(key.toString(), v.isNull() ? QStringLiteral("required value is null")
                                             : QStringLiteral("required key is missing"));
@@ -157,7 +262,7 @@ public:
     template <typename T>
     std::optional<T> optional(QStringView key)
     {
-        const QJsonValue v = m_object.value(key);
+        const Value v = find(key);
         if (v.isUndefined() || v.isNull())
             return std::nullopt;
         T out = read<T>(key, v);
@@ -169,7 +274,7 @@ public:
     template <typename T>
     T value(QStringView key, T fallback)
     {
-        const QJsonValue v = m_object.value(key);
+        const Value v = find(key);
         if (v.isUndefined() || v.isNull())
             return fallback;
         return read<T>(key, v);
@@ -184,7 +289,7 @@ public:
     // Decodes one value that is not under a key of this reader's object
     // (an array element, a map value). Used by the codecs.
     template <typename T>
-    T readValue(const Path &path, const QJsonValue &v)
+    T readValue(const Path &path, const Value &v)
     {
         T out {};
         if (!failed())
@@ -197,14 +302,28 @@ public:
 
 private:
     template <typename T>
-    T read(QStringView key, const QJsonValue &v)
+    T read(QStringView key, const Value &v)
     {
         return readValue<T>(m_path.key(key), v);
     }
 
-    QJsonObject m_object;
+    // The object's fields, indexed once: a record asks for each of its keys,
+    // mostly in the order the text holds them, so a lookup starts after the
+    // last field found. Of repeated keys only the last one is indexed.
+    struct Field {
+        const char *key;
+        quint32 keySize;
+        quint32 tag; // length, first and last byte: most keys differ here already
+        Value value;
+    };
+    void indexFields();
+    Value find(QStringView key) const;
+
+    Value m_object;
     Path m_path;
     std::shared_ptr<detail::State> m_state;
+    QVarLengthArray<Field, 24> m_fields;
+    mutable qsizetype m_nextField = 0;
 };
 
 // Fails the reader at an absolute path (used by the codecs).
@@ -214,22 +333,23 @@ void failAt(Reader &reader, const Path &path, const QString &message);
 // out-of-range number or any other JSON type. For records that read loose
 // dictionaries or flags that take more than one JSON type.
 std::optional<qint64> exactInteger(const QJsonValue &v);
+inline std::optional<qint64> exactInteger(const Value &v) { return v.exactInteger(); }
 
 template <>
 struct Codec<QString> {
-    static void decode(Reader &r, const Path &path, const QJsonValue &v, QString &out);
+    static void decode(Reader &r, const Path &path, const Value &v, QString &out);
     static QJsonValue encode(const QString &value) { return value; }
 };
 
 template <>
 struct Codec<bool> {
-    static void decode(Reader &r, const Path &path, const QJsonValue &v, bool &out);
+    static void decode(Reader &r, const Path &path, const Value &v, bool &out);
     static QJsonValue encode(bool value) { return value; }
 };
 
 template <>
 struct Codec<qint64> {
-    static void decode(Reader &r, const Path &path, const QJsonValue &v, qint64 &out);
+    static void decode(Reader &r, const Path &path, const Value &v, qint64 &out);
     static QJsonValue encode(qint64 value) { return value; }
 };
 
@@ -237,7 +357,7 @@ struct Codec<qint64> {
 template <typename T>
     requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, qint64>)
 struct Codec<T> {
-    static void decode(Reader &r, const Path &path, const QJsonValue &v, T &out)
+    static void decode(Reader &r, const Path &path, const Value &v, T &out)
     {
         qint64 wide = 0;
         Codec<qint64>::decode(r, path, v, wide);
@@ -254,53 +374,54 @@ struct Codec<T> {
 
 template <>
 struct Codec<double> {
-    static void decode(Reader &r, const Path &path, const QJsonValue &v, double &out);
+    static void decode(Reader &r, const Path &path, const Value &v, double &out);
     static QJsonValue encode(double value) { return value; }
 };
 
 // Binary data travels as Base64 text (standard alphabet, padded).
 template <>
 struct Codec<QByteArray> {
-    static void decode(Reader &r, const Path &path, const QJsonValue &v, QByteArray &out);
+    static void decode(Reader &r, const Path &path, const Value &v, QByteArray &out);
     static QJsonValue encode(const QByteArray &value) { return QString::fromLatin1(value.toBase64()); }
 };
 
 // A raw JSON object kept as it came (maps of mixed values).
 template <>
 struct Codec<QJsonObject> {
-    static void decode(Reader &r, const Path &path, const QJsonValue &v, QJsonObject &out);
+    static void decode(Reader &r, const Path &path, const Value &v, QJsonObject &out);
     static QJsonValue encode(const QJsonObject &value) { return value; }
 };
 
 template <>
 struct Codec<QJsonValue> {
-    static void decode(Reader &, const Path &, const QJsonValue &v, QJsonValue &out) { out = v; }
+    static void decode(Reader &, const Path &, const Value &v, QJsonValue &out) { out = v.toQJsonValue(); }
     static QJsonValue encode(const QJsonValue &value) { return value; }
 };
 
 template <WireEnum E>
 struct Codec<E> {
-    static void decode(Reader &r, const Path &path, const QJsonValue &v, E &out)
+    static void decode(Reader &r, const Path &path, const Value &v, E &out)
     {
         if (!v.isString()) {
             failAt(r, path, QStringLiteral("expected a string, got ") + detail::jsonTypeName(v));
             return;
         }
-        if (!fromWire(v.toString(), out))
-            failAt(r, path, QStringLiteral("unknown value \"%1\"").arg(v.toString()));
+        const QString text = v.toString();
+        if (!fromWire(text, out))
+            failAt(r, path, QStringLiteral("unknown value \"%1\"").arg(text));
     }
     static QJsonValue encode(E value) { return toWire(value); }
 };
 
 template <Record R>
 struct Codec<R> {
-    static void decode(Reader &r, const Path &path, const QJsonValue &v, R &out)
+    static void decode(Reader &r, const Path &path, const Value &v, R &out)
     {
         if (!v.isObject()) {
             failAt(r, path, QStringLiteral("expected an object, got ") + detail::jsonTypeName(v));
             return;
         }
-        Reader child(v.toObject(), path, r.state());
+        Reader child(v, path, r.state());
         out = R::decode(child);
     }
     static QJsonValue encode(const R &value)
@@ -312,17 +433,17 @@ struct Codec<R> {
 
 template <typename T>
 struct Codec<QList<T>> {
-    static void decode(Reader &r, const Path &path, const QJsonValue &v, QList<T> &out)
+    static void decode(Reader &r, const Path &path, const Value &v, QList<T> &out)
     {
         if (!v.isArray()) {
             failAt(r, path, QStringLiteral("expected an array, got ") + detail::jsonTypeName(v));
             return;
         }
-        const QJsonArray array = v.toArray();
         out.clear();
-        out.reserve(array.size());
-        for (qsizetype i = 0; i < array.size(); ++i) {
-            const QJsonValue element = array.at(i);
+        out.reserve(v.size());
+        Value::Cursor cursor = v.cursor();
+        for (qsizetype i = 0; cursor.next(); ++i) {
+            const Value &element = cursor.value();
             const Path elementPath = path.index(i);
             if (element.isNull()) {
                 failAt(r, elementPath, QStringLiteral("null element"));
@@ -342,24 +463,24 @@ struct Codec<QList<T>> {
     }
 };
 
+// Of repeated keys the last one counts, as everywhere in the reader.
 template <typename T>
 struct Codec<QMap<QString, T>> {
-    static void decode(Reader &r, const Path &path, const QJsonValue &v, QMap<QString, T> &out)
+    static void decode(Reader &r, const Path &path, const Value &v, QMap<QString, T> &out)
     {
         if (!v.isObject()) {
             failAt(r, path, QStringLiteral("expected an object, got ") + detail::jsonTypeName(v));
             return;
         }
-        const QJsonObject object = v.toObject();
         out.clear();
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            const QString key = it.key();
-            const Path elementPath = path.key(key);
-            if (it.value().isNull()) {
+        Value::Cursor cursor = v.cursor();
+        while (cursor.next()) {
+            const Path elementPath = path.utf8Key(cursor.key());
+            if (cursor.value().isNull()) {
                 failAt(r, elementPath, QStringLiteral("null value"));
                 return;
             }
-            out.insert(key, r.readValue<T>(elementPath, it.value()));
+            out.insert(QString::fromUtf8(cursor.key()), r.readValue<T>(elementPath, cursor.value()));
             if (r.failed())
                 return;
         }
@@ -414,29 +535,41 @@ QJsonValue encode(const T &value)
     return Codec<T>::encode(value);
 }
 
-// Parses bytes as JSON; a syntax error is reported as a DecodeError.
+// Parses bytes as JSON into Qt's JSON document (an object or an array at the
+// top); a syntax error is reported as a DecodeError.
 Result<QJsonDocument> parse(const QByteArray &bytes);
 
-// Decodes a value of type T from a parsed JSON value.
+// The same, with a null document for text that is not JSON or whose top level
+// is neither an object nor an array; for loose reads that need no reason.
+QJsonDocument parseOrNull(QByteArrayView bytes);
+
+// Decodes a value of type T from a value of a parsed Document.
 template <typename T>
-Result<T> decodeValue(const QJsonValue &value)
+Result<T> decodeValue(const Value &value)
 {
-    Reader root {QJsonObject {}};
+    Reader root {Value(), Path(), std::make_shared<detail::State>()};
     T out = root.readValue<T>(Path(), value);
     if (root.failed())
         return root.error();
     return out;
 }
 
+// Decodes a value of type T from Qt's JSON value (read again through the one reader).
+template <typename T>
+Result<T> decodeValue(const QJsonValue &value)
+{
+    const Document document = Document::fromQJsonValue(value);
+    return decodeValue<T>(document.root());
+}
+
 // Decodes a value of type T from JSON text (an object for records, an array for lists).
 template <typename T>
-Result<T> decode(const QByteArray &bytes)
+Result<T> decode(QByteArrayView bytes)
 {
-    auto document = parse(bytes);
+    auto document = Document::parse(bytes);
     if (!document)
         return document.error();
-    const QJsonValue top = document->isArray() ? QJsonValue(document->array()) : QJsonValue(document->object());
-    return decodeValue<T>(top);
+    return decodeValue<T>(document->root());
 }
 
 // Compact JSON text of a record, list or value.

@@ -1,4 +1,5 @@
 #include "LocalizedString.h"
+#include "model/Json.h"
 
 #include "model/AppSettings.h"
 
@@ -18,7 +19,7 @@ std::optional<QHash<QString, QString>> readTable(const QString &filePath)
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument document = json::parseOrNull(file.readAll());
     if (!document.isObject())
         return std::nullopt;
     QHash<QString, QString> table;
@@ -75,7 +76,7 @@ std::optional<QString> languageOfSettingsDocument(const std::optional<QByteArray
 {
     if (!document)
         return std::nullopt;
-    const QJsonDocument parsed = QJsonDocument::fromJson(*document);
+    const QJsonDocument parsed = json::parseOrNull(*document);
     if (!parsed.isObject())
         return std::nullopt;
     const QJsonValue language = parsed.object().value(QLatin1String("language"));

@@ -51,7 +51,7 @@ namespace {
 // with missing or null as false. Any other type fails the message.
 bool readMessageFlag(json::Reader &r, QStringView key)
 {
-    if (const auto integer = json::exactInteger(r.object().value(key)))
+    if (const auto integer = r.raw(key).exactInteger())
         return *integer != 0;
     return r.value<bool>(key, false);
 }

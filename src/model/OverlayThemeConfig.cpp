@@ -78,8 +78,8 @@ bool isUuidText(const QString &text)
 
 OverlayBackground OverlayBackground::decode(json::Reader &r)
 {
-    const bool hasColor = r.object().contains(QLatin1String("color"));
-    const bool hasGradient = r.object().contains(QLatin1String("gradient"));
+    const bool hasColor = r.contains(u"color");
+    const bool hasGradient = r.contains(u"gradient");
     if (hasColor == hasGradient) {
         r.fail(QString(), QStringLiteral("Invalid number of keys found, expected one."));
         return {};

@@ -25,14 +25,10 @@ struct DeleteLater {
 // The service's "error" text of a refusal, when the body carries one.
 std::optional<QString> errorText(const QByteArray &body)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+    const auto document = json::Document::parse(body);
+    if (!document)
         return std::nullopt;
-    const QJsonObject object = document.object();
-    if (object.isEmpty())
-        return std::nullopt;
-    const QJsonValue error = object.value(QLatin1String("error"));
+    const json::Value error = document->root().value(u"error");
     if (!error.isString())
         return std::nullopt;
     return error.toString();

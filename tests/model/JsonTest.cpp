@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace jukora;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -131,4 +132,114 @@ TEST(Json, LenientFlags)
         EXPECT_EQ(r.intThenBool(u"f"), c.intThenBool) << c.json;
         EXPECT_FALSE(r.failed());
     }
+}
+
+namespace {
+
+struct Probe {
+    std::optional<QString> text;
+    std::optional<double> number;
+    std::optional<qint64> integer;
+    static Probe decode(json::Reader &r)
+    {
+        Probe p;
+        if (r.raw(u"v").isString())
+            p.text = r.required<QString>(u"v");
+        if (r.raw(u"v").isNumber()) {
+            p.number = r.required<double>(u"v");
+            p.integer = r.raw(u"v").exactInteger();
+        }
+        return p;
+    }
+};
+
+} // namespace
+
+// How the parser treats the classes of input where JSON parsers differ. The
+// comments name what the earlier reader did where it differed.
+TEST(Json, ParserEdgeCases)
+{
+    struct Case {
+        const char *name;
+        QByteArray json;
+        bool ok;
+        std::optional<QString> text = std::nullopt;
+        std::optional<double> number = std::nullopt;
+        std::optional<qint64> integer = std::nullopt;
+    };
+    const Case cases[] = {
+        {"repeated key: the last one counts", R"({"v":"first","v":"last"})", true, u"last"_qs},
+        {"byte-order mark is skipped", "\xEF\xBB\xBF{\"v\":1}", true, {}, 1.0, 1},
+        {"trailing whitespace", "{\"v\":1} \n", true, {}, 1.0, 1},
+        {"trailing garbage", R"({"v":1}x)", false},
+        {"trailing second document", R"({"v":1}{})", false},
+        {"integer beyond 64 bits reads as a number", R"({"v":123456789012345678901234567890})", true, {},
+         1.2345678901234568e29, std::nullopt},
+        {"negative integer beyond 64 bits", R"({"v":-9223372036854775809})", true, {}, -9223372036854775808.0,
+         std::numeric_limits<qint64>::min()},
+        {"largest unsigned 64-bit integer is no qint64", R"({"v":18446744073709551615})", true, {},
+         18446744073709551615.0, std::nullopt},
+        {"largest qint64 stays exact", R"({"v":9223372036854775807})", true, {}, 9223372036854775807.0,
+         std::numeric_limits<qint64>::max()},
+        {"integral decimal is an integer", R"({"v":1.0e2})", true, {}, 100.0, 100},
+        {"number too large for a double", R"({"v":1e400})", false},
+        // the earlier reader refused an underflow; it is zero now
+        {"underflow is zero", R"({"v":-1e-400})", true, {}, -0.0, 0},
+        {"surrogate pair", R"({"v":"\ud83d\ude00"})", true, QString::fromUtf8("\xF0\x9F\x98\x80")},
+        // the earlier reader kept the lone surrogate in the QString
+        {"lone high surrogate becomes U+FFFD", R"({"v":"a\ud800b"})", true, u"a\uFFFDb"_qs},
+        {"lone low surrogate becomes U+FFFD", R"({"v":"\udc00"})", true, u"\uFFFD"_qs},
+        {"surrogate escapes and a big integer together", R"({"v":"\ud800","w":1e2,"x":99999999999999999999999})",
+         true, u"\uFFFD"_qs},
+        {"escaped NUL", R"({"v":"a\u0000b"})", true, QString(u"a\0b"_qs)},
+        {"invalid UTF-8", "{\"v\":\"\xFF\"}", false},
+        {"overlong UTF-8", "{\"v\":\"\xC0\xAF\"}", false},
+        // the earlier reader took these three, none of which is JSON
+        {"raw control character in a string", "{\"v\":\"a\tb\"}", false},
+        {"leading decimal point", R"({"v":.5})", false},
+        {"trailing decimal point", R"({"v":1.})", false},
+        {"escape-looking text inside a string is text", R"({"v":"-99999999999999999999999 \\ud800","w":99999999999999999999999})", true,
+         u"-99999999999999999999999 \\ud800"_qs},
+        {"empty input", "", false},
+        {"single quotes", "{'v':1}", false},
+    };
+    for (const Case &c : cases) {
+        const auto result = json::decode<Probe>(c.json);
+        ASSERT_EQ(result.ok(), c.ok) << c.name << (result.ok() ? "" : ": " + result.error().describe().toStdString());
+        if (!c.ok) {
+            EXPECT_TRUE(result.error().message.startsWith(u"invalid JSON")) << c.name;
+            continue;
+        }
+        EXPECT_EQ(result->text, c.text) << c.name;
+        EXPECT_EQ(result->number, c.number) << c.name;
+        EXPECT_EQ(result->integer, c.integer) << c.name;
+    }
+}
+
+TEST(Json, NestingDepthAndTopLevel)
+{
+    const auto nested = [](int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
+    EXPECT_TRUE(json::Document::parse(nested(1000)).ok());
+    EXPECT_FALSE(json::Document::parse(nested(1100)).ok());
+
+    // A bare value is a document of its own; Qt's document type holds only
+    // objects and arrays, so parse() refuses it with a reason.
+    const auto bare = json::Document::parse("\"text\"");
+    ASSERT_TRUE(bare.ok());
+    EXPECT_EQ(bare->root().toString(), u"text");
+    EXPECT_FALSE(json::parse("\"text\"").ok());
+    EXPECT_TRUE(json::parseOrNull("42").isNull());
+}
+
+TEST(Json, QtValuesGoThroughTheSameReader)
+{
+    QJsonObject object {{"v", QStringLiteral("x")}, {"n", QJsonObject {{"k", 1}}}};
+    const auto probe = json::decodeValue<Probe>(object);
+    ASSERT_TRUE(probe.ok());
+    EXPECT_EQ(probe->text, u"x");
+
+    const auto doc = json::Document::parse(R"({"a":[1,2.5,"s",true,null,{"b":[]}],"c":-7})");
+    ASSERT_TRUE(doc.ok());
+    const QJsonObject back = doc->root().toQJsonValue().toObject();
+    EXPECT_EQ(QJsonDocument(back).toJson(QJsonDocument::Compact), R"({"a":[1,2.5,"s",true,null,{"b":[]}],"c":-7})");
 }
