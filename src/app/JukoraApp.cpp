@@ -7,6 +7,7 @@
 #include "cdjlink/nfs/CDJNfsServer.h"
 #endif
 #include "console/DragSource.h"
+#include "screens/settings/SettingsView.h"
 #include "djsoftware/DJSoftwareManager.h"
 #include "djsoftware/rekordbox/RekordboxBridge.h"
 #include "app/OnboardingGuideManager.h"
@@ -29,6 +30,11 @@
 #include <QDebug>
 #include <QFile>
 #include <QQmlApplicationEngine>
+#include <QtQml/qqml.h>
+#include <QJSEngine>
+#include <QPointer>
+
+#include <mutex>
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QUrl>
@@ -36,6 +42,22 @@
 #include <unistd.h>
 
 namespace jukora::app {
+
+void exposeCDJSource(cdjlink::CDJSourceState *source)
+{
+    static QPointer<cdjlink::CDJSourceState> current;
+    static std::once_flag registered;
+    current = source;
+    std::call_once(registered, [] {
+        qmlRegisterSingletonType<cdjlink::CDJSourceState>(
+            "Jukora.AppServices", 1, 0, "CDJSource", [](QQmlEngine *, QJSEngine *) -> QObject * {
+                cdjlink::CDJSourceState *object = current.data();
+                if (object)
+                    QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+                return object;
+            });
+    });
+}
 
 namespace {
 constexpr auto kMainFile = "qrc:/Jukora/App/Main.qml";
@@ -108,6 +130,11 @@ bool JukoraApp::start()
     m_contentView = std::make_unique<ContentView>(ContentView::forStores(*m_auth, central, m_parts.client), *clock,
                                                   *m_settings);
     connect(m_auth.get(), &webservice::AuthStore::stateChanged, m_contentView.get(), &ContentView::authStateChanged);
+
+    // The settings screen embeds the link source's section, which reaches the
+    // running source through this singleton.
+    exposeCDJSource(m_cdjSource.get());
+    settings::SettingsView::setProDJLinkSectionSource(QStringLiteral("qrc:/Jukora/App/ProDJLinkSettings.qml"));
 
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));

@@ -53,6 +53,7 @@ class NotificationStore;
 
 namespace jukora::cdjlink {
 class CDJLinkSource;
+class CDJSourceState;
 } // namespace jukora::cdjlink
 
 namespace jukora::overlay {
@@ -60,6 +61,10 @@ class OverlayServer;
 } // namespace jukora::overlay
 
 namespace jukora::app {
+
+// Makes the Pro DJ Link source reachable from QML as the singleton CDJSource of
+// "Jukora.AppServices" (the settings screen's link section reads it).
+void exposeCDJSource(cdjlink::CDJSourceState *source);
 
 class DemoDataManager;
 class OnboardingGuideManager;

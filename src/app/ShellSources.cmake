@@ -14,6 +14,7 @@ set(JUKORA_SHELL_SOURCES
     JukoraApp.h JukoraApp.cpp
     SettingsHelpBridge.h SettingsHelpBridge.cpp)
 set(JUKORA_SHELL_QML
+    ProDJLinkSettings.qml
     SplashScreenView.qml
     ScreenPlaceholder.qml
     ContentView.qml

@@ -47,6 +47,11 @@ QCoro::Task<DJResult<bool>> UnavailableRekordboxBridge::playlistExists(QString)
     co_return false;
 }
 
+QCoro::Task<DJResult<RekordboxAccessValidation>> RekordboxLibraryBridge::validateAccess(QString, QString)
+{
+    co_return DJBridgeError::softwareNotAvailable(DJSoftwareType::rekordbox);
+}
+
 QCoro::Task<DJResult<QList<RekordboxPlaylist>>> UnavailableRekordboxBridge::listPlaylists(QString, QString)
 {
     co_return DJBridgeError::softwareNotAvailable(DJSoftwareType::rekordbox);

@@ -72,6 +72,9 @@ public:
     // The content id of the track's local file, created when the database has
     // none; nothing when there is no file or the database gives no id.
     virtual QCoro::Task<DJResult<std::optional<QString>>> getOrCreateContentId(Track track) = 0;
+    // Whether the database at the location can be read, with its kind and
+    // track count. Without a runtime to read it: softwareNotAvailable.
+    virtual QCoro::Task<DJResult<RekordboxAccessValidation>> validateAccess(QString dbLocation, QString appSupportPath);
 
     // Whether the rekordbox application runs on this computer.
     virtual bool isRekordboxRunning() const = 0;

@@ -753,4 +753,15 @@ QCoro::Task<bool> DJSoftwareManager::loadRequestToDeck(MusicRequest request, int
     co_return loaded;
 }
 
+QCoro::Task<live::RekordboxAccessOutcome> DJSoftwareManager::validateRekordboxAccess(QString masterDbPath,
+                                                                                  QString appSupportPath)
+{
+    const auto result = co_await m_parts.rekordbox.validateAccess(masterDbPath, appSupportPath);
+    if (!result)
+        co_return live::RekordboxAccessOutcome {std::nullopt, live::DJSoftwareError {result.error().description()}};
+    const RekordboxAccessValidation &v = result.value();
+    co_return live::RekordboxAccessOutcome {live::RekordboxAccessCheck {v.ok, v.error, v.type, v.trackCount},
+                                            std::nullopt};
+}
+
 } // namespace jukora::djsoftware

@@ -55,7 +55,12 @@ public:
     BridgeStatus seratoBridgeStatus() const override { return m_seratoStatus; }
     BridgeStatus virtualDJBridgeStatus() const override { return m_virtualDJStatus; }
     std::optional<QString> playlistStatus() const override { return m_playlistStatus; }
-    bool playlistFound() const { return m_playlistFound; }
+    bool playlistFound() const override { return m_playlistFound; }
+    // The settings screen's rekordbox checks go to the rekordbox bridge.
+    std::optional<QString> findMasterDatabase() const override { return m_parts.rekordbox.findMasterDatabase(); }
+    std::optional<QString> findAppSupportPath() const override { return m_parts.rekordbox.findAppSupportPath(); }
+    QCoro::Task<live::RekordboxAccessOutcome> validateRekordboxAccess(QString masterDbPath,
+                                                                      QString appSupportPath) override;
     bool isPolling() const { return m_isPolling; }
     // The interval polling runs with, in whole seconds (0 while idle).
     qint64 pollingInterval() const { return m_isPolling ? m_pollInterval : 0; }

@@ -7,6 +7,7 @@
 //   {"confirm": "<title>"}     confirms the pending request with that title
 //   {"config": {…}}            applies an overlay configuration, as the designer does
 #include "OverlayEventJson.h"
+#include "model/Json.h"
 #include "OverlayServer.h"
 
 #include "live/AdServiceApi.h"
@@ -57,7 +58,7 @@ QCoro::Task<QString> developmentCode(QString base, QString email)
     QNetworkAccessManager network;
     const QUrl url(base + QStringLiteral("/api/dev/otp?email=") + QString::fromUtf8(QUrl::toPercentEncoding(email)));
     QNetworkReply *reply = co_await network.get(QNetworkRequest(url));
-    const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+    const QJsonObject body = json::parseOrNull(reply->readAll()).object();
     reply->deleteLater();
     co_return body.value(QStringLiteral("code")).toString();
 }
@@ -95,7 +96,7 @@ QCoro::Task<bool> connectCentralState(Options options, webservice::AuthStore *au
 
 void handleControlLine(const QByteArray &line, live::AppStore &store, overlay::OverlayServer &server)
 {
-    const QJsonObject command = QJsonDocument::fromJson(line).object();
+    const QJsonObject command = json::parseOrNull(line).object();
     if (command.contains(QStringLiteral("broadcast"))) {
         const QByteArray json = QJsonDocument(command.value(QStringLiteral("broadcast")).toObject()).toJson();
         const auto event = overlay::decodeOverlayEvent(json);

@@ -1,6 +1,7 @@
 // Notices to the DJ, server backups and the take-over of another account.
 
 #include "APIClient.h"
+#include "model/Json.h"
 
 #include "webservice/EndpointSupport.h"
 #include "webservice/JsonBody.h"
@@ -28,7 +29,7 @@ ApiStatus refusedInBody(const ApiResult<QByteArray> &reply)
 {
     if (!reply)
         return reply.failure();
-    const QJsonDocument document = QJsonDocument::fromJson(*reply);
+    const QJsonDocument document = json::parseOrNull(*reply);
     const QJsonValue success = document.object().value(QStringLiteral("success"));
     if (!document.isObject() || !success.isBool() || success.toBool())
         return Done {};

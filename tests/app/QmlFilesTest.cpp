@@ -2,6 +2,8 @@
 #include "common/TestPreferences.h"
 
 #include "app/DemoDataManager.h"
+#include "app/JukoraApp.h"
+#include "cdjlink/CDJLinkSource.h"
 #include "app/OnboardingGuideManager.h"
 #include "live/AppStoreFakes.h"
 
@@ -67,11 +69,20 @@ TEST(QmlFiles, ShellViewsLoadWithTheirStores)
     EXPECT_TRUE(badge.object());
     QmlLoad panel(appQmlUrl("OnboardingGuidePanel.qml"), {{"guide", QVariant::fromValue(&guide)}});
     EXPECT_TRUE(panel.object());
+    {
+        // The settings screen's Pro DJ Link section, with the link source the app exposes.
+        jukora::cdjlink::CDJLinkSource source;
+        jukora::app::exposeCDJSource(&source);
+        QmlLoad link(appQmlUrl("ProDJLinkSettings.qml"), {{"store", storeValue}, {"width", 700}});
+        EXPECT_TRUE(link.object());
+        EXPECT_TRUE(link.warnings().isEmpty()) << link.warnings().join(QLatin1Char('\n')).toStdString();
+    }
 
     // Main.qml, ContentView.qml and CompactWindow.qml load in MainWindowTest.
     const QStringList covered {"ScreenPlaceholder.qml", "GuideWelcomeSheet.qml", "SplashScreenView.qml", "MainView.qml",
                                "SidebarView.qml", "SidebarHeaderView.qml", "GuideMiniBadge.qml",
-                               "OnboardingGuidePanel.qml", "Main.qml", "ContentView.qml", "CompactWindow.qml"};
+                               "OnboardingGuidePanel.qml", "Main.qml", "ContentView.qml", "CompactWindow.qml",
+                               "ProDJLinkSettings.qml"};
     const QDir folder(qEnvironmentVariable("JUKORA_SOURCE_DIR") + QStringLiteral("/src/app"));
     for (const QString &file : folder.entryList({QStringLiteral("*.qml")}, QDir::Files))
         EXPECT_TRUE(covered.contains(file)) << file.toStdString() << " is loaded by no test";

@@ -1,4 +1,5 @@
 #include "RekordboxBridge.h"
+#include "model/Json.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -65,7 +66,7 @@ QCoro::Task<DJResult<QJsonObject>> RekordboxBridge::callModule(QString function,
         if (!answer)
             return QJsonObject(); // the service reports the Python error
         // Not a string, not JSON or not an object: an answer without "ok".
-        const QJsonDocument document = QJsonDocument::fromJson(answer->utf8.value_or(QByteArrayLiteral("{}")));
+        const QJsonDocument document = json::parseOrNull(answer->utf8.value_or(QByteArrayLiteral("{}")));
         return document.isObject() ? document.object() : QJsonObject();
     };
     auto result = co_await m_service.safePythonCall<QJsonObject>(std::move(body));
@@ -178,6 +179,18 @@ QCoro::Task<DJResult<QList<RekordboxPlaylist>>> RekordboxBridge::listPlaylists(Q
     if (!playlists)
         co_return DJBridgeError::other(playlists.error().description());
     co_return playlists.value();
+}
+
+QCoro::Task<DJResult<RekordboxAccessValidation>> RekordboxBridge::validateAccess(QString dbLocation,
+                                                                                QString appSupportPath)
+{
+    auto ready = co_await m_service.ensureInitialized();
+    if (!ready)
+        co_return DJBridgeError::other(ready.error().description());
+    auto validation = co_await m_service.validateAccess(dbLocation, appSupportPath);
+    if (!validation)
+        co_return DJBridgeError::other(validation.error().description());
+    co_return validation.value();
 }
 
 QString RekordboxBridge::tempoText(double bpm)

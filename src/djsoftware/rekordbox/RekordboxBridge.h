@@ -35,6 +35,7 @@ public:
     std::optional<QString> findMasterDatabase() const override { return RekordboxService::findMasterDatabase(); }
     std::optional<QString> findAppSupportPath() const override { return RekordboxService::findAppSupportPath(); }
     QCoro::Task<DJResult<QList<RekordboxPlaylist>>> listPlaylists(QString dbLocation, QString appSupportPath) override;
+    QCoro::Task<DJResult<RekordboxAccessValidation>> validateAccess(QString dbLocation, QString appSupportPath) override;
     // While rekordbox runs, only a file rekordbox already knows gets its id.
     QCoro::Task<DJResult<std::optional<QString>>> getOrCreateContentId(Track track) override;
     bool isRekordboxRunning() const override { return RekordboxService::isRekordboxRunning(m_running); }
