@@ -37,6 +37,46 @@ QJsonObject eventBody(const QString &id, const QString &djName, const QString &e
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult StandInService::startOnOwnThread(ServiceConfig config)
+{
+    config.port = 0;
+    config.devMode = true;
+    m_thread = std::make_unique<QThread>();
+    m_threadContext = std::make_unique<QObject>();
+    m_threadContext->moveToThread(m_thread.get());
+    m_thread->start();
+    QString error;
+    bool started = false;
+    QMetaObject::invokeMethod(
+        m_threadContext.get(),
+        [&] {
+            m_service = std::make_unique<Service>(config);
+            started = m_service->start(&error);
+        },
+        Qt::BlockingQueuedConnection);
+    if (!started)
+        return ::testing::AssertionFailure() << "the stand-in service did not start: " << error.toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+void StandInService::stop()
+{
+    if (!m_thread) {
+        m_service.reset();
+        return;
+    }
+    QMetaObject::invokeMethod(m_threadContext.get(), [this] { m_service.reset(); }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    m_threadContext.reset();
+    m_thread.reset();
+}
+
+StandInService::~StandInService()
+{
+    stop();
+}
+
 QString StandInService::base() const
 {
     return QStringLiteral("http://127.0.0.1:%1").arg(m_service->port());

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -32,7 +33,11 @@ public:
     ::testing::AssertionResult start(bool journal = false);
     // Starts it with this configuration (its port and code route set as above).
     ::testing::AssertionResult start(ServiceConfig config);
-    void stop() { m_service.reset(); }
+    // Starts it on a thread of its own, so that its work does not hold up the
+    // caller's thread (for measuring how long the caller's thread stalls).
+    ::testing::AssertionResult startOnOwnThread(ServiceConfig config);
+    void stop();
+    ~StandInService();
 
     Service &service() const { return *m_service; }
     // "http://127.0.0.1:<port>", no trailing slash.
@@ -61,6 +66,8 @@ public:
 
 private:
     std::unique_ptr<Service> m_service;
+    std::unique_ptr<QThread> m_thread;          // only for startOnOwnThread
+    std::unique_ptr<QObject> m_threadContext;   // lives on m_thread
 };
 
 } // namespace jukora::test

@@ -11,6 +11,8 @@
 #include <QDebug>
 #include <QTimer>
 
+#include <QCoroTimer>
+
 namespace jukora::messages {
 
 QString screenText(const QString &key)
@@ -296,7 +298,7 @@ void MessagesView::deleteConversation(const QString &sessionId)
     deleteMessages(sessionId, ids);
 }
 
-QCoro::Task<> MessagesView::deleteMessages(QString sessionId, QSet<qint64> ids)
+QCoro::Task<> MessagesView::deleteMessages(QString sessionId, QSet<qint64> ids, bool hidden)
 {
     if (!m_store || ids.isEmpty())
         co_return;
@@ -305,13 +307,20 @@ QCoro::Task<> MessagesView::deleteMessages(QString sessionId, QSet<qint64> ids)
     QPointer<live::MessageStore> messages(m_store->messageStore());
     const QString eventId = m_store->settings().activeEventId;
     webservice::APIClient &client = *m_client;
-    messages->beginDeleting(ids);
+    if (!hidden)
+        messages->beginDeleting(ids);
 
-    // All requests start together; the task waits for every one.
+    // The first request starts at once, the others a few at a time with the
+    // event loop running in between, so a large selection never stalls the
+    // window; the task then waits for every one.
+    constexpr size_t kStartedAtOnce = 4;
     std::vector<std::pair<qint64, QCoro::Task<webservice::ApiStatus>>> calls;
     calls.reserve(ids.size());
-    for (qint64 id : std::as_const(ids))
+    for (qint64 id : std::as_const(ids)) {
+        if (calls.size() % kStartedAtOnce == 1)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         calls.emplace_back(id, client.deleteMessage(id));
+    }
     int failed = 0;
     QString reason;
     QSet<qint64> deleted;
@@ -351,13 +360,28 @@ QCoro::Task<> MessagesView::refetchMessages(QString eventId)
 
 void MessagesView::deleteSelectedConversations()
 {
-    QList<QString> chosen;
+    // One change of the lists for the whole selection, then one deletion per
+    // conversation.
+    QList<std::pair<QString, QSet<qint64>>> deletions;
+    QSet<qint64> all;
     for (const Conversation &c : std::as_const(m_conversations)) {
-        if (m_selectedSessionIds.contains(c.sessionId))
-            chosen.append(c.sessionId);
+        if (!m_selectedSessionIds.contains(c.sessionId))
+            continue;
+        QSet<qint64> ids;
+        for (const GuestMessage &m : c.messages)
+            ids.insert(m.id);
+        if (ids.isEmpty())
+            continue;
+        all.unite(ids);
+        deletions.append({c.sessionId, std::move(ids)});
     }
-    for (const QString &sessionId : std::as_const(chosen))
-        deleteConversation(sessionId);
+    if (m_store && !all.isEmpty()) {
+        m_store->messageStore()->beginDeleting(all);
+        for (auto &[sessionId, ids] : deletions) {
+            m_sentReplies.remove(sessionId);
+            deleteMessages(sessionId, ids, true);
+        }
+    }
     m_selectedSessionIds.clear();
     m_isSelectMode = false;
     refreshRows();

@@ -189,7 +189,8 @@ public:
     Q_INVOKABLE QString text(const QString &key) const { return screenText(key); }
 
     // The tasks behind the actions, for tests to await.
-    QCoro::Task<> deleteMessages(QString sessionId, QSet<qint64> ids);
+    // `hidden`: the caller already took the ids out of the lists (beginDeleting).
+    QCoro::Task<> deleteMessages(QString sessionId, QSet<qint64> ids, bool hidden = false);
     QCoro::Task<> deleteAll(QSet<qint64> ids);
     QCoro::Task<> sendTemplates();
     QCoro::Task<> sendBroadcast(QString content);
