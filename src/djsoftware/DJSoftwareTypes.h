@@ -97,14 +97,13 @@ struct DJDone {
 };
 
 // Either the answer of a bridge operation or its failure.
-template <typename T>
-class DJResult {
+// The answer of an operation or its failure, for the bridges and the
+// rekordbox service alike.
+template <typename T, typename E>
+class Outcome {
 public:
-    // A result never given a value counts as a failure (the task library
-    // needs a result it can make before the answer arrives).
-    DJResult() : m_error(DJBridgeError::other(QStringLiteral("no result"))) {}
-    DJResult(T value) : m_value(std::move(value)) {}
-    DJResult(DJBridgeError error) : m_error(std::move(error)) {}
+    Outcome(T value) : m_value(std::move(value)) {}
+    Outcome(E error) : m_error(std::move(error)) {}
 
     bool ok() const { return m_value.has_value(); }
     explicit operator bool() const { return ok(); }
@@ -113,11 +112,20 @@ public:
     const T &operator*() const & { return *m_value; }
     const T *operator->() const { return &*m_value; }
     // Only meaningful when !ok().
-    const DJBridgeError &error() const { return *m_error; }
+    const E &error() const { return *m_error; }
 
 private:
     std::optional<T> m_value;
-    std::optional<DJBridgeError> m_error;
+    std::optional<E> m_error;
+};
+
+template <typename T>
+class DJResult : public Outcome<T, DJBridgeError> {
+public:
+    using Outcome<T, DJBridgeError>::Outcome;
+    // A result never given a value counts as a failure (the task library
+    // needs a result it can make before the answer arrives).
+    DJResult() : Outcome<T, DJBridgeError>(DJBridgeError::other(QStringLiteral("no result"))) {}
 };
 
 using DJStatus = DJResult<DJDone>;

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace jukora::json {
@@ -203,37 +204,44 @@ ValueCursor Value::cursor() const
     return cursor;
 }
 
+namespace {
+
+// Steps the [current, end) pair a cursor keeps in its storage: the element
+// stepped to, or nothing at the end.
+template <typename Iterator>
+std::optional<Iterator> step(unsigned char *storage, bool started)
+{
+    Iterator range[2];
+    std::memcpy(static_cast<void *>(range), storage, sizeof range);
+    if (started)
+        ++range[0];
+    std::memcpy(storage, static_cast<const void *>(range), sizeof range);
+    if (!(range[0] != range[1]))
+        return std::nullopt;
+    return range[0];
+}
+
+} // namespace
+
 bool ValueCursor::next()
 {
     if (m_done)
         return false;
+    const bool started = std::exchange(m_started, true);
     if (m_object) {
-        dom::object::iterator range[2];
-        std::memcpy(static_cast<void *>(range), m_storage, sizeof range);
-        if (m_started)
-            ++range[0];
-        m_started = true;
-        std::memcpy(m_storage, static_cast<const void *>(range), sizeof range);
-        if (!(range[0] != range[1])) {
-            m_done = true;
-            return false;
+        const auto field = step<dom::object::iterator>(m_storage, started);
+        if (field) {
+            m_key = bytesOf(field->key());
+            m_current = ValueAccess::make(field->value());
         }
-        m_key = bytesOf(range[0].key());
-        m_current = ValueAccess::make(range[0].value());
-        return true;
+        m_done = !field;
+        return field.has_value();
     }
-    dom::array::iterator range[2];
-    std::memcpy(static_cast<void *>(range), m_storage, sizeof range);
-    if (m_started)
-        ++range[0];
-    m_started = true;
-    std::memcpy(m_storage, static_cast<const void *>(range), sizeof range);
-    if (!(range[0] != range[1])) {
-        m_done = true;
-        return false;
-    }
-    m_current = ValueAccess::make(*range[0]);
-    return true;
+    const auto element = step<dom::array::iterator>(m_storage, started);
+    if (element)
+        m_current = ValueAccess::make(**element);
+    m_done = !element;
+    return element.has_value();
 }
 
 QJsonValue Value::toQJsonValue() const

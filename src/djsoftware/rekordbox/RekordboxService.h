@@ -57,23 +57,7 @@ private:
 
 // The answer of a service operation or its failure.
 template <typename T>
-class RekordboxResult {
-public:
-    RekordboxResult(T value) : m_value(std::move(value)) {}
-    RekordboxResult(RekordboxServiceError error) : m_error(std::move(error)) {}
-
-    bool ok() const { return m_value.has_value(); }
-    explicit operator bool() const { return ok(); }
-    const T &value() const & { return *m_value; }
-    T &&value() && { return std::move(*m_value); }
-    const T &operator*() const & { return *m_value; }
-    const T *operator->() const { return &*m_value; }
-    const RekordboxServiceError &error() const { return *m_error; }
-
-private:
-    std::optional<T> m_value;
-    std::optional<RekordboxServiceError> m_error;
-};
+using RekordboxResult = Outcome<T, RekordboxServiceError>;
 
 // Handed to the work run on the Python thread: calls functions and keeps the
 // first Python exception, after which the service reports the work as failed
