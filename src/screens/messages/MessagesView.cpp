@@ -15,6 +15,28 @@
 
 namespace jukora::messages {
 
+// Shared by every deletion task of one view: at most kPerTurn starts pass in
+// one turn of the event loop; the rest wait for the next turn. Held by shared
+// pointer, so tasks still running after the view went away keep it alive.
+class MessagesView::StartGate {
+public:
+    static constexpr int kPerTurn = 4;
+
+    static QCoro::Task<> pass(std::shared_ptr<StartGate> gate)
+    {
+        while (gate->m_passed >= kPerTurn)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (gate->m_passed++ == 0) {
+            // Registered before the waiting tasks sleep again, so the count
+            // is reset before they wake in the next turn.
+            QTimer::singleShot(0, [gate] { gate->m_passed = 0; });
+        }
+    }
+
+private:
+    int m_passed = 0;
+};
+
 QString screenText(const QString &key)
 {
     return systemLocalizedString(key);
@@ -111,6 +133,7 @@ MessagesView::MessagesView(QObject *parent)
     , m_list(new ConversationListModel(this))
     , m_panel(new ConversationDetailPanel(*this))
 {
+    m_deleteGate = std::make_shared<StartGate>();
 }
 
 MessagesView::~MessagesView() = default;
@@ -310,15 +333,14 @@ QCoro::Task<> MessagesView::deleteMessages(QString sessionId, QSet<qint64> ids, 
     if (!hidden)
         messages->beginDeleting(ids);
 
-    // The first request starts at once, the others a few at a time with the
-    // event loop running in between, so a large selection never stalls the
-    // window; the task then waits for every one.
-    constexpr size_t kStartedAtOnce = 4;
+    // Requests start a few at a time (shared with every other deletion of
+    // this view) with the event loop running in between, so a large selection
+    // never stalls the window; the task then waits for every one.
+    const std::shared_ptr<StartGate> gate = m_deleteGate;
     std::vector<std::pair<qint64, QCoro::Task<webservice::ApiStatus>>> calls;
     calls.reserve(ids.size());
     for (qint64 id : std::as_const(ids)) {
-        if (calls.size() % kStartedAtOnce == 1)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await StartGate::pass(gate);
         calls.emplace_back(id, client.deleteMessage(id));
     }
     int failed = 0;

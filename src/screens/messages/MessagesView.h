@@ -15,6 +15,8 @@
 
 #include <QCoroTask>
 
+#include <memory>
+
 namespace jukora::webservice {
 class APIClient;
 }
@@ -206,6 +208,12 @@ private:
     void refresh();
     void refreshRows();
     QCoro::Task<> refetchMessages(QString eventId);
+
+    // Lets a few deletion requests start per turn of the event loop, across
+    // every conversation being deleted, so a large selection never starts
+    // hundreds of requests in one turn.
+    class StartGate;
+    std::shared_ptr<StartGate> m_deleteGate;
 
     QPointer<live::AppStore> m_store;
     QMetaObject::Connection m_messagesConnection;
