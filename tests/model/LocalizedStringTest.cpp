@@ -130,9 +130,14 @@ TEST(LocalizedString, EveryUsedKeyIsInEveryTable)
     static const QRegularExpression codeUse(QStringLiteral(
         R"re(localizedString\(\s*(?:QStringLiteral\(\s*"([^"\\]+)"\s*\)|u"([^"\\]+)"_(?:qs|s)|QString::fromLatin1\(\s*"([^"\\]+)"\s*\)|QLatin1String\(\s*"([^"\\]+)"\s*\)))re"));
     static const QRegularExpression qmlUse(QStringLiteral(R"re(\bTr\.t\(\s*(?:"([^"\\]+)"|'([^'\\]+)'))re"));
+    // Texts looked up by their German wording (the system-locale lookup and
+    // the screens' wrappers around it): any wording, but present in every table.
+    static const QRegularExpression wordingUse(QStringLiteral(
+        R"re(\b(?:systemLocalizedString|screenText)\(\s*(?:QStringLiteral\(\s*"([^"\\]+)"\s*\)|u"([^"\\]+)"_(?:qs|s)|QString::fromUtf8\(\s*"([^"\\]+)"\s*\)))re"));
     static const QRegularExpression wellFormed(QStringLiteral("^[a-z][a-z0-9]*(_[a-z0-9]+)+$"));
 
     QMap<QString, QString> used;  // key -> first file that uses it
+    QMap<QString, QString> wordings;
     QDirIterator it(sourceDir + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.qml")},
                     QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -147,6 +152,20 @@ TEST(LocalizedString, EveryUsedKeyIsInEveryTable)
                 if (!m.captured(group).isEmpty() && !used.contains(m.captured(group)))
                     used.insert(m.captured(group), path.mid(sourceDir.size() + 1));
             }
+        }
+        for (auto match = wordingUse.globalMatch(text); match.hasNext();) {
+            const auto m = match.next();
+            for (int group = 1; group <= m.lastCapturedIndex(); ++group) {
+                if (!m.captured(group).isEmpty() && !wordings.contains(m.captured(group)))
+                    wordings.insert(m.captured(group), path.mid(sourceDir.size() + 1));
+            }
+        }
+    }
+    for (auto wording = wordings.cbegin(); wording != wordings.cend(); ++wording) {
+        for (const QString &language : tables.languages()) {
+            EXPECT_TRUE(tables.text(language, wording.key()).has_value())
+                << '"' << wording.key().toStdString() << "\" (" << wording.value().toStdString() << ") is missing from "
+                << language.toStdString() << ".json";
         }
     }
 
