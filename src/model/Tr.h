@@ -23,7 +23,9 @@ class Tr : public QObject {
     Q_PROPERTY(QString language READ language NOTIFY languageChanged)
 
 public:
-    explicit Tr(StringTables tables = StringTables::bundled(), QObject *parent = nullptr);
+    // Not default-constructible on purpose: QML would then build an instance
+    // of its own instead of asking create() for the shared one.
+    explicit Tr(StringTables tables, QObject *parent = nullptr);
 
     // The one instance every QML engine shares.
     static Tr *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);

@@ -276,4 +276,13 @@ QtObject {
     ASSERT_TRUE(load.object());
     EXPECT_EQ(load.object()->property("text").toString(), QStringLiteral("no_such_key_anywhere"));
     EXPECT_FALSE(load.object()->property("language").toString().isEmpty());
+
+    // QML's Tr is the one a settings save refreshes: a language saved while
+    // the screen is up reaches its bindings at once.
+    const QString other = load.object()->property("language").toString() == QLatin1String("de") ? QStringLiteral("en")
+                                                                                                  : QStringLiteral("de");
+    AppSettings s = AppSettings::load();
+    s.language = other;
+    s.save();
+    EXPECT_EQ(load.object()->property("language").toString(), other);
 }
