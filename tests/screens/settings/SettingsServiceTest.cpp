@@ -4,6 +4,7 @@
 
 #include "SettingsFakes.h"
 
+#include "HoldingRelay.h"
 #include "StandInService.h"
 #include "TestPreferences.h"
 
@@ -191,6 +192,41 @@ TEST_F(SettingsServiceTest, SwitchingServersDropsTheEventsAndUsesThatServersSign
     EXPECT_FALSE(m_settings.current().developerModeEnabled);
     EXPECT_TRUE(m_settings.current().dedicatedServerURL.isEmpty());
     EXPECT_EQ(m_view->serverMode(), ServerMode::production);
+}
+
+TEST_F(SettingsServiceTest, AChangeWhileASwitchWaitsForItsServerRunsAfterIt)
+{
+    // Production behind a relay that can keep its answers back.
+    jukora::test::HoldingRelay relay(quint16(QUrl(m_production.base()).port()));
+    webservice::ServerTarget::routeForTesting(AppSettings::productionBaseURL(), relay.baseUrl());
+    m_settings.update([](AppSettings &s) { s.developerModeEnabled = true; s.serverMode = ServerMode::production; });
+    ASSERT_TRUE(m_production.signIn(m_auth, QStringLiteral("dj@example.com")));
+    m_settings.update([](AppSettings &s) { s.serverMode = ServerMode::development; });
+    ASSERT_TRUE(m_development.signIn(m_auth, QStringLiteral("dev@example.com")));
+    const int developmentBefore = refreshesIn(m_development);
+
+    // To production, whose answer waits ...
+    relay.hold();
+    m_view->serverModeChanged(int(ServerMode::production));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, 5000));
+    EXPECT_EQ(refreshesIn(m_production), 1);
+    // ... and back to development meanwhile: nothing goes there yet.
+    m_view->serverModeChanged(int(ServerMode::development));
+    QTest::qWait(100);
+    EXPECT_EQ(refreshesIn(m_development), developmentBefore);
+    EXPECT_TRUE(m_view->isReAuthenticating());
+
+    // Production's late answer lands first; development's exchange runs after
+    // it and is the one that stays.
+    relay.release();
+    waitSwitched();
+    EXPECT_EQ(refreshesIn(m_development), developmentBefore + 1);
+    EXPECT_EQ(m_settings.current().serverMode, ServerMode::development);
+    EXPECT_EQ(m_auth.state(), webservice::AuthStore::State::Authenticated);
+    const auto profile = QCoro::waitFor(m_client.fetchProfile());
+    ASSERT_TRUE(profile.ok());
+    EXPECT_EQ(profile->email, QStringLiteral("dev@example.com"));
+    EXPECT_TRUE(m_view->showsDeveloperSection());
 }
 
 TEST_F(SettingsServiceTest, BackupsRestoreImportAndResetEndToEnd)

@@ -1,0 +1,84 @@
+#include "HoldingRelay.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+namespace jukora::test {
+
+HoldingRelay::HoldingRelay(quint16 upstreamPort, QObject *parent)
+    : QObject(parent)
+    , m_upstreamPort(upstreamPort)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &HoldingRelay::onNewConnection);
+    m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+HoldingRelay::~HoldingRelay()
+{
+    for (Link *link : std::as_const(m_links)) {
+        delete link->client.data();
+        delete link->upstream.data();
+        delete link;
+    }
+}
+
+QString HoldingRelay::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
+}
+
+void HoldingRelay::release()
+{
+    m_held = false;
+    for (Link *link : std::as_const(m_links))
+        flush(*link);
+}
+
+qsizetype HoldingRelay::heldBytes() const
+{
+    qsizetype n = 0;
+    for (const Link *link : m_links)
+        n += link->toClient.size();
+    return n;
+}
+
+void HoldingRelay::onNewConnection()
+{
+    while (QTcpSocket *client = m_server.nextPendingConnection()) {
+        auto *link = new Link;
+        m_links.append(link);
+        link->client = client;
+        link->upstream = new QTcpSocket(this);
+        client->setParent(this);
+        connect(client, &QTcpSocket::readyRead, this, [this, link] {
+            const QByteArray bytes = link->client->readAll();
+            if (link->upstream && link->upstream->state() == QAbstractSocket::ConnectedState)
+                link->upstream->write(bytes);
+            else
+                link->toUpstream += bytes;
+        });
+        connect(link->upstream, &QTcpSocket::connected, this, [link] {
+            link->upstream->write(link->toUpstream);
+            link->toUpstream.clear();
+        });
+        connect(link->upstream, &QTcpSocket::readyRead, this, [this, link] {
+            link->toClient += link->upstream->readAll();
+            flush(*link);
+        });
+        connect(client, &QTcpSocket::disconnected, this, [link] {
+            if (link->upstream)
+                link->upstream->disconnectFromHost();
+        });
+        link->upstream->connectToHost(QHostAddress::LocalHost, m_upstreamPort);
+    }
+}
+
+void HoldingRelay::flush(Link &link)
+{
+    if (m_held || link.toClient.isEmpty() || !link.client)
+        return;
+    link.client->write(link.toClient);
+    link.toClient.clear();
+}
+
+} // namespace jukora::test

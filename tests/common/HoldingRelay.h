@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+namespace jukora::test {
+
+// A TCP relay on 127.0.0.1 in front of a server (a stand-in service): what
+// clients send goes through at once, what the server answers is passed back
+// only while the relay is not holding. Tests use it to let replies wait while
+// the state they would change moves on.
+class HoldingRelay : public QObject {
+    Q_OBJECT
+
+public:
+    explicit HoldingRelay(quint16 upstreamPort, QObject *parent = nullptr);
+    ~HoldingRelay() override;
+
+    // "http://127.0.0.1:<port>"
+    QString baseUrl() const;
+
+    // While held, answers are kept back; release() passes on what was kept.
+    void hold() { m_held = true; }
+    void release();
+    // Bytes of answers kept back now.
+    qsizetype heldBytes() const;
+
+private:
+    struct Link {
+        QPointer<QTcpSocket> client;
+        QPointer<QTcpSocket> upstream;
+        QByteArray toClient;      // answers kept back
+        QByteArray toUpstream;    // sent before the upstream connection was up
+    };
+
+    void onNewConnection();
+    void flush(Link &link);
+
+    QTcpServer m_server;
+    quint16 m_upstreamPort;
+    bool m_held = false;
+    QList<Link *> m_links;
+};
+
+} // namespace jukora::test
