@@ -188,3 +188,31 @@ TEST(Account, AcknowledgedWritesSurviveARestart)
     EXPECT_EQ(again.send("POST", "/api/auth/refresh", {{"refreshToken", token}}).status, 200);
     EXPECT_EQ(again.service().database().schemaVersion(), 3);
 }
+
+TEST(Account, BackupsStoredUnderTheOldReasonNamesComeBackUnderTheNewOnes)
+{
+    QTemporaryDir dir;
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.databasePath = dir.filePath("service.sqlite");
+    {
+        // A store as the previous schema left it: backups under the old names.
+        ServiceHarness h(config);
+        const auto dj = h.signIn("dj@example.com");
+        ASSERT_EQ(h.send("POST", "/api/backups/create", {{"action", "create"}}, dj.accessToken).status, 201);
+        Database &db = h.service().database();
+        for (const char *old : {"before-restore", "before-import", "before-reset", "something-else"})
+            db.insert("INSERT INTO backups (dj_id, reason, created_at, expires_at, data, data_counts) "
+                      "SELECT dj_id, ?, created_at, expires_at, data, data_counts FROM backups WHERE reason = 'self_service'",
+                      {QString::fromLatin1(old)});
+        db.exec("UPDATE backups SET reason = 'manual' WHERE reason = 'self_service'");
+        db.exec("DELETE FROM schema_version WHERE version = 3");
+    }
+    ServiceHarness again(config);
+    EXPECT_EQ(again.service().database().schemaVersion(), 3);
+    const auto dj = again.signIn("dj@example.com");
+    QStringList reasons;
+    for (const QJsonValue &b : again.get("/api/backups", dj.accessToken).json.value("backups").toArray())
+        reasons << b.toObject().value("reason").toString();
+    reasons.sort();
+    EXPECT_EQ(reasons, (QStringList {"pre_email_migration", "pre_restore", "self_reset", "self_service", "something-else"}));
+}
