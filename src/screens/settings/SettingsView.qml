@@ -94,18 +94,20 @@ Rectangle {
                 // 1 Help and support.
                 SettingsSection {
                     header: Tr.t("settings_help_support", Tr.language)
-                    Button {
+                    SymbolButton {
                         objectName: "restartGuideButton"
                         text: Tr.t("onboarding_ui_restart_button", Tr.language)
-                        palette.buttonText: Theme.purple
+                        symbol: "questionmark.circle"
+                        tint: Theme.purple
                         onClicked: view.restartGuide()
                     }
-                    Button {
+                    SymbolButton {
                         objectName: "demoButton"
                         readonly property bool demoActive: root.help !== null && root.help.isDemoActive
                         enabled: root.help !== null
                         text: demoActive ? Tr.t("onboarding_ui_demo_delete", Tr.language) : Tr.t("onboarding_ui_demo_load", Tr.language)
-                        palette.buttonText: demoActive ? Theme.red : "#5856D6"
+                        symbol: demoActive ? "trash" : "sparkles"
+                        tint: demoActive ? Theme.red : "#5856D6"
                         onClicked: demoActive ? view.clearDemoData() : view.loadDemoData()
                     }
                 }
@@ -603,10 +605,11 @@ Rectangle {
                         Rectangle { implicitWidth: 8; implicitHeight: 8; radius: 4; color: root.colorOf(view.serverBadgeColor) }
                         Label { objectName: "serverBadge"; text: view.serverBadgeLabel; color: root.colorOf(view.serverBadgeColor); font.pixelSize: Theme.callout }
                     }
-                    Button {
+                    SymbolButton {
                         objectName: "logoutButton"
                         text: Tr.t("settings_logout", Tr.language)
-                        palette.buttonText: Theme.red
+                        symbol: "rectangle.portrait.and.arrow.right"
+                        tint: Theme.red
                         onClicked: view.logout()
                     }
                 }

@@ -3,10 +3,12 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Ui
 
-// A button with a symbol before its text (or the symbol alone).
+// A button with a symbol before its text (or the symbol alone), both drawn
+// in `tint` while enabled.
 Button {
     id: button
     property string symbol
+    property color tint: Theme.primaryText
     implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
 
     contentItem: RowLayout {
@@ -15,14 +17,14 @@ Button {
             Layout.alignment: Qt.AlignVCenter
             symbol: button.symbol
             size: Theme.body
-            color: button.enabled ? (button.highlighted ? "white" : Theme.primaryText) : Theme.tertiaryText
+            color: button.enabled ? (button.highlighted ? "white" : button.tint) : Theme.tertiaryText
         }
         Text {
             visible: button.text.length > 0
             Layout.alignment: Qt.AlignVCenter
             text: button.text
             font: button.font
-            color: button.enabled ? (button.highlighted ? "white" : Theme.primaryText) : Theme.tertiaryText
+            color: button.enabled ? (button.highlighted ? "white" : button.tint) : Theme.tertiaryText
         }
     }
 }
