@@ -111,10 +111,11 @@ QList<CDJAnlzSection> CDJAnlzCache::sections(const QString &path)
             return it->sections;
     }
     QFile file(path);
-    if (info.size() > kMaxFileBytes || !file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
         return {};
-    const QByteArray bytes = file.read(kMaxFileBytes + 1);
-    if (bytes.size() < 12 || QString::fromUtf8(bytes.left(4)) != QLatin1String("PMAI") || bytes.size() > kMaxFileBytes)
+    // The open file's size: read(n) allocates n bytes whatever the file holds.
+    const QByteArray bytes = file.read(file.size());
+    if (bytes.size() < 12 || QString::fromUtf8(bytes.left(4)) != QLatin1String("PMAI"))
         return {};
     QList<CDJAnlzSection> parsed = parse(bytes);
     QMutexLocker locker(&m_lock);
