@@ -86,12 +86,18 @@ quint32 CDJMenuItem::nameId(const QString &name)
 {
     if (name.isEmpty())
         return 0;
+    // A library repeats its artists, albums and genres: each thread keeps the names it has hashed.
+    thread_local QHash<QString, quint32> known;
+    if (const auto it = known.constFind(name); it != known.cend())
+        return *it;
     const QByteArray digest = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256);
     const quint32 v = (quint32(quint8(digest[0])) << 24) | (quint32(quint8(digest[1])) << 16)
                       | (quint32(quint8(digest[2])) << 8) | quint32(quint8(digest[3]));
-    if ((v & 0x7FFFFFFEu) == 0)
-        return 1;
-    return v & 0x7FFFFFFFu;
+    const quint32 id = (v & 0x7FFFFFFEu) == 0 ? 1 : v & 0x7FFFFFFFu;
+    if (known.size() >= 100000)
+        known.clear();
+    known.insert(name, id);
+    return id;
 }
 
 quint32 CDJMenuItem::keyCode(const QString &key)
@@ -121,8 +127,9 @@ quint32 CDJMenuItem::keyCode(const QString &key)
     return codes.value(key.mid(from, to - from), 0);
 }
 
-CDJMenuItem CDJMenuItem::trackRow(const CDJTrack &track, qint64 sortId, CDJColumn defaultColumn)
+CDJMenuItem CDJMenuItem::trackRow(std::shared_ptr<const CDJTrack> shared, qint64 sortId, CDJColumn defaultColumn)
 {
+    const CDJTrack &track = *shared;
     const CDJColumn column =
         sortId == 0 ? defaultColumn : CDJSortEntry::columnForMenu(sortId).value_or(CDJColumn::artist);
     CDJMenuItem row;
@@ -184,7 +191,7 @@ CDJMenuItem CDJMenuItem::trackRow(const CDJTrack &track, qint64 sortId, CDJColum
     }
     row.id = track.id;
     row.artId = track.artwork ? track.id : 0;
-    row.track = track;
+    row.track = std::move(shared);
     row.isTitle = true;
     return row;
 }
@@ -212,16 +219,22 @@ void sortRowsInPlace(QList<CDJMenuItem> &rows, const QCollator &collator)
     });
 }
 
-void sortTracksByTitleInPlace(QList<CDJTrack> &tracks, const QCollator &collator)
+void CDJTitleOrder::sortInPlace(QList<std::shared_ptr<const CDJTrack>> &tracks)
 {
-    // One sort key per title: the comparisons then cost a byte compare each.
+    if (m_keys.size() > kMaxKeys)
+        m_keys.clear();
     QList<std::pair<QCollatorSortKey, qsizetype>> keys;
     keys.reserve(tracks.size());
-    for (qsizetype i = 0; i < tracks.size(); ++i)
-        keys.append({collator.sortKey(tracks[i].title), i});
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        const QString &title = tracks[i]->title;
+        auto it = m_keys.constFind(title);
+        if (it == m_keys.cend())
+            it = m_keys.insert(title, m_collator.sortKey(title));
+        keys.append({*it, i});
+    }
     std::stable_sort(keys.begin(), keys.end(),
                      [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
-    QList<CDJTrack> sorted;
+    QList<std::shared_ptr<const CDJTrack>> sorted;
     sorted.reserve(tracks.size());
     for (const auto &key : keys)
         sorted.append(std::move(tracks[key.second]));
@@ -369,7 +382,7 @@ QList<QByteArray> CDJDbSession::renderMenu(const CDJDbRequest &request)
                 if (!row.track || !row.isTitle)
                     continue;
                 const int pos = row.pos;
-                row = CDJMenuItem::trackRow(*row.track, column, m_context.settings.column);
+                row = CDJMenuItem::trackRow(row.track, column, m_context.settings.column);
                 row.pos = pos;
             }
         }

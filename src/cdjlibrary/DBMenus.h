@@ -3,9 +3,11 @@
 #include "cdjlink/CDJRecords.h"
 
 #include <QCollator>
+#include <QHash>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace jukora::cdjlink {
@@ -19,7 +21,7 @@ struct CDJMenuItem {
     QString label2;
     int itemType = 0;
     quint32 artId = 0;
-    std::optional<CDJTrack> track;
+    std::shared_ptr<const CDJTrack> track;  // shared by the rows of every list built from one lookup
     bool isTitle = false;
     bool isTrackInfo = false;
     bool isMeta = false;
@@ -29,7 +31,11 @@ struct CDJMenuItem {
     std::optional<qint64> sortNum;
 
     // The row of one track for a sort entry (0: none) and the default second column.
-    static CDJMenuItem trackRow(const CDJTrack &track, qint64 sortId, CDJColumn defaultColumn);
+    static CDJMenuItem trackRow(std::shared_ptr<const CDJTrack> track, qint64 sortId, CDJColumn defaultColumn);
+    static CDJMenuItem trackRow(const CDJTrack &track, qint64 sortId, CDJColumn defaultColumn)
+    {
+        return trackRow(std::make_shared<const CDJTrack>(track), sortId, defaultColumn);
+    }
     // Stable identifier of an artist, album or genre name (0 for none).
     static quint32 nameId(const QString &name);
     // The players' code of a key name ("Am" → 15), 0 when unknown.
@@ -43,7 +49,20 @@ int columnItemType(CDJColumn column);
 
 // Stable sorts of the menus, by the collation of the user's locale.
 void sortRowsInPlace(QList<CDJMenuItem> &rows, const QCollator &collator);
-void sortTracksByTitleInPlace(QList<CDJTrack> &tracks, const QCollator &collator);
+
+// Orders tracks by title; keeps the collation keys of the titles it has seen,
+// so that the library's titles are keyed once, not at every request.
+class CDJTitleOrder final {
+public:
+    explicit CDJTitleOrder(QCollator collator) : m_collator(std::move(collator)) {}
+    const QCollator &collator() const { return m_collator; }
+    void sortInPlace(QList<std::shared_ptr<const CDJTrack>> &tracks);
+
+private:
+    static constexpr qsizetype kMaxKeys = 100000;
+    QCollator m_collator;
+    QHash<QString, QCollatorSortKey> m_keys;
+};
 
 // The collation the menus sort with: the user's locale, case- and accent-sensitive, digits as characters.
 QCollator menuCollator();

@@ -20,7 +20,6 @@ CDJDbServer::CDJDbServer(CDJInterface iface, std::shared_ptr<CDJLibrary> library
     m_context.log = log ? std::move(log) : CDJDbLogSink([](const QString &tag, const QString &message) {
         CDJLog::log(tag, message);
     });
-    m_context.collator = menuCollator();
     // The link server sets onTagListChanged after construction: read it when the tag list changes.
     m_context.onTagListChanged = [this](const QList<quint32> &list) {
         if (onTagListChanged)

@@ -132,18 +132,37 @@ QList<QByteArray> CDJDbSession::dispatch(const CDJDbRequest &request)
     }
 }
 
+const QList<std::shared_ptr<const CDJTrack>> &CDJDbSession::tracksByTitle()
+{
+    const QMap<quint32, CDJTrack> all = m_context.library->tracks();
+    // The library replaces its map on every update: a shared map is an unchanged library.
+    if (all.isSharedWith(m_context.sortedSource) && m_context.sortedByTitle.size() == all.size())
+        return m_context.sortedByTitle;
+    QList<std::shared_ptr<const CDJTrack>> tracks;
+    tracks.reserve(all.size());
+    for (const CDJTrack &track : all)
+        tracks.append(std::make_shared<const CDJTrack>(track));
+    m_context.titles.sortInPlace(tracks);
+    m_context.sortedSearchText.clear();
+    m_context.sortedSearchText.reserve(tracks.size());
+    for (const auto &track : tracks)
+        m_context.sortedSearchText.append((track->title + QLatin1Char(' ') + track->artist).toLower());
+    m_context.sortedSource = all;
+    m_context.sortedByTitle = std::move(tracks);
+    return m_context.sortedByTitle;
+}
+
 QByteArray CDJDbSession::allTracks(const CDJDbRequest &request)
 {
     const qint64 sortId = request.number(1);
     logRequest(QStringLiteral("Alle Tracks (sort %1)").arg(sortId), request);
-    QList<CDJTrack> tracks = m_context.library->tracks().values();
-    sortTracksByTitleInPlace(tracks, m_context.collator);
+    const auto &tracks = tracksByTitle();
     QList<CDJMenuItem> rows;
     rows.reserve(tracks.size());
-    for (const CDJTrack &track : tracks)
+    for (const auto &track : tracks)
         rows.append(CDJMenuItem::trackRow(track, sortId, m_context.settings.column));
     if (sortId != 0)
-        sortRowsInPlace(rows, m_context.collator);
+        sortRowsInPlace(rows, m_context.titles.collator());
     return replyMenuAvailable(request, rows);
 }
 
@@ -175,7 +194,7 @@ QByteArray CDJDbSession::playlistOrFolder(const CDJDbRequest &request)
     if (known) {
         rows = trackItems(it->trackIds, sortId);
         if (sortId != 0)
-            sortRowsInPlace(rows, m_context.collator);
+            sortRowsInPlace(rows, m_context.titles.collator());
     }
     return replyMenuAvailable(request, rows);
 }
@@ -191,16 +210,12 @@ QByteArray CDJDbSession::search(const CDJDbRequest &request)
 {
     const QString query = request.text(3).toLower();
     logRequest(QStringLiteral("Suche \"%1\"").arg(query), request);
-    QList<CDJTrack> found;
-    for (const CDJTrack &track : m_context.library->tracks()) {
-        if (query.isEmpty() || (track.title + QLatin1Char(' ') + track.artist).toLower().contains(query))
-            found.append(track);
-    }
-    sortTracksByTitleInPlace(found, m_context.collator);
+    const auto &tracks = tracksByTitle();
     QList<CDJMenuItem> rows;
-    rows.reserve(found.size());
-    for (const CDJTrack &track : found)
-        rows.append(CDJMenuItem::trackRow(track, 0, m_context.settings.column));
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        if (query.isEmpty() || m_context.sortedSearchText[i].contains(query))
+            rows.append(CDJMenuItem::trackRow(tracks[i], 0, m_context.settings.column));
+    }
     return replyMenuAvailable(request, rows);
 }
 

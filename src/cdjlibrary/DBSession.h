@@ -5,7 +5,6 @@
 
 #include "model/CDJLinkSettings.h"
 
-#include <QCollator>
 #include <QHash>
 #include <QList>
 
@@ -29,7 +28,11 @@ struct CDJDbContext {
     CDJAnlzCache *anlz = nullptr;
     CDJDbLogSink log;
     std::function<void(const QList<quint32> &)> onTagListChanged;
-    QCollator collator;
+    CDJTitleOrder titles {menuCollator()};
+    // The library's tracks in title order, kept while the library's track map stays the same.
+    QMap<quint32, CDJTrack> sortedSource;
+    QList<std::shared_ptr<const CDJTrack>> sortedByTitle;
+    QStringList sortedSearchText;  // per track: title, a space and artist, lower-cased
 };
 
 // The request handling of one database connection: turns each request into
@@ -64,6 +67,7 @@ private:
     QByteArray replyMenuAvailable(const CDJDbRequest &request, const QList<CDJMenuItem> &rows);
     QList<CDJMenuItem> rootItems() const;
     QList<CDJMenuItem> trackItems(const QList<quint32> &ids, qint64 sortId) const;
+    const QList<std::shared_ptr<const CDJTrack>> &tracksByTitle();
     QList<QByteArray> renderMenu(const CDJDbRequest &request);
     QByteArray renderRow(const CDJDbRequest &request, const CDJMenuItem &row, const QSet<quint32> &tagged) const;
 

@@ -70,7 +70,7 @@ QByteArray CDJDbSession::metadataReply(const CDJDbRequest &request)
     logRequest(QStringLiteral("Metadata \"%1 – %2\"").arg(t.artist, t.title), request);
     CDJMenuItem title = dataRow(0x04, 0, t.id, t.title);
     title.artId = t.artwork ? t.id : 0;
-    title.track = t;
+    title.track = std::make_shared<const CDJTrack>(t);
     title.isTitle = true;
     title.isMeta = true;
     const quint32 keyId = t.keyId != 0 ? t.keyId : (t.key.isEmpty() ? 0x7FFFFFFFu : 0);
@@ -143,7 +143,7 @@ QByteArray CDJDbSession::trackDetailReply(const CDJDbRequest &request)
     head.f8Override = 1;
     CDJMenuItem title = dataRow(0x04, t.id, t.id, t.title);
     title.artId = t.artwork ? t.id : 0;
-    title.track = t;
+    title.track = std::make_shared<const CDJTrack>(t);
     title.isTitle = true;
     CDJMenuItem key = dataRow(0x0f, t.keyId, CDJMenuItem::keyCode(t.key));
     key.label2 = t.key;

@@ -53,7 +53,7 @@ protected:
         setLibrary(tracks, {{90, u"Wünsche"_qs, {3, 1, 99, 2}}, {91, u"Top"_qs, {2}}});
         context.library = library;
         context.anlz = &anlz;
-        context.collator = menuCollator();
+        context.titles = CDJTitleOrder(menuCollator());
         context.log = [this](const QString &tag, const QString &message) { logLines.append(tag + u' ' + message); };
         context.onTagListChanged = [this](const QList<quint32> &list) { tagCalls.append(list); };
     }

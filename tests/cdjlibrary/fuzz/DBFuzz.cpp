@@ -41,7 +41,7 @@ struct FuzzRig {
         }
         context.library = library;
         context.anlz = &cache;
-        context.collator = menuCollator();
+        context.titles = CDJTitleOrder(menuCollator());
         context.log = [](const QString &, const QString &) {};
     }
     QCoreApplication *app = nullptr;
