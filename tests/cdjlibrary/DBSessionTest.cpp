@@ -191,6 +191,13 @@ TEST_F(DBSessionTest, AllTracksAreOrderedByTitleThenBySortEntry)
         send(0x1004, {menuArg(2), c.sortId});
         EXPECT_EQ(labels(render(2, 0, 0, 4)), c.order);
     }
+
+    // A changed library is listed at once, also where its titles were ordered before.
+    tracks[1].title = u"Zulu"_qs;
+    setLibrary(tracks + QList<CDJTrack> {fixtureTrack(30, u"Delta"_qs, u"D"_qs)}, {});
+    EXPECT_EQ(send(0x1004, {menuArg(2), quint32(0)})[0].number(1), 5u);
+    EXPECT_EQ(labels(render(2, 0, 0, 5)), (QStringList {u"12.mp3"_qs, u"beta"_qs, u"Delta"_qs, u"Gamma"_qs, u"Zulu"_qs}));
+    EXPECT_EQ(send(0x1300, {menuArg(2), quint32(0), quint32(0), u"zul"_qs})[0].number(1), 1u);
 }
 
 TEST_F(DBSessionTest, PlaylistsFoldersSearchAndTheSortMenu)
