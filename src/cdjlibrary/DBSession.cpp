@@ -1,0 +1,278 @@
+#include "DBSession.h"
+
+#include "cdjlink/CDJLibrary.h"
+
+#include <QSet>
+
+namespace jukora::cdjlink {
+
+QList<QByteArray> CDJDbSession::dispatch(const CDJDbRequest &request)
+{
+    const quint32 txid = request.txid;
+    const auto simple = [this, &request](const QString &what, QByteArray reply) {
+        logRequest(what, request);
+        return QList<QByteArray> {std::move(reply)};
+    };
+    switch (request.type) {
+    case 0x0000:
+        return simple(QStringLiteral("Setup"),
+                      buildDbMessage(txid, 0x4000, {CDJOutArg::i32(0), CDJOutArg::i32(m_context.settings.deviceNumber)}));
+    case 0x0001:
+    case 0x2005:
+    case 0x3001:
+        logRequest(QStringLiteral("(keine Antwort)"), request);
+        return {};
+    case 0x0100:
+        logRequest(QStringLiteral("Teardown"), request);
+        return {};
+    case 0x1000:
+        m_last.clear();
+        return simple(QStringLiteral("Root-Menü"), countReply(request, 0x1000, quint32(rootItems().size())));
+    case 0x1004:
+        return {allTracks(request)};
+    case 0x1005:
+    case 0x1105:
+        return {playlistOrFolder(request)};
+    case 0x100f:
+        return {tagList(request)};
+    case 0x110f:
+    case 0x3304:
+    case 0x3404:
+        return simple(QStringLiteral("Setup-Zusatz → 0x4003"), buildDbMessage(txid, 0x4003, {CDJOutArg::i32(request.type)}));
+    case 0x1200: {
+        const quint32 id = request.number(2);
+        logRequest(QStringLiteral("Suchtreffer-Auswahl %1").arg(id), request);
+        return {replyMenuAvailable(request, trackItems({id}, 0))};
+    }
+    case 0x1300:
+        return {search(request)};
+    case 0x1400:
+        return {sortMenu(request)};
+    case 0x1602:
+        return simple(QStringLiteral("Preflight"), countReply(request, 0x1602, 0));
+    case 0x1708:
+    case 0x1808:
+        logRequest(QStringLiteral("Date-Added-Liste → leer"), request);
+        return {replyMenuAvailable(request, {})};
+    case 0x2002:
+        return {metadataReply(request)};
+    case 0x2003:
+    case 0x2103:
+        return {artworkReply(request)};
+    case 0x2004:
+        return {waveformPreviewReply(request)};
+    case 0x2102:
+        return {trackInfoReply(request)};
+    case 0x2104:
+        return simple(QStringLiteral("Cues (legacy) → leer"), countReply(request, 0x2104, 0));
+    case 0x2107:
+        return simple(QStringLiteral("Rating-Write (ignoriert)"), countReply(request, 0x2107, 1));
+    case 0x2204:
+        return {beatGridReply(request)};
+    case 0x2504:
+        return simple(QStringLiteral("Song-Struktur → keine"),
+                      buildDbMessage(txid, 0x4502,
+                                     {CDJOutArg::i32(0x2504), CDJOutArg::i32(0), CDJOutArg::i32(0), CDJOutArg::i32(0)}));
+    case 0x2602:
+        return {trackDetailReply(request)};
+    case 0x2705: {
+        // The cue write is echoed, never stored.
+        QByteArray blob;
+        for (const CDJDbArg &arg : request.args) {
+            if (const auto *bytes = std::get_if<QByteArray>(&arg)) {
+                blob = *bytes;
+                break;
+            }
+        }
+        return simple(QStringLiteral("Cue-Write (verworfen)"),
+                      buildDbMessage(txid, 0x4e02,
+                                     {CDJOutArg::i32(0x2705), CDJOutArg::i32(0), CDJOutArg::i32(quint32(blob.size())),
+                                      CDJOutArg::blob(blob), CDJOutArg::i32(0)}));
+    }
+    case 0x2805: {
+        QByteArray blob;
+        for (const CDJDbArg &arg : request.args) {
+            if (const auto *bytes = std::get_if<QByteArray>(&arg))
+                blob = *bytes;
+        }
+        const QByteArray framed = lengthPrefixedLE(blob);
+        return simple(QStringLiteral("PVB2-Write → Ack"),
+                      buildDbMessage(txid, 0x4f02,
+                                     {CDJOutArg::i32(0x2c04), CDJOutArg::i32(0), CDJOutArg::i32(quint32(framed.size())),
+                                      CDJOutArg::blob(framed), CDJOutArg::i32(1)}));
+    }
+    case 0x2904:
+        return {waveformDetailReply(request)};
+    case 0x2b04:
+        return {cueListReply(request)};
+    case 0x2c04:
+    case 0x2d04:
+        return {anlzTagReply(request)};
+    case 0x3000:
+        return renderMenu(request);
+    case 0x3002:
+        return {setTag(request)};
+    case 0x3006:
+        return simple(QStringLiteral("Load-Notification → 0x4d02"),
+                      buildDbMessage(txid, 0x4d02,
+                                     {CDJOutArg::i32(0x3006), CDJOutArg::i32(0), CDJOutArg::i32(160),
+                                      CDJOutArg::blob(QByteArray(160, '\0'))}));
+    case 0x3007:
+        return simple(QStringLiteral("Media-Info"), countReply(request, 0x3007, 0));
+    case 0x3100:
+        return {listPosition(request)};
+    case 0x3d03:
+        return simple(QStringLiteral("NXS2-Cue-Daten → 6"), countReply(request, 0x3d03, 6));
+    case 0x3e03:
+        return simple(QStringLiteral("NXS2-Extension"),
+                      buildDbMessage(txid, 0x4b02,
+                                     {CDJOutArg::i32(0x3e03), CDJOutArg::i32(0), CDJOutArg::i32(2), CDJOutArg::str({})}));
+    default:
+        return simple(QStringLiteral("unbehandelt"), countReply(request, request.type, 0));
+    }
+}
+
+const QList<std::shared_ptr<const CDJTrack>> &CDJDbSession::tracksByTitle()
+{
+    const QMap<quint32, CDJTrack> all = m_context.library->tracks();
+    // The library replaces its map on every update: a shared map is an unchanged library.
+    if (all.isSharedWith(m_context.sortedSource) && m_context.sortedByTitle.size() == all.size())
+        return m_context.sortedByTitle;
+    QList<std::shared_ptr<const CDJTrack>> tracks;
+    tracks.reserve(all.size());
+    for (const CDJTrack &track : all)
+        tracks.append(std::make_shared<const CDJTrack>(track));
+    m_context.titles.sortInPlace(tracks);
+    m_context.sortedSearchText.clear();
+    m_context.sortedSearchText.reserve(tracks.size());
+    for (const auto &track : tracks)
+        m_context.sortedSearchText.append((track->title + QLatin1Char(' ') + track->artist).toLower());
+    m_context.sortedSource = all;
+    m_context.sortedByTitle = std::move(tracks);
+    return m_context.sortedByTitle;
+}
+
+QByteArray CDJDbSession::allTracks(const CDJDbRequest &request)
+{
+    const qint64 sortId = request.number(1);
+    logRequest(QStringLiteral("Alle Tracks (sort %1)").arg(sortId), request);
+    const auto &tracks = tracksByTitle();
+    QList<CDJMenuItem> rows;
+    rows.reserve(tracks.size());
+    for (const auto &track : tracks)
+        rows.append(CDJMenuItem::trackRow(track, sortId, m_context.settings.column));
+    if (sortId != 0)
+        sortRowsInPlace(rows, m_context.titles.collator());
+    return replyMenuAvailable(request, rows);
+}
+
+QByteArray CDJDbSession::playlistOrFolder(const CDJDbRequest &request)
+{
+    const qint64 sortId = request.number(1);
+    const quint32 id = request.number(2);
+    const bool folder = request.args.size() < 4 || (request.isNumber(3) && request.number(3) == 1);
+    const QList<CDJPlaylist> playlists = m_context.library->playlists();
+    QList<CDJMenuItem> rows;
+    if (folder) {
+        logRequest(QStringLiteral("Playlist-Ordner %1").arg(id), request);
+        if (id == 0) {
+            for (const CDJPlaylist &playlist : playlists) {
+                CDJMenuItem row;
+                row.id = playlist.id;
+                row.label1 = playlist.name;
+                row.itemType = 8;
+                rows.append(row);
+            }
+        }
+        return replyMenuAvailable(request, rows);
+    }
+    const auto it = std::find_if(playlists.cbegin(), playlists.cend(),
+                                 [id](const CDJPlaylist &playlist) { return playlist.id == id; });
+    const bool known = it != playlists.cend();
+    logRequest(QStringLiteral("Playlist %1 \"%2\" (sort %3)").arg(id).arg(known ? it->name : QStringLiteral("?")).arg(sortId),
+               request);
+    if (known) {
+        rows = trackItems(it->trackIds, sortId);
+        if (sortId != 0)
+            sortRowsInPlace(rows, m_context.titles.collator());
+    }
+    return replyMenuAvailable(request, rows);
+}
+
+QByteArray CDJDbSession::tagList(const CDJDbRequest &request)
+{
+    const QList<quint32> ids = m_context.library->tagList();
+    logRequest(QStringLiteral("Tag-Liste → %1 Tracks").arg(ids.size()), request);
+    return replyMenuAvailable(request, trackItems(ids, 0));
+}
+
+QByteArray CDJDbSession::search(const CDJDbRequest &request)
+{
+    const QString query = request.text(3).toLower();
+    logRequest(QStringLiteral("Suche \"%1\"").arg(query), request);
+    const auto &tracks = tracksByTitle();
+    QList<CDJMenuItem> rows;
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        if (query.isEmpty() || m_context.sortedSearchText[i].contains(query))
+            rows.append(CDJMenuItem::trackRow(tracks[i], 0, m_context.settings.column));
+    }
+    return replyMenuAvailable(request, rows);
+}
+
+QByteArray CDJDbSession::sortMenu(const CDJDbRequest &request)
+{
+    logRequest(QStringLiteral("Sortier-/Spaltenmenü"), request);
+    QList<CDJMenuItem> rows;
+    for (const CDJSortEntry &entry : CDJSortEntry::all()) {
+        if (!m_context.settings.sortMenuIds.contains(entry.id))
+            continue;
+        CDJMenuItem row;
+        row.id = quint32(entry.id);
+        row.label1 = entry.label;
+        row.itemType = int(entry.menuType);
+        rows.append(row);
+    }
+    return replyMenuAvailable(request, rows);
+}
+
+QByteArray CDJDbSession::setTag(const CDJDbRequest &request)
+{
+    const quint32 id = request.number(1);
+    const bool on = request.args.size() >= 3 && request.isNumber(2) && request.number(2) != 0;
+    QList<quint32> list;
+    {
+        QMutexLocker locker(&m_context.library->mutex());
+        m_context.library->setTagged(on, id);
+    }
+    list = m_context.library->tagList();
+    if (m_context.onTagListChanged)
+        m_context.onTagListChanged(list);
+    logRequest(QStringLiteral("%1%2 → Tag-Liste %3")
+                   .arg(on ? QStringLiteral("Tag setzen ") : QStringLiteral("Tag entfernen "))
+                   .arg(id)
+                   .arg(list.size()),
+               request);
+    return countReply(request, 0x3002, 0);
+}
+
+QByteArray CDJDbSession::listPosition(const CDJDbRequest &request)
+{
+    const quint32 id = request.number(1);
+    const int menu = menuNumber(request);
+    const auto indexIn = [id](const QList<CDJMenuItem> &rows) -> std::optional<qsizetype> {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows[i].id == id)
+                return i;
+        }
+        return std::nullopt;
+    };
+    const auto parked = m_pendingByMenu.constFind(menu);
+    auto pos = indexIn(parked != m_pendingByMenu.cend() ? *parked : m_last);
+    if (!pos)
+        pos = indexIn(rootItems());
+    const quint32 position = quint32(pos.value_or(0));
+    logRequest(QStringLiteral("Listenposition von %1 (Menü %2) → %3").arg(id).arg(menu).arg(position), request);
+    return countReply(request, 0x3100, position);
+}
+
+} // namespace jukora::cdjlink
