@@ -178,6 +178,20 @@ constexpr Entry kTable[] = {
     {u"hand.raised", u"pan_tool", 0xe925},
     {u"arrow.down.doc", u"file_download", 0xe2c4},
     {u"arrow.counterclockwise.circle", u"history", 0xe889},
+    // playlist match screens
+    {u"questionmark.circle.fill", u"help", 0xe887},
+    {u"arrow.right", u"arrow_forward", 0xe5c8},
+    {u"chevron.down", u"expand_more", 0xe5cf},
+    {u"lock.fill", u"lock", 0xe897},
+    {u"arrow.right.circle", u"arrow_circle_right", 0xeaaa},
+    {u"externaldrive", u"storage", 0xe1db},
+    {u"tray.full", u"inbox", 0xe156},
+    {u"person.badge.key", u"vpn_key", 0xe0da},
+    {u"books.vertical", u"library_books", 0xe02f},
+    {u"arrow.down.circle", u"arrow_circle_down", 0xf181},
+    {u"gearshape", u"tune", 0xe429},
+    {u"applelogo", u"apple", 0xea80},
+    {u"exclamationmark.circle", u"error_outline", 0xe001},
 };
 
 // Drawn for a name without an entry: an empty square, neutral on purpose.
