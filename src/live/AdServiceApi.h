@@ -2,6 +2,7 @@
 
 #include "model/EventAd.h"
 
+#include <QList>
 #include <QString>
 #include <QUuid>
 
@@ -29,6 +30,11 @@ public:
     // The overlay's ad card, in the overlay theme or in the ad's own design.
     virtual QString overlayAdCardThemedHTML(QString emoji, QString headline, QString subtext) const = 0;
     virtual QString overlayAdCardOriginalHTML(EventAd ad, AdDesign design) const = 0;
+
+    // The DJ's ads in display order (the overlay designer's test button).
+    virtual QList<EventAd> ads() const = 0;
+    // Edits the list in memory; demo mode adds and removes its ads this way.
+    virtual void modifyAds(const std::function<void(QList<EventAd> &)> &edit) = 0;
 };
 
 // Until the ad service exists: never activates an ad; every operation logs
@@ -41,9 +47,12 @@ public:
     QCoro::Task<> fetchAds() override;
     QString overlayAdCardThemedHTML(QString emoji, QString headline, QString subtext) const override;
     QString overlayAdCardOriginalHTML(EventAd ad, AdDesign design) const override;
+    QList<EventAd> ads() const override { return m_ads; }
+    void modifyAds(const std::function<void(QList<EventAd> &)> &edit) override { edit(m_ads); }
 
 private:
     std::optional<QUuid> m_activeAdId;
+    QList<EventAd> m_ads;
 };
 
 } // namespace jukora::live

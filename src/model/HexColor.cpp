@@ -69,10 +69,10 @@ QColor colorFromHex(const QString &text)
     return QColor(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF), alpha);
 }
 
-QString hexString(const QColor &color)
+QString hexString(const QColor &color, const QString &fallback)
 {
     if (!color.isValid())
-        return QStringLiteral("#7C3AED");
+        return fallback;
     const QColor rgb = color.toRgb();
     auto component = [](float v) {
         return int(std::lround(std::clamp(double(v), 0.0, 1.0) * 255.0));
@@ -82,6 +82,13 @@ QString hexString(const QColor &color)
         .arg(component(rgb.greenF()), 2, 16, QLatin1Char('0'))
         .arg(component(rgb.blueF()), 2, 16, QLatin1Char('0'))
         .toUpper();
+}
+
+bool isRgbHexText(QStringView text)
+{
+    if (text.size() != 7 || text.front() != u'#')
+        return false;
+    return std::all_of(text.begin() + 1, text.end(), [](QChar c) { return hexDigitValue(c) >= 0; });
 }
 
 } // namespace jukora

@@ -15,8 +15,25 @@ namespace jukora {
 QColor colorFromHex(const QString &text);
 
 // "#RRGGBB" in upper case from the colour's sRGB components (clamped to
-// 0...1, halves rounded away from zero); alpha is dropped. "#7C3AED" for a
-// colour that is not valid.
-QString hexString(const QColor &color);
+// 0...1, halves rounded away from zero); alpha is dropped. `fallback` for a
+// colour that is not valid. The one formatter behind both names below.
+QString hexString(const QColor &color, const QString &fallback);
+
+// The settings screens' form: the brand purple for a colour that is not valid.
+inline QString hexString(const QColor &color)
+{
+    return hexString(color, QStringLiteral("#7C3AED"));
+}
+
+// The design editors' form (ads, contests): a colour that is not valid has
+// all components 0 and reads as black.
+inline QString hexStringFromColor(const QColor &color)
+{
+    return hexString(color, QStringLiteral("#000000"));
+}
+
+// Exactly "#RRGGBB" (either case): the only colour text that HTML built from
+// a design takes as it stands.
+bool isRgbHexText(QStringView text);
 
 } // namespace jukora

@@ -244,6 +244,9 @@ public:
         return QStringLiteral("themed:") + emoji + headline;
     }
     QString overlayAdCardOriginalHTML(EventAd ad, AdDesign) const override { return QStringLiteral("original:") + ad.name; }
+    QList<EventAd> list;
+    QList<EventAd> ads() const override { return list; }
+    void modifyAds(const std::function<void(QList<EventAd> &)> &edit) override { edit(list); }
 };
 
 // Everything an AppStore needs, faked, on a fresh preferences store.

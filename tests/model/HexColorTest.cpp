@@ -77,3 +77,22 @@ TEST(HexColor, WritesSixUpperCaseDigits)
     EXPECT_EQ(hexString(colorFromHex(QStringLiteral("ff5733"))), QStringLiteral("#FF5733"));
     EXPECT_EQ(hexString(colorFromHex(QStringLiteral("#80a1b2c3"))), QStringLiteral("#A1B2C3"));
 }
+
+// The design editors' name for the same formatter differs only in what a
+// colour that is not valid gives.
+TEST(HexColor, DesignEditorsFormOnlyChangesTheFallback)
+{
+    EXPECT_EQ(hexStringFromColor(QColor::fromRgbF(1.0f, 0.5f, 0.0f)), QStringLiteral("#FF8000"));
+    EXPECT_EQ(hexStringFromColor(QColor::fromRgbF(1.0f, 0.5f, 0.0f, 0.5f)), QStringLiteral("#FF8000"));
+    EXPECT_EQ(hexStringFromColor(QColor()), QStringLiteral("#000000"));
+    EXPECT_EQ(hexString(QColor(), QStringLiteral("#123456")), QStringLiteral("#123456"));
+}
+
+TEST(HexColor, OnlySixDigitColourTextsAreTakenAsTheyStand)
+{
+    for (const char *good : {"#FFFFFF", "#6b21a8", "#0A0a14"})
+        EXPECT_TRUE(isRgbHexText(QString::fromLatin1(good))) << good;
+    for (const char *bad : {"", "#FFF", "FFFFFF", "#FFFFFFFF", "#GGGGGG", "#FFFFF\"", "red", " #FFFFFF",
+                            "#FFFFFF;x", "#FF FF FF"})
+        EXPECT_FALSE(isRgbHexText(QString::fromLatin1(bad))) << bad;
+}

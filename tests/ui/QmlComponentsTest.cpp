@@ -3,7 +3,10 @@
 
 #include "examplescreen/ExampleScreenView.h"
 
+#include <QColor>
 #include <QDir>
+#include <QQuickItem>
+#include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +17,21 @@ using jukora::test::QmlLoad;
 
 namespace {
 QUrl uiQmlUrl(const char *file) { return QUrl(QStringLiteral("qrc:/Jukora/Ui/") + QString::fromLatin1(file)); }
+
+// Repeater delegates hang in the item tree, not among the QObject children.
+QQuickItem *itemNamed(QObject *root, const QString &name)
+{
+    auto *item = qobject_cast<QQuickItem *>(root);
+    if (!item)
+        return nullptr;
+    for (QQuickItem *child : item->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = itemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
 } // namespace
 
 // Every shared component loads offscreen without a QML warning, in a program
@@ -23,7 +41,9 @@ TEST(QmlComponents, LoadWithoutWarnings)
     jukora::test::TestPreferences prefs;
     for (const char *file : {"SymbolImage.qml", "QuickTip.qml", "TrackVoteBar.qml", "GuestPresenceView.qml",
                              "EmojiField.qml", "EmojiPickerView.qml", "FloatingParticlesView.qml", "ImageDropZone.qml",
-                             "SymbolMenuItem.qml", "DeleteButtonLabel.qml", "ContentUnavailableView.qml", "SymbolButton.qml"}) {
+                             "SymbolMenuItem.qml", "DeleteButtonLabel.qml", "ContentUnavailableView.qml", "SymbolButton.qml",
+                             "FontPresetCard.qml", "FontPresetRow.qml", "BgModePicker.qml", "GradientSwatchGrid.qml",
+                             "DesignColorWell.qml"}) {
         SCOPED_TRACE(file);
         QmlLoad load(uiQmlUrl(file));
         EXPECT_TRUE(load.object());
@@ -41,6 +61,49 @@ TEST(QmlComponents, QuickTipWithDetailsAndVoteBarWithVotes)
     tip.settle(50);
     QmlLoad bar(uiQmlUrl("TrackVoteBar.qml"), {{"up", 3}, {"down", 1}, {"width", 100}});
     EXPECT_TRUE(bar.object());
+}
+
+// The design pieces show the selection they are given and report picks by
+// raw text (fonts, gradients) or mode index; the well writes #RRGGBB.
+TEST(QmlComponents, DesignPiecesReportPicks)
+{
+    jukora::test::TestPreferences prefs;
+    QmlLoad fonts(uiQmlUrl("FontPresetRow.qml"), {{"selected", "neon"}});
+    ASSERT_TRUE(fonts.object());
+    QObject *neon = itemNamed(fonts.object(), QStringLiteral("fontPreset_neon"));
+    QObject *elegant = itemNamed(fonts.object(), QStringLiteral("fontPreset_elegant"));
+    ASSERT_TRUE(neon && elegant);
+    EXPECT_TRUE(neon->property("isSelected").toBool());
+    EXPECT_FALSE(elegant->property("isSelected").toBool());
+    QSignalSpy fontPicks(fonts.object(), SIGNAL(picked(QString)));
+    QMetaObject::invokeMethod(elegant, "clicked");
+    ASSERT_EQ(fontPicks.size(), 1);
+    EXPECT_EQ(fontPicks.at(0).at(0).toString(), QStringLiteral("elegant"));
+
+    QmlLoad grid(uiQmlUrl("GradientSwatchGrid.qml"), {{"selected", "teal"}, {"width", 300}});
+    ASSERT_TRUE(grid.object());
+    QObject *teal = itemNamed(grid.object(), QStringLiteral("swatch_teal"));
+    QObject *fire = itemNamed(grid.object(), QStringLiteral("swatch_fire"));
+    ASSERT_TRUE(teal && fire);
+    EXPECT_TRUE(teal->property("isSelected").toBool());
+    EXPECT_FALSE(fire->property("isSelected").toBool());
+
+    QmlLoad picker(uiQmlUrl("BgModePicker.qml"), {{"mode", 2}});
+    ASSERT_TRUE(picker.object());
+    EXPECT_EQ(picker.object()->property("currentIndex").toInt(), 2);
+    QSignalSpy modePicks(picker.object(), SIGNAL(picked(int)));
+    QObject *farbe = itemNamed(picker.object(), QStringLiteral("bgMode_1"));
+    ASSERT_NE(farbe, nullptr);
+    EXPECT_EQ(farbe->property("text").toString(), QStringLiteral("Farbe"));
+    QMetaObject::invokeMethod(farbe, "clicked");
+    ASSERT_EQ(modePicks.size(), 1);
+    EXPECT_EQ(modePicks.at(0).at(0).toInt(), 1);
+
+    QmlLoad well(uiQmlUrl("DesignColorWell.qml"), {{"title", "Farbe"}, {"hex", "#FF8000"}});
+    ASSERT_TRUE(well.object());
+    QObject *swatch = well.object()->findChild<QObject *>(QStringLiteral("colourSwatch"));
+    ASSERT_NE(swatch, nullptr);
+    EXPECT_EQ(swatch->property("color").value<QColor>(), QColor(255, 128, 0));
 }
 
 // A screen library links the module and nothing above it; its layout imports
@@ -65,7 +128,8 @@ TEST(QmlComponents, EveryLayoutIsLoadedByATest)
     const QStringList covered {"SymbolImage.qml", "QuickTip.qml", "TrackVoteBar.qml", "GuestPresenceView.qml",
                                "EmojiField.qml", "EmojiPickerView.qml", "FloatingParticlesView.qml",
                                "ImageDropZone.qml", "Theme.qml", "SymbolMenuItem.qml", "DeleteButtonLabel.qml",
-                               "ContentUnavailableView.qml", "SymbolButton.qml"};
+                               "ContentUnavailableView.qml", "SymbolButton.qml", "FontPresetCard.qml", "FontPresetRow.qml",
+                               "BgModePicker.qml", "GradientSwatchGrid.qml", "DesignColorWell.qml"};
     const QDir folder(qEnvironmentVariable("JUKORA_SOURCE_DIR") + QStringLiteral("/src/ui"));
     const QStringList files = folder.entryList({QStringLiteral("*.qml")}, QDir::Files);
     EXPECT_FALSE(files.isEmpty());

@@ -1,0 +1,293 @@
+#include "AdEditorView.h"
+
+#include "AdService.h"
+
+#include "model/AdHtml.h"
+#include "model/AdStyle.h"
+#include "model/LocalizedString.h"
+
+#include <algorithm>
+
+namespace jukora::ads {
+
+AdEditorView::AdEditorView(EventAd ad, QString eventId, std::function<void(EventAd)> onSave, AdService &service,
+                           AdsApi &api, QObject *parent)
+    : QObject(parent)
+    , m_ad(std::move(ad))
+    , m_eventId(std::move(eventId))
+    , m_onSave(std::move(onSave))
+    , m_service(&service)
+    , m_api(api)
+    , m_design(m_ad.design.value_or(defaultDesign()))
+    , m_displayMode(m_ad.displayMode)
+    , m_schedule(m_ad.schedule)
+    , m_showInOverlay(m_ad.showInOverlay)
+{
+    // Each edit restarts the wait, so a run of edits rebuilds the page once.
+    m_previewTimer.setSingleShot(true);
+    m_previewTimer.setInterval(kPreviewDelayMs);
+    connect(&m_previewTimer, &QTimer::timeout, this, &AdEditorView::updatePreview);
+}
+
+AdDesign AdEditorView::defaultDesign()
+{
+    return {QStringLiteral("Jetzt Cocktail Hour!"),
+            QStringLiteral("2 Drinks zum Preis von einem \u2013 nur bis 23 Uhr"),
+            QString::fromUtf8("\xF0\x9F\x8D\xB9"), // U+1F379
+            AdFontPreset::modern,
+            AdBackground::gradient(AdGradientPreset::purple),
+            QStringLiteral("#FFFFFF"),
+            QStringLiteral("#F59E0B"),
+            false};
+}
+
+QString AdEditorView::gradientPreset() const
+{
+    return m_design.backgroundStyle.kind() == AdBackground::Kind::gradient
+        ? toWire(m_design.backgroundStyle.gradientPreset())
+        : QString();
+}
+
+QString AdEditorView::solidColor() const
+{
+    return m_design.backgroundStyle.kind() == AdBackground::Kind::solidColor ? m_design.backgroundStyle.colour()
+                                                                             : QString::fromLatin1(kDefaultSolidColor);
+}
+
+QStringList AdEditorView::displayModeLabels() const
+{
+    QStringList out;
+    for (AdDisplayMode mode : kAllAdDisplayModes)
+        out << label(mode);
+    return out;
+}
+
+QStringList AdEditorView::scheduleModeLabels() const
+{
+    QStringList out;
+    for (AdScheduleMode mode : kAllAdScheduleModes)
+        out << label(mode);
+    return out;
+}
+
+void AdEditorView::changeDesign(const std::function<void(AdDesign &)> &edit)
+{
+    AdDesign design = m_design;
+    edit(design);
+    if (design == m_design)
+        return;
+    m_design = std::move(design);
+    emit designChanged();
+    schedulePreviewUpdate();
+}
+
+void AdEditorView::setHeadline(const QString &value)
+{
+    changeDesign([&](AdDesign &d) { d.headline = value; });
+}
+
+void AdEditorView::setSubtext(const QString &value)
+{
+    changeDesign([&](AdDesign &d) { d.subtext = value; });
+}
+
+void AdEditorView::setEmoji(const QString &value)
+{
+    changeDesign([&](AdDesign &d) { d.emoji = value; });
+}
+
+void AdEditorView::setFontPreset(const QString &raw)
+{
+    AdFontPreset preset;
+    if (fromWire(raw, preset))
+        changeDesign([&](AdDesign &d) { d.fontPreset = preset; });
+}
+
+void AdEditorView::setTextColor(const QString &value)
+{
+    changeDesign([&](AdDesign &d) { d.textColor = value; });
+}
+
+void AdEditorView::setAccentColor(const QString &value)
+{
+    changeDesign([&](AdDesign &d) { d.accentColor = value; });
+}
+
+void AdEditorView::setShowLogo(bool value)
+{
+    changeDesign([&](AdDesign &d) { d.showLogo = value; });
+}
+
+void AdEditorView::pickBgMode(int mode)
+{
+    if (mode < 0 || mode >= int(kAllBgModes.size()))
+        return;
+    if (m_bgMode != mode) {
+        m_bgMode = mode;
+        emit bgModeChanged();
+    }
+    changeDesign([&](AdDesign &d) { d.backgroundStyle = startingBackground(kAllBgModes[mode]); });
+}
+
+void AdEditorView::pickGradient(const QString &raw)
+{
+    AdGradientPreset preset;
+    if (fromWire(raw, preset))
+        changeDesign([&](AdDesign &d) { d.backgroundStyle = AdBackground::gradient(preset); });
+}
+
+void AdEditorView::pickSolidColor(const QString &hex)
+{
+    changeDesign([&](AdDesign &d) { d.backgroundStyle = AdBackground::solidColor(hex); });
+}
+
+void AdEditorView::setDisplayMode(int value)
+{
+    if (value < 0 || value >= int(kAllAdDisplayModes.size()) || int(m_displayMode) == value)
+        return;
+    m_displayMode = kAllAdDisplayModes[value];
+    emit displayModeChanged();
+    schedulePreviewUpdate();
+}
+
+void AdEditorView::setScheduleMode(int value)
+{
+    if (value < 0 || value >= int(kAllAdScheduleModes.size()) || int(m_schedule.mode) == value)
+        return;
+    m_schedule.mode = kAllAdScheduleModes[value];
+    emit scheduleChanged();
+}
+
+void AdEditorView::setIntervalMinutes(int value)
+{
+    value = std::clamp(value, 1, 120);
+    if (m_schedule.intervalMinutes == value)
+        return;
+    m_schedule.intervalMinutes = value;
+    emit scheduleChanged();
+}
+
+void AdEditorView::setDurationSeconds(int value)
+{
+    value = std::clamp(value, 3, 30);
+    if (m_schedule.durationSeconds == value)
+        return;
+    m_schedule.durationSeconds = value;
+    emit scheduleChanged();
+}
+
+void AdEditorView::setShowInOverlay(bool value)
+{
+    if (m_showInOverlay == value)
+        return;
+    m_showInOverlay = value;
+    emit showInOverlayChanged();
+}
+
+void AdEditorView::appeared()
+{
+    const int mode = int(bgModeOf(m_design.backgroundStyle));
+    if (m_bgMode != mode) {
+        m_bgMode = mode;
+        emit bgModeChanged();
+    }
+    m_onScreen = true;
+    m_previewTimer.stop();
+    updatePreview();
+}
+
+void AdEditorView::schedulePreviewUpdate()
+{
+    if (m_onScreen)
+        m_previewTimer.start();
+}
+
+void AdEditorView::updatePreview()
+{
+    EventAd copy = m_ad;
+    copy.design = m_design;
+    copy.displayMode = m_displayMode;
+    const QString html = adPhonePreviewHTML(copy, m_design);
+    if (html == m_previewHTML)
+        return;
+    m_previewHTML = html;
+    emit previewHTMLChanged();
+}
+
+EventAd AdEditorView::editedAd() const
+{
+    EventAd copy = m_ad;
+    copy.design = m_design;
+    copy.displayMode = m_displayMode;
+    copy.schedule = m_schedule;
+    copy.showInOverlay = m_showInOverlay;
+    return copy;
+}
+
+void AdEditorView::saveAd()
+{
+    if (m_onSave)
+        m_onSave(editedAd());
+}
+
+void AdEditorView::setActivating(bool value)
+{
+    if (m_isActivating == value)
+        return;
+    m_isActivating = value;
+    emit isActivatingChanged();
+}
+
+void AdEditorView::setErrorMessage(const QString &value)
+{
+    if (m_errorMessage == value)
+        return;
+    m_errorMessage = value;
+    emit errorMessageChanged();
+}
+
+void AdEditorView::activateNow()
+{
+    activate();
+}
+
+QCoro::Task<> AdEditorView::activate()
+{
+    if (m_isActivating || !m_service)
+        co_return;
+    QPointer<AdEditorView> self(this);
+    const EventAd copy = editedAd();
+    // A new attempt starts without the last one's error.
+    setErrorMessage(QString());
+    setActivating(true);
+    QPointer<AdService> service = m_service;
+    const QString eventId = m_eventId;
+    const AdsFailure failure = co_await service->activateAd(copy, eventId);
+    if (!self)
+        co_return;
+    if (failure)
+        setErrorMessage(*failure);
+    setActivating(false);
+}
+
+void AdEditorView::sendAsBroadcast()
+{
+    broadcast();
+}
+
+QCoro::Task<> AdEditorView::broadcast()
+{
+    QPointer<AdEditorView> self(this);
+    // The stored display mode: the snippet is the one guests would see now.
+    EventAd copy = m_ad;
+    copy.design = m_design;
+    const QString content = m_design.emoji + QStringLiteral(" ") + m_design.headline + QStringLiteral(" \u2013 ")
+        + m_design.subtext;
+    const QString html = adSnippetHTML(copy, m_design);
+    const QString eventId = m_eventId;
+    const AdsFailure failure = co_await m_api.broadcastAd(eventId, content, html);
+    if (self && failure)
+        setErrorMessage(localizedString(QStringLiteral("ad_broadcast_failed")).arg(*failure));
+}
+
+} // namespace jukora::ads

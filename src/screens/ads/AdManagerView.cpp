@@ -1,0 +1,311 @@
+#include "AdManagerView.h"
+
+#include "AdService.h"
+
+#include "live/AppStore.h"
+#include "model/AdStyle.h"
+#include "model/LocalizedString.h"
+
+#include <QColor>
+
+namespace jukora::ads {
+
+namespace {
+bool g_adWebViewAvailable = false;
+} // namespace
+
+bool AdManagerView::webViewAvailable()
+{
+    return g_adWebViewAvailable;
+}
+
+void AdManagerView::setWebViewAvailable(bool available)
+{
+    g_adWebViewAvailable = available;
+}
+
+AdManagerView::AdManagerView(QObject *parent)
+    : QObject(parent)
+{
+}
+
+AdManagerView::AdManagerView(AdService &service, std::function<QString()> activeEventId, QObject *parent)
+    : QObject(parent)
+    , m_activeEventId(std::move(activeEventId))
+{
+    attach(&service);
+}
+
+AdManagerView::~AdManagerView() = default;
+
+void AdManagerView::setStore(live::AppStore *store)
+{
+    if (m_store == store)
+        return;
+    m_store = store;
+    QPointer<live::AppStore> guarded(store);
+    m_activeEventId = [guarded] { return guarded ? guarded->settings().activeEventId : QString(); };
+    attach(store ? AdService::shared() : nullptr);
+    emit storeChanged();
+}
+
+void AdManagerView::attach(AdService *service)
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    m_service = service;
+    if (service) {
+        m_connections << connect(service, &AdService::adsChanged, this, [this] {
+            emit rowsChanged();
+            // The selected ad may be gone (the pane then shows its
+            // placeholder) or changed (its editor keeps the DJ's edits).
+            if (m_editor)
+                rebuildEditor();
+        });
+        m_connections << connect(service, &AdService::activeAdIdChanged, this, &AdManagerView::rowsChanged);
+        m_connections << connect(service, &AdService::scheduledAdChanged, this, &AdManagerView::rowsChanged);
+        m_connections << connect(service, &AdService::adCreateFailed, this, [this](QString name, QString message) {
+            setErrorLine(localizedString(QStringLiteral("ad_create_failed")).arg(name, message));
+        });
+    }
+    emit rowsChanged();
+    rebuildEditor();
+}
+
+QString AdManagerView::activeEventId() const
+{
+    return m_activeEventId ? m_activeEventId() : QString();
+}
+
+std::optional<EventAd> AdManagerView::adWithId(const std::optional<QUuid> &id) const
+{
+    if (!id || !m_service)
+        return std::nullopt;
+    for (const EventAd &ad : m_service->ads()) {
+        if (ad.id == *id)
+            return ad;
+    }
+    return std::nullopt;
+}
+
+QVariantList AdManagerView::rows() const
+{
+    QVariantList out;
+    if (!m_service)
+        return out;
+    const std::optional<QUuid> active = m_service->activeAdId();
+    for (const EventAd &ad : m_service->ads()) {
+        QColor first = QColor::fromRgba(adswatch::purple);
+        QColor second = QColor::fromRgba(adswatch::indigo);
+        if (ad.design && ad.design->backgroundStyle.kind() == AdBackground::Kind::gradient)
+            std::tie(first, second) = colors(ad.design->backgroundStyle.gradientPreset());
+        out.append(QVariantMap {
+            {QStringLiteral("id"), adIdText(ad.id)},
+            {QStringLiteral("name"), ad.name},
+            {QStringLiteral("hasDesign"), ad.design.has_value()},
+            {QStringLiteral("emoji"), ad.design ? ad.design->emoji : QString()},
+            {QStringLiteral("first"), first},
+            {QStringLiteral("second"), second},
+            {QStringLiteral("info"), label(ad.displayMode) + QStringLiteral(" · ") + label(ad.schedule.mode)},
+            {QStringLiteral("isActive"), active == ad.id},
+        });
+    }
+    return out;
+}
+
+QString AdManagerView::selectedAdId() const
+{
+    return m_selectedAdId ? adIdText(*m_selectedAdId) : QString();
+}
+
+void AdManagerView::setSelectedAdId(const QString &id)
+{
+    const QUuid uuid = QUuid::fromString(id);
+    const std::optional<QUuid> wanted = uuid.isNull() ? std::nullopt : std::optional(uuid);
+    if (wanted == m_selectedAdId)
+        return;
+    m_selectedAdId = wanted;
+    rebuildEditor();
+}
+
+void AdManagerView::rebuildEditor()
+{
+    const std::optional<EventAd> ad = adWithId(m_selectedAdId);
+    if (ad && m_editor && m_editor->editedAd().id == ad->id) {
+        m_editor->setStoredAd(*ad);
+        return;
+    }
+    std::unique_ptr<AdEditorView> old = std::move(m_editor);
+    if (ad && m_service) {
+        QPointer<AdService> service = m_service;
+        m_editor = std::make_unique<AdEditorView>(
+            *ad, activeEventId(),
+            [service](EventAd edited) {
+                if (service)
+                    service->updateAd(std::move(edited));
+            },
+            *m_service, m_service->api());
+    }
+    emit selectionChanged();
+    // QML may still hold the old editor until it has read the new one.
+    if (old)
+        old.release()->deleteLater();
+}
+
+void AdManagerView::setShowCreate(bool value)
+{
+    if (m_showCreate == value)
+        return;
+    m_showCreate = value;
+    emit showCreateChanged();
+}
+
+void AdManagerView::setNewAdName(const QString &value)
+{
+    if (m_newAdName == value)
+        return;
+    m_newAdName = value;
+    emit newAdNameChanged();
+}
+
+void AdManagerView::setRenameText(const QString &value)
+{
+    if (m_renameText == value)
+        return;
+    m_renameText = value;
+    emit renamingChanged();
+}
+
+bool AdManagerView::showActiveBar() const
+{
+    return !activeBarText().isEmpty();
+}
+
+QString AdManagerView::activeBarText() const
+{
+    if (!m_service)
+        return QString();
+    if (const std::optional<EventAd> active = adWithId(m_service->activeAdId()))
+        return localizedString(QStringLiteral("ad_active_prefix")).arg(active->name);
+    // The interval task goes on after the guest page hid its ad: stop stays in reach.
+    if (const std::optional<EventAd> &scheduled = m_service->scheduledAd())
+        return localizedString(QStringLiteral("ad_scheduled_prefix")).arg(scheduled->name);
+    return QString();
+}
+
+void AdManagerView::setErrorLine(const QString &value)
+{
+    if (m_errorLine == value)
+        return;
+    m_errorLine = value;
+    emit errorLineChanged();
+}
+
+QString AdManagerView::trimmedName(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (begin < end && blank(text.at(begin)))
+        ++begin;
+    while (end > begin && blank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+EventAd AdManagerView::newAd(const QString &typedName)
+{
+    EventAd ad;
+    ad.id = QUuid::createUuid();
+    ad.name = typedName.isEmpty() ? QStringLiteral("Neue Werbung") : typedName;
+    ad.type = AdContentType::designed;
+    ad.design = AdEditorView::defaultDesign();
+    ad.displayMode = AdDisplayMode::banner;
+    ad.schedule = {AdScheduleMode::manual, 15, 8, 0};
+    ad.isEnabled = false;
+    ad.showCount = 0;
+    ad.createdAt = QDateTime::currentDateTimeUtc();
+    ad.showInOverlay = false;
+    return ad;
+}
+
+void AdManagerView::create()
+{
+    if (!m_service)
+        return;
+    const EventAd ad = newAd(m_newAdName);
+    setErrorLine(QString());
+    m_service->addAd(ad);
+    setSelectedAdId(adIdText(ad.id));
+    setNewAdName(QString());
+    setShowCreate(false);
+}
+
+void AdManagerView::beginRename(const QString &id)
+{
+    const QUuid uuid = QUuid::fromString(id);
+    const std::optional<EventAd> ad = adWithId(uuid);
+    if (!ad)
+        return;
+    m_renameText = ad->name;
+    m_renamingAdId = uuid;
+    emit renamingChanged();
+}
+
+void AdManagerView::rename()
+{
+    if (std::optional<EventAd> ad = adWithId(m_renamingAdId); ad && m_service) {
+        ad->name = trimmedName(m_renameText);
+        m_service->updateAd(*ad);
+    }
+    cancelRename();
+}
+
+void AdManagerView::cancelRename()
+{
+    if (!m_renamingAdId)
+        return;
+    m_renamingAdId.reset();
+    emit renamingChanged();
+}
+
+void AdManagerView::duplicate(const QString &id)
+{
+    const QUuid uuid = QUuid::fromString(id);
+    if (m_service && !uuid.isNull())
+        m_service->duplicateAd(uuid);
+}
+
+void AdManagerView::remove(const QString &id)
+{
+    const QUuid uuid = QUuid::fromString(id);
+    if (!m_service || uuid.isNull())
+        return;
+    if (m_selectedAdId == uuid)
+        setSelectedAdId(QString());
+    m_service->deleteAd(uuid);
+}
+
+void AdManagerView::stop()
+{
+    stopShowing();
+}
+
+QCoro::Task<> AdManagerView::stopShowing()
+{
+    if (!m_service || m_isDeactivating)
+        co_return;
+    QPointer<AdManagerView> self(this);
+    m_isDeactivating = true;
+    emit isDeactivatingChanged();
+    QPointer<AdService> service = m_service;
+    const QString eventId = activeEventId();
+    co_await service->deactivateAd(eventId);
+    if (!self)
+        co_return;
+    m_isDeactivating = false;
+    emit isDeactivatingChanged();
+}
+
+} // namespace jukora::ads

@@ -1,0 +1,414 @@
+#include "AdService.h"
+
+#include "model/AdHtml.h"
+#include "model/Json.h"
+#include "model/LocalizedString.h"
+#include "model/StoredDocument.h"
+#include "platform/PreferencesStore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <chrono>
+
+namespace jukora::ads {
+
+namespace {
+
+QString demoAdIdsKeyText()
+{
+    return QString::fromLatin1(AdService::kDemoAdIdsKey);
+}
+
+// The ids demo mode keeps: a JSON array of UUID texts.
+QSet<QUuid> storedDemoAdIds(platform::PreferencesStore &store)
+{
+    QSet<QUuid> ids;
+    const std::optional<QByteArray> stored = store.bytes(demoAdIdsKeyText());
+    if (!stored)
+        return ids;
+    for (const QJsonValue &value : json::parseOrNull(*stored).array()) {
+        const QUuid id = QUuid::fromString(value.toString());
+        if (!id.isNull())
+            ids.insert(id);
+    }
+    return ids;
+}
+
+QPointer<AdService> g_sharedAdService;
+
+} // namespace
+
+AdService *AdService::shared()
+{
+    return g_sharedAdService.data();
+}
+
+AdService::AdService(AdServiceParts parts, QObject *parent)
+    : QObject(parent)
+    , m_parts(std::move(parts))
+{
+    g_sharedAdService = this;
+    if (!m_parts.demoAdIds) {
+        platform::PreferencesStore *store = &m_parts.preferences;
+        m_parts.demoAdIds = [store] { return storedDemoAdIds(*store); };
+    }
+    loadAds();
+}
+
+AdService::~AdService()
+{
+    if (m_scheduleTimer)
+        m_parts.scheduler.cancel(*m_scheduleTimer);
+}
+
+void AdService::setOnAdActivated(std::function<void(EventAd)> callback)
+{
+    m_onAdActivated = std::move(callback);
+}
+
+void AdService::setActiveAdId(std::optional<QUuid> id)
+{
+    if (m_activeAdId == id)
+        return;
+    m_activeAdId = id;
+    emit activeAdIdChanged();
+}
+
+void AdService::setActivating(bool value)
+{
+    if (m_isActivating == value)
+        return;
+    m_isActivating = value;
+    emit isActivatingChanged();
+}
+
+void AdService::setAds(QList<EventAd> ads)
+{
+    m_ads = std::move(ads);
+    emit adsChanged();
+}
+
+void AdService::modifyAds(const std::function<void(QList<EventAd> &)> &edit)
+{
+    QList<EventAd> ads = m_ads;
+    edit(ads);
+    setAds(std::move(ads));
+}
+
+qsizetype AdService::indexOfAd(const QUuid &id) const
+{
+    for (qsizetype i = 0; i < m_ads.size(); ++i) {
+        if (m_ads.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+bool AdService::isDemoAd(const QUuid &id) const
+{
+    return m_parts.demoAdIds().contains(id);
+}
+
+QList<EventAd> AdService::demoAdsInList() const
+{
+    const QSet<QUuid> demo = m_parts.demoAdIds();
+    QList<EventAd> out;
+    for (const EventAd &ad : m_ads) {
+        if (demo.contains(ad.id))
+            out.append(ad);
+    }
+    return out;
+}
+
+QString AdService::overlayAdCardThemedHTML(QString emoji, QString headline, QString subtext) const
+{
+    return jukora::overlayAdCardThemedHTML(emoji, headline, subtext);
+}
+
+QString AdService::overlayAdCardOriginalHTML(EventAd, AdDesign design) const
+{
+    return jukora::overlayAdCardOriginalHTML(design);
+}
+
+void AdService::loadAds()
+{
+    const QString key = QString::fromLatin1(kUserDefaultsKey);
+    const std::optional<QByteArray> stored = m_parts.preferences.bytes(key);
+    if (!stored)
+        return;
+    // Ad by ad: one that no longer reads is left out, and the value as it
+    // was is kept aside before the next save replaces it.
+    const QJsonDocument document = json::parseOrNull(*stored);
+    bool lostSome = !document.isArray();
+    QList<EventAd> ads;
+    for (const QJsonValue &element : document.array()) {
+        json::Result<EventAd> ad = json::decodeValue<EventAd>(element);
+        if (ad)
+            ads.append(std::move(*ad));
+        else
+            lostSome = true;
+    }
+    if (lostSome) {
+        keepUnreadableCopy(m_parts.preferences, QString::fromLatin1(kUnreadableKey), *stored, key,
+                           QStringLiteral("[Ads] "));
+    }
+    setAds(std::move(ads));
+}
+
+void AdService::saveAds()
+{
+    const QSet<QUuid> demo = m_parts.demoAdIds();
+    QJsonArray array;
+    for (const EventAd &ad : std::as_const(m_ads)) {
+        if (!demo.contains(ad.id))
+            array.append(ad.toJson());
+    }
+    m_parts.preferences.setBytes(QString::fromLatin1(kUserDefaultsKey),
+                                 QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+QList<EventAd> AdService::mergedWithLocal(QList<EventAd> server, const QList<EventAd> &local)
+{
+    for (EventAd &ad : server) {
+        const auto known = std::find_if(local.begin(), local.end(), [&](const EventAd &l) { return l.id == ad.id; });
+        if (known == local.end())
+            continue;
+        ad.type = known->type;
+        ad.imageUrl = known->imageUrl;
+        ad.schedule.intervalMinutes = known->schedule.intervalMinutes;
+        ad.schedule.durationSeconds = known->schedule.durationSeconds;
+        ad.schedule.startDelay = known->schedule.startDelay;
+        ad.isEnabled = known->isEnabled;
+        ad.showCount = std::max(ad.showCount, known->showCount);
+    }
+    return server;
+}
+
+QCoro::Task<> AdService::fetchAds()
+{
+    QPointer<AdService> self(this);
+    AdsListReply reply = co_await m_parts.api.fetchAds();
+    if (!self || reply.failure)
+        co_return;
+    const QSet<QUuid> demo = m_parts.demoAdIds();
+    const bool hasOwnAds = std::any_of(m_ads.cbegin(), m_ads.cend(), [&](const EventAd &ad) { return !demo.contains(ad.id); });
+    if (reply.ads.isEmpty() && hasOwnAds) {
+        co_await uploadLocalAds();
+        co_return;
+    }
+    takeServiceList(std::move(reply.ads));
+}
+
+QCoro::Task<> AdService::uploadLocalAds()
+{
+    QPointer<AdService> self(this);
+    const QSet<QUuid> demo = m_parts.demoAdIds();
+    const QList<EventAd> local = m_ads;
+    int uploaded = 0;
+    for (const EventAd &ad : local) {
+        if (demo.contains(ad.id))
+            continue;
+        const AdsFailure failure = co_await m_parts.api.createAd(ad);
+        if (!self)
+            co_return;
+        if (!failure)
+            ++uploaded;
+    }
+    if (uploaded > 0)
+        co_await reloadFromService();
+}
+
+QCoro::Task<> AdService::reloadFromService()
+{
+    QPointer<AdService> self(this);
+    AdsListReply reply = co_await m_parts.api.fetchAds();
+    if (self && !reply.failure)
+        takeServiceList(std::move(reply.ads));
+}
+
+void AdService::takeServiceList(QList<EventAd> server)
+{
+    setAds(demoAdsInList() + mergedWithLocal(std::move(server), m_ads));
+    saveAds();
+}
+
+void AdService::addAd(EventAd ad)
+{
+    QList<EventAd> ads = m_ads;
+    ads.prepend(ad);
+    setAds(std::move(ads));
+    saveAds();
+    if (!isDemoAd(ad.id))
+        createOnService(std::move(ad));
+}
+
+QCoro::Task<> AdService::createOnService(EventAd ad)
+{
+    QPointer<AdService> self(this);
+    const AdsFailure failure = co_await m_parts.api.createAd(ad);
+    if (!self || !failure)
+        co_return;
+    QList<EventAd> ads = m_ads;
+    ads.removeIf([&](const EventAd &a) { return a.id == ad.id; });
+    setAds(std::move(ads));
+    saveAds();
+    emit adCreateFailed(ad.name, *failure);
+}
+
+QCoro::Task<> AdService::sendQuietly(std::function<QCoro::Task<AdsFailure>()> call)
+{
+    co_await call();
+}
+
+void AdService::updateAd(EventAd ad)
+{
+    if (const qsizetype index = indexOfAd(ad.id); index >= 0) {
+        QList<EventAd> ads = m_ads;
+        ads[index] = ad;
+        setAds(std::move(ads));
+        saveAds();
+    }
+    if (isDemoAd(ad.id))
+        return;
+    AdsApi *api = &m_parts.api;
+    sendQuietly([api, ad] { return api->updateAd(ad); });
+}
+
+QCoro::Task<> AdService::duplicateAd(QUuid id)
+{
+    if (isDemoAd(id))
+        co_return;
+    QPointer<AdService> self(this);
+    co_await m_parts.api.duplicateAd(id);
+    if (self)
+        co_await reloadFromService();
+}
+
+void AdService::deleteAd(QUuid id)
+{
+    QList<EventAd> ads = m_ads;
+    ads.removeIf([&](const EventAd &a) { return a.id == id; });
+    setAds(std::move(ads));
+    if (m_activeAdId == id)
+        setActiveAdId(std::nullopt);
+    // A deleted ad is not shown again by its interval task.
+    if (m_scheduledAd && m_scheduledAd->id == id)
+        stopSchedule();
+    saveAds();
+    if (isDemoAd(id))
+        return;
+    AdsApi *api = &m_parts.api;
+    sendQuietly([api, id] { return api->deleteAd(id); });
+}
+
+QCoro::Task<AdsFailure> AdService::activateAd(EventAd ad, QString eventId)
+{
+    return activate(std::move(ad), std::move(eventId), 0);
+}
+
+QCoro::Task<AdsFailure> AdService::activate(EventAd ad, QString eventId, quint64 scheduleGeneration)
+{
+    if (!ad.design)
+        co_return localizedString(QStringLiteral("Kein Design definiert"));
+    if (isDemoAd(ad.id))
+        co_return localizedString(QStringLiteral("ad_demo_not_shown"));
+    QPointer<AdService> self(this);
+    setActivating(true);
+    const QString html = adSnippetHTML(ad, *ad.design);
+    const QString type = ad.displayMode == AdDisplayMode::interstitial ? QStringLiteral("interstitial")
+                                                                      : QStringLiteral("banner");
+    const AdsFailure failure = co_await m_parts.api.activateAd(eventId, html, type, ad.schedule.durationSeconds);
+    if (!self)
+        co_return failure;
+    if (failure) {
+        setActivating(false);
+        co_return failure;
+    }
+    setActiveAdId(ad.id);
+    if (m_onAdActivated)
+        m_onAdActivated(ad);
+    if (!self)
+        co_return std::nullopt;
+    if (const qsizetype index = indexOfAd(ad.id); index >= 0) {
+        QList<EventAd> ads = m_ads;
+        ads[index].showCount += 1;
+        setAds(std::move(ads));
+        saveAds();
+    }
+    // A showing by an interval task that was stopped meanwhile starts none.
+    const bool scheduleStillWanted = scheduleGeneration == 0 || scheduleGeneration == m_scheduleGeneration;
+    if (ad.schedule.mode == AdScheduleMode::interval && scheduleStillWanted)
+        startSchedule(ad, eventId);
+    setActivating(false);
+    co_return std::nullopt;
+}
+
+qint64 AdService::effectiveIntervalMinutes(const AdSchedule &schedule)
+{
+    return std::clamp<qint64>(schedule.intervalMinutes, 1, 120);
+}
+
+void AdService::startSchedule(EventAd ad, QString eventId)
+{
+    stopSchedule();
+    if (ad.schedule.mode != AdScheduleMode::interval)
+        return;
+    const quint64 generation = m_scheduleGeneration;
+    const std::chrono::minutes period(effectiveIntervalMinutes(ad.schedule));
+    setScheduledAd(ad);
+    QPointer<AdService> self(this);
+    m_scheduleTimer = m_parts.scheduler.schedule(period, [self, generation, ad, eventId] {
+        if (self)
+            self->scheduleFired(generation, ad, eventId);
+    });
+}
+
+void AdService::scheduleFired(quint64 generation, EventAd ad, QString eventId)
+{
+    if (generation != m_scheduleGeneration)
+        return;
+    m_scheduleTimer.reset();
+    showAgain(generation, std::move(ad), std::move(eventId));
+}
+
+QCoro::Task<> AdService::showAgain(quint64 generation, EventAd ad, QString eventId)
+{
+    QPointer<AdService> self(this);
+    const AdsFailure failure = co_await activate(ad, eventId, generation);
+    // A failed showing ends the run.
+    if (self && failure && generation == m_scheduleGeneration)
+        stopSchedule();
+}
+
+void AdService::stopSchedule()
+{
+    ++m_scheduleGeneration;
+    if (m_scheduleTimer) {
+        m_parts.scheduler.cancel(*m_scheduleTimer);
+        m_scheduleTimer.reset();
+    }
+    setScheduledAd(std::nullopt);
+}
+
+void AdService::setScheduledAd(std::optional<EventAd> ad)
+{
+    const bool same = (!ad && !m_scheduledAd) || (ad && m_scheduledAd && ad->id == m_scheduledAd->id);
+    m_scheduledAd = std::move(ad);
+    if (!same)
+        emit scheduledAdChanged();
+}
+
+QCoro::Task<AdsFailure> AdService::deactivateAd(QString eventId)
+{
+    QPointer<AdService> self(this);
+    const AdsFailure failure = co_await m_parts.api.deactivateAd(eventId);
+    if (!self || failure)
+        co_return failure;
+    setActiveAdId(std::nullopt);
+    stopSchedule();
+    co_return std::nullopt;
+}
+
+} // namespace jukora::ads

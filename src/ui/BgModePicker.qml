@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Controls
+import Jukora.Ui
+
+// The background mode as a segmented picker: Gradient, Farbe, Dunkel (the
+// labels as they stand). `mode` is the index of the shown mode; only the
+// user's own pick reports `picked`.
+TabBar {
+    id: picker
+    property int mode: 0
+    signal picked(int mode)
+
+    currentIndex: mode
+    Repeater {
+        model: DesignPresets.bgModes
+        TabButton {
+            required property string modelData
+            required property int index
+            objectName: "bgMode_" + index
+            text: modelData
+            onClicked: {
+                if (picker.mode !== index)
+                    picker.picked(index)
+            }
+        }
+    }
+    onCurrentIndexChanged: if (currentIndex !== mode) currentIndex = Qt.binding(() => mode)
+}

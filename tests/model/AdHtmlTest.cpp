@@ -1,0 +1,144 @@
+#include "model/AdHtml.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+
+namespace {
+
+QString goldenAdHtml(const char *name)
+{
+    QFile file(qEnvironmentVariable("JUKORA_SOURCE_DIR") + QStringLiteral("/tests/model/golden/ads/")
+               + QString::fromLatin1(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("<missing golden file %1>").arg(QString::fromLatin1(name));
+    return QString::fromUtf8(file.readAll());
+}
+
+EventAd adShownAs(AdDisplayMode mode)
+{
+    EventAd ad;
+    ad.id = QUuid::createUuid();
+    ad.displayMode = mode;
+    return ad;
+}
+
+// The designs the golden files were written for.
+AdDesign cocktailDesign()
+{
+    return {QStringLiteral("Jetzt Cocktail Hour!"), QStringLiteral("2 Drinks zum Preis von einem – nur bis 23 Uhr"),
+            QStringLiteral("🍹"),  AdFontPreset::modern, AdBackground::gradient(AdGradientPreset::purple),
+            QStringLiteral("#FFFFFF"), QStringLiteral("#F59E0B"), true};
+}
+
+AdDesign barDesign()
+{
+    return {QStringLiteral("Tom & Jerry's \"Bar\" <Happy Hour>"), QStringLiteral("Bier für &lt;5 €"),
+            QStringLiteral("🍺"), AdFontPreset::elegant, AdBackground::solidColor(QStringLiteral("#112233")),
+            QStringLiteral("#fafafa"), QStringLiteral("#F59E0B"), false};
+}
+
+AdDesign neonDesign()
+{
+    return {QStringLiteral("Neon Night"), QString(), QStringLiteral("⚡"), AdFontPreset::neon, AdBackground::dark(),
+            QStringLiteral("#00FFCC"), QStringLiteral("#FF00AA"), true};
+}
+
+AdDesign tealDesign()
+{
+    return {QStringLiteral("Minimal"), QStringLiteral("Teal"), QStringLiteral("🎉"), AdFontPreset::minimal,
+            AdBackground::gradient(AdGradientPreset::teal), QStringLiteral("#FFFFFF"), QStringLiteral("#F59E0B"), false};
+}
+
+} // namespace
+
+// Each builder in both display modes, with and without a font link, with the
+// glow, every kind of background, and the watermark on and off.
+TEST(AdHtml, BuildersMatchTheGoldenFilesByteForByte)
+{
+    const EventAd full = adShownAs(AdDisplayMode::interstitial);
+    const EventAd banner = adShownAs(AdDisplayMode::banner);
+    AdDesign energetic = neonDesign();
+    energetic.fontPreset = AdFontPreset::energetic;
+    const AdDesign bar = barDesign();
+    const struct {
+        const char *file;
+        QString html;
+    } cases[] = {
+        {"snippet-interstitial-modern-gradient.html", adSnippetHTML(full, cocktailDesign())},
+        {"snippet-banner-elegant-solid.html", adSnippetHTML(banner, barDesign())},
+        {"snippet-banner-neon-dark.html", adSnippetHTML(banner, neonDesign())},
+        {"snippet-interstitial-energetic-dark.html", adSnippetHTML(full, energetic)},
+        {"overlay-original-neon-dark.html", overlayAdCardOriginalHTML(neonDesign())},
+        {"overlay-original-minimal-gradient.html", overlayAdCardOriginalHTML(tealDesign())},
+        {"overlay-themed.html", overlayAdCardThemedHTML(bar.emoji, bar.headline, bar.subtext)},
+        {"preview-interstitial-modern-logo.html", adPreviewPageHTML(full, cocktailDesign())},
+        {"preview-interstitial-elegant-nologo.html", adPreviewPageHTML(full, barDesign())},
+        {"preview-banner-neon-logo.html", adPreviewPageHTML(banner, neonDesign())},
+        {"phone-banner-minimal.html", adPhonePreviewHTML(banner, tealDesign())},
+        {"phone-banner-neon.html", adPhonePreviewHTML(banner, neonDesign())},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.html.toStdString(), goldenAdHtml(c.file).toStdString()) << c.file;
+
+    // A full-screen ad's phone preview is its preview page; the watermark
+    // reaches nothing else.
+    EXPECT_EQ(adPhonePreviewHTML(full, cocktailDesign()), adPreviewPageHTML(full, cocktailDesign()));
+    AdDesign noLogo = neonDesign();
+    noLogo.showLogo = false;
+    EXPECT_EQ(adSnippetHTML(banner, noLogo), adSnippetHTML(banner, neonDesign()));
+    EXPECT_EQ(overlayAdCardOriginalHTML(noLogo), overlayAdCardOriginalHTML(neonDesign()));
+    EXPECT_EQ(adPhonePreviewHTML(banner, noLogo), adPhonePreviewHTML(banner, neonDesign()));
+}
+
+TEST(AdHtml, EscapesTheFourCharactersOnly)
+{
+    const struct {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        {"&<>\"", "&amp;&lt;&gt;&quot;"},
+        {"&lt;", "&amp;lt;"},
+        {"Tom's", "Tom's"},
+        {"", ""},
+        {"ä – 🍹", "ä – 🍹"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(htmlEscaped(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+// Hostile designs (also as the web service returns them) add no markup: the
+// emoji is escaped like the texts, and a colour that is not #RRGGBB gives
+// way to its field's default.
+TEST(AdHtml, HostileEmojiAndColoursAddNoMarkup)
+{
+    AdDesign hostile = cocktailDesign();
+    hostile.emoji = QStringLiteral("<img src=x onerror=alert(1)>");
+    hostile.textColor = QStringLiteral("red\"><script>alert(1)</script>");
+    hostile.accentColor = QStringLiteral("#F59E0B; background:url(x)");
+    hostile.fontPreset = AdFontPreset::neon;
+    hostile.backgroundStyle = AdBackground::solidColor(QStringLiteral("#000;\"><b>"));
+
+    const EventAd full = adShownAs(AdDisplayMode::interstitial);
+    const EventAd banner = adShownAs(AdDisplayMode::banner);
+    const QString outputs[] = {
+        adSnippetHTML(full, hostile),      adSnippetHTML(banner, hostile),      overlayAdCardOriginalHTML(hostile),
+        adPreviewPageHTML(full, hostile),  adPreviewPageHTML(banner, hostile),  adPhonePreviewHTML(banner, hostile),
+        overlayAdCardThemedHTML(hostile.emoji, hostile.headline, hostile.subtext),
+    };
+    for (const QString &html : outputs) {
+        EXPECT_FALSE(html.contains(QStringLiteral("<img"))) << html.toStdString();
+        EXPECT_FALSE(html.contains(QStringLiteral("<script"))) << html.toStdString();
+        EXPECT_FALSE(html.contains(QStringLiteral("<b>"))) << html.toStdString();
+        EXPECT_FALSE(html.contains(QStringLiteral("url(x)"))) << html.toStdString();
+        EXPECT_TRUE(html.contains(QStringLiteral("&lt;img src=x onerror=alert(1)&gt;"))) << html.toStdString();
+    }
+    const QString snippet = adSnippetHTML(full, hostile);
+    EXPECT_TRUE(snippet.contains(QStringLiteral("color:#FFFFFF;")));
+    EXPECT_TRUE(snippet.contains(QStringLiteral("text-shadow: 0 0 8px #F59E0B, 0 0 20px #F59E0B;")));
+    EXPECT_TRUE(snippet.contains(QStringLiteral("background-color: #6B21A8;")));
+    // The stored design itself is left as it came.
+    EXPECT_EQ(hostile.textColor, QStringLiteral("red\"><script>alert(1)</script>"));
+}

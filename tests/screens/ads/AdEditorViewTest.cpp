@@ -1,0 +1,170 @@
+#include "AdEditorView.h"
+#include "AdService.h"
+#include "FakeAdsApi.h"
+#include "ManualScheduler.h"
+
+#include "common/TestPreferences.h"
+
+#include <QCoroTask>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::ads;
+using namespace std::chrono_literals;
+using jukora::ads::test::FakeAdsApi;
+using jukora::live::test::ManualScheduler;
+
+class AdEditorTest : public ::testing::Test {
+protected:
+    AdEditorTest() : service(AdServiceParts {api, preferences.store(), clock, [] { return QSet<QUuid>(); }}) {}
+
+    EventAd storedAd() const
+    {
+        EventAd ad;
+        ad.id = QUuid::createUuid();
+        ad.name = QStringLiteral("Sponsor");
+        ad.type = AdContentType::image;
+        ad.imageUrl = QStringLiteral("https://example.com/a.png");
+        ad.displayMode = AdDisplayMode::banner;
+        ad.schedule = {AdScheduleMode::manual, 15, 8, 0};
+        ad.isEnabled = true;
+        ad.showCount = 4;
+        ad.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+        return ad; // no design
+    }
+
+    jukora::test::TestPreferences preferences;
+    ManualScheduler clock;
+    FakeAdsApi api {&clock};
+    AdService service;
+};
+
+
+// A run of design edits rebuilds the preview once, after the last one; the
+// schedule and the overlay switch rebuild nothing.
+TEST_F(AdEditorTest, PreviewIsRebuiltOnceAfterARunOfEdits)
+{
+    AdEditorView editor(storedAd(), QStringLiteral("E1"), {}, service, api);
+    editor.appeared();
+    EXPECT_TRUE(editor.previewHTML().contains(QStringLiteral("Jetzt Cocktail Hour!")));
+    QSignalSpy changes(&editor, &AdEditorView::previewHTMLChanged);
+    // Typed in one go: no event loop turn between the keys, so all five fall
+    // within the wait whatever the machine's load.
+    for (const char *text : {"H", "Ha", "Hap", "Happ", "Happy"})
+        editor.setHeadline(QString::fromLatin1(text));
+    editor.setScheduleMode(1);
+    editor.setIntervalMinutes(30);
+    editor.setShowInOverlay(true);
+    EXPECT_EQ(changes.size(), 0);
+    EXPECT_TRUE(changes.wait(1000));
+    QTest::qWait(AdEditorView::kPreviewDelayMs + 100);
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_TRUE(editor.previewHTML().contains(QStringLiteral(">Happy<")));
+
+    changes.clear();
+    editor.setIntervalMinutes(45);
+    editor.setShowInOverlay(false);
+    QTest::qWait(AdEditorView::kPreviewDelayMs + 100);
+    EXPECT_EQ(changes.size(), 0);
+}
+
+// Save hands on the working state and keeps everything the editor does not edit.
+TEST_F(AdEditorTest, SaveKeepsWhatTheEditorDoesNotEdit)
+{
+    const EventAd ad = storedAd();
+    std::optional<EventAd> saved;
+    AdEditorView editor(ad, QStringLiteral("E1"), [&](EventAd a) { saved = a; }, service, api);
+    editor.appeared();
+    editor.setDisplayMode(1);
+    editor.setScheduleMode(1);
+    editor.setIntervalMinutes(500); // the stepper's end
+    editor.setDurationSeconds(1);
+    editor.setShowInOverlay(true);
+    editor.pickGradient(QStringLiteral("fire"));
+    editor.saveAd();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->id, ad.id);
+    EXPECT_EQ(saved->name, ad.name);
+    EXPECT_EQ(saved->type, ad.type);
+    EXPECT_EQ(saved->imageUrl, ad.imageUrl);
+    EXPECT_EQ(saved->isEnabled, ad.isEnabled);
+    EXPECT_EQ(saved->showCount, ad.showCount);
+    EXPECT_EQ(saved->createdAt, ad.createdAt);
+    EXPECT_EQ(saved->displayMode, AdDisplayMode::interstitial);
+    EXPECT_EQ(saved->schedule.mode, AdScheduleMode::interval);
+    EXPECT_EQ(saved->schedule.intervalMinutes, 120);
+    EXPECT_EQ(saved->schedule.durationSeconds, 3);
+    EXPECT_TRUE(saved->showInOverlay);
+    AdDesign want = AdEditorView::defaultDesign();
+    want.backgroundStyle = AdBackground::gradient(AdGradientPreset::fire);
+    EXPECT_EQ(saved->design, want);
+}
+
+// Picking a mode starts from that mode's own value; the editor opens on the
+// mode of the stored background.
+TEST_F(AdEditorTest, BackgroundModesStartFromTheirOwnValues)
+{
+    EventAd ad = storedAd();
+    AdDesign design = AdEditorView::defaultDesign();
+    design.backgroundStyle = AdBackground::solidColor(QStringLiteral("#123456"));
+    ad.design = design;
+    AdEditorView editor(ad, QStringLiteral("E1"), {}, service, api);
+    editor.appeared();
+    EXPECT_EQ(editor.bgMode(), 1);
+    EXPECT_EQ(editor.solidColor(), QStringLiteral("#123456"));
+    editor.pickBgMode(0);
+    EXPECT_EQ(editor.gradientPreset(), QStringLiteral("purple"));
+    editor.pickBgMode(1);
+    EXPECT_EQ(editor.solidColor(), QStringLiteral("#6B21A8"));
+    editor.pickBgMode(2);
+    EXPECT_EQ(editor.design().backgroundStyle, AdBackground::dark());
+}
+
+// A new activation clears the last error; a failed broadcast shows one. The
+// broadcast uses the stored display mode, whatever the editor shows.
+TEST_F(AdEditorTest, ErrorLineFollowsTheLatestActivationAndShowsBroadcastFailures)
+{
+    AdEditorView editor(storedAd(), QStringLiteral("E1"), {}, service, api);
+    editor.appeared();
+    api.replyDelay = 1s;
+    api.failures[QStringLiteral("activate")] = {QStringLiteral("Event not found"), std::nullopt};
+    editor.activateNow();
+    EXPECT_TRUE(editor.isActivating());
+    editor.activateNow(); // the button is disabled meanwhile
+    clock.advance(1s);
+    EXPECT_EQ(editor.errorMessage(), QStringLiteral("Event not found"));
+    EXPECT_FALSE(editor.isActivating());
+    editor.activateNow();
+    EXPECT_TRUE(editor.errorMessage().isEmpty());
+    clock.advance(1s);
+    EXPECT_TRUE(editor.errorMessage().isEmpty());
+    EXPECT_EQ(api.calls.count(QStringLiteral("activate E1")), 2);
+
+    editor.setDisplayMode(1);
+    editor.setEmoji(QString());
+    editor.setSubtext(QString());
+    api.failures[QStringLiteral("broadcast")] = {QStringLiteral("Keine Verbindung")};
+    editor.sendAsBroadcast();
+    clock.advance(1s);
+    EXPECT_EQ(api.calls.last(), QStringLiteral("broadcast E1  Jetzt Cocktail Hour! \u2013 "));
+    EXPECT_TRUE(api.lastBroadcastHtml.contains(QStringLiteral("height:48px"))); // the stored banner
+    EXPECT_TRUE(editor.errorMessage().contains(QStringLiteral("Keine Verbindung")));
+}
+
+// A reply that arrives after the editor is gone touches nothing.
+TEST_F(AdEditorTest, LateRepliesDoNotReachAClosedEditor)
+{
+    auto editor = std::make_unique<AdEditorView>(storedAd(), QStringLiteral("E1"), std::function<void(EventAd)>(),
+                                                 service, api);
+    api.replyDelay = 1s;
+    api.failures[QStringLiteral("activate")] = {QStringLiteral("Event not found")};
+    api.failures[QStringLiteral("broadcast")] = {QStringLiteral("Keine Verbindung")};
+    editor->activateNow();
+    editor->sendAsBroadcast();
+    editor.reset();
+    clock.advance(1s);
+    EXPECT_FALSE(service.isActivating());
+}

@@ -1,0 +1,157 @@
+#include "AdManagerView.h"
+#include "AdService.h"
+#include "FakeAdsApi.h"
+#include "ManualScheduler.h"
+
+#include "common/QmlTestHelper.h"
+#include "common/TestPreferences.h"
+
+#include <QCoroTask>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Jukora_Screens_AdsPlugin)
+
+using namespace jukora;
+using namespace jukora::ads;
+using namespace std::chrono_literals;
+using jukora::ads::test::FakeAdsApi;
+using jukora::live::test::ManualScheduler;
+
+class AdManagerTest : public ::testing::Test {
+protected:
+    AdManagerTest()
+        : service(AdServiceParts {api, preferences.store(), clock, [] { return QSet<QUuid>(); }})
+        , view(service, [] { return QStringLiteral("E1"); })
+    {
+    }
+
+    QString addNamed(const QString &typed)
+    {
+        view.setNewAdName(typed);
+        view.create();
+        return view.selectedAdId();
+    }
+
+    jukora::test::TestPreferences preferences;
+    ManualScheduler clock;
+    FakeAdsApi api {&clock};
+    AdService service;
+    AdManagerView view;
+};
+
+
+TEST_F(AdManagerTest, CreateNamesTheAdAndOpensItsEditor)
+{
+    const struct {
+        const char *typed;
+        const char *want;
+    } cases[] = {{"", "Neue Werbung"}, {"   ", "   "}, {"Cocktails", "Cocktails"}};
+    for (const auto &c : cases) {
+        const QString id = addNamed(QString::fromUtf8(c.typed));
+        EXPECT_EQ(service.ads().first().name, QString::fromUtf8(c.want));
+        ASSERT_NE(view.editor(), nullptr);
+        EXPECT_EQ(adIdText(view.editor()->editedAd().id), id);
+        EXPECT_TRUE(view.newAdName().isEmpty());
+        EXPECT_FALSE(view.showCreate());
+    }
+    const EventAd made = service.ads().first();
+    EXPECT_EQ(made.design, AdEditorView::defaultDesign());
+    EXPECT_EQ(made.schedule.intervalMinutes, 15);
+    EXPECT_EQ(made.schedule.durationSeconds, 8);
+}
+
+TEST_F(AdManagerTest, RenameTrimsSpacesAndTabsOnly)
+{
+    const QString id = addNamed(QStringLiteral("Alt"));
+    view.beginRename(id);
+    EXPECT_TRUE(view.isRenaming());
+    EXPECT_EQ(view.renameText(), QStringLiteral("Alt"));
+    view.setRenameText(QStringLiteral(" \t "));
+    EXPECT_FALSE(view.canSaveRename());
+    view.setRenameText(QStringLiteral("\t Neu\nZeile \t"));
+    EXPECT_TRUE(view.canSaveRename());
+    view.rename();
+    EXPECT_FALSE(view.isRenaming());
+    EXPECT_EQ(service.ads().first().name, QStringLiteral("Neu\nZeile"));
+    EXPECT_TRUE(api.calls.contains(QStringLiteral("update Neu\nZeile")));
+    // The open editor keeps its edits and saves under the new name.
+    ASSERT_NE(view.editor(), nullptr);
+    view.editor()->setHeadline(QStringLiteral("Bearbeitet"));
+    view.editor()->saveAd();
+    EXPECT_EQ(service.ads().first().name, QStringLiteral("Neu\nZeile"));
+    EXPECT_EQ(service.ads().first().design->headline, QStringLiteral("Bearbeitet"));
+}
+
+// Deleting the selected ad shows the placeholder, another keeps the
+// selection; a refused new ad leaves and says so.
+TEST_F(AdManagerTest, DeletionAndRefusalLeaveTheSelectionRight)
+{
+    const QString first = addNamed(QStringLiteral("Eins"));
+    const QString second = addNamed(QStringLiteral("Zwei"));
+    view.remove(first);
+    EXPECT_EQ(view.selectedAdId(), second);
+    view.remove(second);
+    EXPECT_TRUE(view.selectedAdId().isEmpty());
+    EXPECT_EQ(view.editor(), nullptr);
+
+    api.replyDelay = 1s;
+    api.failures[QStringLiteral("create")] = {QStringLiteral("Keine Verbindung")};
+    addNamed(QStringLiteral("Drei"));
+    EXPECT_NE(view.editor(), nullptr);
+    clock.advance(1s);
+    EXPECT_EQ(view.editor(), nullptr);
+    EXPECT_TRUE(view.rows().isEmpty());
+    EXPECT_TRUE(view.errorLine().contains(QStringLiteral("Keine Verbindung")));
+}
+
+// The bar shows the active ad of the list, or the ad an interval task keeps
+// showing after the guest page hid it; stop stays off while it runs.
+TEST_F(AdManagerTest, ActiveBarFollowsTheActiveOrScheduledAd)
+{
+    const QString id = addNamed(QStringLiteral("Takt"));
+    EventAd ad = service.ads().first();
+    ad.schedule.mode = AdScheduleMode::interval;
+    service.updateAd(ad);
+    EXPECT_FALSE(view.showActiveBar());
+    QCoro::waitFor(service.activateAd(ad, QStringLiteral("E1")));
+    EXPECT_TRUE(view.showActiveBar());
+    EXPECT_TRUE(view.rows().first().toMap().value(QStringLiteral("isActive")).toBool());
+    service.setActiveAdId(std::nullopt); // "ad-hide"
+    EXPECT_TRUE(view.showActiveBar());
+    EXPECT_TRUE(view.activeBarText().contains(QStringLiteral("Takt")));
+
+    api.replyDelay = 1s;
+    view.stop();
+    EXPECT_TRUE(view.isDeactivating());
+    view.stop();
+    clock.advance(1s);
+    EXPECT_FALSE(view.isDeactivating());
+    EXPECT_FALSE(view.showActiveBar());
+    EXPECT_EQ(api.calls.count(QStringLiteral("deactivate E1")), 1);
+
+    // An active id that names no ad of the list shows nothing.
+    service.setActiveAdId(QUuid::createUuid());
+    EXPECT_FALSE(view.showActiveBar());
+    Q_UNUSED(id);
+}
+
+// The layouts load without a QML warning, with and without ads.
+TEST_F(AdManagerTest, LayoutsLoadWithoutWarnings)
+{
+    using jukora::test::QmlLoad;
+    {
+        QmlLoad empty(QUrl(QStringLiteral("qrc:/Jukora/Screens/Ads/AdManagerView.qml")), {{"store", QVariant::fromValue<QObject *>(nullptr)}});
+        ASSERT_TRUE(empty.object());
+    }
+    addNamed(QStringLiteral("Sichtbar"));
+    QmlLoad editor(QUrl(QStringLiteral("qrc:/Jukora/Screens/Ads/AdEditorView.qml")),
+                   {{"model", QVariant::fromValue<QObject *>(view.editor())}, {"width", 900}, {"height", 700}});
+    ASSERT_TRUE(editor.object());
+    editor.settle(50);
+    EXPECT_FALSE(view.editor()->previewHTML().isEmpty());
+    QmlLoad row(QUrl(QStringLiteral("qrc:/Jukora/Screens/Ads/AdListRow.qml")),
+                {{"ad", view.rows().first()}, {"width", 300}});
+    ASSERT_TRUE(row.object());
+}
