@@ -178,6 +178,14 @@ constexpr Entry kTable[] = {
     {u"hand.raised", u"pan_tool", 0xe925},
     {u"arrow.down.doc", u"file_download", 0xe2c4},
     {u"arrow.counterclockwise.circle", u"history", 0xe889},
+    // marketing media: tabs, page and picture formats, banner loading
+    {u"printer.fill", u"print", 0xe8ad},
+    {u"doc.portrait", u"insert_drive_file", 0xe24d},
+    {u"doc.landscape", u"crop_landscape", 0xe3c3},
+    {u"square", u"crop_square", 0xe3c6},
+    {u"rectangle.portrait", u"crop_portrait", 0xe3c5},
+    {u"rectangle", u"crop_16_9", 0xe3bc},
+    {u"arrow.down.circle", u"arrow_circle_down", 0xf181},
 };
 
 // Drawn for a name without an entry: an empty square, neutral on purpose.
