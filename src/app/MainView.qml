@@ -11,6 +11,7 @@ import Jukora.Ui
 import Jukora.Console
 import Jukora.Screens.Messages
 import Jukora.Screens.Moderation
+import Jukora.Screens.Media
 
 // The console: sidebar, divider and the detail column with the update banner
 // above the selected screen; the guide's panel floats over it all.
@@ -138,9 +139,7 @@ Item {
                         case "qrCode":
                             return qrScreen
                         case "media":
-                            // The QR code is the media hub's first tab; until the hub
-                            // is built its destination shows that tab alone.
-                            return qrScreen
+                            return mediaScreen
                         case "statistics":
                             return statsScreen
                         case "webConsole":
@@ -177,6 +176,11 @@ Item {
                 Component {
                     id: qrScreen
                     QRView { store: root.store }
+                }
+
+                Component {
+                    id: mediaScreen
+                    MediaView { store: root.store }
                 }
 
                 Component {

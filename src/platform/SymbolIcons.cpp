@@ -192,6 +192,13 @@ constexpr Entry kTable[] = {
     {u"gearshape", u"tune", 0xe429},
     {u"applelogo", u"apple", 0xea80},
     {u"exclamationmark.circle", u"error_outline", 0xe001},
+    // marketing media: tabs, page and picture formats, banner loading
+    {u"printer.fill", u"print", 0xe8ad},
+    {u"doc.portrait", u"insert_drive_file", 0xe24d},
+    {u"doc.landscape", u"crop_landscape", 0xe3c3},
+    {u"square", u"crop_square", 0xe3c6},
+    {u"rectangle.portrait", u"crop_portrait", 0xe3c5},
+    {u"rectangle", u"crop_16_9", 0xe3bc},
 };
 
 // Drawn for a name without an entry: an empty square, neutral on purpose.

@@ -1,0 +1,383 @@
+#include "AnimatedStoryGeneratorView.h"
+
+#include "CanvasKit.h"
+#include "ConfigFields.h"
+#include "StoryVideo.h"
+
+#include "model/LocalizedString.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+
+namespace jukora::media {
+
+namespace {
+
+const std::vector<ConfigField<AnimatedStoryConfig>> &storyFields()
+{
+    using C = AnimatedStoryConfig;
+    static const std::vector<ConfigField<C>> fields {
+        choiceField("format", &C::format),
+        choiceField("animationStyle", &C::animationStyle),
+        numberField("duration", &C::duration),
+        flagField("showQR", &C::showQR),
+        flagField("showBranding", &C::showBranding),
+        flagField("showBanner", &C::showBanner),
+        choiceField("bannerDecoration", &C::bannerDecoration),
+        textField("customTagline", &C::customTagline),
+        flagField("showHashtag", &C::showHashtag),
+        textField("hashtagText", &C::hashtagText),
+        numberField("pulseRate", &C::pulseRate),
+        choiceField("backgroundEffect", &C::backgroundEffect),
+        choiceField("geometricFlowShape", &C::geometricFlowShape),
+        textField("wreathNumber", &C::wreathNumber),
+        choiceField("wreathStyle", &C::wreathStyle),
+        numberField("titleFontScale", &C::titleFontScale),
+        numberField("djNameScale", &C::djNameScale),
+        numberField("qrSizeScale", &C::qrSizeScale),
+    };
+    return fields;
+}
+
+// The music files a drop or pick takes, by extension in any case.
+bool storyMusicExtension(const QString &path)
+{
+    static const QStringList accepted {QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("aac"),
+                                       QStringLiteral("wav"), QStringLiteral("aiff"), QStringLiteral("flac")};
+    return accepted.contains(QFileInfo(path).suffix().toLower());
+}
+
+struct LoadedMusic {
+    std::optional<double> duration;
+    QList<float> waveform;
+};
+
+} // namespace
+
+double scrubberWindowWidth(double width, double trackDuration, double selection)
+{
+    if (trackDuration <= 0)
+        return std::max(width, 4.0);
+    const double ratio = selection / trackDuration;
+    return std::max(ratio < 1 ? width * ratio : width, 4.0);
+}
+
+double scrubberWindowOffset(double width, double trackDuration, double selection, double startTime)
+{
+    const double window = scrubberWindowWidth(width, trackDuration, selection);
+    const double longest = trackDuration - selection;
+    const double position = trackDuration > 0 && longest > 0 ? std::min(startTime / longest, 1.0) : 0.0;
+    return position * std::max(width - window, 0.0);
+}
+
+double scrubberStartAt(double x, double width, double trackDuration, double selection)
+{
+    const double window = scrubberWindowWidth(width, trackDuration, selection);
+    const double travel = std::max(width - window, 0.0);
+    const double fraction = std::clamp((x - window / 2) / std::max(travel, 1.0), 0.0, 1.0);
+    return std::max(trackDuration - selection, 0.0) * fraction;
+}
+
+AnimatedStoryGeneratorView::AnimatedStoryGeneratorView(QObject *parent)
+    : MediaDesigner(parent)
+    , m_inputs(std::make_shared<StoryFrameInputs>())
+    , m_tempFolder(QDir::tempPath())
+{
+    connect(this, &MediaDesigner::canvasChanged, this, &AnimatedStoryGeneratorView::updateInputs);
+    updateInputs();
+}
+
+AnimatedStoryGeneratorView::~AnimatedStoryGeneratorView()
+{
+    m_job.reset(); // stops and joins the workers before the inputs go
+    discardVideo();
+}
+
+void AnimatedStoryGeneratorView::changed()
+{
+    Q_EMIT configChanged();
+    Q_EMIT canvasChanged();
+}
+
+void AnimatedStoryGeneratorView::updateInputs()
+{
+    m_inputs->set(frameAt(0));
+}
+
+QVariantMap AnimatedStoryGeneratorView::configMap() const
+{
+    QVariantMap map = configFieldsMap<AnimatedStoryConfig>(m_config, storyFields());
+    map.insert(QStringLiteral("presetId"), m_config.preset.id);
+    map.insert(QStringLiteral("presetName"), m_config.preset.name);
+    return map;
+}
+
+QString AnimatedStoryGeneratorView::infoText() const
+{
+    const QSize size = pixelSize(m_config.format);
+    return localizedString(QStringLiteral("anim_info"))
+        .arg(size.width())
+        .arg(size.height())
+        .arg(qint64(m_config.duration))
+        .arg(m_config.preset.name, rawValue(m_config.animationStyle));
+}
+
+QVariantList AnimatedStoryGeneratorView::formats() const { return formatChoices(); }
+QVariantList AnimatedStoryGeneratorView::presets() const { return presetChoices(); }
+QVariantList AnimatedStoryGeneratorView::styles() const { return labelledChoices<StoryAnimationStyle>(); }
+QVariantList AnimatedStoryGeneratorView::effects() const { return labelledChoices<BackgroundEffect>(); }
+QVariantList AnimatedStoryGeneratorView::decorations() const { return labelledChoices<BannerDecoration>(); }
+QVariantList AnimatedStoryGeneratorView::qrScales() const { return scaleChoices(qrScaleOptions()); }
+QVariantList AnimatedStoryGeneratorView::fontScales() const { return scaleChoices(fontScaleOptions()); }
+
+bool AnimatedStoryGeneratorView::set(const QString &field, const QVariant &value)
+{
+    AnimatedStoryConfig next = m_config;
+    if (!setConfigField<AnimatedStoryConfig>(next, storyFields(), field, value))
+        return false;
+    setConfig(next);
+    return true;
+}
+
+void AnimatedStoryGeneratorView::selectPreset(int id)
+{
+    for (const SocialPreset &p : SocialPreset::all()) {
+        if (p.id == id) {
+            AnimatedStoryConfig next = m_config;
+            next.preset = p;
+            next.backgroundEffect = SocialPreset::defaultBackgroundEffect(id);
+            setConfig(next);
+            return;
+        }
+    }
+}
+
+void AnimatedStoryGeneratorView::setConfig(const AnimatedStoryConfig &config)
+{
+    if (m_config == config)
+        return;
+    const bool durationChanged = config.duration != m_config.duration;
+    m_config = config;
+    changed();
+    if (durationChanged)
+        Q_EMIT musicChanged();
+}
+
+AnimatedStoryCanvasView AnimatedStoryGeneratorView::frameAt(double progress) const
+{
+    return {activeSavedEvent(), fallbackDjName(), qrImage(), bannerImage(), m_config, progress};
+}
+
+QSizeF AnimatedStoryGeneratorView::canvasSize() const
+{
+    return QSizeF(pixelSize(m_config.format));
+}
+
+void AnimatedStoryGeneratorView::paintCanvas(QPainter &painter, const QSizeF &size, double progress) const
+{
+    frameAt(progress).paint(painter, size);
+}
+
+QString AnimatedStoryGeneratorView::proposedFileName() const
+{
+    const std::optional<SavedEvent> event = activeSavedEvent();
+    if (event && !event->eventName.isEmpty())
+        return proposedNameSafe(QStringLiteral("Jukora-") + event->eventName + QStringLiteral(".mp4"));
+    return proposedNameSafe(QStringLiteral("Jukora-Animation-") + m_config.preset.name + QStringLiteral(".mp4"));
+}
+
+double AnimatedStoryGeneratorView::previewProgress(double wallClockSeconds) const
+{
+    if (m_config.duration <= 0)
+        return 0;
+    return std::fmod(wallClockSeconds / m_config.duration, 1.0);
+}
+
+QString AnimatedStoryGeneratorView::temporaryPath(const char *prefix) const
+{
+    return QDir(m_tempFolder).filePath(QString::fromLatin1(prefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                                       + QStringLiteral(".mp4"));
+}
+
+void AnimatedStoryGeneratorView::exportVideo()
+{
+    if (isExporting())
+        return;
+    discardVideo();
+    setStatus(QString());
+    setExporting(true);
+    m_progress = 0;
+    Q_EMIT exportProgressChanged();
+    updateInputs();
+    m_job = std::make_unique<StoryExportJob>(m_inputs, m_config.format, m_config.frameCount(), temporaryPath("jk-anim-"));
+    connect(m_job.get(), &StoryExportJob::progress, this, [this](int done, int total) {
+        m_progress = double(done) / double(total);
+        Q_EMIT exportProgressChanged();
+    });
+    connect(m_job.get(), &StoryExportJob::finished, this, &AnimatedStoryGeneratorView::onExportFinished);
+    m_job->start();
+}
+
+void AnimatedStoryGeneratorView::onExportFinished(bool ok, const QString &error)
+{
+    const QString silent = m_job ? m_job->outputPath() : QString();
+    if (!ok) {
+        setExporting(false);
+        setStatus(error);
+        Q_EMIT exportEnded();
+        return;
+    }
+    if (m_musicPath.isEmpty() || m_trackDuration <= 0) {
+        m_finishedPath = silent;
+        setExporting(false);
+        Q_EMIT finishedVideoChanged();
+        Q_EMIT exportEnded();
+        return;
+    }
+    // The music goes under the picture on a worker; the screen stays usable.
+    const QString music = m_musicPath;
+    const double start = excerptStart(m_startTime, m_trackDuration, m_config.duration);
+    const QString finalPath = temporaryPath("jk-final-");
+    auto *watcher = new QFutureWatcher<QString>(this);
+    QPointer<AnimatedStoryGeneratorView> self(this);
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, silent, finalPath] {
+        watcher->deleteLater();
+        const QString mixError = watcher->result();
+        if (mixError.isEmpty()) {
+            QFile::remove(silent);
+            m_finishedPath = finalPath;
+        } else {
+            // The silent video is still there: offer it rather than nothing.
+            QFile::remove(finalPath);
+            setStatus(localizedString(QStringLiteral("anim_music_failed")).arg(mixError));
+            m_finishedPath = silent;
+        }
+        setExporting(false);
+        Q_EMIT finishedVideoChanged();
+        Q_EMIT exportEnded();
+    });
+    watcher->setFuture(QtConcurrent::run([silent, music, start, finalPath] {
+        QString mixError;
+        if (!mixStoryAudio(silent, music, start, finalPath, &mixError) && mixError.isEmpty())
+            mixError = QStringLiteral("mixing failed");
+        return mixError;
+    }));
+}
+
+bool AnimatedStoryGeneratorView::saveVideoTo(const QUrl &file)
+{
+    if (m_finishedPath.isEmpty())
+        return false;
+    if (!file.isLocalFile()) {
+        setStatus(QStringLiteral("%1: not a local file").arg(file.toDisplayString()));
+        return false;
+    }
+    QString error;
+    if (!moveFileIntoPlace(m_finishedPath, file.toLocalFile(), &error)) {
+        // The video stays ready for another place.
+        setStatus(error);
+        return false;
+    }
+    m_finishedPath.clear();
+    setStatus(QString());
+    Q_EMIT finishedVideoChanged();
+    return true;
+}
+
+void AnimatedStoryGeneratorView::discardVideo()
+{
+    if (m_finishedPath.isEmpty())
+        return;
+    QFile::remove(m_finishedPath);
+    m_finishedPath.clear();
+    Q_EMIT finishedVideoChanged();
+}
+
+bool AnimatedStoryGeneratorView::setMusicFile(const QUrl &file)
+{
+    if (!file.isLocalFile() || !storyMusicExtension(file.toLocalFile()))
+        return false;
+    m_musicPath = file.toLocalFile();
+    const quint64 generation = ++m_musicGeneration;
+    Q_EMIT musicChanged();
+    auto *watcher = new QFutureWatcher<LoadedMusic>(this);
+    connect(watcher, &QFutureWatcher<LoadedMusic>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != m_musicGeneration)
+            return; // another file was chosen meanwhile
+        const LoadedMusic loaded = watcher->result();
+        // A file whose length is unknown stays chosen, but the excerpt controls stay hidden.
+        if (!loaded.duration)
+            return;
+        m_trackDuration = *loaded.duration;
+        m_startTime = 0;
+        m_waveform = loaded.waveform;
+        Q_EMIT musicChanged();
+    });
+    const QString path = m_musicPath;
+    watcher->setFuture(QtConcurrent::run([path] {
+        LoadedMusic loaded;
+        loaded.duration = mediaDuration(path);
+        if (loaded.duration)
+            loaded.waveform = waveformBuckets(decodeMagnitudes(path));
+        return loaded;
+    }));
+    return true;
+}
+
+void AnimatedStoryGeneratorView::removeMusic()
+{
+    ++m_musicGeneration;
+    m_musicPath.clear();
+    m_trackDuration = 0;
+    m_startTime = 0;
+    m_waveform.clear();
+    Q_EMIT musicChanged();
+}
+
+QString AnimatedStoryGeneratorView::musicName() const
+{
+    return QFileInfo(m_musicPath).fileName();
+}
+
+void AnimatedStoryGeneratorView::setMusicStartTime(double seconds)
+{
+    const double start = std::clamp(seconds, 0.0, std::max(m_trackDuration - m_config.duration, 0.0));
+    if (start == m_startTime)
+        return;
+    m_startTime = start;
+    Q_EMIT musicChanged();
+}
+
+QString AnimatedStoryGeneratorView::musicStartText() const
+{
+    return formatTime(m_startTime);
+}
+
+QString AnimatedStoryGeneratorView::musicEndText() const
+{
+    return formatTime(std::min(m_startTime + m_config.duration, m_trackDuration));
+}
+
+void AnimatedStoryGeneratorView::scrubTo(double x, double width)
+{
+    setMusicStartTime(scrubberStartAt(x, width, m_trackDuration, m_config.duration));
+}
+
+double AnimatedStoryGeneratorView::scrubberWindowWidth(double width) const
+{
+    return media::scrubberWindowWidth(width, m_trackDuration, m_config.duration);
+}
+
+double AnimatedStoryGeneratorView::scrubberWindowOffset(double width) const
+{
+    return media::scrubberWindowOffset(width, m_trackDuration, m_config.duration, m_startTime);
+}
+
+} // namespace jukora::media

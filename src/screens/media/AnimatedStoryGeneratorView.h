@@ -1,0 +1,129 @@
+#pragma once
+
+#include "MediaDesigner.h"
+#include "StoryCanvas.h"
+#include "StoryExport.h"
+
+#include <QVariantMap>
+
+#include <memory>
+
+namespace jukora::media {
+
+// The animated story generator: the story settings edited by the panel, a
+// looping preview, the music excerpt under the video and the MP4 export.
+class AnimatedStoryGeneratorView : public MediaDesigner {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(AnimatedStoryGeneratorViewModel)
+    Q_PROPERTY(QVariantMap config READ configMap NOTIFY configChanged)
+    Q_PROPERTY(bool wreathBlocked READ wreathBlocked NOTIFY configChanged)
+    Q_PROPERTY(QString infoText READ infoText NOTIFY configChanged)
+    Q_PROPERTY(QVariantList formats READ formats CONSTANT)
+    Q_PROPERTY(QVariantList presets READ presets CONSTANT)
+    Q_PROPERTY(QVariantList styles READ styles CONSTANT)
+    Q_PROPERTY(QVariantList effects READ effects CONSTANT)
+    Q_PROPERTY(QVariantList decorations READ decorations CONSTANT)
+    Q_PROPERTY(QVariantList qrScales READ qrScales CONSTANT)
+    Q_PROPERTY(QVariantList fontScales READ fontScales CONSTANT)
+    Q_PROPERTY(double exportProgress READ exportProgress NOTIFY exportProgressChanged)
+    // A finished video waits for the save dialog.
+    Q_PROPERTY(bool hasFinishedVideo READ hasFinishedVideo NOTIFY finishedVideoChanged)
+    Q_PROPERTY(QString musicName READ musicName NOTIFY musicChanged)
+    Q_PROPERTY(double musicTrackDuration READ musicTrackDuration NOTIFY musicChanged)
+    Q_PROPERTY(double musicStartTime READ musicStartTime WRITE setMusicStartTime NOTIFY musicChanged)
+    Q_PROPERTY(QString musicStartText READ musicStartText NOTIFY musicChanged)
+    Q_PROPERTY(QString musicEndText READ musicEndText NOTIFY musicChanged)
+    Q_PROPERTY(QList<float> waveformSamples READ waveformSamples NOTIFY musicChanged)
+
+public:
+    explicit AnimatedStoryGeneratorView(QObject *parent = nullptr);
+    ~AnimatedStoryGeneratorView() override;
+
+    const AnimatedStoryConfig &config() const { return m_config; }
+    QVariantMap configMap() const;
+    bool wreathBlocked() const { return m_config.showBanner && m_config.format != SocialFormat::story; }
+    QString infoText() const;
+    QVariantList formats() const;
+    QVariantList presets() const;
+    QVariantList styles() const;
+    QVariantList effects() const;
+    QVariantList decorations() const;
+    QVariantList qrScales() const;
+    QVariantList fontScales() const;
+
+    Q_INVOKABLE bool set(const QString &field, const QVariant &value);
+    // A tap on a preset tile: the preset and its default background effect.
+    Q_INVOKABLE void selectPreset(int id);
+    void setConfig(const AnimatedStoryConfig &config);
+
+    // The frame at a progress, with the screen's inputs as they stand.
+    AnimatedStoryCanvasView frameAt(double progress) const;
+    QSizeF canvasSize() const override;
+    void paintCanvas(QPainter &painter, const QSizeF &size, double progress) const override;
+    // "Jukora-" + event name + ".mp4", or "Jukora-Animation-" + preset name + ".mp4".
+    QString proposedFileName() const override;
+    // The preview's progress at a wall-clock time: frac(seconds ÷ duration).
+    Q_INVOKABLE double previewProgress(double wallClockSeconds) const;
+
+    // The export button: renders and encodes on workers, then lays the music
+    // under it. `temporaryFolder` replaces the system's for tests.
+    Q_INVOKABLE void exportVideo();
+    void setTemporaryFolder(const QString &folder) { m_tempFolder = folder; }
+    double exportProgress() const { return m_progress; }
+    bool hasFinishedVideo() const { return !m_finishedPath.isEmpty(); }
+    QString finishedVideoPath() const { return m_finishedPath; }
+    // The save dialog's answer: moves the finished video there; a cancel removes it.
+    Q_INVOKABLE bool saveVideoTo(const QUrl &file);
+    Q_INVOKABLE void discardVideo();
+    StoryExportJob *exportJob() const { return m_job.get(); }
+
+    // Music: an audio file dropped or picked; other kinds are ignored.
+    Q_INVOKABLE bool setMusicFile(const QUrl &file);
+    Q_INVOKABLE void removeMusic();
+    QString musicPath() const { return m_musicPath; }
+    QString musicName() const;
+    double musicTrackDuration() const { return m_trackDuration; }
+    double musicStartTime() const { return m_startTime; }
+    void setMusicStartTime(double seconds);
+    QString musicStartText() const;
+    QString musicEndText() const;
+    QList<float> waveformSamples() const { return m_waveform; }
+    // The scrubber: where a click at x in a scrubber `width` wide puts the start.
+    Q_INVOKABLE void scrubTo(double x, double width);
+    Q_INVOKABLE double scrubberWindowWidth(double width) const;
+    Q_INVOKABLE double scrubberWindowOffset(double width) const;
+
+Q_SIGNALS:
+    void configChanged();
+    void exportProgressChanged();
+    void finishedVideoChanged();
+    void musicChanged();
+    // The export and its music are done (whether or not it worked).
+    void exportEnded();
+
+private:
+    void changed();
+    void updateInputs();
+    void onExportFinished(bool ok, const QString &error);
+    QString temporaryPath(const char *prefix) const;
+
+    AnimatedStoryConfig m_config;
+    std::shared_ptr<StoryFrameInputs> m_inputs;
+    std::unique_ptr<StoryExportJob> m_job;
+    QString m_tempFolder;
+    double m_progress = 0;
+    QString m_finishedPath;
+    QString m_musicPath;
+    double m_trackDuration = 0;
+    double m_startTime = 0;
+    QList<float> m_waveform;
+    quint64 m_musicGeneration = 0;
+};
+
+// The music excerpt's window in a scrubber of `width`: its width and offset.
+double scrubberWindowWidth(double width, double trackDuration, double selection);
+double scrubberWindowOffset(double width, double trackDuration, double selection, double startTime);
+// The start a click at x sets.
+double scrubberStartAt(double x, double width, double trackDuration, double selection);
+
+} // namespace jukora::media

@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Jukora.Model
+import Jukora.Ui
+
+// The designers' toolbar: the busy indicator, the actions and, below them,
+// the status line of a failed save or print.
+ColumnLayout {
+    id: bar
+    property QtObject designer
+    default property alias actions: actionRow.data
+    spacing: 0
+
+    Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: actionRow.implicitHeight + 16
+        color: Theme.barMaterial
+        RowLayout {
+            id: actionRow
+            anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
+            spacing: 8
+            BusyIndicator {
+                visible: bar.designer.isExporting
+                running: visible
+                Layout.preferredWidth: 24
+                Layout.preferredHeight: 24
+            }
+        }
+    }
+    Label {
+        objectName: "statusLine"
+        visible: bar.designer.statusText.length > 0
+        Layout.fillWidth: true
+        Layout.margins: 6
+        text: Tr.t("media_save_failed", Tr.language).arg(bar.designer.statusText)
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: Theme.caption
+        color: Theme.red
+    }
+}

@@ -1,0 +1,256 @@
+#include "MediaDesigner.h"
+
+#include "CanvasKit.h"
+#include "ConfigFields.h"
+
+#include "live/AppStore.h"
+#include "model/EventLinks.h"
+#include "platform/QRCodeImage.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QNetworkReply>
+
+namespace jukora::media {
+
+namespace {
+constexpr int kQrPixelsPerModule = 12;
+}
+
+BannerDownload::BannerDownload(QObject *parent)
+    : QObject(parent)
+{
+}
+
+std::optional<QUrl> BannerDownload::acceptedAddress(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (text.isEmpty() || !url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return std::nullopt;
+    return url;
+}
+
+void BannerDownload::cancel()
+{
+    ++m_generation;
+    if (m_reply) {
+        QNetworkReply *old = m_reply;
+        m_reply = nullptr;
+        old->abort();
+        old->deleteLater();
+    }
+}
+
+void BannerDownload::start(const QUrl &url)
+{
+    cancel();
+    const quint64 generation = m_generation;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(60000);
+    QNetworkReply *reply = m_network.get(request);
+    m_reply = reply;
+    // A reply that announces or brings more than the cap ends at once.
+    const auto checkSize = [this, reply, generation](qint64 received, qint64 total) {
+        if (generation != m_generation)
+            return;
+        if (received > kMaxBytes || total > kMaxBytes) {
+            reply->setProperty("jukoraTooLarge", true);
+            reply->abort();
+        }
+    };
+    connect(reply, &QNetworkReply::downloadProgress, this, checkSize);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, checkSize] {
+        checkSize(0, reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, generation] { onFinished(reply, generation); });
+}
+
+void BannerDownload::onFinished(QNetworkReply *reply, quint64 generation)
+{
+    reply->deleteLater();
+    if (generation != m_generation)
+        return; // superseded or cancelled
+    m_reply = nullptr;
+    if (reply->error() != QNetworkReply::NoError || reply->property("jukoraTooLarge").toBool()) {
+        Q_EMIT failed();
+        return;
+    }
+    // Whatever the status, the body is tried as a picture; the reader keeps
+    // its allocation limit, so a hostile header cannot ask for gigabytes.
+    QByteArray bytes = reply->readAll();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    Q_EMIT arrived(reader.read());
+}
+
+MediaDesigner::MediaDesigner(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_banner, &BannerDownload::arrived, this, [this](const QImage &image) {
+        m_bannerImage = image;
+        Q_EMIT assetsChanged();
+        Q_EMIT canvasChanged();
+    });
+}
+
+MediaDesigner::~MediaDesigner() = default;
+
+void MediaDesigner::setStore(live::AppStore *store)
+{
+    if (m_store == store)
+        return;
+    for (const auto &c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    m_store = store;
+    m_eventId.reset();
+    if (m_store) {
+        m_connections << connect(m_store, &live::AppStore::eventChanged, this, &MediaDesigner::onEventChanged)
+                      << connect(m_store, &live::AppStore::settingsChanged, this, [this] {
+                             Q_EMIT eventDataChanged();
+                             Q_EMIT canvasChanged();
+                         });
+        if (m_store->event())
+            m_eventId = m_store->event()->id;
+    }
+    Q_EMIT storeChanged();
+    Q_EMIT eventDataChanged();
+    Q_EMIT canvasChanged();
+}
+
+void MediaDesigner::setEmbedded(bool value)
+{
+    if (m_embedded == value)
+        return;
+    m_embedded = value;
+    Q_EMIT embeddedChanged();
+}
+
+void MediaDesigner::onEventChanged()
+{
+    const std::optional<QString> id = m_store && m_store->event() ? std::optional<QString>(m_store->event()->id)
+                                                                  : std::nullopt;
+    if (id == m_eventId)
+        return;
+    m_eventId = id;
+    makeQRImage();
+    loadBannerImage();
+}
+
+QString MediaDesigner::guestPageURL() const
+{
+    if (!m_store || !m_store->event())
+        return QString();
+    return eventPageLink(m_store->serverBaseUrl(), m_store->event()->id);
+}
+
+std::optional<SavedEvent> MediaDesigner::activeSavedEvent() const
+{
+    if (!m_store)
+        return std::nullopt;
+    return media::activeSavedEvent(m_store->settings().activeEventId);
+}
+
+QString MediaDesigner::fallbackDjName() const
+{
+    return m_store ? m_store->settings().djName : QString();
+}
+
+bool MediaDesigner::eventHasBanner() const
+{
+    const std::optional<SavedEvent> event = activeSavedEvent();
+    return event && event->preferences && event->preferences->bannerUrl.has_value();
+}
+
+void MediaDesigner::appeared()
+{
+    makeQRImage();
+    loadBannerImage();
+    onAppeared();
+}
+
+void MediaDesigner::makeQRImage()
+{
+    const QImage image = platform::makeQRCodeImage(guestPageURL(), kQrPixelsPerModule);
+    if (image.isNull())
+        return; // the previous code stays
+    m_qrImage = image;
+    Q_EMIT assetsChanged();
+    Q_EMIT canvasChanged();
+}
+
+void MediaDesigner::loadBannerImage()
+{
+    const std::optional<SavedEvent> event = activeSavedEvent();
+    std::optional<QUrl> url;
+    if (event && event->preferences && event->preferences->bannerUrl)
+        url = BannerDownload::acceptedAddress(*event->preferences->bannerUrl);
+    if (!url) {
+        m_banner.cancel();
+        if (!m_bannerImage.isNull()) {
+            m_bannerImage = QImage();
+            Q_EMIT assetsChanged();
+            Q_EMIT canvasChanged();
+        }
+        return;
+    }
+    // The banner shown stays until the new one arrives.
+    m_banner.start(*url);
+}
+
+QSizeF MediaDesigner::previewSizeIn(double w, double h, double margin) const
+{
+    return previewSize(QSizeF(w, h), canvasSize(), margin);
+}
+
+void MediaDesigner::cancelExport()
+{
+    setExporting(false);
+}
+
+void MediaDesigner::setExporting(bool value)
+{
+    if (m_exporting == value)
+        return;
+    m_exporting = value;
+    Q_EMIT exportingChanged();
+}
+
+void MediaDesigner::setStatus(const QString &text)
+{
+    if (m_status == text)
+        return;
+    m_status = text;
+    Q_EMIT statusChanged();
+}
+
+bool MediaDesigner::writePng(const QImage &image, const QUrl &file)
+{
+    if (!file.isLocalFile()) {
+        setStatus(QStringLiteral("%1: not a local file").arg(file.toDisplayString()));
+        return false;
+    }
+    QString error;
+    if (!platform::savePngAtomically(image, file.toLocalFile(), &error)) {
+        setStatus(error);
+        return false;
+    }
+    setStatus(QString());
+    return true;
+}
+
+QVariantList scaleChoices(std::span<const ScaleOption> options)
+{
+    QVariantList list;
+    for (const ScaleOption &o : options)
+        list << QVariantMap {{QStringLiteral("labelKey"), QString::fromLatin1(o.labelKey)}, {QStringLiteral("value"), o.value}};
+    return list;
+}
+
+} // namespace jukora::media

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "model/SavedEvent.h"
+
+#include <QImage>
+#include <QNetworkAccessManager>
+#include "live/AppStore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSizeF>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class QPainter;
+class QNetworkReply;
+
+
+namespace jukora::media {
+
+// Downloads an event banner. Only http and https addresses are fetched, a
+// reply may carry at most 20 MB, and only the newest download reports: a
+// newer start drops the older reply. Replies belong to this object, so none
+// outlives the screen that owns it.
+class BannerDownload : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr qint64 kMaxBytes = 20 * 1024 * 1024;
+
+    explicit BannerDownload(QObject *parent = nullptr);
+
+    // The address as a URL that may be fetched; nothing for other schemes or
+    // a text that is no URL.
+    static std::optional<QUrl> acceptedAddress(const QString &text);
+    // Starts a download, replacing the one under way.
+    void start(const QUrl &url);
+    // Drops the download under way, if any.
+    void cancel();
+
+Q_SIGNALS:
+    // The newest download arrived: the decoded picture, null when the bytes
+    // are no picture.
+    void arrived(const QImage &image);
+    // The newest download failed (network, size cap); the caller keeps what it shows.
+    void failed();
+
+private:
+    void onFinished(QNetworkReply *reply, quint64 generation);
+
+    QNetworkAccessManager m_network;
+    QPointer<QNetworkReply> m_reply;
+    quint64 m_generation = 0;
+};
+
+// What the poster and social designers share: the central state, the QR code
+// of the guest page, the banner of the active saved event, the busy flag of an
+// export and the one status line that reports a failed save or print.
+class MediaDesigner : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(bool isEmbedded READ isEmbedded WRITE setEmbedded NOTIFY embeddedChanged)
+    Q_PROPERTY(bool hasQRImage READ hasQRImage NOTIFY assetsChanged)
+    Q_PROPERTY(bool hasBannerImage READ hasBannerImage NOTIFY assetsChanged)
+    // The active saved event names a banner address (an empty one too).
+    Q_PROPERTY(bool eventHasBanner READ eventHasBanner NOTIFY eventDataChanged)
+    Q_PROPERTY(bool isExporting READ isExporting NOTIFY exportingChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
+    Q_PROPERTY(QString proposedFileName READ proposedFileName NOTIFY canvasChanged)
+    Q_PROPERTY(QSizeF canvasSize READ canvasSize NOTIFY canvasChanged)
+
+public:
+    explicit MediaDesigner(QObject *parent = nullptr);
+    ~MediaDesigner() override;
+
+    live::AppStore *store() const { return m_store; }
+    void setStore(live::AppStore *store);
+    bool isEmbedded() const { return m_embedded; }
+    void setEmbedded(bool value);
+    bool hasQRImage() const { return !m_qrImage.isNull(); }
+    bool hasBannerImage() const { return !m_bannerImage.isNull(); }
+    const QImage &qrImage() const { return m_qrImage; }
+    const QImage &bannerImage() const { return m_bannerImage; }
+    bool eventHasBanner() const;
+    bool isExporting() const { return m_exporting; }
+    QString statusText() const { return m_status; }
+
+    // The guest page of the loaded event; empty without one.
+    QString guestPageURL() const;
+    // The first saved event with the settings' active id, read afresh.
+    std::optional<SavedEvent> activeSavedEvent() const;
+    QString fallbackDjName() const;
+
+    // The screen appeared: the QR code, then the banner.
+    Q_INVOKABLE void appeared();
+    void makeQRImage();
+    void loadBannerImage();
+
+    // The canvas: its size in points and its painting at that size. `progress`
+    // is the animation position; still pictures ignore it.
+    virtual QSizeF canvasSize() const = 0;
+    virtual void paintCanvas(QPainter &painter, const QSizeF &size, double progress) const = 0;
+    virtual QString proposedFileName() const = 0;
+
+    // The displayed size of the canvas in a preview area of w × h with at
+    // least `margin` free on each side.
+    Q_INVOKABLE QSizeF previewSizeIn(double w, double h, double margin) const;
+
+    // The save dialog closed without a file.
+    Q_INVOKABLE void cancelExport();
+
+    // For tests: the network the banner download uses.
+    BannerDownload &bannerDownload() { return m_banner; }
+
+Q_SIGNALS:
+    void storeChanged();
+    void embeddedChanged();
+    void assetsChanged();
+    void eventDataChanged();
+    void exportingChanged();
+    void statusChanged();
+    void canvasChanged();
+
+protected:
+    // What else the screen does when it appears (after the QR code and banner).
+    virtual void onAppeared() {}
+    void setExporting(bool value);
+    void setStatus(const QString &text);
+    // Writes a PNG through a temporary file that replaces the target only when
+    // everything was written; a failure shows in the status line.
+    bool writePng(const QImage &image, const QUrl &file);
+
+private:
+    void onEventChanged();
+
+    QPointer<live::AppStore> m_store;
+    QList<QMetaObject::Connection> m_connections;
+    std::optional<QString> m_eventId;
+    bool m_embedded = true;
+    QImage m_qrImage;
+    QImage m_bannerImage;
+    BannerDownload m_banner;
+    bool m_exporting = false;
+    QString m_status;
+};
+
+} // namespace jukora::media

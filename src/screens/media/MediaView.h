@@ -1,0 +1,54 @@
+#pragma once
+
+#include "live/AppStore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+
+namespace jukora::media {
+
+enum class MediaTab { qrCode, qrPrint, social, animated };
+
+// The marketing hub: one tab bar over the QR code screen, the poster
+// designer, the social image generator and the story generator. It holds
+// only the selected tab; the layout makes each tab's screen anew when it is
+// shown, so leaving a tab discards its state.
+class MediaView : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(MediaViewModel)
+    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    // The tab's stored text ("QR-Code", "QR Drucken", "Social Media", "Animiert").
+    Q_PROPERTY(QString selectedTab READ selectedTabText WRITE setSelectedTabText NOTIFY selectedTabChanged)
+    // {value, titleKey, symbol} per tab in bar order.
+    Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
+
+public:
+    explicit MediaView(QObject *parent = nullptr);
+
+    live::AppStore *store() const { return m_store; }
+    void setStore(live::AppStore *store);
+    MediaTab selectedTab() const { return m_tab; }
+    void setSelectedTab(MediaTab tab);
+    QString selectedTabText() const;
+    void setSelectedTabText(const QString &text);
+    QVariantList tabs() const;
+
+    static QString rawValue(MediaTab tab);
+    static std::optional<MediaTab> fromRawValue(const QString &text);
+
+Q_SIGNALS:
+    void storeChanged();
+    void selectedTabChanged();
+
+private:
+    QPointer<live::AppStore> m_store;
+    MediaTab m_tab = MediaTab::qrCode;
+};
+
+} // namespace jukora::media

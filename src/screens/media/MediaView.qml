@@ -1,0 +1,107 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Jukora.Model
+import Jukora.Ui
+import Jukora.Screens.Profiles
+import Jukora.Screens.Media
+
+// The marketing hub: a tab bar over the four generators. Each tab's screen is
+// made anew when the tab is shown.
+Rectangle {
+    id: root
+    objectName: "mediaView"
+
+    required property QtObject store
+    readonly property MediaViewModel model: view
+    readonly property Item screen: tabScreen.item
+
+    color: Theme.background
+
+    MediaViewModel {
+        id: view
+        store: root.store
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: bar.implicitHeight + 20
+            color: Theme.barMaterial
+            RowLayout {
+                id: bar
+                objectName: "mediaTabBar"
+                anchors.centerIn: parent
+                width: Math.min(580, parent.width - 40)
+                spacing: 0
+                Repeater {
+                    model: view.tabs
+                    Button {
+                        required property var modelData
+                        objectName: "mediaTab"
+                        Layout.fillWidth: true
+                        checkable: true
+                        checked: view.selectedTab === modelData.value
+                        flat: !checked
+                        contentItem: RowLayout {
+                            spacing: 6
+                            Item { Layout.fillWidth: true }
+                            SymbolImage {
+                                symbol: modelData.symbol
+                                color: checked ? Theme.accent : Theme.secondaryText
+                            }
+                            Label {
+                                text: Tr.t(modelData.titleKey, Tr.language)
+                                font.pixelSize: Theme.callout
+                                elide: Text.ElideRight
+                                color: checked ? Theme.primaryText : Theme.secondaryText
+                            }
+                            Item { Layout.fillWidth: true }
+                        }
+                        onClicked: view.selectedTab = modelData.value
+                    }
+                }
+            }
+        }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
+
+        Loader {
+            id: tabScreen
+            objectName: "mediaTabScreen"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            sourceComponent: {
+                switch (view.selectedTab) {
+                case "QR Drucken":
+                    return posterTab
+                case "Social Media":
+                    return socialTab
+                case "Animiert":
+                    return storyTab
+                default:
+                    return qrTab
+                }
+            }
+        }
+    }
+
+    Component {
+        id: qrTab
+        QRView { store: root.store }
+    }
+    Component {
+        id: posterTab
+        QRPrintDesignerView { store: root.store; isEmbedded: true }
+    }
+    Component {
+        id: socialTab
+        SocialMediaGeneratorView { store: root.store; isEmbedded: true }
+    }
+    Component {
+        id: storyTab
+        AnimatedStoryGeneratorView { store: root.store; isEmbedded: true }
+    }
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "MediaDesigner.h"
+#include "MediaModel.h"
+#include "PosterCanvas.h"
+
+#include <QVariantMap>
+
+class QPrinter;
+
+namespace jukora::media {
+
+// The printable QR poster designer: one poster setting record and one page
+// format edited by the controls, the page drawn by QRPrintCanvasView for the
+// preview, the PNG export at scale 2 and printing.
+class QRPrintDesignerView : public MediaDesigner {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(QRPrintDesignerViewModel)
+    // Every field of the settings record by its name; enumerations as their
+    // stored texts ("A4 Hoch", "Schatten", …).
+    Q_PROPERTY(QVariantMap config READ configMap NOTIFY configChanged)
+    Q_PROPERTY(QString selectedLayout READ selectedLayoutText WRITE setSelectedLayoutText NOTIFY configChanged)
+    Q_PROPERTY(bool wreathBlocked READ wreathBlocked NOTIFY configChanged)
+    Q_PROPERTY(QStringList layouts READ layouts CONSTANT)
+    Q_PROPERTY(QVariantList backgrounds READ backgrounds CONSTANT)
+    Q_PROPERTY(QVariantList decorations READ decorations CONSTANT)
+    Q_PROPERTY(QVariantList qrScales READ qrScales CONSTANT)
+    Q_PROPERTY(QVariantList fontScales READ fontScales CONSTANT)
+
+public:
+    static constexpr double kExportScale = 2.0;
+
+    explicit QRPrintDesignerView(QObject *parent = nullptr);
+
+    const QRPrintConfig &config() const { return m_config; }
+    QRPrintLayout selectedLayout() const { return m_layout; }
+    void setSelectedLayout(QRPrintLayout layout);
+    QVariantMap configMap() const;
+    QString selectedLayoutText() const { return rawValue(m_layout); }
+    void setSelectedLayoutText(const QString &text);
+    bool wreathBlocked() const { return m_config.showBanner && m_layout == QRPrintLayout::a4Landscape; }
+    QStringList layouts() const;
+    QVariantList backgrounds() const;
+    QVariantList decorations() const;
+    QVariantList qrScales() const;
+    QVariantList fontScales() const;
+
+    // Writes one field of the settings record; false for an unknown field or
+    // a value of the wrong kind.
+    Q_INVOKABLE bool set(const QString &field, const QVariant &value);
+    void setConfig(const QRPrintConfig &config);
+    // The colour well's choice, stored as #RRGGBB.
+    Q_INVOKABLE void setAccentColor(const QColor &color);
+
+    // The page the preview, the export and printing draw.
+    QRPrintCanvasView posterPage() const;
+
+    QSizeF canvasSize() const override;
+    void paintCanvas(QPainter &painter, const QSizeF &size, double progress) const override;
+    // "Jukora-QR-" + event name + "-yyyy-MM-dd" of a readable start + ".png".
+    QString proposedFileName() const override;
+
+    // The export button: renders the page at scale 2 and keeps it for the save
+    // dialog. False when nothing could be rendered.
+    Q_INVOKABLE bool exportPosterPNG();
+    // The save dialog's file: writes the rendered page.
+    Q_INVOKABLE bool writePosterPNG(const QUrl &file);
+    // Asks for a printer and prints the page on paper of the page size.
+    Q_INVOKABLE void printPoster();
+    // Prints on the given printer (tests print to PDF).
+    bool printTo(QPrinter &printer);
+
+Q_SIGNALS:
+    void configChanged();
+
+protected:
+    void onAppeared() override;
+
+private:
+    void changed();
+
+    QRPrintConfig m_config;
+    QRPrintLayout m_layout = QRPrintLayout::a4Portrait;
+    QImage m_rendered;
+};
+
+// The preview area: the page keeps its proportions and leaves at least 30
+// points on each side.
+QSizeF posterPreviewSize(const QSizeF &area, QRPrintLayout layout);
+
+} // namespace jukora::media

@@ -1,0 +1,246 @@
+import QtCore
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Jukora.Model
+import Jukora.Ui
+import Jukora.Screens.Media
+
+// The printable QR poster: controls on the left, the page on the right.
+Rectangle {
+    id: root
+    objectName: "qrPrintDesignerView"
+
+    required property QtObject store
+    property bool isEmbedded: true
+    readonly property QRPrintDesignerViewModel model: view
+
+    implicitWidth: isEmbedded ? 0 : 800
+    implicitHeight: isEmbedded ? 0 : 560
+    color: Theme.background
+
+    QRPrintDesignerViewModel {
+        id: view
+        store: root.store
+        isEmbedded: root.isEmbedded
+    }
+
+    Component.onCompleted: view.appeared()
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ScrollView {
+            id: controls
+            Layout.preferredWidth: 265
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+
+            ColumnLayout {
+                x: 16
+                width: controls.availableWidth - 32
+                spacing: 20
+
+                Item { implicitHeight: 0 }
+                // Format
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 10
+                    MediaHeading { key: "media_section_format" }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Repeater {
+                            model: view.layouts
+                            Rectangle {
+                                required property string modelData
+                                readonly property bool selected: view.selectedLayout === modelData
+                                objectName: "layoutCard"
+                                Layout.fillWidth: true
+                                implicitHeight: card.implicitHeight + 16
+                                radius: 7
+                                color: selected ? Theme.accent : Theme.sidebarBackground
+                                border.width: 1
+                                border.color: selected ? Theme.accent : Qt.rgba(0.5, 0.5, 0.5, 0.25)
+                                ColumnLayout {
+                                    id: card
+                                    anchors.centerIn: parent
+                                    spacing: 4
+                                    SymbolImage {
+                                        Layout.alignment: Qt.AlignHCenter
+                                        symbol: parent.parent.modelData === "A4 Quer" ? "doc.landscape" : "doc.portrait"
+                                        size: Theme.title2
+                                        color: parent.parent.selected ? "white" : Theme.primaryText
+                                    }
+                                    Label {
+                                        Layout.alignment: Qt.AlignHCenter
+                                        text: parent.parent.modelData
+                                        font.pixelSize: Theme.caption2
+                                        color: parent.parent.selected ? "white" : Theme.secondaryText
+                                    }
+                                }
+                                MouseArea {
+                                    anchors.fill: parent
+                                    onClicked: view.selectedLayout = parent.modelData
+                                }
+                            }
+                        }
+                    }
+                }
+                Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
+                // Elements
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 10
+                    MediaHeading { key: "media_section_elements" }
+                    MediaToggle { key: "media_toggle_event_name"; designer: view; field: "showEventName" }
+                    MediaToggle { key: "media_toggle_dj_name"; designer: view; field: "showDJName" }
+                    MediaPickerRow {
+                        visible: view.config.showDJName
+                        Layout.leftMargin: 20
+                        key: "media_prefix"
+                        designer: view
+                        field: "djNamePrefix"
+                        pickerWidth: 130
+                        choices: [{ labelKey: "media_prefix_none", value: "" }, { value: "DJ" },
+                                  { value: "Hosted by" }, { value: "presented by" }]
+                    }
+                    MediaToggle { key: "media_toggle_datetime"; designer: view; field: "showDateTime" }
+                    MediaToggle { key: "media_toggle_venue"; designer: view; field: "showVenue" }
+                    TextField {
+                        visible: view.config.showVenue
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 20
+                        placeholderText: Tr.t("media_venue_placeholder", Tr.language)
+                        text: view.config.venueText
+                        onTextEdited: view.set("venueText", text)
+                    }
+                    MediaToggle { key: "media_toggle_tagline"; designer: view; field: "showTagline" }
+                    TextField {
+                        visible: view.config.showTagline
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 20
+                        placeholderText: Tr.t("media_tagline_placeholder", Tr.language)
+                        text: view.config.taglineText
+                        onTextEdited: view.set("taglineText", text)
+                    }
+                    MediaToggle { key: "media_toggle_branding"; designer: view; field: "showBranding" }
+                    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
+                    MediaPickerRow { key: "media_dj_name_size"; designer: view; field: "djNameScale"; choices: view.fontScales }
+                    MediaPickerRow { key: "media_qr_size"; designer: view; field: "qrSizeScale"; choices: view.qrScales }
+                    // The banner switch stays while it is on, so the wreath it
+                    // blocks can always be freed again.
+                    Rectangle {
+                        visible: view.eventHasBanner || view.config.showBanner
+                        Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider
+                    }
+                    MediaToggle {
+                        objectName: "bannerToggle"
+                        visible: view.eventHasBanner || view.config.showBanner
+                        key: "media_toggle_banner"; designer: view; field: "showBanner"
+                    }
+                    MediaPickerRow {
+                        visible: view.config.showBanner
+                        Layout.leftMargin: 20
+                        key: "media_decoration"; designer: view; field: "bannerDecoration"; choices: view.decorations
+                    }
+                    RowLayout {
+                        visible: view.config.showBanner && !view.hasBannerImage
+                        Layout.leftMargin: 20
+                        SymbolImage { symbol: "arrow.down.circle" }
+                        Label {
+                            text: Tr.t("media_banner_loading", Tr.language)
+                            font.pixelSize: Theme.caption
+                            color: Theme.secondaryText
+                        }
+                    }
+                }
+                Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
+                // Style
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 10
+                    MediaHeading { key: "media_section_style" }
+                    MediaPickerRow {
+                        key: "media_background"; designer: view; field: "backgroundStyle"; choices: view.backgrounds
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Label {
+                            text: Tr.t("media_accent_color", Tr.language)
+                            font.pixelSize: Theme.caption
+                            color: Theme.secondaryText
+                        }
+                        Item { Layout.fillWidth: true }
+                        Rectangle {
+                            implicitWidth: 44
+                            implicitHeight: 22
+                            radius: 4
+                            color: view.config.accentColor
+                            border.color: Theme.divider
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: colorDialog.open()
+                            }
+                        }
+                    }
+                }
+                Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
+                AnniversarySection { designer: view; warningKey: "qr_wreath_landscape_warning" }
+                Item { implicitHeight: 0 }
+            }
+        }
+
+        Rectangle { Layout.preferredWidth: 1; Layout.fillHeight: true; color: Theme.divider }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            DesignerToolbar {
+                Layout.fillWidth: true
+                designer: view
+                Button {
+                    objectName: "exportButton"
+                    text: Tr.t("qr_export_png", Tr.language)
+                    icon.name: ""
+                    enabled: !view.isExporting
+                    onClicked: if (view.exportPosterPNG()) saveDialog.open()
+                }
+                Button {
+                    objectName: "printButton"
+                    text: Tr.t("qr_print_action", Tr.language)
+                    highlighted: true
+                    onClicked: view.printPoster()
+                }
+            }
+            CanvasPreview {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                designer: view
+                margin: 30
+            }
+        }
+    }
+
+    FileDialog {
+        id: saveDialog
+        fileMode: FileDialog.SaveFile
+        nameFilters: ["PNG (*.png)"]
+        defaultSuffix: "png"
+        currentFolder: StandardPaths.writableLocation(StandardPaths.PicturesLocation)
+        currentFile: currentFolder + "/" + encodeURIComponent(view.proposedFileName)
+        onAccepted: view.writePosterPNG(selectedFile)
+        onRejected: view.cancelExport()
+    }
+
+    ColorDialog {
+        id: colorDialog
+        selectedColor: view.config.accentColor
+        onAccepted: view.setAccentColor(selectedColor)
+    }
+}

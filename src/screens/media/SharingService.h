@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace jukora::media {
+
+// Handing a finished picture to other programs. Linux has no system sharing
+// picker: the picture can be copied to the clipboard, or attached to a new
+// e-mail through the desktop portal when one runs. An offer that cannot work
+// here says so instead of pretending.
+class SharingService {
+public:
+    virtual ~SharingService() = default;
+    // Copies the picture; false with a reason in `error` when there is no clipboard.
+    virtual bool copyImage(const QImage &image, QString *error);
+    // True when the desktop portal's e-mail offer answers on the session bus.
+    virtual bool emailAvailable() const;
+    // Writes the picture as `fileName` in a private temporary folder and asks
+    // the portal for a new e-mail with it attached.
+    virtual bool emailImage(const QImage &image, const QString &fileName, QString *error);
+
+    static SharingService &standard();
+};
+
+} // namespace jukora::media

@@ -1,0 +1,202 @@
+#include "SocialMediaGeneratorView.h"
+
+#include "CanvasKit.h"
+#include "ConfigFields.h"
+#include "SharingService.h"
+
+#include "model/LocalizedString.h"
+
+namespace jukora::media {
+
+namespace {
+
+const std::vector<ConfigField<SocialConfig>> &socialFields()
+{
+    using C = SocialConfig;
+    static const std::vector<ConfigField<C>> fields {
+        choiceField("format", &C::format),
+        textField("customTagline", &C::customTagline),
+        flagField("showQR", &C::showQR),
+        flagField("showDate", &C::showDate),
+        flagField("showVotingBadge", &C::showVotingBadge),
+        flagField("showBranding", &C::showBranding),
+        flagField("showHashtag", &C::showHashtag),
+        textField("hashtagText", &C::hashtagText),
+        flagField("showBanner", &C::showBanner),
+        choiceField("bannerDecoration", &C::bannerDecoration),
+        textField("wreathNumber", &C::wreathNumber),
+        choiceField("wreathStyle", &C::wreathStyle),
+        numberField("titleFontScale", &C::titleFontScale),
+        numberField("djNameScale", &C::djNameScale),
+        numberField("qrSizeScale", &C::qrSizeScale),
+    };
+    return fields;
+}
+
+} // namespace
+
+QVariantList presetChoices()
+{
+    QVariantList list;
+    for (const SocialPreset &p : SocialPreset::all()) {
+        list << QVariantMap {{QStringLiteral("id"), p.id},
+                             {QStringLiteral("name"), p.name},
+                             {QStringLiteral("mood"), p.mood},
+                             {QStringLiteral("topColor"), p.topColor},
+                             {QStringLiteral("bottomColor"), p.bottomColor},
+                             {QStringLiteral("textColor"), p.textColor}};
+    }
+    return list;
+}
+
+QVariantList formatChoices()
+{
+    QVariantList list;
+    static const char *const symbols[] = {"square", "rectangle.portrait", "rectangle"};
+    int i = 0;
+    for (const auto &c : choiceCases(SocialFormat {})) {
+        list << QVariantMap {{QStringLiteral("value"), QString::fromUtf16(c.raw)},
+                             {QStringLiteral("labelKey"), QString::fromLatin1(c.labelKey)},
+                             {QStringLiteral("symbol"), QString::fromLatin1(symbols[i++])}};
+    }
+    return list;
+}
+
+SocialMediaGeneratorView::SocialMediaGeneratorView(QObject *parent)
+    : MediaDesigner(parent)
+{
+}
+
+SocialMediaGeneratorView::~SocialMediaGeneratorView() = default;
+
+SharingService &SocialMediaGeneratorView::sharing() const
+{
+    return m_sharing ? *m_sharing : SharingService::standard();
+}
+
+void SocialMediaGeneratorView::changed()
+{
+    Q_EMIT configChanged();
+    Q_EMIT canvasChanged();
+}
+
+QVariantMap SocialMediaGeneratorView::configMap() const
+{
+    QVariantMap map = configFieldsMap<SocialConfig>(m_config, socialFields());
+    map.insert(QStringLiteral("presetId"), m_config.preset.id);
+    map.insert(QStringLiteral("presetName"), m_config.preset.name);
+    return map;
+}
+
+QString SocialMediaGeneratorView::sizeText() const
+{
+    const QSize size = pixelSize(m_config.format);
+    return localizedString(QStringLiteral("media_pixel_size")).arg(size.width()).arg(size.height());
+}
+
+QVariantList SocialMediaGeneratorView::formats() const { return formatChoices(); }
+QVariantList SocialMediaGeneratorView::presets() const { return presetChoices(); }
+QVariantList SocialMediaGeneratorView::decorations() const { return labelledChoices<BannerDecoration>(); }
+QVariantList SocialMediaGeneratorView::qrScales() const { return scaleChoices(qrScaleOptions()); }
+QVariantList SocialMediaGeneratorView::fontScales() const { return scaleChoices(fontScaleOptions()); }
+
+bool SocialMediaGeneratorView::set(const QString &field, const QVariant &value)
+{
+    SocialConfig next = m_config;
+    if (!setConfigField<SocialConfig>(next, socialFields(), field, value))
+        return false;
+    setConfig(next);
+    return true;
+}
+
+void SocialMediaGeneratorView::selectPreset(int id)
+{
+    for (const SocialPreset &p : SocialPreset::all()) {
+        if (p.id == id) {
+            SocialConfig next = m_config;
+            next.preset = p;
+            setConfig(next);
+            return;
+        }
+    }
+}
+
+void SocialMediaGeneratorView::setConfig(const SocialConfig &config)
+{
+    if (m_config == config)
+        return;
+    m_config = config;
+    changed();
+}
+
+SocialMediaCanvasView SocialMediaGeneratorView::canvas() const
+{
+    return {activeSavedEvent(), fallbackDjName(), qrImage(), bannerImage(), m_config};
+}
+
+QImage SocialMediaGeneratorView::renderSocialImage() const
+{
+    return canvas().render();
+}
+
+QSizeF SocialMediaGeneratorView::canvasSize() const
+{
+    return QSizeF(pixelSize(m_config.format));
+}
+
+void SocialMediaGeneratorView::paintCanvas(QPainter &painter, const QSizeF &size, double) const
+{
+    canvas().paint(painter, size);
+}
+
+QString SocialMediaGeneratorView::proposedFileName() const
+{
+    return proposedNameSafe(QStringLiteral("Social-") + m_config.preset.name + QLatin1Char('-') + rawValue(m_config.format)
+                            + QStringLiteral(".png"));
+}
+
+bool SocialMediaGeneratorView::exportSocialPNG()
+{
+    setExporting(true);
+    m_rendered = renderSocialImage();
+    if (m_rendered.isNull()) {
+        setExporting(false);
+        return false;
+    }
+    return true;
+}
+
+bool SocialMediaGeneratorView::writeSocialPNG(const QUrl &file)
+{
+    setExporting(false);
+    const QImage image = std::exchange(m_rendered, QImage());
+    if (image.isNull())
+        return false;
+    return writePng(image, file);
+}
+
+bool SocialMediaGeneratorView::shareByCopy()
+{
+    QString error;
+    const bool ok = sharing().copyImage(renderSocialImage(), &error);
+    setStatus(ok ? QString() : error);
+    return ok;
+}
+
+bool SocialMediaGeneratorView::shareByEmail()
+{
+    setExporting(true);
+    const QImage image = renderSocialImage();
+    QString error;
+    const bool ok = !image.isNull() && sharing().emailImage(image, proposedFileName(), &error);
+    setExporting(false);
+    setStatus(ok ? QString() : error);
+    return ok;
+}
+
+bool SocialMediaGeneratorView::canEmail() const
+{
+    return sharing().emailAvailable();
+}
+
+} // namespace jukora::media

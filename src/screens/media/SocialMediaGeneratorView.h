@@ -1,0 +1,80 @@
+#pragma once
+
+#include "MediaDesigner.h"
+#include "MediaModel.h"
+#include "SocialCanvas.h"
+
+#include <QVariantMap>
+
+namespace jukora::media {
+
+class SharingService;
+
+// The social-media image generator: one picture setting record edited by the
+// controls, the picture drawn by SocialMediaCanvasView for the preview, the
+// PNG export at the format's pixel size and sharing.
+class SocialMediaGeneratorView : public MediaDesigner {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(SocialMediaGeneratorViewModel)
+    // Every field by name; the format as its stored text, the preset as its id.
+    Q_PROPERTY(QVariantMap config READ configMap NOTIFY configChanged)
+    Q_PROPERTY(bool wreathBlocked READ wreathBlocked NOTIFY configChanged)
+    Q_PROPERTY(QString sizeText READ sizeText NOTIFY configChanged)
+    Q_PROPERTY(QVariantList formats READ formats CONSTANT)
+    Q_PROPERTY(QVariantList presets READ presets CONSTANT)
+    Q_PROPERTY(QVariantList decorations READ decorations CONSTANT)
+    Q_PROPERTY(QVariantList qrScales READ qrScales CONSTANT)
+    Q_PROPERTY(QVariantList fontScales READ fontScales CONSTANT)
+    Q_PROPERTY(bool canEmail READ canEmail CONSTANT)
+
+public:
+    explicit SocialMediaGeneratorView(QObject *parent = nullptr);
+    ~SocialMediaGeneratorView() override;
+
+    const SocialConfig &config() const { return m_config; }
+    QVariantMap configMap() const;
+    bool wreathBlocked() const { return m_config.showBanner && m_config.format != SocialFormat::story; }
+    QString sizeText() const;
+    QVariantList formats() const;
+    QVariantList presets() const;
+    QVariantList decorations() const;
+    QVariantList qrScales() const;
+    QVariantList fontScales() const;
+
+    Q_INVOKABLE bool set(const QString &field, const QVariant &value);
+    // A tap on a preset tile: the whole preset by id.
+    Q_INVOKABLE void selectPreset(int id);
+    void setConfig(const SocialConfig &config);
+
+    SocialMediaCanvasView canvas() const;
+    // The picture at the format's pixel size, as the canvas stands now.
+    QImage renderSocialImage() const;
+
+    QSizeF canvasSize() const override;
+    void paintCanvas(QPainter &painter, const QSizeF &size, double progress) const override;
+    // "Social-" + preset name + "-" + the format's stored text + ".png".
+    QString proposedFileName() const override;
+
+    // The save button: renders and keeps the picture for the save dialog.
+    Q_INVOKABLE bool exportSocialPNG();
+    Q_INVOKABLE bool writeSocialPNG(const QUrl &file);
+    // The share offers: copying the picture, and an e-mail with it attached.
+    Q_INVOKABLE bool shareByCopy();
+    Q_INVOKABLE bool shareByEmail();
+    bool canEmail() const;
+
+    void setSharingService(SharingService *service) { m_sharing = service; }
+
+Q_SIGNALS:
+    void configChanged();
+
+private:
+    SharingService &sharing() const;
+    void changed();
+
+    SocialConfig m_config;
+    QImage m_rendered;
+    SharingService *m_sharing = nullptr;
+};
+
+} // namespace jukora::media

@@ -1,0 +1,151 @@
+#include "StoryCanvas.h"
+
+#include "BackgroundEffects.h"
+#include "CanvasKit.h"
+
+#include <QRadialGradient>
+
+#include <cmath>
+
+namespace jukora::media {
+
+namespace {
+
+constexpr ChoiceCase<StoryAnimationStyle> kStoryStyles[] = {
+    {StoryAnimationStyle::pulse, u"Puls", "anim_style_pulse_desc"},
+    {StoryAnimationStyle::floating, u"Float", "anim_style_float_desc"},
+    {StoryAnimationStyle::intro, u"Intro", "anim_style_intro_desc"},
+};
+
+double storyPhase(const AnimatedStoryConfig &config, double progress)
+{
+    return 2 * M_PI * config.pulseRate * config.duration * progress;
+}
+
+} // namespace
+
+std::span<const ChoiceCase<StoryAnimationStyle>> choiceCases(StoryAnimationStyle) { return kStoryStyles; }
+
+int AnimatedStoryConfig::frameCount() const
+{
+    return std::max(0, int(duration * 30));
+}
+
+double entryCurve(double progress, double a, double d)
+{
+    const double c = std::clamp((progress - a) / d, 0.0, 1.0);
+    return 1 - std::pow(1 - c, 3);
+}
+
+StageLook storyMotion(const AnimatedStoryConfig &config, double progress)
+{
+    StageLook look;
+    look.wreathGapBelow = 17.28;
+    look.taglineGapAbove = 27;
+    const double phi = storyPhase(config, progress);
+    switch (config.animationStyle) {
+    case StoryAnimationStyle::pulse:
+        look.titleGlowRadius = 18 * (0.5 + 0.5 * std::sin(phi));
+        look.djGlowRadius = 10.8 * (0.5 + 0.5 * std::sin(phi));
+        look.bannerGlowRadius = 14.4 * (0.5 + 0.5 * std::sin(phi));
+        look.qrScale = 1 + 0.02 * std::sin(phi / 2);
+        break;
+    case StoryAnimationStyle::floating:
+        look.titleGlowRadius = 10;
+        look.djGlowRadius = 6;
+        look.bannerGlowRadius = 8;
+        look.titleOffset = 6 * std::sin(phi);
+        look.djOffset = 4 * std::sin(phi + 2 * M_PI / 3);
+        break;
+    case StoryAnimationStyle::intro:
+        look.titleGlowRadius = 10;
+        look.djGlowRadius = 6;
+        look.bannerGlowRadius = 8;
+        look.titleOpacity = entryCurve(progress, 0.05, 0.22);
+        look.titleOffset = 25 * (1 - look.titleOpacity);
+        look.djOpacity = entryCurve(progress, 0.22, 0.22);
+        look.djOffset = 20 * (1 - look.djOpacity);
+        look.bannerOpacity = entryCurve(progress, 0, 0.22);
+        look.textOpacity = entryCurve(progress, 0.38, 0.22);
+        look.qrOpacity = entryCurve(progress, 0.55, 0.25);
+        look.qrScale = 0.85 + 0.15 * look.qrOpacity;
+        look.badgeOpacity = entryCurve(progress, 0.72, 0.18);
+        break;
+    }
+    return look;
+}
+
+double storyGlowOpacity(const AnimatedStoryConfig &config, double progress)
+{
+    if (config.animationStyle != StoryAnimationStyle::pulse)
+        return 0;
+    return 0.1 + 0.08 * std::sin(storyPhase(config, progress) + M_PI / 2);
+}
+
+bool AnimatedStoryCanvasView::showsWreath() const
+{
+    return !config.wreathNumber.isEmpty() && !(config.showBanner && config.format != SocialFormat::story);
+}
+
+void AnimatedStoryCanvasView::paint(QPainter &painter, const QSizeF &frame) const
+{
+    const QColor accent = config.preset.accentColor;
+    painter.save();
+    painter.setClipRect(QRectF(QPointF(0, 0), frame), Qt::IntersectClip);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    paintPresetGradient(painter, frame, config.preset);
+    paintBackgroundEffect(painter, frame, config.backgroundEffect, progress, accent, config.geometricFlowShape);
+    if (config.preset.showGrid)
+        GridOverlay {withOpacity(accent, 0.15), 0.08 * frame.width()}.paint(painter, frame);
+    if (const double glow = storyGlowOpacity(config, progress); glow > 0) {
+        QRadialGradient gradient(QPointF(frame.width() / 2, frame.height() / 2), 0.7 * frame.width());
+        gradient.setColorAt(0, withOpacity(accent, glow));
+        gradient.setColorAt(1, withOpacity(accent, 0));
+        painter.fillRect(QRectF(QPointF(0, 0), frame), gradient);
+    }
+
+    StageContent content;
+    content.preset = config.preset;
+    content.event = event;
+    content.fallbackDjName = fallbackDjName;
+    content.qrImage = qrImage;
+    content.bannerImage = bannerImage;
+    content.showsWreath = showsWreath();
+    content.wreathNumber = config.wreathNumber;
+    content.wreathStyle = config.wreathStyle;
+    content.wreathProgress = progress;
+    content.titleFontScale = config.titleFontScale;
+    content.djNameScale = config.djNameScale;
+    content.qrSizeScale = config.qrSizeScale;
+    content.showBanner = config.showBanner;
+    content.bannerDecoration = config.bannerDecoration;
+    content.customTagline = config.customTagline;
+    content.showHashtag = config.showHashtag;
+    content.hashtagText = config.hashtagText;
+    content.showQR = config.showQR;
+    content.showBadge = true;
+    content.showBranding = config.showBranding;
+    const StageLook look = storyMotion(config, progress);
+    paintScaledStage(painter, frame, QSizeF(kStageWidth, kStageHeight),
+                     [&](QPainter &p) { paintStageColumn(p, content, look); });
+    painter.restore();
+}
+
+QImage AnimatedStoryCanvasView::render() const
+{
+    QImage image;
+    renderInto(image);
+    return image;
+}
+
+void AnimatedStoryCanvasView::renderInto(QImage &target) const
+{
+    const QSize size = pixelSize(config.format);
+    if (target.size() != size || target.format() != QImage::Format_ARGB32_Premultiplied)
+        target = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::black);
+    QPainter painter(&target);
+    paint(painter, QSizeF(size));
+}
+
+} // namespace jukora::media

@@ -1,0 +1,590 @@
+#include "StoryVideo.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QUuid>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cmath>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace jukora::media {
+
+namespace {
+
+QString avText(int code)
+{
+    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, buffer, sizeof buffer);
+    return QString::fromUtf8(buffer);
+}
+
+bool avFailed(int code, const char *what, QString *error)
+{
+    if (code >= 0)
+        return false;
+    if (error)
+        *error = QStringLiteral("%1: %2").arg(QString::fromLatin1(what), avText(code));
+    return true;
+}
+
+bool storyFail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+struct InputFile {
+    AVFormatContext *format = nullptr;
+    ~InputFile() { avformat_close_input(&format); }
+    bool open(const QString &path, QString *error)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        if (avFailed(avformat_open_input(&format, name.constData(), nullptr, nullptr), "opening the file", error))
+            return false;
+        return !avFailed(avformat_find_stream_info(format, nullptr), "reading the file's streams", error);
+    }
+};
+
+struct OutputFile {
+    AVFormatContext *format = nullptr;
+    bool headerWritten = false;
+    ~OutputFile()
+    {
+        if (format) {
+            if (format->pb)
+                avio_closep(&format->pb);
+            avformat_free_context(format);
+        }
+    }
+    bool open(const QString &path, QString *error)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        if (avFailed(avformat_alloc_output_context2(&format, nullptr, "mp4", name.constData()), "preparing the MP4", error))
+            return false;
+        return !avFailed(avio_open(&format->pb, name.constData(), AVIO_FLAG_WRITE), "opening the file for writing", error);
+    }
+};
+
+struct CodecContext {
+    AVCodecContext *ctx = nullptr;
+    ~CodecContext() { avcodec_free_context(&ctx); }
+};
+
+struct Packet {
+    AVPacket *p = av_packet_alloc();
+    ~Packet() { av_packet_free(&p); }
+};
+
+struct Frame {
+    AVFrame *f = av_frame_alloc();
+    ~Frame() { av_frame_free(&f); }
+};
+
+// Sends the encoder's finished packets to the file.
+bool drainEncoder(AVCodecContext *encoder, AVFormatContext *file, AVStream *stream, QString *error)
+{
+    Packet packet;
+    for (;;) {
+        const int r = avcodec_receive_packet(encoder, packet.p);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            return true;
+        if (avFailed(r, "encoding", error))
+            return false;
+        av_packet_rescale_ts(packet.p, encoder->time_base, stream->time_base);
+        packet.p->stream_index = stream->index;
+        if (avFailed(av_interleaved_write_frame(file, packet.p), "writing the file", error))
+            return false;
+    }
+}
+
+} // namespace
+
+struct StoryVideoWriter::Private {
+    OutputFile file;
+    CodecContext encoder;
+    AVStream *stream = nullptr;
+    SwsContext *scaler = nullptr;
+    Frame frame;
+    int width = 0;
+    int height = 0;
+    bool finished = false;
+    double convertMs = 0;
+    double encodeMs = 0;
+
+    ~Private() { sws_freeContext(scaler); }
+};
+
+StoryVideoWriter::StoryVideoWriter()
+    : d(std::make_unique<Private>())
+{
+}
+
+StoryVideoWriter::~StoryVideoWriter() = default;
+
+double StoryVideoWriter::conversionMs() const { return d->convertMs; }
+double StoryVideoWriter::encodingMs() const { return d->encodeMs; }
+
+bool StoryVideoWriter::open(const QString &path, int width, int height, QString *error)
+{
+    d->width = width;
+    d->height = height;
+    if (!d->file.open(path, error))
+        return false;
+    const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
+    if (!codec)
+        return storyFail(error, QStringLiteral("the H.264 encoder (libx264) is not available"));
+    d->stream = avformat_new_stream(d->file.format, nullptr);
+    d->encoder.ctx = avcodec_alloc_context3(codec);
+    if (!d->stream || !d->encoder.ctx)
+        return storyFail(error, QStringLiteral("out of memory preparing the video"));
+    AVCodecContext *c = d->encoder.ctx;
+    c->width = width;
+    c->height = height;
+    c->time_base = AVRational {1, kFrameRate};
+    c->framerate = AVRational {kFrameRate, 1};
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->bit_rate = kBitRate;
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_BT709;
+    c->colorspace = AVCOL_SPC_BT709;
+    c->color_range = AVCOL_RANGE_MPEG;
+    if (d->file.format->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "preset", "veryfast", 0);
+    const int opened = avcodec_open2(c, codec, &options);
+    av_dict_free(&options);
+    if (avFailed(opened, "starting the H.264 encoder", error))
+        return false;
+    if (avFailed(avcodec_parameters_from_context(d->stream->codecpar, c), "describing the video", error))
+        return false;
+    d->stream->time_base = c->time_base;
+    d->stream->avg_frame_rate = c->framerate;
+    if (avFailed(avformat_write_header(d->file.format, nullptr), "writing the MP4 header", error))
+        return false;
+    d->file.headerWritten = true;
+
+    d->scaler = sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
+                               nullptr, nullptr);
+    if (!d->scaler)
+        return storyFail(error, QStringLiteral("the colour conversion could not be prepared"));
+    // Full-range RGB in, studio-range BT.709 out.
+    sws_setColorspaceDetails(d->scaler, sws_getCoefficients(SWS_CS_ITU709), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
+                             1 << 16, 1 << 16);
+    d->frame.f->format = AV_PIX_FMT_YUV420P;
+    d->frame.f->width = width;
+    d->frame.f->height = height;
+    d->frame.f->color_primaries = AVCOL_PRI_BT709;
+    d->frame.f->color_trc = AVCOL_TRC_BT709;
+    d->frame.f->colorspace = AVCOL_SPC_BT709;
+    d->frame.f->color_range = AVCOL_RANGE_MPEG;
+    return !avFailed(av_frame_get_buffer(d->frame.f, 0), "allocating a video frame", error);
+}
+
+bool StoryVideoWriter::writeFrame(const QImage &frame, qint64 index, QString *error)
+{
+    if (!d->encoder.ctx || d->finished)
+        return storyFail(error, QStringLiteral("the video is not open"));
+    if (frame.width() != d->width || frame.height() != d->height
+        || (frame.format() != QImage::Format_ARGB32_Premultiplied && frame.format() != QImage::Format_ARGB32
+            && frame.format() != QImage::Format_RGB32))
+        return storyFail(error, QStringLiteral("a frame of the wrong size or kind"));
+    QElapsedTimer timer;
+    timer.start();
+    if (avFailed(av_frame_make_writable(d->frame.f), "preparing a video frame", error))
+        return false;
+    const uint8_t *source[1] = {frame.constBits()};
+    const int stride[1] = {int(frame.bytesPerLine())};
+    sws_scale(d->scaler, source, stride, 0, d->height, d->frame.f->data, d->frame.f->linesize);
+    d->frame.f->pts = index;
+    d->convertMs += double(timer.nsecsElapsed()) / 1e6;
+    timer.restart();
+    const bool ok = !avFailed(avcodec_send_frame(d->encoder.ctx, d->frame.f), "encoding a frame", error)
+                    && drainEncoder(d->encoder.ctx, d->file.format, d->stream, error);
+    d->encodeMs += double(timer.nsecsElapsed()) / 1e6;
+    return ok;
+}
+
+bool StoryVideoWriter::finish(QString *error)
+{
+    if (!d->encoder.ctx || d->finished)
+        return storyFail(error, QStringLiteral("the video is not open"));
+    d->finished = true;
+    if (avFailed(avcodec_send_frame(d->encoder.ctx, nullptr), "finishing the encoder", error))
+        return false;
+    if (!drainEncoder(d->encoder.ctx, d->file.format, d->stream, error))
+        return false;
+    if (avFailed(av_write_trailer(d->file.format), "writing the MP4 index", error))
+        return false;
+    return !avFailed(avio_closep(&d->file.format->pb), "closing the file", error);
+}
+
+double excerptStart(double start, double trackDuration, double storyDuration)
+{
+    return std::max(0.0, std::min(start, std::max(0.0, trackDuration - storyDuration)));
+}
+
+namespace {
+
+// The decoder of a file's best audio stream.
+struct AudioSource {
+    InputFile input;
+    CodecContext decoder;
+    int stream = -1;
+
+    bool open(const QString &path, QString *error)
+    {
+        if (!input.open(path, error))
+            return false;
+        const AVCodec *codec = nullptr;
+        stream = av_find_best_stream(input.format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        if (avFailed(stream, "finding the audio", error) || !codec)
+            return storyFail(error, QStringLiteral("the file has no audio this program can read"));
+        decoder.ctx = avcodec_alloc_context3(codec);
+        if (!decoder.ctx)
+            return storyFail(error, QStringLiteral("out of memory"));
+        if (avFailed(avcodec_parameters_to_context(decoder.ctx, input.format->streams[stream]->codecpar),
+                     "reading the audio's parameters", error))
+            return false;
+        return !avFailed(avcodec_open2(decoder.ctx, codec, nullptr), "starting the audio decoder", error);
+    }
+    AVRational timeBase() const { return input.format->streams[stream]->time_base; }
+
+    // Decodes every frame from the current position; `take` returns false to stop.
+    bool decode(const std::function<bool(AVFrame *)> &take, QString *error)
+    {
+        Packet packet;
+        Frame frame;
+        bool more = true;
+        bool flushing = false;
+        while (more) {
+            if (!flushing) {
+                const int r = av_read_frame(input.format, packet.p);
+                if (r == AVERROR_EOF) {
+                    flushing = true;
+                    if (avFailed(avcodec_send_packet(decoder.ctx, nullptr), "finishing the audio", error))
+                        return false;
+                } else if (avFailed(r, "reading the audio", error)) {
+                    return false;
+                } else {
+                    if (packet.p->stream_index == stream) {
+                        const int sent = avcodec_send_packet(decoder.ctx, packet.p);
+                        // A damaged packet is skipped; the rest of the track still plays.
+                        if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN)) {
+                            av_packet_unref(packet.p);
+                            return !avFailed(sent, "decoding the audio", error);
+                        }
+                    }
+                    av_packet_unref(packet.p);
+                }
+            }
+            for (;;) {
+                const int r = avcodec_receive_frame(decoder.ctx, frame.f);
+                if (r == AVERROR(EAGAIN))
+                    break;
+                if (r == AVERROR_EOF) {
+                    more = false;
+                    break;
+                }
+                if (r == AVERROR_INVALIDDATA)
+                    continue;
+                if (avFailed(r, "decoding the audio", error))
+                    return false;
+                const bool go = take(frame.f);
+                av_frame_unref(frame.f);
+                if (!go)
+                    return true;
+            }
+        }
+        return true;
+    }
+};
+
+struct Resampler {
+    SwrContext *swr = nullptr;
+    ~Resampler() { swr_free(&swr); }
+    bool open(const AVCodecContext *in, int outRate, int outChannels, AVSampleFormat outFormat, QString *error)
+    {
+        AVChannelLayout outLayout;
+        av_channel_layout_default(&outLayout, outChannels);
+        AVChannelLayout inLayout;
+        if (in->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || in->ch_layout.nb_channels == 0)
+            av_channel_layout_default(&inLayout, std::max(1, in->ch_layout.nb_channels));
+        else
+            av_channel_layout_copy(&inLayout, &in->ch_layout);
+        const int r = swr_alloc_set_opts2(&swr, &outLayout, outFormat, outRate, &inLayout, in->sample_fmt, in->sample_rate, 0,
+                                          nullptr);
+        av_channel_layout_uninit(&inLayout);
+        av_channel_layout_uninit(&outLayout);
+        if (avFailed(r, "preparing the resampler", error))
+            return false;
+        return !avFailed(swr_init(swr), "starting the resampler", error);
+    }
+};
+
+} // namespace
+
+bool mixStoryAudio(const QString &videoPath, const QString &musicPath, double startSeconds, const QString &outputPath,
+                   QString *error)
+{
+    InputFile video;
+    if (!video.open(videoPath, error))
+        return false;
+    const int videoStream = av_find_best_stream(video.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (avFailed(videoStream, "finding the video", error))
+        return false;
+    AudioSource music;
+    if (!music.open(musicPath, error))
+        return false;
+
+    OutputFile out;
+    if (!out.open(outputPath, error))
+        return false;
+    AVStream *videoOut = avformat_new_stream(out.format, nullptr);
+    if (!videoOut)
+        return storyFail(error, QStringLiteral("out of memory"));
+    const AVStream *videoIn = video.format->streams[videoStream];
+    if (avFailed(avcodec_parameters_copy(videoOut->codecpar, videoIn->codecpar), "copying the video's parameters", error))
+        return false;
+    videoOut->codecpar->codec_tag = 0;
+    videoOut->time_base = videoIn->time_base;
+    videoOut->avg_frame_rate = videoIn->avg_frame_rate;
+
+    const AVCodec *aac = avcodec_find_encoder_by_name("aac");
+    if (!aac)
+        return storyFail(error, QStringLiteral("the AAC encoder is not available"));
+    CodecContext encoder;
+    encoder.ctx = avcodec_alloc_context3(aac);
+    AVStream *audioOut = avformat_new_stream(out.format, nullptr);
+    if (!encoder.ctx || !audioOut)
+        return storyFail(error, QStringLiteral("out of memory"));
+    AVCodecContext *e = encoder.ctx;
+    constexpr int kRate = 48000;
+    e->sample_rate = kRate;
+    av_channel_layout_default(&e->ch_layout, 2);
+    e->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    e->bit_rate = 192000;
+    e->time_base = AVRational {1, kRate};
+    if (out.format->oformat->flags & AVFMT_GLOBALHEADER)
+        e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avFailed(avcodec_open2(e, aac, nullptr), "starting the AAC encoder", error))
+        return false;
+    if (avFailed(avcodec_parameters_from_context(audioOut->codecpar, e), "describing the audio", error))
+        return false;
+    audioOut->time_base = e->time_base;
+    if (avFailed(avformat_write_header(out.format, nullptr), "writing the MP4 header", error))
+        return false;
+
+    // The picture, packet for packet; its end is the length the music is cut to.
+    Packet packet;
+    int64_t videoEnd = 0;
+    for (;;) {
+        const int r = av_read_frame(video.format, packet.p);
+        if (r == AVERROR_EOF)
+            break;
+        if (avFailed(r, "reading the video", error))
+            return false;
+        if (packet.p->stream_index == videoStream) {
+            if (packet.p->pts != AV_NOPTS_VALUE)
+                videoEnd = std::max<int64_t>(videoEnd, packet.p->pts + packet.p->duration);
+            av_packet_rescale_ts(packet.p, videoIn->time_base, videoOut->time_base);
+            packet.p->stream_index = videoOut->index;
+            packet.p->pos = -1;
+            if (avFailed(av_interleaved_write_frame(out.format, packet.p), "writing the video", error))
+                return false;
+        }
+        av_packet_unref(packet.p);
+    }
+    const double videoSeconds = double(videoEnd) * av_q2d(videoIn->time_base);
+    const int64_t wanted = int64_t(std::llround(videoSeconds * kRate));
+
+    // The music from the excerpt's start.
+    const AVRational musicBase = music.timeBase();
+    if (startSeconds > 0) {
+        const int64_t target = av_rescale_q(int64_t(startSeconds * AV_TIME_BASE), AV_TIME_BASE_Q, musicBase);
+        if (avFailed(av_seek_frame(music.input.format, music.stream, target, AVSEEK_FLAG_BACKWARD), "seeking in the music",
+                     error))
+            return false;
+    }
+    Resampler resampler;
+    if (!resampler.open(music.decoder.ctx, kRate, 2, AV_SAMPLE_FMT_FLTP, error))
+        return false;
+    AVAudioFifo *fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 2, 4096);
+    const auto freeFifo = qScopeGuard([&] { av_audio_fifo_free(fifo); });
+    int64_t written = 0;    // samples handed to the encoder
+    int64_t toDrop = -1;    // samples before the excerpt's start, known at the first frame
+    Frame chunk;
+    const int chunkSize = e->frame_size > 0 ? e->frame_size : 1024;
+    const auto encodeChunks = [&](bool last) {
+        while (written < wanted && (av_audio_fifo_size(fifo) >= chunkSize || (last && av_audio_fifo_size(fifo) > 0))) {
+            const int n = int(std::min<int64_t>({int64_t(chunkSize), int64_t(av_audio_fifo_size(fifo)), wanted - written}));
+            av_frame_unref(chunk.f);
+            chunk.f->nb_samples = n;
+            chunk.f->format = AV_SAMPLE_FMT_FLTP;
+            chunk.f->sample_rate = kRate;
+            av_channel_layout_copy(&chunk.f->ch_layout, &e->ch_layout);
+            if (avFailed(av_frame_get_buffer(chunk.f, 0), "allocating audio", error))
+                return false;
+            if (av_audio_fifo_read(fifo, reinterpret_cast<void **>(chunk.f->data), n) < n)
+                return storyFail(error, QStringLiteral("reading buffered audio failed"));
+            chunk.f->pts = written;
+            written += n;
+            if (avFailed(avcodec_send_frame(e, chunk.f), "encoding the audio", error)
+                || !drainEncoder(e, out.format, audioOut, error))
+                return false;
+        }
+        return true;
+    };
+    bool ok = true;
+    const bool decoded = music.decode(
+        [&](AVFrame *frame) {
+            if (toDrop < 0) {
+                const double frameStart = frame->pts != AV_NOPTS_VALUE ? double(frame->pts) * av_q2d(musicBase) : 0.0;
+                toDrop = std::max<int64_t>(0, std::llround((startSeconds - frameStart) * kRate));
+            }
+            uint8_t **converted = nullptr;
+            const int capacity = swr_get_out_samples(resampler.swr, frame->nb_samples);
+            if (avFailed(av_samples_alloc_array_and_samples(&converted, nullptr, 2, std::max(capacity, 1), AV_SAMPLE_FMT_FLTP, 0),
+                         "allocating audio", error)) {
+                ok = false;
+                return false;
+            }
+            const int n = swr_convert(resampler.swr, converted, capacity, const_cast<const uint8_t **>(frame->extended_data),
+                                      frame->nb_samples);
+            if (avFailed(n, "resampling the audio", error)) {
+                av_freep(&converted[0]);
+                av_freep(&converted);
+                ok = false;
+                return false;
+            }
+            int skip = int(std::min<int64_t>(toDrop, n));
+            toDrop -= skip;
+            if (n > skip) {
+                uint8_t *planes[2] = {converted[0] + skip * int(sizeof(float)), converted[1] + skip * int(sizeof(float))};
+                av_audio_fifo_write(fifo, reinterpret_cast<void **>(planes), n - skip);
+            }
+            av_freep(&converted[0]);
+            av_freep(&converted);
+            if (!encodeChunks(false)) {
+                ok = false;
+                return false;
+            }
+            return written < wanted;
+        },
+        error);
+    if (!decoded || !ok || !encodeChunks(true))
+        return false;
+    if (avFailed(avcodec_send_frame(e, nullptr), "finishing the audio", error) || !drainEncoder(e, out.format, audioOut, error))
+        return false;
+    if (avFailed(av_write_trailer(out.format), "writing the MP4 index", error))
+        return false;
+    return !avFailed(avio_closep(&out.format->pb), "closing the file", error);
+}
+
+std::optional<double> mediaDuration(const QString &path)
+{
+    InputFile input;
+    if (!input.open(path, nullptr) || input.format->duration == AV_NOPTS_VALUE)
+        return std::nullopt;
+    const double seconds = double(input.format->duration) / AV_TIME_BASE;
+    if (!std::isfinite(seconds) || seconds <= 0)
+        return std::nullopt;
+    return seconds;
+}
+
+QList<float> decodeMagnitudes(const QString &path)
+{
+    AudioSource source;
+    QList<float> magnitudes;
+    if (!source.open(path, nullptr))
+        return magnitudes;
+    Resampler resampler;
+    if (!resampler.open(source.decoder.ctx, 11025, 1, AV_SAMPLE_FMT_S16, nullptr))
+        return magnitudes;
+    std::vector<int16_t> samples;
+    source.decode(
+        [&](AVFrame *frame) {
+            const int capacity = swr_get_out_samples(resampler.swr, frame->nb_samples);
+            samples.resize(size_t(std::max(capacity, 1)));
+            uint8_t *out[1] = {reinterpret_cast<uint8_t *>(samples.data())};
+            const int n = swr_convert(resampler.swr, out, capacity, const_cast<const uint8_t **>(frame->extended_data),
+                                      frame->nb_samples);
+            for (int i = 0; i < n; ++i)
+                magnitudes.append(float(std::abs(int(samples[size_t(i)]))) / 32768.0f);
+            return true;
+        },
+        nullptr);
+    return magnitudes;
+}
+
+QList<float> waveformBuckets(const QList<float> &magnitudes, int buckets)
+{
+    QList<float> out;
+    if (magnitudes.isEmpty() || buckets <= 0)
+        return out;
+    out = QList<float>(buckets, 0.0f);
+    const qsizetype size = std::max<qsizetype>(magnitudes.size() / buckets, 1);
+    for (int i = 0; i < buckets; ++i) {
+        const qsizetype first = i * size;
+        if (first >= magnitudes.size())
+            break;
+        const qsizetype end = std::min(first + size, magnitudes.size());
+        out[i] = *std::max_element(magnitudes.begin() + first, magnitudes.begin() + end);
+    }
+    const float peak = *std::max_element(out.begin(), out.end());
+    if (peak > 0)
+        for (float &v : out)
+            v /= peak;
+    return out;
+}
+
+QString formatTime(double seconds)
+{
+    const qint64 whole = seconds > 0 ? qint64(seconds) : 0;
+    return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+bool moveFileIntoPlace(const QString &source, const QString &target, QString *error)
+{
+    const QFileInfo info(target);
+    const QString temporary = info.dir().filePath(QStringLiteral(".%1.%2.part")
+                                                      .arg(info.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    // A rename within one file system, else a copy beside the target.
+    bool copied = false;
+    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(temporary).constData()) != 0) {
+        QFile::remove(temporary);
+        if (!QFile::copy(source, temporary)) {
+            QFile::remove(temporary);
+            return storyFail(error, QStringLiteral("%1: the video could not be written there").arg(target));
+        }
+        copied = true;
+    }
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        // The finished video stays where it was, so the DJ can choose another place.
+        if (copied || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(source).constData()) != 0)
+            QFile::remove(temporary);
+        return storyFail(error, QStringLiteral("%1: %2").arg(target, reason));
+    }
+    if (copied)
+        QFile::remove(source);
+    return true;
+}
+
+} // namespace jukora::media

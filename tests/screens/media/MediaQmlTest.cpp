@@ -1,0 +1,106 @@
+// The hub and its tabs load offscreen without a QML warning; each tab's
+// screen is made anew when the tab is shown again.
+
+#include "ProfilesFakes.h"
+
+#include "MediaView.h"
+#include "QRPrintDesignerView.h"
+#include "SocialMediaGeneratorView.h"
+
+#include "model/SavedEvent.h"
+
+#include "QmlTestHelper.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::media;
+using namespace jukora::profiles::test;
+
+Q_IMPORT_QML_PLUGIN(Jukora_Screens_MediaPlugin)
+Q_IMPORT_QML_PLUGIN(Jukora_Screens_ProfilesPlugin)
+
+namespace {
+QUrl mediaQmlUrl(const char *file)
+{
+    return QUrl(QStringLiteral("qrc:/Jukora/Screens/Media/") + QString::fromLatin1(file));
+}
+} // namespace
+
+TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
+{
+    AppStoreRig app;
+    app.api.baseUrl = QStringLiteral("http://127.0.0.1:9");
+    app.make();
+    EventPreferences prefs = EventPreferences::defaults();
+    prefs.bannerUrl = QString(); // present but empty: the switch shows, nothing loads
+    SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), prefs)});
+    DJEvent event;
+    event.id = QStringLiteral("evt1");
+    event.eventName = QStringLiteral("Party");
+    app.store->setEvent(event);
+    FakeProfilesApi api;
+    profiles::setApplicationProfilesApiForTesting(&api);
+
+    QQuickWindow window;
+    window.resize(1200, 800);
+    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}};
+    {
+        jukora::test::QmlLoad load(mediaQmlUrl("MediaView.qml"), props);
+        ASSERT_TRUE(load.object());
+        qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
+        auto *hub = load.object()->property("model").value<MediaView *>();
+        ASSERT_TRUE(hub);
+        EXPECT_EQ(hub->selectedTabText(), QStringLiteral("QR-Code"));
+        load.settle();
+        EXPECT_EQ(load.object()->property("screen").value<QQuickItem *>()->objectName(), QStringLiteral("qrView"));
+
+        hub->setSelectedTabText(QStringLiteral("Social Media"));
+        load.settle();
+        auto *socialScreen = load.object()->property("screen").value<QQuickItem *>();
+        ASSERT_TRUE(socialScreen);
+        auto *social = socialScreen->property("model").value<SocialMediaGeneratorView *>();
+        ASSERT_TRUE(social);
+        EXPECT_TRUE(social->hasQRImage());
+        social->set(QStringLiteral("showBanner"), true);
+        social->set(QStringLiteral("format"), QStringLiteral("9:16"));
+        social->set(QStringLiteral("wreathNumber"), QStringLiteral("10"));
+        load.settle();
+
+        // Away and back: the generator starts over.
+        hub->setSelectedTabText(QStringLiteral("QR Drucken"));
+        load.settle();
+        auto *poster = load.object()->property("screen").value<QQuickItem *>()->property("model").value<QRPrintDesignerView *>();
+        ASSERT_TRUE(poster);
+        poster->setSelectedLayoutText(QStringLiteral("A4 Quer"));
+        poster->set(QStringLiteral("showBanner"), true);
+        load.settle();
+        hub->setSelectedTabText(QStringLiteral("Social Media"));
+        load.settle();
+        social = load.object()->property("screen").value<QQuickItem *>()->property("model").value<SocialMediaGeneratorView *>();
+        ASSERT_TRUE(social);
+        EXPECT_EQ(social->config(), SocialConfig {});
+
+        hub->setSelectedTabText(QStringLiteral("Animiert"));
+        load.settle();
+        hub->setSelectedTabText(QStringLiteral("animiert")); // no such tab: unchanged
+        EXPECT_EQ(hub->selectedTab(), MediaTab::animated);
+        EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    }
+    {
+        // On its own, as the event screens show it.
+        QVariantMap standalone = props;
+        standalone.insert(QStringLiteral("isEmbedded"), false);
+        jukora::test::QmlLoad load(mediaQmlUrl("QRPrintDesignerView.qml"), standalone);
+        ASSERT_TRUE(load.object());
+        qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
+        load.settle();
+        EXPECT_EQ(load.object()->property("implicitWidth").toDouble(), 800);
+        EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    }
+    profiles::setApplicationProfilesApiForTesting(nullptr);
+}

@@ -1,0 +1,325 @@
+// The story: its animation and music rules as tables, frames that scan, and
+// exports read back by ffprobe, ffmpeg, ImageMagick and sox.
+
+#include "MediaTestSupport.h"
+
+#include "AppStoreFakes.h"
+
+#include "AnimatedStoryGeneratorView.h"
+#include "StoryCanvas.h"
+#include "StoryVideo.h"
+
+#include "model/SavedEvent.h"
+#include "platform/QRCodeImage.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace jukora;
+using namespace jukora::media;
+using namespace jukora::media::test;
+using namespace jukora::live::test;
+
+namespace {
+
+struct StoryRig {
+    AppStoreRig app;
+    QTemporaryDir temp;
+    std::unique_ptr<AnimatedStoryGeneratorView> view;
+
+    AnimatedStoryGeneratorView &make()
+    {
+        app.api.baseUrl = QStringLiteral("https://jukora.example");
+        app.make();
+        SavedEvent saved = makeSavedEvent(QStringLiteral("evt1"), EventPreferences::defaults());
+        saved.eventName = QStringLiteral("Neon Nights");
+        SavedEvent::saveAll({saved});
+        DJEvent event;
+        event.id = QStringLiteral("evt1");
+        app.store->setEvent(event);
+        view = std::make_unique<AnimatedStoryGeneratorView>();
+        view->setStore(app.store.get());
+        view->setTemporaryFolder(temp.path());
+        view->appeared();
+        return *view;
+    }
+    // Runs the export to its end (music included).
+    bool exportAndWait(int timeoutMs = 300000)
+    {
+        QSignalSpy ended(view.get(), &AnimatedStoryGeneratorView::exportEnded);
+        view->exportVideo();
+        return ended.wait(timeoutMs);
+    }
+};
+
+std::optional<QString> probe(const QString &path, const QString &entries, const char *stream = "v:0")
+{
+    const auto run = runMediaTool(QStringLiteral("ffprobe"),
+                                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                   QString::fromLatin1(stream), QStringLiteral("-count_frames"), QStringLiteral("-show_entries"),
+                                   entries, QStringLiteral("-of"), QStringLiteral("default=nw=1"), path});
+    if (!run)
+        return std::nullopt;
+    return run->output;
+}
+
+// The strongest frequency of mono 16-bit samples, by zero crossings.
+double dominantFrequency(const QByteArray &pcm, int rate)
+{
+    const auto *s = reinterpret_cast<const qint16 *>(pcm.constData());
+    const qsizetype n = pcm.size() / 2;
+    int crossings = 0;
+    for (qsizetype i = 1; i < n; ++i)
+        if ((s[i - 1] < 0) != (s[i] < 0))
+            ++crossings;
+    return n > 0 ? crossings / 2.0 / (double(n) / rate) : 0;
+}
+
+} // namespace
+
+TEST(StoryMotion, StylesAtChosenProgressPoints)
+{
+    AnimatedStoryConfig config;
+    config.animationStyle = StoryAnimationStyle::intro;
+    const StageLook start = storyMotion(config, 0);
+    EXPECT_EQ(start.titleOpacity, 0);
+    EXPECT_EQ(start.titleOffset, 25);
+    EXPECT_EQ(start.djOffset, 20);
+    EXPECT_EQ(start.qrOpacity, 0);
+    EXPECT_DOUBLE_EQ(start.qrScale, 0.85);
+    EXPECT_EQ(start.badgeOpacity, 0);
+    EXPECT_EQ(start.wreathGapBelow, 17.28);
+    EXPECT_EQ(start.taglineGapAbove, 27);
+    const StageLook later = storyMotion(config, 0.9);
+    for (double v : {later.titleOpacity, later.djOpacity, later.bannerOpacity, later.textOpacity, later.qrOpacity,
+                     later.badgeOpacity, later.qrScale})
+        EXPECT_DOUBLE_EQ(v, 1.0);
+    EXPECT_DOUBLE_EQ(entryCurve(0.165, 0.05, 0.23), 1 - std::pow(0.5, 3));
+
+    config.animationStyle = StoryAnimationStyle::pulse;
+    EXPECT_NEAR(storyGlowOpacity(config, 0), 0.18, 1e-12);
+    EXPECT_NEAR(storyMotion(config, 0).qrScale, 1, 1e-12);
+    // 0.5 cycles per second over 10 s: five cycles; the QR code's scale half as many.
+    EXPECT_NEAR(storyGlowOpacity(config, 0.2), 0.18, 1e-9);
+    config.animationStyle = StoryAnimationStyle::floating;
+    const StageLook floating = storyMotion(config, 0);
+    EXPECT_EQ(floating.titleOffset, 0);
+    EXPECT_NEAR(floating.djOffset, 3.464, 0.001);
+    EXPECT_EQ(storyGlowOpacity(config, 0), 0);
+    EXPECT_EQ(fromRawValue<StoryAnimationStyle>(QStringLiteral("Intro")), StoryAnimationStyle::intro);
+    EXPECT_FALSE(fromRawValue<StoryAnimationStyle>(QStringLiteral("intro")));
+    EXPECT_FALSE(fromRawValue<StoryAnimationStyle>(QStringLiteral("Pulse")));
+}
+
+TEST(StoryMusic, ExcerptBucketsScrubberAndTimes)
+{
+    const double starts[][4] = {{115, 120, 10, 110}, {-3, 120, 10, 0}, {4, 6, 10, 0}, {30, 60, 10, 30}};
+    for (const auto &s : starts)
+        EXPECT_EQ(excerptStart(s[0], s[1], s[2]), s[3]);
+
+    QList<float> thousand(1000);
+    for (int i = 0; i < 1000; ++i)
+        thousand[i] = float(i) / 1000.0f;
+    const QList<float> buckets = waveformBuckets(thousand);
+    ASSERT_EQ(buckets.size(), 150);
+    // Buckets of 6: the last one peaks at magnitude 899; the last 100 do not count.
+    EXPECT_FLOAT_EQ(buckets[149], 1.0f);
+    EXPECT_FLOAT_EQ(buckets[0], 5.0f / 899.0f);
+    const QList<float> few = waveformBuckets({0.5f, 0.25f});
+    EXPECT_EQ(few.mid(0, 3), (QList<float> {1.0f, 0.5f, 0.0f}));
+    EXPECT_EQ(waveformBuckets(QList<float>(10, 0.0f)), QList<float>(150, 0.0f));
+    EXPECT_TRUE(waveformBuckets({}).isEmpty());
+
+    EXPECT_EQ(scrubberWindowWidth(300, 60, 10), 50);
+    EXPECT_EQ(scrubberStartAt(150, 300, 60, 10), 25);
+    EXPECT_EQ(scrubberStartAt(25, 300, 60, 10), 0);
+    EXPECT_EQ(scrubberStartAt(290, 300, 60, 10), 50);
+    EXPECT_EQ(scrubberWindowWidth(300, 8, 10), 300); // a short track: the window is the whole width
+    EXPECT_EQ(scrubberStartAt(200, 300, 8, 10), 0);
+    EXPECT_EQ(scrubberWindowOffset(300, 60, 10, 50), 250);
+
+    const std::pair<double, const char *> times[] = {{65.7, "1:05"}, {600, "10:00"}, {-3, "0:00"}, {10, "0:10"}};
+    for (const auto &[t, text] : times)
+        EXPECT_EQ(formatTime(t), QString::fromLatin1(text));
+}
+
+TEST(StoryScreen, PresetsBringTheirEffectAndNamesFollowTheEvent)
+{
+    StoryRig rig;
+    AnimatedStoryGeneratorView &view = rig.make();
+    EXPECT_EQ(view.config(), AnimatedStoryConfig {});
+    EXPECT_EQ(view.config().frameCount(), 300);
+    view.set(QStringLiteral("backgroundEffect"), QStringLiteral("Schnee"));
+    view.selectPreset(1); // the same preset again: its default effect (none) wins
+    EXPECT_EQ(view.config().backgroundEffect, BackgroundEffect::none);
+    view.set(QStringLiteral("geometricFlowShape"), QStringLiteral("Quadrate"));
+    view.selectPreset(13);
+    EXPECT_EQ(view.config().backgroundEffect, BackgroundEffect::geometricFlow);
+    EXPECT_EQ(view.config().geometricFlowShape, GeometricFlowShape::squares);
+    EXPECT_EQ(view.proposedFileName(), QStringLiteral("Jukora-Neon Nights.mp4"));
+    SavedEvent::saveAll({});
+    EXPECT_EQ(view.proposedFileName(), QStringLiteral("Jukora-Animation-80er Party.mp4"));
+    view.set(QStringLiteral("duration"), 10.0);
+    EXPECT_NEAR(view.previewProgress(1'000'005.0), 0.5, 1e-9);
+
+    // A frame of the intro, once the QR code has entered, scans.
+    view.set(QStringLiteral("animationStyle"), QStringLiteral("Intro"));
+    QTemporaryDir dir;
+    EXPECT_EQ(decodeQR(view.frameAt(0.8).render(), dir, QStringLiteral("f.png")), QStringLiteral("https://jukora.example/evt1"));
+    EXPECT_EQ(decodeQR(view.frameAt(0.0).render(), dir, QStringLiteral("g.png")), QString());
+}
+
+// The default story: an H.264 MP4 of the exact size and frame count, whose
+// middle frame matches the frame drawn at progress 0.5, moved to the chosen file.
+TEST(StoryExport, TenSecondStoryReadsBackInFfprobe)
+{
+    StoryRig rig;
+    AnimatedStoryGeneratorView &view = rig.make();
+    view.selectPreset(2);
+    ASSERT_TRUE(rig.exportAndWait());
+    ASSERT_TRUE(view.hasFinishedVideo()) << view.statusText().toStdString();
+    EXPECT_DOUBLE_EQ(view.exportProgress(), 1.0);
+    const QString video = view.finishedVideoPath();
+    EXPECT_TRUE(QFileInfo(video).fileName().startsWith(QStringLiteral("jk-anim-")));
+
+    const auto info = probe(video, QStringLiteral("stream=codec_name,pix_fmt,width,height,r_frame_rate,nb_read_frames"));
+    ASSERT_TRUE(info) << "ffprobe is not installed";
+    EXPECT_EQ(*info, QStringLiteral("codec_name=h264\nwidth=1080\nheight=1920\npix_fmt=yuv420p\nr_frame_rate=30/1\nnb_read_frames=300"));
+    QFile file(video);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains("bitrate=8000")) << "x264's settings record";
+    EXPECT_LE(double(bytes.size()) * 8 / 10.0, 8.8e6);
+
+    QTemporaryDir dir;
+    const QString frame = dir.filePath(QStringLiteral("frame150.png"));
+    const QString ours = dir.filePath(QStringLiteral("ours.png"));
+    ASSERT_TRUE(runMediaTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), video,
+                                                        QStringLiteral("-vf"), QStringLiteral("select=eq(n\\,150)"),
+                                                        QStringLiteral("-frames:v"), QStringLiteral("1"), frame}));
+    view.frameAt(0.5).render().save(ours);
+    const auto psnr = runMediaTool(QStringLiteral("compare"), {QStringLiteral("-metric"), QStringLiteral("PSNR"), frame, ours,
+                                                             QStringLiteral("null:")});
+    ASSERT_TRUE(psnr) << "compare is not installed";
+    EXPECT_GE(psnr->errors.section(QLatin1Char(' '), 0, 0).toDouble(), 35.0) << psnr->errors.toStdString();
+
+    const QString target = dir.filePath(QStringLiteral("Jukora-Neon Nights.mp4"));
+    EXPECT_TRUE(view.saveVideoTo(QUrl::fromLocalFile(target)));
+    EXPECT_TRUE(QFileInfo::exists(target));
+    EXPECT_FALSE(QFileInfo::exists(video));
+    EXPECT_FALSE(view.hasFinishedVideo());
+}
+
+TEST(StoryExport, MusicFromTheChosenSecondCutAtTheVideosLength)
+{
+    StoryRig rig;
+    AnimatedStoryGeneratorView &view = rig.make();
+    QTemporaryDir dir;
+    // A tone that climbs every second: 300 Hz at second 0, 400 at 1, …, 800 at 5.
+    const QString tone = dir.filePath(QStringLiteral("tone.wav"));
+    QStringList args {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), tone};
+    for (int i = 0; i < 12; ++i) {
+        if (i > 0)
+            args << QStringLiteral(":");
+        args << QStringLiteral("synth") << QStringLiteral("1") << QStringLiteral("sine") << QString::number(300 + 100 * i);
+    }
+    const auto made = runMediaTool(QStringLiteral("sox"), args);
+    ASSERT_TRUE(made && made->exitCode == 0) << "sox is not installed";
+
+    view.set(QStringLiteral("format"), QStringLiteral("1:1"));
+    view.set(QStringLiteral("duration"), 2.0);
+    ASSERT_TRUE(view.setMusicFile(QUrl::fromLocalFile(tone)));
+    EXPECT_FALSE(view.setMusicFile(QUrl::fromLocalFile(dir.filePath(QStringLiteral("song.ogg")))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.musicTrackDuration() > 0; }, 30000));
+    EXPECT_NEAR(view.musicTrackDuration(), 12, 0.05);
+    EXPECT_EQ(view.waveformSamples().size(), 150);
+    view.setMusicStartTime(5);
+    ASSERT_TRUE(rig.exportAndWait());
+    ASSERT_TRUE(view.hasFinishedVideo()) << view.statusText().toStdString();
+    const QString video = view.finishedVideoPath();
+    EXPECT_TRUE(QFileInfo(video).fileName().startsWith(QStringLiteral("jk-final-")));
+    EXPECT_EQ(QDir(rig.temp.path()).entryList(QDir::Files).size(), 1) << "the silent video is gone";
+
+    const auto audio = probe(video, QStringLiteral("stream=codec_name,sample_rate,channels,duration"), "a:0");
+    ASSERT_TRUE(audio);
+    EXPECT_TRUE(audio->startsWith(QStringLiteral("codec_name=aac\nsample_rate=48000\nchannels=2"))) << audio->toStdString();
+    const double audioSeconds = audio->section(QStringLiteral("duration="), 1).toDouble();
+    const double videoSeconds = probe(video, QStringLiteral("stream=duration"))->section(QLatin1Char('='), 1).toDouble();
+    EXPECT_NEAR(audioSeconds, videoSeconds, 0.1);
+    // The track opens with second 5's tone.
+    const QString pcm = dir.filePath(QStringLiteral("opening.raw"));
+    ASSERT_TRUE(runMediaTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), video,
+                                                        QStringLiteral("-t"), QStringLiteral("0.5"), QStringLiteral("-ac"),
+                                                        QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("48000"),
+                                                        QStringLiteral("-f"), QStringLiteral("s16le"), pcm}));
+    QFile raw(pcm);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_NEAR(dominantFrequency(raw.readAll().mid(4800), 48000), 800, 25);
+}
+
+TEST(StoryExport, FailuresEndTheExportAndKeepWhatExists)
+{
+    StoryRig rig;
+    AnimatedStoryGeneratorView &view = rig.make();
+    view.set(QStringLiteral("format"), QStringLiteral("1.91:1"));
+    view.set(QStringLiteral("duration"), 1.0);
+    QTemporaryDir dir;
+
+    // A temporary folder that cannot hold files.
+    const QString notAFolder = dir.filePath(QStringLiteral("plain-file"));
+    QFile(notAFolder).open(QIODevice::WriteOnly);
+    view.setTemporaryFolder(notAFolder);
+    ASSERT_TRUE(rig.exportAndWait(30000));
+    EXPECT_FALSE(view.isExporting());
+    EXPECT_FALSE(view.hasFinishedVideo());
+    EXPECT_FALSE(view.statusText().isEmpty());
+
+    // Music whose length is unknown gives no excerpt: the export stays silent.
+    view.setTemporaryFolder(rig.temp.path());
+    const QString corrupt = dir.filePath(QStringLiteral("broken.mp3"));
+    QFile broken(corrupt);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray(4096, '\x17'));
+    broken.close();
+    ASSERT_TRUE(view.setMusicFile(QUrl::fromLocalFile(corrupt)));
+    QTest::qWait(300);
+    EXPECT_EQ(view.musicTrackDuration(), 0);
+    ASSERT_TRUE(rig.exportAndWait(120000));
+    ASSERT_TRUE(view.hasFinishedVideo());
+
+    // Music with a length but no sound to decode: the mix fails, the silent video is offered.
+    const QString videoOnly = dir.filePath(QStringLiteral("video-only.m4a"));
+    ASSERT_TRUE(QFile::copy(view.finishedVideoPath(), videoOnly));
+    ASSERT_TRUE(view.setMusicFile(QUrl::fromLocalFile(videoOnly)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.musicTrackDuration() > 0; }, 30000));
+    ASSERT_TRUE(rig.exportAndWait(120000));
+    ASSERT_TRUE(view.hasFinishedVideo());
+    EXPECT_TRUE(QFileInfo(view.finishedVideoPath()).fileName().startsWith(QStringLiteral("jk-anim-")));
+    EXPECT_FALSE(view.statusText().isEmpty());
+
+    // A move that fails leaves what stands at the target untouched and keeps the video ready.
+    const QString occupied = dir.filePath(QStringLiteral("occupied.mp4"));
+    QDir().mkpath(occupied + QStringLiteral("/inside"));
+    EXPECT_FALSE(view.saveVideoTo(QUrl::fromLocalFile(occupied)));
+    EXPECT_TRUE(QFileInfo(occupied + QStringLiteral("/inside")).isDir());
+    EXPECT_TRUE(view.hasFinishedVideo());
+    EXPECT_TRUE(QFileInfo::exists(view.finishedVideoPath()));
+    EXPECT_FALSE(view.statusText().isEmpty());
+    view.discardVideo();
+    EXPECT_TRUE(QDir(rig.temp.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(StoryExport, MixingReportsAMissingTrack)
+{
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_FALSE(mixStoryAudio(dir.filePath(QStringLiteral("none.mp4")), dir.filePath(QStringLiteral("none.wav")), 0,
+                               dir.filePath(QStringLiteral("out.mp4")), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("out.mp4"))));
+}
