@@ -30,7 +30,7 @@ QString playedKey(const MusicRequest &request)
 }
 
 // Line feeds become blanks.
-QString oneLine(QString text)
+QString messageLine(QString text)
 {
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text;
@@ -47,7 +47,7 @@ QString leftCharacters(const QString &text, qsizetype count)
     return text.left(cut);
 }
 
-CDJPlaylist playlist(quint32 id, const QString &name, QList<quint32> ids)
+CDJPlaylist namedPlaylist(quint32 id, const QString &name, QList<quint32> ids)
 {
     return CDJPlaylist {id, name, std::move(ids)};
 }
@@ -208,7 +208,7 @@ CDJTrack messageTrack(const live::CDJMessageEntry &message)
 {
     CDJTrack track = CDJTrack::defaultValue();
     track.id = kMessageTrackIdBase + quint32(quint64(message.id));  // wraps around in 32 bits
-    const QString text = oneLine(message.text);
+    const QString text = messageLine(message.text);
     const QString prefix = message.guestName.isEmpty() ? QString() : message.guestName + QStringLiteral(": ");
     track.title = leftCharacters(prefix + text, kMessageTitleLength);
     QStringList artist;
@@ -237,15 +237,15 @@ Content buildContent(const ContentInput &input, const ContentIdLookup &lookup, c
     const ContentSwitches &on = input.switches;
     Content content;
     if (!input.eventOnline) {
-        content.playlists = {playlist(kConfirmedPlaylistId, QStringLiteral("Bestätigte Wünsche"), {}),
-                             playlist(kWishListPlaylistId, QStringLiteral("Wunschliste"), {}),
-                             playlist(kTopVotesPlaylistId, QStringLiteral("Top Votes"), {})};
+        content.playlists = {namedPlaylist(kConfirmedPlaylistId, QStringLiteral("Bestätigte Wünsche"), {}),
+                             namedPlaylist(kWishListPlaylistId, QStringLiteral("Wunschliste"), {}),
+                             namedPlaylist(kTopVotesPlaylistId, QStringLiteral("Top Votes"), {})};
         if (on.showPlayedList)
-            content.playlists.append(playlist(kPlayedPlaylistId, QStringLiteral("Gespielt"), {}));
+            content.playlists.append(namedPlaylist(kPlayedPlaylistId, QStringLiteral("Gespielt"), {}));
         if (on.showMessagesList)
-            content.playlists.append(playlist(kMessagesPlaylistId, QStringLiteral("Nachrichten"), {}));
+            content.playlists.append(namedPlaylist(kMessagesPlaylistId, QStringLiteral("Nachrichten"), {}));
         if (on.showEventPlaylist)
-            content.playlists.append(playlist(kEventPlaylistId, QStringLiteral("Event-Playlist"), {}));
+            content.playlists.append(namedPlaylist(kEventPlaylistId, QStringLiteral("Event-Playlist"), {}));
         return content;
     }
 
@@ -283,17 +283,17 @@ Content buildContent(const ContentInput &input, const ContentIdLookup &lookup, c
         }
     }
 
-    content.playlists = {playlist(kConfirmedPlaylistId, QStringLiteral("Bestätigte Wünsche"), confirmed),
-                         playlist(kWishListPlaylistId, QStringLiteral("Wunschliste"), wishList),
-                         playlist(kTopVotesPlaylistId, QStringLiteral("Top Votes"), topVotes)};
+    content.playlists = {namedPlaylist(kConfirmedPlaylistId, QStringLiteral("Bestätigte Wünsche"), confirmed),
+                         namedPlaylist(kWishListPlaylistId, QStringLiteral("Wunschliste"), wishList),
+                         namedPlaylist(kTopVotesPlaylistId, QStringLiteral("Top Votes"), topVotes)};
     if (on.showPlayedList)
-        content.playlists.append(playlist(kPlayedPlaylistId, QStringLiteral("Gespielt"), played));
+        content.playlists.append(namedPlaylist(kPlayedPlaylistId, QStringLiteral("Gespielt"), played));
     if (on.showMessagesList)
-        content.playlists.append(playlist(kMessagesPlaylistId, QStringLiteral("Nachrichten"), messageIds));
+        content.playlists.append(namedPlaylist(kMessagesPlaylistId, QStringLiteral("Nachrichten"), messageIds));
     if (on.showEventPlaylist) {
         const QString name = input.eventPlaylistName.isEmpty() ? QStringLiteral("Event-Playlist")
                                                                : QStringLiteral("Event: ") + input.eventPlaylistName;
-        content.playlists.append(playlist(kEventPlaylistId, name, eventIds));
+        content.playlists.append(namedPlaylist(kEventPlaylistId, name, eventIds));
     }
     return content;
 }

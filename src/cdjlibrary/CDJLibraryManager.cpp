@@ -14,7 +14,7 @@ namespace {
 const QString kWaitingText = QStringLiteral("Bereitschaft – warte auf CDJs im Netzwerk");
 const QString kRekordboxBlocksText = QStringLiteral("Bereitschaft – rekordbox läuft (belegt die Link-Ports), prüfe erneut in 10 s");
 
-void logLine(const char *tag, const QString &message)
+void managerLog(const char *tag, const QString &message)
 {
     cdjlink::CDJLog::log(QString::fromLatin1(tag), message);
 }
@@ -101,6 +101,19 @@ void CDJLibraryManager::cancel(live::Scheduler::TaskId &task)
     task = 0;
 }
 
+void CDJLibraryManager::after(std::chrono::milliseconds delay, live::Scheduler::TaskId CDJLibraryManager::*slot,
+                              void (CDJLibraryManager::*action)())
+{
+    cancel(this->*slot);
+    QPointer<CDJLibraryManager> self(this);
+    this->*slot = m_scheduler.schedule(delay, [self, slot, action] {
+        if (!self)
+            return;
+        self.data()->*slot = 0;
+        (self.data()->*action)();
+    });
+}
+
 void CDJLibraryManager::setCallbacks(live::CDJLibraryCallbacks callbacks)
 {
     m_callbacks = std::move(callbacks);
@@ -125,7 +138,7 @@ void CDJLibraryManager::setMode(Mode mode)
 void CDJLibraryManager::apply(const AppSettings &settings)
 {
     m_currentSettings = settings;
-    logLine("INFO", QStringLiteral("applySettings: enabled=%1 mode=%2")
+    managerLog("INFO", QStringLiteral("applySettings: enabled=%1 mode=%2")
                         .arg(settings.cdjLibraryEnabled ? QStringLiteral("true") : QStringLiteral("false"),
                              modeName(m_mode)));
     if (!settings.cdjLibraryEnabled) {
@@ -177,7 +190,7 @@ void CDJLibraryManager::enterStandby()
 
     if (m_rekordbox.isRekordboxRunning()) {
         setStatusText(kRekordboxBlocksText);
-        logLine("WARN", kRekordboxBlocksText);
+        managerLog("WARN", kRekordboxBlocksText);
         scheduleStandbyRetry();
         return;
     }
@@ -188,7 +201,7 @@ void CDJLibraryManager::enterStandby()
     if (const std::optional<QString> error = listener->start()) {
         setLastError(*error);
         setStatusText(QStringLiteral("Bereitschaft – Port belegt, prüfe erneut in 10 s"));
-        logLine("WARN", QStringLiteral("Bereitschaft: ") + *error);
+        managerLog("WARN", QStringLiteral("Bereitschaft: ") + *error);
         scheduleStandbyRetry();
         return;
     }
@@ -199,15 +212,13 @@ void CDJLibraryManager::enterStandby()
 
 void CDJLibraryManager::scheduleStandbyRetry()
 {
-    cancel(m_retryTask);
-    QPointer<CDJLibraryManager> self(this);
-    m_retryTask = m_scheduler.schedule(kRetryDelay, [self] {
-        if (!self)
-            return;
-        self->m_retryTask = 0;
-        if (self->m_mode == Mode::standby)
-            self->enterStandby();
-    });
+    after(kRetryDelay, &CDJLibraryManager::m_retryTask, &CDJLibraryManager::retryStandby);
+}
+
+void CDJLibraryManager::retryStandby()
+{
+    if (m_mode == Mode::standby)
+        enterStandby();
 }
 
 void CDJLibraryManager::evaluateStandbyPeers(const QList<CDJPeer> &devices)
@@ -218,7 +229,7 @@ void CDJLibraryManager::evaluateStandbyPeers(const QList<CDJPeer> &devices)
     const QList<CDJPeer> players = peersOfKind(devices, QStringLiteral("CDJ"));
     if (!m_warnedNetworkRekordbox && !peersOfKind(devices, QStringLiteral("rekordbox")).isEmpty()) {
         m_warnedNetworkRekordbox = true;
-        logLine("WARN", QStringLiteral("Ein rekordbox auf einem anderen Rechner ist im Netz – Betrieb parallel möglich, "
+        managerLog("WARN", QStringLiteral("Ein rekordbox auf einem anderen Rechner ist im Netz – Betrieb parallel möglich, "
                                        "CDJs zeigen beide Quellen"));
     }
     if (!m_eventOnline) {
@@ -232,7 +243,7 @@ void CDJLibraryManager::evaluateStandbyPeers(const QList<CDJPeer> &devices)
     QStringList names;
     for (const CDJPeer &player : players)
         names.append(player.name + QStringLiteral(" @ ") + player.address);
-    logLine("INFO", QStringLiteral("CDJ im Netz erkannt (%1) → Library wird aktiviert").arg(names.join(QStringLiteral(", "))));
+    managerLog("INFO", QStringLiteral("CDJ im Netz erkannt (%1) → Library wird aktiviert").arg(names.join(QStringLiteral(", "))));
     if (m_discovery)
         m_discovery->stop();
     m_discovery.reset();
@@ -312,20 +323,14 @@ void CDJLibraryManager::armIdleCheck()
 {
     if (m_idleTask != 0 || m_mode != Mode::active || hasPeerOfKind(QStringLiteral("CDJ")))
         return;
-    QPointer<CDJLibraryManager> self(this);
-    m_idleTask = m_scheduler.schedule(kIdleDelay, [self] {
-        if (self) {
-            self->m_idleTask = 0;
-            self->idleCheckFired();
-        }
-    });
+    after(kIdleDelay, &CDJLibraryManager::m_idleTask, &CDJLibraryManager::idleCheckFired);
 }
 
 void CDJLibraryManager::idleCheckFired()
 {
     if (m_mode != Mode::active || hasPeerOfKind(QStringLiteral("CDJ")))
         return;
-    logLine("INFO", QStringLiteral("Seit 30 s kein CDJ mehr im Netz → zurück in Bereitschaft"));
+    managerLog("INFO", QStringLiteral("Seit 30 s kein CDJ mehr im Netz → zurück in Bereitschaft"));
     stopServer();
     enterStandby();
 }
@@ -335,7 +340,7 @@ void CDJLibraryManager::setEventOnline(bool online)
     if (online == m_eventOnline)
         return;
     m_eventOnline = online;
-    logLine("INFO", online ? QStringLiteral("Event online → Library wird bei sichtbaren CDJs aktiviert")
+    managerLog("INFO", online ? QStringLiteral("Event online → Library wird bei sichtbaren CDJs aktiviert")
                            : QStringLiteral("Event offline → Library geht in Bereitschaft"));
     if (!online && m_mode == Mode::active) {
         stopServer();
@@ -360,26 +365,22 @@ void CDJLibraryManager::pollRekordbox()
     if (running != rekordboxLocalRunning()) {
         setRekordboxLocalRunning(running);
         if (running && m_mode == Mode::active) {
-            logLine("WARN", QStringLiteral("rekordbox wurde auf diesem Rechner gestartet – Pro DJ Link erlaubt nur eine "
+            managerLog("WARN", QStringLiteral("rekordbox wurde auf diesem Rechner gestartet – Pro DJ Link erlaubt nur eine "
                                            "Instanz pro Computer (gleiche Ports). Jukora hält die Ports; rekordbox kann "
                                            "keine LINK-Verbindung aufbauen. Für rekordbox-LINK die CDJ-Library "
                                            "ausschalten."));
         } else if (running) {
-            logLine("WARN", QStringLiteral("rekordbox läuft auf diesem Rechner – CDJ-Library kann erst starten, wenn "
+            managerLog("WARN", QStringLiteral("rekordbox läuft auf diesem Rechner – CDJ-Library kann erst starten, wenn "
                                            "rekordbox beendet ist (gleiche Ports)."));
         } else {
-            logLine("INFO", QStringLiteral("rekordbox wurde beendet"));
+            managerLog("INFO", QStringLiteral("rekordbox wurde beendet"));
             if (m_mode == Mode::standby)
                 enterStandby();
         }
     }
     if (m_mode == Mode::off)
         return;  // switched off meanwhile
-    QPointer<CDJLibraryManager> self(this);
-    m_watchTask = m_scheduler.schedule(kWatchInterval, [self] {
-        if (self)
-            self->pollRekordbox();
-    });
+    after(kWatchInterval, &CDJLibraryManager::m_watchTask, &CDJLibraryManager::pollRekordbox);
 }
 
 } // namespace jukora::cdjlibrary

@@ -94,6 +94,7 @@ private:
     void startServer(const AppSettings &settings);
     void stopServer();
     void scheduleStandbyRetry();
+    void retryStandby();
     void handlePeersChanged(const QList<CDJPeer> &peers);
     void startRekordboxWatch();
     void pollRekordbox();
@@ -104,21 +105,29 @@ private:
     void handleDeckChange(const CDJDeckState &deck);
     void handleTagListChanged(const QList<quint32> &ids);
     void startPlayTimer();
+    void playTick();
     void countPlayTime();
     bool hasPeerOfKind(const QString &kind) const;
 
     // Track cache and sync.
+    void startSyncRun();
     QCoro::Task<> runSync();
     QCoro::Task<> resolve(QList<Wanted> wanted);
     QCoro::Task<> exportTracks(QList<quint32> ids);
     void fail(const QString &text);
     ContentIdLookup lookup() const { return ContentIdLookup(m_idMap, m_lastTracks, m_eventPlaylistTracks); }
+    // The lists the settings show (the played list also before any settings).
+    ContentSwitches switches() const;
     QList<Wanted> eventPlaylistWanted() const;
 
     // Runs work on the main thread: at once there, else queued.
     template <typename F>
     void onMainThread(F work);
     void cancel(live::Scheduler::TaskId &task);
+    // Runs the action once after the delay unless the task kept in the slot is
+    // cancelled first (the slot's earlier task is cancelled here).
+    void after(std::chrono::milliseconds delay, live::Scheduler::TaskId CDJLibraryManager::*slot,
+               void (CDJLibraryManager::*action)());
 
     live::Scheduler &m_scheduler;
     CDJRekordboxAccess &m_rekordbox;

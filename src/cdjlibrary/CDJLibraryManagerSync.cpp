@@ -24,28 +24,28 @@ void CDJLibraryManager::scheduleSync(QList<MusicRequest> requests, QList<Track> 
     m_lastRequests = std::move(requests);
     m_lastTracks = std::move(tracks);
     // A newer call replaces one still waiting; a sync already under way runs on.
-    cancel(m_syncTask);
-    QPointer<CDJLibraryManager> self(this);
-    m_syncTask = m_scheduler.schedule(kSyncDelay, [self] {
-        if (!self)
-            return;
-        self->m_syncTask = 0;
-        self->runSync();
-    });
+    after(kSyncDelay, &CDJLibraryManager::m_syncTask, &CDJLibraryManager::startSyncRun);
+}
+
+void CDJLibraryManager::startSyncRun()
+{
+    runSync();  // runs on by itself; holds the manager weakly
+}
+
+ContentSwitches CDJLibraryManager::switches() const
+{
+    return ContentSwitches::of(m_currentSettings ? std::optional(m_currentSettings->cdjLinkSettings) : std::nullopt);
 }
 
 QList<Wanted> CDJLibraryManager::eventPlaylistWanted() const
 {
-    return ContentSwitches::of(m_currentSettings ? std::optional(m_currentSettings->cdjLinkSettings) : std::nullopt)
-               .showEventPlaylist
-        ? wantedList(m_eventPlaylistTracks)
-        : QList<Wanted>();
+    return switches().showEventPlaylist ? wantedList(m_eventPlaylistTracks) : QList<Wanted>();
 }
 
 QCoro::Task<> CDJLibraryManager::runSync()
 {
     QPointer<CDJLibraryManager> self(this);
-    if (m_currentSettings && m_currentSettings->cdjLinkSettings.showEventPlaylist && m_callbacks.eventPlaylistLoader) {
+    if (switches().showEventPlaylist && m_callbacks.eventPlaylistLoader) {
         const QDateTime now = m_clock();
         const bool fresh = m_eventPlaylistLoadedAt && m_eventPlaylistLoadedAt->msecsTo(now) < 60'000
             && !m_eventPlaylistTracks.isEmpty();
@@ -62,8 +62,7 @@ QCoro::Task<> CDJLibraryManager::runSync()
         }
     }
 
-    const ContentSwitches on =
-        ContentSwitches::of(m_currentSettings ? std::optional(m_currentSettings->cdjLinkSettings) : std::nullopt);
+    const ContentSwitches on = switches();
     const QList<MusicRequest> confirmed = confirmedRequests(m_lastRequests);
     const QList<MusicRequest> wishList = wishListRequests(m_lastRequests);
     const QList<MusicRequest> played = on.showPlayedList ? playedRequests(m_lastRequests) : QList<MusicRequest>();
@@ -208,8 +207,7 @@ void CDJLibraryManager::publishLibrary()
 {
     ContentInput input;
     input.eventOnline = m_eventOnline;
-    input.switches =
-        ContentSwitches::of(m_currentSettings ? std::optional(m_currentSettings->cdjLinkSettings) : std::nullopt);
+    input.switches = switches();
     input.requests = m_lastRequests;
     input.eventPlaylistName = m_eventPlaylistName;
     input.eventPlaylistTracks = m_eventPlaylistTracks;
@@ -226,7 +224,7 @@ void CDJLibraryManager::publishLibrary()
 void CDJLibraryManager::updateMessages(QList<live::CDJMessageEntry> messages)
 {
     m_messageTracks = messageTracks(messages);
-    if (m_currentSettings && m_currentSettings->cdjLinkSettings.showMessagesList)
+    if (switches().showMessagesList)
         publishLibrary();
 }
 

@@ -64,16 +64,15 @@ void CDJLibraryManager::handleTagListChanged(const QList<quint32> &ids)
 
 void CDJLibraryManager::startPlayTimer()
 {
-    cancel(m_playTask);
+    after(kPlayTick, &CDJLibraryManager::m_playTask, &CDJLibraryManager::playTick);
+}
+
+void CDJLibraryManager::playTick()
+{
     QPointer<CDJLibraryManager> self(this);
-    m_playTask = m_scheduler.schedule(kPlayTick, [self] {
-        if (!self)
-            return;
-        self->m_playTask = 0;
-        self->countPlayTime();
-        if (self && self->m_server && self->m_playTask == 0)
-            self->startPlayTimer();
-    });
+    countPlayTime();
+    if (self && m_server && m_playTask == 0)  // not stopped by what the count reported
+        startPlayTimer();
 }
 
 void CDJLibraryManager::countPlayTime()

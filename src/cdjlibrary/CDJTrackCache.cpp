@@ -13,7 +13,7 @@ namespace jukora::cdjlibrary {
 
 namespace {
 
-QByteArray readWholeFile(const QString &path)
+QByteArray readCacheFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -52,7 +52,7 @@ QString CDJTrackCache::artworkFolder() const
 QHash<quint32, CDJTrack> CDJTrackCache::loadTracks() const
 {
     QHash<quint32, CDJTrack> out;
-    const QByteArray bytes = readWholeFile(folder() + QStringLiteral("/tracks.json"));
+    const QByteArray bytes = readCacheFile(folder() + QStringLiteral("/tracks.json"));
     if (bytes.isEmpty())
         return out;
     auto tracks = json::decode<QList<CDJTrack>>(bytes);
@@ -69,7 +69,7 @@ QHash<quint32, CDJTrack> CDJTrackCache::loadTracks() const
 QHash<qint64, quint32> CDJTrackCache::loadIdMap() const
 {
     QHash<qint64, quint32> out;
-    const QByteArray bytes = readWholeFile(folder() + QStringLiteral("/idmap.json"));
+    const QByteArray bytes = readCacheFile(folder() + QStringLiteral("/idmap.json"));
     const QJsonDocument document = json::parseOrNull(bytes);
     if (!document.isObject())
         return out;
