@@ -125,6 +125,38 @@ void BM_PublishAllCached(benchmark::State &state)
 }
 BENCHMARK(BM_PublishAllCached)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The main thread's part of an export: the module's answer for 50,000 tracks
+// decoded and tracks.json written.
+void BM_ExportAnswerDecodeAndStore(benchmark::State &state)
+{
+    const int tracks = int(state.range(0));
+    SyncBenchSetup setup;
+    if (!setup.prepare(state, tracks))
+        return;
+    QList<quint32> ids;
+    for (int i = 1; i <= tracks; ++i)
+        ids.append(quint32(1000 + i));
+    std::optional<BridgeText> answer;
+    QCoro::waitFor([](CDJRekordboxAccess &access, QByteArray request, QString folder,
+                      std::optional<BridgeText> &out) -> QCoro::Task<> {
+        out.emplace(co_await access.exportTracks(access.databasePath(), QString(), request, folder));
+    }(*setup.rekordbox, exportRequestJson(ids), setup.dir.filePath(QStringLiteral("art")), answer));
+    if (!answer || !answer->ok()) {
+        state.SkipWithError("the export failed");
+        return;
+    }
+    const CDJTrackCache files(setup.dir.filePath(QStringLiteral("store")));
+    for (auto _ : state) {
+        const json::Result<ExportReply> reply = json::decode<ExportReply>(answer->value());
+        QHash<quint32, CDJTrack> cache;
+        for (const CDJTrack &track : reply->tracks)
+            cache.insert(track.id, track);
+        files.saveTracks(cache);
+        benchmark::DoNotOptimize(cache.size());
+    }
+}
+BENCHMARK(BM_ExportAnswerDecodeAndStore)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -98,10 +98,17 @@ bool CDJTrackCache::saveTracks(const QHash<quint32, CDJTrack> &tracks) const
 
 bool CDJTrackCache::saveIdMap(const QHash<qint64, quint32> &idMap) const
 {
-    QJsonObject object;
-    for (auto it = idMap.begin(); it != idMap.end(); ++it)
-        object.insert(QString::number(it.key()), qint64(it.value()));
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    // Written as text: a QJsonObject looks every key up on insertion, which
+    // for a library's worth of keys takes seconds. Keys and values are plain
+    // decimal numbers.
+    QByteArray bytes("{");
+    bytes.reserve(idMap.size() * 20 + 2);
+    for (auto it = idMap.begin(); it != idMap.end(); ++it) {
+        if (bytes.size() > 1)
+            bytes += ',';
+        bytes += '"' + QByteArray::number(it.key()) + "\":" + QByteArray::number(it.value());
+    }
+    bytes += '}';
     return bool(djsoftware::writeFileAtomically(folder() + QStringLiteral("/idmap.json"), bytes));
 }
 
