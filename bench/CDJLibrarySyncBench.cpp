@@ -75,6 +75,21 @@ QList<MusicRequest> requestsFor(int tracks)
     return requests;
 }
 
+// The event's library: the same tracks without rekordbox ids.
+QList<Track> libraryFor(const QList<MusicRequest> &requests)
+{
+    QList<Track> tracks;
+    tracks.reserve(requests.size());
+    for (const MusicRequest &request : requests) {
+        Track t;
+        t.id = request.trackId;
+        t.title = request.title;
+        t.artist = request.artist;
+        tracks.append(t);
+    }
+    return tracks;
+}
+
 // Runs the event loop until the manager has published what the sync brought.
 bool waitForSync(CDJLibraryManager &manager, qint64 expected)
 {
@@ -92,10 +107,11 @@ void BM_CacheSyncFromNothing(benchmark::State &state)
     if (!setup.prepare(state, tracks))
         return;
     const QList<MusicRequest> requests = requestsFor(tracks);
+    const QList<Track> library = libraryFor(requests);
     int round = 0;
     for (auto _ : state) {
         std::unique_ptr<CDJLibraryManager> manager = setup.manager(QStringLiteral("cache%1").arg(++round));
-        static_cast<live::CDJLibraryManagerApi &>(*manager).scheduleSync(requests, {});
+        static_cast<live::CDJLibraryManagerApi &>(*manager).scheduleSync(requests, library);
         if (!waitForSync(*manager, tracks) || manager->cacheCount() != tracks) {
             state.SkipWithError("the sync did not bring every track");
             return;

@@ -167,15 +167,22 @@ ContentSwitches ContentSwitches::of(const std::optional<CDJLinkSettings> &settin
     return {settings->showPlayedList, settings->showEventPlaylist, settings->showMessagesList};
 }
 
-const Track *ContentIdLookup::track(qint64 trackId) const
+ContentIdLookup::ContentIdLookup(const QHash<qint64, quint32> &idMap, const QList<Track> &libraryTracks,
+                                 const QList<Track> &eventTracks)
+    : m_idMap(idMap)
 {
-    for (const QList<Track> *list : {&m_libraryTracks, &m_eventTracks}) {
+    m_tracks.reserve(libraryTracks.size() + eventTracks.size());
+    for (const QList<Track> *list : {&libraryTracks, &eventTracks}) {
         for (const Track &candidate : *list) {
-            if (candidate.id == trackId)
-                return &candidate;
+            if (!m_tracks.contains(candidate.id))
+                m_tracks.insert(candidate.id, &candidate);
         }
     }
-    return nullptr;
+}
+
+const Track *ContentIdLookup::track(qint64 trackId) const
+{
+    return m_tracks.value(trackId, nullptr);
 }
 
 std::optional<quint32> ContentIdLookup::operator()(qint64 trackId) const

@@ -72,13 +72,11 @@ struct ContentSwitches {
 
 // The rekordbox content id of a request's track: the id map first, else the
 // first library track with that id, else the first event-playlist track.
+// Indexes the track lists when made: make it anew once the lists change.
 class ContentIdLookup {
 public:
     ContentIdLookup(const QHash<qint64, quint32> &idMap, const QList<Track> &libraryTracks,
-                    const QList<Track> &eventTracks)
-        : m_idMap(idMap), m_libraryTracks(libraryTracks), m_eventTracks(eventTracks)
-    {
-    }
+                    const QList<Track> &eventTracks);
 
     std::optional<quint32> operator()(qint64 trackId) const;
     // The first track with the id, in the library tracks, else in the event playlist.
@@ -88,8 +86,7 @@ public:
 
 private:
     const QHash<qint64, quint32> &m_idMap;
-    const QList<Track> &m_libraryTracks;
-    const QList<Track> &m_eventTracks;
+    QHash<qint64, const Track *> m_tracks;  // the first track of each id
 };
 
 // A guest message as a track the players list (it has no file).

@@ -75,8 +75,9 @@ QCoro::Task<> CDJLibraryManager::runSync()
 
     QList<Wanted> unknown;
     QSet<qint64> asked;
+    const ContentIdLookup beforeResolving = lookup();
     for (const Wanted &entry : std::as_const(wanted)) {
-        if (!lookup()(entry.trackId) && !m_unresolvable.contains(entry.trackId) && !asked.contains(entry.trackId)) {
+        if (!beforeResolving(entry.trackId) && !m_unresolvable.contains(entry.trackId) && !asked.contains(entry.trackId)) {
             asked.insert(entry.trackId);
             unknown.append(entry);
         }
@@ -87,7 +88,9 @@ QCoro::Task<> CDJLibraryManager::runSync()
             co_return;
     }
 
-    const QList<quint32> ids = lookup().contentIds(wanted);
+    // Made after the wait: the requests and tracks may have changed meanwhile.
+    const ContentIdLookup known = lookup();
+    const QList<quint32> ids = known.contentIds(wanted);
     QList<quint32> toExport;
     for (quint32 id : ids) {
         if (!m_cache.contains(id))
@@ -95,7 +98,7 @@ QCoro::Task<> CDJLibraryManager::runSync()
     }
     QStringList unmatched;
     for (const Wanted &entry : std::as_const(wanted)) {
-        if (!lookup()(entry.trackId))
+        if (!known(entry.trackId))
             unmatched.append(entry.artist + QStringLiteral(" – ") + entry.title);
     }
     QString line = QStringLiteral("%1 Wünsche (%2 bestätigt, %3 Wunschliste, %4 gespielt), Event-Playlist %5 → "
