@@ -1,6 +1,8 @@
 // The players' playlists: orderings, the content-id lookup, guest messages as
 // tracks and what is offered; the cache files and the rekordbox answers.
 
+#include "CDJLibraryFakes.h"
+
 #include "cdjlibrary/CDJLibraryContent.h"
 #include "cdjlibrary/CDJTrackCache.h"
 
@@ -15,6 +17,7 @@
 
 using namespace jukora;
 using namespace jukora::cdjlibrary;
+using jukora::cdjlibrary::test::libraryTrack;
 
 namespace {
 
@@ -39,19 +42,6 @@ QList<qint64> idsOf(const QList<MusicRequest> &requests)
     for (const MusicRequest &r : requests)
         ids.append(r.id);
     return ids;
-}
-
-Track rekordboxTrack(qint64 id, QString rekordboxId, QString source = {}, QString sourceId = {})
-{
-    Track t;
-    t.id = id;
-    t.title = QStringLiteral("T%1").arg(id);
-    t.artist = QStringLiteral("A%1").arg(id);
-    if (!rekordboxId.isEmpty())
-        t.rekordboxId = rekordboxId;
-    t.source = source;
-    t.sourceId = sourceId;
-    return t;
 }
 
 CDJTrack cachedTrack(quint32 id)
@@ -110,19 +100,19 @@ TEST(CDJLibraryContentTest, ContentIdLookup)
 {
     const QHash<qint64, quint32> idMap {{1, 900}};
     const QList<Track> library = {
-        rekordboxTrack(1, QStringLiteral("555")),  // the map wins over the track's own id
-        rekordboxTrack(2, {}, QStringLiteral("rekordbox"), QStringLiteral("123")),
-        rekordboxTrack(3, {}, QStringLiteral("Rekordbox"), QStringLiteral("123")),
-        rekordboxTrack(4, QStringLiteral("12a"), QStringLiteral("rekordbox"), QStringLiteral("77")),
-        rekordboxTrack(5, QStringLiteral("4294967295")),
-        rekordboxTrack(6, QStringLiteral("4294967296")),
-        rekordboxTrack(7, QStringLiteral("+42")),
-        rekordboxTrack(8, QStringLiteral(" 42")),
-        rekordboxTrack(9, QStringLiteral("-3")),
-        rekordboxTrack(10, {}),  // in the library without an id: no look in the event playlist
+        libraryTrack(1, QStringLiteral("555")),  // the map wins over the track's own id
+        libraryTrack(2, {}, QStringLiteral("rekordbox"), QStringLiteral("123")),
+        libraryTrack(3, {}, QStringLiteral("Rekordbox"), QStringLiteral("123")),
+        libraryTrack(4, QStringLiteral("12a"), QStringLiteral("rekordbox"), QStringLiteral("77")),
+        libraryTrack(5, QStringLiteral("4294967295")),
+        libraryTrack(6, QStringLiteral("4294967296")),
+        libraryTrack(7, QStringLiteral("+42")),
+        libraryTrack(8, QStringLiteral(" 42")),
+        libraryTrack(9, QStringLiteral("-3")),
+        libraryTrack(10, {}),  // in the library without an id: no look in the event playlist
     };
-    const QList<Track> event = {rekordboxTrack(10, QStringLiteral("1010")), rekordboxTrack(11, QStringLiteral("1111")),
-                                rekordboxTrack(5, QStringLiteral("1"))};
+    const QList<Track> event = {libraryTrack(10, QStringLiteral("1010")), libraryTrack(11, QStringLiteral("1111")),
+                                libraryTrack(5, QStringLiteral("1"))};
     const ContentIdLookup lookup(idMap, library, event);
     const struct {
         qint64 trackId;
@@ -136,7 +126,7 @@ TEST(CDJLibraryContentTest, ContentIdLookup)
     EXPECT_EQ(lookup.contentIds(wanted), (QList<quint32> {123, 900, 1111}));
 
     // The id text the central state matches with is not checked to be a number.
-    EXPECT_EQ(live::rekordboxIdOfTrack(rekordboxTrack(12, {}, QStringLiteral("rekordbox"), QStringLiteral("x1"))),
+    EXPECT_EQ(live::rekordboxIdOfTrack(libraryTrack(12, {}, QStringLiteral("rekordbox"), QStringLiteral("x1"))),
               QStringLiteral("x1"));
 }
 
@@ -217,7 +207,7 @@ TEST(CDJLibraryContentTest, OfferedContent)
     input.eventPlaylistName = QStringLiteral("Gala");
     cache.insert(0xF0000001u, cachedTrack(0xF0000001u));
     idMap.insert(50, 0xF0000001u);
-    input.eventPlaylistTracks = {rekordboxTrack(50, {})};
+    input.eventPlaylistTracks = {libraryTrack(50, {})};
     input.messageTracks = {messageTrack({1, QStringLiteral("collides"), {}, {}}),
                            messageTrack({2, QStringLiteral("fine"), {}, {}})};
     content = buildContent(input, ContentIdLookup(idMap, {}, {}), cache);

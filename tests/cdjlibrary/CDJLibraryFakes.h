@@ -13,11 +13,28 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 namespace jukora::cdjlibrary::test {
 
 using live::test::ManualScheduler;
+
+// A track of the event's library, with the ways it may carry a rekordbox id.
+inline Track libraryTrack(qint64 id, const QString &rekordboxId = {}, const QString &source = {},
+                          const QString &sourceId = {})
+{
+    Track t;
+    t.id = id;
+    t.title = QStringLiteral("Title %1").arg(id);
+    t.artist = QStringLiteral("Artist %1").arg(id);
+    if (!rekordboxId.isEmpty())
+        t.rekordboxId = rekordboxId;
+    t.source = source;
+    t.sourceId = sourceId;
+    return t;
+}
 
 // What a fake link server did and what it shows; outlives the fake itself.
 struct FakeLinkState {

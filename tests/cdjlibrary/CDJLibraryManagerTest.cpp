@@ -52,17 +52,6 @@ MusicRequest confirmedRequest(qint64 id, qint64 trackId, qint64 votes = 0)
     return r;
 }
 
-Track libraryTrack(qint64 id, const QString &rekordboxId)
-{
-    Track t;
-    t.id = id;
-    t.title = QStringLiteral("Title %1").arg(id);
-    t.artist = QStringLiteral("Artist %1").arg(id);
-    if (!rekordboxId.isEmpty())
-        t.rekordboxId = rekordboxId;
-    return t;
-}
-
 QList<quint32> playlistIds(const ManagerFixture &f, quint32 playlist)
 {
     for (const CDJPlaylist &p : f.link.library->playlists()) {
