@@ -133,7 +133,9 @@ def export_cdj_tracks(db_path, app_support_path, ids_json, artwork_folder):
         with _closing(open_database(db_path)) as conn:
             for content_id in dict.fromkeys(ids):
                 row = conn.execute(
-                    "SELECT c.*, a.Name AS ArtistName, al.Name AS AlbumName, g.Name AS GenreName, "
+                    "SELECT c.ID, c.Title, c.KeyID, c.BPM, c.Length, c.FolderPath, c.FileSize, c.FileType, "
+                    "c.AnalysisDataPath, c.Commnt, c.Rating, c.ColorID, c.ReleaseYear, c.ImagePath, "
+                    "a.Name AS ArtistName, al.Name AS AlbumName, g.Name AS GenreName, "
                     "k.ScaleName AS KeyName FROM djmdContent c "
                     "LEFT JOIN djmdArtist a ON a.ID = c.ArtistID "
                     "LEFT JOIN djmdAlbum al ON al.ID = c.AlbumID "

@@ -1,7 +1,7 @@
 #include "JukoraApp.h"
 
 #include "app/DemoDataManager.h"
-#include "cdjlink/CDJLinkSource.h"
+#include "cdjlibrary/CDJLibraryManager.h"
 #include "cdjlink/CDJLog.h"
 #ifdef JUKORA_CDJLINK_NFS
 #include "cdjlink/nfs/CDJNfsServer.h"
@@ -62,6 +62,16 @@ void exposeCDJSource(cdjlink::CDJSourceState *source)
 namespace {
 constexpr auto kMainFile = "qrc:/Jukora/App/Main.qml";
 constexpr auto kCompactFile = "qrc:/Jukora/App/CompactWindow.qml";
+
+// The players' file service when it is built in.
+cdjlink::CDJServiceFactory cdjFileService()
+{
+#ifdef JUKORA_CDJLINK_NFS
+    return cdjlink::CDJNfsServer::factory();
+#else
+    return {};
+#endif
+}
 } // namespace
 
 JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
@@ -79,9 +89,12 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
     , m_djManager(std::make_unique<djsoftware::DJSoftwareManager>(djsoftware::DJSoftwareManagerParts {
           *m_rekordboxBridge, *m_seratoBridge, *m_virtualDJBridge, *m_events, parts.preferences, *m_settings,
           nullptr, QString()}))
-    , m_cdjLibrary(std::make_unique<live::UnavailableCDJLibraryManager>())
+    , m_cdjClock(std::make_unique<live::QtScheduler>())
+    , m_cdjRekordbox(std::make_unique<cdjlibrary::RekordboxModuleAccess>(*m_rekordboxBridge))
+    , m_cdjLibrary(std::make_unique<cdjlibrary::CDJLibraryManager>(cdjlibrary::CDJLibraryManagerParts {
+          *m_cdjClock, *m_cdjRekordbox, cdjlibrary::CDJLinkFactories::real(cdjFileService(), {}), QString(),
+          &QDateTime::currentDateTime, {}}))
     , m_cdjLog(std::make_unique<cdjlink::CDJLinkLog>())
-    , m_cdjSource(std::make_unique<cdjlink::CDJLinkSource>())
     , m_contests(std::make_unique<live::UnavailableContestService>())
     , m_ads(std::make_unique<live::UnavailableAdService>())
     , m_overlay(std::make_unique<overlay::OverlayServer>())
@@ -92,9 +105,6 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
     djsoftware::RekordboxService::shared().setDatabaseKeyProvider([keychain = m_keychain.get()] {
         return keychain->read(QString::fromLatin1(djsoftware::RekordboxService::kDatabaseKeyAccount));
     });
-#ifdef JUKORA_CDJLINK_NFS
-    m_cdjSource->setFileServiceFactory(cdjlink::CDJNfsServer::factory());
-#endif
     // The compact rows' file drags run through the shared drag helper.
     console::DragSource::setPerformer(&ui::JKDragHelper::performDragFromView);
 }
@@ -133,7 +143,7 @@ bool JukoraApp::start()
 
     // The settings screen embeds the link source's section, which reaches the
     // running source through this singleton.
-    exposeCDJSource(m_cdjSource.get());
+    exposeCDJSource(m_cdjLibrary.get());
     settings::SettingsView::setProDJLinkSectionSource(QStringLiteral("qrc:/Jukora/App/ProDJLinkSettings.qml"));
 
     m_engine = std::make_unique<QQmlApplicationEngine>();

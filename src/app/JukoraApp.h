@@ -43,7 +43,7 @@ class VirtualDJBridge;
 namespace jukora::live {
 class AppStore;
 class LocalNotifier;
-class UnavailableCDJLibraryManager;
+class QtScheduler;
 class CDJLogApi;
 class UnavailableContestService;
 class UnavailableAdService;
@@ -52,9 +52,13 @@ class NotificationStore;
 } // namespace jukora::live
 
 namespace jukora::cdjlink {
-class CDJLinkSource;
 class CDJSourceState;
 } // namespace jukora::cdjlink
+
+namespace jukora::cdjlibrary {
+class CDJLibraryManager;
+class RekordboxModuleAccess;
+} // namespace jukora::cdjlibrary
 
 namespace jukora::overlay {
 class OverlayServer;
@@ -100,8 +104,8 @@ public:
     webservice::AuthStore &auth() { return *m_auth; }
     live::AppStore &store();
     live::NotificationStore &notifications() { return *m_notifications; }
-    // The Pro DJ Link source that the CDJ library settings section drives.
-    cdjlink::CDJLinkSource &cdjSource() { return *m_cdjSource; }
+    // The Pro DJ Link library source that the CDJ library settings section drives.
+    cdjlibrary::CDJLibraryManager &cdjLibrary() { return *m_cdjLibrary; }
     ContentView &contentView() { return *m_contentView; }
     QQmlApplicationEngine &engine() { return *m_engine; }
     QQuickWindow *mainWindow() const { return m_mainWindow; }
@@ -139,9 +143,11 @@ private:
     std::unique_ptr<djsoftware::SeratoBridge> m_seratoBridge;
     std::unique_ptr<djsoftware::VirtualDJBridge> m_virtualDJBridge;
     std::unique_ptr<djsoftware::DJSoftwareManager> m_djManager;
-    std::unique_ptr<live::UnavailableCDJLibraryManager> m_cdjLibrary;
+    // The library source's timers and its way to rekordbox come before it.
+    std::unique_ptr<live::QtScheduler> m_cdjClock;
+    std::unique_ptr<cdjlibrary::RekordboxModuleAccess> m_cdjRekordbox;
+    std::unique_ptr<cdjlibrary::CDJLibraryManager> m_cdjLibrary;
     std::unique_ptr<live::CDJLogApi> m_cdjLog;
-    std::unique_ptr<cdjlink::CDJLinkSource> m_cdjSource;
     std::unique_ptr<live::UnavailableContestService> m_contests;
     std::unique_ptr<live::UnavailableAdService> m_ads;
     std::unique_ptr<overlay::OverlayServer> m_overlay;

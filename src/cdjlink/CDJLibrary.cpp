@@ -79,9 +79,12 @@ void CDJLibrary::setTagged(bool on, quint32 id)
     }
 }
 
-void CDJLibrary::markPlayed(quint32 id)
+bool CDJLibrary::markPlayed(quint32 id)
 {
+    if (m_played.contains(id))
+        return false;
     m_played.insert(id);
+    return true;
 }
 
 } // namespace jukora::cdjlink

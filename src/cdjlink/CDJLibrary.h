@@ -38,7 +38,8 @@ public:
     // the tag list loses ids that left the library; played ids stay.
     void update(const QList<CDJTrack> &tracks, const QList<CDJPlaylist> &playlists);
     void setTagged(bool on, quint32 id);
-    void markPlayed(quint32 id);
+    // True when the id was not marked before.
+    bool markPlayed(quint32 id);
 
 private:
     mutable QMutex m_mutex;

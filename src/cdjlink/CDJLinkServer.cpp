@@ -121,7 +121,11 @@ std::optional<CDJLinkServerError> CDJLinkServer::startOnQueue()
                             .arg(sameSubnet.join(QStringLiteral(", "))));
     }
 
-    const CDJServiceContext context {&m_queue, iface, m_library, settings};
+    CDJServiceContext context {&m_queue, iface, m_library, settings, {}};
+    context.isDiscoveredPlayer = [this](const QString &address) {
+        QMutexLocker locker(&m_lock);
+        return m_link && m_link->isDiscoveredPlayer(address);
+    };
     std::unique_ptr<CDJLinkService> nfs = fileFactory ? fileFactory(context) : nullptr;
     std::unique_ptr<CDJLinkService> db = dbFactory ? dbFactory(context) : nullptr;
     auto link = std::make_unique<CDJProDJLink>(iface, settings, m_library, m_ports);

@@ -23,6 +23,10 @@ struct CDJServiceContext {
     CDJInterface iface;
     std::shared_ptr<CDJLibrary> library;
     CDJLinkSettings settings;
+    // Whether the address belongs to a player discovered on the interface;
+    // reports that change requests (tags) are taken only from such players.
+    // Called on the link thread.
+    std::function<bool(const QString &address)> isDiscoveredPlayer;
 };
 
 // A service the link server composes (the NFS file service, the database

@@ -10,10 +10,10 @@ namespace jukora::cdjlink {
 
 // Runs the link server straight from the settings: switched on, it starts on
 // the chosen interface; switched off, it stops; a change that needs a restart
-// restarts it. Stands in for the CDJ library manager (readiness modes,
-// rekordbox cache and content) until that exists: cache and content requests
-// are logged as not available. Main thread; events of the link thread arrive
-// as queued calls.
+// restarts it. Without readiness modes, rekordbox cache or content (the
+// application runs the CDJ library manager instead); for tools and tests of
+// the settings section. Main thread; events of the link thread arrive as
+// queued calls.
 class CDJLinkSource final : public CDJSourceState {
     Q_OBJECT
 

@@ -531,7 +531,9 @@ void CDJProDJLink::handleStatus(const QByteArray &bytes, const QString &sender)
 
 void CDJProDJLink::handleDeckStatus(const QByteArray &bytes, const QString &sender)
 {
-    if (bytes.size() < 204)
+    // A deck's reports mark and confirm guests' requests: only a player that
+    // announced itself on this interface is heard.
+    if (bytes.size() < 204 || !isDiscoveredPlayer(sender))
         return;
     CDJDeckState deck;
     deck.player = packetByte(bytes, 0x21);
@@ -584,6 +586,12 @@ void CDJProDJLink::handleDeckStatus(const QByteArray &bytes, const QString &send
     CDJLog::log(logTag("NOW"), line);
     if (onDeckChanged)
         onDeckChanged(deck);
+}
+
+bool CDJProDJLink::isDiscoveredPlayer(const QString &address) const
+{
+    const auto it = m_peers.constFind(address);
+    return it != m_peers.cend() && it->kind == QLatin1String("CDJ");
 }
 
 QMap<qint64, CDJDeckState> CDJProDJLink::decks() const

@@ -90,6 +90,8 @@ public:
     // The deck table; safe to read from any thread.
     QMap<qint64, CDJDeckState> decks() const;
     QList<CDJPeer> peers() const { return m_peers.values(); }
+    // A player that announced itself on the interface and has not expired (link thread).
+    bool isDiscoveredPlayer(const QString &address) const;
     bool claimDone() const { return m_claimDone; }
     bool isStopped() const { return m_stopped; }
     int timerCount() const { return int(m_timers.size()); }

@@ -44,6 +44,22 @@ void CDJSourceState::setServedTrackCount(qint64 count)
     Q_EMIT stateChanged();
 }
 
+void CDJSourceState::setCacheCount(qint64 count)
+{
+    if (m_cacheCount == count)
+        return;
+    m_cacheCount = count;
+    Q_EMIT stateChanged();
+}
+
+void CDJSourceState::setRekordboxLocalRunning(bool running)
+{
+    if (m_rekordboxLocalRunning == running)
+        return;
+    m_rekordboxLocalRunning = running;
+    Q_EMIT stateChanged();
+}
+
 void CDJSourceState::setPeers(QList<CDJPeer> peers)
 {
     std::stable_sort(peers.begin(), peers.end(),
@@ -65,8 +81,8 @@ void CDJSourceState::setDecks(const QMap<qint64, CDJDeckState> &decks)
 void CDJSourceState::appendLogEntry(const CDJLogEntry &entry)
 {
     m_logEntries.append(entry);
-    if (m_logEntries.size() > CDJLog::kMaxEntries)
-        m_logEntries.remove(0, m_logEntries.size() - CDJLog::kMaxEntries);
+    if (m_logEntries.size() > m_logCapacity)
+        m_logEntries.remove(0, m_logEntries.size() - m_logCapacity);
     Q_EMIT stateChanged();
 }
 

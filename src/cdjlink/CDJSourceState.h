@@ -12,8 +12,7 @@
 namespace jukora::cdjlink {
 
 // What the settings section shows of the link source and what it asks of it;
-// main thread only. The library manager of the CDJ library (a later part of
-// the application) takes this role; until then CDJLinkSource does.
+// main thread only. The application's CDJ library manager takes this role.
 class CDJSourceState : public QObject {
     Q_OBJECT
 
@@ -47,6 +46,10 @@ protected:
     void setCaching(bool caching);
     void setLastError(const std::optional<QString> &error);
     void setServedTrackCount(qint64 count);
+    void setCacheCount(qint64 count);
+    void setRekordboxLocalRunning(bool running);
+    // How many of the newest log lines are kept (default: all the log keeps).
+    void setLogCapacity(qsizetype capacity) { m_logCapacity = capacity; }
     void setPeers(QList<CDJPeer> peers);
     void setDecks(const QMap<qint64, CDJDeckState> &decks);
     void appendLogEntry(const CDJLogEntry &entry);
@@ -62,6 +65,7 @@ private:
     QList<CDJPeer> m_peers;
     QMap<qint64, CDJDeckState> m_decks;
     QList<CDJLogEntry> m_logEntries;
+    qsizetype m_logCapacity = CDJLog::kMaxEntries;
 };
 
 } // namespace jukora::cdjlink

@@ -46,14 +46,18 @@ void UnavailableCDJLibraryManager::setCallbacks(CDJLibraryCallbacks)
 std::optional<QString> rekordboxIdOfTrack(qint64 trackId, const QList<Track> &tracks)
 {
     for (const Track &track : tracks) {
-        if (track.id != trackId)
-            continue;
-        if (track.rekordboxId && !track.rekordboxId->isEmpty())
-            return track.rekordboxId;
-        if (track.source == QLatin1String("rekordbox") && !track.sourceId.isEmpty())
-            return track.sourceId;
-        return std::nullopt;
+        if (track.id == trackId)
+            return rekordboxIdOfTrack(track);
     }
+    return std::nullopt;
+}
+
+std::optional<QString> rekordboxIdOfTrack(const Track &track)
+{
+    if (track.rekordboxId && !track.rekordboxId->isEmpty())
+        return track.rekordboxId;
+    if (track.source == QLatin1String("rekordbox") && !track.sourceId.isEmpty())
+        return track.sourceId;
     return std::nullopt;
 }
 

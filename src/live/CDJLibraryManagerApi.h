@@ -72,6 +72,8 @@ public:
 // The rekordbox content id a track record carries: its rekordboxId, else the
 // sourceId of a track that came from rekordbox; nothing otherwise.
 std::optional<QString> rekordboxIdOfTrack(qint64 trackId, const QList<Track> &tracks);
+// The same for one track record.
+std::optional<QString> rekordboxIdOfTrack(const Track &track);
 
 // What AppStore uses of the Pro DJ Link log (shown in its settings section).
 class CDJLogApi {

@@ -324,6 +324,15 @@ TEST(CDJProDJLinkTest, DeckStatesLabelsAndChanges)
     log::Capture capture;
     const QString player = QStringLiteral("192.168.1.32");
 
+    // A player that has not announced itself on the interface is not heard;
+    // neither is a mixer's address.
+    f.link->handleStatus(deckStatus(2, 17, 4, 4711, 3, 0x08 | 0x20, 12850), player);
+    f.link->handleAnnounce(keepaliveFrom("DJM-900", 33, 3), QStringLiteral("192.168.1.33"));
+    f.link->handleStatus(deckStatus(2, 17, 4, 4711, 3, 0x08 | 0x20, 12850), QStringLiteral("192.168.1.33"));
+    EXPECT_TRUE(changes.isEmpty());
+    EXPECT_TRUE(f.link->decks().isEmpty());
+    f.link->handleAnnounce(keepaliveFrom("CDJ-3000", 2, 1), player);
+
     f.link->handleStatus(deckStatus(2, 17, 4, 4711, 3, 0x08 | 0x20, 12850).left(203), player);
     EXPECT_TRUE(changes.isEmpty());
 
