@@ -105,7 +105,7 @@ HttpResponse AdRoutes::list(HttpRequest &request)
 {
     const DjIdentity dj = m_ctx.requireDj(request);
     QJsonArray ads;
-    for (const QSqlRecord &r : m_ctx.db.rows(QStringLiteral("SELECT * FROM ads WHERE dj_id = ? ORDER BY created_at, id"), {dj.id}))
+    for (const QSqlRecord &r : m_ctx.db.rows(QStringLiteral("SELECT * FROM ads WHERE dj_id = ? ORDER BY created_at DESC, rowid DESC"), {dj.id}))
         ads.append(Wire::ad(r));
     return HttpResponse::json({{"ads", ads}});
 }

@@ -1,5 +1,7 @@
 #include "EventRoutes.h"
 
+#include <QTimer>
+
 #include "HttpError.h"
 #include "JsonInput.h"
 #include "Multipart.h"
@@ -458,16 +460,28 @@ HttpResponse EventRoutes::showAd(HttpRequest &request)
     const DjIdentity dj = m_ctx.requireDj(request);
     const QString eventId = m_ctx.ownedEvent(dj, request.param(0)).value("id").toString();
     const JsonInput in = JsonInput::parse(request.body);
-    const QJsonObject ad{
-        {"html", in.string("html", 256 * 1024)},
-        {"type", in.string("type", 64)},
-        {"durationSeconds", in.integer("durationSeconds", 1, 24 * 3600)},
-    };
+    const QString html = in.string("html", 256 * 1024);
+    const QString type = in.string("type", 64);
+    if (type != QLatin1String("banner") && type != QLatin1String("interstitial"))
+        JsonInput::fail(QStringLiteral("\"type\" must be \"banner\" or \"interstitial\""));
+    const qint64 duration = in.integer("durationSeconds", 1, 24 * 3600);
+    QJsonObject ad{{"html", html}, {"type", type}, {"durationSeconds", duration}};
+    // A full-screen ad ends by itself; a banner stays until the next ad or DELETE.
+    QString expiresAt;
+    if (type == QLatin1String("interstitial")) {
+        expiresAt = Wire::isoFromMs(Wire::nowMs() + duration * 1000);
+        ad.insert("expiresAt", expiresAt);
+    }
     Database::Transaction tx(m_ctx.db);
     m_ctx.db.exec(QStringLiteral("UPDATE events SET active_ad = ? WHERE id = ?"), {Wire::toText(ad), eventId});
     tx.commit();
     m_ctx.live.emitToDj(eventId, QStringLiteral("ad-show"), ad);
     m_ctx.live.emitToGuests(eventId, QStringLiteral("ad-show"), ad);
+    if (!expiresAt.isEmpty()) {
+        ServiceContext *ctx = &m_ctx;
+        QTimer::singleShot(std::chrono::seconds(duration), &m_ctx.live,
+                           [ctx, eventId, expiresAt] { ctx->expireAd(eventId, expiresAt); });
+    }
     return HttpResponse::ok();
 }
 

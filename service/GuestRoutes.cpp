@@ -82,6 +82,8 @@ void GuestRoutes::registerRoutes(Router &router)
     router.addOpen("POST", "/api/guest/events/{}/requests/{}/vote", bind(&GuestRoutes::vote));
     router.addOpen("POST", "/api/guest/events/{}/messages", bind(&GuestRoutes::postMessage));
     router.addOpen("GET", "/api/guest/events/{}/conversation", bind(&GuestRoutes::conversation));
+    router.addOpen("GET", "/api/guest/events/{}/ad", bind(&GuestRoutes::adPage));
+    router.addOpen("GET", "/api/guest/events/{}/broadcasts/{}/ad", bind(&GuestRoutes::broadcastAdPage));
     router.addOpen("POST", "/api/guest/events/{}/contests/{}/enter", bind(&GuestRoutes::enterContest));
 }
 
@@ -236,7 +238,7 @@ HttpResponse GuestRoutes::overview(HttpRequest &request)
                                               {eventId, deviceId}).toLongLong();
     const qint64 myVotes = m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM votes WHERE event_id = ? AND device_id = ?"),
                                            {eventId, deviceId}).toLongLong();
-    const QJsonObject ad = Wire::objectFromText(event.value("active_ad").toString());
+    const QJsonObject ad = m_ctx.activeAd(event);
     return HttpResponse::json({{"event", ev},
                                {"page", page},
                                {"requests", pending},
@@ -370,15 +372,38 @@ HttpResponse GuestRoutes::conversation(HttpRequest &request)
         }
     }
     QJsonArray broadcasts;
-    for (const QSqlRecord &r : m_ctx.db.rows(QStringLiteral("SELECT content, image_url, created_at FROM broadcasts "
+    for (const QSqlRecord &r : m_ctx.db.rows(QStringLiteral("SELECT id, content, image_url, ad_html, created_at FROM broadcasts "
                                                             "WHERE event_id = ? ORDER BY id DESC LIMIT 20"),
                                              {eventId})) {
-        QJsonObject b{{"content", r.value("content").toString()}, {"created_at", r.value("created_at").toString()}};
+        QJsonObject b{{"id", r.value("id").toLongLong()},
+                      {"content", r.value("content").toString()},
+                      {"created_at", r.value("created_at").toString()}};
         if (!r.value("image_url").isNull())
             b.insert("imageUrl", r.value("image_url").toString());
+        // The page shows the ad by its own address (broadcastAdPage), never inline.
+        if (!r.value("ad_html").isNull())
+            b.insert("ad_html", r.value("ad_html").toString());
         broadcasts.prepend(b);
     }
     return HttpResponse::json({{"messages", messages}, {"broadcasts", broadcasts}});
+}
+
+HttpResponse GuestRoutes::adPage(HttpRequest &request)
+{
+    const QJsonObject ad = m_ctx.activeAd(m_ctx.event(request.param(0)));
+    if (ad.isEmpty())
+        throw HttpError(404, QStringLiteral("no ad is shown"));
+    return ServiceContext::adDocument(ad.value("html").toString());
+}
+
+HttpResponse GuestRoutes::broadcastAdPage(HttpRequest &request)
+{
+    const QString eventId = m_ctx.event(request.param(0)).value("id").toString();
+    const auto row = m_ctx.db.row(QStringLiteral("SELECT ad_html FROM broadcasts WHERE event_id = ? AND id = ?"),
+                                  {eventId, ServiceContext::idParam(request, 1)});
+    if (!row || row->value("ad_html").isNull())
+        throw HttpError(404, QStringLiteral("no such broadcast ad"));
+    return ServiceContext::adDocument(row->value("ad_html").toString());
 }
 
 QJsonObject GuestRoutes::contestView(const QString &eventId, const QString &sessionId)

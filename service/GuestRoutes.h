@@ -36,6 +36,8 @@ private:
     HttpResponse vote(HttpRequest &request);
     HttpResponse postMessage(HttpRequest &request);
     HttpResponse conversation(HttpRequest &request);
+    HttpResponse adPage(HttpRequest &request);
+    HttpResponse broadcastAdPage(HttpRequest &request);
     HttpResponse enterContest(HttpRequest &request);
 
     // Checks event, identity, bans and name; throws the refusal.

@@ -2,6 +2,7 @@
 
 #include "HttpError.h"
 #include "HttpRequest.h"
+#include "HttpResponse.h"
 #include "ServiceLog.h"
 #include "Wire.h"
 
@@ -274,4 +275,48 @@ QJsonObject ServiceContext::moderationSettings(qint64 djId)
         {"banDurationMinutes", row->value("ban_duration_minutes").toLongLong()},
         {"nameBlocklist", Wire::arrayFromText(row->value("name_blocklist").toString())},
     };
+}
+
+QJsonObject ServiceContext::activeAd(const QSqlRecord &event) const
+{
+    const QJsonObject ad = Wire::objectFromText(event.value("active_ad").toString());
+    if (ad.contains("expiresAt")) {
+        const QDateTime expires = QDateTime::fromString(ad.value("expiresAt").toString(), Qt::ISODateWithMs);
+        if (!expires.isValid() || expires.toMSecsSinceEpoch() <= Wire::nowMs())
+            return {};
+    }
+    return ad;
+}
+
+void ServiceContext::expireAd(const QString &eventId, const QString &expiresAt)
+{
+    const auto event = db.row(QStringLiteral("SELECT active_ad FROM events WHERE id = ?"), {eventId});
+    if (!event)
+        return;
+    const QJsonObject ad = Wire::objectFromText(event->value("active_ad").toString());
+    if (ad.value("expiresAt").toString() != expiresAt)
+        return; // another ad, or none, took its place
+    Database::Transaction tx(db);
+    db.exec(QStringLiteral("UPDATE events SET active_ad = NULL WHERE id = ?"), {eventId});
+    tx.commit();
+    live.emitToDj(eventId, QStringLiteral("ad-hide"));
+    live.emitToGuests(eventId, QStringLiteral("ad-hide"));
+}
+
+HttpResponse ServiceContext::adDocument(const QString &html)
+{
+    QByteArray page = QByteArrayLiteral("<!doctype html><html><head><meta charset=\"utf-8\">"
+                                        "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
+                                        "<style>html,body{margin:0;padding:0;height:100%;overflow:hidden}</style>"
+                                        "</head><body>");
+    page += html.toUtf8();
+    page += QByteArrayLiteral("</body></html>");
+    HttpResponse r = HttpResponse::content(page, "text/html; charset=utf-8");
+    r.addHeader("Content-Security-Policy",
+                "default-src 'none'; style-src 'unsafe-inline' https://fonts.googleapis.com; "
+                "font-src https://fonts.gstatic.com; img-src data:; base-uri 'none'; form-action 'none'; "
+                "frame-ancestors 'self'");
+    r.addHeader("Cache-Control", "no-store");
+    r.addHeader("Referrer-Policy", "no-referrer");
+    return r;
 }

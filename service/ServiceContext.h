@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 
 struct HttpRequest;
+struct HttpResponse;
 
 // What the route families share: storage, sign-in, the live channel and
 // the reads and pushes that several families need.
@@ -57,6 +58,17 @@ public:
     void publishMessages(const QString &eventId);
     void publishGuestCount(const QString &eventId);
     void publishPreferences(const QString &eventId);
+
+    // The ad the event's guest page shows: {"html", "type", "durationSeconds"
+    // [, "expiresAt"]}, or an empty object when none is active or a
+    // full-screen ad's time is up.
+    QJsonObject activeAd(const QSqlRecord &event) const;
+    // Ends the full-screen ad that expires at `expiresAt`, if it is still the
+    // event's active ad: clears it and sends "ad-hide" to the DJ and the guests.
+    void expireAd(const QString &eventId, const QString &expiresAt);
+    // A document of its own for an ad's HTML, with a policy that lets its
+    // inline styles and the web fonts in and nothing else.
+    static HttpResponse adDocument(const QString &html);
 
     // The DJ's automatic-ban settings, or the defaults when never saved.
     QJsonObject moderationSettings(qint64 djId);

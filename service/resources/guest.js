@@ -122,7 +122,18 @@
       const data = await call('GET', '/conversation?sessionId=' + encodeURIComponent(sessionId));
       const list = $('conversation');
       list.replaceChildren();
-      for (const b of data.broadcasts) list.append(text('li', '📣 ' + b.content, 'dj'));
+      for (const b of data.broadcasts) {
+        const item = text('li', '📣 ' + b.content, 'dj');
+        if (b.ad_html) {
+          const frame = document.createElement('iframe');
+          frame.className = 'broadcast-ad';
+          frame.setAttribute('sandbox', '');
+          frame.title = 'Sponsor';
+          frame.src = api + '/broadcasts/' + b.id + '/ad';
+          item.append(frame);
+        }
+        list.append(item);
+      }
       for (const m of data.messages) list.append(text('li', (m.is_dj_reply ? 'DJ: ' : 'You: ') + m.content, m.is_dj_reply ? 'dj' : ''));
     } catch (e) { /* shown on the next action */ }
   }
@@ -175,13 +186,24 @@
     } catch (err) { status(err.message); }
   });
 
+  // The ad is a document of its own (its policy lets its inline styles in),
+  // loaded by address into the sandboxed frame. A banner is a strip at the
+  // top until the next ad or "ad-hide"; a full-screen card also ends when
+  // its time is up.
   let adTimer = null;
+  let adLoads = 0;
   function showAd(ad) {
     clearTimeout(adTimer);
     $('ad').hidden = !ad;
-    if (!ad) return;
-    $('ad-frame').srcdoc = ad.html; // sandboxed: no script, no same-origin access
-    adTimer = setTimeout(() => { $('ad').hidden = true; }, (ad.durationSeconds || 8) * 1000);
+    // The page moves down under a banner instead of hiding behind it.
+    document.body.classList.toggle('under-banner', !!ad && ad.type !== 'interstitial');
+    if (!ad) { $('ad-frame').removeAttribute('src'); return; }
+    $('ad').className = ad.type === 'interstitial' ? 'interstitial' : 'banner';
+    $('ad-frame').src = api + '/ad?n=' + (++adLoads);
+    if (ad.type === 'interstitial') {
+      const left = ad.expiresAt ? Date.parse(ad.expiresAt) - Date.now() : (ad.durationSeconds || 8) * 1000;
+      adTimer = setTimeout(() => { $('ad').hidden = true; }, Math.max(0, left));
+    }
   }
   $('ad-close').addEventListener('click', () => { $('ad').hidden = true; });
 

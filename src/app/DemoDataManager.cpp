@@ -336,6 +336,8 @@ DemoLists demoListsOf(live::AppStore &store)
     DemoLists lists;
     lists.requests = store.requestStore();
     lists.messages = store.messageStore();
+    live::AdServiceApi *ads = &store.adService();
+    lists.modifyAds = [ads](const std::function<void(QList<EventAd> &)> &edit) { ads->modifyAds(edit); };
     return lists;
 }
 

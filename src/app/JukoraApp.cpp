@@ -12,6 +12,7 @@
 #include "djsoftware/rekordbox/RekordboxBridge.h"
 #include "app/OnboardingGuideManager.h"
 #include "live/AdServiceApi.h"
+#include "screens/ads/AdService.h"
 #include "live/AppStore.h"
 #include "live/CDJLibraryManagerApi.h"
 #include "live/ContestServiceApi.h"
@@ -96,7 +97,9 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
           &QDateTime::currentDateTime, {}}))
     , m_cdjLog(std::make_unique<cdjlink::CDJLinkLog>())
     , m_contests(std::make_unique<live::UnavailableContestService>())
-    , m_ads(std::make_unique<live::UnavailableAdService>())
+    , m_adsApi(std::make_unique<ads::APIClientAdsApi>(parts.client))
+    , m_adClock(std::make_unique<live::QtScheduler>())
+    , m_ads(std::make_unique<ads::AdService>(ads::AdServiceParts {*m_adsApi, parts.preferences, *m_adClock, {}}))
     , m_overlay(std::make_unique<overlay::OverlayServer>())
     , m_notificationsApi(std::make_unique<live::APIClientNotifications>(parts.client))
     , m_notifications(std::make_unique<live::NotificationStore>(*m_notificationsApi))

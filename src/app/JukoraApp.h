@@ -46,10 +46,15 @@ class LocalNotifier;
 class QtScheduler;
 class CDJLogApi;
 class UnavailableContestService;
-class UnavailableAdService;
+class QtScheduler;
 class APIClientNotifications;
 class NotificationStore;
 } // namespace jukora::live
+
+namespace jukora::ads {
+class APIClientAdsApi;
+class AdService;
+} // namespace jukora::ads
 
 namespace jukora::cdjlink {
 class CDJSourceState;
@@ -149,7 +154,9 @@ private:
     std::unique_ptr<cdjlibrary::CDJLibraryManager> m_cdjLibrary;
     std::unique_ptr<live::CDJLogApi> m_cdjLog;
     std::unique_ptr<live::UnavailableContestService> m_contests;
-    std::unique_ptr<live::UnavailableAdService> m_ads;
+    std::unique_ptr<ads::APIClientAdsApi> m_adsApi;
+    std::unique_ptr<live::QtScheduler> m_adClock;
+    std::unique_ptr<ads::AdService> m_ads;
     std::unique_ptr<overlay::OverlayServer> m_overlay;
     std::unique_ptr<live::AppStore> m_store;
     std::unique_ptr<live::APIClientNotifications> m_notificationsApi;

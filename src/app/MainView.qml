@@ -6,6 +6,7 @@ import Jukora.App
 import Jukora.Screens.Events
 import Jukora.Overlay
 import Jukora.Screens.Profiles
+import Jukora.Screens.Ads
 import Jukora.Screens.Settings
 import Jukora.Ui
 import Jukora.Console
@@ -150,6 +151,8 @@ Item {
                             return moderationScreen
                         case "settings":
                             return settingsScreen
+                        case "adManager":
+                            return adsScreen
                         default:
                             return placeholder
                         }
@@ -210,6 +213,11 @@ Item {
                         auth: root.auth
                         help: SettingsHelpBridge { store: root.store; guide: root.guide; demo: root.demo }
                     }
+                }
+
+                Component {
+                    id: adsScreen
+                    AdManagerView { store: root.store }
                 }
 
                 Component {

@@ -6,6 +6,7 @@
 #include "matching/InstanceChannel.h"
 #include "matching/StreamingSecrets.h"
 #include "overlay/OverlayPreviewPane.h"
+#include "screens/ads/AdManagerView.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/Log.h"
 #include "platform/PreferencesStore.h"
@@ -58,6 +59,7 @@ int main(int argc, char *argv[])
     if (::geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
         QtWebEngineQuick::initialize();
         overlay::OverlayPreviewPane::setWebViewAvailable(true);
+        ads::AdManagerView::setWebViewAvailable(true);
     } else {
         qInfo().noquote() << "[App] running as root: the overlay preview is off (QTWEBENGINE_DISABLE_SANDBOX=1 turns it on)";
     }

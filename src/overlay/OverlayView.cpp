@@ -1,5 +1,7 @@
 #include "OverlayView.h"
 
+#include <algorithm>
+
 #include "LocalAddress.h"
 #include "OverlayServer.h"
 
@@ -302,6 +304,32 @@ bool OverlayView::setLogoFromFile(const QUrl &file)
     return set(QStringLiteral("sponsorLogoURL"),
                QStringLiteral("data:") + logoMimeType(path) + QStringLiteral(";base64,")
                    + QString::fromLatin1(bytes.toBase64()));
+}
+
+bool OverlayView::hasOverlayAds() const
+{
+    if (!m_store)
+        return false;
+    const QList<EventAd> ads = m_store->adService().ads();
+    return std::any_of(ads.begin(), ads.end(), [](const EventAd &ad) { return ad.showInOverlay; });
+}
+
+void OverlayView::sendTestAd()
+{
+    if (!m_store)
+        return;
+    const QList<EventAd> ads = m_store->adService().ads();
+    const auto first = std::find_if(ads.begin(), ads.end(), [](const EventAd &ad) { return ad.showInOverlay; });
+    if (first == ads.end() || !first->design)
+        return;
+    const live::AdServiceApi &service = m_store->adService();
+    const AdDesign &design = *first->design;
+    live::OverlayEvent event;
+    event.type = live::OverlayEventType::adShow;
+    event.adHtml = m_config.adWidgetUseOriginalDesign
+        ? service.overlayAdCardOriginalHTML(*first, design)
+        : service.overlayAdCardThemedHTML(design.emoji, design.headline, design.subtext);
+    m_store->overlayServer().broadcast(event, true);
 }
 
 QColor OverlayView::colourFromHex(const QString &text) const

@@ -40,7 +40,7 @@ class OverlayView : public QObject {
     Q_PROPERTY(bool logoShown READ logoShown NOTIFY configChanged)
     // The logo when it decodes as an image, else empty (the drop hint shows).
     Q_PROPERTY(QString logoPreviewURL READ logoPreviewURL NOTIFY configChanged)
-    Q_PROPERTY(bool hasOverlayAds READ hasOverlayAds CONSTANT)
+    Q_PROPERTY(bool hasOverlayAds READ hasOverlayAds NOTIFY storeChanged)
 
 public:
     // Sponsor logos larger than this are refused with a hint.
@@ -72,7 +72,8 @@ public:
     bool logoShown() const;
     QString logoPreviewURL() const;
     // The ad service offers the overlay no list of its ads yet.
-    bool hasOverlayAds() const { return false; }
+    // An ad of the DJ's list is marked for the overlay.
+    bool hasOverlayAds() const;
 
     // Writes one member of the working copy by its JSON key ("showSponsor",
     // "customTheme.primaryColor"); a value of the wrong type changes nothing.
@@ -92,6 +93,9 @@ public:
     Q_INVOKABLE QColor colourFromHex(const QString &text) const;
     // Shows the screen: takes the central state's configuration and the address.
     Q_INVOKABLE void loadOnAppear();
+    // Pushes the first ad marked for the overlay (with a design) to the
+    // overlay pages as its card, in the ad's own design or the theme's.
+    Q_INVOKABLE void sendTestAd();
 
 signals:
     void storeChanged();

@@ -91,6 +91,7 @@ ColumnLayout {
                 text: Symbols.glyph("eye") + " " + Tr.t("overlay_preview_test", Tr.language)
                 font.pixelSize: Theme.caption
                 enabled: adSection.on && root.view.hasOverlayAds
+                onClicked: root.view.sendTestAd()
             }
             Text {
                 Layout.fillWidth: true

@@ -5,10 +5,10 @@
 // text; after a ban the page shows the refusal; with three messages per
 // window the fourth bans the device automatically.
 // Usage: node guest-page-check.mjs <jukora-service binary> [screenshot.png]
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { requireModules, startService, signInAndCreateEvent, call, nextEvent, check, SKIP } from './service.mjs';
+import { requireModules, requireBrowser, launchBrowser, startService, signInAndCreateEvent, call, nextEvent, check } from './service.mjs';
 
 await requireModules('socket.io-client', 'playwright-core');
 const { io } = await import('socket.io-client');
@@ -20,11 +20,7 @@ if (!binary) {
   console.error('usage: node guest-page-check.mjs <jukora-service> [screenshot.png]');
   process.exit(2);
 }
-const browserPath = '/usr/bin/chromium';
-if (!existsSync(browserPath)) {
-  console.log(`${browserPath} is missing; skipping`);
-  process.exit(SKIP);
-}
+requireBrowser();
 
 const service = await startService(binary);
 const profile = mkdtempSync(join(tmpdir(), 'jukora-guest-check-'));
@@ -40,12 +36,7 @@ try {
   dj.emit('join-dj', { eventId });
   await new Promise((resolve) => setTimeout(resolve, 200));
 
-  browser = await chromium.launchPersistentContext(profile, {
-    executablePath: browserPath,
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--no-first-run'],
-  });
+  browser = await launchBrowser(chromium, profile);
   const page = browser.pages()[0] || await browser.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));

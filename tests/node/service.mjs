@@ -1,6 +1,7 @@
 // Starts jukora-service on a free loopback port for a check and talks to it.
 import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
+import { existsSync } from 'node:fs';
 
 export const SKIP = 77;
 
@@ -15,6 +16,25 @@ export async function requireModules(...names) {
       process.exit(SKIP);
     }
   }
+}
+
+// Debian's Chromium, headless, with its own profile folder; exits with the
+// skip code when it is not installed.
+export const browserPath = '/usr/bin/chromium';
+export function requireBrowser() {
+  if (!existsSync(browserPath)) {
+    console.log(`${browserPath} is missing; skipping`);
+    process.exit(SKIP);
+  }
+}
+export function launchBrowser(chromium, profile, options = {}) {
+  return chromium.launchPersistentContext(profile, {
+    executablePath: browserPath,
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+      '--disable-sync', '--no-first-run'],
+    ...options,
+  });
 }
 
 export function startService(binary, extraArgs = []) {

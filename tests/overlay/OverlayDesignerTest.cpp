@@ -78,6 +78,56 @@ TEST(OverlayDesigner, EveryChangeReachesTheCentralStateAndTheServer)
     EXPECT_FALSE(d.server.isRunning());
 }
 
+// The ad test button sends the card of the first ad marked for the overlay,
+// in the ad's own design or in the theme's, as the configuration says.
+TEST(OverlayDesigner, AdTestSendsTheFirstOverlayAdsCard)
+{
+    AppStoreRig rig;
+    AppSettings settings = AppStoreRig::defaultSettings();
+    settings.save(rig.prefs());
+    rig.settings = std::make_unique<SettingsStore>(rig.prefs());
+    AppStore store(AppStoreServices {rig.api, rig.tokens, rig.notifier, rig.dj, rig.cdj, rig.cdjLog, rig.contests, rig.ads,
+                                     rig.overlay, rig.prefs(), *rig.settings, rig.scheduler});
+    OverlayView view;
+    view.setStore(&store);
+    view.loadOnAppear();
+    EXPECT_FALSE(view.hasOverlayAds());
+
+    EventAd plain;
+    plain.id = QUuid::createUuid();
+    plain.name = QStringLiteral("Nur Gäste");
+    plain.design = AdDesign {QStringLiteral("Bar"), QStringLiteral("offen"), QStringLiteral("🍹"), AdFontPreset::modern,
+                             AdBackground::dark(), QStringLiteral("#FFFFFF"), QStringLiteral("#F59E0B"), false};
+    EventAd noDesign = plain;
+    noDesign.id = QUuid::createUuid();
+    noDesign.showInOverlay = true;
+    noDesign.design.reset();
+    EventAd marked = plain;
+    marked.id = QUuid::createUuid();
+    marked.name = QStringLiteral("Overlay");
+    marked.showInOverlay = true;
+
+    // The first marked ad has no design: nothing is sent.
+    rig.ads.list = {plain, noDesign, marked};
+    EXPECT_TRUE(view.hasOverlayAds());
+    rig.overlay.broadcasts.clear();
+    view.sendTestAd();
+    EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
+
+    rig.ads.list = {plain, marked};
+    view.set(QStringLiteral("adWidgetUseOriginalDesign"), true);
+    rig.overlay.broadcasts.clear();
+    view.sendTestAd();
+    ASSERT_EQ(rig.overlay.broadcasts.size(), 1);
+    EXPECT_EQ(rig.overlay.broadcasts.at(0).type, OverlayEventType::adShow);
+    EXPECT_EQ(rig.overlay.broadcasts.at(0).adHtml, QStringLiteral("original:Overlay"));
+    view.set(QStringLiteral("adWidgetUseOriginalDesign"), false);
+    rig.overlay.broadcasts.clear();
+    view.sendTestAd();
+    ASSERT_EQ(rig.overlay.broadcasts.size(), 1);
+    EXPECT_EQ(rig.overlay.broadcasts.at(0).adHtml, QStringLiteral("themed:🍹Bar"));
+}
+
 TEST(OverlayDesigner, SetReadsStrictlyAndReachesThemeMembers)
 {
     DesignerRig d;

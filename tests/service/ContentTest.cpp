@@ -1,5 +1,6 @@
 #include "ServiceHarness.h"
 
+#include <QTest>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -79,6 +80,85 @@ TEST_F(ContentFixture, AdsAreStoredInTheServiceFormAndBelongToTheirDj)
     bad = adForm(QUuid::createUuid().toString(QUuid::WithoutBraces));
     bad.insert("design", QJsonObject{{"showLogo", "yes"}});
     EXPECT_EQ(h.send("POST", "/api/dj/ads", bad, dj.accessToken).status, 400);
+}
+
+TEST_F(ContentFixture, AdListComesNewestFirst)
+{
+    QStringList made;
+    for (int i = 0; i < 3; ++i) {
+        made.prepend(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        ASSERT_EQ(h.send("POST", "/api/dj/ads", adForm(made.first()), dj.accessToken).status, 201);
+    }
+    QStringList listed;
+    for (const QJsonValue &ad : h.get("/api/dj/ads", dj.accessToken).json.value("ads").toArray())
+        listed << ad.toObject().value("id").toString();
+    EXPECT_EQ(listed, made);
+}
+
+// The active ad is a document of its own whose policy lets its inline styles
+// and the web fonts in; a banner stays, a full-screen ad ends by itself and
+// says so on the live channel; other types are refused.
+TEST_F(ContentFixture, ActiveAdIsServedAsItsOwnDocumentAndTimedByType)
+{
+    const QString adPath = "/api/guest/events/e1/ad";
+    EXPECT_EQ(h.get(adPath).status, 404);
+    EXPECT_EQ(h.send("POST", "/api/events/e1/ads/active", {{"html", "<p>x</p>"}, {"type", "popup"}, {"durationSeconds", 8}},
+                     dj.accessToken).status,
+              400);
+
+    const QString banner = "<div style=\"height:48px; background: linear-gradient(135deg, #7C3AED 0%, #1E1B4B 100%);\">Bar</div>";
+    ASSERT_EQ(h.send("POST", "/api/events/e1/ads/active", {{"html", banner}, {"type", "banner"}, {"durationSeconds", 1}},
+                     dj.accessToken).status,
+              200);
+    const auto page = h.get(adPath);
+    ASSERT_EQ(page.status, 200);
+    EXPECT_TRUE(page.raw.contains(banner.toUtf8()));
+    const QByteArray policy = page.header("Content-Security-Policy");
+    EXPECT_TRUE(policy.contains("default-src 'none'")) << policy.toStdString();
+    EXPECT_TRUE(policy.contains("style-src 'unsafe-inline' https://fonts.googleapis.com")) << policy.toStdString();
+    EXPECT_TRUE(policy.contains("font-src https://fonts.gstatic.com")) << policy.toStdString();
+    EXPECT_FALSE(policy.contains("script-src")) << policy.toStdString();
+    QTest::qWait(1300); // past its duration, a banner stays
+    EXPECT_EQ(h.get(adPath).status, 200);
+    EXPECT_EQ(h.get("/api/guest/events/e1").json.value("ad").toObject().value("type").toString(), "banner");
+
+    LiveClient console(h.base());
+    ASSERT_TRUE(console.waitConnected());
+    console.joinDj("e1", dj.accessToken);
+    LiveClient guest(h.base());
+    ASSERT_TRUE(guest.waitConnected());
+    guest.joinGuest("e1", "device-1", "session-1");
+    console.settle();
+    guest.settle();
+    ASSERT_EQ(h.send("POST", "/api/events/e1/ads/active", {{"html", "<p>Full</p>"}, {"type", "interstitial"}, {"durationSeconds", 1}},
+                     dj.accessToken).status,
+              200);
+    EXPECT_TRUE(h.get("/api/guest/events/e1").json.value("ad").toObject().contains("expiresAt"));
+    EXPECT_FALSE(console.waitFor("42[\"ad-hide\"]", 3000).isEmpty());
+    EXPECT_FALSE(guest.waitFor("42[\"ad-hide\"]", 3000).isEmpty());
+    EXPECT_EQ(h.get(adPath).status, 404);
+    EXPECT_TRUE(h.get("/api/guest/events/e1").json.value("ad").isNull());
+}
+
+// A broadcast's ad reaches the guests: the conversation names it and it is
+// served as a document of its own, like the active ad.
+TEST_F(ContentFixture, BroadcastAdIsShownToGuests)
+{
+    ASSERT_EQ(h.send("POST", "/api/events/e1/broadcast", {{"content", "🍹 Happy Hour – bis 23 Uhr"}, {"ad_html", "<div>Ad</div>"}},
+                     dj.accessToken).status,
+              200);
+    ASSERT_EQ(h.send("POST", "/api/events/e1/broadcast", {{"content", "Plain"}}, dj.accessToken).status, 200);
+    const QJsonArray broadcasts = h.get("/api/guest/events/e1/conversation?sessionId=s1").json.value("broadcasts").toArray();
+    ASSERT_EQ(broadcasts.size(), 2);
+    const QJsonObject withAd = broadcasts.at(0).toObject();
+    EXPECT_EQ(withAd.value("ad_html").toString(), "<div>Ad</div>");
+    EXPECT_FALSE(broadcasts.at(1).toObject().contains("ad_html"));
+    const auto page = h.get(QStringLiteral("/api/guest/events/e1/broadcasts/%1/ad").arg(withAd.value("id").toInteger()));
+    ASSERT_EQ(page.status, 200);
+    EXPECT_TRUE(page.raw.contains("<div>Ad</div>"));
+    EXPECT_TRUE(page.header("Content-Security-Policy").contains("default-src 'none'"));
+    EXPECT_EQ(h.get(QStringLiteral("/api/guest/events/e1/broadcasts/%1/ad").arg(broadcasts.at(1).toObject().value("id").toInteger())).status,
+              404);
 }
 
 TEST_F(ContentFixture, ProfilesKeepEveryLinkAndTheirLogo)

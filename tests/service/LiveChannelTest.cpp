@@ -86,7 +86,7 @@ TEST(LiveChannel, DjRoomReceivesTheEventsOfItsEventOnly)
     EXPECT_TRUE(prefs->toObject().value("voteOnlyMode").toBool());
     EXPECT_EQ(prefs->toObject().value("voteOnlyThreshold").toInt(), 3);
 
-    h.send("POST", "/api/events/e1/ads/active", {{"html", "<p>Ad</p>"}, {"type", "designed"}, {"durationSeconds", 8}},
+    h.send("POST", "/api/events/e1/ads/active", {{"html", "<p>Ad</p>"}, {"type", "banner"}, {"durationSeconds", 8}},
            dj.accessToken);
     const auto ad = console.waitEvent("ad-show");
     ASSERT_TRUE(ad.has_value());
