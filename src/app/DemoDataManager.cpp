@@ -336,6 +336,9 @@ DemoLists demoListsOf(live::AppStore &store)
     DemoLists lists;
     lists.requests = store.requestStore();
     lists.messages = store.messageStore();
+    lists.modifyContests = [&store](const std::function<void(QList<ContestDTO> &)> &change) {
+        store.contestService().modifyContests(change);
+    };
     return lists;
 }
 

@@ -15,6 +15,7 @@
 #include "live/AppStore.h"
 #include "live/CDJLibraryManagerApi.h"
 #include "live/ContestServiceApi.h"
+#include "screens/contests/ContestService.h"
 #include "live/DJSoftwareManagerApi.h"
 #include "live/NotificationStore.h"
 #include "live/OverlayServerApi.h"
@@ -82,7 +83,7 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
     , m_cdjLibrary(std::make_unique<live::UnavailableCDJLibraryManager>())
     , m_cdjLog(std::make_unique<cdjlink::CDJLinkLog>())
     , m_cdjSource(std::make_unique<cdjlink::CDJLinkSource>())
-    , m_contests(std::make_unique<live::UnavailableContestService>())
+    , m_contests(std::make_unique<contests::ContestService>(parts.client))
     , m_ads(std::make_unique<live::UnavailableAdService>())
     , m_overlay(std::make_unique<overlay::OverlayServer>())
     , m_notificationsApi(std::make_unique<live::APIClientNotifications>(parts.client))
@@ -142,6 +143,7 @@ bool JukoraApp::start()
                                 {{QStringLiteral("auth"), QVariant::fromValue(m_auth.get())},
                                  {QStringLiteral("store"), QVariant::fromValue(&central)},
                                  {QStringLiteral("notifications"), QVariant::fromValue(m_notifications.get())},
+                                 {QStringLiteral("contests"), QVariant::fromValue(static_cast<QObject *>(m_contests.get()))},
                                  {QStringLiteral("content"), QVariant::fromValue(m_contentView.get())},
                                  {QStringLiteral("guide"), QVariant::fromValue(&m_parts.guide)},
                                  {QStringLiteral("demo"), QVariant::fromValue(&m_parts.demo)},

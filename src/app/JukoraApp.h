@@ -45,7 +45,6 @@ class AppStore;
 class LocalNotifier;
 class UnavailableCDJLibraryManager;
 class CDJLogApi;
-class UnavailableContestService;
 class UnavailableAdService;
 class APIClientNotifications;
 class NotificationStore;
@@ -59,6 +58,10 @@ class CDJSourceState;
 namespace jukora::overlay {
 class OverlayServer;
 } // namespace jukora::overlay
+
+namespace jukora::contests {
+class ContestService;
+} // namespace jukora::contests
 
 namespace jukora::app {
 
@@ -102,6 +105,7 @@ public:
     live::NotificationStore &notifications() { return *m_notifications; }
     // The Pro DJ Link source that the CDJ library settings section drives.
     cdjlink::CDJLinkSource &cdjSource() { return *m_cdjSource; }
+    contests::ContestService &contests() { return *m_contests; }
     ContentView &contentView() { return *m_contentView; }
     QQmlApplicationEngine &engine() { return *m_engine; }
     QQuickWindow *mainWindow() const { return m_mainWindow; }
@@ -142,7 +146,7 @@ private:
     std::unique_ptr<live::UnavailableCDJLibraryManager> m_cdjLibrary;
     std::unique_ptr<live::CDJLogApi> m_cdjLog;
     std::unique_ptr<cdjlink::CDJLinkSource> m_cdjSource;
-    std::unique_ptr<live::UnavailableContestService> m_contests;
+    std::unique_ptr<contests::ContestService> m_contests;
     std::unique_ptr<live::UnavailableAdService> m_ads;
     std::unique_ptr<overlay::OverlayServer> m_overlay;
     std::unique_ptr<live::AppStore> m_store;

@@ -178,6 +178,17 @@ constexpr Entry kTable[] = {
     {u"hand.raised", u"pan_tool", 0xe925},
     {u"arrow.down.doc", u"file_download", 0xe2c4},
     {u"arrow.counterclockwise.circle", u"history", 0xe889},
+    // contests
+    {u"ticket.fill", u"confirmation_number", 0xe638},
+    {u"questionmark.circle.fill", u"help", 0xe887},
+    {u"number.circle.fill", u"looks_one", 0xe400},
+    {u"star.bubble.fill", u"rate_review", 0xe560},
+    {u"gift", u"redeem", 0xe8b1},
+    {u"dice.fill", u"casino", 0xeb40},
+    {u"trophy.fill", u"emoji_events", 0xea65},
+    {u"paintbrush", u"brush", 0xe3ae},
+    {u"dot.radiowaves.left.and.right", u"wifi_tethering", 0xe1e2},
+    {u"arrow.counterclockwise", u"replay", 0xe042},
 };
 
 // Drawn for a name without an entry: an empty square, neutral on purpose.
