@@ -1,4 +1,5 @@
 #include "model/AdStyle.h"
+#include "model/LocalizedString.h"
 
 #include <gtest/gtest.h>
 
@@ -71,15 +72,28 @@ TEST(AdStyle, GradientPresetTable)
     }
 }
 
-// Without a table entry the German label is the text; the background modes
-// round-trip between a design's background and the picker.
+// The labels are the German texts, looked up for the system's locale; the
+// background modes round-trip between a design's background and the picker.
 TEST(AdStyle, LabelsAndBackgroundModes)
 {
-    EXPECT_EQ(label(AdDisplayMode::banner), QStringLiteral("Top-Banner"));
-    EXPECT_EQ(label(AdDisplayMode::interstitial), QStringLiteral("Vollbild-Overlay"));
-    EXPECT_EQ(label(AdScheduleMode::manual), QStringLiteral("Manuell"));
-    EXPECT_EQ(label(AdScheduleMode::interval), QStringLiteral("Intervall"));
-    EXPECT_EQ(label(AdScheduleMode::continuous), QStringLiteral("Dauerhaft"));
+    const StringTables &tables = StringTables::bundled();
+    const struct {
+        QString label;
+        const char *german;
+        const char *english;
+    } labels[] = {
+        {label(AdDisplayMode::banner), "Top-Banner", "Top banner"},
+        {label(AdDisplayMode::interstitial), "Vollbild-Overlay", "Full-screen overlay"},
+        {label(AdScheduleMode::manual), "Manuell", "Manual"},
+        {label(AdScheduleMode::interval), "Intervall", "Interval"},
+        {label(AdScheduleMode::continuous), "Dauerhaft", "Permanent"},
+    };
+    for (const auto &l : labels) {
+        const QString german = QString::fromUtf8(l.german);
+        EXPECT_EQ(l.label, systemLocalizedString(german));
+        EXPECT_EQ(tables.text(QStringLiteral("de"), german), german);
+        EXPECT_EQ(tables.text(QStringLiteral("en"), german), QString::fromUtf8(l.english));
+    }
 
     EXPECT_EQ(rawValue(BgMode::gradient), QStringLiteral("Gradient"));
     EXPECT_EQ(rawValue(BgMode::solidColor), QStringLiteral("Farbe"));

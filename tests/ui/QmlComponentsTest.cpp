@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -16,6 +17,21 @@ using jukora::test::QmlLoad;
 
 namespace {
 QUrl uiQmlUrl(const char *file) { return QUrl(QStringLiteral("qrc:/Jukora/Ui/") + QString::fromLatin1(file)); }
+
+// Repeater delegates hang in the item tree, not among the QObject children.
+QQuickItem *itemNamed(QObject *root, const QString &name)
+{
+    auto *item = qobject_cast<QQuickItem *>(root);
+    if (!item)
+        return nullptr;
+    for (QQuickItem *child : item->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = itemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
 } // namespace
 
 // Every shared component loads offscreen without a QML warning, in a program
@@ -54,8 +70,8 @@ TEST(QmlComponents, DesignPiecesReportPicks)
     jukora::test::TestPreferences prefs;
     QmlLoad fonts(uiQmlUrl("FontPresetRow.qml"), {{"selected", "neon"}});
     ASSERT_TRUE(fonts.object());
-    QObject *neon = fonts.object()->findChild<QObject *>(QStringLiteral("fontPreset_neon"));
-    QObject *elegant = fonts.object()->findChild<QObject *>(QStringLiteral("fontPreset_elegant"));
+    QObject *neon = itemNamed(fonts.object(), QStringLiteral("fontPreset_neon"));
+    QObject *elegant = itemNamed(fonts.object(), QStringLiteral("fontPreset_elegant"));
     ASSERT_TRUE(neon && elegant);
     EXPECT_TRUE(neon->property("isSelected").toBool());
     EXPECT_FALSE(elegant->property("isSelected").toBool());
@@ -66,8 +82,8 @@ TEST(QmlComponents, DesignPiecesReportPicks)
 
     QmlLoad grid(uiQmlUrl("GradientSwatchGrid.qml"), {{"selected", "teal"}, {"width", 300}});
     ASSERT_TRUE(grid.object());
-    QObject *teal = grid.object()->findChild<QObject *>(QStringLiteral("swatch_teal"));
-    QObject *fire = grid.object()->findChild<QObject *>(QStringLiteral("swatch_fire"));
+    QObject *teal = itemNamed(grid.object(), QStringLiteral("swatch_teal"));
+    QObject *fire = itemNamed(grid.object(), QStringLiteral("swatch_fire"));
     ASSERT_TRUE(teal && fire);
     EXPECT_TRUE(teal->property("isSelected").toBool());
     EXPECT_FALSE(fire->property("isSelected").toBool());
@@ -76,7 +92,7 @@ TEST(QmlComponents, DesignPiecesReportPicks)
     ASSERT_TRUE(picker.object());
     EXPECT_EQ(picker.object()->property("currentIndex").toInt(), 2);
     QSignalSpy modePicks(picker.object(), SIGNAL(picked(int)));
-    QObject *farbe = picker.object()->findChild<QObject *>(QStringLiteral("bgMode_1"));
+    QObject *farbe = itemNamed(picker.object(), QStringLiteral("bgMode_1"));
     ASSERT_NE(farbe, nullptr);
     EXPECT_EQ(farbe->property("text").toString(), QStringLiteral("Farbe"));
     QMetaObject::invokeMethod(farbe, "clicked");
