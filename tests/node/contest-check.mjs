@@ -5,24 +5,13 @@
 // PIN; a quiz keeps its answer order across reloads and goes to the earliest
 // right answer; a new round opens entering again.
 // Usage: node contest-check.mjs <jukora-service binary> [screenshot.png]
-import { existsSync } from 'node:fs';
-import { requireModules, startService, signInAndCreateEvent, call, nextEvent, check, SKIP } from './service.mjs';
+import { requireModules, browserCheckArgs, startService, signInAndCreateEvent, call, nextEvent, check } from './service.mjs';
 
 await requireModules('socket.io-client', 'playwright-core');
 const { io } = await import('socket.io-client');
 const { chromium } = await import('playwright-core');
 
-const binary = process.argv[2];
-const screenshot = process.argv[3];
-if (!binary) {
-  console.error('usage: node contest-check.mjs <jukora-service> [screenshot.png]');
-  process.exit(2);
-}
-const browserPath = '/usr/bin/chromium';
-if (!existsSync(browserPath)) {
-  console.log(`${browserPath} is missing; skipping`);
-  process.exit(SKIP);
-}
+const { binary, screenshot, browserPath } = browserCheckArgs('contest-check.mjs');
 
 const service = await startService(binary, ['--random-seed', '20261214']);
 let browser;

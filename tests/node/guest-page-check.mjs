@@ -5,26 +5,16 @@
 // text; after a ban the page shows the refusal; with three messages per
 // window the fourth bans the device automatically.
 // Usage: node guest-page-check.mjs <jukora-service binary> [screenshot.png]
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { requireModules, startService, signInAndCreateEvent, call, nextEvent, check, SKIP } from './service.mjs';
+import { requireModules, browserCheckArgs, startService, signInAndCreateEvent, call, nextEvent, check } from './service.mjs';
 
 await requireModules('socket.io-client', 'playwright-core');
 const { io } = await import('socket.io-client');
 const { chromium } = await import('playwright-core');
 
-const binary = process.argv[2];
-const screenshot = process.argv[3];
-if (!binary) {
-  console.error('usage: node guest-page-check.mjs <jukora-service> [screenshot.png]');
-  process.exit(2);
-}
-const browserPath = '/usr/bin/chromium';
-if (!existsSync(browserPath)) {
-  console.log(`${browserPath} is missing; skipping`);
-  process.exit(SKIP);
-}
+const { binary, screenshot, browserPath } = browserCheckArgs('guest-page-check.mjs');
 
 const service = await startService(binary);
 const profile = mkdtempSync(join(tmpdir(), 'jukora-guest-check-'));

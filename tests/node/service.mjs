@@ -1,5 +1,6 @@
 // Starts jukora-service on a free loopback port for a check and talks to it.
 import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
 import { createRequire } from 'node:module';
 
 export const SKIP = 77;
@@ -15,6 +16,23 @@ export async function requireModules(...names) {
       process.exit(SKIP);
     }
   }
+}
+
+// The headless browser of the page checks and the check's arguments: the
+// service binary and an optional screenshot path. Exits with the skip code
+// without a browser, and with 2 without a binary.
+export function browserCheckArgs(script) {
+  const [binary, screenshot] = process.argv.slice(2);
+  if (!binary) {
+    console.error(`usage: node ${script} <jukora-service> [screenshot.png]`);
+    process.exit(2);
+  }
+  const browserPath = '/usr/bin/chromium';
+  if (!existsSync(browserPath)) {
+    console.log(`${browserPath} is missing; skipping`);
+    process.exit(SKIP);
+  }
+  return { binary, screenshot, browserPath };
 }
 
 export function startService(binary, extraArgs = []) {

@@ -68,14 +68,16 @@ Item {
             ToolTip.text: detail.text("Gewinnspiel duplizieren")
             contentItem: RowLayout {
                 BusyIndicator { visible: detail.isDuplicating; running: visible; implicitWidth: 18; implicitHeight: 18 }
-                SymbolLabel { visible: !detail.isDuplicating; symbol: "doc.on.doc"; text: detail.text("Duplizieren"); tint: Theme.primaryText }
+                SymbolLabel { visible: !detail.isDuplicating; symbol: "doc.on.doc"
+                    text: detail.text("Duplizieren"); tint: Theme.primaryText }
             }
             onClicked: detail.runDuplicate()
         }
         Button {
             objectName: "contestDelete"
             enabled: !root.contest.isActive
-            contentItem: SymbolLabel { symbol: "trash"; text: detail.text("Löschen"); tint: Theme.red }
+            contentItem: SymbolLabel { symbol: "trash"
+                text: detail.text("Löschen"); tint: Theme.red }
             onClicked: detail.confirmDelete = true
         }
     }
@@ -101,7 +103,7 @@ Item {
                     Layout.alignment: Qt.AlignTop
                     implicitWidth: 48; implicitHeight: 48; radius: 10
                     color: Qt.rgba(Theme.purple.r, Theme.purple.g, Theme.purple.b, 0.12)
-                    SymbolImage { anchors.centerIn: parent; symbol: root.contest.symbol || ""; size: 24; color: Theme.purple }
+                    SymbolImage { anchors.centerIn: parent; symbol: root.contest.symbol || "ticket.fill"; size: 24; color: Theme.purple }
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
@@ -131,7 +133,8 @@ Item {
                         font.pixelSize: 15
                         font.weight: Font.DemiBold
                     }
-                    SymbolLabel { symbol: "gift"; text: root.contest.prize || ""; pixelSize: Theme.callout }
+                    SymbolLabel { symbol: "gift"
+                        text: root.contest.prize || ""; pixelSize: Theme.callout }
                     Caption {
                         visible: (root.contest.description || "").length > 0
                         Layout.fillWidth: true
@@ -149,7 +152,8 @@ Item {
                             Divider { visible: root.contest.hasTriviaAnswer === true }
                             SymbolLabel {
                                 visible: root.contest.hasTriviaAnswer === true
-                                symbol: "checkmark.circle.fill"; text: root.contest.triviaAnswer || ""; tint: Theme.green
+                                symbol: "checkmark.circle.fill"
+                                    text: root.contest.triviaAnswer || ""; tint: Theme.green
                             }
                             Repeater {
                                 model: root.contest.hasTriviaAnswer ? root.contest.wrongAnswers : []
@@ -180,7 +184,8 @@ Item {
                     implicitHeight: activeBadge.implicitHeight + 8
                     radius: height / 2
                     color: Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b, 0.12)
-                    SymbolLabel { id: activeBadge; anchors.centerIn: parent; symbol: "dot.radiowaves.left.and.right"; text: detail.text("Aktiv"); tint: Theme.green }
+                    SymbolLabel { id: activeBadge; anchors.centerIn: parent; symbol: "dot.radiowaves.left.and.right"
+                        text: detail.text("Aktiv"); tint: Theme.green }
                 }
             }
 
@@ -233,7 +238,8 @@ Item {
                 objectName: "contestWinnerCard"
                 visible: root.winner.guestName !== undefined
                 Layout.fillWidth: true
-                label: SymbolLabel { symbol: "trophy.fill"; text: detail.text("Gewinner"); tint: Theme.orange }
+                label: SymbolLabel { symbol: "trophy.fill"
+                    text: detail.text("Gewinner"); tint: Theme.orange }
                 ColumnLayout {
                     anchors.fill: parent
                     spacing: 12
@@ -267,11 +273,13 @@ Item {
                         Layout.alignment: Qt.AlignHCenter
                         spacing: 8
                         Button {
-                            contentItem: SymbolLabel { symbol: "doc.on.clipboard"; text: detail.text("QR-Link kopieren"); tint: Theme.primaryText }
+                            contentItem: SymbolLabel { symbol: "doc.on.clipboard"
+                                text: detail.text("QR-Link kopieren"); tint: Theme.primaryText }
                             onClicked: detail.copyVerifyLink(root.winner.verifyUrl)
                         }
                         Button {
-                            contentItem: SymbolLabel { symbol: "safari"; text: detail.text("Im Browser öffnen"); tint: Theme.primaryText }
+                            contentItem: SymbolLabel { symbol: "safari"
+                                text: detail.text("Im Browser öffnen"); tint: Theme.primaryText }
                             onClicked: detail.openVerifyLink(root.winner.verifyUrl)
                         }
                     }
@@ -279,14 +287,16 @@ Item {
                         objectName: "contestAnnounce"
                         Layout.alignment: Qt.AlignHCenter
                         highlighted: true
-                        contentItem: SymbolLabel { symbol: "megaphone"; text: detail.text("Gewinner allen ankündigen"); tint: "white" }
+                        contentItem: SymbolLabel { symbol: "megaphone"
+                            text: detail.text("Gewinner allen ankündigen"); tint: "white" }
                         onClicked: detail.announceWinner()
                     }
                     Button {
                         visible: root.winner.redeemed !== true
                         Layout.alignment: Qt.AlignHCenter
                         flat: true
-                        contentItem: SymbolLabel { symbol: "arrow.clockwise"; text: detail.text("Status aktualisieren") }
+                        contentItem: SymbolLabel { symbol: "arrow.clockwise"
+                            text: detail.text("Status aktualisieren") }
                         onClicked: detail.refreshWinnerStatus()
                     }
                     Divider {}
@@ -294,7 +304,8 @@ Item {
                         objectName: "contestNewRound"
                         Layout.alignment: Qt.AlignHCenter
                         enabled: !detail.isResetting
-                        contentItem: SymbolLabel { symbol: "arrow.counterclockwise"; text: detail.text("Neue Runde starten"); tint: Theme.orange; pixelSize: Theme.callout }
+                        contentItem: SymbolLabel { symbol: "arrow.counterclockwise"
+                            text: detail.text("Neue Runde starten"); tint: Theme.orange; pixelSize: Theme.callout }
                         onClicked: detail.confirmReset = true
                     }
                 }
@@ -389,7 +400,8 @@ Item {
                     contentItem: RowLayout {
                         Item { Layout.fillWidth: true }
                         BusyIndicator { visible: detail.isDrawing; running: visible; implicitWidth: 18; implicitHeight: 18 }
-                        SymbolImage { visible: !detail.isDrawing; symbol: "dice.fill"; color: "white" }
+                        SymbolImage { visible: !detail.isDrawing; symbol: "dice.fill"
+                            color: "white" }
                         Plain { text: detail.isDrawing ? detail.text("Ziehe...") : detail.text("Gewinner ziehen"); color: "white" }
                         Item { Layout.fillWidth: true }
                     }

@@ -3,6 +3,7 @@
 #include "live/AppStore.h"
 #include "model/HexColor.h"
 #include "model/LocalizedString.h"
+#include "model/TextTrim.h"
 #include "platform/Clipboard.h"
 #include "webservice/APIClient.h"
 
@@ -12,18 +13,6 @@ namespace jukora::contests {
 
 using webservice::ApiResult;
 using webservice::ApiStatus;
-
-QString trimmedSpacesAndTabs(const QString &text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (from < to && blank(text.at(from)))
-        ++from;
-    while (to > from && blank(text.at(to - 1)))
-        --to;
-    return text.mid(from, to - from);
-}
 
 namespace {
 
@@ -191,7 +180,7 @@ void ContestView::saveRename()
 {
     if (m_renamingContestId.isEmpty())
         return;
-    const QString title = trimmedSpacesAndTabs(m_renameText);
+    const QString title = trimmedOfSpacesAndTabs(m_renameText);
     if (!title.isEmpty() && m_service)
         ignoreStatus(m_service->rename(m_renamingContestId, title));
     endRename();
@@ -274,7 +263,7 @@ void ContestCreateSheet::setText(QString ContestCreateSheet::*field, const QStri
 
 bool ContestCreateSheet::canCreate() const
 {
-    return !trimmedSpacesAndTabs(m_title).isEmpty() && !trimmedSpacesAndTabs(m_prize).isEmpty();
+    return !trimmedOfSpacesAndTabs(m_title).isEmpty() && !trimmedOfSpacesAndTabs(m_prize).isEmpty();
 }
 
 QVariantList ContestCreateSheet::types() const

@@ -20,9 +20,6 @@
 
 namespace jukora::contests {
 
-// Spaces and tabs trimmed at both ends; line breaks stay.
-QString trimmedSpacesAndTabs(const QString &text);
-
 // The contests screen: the list of the service's contests and the detail of
 // the selected one. It keeps no copy of a contest, only the selected id.
 class ContestView : public QObject {

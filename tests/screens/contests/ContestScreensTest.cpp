@@ -32,7 +32,6 @@ TEST(ContestCreateRules, OnlyTitleAndPrizeTrimmedOfSpacesAndTabsDecide)
         sheet.m_prize = QString::fromUtf8(k.prize);
         EXPECT_EQ(sheet.canCreate(), k.canCreate) << '"' << k.title << "\" / \"" << k.prize << '"';
     }
-    EXPECT_EQ(trimmedSpacesAndTabs(QStringLiteral(" \t a b \t")), QStringLiteral("a b"));
 }
 
 TEST(ContestDetailRules, DrawButtonHintAndAnnouncement)
