@@ -1,5 +1,6 @@
 #include "ContestRoutes.h"
 
+#include "ContestDraw.h"
 #include "HttpError.h"
 #include "JsonInput.h"
 #include "Router.h"
@@ -8,7 +9,7 @@
 #include "Wire.h"
 
 #include <QDebug>
-#include <QRandomGenerator>
+#include <QUrlQuery>
 
 namespace {
 
@@ -74,6 +75,7 @@ void ContestRoutes::registerRoutes(Router &router)
     router.add("PATCH", "/api/dj/contests/{}/design", bind(&ContestRoutes::design));
     router.add("PATCH", "/api/dj/contests/{}/meta", bind(&ContestRoutes::meta));
     router.addOpen("GET", "/verify/{}", bind(&ContestRoutes::verify));
+    router.addOpen("POST", "/verify/{}", bind(&ContestRoutes::redeem), 4096);
 }
 
 QSqlRecord ContestRoutes::ownedContest(qint64 djId, const QString &id)
@@ -257,39 +259,42 @@ HttpResponse ContestRoutes::draw(HttpRequest &request)
 {
     const DjIdentity dj = m_ctx.requireDj(request);
     const QSqlRecord c = ownedContest(dj.id, request.param(0));
-    const QString type = c.value("type").toString();
-    const QVariant previous = m_ctx.db.scalar(QStringLiteral("SELECT entry_id FROM contest_winners WHERE contest_id = ? "
-                                                             "AND current = 1"), {c.value("id")});
-    QList<QSqlRecord> pool;
-    QList<qint64> weights;
-    for (const QSqlRecord &e : m_ctx.db.rows(QStringLiteral("SELECT * FROM contest_entries WHERE contest_id = ? AND round = ?"),
-                                             {c.value("id"), c.value("current_round")})) {
-        if (!previous.isNull() && e.value("id") == previous)
-            continue; // a new draw picks someone else
-        if (type == QLatin1String("trivia")
-            && e.value("entry_content").toString().trimmed().compare(c.value("trivia_answer").toString().trimmed(),
-                                                                     Qt::CaseInsensitive) != 0)
-            continue;
-        qint64 weight = 1;
-        if (type == QLatin1String("voteRaffle"))
-            weight += m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM votes WHERE event_id = ? AND device_id = ?"),
-                                      {c.value("event_id"), e.value("device_id")}).toLongLong();
-        pool.append(e);
-        weights.append(weight);
+    const QVariant eventId = c.value("event_id");
+    DrawRules rules;
+    rules.type = c.value("type").toString();
+    rules.triviaAnswer = c.value("trivia_answer").toString();
+    rules.currentWinnerEntryId = m_ctx.db.scalar(QStringLiteral("SELECT entry_id FROM contest_winners WHERE contest_id = ? "
+                                                                "AND current = 1"), {c.value("id")}).toString();
+    for (const QSqlRecord &b : m_ctx.db.rows(QStringLiteral("SELECT device_id FROM bans WHERE dj_id = ? "
+                                                            "AND (event_id IS NULL OR event_id = ?) "
+                                                            "AND (expires_at IS NULL OR expires_at > ?)"),
+                                             {dj.id, eventId, Wire::nowMs() / 1000}))
+        rules.bannedDevices.insert(b.value(0).toString());
+    QHash<QString, qint64> votesByDevice;
+    if (rules.type == QLatin1String("voteRaffle")) {
+        for (const QSqlRecord &v : m_ctx.db.rows(QStringLiteral("SELECT device_id, COUNT(*) FROM votes WHERE event_id = ? "
+                                                                "GROUP BY device_id"), {eventId}))
+            votesByDevice.insert(v.value(0).toString(), v.value(1).toLongLong());
     }
-    if (pool.isEmpty())
-        throw HttpError(409, type == QLatin1String("trivia") ? QStringLiteral("nobody has answered correctly yet")
-                                                              : QStringLiteral("there are no entries to draw from"));
-    qint64 total = 0;
-    for (qint64 w : weights)
-        total += w;
-    qint64 pick = static_cast<qint64>(QRandomGenerator::system()->bounded(static_cast<quint64>(total)));
-    int index = 0;
-    while (pick >= weights.at(index)) {
-        pick -= weights.at(index);
-        ++index;
+    const QList<QSqlRecord> rows = m_ctx.db.rows(QStringLiteral("SELECT * FROM contest_entries WHERE contest_id = ? AND round = ? "
+                                                                "ORDER BY ticket_number, entered_at"),
+                                                 {c.value("id"), c.value("current_round")});
+    QList<DrawEntry> entries;
+    entries.reserve(rows.size());
+    for (const QSqlRecord &e : rows) {
+        const QString device = e.value("device_id").toString();
+        entries.append(DrawEntry{e.value("id").toString(), device, e.value("ticket_number").toLongLong(),
+                                 e.value("entry_content").toString(), votesByDevice.value(device)});
     }
-    return crown(c, pool.at(index), m_ctx.baseUrl(request));
+    const auto winner = drawContestWinner(rules, entries, [this](quint64 bound) { return m_ctx.random.bounded(bound); });
+    if (!winner) {
+        if (entries.isEmpty())
+            throw HttpError(409, QStringLiteral("there are no entries to draw from"));
+        if (rules.type == QLatin1String("trivia"))
+            throw HttpError(409, QStringLiteral("nobody else has answered correctly"));
+        throw HttpError(409, QStringLiteral("nobody is left to draw: every entrant has won already or is banned"));
+    }
+    return crown(c, rows.at(*winner), m_ctx.baseUrl(request));
 }
 
 HttpResponse ContestRoutes::pickWinner(HttpRequest &request)
@@ -388,33 +393,89 @@ HttpResponse ContestRoutes::meta(HttpRequest &request)
     return HttpResponse::ok();
 }
 
-HttpResponse ContestRoutes::verify(HttpRequest &request)
+QSqlRecord ContestRoutes::winByCode(const QString &code)
 {
-    const auto w = m_ctx.db.row(QStringLiteral("SELECT w.*, c.title, c.prize, e.event_name FROM contest_winners w "
+    const auto w = m_ctx.db.row(QStringLiteral("SELECT w.*, c.title, c.prize, c.event_id, e.event_name FROM contest_winners w "
                                                "JOIN contests c ON c.id = w.contest_id JOIN events e ON e.id = c.event_id "
                                                "WHERE w.verify_code = ?"),
-                                {request.param(0)});
+                                {code});
+    return w ? *w : QSqlRecord();
+}
+
+HttpResponse ContestRoutes::verifyPage(const QSqlRecord &w, int status, const QString &notice)
+{
     QString body;
-    int status = 200;
-    if (!w) {
-        status = 404;
+    if (w.isEmpty()) {
         body = QStringLiteral("<h1>Unknown win</h1><p>This address does not belong to a win.</p>");
     } else {
         QString ticket;
-        if (!w->value("ticket_number").isNull())
-            ticket = QStringLiteral(", ticket %1").arg(w->value("ticket_number").toLongLong());
+        if (!w.value("ticket_number").isNull())
+            ticket = QStringLiteral(", ticket %1").arg(w.value("ticket_number").toLongLong());
         // One pass over the template: a "%1" typed into a name or prize stays text.
         body = QStringLiteral("<h1>Valid win</h1><p><strong>%1</strong> won <strong>%2</strong> in %3 at %4 "
                               "(round %5%6, drawn %7).</p>")
-                   .arg(w->value("guest_name").toString().toHtmlEscaped(), w->value("prize").toString().toHtmlEscaped(),
-                        w->value("title").toString().toHtmlEscaped(), w->value("event_name").toString().toHtmlEscaped(),
-                        QString::number(w->value("round").toLongLong()), ticket,
-                        w->value("drawn_at").toString().toHtmlEscaped());
+                   .arg(w.value("guest_name").toString().toHtmlEscaped(), w.value("prize").toString().toHtmlEscaped(),
+                        w.value("title").toString().toHtmlEscaped(), w.value("event_name").toString().toHtmlEscaped(),
+                        QString::number(w.value("round").toLongLong()), ticket,
+                        w.value("drawn_at").toString().toHtmlEscaped());
+        if (!notice.isEmpty())
+            body += QStringLiteral("<p id=\"notice\">") + notice.toHtmlEscaped() + QStringLiteral("</p>");
+        if (w.value("redeemed").toInt() != 0) {
+            body += QStringLiteral("<p id=\"status\" data-redeemed=\"true\">Prize redeemed.</p>");
+        } else {
+            // The bar staff confirm the hand-over with the event's DJ PIN.
+            body += QStringLiteral("<p id=\"status\" data-redeemed=\"false\">Prize not redeemed yet.</p>"
+                                   "<form method=\"post\"><label>DJ PIN <input type=\"password\" name=\"pin\" "
+                                   "autocomplete=\"off\" required maxlength=\"64\"></label> "
+                                   "<button type=\"submit\">Mark as redeemed</button></form>");
+        }
     }
     HttpResponse r = HttpResponse::content(
         (QStringLiteral("<!doctype html><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width\">"
                         "<title>Win check</title>") + body).toUtf8(),
         "text/html; charset=utf-8", status);
-    r.addHeader(QByteArrayLiteral("Content-Security-Policy"), QByteArrayLiteral("default-src 'none'"));
+    r.addHeader(QByteArrayLiteral("Content-Security-Policy"), QByteArrayLiteral("default-src 'none'; form-action 'self'"));
+    r.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
     return r;
+}
+
+HttpResponse ContestRoutes::verify(HttpRequest &request)
+{
+    const QSqlRecord w = winByCode(request.param(0));
+    return verifyPage(w, w.isEmpty() ? 404 : 200);
+}
+
+HttpResponse ContestRoutes::redeem(HttpRequest &request)
+{
+    QSqlRecord w = winByCode(request.param(0));
+    if (w.isEmpty())
+        return verifyPage(w, 404);
+    const QString eventId = w.value("event_id").toString();
+    const QString key = eventId + QLatin1Char('|') + request.peer.toString();
+    const qint64 now = Wire::nowMs();
+    if (m_ctx.pinLimiter.exhausted(key, now)) {
+        const qint64 wait = (m_ctx.pinLimiter.retryAfterMs(key, now) + 999) / 1000;
+        HttpResponse r = verifyPage(w, 429, QStringLiteral("Too many wrong PINs; try again in %1 s.").arg(wait));
+        r.addHeader("Retry-After", QByteArray::number(wait));
+        return r;
+    }
+    const QString pin = QUrlQuery(QString::fromUtf8(request.body)).queryItemValue(QStringLiteral("pin"), QUrl::FullyDecoded);
+    const QString djPin = m_ctx.db.scalar(QStringLiteral("SELECT dj_pin FROM events WHERE id = ?"), {eventId}).toString();
+    if (pin.isEmpty() || !Wire::constantTimeEquals(djPin.toUtf8(), pin.toUtf8())) {
+        m_ctx.pinLimiter.record(key, now);
+        ServiceLog::info(QStringLiteral("wrong PIN for a win of event %1 from %2"), eventId, request.peer);
+        return verifyPage(w, 401, QStringLiteral("Wrong PIN."));
+    }
+    m_ctx.pinLimiter.clear(key);
+    Database::Transaction tx(m_ctx.db);
+    const bool first = m_ctx.db.changes(QStringLiteral("UPDATE contest_winners SET redeemed = 1 WHERE id = ? AND redeemed = 0"),
+                                        {w.value("id")}) == 1;
+    tx.commit();
+    if (!first)
+        return verifyPage(w, 409, QStringLiteral("This prize was redeemed before."));
+    w = winByCode(request.param(0));
+    m_ctx.live.emitToDj(eventId, QStringLiteral("contest-winner"),
+                        QJsonObject{{"contestId", w.value("contest_id").toString()},
+                                    {"winner", winnerJson(w, m_ctx.baseUrl(request))}});
+    return verifyPage(w, 200, QStringLiteral("Redeemed."));
 }

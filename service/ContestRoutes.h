@@ -30,6 +30,10 @@ private:
     HttpResponse design(HttpRequest &request);
     HttpResponse meta(HttpRequest &request);
     HttpResponse verify(HttpRequest &request);
+    HttpResponse redeem(HttpRequest &request);
+    // The win behind a verification code; empty when there is none.
+    QSqlRecord winByCode(const QString &code);
+    HttpResponse verifyPage(const QSqlRecord &win, int status, const QString &notice = {});
 
     QSqlRecord ownedContest(qint64 djId, const QString &id);
     QJsonObject contestJson(const QSqlRecord &contest, const QString &baseUrl);

@@ -119,7 +119,6 @@ QJsonValue checkPreference(const QString &key, const QJsonValue &value)
 
 EventRoutes::EventRoutes(ServiceContext &context)
     : m_ctx(context)
-    , m_pinLimiter(context.config.pinFailuresPerWindow, context.config.pinWindowMs, context.config.rateLimiterKeys)
 {
 }
 
@@ -246,8 +245,8 @@ HttpResponse EventRoutes::djAuth(HttpRequest &request)
     const QString eventId = request.param(0);
     const QString key = eventId + QLatin1Char('|') + request.peer.toString();
     const qint64 now = Wire::nowMs();
-    if (m_pinLimiter.exhausted(key, now)) {
-        const qint64 wait = (m_pinLimiter.retryAfterMs(key, now) + 999) / 1000;
+    if (m_ctx.pinLimiter.exhausted(key, now)) {
+        const qint64 wait = (m_ctx.pinLimiter.retryAfterMs(key, now) + 999) / 1000;
         HttpResponse r = HttpResponse::error(429, QStringLiteral("too many wrong PINs; try again in %1 s").arg(wait));
         r.addHeader("Retry-After", QByteArray::number(wait));
         return r;
@@ -256,11 +255,11 @@ HttpResponse EventRoutes::djAuth(HttpRequest &request)
     const JsonInput in = JsonInput::parse(request.body);
     const QString pin = in.string("pin", 64);
     if (!Wire::constantTimeEquals(event.value("dj_pin").toString().toUtf8(), pin.toUtf8())) {
-        m_pinLimiter.record(key, now);
+        m_ctx.pinLimiter.record(key, now);
         ServiceLog::info(QStringLiteral("wrong PIN for event %1 from %2"), eventId, request.peer);
         return HttpResponse::json({{"success", false}, {"error", "wrong PIN"}}, 401);
     }
-    m_pinLimiter.clear(key);
+    m_ctx.pinLimiter.clear(key);
     return HttpResponse::json({{"success", true},
                                {"eventName", event.value("event_name").toString()},
                                {"djName", event.value("dj_name").toString()}});

@@ -2,7 +2,6 @@
 
 #include "HttpRequest.h"
 #include "HttpResponse.h"
-#include "RateLimiter.h"
 
 class JsonInput;
 
@@ -46,5 +45,4 @@ private:
     HttpResponse djProfile(HttpRequest &request);
 
     ServiceContext &m_ctx;
-    RateLimiter m_pinLimiter;
 };

@@ -1,5 +1,7 @@
 #include "GuestRoutes.h"
 
+#include "ContestDraw.h"
+
 #include "HttpError.h"
 #include "JsonInput.h"
 #include "Router.h"
@@ -9,7 +11,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 namespace {
@@ -244,7 +245,8 @@ HttpResponse GuestRoutes::overview(HttpRequest &request)
                                {"requests", pending},
                                {"mine", QJsonObject{{"requests", myRequests}, {"votes", myVotes}}},
                                {"ad", ad.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(ad)},
-                               {"contest", contestView(eventId, sessionId)}});
+                               {"contest", contestView(eventId, sessionId)},
+                               {"wins", sessionWins(eventId, sessionId, m_ctx.baseUrl(request))}});
 }
 
 HttpResponse GuestRoutes::postRequest(HttpRequest &request)
@@ -414,22 +416,33 @@ QJsonObject GuestRoutes::contestView(const QString &eventId, const QString &sess
     if (!c)
         return {};
     const QString id = c->value("id").toString();
+    const QString type = c->value("type").toString();
+    // What the DJ's creation sheet tells the DJ guests read.
+    static const QHash<QString, QString> kRules{
+        {"tombola", QStringLiteral("Tippe auf 'Teilnehmen' um ins Los zu kommen!")},
+        {"voteRaffle", QStringLiteral("Vote für Songs – wer am meisten voted, gewinnt!")},
+        {"trivia", QStringLiteral("Beantworte die Frage zuerst richtig und gewinne!")},
+        {"luckyTicket", QStringLiteral("Du bist dabei! Deine Ticketnummer wird angezeigt.")},
+        {"bestMessage", QStringLiteral("Schick dem DJ eine Nachricht – die beste gewinnt!")},
+    };
     QJsonObject view{{"id", id},
-                     {"type", c->value("type").toString()},
+                     {"type", type},
                      {"title", c->value("title").toString()},
                      {"prize", c->value("prize").toString()},
                      {"description", c->value("description").toString()},
-                     {"emoji", c->value("emoji").toString()}};
-    if (c->value("type").toString() == QLatin1String("trivia") && !c->value("trivia_question").isNull()) {
-        QJsonArray options = Wire::arrayFromText(c->value("trivia_wrong").toString());
-        options.append(c->value("trivia_answer").toString());
-        // Shuffled so the answer's place tells nothing.
-        for (int i = options.size() - 1; i > 0; --i) {
-            const int j = QRandomGenerator::global()->bounded(i + 1);
-            const QJsonValue tmp = options.at(i);
-            options[i] = options.at(j);
-            options[j] = tmp;
-        }
+                     {"emoji", c->value("emoji").toString()},
+                     {"rule", kRules.value(type, kRules.value(QStringLiteral("tombola")))},
+                     {"design", c->value("design").isNull() ? QJsonValue(QJsonValue::Null)
+                                                            : QJsonValue(Wire::objectFromText(c->value("design").toString()))}};
+    if (type == QLatin1String("trivia") && !c->value("trivia_question").isNull()) {
+        QJsonArray answers = Wire::arrayFromText(c->value("trivia_wrong").toString());
+        answers.append(c->value("trivia_answer").toString());
+        // Shuffled so the answer's place tells nothing, the same way at every
+        // load of one round: the buttons never move under a guest's finger.
+        const quint64 seed = qHashMulti(m_ctx.answerOrderKey, id, c->value("current_round").toLongLong());
+        QJsonArray options;
+        for (int i : answerOrder(int(answers.size()), seed))
+            options.append(answers.at(i));
         view.insert("question", c->value("trivia_question").toString());
         view.insert("options", options);
     }
@@ -439,7 +452,38 @@ QJsonObject GuestRoutes::contestView(const QString &eventId, const QString &sess
     view.insert("entered", entry.has_value());
     if (entry && !entry->value(0).isNull())
         view.insert("ticketNumber", entry->value(0).toLongLong());
+    // Everyone hears of the round's winner only when the DJ chose so.
+    if (c->value("notify_all_on_win").toInt() != 0) {
+        const QVariant name = m_ctx.db.scalar(QStringLiteral("SELECT guest_name FROM contest_winners WHERE contest_id = ? "
+                                                             "AND current = 1"), {id});
+        if (!name.isNull())
+            view.insert("winnerName", name.toString());
+    }
     return view;
+}
+
+QJsonArray GuestRoutes::sessionWins(const QString &eventId, const QString &sessionId, const QString &baseUrl)
+{
+    QJsonArray wins;
+    if (sessionId.isEmpty())
+        return wins;
+    for (const QSqlRecord &w : m_ctx.db.rows(QStringLiteral("SELECT w.round, w.ticket_number, w.verify_code, w.redeemed, "
+                                                            "c.title, c.prize, c.emoji FROM contest_winners w "
+                                                            "JOIN contest_entries e ON e.id = w.entry_id "
+                                                            "JOIN contests c ON c.id = w.contest_id "
+                                                            "WHERE c.event_id = ? AND e.session_id = ? ORDER BY w.drawn_at"),
+                                             {eventId, sessionId})) {
+        QJsonObject win{{"title", w.value("title").toString()},
+                        {"prize", w.value("prize").toString()},
+                        {"emoji", w.value("emoji").toString()},
+                        {"round", w.value("round").toLongLong()},
+                        {"verifyUrl", baseUrl + QStringLiteral("/verify/") + w.value("verify_code").toString()},
+                        {"redeemed", w.value("redeemed").toInt() != 0}};
+        if (!w.value("ticket_number").isNull())
+            win.insert("ticketNumber", w.value("ticket_number").toLongLong());
+        wins.append(win);
+    }
+    return wins;
 }
 
 HttpResponse GuestRoutes::enterContest(HttpRequest &request)

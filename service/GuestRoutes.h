@@ -3,6 +3,7 @@
 #include "HttpRequest.h"
 #include "HttpResponse.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QSqlRecord>
 
@@ -47,6 +48,8 @@ private:
     void seen(const Guest &guest);
     bool voteOnlyNow(const Guest &guest);
     QJsonObject contestView(const QString &eventId, const QString &sessionId);
+    // The session's own wins at the event, with their verification links.
+    QJsonArray sessionWins(const QString &eventId, const QString &sessionId, const QString &baseUrl);
 
     ServiceContext &m_ctx;
 };

@@ -4,6 +4,8 @@
 #include <QMap>
 #include <QString>
 
+#include <optional>
+
 // Everything the service can be told at start. Defaults suit a DJ's machine;
 // tests shorten the lifetimes and use an in-memory store.
 struct ServiceConfig
@@ -13,6 +15,10 @@ struct ServiceConfig
     QString databasePath = QStringLiteral(":memory:");
     bool devMode = false;              // enables the loopback-only code route
     bool journalEnabled = false;       // keeps received requests in memory
+    // Seeds the random source of contest draws and quiz answer orders, so
+    // that a run can be repeated (tests, --random-seed with --dev). Tokens and
+    // verification codes always come from the system's source.
+    std::optional<quint64> randomSeed;
 
     qint64 accessTokenLifetimeMs = 15 * 60 * 1000;
     qint64 refreshTokenLifetimeMs = 90LL * 24 * 3600 * 1000;

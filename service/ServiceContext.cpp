@@ -16,6 +16,9 @@ ServiceContext::ServiceContext(const ServiceConfig &config, Database &db, AuthSe
     , db(db)
     , auth(auth)
     , live(live)
+    , random(config.randomSeed ? *config.randomSeed : QRandomGenerator::system()->generate64())
+    , answerOrderKey(random.generate64())
+    , pinLimiter(config.pinFailuresPerWindow, config.pinWindowMs, config.rateLimiterKeys)
     , m_aliasKey(Wire::randomToken(32).toLatin1())
 {
 }

@@ -3,10 +3,12 @@
 #include "AuthService.h"
 #include "Database.h"
 #include "LiveChannel.h"
+#include "RateLimiter.h"
 #include "ServiceConfig.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QSqlRecord>
 
@@ -75,6 +77,14 @@ public:
 
     void notify(qint64 djId, const QString &type, const QString &title, const QString &message,
                 const QString &severity);
+
+    // Draws and quiz answer orders: seeded from the configuration, else
+    // from the system's source.
+    QRandomGenerator64 random;
+    // Mixed into each quiz's answer order (one per run, from `random`).
+    const quint64 answerOrderKey;
+    // Wrong DJ PINs per event and caller, wherever a PIN is asked for.
+    RateLimiter pinLimiter;
 
     // "new-message" goes out at most once per this many milliseconds per event.
     static constexpr int kMessagePushDelayMs = 100;

@@ -67,8 +67,11 @@ int main(int argc, char *argv[])
                                         QStringLiteral("Give an account a role: <email>=developer or <email>=admin "
                                                        "(may be repeated)."),
                                         QStringLiteral("email=role"));
+    const QCommandLineOption seedOption(QStringLiteral("random-seed"),
+                                        QStringLiteral("Seed of contest draws and quiz answer orders (with --dev only)."),
+                                        QStringLiteral("number"));
     parser.addOptions({portOption, bindOption, dataOption, devOption, tokenOption, pingOption, pingTimeoutOption,
-                       roleOption});
+                       roleOption, seedOption});
     parser.process(app);
 
     ServiceConfig config;
@@ -92,6 +95,15 @@ int main(int argc, char *argv[])
     config.pingIntervalMs = qMax(100, parser.value(pingOption).toInt());
     config.pingTimeoutMs = qMax(100, parser.value(pingTimeoutOption).toInt());
     config.devMode = parser.isSet(devOption);
+    if (parser.isSet(seedOption)) {
+        // Repeatable draws are for tests: a real service never runs seeded.
+        const quint64 seed = parser.value(seedOption).toULongLong(&ok);
+        if (!config.devMode || !ok) {
+            std::fprintf(stderr, "--random-seed takes a whole number and needs --dev\n");
+            return 2;
+        }
+        config.randomSeed = seed;
+    }
     for (const QString &entry : parser.values(roleOption)) {
         const qsizetype split = entry.lastIndexOf(QLatin1Char('='));
         const QString email = entry.left(split).trimmed().toLower();

@@ -50,6 +50,102 @@
 
   let contest = null;
 
+  // The contest's look: background preset, colour or dark; text and accent
+  // colours (only #RRGGBB is taken); a font per preset.
+  const GRADIENTS = {
+    purple: ['#AF52DE', '#1F1C4D'], amber: ['#FF9500', '#FF3B30'], rose: ['#FF2D55', '#AF52DE'],
+    teal: ['#32ADE6', '#007AFF'], midnight: ['#1F3B5E', '#0A0A14'], fire: ['#FF3B30', '#FF9500'],
+  };
+  const FONTS = {
+    modern: 'system-ui, sans-serif', elegant: 'Georgia, "Times New Roman", serif',
+    energetic: '"Trebuchet MS", "Arial Black", sans-serif', minimal: '"Helvetica Neue", Arial, sans-serif',
+    neon: '"Courier New", monospace',
+  };
+  const isHex = (value) => typeof value === 'string' && /^#[0-9A-Fa-f]{6}$/.test(value);
+
+  function applyDesign(section, design) {
+    const d = design || {};
+    const bg = d.backgroundStyle || { type: 'gradient', value: 'purple' };
+    if (bg.type === 'solidColor' && isHex(bg.value)) {
+      section.style.backgroundImage = 'none';
+      section.style.backgroundColor = bg.value;
+    } else if (bg.type === 'dark') {
+      section.style.backgroundImage = 'none';
+      section.style.backgroundColor = '#0A0A14';
+    } else {
+      const g = GRADIENTS[bg.value] || GRADIENTS.purple;
+      section.style.backgroundColor = g[1];
+      section.style.backgroundImage = 'linear-gradient(135deg, ' + g[0] + ', ' + g[1] + ')';
+    }
+    section.style.color = isHex(d.textColor) ? d.textColor : '#FFFFFF';
+    section.style.setProperty('--accent', isHex(d.accentColor) ? d.accentColor : '#F59E0B');
+    section.style.fontFamily = FONTS[d.fontPreset] || FONTS.modern;
+  }
+
+  function renderContest(c) {
+    const section = $('contest');
+    section.hidden = !c;
+    if (!c) return;
+    section.dataset.id = c.id;
+    applyDesign(section, c.design);
+    $('contest-emoji').textContent = c.emoji || '';
+    $('contest-title').textContent = c.title;
+    $('contest-prize').textContent = '🎁 ' + c.prize;
+    $('contest-description').textContent = c.description;
+    $('contest-description').hidden = !c.description;
+    $('contest-rule').textContent = c.rule || '';
+    $('contest-question').hidden = !c.question;
+    $('contest-question').textContent = c.question || '';
+    const options = $('contest-options');
+    options.replaceChildren();
+    const quiz = Array.isArray(c.options) && c.options.length > 0;
+    for (const option of quiz ? c.options : []) {
+      // One button per answer; its place stays the same for the whole round.
+      const button = text('button', option, 'contest-option');
+      button.type = 'button';
+      button.disabled = c.entered;
+      button.addEventListener('click', () => enterContest(option));
+      options.append(button);
+    }
+    $('contest-answer').hidden = c.type !== 'bestMessage' || c.entered;
+    $('contest-enter').hidden = quiz || c.entered;
+    $('contest-ticket').hidden = !c.entered;
+    $('contest-ticket').textContent = c.ticketNumber ? 'Deine Ticketnummer: ' + c.ticketNumber : 'Du bist dabei!';
+    $('contest-winner').hidden = !c.winnerName;
+    $('contest-winner').textContent = c.winnerName ? '🏆 Gewonnen hat: ' + c.winnerName : '';
+  }
+
+  function renderWins(wins) {
+    $('wins').hidden = wins.length === 0;
+    const list = $('win-list');
+    list.replaceChildren();
+    for (const w of wins) {
+      const li = document.createElement('li');
+      li.className = 'win';
+      let line = '🎉 ' + (w.emoji ? w.emoji + ' ' : '') + w.title + ': ' + w.prize;
+      if (w.ticketNumber) line += ' (Ticket #' + w.ticketNumber + ')';
+      li.append(text('span', line));
+      li.append(document.createElement('br'));
+      const link = text('a', w.redeemed ? 'Preis eingelöst' : 'An der Bar vorzeigen', 'verify');
+      link.href = w.verifyUrl;
+      link.rel = 'noreferrer';
+      li.append(link);
+      list.append(li);
+    }
+  }
+
+  async function enterContest(answer) {
+    if (!contest) return;
+    $('contest-refusal').hidden = true;
+    try {
+      await call('POST', '/contests/' + encodeURIComponent(contest.id) + '/enter', { deviceId, sessionId, guestName: guestName(), answer });
+      refresh();
+    } catch (err) {
+      $('contest-refusal').textContent = err.message;
+      $('contest-refusal').hidden = false;
+    }
+  }
+
   function render(data) {
     const ev = data.event;
     $('event-name').textContent = ev.event_name || 'Song requests';
@@ -83,29 +179,8 @@
     }
 
     contest = data.contest && data.contest.id ? data.contest : null;
-    $('contest').hidden = !contest;
-    if (contest) {
-      $('contest-title').textContent = (contest.emoji || '') + ' ' + contest.title;
-      $('contest-prize').textContent = contest.prize;
-      $('contest-description').textContent = contest.description;
-      $('contest-question').hidden = !contest.question;
-      $('contest-question').textContent = contest.question || '';
-      const options = $('contest-options');
-      options.replaceChildren();
-      for (const option of contest.options || []) {
-        const label = document.createElement('label');
-        const radio = document.createElement('input');
-        radio.type = 'radio';
-        radio.name = 'contest-option';
-        radio.value = option;
-        label.append(radio, document.createTextNode(' ' + option));
-        options.append(label);
-      }
-      $('contest-answer').hidden = contest.type !== 'bestMessage';
-      $('contest-enter').disabled = contest.entered;
-      $('contest-ticket').hidden = !contest.entered;
-      $('contest-ticket').textContent = contest.ticketNumber ? 'Your ticket: ' + contest.ticketNumber : 'You are in!';
-    }
+    renderContest(contest);
+    renderWins(data.wins || []);
     showAd(data.ad);
   }
 
@@ -175,15 +250,9 @@
     } catch (err) { status(err.message); }
   });
 
-  $('contest-enter').addEventListener('click', async () => {
+  $('contest-enter').addEventListener('click', () => {
     if (!contest) return;
-    const chosen = document.querySelector('input[name="contest-option"]:checked');
-    const answer = contest.type === 'bestMessage' ? $('contest-answer').value : (chosen ? chosen.value : undefined);
-    try {
-      await call('POST', '/contests/' + encodeURIComponent(contest.id) + '/enter', { deviceId, sessionId, guestName: guestName(), answer });
-      status('You are taking part!');
-      refresh();
-    } catch (err) { status(err.message); }
+    enterContest(contest.type === 'bestMessage' ? $('contest-answer').value : undefined);
   });
 
   // The ad is a document of its own (its policy lets its inline styles in),
@@ -239,7 +308,7 @@
       let packet;
       try { packet = JSON.parse(frame.slice(2)); } catch (err) { return; }
       const [name, payload] = packet;
-      if (name === 'requests-changed' || name === 'event-changed' || name === 'contest-updated') refresh();
+      if (name === 'requests-changed' || name === 'event-changed' || name === 'contest-updated' || name === 'contest-winner') refresh();
       else if (name === 'now-playing') refresh();
       else if (name === 'ad-show') showAd(payload);
       else if (name === 'ad-hide') showAd(null);

@@ -17,6 +17,7 @@ Item {
     required property DemoDataManager demo
     required property QtObject windows
     property QtObject notifications: null
+    property QtObject contests: null
 
     Binding {
         target: Theme
@@ -63,6 +64,7 @@ Item {
             windows: root.windows
             notifications: root.notifications
             auth: root.auth
+            contests: root.contests
         }
     }
 

@@ -338,6 +338,9 @@ DemoLists demoListsOf(live::AppStore &store)
     lists.messages = store.messageStore();
     live::AdServiceApi *ads = &store.adService();
     lists.modifyAds = [ads](const std::function<void(QList<EventAd> &)> &edit) { ads->modifyAds(edit); };
+    lists.modifyContests = [&store](const std::function<void(QList<ContestDTO> &)> &change) {
+        store.contestService().modifyContests(change);
+    };
     return lists;
 }
 

@@ -32,8 +32,7 @@ struct DemoLists {
     std::function<void(const std::function<void(QList<ContestDTO> &)> &)> modifyContests;
 };
 
-// The lists of the central state that demo mode fills. The contest service
-// is not part of this build; its list is left alone.
+// The lists of the central state that demo mode fills.
 DemoLists demoListsOf(live::AppStore &store);
 
 // Demo mode: sample requests, messages, contests and ads put into the live

@@ -16,6 +16,7 @@
 #include "live/AppStore.h"
 #include "live/CDJLibraryManagerApi.h"
 #include "live/ContestServiceApi.h"
+#include "screens/contests/ContestService.h"
 #include "live/DJSoftwareManagerApi.h"
 #include "live/NotificationStore.h"
 #include "live/OverlayServerApi.h"
@@ -96,7 +97,7 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
           *m_cdjClock, *m_cdjRekordbox, cdjlibrary::CDJLinkFactories::real(cdjFileService(), {}), QString(),
           &QDateTime::currentDateTime, {}}))
     , m_cdjLog(std::make_unique<cdjlink::CDJLinkLog>())
-    , m_contests(std::make_unique<live::UnavailableContestService>())
+    , m_contests(std::make_unique<contests::ContestService>(parts.client))
     , m_adsApi(std::make_unique<ads::APIClientAdsApi>(parts.client))
     , m_adClock(std::make_unique<live::QtScheduler>())
     , m_ads(std::make_unique<ads::AdService>(ads::AdServiceParts {*m_adsApi, parts.preferences, *m_adClock, {}}))
@@ -155,6 +156,7 @@ bool JukoraApp::start()
                                 {{QStringLiteral("auth"), QVariant::fromValue(m_auth.get())},
                                  {QStringLiteral("store"), QVariant::fromValue(&central)},
                                  {QStringLiteral("notifications"), QVariant::fromValue(m_notifications.get())},
+                                 {QStringLiteral("contests"), QVariant::fromValue(static_cast<QObject *>(m_contests.get()))},
                                  {QStringLiteral("content"), QVariant::fromValue(m_contentView.get())},
                                  {QStringLiteral("guide"), QVariant::fromValue(&m_parts.guide)},
                                  {QStringLiteral("demo"), QVariant::fromValue(&m_parts.demo)},

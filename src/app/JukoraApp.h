@@ -45,7 +45,6 @@ class AppStore;
 class LocalNotifier;
 class QtScheduler;
 class CDJLogApi;
-class UnavailableContestService;
 class QtScheduler;
 class APIClientNotifications;
 class NotificationStore;
@@ -68,6 +67,10 @@ class RekordboxModuleAccess;
 namespace jukora::overlay {
 class OverlayServer;
 } // namespace jukora::overlay
+
+namespace jukora::contests {
+class ContestService;
+} // namespace jukora::contests
 
 namespace jukora::app {
 
@@ -111,6 +114,7 @@ public:
     live::NotificationStore &notifications() { return *m_notifications; }
     // The Pro DJ Link library source that the CDJ library settings section drives.
     cdjlibrary::CDJLibraryManager &cdjLibrary() { return *m_cdjLibrary; }
+    contests::ContestService &contests() { return *m_contests; }
     ContentView &contentView() { return *m_contentView; }
     QQmlApplicationEngine &engine() { return *m_engine; }
     QQuickWindow *mainWindow() const { return m_mainWindow; }
@@ -153,7 +157,7 @@ private:
     std::unique_ptr<cdjlibrary::RekordboxModuleAccess> m_cdjRekordbox;
     std::unique_ptr<cdjlibrary::CDJLibraryManager> m_cdjLibrary;
     std::unique_ptr<live::CDJLogApi> m_cdjLog;
-    std::unique_ptr<live::UnavailableContestService> m_contests;
+    std::unique_ptr<contests::ContestService> m_contests;
     std::unique_ptr<ads::APIClientAdsApi> m_adsApi;
     std::unique_ptr<live::QtScheduler> m_adClock;
     std::unique_ptr<ads::AdService> m_ads;

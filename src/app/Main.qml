@@ -16,6 +16,8 @@ ApplicationWindow {
     required property QtObject windows
     // The web service's notices to the DJ; the dashboard shows them.
     property QtObject notifications: null
+    // The contest service; the contests screen shows its list.
+    property QtObject contests: null
 
     width: 1200
     height: 800
@@ -34,5 +36,6 @@ ApplicationWindow {
         demo: window.demo
         windows: window.windows
         notifications: window.notifications
+        contests: window.contests
     }
 }

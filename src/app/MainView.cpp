@@ -52,8 +52,11 @@ MainView::Route MainView::route(Destination destination)
         return plain("WebConsoleView", "nav_web_console");
     case Destination::overlay:
         return tipped("OverlayView", "nav_overlay", "tip_overlay", "overlay");
-    case Destination::contests:
-        return tipped("ContestView", "nav_contests", "tip_contests", "contests");
+    case Destination::contests: {
+        Route r = tipped("ContestView", "nav_contests", "tip_contests", "contests");
+        r.extra = QStringLiteral("ContestService");
+        return r;
+    }
     case Destination::adManager:
         return tipped("AdManagerView", "nav_ad_manager", "tip_admanager", "ads");
     case Destination::media:

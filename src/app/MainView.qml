@@ -13,6 +13,7 @@ import Jukora.Console
 import Jukora.Screens.Messages
 import Jukora.Screens.Moderation
 import Jukora.Screens.Media
+import Jukora.Screens.Contests
 
 // The console: sidebar, divider and the detail column with the update banner
 // above the selected screen; the guide's panel floats over it all.
@@ -26,6 +27,7 @@ Item {
     required property QtObject windows
     property QtObject notifications: null
     property QtObject auth: null
+    property QtObject contests: null
 
     MainViewModel {
         id: view
@@ -149,6 +151,8 @@ Item {
                             return messagesScreen
                         case "moderation":
                             return moderationScreen
+                        case "contests":
+                            return root.contests ? contestsScreen : placeholder
                         case "settings":
                             return settingsScreen
                         case "adManager":
@@ -204,6 +208,11 @@ Item {
                 Component {
                     id: moderationScreen
                     ModerationView { store: root.store }
+                }
+
+                Component {
+                    id: contestsScreen
+                    ContestView { store: root.store; service: root.contests }
                 }
 
                 Component {

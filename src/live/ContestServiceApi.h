@@ -1,8 +1,13 @@
 #pragma once
 
+#include "model/ContestDTO.h"
+
 #include <QJsonObject>
+#include <QList>
 
 #include <QCoroTask>
+
+#include <functional>
 
 namespace jukora::live {
 
@@ -19,6 +24,9 @@ public:
     virtual void handleContestEntry(QJsonObject payload) = 0;
     // Reloads the DJ's contests; reports no failure.
     virtual QCoro::Task<> loadContests() = 0;
+    // Demo mode writes the list directly (no request). A service that keeps no
+    // list has no demo contests either.
+    virtual void modifyContests(const std::function<void(QList<ContestDTO> &)> &) {}
 };
 
 // Until the contest service exists: logs "[Contests] not available in this build: …".

@@ -1,5 +1,7 @@
 #include "ContestDTO.h"
 
+#include "model/LocalizedString.h"
+
 namespace jukora {
 
 bool fromWire(QStringView text, ContestType &out)
@@ -28,6 +30,46 @@ QString toWire(ContestType type)
         return QStringLiteral("bestMessage");
     }
     return QStringLiteral("tombola");
+}
+
+ContestType contestTypeOf(QStringView typeText)
+{
+    ContestType type = ContestType::tombola;
+    return fromWire(typeText, type) ? type : ContestType::tombola;
+}
+
+QString displayName(ContestType type)
+{
+    switch (type) {
+    case ContestType::tombola:
+        return systemLocalizedString(QStringLiteral("Tombola"));
+    case ContestType::voteRaffle:
+        return systemLocalizedString(QStringLiteral("Voting-Raffle"));
+    case ContestType::trivia:
+        return systemLocalizedString(QStringLiteral("Musikquiz"));
+    case ContestType::luckyTicket:
+        return systemLocalizedString(QStringLiteral("Lucky Ticket"));
+    case ContestType::bestMessage:
+        return systemLocalizedString(QStringLiteral("Beste Nachricht"));
+    }
+    return displayName(ContestType::tombola);
+}
+
+QString guestText(ContestType type)
+{
+    switch (type) {
+    case ContestType::tombola:
+        return systemLocalizedString(QStringLiteral("Tippe auf 'Teilnehmen' um ins Los zu kommen!"));
+    case ContestType::voteRaffle:
+        return systemLocalizedString(QStringLiteral("Vote für Songs – wer am meisten voted, gewinnt!"));
+    case ContestType::trivia:
+        return systemLocalizedString(QStringLiteral("Beantworte die Frage zuerst richtig und gewinne!"));
+    case ContestType::luckyTicket:
+        return systemLocalizedString(QStringLiteral("Du bist dabei! Deine Ticketnummer wird angezeigt."));
+    case ContestType::bestMessage:
+        return systemLocalizedString(QStringLiteral("Schick dem DJ eine Nachricht – die beste gewinnt!"));
+    }
+    return guestText(ContestType::tombola);
 }
 
 ContestDesign ContestDesign::decode(json::Reader &r)

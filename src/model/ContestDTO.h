@@ -30,6 +30,15 @@ inline constexpr std::array kAllContestTypes {ContestType::tombola, ContestType:
 bool fromWire(QStringView text, ContestType &out);
 QString toWire(ContestType type);
 
+// The type a screen works with: a text that names no type behaves as a tombola.
+ContestType contestTypeOf(QStringView typeText);
+
+// The German name and the line guests read, looked up under the system's
+// languages (not the language chosen in the settings); the German text is the
+// key and shows as it stands where a table lacks it.
+QString displayName(ContestType type);
+QString guestText(ContestType type);
+
 // The look of a contest on the guest page. Always coded with all four keys.
 struct ContestDesign {
     AdBackground backgroundStyle = AdBackground::gradient(AdGradientPreset::purple);

@@ -199,6 +199,16 @@ constexpr Entry kTable[] = {
     {u"square", u"crop_square", 0xe3c6},
     {u"rectangle.portrait", u"crop_portrait", 0xe3c5},
     {u"rectangle", u"crop_16_9", 0xe3bc},
+    // contests
+    {u"ticket.fill", u"confirmation_number", 0xe638},
+    {u"number.circle.fill", u"looks_one", 0xe400},
+    {u"star.bubble.fill", u"rate_review", 0xe560},
+    {u"gift", u"redeem", 0xe8b1},
+    {u"dice.fill", u"casino", 0xeb40},
+    {u"trophy.fill", u"emoji_events", 0xea65},
+    {u"paintbrush", u"brush", 0xe3ae},
+    {u"dot.radiowaves.left.and.right", u"wifi_tethering", 0xe1e2},
+    {u"arrow.counterclockwise", u"replay", 0xe042},
 };
 
 // Drawn for a name without an entry: an empty square, neutral on purpose.

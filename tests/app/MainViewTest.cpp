@@ -72,6 +72,7 @@ TEST(MainView, RouterCoversEveryDestinationWithTipsForEleven)
               (MainView::Route {"MediaView", "nav_media", "", "tip_marketing", "tip_marketing_details", "socialcreator"}));
     EXPECT_EQ(MainView::route(Nav::dashboard).extra, QStringLiteral("NotificationStore"));
     EXPECT_EQ(MainView::route(Nav::settings).extra, QStringLiteral("AuthStore"));
+    EXPECT_EQ(MainView::route(Nav::contests).extra, QStringLiteral("ContestService"));
 }
 
 TEST(MainView, TipFollowsSelectionAndSetting)

@@ -1,5 +1,6 @@
 // Starts jukora-service on a free loopback port for a check and talks to it.
 import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { existsSync } from 'node:fs';
 
@@ -35,6 +36,18 @@ export function launchBrowser(chromium, profile, options = {}) {
       '--disable-sync', '--no-first-run'],
     ...options,
   });
+}
+
+// The check's arguments: the service binary and an optional screenshot path.
+// Exits with 2 without a binary, and with the skip code without a browser.
+export function browserCheckArgs(script) {
+  const [binary, screenshot] = process.argv.slice(2);
+  if (!binary) {
+    console.error(`usage: node ${script} <jukora-service> [screenshot.png]`);
+    process.exit(2);
+  }
+  requireBrowser();
+  return { binary, screenshot, browserPath };
 }
 
 export function startService(binary, extraArgs = []) {

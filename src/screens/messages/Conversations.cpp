@@ -191,19 +191,6 @@ QString trimmedOfWhitespaceAndNewlines(const QString &text)
     return text.trimmed();
 }
 
-QString trimmedOfSpacesAndTabs(const QString &text)
-{
-    const auto horizontal = [](QChar c) {
-        return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-    };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && horizontal(text.at(start)))
-        ++start;
-    while (end > start && horizontal(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
 
 QString firstGraphemes(const QString &text, int count)
 {

@@ -7,6 +7,7 @@
 // ordered, never parsed: "…00.500Z" sorts before "…00Z" although it is the
 // later time. That is how the service's texts have always been ordered; keep it.
 
+#include "model/TextTrim.h"
 #include "model/MusicRequest.h"
 
 #include <QDateTime>
@@ -94,9 +95,8 @@ QString conversationDeviceId(const Conversation &conversation);
 
 // Trims white space and line breaks at both ends.
 QString trimmedOfWhitespaceAndNewlines(const QString &text);
-// Trims only horizontal white space (spaces, tabs and the other space
-// characters) at both ends; line breaks stay.
-QString trimmedOfSpacesAndTabs(const QString &text);
+// Spaces and tabs at both ends (model/TextTrim.h).
+using jukora::trimmedOfSpacesAndTabs;
 // The first `count` user-perceived characters (grapheme clusters).
 QString firstGraphemes(const QString &text, int count);
 // A device id as rows and dialogs show it: its first 16 characters and "…", always.

@@ -1,0 +1,382 @@
+// The contests screen, the creation sheet and the detail: their rules, and
+// their actions against the stand-in web service.
+
+#include "ContestFixture.h"
+
+#include "screens/contests/ContestScreens.h"
+
+#include <QSignalSpy>
+
+using namespace jukora;
+using namespace jukora::contests;
+using namespace jukora::contests::test;
+
+TEST(ContestCreateRules, OnlyTitleAndPrizeTrimmedOfSpacesAndTabsDecide)
+{
+    struct Case {
+        const char *title;
+        const char *prize;
+        bool canCreate;
+    };
+    const Case cases[] = {
+        {"Drink", "Cocktail", true},
+        {" Drink ", "\tCocktail\t", true},
+        {"   ", "Cocktail", false},
+        {"Drink", " \t ", false},
+        {"\n", "Cocktail", true}, // line breaks are not trimmed
+        {"", "", false},
+    };
+    for (const Case &k : cases) {
+        ContestCreateSheet sheet;
+        sheet.m_title = QString::fromUtf8(k.title);
+        sheet.m_prize = QString::fromUtf8(k.prize);
+        EXPECT_EQ(sheet.canCreate(), k.canCreate) << '"' << k.title << "\" / \"" << k.prize << '"';
+    }
+}
+
+TEST(ContestDetailRules, DrawButtonHintAndAnnouncement)
+{
+    webservice::APIClient client;
+    ContestService service(client);
+    struct Case {
+        const char *type;
+        qint64 count;
+        bool canDraw;
+        const char *hint;
+    };
+    const Case cases[] = {
+        {"tombola", 0, false, "Noch keine Teilnehmer vorhanden."},
+        {"tombola", 4, true, ""},
+        {"bestMessage", 0, false, "Wähle einen Gewinner aus der Teilnehmerliste oben."},
+        {"bestMessage", 5, false, "Wähle einen Gewinner aus der Teilnehmerliste oben."},
+        {"somethingNew", 3, true, ""},
+    };
+    for (const Case &k : cases) {
+        ContestDTO c;
+        c.id = QStringLiteral("c1");
+        c.type = QString::fromLatin1(k.type);
+        c.participationCount = k.count;
+        service.setContests({c});
+        ContestDetailView detail;
+        detail.setService(&service);
+        detail.setContestId(c.id);
+        EXPECT_EQ(detail.canDraw(), k.canDraw) << k.type << ' ' << k.count;
+        const QString hint = *k.hint ? systemLocalizedString(QString::fromUtf8(k.hint)) : QString();
+        EXPECT_EQ(detail.drawHint(), hint) << k.type << ' ' << k.count;
+        EXPECT_EQ(detail.canPick(), c.type == QLatin1String("bestMessage"));
+        detail.setFlag(&ContestDetailView::m_isDrawing, true);
+        EXPECT_FALSE(detail.canDraw());
+    }
+    EXPECT_EQ(ContestDetailView::announcementText(QStringLiteral("Anna"), QStringLiteral("1x Cocktail")),
+              QStringLiteral("🎉 Gewinner: Anna! Bitte an der Bar melden. Preis: 1x Cocktail"));
+    // A name that looks like a format or markup stays as it is.
+    EXPECT_EQ(ContestDetailView::announcementText(QStringLiteral("%1 <b>"), QStringLiteral("%2")),
+              QStringLiteral("🎉 Gewinner: %1 <b>! Bitte an der Bar melden. Preis: %2"));
+}
+
+TEST(ContestDetailRules, OnlyWebLinksOpen)
+{
+    ContestDetailView detail;
+    QList<QUrl> opened;
+    detail.setUrlOpener([&](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
+    struct Case {
+        const char *link;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"https://example.com/verify/abc", true},
+        {"HTTP://127.0.0.1:8080/verify/abc", true},
+        {"file:///etc/passwd", false},
+        {"jukora://spotify-callback?code=1", false},
+        {"javascript:alert(1)", false},
+        {"https://", false},
+        {"not a url", false},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(detail.openVerifyLink(QString::fromUtf8(k.link)), k.opens) << k.link;
+    EXPECT_EQ(opened.size(), 2);
+}
+
+using ContestScreensTest = ContestFixture;
+
+TEST_F(ContestScreensTest, CreateSendsTheKeysOfTheFormAndSelectsTheContest)
+{
+    struct Case {
+        const char *name;
+        int type;
+        const char *emoji;
+        const char *question; // typed into the quiz section
+        QStringList extraKeys;
+        const char *sentEmoji;
+    };
+    const QStringList base {"description", "emoji", "eventId", "notifyAllOnWin", "prize", "title", "type"};
+    const Case cases[] = {
+        {"tombola", 0, "🎁", "", {}, "🎁"},
+        {"empty emoji", 0, "", "", {}, "🎁"},
+        {"a space as emoji", 0, " ", "", {}, " "},
+        {"question left behind", 4, "⭐", "Wer?", {"triviaAnswer", "triviaQuestion"}, "⭐"},
+        {"quiz", 2, "🎵", "Wer?", {"triviaAnswer", "triviaQuestion"}, "🎵"},
+    };
+    ContestView view;
+    view.setService(m_contests.get());
+    for (const Case &k : cases) {
+        m_service.service().journal().clear();
+        ContestCreateSheet sheet;
+        sheet.setService(m_contests.get());
+        sheet.setHost(&view);
+        sheet.setEventId(eventId());
+        sheet.setSelectedType(k.type);
+        sheet.m_title = QStringLiteral(" Drink ");
+        sheet.m_prize = QStringLiteral("Cocktail");
+        sheet.m_emoji = QString::fromUtf8(k.emoji);
+        if (*k.question) {
+            sheet.m_triviaQuestion = QString::fromUtf8(k.question);
+            sheet.m_triviaAnswer = QStringLiteral("Lina");
+        }
+        QSignalSpy closed(&sheet, &ContestCreateSheet::closeRequested);
+        sheet.createContest();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.isCreating(); }, 10000)) << k.name;
+        ASSERT_EQ(closed.count(), 1) << k.name << ": " << sheet.errorMessage().toStdString();
+        const auto sent = journal("POST", QStringLiteral("/api/dj/contests"));
+        ASSERT_EQ(sent.size(), 1) << k.name;
+        const QJsonObject body = bodyOf(sent.first());
+        QStringList keys = body.keys();
+        QStringList expected = base + k.extraKeys;
+        expected.sort();
+        EXPECT_EQ(keys, expected) << k.name;
+        EXPECT_EQ(body.value("title").toString(), QStringLiteral(" Drink ")) << k.name;
+        EXPECT_EQ(body.value("emoji").toString(), QString::fromUtf8(k.sentEmoji)) << k.name;
+        EXPECT_EQ(body.value("description").toString(), QString()) << k.name;
+        // At the top of the list and selected.
+        EXPECT_EQ(view.selectedContestId(), m_contests->contests().first().id) << k.name;
+        EXPECT_TRUE(view.hasSelectedContest());
+    }
+}
+
+TEST_F(ContestScreensTest, CreateFailureShowsTheServiceTextAndAClosedSheetStillListsItsContest)
+{
+    ContestView view;
+    view.setService(m_contests.get());
+    auto sheet = std::make_unique<ContestCreateSheet>();
+    sheet->setService(m_contests.get());
+    sheet->setEventId(eventId());
+    sheet->setSelectedType(int(ContestType::trivia));
+    sheet->m_title = QStringLiteral("Quiz");
+    sheet->m_prize = QStringLiteral("Shot");
+    sheet->createContest();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isCreating(); }, 10000));
+    EXPECT_TRUE(sheet->errorMessage().contains(QLatin1String("triviaQuestion"))) << sheet->errorMessage().toStdString();
+    EXPECT_TRUE(m_contests->contests().isEmpty());
+
+    // The DJ closes the sheet while the request runs.
+    sheet->setHost(&view);
+    sheet->setSelectedType(int(ContestType::tombola));
+    sheet->createContest();
+    EXPECT_TRUE(sheet->errorMessage().isEmpty());
+    sheet.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_contests->contests().size() == 1; }, 10000));
+    EXPECT_EQ(view.selectedContestId(), m_contests->contests().first().id);
+}
+
+TEST_F(ContestScreensTest, ScreenListStatesRenameAndDelete)
+{
+    ContestView view;
+    view.setService(m_contests.get());
+    EXPECT_EQ(view.listState(), int(ContestView::ListState::empty));
+    // An empty list after a failed load says why.
+    m_app.tokens.bearer = QStringLiteral("not-a-token");
+    QCoro::waitFor(view.load());
+    EXPECT_EQ(view.listState(), int(ContestView::ListState::failed));
+    EXPECT_FALSE(view.listError().isEmpty());
+    m_app.tokens.bearer = m_token;
+
+    const QString b = makeContest(QStringLiteral("B"));
+    const QString a = makeContest(QStringLiteral("A"));
+    QCoro::waitFor(view.load());
+    EXPECT_EQ(view.listState(), int(ContestView::ListState::list));
+    // A reload with contests listed shows no indicator.
+    QSignalSpy loading(&view, &ContestView::isLoadingChanged);
+    QCoro::waitFor(view.load());
+    EXPECT_EQ(loading.count(), 0);
+
+    view.setRenameText(QStringLiteral("typed earlier"));
+    view.startRename(a);
+    EXPECT_EQ(view.renameText(), QStringLiteral("A"));
+    view.setRenameText(QStringLiteral(" \tNeu\t "));
+    view.saveRename();
+    EXPECT_TRUE(view.renamingContestId().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_contests->find(a)->title == QLatin1String("Neu"); }, 10000));
+    m_service.service().journal().clear();
+    view.startRename(a);
+    view.setRenameText(QStringLiteral("   "));
+    view.saveRename();
+    EXPECT_TRUE(view.renamingContestId().isEmpty());
+    QTest::qWait(50);
+    EXPECT_TRUE(journal("PATCH", QStringLiteral("/meta")).isEmpty());
+
+    activate(b);
+    QCoro::waitFor(view.load());
+    EXPECT_FALSE(view.canDelete(b));
+    EXPECT_TRUE(view.canDelete(a));
+    view.setSelectedContestId(a);
+    view.remove(a);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.selectedContestId().isEmpty(); }, 10000));
+    EXPECT_EQ(ids(), QStringList({b}));
+}
+
+TEST_F(ContestScreensTest, DrawOutlivesTheDetailAndAnnouncingWithoutEventShowsWhy)
+{
+    const QString id = makeContest(QStringLiteral("Tombola"));
+    activate(id);
+    EXPECT_EQ(enter(id, QStringLiteral("Anna")), 1);
+    EXPECT_EQ(enter(id, QStringLiteral("Ben")), 2);
+    ContestView view;
+    view.setService(m_contests.get());
+    QCoro::waitFor(view.load());
+
+    // The DJ draws and selects another contest before the reply comes.
+    auto gone = std::make_unique<ContestDetailView>();
+    gone->setService(m_contests.get());
+    gone->setHost(&view);
+    gone->setContestId(id);
+    ASSERT_TRUE(gone->canDraw());
+    gone->drawWinner();
+    gone.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_contests->find(id)->winner.has_value(); }, 10000));
+
+    ContestDetailView detail;
+    detail.setService(m_contests.get());
+    detail.setHost(&view);
+    detail.setContestId(id);
+    EXPECT_FALSE(detail.drawnWinner().has_value()); // a fresh detail has drawn nothing
+    ASSERT_TRUE(detail.displayedWinner().has_value());
+    const QString winner = detail.displayedWinner()->guestName;
+
+    detail.drawWinner(); // someone else this time
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isDrawing(); }, 10000));
+    ASSERT_TRUE(detail.drawnWinner().has_value()) << detail.errorMessage().toStdString();
+    EXPECT_NE(detail.drawnWinner()->guestName, winner);
+    EXPECT_EQ(m_contests->find(id)->winner->guestName, detail.drawnWinner()->guestName);
+
+    // Without an active event nothing can be sent, and the DJ reads why.
+    detail.setEventId(QString());
+    detail.announceWinner();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.errorMessage().isEmpty(); }, 10000));
+    detail.setErrorMessage(QString());
+    m_service.service().journal().clear();
+    detail.setEventId(eventId());
+    detail.announceWinner();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !journal("POST", QStringLiteral("/broadcast")).isEmpty(); }, 10000));
+    QTest::qWait(50);
+    EXPECT_TRUE(detail.errorMessage().isEmpty());
+    const QJsonObject sent = bodyOf(journal("POST", QStringLiteral("/broadcast")).first());
+    EXPECT_EQ(sent.value("content").toString(),
+              ContestDetailView::announcementText(detail.drawnWinner()->guestName, QStringLiteral("1x Cocktail")));
+
+    // A new round clears the drawn winner and the card with it.
+    detail.runNewRound();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isResetting(); }, 10000));
+    EXPECT_FALSE(detail.displayedWinner().has_value());
+    EXPECT_EQ(m_contests->find(id)->winnersHistory->size(), 1);
+    EXPECT_EQ(m_contests->find(id)->participationCount, 0);
+}
+
+TEST_F(ContestScreensTest, BestMessageIsPickedByHand)
+{
+    const QString id = makeContest(QStringLiteral("Beste"), QStringLiteral("bestMessage"));
+    activate(id);
+    enter(id, QStringLiteral("Anna"), QStringLiteral("Mehr Bass!"));
+    enter(id, QStringLiteral("Ben"), QStringLiteral("Noch ein Lied"));
+    QCoro::waitFor(m_contests->loadContests());
+    ContestDetailView detail;
+    detail.setService(m_contests.get());
+    detail.setContestId(id);
+    EXPECT_FALSE(detail.canDraw());
+    ASSERT_EQ(detail.entries().size(), 2);
+    const QVariantMap ben = detail.entries().at(1).toMap();
+    EXPECT_EQ(ben.value("content").toString(), QStringLiteral("Noch ein Lied"));
+    EXPECT_EQ(ben.value("ticketText").toString(), systemLocalizedString(QStringLiteral("# %lld")).replace(QLatin1String("%lld"), QStringLiteral("2")));
+    detail.pickWinner(ben.value("id").toString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isDrawing(); }, 10000));
+    ASSERT_TRUE(detail.drawnWinner().has_value()) << detail.errorMessage().toStdString();
+    EXPECT_EQ(detail.drawnWinner()->guestName, QStringLiteral("Ben"));
+    EXPECT_EQ(detail.winnerMap().value("redeemed").toBool(), false);
+
+    detail.pickWinner(QStringLiteral("no-such-entry"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isDrawing(); }, 10000));
+    EXPECT_FALSE(detail.errorMessage().isEmpty());
+    EXPECT_EQ(detail.drawnWinner()->guestName, QStringLiteral("Ben"));
+}
+
+TEST(ContestDesignEditorRules, ModesSwatchesAndColoursWriteTheDetailsCopy)
+{
+    ContestDetailView detail;
+    ContestDesignEditorView editor;
+    editor.setDetail(&detail);
+    ContestDesign teal;
+    teal.backgroundStyle = AdBackground::gradient(AdGradientPreset::teal);
+    detail.setDesign(teal);
+    editor.appeared();
+    EXPECT_EQ(editor.bgMode(), 0);
+    EXPECT_EQ(editor.selectedGradient(), QStringLiteral("teal"));
+    EXPECT_EQ(detail.design(), teal); // opening writes nothing
+
+    ContestDesign solid;
+    solid.backgroundStyle = AdBackground::solidColor(QStringLiteral("#123456"));
+    ContestDetailView other;
+    other.setDesign(solid);
+    ContestDesignEditorView opened;
+    opened.setDetail(&other);
+    opened.appeared();
+    EXPECT_EQ(opened.bgMode(), 1);
+    EXPECT_EQ(opened.solidColor(), QStringLiteral("#123456"));
+    EXPECT_EQ(opened.selectedGradient(), QString()); // no swatch outlined
+
+    // A half-transparent pick is stored without its opacity.
+    opened.pickSolidColor(QColor::fromRgbF(0.2f, 0.4f, 0.6f, 0.5f));
+    EXPECT_EQ(other.design().backgroundStyle, AdBackground::solidColor(QStringLiteral("#336699")));
+    // Away and back: the picked colour is gone.
+    opened.pickMode(0);
+    EXPECT_EQ(opened.selectedGradient(), QStringLiteral("purple"));
+    opened.pickMode(1);
+    EXPECT_EQ(opened.solidColor(), QStringLiteral("#6B21A8"));
+    opened.pickMode(2);
+    EXPECT_EQ(other.design().backgroundStyle, AdBackground::dark());
+    EXPECT_EQ(other.design().textColor, QStringLiteral("#FFFFFF")); // the rest stays
+
+    editor.pickGradient(QStringLiteral("fire"));
+    editor.pickFont(QStringLiteral("neon"));
+    editor.pickTextColor(QColor(255, 0, 0, 10));
+    editor.pickAccentColor(QColor(QStringLiteral("#00ff00")));
+    EXPECT_EQ(detail.design().backgroundStyle, AdBackground::gradient(AdGradientPreset::fire));
+    EXPECT_EQ(detail.design().fontPreset, AdFontPreset::neon);
+    EXPECT_EQ(detail.design().textColor, QStringLiteral("#FF0000"));
+    EXPECT_EQ(detail.design().accentColor, QStringLiteral("#00FF00"));
+    editor.pickFont(QStringLiteral("comic"));  // no such preset: nothing changes
+    EXPECT_EQ(detail.design().fontPreset, AdFontPreset::neon);
+}
+
+TEST(ContestDesignEditorRules, PreviewGradientPerBackground)
+{
+    using G = ContestDetailView::PreviewGradient;
+    const QColor deep = QColor::fromRgbF(0.04f, 0.04f, 0.08f);
+    ContestDesign d;
+    d.backgroundStyle = AdBackground::gradient(AdGradientPreset::midnight);
+    const auto [first, second] = colors(AdGradientPreset::midnight);
+    EXPECT_EQ(ContestDetailView::previewGradient(d), (G {first, second, true}));
+    d.backgroundStyle = AdBackground::solidColor(QStringLiteral("#123456"));
+    EXPECT_EQ(ContestDetailView::previewGradient(d), (G {QColor(0x12, 0x34, 0x56), QColor(0x12, 0x34, 0x56), false}));
+    d.backgroundStyle = AdBackground::dark();
+    EXPECT_EQ(ContestDetailView::previewGradient(d), (G {QColor(Qt::black), deep, false}));
+
+    // Colours that do not parse draw black.
+    ContestDetailView detail;
+    d.textColor = QStringLiteral("red");
+    d.accentColor = QString();
+    detail.setDesign(d);
+    EXPECT_EQ(detail.preview().value("textColor").value<QColor>(), QColor(Qt::black));
+    EXPECT_EQ(detail.preview().value("accentColor").value<QColor>(), QColor(Qt::black));
+}

@@ -1,0 +1,102 @@
+// The contest layouts load offscreen without a QML warning: the list, a
+// detail with entries, winner and history, the create sheet and the design
+// editor. With CONTEST_SCREENSHOTS=<folder> the window is saved there.
+
+#include "ContestFixture.h"
+#include "QmlTestHelper.h"
+
+#include "screens/contests/ContestScreens.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+using namespace jukora;
+using namespace jukora::contests;
+using namespace jukora::contests::test;
+
+Q_IMPORT_QML_PLUGIN(Jukora_Screens_ContestsPlugin)
+
+namespace {
+
+void saveShot(QQuickWindow &window, const char *name)
+{
+    const QByteArray folder = qgetenv("CONTEST_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(100);
+    window.grabWindow().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromLatin1(name) + ".png");
+}
+
+template <typename T>
+T *findModel(QObject *root)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<T *> found = root->findChildren<T *>();
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+} // namespace
+
+using ContestsQml = ContestFixture;
+
+TEST_F(ContestsQml, ListDetailSheetAndEditorLoadWithoutWarnings)
+{
+    const QString quiz = makeContest(QStringLiteral("Wer sang es? <b>Quiz</b>"), QStringLiteral("trivia"));
+    const QString id = makeContest(QStringLiteral("Tombola – Drink gratis"));
+    activate(id);
+    enter(id, QStringLiteral("Anna"));
+    enter(id, QStringLiteral("Ben"));
+    ASSERT_EQ(m_service.call("POST", QStringLiteral("/api/dj/contests/%1/draw").arg(id), {}, m_token).status, 200);
+    ASSERT_EQ(m_service.call("POST", QStringLiteral("/api/dj/contests/%1/reset").arg(id), {}, m_token).status, 200);
+    enter(id, QStringLiteral("Cleo"));
+    ASSERT_EQ(m_service.call("POST", QStringLiteral("/api/dj/contests/%1/draw").arg(id), {}, m_token).status, 200);
+
+    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Contests/ContestView.qml")),
+                               {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject *>(&store()))},
+                                {QStringLiteral("service"), QVariant::fromValue(static_cast<QObject *>(m_contests.get()))}});
+    ASSERT_TRUE(load.object());
+    QQuickWindow window;
+    window.resize(1200, 800);
+    qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
+    qobject_cast<QQuickItem *>(load.object())->setSize(QSizeF(1200, 800));
+    window.show();
+    auto *view = findModel<ContestView>(load.object());
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_contests->contests().size() == 2; }, 10000));
+    load.settle(100);
+    EXPECT_FALSE(view->hasSelectedContest()); // nothing is selected by itself
+    saveShot(window, "contest-list");
+
+    view->setSelectedContestId(id);
+    load.settle(200);
+    auto *detail = findModel<ContestDetailView>(load.object());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->contestId(), id);
+    EXPECT_EQ(detail->entries().size(), 1);
+    saveShot(window, "contest-detail");
+
+    // Another contest gets a detail of its own.
+    view->setSelectedContestId(quiz);
+    load.settle(200);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<ContestDetailView *> details = load.object()->findChildren<ContestDetailView *>();
+    ASSERT_EQ(details.size(), 1);
+    EXPECT_EQ(details.first()->contestId(), quiz);
+    EXPECT_FALSE(details.first()->displayedWinner().has_value());
+
+    details.first()->toggleDesignEditor();
+    load.settle(200);
+    saveShot(window, "contest-design-editor");
+
+    view->setShowCreate(true);
+    load.settle(200);
+    auto *sheet = findModel<ContestCreateSheet>(load.object());
+    ASSERT_TRUE(sheet);
+    sheet->setSelectedType(int(ContestType::trivia));
+    load.settle(100);
+    saveShot(window, "contest-create-sheet");
+    view->setShowCreate(false);
+    load.settle(100);
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+}
