@@ -169,7 +169,9 @@ std::optional<QByteArray> detailWaveform(const CDJTrack &track, CDJAnlzCache &ca
         return std::nullopt;
     const QByteArray &s = pwv3->bytes;
     const qint64 h = readU32BE(4, s);
-    const qint64 end = std::min<qint64>(s.size(), h + qint64(readU32BE(12, s)) * qint64(readU32BE(16, s)));
+    // Two 32-bit factors: the product fits 64 unsigned bits, and is cut to the section before the sum.
+    const quint64 announced = quint64(readU32BE(12, s)) * quint64(readU32BE(16, s));
+    const qint64 end = std::min<qint64>(s.size(), h + qint64(std::min<quint64>(announced, quint64(s.size()))));
     if (end <= h)
         return std::nullopt;
     return s.mid(h, end - h);
