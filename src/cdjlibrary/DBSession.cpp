@@ -232,6 +232,12 @@ QByteArray CDJDbSession::setTag(const CDJDbRequest &request)
 {
     const quint32 id = request.number(1);
     const bool on = request.args.size() >= 3 && request.isNumber(2) && request.number(2) != 0;
+    if (m_context.isDiscoveredPlayer && !m_context.isDiscoveredPlayer(m_peer)) {
+        log(QStringLiteral("WARN"), QStringLiteral("#%1 Tag von %2 ignoriert: kein erkannter Player auf diesem Interface")
+                                        .arg(m_id)
+                                        .arg(m_peer));
+        return countReply(request, 0x3002, 0);
+    }
     QList<quint32> list;
     {
         QMutexLocker locker(&m_context.library->mutex());

@@ -3,6 +3,8 @@
 #include "CDJLibrary.h"
 #include "CDJLog.h"
 
+#include <algorithm>
+
 namespace jukora::cdjlink {
 
 QString CDJLinkServerError::description() const
@@ -121,7 +123,16 @@ std::optional<CDJLinkServerError> CDJLinkServer::startOnQueue()
                             .arg(sameSubnet.join(QStringLiteral(", "))));
     }
 
-    const CDJServiceContext context {&m_queue, iface, m_library, settings};
+    const auto isDiscoveredPlayer = [this](const QString &host) {
+        QMutexLocker locker(&m_lock);
+        if (!m_link)
+            return false;
+        const QList<CDJPeer> peers = m_link->peers();
+        return std::any_of(peers.cbegin(), peers.cend(), [&host](const CDJPeer &peer) {
+            return peer.address == host && peer.kind == QLatin1String("CDJ");
+        });
+    };
+    const CDJServiceContext context {&m_queue, iface, m_library, settings, isDiscoveredPlayer};
     std::unique_ptr<CDJLinkService> nfs = fileFactory ? fileFactory(context) : nullptr;
     std::unique_ptr<CDJLinkService> db = dbFactory ? dbFactory(context) : nullptr;
     auto link = std::make_unique<CDJProDJLink>(iface, settings, m_library, m_ports);

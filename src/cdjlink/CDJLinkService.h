@@ -23,6 +23,9 @@ struct CDJServiceContext {
     CDJInterface iface;
     std::shared_ptr<CDJLibrary> library;
     CDJLinkSettings settings;
+    // True for the address of a player the announcer has discovered on this
+    // interface; called on the link thread.
+    std::function<bool(const QString &host)> isDiscoveredPlayer;
 };
 
 // A service the link server composes (the NFS file service, the database
