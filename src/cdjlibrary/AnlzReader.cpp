@@ -55,13 +55,17 @@ QString anlzPath(const CDJTrack &track, const QString &key)
     return it == track.anlz.cend() || !it.value() ? QString() : *it.value();
 }
 
+// The section when the track's file has it with at least `minBytes` (its header).
 std::optional<CDJAnlzSection> trackSection(CDJAnlzCache &cache, const CDJTrack &track, const QString &key,
-                                           const char *fourcc)
+                                           const char *fourcc, qsizetype minBytes)
 {
     const QString path = anlzPath(track, key);
     if (path.isEmpty())
         return std::nullopt;
-    return cache.section(path, QString::fromLatin1(fourcc));
+    auto section = cache.section(path, QString::fromLatin1(fourcc));
+    if (!section || section->bytes.size() < minBytes)
+        return std::nullopt;
+    return section;
 }
 
 // Bytes of the section from `from` on, at most `count` of them (none when `from` lies past the end).
@@ -140,8 +144,8 @@ void CDJAnlzCache::clear()
 
 std::optional<QByteArray> previewWaveform(const CDJTrack &track, CDJAnlzCache &cache)
 {
-    const auto pwav = trackSection(cache, track, QStringLiteral("DAT"), "PWAV");
-    if (!pwav || pwav->bytes.size() < 20)
+    const auto pwav = trackSection(cache, track, QStringLiteral("DAT"), "PWAV", 20);
+    if (!pwav)
         return std::nullopt;
     const QByteArray &s = pwav->bytes;
     const QByteArray columns = entriesFrom(s, readU32BE(4, s), std::min<qint64>(readU32BE(12, s), 400));
@@ -151,8 +155,7 @@ std::optional<QByteArray> previewWaveform(const CDJTrack &track, CDJAnlzCache &c
         out[2 * i] = char(b & 0x1F);
         out[2 * i + 1] = char(b >> 5);
     }
-    const auto tiny = trackSection(cache, track, QStringLiteral("DAT"), "PWV2");
-    if (tiny && tiny->bytes.size() >= 20) {
+    if (const auto tiny = trackSection(cache, track, QStringLiteral("DAT"), "PWV2", 20)) {
         const QByteArray &t = tiny->bytes;
         writeBytes(entriesFrom(t, readU32BE(4, t), std::min<qint64>(readU32BE(12, t), 100)), 800, out);
     }
@@ -161,12 +164,14 @@ std::optional<QByteArray> previewWaveform(const CDJTrack &track, CDJAnlzCache &c
 
 std::optional<QByteArray> detailWaveform(const CDJTrack &track, CDJAnlzCache &cache)
 {
-    const auto pwv3 = trackSection(cache, track, QStringLiteral("EXT"), "PWV3");
-    if (!pwv3 || pwv3->bytes.size() < 24)
+    const auto pwv3 = trackSection(cache, track, QStringLiteral("EXT"), "PWV3", 24);
+    if (!pwv3)
         return std::nullopt;
     const QByteArray &s = pwv3->bytes;
     const qint64 h = readU32BE(4, s);
-    const qint64 end = std::min<qint64>(s.size(), h + qint64(readU32BE(12, s)) * qint64(readU32BE(16, s)));
+    // Two 32-bit factors: the product fits 64 unsigned bits, and is cut to the section before the sum.
+    const quint64 announced = quint64(readU32BE(12, s)) * quint64(readU32BE(16, s));
+    const qint64 end = std::min<qint64>(s.size(), h + qint64(std::min<quint64>(announced, quint64(s.size()))));
     if (end <= h)
         return std::nullopt;
     return s.mid(h, end - h);
@@ -174,8 +179,8 @@ std::optional<QByteArray> detailWaveform(const CDJTrack &track, CDJAnlzCache &ca
 
 std::optional<QByteArray> beatGrid(const CDJTrack &track, CDJAnlzCache &cache)
 {
-    const auto pqtz = trackSection(cache, track, QStringLiteral("DAT"), "PQTZ");
-    if (!pqtz || pqtz->bytes.size() < 24)
+    const auto pqtz = trackSection(cache, track, QStringLiteral("DAT"), "PQTZ", 24);
+    if (!pqtz)
         return std::nullopt;
     const QByteArray &s = pqtz->bytes;
     const qint64 h = readU32BE(4, s);

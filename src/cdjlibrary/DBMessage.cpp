@@ -216,6 +216,16 @@ QByteArray encodeDbString(const QString &text, bool wrapped)
     return out;
 }
 
+QByteArray blobReply(quint32 txid, quint16 type, quint32 echoedType, const QByteArray &bytes,
+                     std::optional<quint32> closing)
+{
+    QList<CDJOutArg> args {CDJOutArg::i32(echoedType), CDJOutArg::i32(0), CDJOutArg::i32(quint32(bytes.size())),
+                           CDJOutArg::blob(bytes)};
+    if (closing)
+        args.append(CDJOutArg::i32(*closing));
+    return buildDbMessage(txid, type, args);
+}
+
 QByteArray lengthPrefixedLE(const QByteArray &bytes)
 {
     QByteArray out(4, '\0');

@@ -90,6 +90,11 @@ struct CDJDbShape {
     QByteArray extraTags;
     std::optional<QByteArray> tagsOverride;
 };
+// The reply form of every blob the server sends: [echoed type, 0, length,
+// blob] and, for the replies that carry one, a closing number.
+QByteArray blobReply(quint32 txid, quint16 type, quint32 echoedType, const QByteArray &bytes,
+                     std::optional<quint32> closing = std::nullopt);
+
 // The bytes behind their length as a 32-bit little-endian number (blob payloads of analysis data).
 QByteArray lengthPrefixedLE(const QByteArray &bytes);
 

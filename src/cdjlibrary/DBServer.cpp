@@ -36,7 +36,9 @@ CDJDbServer::~CDJDbServer()
 CDJServiceFactory CDJDbServer::factory(CDJDbPorts ports)
 {
     return [ports](const CDJServiceContext &context) -> std::unique_ptr<CDJLinkService> {
-        return std::make_unique<CDJDbServer>(context.iface, context.library, context.settings, ports);
+        auto server = std::make_unique<CDJDbServer>(context.iface, context.library, context.settings, ports);
+        server->setPlayerCheck(context.isDiscoveredPlayer);
+        return server;
     };
 }
 
@@ -155,7 +157,7 @@ void CDJDbServer::onDbAccept(const std::shared_ptr<CDJTcpConnection> &connection
     connection->setMaxQueuedBytes(kMaxQueuedReplyBytes);
     auto peer = std::make_shared<Peer>();
     peer->connection = connection;
-    peer->session = std::make_unique<CDJDbSession>(++m_sessionCount, m_context);
+    peer->session = std::make_unique<CDJDbSession>(++m_sessionCount, m_context, connection->peer());
     m_sessions.insert(key, peer);
     log(QStringLiteral("DB"), QStringLiteral("Session #%1 von %2").arg(peer->session->id()).arg(connection->peer()));
     const std::weak_ptr<bool> alive = m_alive;

@@ -38,6 +38,9 @@ public:
 
     CDJDbServer(CDJInterface iface, std::shared_ptr<CDJLibrary> library, CDJLinkSettings settings,
                 CDJDbPorts ports = {}, CDJDbLogSink log = {});
+
+    // Tag changes are taken only from hosts this accepts (the link server's discovered players).
+    void setPlayerCheck(std::function<bool(const QString &host)> check) { m_context.isDiscoveredPlayer = std::move(check); }
     ~CDJDbServer() override;
 
     // For the link server: the database server over its library. Install it with

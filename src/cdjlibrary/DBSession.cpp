@@ -85,9 +85,7 @@ QList<QByteArray> CDJDbSession::dispatch(const CDJDbRequest &request)
             }
         }
         return simple(QStringLiteral("Cue-Write (verworfen)"),
-                      buildDbMessage(txid, 0x4e02,
-                                     {CDJOutArg::i32(0x2705), CDJOutArg::i32(0), CDJOutArg::i32(quint32(blob.size())),
-                                      CDJOutArg::blob(blob), CDJOutArg::i32(0)}));
+                      blobReply(txid, 0x4e02, 0x2705, blob, 0));
     }
     case 0x2805: {
         QByteArray blob;
@@ -95,11 +93,8 @@ QList<QByteArray> CDJDbSession::dispatch(const CDJDbRequest &request)
             if (const auto *bytes = std::get_if<QByteArray>(&arg))
                 blob = *bytes;
         }
-        const QByteArray framed = lengthPrefixedLE(blob);
         return simple(QStringLiteral("PVB2-Write → Ack"),
-                      buildDbMessage(txid, 0x4f02,
-                                     {CDJOutArg::i32(0x2c04), CDJOutArg::i32(0), CDJOutArg::i32(quint32(framed.size())),
-                                      CDJOutArg::blob(framed), CDJOutArg::i32(1)}));
+                      blobReply(txid, 0x4f02, 0x2c04, lengthPrefixedLE(blob), 1));
     }
     case 0x2904:
         return {waveformDetailReply(request)};
@@ -114,9 +109,7 @@ QList<QByteArray> CDJDbSession::dispatch(const CDJDbRequest &request)
         return {setTag(request)};
     case 0x3006:
         return simple(QStringLiteral("Load-Notification → 0x4d02"),
-                      buildDbMessage(txid, 0x4d02,
-                                     {CDJOutArg::i32(0x3006), CDJOutArg::i32(0), CDJOutArg::i32(160),
-                                      CDJOutArg::blob(QByteArray(160, '\0'))}));
+                      blobReply(txid, 0x4d02, 0x3006, QByteArray(160, '\0')));
     case 0x3007:
         return simple(QStringLiteral("Media-Info"), countReply(request, 0x3007, 0));
     case 0x3100:
@@ -239,6 +232,12 @@ QByteArray CDJDbSession::setTag(const CDJDbRequest &request)
 {
     const quint32 id = request.number(1);
     const bool on = request.args.size() >= 3 && request.isNumber(2) && request.number(2) != 0;
+    if (m_context.isDiscoveredPlayer && !m_context.isDiscoveredPlayer(m_peer)) {
+        log(QStringLiteral("WARN"), QStringLiteral("#%1 Tag von %2 ignoriert: kein erkannter Player auf diesem Interface")
+                                        .arg(m_id)
+                                        .arg(m_peer));
+        return countReply(request, 0x3002, 0);
+    }
     QList<quint32> list;
     {
         QMutexLocker locker(&m_context.library->mutex());

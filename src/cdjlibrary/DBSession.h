@@ -28,6 +28,8 @@ struct CDJDbContext {
     CDJAnlzCache *anlz = nullptr;
     CDJDbLogSink log;
     std::function<void(const QList<quint32> &)> onTagListChanged;
+    // Tags change guests' requests: only players the link has discovered may set them (none: everyone).
+    std::function<bool(const QString &host)> isDiscoveredPlayer;
     CDJTitleOrder titles {menuCollator()};
     // The library's tracks in title order, kept while the library's track map stays the same.
     QMap<quint32, CDJTrack> sortedSource;
@@ -45,7 +47,10 @@ public:
     // this many the oldest are dropped.
     static constexpr qsizetype kMaxParkedLists = 32;
 
-    CDJDbSession(int id, CDJDbContext &context) : m_id(id), m_context(context) {}
+    CDJDbSession(int id, CDJDbContext &context, QString peer = {})
+        : m_id(id), m_context(context), m_peer(std::move(peer))
+    {
+    }
 
     int id() const { return m_id; }
     // The reply messages, in order; empty for requests that get no answer.
@@ -93,6 +98,7 @@ private:
 
     const int m_id;
     CDJDbContext &m_context;
+    const QString m_peer;
     QHash<quint32, QList<CDJMenuItem>> m_pendingByTx;
     std::deque<quint32> m_parkOrder;  // transaction ids of m_pendingByTx, oldest first
     QHash<int, QList<CDJMenuItem>> m_pendingByMenu;

@@ -180,9 +180,7 @@ QByteArray CDJDbSession::artworkReply(const CDJDbRequest &request)
                 const QByteArray bytes = file.read(kMaxArtworkBytes + 1);
                 if (bytes.size() <= kMaxArtworkBytes) {
                     logRequest(QStringLiteral("Artwork %1 → %2 B").arg(artId).arg(bytes.size()), request);
-                    return buildDbMessage(request.txid, 0x4002,
-                                          {CDJOutArg::i32(request.type), CDJOutArg::i32(0),
-                                           CDJOutArg::i32(quint32(bytes.size())), CDJOutArg::blob(bytes)});
+                    return blobReply(request.txid, 0x4002, request.type, bytes);
                 }
             }
         }
@@ -214,9 +212,7 @@ QByteArray CDJDbSession::anlzTagReply(const CDJDbRequest &request)
     if (section) {
         const QByteArray blob = lengthPrefixedLE(section->bytes);
         logRequest(QStringLiteral("ANLZ %1/%2 → %3 B").arg(tag, extension).arg(blob.size()), request);
-        return buildDbMessage(request.txid, 0x4f02,
-                              {CDJOutArg::i32(request.type), CDJOutArg::i32(0), CDJOutArg::i32(quint32(blob.size())),
-                               CDJOutArg::blob(blob), CDJOutArg::i32(1)});
+        return blobReply(request.txid, 0x4f02, request.type, blob, 1);
     }
     logRequest(QStringLiteral("ANLZ %1/%2 → nicht vorhanden%3")
                    .arg(tag, extension, track ? QString() : QStringLiteral(" (Track unbekannt)")),
@@ -237,9 +233,7 @@ QByteArray CDJDbSession::waveformPreviewReply(const CDJDbRequest &request)
                               {CDJOutArg::i32(0x2004), CDJOutArg::i32(0), CDJOutArg::i32(0)});
     }
     logRequest(QStringLiteral("Waveform-Preview → %1 B").arg(data->size()), request);
-    return buildDbMessage(request.txid, 0x4402,
-                          {CDJOutArg::i32(0x2004), CDJOutArg::i32(0), CDJOutArg::i32(quint32(data->size())),
-                           CDJOutArg::blob(*data)});
+    return blobReply(request.txid, 0x4402, 0x2004, *data);
 }
 
 QByteArray CDJDbSession::beatGridReply(const CDJDbRequest &request)
@@ -248,14 +242,10 @@ QByteArray CDJDbSession::beatGridReply(const CDJDbRequest &request)
     const auto data = track ? beatGrid(*track, *m_context.anlz) : std::nullopt;
     if (!data) {
         logRequest(QStringLiteral("Beatgrid → keins"), request);
-        return buildDbMessage(request.txid, 0x4602,
-                              {CDJOutArg::i32(0x2204), CDJOutArg::i32(0), CDJOutArg::i32(0),
-                               CDJOutArg::blob({}), CDJOutArg::i32(0)});
+        return blobReply(request.txid, 0x4602, 0x2204, {}, 0);
     }
     logRequest(QStringLiteral("Beatgrid → %1 Beats").arg((data->size() - 20) / 16), request);
-    return buildDbMessage(request.txid, 0x4602,
-                          {CDJOutArg::i32(0x2204), CDJOutArg::i32(0), CDJOutArg::i32(quint32(data->size())),
-                           CDJOutArg::blob(*data), CDJOutArg::i32(1)});
+    return blobReply(request.txid, 0x4602, 0x2204, *data, 1);
 }
 
 QByteArray CDJDbSession::waveformDetailReply(const CDJDbRequest &request)
@@ -268,9 +258,7 @@ QByteArray CDJDbSession::waveformDetailReply(const CDJDbRequest &request)
                               {CDJOutArg::i32(0x2904), CDJOutArg::i32(0), CDJOutArg::i32(0)});
     }
     logRequest(QStringLiteral("Waveform-Detail → %1 B").arg(data->size()), request);
-    return buildDbMessage(request.txid, 0x4a02,
-                          {CDJOutArg::i32(0x2904), CDJOutArg::i32(0), CDJOutArg::i32(quint32(data->size())),
-                           CDJOutArg::blob(*data), CDJOutArg::i32(1)});
+    return blobReply(request.txid, 0x4a02, 0x2904, *data, 1);
 }
 
 QByteArray CDJDbSession::cueListReply(const CDJDbRequest &request)
@@ -285,9 +273,7 @@ QByteArray CDJDbSession::cueListReply(const CDJDbRequest &request)
                               {5, {}, QByteArray::fromHex("0606060306")});
     }
     logRequest(QStringLiteral("Cues (NXS2) → %1 Einträge, %2 B").arg(cues->count).arg(cues->bytes.size()), request);
-    return buildDbMessage(request.txid, 0x4e02,
-                          {CDJOutArg::i32(0x2b04), CDJOutArg::i32(0), CDJOutArg::i32(quint32(cues->bytes.size())),
-                           CDJOutArg::blob(cues->bytes), CDJOutArg::i32(quint32(cues->count))});
+    return blobReply(request.txid, 0x4e02, 0x2b04, cues->bytes, quint32(cues->count));
 }
 
 } // namespace jukora::cdjlink

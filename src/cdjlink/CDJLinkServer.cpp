@@ -3,6 +3,8 @@
 #include "CDJLibrary.h"
 #include "CDJLog.h"
 
+#include <algorithm>
+
 namespace jukora::cdjlink {
 
 QString CDJLinkServerError::description() const

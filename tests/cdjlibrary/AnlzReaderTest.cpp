@@ -154,6 +154,8 @@ TEST_F(AnlzReaderTest, DetailedWaveformIsCutToWhatTheSectionHolds)
     QByteArray overstated = scrollSection(entries);
     overstated.replace(16, 4, be32(0xFFFFFFFF));  // size × count far beyond the section
     EXPECT_EQ(detailWaveform(trackWith({}, anlzFile({overstated})), cache), entries);
+    overstated.replace(12, 4, be32(0xFFFFFFFF));  // … and beyond 63 bits
+    EXPECT_EQ(detailWaveform(trackWith({}, anlzFile({overstated})), cache), entries);
     EXPECT_FALSE(detailWaveform(trackWith({}, anlzFile({scrollSection({})})), cache));
 }
 

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QMutex>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -259,7 +261,7 @@ TEST_F(DBServerTest, SessionsAreNumberedAndStopClosesEveryConnection)
     EXPECT_EQ(again.receive(5), kGreeting);
 }
 
-TEST(DBServerLinkTest, RegistersWithTheLinkServerAndReportsTagChanges)
+TEST(DBServerLinkTest, RegistersWithTheLinkServerAndTakesTagsOnlyFromDiscoveredPlayers)
 {
     CDJLinkServer link(CDJLinkSettings {}, {0, 0, 0});
     link.setInterfaceSource([] {
@@ -267,12 +269,8 @@ TEST(DBServerLinkTest, RegistersWithTheLinkServerAndReportsTagChanges)
     });
     const CDJDbPorts ports {freeTcpPort(), freeTcpPort()};
     link.setDatabaseServiceFactory(CDJDbServer::factory(ports));
-    QMutex mutex;
-    QList<QList<quint32>> changes;
-    link.setOnTagListChanged([&](const QList<quint32> &list) {
-        QMutexLocker locker(&mutex);
-        changes.append(list);
-    });
+    std::atomic<int> changes {0};
+    link.setOnTagListChanged([&](const QList<quint32> &) { ++changes; });
     {
         CDJTrack t = CDJTrack::defaultValue();
         t.id = 7;
@@ -288,15 +286,13 @@ TEST(DBServerLinkTest, RegistersWithTheLinkServerAndReportsTagChanges)
     ASSERT_EQ(port.size(), 2);
     EXPECT_EQ(quint16(quint8(port[0]) << 8 | quint8(port[1])), ports.database.value());
 
+    // This host never announced itself as a player: its tag is answered and dropped.
     DbClient db(*ports.database);
     db.send(kGreeting + requestBytes(1, 0x3002, {CDJOutArg::i32(menuArg(1)), CDJOutArg::i32(7), CDJOutArg::i32(1)}));
-    const QByteArray tagged = buildDbMessage(1, 0x4000, {CDJOutArg::i32(0x3002), CDJOutArg::i32(0)});
-    EXPECT_EQ(db.receive(5 + tagged.size()), kGreeting + tagged);
-    EXPECT_EQ(link.library()->tagList(), QList<quint32> {7});
-    {
-        QMutexLocker locker(&mutex);
-        EXPECT_EQ(changes, QList<QList<quint32>> {{7}});
-    }
+    const QByteArray answer = buildDbMessage(1, 0x4000, {CDJOutArg::i32(0x3002), CDJOutArg::i32(0)});
+    EXPECT_EQ(db.receive(5 + answer.size()), kGreeting + answer);
+    EXPECT_TRUE(link.library()->tagList().isEmpty());
+    EXPECT_EQ(changes.load(), 0);
     link.stop();
     EXPECT_TRUE(db.closedByPeer());
 }

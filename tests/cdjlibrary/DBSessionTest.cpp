@@ -291,6 +291,17 @@ TEST_F(DBSessionTest, TagChangesReachTheListAndTheCallbackOncePerChange)
     send(0x3002, {menuArg(1), quint32(2)});
     EXPECT_TRUE(library->tagList().isEmpty());
     EXPECT_EQ(tagCalls, (QList<QList<quint32>> {{2}, {2}, {}}));
+
+    // With the link's player check: only a discovered player's tag counts.
+    context.isDiscoveredPlayer = [](const QString &host) { return host == u"10.0.0.21"_qs; };
+    CDJDbSession stranger(2, context, u"10.0.0.99"_qs);
+    EXPECT_EQ(decodeReply(stranger.dispatch(request(1, 0x3002, {menuArg(1), quint32(3), quint32(1)}))[0]).number(1), 0u);
+    EXPECT_TRUE(library->tagList().isEmpty());
+    EXPECT_TRUE(logLines.last().startsWith(u"WARN #2 Tag von 10.0.0.99 ignoriert"_qs));
+    CDJDbSession player(3, context, u"10.0.0.21"_qs);
+    player.dispatch(request(2, 0x3002, {menuArg(1), quint32(3), quint32(1)}));
+    EXPECT_EQ(library->tagList(), QList<quint32> {3});
+    EXPECT_EQ(tagCalls.size(), 4);
 }
 
 TEST_F(DBSessionTest, ListPositionLooksInTheParkedListThenTheRootRows)
