@@ -1,7 +1,9 @@
 #include "JukoraApp.h"
 
 #include "app/DemoDataManager.h"
+#include "cdjlibrary/AnlzReader.h"
 #include "cdjlibrary/CDJLibraryManager.h"
+#include "cdjlibrary/DBServer.h"
 #include "cdjlink/CDJLog.h"
 #ifdef JUKORA_CDJLINK_NFS
 #include "cdjlink/nfs/CDJNfsServer.h"
@@ -94,8 +96,8 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
     , m_cdjClock(std::make_unique<live::QtScheduler>())
     , m_cdjRekordbox(std::make_unique<cdjlibrary::RekordboxModuleAccess>(*m_rekordboxBridge))
     , m_cdjLibrary(std::make_unique<cdjlibrary::CDJLibraryManager>(cdjlibrary::CDJLibraryManagerParts {
-          *m_cdjClock, *m_cdjRekordbox, cdjlibrary::CDJLinkFactories::real(cdjFileService(), {}), QString(),
-          &QDateTime::currentDateTime, {}}))
+          *m_cdjClock, *m_cdjRekordbox, cdjlibrary::CDJLinkFactories::real(cdjFileService(), cdjlink::CDJDbServer::factory()), QString(),
+          &QDateTime::currentDateTime, [] { cdjlink::CDJAnlzCache::shared().clear(); }}))
     , m_cdjLog(std::make_unique<cdjlink::CDJLinkLog>())
     , m_contests(std::make_unique<contests::ContestService>(parts.client))
     , m_adsApi(std::make_unique<ads::APIClientAdsApi>(parts.client))
