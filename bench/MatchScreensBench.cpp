@@ -13,8 +13,8 @@
 // BM_ImportIds1000: upload records and the ids of 1,000 results found again
 //   among 1,000 server tracks.
 
-#include "MatchResultsModel.h"
-#include "SpotifyMatchView.h"
+#include "matching/MatchResultsModel.h"
+#include "matching/SpotifyMatchView.h"
 
 #include "djsoftware/SeratoBridge.h"
 #include "librarysources/LocalLibraryLoader.h"
