@@ -20,6 +20,7 @@
 #include "librarysources/LocalLibraryLoader.h"
 #include "librarysources/UploadedTrackIds.h"
 #include "matching/ITunesLibraryService.h"
+#include "matching/SpotifyService.h"
 #include "platform/PreferencesStore.h"
 
 #include <QCoreApplication>
