@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QCoroFuture>
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -195,7 +196,18 @@ QCoro::Task<QList<PlaylistMatchResult>> PlaylistMatchingEngine::matchTracksInBat
             }
             return results;
         });
-    co_return co_await work;
+    QList<PlaylistMatchResult> results = co_await work;
+    // The batches were queued to the main thread; the task may resume before
+    // they ran (a future that is finished already does not wait). A marker
+    // queued behind them runs after the last one.
+    if (batch && mainContext) {
+        QPromise<void> delivered;
+        QFuture<void> allDelivered = delivered.future();
+        delivered.start();
+        QMetaObject::invokeMethod(mainContext, [&delivered] { delivered.finish(); }, Qt::QueuedConnection);
+        co_await allDelivered;
+    }
+    co_return results;
 }
 
 } // namespace jukora::matching

@@ -143,7 +143,12 @@ QCoro::Task<void> AppleMusicMatchView::loadPlaylistsTask()
     m_isLoadingPlaylists = true;
     m_musicPermissionDenied = false;
     emit playlistsChanged();
-    const std::optional<matching::ITunesLibraryError> error = co_await library->connect(musicLibraryPath());
+    const QString path = musicLibraryPath();
+    std::optional<matching::ITunesLibraryError> error;
+    if (services().musicLibraryReadable && !services().musicLibraryReadable(path))
+        error = matching::ITunesLibraryError(matching::ITunesLibraryError::Kind::denied, path);
+    else
+        error = co_await library->connect(path);
     if (!screen)
         co_return;
     if (!error) {

@@ -33,8 +33,9 @@ ColumnLayout {
             spacing: 4
             SymbolImage {
                 visible: bar.view.importStatusLine.kind !== "summary"
-                symbol: bar.view.importStatusLine.kind === "success" ? "checkmark.circle.fill" : "xmark.circle.fill"
-                color: bar.view.importStatusLine.kind === "success" ? Theme.green : Theme.red
+                readonly property bool succeeded: bar.view.importStatusLine.kind === "success"
+                symbol: succeeded ? "checkmark.circle.fill" : "xmark.circle.fill"
+                color: succeeded ? Theme.green : Theme.red
             }
             Label {
                 objectName: "importStatusText"

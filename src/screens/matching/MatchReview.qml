@@ -55,9 +55,24 @@ ColumnLayout {
         RowLayout {
             objectName: "countTiles"
             spacing: 8
-            CountTile { symbol: "checkmark.circle.fill"; tint: Theme.green; count: review.view.results.autoCount; labelKey: "spotify_stat_auto" }
-            CountTile { symbol: "questionmark.circle.fill"; tint: Theme.yellow; count: review.view.results.reviewCount; labelKey: "spotify_stat_review" }
-            CountTile { symbol: "xmark.circle.fill"; tint: Theme.red; count: review.view.results.missingCount; labelKey: "spotify_stat_missing" }
+            CountTile {
+                labelKey: "spotify_stat_auto"
+                tint: Theme.green
+                count: review.view.results.autoCount
+                symbol: "checkmark.circle.fill"
+            }
+            CountTile {
+                labelKey: "spotify_stat_review"
+                tint: Theme.yellow
+                count: review.view.results.reviewCount
+                symbol: "questionmark.circle.fill"
+            }
+            CountTile {
+                labelKey: "spotify_stat_missing"
+                tint: Theme.red
+                count: review.view.results.missingCount
+                symbol: "xmark.circle.fill"
+            }
         }
     }
 
@@ -135,9 +150,10 @@ ColumnLayout {
                 SymbolImage {
                     Layout.alignment: Qt.AlignTop
                     Layout.preferredWidth: 22
-                    symbol: row.status === "multiple" ? "questionmark.circle.fill"
-                          : row.status === "notFound" ? "xmark.circle.fill" : "checkmark.circle.fill"
-                    color: row.status === "multiple" ? Theme.yellow : row.status === "notFound" ? Theme.red : Theme.green
+                    readonly property bool several: row.status === "multiple"
+                    readonly property bool missing: row.status === "notFound"
+                    symbol: several ? "questionmark.circle.fill" : missing ? "xmark.circle.fill" : "checkmark.circle.fill"
+                    color: several ? Theme.yellow : missing ? Theme.red : Theme.green
                 }
                 ColumnLayout {
                     Layout.fillWidth: true

@@ -207,10 +207,16 @@ void MatchScreen::setSelectedMatchSourceText(const QString &text)
         setSelectedMatchSource(*source);
 }
 
+AppSettings MatchScreen::currentSettings() const
+{
+    if (m_services.settings)
+        return m_services.settings();
+    return m_store ? m_store->settings() : AppSettings();
+}
+
 QList<MatchSource> MatchScreen::availableMatchSources() const
 {
-    const AppSettings settings = m_store ? m_store->settings() : AppSettings();
-    return matchscreens::availableMatchSources(settings, m_policy.musicAppSource);
+    return matchscreens::availableMatchSources(currentSettings(), m_policy.musicAppSource);
 }
 
 QVariantList MatchScreen::availableMatchSourceItems() const
@@ -282,8 +288,7 @@ void MatchScreen::leavePlaylist()
 
 librarysources::LibraryLocations MatchScreen::libraryLocations() const
 {
-    const AppSettings settings = m_store ? m_store->settings() : AppSettings();
-    return librarysources::LibraryLocations::from(settings, musicLibraryPath());
+    return librarysources::LibraryLocations::from(currentSettings(), musicLibraryPath());
 }
 
 bool MatchScreen::startMatch(QString playlistId)

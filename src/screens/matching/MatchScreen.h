@@ -53,8 +53,13 @@ struct MatchScreenServices {
     platform::PreferencesStore *preferences = nullptr;  // default: the standard store
     // In place of the screen's streaming service (tests).
     std::function<QCoro::Task<FetchedPlaylist>(QString playlistId)> fetchPlaylist;
+    // The settings a screen reads its folders from; default: the store's.
+    std::function<AppSettings()> settings;
     // Where the Music library's export is read; default: the stored choice.
     std::function<QString()> musicLibraryPath;
+    // Tests run as root and read every file: this stands in for the file
+    // system refusing the export (false: read as the reader's "denied").
+    std::function<bool(const QString &path)> musicLibraryReadable;
 };
 
 struct MatchScreenPolicy {
@@ -151,6 +156,9 @@ public:
     // Runs still under way (tests wait for them).
     QCoro::Task<void> runTask(QString playlistId);
 
+    // Tests hand in fakes, also to a screen that a layout created.
+    void setServices(MatchScreenServices services);
+
 signals:
     void storeChanged();
     void serverTrackCountChanged();
@@ -171,7 +179,6 @@ protected:
 
     const MatchScreenPolicy &policy() const { return m_policy; }
     const MatchScreenServices &services() const { return m_services; }
-    void setServices(MatchScreenServices services);
     platform::PreferencesStore &preferences() const;
     MatchImportApi &importApi() const;
     QString musicLibraryPath() const;
@@ -198,6 +205,7 @@ private:
     void setSession(PlaylistImportSession *session);
     void setIsImporting(bool value);
     librarysources::LibraryLocations libraryLocations() const;
+    AppSettings currentSettings() const;
 
     MatchScreenPolicy m_policy;
     MatchScreenServices m_services;

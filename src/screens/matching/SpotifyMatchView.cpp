@@ -2,6 +2,7 @@
 
 #include "live/AppStore.h"
 #include "matching/AppleMusicService.h"
+#include "matching/AuthorizationSession.h"
 #include "matching/SpotifyService.h"
 #include "model/LocalizedString.h"
 
@@ -259,6 +260,12 @@ void SpotifyMatchView::loginAndLoadPlaylists()
         }
         co_await screen->loadUserPlaylistsTask();
     }(QPointer<SpotifyMatchView>(this), m_spotify);
+}
+
+void SpotifyMatchView::cancelSignIn()
+{
+    if (m_isSigningIn)
+        matching::BrowserAuthorizationSession::shared().cancel();
 }
 
 void SpotifyMatchView::logout()

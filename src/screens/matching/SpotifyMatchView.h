@@ -85,6 +85,8 @@ public:
     // Signs in, then loads the playlists; while the browser is waiting, a
     // second press cancels (silently, like a cancel in the browser).
     Q_INVOKABLE void loginAndLoadPlaylists();
+    // Ends a sign-in that waits for the browser, silently.
+    Q_INVOKABLE void cancelSignIn();
     Q_INVOKABLE void logout();
     Q_INVOKABLE void exportToSpotify();
     QCoro::Task<void> exportToSpotifyTask();

@@ -144,10 +144,10 @@ Rectangle {
                     Button {
                         objectName: "loginButton"
                         visible: !view.isLoggedIn
-                        text: view.isSigningIn ? Tr.t("spotify_login_waiting", Tr.language) : Tr.t("spotify_login_button", Tr.language)
-                        highlighted: true
-                        enabled: !view.isLoading && view.hasClientId && !view.isSigningIn
-                        onClicked: view.loginAndLoadPlaylists()
+                        text: view.isSigningIn ? Tr.t("spotify_login_cancel", Tr.language) : Tr.t("spotify_login_button", Tr.language)
+                        highlighted: !view.isSigningIn
+                        enabled: view.isSigningIn || (!view.isLoading && view.hasClientId)
+                        onClicked: view.isSigningIn ? view.cancelSignIn() : view.loginAndLoadPlaylists()
                     }
                 }
                 RowLayout {

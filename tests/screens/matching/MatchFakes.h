@@ -5,10 +5,11 @@
 
 #include "MatchScreen.h"
 
+#include "SpotifyTestSupport.h"
+
 #include "matching/ITunesLibraryService.h"
 
 #include <QCoroFuture>
-#include <QElapsedTimer>
 #include <QPromise>
 
 #include <functional>
@@ -144,14 +145,18 @@ struct PlaylistTable {
     }
 };
 
-template <typename F>
-bool waitUntil(F condition)
+using matching::test::waitUntil;
+
+// Services of a screen under test: the fakes, the test's preferences.
+inline MatchScreenServices fakeServices(FixedLibrary &library, FakeImportApi &api, platform::PreferencesStore &preferences,
+                                        PlaylistTable &playlists)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
+    MatchScreenServices services;
+    services.library = &library;
+    services.importApi = &api;
+    services.preferences = &preferences;
+    services.fetchPlaylist = playlists.fetcher();
+    return services;
 }
 
 } // namespace jukora::matchscreens::test

@@ -8,7 +8,6 @@
 #include "SpotifyMatchView.h"
 
 #include "AppStoreFakes.h"
-#include "SpotifyTestSupport.h"
 
 #include "model/LocalizedString.h"
 
@@ -91,15 +90,7 @@ struct ImportRig {
         settings.lastRekordboxPath = QStringLiteral("/db");
         app.make(settings);
     }
-    MatchScreenServices services()
-    {
-        MatchScreenServices s;
-        s.library = &library;
-        s.importApi = &api;
-        s.preferences = &app.prefs();
-        s.fetchPlaylist = playlists.fetcher();
-        return s;
-    }
+    MatchScreenServices services() { return fakeServices(library, api, app.prefs(), playlists); }
 };
 
 } // namespace

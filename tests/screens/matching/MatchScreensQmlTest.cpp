@@ -1,5 +1,9 @@
 // The match screens' layouts load offscreen without a QML warning: the
-// browsers empty and filled, and a review with rows of every kind.
+// browsers, and a review with rows of every kind, the version menu open and
+// the import done. With JUKORA_SOURCE_DIR set, images of them are saved to
+// test-artifacts/.
+
+#include "MatchFakes.h"
 
 #include "AppStoreFakes.h"
 #include "QmlTestHelper.h"
@@ -7,6 +11,7 @@
 #include "AppleMusicMatchView.h"
 #include "SpotifyMatchView.h"
 
+#include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -15,6 +20,7 @@
 
 using namespace jukora;
 using namespace jukora::matchscreens;
+using namespace jukora::matchscreens::test;
 
 Q_IMPORT_QML_PLUGIN(Jukora_Screens_MatchingPlugin)
 
@@ -23,6 +29,40 @@ namespace {
 QUrl matchingQmlUrl(const char *file)
 {
     return QUrl(QStringLiteral("qrc:/Jukora/Screens/Matching/") + QString::fromLatin1(file));
+}
+
+// Renders the window (which also lays out the lists' rows) and keeps the
+// image when JUKORA_SOURCE_DIR names the source tree.
+void saveImage(QQuickWindow &window, const QString &name)
+{
+    const QImage image = window.grabWindow();
+    EXPECT_FALSE(image.isNull()) << name.toStdString();
+    const QString source = qEnvironmentVariable("JUKORA_SOURCE_DIR");
+    if (source.isEmpty())
+        return;
+    const QString dir = source + QStringLiteral("/test-artifacts");
+    QDir().mkpath(dir);
+    image.save(dir + QLatin1Char('/') + name);
+}
+
+// Items by name through the visual tree (list delegates included).
+void collectNamed(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
+{
+    if (item->objectName() == name)
+        out.append(item);
+    for (QQuickItem *child : item->childItems())
+        collectNamed(child, name, out);
+}
+
+QQuickItem *visibleNamed(QQuickItem *root, const char *name)
+{
+    QList<QQuickItem *> found;
+    collectNamed(root, QString::fromLatin1(name), found);
+    for (QQuickItem *item : found) {
+        if (item->isVisible())
+            return item;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -36,7 +76,6 @@ TEST(MatchScreensQml, ScreensLoadWithoutWarnings)
     app.make(settings);
     // The Music library's export is looked for where no file is.
     app.prefs().setText(QString::fromLatin1(kMusicLibraryPathKey), QStringLiteral("/nowhere/Library.xml"));
-    platform::PreferencesStore::setStandard(nullptr);
 
     QQuickWindow window;
     window.resize(1100, 800);
@@ -45,8 +84,63 @@ TEST(MatchScreensQml, ScreensLoadWithoutWarnings)
     for (const char *file : {"AppleMusicMatchView.qml", "SpotifyMatchView.qml"}) {
         jukora::test::QmlLoad load(matchingQmlUrl(file), props);
         ASSERT_TRUE(load.object()) << file;
-        qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
+        auto *item = qobject_cast<QQuickItem *>(load.object());
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(1100, 800));
         load.settle(200);
+        saveImage(window, QString::fromLatin1(file).replace(QStringLiteral(".qml"), QStringLiteral("-browser.png")));
         EXPECT_TRUE(load.warnings().isEmpty()) << file << ": " << load.warnings().join(u'\n').toStdString();
     }
+}
+
+TEST(MatchScreensQml, AReviewWithEveryKindOfRowAndTheImportDone)
+{
+    live::test::AppStoreRig app;
+    AppSettings settings = live::test::AppStoreRig::defaultSettings();
+    settings.lastRekordboxPath = QStringLiteral("/db/master.db");
+    app.make(settings);
+    FixedLibrary library;
+    PlaylistTable playlists;
+    FakeImportApi api;
+    library.tracks = {libraryTrack(QStringLiteral("Sunrise"), QStringLiteral("Kora"), QStringLiteral("a"), QStringLiteral("rekordbox")),
+                      libraryTrack(QStringLiteral("Sunrise"), QStringLiteral("Kora"), QStringLiteral("b"), QStringLiteral("rekordbox")),
+                      libraryTrack(QStringLiteral("Thunder Road"), QStringLiteral("Mtume"), QStringLiteral("c"), QStringLiteral("rekordbox"))};
+    FetchedPlaylist playlist;
+    playlist.name = QStringLiteral("Summer Night");
+    playlist.owner = QStringLiteral("dj.anna");
+    playlist.tracks = {streamingTrack(QStringLiteral("s1"), QStringLiteral("Sunrise"), QStringLiteral("Kora")),
+                       streamingTrack(QStringLiteral("s2"), QStringLiteral("Thunder Road"), QStringLiteral("Mtume")),
+                       streamingTrack(QStringLiteral("s3"), QStringLiteral("Velvet Sky"), QStringLiteral("Zenith"))};
+    playlists.playlists.insert(QStringLiteral("p"), playlist);
+
+    QQuickWindow window;
+    window.resize(1100, 800);
+    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}};
+    jukora::test::QmlLoad load(matchingQmlUrl("SpotifyMatchView.qml"), props);
+    ASSERT_TRUE(load.object());
+    auto *item = qobject_cast<QQuickItem *>(load.object());
+    item->setParentItem(window.contentItem());
+    item->setSize(QSizeF(1100, 800));
+    auto *view = qobject_cast<SpotifyMatchView *>(load.object()->property("model").value<QObject *>());
+    ASSERT_TRUE(view);
+    view->setServices(fakeServices(library, api, app.prefs(), playlists));
+    view->choosePlaylist(QStringLiteral("p"));
+    ASSERT_TRUE(waitUntil([&] { return !view->isLoading(); }));
+    load.settle(200);
+    EXPECT_EQ(view->results()->reviewCount(), 1);
+    EXPECT_EQ(view->results()->autoCount(), 1);
+    EXPECT_EQ(view->results()->missingCount(), 1);
+
+    saveImage(window, QStringLiteral("spotify-review.png"));
+    QQuickItem *menuButton = visibleNamed(item, "versionMenuButton");
+    ASSERT_TRUE(menuButton);
+    QMetaObject::invokeMethod(menuButton, "clicked");
+    load.settle(100);
+    saveImage(window, QStringLiteral("spotify-review-menu.png"));
+
+    QCoro::waitFor(view->importMatchResultsTask());
+    load.settle(100);
+    ASSERT_TRUE(visibleNamed(item, "importStatusText"));
+    saveImage(window, QStringLiteral("spotify-review-imported.png"));
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join(u'\n').toStdString();
 }

@@ -8,7 +8,6 @@
 #include "SpotifyMatchView.h"
 
 #include "AppStoreFakes.h"
-#include "SpotifyTestSupport.h"
 
 #include "model/LocalizedString.h"
 #include "platform/Log.h"
@@ -82,12 +81,7 @@ struct SpotifyRig {
     explicit SpotifyRig(AppSettings settings = settingsWith(true, false, false))
     {
         app.make(settings);
-        MatchScreenServices services;
-        services.library = &library;
-        services.importApi = &api;
-        services.preferences = &app.prefs();
-        services.fetchPlaylist = playlists.fetcher();
-        view = std::make_unique<SpotifyMatchView>(spotifyFixture.make(), services);
+        view = std::make_unique<SpotifyMatchView>(spotifyFixture.make(), fakeServices(library, api, app.prefs(), playlists));
         view->setStore(app.store.get());
     }
 };
@@ -103,12 +97,7 @@ struct AppleMusicRig {
     explicit AppleMusicRig(AppSettings settings = settingsWith(true, false, false))
     {
         app.make(settings);
-        MatchScreenServices services;
-        services.library = &library;
-        services.importApi = &api;
-        services.preferences = &app.prefs();
-        services.fetchPlaylist = playlists.fetcher();
-        view = std::make_unique<AppleMusicMatchView>(itunes, services);
+        view = std::make_unique<AppleMusicMatchView>(itunes, fakeServices(library, api, app.prefs(), playlists));
         view->setStore(app.store.get());
     }
 };
@@ -259,10 +248,7 @@ TEST(MatchRun, LeavingTheScreenStopsWritingIntoIt)
     auto rig = std::make_unique<SpotifyRig>();
     HeldReply<FetchedPlaylist> held;
     rig->view.reset(); // rebuilt with a fetch that waits
-    MatchScreenServices services;
-    services.library = &rig->library;
-    services.importApi = &rig->api;
-    services.preferences = &rig->app.prefs();
+    MatchScreenServices services = fakeServices(rig->library, rig->api, rig->app.prefs(), rig->playlists);
     services.fetchPlaylist = [&held](QString) { return held.wait(); };
     rig->view = std::make_unique<SpotifyMatchView>(*rig->spotifyFixture.service, services);
     rig->view->choosePlaylist(QStringLiteral("x"));
@@ -365,4 +351,56 @@ TEST(AppleMusicScreen, StreamingTracksFromLibraryTracks)
     EXPECT_TRUE(streaming.spotifyUrl.isEmpty());
     EXPECT_EQ(streaming.durationMs, 1999);
     EXPECT_EQ(streaming.isrc, QStringLiteral("DEA"));
+}
+
+TEST(AppleMusicScreen, BrowserOnALibraryExport)
+{
+    AppStoreRig app;
+    app.make();
+    matching::ITunesLibraryService itunes;
+    bool readable = false;
+    MatchScreenServices services;
+    services.preferences = &app.prefs();
+    services.musicLibraryPath = [] { return QStringLiteral(JUKORA_MATCHING_FIXTURES "/Library.xml"); };
+    services.musicLibraryReadable = [&readable](const QString &) { return readable; };
+    AppleMusicMatchView view(itunes, services);
+
+    // Refused: the card, no error banner; retry after access was granted.
+    view.appeared();
+    ASSERT_TRUE(waitUntil([&] { return !view.isLoadingPlaylists(); }));
+    EXPECT_TRUE(view.musicPermissionDenied());
+    EXPECT_TRUE(view.errorMessage().isEmpty());
+    readable = true;
+    view.retry();
+    EXPECT_FALSE(view.musicPermissionDenied()); // the card gives way at once
+    ASSERT_TRUE(waitUntil([&] { return !view.isLoadingPlaylists(); }));
+    ASSERT_EQ(view.userPlaylists().size(), 5);
+
+    auto names = [&] {
+        QStringList out;
+        for (const AppleMusicPlaylistInfo &p : view.filteredPlaylists())
+            out.append(p.name);
+        return out;
+    };
+    EXPECT_EQ(names(), (QStringList {"Warm-up \"Set\"", "Fresh"})); // regular and smart at first
+    EXPECT_EQ(view.countsText(), QStringLiteral("1 / 1 / 2"));      // whatever the switches say
+    view.setShowSystem(true);
+    view.setShowFolders(true);
+    EXPECT_EQ(names(), (QStringList {"Library", "Music", "Gigs", "Warm-up \"Set\"", "Fresh"}));
+    view.setPlaylistSearchQuery(QStringLiteral("SET"));
+    EXPECT_EQ(names(), (QStringList {"Warm-up \"Set\""}));
+    view.setPlaylistSearchQuery(QStringLiteral("  "));
+    EXPECT_TRUE(names().isEmpty());
+    EXPECT_EQ(view.emptyResultText(), QStringLiteral("Keine Playlists für \"  \" gefunden."));
+    view.setPlaylistSearchQuery(QString()); // every switch off, empty search
+    view.setShowRegular(false);
+    view.setShowSmart(false);
+    view.setShowSystem(false);
+    view.setShowFolders(false);
+    EXPECT_EQ(view.emptyResultText(), QStringLiteral("Keine Playlists für die ausgewählten Typen gefunden."));
+    EXPECT_EQ(view.countsText(), QStringLiteral("1 / 1 / 2"));
+
+    // Another appearance with playlists shown reads nothing again.
+    view.appeared();
+    EXPECT_FALSE(view.isLoadingPlaylists());
 }

@@ -1,0 +1,159 @@
+// The Spotify screen against the Spotify client and a local fake Spotify:
+// sign-in by a simulated browser callback, the DJ's playlists, a load that a
+// sign-out overtakes, a failed load after a forced sign-out, and the export
+// in batches with one batch refused.
+
+#include "MatchFakes.h"
+
+#include "SpotifyMatchView.h"
+
+#include "AppStoreFakes.h"
+
+#include <QJsonArray>
+#include <QTest>
+#include <QJsonDocument>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::matchscreens;
+using namespace jukora::matchscreens::test;
+using jukora::live::test::AppStoreRig;
+using jukora::matching::test::SpotifyFixture;
+using jukora::test::FakeHttpServer;
+
+namespace {
+
+QByteArray playlistsPage(const QStringList &names)
+{
+    QJsonArray items;
+    for (const QString &name : names)
+        items.append(QJsonObject {{"id", name.toLower()}, {"name", name}, {"owner", QJsonObject {{"id", "dj"}}},
+                                  {"tracks", QJsonObject {{"total", 3}}}, {"collaborative", false}, {"public", true}});
+    return matching::test::jsonBytes(QJsonObject {{"items", items}});
+}
+
+struct SpotifyScreenRig {
+    AppStoreRig app;
+    SpotifyFixture f;
+    FixedLibrary library;
+    PlaylistTable playlists;
+    FakeImportApi api;
+    std::unique_ptr<SpotifyMatchView> view;
+
+    explicit SpotifyScreenRig(bool signedIn)
+    {
+        AppSettings settings = AppStoreRig::defaultSettings();
+        settings.spotifyClientId = QStringLiteral("client123");
+        app.make(settings);
+        if (signedIn) {
+            f.storeRefreshToken("refresh");
+            f.preferences.store().setText(QStringLiteral("spotifyUserId"), QStringLiteral("dj.user"));
+        }
+        matching::SpotifyService &spotify = f.make();
+        f.server.reply("POST", "/api/token", FakeHttpServer::Reply {200, matching::test::tokenBody(QStringLiteral("user-token"), 3600, QStringLiteral("refresh"))});
+        f.server.reply("GET", "/v1/me", FakeHttpServer::Reply {200, R"({"id":"dj.user","display_name":"DJ Anna"})"});
+        view = std::make_unique<SpotifyMatchView>(spotify, fakeServices(library, api, app.prefs(), playlists));
+        view->setStore(app.store.get());
+    }
+};
+
+} // namespace
+
+TEST(SpotifyScreen, SignInByCallbackLoadsTheListAndTheGuideShowsItsRedirect)
+{
+    SpotifyScreenRig rig(false);
+    rig.f.server.reply("GET", "/v1/me/playlists?limit=50", FakeHttpServer::Reply {200, playlistsPage({"Warmup", "Peak"})});
+    EXPECT_TRUE(rig.view->hasClientId());
+    EXPECT_FALSE(rig.view->isLoggedIn());
+    rig.view->loginAndLoadPlaylists();
+    ASSERT_TRUE(waitUntil([&] { return rig.view->userPlaylists().size() == 2; }));
+    EXPECT_TRUE(rig.view->isLoggedIn());
+    EXPECT_FALSE(rig.view->isLoadingPlaylists());
+
+    // What the guide's step 2 shows is what the sign-in sent.
+    const QUrlQuery asked(rig.f.authorization.lastAddress);
+    EXPECT_EQ(asked.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded), SpotifyMatchView::redirectUri());
+    bool exchangeSentIt = false;
+    for (const FakeHttpServer::Request &request : rig.f.server.requests()) {
+        if (request.target == "/api/token")
+            exchangeSentIt |= QUrlQuery(QString::fromUtf8(request.body)).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded)
+                == SpotifyMatchView::redirectUri();
+    }
+    EXPECT_TRUE(exchangeSentIt);
+
+    // A sign-in the DJ abandons in the browser shows nothing.
+    rig.view->logout();
+    rig.f.authorization.error = QStringLiteral("cancelled");
+    rig.view->loginAndLoadPlaylists();
+    ASSERT_TRUE(waitUntil([&] { return !rig.view->isSigningIn(); }));
+    EXPECT_TRUE(rig.view->errorMessage().isEmpty());
+    EXPECT_TRUE(rig.view->userPlaylists().isEmpty());
+}
+
+TEST(SpotifyScreen, OnlyTheNewestPlaylistLoadApplies)
+{
+    SpotifyScreenRig rig(true);
+    rig.f.server.reply("GET", "/v1/me/playlists?limit=50", FakeHttpServer::Reply {200, playlistsPage({"Old account"})});
+    rig.view->appeared(); // signed in, no list yet: loads
+    EXPECT_TRUE(rig.view->isLoadingPlaylists());
+    rig.view->logout(); // before the answer arrives
+    EXPECT_FALSE(rig.view->isLoadingPlaylists());
+    QTest::qWait(100);
+    EXPECT_TRUE(rig.view->userPlaylists().isEmpty());
+    EXPECT_FALSE(rig.view->isLoadingPlaylists());
+}
+
+TEST(SpotifyScreen, AFailedLoadAfterAForcedSignOutEmptiesTheList)
+{
+    SpotifyScreenRig rig(true);
+    rig.f.server.reply("GET", "/v1/me/playlists?limit=50", FakeHttpServer::Reply {200, playlistsPage({"Mine"})});
+    QCoro::waitFor(rig.view->loadUserPlaylistsTask());
+    ASSERT_EQ(rig.view->userPlaylists().size(), 1);
+
+    // The token is refused and cannot be renewed: the client signs out.
+    rig.f.server.reply("GET", "/v1/me/playlists?limit=50", FakeHttpServer::Reply {401, R"({"error":{"status":401,"message":"expired"}})"});
+    rig.f.server.reply("POST", "/api/token", FakeHttpServer::Reply {400, R"({"error":"invalid_grant"})"});
+    rig.f.clock = rig.f.clock.addSecs(7200);
+    QCoro::waitFor(rig.view->loadUserPlaylistsTask());
+    EXPECT_FALSE(rig.view->isLoggedIn());
+    EXPECT_FALSE(rig.view->errorMessage().isEmpty());
+    EXPECT_TRUE(rig.view->userPlaylists().isEmpty());
+}
+
+TEST(SpotifyScreen, ExportInBatchesShowsARefusedBatch)
+{
+    SpotifyScreenRig rig(true);
+    FetchedPlaylist playlist;
+    playlist.name = QStringLiteral("Big Night");
+    playlist.owner = QStringLiteral("dj");
+    for (int i = 0; i < 150; ++i)
+        playlist.tracks.append(streamingTrack(QStringLiteral("t%1").arg(i), QStringLiteral("Title %1").arg(i), QStringLiteral("A")));
+    rig.playlists.playlists.insert(QStringLiteral("big"), playlist);
+    rig.view->choosePlaylist(QStringLiteral("big"));
+    ASSERT_TRUE(waitUntil([&] { return !rig.view->isLoading(); }));
+    ASSERT_TRUE(rig.view->canExportToSpotify());
+
+    rig.f.server.reply("POST", "/v1/users/dj.user/playlists", FakeHttpServer::Reply {201, R"({"id":"made"})"});
+    rig.f.server.reply("POST", "/v1/playlists/made/tracks", FakeHttpServer::Reply {201, R"({"snapshot_id":"a"})"});
+    rig.f.server.reply("POST", "/v1/playlists/made/tracks", FakeHttpServer::Reply {500, "{}"});
+    rig.f.server.clear();
+    QCoro::waitFor(rig.view->exportToSpotifyTask());
+    QList<qsizetype> batches;
+    for (const FakeHttpServer::Request &request : rig.f.server.requests()) {
+        if (request.target == "/v1/playlists/made/tracks")
+            batches.append(QJsonDocument::fromJson(request.body)["uris"].toArray().size());
+    }
+    EXPECT_EQ(batches, (QList<qsizetype> {100, 50}));
+    EXPECT_EQ(rig.view->spotifyExportResult(),
+              QStringLiteral("✓ 100 Tracks in Spotify-Playlist \"Big Night\" exportiert · 50 nicht übertragen"));
+    EXPECT_EQ(rig.view->importStatusLine().value(QStringLiteral("kind")).toString(), QStringLiteral("success"));
+    EXPECT_FALSE(rig.view->canExportToSpotify());
+
+    // Apple Music cannot be reached here: a failure, the button stays usable.
+    QCoro::waitFor(rig.view->exportToAppleMusicTask());
+    EXPECT_TRUE(rig.view->appleMusicExportResult().startsWith(QStringLiteral("Export fehlgeschlagen: ")));
+    EXPECT_EQ(rig.view->importStatusLine().value(QStringLiteral("kind")).toString(), QStringLiteral("failure"));
+    EXPECT_TRUE(rig.view->canExportToAppleMusic());
+}
