@@ -147,14 +147,11 @@ bool AnimatedStoryGeneratorView::set(const QString &field, const QVariant &value
 
 void AnimatedStoryGeneratorView::selectPreset(int id)
 {
-    for (const SocialPreset &p : SocialPreset::all()) {
-        if (p.id == id) {
-            AnimatedStoryConfig next = m_config;
-            next.preset = p;
-            next.backgroundEffect = SocialPreset::defaultBackgroundEffect(id);
-            setConfig(next);
-            return;
-        }
+    if (const std::optional<SocialPreset> preset = SocialPreset::byId(id)) {
+        AnimatedStoryConfig next = m_config;
+        next.preset = *preset;
+        next.backgroundEffect = SocialPreset::defaultBackgroundEffect(id);
+        setConfig(next);
     }
 }
 

@@ -111,13 +111,10 @@ bool SocialMediaGeneratorView::set(const QString &field, const QVariant &value)
 
 void SocialMediaGeneratorView::selectPreset(int id)
 {
-    for (const SocialPreset &p : SocialPreset::all()) {
-        if (p.id == id) {
-            SocialConfig next = m_config;
-            next.preset = p;
-            setConfig(next);
-            return;
-        }
+    if (const std::optional<SocialPreset> preset = SocialPreset::byId(id)) {
+        SocialConfig next = m_config;
+        next.preset = *preset;
+        setConfig(next);
     }
 }
 
