@@ -128,13 +128,8 @@ QString AnimatedStoryGeneratorView::infoText() const
         .arg(m_config.preset.name, rawValue(m_config.animationStyle));
 }
 
-QVariantList AnimatedStoryGeneratorView::formats() const { return formatChoices(); }
-QVariantList AnimatedStoryGeneratorView::presets() const { return presetChoices(); }
 QVariantList AnimatedStoryGeneratorView::styles() const { return labelledChoices<StoryAnimationStyle>(); }
 QVariantList AnimatedStoryGeneratorView::effects() const { return labelledChoices<BackgroundEffect>(); }
-QVariantList AnimatedStoryGeneratorView::decorations() const { return labelledChoices<BannerDecoration>(); }
-QVariantList AnimatedStoryGeneratorView::qrScales() const { return scaleChoices(qrScaleOptions()); }
-QVariantList AnimatedStoryGeneratorView::fontScales() const { return scaleChoices(fontScaleOptions()); }
 
 bool AnimatedStoryGeneratorView::set(const QString &field, const QVariant &value)
 {

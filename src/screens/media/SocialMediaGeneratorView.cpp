@@ -94,11 +94,6 @@ QString SocialMediaGeneratorView::sizeText() const
     return localizedString(QStringLiteral("media_pixel_size")).arg(size.width()).arg(size.height());
 }
 
-QVariantList SocialMediaGeneratorView::formats() const { return formatChoices(); }
-QVariantList SocialMediaGeneratorView::presets() const { return presetChoices(); }
-QVariantList SocialMediaGeneratorView::decorations() const { return labelledChoices<BannerDecoration>(); }
-QVariantList SocialMediaGeneratorView::qrScales() const { return scaleChoices(qrScaleOptions()); }
-QVariantList SocialMediaGeneratorView::fontScales() const { return scaleChoices(fontScaleOptions()); }
 
 bool SocialMediaGeneratorView::set(const QString &field, const QVariant &value)
 {
