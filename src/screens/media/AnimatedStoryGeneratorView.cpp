@@ -128,13 +128,8 @@ QString AnimatedStoryGeneratorView::infoText() const
         .arg(m_config.preset.name, rawValue(m_config.animationStyle));
 }
 
-QVariantList AnimatedStoryGeneratorView::formats() const { return formatChoices(); }
-QVariantList AnimatedStoryGeneratorView::presets() const { return presetChoices(); }
 QVariantList AnimatedStoryGeneratorView::styles() const { return labelledChoices<StoryAnimationStyle>(); }
 QVariantList AnimatedStoryGeneratorView::effects() const { return labelledChoices<BackgroundEffect>(); }
-QVariantList AnimatedStoryGeneratorView::decorations() const { return labelledChoices<BannerDecoration>(); }
-QVariantList AnimatedStoryGeneratorView::qrScales() const { return scaleChoices(qrScaleOptions()); }
-QVariantList AnimatedStoryGeneratorView::fontScales() const { return scaleChoices(fontScaleOptions()); }
 
 bool AnimatedStoryGeneratorView::set(const QString &field, const QVariant &value)
 {
@@ -147,14 +142,11 @@ bool AnimatedStoryGeneratorView::set(const QString &field, const QVariant &value
 
 void AnimatedStoryGeneratorView::selectPreset(int id)
 {
-    for (const SocialPreset &p : SocialPreset::all()) {
-        if (p.id == id) {
-            AnimatedStoryConfig next = m_config;
-            next.preset = p;
-            next.backgroundEffect = SocialPreset::defaultBackgroundEffect(id);
-            setConfig(next);
-            return;
-        }
+    if (const std::optional<SocialPreset> preset = SocialPreset::byId(id)) {
+        AnimatedStoryConfig next = m_config;
+        next.preset = *preset;
+        next.backgroundEffect = SocialPreset::defaultBackgroundEffect(id);
+        setConfig(next);
     }
 }
 

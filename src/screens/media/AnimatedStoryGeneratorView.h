@@ -18,13 +18,8 @@ class AnimatedStoryGeneratorView : public MediaDesigner {
     Q_PROPERTY(QVariantMap config READ configMap NOTIFY configChanged)
     Q_PROPERTY(bool wreathBlocked READ wreathBlocked NOTIFY configChanged)
     Q_PROPERTY(QString infoText READ infoText NOTIFY configChanged)
-    Q_PROPERTY(QVariantList formats READ formats CONSTANT)
-    Q_PROPERTY(QVariantList presets READ presets CONSTANT)
     Q_PROPERTY(QVariantList styles READ styles CONSTANT)
     Q_PROPERTY(QVariantList effects READ effects CONSTANT)
-    Q_PROPERTY(QVariantList decorations READ decorations CONSTANT)
-    Q_PROPERTY(QVariantList qrScales READ qrScales CONSTANT)
-    Q_PROPERTY(QVariantList fontScales READ fontScales CONSTANT)
     Q_PROPERTY(double exportProgress READ exportProgress NOTIFY exportProgressChanged)
     // A finished video waits for the save dialog.
     Q_PROPERTY(bool hasFinishedVideo READ hasFinishedVideo NOTIFY finishedVideoChanged)
@@ -43,13 +38,8 @@ public:
     QVariantMap configMap() const;
     bool wreathBlocked() const { return m_config.showBanner && m_config.format != SocialFormat::story; }
     QString infoText() const;
-    QVariantList formats() const;
-    QVariantList presets() const;
     QVariantList styles() const;
     QVariantList effects() const;
-    QVariantList decorations() const;
-    QVariantList qrScales() const;
-    QVariantList fontScales() const;
 
     Q_INVOKABLE bool set(const QString &field, const QVariant &value);
     // A tap on a preset tile: the preset and its default background effect.

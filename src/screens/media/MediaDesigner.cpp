@@ -204,6 +204,12 @@ void MediaDesigner::loadBannerImage()
     m_banner.start(*url);
 }
 
+QVariantList MediaDesigner::formats() const { return formatChoices(); }
+QVariantList MediaDesigner::presets() const { return presetChoices(); }
+QVariantList MediaDesigner::decorations() const { return labelledChoices<BannerDecoration>(); }
+QVariantList MediaDesigner::qrScales() const { return scaleChoices(qrScaleOptions()); }
+QVariantList MediaDesigner::fontScales() const { return scaleChoices(fontScaleOptions()); }
+
 QSizeF MediaDesigner::previewSizeIn(double w, double h, double margin) const
 {
     return previewSize(QSizeF(w, h), canvasSize(), margin);

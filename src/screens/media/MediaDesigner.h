@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSizeF>
 #include <QUrl>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -70,6 +71,12 @@ class MediaDesigner : public QObject {
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
     Q_PROPERTY(QString proposedFileName READ proposedFileName NOTIFY canvasChanged)
     Q_PROPERTY(QSizeF canvasSize READ canvasSize NOTIFY canvasChanged)
+    // The pickers' choices the designers share.
+    Q_PROPERTY(QVariantList formats READ formats CONSTANT)
+    Q_PROPERTY(QVariantList presets READ presets CONSTANT)
+    Q_PROPERTY(QVariantList decorations READ decorations CONSTANT)
+    Q_PROPERTY(QVariantList qrScales READ qrScales CONSTANT)
+    Q_PROPERTY(QVariantList fontScales READ fontScales CONSTANT)
 
 public:
     explicit MediaDesigner(QObject *parent = nullptr);
@@ -86,6 +93,11 @@ public:
     bool eventHasBanner() const;
     bool isExporting() const { return m_exporting; }
     QString statusText() const { return m_status; }
+    QVariantList formats() const;
+    QVariantList presets() const;
+    QVariantList decorations() const;
+    QVariantList qrScales() const;
+    QVariantList fontScales() const;
 
     // The guest page of the loaded event; empty without one.
     QString guestPageURL() const;

@@ -151,6 +151,14 @@ const QList<SocialPreset> &SocialPreset::all()
     return presets;
 }
 
+std::optional<SocialPreset> SocialPreset::byId(int id)
+{
+    for (const SocialPreset &p : all())
+        if (p.id == id)
+            return p;
+    return std::nullopt;
+}
+
 BackgroundEffect SocialPreset::defaultBackgroundEffect(int id)
 {
     switch (id) {

@@ -120,6 +120,8 @@ struct SocialPreset {
 
     // The seventeen presets in id order, built once.
     static const QList<SocialPreset> &all();
+    // The preset with this id; nothing for an unknown id.
+    static std::optional<SocialPreset> byId(int id);
     // The preset's animated background for the story; none for unknown ids.
     static BackgroundEffect defaultBackgroundEffect(int id);
 };

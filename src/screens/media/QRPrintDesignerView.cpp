@@ -83,9 +83,6 @@ QStringList QRPrintDesignerView::layouts() const
 }
 
 QVariantList QRPrintDesignerView::backgrounds() const { return labelledChoices<QRPrintBackground>(); }
-QVariantList QRPrintDesignerView::decorations() const { return labelledChoices<BannerDecoration>(); }
-QVariantList QRPrintDesignerView::qrScales() const { return scaleChoices(qrScaleOptions()); }
-QVariantList QRPrintDesignerView::fontScales() const { return scaleChoices(fontScaleOptions()); }
 
 bool QRPrintDesignerView::set(const QString &field, const QVariant &value)
 {

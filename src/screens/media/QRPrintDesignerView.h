@@ -23,9 +23,6 @@ class QRPrintDesignerView : public MediaDesigner {
     Q_PROPERTY(bool wreathBlocked READ wreathBlocked NOTIFY configChanged)
     Q_PROPERTY(QStringList layouts READ layouts CONSTANT)
     Q_PROPERTY(QVariantList backgrounds READ backgrounds CONSTANT)
-    Q_PROPERTY(QVariantList decorations READ decorations CONSTANT)
-    Q_PROPERTY(QVariantList qrScales READ qrScales CONSTANT)
-    Q_PROPERTY(QVariantList fontScales READ fontScales CONSTANT)
 
 public:
     static constexpr double kExportScale = 2.0;
@@ -41,9 +38,6 @@ public:
     bool wreathBlocked() const { return m_config.showBanner && m_layout == QRPrintLayout::a4Landscape; }
     QStringList layouts() const;
     QVariantList backgrounds() const;
-    QVariantList decorations() const;
-    QVariantList qrScales() const;
-    QVariantList fontScales() const;
 
     // Writes one field of the settings record; false for an unknown field or
     // a value of the wrong kind.

@@ -58,6 +58,7 @@ Rectangle {
                             Rectangle {
                                 required property string modelData
                                 readonly property bool selected: view.selectedLayout === modelData
+                                readonly property bool landscape: modelData === "A4 Quer"
                                 objectName: "layoutCard"
                                 Layout.fillWidth: true
                                 implicitHeight: card.implicitHeight + 16
@@ -71,7 +72,7 @@ Rectangle {
                                     spacing: 4
                                     SymbolImage {
                                         Layout.alignment: Qt.AlignHCenter
-                                        symbol: parent.parent.modelData === "A4 Quer" ? "doc.landscape" : "doc.portrait"
+                                        symbol: parent.parent.landscape ? "doc.landscape" : "doc.portrait"
                                         size: Theme.title2
                                         color: parent.parent.selected ? "white" : Theme.primaryText
                                     }

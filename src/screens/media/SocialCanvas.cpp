@@ -159,7 +159,7 @@ void paintStageColumn(QPainter &painter, const StageContent &content, const Stag
 
 bool SocialMediaCanvasView::showsWreath() const
 {
-    return !config.wreathNumber.isEmpty() && !(config.showBanner && config.format != SocialFormat::story);
+    return stageShowsWreath(config);
 }
 
 void SocialMediaCanvasView::paint(QPainter &painter, const QSizeF &picture) const
@@ -171,27 +171,9 @@ void SocialMediaCanvasView::paint(QPainter &painter, const QSizeF &picture) cons
     if (config.preset.showGrid)
         GridOverlay {withOpacity(config.preset.accentColor, 0.15), 0.08 * picture.width()}.paint(painter, picture);
 
-    StageContent content;
-    content.preset = config.preset;
-    content.event = event;
-    content.fallbackDjName = fallbackDjName;
-    content.qrImage = qrImage;
-    content.bannerImage = bannerImage;
-    content.showsWreath = showsWreath();
-    content.wreathNumber = config.wreathNumber;
-    content.wreathStyle = config.wreathStyle;
-    content.titleFontScale = config.titleFontScale;
-    content.djNameScale = config.djNameScale;
-    content.qrSizeScale = config.qrSizeScale;
-    content.showBanner = config.showBanner;
-    content.bannerDecoration = config.bannerDecoration;
+    StageContent content = stageContentOf(*this);
     content.dateText = config.showDate ? formattedEventDate(event) : QString();
-    content.customTagline = config.customTagline;
-    content.showHashtag = config.showHashtag;
-    content.hashtagText = config.hashtagText;
-    content.showQR = config.showQR;
     content.showBadge = config.showVotingBadge;
-    content.showBranding = config.showBranding;
     paintScaledStage(painter, picture, QSizeF(kStageWidth, kStageHeight),
                      [&](QPainter &p) { paintStageColumn(p, content, StageLook {}); });
     painter.restore();

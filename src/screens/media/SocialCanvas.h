@@ -73,6 +73,43 @@ struct StageLook {
     double badgeOpacity = 1;
 };
 
+// With the banner on, the wreath stands only on the story format (for the
+// social picture's and the story's settings alike).
+template<typename Config>
+bool stageShowsWreath(const Config &config)
+{
+    return !config.wreathNumber.isEmpty() && !(config.showBanner && config.format != SocialFormat::story);
+}
+
+// The column's content from a canvas of the social picture or the story:
+// both carry the event, the fallback name, the pictures and settings of the
+// same names.
+template<typename Canvas>
+StageContent stageContentOf(const Canvas &canvas)
+{
+    const auto &config = canvas.config;
+    StageContent content;
+    content.preset = config.preset;
+    content.event = canvas.event;
+    content.fallbackDjName = canvas.fallbackDjName;
+    content.qrImage = canvas.qrImage;
+    content.bannerImage = canvas.bannerImage;
+    content.showsWreath = stageShowsWreath(config);
+    content.wreathNumber = config.wreathNumber;
+    content.wreathStyle = config.wreathStyle;
+    content.titleFontScale = config.titleFontScale;
+    content.djNameScale = config.djNameScale;
+    content.qrSizeScale = config.qrSizeScale;
+    content.showBanner = config.showBanner;
+    content.bannerDecoration = config.bannerDecoration;
+    content.customTagline = config.customTagline;
+    content.showHashtag = config.showHashtag;
+    content.hashtagText = config.hashtagText;
+    content.showQR = config.showQR;
+    content.showBranding = config.showBranding;
+    return content;
+}
+
 // Paints the column into the 1080 × 1920 stage at the painter's origin.
 void paintStageColumn(QPainter &painter, const StageContent &content, const StageLook &look);
 

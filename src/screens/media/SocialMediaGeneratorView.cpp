@@ -94,11 +94,6 @@ QString SocialMediaGeneratorView::sizeText() const
     return localizedString(QStringLiteral("media_pixel_size")).arg(size.width()).arg(size.height());
 }
 
-QVariantList SocialMediaGeneratorView::formats() const { return formatChoices(); }
-QVariantList SocialMediaGeneratorView::presets() const { return presetChoices(); }
-QVariantList SocialMediaGeneratorView::decorations() const { return labelledChoices<BannerDecoration>(); }
-QVariantList SocialMediaGeneratorView::qrScales() const { return scaleChoices(qrScaleOptions()); }
-QVariantList SocialMediaGeneratorView::fontScales() const { return scaleChoices(fontScaleOptions()); }
 
 bool SocialMediaGeneratorView::set(const QString &field, const QVariant &value)
 {
@@ -111,13 +106,10 @@ bool SocialMediaGeneratorView::set(const QString &field, const QVariant &value)
 
 void SocialMediaGeneratorView::selectPreset(int id)
 {
-    for (const SocialPreset &p : SocialPreset::all()) {
-        if (p.id == id) {
-            SocialConfig next = m_config;
-            next.preset = p;
-            setConfig(next);
-            return;
-        }
+    if (const std::optional<SocialPreset> preset = SocialPreset::byId(id)) {
+        SocialConfig next = m_config;
+        next.preset = *preset;
+        setConfig(next);
     }
 }
 

@@ -20,11 +20,6 @@ class SocialMediaGeneratorView : public MediaDesigner {
     Q_PROPERTY(QVariantMap config READ configMap NOTIFY configChanged)
     Q_PROPERTY(bool wreathBlocked READ wreathBlocked NOTIFY configChanged)
     Q_PROPERTY(QString sizeText READ sizeText NOTIFY configChanged)
-    Q_PROPERTY(QVariantList formats READ formats CONSTANT)
-    Q_PROPERTY(QVariantList presets READ presets CONSTANT)
-    Q_PROPERTY(QVariantList decorations READ decorations CONSTANT)
-    Q_PROPERTY(QVariantList qrScales READ qrScales CONSTANT)
-    Q_PROPERTY(QVariantList fontScales READ fontScales CONSTANT)
     Q_PROPERTY(bool canEmail READ canEmail CONSTANT)
 
 public:
@@ -35,11 +30,6 @@ public:
     QVariantMap configMap() const;
     bool wreathBlocked() const { return m_config.showBanner && m_config.format != SocialFormat::story; }
     QString sizeText() const;
-    QVariantList formats() const;
-    QVariantList presets() const;
-    QVariantList decorations() const;
-    QVariantList qrScales() const;
-    QVariantList fontScales() const;
 
     Q_INVOKABLE bool set(const QString &field, const QVariant &value);
     // A tap on a preset tile: the whole preset by id.

@@ -84,7 +84,7 @@ double storyGlowOpacity(const AnimatedStoryConfig &config, double progress)
 
 bool AnimatedStoryCanvasView::showsWreath() const
 {
-    return !config.wreathNumber.isEmpty() && !(config.showBanner && config.format != SocialFormat::story);
+    return stageShowsWreath(config);
 }
 
 void AnimatedStoryCanvasView::paint(QPainter &painter, const QSizeF &frame) const
@@ -104,27 +104,9 @@ void AnimatedStoryCanvasView::paint(QPainter &painter, const QSizeF &frame) cons
         painter.fillRect(QRectF(QPointF(0, 0), frame), gradient);
     }
 
-    StageContent content;
-    content.preset = config.preset;
-    content.event = event;
-    content.fallbackDjName = fallbackDjName;
-    content.qrImage = qrImage;
-    content.bannerImage = bannerImage;
-    content.showsWreath = showsWreath();
-    content.wreathNumber = config.wreathNumber;
-    content.wreathStyle = config.wreathStyle;
+    StageContent content = stageContentOf(*this);
     content.wreathProgress = progress;
-    content.titleFontScale = config.titleFontScale;
-    content.djNameScale = config.djNameScale;
-    content.qrSizeScale = config.qrSizeScale;
-    content.showBanner = config.showBanner;
-    content.bannerDecoration = config.bannerDecoration;
-    content.customTagline = config.customTagline;
-    content.showHashtag = config.showHashtag;
-    content.hashtagText = config.hashtagText;
-    content.showQR = config.showQR;
-    content.showBadge = true;
-    content.showBranding = config.showBranding;
+    content.showBadge = true; // the call to action stands on every frame
     const StageLook look = storyMotion(config, progress);
     paintScaledStage(painter, frame, QSizeF(kStageWidth, kStageHeight),
                      [&](QPainter &p) { paintStageColumn(p, content, look); });

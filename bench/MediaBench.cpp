@@ -1,0 +1,187 @@
+// The marketing canvases and the story video. Goals: a preview frame of the
+// story at 366 × 652 in 10 ms (p95), a poster at scale 2 in 120 ms, a social
+// picture in 150 ms, a 10-s 1080 × 1920 story exported at least in real time
+// (the counters give render, conversion and encoding per frame), the waveform
+// of a 10-minute track in 2 s, and a 30-s story mixed with a 5-minute track in
+// 1.5 s. Run offscreen under `taskset -c 0,1` in a Release build; the music
+// benchmarks need ffmpeg to make their tracks.
+#include "media/PosterCanvas.h"
+#include "media/SocialCanvas.h"
+#include "media/StoryCanvas.h"
+#include "media/StoryExport.h"
+#include "media/StoryVideo.h"
+
+#include "platform/QRCodeImage.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace jukora;
+using namespace jukora::media;
+
+namespace {
+
+const QString kBenchLink = QStringLiteral("https://api.jukora.app/4f6a2c1e-8d3b-4a57-9e0f-123456789abc");
+
+SavedEvent benchEvent()
+{
+    SavedEvent e;
+    e.id = QStringLiteral("evt");
+    e.eventName = QStringLiteral("Neon Nights");
+    e.djName = QStringLiteral("DJ Bench");
+    e.startsAt = QStringLiteral("2025-06-14T20:00:00Z");
+    return e;
+}
+
+QImage benchBanner()
+{
+    QImage banner(1200, 400, QImage::Format_RGB32);
+    banner.fill(QColor(40, 20, 90));
+    return banner;
+}
+
+AnimatedStoryCanvasView neonStory()
+{
+    AnimatedStoryCanvasView view;
+    view.event = benchEvent();
+    view.qrImage = platform::makeQRCodeImage(kBenchLink, 12);
+    view.bannerImage = benchBanner();
+    view.config.preset = SocialPreset::all().at(1);
+    view.config.backgroundEffect = BackgroundEffect::starfield;
+    view.config.showBanner = true;
+    view.config.animationStyle = StoryAnimationStyle::pulse;
+    return view;
+}
+
+void BM_StoryPreviewFrame(benchmark::State &state)
+{
+    AnimatedStoryCanvasView view = neonStory();
+    QImage target(366, 652, QImage::Format_ARGB32_Premultiplied);
+    double progress = 0;
+    for (auto _ : state) {
+        view.progress = progress;
+        progress = std::fmod(progress + 0.013, 1.0);
+        target.fill(Qt::black);
+        QPainter painter(&target);
+        painter.scale(366.0 / 1080.0, 652.0 / 1920.0);
+        view.paint(painter, QSizeF(1080, 1920));
+    }
+}
+BENCHMARK(BM_StoryPreviewFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics(
+    "p95", [](const std::vector<double> &v) {
+        std::vector<double> sorted = v;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[size_t(std::ceil(0.95 * double(sorted.size()))) - 1];
+    });
+
+void BM_PosterAtScale2(benchmark::State &state)
+{
+    QRPrintCanvasView poster {benchEvent(), QStringLiteral("DJ"), platform::makeQRCodeImage(kBenchLink, 12), benchBanner(),
+                              QRPrintConfig {}, QRPrintLayout::a4Portrait};
+    poster.config.showBanner = true;
+    poster.config.wreathNumber = QStringLiteral("10");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(poster.render(2.0));
+}
+BENCHMARK(BM_PosterAtScale2)->Unit(benchmark::kMillisecond);
+
+void BM_SocialPicture(benchmark::State &state)
+{
+    SocialMediaCanvasView canvas {benchEvent(), QStringLiteral("DJ"), platform::makeQRCodeImage(kBenchLink, 12), benchBanner(),
+                                  SocialConfig {}};
+    canvas.config.format = SocialFormat::story;
+    canvas.config.preset = SocialPreset::all().at(12);
+    canvas.config.showBanner = true;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(canvas.render());
+}
+BENCHMARK(BM_SocialPicture)->Unit(benchmark::kMillisecond);
+
+void BM_StoryExport10s(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    auto inputs = std::make_shared<StoryFrameInputs>();
+    inputs->set(neonStory());
+    for (auto _ : state) {
+        StoryExportJob job(inputs, SocialFormat::story, 300, dir.filePath(QStringLiteral("story.mp4")));
+        QEventLoop loop;
+        bool ok = false;
+        QObject::connect(&job, &StoryExportJob::finished, &loop, [&](bool done) {
+            ok = done;
+            loop.quit();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        job.start();
+        loop.exec();
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        if (!ok)
+            state.SkipWithError("the export failed");
+        state.counters["ratio"] = 10.0 / seconds;
+        state.counters["render_ms"] = job.timing().render;
+        state.counters["convert_ms"] = job.timing().conversion;
+        state.counters["encode_ms"] = job.timing().encoding;
+    }
+}
+BENCHMARK(BM_StoryExport10s)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+QString makeTrack(const QTemporaryDir &dir, const char *name, int seconds)
+{
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QProcess::execute(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                                                 QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                 QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds),
+                                                 QStringLiteral("-ac"), QStringLiteral("2"), path});
+    return path;
+}
+
+void BM_WaveformOfTenMinutes(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString track = makeTrack(dir, "ten.mp3", 600);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(waveformBuckets(decodeMagnitudes(track)));
+}
+BENCHMARK(BM_WaveformOfTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_MixThirtySecondsWithFiveMinutes(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString track = makeTrack(dir, "five.flac", 300);
+    auto inputs = std::make_shared<StoryFrameInputs>();
+    AnimatedStoryCanvasView story = neonStory();
+    story.config.format = SocialFormat::landscape;
+    inputs->set(story);
+    const QString video = dir.filePath(QStringLiteral("silent.mp4"));
+    {
+        StoryExportJob job(inputs, SocialFormat::landscape, 900, video);
+        QEventLoop loop;
+        QObject::connect(&job, &StoryExportJob::finished, &loop, &QEventLoop::quit);
+        job.start();
+        loop.exec();
+    }
+    for (auto _ : state) {
+        QString error;
+        if (!mixStoryAudio(video, track, 100, dir.filePath(QStringLiteral("mixed.mp4")), &error))
+            state.SkipWithError(error.toStdString().c_str());
+    }
+}
+BENCHMARK(BM_MixThirtySecondsWithFiveMinutes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
