@@ -11,6 +11,7 @@ import Jukora.Ui
 import Jukora.Console
 import Jukora.Screens.Messages
 import Jukora.Screens.Moderation
+import Jukora.Screens.Library
 
 // The console: sidebar, divider and the detail column with the update banner
 // above the selected screen; the guide's panel floats over it all.
@@ -151,6 +152,10 @@ Item {
                             return moderationScreen
                         case "settings":
                             return settingsScreen
+                        case "library":
+                            return libraryScreen
+                        case "musikImport":
+                            return musikImportScreen
                         default:
                             return placeholder
                         }
@@ -206,6 +211,16 @@ Item {
                         auth: root.auth
                         help: SettingsHelpBridge { store: root.store; guide: root.guide; demo: root.demo }
                     }
+                }
+
+                Component {
+                    id: libraryScreen
+                    LibraryView { store: root.store }
+                }
+
+                Component {
+                    id: musikImportScreen
+                    MusikImportView { store: root.store }
                 }
 
                 Component {

@@ -25,7 +25,7 @@ locale_t cNumberLocale()
     return c;
 }
 
-void readDatabase(QXmlStreamReader &xml, QHash<QString, VDJTrackInfo> &result)
+void readDatabase(QXmlStreamReader &xml, QHash<QString, VDJTrackInfo> &result, QStringList *order = nullptr)
 {
     std::optional<QString> currentFilePath;
     VDJTrackInfo currentInfo;
@@ -53,8 +53,11 @@ void readDatabase(QXmlStreamReader &xml, QHash<QString, VDJTrackInfo> &result)
                     currentInfo.duration = qint64(std::trunc(*length));
             }
         } else if (token == QXmlStreamReader::EndElement && xml.name() == u"Song") {
-            if (currentFilePath)
+            if (currentFilePath) {
+                if (order && !result.contains(*currentFilePath))
+                    order->append(*currentFilePath);
                 result.insert(*currentFilePath, currentInfo);
+            }
             currentFilePath.reset();
         }
     }
@@ -119,13 +122,20 @@ QHash<QString, VDJTrackInfo> parseDatabase(const QByteArray &xml)
 
 QHash<QString, VDJTrackInfo> loadDatabase(const std::optional<QString> &folder)
 {
+    QStringList unused;
+    return loadDatabase(folder, unused);
+}
+
+QHash<QString, VDJTrackInfo> loadDatabase(const std::optional<QString> &folder, QStringList &pathsInFileOrder)
+{
     const QString base = folder ? *folder : platform::realHomeDirectory() + QStringLiteral("/Documents/VirtualDJ");
     QFile file(base + QStringLiteral("/database.xml"));
     QHash<QString, VDJTrackInfo> result;
+    pathsInFileOrder.clear();
     if (!file.open(QIODevice::ReadOnly))
         return result;
     QXmlStreamReader reader(&file);
-    readDatabase(reader, result);
+    readDatabase(reader, result, &pathsInFileOrder);
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -43,6 +44,9 @@ namespace vdjfiles {
 // Documents/VirtualDJ), by file path. Never fails: a missing file gives an
 // empty map, malformed XML the songs completed before the fault.
 QHash<QString, VDJTrackInfo> loadDatabase(const std::optional<QString> &folder = std::nullopt);
+// The same, also giving the songs' paths in file order (each path once, where
+// it first stands).
+QHash<QString, VDJTrackInfo> loadDatabase(const std::optional<QString> &folder, QStringList &pathsInFileOrder);
 // The same, from bytes already read.
 QHash<QString, VDJTrackInfo> parseDatabase(const QByteArray &xml);
 

@@ -23,10 +23,9 @@ StreamingServiceBadge::Look StreamingServiceBadge::lookFor(const QString &servic
     return {QStringLiteral("music.note"), QStringLiteral("secondary")};
 }
 
-QString StreamingServiceBadge::tooltipFor(const QString &service)
+QString capitalizedWords(const QString &text)
 {
-    QString out = service;
-    out.replace(u'_', u' ');
+    QString out = text;
     bool wordStart = true;
     for (QChar &c : out) {
         if (c.isSpace()) {
@@ -37,6 +36,11 @@ QString StreamingServiceBadge::tooltipFor(const QString &service)
         wordStart = false;
     }
     return out;
+}
+
+QString StreamingServiceBadge::tooltipFor(const QString &service)
+{
+    return capitalizedWords(QString(service).replace(u'_', u' '));
 }
 
 void StreamingServiceBadge::setService(const QString &service)

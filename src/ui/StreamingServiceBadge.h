@@ -6,6 +6,10 @@
 
 namespace jukora::ui {
 
+// Every word's first letter upper case, the rest of it lower case
+// ("rekordbox" -> "Rekordbox", "apple music" -> "Apple Music").
+QString capitalizedWords(const QString &text);
+
 // The small coloured symbol that names a track's streaming service, with the
 // service's name as tooltip. Shared by the library rows and the playlists.
 class StreamingServiceBadge : public QObject {
