@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -24,6 +23,13 @@ struct VDJTrackInfo {
     QString key; // as VirtualDJ writes it
     qint64 duration = 0; // whole seconds
     bool operator==(const VDJTrackInfo &) const = default;
+};
+
+// One song of database.xml with the path it is filed under.
+struct VDJDatabaseEntry {
+    QString filePath;
+    VDJTrackInfo info;
+    bool operator==(const VDJDatabaseEntry &) const = default;
 };
 
 // One entry of a .vdjfolder list.
@@ -44,11 +50,12 @@ namespace vdjfiles {
 // Documents/VirtualDJ), by file path. Never fails: a missing file gives an
 // empty map, malformed XML the songs completed before the fault.
 QHash<QString, VDJTrackInfo> loadDatabase(const std::optional<QString> &folder = std::nullopt);
-// The same, also giving the songs' paths in file order (each path once, where
-// it first stands).
-QHash<QString, VDJTrackInfo> loadDatabase(const std::optional<QString> &folder, QStringList &pathsInFileOrder);
 // The same, from bytes already read.
 QHash<QString, VDJTrackInfo> parseDatabase(const QByteArray &xml);
+// The same songs in the order the file lists them, so that whatever is built
+// from them comes out the same on every read.
+QList<VDJDatabaseEntry> loadDatabaseInOrder(const std::optional<QString> &folder = std::nullopt);
+QList<VDJDatabaseEntry> parseDatabaseInOrder(const QByteArray &xml);
 
 // The songs of a .vdjfolder list in document order, without entries that
 // name another list or the order file. Never fails.

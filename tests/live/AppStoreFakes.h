@@ -17,10 +17,14 @@
 #include <memory>
 #include <ostream>
 
+// One printer of QString for every test helper header a test includes.
+#ifndef JUKORA_TEST_QSTRING_PRINTER
+#define JUKORA_TEST_QSTRING_PRINTER
 inline void PrintTo(const QString &text, std::ostream *os)
 {
     *os << '"' << text.toStdString() << '"';
 }
+#endif
 
 namespace jukora::live::test {
 

@@ -1,7 +1,7 @@
 #include "LibraryReaders.h"
 
 #include "djsoftware/DJFiles.h"
-#include "djsoftware/SeratoBridge.h"
+#include "djsoftware/CrateScan.h"
 
 #include <QDir>
 #include <QFile>
@@ -406,10 +406,10 @@ QList<RekordboxTrack> tracksFromCratePaths(const QStringList &rawPaths)
 
 QList<RekordboxTrack> readSeratoCrate(const QString &cratePath)
 {
-    QFile file(cratePath);
-    if (!QFileInfo(cratePath).isFile() || !file.open(QIODevice::ReadOnly))
+    // Only a regular file is read: a crate path naming a FIFO must not block.
+    if (!QFileInfo(cratePath).isFile())
         return {};
-    return tracksFromCratePaths(djsoftware::SeratoBridge::parseCrate(file.readAll()));
+    return tracksFromCratePaths(djsoftware::readCratePaths(cratePath).value_or(QStringList()));
 }
 
 QList<RekordboxTrack> readM3UTracks(const QString &text, const VDJDatabase &database)

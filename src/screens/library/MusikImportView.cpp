@@ -4,7 +4,8 @@
 #include "LibraryFormats.h"
 
 #include "djsoftware/DJFiles.h"
-#include "djsoftware/SeratoBridge.h"
+#include "djsoftware/CrateScan.h"
+#include "librarysources/UploadedTrackIds.h"
 #include "live/AppStore.h"
 #include "model/LocalizedString.h"
 #include "platform/FolderAccess.h"
@@ -44,10 +45,9 @@ QList<RekordboxTrack> allCrateTracks(const QStringList &cratePaths)
     QStringList raw;
     QSet<QString> seen;
     for (const QString &crate : cratePaths) {
-        QFile file(crate);
-        if (!QFileInfo(crate).isFile() || !file.open(QIODevice::ReadOnly))
+        if (!QFileInfo(crate).isFile())
             continue;
-        for (const QString &path : djsoftware::SeratoBridge::parseCrate(file.readAll())) {
+        for (const QString &path : djsoftware::readCratePaths(crate).value_or(QStringList())) {
             if (!seen.contains(path)) {
                 seen.insert(path);
                 raw.append(path);
@@ -89,42 +89,6 @@ bool sameText(const QString &a, const QString &b)
 {
     return a == b || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
 }
-
-// The event's tracks indexed for the matching of one playlist: the first
-// track per (source, source id) and per (title, artist), texts compared in
-// canonical composition; the same first match as a search from the front.
-class EventTrackIndex {
-public:
-    explicit EventTrackIndex(const QList<Track> &tracks)
-    {
-        for (const Track &track : tracks) {
-            const QPair<QString, QString> bySource {nfc(track.source), nfc(track.sourceId)};
-            if (!m_bySourceId.contains(bySource))
-                m_bySourceId.insert(bySource, track.id);
-            const QPair<QString, QString> byNames {nfc(track.title), nfc(track.artist)};
-            if (!m_byNames.contains(byNames))
-                m_byNames.insert(byNames, track.id);
-        }
-    }
-
-    std::optional<qint64> match(const RekordboxTrack &track, const QString &source) const
-    {
-        if (track.contentId && !track.contentId->isEmpty()) {
-            const auto it = m_bySourceId.constFind({nfc(source), nfc(*track.contentId)});
-            if (it != m_bySourceId.constEnd())
-                return it.value();
-        }
-        const auto it = m_byNames.constFind({nfc(track.title), nfc(track.artist)});
-        if (it != m_byNames.constEnd())
-            return it.value();
-        return std::nullopt;
-    }
-
-private:
-    static QString nfc(const QString &text) { return text.normalized(QString::NormalizationForm_C); }
-    QHash<QPair<QString, QString>, qint64> m_bySourceId;
-    QHash<QPair<QString, QString>, qint64> m_byNames;
-};
 
 } // namespace
 
@@ -426,7 +390,12 @@ QCoro::Task<void> MusikImportView::loadVirtualDJPlaylists(quint64 generation)
     const QString folder = *root;
     QFuture<Loaded> work = QtConcurrent::run([folder, folders] {
         Loaded out;
-        out.database = djsoftware::vdjfiles::loadDatabase(folder, out.order);
+        // A path filed twice keeps its first place and its last song.
+        for (const djsoftware::VDJDatabaseEntry &entry : djsoftware::vdjfiles::loadDatabaseInOrder(folder)) {
+            if (!out.database.contains(entry.filePath))
+                out.order.append(entry.filePath);
+            out.database.insert(entry.filePath, entry.info);
+        }
         out.playlists = listVirtualDJPlaylists(folders);
         return out;
     });
@@ -835,12 +804,8 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
             failures.append({playlist.name, eventTracks.failure().description()});
             continue;
         }
-        const EventTrackIndex index(*eventTracks);
-        QList<qint64> matched;
-        for (const RekordboxTrack &track : std::as_const(tracks)) {
-            if (const std::optional<qint64> id = index.match(track, source))
-                matched.append(*id);
-        }
+        const QList<qint64> matched =
+            librarysources::uploadedTrackIds(inputs, *eventTracks, librarysources::SourceIdMatch::sameSource);
         if (matched.isEmpty()) {
             failures.append({playlist.name, importText("import_no_tracks_matched")});
             continue;

@@ -7,6 +7,7 @@
 
 #include "LibraryReaders.h"
 
+#include "librarysources/LocalLibraryLoader.h"
 #include "platform/HomeDirectory.h"
 
 #include <QDir>
@@ -82,27 +83,32 @@ TEST(TextRules, PlainOrderDecodingAndLines)
 
 TEST(FileNames, ThreeParsersDifferOnPurpose)
 {
+    // trackInfoFromFileName (list entries; untrimmed), the tag reader's
+    // fall-back, and the match screens' parseTrackFileName, side by side.
     struct Case {
         const char *name;
-        TitleArtist fromFileName; // trackInfoFromFileName (untrimmed)
-        TitleArtist tagFallback;  // readAudioFileTags without tags
+        TitleArtist fromFileName;
+        TitleArtist tagFallback;
+        TitleArtist matchScreens;
     };
     const Case cases[] = {
-        {"Artist - Title.mp3", {"Title", "Artist"}, {"Title", "Artist"}},
-        {"DJ_Name_-_My_Track.MP3", {"My Track.MP3", "DJ Name"}, {"My Track", "DJ Name"}},
-        {"Artist - Title - Remix.flac", {"Title - Remix", "Artist"}, {"Title - Remix", "Artist"}},
-        {"Track.opus", {"Track.opus", ""}, {"Track", ""}},
-        {"Song.m4a", {"Song.m4a", ""}, {"Song", ""}},
-        {"a.mp3.wav", {"a", ""}, {"a.mp3", ""}},
-        {"Live.mp3 Set - X.mp3", {"X", "Live Set"}, {"X", "Live.mp3 Set"}},
-        {"Artist - ", {"", "Artist"}, {"", "Artist"}},
-        {" padded _ name .aif", {" padded   name ", ""}, {"padded   name", ""}},
+        {"Artist - Title.mp3", {"Title", "Artist"}, {"Title", "Artist"}, {"Title", "Artist"}},
+        {"DJ_Name_-_My_Track.MP3", {"My Track.MP3", "DJ Name"}, {"My Track", "DJ Name"}, {"My Track", "DJ Name"}},
+        {"Artist - Title - Remix.flac", {"Title - Remix", "Artist"}, {"Title - Remix", "Artist"}, {"Title - Remix", "Artist"}},
+        {"Track.opus", {"Track.opus", ""}, {"Track", ""}, {"Track.opus", ""}},
+        {"Song.m4a", {"Song.m4a", ""}, {"Song", ""}, {"Song", ""}},
+        {"a.mp3.wav", {"a", ""}, {"a.mp3", ""}, {"a.mp3", ""}},
+        {"Live.mp3 Set - X.mp3", {"X", "Live Set"}, {"X", "Live.mp3 Set"}, {"X", "Live.mp3 Set"}},
+        {"Artist - ", {"", "Artist"}, {"", "Artist"}, {"", "Artist"}},
+        {" padded _ name .aif", {" padded   name ", ""}, {"padded   name", ""}, {"padded   name", ""}},
     };
     for (const Case &c : cases) {
         const QString name = QString::fromUtf8(c.name);
         SCOPED_TRACE(c.name);
         EXPECT_EQ(trackInfoFromFileName(name), c.fromFileName);
         EXPECT_EQ(tagFallbackFromListedPath(QStringLiteral("/Music/") + name), c.tagFallback);
+        const librarysources::TrackNameParts parts = librarysources::parseTrackFileName(QStringLiteral("/Music/") + name);
+        EXPECT_EQ((TitleArtist {parts.title, parts.artist}), c.matchScreens);
     }
 }
 

@@ -1,0 +1,202 @@
+#include "AppleMusicMatchView.h"
+
+#include "matching/AppleMusicService.h"
+#include "matching/ITunesLibraryService.h"
+#include "model/LocalizedString.h"
+#include "platform/PreferencesStore.h"
+
+#include <QUrl>
+
+namespace jukora::matchscreens {
+
+SpotifyTrack streamingTrackOf(const AppleMusicTrack &track)
+{
+    SpotifyTrack out;
+    out.id = track.id;
+    out.title = track.title;
+    out.artist = track.artist;
+    out.allArtists = QStringList {track.artist};
+    out.album = track.album;
+    out.durationMs = track.durationMs;
+    out.isrc = track.isrc;
+    return out;
+}
+
+MatchScreenPolicy AppleMusicMatchView::appleMusicPolicy()
+{
+    MatchScreenPolicy policy;
+    policy.logPrefix = QStringLiteral("[AppleMusicMatch] ");
+    policy.preferenceKey = QStringLiteral("appleMusicMatchSource");
+    policy.musicAppSource = false;
+    policy.libraryFigures = false;
+    policy.emptyPlaylistIsError = false;
+    policy.upload = {QStringLiteral("applemusic"), QStringLiteral("applemusic:")};
+    policy.metaKey = QStringLiteral("applemusic_playlist_meta");
+    policy.metaWithOwner = false;
+    policy.importSuccessKey = QStringLiteral("applemusic_import_success");
+    policy.fetchingKey = QStringLiteral("applemusic_loading_tracks");
+    policy.fetchedKey = QStringLiteral("applemusic_loaded_tracks");
+    return policy;
+}
+
+AppleMusicMatchView::AppleMusicMatchView(QObject *parent)
+    : AppleMusicMatchView(matching::ITunesLibraryService::shared(), {}, parent)
+{
+}
+
+AppleMusicMatchView::AppleMusicMatchView(matching::ITunesLibraryService &library, MatchScreenServices services,
+                                         QObject *parent)
+    : MatchScreen(appleMusicPolicy(), QStringLiteral("Apple Music"), parent)
+    , m_library(&library)
+{
+    setServices(std::move(services));
+}
+
+void AppleMusicMatchView::setSwitch(bool &flag, bool on)
+{
+    if (flag == on)
+        return;
+    flag = on;
+    emit playlistsChanged();
+}
+
+void AppleMusicMatchView::setPlaylistSearchQuery(const QString &text)
+{
+    if (text == m_playlistSearchQuery)
+        return;
+    m_playlistSearchQuery = text;
+    emit playlistsChanged();
+}
+
+QList<AppleMusicPlaylistInfo> AppleMusicMatchView::filteredPlaylists() const
+{
+    QList<AppleMusicPlaylistInfo> out;
+    for (const AppleMusicPlaylistInfo &playlist : m_userPlaylists) {
+        bool shown = false;
+        switch (playlist.kind) {
+        case AppleMusicPlaylistKind::regular:
+            shown = m_showRegular;
+            break;
+        case AppleMusicPlaylistKind::smart:
+            shown = m_showSmart;
+            break;
+        case AppleMusicPlaylistKind::system:
+            shown = m_showSystem;
+            break;
+        case AppleMusicPlaylistKind::folder:
+            shown = m_showFolders;
+            break;
+        }
+        if (shown && (m_playlistSearchQuery.isEmpty() || playlist.name.contains(m_playlistSearchQuery, Qt::CaseInsensitive)))
+            out.append(playlist);
+    }
+    return out;
+}
+
+QVariantList AppleMusicMatchView::filteredPlaylistItems() const
+{
+    QVariantList items;
+    const QString countFormat = localizedString(QStringLiteral("applemusic_playlist_track_count"));
+    for (const AppleMusicPlaylistInfo &playlist : filteredPlaylists())
+        items.append(QVariantMap {{QStringLiteral("id"), playlist.id},
+                                  {QStringLiteral("name"), playlist.name},
+                                  {QStringLiteral("trackCountText"), countFormat.arg(playlist.trackCount)}});
+    return items;
+}
+
+qsizetype AppleMusicMatchView::playlistCount(AppleMusicPlaylistKind kind) const
+{
+    return std::count_if(m_userPlaylists.cbegin(), m_userPlaylists.cend(),
+                         [kind](const AppleMusicPlaylistInfo &p) { return p.kind == kind; });
+}
+
+QString AppleMusicMatchView::countsText() const
+{
+    return QStringLiteral("%1 / %2 / %3")
+        .arg(playlistCount(AppleMusicPlaylistKind::regular))
+        .arg(playlistCount(AppleMusicPlaylistKind::smart))
+        .arg(playlistCount(AppleMusicPlaylistKind::system));
+}
+
+QString AppleMusicMatchView::emptyResultText() const
+{
+    if (m_playlistSearchQuery.isEmpty())
+        return QStringLiteral("Keine Playlists für die ausgewählten Typen gefunden.");
+    return QStringLiteral("Keine Playlists für \"") + m_playlistSearchQuery + QStringLiteral("\" gefunden.");
+}
+
+void AppleMusicMatchView::appeared()
+{
+    if (m_userPlaylists.isEmpty())
+        loadPlaylists();
+}
+
+void AppleMusicMatchView::loadPlaylists()
+{
+    loadPlaylistsTask();
+}
+
+QCoro::Task<void> AppleMusicMatchView::loadPlaylistsTask()
+{
+    const QPointer<AppleMusicMatchView> screen(this);
+    matching::ITunesLibraryService *library = m_library;
+    m_isLoadingPlaylists = true;
+    m_musicPermissionDenied = false;
+    emit playlistsChanged();
+    const std::optional<matching::ITunesLibraryError> error = co_await library->connect(musicLibraryPath());
+    if (!screen)
+        co_return;
+    if (!error) {
+        m_userPlaylists = library->playlists();
+        logLine(QStringLiteral("%1 Playlists geladen").arg(m_userPlaylists.size()));
+    } else if (error->kind() == matching::ITunesLibraryError::Kind::denied) {
+        m_musicPermissionDenied = true;
+    } else {
+        logLine(QStringLiteral("Playlists laden fehlgeschlagen: ") + error->description());
+        setErrorMessage(error->description());
+    }
+    m_isLoadingPlaylists = false;
+    emit playlistsChanged();
+}
+
+void AppleMusicMatchView::retry()
+{
+    m_library->reset();
+    loadPlaylists();
+}
+
+void AppleMusicMatchView::chooseLibraryFile(const QString &pathOrUrl)
+{
+    const QUrl url(pathOrUrl);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
+    if (path.isEmpty())
+        return;
+    preferences().setText(QString::fromLatin1(kMusicLibraryPathKey), path);
+    setErrorMessage(QString());
+    retry();
+}
+
+void AppleMusicMatchView::choosePlaylist(const QString &playlistId)
+{
+    startMatch(playlistId);
+}
+
+QCoro::Task<FetchedPlaylist> AppleMusicMatchView::fetchPlaylist(QString playlistId)
+{
+    if (services().fetchPlaylist)
+        co_return co_await services().fetchPlaylist(playlistId);
+    const auto fetched = co_await matching::AppleMusicService::shared().fetchLibraryTracks(playlistId, musicLibraryPath());
+    FetchedPlaylist out;
+    if (const auto *error = std::get_if<matching::ITunesLibraryError>(&fetched)) {
+        out.error = error->description();
+        co_return out;
+    }
+    const auto &tracks = std::get<matching::AppleMusicLibraryTracks>(fetched);
+    out.name = tracks.playlistName;
+    out.owner = QStringLiteral("Apple Music");
+    for (const AppleMusicTrack &track : tracks.tracks)
+        out.tracks.append(streamingTrackOf(track));
+    co_return out;
+}
+
+} // namespace jukora::matchscreens

@@ -1,0 +1,38 @@
+#include "MatchImportApi.h"
+
+#include "webservice/APIClient.h"
+
+namespace jukora::matchscreens {
+
+MatchImportApi &MatchImportApi::application()
+{
+    static APIClientMatchImport api(webservice::APIClient::shared());
+    return api;
+}
+
+QCoro::Task<webservice::ApiResult<ImportTracksResponse>> APIClientMatchImport::uploadTracks(QList<TrackInput> tracks,
+                                                                                           std::optional<QString> libraryName)
+{
+    const std::optional<QString> noPlaylist;
+    co_return co_await m_client.uploadTracks(std::move(tracks), std::move(libraryName), noPlaylist);
+}
+
+QCoro::Task<webservice::ApiResult<TracksResponse>> APIClientMatchImport::fetchTracks()
+{
+    const std::optional<QString> none;
+    co_return co_await m_client.fetchTracks(none, none);
+}
+
+QCoro::Task<webservice::ApiResult<CreatePlaylistResponse>> APIClientMatchImport::createPlaylist(QString name, QString source,
+                                                                                               QList<qint64> trackIds)
+{
+    const QString noSourcePlaylist = QString(QLatin1String(""));
+    co_return co_await m_client.createPlaylist(std::move(name), std::move(source), noSourcePlaylist, std::move(trackIds));
+}
+
+QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> APIClientMatchImport::fetchPlaylists()
+{
+    co_return co_await m_client.fetchPlaylists(true);
+}
+
+} // namespace jukora::matchscreens

@@ -1,0 +1,53 @@
+#pragma once
+
+// The web-service calls an import of match results makes; the application's
+// client unless a test hands in another.
+
+#include "model/DJLibrary.h"
+#include "model/Envelopes.h"
+#include "model/Track.h"
+#include "webservice/ApiResult.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace jukora::webservice {
+class APIClient;
+}
+
+namespace jukora::matchscreens {
+
+class MatchImportApi {
+public:
+    virtual ~MatchImportApi() = default;
+    virtual QCoro::Task<webservice::ApiResult<ImportTracksResponse>> uploadTracks(QList<TrackInput> tracks,
+                                                                                 std::optional<QString> libraryName) = 0;
+    // The active event's tracks, unfiltered.
+    virtual QCoro::Task<webservice::ApiResult<TracksResponse>> fetchTracks() = 0;
+    virtual QCoro::Task<webservice::ApiResult<CreatePlaylistResponse>> createPlaylist(QString name, QString source,
+                                                                                     QList<qint64> trackIds) = 0;
+    // The DJ's server playlists with their tracks.
+    virtual QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylists() = 0;
+
+    // Through APIClient::shared().
+    static MatchImportApi &application();
+};
+
+class APIClientMatchImport final : public MatchImportApi {
+public:
+    explicit APIClientMatchImport(webservice::APIClient &client) : m_client(client) {}
+    QCoro::Task<webservice::ApiResult<ImportTracksResponse>> uploadTracks(QList<TrackInput> tracks,
+                                                                         std::optional<QString> libraryName) override;
+    QCoro::Task<webservice::ApiResult<TracksResponse>> fetchTracks() override;
+    QCoro::Task<webservice::ApiResult<CreatePlaylistResponse>> createPlaylist(QString name, QString source,
+                                                                             QList<qint64> trackIds) override;
+    QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylists() override;
+
+private:
+    webservice::APIClient &m_client;
+};
+
+} // namespace jukora::matchscreens

@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Jukora.Model
+import Jukora.Ui
+
+// The import panel under a review: the library name, the status line and
+// the import button; a screen adds its own controls before the button.
+ColumnLayout {
+    id: bar
+    objectName: "importBar"
+
+    required property QtObject view
+    property color tint: Theme.accent
+    property bool busy: view.isImporting
+    default property alias controls: extraControls.data
+
+    spacing: 8
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 10
+        SymbolImage { symbol: "books.vertical" }
+        TextField {
+            objectName: "libraryNameField"
+            Layout.maximumWidth: 220
+            placeholderText: "Bibliotheks-Name"
+            text: bar.view.libraryName
+            onTextEdited: bar.view.libraryName = text
+        }
+        RowLayout {
+            objectName: "importStatusLine"
+            spacing: 4
+            SymbolImage {
+                visible: bar.view.importStatusLine.kind !== "summary"
+                symbol: bar.view.importStatusLine.kind === "success" ? "checkmark.circle.fill" : "xmark.circle.fill"
+                color: bar.view.importStatusLine.kind === "success" ? Theme.green : Theme.red
+            }
+            Label {
+                objectName: "importStatusText"
+                text: bar.view.importStatusLine.text
+                font.pixelSize: Theme.callout
+                color: bar.view.importStatusLine.kind === "success" ? Theme.green
+                     : bar.view.importStatusLine.kind === "failure" ? Theme.red : Theme.secondaryText
+            }
+        }
+        Item { Layout.fillWidth: true }
+        BusyIndicator { visible: bar.busy; running: bar.busy; implicitWidth: 16; implicitHeight: 16 }
+        RowLayout { id: extraControls; spacing: 10 }
+        Button {
+            objectName: "importButton"
+            text: Tr.t("spotify_import_as_playlist", Tr.language)
+            highlighted: true
+            enabled: bar.view.canImport
+            palette.button: bar.tint
+            onClicked: bar.view.importMatchResults()
+        }
+    }
+}

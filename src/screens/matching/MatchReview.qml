@@ -1,0 +1,210 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Jukora.Model
+import Jukora.Ui
+
+// The review of a match session: header with counts, progress, the filter,
+// one row per result with the version menu, and the import bar below.
+ColumnLayout {
+    id: review
+    objectName: "matchReview"
+
+    required property QtObject view
+    property color accent: Theme.green
+    // Placed below the list (the import panel and, on Spotify, the exports).
+    default property alias footer: footerArea.data
+    // Placed under the progress line (Spotify's library status).
+    property alias status: statusArea.data
+
+    spacing: 0
+
+    component CountTile: RowLayout {
+        property string symbol
+        property color tint
+        property int count
+        property string labelKey
+        spacing: 4
+        SymbolImage { symbol: parent.symbol; color: parent.tint; size: Theme.callout }
+        Label { text: parent.count; font.bold: true; font.pixelSize: Theme.callout; color: Theme.primaryText }
+        Label { text: Tr.t(parent.labelKey, Tr.language); font.pixelSize: Theme.callout; color: Theme.secondaryText }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.margins: 12
+        ColumnLayout {
+            spacing: 2
+            RowLayout {
+                spacing: 8
+                ToolButton {
+                    objectName: "backButton"
+                    contentItem: SymbolImage { symbol: "chevron.left" }
+                    onClicked: review.view.leavePlaylist()
+                }
+                Label {
+                    text: review.view.playlistName
+                    font.pixelSize: Theme.title2
+                    font.bold: true
+                    color: Theme.primaryText
+                }
+            }
+            Label { text: review.view.metaLine; font.pixelSize: Theme.callout; color: Theme.secondaryText }
+        }
+        Item { Layout.fillWidth: true }
+        RowLayout {
+            objectName: "countTiles"
+            spacing: 8
+            CountTile { symbol: "checkmark.circle.fill"; tint: Theme.green; count: review.view.results.autoCount; labelKey: "spotify_stat_auto" }
+            CountTile { symbol: "questionmark.circle.fill"; tint: Theme.yellow; count: review.view.results.reviewCount; labelKey: "spotify_stat_review" }
+            CountTile { symbol: "xmark.circle.fill"; tint: Theme.red; count: review.view.results.missingCount; labelKey: "spotify_stat_missing" }
+        }
+    }
+
+    ColumnLayout {
+        objectName: "progressLine"
+        visible: review.view.isLoading
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        spacing: 6
+        RowLayout {
+            spacing: 8
+            BusyIndicator { running: review.view.isLoading; implicitWidth: 16; implicitHeight: 16 }
+            Label { text: review.view.loadingStatus; font.pixelSize: Theme.callout; color: Theme.secondaryText }
+            Item { Layout.fillWidth: true }
+            Label { text: review.view.progressPercent; font.bold: true; font.pixelSize: Theme.callout; color: review.accent }
+        }
+        ProgressBar { Layout.fillWidth: true; from: 0; to: 1; value: review.view.loadingProgress }
+    }
+
+    ColumnLayout { id: statusArea; Layout.fillWidth: true }
+
+    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
+    RowLayout {
+        objectName: "filterPicker"
+        Layout.leftMargin: 12
+        Layout.topMargin: 8
+        Layout.bottomMargin: 8
+        spacing: 0
+        Label { text: "Filter"; rightPadding: 8; color: Theme.secondaryText }
+        Repeater {
+            model: review.view.filterModes
+            delegate: Button {
+                required property string modelData
+                objectName: "filter_" + modelData
+                text: modelData
+                checkable: true
+                checked: review.view.filterMode === modelData
+                flat: !checked
+                onClicked: review.view.filterMode = modelData
+            }
+        }
+    }
+    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
+
+    ListView {
+        id: rows
+        objectName: "resultList"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        clip: true
+        spacing: 8
+        model: review.view.filteredResults
+        delegate: Rectangle {
+            id: row
+            required property string resultId
+            required property string title
+            required property string artist
+            required property string durationText
+            required property string status
+            required property string matchTitle
+            required property string matchDetail
+            required property string badgeText
+            required property var candidates
+            width: ListView.view.width - 24
+            x: 12
+            implicitHeight: rowContent.implicitHeight + 20
+            radius: 8
+            color: Theme.sidebarBackground
+            RowLayout {
+                id: rowContent
+                anchors.fill: parent
+                anchors.margins: 10
+                spacing: 12
+                SymbolImage {
+                    Layout.alignment: Qt.AlignTop
+                    Layout.preferredWidth: 22
+                    symbol: row.status === "multiple" ? "questionmark.circle.fill"
+                          : row.status === "notFound" ? "xmark.circle.fill" : "checkmark.circle.fill"
+                    color: row.status === "multiple" ? Theme.yellow : row.status === "notFound" ? Theme.red : Theme.green
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    spacing: 2
+                    Label { text: row.title; font.bold: true; elide: Text.ElideRight; Layout.fillWidth: true; color: Theme.primaryText }
+                    Label { text: row.artist; font.pixelSize: Theme.callout; elide: Text.ElideRight; Layout.fillWidth: true; color: Theme.secondaryText }
+                    Label { text: row.durationText; font.pixelSize: Theme.caption; color: Theme.tertiaryText }
+                }
+                SymbolImage { Layout.alignment: Qt.AlignTop; symbol: "arrow.right"; color: Theme.tertiaryText }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    spacing: 4
+                    RowLayout {
+                        visible: row.status === "exact" || row.status === "fuzzy"
+                        spacing: 6
+                        Label { text: row.matchTitle; elide: Text.ElideRight; color: Theme.primaryText }
+                        Label {
+                            text: row.badgeText
+                            font.pixelSize: Theme.caption2
+                            font.bold: true
+                            leftPadding: 5; rightPadding: 5; topPadding: 2; bottomPadding: 2
+                            color: row.status === "exact" ? Theme.green : Theme.accent
+                            background: Rectangle { radius: height / 2; color: row.status === "exact" ? Theme.green : Theme.accent; opacity: 0.15 }
+                        }
+                    }
+                    Label {
+                        visible: row.status === "exact" || row.status === "fuzzy"
+                        text: row.matchDetail
+                        font.pixelSize: Theme.caption
+                        color: Theme.secondaryText
+                    }
+                    RowLayout {
+                        visible: row.status === "notFound"
+                        SymbolImage { symbol: "xmark.circle.fill"; color: Theme.red }
+                        Label { text: Tr.t("spotify_not_in_library", Tr.language); font.pixelSize: Theme.callout; color: Theme.secondaryText }
+                    }
+                    Button {
+                        objectName: "versionMenuButton"
+                        visible: row.status === "multiple"
+                        flat: true
+                        contentItem: RowLayout {
+                            spacing: 6
+                            SymbolImage { symbol: "questionmark.circle.fill"; color: Theme.yellow }
+                            Label { text: Tr.t("spotify_select_version", Tr.language); color: Theme.yellow; font.pixelSize: Theme.callout }
+                            SymbolImage { symbol: "chevron.down" }
+                        }
+                        onClicked: versionMenu.open()
+                        Menu {
+                            id: versionMenu
+                            objectName: "versionMenu"
+                            Repeater {
+                                model: row.candidates
+                                delegate: MenuItem {
+                                    required property var modelData
+                                    text: modelData.label
+                                    onTriggered: review.view.selectVersion(row.resultId, modelData.id)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
+    ColumnLayout { id: footerArea; Layout.fillWidth: true; Layout.margins: 12; spacing: 8 }
+}

@@ -1,0 +1,436 @@
+#include "MatchScreen.h"
+
+#include "librarysources/UploadedTrackIds.h"
+#include "live/AppStore.h"
+#include "model/LocalizedString.h"
+#include "platform/PreferencesStore.h"
+
+#include <QDebug>
+#include <QVariantMap>
+
+namespace jukora::matchscreens {
+
+namespace {
+
+QString screenText(const QString &key)
+{
+    return localizedString(key);
+}
+
+} // namespace
+
+MatchScreen::MatchScreen(MatchScreenPolicy policy, QString libraryName, QObject *parent)
+    : QObject(parent)
+    , m_policy(std::move(policy))
+    , m_results(new MatchResultsModel(this))
+    , m_filter(new MatchFilterModel(m_results, this))
+    , m_libraryName(std::move(libraryName))
+    , m_engine(std::make_unique<matching::PlaylistMatchingEngine>())
+{
+    setServices({});
+    connect(m_results, &MatchResultsModel::countsChanged, this, &MatchScreen::importStatusChanged);
+}
+
+// Destroying the engine stops a match still under way.
+MatchScreen::~MatchScreen() = default;
+
+void MatchScreen::setServices(MatchScreenServices services)
+{
+    m_services = std::move(services);
+    const std::optional<QString> stored = preferences().text(m_policy.preferenceKey);
+    const std::optional<MatchSource> source = stored ? matchSourceFromRawValue(*stored) : std::nullopt;
+    m_selectedMatchSource = source.value_or(MatchSource::all);
+    emit selectedMatchSourceChanged();
+}
+
+platform::PreferencesStore &MatchScreen::preferences() const
+{
+    return m_services.preferences ? *m_services.preferences : platform::PreferencesStore::standard();
+}
+
+MatchImportApi &MatchScreen::importApi() const
+{
+    return m_services.importApi ? *m_services.importApi : MatchImportApi::application();
+}
+
+QString MatchScreen::musicLibraryPath() const
+{
+    return m_services.musicLibraryPath ? m_services.musicLibraryPath() : storedMusicLibraryPath(preferences());
+}
+
+void MatchScreen::logLine(const QString &text) const
+{
+    qInfo().noquote() << m_policy.logPrefix + text;
+}
+
+void MatchScreen::setStore(live::AppStore *store)
+{
+    if (m_store == store)
+        return;
+    m_store = store;
+    emit storeChanged();
+}
+
+void MatchScreen::setServerTrackCount(qint64 count)
+{
+    if (count == m_serverTrackCount)
+        return;
+    m_serverTrackCount = count;
+    emit serverTrackCountChanged();
+}
+
+void MatchScreen::setIsLoading(bool value)
+{
+    if (value == m_isLoading)
+        return;
+    m_isLoading = value;
+    emit isLoadingChanged();
+    emit importStatusChanged();
+}
+
+void MatchScreen::setLoadingProgress(double value)
+{
+    if (value == m_loadingProgress)
+        return;
+    m_loadingProgress = value;
+    emit loadingProgressChanged();
+}
+
+void MatchScreen::setLoadingStatus(const QString &text)
+{
+    if (text == m_loadingStatus)
+        return;
+    m_loadingStatus = text;
+    emit loadingStatusChanged();
+}
+
+void MatchScreen::setErrorMessage(const QString &text)
+{
+    const std::optional<QString> value = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    if (value == m_errorMessage)
+        return;
+    m_errorMessage = value;
+    emit errorMessageChanged();
+    emit importStatusChanged();
+}
+
+void MatchScreen::setSession(PlaylistImportSession *session)
+{
+    if (session == m_session)
+        return;
+    PlaylistImportSession *old = m_session;
+    m_session = session;
+    if (session)
+        session->setParent(this);
+    m_results->setSession(session);
+    emit sessionChanged();
+    emit importStatusChanged();
+    if (old)
+        old->deleteLater();
+}
+
+QString MatchScreen::playlistName() const
+{
+    return m_session ? m_session->playlistName() : QString();
+}
+
+QString MatchScreen::metaLine() const
+{
+    if (!m_session)
+        return {};
+    const QString format = screenText(m_policy.metaKey);
+    if (m_policy.metaWithOwner)
+        return format.arg(m_session->playlistOwner()).arg(m_session->totalTracks());
+    return format.arg(m_session->totalTracks());
+}
+
+void MatchScreen::setFilterMode(FilterMode mode)
+{
+    if (mode == m_filter->mode())
+        return;
+    m_filter->setMode(mode);
+    emit filterModeChanged();
+}
+
+void MatchScreen::setFilterModeText(const QString &text)
+{
+    if (const std::optional<FilterMode> mode = filterModeFromRawValue(text))
+        setFilterMode(*mode);
+}
+
+QStringList MatchScreen::filterModes() const
+{
+    QStringList out;
+    for (const FilterMode mode : kAllFilterModes)
+        out.append(filterModeRawValue(mode));
+    return out;
+}
+
+void MatchScreen::setIsImporting(bool value)
+{
+    if (value == m_isImporting)
+        return;
+    m_isImporting = value;
+    emit isImportingChanged();
+    emit importStatusChanged();
+}
+
+void MatchScreen::setImportResult(std::optional<QString> text)
+{
+    if (text == m_importResult)
+        return;
+    m_importResult = std::move(text);
+    emit importResultChanged();
+    emit importStatusChanged();
+}
+
+void MatchScreen::setLibraryName(const QString &name)
+{
+    if (name == m_libraryName)
+        return;
+    m_libraryName = name;
+    emit libraryNameChanged();
+}
+
+void MatchScreen::setSelectedMatchSource(MatchSource source)
+{
+    if (source == m_selectedMatchSource)
+        return;
+    m_selectedMatchSource = source;
+    preferences().setText(m_policy.preferenceKey, matchSourceRawValue(source));
+    emit selectedMatchSourceChanged();
+}
+
+void MatchScreen::setSelectedMatchSourceText(const QString &text)
+{
+    if (const std::optional<MatchSource> source = matchSourceFromRawValue(text))
+        setSelectedMatchSource(*source);
+}
+
+QList<MatchSource> MatchScreen::availableMatchSources() const
+{
+    const AppSettings settings = m_store ? m_store->settings() : AppSettings();
+    return matchscreens::availableMatchSources(settings, m_policy.musicAppSource);
+}
+
+QVariantList MatchScreen::availableMatchSourceItems() const
+{
+    QVariantList items;
+    for (const MatchSource source : availableMatchSources())
+        items.append(QVariantMap {{QStringLiteral("label"), matchSourceRawValue(source)},
+                                  {QStringLiteral("symbol"), matchSourceSymbol(source)}});
+    return items;
+}
+
+QVariantMap MatchScreen::importStatusLine() const
+{
+    if (m_importResult)
+        return {{QStringLiteral("text"), *m_importResult}, {QStringLiteral("kind"), QStringLiteral("success")}};
+    if (m_errorMessage)
+        return {{QStringLiteral("text"), *m_errorMessage}, {QStringLiteral("kind"), QStringLiteral("failure")}};
+    const qint64 total = m_session ? m_session->totalTracks() : 0;
+    return {{QStringLiteral("text"), screenText(QStringLiteral("spotify_import_summary")).arg(total).arg(m_results->confirmedCount())},
+            {QStringLiteral("kind"), QStringLiteral("summary")}};
+}
+
+bool MatchScreen::canImport() const
+{
+    return m_session && m_results->rowCount() > 0 && !m_isImporting && !m_isLoading;
+}
+
+QList<PlaylistMatchResult> MatchScreen::filteredResultList() const
+{
+    QList<PlaylistMatchResult> out;
+    if (!m_session)
+        return out;
+    for (const PlaylistMatchResult &result : m_session->results()) {
+        if (filterShows(filterMode(), result))
+            out.append(result);
+    }
+    return out;
+}
+
+void MatchScreen::selectVersion(const QString &resultId, const QString &candidateId)
+{
+    if (!m_session)
+        return;
+    const QUuid id = QUuid::fromString(resultId);
+    const QList<PlaylistMatchResult> &results = m_session->results();
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        if (results.at(i).id != id)
+            continue;
+        for (const ScoredMatch &candidate : results.at(i).status.candidates()) {
+            if (candidate.id != QUuid::fromString(candidateId))
+                continue;
+            PlaylistMatchResult chosen = results.at(i);
+            chosen.confirmedTrack = candidate.track;
+            chosen.isManuallyResolved = true;
+            chosen.status = MatchStatus::exactMatch(candidate.track);
+            m_session->replaceResult(i, std::move(chosen));
+            return;
+        }
+        return;
+    }
+}
+
+void MatchScreen::leavePlaylist()
+{
+    setSession(nullptr);
+    setFilterMode(FilterMode::all);
+    setImportResult(std::nullopt);
+}
+
+librarysources::LibraryLocations MatchScreen::libraryLocations() const
+{
+    const AppSettings settings = m_store ? m_store->settings() : AppSettings();
+    return librarysources::LibraryLocations::from(settings, musicLibraryPath());
+}
+
+bool MatchScreen::startMatch(QString playlistId)
+{
+    if (m_isLoading)
+        return false;
+    setIsLoading(true);
+    setErrorMessage(QString());
+    setLoadingProgress(0.0);
+    runTask(std::move(playlistId));
+    return true;
+}
+
+QCoro::Task<void> MatchScreen::runTask(QString playlistId)
+{
+    const QPointer<MatchScreen> screen(this);
+    const MatchScreenPolicy policy = m_policy;
+    setLoadingStatus(systemLocalizedString(policy.fetchingKey));
+
+    const FetchedPlaylist fetched = co_await fetchPlaylist(playlistId);
+    if (!screen)
+        co_return;
+    if (fetched.error) {
+        setIsLoading(false);
+        setErrorMessage(*fetched.error);
+        co_return;
+    }
+    const qsizetype n = fetched.tracks.size();
+    setLoadingStatus(systemLocalizedString(policy.fetchedKey).arg(n));
+    auto *session = new PlaylistImportSession();
+    session->setPlaylistName(fetched.name);
+    session->setPlaylistOwner(fetched.owner);
+    session->setTotalTracks(n);
+    setSession(session);
+    const QPointer<PlaylistImportSession> runSession(session);
+
+    setLoadingStatus(systemLocalizedString(QStringLiteral("spotify_loading_library")));
+    libraryLoadStarted();
+    librarysources::LibraryLoadOptions options;
+    options.logPrefix = policy.logPrefix;
+    options.musicAppPass = policy.musicAppSource;
+    options.collectWarnings = policy.libraryFigures;
+    const librarysources::LocalLibraryLoader loader(
+        options, m_services.library ? *m_services.library : librarysources::LibraryServices::application());
+    const librarysources::LibraryLoadResult library =
+        co_await loader.load(librarySourceOf(m_selectedMatchSource), libraryLocations());
+    if (!screen)
+        co_return;
+    libraryLoadFinished(library.tracks.size(), library.warnings);
+    if (policy.libraryFigures)
+        logLine(QStringLiteral("Spotify-Tracks: %1, DJ-Library: %2").arg(n).arg(library.tracks.size()));
+
+    if (n == 0) {
+        if (policy.emptyPlaylistIsError)
+            setErrorMessage(QStringLiteral("Die Playlist enthält keine abspielbaren Tracks."));
+        setIsLoading(false);
+        if (!policy.emptyPlaylistIsError)
+            setLoadingStatus(QString());
+        co_return;
+    }
+
+    const QString progressFormat = systemLocalizedString(QStringLiteral("spotify_matching_progress"));
+    setLoadingStatus(progressFormat.arg(0).arg(n));
+    // Results and progress arrive five tracks at a time.
+    auto batch = [screen, runSession, progressFormat, n](const QList<PlaylistMatchResult> &results, qsizetype matched) {
+        if (runSession)
+            runSession->appendResults(results);
+        if (screen) {
+            screen->setLoadingProgress(double(matched) / double(n));
+            screen->setLoadingStatus(progressFormat.arg(matched).arg(n));
+        }
+    };
+    co_await m_engine->matchTracksInBatches(fetched.tracks, library.tracks, 5, batch);
+    if (!screen)
+        co_return;
+    if (policy.libraryFigures)
+        logLine(QStringLiteral("Matching abgeschlossen: %1 Ergebnisse").arg(runSession ? runSession->results().size() : 0));
+    setIsLoading(false);
+    setLoadingStatus(QString());
+}
+
+void MatchScreen::importMatchResults()
+{
+    importMatchResultsTask();
+}
+
+QCoro::Task<void> MatchScreen::importMatchResultsTask()
+{
+    if (!m_session || m_session->results().isEmpty() || m_isImporting)
+        co_return;
+    // The records and names are taken now; the task keeps them when the
+    // screen goes away.
+    const QPointer<MatchScreen> screen(this);
+    const QPointer<live::AppStore> store = m_store;
+    MatchImportApi *api = &importApi();
+    const MatchScreenPolicy policy = m_policy;
+    const QString playlistName = m_session->playlistName();
+    const QList<TrackInput> records = uploadRecords(m_session->results(), policy.upload, m_selectedMatchSource);
+
+    // A new import never shows the result of an earlier one.
+    setImportResult(std::nullopt);
+    if (!fitsServerLibrary(records.size(), m_serverTrackCount)) {
+        setErrorMessage(screenText(QStringLiteral("spotify_import_limit_exceeded")));
+        co_return;
+    }
+    setIsImporting(true);
+    setErrorMessage(QString());
+    const std::optional<QString> libraryName = libraryNameToSend(m_libraryName);
+
+    auto fail = [screen](const QString &text) {
+        if (!screen)
+            return;
+        screen->setErrorMessage(text);
+        screen->setIsImporting(false);
+    };
+
+    const auto uploaded = co_await api->uploadTracks(records, libraryName);
+    if (!uploaded) {
+        fail(uploaded.failure().description());
+        co_return;
+    }
+    const qint64 imported = uploaded->imported;
+    const auto fetched = co_await api->fetchTracks();
+    if (!fetched) {
+        fail(fetched.failure().description());
+        co_return;
+    }
+    const QList<qint64> ids = librarysources::uploadedTrackIds(records, fetched->tracks);
+    if (!ids.isEmpty()) {
+        const auto created = co_await api->createPlaylist(playlistName, policy.upload.streamingSource, ids);
+        if (!created) {
+            fail(created.failure().description());
+            co_return;
+        }
+        if (screen)
+            co_await afterPlaylistCreated(screen, created->playlist.id);
+    }
+    if (screen)
+        screen->setServerTrackCount(screen->serverTrackCount() + imported);
+    const auto refreshed = co_await api->fetchTracks();
+    if (refreshed && store)
+        store->setCachedTracks(refreshed->tracks);
+    if (!screen)
+        co_return;
+    screen->setImportResult(screenText(policy.importSuccessKey).arg(imported).arg(playlistName));
+    screen->setIsImporting(false);
+    screen->importFinished();
+}
+
+} // namespace jukora::matchscreens

@@ -1,0 +1,220 @@
+#pragma once
+
+// What the Apple Music and the Spotify match screens share: the state of a
+// match run and its review and import, built once with a per-screen policy
+// (log prefix, whether the Music app is a source, the streaming source, the
+// preference key, texts and colour). SpotifyMatchView and AppleMusicMatchView
+// add their playlist pickers.
+//
+// Runs and imports are tasks that may outlive the screen (the import screen
+// makes a new match screen on every source switch): they hold what they need
+// by value and write into the screen only while it exists. An import that
+// loses its screen still finishes and refreshes the store's track cache.
+
+#include "MatchImportApi.h"
+#include "MatchResultsModel.h"
+#include "MatchSupport.h"
+
+#include "librarysources/LocalLibraryLoader.h"
+#include "live/AppStore.h"
+#include "matching/PlaylistMatchingEngine.h"
+#include "model/PlaylistImportSession.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace jukora::platform {
+class PreferencesStore;
+}
+
+namespace jukora::matchscreens {
+
+// A streaming playlist as a run fetched it, or why it could not.
+struct FetchedPlaylist {
+    std::optional<QString> error; // the failure's text for the DJ
+    QString name;
+    QString owner;
+    QList<SpotifyTrack> tracks;
+};
+
+// What a screen reaches the world through; tests hand in fakes.
+struct MatchScreenServices {
+    librarysources::LibraryServices *library = nullptr; // default: the application's
+    MatchImportApi *importApi = nullptr;                // default: the application's client
+    platform::PreferencesStore *preferences = nullptr;  // default: the standard store
+    // In place of the screen's streaming service (tests).
+    std::function<QCoro::Task<FetchedPlaylist>(QString playlistId)> fetchPlaylist;
+    // Where the Music library's export is read; default: the stored choice.
+    std::function<QString()> musicLibraryPath;
+};
+
+struct MatchScreenPolicy {
+    QString logPrefix;          // "[SpotifyMatch] "
+    QString preferenceKey;      // "spotifyMatchSource"
+    bool musicAppSource = true; // the Music app is offered and read
+    bool libraryFigures = true; // warnings and the loaded count are kept and shown
+    bool emptyPlaylistIsError = true;
+    UploadPolicy upload;
+    QString metaKey;          // "spotify_playlist_meta": owner and count, or count only
+    bool metaWithOwner = true;
+    QString importSuccessKey; // "spotify_import_success"
+    QString fetchingKey;      // "spotify_loading_playlist"
+    QString fetchedKey;       // "spotify_loaded_tracks"
+};
+
+class MatchScreen : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(qint64 serverTrackCount READ serverTrackCount WRITE setServerTrackCount NOTIFY serverTrackCountChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(double loadingProgress READ loadingProgress NOTIFY loadingProgressChanged)
+    Q_PROPERTY(QString progressPercent READ progressPercent NOTIFY loadingProgressChanged)
+    Q_PROPERTY(QString loadingStatus READ loadingStatus NOTIFY loadingStatusChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool hasSession READ hasSession NOTIFY sessionChanged)
+    Q_PROPERTY(QString playlistName READ playlistName NOTIFY sessionChanged)
+    Q_PROPERTY(QString metaLine READ metaLine NOTIFY sessionChanged)
+    Q_PROPERTY(QString filterMode READ filterModeText WRITE setFilterModeText NOTIFY filterModeChanged)
+    Q_PROPERTY(QStringList filterModes READ filterModes CONSTANT)
+    Q_PROPERTY(jukora::matchscreens::MatchResultsModel *results READ results CONSTANT)
+    Q_PROPERTY(jukora::matchscreens::MatchFilterModel *filteredResults READ filteredResults CONSTANT)
+    Q_PROPERTY(bool isImporting READ isImporting NOTIFY isImportingChanged)
+    Q_PROPERTY(QString importResult READ importResult NOTIFY importResultChanged)
+    Q_PROPERTY(QString libraryName READ libraryName WRITE setLibraryName NOTIFY libraryNameChanged)
+    Q_PROPERTY(QString selectedMatchSource READ selectedMatchSourceText WRITE setSelectedMatchSourceText NOTIFY selectedMatchSourceChanged)
+    Q_PROPERTY(QVariantList availableMatchSources READ availableMatchSourceItems NOTIFY storeChanged)
+    Q_PROPERTY(QVariantMap importStatusLine READ importStatusLine NOTIFY importStatusChanged)
+    Q_PROPERTY(bool canImport READ canImport NOTIFY importStatusChanged)
+
+public:
+    ~MatchScreen() override;
+
+    live::AppStore *store() const { return m_store; }
+    void setStore(live::AppStore *store);
+    qint64 serverTrackCount() const { return m_serverTrackCount; }
+    void setServerTrackCount(qint64 count);
+    bool isLoading() const { return m_isLoading; }
+    double loadingProgress() const { return m_loadingProgress; }
+    QString progressPercent() const { return wholePercent(m_loadingProgress); }
+    QString loadingStatus() const { return m_loadingStatus; }
+    QString errorMessage() const { return m_errorMessage.value_or(QString()); }
+    const std::optional<QString> &error() const { return m_errorMessage; }
+    void setErrorMessage(const QString &text); // "" clears it
+    bool hasSession() const { return m_session != nullptr; }
+    PlaylistImportSession *session() const { return m_session; }
+    QString playlistName() const;
+    QString metaLine() const;
+    FilterMode filterMode() const { return m_filter->mode(); }
+    void setFilterMode(FilterMode mode);
+    QString filterModeText() const { return filterModeRawValue(filterMode()); }
+    void setFilterModeText(const QString &text);
+    QStringList filterModes() const;
+    MatchResultsModel *results() const { return m_results; }
+    MatchFilterModel *filteredResults() const { return m_filter; }
+    bool isImporting() const { return m_isImporting; }
+    QString importResult() const { return m_importResult.value_or(QString()); }
+    const std::optional<QString> &importResultText() const { return m_importResult; }
+    QString libraryName() const { return m_libraryName; }
+    void setLibraryName(const QString &name);
+    MatchSource selectedMatchSource() const { return m_selectedMatchSource; }
+    // A change is stored under the screen's preference key and does nothing else.
+    void setSelectedMatchSource(MatchSource source);
+    QString selectedMatchSourceText() const { return matchSourceRawValue(m_selectedMatchSource); }
+    void setSelectedMatchSourceText(const QString &text);
+    QList<MatchSource> availableMatchSources() const;
+    QVariantList availableMatchSourceItems() const;
+    // {text, kind: "success" | "failure" | "summary"}: the first of the
+    // screen's results that is present, else the summary.
+    virtual QVariantMap importStatusLine() const;
+    virtual bool canImport() const;
+
+    // The results the filter shows, in session order.
+    QList<PlaylistMatchResult> filteredResultList() const;
+    // Makes the candidate the result's exact, confirmed match; nothing when
+    // the result is no longer in the session.
+    Q_INVOKABLE void selectVersion(const QString &resultId, const QString &candidateId);
+    Q_INVOKABLE void leavePlaylist();
+    // Uploads the session's results and makes a server playlist of them.
+    Q_INVOKABLE void importMatchResults();
+    QCoro::Task<void> importMatchResultsTask();
+
+    // Runs still under way (tests wait for them).
+    QCoro::Task<void> runTask(QString playlistId);
+
+signals:
+    void storeChanged();
+    void serverTrackCountChanged();
+    void isLoadingChanged();
+    void loadingProgressChanged();
+    void loadingStatusChanged();
+    void errorMessageChanged();
+    void sessionChanged();
+    void filterModeChanged();
+    void isImportingChanged();
+    void importResultChanged();
+    void libraryNameChanged();
+    void selectedMatchSourceChanged();
+    void importStatusChanged();
+
+protected:
+    MatchScreen(MatchScreenPolicy policy, QString libraryName, QObject *parent);
+
+    const MatchScreenPolicy &policy() const { return m_policy; }
+    const MatchScreenServices &services() const { return m_services; }
+    void setServices(MatchScreenServices services);
+    platform::PreferencesStore &preferences() const;
+    MatchImportApi &importApi() const;
+    QString musicLibraryPath() const;
+
+    // Starts a run unless one is under way (a key press reaches a disabled
+    // button); true when it started.
+    bool startMatch(QString playlistId);
+    // The playlist's tracks from the screen's streaming service.
+    virtual QCoro::Task<FetchedPlaylist> fetchPlaylist(QString playlistId) = 0;
+    // Spotify: the figures of the library load.
+    virtual void libraryLoadStarted() {}
+    virtual void libraryLoadFinished(qsizetype tracks, const QStringList &warnings) { Q_UNUSED(tracks) Q_UNUSED(warnings) }
+    // Spotify: the server playlist an import made, found again.
+    virtual QCoro::Task<void> afterPlaylistCreated(QPointer<MatchScreen> screen, qint64 playlistId) = 0;
+    virtual void importFinished() {}
+
+    void setImportResult(std::optional<QString> text);
+    void logLine(const QString &text) const;
+
+private:
+    void setIsLoading(bool value);
+    void setLoadingProgress(double value);
+    void setLoadingStatus(const QString &text);
+    void setSession(PlaylistImportSession *session);
+    void setIsImporting(bool value);
+    librarysources::LibraryLocations libraryLocations() const;
+
+    MatchScreenPolicy m_policy;
+    MatchScreenServices m_services;
+    QPointer<live::AppStore> m_store;
+    qint64 m_serverTrackCount = 0;
+    bool m_isLoading = false;
+    double m_loadingProgress = 0.0;
+    QString m_loadingStatus;
+    std::optional<QString> m_errorMessage;
+    PlaylistImportSession *m_session = nullptr;
+    MatchResultsModel *m_results;
+    MatchFilterModel *m_filter;
+    bool m_isImporting = false;
+    std::optional<QString> m_importResult;
+    QString m_libraryName;
+    MatchSource m_selectedMatchSource = MatchSource::all;
+    std::unique_ptr<matching::PlaylistMatchingEngine> m_engine;
+};
+
+} // namespace jukora::matchscreens

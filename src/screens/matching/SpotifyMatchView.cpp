@@ -1,0 +1,391 @@
+#include "SpotifyMatchView.h"
+
+#include "live/AppStore.h"
+#include "matching/AppleMusicService.h"
+#include "matching/SpotifyService.h"
+#include "model/LocalizedString.h"
+
+#include <QUrl>
+
+namespace jukora::matchscreens {
+
+namespace {
+
+QString exportFailure(const QString &text)
+{
+    return QStringLiteral("Export fehlgeschlagen: ") + text;
+}
+
+bool isSuccess(const std::optional<QString> &result)
+{
+    return result && result->startsWith(QChar(0x2713));
+}
+
+} // namespace
+
+QString spotifyExportText(qint64 given, qint64 added, const QString &playlistName)
+{
+    if (given < 1)
+        return QStringLiteral("Playlist in Spotify angelegt (keine kompatiblen Tracks)");
+    if (added < 1)
+        return exportFailure(QStringLiteral("Spotify hat keinen der %1 Tracks übernommen").arg(given));
+    QString text = QStringLiteral("✓ %1 Tracks in Spotify-Playlist \"%2\" exportiert").arg(added).arg(playlistName);
+    if (added < given)
+        text += QStringLiteral(" · %1 nicht übertragen").arg(given - added);
+    return text;
+}
+
+bool isLoadableCoverUrl(const QString &url)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    return parsed.isValid() && !parsed.host().isEmpty()
+        && (parsed.scheme() == QLatin1String("https") || parsed.scheme() == QLatin1String("http"));
+}
+
+MatchScreenPolicy SpotifyMatchView::spotifyPolicy()
+{
+    MatchScreenPolicy policy;
+    policy.logPrefix = QStringLiteral("[SpotifyMatch] ");
+    policy.preferenceKey = QStringLiteral("spotifyMatchSource");
+    policy.musicAppSource = true;
+    policy.libraryFigures = true;
+    policy.emptyPlaylistIsError = true;
+    policy.upload = {QStringLiteral("spotify"), QString()};
+    policy.metaKey = QStringLiteral("spotify_playlist_meta");
+    policy.metaWithOwner = true;
+    policy.importSuccessKey = QStringLiteral("spotify_import_success");
+    policy.fetchingKey = QStringLiteral("spotify_loading_playlist");
+    policy.fetchedKey = QStringLiteral("spotify_loaded_tracks");
+    return policy;
+}
+
+SpotifyMatchView::SpotifyMatchView(QObject *parent)
+    : SpotifyMatchView(matching::SpotifyService::shared(), {}, parent)
+{
+}
+
+SpotifyMatchView::SpotifyMatchView(matching::SpotifyService &spotify, MatchScreenServices services, QObject *parent)
+    : MatchScreen(spotifyPolicy(), QStringLiteral("Spotify"), parent)
+    , m_spotify(&spotify)
+{
+    setServices(std::move(services));
+    connect(m_spotify, &matching::SpotifyService::isLoggedInChanged, this, &SpotifyMatchView::spotifyChanged);
+    connect(m_spotify, &matching::SpotifyService::isLoggedInChanged, this, &SpotifyMatchView::exportChanged);
+    connect(m_spotify, &matching::SpotifyService::userNameChanged, this, &SpotifyMatchView::spotifyChanged);
+    connect(this, &MatchScreen::importStatusChanged, this, &SpotifyMatchView::exportChanged);
+}
+
+void SpotifyMatchView::setUrlInput(const QString &text)
+{
+    if (text == m_urlInput)
+        return;
+    m_urlInput = text;
+    emit urlInputChanged();
+}
+
+QVariantList SpotifyMatchView::userPlaylistItems() const
+{
+    QVariantList items;
+    items.reserve(m_userPlaylists.size());
+    for (const SpotifyPlaylistInfo &playlist : m_userPlaylists) {
+        const QString image = playlist.imageUrl.value_or(QString());
+        items.append(QVariantMap {
+            {QStringLiteral("id"), playlist.id},
+            {QStringLiteral("name"), playlist.name},
+            {QStringLiteral("ownerName"), playlist.ownerName},
+            {QStringLiteral("trackCountText"), localizedString(QStringLiteral("spotify_playlist_track_count")).arg(playlist.trackCount)},
+            {QStringLiteral("imageUrl"), isLoadableCoverUrl(image) ? image : QString()},
+        });
+    }
+    return items;
+}
+
+void SpotifyMatchView::setIsLoadingPlaylists(bool value)
+{
+    if (value == m_isLoadingPlaylists)
+        return;
+    m_isLoadingPlaylists = value;
+    emit isLoadingPlaylistsChanged();
+}
+
+void SpotifyMatchView::setShowSpotifyDevGuide(bool show)
+{
+    if (show == m_showSpotifyDevGuide)
+        return;
+    m_showSpotifyDevGuide = show;
+    emit showSpotifyDevGuideChanged();
+}
+
+QString SpotifyMatchView::libraryStatusLine() const
+{
+    const QString source = selectedMatchSourceText();
+    if (m_libraryTracksLoaded == 0)
+        return QStringLiteral("Keine Tracks aus DJ-Bibliothek geladen (") + source + QLatin1Char(')');
+    return QStringLiteral("%1 Tracks aus %2 geladen").arg(m_libraryTracksLoaded).arg(source);
+}
+
+void SpotifyMatchView::setShowExportSheet(bool show)
+{
+    if (show == m_showExportSheet)
+        return;
+    m_showExportSheet = show;
+    emit exportChanged();
+}
+
+bool SpotifyMatchView::canExportToSpotify() const
+{
+    return session() && results()->rowCount() > 0 && !isImporting() && !m_isExportingToSpotify
+        && !isSuccess(m_spotifyExportResult) && isLoggedIn();
+}
+
+bool SpotifyMatchView::canExportToAppleMusic() const
+{
+    return session() && results()->rowCount() > 0 && !isImporting() && !m_isExportingToAppleMusic
+        && !isSuccess(m_appleMusicExportResult);
+}
+
+bool SpotifyMatchView::isLoggedIn() const
+{
+    return m_spotify->isLoggedIn();
+}
+
+QString SpotifyMatchView::loggedInLine() const
+{
+    if (isLoggedIn() && m_spotify->userName())
+        return localizedString(QStringLiteral("spotify_logged_in_as")).arg(*m_spotify->userName());
+    return localizedString(QStringLiteral("spotify_own_playlists_subtitle"));
+}
+
+bool SpotifyMatchView::hasClientId() const
+{
+    return store() && !store()->settings().spotifyClientId.isEmpty();
+}
+
+QString SpotifyMatchView::redirectUri()
+{
+    return QString::fromLatin1(matching::SpotifyService::kRedirectUri);
+}
+
+QVariantMap SpotifyMatchView::importStatusLine() const
+{
+    for (const std::optional<QString> *result : {&m_appleMusicExportResult, &m_spotifyExportResult}) {
+        if (*result)
+            return {{QStringLiteral("text"), **result},
+                    {QStringLiteral("kind"), isSuccess(*result) ? QStringLiteral("success") : QStringLiteral("failure")}};
+    }
+    return MatchScreen::importStatusLine();
+}
+
+bool SpotifyMatchView::canImport() const
+{
+    return MatchScreen::canImport() && !importResultText();
+}
+
+void SpotifyMatchView::importFromURL()
+{
+    const std::optional<QString> trimmed = libraryNameToSend(m_urlInput);
+    const QString text = trimmed.value_or(QString());
+    logLine(QStringLiteral("URL input: '") + escapedForLog(text) + QLatin1Char('\''));
+    const std::optional<QString> id = m_spotify->extractPlaylistId(text);
+    if (!id) {
+        logLine(QStringLiteral("extractPlaylistId returned nil"));
+        setErrorMessage(localizedString(QStringLiteral("spotify_error_invalid_url")));
+        return;
+    }
+    logLine(QStringLiteral("Extracted playlist ID: ") + *id);
+    startMatch(*id);
+}
+
+void SpotifyMatchView::choosePlaylist(const QString &playlistId)
+{
+    startMatch(playlistId);
+}
+
+void SpotifyMatchView::appeared()
+{
+    if (isLoggedIn() && m_userPlaylists.isEmpty())
+        loadUserPlaylists();
+}
+
+void SpotifyMatchView::loadUserPlaylists()
+{
+    loadUserPlaylistsTask();
+}
+
+QCoro::Task<void> SpotifyMatchView::loadUserPlaylistsTask()
+{
+    // Only the newest load writes: after a sign-out and a sign-in an older
+    // answer may belong to the other account.
+    const quint64 generation = ++m_playlistLoadGeneration;
+    const QPointer<SpotifyMatchView> screen(this);
+    setIsLoadingPlaylists(true);
+    setErrorMessage(QString());
+    const auto loaded = co_await m_spotify->fetchUserPlaylists();
+    if (!screen || generation != m_playlistLoadGeneration)
+        co_return;
+    if (loaded) {
+        m_userPlaylists = *loaded;
+        emit userPlaylistsChanged();
+        logLine(QStringLiteral("%1 Playlists geladen").arg(m_userPlaylists.size()));
+    } else {
+        logLine(QStringLiteral("Playlists laden fehlgeschlagen: ") + loaded.failure().description());
+        setErrorMessage(loaded.failure().description());
+        if (!isLoggedIn() && !m_userPlaylists.isEmpty()) {
+            m_userPlaylists.clear();
+            emit userPlaylistsChanged();
+        }
+    }
+    setIsLoadingPlaylists(false);
+}
+
+void SpotifyMatchView::loginAndLoadPlaylists()
+{
+    if (m_isSigningIn)
+        return;
+    [](QPointer<SpotifyMatchView> screen, matching::SpotifyService *spotify) -> QCoro::Task<void> {
+        screen->m_isSigningIn = true;
+        emit screen->spotifyChanged();
+        const matching::SpotifyStatus signedIn = co_await spotify->login();
+        if (!screen)
+            co_return;
+        screen->m_isSigningIn = false;
+        emit screen->spotifyChanged();
+        if (!signedIn) {
+            // A sign-in the DJ abandoned in the browser (or that timed out)
+            // is no error to show.
+            if (!signedIn.failure().authorizationFailure())
+                screen->setErrorMessage(signedIn.failure().description());
+            co_return;
+        }
+        co_await screen->loadUserPlaylistsTask();
+    }(QPointer<SpotifyMatchView>(this), m_spotify);
+}
+
+void SpotifyMatchView::logout()
+{
+    m_spotify->logout();
+    ++m_playlistLoadGeneration; // a load still under way belongs to the old account
+    setIsLoadingPlaylists(false);
+    m_userPlaylists.clear();
+    emit userPlaylistsChanged();
+}
+
+void SpotifyMatchView::exportToSpotify()
+{
+    if (canExportToSpotify())
+        exportToSpotifyTask();
+}
+
+QCoro::Task<void> SpotifyMatchView::exportToSpotifyTask()
+{
+    if (!session())
+        co_return;
+    const QPointer<SpotifyMatchView> screen(this);
+    const QString name = session()->playlistName();
+    QStringList ids;
+    for (const PlaylistMatchResult &result : session()->results())
+        ids.append(result.spotifyTrack.id);
+    m_isExportingToSpotify = true;
+    m_spotifyExportResult.reset();
+    setErrorMessage(QString());
+    emit exportChanged();
+    const auto created = co_await m_spotify->createPlaylist(name, ids);
+    if (!screen)
+        co_return;
+    m_spotifyExportResult = created ? spotifyExportText(ids.size(), *created, name)
+                                    : exportFailure(created.failure().description());
+    m_isExportingToSpotify = false;
+    emit exportChanged();
+    emit importStatusChanged();
+}
+
+void SpotifyMatchView::exportToAppleMusic()
+{
+    if (canExportToAppleMusic())
+        exportToAppleMusicTask();
+}
+
+QCoro::Task<void> SpotifyMatchView::exportToAppleMusicTask()
+{
+    if (!session())
+        co_return;
+    const QPointer<SpotifyMatchView> screen(this);
+    const QString name = session()->playlistName();
+    QList<matching::AppleMusicExportTrack> tracks;
+    for (const PlaylistMatchResult &result : session()->results())
+        tracks.append({result.spotifyTrack.isrc, result.spotifyTrack.title, result.spotifyTrack.artist});
+    const qsizetype total = tracks.size();
+    m_isExportingToAppleMusic = true;
+    m_appleMusicExportResult.reset();
+    setErrorMessage(QString());
+    emit exportChanged();
+    const auto exported = co_await matching::AppleMusicService::shared().exportTracksToAppleMusic(name, tracks);
+    if (!screen)
+        co_return;
+    if (const auto *result = std::get_if<matching::AppleMusicExportResult>(&exported)) {
+        if (result->added < 1) {
+            m_appleMusicExportResult = QStringLiteral("Keine der %1 Tracks im Apple Music Katalog gefunden").arg(total);
+        } else {
+            QString text = QStringLiteral("✓ %1/%2 Tracks in Apple Music exportiert").arg(result->added).arg(total);
+            if (!result->notFound.isEmpty())
+                text += QStringLiteral(" · %1 nicht verfügbar").arg(result->notFound.size());
+            m_appleMusicExportResult = text;
+        }
+    } else {
+        m_appleMusicExportResult = exportFailure(std::get<matching::AppleMusicError>(exported).description());
+    }
+    m_isExportingToAppleMusic = false;
+    emit exportChanged();
+    emit importStatusChanged();
+}
+
+QCoro::Task<FetchedPlaylist> SpotifyMatchView::fetchPlaylist(QString playlistId)
+{
+    if (services().fetchPlaylist)
+        co_return co_await services().fetchPlaylist(playlistId);
+    const auto fetched = co_await m_spotify->fetchPlaylist(playlistId);
+    FetchedPlaylist out;
+    if (!fetched) {
+        out.error = fetched.failure().description();
+        co_return out;
+    }
+    out.name = fetched->name;
+    out.owner = fetched->ownerName;
+    out.tracks = fetched->tracks;
+    co_return out;
+}
+
+void SpotifyMatchView::libraryLoadStarted()
+{
+    m_libraryWarnings.clear();
+    m_libraryLoadCompleted = false;
+    emit libraryFiguresChanged();
+}
+
+void SpotifyMatchView::libraryLoadFinished(qsizetype tracks, const QStringList &warnings)
+{
+    m_libraryTracksLoaded = tracks;
+    m_libraryLoadCompleted = true;
+    if (!warnings.isEmpty())
+        m_libraryWarnings = warnings;
+    emit libraryFiguresChanged();
+}
+
+QCoro::Task<void> SpotifyMatchView::afterPlaylistCreated(QPointer<MatchScreen> screen, qint64 playlistId)
+{
+    MatchImportApi *api = &importApi();
+    const auto playlists = co_await api->fetchPlaylists();
+    auto *self = qobject_cast<SpotifyMatchView *>(screen.data());
+    if (!self || !playlists)
+        co_return;
+    self->m_importedPlaylist.reset();
+    for (const ServerPlaylist &playlist : *playlists) {
+        if (playlist.id == playlistId) {
+            self->m_importedPlaylist = playlist;
+            break;
+        }
+    }
+    emit self->importedPlaylistChanged();
+}
+
+} // namespace jukora::matchscreens

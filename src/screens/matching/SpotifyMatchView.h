@@ -1,0 +1,140 @@
+#pragma once
+
+// The Spotify match screen: a playlist by link or from the DJ's own list
+// (after signing in), matched against the DJ's library, reviewed, imported
+// into a server library and playlist, and exported back to Spotify or to
+// Apple Music.
+
+#include "MatchScreen.h"
+
+#include <QVariantList>
+
+namespace jukora::matching {
+class SpotifyService;
+class AppleMusicService;
+}
+
+namespace jukora::matchscreens {
+
+class SpotifyMatchView : public MatchScreen {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(SpotifyMatchViewModel)
+    Q_PROPERTY(QString urlInput READ urlInput WRITE setUrlInput NOTIFY urlInputChanged)
+    Q_PROPERTY(QVariantList userPlaylists READ userPlaylistItems NOTIFY userPlaylistsChanged)
+    Q_PROPERTY(bool isLoadingPlaylists READ isLoadingPlaylists NOTIFY isLoadingPlaylistsChanged)
+    Q_PROPERTY(bool showSpotifyDevGuide READ showSpotifyDevGuide WRITE setShowSpotifyDevGuide NOTIFY showSpotifyDevGuideChanged)
+    Q_PROPERTY(QStringList libraryWarnings READ libraryWarnings NOTIFY libraryFiguresChanged)
+    Q_PROPERTY(qint64 libraryTracksLoaded READ libraryTracksLoaded NOTIFY libraryFiguresChanged)
+    Q_PROPERTY(bool libraryLoadCompleted READ libraryLoadCompleted NOTIFY libraryFiguresChanged)
+    Q_PROPERTY(QString libraryStatusLine READ libraryStatusLine NOTIFY libraryFiguresChanged)
+    Q_PROPERTY(bool hasImportedPlaylist READ hasImportedPlaylist NOTIFY importedPlaylistChanged)
+    Q_PROPERTY(bool showExportSheet READ showExportSheet WRITE setShowExportSheet NOTIFY exportChanged)
+    Q_PROPERTY(bool isExportingToSpotify READ isExportingToSpotify NOTIFY exportChanged)
+    Q_PROPERTY(QString spotifyExportResult READ spotifyExportResult NOTIFY exportChanged)
+    Q_PROPERTY(bool isExportingToAppleMusic READ isExportingToAppleMusic NOTIFY exportChanged)
+    Q_PROPERTY(QString appleMusicExportResult READ appleMusicExportResult NOTIFY exportChanged)
+    Q_PROPERTY(bool canExportToSpotify READ canExportToSpotify NOTIFY exportChanged)
+    Q_PROPERTY(bool canExportToAppleMusic READ canExportToAppleMusic NOTIFY exportChanged)
+    Q_PROPERTY(bool isLoggedIn READ isLoggedIn NOTIFY spotifyChanged)
+    Q_PROPERTY(bool isSigningIn READ isSigningIn NOTIFY spotifyChanged)
+    Q_PROPERTY(QString loggedInLine READ loggedInLine NOTIFY spotifyChanged)
+    Q_PROPERTY(bool hasClientId READ hasClientId NOTIFY spotifyChanged)
+    Q_PROPERTY(QString redirectUri READ redirectUri CONSTANT)
+
+public:
+    explicit SpotifyMatchView(QObject *parent = nullptr);
+    SpotifyMatchView(matching::SpotifyService &spotify, MatchScreenServices services, QObject *parent = nullptr);
+
+    QString urlInput() const { return m_urlInput; }
+    void setUrlInput(const QString &text);
+    const QList<SpotifyPlaylistInfo> &userPlaylists() const { return m_userPlaylists; }
+    QVariantList userPlaylistItems() const;
+    bool isLoadingPlaylists() const { return m_isLoadingPlaylists; }
+    bool showSpotifyDevGuide() const { return m_showSpotifyDevGuide; }
+    void setShowSpotifyDevGuide(bool show);
+    QStringList libraryWarnings() const { return m_libraryWarnings; }
+    qint64 libraryTracksLoaded() const { return m_libraryTracksLoaded; }
+    bool libraryLoadCompleted() const { return m_libraryLoadCompleted; }
+    QString libraryStatusLine() const;
+    const std::optional<ServerPlaylist> &importedPlaylist() const { return m_importedPlaylist; }
+    bool hasImportedPlaylist() const { return m_importedPlaylist.has_value(); }
+    bool showExportSheet() const { return m_showExportSheet; }
+    void setShowExportSheet(bool show);
+    bool isExportingToSpotify() const { return m_isExportingToSpotify; }
+    QString spotifyExportResult() const { return m_spotifyExportResult.value_or(QString()); }
+    bool isExportingToAppleMusic() const { return m_isExportingToAppleMusic; }
+    QString appleMusicExportResult() const { return m_appleMusicExportResult.value_or(QString()); }
+    bool canExportToSpotify() const;
+    bool canExportToAppleMusic() const;
+    bool isLoggedIn() const;
+    bool isSigningIn() const { return m_isSigningIn; }
+    QString loggedInLine() const;
+    bool hasClientId() const;
+    // The address the sign-in sends Spotify back to, as the guide shows it.
+    static QString redirectUri();
+
+    QVariantMap importStatusLine() const override;
+    bool canImport() const override;
+
+    Q_INVOKABLE void importFromURL();
+    Q_INVOKABLE void choosePlaylist(const QString &playlistId);
+    // Loads the DJ's playlists when signed in and none are shown yet.
+    Q_INVOKABLE void appeared();
+    Q_INVOKABLE void loadUserPlaylists();
+    QCoro::Task<void> loadUserPlaylistsTask();
+    // Signs in, then loads the playlists; while the browser is waiting, a
+    // second press cancels (silently, like a cancel in the browser).
+    Q_INVOKABLE void loginAndLoadPlaylists();
+    Q_INVOKABLE void logout();
+    Q_INVOKABLE void exportToSpotify();
+    QCoro::Task<void> exportToSpotifyTask();
+    Q_INVOKABLE void exportToAppleMusic();
+    QCoro::Task<void> exportToAppleMusicTask();
+
+signals:
+    void urlInputChanged();
+    void userPlaylistsChanged();
+    void isLoadingPlaylistsChanged();
+    void showSpotifyDevGuideChanged();
+    void libraryFiguresChanged();
+    void importedPlaylistChanged();
+    void exportChanged();
+    void spotifyChanged();
+
+protected:
+    QCoro::Task<FetchedPlaylist> fetchPlaylist(QString playlistId) override;
+    void libraryLoadStarted() override;
+    void libraryLoadFinished(qsizetype tracks, const QStringList &warnings) override;
+    QCoro::Task<void> afterPlaylistCreated(QPointer<MatchScreen> screen, qint64 playlistId) override;
+
+private:
+    static MatchScreenPolicy spotifyPolicy();
+    void setIsLoadingPlaylists(bool value);
+
+    matching::SpotifyService *m_spotify;
+    QString m_urlInput;
+    QList<SpotifyPlaylistInfo> m_userPlaylists;
+    bool m_isLoadingPlaylists = false;
+    quint64 m_playlistLoadGeneration = 0;
+    bool m_showSpotifyDevGuide = false;
+    QStringList m_libraryWarnings;
+    qint64 m_libraryTracksLoaded = 0;
+    bool m_libraryLoadCompleted = false;
+    std::optional<ServerPlaylist> m_importedPlaylist;
+    bool m_showExportSheet = false;
+    bool m_isExportingToSpotify = false;
+    std::optional<QString> m_spotifyExportResult;
+    bool m_isExportingToAppleMusic = false;
+    std::optional<QString> m_appleMusicExportResult;
+    bool m_isSigningIn = false;
+};
+
+// "✓ …" when the export succeeded: the success text with the count of
+// tracks Spotify took, " · k nicht übertragen" when some were refused; a
+// failure text when ids were given and none went in.
+QString spotifyExportText(qint64 given, qint64 added, const QString &playlistName);
+
+// Cover images: only http(s) addresses are loaded.
+bool isLoadableCoverUrl(const QString &url);
+
+} // namespace jukora::matchscreens

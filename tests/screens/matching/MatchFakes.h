@@ -1,0 +1,157 @@
+#pragma once
+
+// Fakes shared by the match screen tests: a library of fixed tracks, an
+// import API whose replies can wait, and playlist fetches by id.
+
+#include "MatchScreen.h"
+
+#include "matching/ITunesLibraryService.h"
+
+#include <QCoroFuture>
+#include <QElapsedTimer>
+#include <QPromise>
+
+#include <functional>
+#include <memory>
+
+namespace jukora::matchscreens::test {
+
+inline RekordboxTrack libraryTrack(QString title, QString artist, QString contentId, QString djSource = {})
+{
+    RekordboxTrack track;
+    track.title = std::move(title);
+    track.artist = std::move(artist);
+    track.contentId = contentId;
+    track.folderPath = QStringLiteral("/music/") + contentId + QStringLiteral(".mp3");
+    track.djSource = std::move(djSource);
+    return track;
+}
+
+inline SpotifyTrack streamingTrack(QString id, QString title, QString artist, qint64 durationMs = 200000)
+{
+    SpotifyTrack track;
+    track.id = std::move(id);
+    track.title = std::move(title);
+    track.artist = std::move(artist);
+    track.allArtists = {track.artist};
+    track.durationMs = durationMs;
+    return track;
+}
+
+// rekordbox answers with `tracks`; nothing else is set up.
+class FixedLibrary final : public librarysources::LibraryServices {
+public:
+    QList<RekordboxTrack> tracks;
+    QCoro::Task<std::optional<librarysources::SourceFailure>> prepareRekordbox() override { co_return std::nullopt; }
+    QCoro::Task<std::variant<QList<RekordboxTrack>, librarysources::SourceFailure>> rekordboxTracks(QString, QString) override
+    {
+        const QList<RekordboxTrack> answer = tracks;
+        co_return answer;
+    }
+    QCoro::Task<std::variant<std::shared_ptr<const matching::ITunesLibraryContents>, librarysources::SourceFailure>>
+    openMusicLibrary(QString) override
+    {
+        co_return librarysources::SourceFailure {QStringLiteral("notFound"), QStringLiteral("Keine Mediathek")};
+    }
+};
+
+// A reply the test releases when it wants; until then the caller waits.
+template <typename T>
+class HeldReply {
+public:
+    QCoro::Task<T> wait()
+    {
+        m_promise = std::make_shared<QPromise<T>>();
+        m_promise->start();
+        QFuture<T> future = m_promise->future();
+        co_return co_await future;
+    }
+    bool waiting() const { return m_promise && !m_promise->future().isFinished(); }
+    void release(T value)
+    {
+        m_promise->addResult(std::move(value));
+        m_promise->finish();
+    }
+
+private:
+    std::shared_ptr<QPromise<T>> m_promise;
+};
+
+class FakeImportApi final : public MatchImportApi {
+public:
+    QList<QList<TrackInput>> uploads;
+    QList<std::optional<QString>> libraryNames;
+    QList<std::pair<QString, QList<qint64>>> createdPlaylists;
+    QList<Track> serverTracks;      // what fetchTracks answers
+    QList<ServerPlaylist> playlists; // what fetchPlaylists answers
+    qint64 createdId = 77;
+    std::optional<webservice::ApiFailure> uploadFailure;
+    bool holdUpload = false;
+    HeldReply<webservice::ApiResult<ImportTracksResponse>> heldUpload;
+    int fetchTracksCalls = 0;
+
+    QCoro::Task<webservice::ApiResult<ImportTracksResponse>> uploadTracks(QList<TrackInput> tracks,
+                                                                         std::optional<QString> libraryName) override
+    {
+        uploads.append(tracks);
+        libraryNames.append(libraryName);
+        if (holdUpload)
+            co_return co_await heldUpload.wait();
+        if (uploadFailure)
+            co_return *uploadFailure;
+        ImportTracksResponse reply;
+        reply.imported = tracks.size();
+        co_return reply;
+    }
+    QCoro::Task<webservice::ApiResult<TracksResponse>> fetchTracks() override
+    {
+        ++fetchTracksCalls;
+        TracksResponse reply;
+        reply.tracks = serverTracks;
+        co_return reply;
+    }
+    QCoro::Task<webservice::ApiResult<CreatePlaylistResponse>> createPlaylist(QString name, QString,
+                                                                             QList<qint64> trackIds) override
+    {
+        createdPlaylists.append({name, trackIds});
+        CreatePlaylistResponse reply;
+        reply.playlist.id = createdId;
+        reply.playlist.name = name;
+        co_return reply;
+    }
+    QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylists() override
+    {
+        const QList<ServerPlaylist> answer = playlists;
+        co_return answer;
+    }
+};
+
+// Fetches from a table by playlist id; an unknown id fails.
+struct PlaylistTable {
+    QHash<QString, FetchedPlaylist> playlists;
+    std::function<QCoro::Task<FetchedPlaylist>(QString)> fetcher()
+    {
+        return [this](QString id) -> QCoro::Task<FetchedPlaylist> { return fetch(std::move(id)); };
+    }
+    QCoro::Task<FetchedPlaylist> fetch(QString id)
+    {
+        FetchedPlaylist answer;
+        if (playlists.contains(id))
+            answer = playlists.value(id);
+        else
+            answer.error = QStringLiteral("Playlist nicht gefunden");
+        co_return answer;
+    }
+};
+
+template <typename F>
+bool waitUntil(F condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
+} // namespace jukora::matchscreens::test

@@ -1,0 +1,264 @@
+// Importing match results: the upload records, the library limit, the ids of
+// the new server playlist, the result texts, and an import that outlives its
+// screen.
+
+#include "MatchFakes.h"
+
+#include "AppleMusicMatchView.h"
+#include "SpotifyMatchView.h"
+
+#include "AppStoreFakes.h"
+#include "SpotifyTestSupport.h"
+
+#include "model/LocalizedString.h"
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::matchscreens;
+using namespace jukora::matchscreens::test;
+using jukora::live::test::AppStoreRig;
+
+namespace {
+
+PlaylistMatchResult confirmedResult(const SpotifyTrack &streaming, const RekordboxTrack &library)
+{
+    PlaylistMatchResult result;
+    result.spotifyTrack = streaming;
+    result.status = MatchStatus::fuzzyMatch(library, 0.93);
+    result.confirmedTrack = library;
+    return result;
+}
+
+PlaylistMatchResult unconfirmedResult(const SpotifyTrack &streaming, MatchStatus status = MatchStatus::notFound())
+{
+    PlaylistMatchResult result;
+    result.spotifyTrack = streaming;
+    result.status = std::move(status);
+    return result;
+}
+
+Track serverTrack(qint64 id, QString title, QString artist, QString sourceId)
+{
+    Track track;
+    track.id = id;
+    track.title = std::move(title);
+    track.artist = std::move(artist);
+    track.sourceId = std::move(sourceId);
+    return track;
+}
+
+// Runs a match of the tracks against a library of the same tracks (all
+// found), on the given screen.
+void matchAll(MatchScreen &view, PlaylistTable &table, FixedLibrary &library, const QList<SpotifyTrack> &tracks,
+              std::function<void(const QString &)> choose)
+{
+    FetchedPlaylist playlist;
+    playlist.name = QStringLiteral("Club Night");
+    playlist.owner = QStringLiteral("dj");
+    playlist.tracks = tracks;
+    table.playlists.insert(QStringLiteral("p"), playlist);
+    library.tracks.clear();
+    for (const SpotifyTrack &t : tracks)
+        library.tracks.append(libraryTrack(t.title, t.artist, QStringLiteral("rb-") + t.id, QStringLiteral("rekordbox")));
+    choose(QStringLiteral("p"));
+    ASSERT_TRUE(waitUntil([&] { return !view.isLoading(); }));
+}
+
+const char *const kWords[] = {"Sunrise", "Thunder", "Velvet", "Mirage", "Cascade", "Orbit", "Harbor", "Lantern",
+                              "Glacier", "Meadow", "Ember", "Tundra", "Quartz", "Nebula", "Saffron", "Willow"};
+
+QList<SpotifyTrack> distinctTracks(int n)
+{
+    QList<SpotifyTrack> tracks;
+    for (int i = 0; i < n; ++i)
+        tracks.append(streamingTrack(QStringLiteral("t%1").arg(i), QString::fromLatin1(kWords[i % 16]) + QString(QChar(u'A' + i / 16)),
+                                     QString::fromLatin1(kWords[(i + 5) % 16])));
+    return tracks;
+}
+
+struct ImportRig {
+    AppStoreRig app;
+    matching::ITunesLibraryService itunes;
+    matching::test::SpotifyFixture spotifyFixture;
+    FixedLibrary library;
+    PlaylistTable playlists;
+    FakeImportApi api;
+
+    ImportRig()
+    {
+        AppSettings settings = AppStoreRig::defaultSettings();
+        settings.lastRekordboxPath = QStringLiteral("/db");
+        app.make(settings);
+    }
+    MatchScreenServices services()
+    {
+        MatchScreenServices s;
+        s.library = &library;
+        s.importApi = &api;
+        s.preferences = &app.prefs();
+        s.fetchPlaylist = playlists.fetcher();
+        return s;
+    }
+};
+
+} // namespace
+
+TEST(MatchImport, UploadRecords)
+{
+    const SpotifyTrack streaming = streamingTrack(QStringLiteral("sp1"), QStringLiteral("Stream"), QStringLiteral("Artist"), 1999);
+    RekordboxTrack rekordbox = libraryTrack(QStringLiteral("Lib"), QStringLiteral("LibArtist"), QStringLiteral("42"), QStringLiteral("rekordbox"));
+    rekordbox.genre = QStringLiteral("House");
+    rekordbox.duration = 0;
+    rekordbox.bpm = 124.0;
+    rekordbox.key = QStringLiteral("8A");
+    RekordboxTrack unsourced = rekordbox;
+    unsourced.djSource.clear();
+    unsourced.genre.clear();
+    unsourced.duration = 300;
+
+    const QList<PlaylistMatchResult> results {
+        confirmedResult(streaming, rekordbox),
+        confirmedResult(streaming, unsourced),
+        unconfirmedResult(streaming),
+        unconfirmedResult(streaming, MatchStatus::multipleMatches({ScoredMatch {QUuid::createUuid(), rekordbox, 0.8, {}}})),
+    };
+    const UploadPolicy spotify {QStringLiteral("spotify"), QString()};
+    const UploadPolicy apple {QStringLiteral("applemusic"), QStringLiteral("applemusic:")};
+
+    const QList<TrackInput> underAll = uploadRecords(results, spotify, MatchSource::all);
+    ASSERT_EQ(underAll.size(), 4);
+    const TrackInput &a = underAll[0];
+    EXPECT_EQ(a.title, QStringLiteral("Lib"));
+    EXPECT_EQ(a.genre, QStringLiteral("House"));
+    EXPECT_EQ(a.duration, std::nullopt); // 0 s is no duration
+    EXPECT_EQ(a.bpm, 124.0);
+    EXPECT_EQ(a.key, QStringLiteral("8A"));
+    EXPECT_EQ(a.source, QStringLiteral("rekordbox"));
+    EXPECT_EQ(a.sourceId, QStringLiteral("42"));
+    EXPECT_EQ(a.rekordboxId, QStringLiteral("42"));
+    EXPECT_EQ(a.externalId, QStringLiteral("sp1"));
+    EXPECT_EQ(a.folderPath, QStringLiteral("/music/42.mp3"));
+    const TrackInput &b = underAll[1];
+    EXPECT_EQ(b.source, QString(QLatin1String(""))); // present and empty under "Alle"
+    EXPECT_TRUE(b.source.has_value());
+    EXPECT_EQ(b.genre, std::nullopt);
+    EXPECT_EQ(b.duration, 300);
+    EXPECT_EQ(b.rekordboxId, std::nullopt);
+    for (const TrackInput &streamingOnly : {underAll[2], underAll[3]}) {
+        EXPECT_EQ(streamingOnly.title, QStringLiteral("Stream"));
+        EXPECT_EQ(streamingOnly.duration, 1); // 1999 ms
+        EXPECT_EQ(streamingOnly.source, QStringLiteral("spotify"));
+        EXPECT_EQ(streamingOnly.sourceId, QStringLiteral("sp1"));
+        EXPECT_EQ(streamingOnly.externalId, std::nullopt);
+        EXPECT_EQ(streamingOnly.folderPath, std::nullopt);
+    }
+    // Under "Rekordbox" an unsourced library track counts as rekordbox.
+    const QList<TrackInput> underRekordbox = uploadRecords(results, apple, MatchSource::rekordbox);
+    EXPECT_EQ(underRekordbox[1].source, QStringLiteral("rekordbox"));
+    EXPECT_EQ(underRekordbox[1].rekordboxId, QStringLiteral("42"));
+    EXPECT_EQ(underRekordbox[2].sourceId, QStringLiteral("applemusic:sp1"));
+    EXPECT_EQ(underRekordbox[2].source, QStringLiteral("applemusic"));
+
+    EXPECT_TRUE(fitsServerLibrary(10, 990));
+    EXPECT_FALSE(fitsServerLibrary(11, 990));
+    EXPECT_FALSE(fitsServerLibrary(1, 1000));
+    EXPECT_TRUE(fitsServerLibrary(0, 1200));
+}
+
+TEST(MatchImport, SpotifyImportMakesThePlaylistAndFindsItAgain)
+{
+    ImportRig rig;
+    SpotifyMatchView view(rig.spotifyFixture.make(), rig.services());
+    view.setStore(rig.app.store.get());
+    view.setServerTrackCount(5);
+    view.setLibraryName(QStringLiteral("  Club \t"));
+    const QList<SpotifyTrack> tracks = distinctTracks(3);
+    matchAll(view, rig.playlists, rig.library, tracks, [&](const QString &id) { view.choosePlaylist(id); });
+    ASSERT_EQ(view.results()->confirmedCount(), 3);
+
+    // The server holds the first by sourceId, the other two by title and
+    // artist, twice over: the first of equal tracks wins.
+    rig.api.serverTracks = {serverTrack(10, QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("rb-t0")),
+                            serverTrack(11, tracks[1].title, tracks[1].artist, QStringLiteral("other")),
+                            serverTrack(12, tracks[1].title, tracks[1].artist, QStringLiteral("other2")),
+                            serverTrack(13, tracks[2].title, tracks[2].artist, QString())};
+    ServerPlaylist made;
+    made.id = rig.api.createdId;
+    made.name = QStringLiteral("Club Night");
+    rig.api.playlists = {made};
+    QCoro::waitFor(view.importMatchResultsTask());
+
+    ASSERT_EQ(rig.api.uploads.size(), 1);
+    EXPECT_EQ(rig.api.libraryNames.first(), QStringLiteral("Club"));
+    ASSERT_EQ(rig.api.createdPlaylists.size(), 1);
+    EXPECT_EQ(rig.api.createdPlaylists.first().first, QStringLiteral("Club Night"));
+    EXPECT_EQ(rig.api.createdPlaylists.first().second, (QList<qint64> {10, 11, 13}));
+    EXPECT_TRUE(view.hasImportedPlaylist());
+    EXPECT_EQ(view.serverTrackCount(), 8);
+    EXPECT_EQ(rig.app.store->cachedTracks().size(), 4);
+    EXPECT_EQ(view.importResult(), localizedString(QStringLiteral("spotify_import_success")).arg(3).arg(QStringLiteral("Club Night")));
+    EXPECT_FALSE(view.canImport()); // imported once per session
+
+    // Nothing found again: no playlist, the success text all the same; the
+    // created playlist missing from the list leaves none.
+    view.leavePlaylist();
+    rig.api.serverTracks.clear();
+    rig.api.playlists.clear();
+    matchAll(view, rig.playlists, rig.library, tracks, [&](const QString &id) { view.choosePlaylist(id); });
+    QCoro::waitFor(view.importMatchResultsTask());
+    EXPECT_EQ(rig.api.createdPlaylists.size(), 1);
+    EXPECT_FALSE(view.importResult().isEmpty());
+}
+
+TEST(MatchImport, ASecondImportShowsItsOwnFailure)
+{
+    ImportRig rig;
+    AppleMusicMatchView view(rig.itunes, rig.services());
+    view.setStore(rig.app.store.get());
+    view.setServerTrackCount(990);
+    matchAll(view, rig.playlists, rig.library, distinctTracks(10), [&](const QString &id) { view.choosePlaylist(id); });
+    QCoro::waitFor(view.importMatchResultsTask());
+    ASSERT_FALSE(view.importResult().isEmpty());
+    EXPECT_EQ(view.serverTrackCount(), 1000);
+    EXPECT_TRUE(view.canImport()); // Apple Music may import again
+
+    // Now the library is full: the refusal shows, not the old success.
+    QCoro::waitFor(view.importMatchResultsTask());
+    EXPECT_EQ(rig.api.uploads.size(), 1);
+    EXPECT_TRUE(view.importResult().isEmpty());
+    EXPECT_EQ(view.importStatusLine().value(QStringLiteral("text")).toString(),
+              localizedString(QStringLiteral("spotify_import_limit_exceeded")));
+
+    // An upload that fails shows its error with the button usable again.
+    view.setServerTrackCount(0);
+    rig.api.uploadFailure = webservice::ApiFailure(webservice::APIError::noActiveEvent());
+    QCoro::waitFor(view.importMatchResultsTask());
+    EXPECT_FALSE(view.isImporting());
+    EXPECT_EQ(view.errorMessage(), rig.api.uploadFailure->description());
+    EXPECT_EQ(view.importStatusLine().value(QStringLiteral("kind")).toString(), QStringLiteral("failure"));
+    EXPECT_TRUE(rig.api.createdPlaylists.isEmpty()); // no track was found again: no playlist
+}
+
+TEST(MatchImport, AnImportOutlivesItsScreen)
+{
+    ImportRig rig;
+    auto view = std::make_unique<AppleMusicMatchView>(rig.itunes, rig.services());
+    view->setStore(rig.app.store.get());
+    const QList<SpotifyTrack> tracks = distinctTracks(2);
+    matchAll(*view, rig.playlists, rig.library, tracks, [&](const QString &id) { view->choosePlaylist(id); });
+    rig.api.holdUpload = true;
+    rig.api.serverTracks = {serverTrack(5, tracks[0].title, tracks[0].artist, QString())};
+    view->importMatchResults();
+    ASSERT_TRUE(rig.api.heldUpload.waiting());
+    EXPECT_TRUE(view->isImporting());
+
+    view.reset(); // the DJ switched the import source
+    ImportTracksResponse uploaded;
+    uploaded.imported = 2;
+    rig.api.heldUpload.release(uploaded);
+    ASSERT_TRUE(waitUntil([&] { return rig.api.fetchTracksCalls == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.api.createdPlaylists.size(), 1);
+    EXPECT_EQ(rig.app.store->cachedTracks().size(), 1); // refreshed all the same
+}

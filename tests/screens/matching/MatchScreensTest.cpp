@@ -1,0 +1,368 @@
+// The match screens' rules and runs: sources offered and stored, formats,
+// the run's progress in steps of five, its endings, the review's filter and
+// version choice, and the Spotify link and export texts.
+
+#include "MatchFakes.h"
+
+#include "AppleMusicMatchView.h"
+#include "SpotifyMatchView.h"
+
+#include "AppStoreFakes.h"
+#include "SpotifyTestSupport.h"
+
+#include "model/LocalizedString.h"
+#include "platform/Log.h"
+
+#include <QAbstractItemModelTester>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::matchscreens;
+using namespace jukora::matchscreens::test;
+using jukora::live::test::AppStoreRig;
+
+namespace {
+
+AppSettings settingsWith(bool rekordbox, bool serato, bool virtualDJ)
+{
+    AppSettings settings = AppStoreRig::defaultSettings();
+    if (rekordbox)
+        settings.lastRekordboxPath = QStringLiteral("/db/master.db");
+    if (serato)
+        settings.lastSeratoBookmark = QByteArrayLiteral("/serato"); // a bookmark alone counts
+    if (virtualDJ)
+        settings.lastVirtualDJPath = QStringLiteral("/vdj");
+    return settings;
+}
+
+QStringList rawValues(const QList<MatchSource> &sources)
+{
+    QStringList out;
+    for (const MatchSource source : sources)
+        out.append(matchSourceRawValue(source));
+    return out;
+}
+
+// Titles and artists far apart, so that each track matches only itself.
+const char *const kTitles[] = {"Sunrise", "Thunder", "Velvet", "Mirage", "Cascade", "Orbit",
+                               "Harbor", "Lantern", "Glacier", "Meadow", "Ember", "Tundra"};
+const char *const kArtists[] = {"Kora", "Mtume", "Zenith", "Lumen", "Pyro", "Nadir",
+                                "Quill", "Rivet", "Sable", "Tarn", "Umber", "Vireo"};
+
+QString titleAt(qsizetype i)
+{
+    return QString::fromLatin1(kTitles[i % 12]);
+}
+
+QString artistAt(qsizetype i)
+{
+    return QString::fromLatin1(kArtists[i % 12]);
+}
+
+FetchedPlaylist playlistOf(qsizetype n, QString name = QStringLiteral("Summer"))
+{
+    FetchedPlaylist playlist;
+    playlist.name = std::move(name);
+    playlist.owner = QStringLiteral("dj.anna");
+    for (qsizetype i = 0; i < n; ++i)
+        playlist.tracks.append(streamingTrack(QStringLiteral("sp%1").arg(i), titleAt(i), artistAt(i)));
+    return playlist;
+}
+
+// A Spotify screen with a fixed library and fetches from a table.
+struct SpotifyRig {
+    AppStoreRig app;
+    matching::test::SpotifyFixture spotifyFixture;
+    FixedLibrary library;
+    PlaylistTable playlists;
+    FakeImportApi api;
+    std::unique_ptr<SpotifyMatchView> view;
+
+    explicit SpotifyRig(AppSettings settings = settingsWith(true, false, false))
+    {
+        app.make(settings);
+        MatchScreenServices services;
+        services.library = &library;
+        services.importApi = &api;
+        services.preferences = &app.prefs();
+        services.fetchPlaylist = playlists.fetcher();
+        view = std::make_unique<SpotifyMatchView>(spotifyFixture.make(), services);
+        view->setStore(app.store.get());
+    }
+};
+
+struct AppleMusicRig {
+    AppStoreRig app;
+    matching::ITunesLibraryService itunes;
+    FixedLibrary library;
+    PlaylistTable playlists;
+    FakeImportApi api;
+    std::unique_ptr<AppleMusicMatchView> view;
+
+    explicit AppleMusicRig(AppSettings settings = settingsWith(true, false, false))
+    {
+        app.make(settings);
+        MatchScreenServices services;
+        services.library = &library;
+        services.importApi = &api;
+        services.preferences = &app.prefs();
+        services.fetchPlaylist = playlists.fetcher();
+        view = std::make_unique<AppleMusicMatchView>(itunes, services);
+        view->setStore(app.store.get());
+    }
+};
+
+} // namespace
+
+TEST(MatchSources, DecodingAndWhatEachScreenOffers)
+{
+    EXPECT_EQ(matchSourceFromRawValue(QStringLiteral("Music.app")), MatchSource::iTunes);
+    EXPECT_EQ(matchSourceFromRawValue(QStringLiteral("music.app")), std::nullopt);
+    EXPECT_EQ(matchSourceFromRawValue(QStringLiteral("Alle")), MatchSource::all);
+
+    struct Case {
+        bool rekordbox, serato, virtualDJ;
+        QStringList appleMusic;
+        QStringList spotify;
+    };
+    const QList<Case> cases {
+        {false, false, false, {}, {"Music.app"}},
+        {true, false, false, {"Rekordbox"}, {"Rekordbox", "Music.app", "Alle"}},
+        {false, true, false, {"Serato"}, {"Serato", "Music.app", "Alle"}},
+        {true, true, false, {"Rekordbox", "Serato", "Alle"}, {"Rekordbox", "Serato", "Music.app", "Alle"}},
+        {true, true, true, {"Rekordbox", "Serato", "VirtualDJ", "Alle"}, {"Rekordbox", "Serato", "VirtualDJ", "Music.app", "Alle"}},
+    };
+    for (const Case &c : cases) {
+        const AppSettings settings = settingsWith(c.rekordbox, c.serato, c.virtualDJ);
+        EXPECT_EQ(rawValues(availableMatchSources(settings, false)), c.appleMusic) << c.appleMusic.join(u',').toStdString();
+        EXPECT_EQ(rawValues(availableMatchSources(settings, true)), c.spotify) << c.spotify.join(u',').toStdString();
+    }
+}
+
+TEST(MatchSources, ChoiceIsStoredPerScreenAndReadAtCreation)
+{
+    SpotifyRig rig;
+    EXPECT_EQ(rig.view->selectedMatchSource(), MatchSource::all); // nothing stored
+    rig.app.prefs().setText(QStringLiteral("appleMusicMatchSource"), QStringLiteral("music.app"));
+    rig.view->setSelectedMatchSourceText(QStringLiteral("Music.app"));
+    EXPECT_EQ(rig.app.prefs().text(QStringLiteral("spotifyMatchSource")), QStringLiteral("Music.app"));
+
+    MatchScreenServices services;
+    services.preferences = &rig.app.prefs();
+    matching::ITunesLibraryService itunes;
+    AppleMusicMatchView apple(itunes, services);
+    EXPECT_EQ(apple.selectedMatchSource(), MatchSource::all); // "music.app" is no raw value
+    SpotifyMatchView again(*rig.spotifyFixture.service, services);
+    EXPECT_EQ(again.selectedMatchSource(), MatchSource::iTunes);
+}
+
+TEST(MatchFormats, DurationsPercentagesAndDetails)
+{
+    struct Case {
+        double seconds;
+        const char *text;
+    };
+    for (const Case &c : {Case {215.999, "3:35"}, Case {0, "0:00"}, Case {3725, "62:05"}, Case {59.9, "0:59"},
+                          Case {std::nan(""), "0:00"}})
+        EXPECT_EQ(formatMinutesSeconds(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
+    EXPECT_EQ(wholePercent(0.999), QStringLiteral("99%"));
+    EXPECT_EQ(wholePercent(1.0), QStringLiteral("100%"));
+    EXPECT_EQ(wholePercent(0.0), QStringLiteral("0%"));
+
+    RekordboxTrack track = libraryTrack(QStringLiteral("T"), QStringLiteral("Ann"), QStringLiteral("1"));
+    EXPECT_EQ(libraryTrackDetail(track), QStringLiteral("Ann"));
+    track.duration = 3725;
+    track.bpm = 127.9;
+    EXPECT_EQ(libraryTrackDetail(track), QStringLiteral("Ann · 62:05 · 127 BPM"));
+    ScoredMatch candidate;
+    candidate.track = track;
+    candidate.score = 0.876;
+    EXPECT_EQ(candidateLabel(candidate), QStringLiteral("T — Ann (87%)"));
+
+    EXPECT_EQ(libraryNameToSend(QStringLiteral("  \t ")), std::nullopt);
+    EXPECT_EQ(libraryNameToSend(QStringLiteral(" Club\n ")), QStringLiteral("Club\n"));
+    EXPECT_EQ(escapedForLog(QStringLiteral("a\nb\r\x1b[0m")), QStringLiteral("a\\nb\\r\\u001b[0m"));
+}
+
+TEST(MatchRun, ProgressInStepsOfFiveAndResultsAsTheyArrive)
+{
+    SpotifyRig rig;
+    for (int i = 0; i < 12; i += 2) // every other playlist track is in the library
+        rig.library.tracks.append(libraryTrack(titleAt(i), artistAt(i), QStringLiteral("rb%1").arg(i), QStringLiteral("rekordbox")));
+    rig.playlists.playlists.insert(QStringLiteral("list12"), playlistOf(12));
+    QAbstractItemModelTester resultsTester(rig.view->results());
+    QAbstractItemModelTester filterTester(rig.view->filteredResults());
+
+    QList<double> progress;
+    QList<int> rowsAtProgress;
+    QObject::connect(rig.view.get(), &MatchScreen::loadingProgressChanged, [&] {
+        progress.append(rig.view->loadingProgress());
+        rowsAtProgress.append(rig.view->results()->rowCount());
+    });
+    rig.view->choosePlaylist(QStringLiteral("list12"));
+    EXPECT_TRUE(rig.view->isLoading());
+    // A second start while the run is under way (a key press) is ignored.
+    rig.view->choosePlaylist(QStringLiteral("unknown"));
+    ASSERT_TRUE(waitUntil([&] { return !rig.view->isLoading(); }));
+
+    EXPECT_EQ(progress, (QList<double> {5.0 / 12.0, 10.0 / 12.0, 1.0}));
+    EXPECT_EQ(rowsAtProgress, (QList<int> {5, 10, 12}));
+    EXPECT_TRUE(rig.view->errorMessage().isEmpty());
+    EXPECT_EQ(rig.view->playlistName(), QStringLiteral("Summer"));
+    EXPECT_EQ(rig.view->libraryTracksLoaded(), 6);
+    EXPECT_TRUE(rig.view->libraryLoadCompleted());
+    EXPECT_EQ(rig.view->results()->autoCount(), 6);
+    EXPECT_EQ(rig.view->results()->missingCount(), 6);
+    EXPECT_TRUE(rig.view->loadingStatus().isEmpty());
+}
+
+TEST(MatchRun, Endings)
+{
+    // A failed fetch keeps the session shown before.
+    SpotifyRig rig;
+    rig.playlists.playlists.insert(QStringLiteral("one"), playlistOf(1));
+    rig.playlists.playlists.insert(QStringLiteral("empty"), playlistOf(0, QStringLiteral("Empty")));
+    rig.view->choosePlaylist(QStringLiteral("one"));
+    ASSERT_TRUE(waitUntil([&] { return !rig.view->isLoading(); }));
+    PlaylistImportSession *first = rig.view->session();
+    rig.view->choosePlaylist(QStringLiteral("missing"));
+    ASSERT_TRUE(waitUntil([&] { return !rig.view->isLoading(); }));
+    EXPECT_EQ(rig.view->session(), first);
+    EXPECT_EQ(rig.view->errorMessage(), QStringLiteral("Playlist nicht gefunden"));
+
+    // An empty Spotify playlist: the library is loaded, then the error.
+    rig.library.tracks.clear();
+    rig.view->choosePlaylist(QStringLiteral("empty"));
+    ASSERT_TRUE(waitUntil([&] { return !rig.view->isLoading(); }));
+    EXPECT_EQ(rig.view->errorMessage(), QStringLiteral("Die Playlist enthält keine abspielbaren Tracks."));
+    EXPECT_EQ(rig.view->playlistName(), QStringLiteral("Empty"));
+    EXPECT_TRUE(rig.view->libraryLoadCompleted());
+    EXPECT_EQ(rig.view->libraryTracksLoaded(), 0);
+    EXPECT_EQ(rig.view->libraryStatusLine(), QStringLiteral("Keine Tracks aus DJ-Bibliothek geladen (Alle)"));
+
+    // An empty Apple Music playlist is no error; an empty library finds nothing.
+    AppleMusicRig apple;
+    apple.playlists.playlists.insert(QStringLiteral("empty"), playlistOf(0));
+    apple.playlists.playlists.insert(QStringLiteral("three"), playlistOf(3));
+    apple.view->choosePlaylist(QStringLiteral("empty"));
+    ASSERT_TRUE(waitUntil([&] { return !apple.view->isLoading(); }));
+    EXPECT_TRUE(apple.view->errorMessage().isEmpty());
+    EXPECT_TRUE(apple.view->hasSession());
+    apple.view->choosePlaylist(QStringLiteral("three"));
+    ASSERT_TRUE(waitUntil([&] { return !apple.view->isLoading(); }));
+    EXPECT_EQ(apple.view->results()->missingCount(), 3);
+}
+
+TEST(MatchRun, LeavingTheScreenStopsWritingIntoIt)
+{
+    auto rig = std::make_unique<SpotifyRig>();
+    HeldReply<FetchedPlaylist> held;
+    rig->view.reset(); // rebuilt with a fetch that waits
+    MatchScreenServices services;
+    services.library = &rig->library;
+    services.importApi = &rig->api;
+    services.preferences = &rig->app.prefs();
+    services.fetchPlaylist = [&held](QString) { return held.wait(); };
+    rig->view = std::make_unique<SpotifyMatchView>(*rig->spotifyFixture.service, services);
+    rig->view->choosePlaylist(QStringLiteral("x"));
+    ASSERT_TRUE(held.waiting());
+    rig->view.reset(); // the import screen made a new screen
+    held.release(playlistOf(3));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    SUCCEED(); // nothing wrote into the destroyed screen (ASan and the sanitizer-free run both stay quiet)
+}
+
+TEST(MatchReview, FilterFollowsTheVersionChoice)
+{
+    SpotifyRig rig;
+    // Two library versions of one song: the matcher offers both.
+    rig.library.tracks = {libraryTrack(titleAt(0), artistAt(0), QStringLiteral("a")),
+                          libraryTrack(titleAt(0), artistAt(0), QStringLiteral("b"))};
+    rig.playlists.playlists.insert(QStringLiteral("p"), playlistOf(2));
+    rig.view->choosePlaylist(QStringLiteral("p"));
+    ASSERT_TRUE(waitUntil([&] { return !rig.view->isLoading(); }));
+    QAbstractItemModelTester tester(rig.view->filteredResults());
+    ASSERT_EQ(rig.view->results()->reviewCount(), 1);
+    const PlaylistMatchResult several = rig.view->session()->results().at(0);
+    ASSERT_EQ(several.status.kind(), MatchStatus::Kind::multipleMatches);
+
+    rig.view->setFilterModeText(QStringLiteral("Prüfen"));
+    EXPECT_EQ(rig.view->filteredResults()->rowCount(), 1);
+    rig.view->setFilterModeText(QStringLiteral("Gefunden"));
+    EXPECT_EQ(rig.view->filteredResults()->rowCount(), 0);
+
+    rig.view->setFilterModeText(QStringLiteral("Prüfen"));
+    const ScoredMatch chosen = several.status.candidates().at(1);
+    rig.view->selectVersion(several.id.toString(), chosen.id.toString());
+    EXPECT_EQ(rig.view->filteredResults()->rowCount(), 0); // leaves "Prüfen" at once
+    EXPECT_EQ(rig.view->results()->reviewCount(), 0);
+    EXPECT_EQ(rig.view->results()->autoCount(), 1);
+    rig.view->setFilterModeText(QStringLiteral("Gefunden"));
+    ASSERT_EQ(rig.view->filteredResults()->rowCount(), 1);
+    const QModelIndex row = rig.view->filteredResults()->index(0, 0);
+    EXPECT_EQ(row.data(MatchResultsModel::BadgeTextRole).toString(), QStringLiteral("ISRC"));
+    const PlaylistMatchResult settled = rig.view->session()->results().at(0);
+    EXPECT_TRUE(settled.isManuallyResolved);
+    EXPECT_EQ(settled.confirmedTrack->contentId, chosen.track.contentId);
+
+    // A result no longer in the session changes nothing; leaving resets the filter.
+    rig.view->selectVersion(QUuid::createUuid().toString(), chosen.id.toString());
+    rig.view->leavePlaylist();
+    EXPECT_FALSE(rig.view->hasSession());
+    EXPECT_EQ(rig.view->filterMode(), FilterMode::all);
+    EXPECT_EQ(rig.view->results()->rowCount(), 0);
+}
+
+TEST(SpotifyScreen, LinksAndExportTexts)
+{
+    SpotifyRig rig;
+    rig.playlists.playlists.insert(QStringLiteral("37i9dQZF1DXcBWIGoYBM5M"), playlistOf(1));
+    log::Capture capture;
+    rig.view->setUrlInput(QStringLiteral("not a link\n[SpotifyMatch] forged"));
+    rig.view->importFromURL();
+    EXPECT_FALSE(rig.view->isLoading());
+    EXPECT_EQ(rig.view->errorMessage(), localizedString(QStringLiteral("spotify_error_invalid_url")));
+    EXPECT_TRUE(capture.contains(QStringLiteral("[SpotifyMatch] URL input: 'not a link\\n[SpotifyMatch] forged'")));
+
+    for (const char *link : {"https://open.spotify.com/playlist/37i9dQZF1DXcBWIGoYBM5M?si=abc",
+                             "spotify:playlist:37i9dQZF1DXcBWIGoYBM5M", " \t37i9dQZF1DXcBWIGoYBM5M "}) {
+        rig.view->setUrlInput(QString::fromLatin1(link));
+        rig.view->importFromURL();
+        ASSERT_TRUE(waitUntil([&] { return !rig.view->isLoading(); }));
+        EXPECT_TRUE(rig.view->errorMessage().isEmpty()) << link;
+        EXPECT_EQ(rig.view->playlistName(), QStringLiteral("Summer")) << link;
+        rig.view->leavePlaylist();
+    }
+
+    struct Case {
+        qint64 given, added;
+        const char *text;
+    };
+    for (const Case &c : {Case {150, 150, "✓ 150 Tracks in Spotify-Playlist \"Summer\" exportiert"},
+                          Case {150, 100, "✓ 100 Tracks in Spotify-Playlist \"Summer\" exportiert · 50 nicht übertragen"},
+                          Case {150, 0, "Export fehlgeschlagen: Spotify hat keinen der 150 Tracks übernommen"},
+                          Case {0, 0, "Playlist in Spotify angelegt (keine kompatiblen Tracks)"}})
+        EXPECT_EQ(spotifyExportText(c.given, c.added, QStringLiteral("Summer")), QString::fromUtf8(c.text));
+
+    EXPECT_TRUE(isLoadableCoverUrl(QStringLiteral("https://i.scdn.co/image/ab67")));
+    EXPECT_FALSE(isLoadableCoverUrl(QStringLiteral("file:///etc/passwd")));
+    EXPECT_FALSE(isLoadableCoverUrl(QStringLiteral("javascript:alert(1)")));
+    EXPECT_EQ(SpotifyMatchView::redirectUri(), QString::fromLatin1(matching::SpotifyService::kRedirectUri));
+}
+
+TEST(AppleMusicScreen, StreamingTracksFromLibraryTracks)
+{
+    AppleMusicTrack track;
+    track.id = QStringLiteral("123");
+    track.title = QStringLiteral("T");
+    track.artist = QStringLiteral("A");
+    track.durationMs = 1999;
+    track.isrc = QStringLiteral("DEA");
+    const SpotifyTrack streaming = streamingTrackOf(track);
+    EXPECT_EQ(streaming.allArtists, QStringList {"A"});
+    EXPECT_TRUE(streaming.spotifyUrl.isEmpty());
+    EXPECT_EQ(streaming.durationMs, 1999);
+    EXPECT_EQ(streaming.isrc, QStringLiteral("DEA"));
+}
