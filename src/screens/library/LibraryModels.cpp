@@ -6,17 +6,7 @@ namespace jukora::library {
 
 void LocalTrackListModel::setTracks(const QList<RekordboxTrack> &tracks)
 {
-    const int before = count();
-    beginResetModel();
-    m_tracks = tracks;
-    endResetModel();
-    if (before != count())
-        Q_EMIT countChanged();
-}
-
-int LocalTrackListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : count();
+    resetRows([&] { m_tracks = tracks; });
 }
 
 QVariant LocalTrackListModel::data(const QModelIndex &index, int role) const
@@ -43,14 +33,11 @@ QHash<int, QByteArray> LocalTrackListModel::roleNames() const
 
 void PlaylistRowsModel::setRows(const PlaylistTree *tree, const QList<PlaylistTreeItem> &rows, const Marks &marks)
 {
-    const int before = count();
-    beginResetModel();
-    m_tree = tree;
-    m_rows = rows;
-    m_marks = marks;
-    endResetModel();
-    if (before != count())
-        Q_EMIT countChanged();
+    resetRows([&] {
+        m_tree = tree;
+        m_rows = rows;
+        m_marks = marks;
+    });
 }
 
 void PlaylistRowsModel::setMarks(const Marks &marks)
@@ -58,11 +45,6 @@ void PlaylistRowsModel::setMarks(const Marks &marks)
     m_marks = marks;
     if (!m_rows.isEmpty())
         Q_EMIT dataChanged(index(0), index(count() - 1), {IsOpenRole, IsCheckedRole, IsFocusedRole});
-}
-
-int PlaylistRowsModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : count();
 }
 
 QVariant PlaylistRowsModel::data(const QModelIndex &index, int role) const
@@ -94,13 +76,10 @@ QHash<int, QByteArray> PlaylistRowsModel::roleNames() const
 
 void LibraryListModel::setLibraries(const QList<DJLibrary> &libraries, const QHash<qint64, QStringList> &eventNames)
 {
-    const int before = count();
-    beginResetModel();
-    m_libraries = libraries;
-    m_eventNames = eventNames;
-    endResetModel();
-    if (before != count())
-        Q_EMIT countChanged();
+    resetRows([&] {
+        m_libraries = libraries;
+        m_eventNames = eventNames;
+    });
 }
 
 int LibraryListModel::rowOf(qint64 libraryId) const
@@ -110,11 +89,6 @@ int LibraryListModel::rowOf(qint64 libraryId) const
             return int(i);
     }
     return -1;
-}
-
-int LibraryListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : count();
 }
 
 QVariant LibraryListModel::data(const QModelIndex &index, int role) const
@@ -139,23 +113,13 @@ QHash<int, QByteArray> LibraryListModel::roleNames() const
 
 void ServerTrackListModel::setTracks(const QList<Track> &tracks)
 {
-    const int before = count();
-    beginResetModel();
-    m_tracks = tracks;
-    endResetModel();
-    if (before != count())
-        Q_EMIT countChanged();
+    resetRows([&] { m_tracks = tracks; });
 }
 
 void ServerTrackListModel::refreshArtwork()
 {
     if (!m_tracks.isEmpty())
         Q_EMIT dataChanged(index(0), index(count() - 1), {ArtworkUrlRole});
-}
-
-int ServerTrackListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : count();
 }
 
 QVariant ServerTrackListModel::data(const QModelIndex &index, int role) const

@@ -19,26 +19,48 @@
 
 namespace jukora::library {
 
-// Local tracks of a preview (RekordboxTrackRow).
-class LocalTrackListModel : public QAbstractListModel {
+// A list model that shows its row count as `count`.
+class CountedListModel : public QAbstractListModel {
     Q_OBJECT
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    virtual int count() const = 0;
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : count(); }
+
+Q_SIGNALS:
+    void countChanged();
+
+protected:
+    // Replaces the rows in one reset (`apply` changes the data).
+    template <typename Apply>
+    void resetRows(Apply &&apply)
+    {
+        const int before = count();
+        beginResetModel();
+        apply();
+        endResetModel();
+        if (before != count())
+            Q_EMIT countChanged();
+    }
+};
+
+// Local tracks of a preview (RekordboxTrackRow).
+class LocalTrackListModel : public CountedListModel {
+    Q_OBJECT
 
 public:
     enum Role { TitleRole = Qt::UserRole + 1, ArtistRole, GenreRole, BpmTextRole, KeyTextRole, DurationTextRole };
 
-    using QAbstractListModel::QAbstractListModel;
+    using CountedListModel::CountedListModel;
 
     void setTracks(const QList<RekordboxTrack> &tracks);
     const QList<RekordboxTrack> &tracks() const { return m_tracks; }
-    int count() const { return int(m_tracks.size()); }
+    int count() const override { return int(m_tracks.size()); }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-Q_SIGNALS:
-    void countChanged();
 
 private:
     QList<RekordboxTrack> m_tracks;
@@ -46,9 +68,8 @@ private:
 
 // The rows of the import screen's playlist column: the tree or the search
 // results. Marks (ticked, focused, open) follow the screen's state.
-class PlaylistRowsModel : public QAbstractListModel {
+class PlaylistRowsModel : public CountedListModel {
     Q_OBJECT
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role {
@@ -69,21 +90,17 @@ public:
         std::optional<QString> focused;
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using CountedListModel::CountedListModel;
 
     // The rows changed (new list, folders opened, search typed).
     void setRows(const PlaylistTree *tree, const QList<PlaylistTreeItem> &rows, const Marks &marks);
     // Only the marks changed: the rows stay, their roles are redrawn.
     void setMarks(const Marks &marks);
-    int count() const { return int(m_rows.size()); }
+    int count() const override { return int(m_rows.size()); }
     const QList<PlaylistTreeItem> &rows() const { return m_rows; }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-Q_SIGNALS:
-    void countChanged();
 
 private:
     const PlaylistTree *m_tree = nullptr;
@@ -92,25 +109,20 @@ private:
 };
 
 // The DJ's server libraries (LibraryRow).
-class LibraryListModel : public QAbstractListModel {
+class LibraryListModel : public CountedListModel {
     Q_OBJECT
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role { LibraryIdRole = Qt::UserRole + 1, NameRole, TrackCountTextRole, EventNamesRole };
 
-    using QAbstractListModel::QAbstractListModel;
+    using CountedListModel::CountedListModel;
 
     void setLibraries(const QList<DJLibrary> &libraries, const QHash<qint64, QStringList> &eventNames);
-    int count() const { return int(m_libraries.size()); }
+    int count() const override { return int(m_libraries.size()); }
     Q_INVOKABLE int rowOf(qint64 libraryId) const;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-Q_SIGNALS:
-    void countChanged();
 
 private:
     QList<DJLibrary> m_libraries;
@@ -119,9 +131,8 @@ private:
 
 // The tracks of a server library (TrackRow). The cover address comes from
 // the enrichment cache when a row is drawn.
-class ServerTrackListModel : public QAbstractListModel {
+class ServerTrackListModel : public CountedListModel {
     Q_OBJECT
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role {
@@ -141,21 +152,17 @@ public:
 
     using ArtworkLookup = std::function<std::optional<QString>(const Track &)>;
 
-    explicit ServerTrackListModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
+    explicit ServerTrackListModel(QObject *parent = nullptr) : CountedListModel(parent) {}
 
     void setArtworkLookup(ArtworkLookup lookup) { m_artwork = std::move(lookup); }
     void setTracks(const QList<Track> &tracks);
     const QList<Track> &tracks() const { return m_tracks; }
-    int count() const { return int(m_tracks.size()); }
+    int count() const override { return int(m_tracks.size()); }
     // The enrichment cache changed: covers are looked up again.
     void refreshArtwork();
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-Q_SIGNALS:
-    void countChanged();
 
 private:
     QList<Track> m_tracks;

@@ -253,9 +253,8 @@ QCoro::Task<void> LibraryView::loadTracks()
     }
     QPointer<LibraryView> self(this);
     const qint64 asked = *m_selectedLibraryId;
-    const quint64 generation = ++m_trackGeneration;
-    m_trackLoadingGeneration = generation;
-    m_isLoadingTracks = true;
+    const quint64 generation = m_trackLoads.next();
+    m_trackLoads.begin(generation);
     changed();
     const ApiResult<QList<Track>> loaded = co_await api().fetchLibraryTracks(asked);
     if (!self)
@@ -267,8 +266,7 @@ QCoro::Task<void> LibraryView::loadTracks()
         else
             m_errorMessage = loaded.failure().description();
     }
-    if (generation == m_trackLoadingGeneration)
-        m_isLoadingTracks = false;
+    m_trackLoads.end(generation);
     changed();
 }
 
@@ -298,7 +296,7 @@ void LibraryView::clearSearch()
 
 QString LibraryView::contentCase() const
 {
-    if (m_isLoadingTracks)
+    if (isLoadingTracks())
         return QStringLiteral("loading");
     return m_selectedLibraryId ? QStringLiteral("list") : QStringLiteral("none");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LibraryModels.h"
+#include "LoadGate.h"
 
 #include "live/AppStore.h"
 #include "model/DJLibrary.h"
@@ -85,7 +86,7 @@ public:
     QString selectedLibraryCountText() const;
     bool isLoadingLibraries() const { return m_isLoadingLibraries; }
     const QList<Track> &tracks() const { return m_tracks; }
-    bool isLoadingTracks() const { return m_isLoadingTracks; }
+    bool isLoadingTracks() const { return m_trackLoads.busy(); }
     QStringList availableSources() const { return m_availableSources; }
     QStringList sourceLabels() const;
     const std::optional<QString> &selectedSource() const { return m_selectedSource; }
@@ -175,7 +176,6 @@ private:
     QList<Track> m_tracks;
     QList<QString> m_foldedTrackText; // title and artist per track, for the search
     QStringList m_availableSources;
-    bool m_isLoadingTracks = false;
     std::optional<QString> m_selectedSource;
     QString m_searchQuery;
     std::optional<QString> m_errorMessage;
@@ -186,8 +186,7 @@ private:
     QString m_renameText;
     bool m_sourceDeletionCounted = false;
     qint64 m_sourceDeletionEventCount = 0;
-    quint64 m_trackGeneration = 0;
-    quint64 m_trackLoadingGeneration = 0;
+    LoadGate m_trackLoads; // the newest load ends the busy flag
 
     LibraryListModel m_libraryRows;
     ServerTrackListModel m_trackRows;

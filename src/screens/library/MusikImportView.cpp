@@ -234,8 +234,8 @@ void MusikImportView::selectSource(ImportSource source)
     if (m_source == source)
         return;
     m_source = source;
-    ++m_playlistGeneration; // the old source's list no longer lands
-    ++m_trackGeneration;
+    m_playlistLoads.drop(); // the old source's list no longer lands
+    m_trackLoads.drop();
     m_tree = PlaylistTree();
     m_selectedPlaylistIds.clear();
     m_libraryPreview.clear();
@@ -265,7 +265,7 @@ void MusikImportView::selectMode(ImportMode mode)
     if (m_mode == mode)
         return;
     m_mode = mode;
-    ++m_trackGeneration;
+    m_trackLoads.drop();
     m_selectedPlaylistIds.clear();
     m_libraryPreview.clear();
     m_selectedForImport.clear();
@@ -281,10 +281,9 @@ void MusikImportView::selectMode(ImportMode mode)
 
 bool MusikImportView::beginPlaylistLoad(quint64 generation)
 {
-    if (generation != m_playlistGeneration)
+    if (!m_playlistLoads.isCurrent(generation))
         return false;
-    m_isLoadingPlaylists = true;
-    m_playlistLoadingGeneration = generation;
+    m_playlistLoads.begin(generation);
     m_sourceError.reset();
     changed();
     return true;
@@ -292,15 +291,13 @@ bool MusikImportView::beginPlaylistLoad(quint64 generation)
 
 void MusikImportView::endPlaylistLoad(quint64 generation)
 {
-    if (generation != m_playlistLoadingGeneration)
-        return;
-    m_isLoadingPlaylists = false;
-    changed();
+    if (m_playlistLoads.end(generation))
+        changed();
 }
 
 QCoro::Task<void> MusikImportView::loadPlaylists()
 {
-    const quint64 generation = ++m_playlistGeneration;
+    const quint64 generation = m_playlistLoads.next();
     switch (m_source) {
     case ImportSource::rekordbox: co_await loadRekordboxPlaylists(generation); break;
     case ImportSource::serato: co_await loadSeratoPlaylists(generation); break;
@@ -327,7 +324,7 @@ QCoro::Task<void> MusikImportView::loadRekordboxPlaylists(quint64 generation)
     SourceResult<QList<RekordboxPlaylist>> listed = co_await sources().rekordboxPlaylists(m_dbPath, m_appSupportPath);
     if (!self)
         co_return;
-    if (generation == m_playlistGeneration) {
+    if (m_playlistLoads.isCurrent(generation)) {
         if (auto *playlists = std::get_if<QList<RekordboxPlaylist>>(&listed))
             setPlaylists(std::move(*playlists));
         else
@@ -352,7 +349,7 @@ QCoro::Task<void> MusikImportView::loadSeratoPlaylists(quint64 generation)
     QList<RekordboxPlaylist> crates = co_await QtConcurrent::run(listSeratoCrates, crateFolder);
     if (!self)
         co_return;
-    if (generation == m_playlistGeneration)
+    if (m_playlistLoads.isCurrent(generation))
         setPlaylists(std::move(crates));
     endPlaylistLoad(generation);
 }
@@ -402,7 +399,7 @@ QCoro::Task<void> MusikImportView::loadVirtualDJPlaylists(quint64 generation)
     Loaded loaded = co_await work;
     if (!self)
         co_return;
-    if (generation == m_playlistGeneration) {
+    if (m_playlistLoads.isCurrent(generation)) {
         m_vdjDatabase = std::move(loaded.database);
         m_vdjDatabaseOrder = std::move(loaded.order);
         setPlaylists(std::move(loaded.playlists));
@@ -419,7 +416,7 @@ QCoro::Task<void> MusikImportView::loadMusicAppPlaylists(quint64 generation)
     const std::optional<QString> failure = co_await local.connectMusicLibrary();
     if (!self)
         co_return;
-    if (generation == m_playlistGeneration) {
+    if (m_playlistLoads.isCurrent(generation)) {
         if (failure) {
             setSourceError(importText("import_itunes_error_prefix") + *failure);
         } else {
@@ -542,7 +539,7 @@ void MusikImportView::toggleAllTracks()
 {
     if (allTracksSelected()) {
         m_selectedPlaylistIds.removeAll(kAllTracksId);
-        ++m_trackGeneration;
+        m_trackLoads.drop();
         setLibraryPreview({});
         refreshMarks();
         return;
@@ -570,7 +567,7 @@ void MusikImportView::togglePlaylistForImport(bool drawnTicked, const QString &i
         m_selectedForImport.removeAll(id);
         if (m_focusedPlaylistId == id) {
             m_focusedPlaylistId.reset();
-            ++m_trackGeneration;
+            m_trackLoads.drop();
             setPreview({});
         }
         refreshMarks();
@@ -588,7 +585,7 @@ void MusikImportView::togglePlaylistForImport(bool drawnTicked, const QString &i
 void MusikImportView::clearLibrarySelection()
 {
     m_selectedPlaylistIds.clear();
-    ++m_trackGeneration;
+    m_trackLoads.drop();
     setLibraryPreview({});
     refreshMarks();
 }
@@ -597,16 +594,15 @@ void MusikImportView::clearImportSelection()
 {
     m_selectedForImport.clear();
     m_focusedPlaylistId.reset();
-    ++m_trackGeneration;
+    m_trackLoads.drop();
     setPreview({});
     refreshMarks();
 }
 
 quint64 MusikImportView::beginTrackLoad()
 {
-    const quint64 generation = ++m_trackGeneration;
-    m_trackLoadingGeneration = generation;
-    m_isLoadingTracks = true;
+    const quint64 generation = m_trackLoads.next();
+    m_trackLoads.begin(generation);
     m_sourceError.reset();
     changed();
     return generation;
@@ -614,16 +610,14 @@ quint64 MusikImportView::beginTrackLoad()
 
 void MusikImportView::endTrackLoad(quint64 generation)
 {
-    if (generation != m_trackLoadingGeneration)
-        return;
-    m_isLoadingTracks = false;
-    changed();
+    if (m_trackLoads.end(generation))
+        changed();
 }
 
 QCoro::Task<void> MusikImportView::loadLibraryPreview()
 {
     if (m_selectedPlaylistIds.isEmpty()) {
-        ++m_trackGeneration;
+        m_trackLoads.drop();
         setLibraryPreview({});
         co_return;
     }
@@ -642,7 +636,7 @@ QCoro::Task<void> MusikImportView::loadLibraryPreview()
         SourceResult<QList<RekordboxTrack>> loaded = co_await loadTracksOf(snapshot, id);
         if (!self)
             co_return;
-        if (generation != m_trackGeneration)
+        if (!m_trackLoads.isCurrent(generation))
             break;
         if (const QString *error = std::get_if<QString>(&loaded)) {
             failure = *error;
@@ -650,7 +644,7 @@ QCoro::Task<void> MusikImportView::loadLibraryPreview()
         }
         mergeTracks(merged, seen, std::get<QList<RekordboxTrack>>(loaded));
     }
-    if (generation == m_trackGeneration) {
+    if (m_trackLoads.isCurrent(generation)) {
         if (failure)
             setSourceError(failure);
         else
@@ -667,7 +661,7 @@ QCoro::Task<void> MusikImportView::loadFocusedPlaylistPreview(RekordboxPlaylist 
     SourceResult<QList<RekordboxTrack>> loaded = co_await loadTracksOf(snapshot, playlist.id);
     if (!self)
         co_return;
-    if (generation == m_trackGeneration) {
+    if (m_trackLoads.isCurrent(generation)) {
         if (const QString *error = std::get_if<QString>(&loaded))
             setSourceError(*error);
         else
@@ -858,7 +852,7 @@ bool MusikImportView::limitReached() const { return remainingRoom(m_serverTrackC
 QString MusikImportView::playlistContent() const
 {
     const bool empty = m_tree.playlists().isEmpty();
-    if (m_isLoadingPlaylists && empty)
+    if (isLoadingPlaylists() && empty)
         return QStringLiteral("loading");
     if (m_sourceError && empty)
         return QStringLiteral("error");
@@ -910,7 +904,7 @@ QString MusikImportView::appSupportPathLine() const
 
 QString MusikImportView::previewContent() const
 {
-    if (m_isLoadingTracks)
+    if (isLoadingTracks())
         return QStringLiteral("loading");
     if (m_sourceError && !m_tree.playlists().isEmpty())
         return QStringLiteral("error");
@@ -947,7 +941,7 @@ bool MusikImportView::libraryButtonEnabled() const
 {
     const qsizetype n = m_libraryPreview.size();
     // Also off while a preview loads: the import takes what the preview holds.
-    return n > 0 && n <= remainingRoom(m_serverTrackCount) && !m_isImporting && !m_isLoadingTracks;
+    return n > 0 && n <= remainingRoom(m_serverTrackCount) && !m_isImporting && !isLoadingTracks();
 }
 
 QString MusikImportView::libraryButtonTooltip() const

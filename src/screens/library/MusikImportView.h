@@ -4,6 +4,7 @@
 #include "LibraryApi.h"
 #include "LibraryModels.h"
 #include "LibraryReaders.h"
+#include "LoadGate.h"
 #include "PlaylistTree.h"
 
 #include "live/AppStore.h"
@@ -110,8 +111,8 @@ public:
     bool showsMatchScreen() const { return isStreamingSource(m_source); }
     const QList<RekordboxPlaylist> &rekordboxPlaylists() const { return m_tree.playlists(); }
     const PlaylistTree &tree() const { return m_tree; }
-    bool isLoadingPlaylists() const { return m_isLoadingPlaylists; }
-    bool isLoadingTracks() const { return m_isLoadingTracks; }
+    bool isLoadingPlaylists() const { return m_playlistLoads.busy(); }
+    bool isLoadingTracks() const { return m_trackLoads.busy(); }
     bool isImporting() const { return m_isImporting; }
     const std::optional<QString> &sourceError() const { return m_sourceError; }
     QString sourceErrorText() const { return m_sourceError.value_or(QString()); }
@@ -236,8 +237,6 @@ private:
     ImportSource m_source = ImportSource::rekordbox;
     ImportMode m_mode = ImportMode::library;
     PlaylistTree m_tree;
-    bool m_isLoadingPlaylists = false;
-    bool m_isLoadingTracks = false;
     std::optional<QString> m_sourceError;
     bool m_isImporting = false;
     std::optional<QString> m_importResult;
@@ -259,11 +258,8 @@ private:
     QStringList m_vdjDatabaseOrder;
     std::optional<QString> m_scopedVdj;
 
-    // Generations of the loads; the flag belongs to the newest one started.
-    quint64 m_playlistGeneration = 0;
-    quint64 m_playlistLoadingGeneration = 0;
-    quint64 m_trackGeneration = 0;
-    quint64 m_trackLoadingGeneration = 0;
+    LoadGate m_playlistLoads;
+    LoadGate m_trackLoads;
 
     PlaylistRowsModel m_playlistRows;
     LocalTrackListModel m_previewRows;

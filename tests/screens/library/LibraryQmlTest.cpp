@@ -47,6 +47,17 @@ struct ApplicationFakes {
     }
 };
 
+// With JUKORA_SCREENSHOT_DIR set (by hand, for a look at the layouts), the
+// window is saved there as a PNG.
+void saveScreenshot(QQuickWindow &window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    window.grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 } // namespace
 
 TEST(LibraryQml, ImportScreenForEverySource)
@@ -71,6 +82,8 @@ TEST(LibraryQml, ImportScreenForEverySource)
     fakes.sources.rekordboxTrackLists.insert(QStringLiteral("1"), {streamed, localTrack(QStringLiteral("T"), QStringLiteral("B"))});
 
     QQuickWindow window;
+    window.resize(1100, 700);
+    window.show();
     QmlLoad screen(libraryQmlUrl("MusikImportView.qml"), {{"store", QVariant::fromValue(app.store.get())}, {"width", 1100}, {"height", 700}});
     ASSERT_TRUE(screen.object());
     qobject_cast<QQuickItem *>(screen.object())->setParentItem(window.contentItem());
@@ -81,8 +94,10 @@ TEST(LibraryQml, ImportScreenForEverySource)
     view->toggleFolderExpansion(false, QStringLiteral("f"));
     view->toggleLibraryPlaylist(QStringLiteral("1"));
     screen.settle(100);
+    saveScreenshot(window, QStringLiteral("import-rekordbox-library"));
     view->openLibraryNameSheet();
     screen.settle(50);
+    saveScreenshot(window, QStringLiteral("import-name-sheet"));
     view->startImportToLibrary();
     screen.settle(100);
     EXPECT_TRUE(view->hasImportResult());
@@ -90,9 +105,11 @@ TEST(LibraryQml, ImportScreenForEverySource)
     view->selectMode(ImportMode::playlist);
     view->togglePlaylistForImport(false, QStringLiteral("2"));
     screen.settle(100);
+    saveScreenshot(window, QStringLiteral("import-playlist-mode"));
     for (ImportSource source : kAllImportSources) {
         view->selectSource(source);
         screen.settle(50);
+        saveScreenshot(window, QStringLiteral("import-source-") + rawValue(source).replace(u' ', u'-'));
     }
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
 }
@@ -117,6 +134,8 @@ TEST(LibraryQml, BrowserAndRows)
     fakes.api.libraryTracks = [=](qint64) { return QList<Track> {hidden, streamed}; };
 
     QQuickWindow window;
+    window.resize(1100, 700);
+    window.show();
     QmlLoad screen(libraryQmlUrl("LibraryView.qml"), {{"store", QVariant::fromValue(app.store.get())}, {"width", 1100}, {"height", 700}});
     ASSERT_TRUE(screen.object());
     qobject_cast<QQuickItem *>(screen.object())->setParentItem(window.contentItem());
@@ -124,6 +143,7 @@ TEST(LibraryQml, BrowserAndRows)
     ASSERT_NE(view, nullptr);
     screen.settle(100);
     EXPECT_EQ(view->tracks().size(), 2);
+    saveScreenshot(window, QStringLiteral("browser"));
     view->beginRenameSelected();
     screen.settle(50);
     view->chooseSourceToDelete(QStringLiteral("serato"));
