@@ -12,6 +12,7 @@ import Jukora.Console
 import Jukora.Screens.Messages
 import Jukora.Screens.Moderation
 import Jukora.Screens.Library
+import Jukora.Screens.Matching
 
 // The console: sidebar, divider and the detail column with the update banner
 // above the selected screen; the guide's panel floats over it all.
@@ -220,7 +221,11 @@ Item {
 
                 Component {
                     id: musikImportScreen
-                    MusikImportView { store: root.store }
+                    MusikImportView {
+                        store: root.store
+                        spotifyMatchScreen: Component { SpotifyMatchView { store: root.store } }
+                        appleMusicMatchScreen: Component { AppleMusicMatchView { store: root.store } }
+                    }
                 }
 
                 Component {
