@@ -273,15 +273,7 @@ HttpResponse EventRoutes::getEvent(HttpRequest &request)
 HttpResponse EventRoutes::getTracks(HttpRequest &request)
 {
     const QSqlRecord event = m_ctx.event(request.param(0));
-    const QString eventId = event.value("id").toString();
-    const QJsonObject prefs = m_ctx.preferences(event);
-
-    QList<qint64> libraries;
-    for (const QSqlRecord &r : m_ctx.db.rows(QStringLiteral("SELECT library_id FROM event_libraries WHERE event_id = ? "
-                                                            "ORDER BY library_id"), {eventId}))
-        libraries.append(r.value(0).toLongLong());
-    if (const auto active = JsonInput::exactInteger(prefs.value("activeLibraryId")); active && libraries.contains(*active))
-        libraries = {*active};
+    const QList<qint64> libraries = m_ctx.eventTrackLibraries(event);
 
     QJsonObject reply;
     QJsonArray tracks;

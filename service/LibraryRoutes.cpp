@@ -174,7 +174,9 @@ HttpResponse LibraryRoutes::importTracks(HttpRequest &request)
     const JsonInput in = JsonInput::parse(request.body);
     const QJsonArray items = in.array("tracks", kMaxImport);
     QString libraryName = in.optionalString("libraryName", 200).value_or(QString()).trimmed();
-    const QString playlistName = in.optionalString("playlistName", 200).value_or(QString()).trimmed();
+    // "playlistName" is read for its checks only: the playlist is made by the
+    // client's own request afterwards, so one import gives one playlist.
+    in.optionalString("playlistName", 200);
     QList<TrackFields> tracks;
     tracks.reserve(items.size());
     for (int i = 0; i < items.size(); ++i)
@@ -236,13 +238,6 @@ HttpResponse LibraryRoutes::importTracks(HttpRequest &request)
             ids.append(id);
         }
     }
-    if (!playlistName.isEmpty()) {
-        const QString source = tracks.isEmpty() ? QStringLiteral("import") : tracks.first().source;
-        const qint64 playlistId = db.insert(QStringLiteral("INSERT INTO playlists (dj_id, event_id, name, source, "
-                                                           "source_playlist_id, created_at) VALUES (?, ?, ?, ?, '', ?)"),
-                                            {dj.id, eventId, playlistName, source, Wire::isoNow()});
-        fillPlaylist(playlistId, ids);
-    }
     tx.commit();
     ServiceLog::info(QStringLiteral("%1 tracks imported into library %2"), tracks.size(), libraryId);
     return HttpResponse::json({{"imported", tracks.size()}, {"library_id", libraryId}});
@@ -251,15 +246,19 @@ HttpResponse LibraryRoutes::importTracks(HttpRequest &request)
 HttpResponse LibraryRoutes::deleteTracks(HttpRequest &request)
 {
     const DjIdentity dj = m_ctx.requireDj(request);
-    const QString eventId = m_ctx.ownedEvent(dj, request.param(0)).value("id").toString();
+    const QSqlRecord event = m_ctx.ownedEvent(dj, request.param(0));
     if (!request.query.hasQueryItem(QStringLiteral("source")))
         throw HttpError(400, QStringLiteral("query item \"source\" is required"));
     const QString source = request.queryValue(QStringLiteral("source"));
+    // Exactly what GET .../tracks?source= lists for the event.
+    const QList<qint64> libraries = m_ctx.eventTrackLibraries(event);
+    int deleted = 0;
     Database::Transaction tx(m_ctx.db);
-    const int deleted = m_ctx.db.changes(QStringLiteral("DELETE FROM tracks WHERE source = ? AND library_id IN "
-                                                        "(SELECT library_id FROM event_libraries WHERE event_id = ?) "
-                                                        "AND library_id IN (SELECT id FROM libraries WHERE dj_id = ?)"),
-                                         {source, eventId, dj.id});
+    for (qint64 libraryId : libraries) {
+        deleted += m_ctx.db.changes(QStringLiteral("DELETE FROM tracks WHERE source = ? AND library_id = ? "
+                                                   "AND library_id IN (SELECT id FROM libraries WHERE dj_id = ?)"),
+                                    {source, libraryId, dj.id});
+    }
     tx.commit();
     return HttpResponse::json({{"deleted", deleted}});
 }

@@ -1,5 +1,7 @@
 #include "ServiceContext.h"
 
+#include "JsonInput.h"
+
 #include "HttpError.h"
 #include "HttpRequest.h"
 #include "HttpResponse.h"
@@ -113,6 +115,17 @@ QJsonObject ServiceContext::defaultPreferences()
         {"guestMessageCooldownMinutes", 0},
         {"libraryIds", QJsonArray{}},
     };
+}
+
+QList<qint64> ServiceContext::eventTrackLibraries(const QSqlRecord &event)
+{
+    QList<qint64> libraries;
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT library_id FROM event_libraries WHERE event_id = ? "
+                                                      "ORDER BY library_id"), {event.value("id").toString()}))
+        libraries.append(r.value(0).toLongLong());
+    if (const auto active = JsonInput::exactInteger(preferences(event).value("activeLibraryId")); active && libraries.contains(*active))
+        libraries = {*active};
+    return libraries;
 }
 
 QJsonObject ServiceContext::preferences(const QSqlRecord &event) const

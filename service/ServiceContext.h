@@ -45,6 +45,10 @@ public:
 
     QJsonObject eventJson(const QSqlRecord &event);
     QJsonObject preferences(const QSqlRecord &event) const;
+    // The libraries whose tracks are the event's: its active library when it
+    // has one among its libraries, else all of them. Listing and deleting the
+    // event's tracks go through the same set.
+    QList<qint64> eventTrackLibraries(const QSqlRecord &event);
     static QJsonObject defaultPreferences();
     // {"requests": [...]} and {"messages": [...]} as JSON text.
     QByteArray requestList(const QString &eventId, const QString &status = {});

@@ -14,6 +14,8 @@ import Jukora.Screens.Messages
 import Jukora.Screens.Moderation
 import Jukora.Screens.Media
 import Jukora.Screens.Contests
+import Jukora.Screens.Library
+import Jukora.Screens.Matching
 
 // The console: sidebar, divider and the detail column with the update banner
 // above the selected screen; the guide's panel floats over it all.
@@ -157,6 +159,10 @@ Item {
                             return settingsScreen
                         case "adManager":
                             return adsScreen
+                        case "library":
+                            return libraryScreen
+                        case "musikImport":
+                            return musikImportScreen
                         default:
                             return placeholder
                         }
@@ -227,6 +233,20 @@ Item {
                 Component {
                     id: adsScreen
                     AdManagerView { store: root.store }
+                }
+
+                Component {
+                    id: libraryScreen
+                    LibraryView { store: root.store }
+                }
+
+                Component {
+                    id: musikImportScreen
+                    MusikImportView {
+                        store: root.store
+                        spotifyMatchScreen: Component { SpotifyMatchView { store: root.store } }
+                        appleMusicMatchScreen: Component { AppleMusicMatchView { store: root.store } }
+                    }
                 }
 
                 Component {

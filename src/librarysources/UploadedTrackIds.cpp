@@ -14,16 +14,17 @@ QString composedText(const QString &text)
 
 } // namespace
 
-QList<qint64> uploadedTrackIds(const QList<TrackInput> &uploaded, const QList<Track> &fetched)
+QList<qint64> uploadedTrackIds(const QList<TrackInput> &uploaded, const QList<Track> &fetched, SourceIdMatch match)
 {
+    const bool sameSource = match == SourceIdMatch::sameSource;
     // Filled from the back, so that of equal keys the first fetched track's
     // id is the one left.
-    QHash<QString, qint64> bySourceId;
+    QHash<QPair<QString, QString>, qint64> bySourceId;
     QHash<QPair<QString, QString>, qint64> byTitleAndArtist;
     bySourceId.reserve(fetched.size());
     byTitleAndArtist.reserve(fetched.size());
     for (auto track = fetched.crbegin(); track != fetched.crend(); ++track) {
-        bySourceId.insert(composedText(track->sourceId), track->id);
+        bySourceId.insert(qMakePair(sameSource ? composedText(track->source) : QString(), composedText(track->sourceId)), track->id);
         byTitleAndArtist.insert(qMakePair(composedText(track->title), composedText(track->artist)), track->id);
     }
 
@@ -31,7 +32,8 @@ QList<qint64> uploadedTrackIds(const QList<TrackInput> &uploaded, const QList<Tr
     ids.reserve(uploaded.size());
     for (const TrackInput &record : uploaded) {
         if (record.sourceId && !record.sourceId->isEmpty()) {
-            const auto found = bySourceId.constFind(composedText(*record.sourceId));
+            const QString source = sameSource ? composedText(record.source.value_or(QString())) : QString();
+            const auto found = bySourceId.constFind(qMakePair(source, composedText(*record.sourceId)));
             if (found != bySourceId.constEnd()) {
                 ids.append(*found);
                 continue;

@@ -15,6 +15,10 @@ namespace jukora::librarysources {
 // compared in canonical composition (NFC), so "é" typed as one character and
 // as "e" with an accent match. The same server track found for several
 // records gives its id as often. Built on two indexes: linear in both lists.
-QList<qint64> uploadedTrackIds(const QList<TrackInput> &uploaded, const QList<Track> &fetched);
+// With `sameSource` a source id only finds a track of the record's own source
+// (the title and artist fall-back still takes any source).
+enum class SourceIdMatch { anySource, sameSource };
+QList<qint64> uploadedTrackIds(const QList<TrackInput> &uploaded, const QList<Track> &fetched,
+                               SourceIdMatch match = SourceIdMatch::anySource);
 
 } // namespace jukora::librarysources

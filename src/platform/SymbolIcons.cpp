@@ -209,6 +209,16 @@ constexpr Entry kTable[] = {
     {u"paintbrush", u"brush", 0xe3ae},
     {u"dot.radiowaves.left.and.right", u"wifi_tethering", 0xe1e2},
     {u"arrow.counterclockwise", u"replay", 0xe042},
+    // library and import screens
+    {u"b.circle.fill", u"storefront", 0xea12},
+    {u"s.circle.fill", u"album", 0xe019},
+    {u"waveform", u"graphic_eq", 0xe1b8},
+    {u"cloud.fill", u"cloud", 0xe2bd},
+    {u"waveform.badge.magnifyingglass", u"image_search", 0xe43f},
+    {u"apple.logo", u"apple", 0xea80},
+    {u"books.vertical.fill", u"local_library", 0xe54b},
+    {u"folder", u"folder", 0xe2c7},
+    {u"folder.open", u"folder_open", 0xe2c8},
 };
 
 // Drawn for a name without an entry: an empty square, neutral on purpose.

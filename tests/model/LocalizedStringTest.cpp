@@ -170,13 +170,46 @@ TEST(LocalizedString, EveryUsedKeyIsInEveryTable)
     }
 
     // Keys the design names as they stand, though not in the usual form.
+    // German texts that the screens use as their own keys (the ad and library
+    // screens), beside the one name the design gives as it stands.
     static const QStringList namedKeys {
         QStringLiteral("DJ Web Console"),
-        // The ad screens.
-        QStringLiteral("%lld Min"), QStringLiteral("%lld Sek"), QStringLiteral("Abbrechen"), QStringLiteral("Duplizieren"),
-        QStringLiteral("Emoji"), QStringLiteral("Erstellen"), QStringLiteral("Farbe"), QStringLiteral("Headline"),
-        QStringLiteral("Kein Design definiert"), QStringLiteral("Löschen"), QStringLiteral("Name"),
-        QStringLiteral("Speichern"), QStringLiteral("Subtext"), QStringLiteral("Umbenennen")};
+        QStringLiteral("%lld Min"),
+        QStringLiteral("%lld Sek"),
+        QStringLiteral("Abbrechen"),
+        QStringLiteral("Duplizieren"),
+        QStringLiteral("Emoji"),
+        QStringLiteral("Erstellen"),
+        QStringLiteral("Farbe"),
+        QStringLiteral("Headline"),
+        QStringLiteral("Kein Design definiert"),
+        QStringLiteral("Löschen"),
+        QStringLiteral("Name"),
+        QStringLiteral("Speichern"),
+        QStringLiteral("Subtext"),
+        QStringLiteral("Umbenennen"),
+        QStringLiteral("%@ — %lld Tracks"),
+        QStringLiteral("Alle"),
+        QStringLiteral("Anreichern"),
+        QStringLiteral("Artwork & Vorschau über Apple Music / Spotify laden"),
+        QStringLiteral("Bibliothek auswählen"),
+        QStringLiteral("Bibliothek benennen"),
+        QStringLiteral("Bibliothek löschen"),
+        QStringLiteral("Bibliothek löschen?"),
+        QStringLiteral("Bibliothek umbenennen"),
+        QStringLiteral("Bibliothek wählen"),
+        QStringLiteral("Bibliotheken"),
+        QStringLiteral("DB: %@"),
+        QStringLiteral("Gib der importierten Bibliothek einen Namen. Du kannst ihn später in der Musik-Bibliothek ändern."),
+        QStringLiteral("Importiere Tracks, um eine Bibliothek zu erstellen."),
+        QStringLiteral("Importieren"),
+        QStringLiteral("Noch keine Bibliotheken"),
+        QStringLiteral("Quelle"),
+        QStringLiteral("Streaming-Daten angereichert"),
+        QStringLiteral("Support: %@"),
+        QStringLiteral("Tracks importieren"),
+        QStringLiteral("Wähle links eine Bibliothek aus."),
+        QStringLiteral("z. B. Rekordbox, House 2025 …")};
     for (auto key = used.cbegin(); key != used.cend(); ++key) {
         EXPECT_TRUE(wellFormed.match(key.key()).hasMatch() || namedKeys.contains(key.key()))
             << key.key().toStdString() << " (" << key.value().toStdString() << ") is not a snake_case key with an area prefix";

@@ -43,7 +43,7 @@ TEST(QmlComponents, LoadWithoutWarnings)
                              "EmojiField.qml", "EmojiPickerView.qml", "FloatingParticlesView.qml", "ImageDropZone.qml",
                              "SymbolMenuItem.qml", "DeleteButtonLabel.qml", "ContentUnavailableView.qml", "SymbolButton.qml",
                              "FontPresetCard.qml", "FontPresetRow.qml", "BgModePicker.qml", "GradientSwatchGrid.qml",
-                             "DesignColorWell.qml"}) {
+                             "DesignColorWell.qml", "StreamingServiceBadge.qml"}) {
         SCOPED_TRACE(file);
         QmlLoad load(uiQmlUrl(file));
         EXPECT_TRUE(load.object());
@@ -129,7 +129,7 @@ TEST(QmlComponents, EveryLayoutIsLoadedByATest)
                                "EmojiField.qml", "EmojiPickerView.qml", "FloatingParticlesView.qml",
                                "ImageDropZone.qml", "Theme.qml", "SymbolMenuItem.qml", "DeleteButtonLabel.qml",
                                "ContentUnavailableView.qml", "SymbolButton.qml", "FontPresetCard.qml", "FontPresetRow.qml",
-                               "BgModePicker.qml", "GradientSwatchGrid.qml", "DesignColorWell.qml"};
+                               "BgModePicker.qml", "GradientSwatchGrid.qml", "DesignColorWell.qml", "StreamingServiceBadge.qml"};
     const QDir folder(qEnvironmentVariable("JUKORA_SOURCE_DIR") + QStringLiteral("/src/ui"));
     const QStringList files = folder.entryList({QStringLiteral("*.qml")}, QDir::Files);
     EXPECT_FALSE(files.isEmpty());

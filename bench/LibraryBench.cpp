@@ -1,0 +1,291 @@
+// The library screens with a DJ's collection of 50,000 tracks.
+// Goals (2 cores): a tree of 5,000 nodes in 400 folders, 4 levels, fully
+// expanded, under 20 ms, a search keystroke under 10 ms; VirtualDJ
+// "Playlists"/"History" with 3,000 M3U files of 40 lines in 36 folders under
+// 1 s; 1,000 Serato crates listed under 100 ms; a 2 MB crate's byte scan
+// under 20 ms; a 5,000-entry crate of real files with tags under 3 s warm;
+// the all-tracks merge of 50,000 tracks under 150 ms; a 50,000-track library
+// in the browser under 50 ms after decoding, a source switch or keystroke
+// under 15 ms; the id matching of one playlist of 100 under 1 ms.
+// Fixtures are made at run time in a temporary folder.
+
+#include "library/LibraryApi.h"
+#include "library/LibraryReaders.h"
+#include "library/LibraryView.h"
+#include "library/PlaylistTree.h"
+
+#include "djsoftware/CrateScan.h"
+#include "djsoftware/SeratoBridge.h"
+#include "librarysources/UploadedTrackIds.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace jukora;
+using namespace jukora::library;
+
+namespace {
+
+void writeBenchFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+// 400 folders over 4 levels (4, 16, 64, 316) and 4,600 playlists spread over them.
+QList<RekordboxPlaylist> benchTree()
+{
+    QList<RekordboxPlaylist> nodes;
+    QStringList previousLevel;
+    const int perLevel[] = {4, 16, 64, 316};
+    int folderNo = 0;
+    for (int level = 0; level < 4; ++level) {
+        QStringList thisLevel;
+        for (int i = 0; i < perLevel[level]; ++i) {
+            RekordboxPlaylist f;
+            f.id = QStringLiteral("f%1").arg(folderNo++);
+            f.name = QStringLiteral("Folder %1").arg(i);
+            f.isFolder = true;
+            if (level > 0)
+                f.parentId = previousLevel.at(i % previousLevel.size());
+            nodes << f;
+            thisLevel << f.id;
+        }
+        previousLevel = thisLevel;
+    }
+    QStringList allFolders;
+    for (const RekordboxPlaylist &n : std::as_const(nodes))
+        allFolders << n.id;
+    for (int i = 0; i < 4600; ++i) {
+        RekordboxPlaylist p;
+        p.id = QStringLiteral("p%1").arg(i);
+        p.name = QStringLiteral("Playlist %1 House").arg((i * 7919) % 4600);
+        p.trackCount = 1 + i % 50;
+        p.parentId = allFolders.at(i % allFolders.size());
+        nodes << p;
+    }
+    return nodes;
+}
+
+void BM_TreeFullyExpanded(benchmark::State &state)
+{
+    const QList<RekordboxPlaylist> nodes = benchTree();
+    QSet<QString> expanded;
+    for (const RekordboxPlaylist &n : nodes) {
+        if (n.isFolder)
+            expanded.insert(n.id);
+    }
+    for (auto _ : state) {
+        const PlaylistTree tree(nodes);
+        benchmark::DoNotOptimize(tree.items(expanded));
+    }
+}
+BENCHMARK(BM_TreeFullyExpanded)->Unit(benchmark::kMillisecond);
+
+void BM_SearchKeystroke(benchmark::State &state)
+{
+    const PlaylistTree tree(benchTree());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tree.searchResults(QStringLiteral("house 12")));
+}
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
+
+void BM_VirtualDJScan(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QByteArray m3u = "#EXTM3U\n";
+    for (int line = 0; line < 20; ++line)
+        m3u += "#EXTINF:200,Artist - Title\n/Music/Artist - Title " + QByteArray::number(line) + ".mp3\n";
+    for (int i = 0; i < 3000; ++i) {
+        const QString folder = (i % 2 ? QStringLiteral("/History/") : QStringLiteral("/Playlists/")) + QStringLiteral("F%1/").arg(i % 18);
+        writeBenchFile(dir.path() + folder + QStringLiteral("list %1.m3u").arg(i), m3u);
+    }
+    const VirtualDJFolders folders = virtualDJFolders(dir.path());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(listVirtualDJPlaylists(folders));
+}
+BENCHMARK(BM_VirtualDJScan)->Unit(benchmark::kMillisecond);
+
+void BM_SeratoListing(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QByteArray crate = djsoftware::SeratoBridge::crateBytes({QStringLiteral("Music/a.mp3")});
+    for (int i = 0; i < 1000; ++i)
+        writeBenchFile(dir.filePath(QStringLiteral("Crate %1%%Sub %2.crate").arg(i % 40).arg(i)), crate);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(listSeratoCrates(dir.path()));
+}
+BENCHMARK(BM_SeratoListing)->Unit(benchmark::kMillisecond);
+
+void BM_CrateByteScan2MB(benchmark::State &state)
+{
+    QStringList paths;
+    while (djsoftware::SeratoBridge::crateBytes(paths).size() < 2 * 1024 * 1024)
+        paths << QStringLiteral("Users/dj/Music/Some Artist/Some Album/%1 - A rather long track title.mp3").arg(paths.size());
+    const QByteArray bytes = djsoftware::SeratoBridge::crateBytes(paths);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(djsoftware::scanCratePaths(bytes));
+}
+BENCHMARK(BM_CrateByteScan2MB)->Unit(benchmark::kMillisecond);
+
+// 5,000 tagged files (copies of one made by ffmpeg) listed by one crate.
+void BM_CrateTags5000(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("0.mp3"));
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()
+        || QProcess::execute(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono", "-t", "0.1",
+                                                       "-metadata", "title=Bench", "-metadata", "artist=Tagged", first}) != 0) {
+        state.SkipWithError("ffmpeg is needed for the audio files");
+        return;
+    }
+    QStringList paths {first};
+    for (int i = 1; i < 5000; ++i) {
+        const QString copy = dir.filePath(QStringLiteral("%1.mp3").arg(i));
+        QFile::copy(first, copy);
+        paths << copy;
+    }
+    const QString crate = dir.filePath(QStringLiteral("big.crate"));
+    writeBenchFile(crate, djsoftware::SeratoBridge::crateBytes(paths));
+    readSeratoCrate(crate); // warm
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readSeratoCrate(crate));
+}
+BENCHMARK(BM_CrateTags5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+QList<RekordboxTrack> benchLocalTracks(int count, int distinct)
+{
+    QList<RekordboxTrack> tracks;
+    tracks.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        RekordboxTrack t;
+        t.title = QStringLiteral("Title %1").arg(i % distinct);
+        t.artist = QStringLiteral("Artist %1").arg(i % 997);
+        t.contentId = QStringLiteral("/Music/%1.mp3").arg(i % distinct);
+        tracks << t;
+    }
+    return tracks;
+}
+
+void BM_MergeAllTracks50k(benchmark::State &state)
+{
+    const QList<RekordboxTrack> first = benchLocalTracks(30'000, 30'000);
+    const QList<RekordboxTrack> second = benchLocalTracks(20'000, 40'000);
+    for (auto _ : state) {
+        QList<RekordboxTrack> merged;
+        QSet<QString> seen;
+        mergeTracks(merged, seen, first);
+        mergeTracks(merged, seen, second);
+        benchmark::DoNotOptimize(merged);
+    }
+}
+BENCHMARK(BM_MergeAllTracks50k)->Unit(benchmark::kMillisecond);
+
+QList<Track> benchServerTracks(int count)
+{
+    QList<Track> tracks;
+    tracks.reserve(count);
+    const QString sources[] = {QStringLiteral("rekordbox"), QStringLiteral("serato"), QStringLiteral("virtualdj"), QStringLiteral("itunes")};
+    for (int i = 0; i < count; ++i) {
+        Track t;
+        t.id = i + 1;
+        t.title = QStringLiteral("Title %1").arg(i);
+        t.artist = QStringLiteral("Artist %1").arg(i % 997);
+        t.source = sources[i % 4];
+        t.sourceId = QStringLiteral("/Music/%1.mp3").arg(i);
+        tracks << t;
+    }
+    return tracks;
+}
+
+// The browser's calls answer at once with one library of 50,000 tracks.
+class BenchLibraryApi final : public LibraryApi {
+public:
+    QList<Track> tracks = benchServerTracks(50'000);
+    QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracks(std::optional<QString>) override { co_return QList<Track>(); }
+    QCoro::Task<webservice::ApiResult<ImportTracksResponse>> uploadTracks(QList<TrackInput>, std::optional<QString>, std::optional<QString>) override
+    {
+        co_return ImportTracksResponse();
+    }
+    QCoro::Task<webservice::ApiStatus> createPlaylist(QString, QString, QString, QList<qint64>) override { co_return webservice::Done {}; }
+    QCoro::Task<webservice::ApiResult<QList<DJLibrary>>> fetchLibraries() override
+    {
+        const QList<DJLibrary> libraries {DJLibrary {1, QStringLiteral("All"), 50'000, std::nullopt}};
+        co_return libraries;
+    }
+    QCoro::Task<webservice::ApiResult<QList<Track>>> fetchLibraryTracks(qint64) override
+    {
+        const QList<Track> copy = tracks;
+        co_return copy;
+    }
+    QCoro::Task<webservice::ApiStatus> renameLibrary(qint64, QString) override { co_return webservice::Done {}; }
+    QCoro::Task<webservice::ApiStatus> deleteLibrary(qint64) override { co_return webservice::Done {}; }
+    QCoro::Task<webservice::ApiStatus> deleteTracks(QString) override { co_return webservice::Done {}; }
+    QCoro::Task<webservice::ApiStatus> setTrackHidden(qint64, bool) override { co_return webservice::Done {}; }
+    QCoro::Task<webservice::ApiResult<EventPreferences>> fetchPreferences() override { co_return EventPreferences(); }
+};
+
+void BM_BrowserLoad50k(benchmark::State &state)
+{
+    BenchLibraryApi api;
+    for (auto _ : state) {
+        LibraryView view;
+        view.setApi(&api);
+        QCoro::waitFor(view.loadLibraries());
+        benchmark::DoNotOptimize(view.shownTracks().size());
+    }
+}
+BENCHMARK(BM_BrowserLoad50k)->Unit(benchmark::kMillisecond);
+
+void BM_BrowserKeystrokeAndSource50k(benchmark::State &state)
+{
+    BenchLibraryApi api;
+    LibraryView view;
+    view.setApi(&api);
+    QCoro::waitFor(view.loadLibraries());
+    int i = 0;
+    for (auto _ : state) {
+        view.setSearchQuery(i % 2 ? QStringLiteral("title 12") : QStringLiteral("title 1"));
+        view.setSelectedSourceText(i % 2 ? QStringLiteral("serato") : QString());
+        ++i;
+    }
+}
+BENCHMARK(BM_BrowserKeystrokeAndSource50k)->Unit(benchmark::kMillisecond);
+
+void BM_MatchOnePlaylist(benchmark::State &state)
+{
+    const QList<Track> event = benchServerTracks(5000);
+    QList<TrackInput> uploaded;
+    for (int i = 0; i < 100; ++i) {
+        TrackInput in;
+        in.title = QStringLiteral("Title %1").arg(i * 37);
+        in.artist = QStringLiteral("Artist %1").arg((i * 37) % 997);
+        in.source = QStringLiteral("serato");
+        in.sourceId = QStringLiteral("/Music/%1.mp3").arg(i * 37);
+        uploaded << in;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(librarysources::uploadedTrackIds(uploaded, event, librarysources::SourceIdMatch::sameSource));
+}
+BENCHMARK(BM_MatchOnePlaylist)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,212 @@
+#include "LibraryApi.h"
+
+#include "djsoftware/rekordbox/RekordboxService.h"
+#include "matching/ITunesLibraryService.h"
+#include "matching/TrackEnrichmentManager.h"
+#include "platform/HomeDirectory.h"
+#include "platform/PreferencesStore.h"
+#include "webservice/APIClient.h"
+
+#include <QFileInfo>
+
+namespace jukora::library {
+
+using webservice::ApiResult;
+using webservice::ApiStatus;
+
+QCoro::Task<ApiResult<QList<Track>>> APIClientLibrary::fetchTracks(std::optional<QString> source)
+{
+    ApiResult<TracksResponse> reply = co_await m_client.fetchTracks(std::nullopt, source);
+    if (!reply)
+        co_return reply.failure();
+    co_return std::move(reply->tracks);
+}
+
+QCoro::Task<ApiResult<ImportTracksResponse>> APIClientLibrary::uploadTracks(QList<TrackInput> tracks,
+                                                                            std::optional<QString> libraryName,
+                                                                            std::optional<QString> playlistName)
+{
+    co_return co_await m_client.uploadTracks(std::move(tracks), std::move(libraryName), std::move(playlistName));
+}
+
+QCoro::Task<ApiStatus> APIClientLibrary::createPlaylist(QString name, QString source, QString sourcePlaylistId,
+                                                       QList<qint64> trackIds)
+{
+    ApiResult<CreatePlaylistResponse> reply =
+        co_await m_client.createPlaylist(std::move(name), std::move(source), std::move(sourcePlaylistId), std::move(trackIds));
+    if (!reply)
+        co_return reply.failure();
+    co_return webservice::Done {};
+}
+
+QCoro::Task<ApiResult<QList<DJLibrary>>> APIClientLibrary::fetchLibraries()
+{
+    co_return co_await m_client.fetchLibraries();
+}
+
+QCoro::Task<ApiResult<QList<Track>>> APIClientLibrary::fetchLibraryTracks(qint64 libraryId)
+{
+    co_return co_await m_client.fetchLibraryTracks(libraryId);
+}
+
+QCoro::Task<ApiStatus> APIClientLibrary::renameLibrary(qint64 libraryId, QString name)
+{
+    co_return co_await m_client.renameLibrary(libraryId, std::move(name));
+}
+
+QCoro::Task<ApiStatus> APIClientLibrary::deleteLibrary(qint64 libraryId)
+{
+    co_return co_await m_client.deleteLibrary(libraryId);
+}
+
+QCoro::Task<ApiStatus> APIClientLibrary::deleteTracks(QString source)
+{
+    ApiResult<qint64> reply = co_await m_client.deleteTracks(std::move(source));
+    if (!reply)
+        co_return reply.failure();
+    co_return webservice::Done {};
+}
+
+QCoro::Task<ApiStatus> APIClientLibrary::setTrackHidden(qint64 trackId, bool hidden)
+{
+    co_return co_await m_client.setTrackHidden(trackId, hidden);
+}
+
+QCoro::Task<ApiResult<EventPreferences>> APIClientLibrary::fetchPreferences()
+{
+    co_return co_await m_client.fetchPreferences();
+}
+
+namespace {
+
+constexpr auto kMusicLibraryPathKey = "musicLibraryExportPath";
+
+// The services of the running application.
+class ApplicationLocalSources final : public LocalSources {
+public:
+    std::optional<QString> findMasterDatabase() override { return djsoftware::RekordboxService::findMasterDatabase(); }
+    std::optional<QString> findAppSupportPath() override { return djsoftware::RekordboxService::findAppSupportPath(); }
+
+    QCoro::Task<SourceResult<QList<RekordboxPlaylist>>> rekordboxPlaylists(QString dbPath, QString appSupportPath) override
+    {
+        djsoftware::RekordboxService &service = djsoftware::RekordboxService::shared();
+        const auto ready = co_await service.ensureInitialized();
+        if (!ready)
+            co_return ready.error().description();
+        auto listed = co_await service.listPlaylists(dbPath, appSupportPath);
+        if (!listed)
+            co_return listed.error().description();
+        co_return std::move(listed).value();
+    }
+
+    QCoro::Task<SourceResult<QList<RekordboxTrack>>> rekordboxTracks(QString dbPath, QString appSupportPath,
+                                                                     QString playlistId) override
+    {
+        djsoftware::RekordboxService &service = djsoftware::RekordboxService::shared();
+        const auto ready = co_await service.ensureInitialized();
+        if (!ready)
+            co_return ready.error().description();
+        auto listed = co_await service.listTracks(dbPath, appSupportPath, playlistId);
+        if (!listed)
+            co_return listed.error().description();
+        co_return std::move(listed).value();
+    }
+
+    QCoro::Task<std::optional<QString>> connectMusicLibrary() override
+    {
+        const std::optional<matching::ITunesLibraryError> error =
+            co_await matching::ITunesLibraryService::shared().connect(musicLibraryPath());
+        if (error)
+            co_return error->description();
+        co_return std::nullopt;
+    }
+
+    QList<RekordboxPlaylist> musicLibraryPlaylists() override
+    {
+        QList<RekordboxPlaylist> out;
+        for (const AppleMusicPlaylistInfo &info : matching::ITunesLibraryService::shared().playlists()) {
+            RekordboxPlaylist node;
+            node.id = info.id;
+            node.name = info.name;
+            node.trackCount = info.trackCount;
+            node.isFolder = info.kind == AppleMusicPlaylistKind::folder;
+            out.append(node);
+        }
+        return out;
+    }
+
+    QList<RekordboxTrack> musicLibraryTracks(const QString &playlistId) override
+    {
+        return matching::ITunesLibraryService::shared().tracks(playlistId);
+    }
+
+    QString musicLibraryPath() override
+    {
+        if (const std::optional<QString> stored =
+                platform::PreferencesStore::standard().text(QString::fromLatin1(kMusicLibraryPathKey));
+            stored && !stored->isEmpty())
+            return *stored;
+        // A library copied from a Mac keeps its export beside the library
+        // folder; the older name first.
+        const QString home = platform::realHomeDirectory();
+        for (const QString &candidate : {home + QStringLiteral("/Music/iTunes/iTunes Music Library.xml"),
+                                         home + QStringLiteral("/Music/Music/Library.xml"),
+                                         home + QStringLiteral("/Music/Library.xml")}) {
+            if (QFileInfo(candidate).isFile())
+                return candidate;
+        }
+        return home + QStringLiteral("/Music/Music/Library.xml");
+    }
+
+    void setMusicLibraryPath(const QString &path) override
+    {
+        platform::PreferencesStore::standard().setText(QString::fromLatin1(kMusicLibraryPathKey), path);
+    }
+
+    QCoro::Task<void> enrichAllLibraries() override
+    {
+        co_await matching::TrackEnrichmentManager::shared().enrichAllLibraries();
+    }
+
+    std::optional<QString> cachedArtworkUrl(const Track &track) override
+    {
+        const std::optional<matching::StreamingEnrichmentData> entry =
+            matching::TrackEnrichmentManager::shared().cachedEnrichment(track);
+        return entry ? entry->artworkUrl : std::nullopt;
+    }
+};
+
+LibraryApi *&libraryApiForTesting()
+{
+    static LibraryApi *api = nullptr;
+    return api;
+}
+
+LocalSources *&localSourcesForTesting()
+{
+    static LocalSources *sources = nullptr;
+    return sources;
+}
+
+} // namespace
+
+LibraryApi &applicationLibraryApi()
+{
+    if (LibraryApi *replaced = libraryApiForTesting())
+        return *replaced;
+    static APIClientLibrary api(webservice::APIClient::shared());
+    return api;
+}
+
+LocalSources &applicationLocalSources()
+{
+    if (LocalSources *replaced = localSourcesForTesting())
+        return *replaced;
+    static ApplicationLocalSources sources;
+    return sources;
+}
+
+void setApplicationLibraryApiForTesting(LibraryApi *api) { libraryApiForTesting() = api; }
+void setApplicationLocalSourcesForTesting(LocalSources *sources) { localSourcesForTesting() = sources; }
+
+} // namespace jukora::library

@@ -1,0 +1,111 @@
+#pragma once
+
+// What the library browser and the import screen ask of the web service and
+// of the local music sources. The application hands in the real client and
+// services; tests hand in fakes or the stand-in service.
+
+#include "webservice/ApiResult.h"
+
+#include "model/DJLibrary.h"
+#include "model/EventPreferences.h"
+#include "model/RekordboxTrack.h"
+#include "model/Track.h"
+
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+#include <variant>
+
+namespace jukora::webservice {
+class APIClient;
+}
+
+namespace jukora::library {
+
+// The web-service calls of both screens (the active event's where an event
+// is addressed).
+class LibraryApi {
+public:
+    virtual ~LibraryApi() = default;
+
+    // The event's tracks, all or of one source.
+    virtual QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracks(std::optional<QString> source) = 0;
+    virtual QCoro::Task<webservice::ApiResult<ImportTracksResponse>> uploadTracks(QList<TrackInput> tracks,
+                                                                                  std::optional<QString> libraryName,
+                                                                                  std::optional<QString> playlistName) = 0;
+    virtual QCoro::Task<webservice::ApiStatus> createPlaylist(QString name, QString source, QString sourcePlaylistId,
+                                                              QList<qint64> trackIds) = 0;
+    virtual QCoro::Task<webservice::ApiResult<QList<DJLibrary>>> fetchLibraries() = 0;
+    virtual QCoro::Task<webservice::ApiResult<QList<Track>>> fetchLibraryTracks(qint64 libraryId) = 0;
+    virtual QCoro::Task<webservice::ApiStatus> renameLibrary(qint64 libraryId, QString name) = 0;
+    virtual QCoro::Task<webservice::ApiStatus> deleteLibrary(qint64 libraryId) = 0;
+    virtual QCoro::Task<webservice::ApiStatus> deleteTracks(QString source) = 0;
+    virtual QCoro::Task<webservice::ApiStatus> setTrackHidden(qint64 trackId, bool hidden) = 0;
+    virtual QCoro::Task<webservice::ApiResult<EventPreferences>> fetchPreferences() = 0;
+};
+
+class APIClientLibrary final : public LibraryApi {
+public:
+    explicit APIClientLibrary(webservice::APIClient &client) : m_client(client) {}
+
+    QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracks(std::optional<QString> source) override;
+    QCoro::Task<webservice::ApiResult<ImportTracksResponse>> uploadTracks(QList<TrackInput> tracks,
+                                                                          std::optional<QString> libraryName,
+                                                                          std::optional<QString> playlistName) override;
+    QCoro::Task<webservice::ApiStatus> createPlaylist(QString name, QString source, QString sourcePlaylistId,
+                                                      QList<qint64> trackIds) override;
+    QCoro::Task<webservice::ApiResult<QList<DJLibrary>>> fetchLibraries() override;
+    QCoro::Task<webservice::ApiResult<QList<Track>>> fetchLibraryTracks(qint64 libraryId) override;
+    QCoro::Task<webservice::ApiStatus> renameLibrary(qint64 libraryId, QString name) override;
+    QCoro::Task<webservice::ApiStatus> deleteLibrary(qint64 libraryId) override;
+    QCoro::Task<webservice::ApiStatus> deleteTracks(QString source) override;
+    QCoro::Task<webservice::ApiStatus> setTrackHidden(qint64 trackId, bool hidden) override;
+    QCoro::Task<webservice::ApiResult<EventPreferences>> fetchPreferences() override;
+
+private:
+    webservice::APIClient &m_client;
+};
+
+// A value, or the text that tells the DJ why there is none.
+template <typename T>
+using SourceResult = std::variant<T, QString>;
+
+// The local music sources that are services of their own: rekordbox's
+// database through its library module, the local music library's export,
+// and the streaming enrichment of the DJ's server libraries.
+class LocalSources {
+public:
+    virtual ~LocalSources() = default;
+
+    virtual std::optional<QString> findMasterDatabase() = 0;
+    virtual std::optional<QString> findAppSupportPath() = 0;
+    virtual QCoro::Task<SourceResult<QList<RekordboxPlaylist>>> rekordboxPlaylists(QString dbPath, QString appSupportPath) = 0;
+    virtual QCoro::Task<SourceResult<QList<RekordboxTrack>>> rekordboxTracks(QString dbPath, QString appSupportPath,
+                                                                             QString playlistId) = 0;
+
+    // Opens the local music library once; the failure's description.
+    virtual QCoro::Task<std::optional<QString>> connectMusicLibrary() = 0;
+    virtual QList<RekordboxPlaylist> musicLibraryPlaylists() = 0;
+    virtual QList<RekordboxTrack> musicLibraryTracks(const QString &playlistId) = 0;
+    // Where the music library's export is read from, and choosing another.
+    virtual QString musicLibraryPath() = 0;
+    virtual void setMusicLibraryPath(const QString &path) = 0;
+
+    // Enriches the streaming tracks of every server library; never fails.
+    virtual QCoro::Task<void> enrichAllLibraries() = 0;
+    // The cached cover address of a track, when the enrichment found one.
+    virtual std::optional<QString> cachedArtworkUrl(const Track &track) = 0;
+};
+
+// The application's client and services; the screens use them unless a test
+// hands in others.
+LibraryApi &applicationLibraryApi();
+LocalSources &applicationLocalSources();
+// Tests of layouts whose screens load as they appear (null: the application's again).
+void setApplicationLibraryApiForTesting(LibraryApi *api);
+void setApplicationLocalSourcesForTesting(LocalSources *sources);
+
+} // namespace jukora::library

@@ -1,0 +1,564 @@
+#include "LibraryView.h"
+
+#include "LibraryApi.h"
+#include "LibraryFormats.h"
+#include "LibraryReaders.h"
+
+#include "live/AppStore.h"
+#include "matching/TrackEnrichmentManager.h"
+#include "model/LocalizedString.h"
+#include "model/SavedEvent.h"
+#include "ui/StreamingServiceBadge.h"
+
+#include <algorithm>
+
+namespace jukora::library {
+
+using webservice::ApiResult;
+using webservice::ApiStatus;
+
+namespace {
+
+QString foldedForSearch(const QString &text)
+{
+    return text.normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+
+} // namespace
+
+LibraryView::LibraryView(QObject *parent)
+    : QObject(parent)
+{
+    m_trackRows.setArtworkLookup([this](const Track &track) { return sources().cachedArtworkUrl(track); });
+}
+
+LibraryView::~LibraryView() = default;
+
+LibraryApi &LibraryView::api() const { return m_api ? *m_api : applicationLibraryApi(); }
+LocalSources &LibraryView::sources() const { return m_sources ? *m_sources : applicationLocalSources(); }
+
+void LibraryView::setSources(LocalSources *sources) { m_sources = sources; }
+
+void LibraryView::setStore(live::AppStore *store)
+{
+    if (m_store == store)
+        return;
+    m_store = store;
+    Q_EMIT storeChanged();
+}
+
+QHash<qint64, QStringList> LibraryView::eventNamesByLibrary()
+{
+    QHash<qint64, QStringList> names;
+    for (const SavedEvent &event : SavedEvent::loadAll()) {
+        if (!event.preferences)
+            continue;
+        QList<qint64> ids = event.preferences->libraryIds;
+        if (ids.isEmpty() && event.preferences->activeLibraryId)
+            ids.append(*event.preferences->activeLibraryId);
+        for (qint64 id : std::as_const(ids))
+            names[id].append(event.eventName);
+    }
+    return names;
+}
+
+std::optional<DJLibrary> LibraryView::selectedLibrary() const
+{
+    if (!m_selectedLibraryId)
+        return std::nullopt;
+    for (const DJLibrary &library : m_libraries) {
+        if (library.id == *m_selectedLibraryId)
+            return library;
+    }
+    return std::nullopt;
+}
+
+QString LibraryView::selectedLibraryName() const
+{
+    const std::optional<DJLibrary> library = selectedLibrary();
+    return library ? library->name : QString();
+}
+
+QString LibraryView::selectedLibraryCountText() const
+{
+    const std::optional<DJLibrary> library = selectedLibrary();
+    return library ? countText(QStringLiteral("· %lld Tracks"), library->trackCount) : QString();
+}
+
+QStringList LibraryView::sourceLabels() const
+{
+    QStringList labels;
+    for (const QString &source : m_availableSources)
+        labels.append(ui::capitalizedWords(source));
+    return labels;
+}
+
+void LibraryView::setSelectedSourceText(const QString &source)
+{
+    const std::optional<QString> value = source.isEmpty() ? std::nullopt : std::optional<QString>(source);
+    if (m_selectedSource == value)
+        return;
+    m_selectedSource = value;
+    applyFilter();
+    changed();
+}
+
+void LibraryView::setSearchQuery(const QString &query)
+{
+    if (m_searchQuery == query)
+        return;
+    m_searchQuery = query;
+    applyFilter();
+    changed();
+}
+
+QList<Track> LibraryView::sourceFilteredTracks() const
+{
+    if (!m_selectedSource)
+        return m_tracks;
+    QList<Track> out;
+    for (const Track &track : m_tracks) {
+        if (track.source == *m_selectedSource)
+            out.append(track);
+    }
+    return out;
+}
+
+void LibraryView::applyFilter()
+{
+    const QString query = foldedForSearch(m_searchQuery);
+    if (!m_selectedSource && query.isEmpty()) {
+        m_trackRows.setTracks(m_tracks);
+        return;
+    }
+    QList<Track> shown;
+    for (qsizetype i = 0; i < m_tracks.size(); ++i) {
+        const Track &track = m_tracks.at(i);
+        if (m_selectedSource && track.source != *m_selectedSource)
+            continue;
+        if (!query.isEmpty() && !m_foldedTrackText.at(i).contains(query))
+            continue;
+        shown.append(track);
+    }
+    m_trackRows.setTracks(shown);
+}
+
+void LibraryView::setLibraries(QList<DJLibrary> libraries)
+{
+    m_libraries = std::move(libraries);
+    m_libraryRows.setLibraries(m_libraries, eventNamesByLibrary());
+    changed();
+}
+
+void LibraryView::setTracks(QList<Track> tracks)
+{
+    m_tracks = std::move(tracks);
+    m_foldedTrackText.clear();
+    m_foldedTrackText.reserve(m_tracks.size());
+    QSet<QString> sources;
+    for (const Track &track : std::as_const(m_tracks)) {
+        m_foldedTrackText.append(foldedForSearch(track.title) + u'\n' + foldedForSearch(track.artist));
+        if (!track.source.isEmpty())
+            sources.insert(track.source);
+    }
+    m_availableSources = QStringList(sources.cbegin(), sources.cend());
+    std::sort(m_availableSources.begin(), m_availableSources.end(), plainTextLess);
+    applyFilter();
+    changed();
+}
+
+void LibraryView::setError(const QString &description)
+{
+    m_errorMessage = description;
+    changed();
+}
+
+void LibraryView::dismissError()
+{
+    m_errorMessage.reset();
+    changed();
+}
+
+void LibraryView::goToImport()
+{
+    if (m_store)
+        m_store->setSelectedNavigation(live::AppStore::NavigationItem::musikImport);
+}
+
+// ---- loading ----------------------------------------------------------------
+
+void LibraryView::appeared()
+{
+    if (!m_sources) {
+        // Covers the enrichment stores meanwhile reach the rows.
+        connect(&matching::TrackEnrichmentManager::shared(), &matching::TrackEnrichmentManager::cacheChanged, this,
+                [this] { m_trackRows.refreshArtwork(); }, Qt::UniqueConnection);
+    }
+    loadLibraries();
+}
+
+void LibraryView::refresh()
+{
+    loadLibraries();
+}
+
+QCoro::Task<void> LibraryView::loadLibraries()
+{
+    QPointer<LibraryView> self(this);
+    LibraryApi &client = api();
+    m_isLoadingLibraries = true;
+    changed();
+    const ApiResult<QList<DJLibrary>> loaded = co_await client.fetchLibraries();
+    if (!self)
+        co_return;
+    if (!loaded) {
+        m_errorMessage = loaded.failure().description();
+        m_isLoadingLibraries = false;
+        changed();
+        co_return;
+    }
+    setLibraries(*loaded);
+    const ApiResult<EventPreferences> preferences = co_await client.fetchPreferences();
+    if (!self)
+        co_return;
+    if (preferences)
+        m_activeLibraryId = preferences->activeLibraryId;
+    if (!m_selectedLibraryId) {
+        std::optional<qint64> first;
+        for (const DJLibrary &library : std::as_const(m_libraries)) {
+            if (m_activeLibraryId && library.id == *m_activeLibraryId)
+                first = library.id;
+        }
+        if (!first && !m_libraries.isEmpty())
+            first = m_libraries.first().id;
+        if (first) {
+            m_selectedLibraryId = first;
+            m_selectedSource.reset();
+            m_searchQuery.clear();
+            changed();
+            co_await loadTracks();
+            if (!self)
+                co_return;
+        }
+    }
+    m_isLoadingLibraries = false;
+    changed();
+}
+
+QCoro::Task<void> LibraryView::loadTracks()
+{
+    if (!m_selectedLibraryId) {
+        setTracks({});
+        co_return;
+    }
+    QPointer<LibraryView> self(this);
+    const qint64 asked = *m_selectedLibraryId;
+    const quint64 generation = m_trackLoads.next();
+    m_trackLoads.begin(generation);
+    changed();
+    const ApiResult<QList<Track>> loaded = co_await api().fetchLibraryTracks(asked);
+    if (!self)
+        co_return;
+    // Only for the library still selected; a reply for one the DJ left is dropped.
+    if (m_selectedLibraryId == asked) {
+        if (loaded)
+            setTracks(*loaded);
+        else
+            m_errorMessage = loaded.failure().description();
+    }
+    m_trackLoads.end(generation);
+    changed();
+}
+
+void LibraryView::selectLibrary(qint64 libraryId)
+{
+    const std::optional<qint64> value = libraryId < 0 ? std::nullopt : std::optional<qint64>(libraryId);
+    if (m_selectedLibraryId == value)
+        return;
+    m_selectedLibraryId = value;
+    m_selectedSource.reset();
+    m_searchQuery.clear();
+    applyFilter();
+    changed();
+    loadTracks();
+}
+
+void LibraryView::submitSearch()
+{
+    loadTracks();
+}
+
+void LibraryView::clearSearch()
+{
+    setSearchQuery(QString());
+    loadTracks();
+}
+
+QString LibraryView::contentCase() const
+{
+    if (isLoadingTracks())
+        return QStringLiteral("loading");
+    return m_selectedLibraryId ? QStringLiteral("list") : QStringLiteral("none");
+}
+
+QString LibraryView::listOverlay() const
+{
+    if (m_tracks.isEmpty())
+        return QStringLiteral("emptyLibrary");
+    if (sourceFilteredTracks().isEmpty())
+        return QStringLiteral("noneFromSource");
+    return {};
+}
+
+QString LibraryView::noneFromSourceText() const
+{
+    return formatText(QStringLiteral("library_no_tracks_from_source"), {ui::capitalizedWords(selectedSourceText())});
+}
+
+// ---- rename -----------------------------------------------------------------
+
+void LibraryView::setShowRenameSheet(bool shown)
+{
+    if (m_showRenameSheet == shown)
+        return;
+    m_showRenameSheet = shown;
+    changed();
+}
+
+void LibraryView::setRenameText(const QString &text)
+{
+    if (m_renameText == text)
+        return;
+    m_renameText = text;
+    changed();
+}
+
+void LibraryView::beginRenameSelected()
+{
+    const std::optional<DJLibrary> library = selectedLibrary();
+    if (!library)
+        return;
+    m_renameText = library->name;
+    m_showRenameSheet = true;
+    changed();
+}
+
+void LibraryView::beginRename(qint64 libraryId)
+{
+    for (const DJLibrary &library : std::as_const(m_libraries)) {
+        if (library.id == libraryId) {
+            m_renameText = library.name;
+            selectLibrary(libraryId);
+            m_showRenameSheet = true;
+            changed();
+            return;
+        }
+    }
+}
+
+void LibraryView::confirmRename()
+{
+    renameSelectedLibrary();
+}
+
+QCoro::Task<void> LibraryView::renameSelectedLibrary()
+{
+    if (!m_selectedLibraryId)
+        co_return;
+    const QString name = trimBlanks(m_renameText);
+    if (name.isEmpty())
+        co_return;
+    QPointer<LibraryView> self(this);
+    const qint64 id = *m_selectedLibraryId;
+    const ApiStatus renamed = co_await api().renameLibrary(id, name);
+    if (!self)
+        co_return;
+    if (!renamed) {
+        setError(renamed.failure().description());
+        co_return;
+    }
+    for (qsizetype i = 0; i < m_libraries.size(); ++i) {
+        if (m_libraries.at(i).id == id) {
+            QList<DJLibrary> libraries = m_libraries;
+            libraries[i].name = trimBlanks(m_renameText);
+            setLibraries(std::move(libraries));
+            break;
+        }
+    }
+}
+
+// ---- delete a library -------------------------------------------------------
+
+void LibraryView::setShowDeleteLibraryConfirm(bool shown)
+{
+    if (m_showDeleteLibraryConfirm == shown)
+        return;
+    m_showDeleteLibraryConfirm = shown;
+    changed();
+}
+
+void LibraryView::beginDeleteSelected()
+{
+    setShowDeleteLibraryConfirm(true);
+}
+
+void LibraryView::beginDelete(qint64 libraryId)
+{
+    selectLibrary(libraryId);
+    setShowDeleteLibraryConfirm(true);
+}
+
+QString LibraryView::deleteLibraryMessage() const
+{
+    const std::optional<DJLibrary> library = selectedLibrary();
+    return countText(QStringLiteral("Alle %lld Tracks dieser Bibliothek werden entfernt."), library ? library->trackCount : 0);
+}
+
+void LibraryView::confirmDeleteLibrary()
+{
+    deleteSelectedLibrary();
+}
+
+QCoro::Task<void> LibraryView::deleteSelectedLibrary()
+{
+    if (!m_selectedLibraryId)
+        co_return;
+    QPointer<LibraryView> self(this);
+    const qint64 id = *m_selectedLibraryId;
+    const ApiStatus deleted = co_await api().deleteLibrary(id);
+    if (!self)
+        co_return;
+    if (!deleted) {
+        setError(deleted.failure().description());
+        co_return;
+    }
+    QList<DJLibrary> remaining;
+    for (const DJLibrary &library : std::as_const(m_libraries)) {
+        if (library.id != id)
+            remaining.append(library);
+    }
+    if (m_activeLibraryId == id)
+        m_activeLibraryId.reset();
+    setLibraries(std::move(remaining));
+    m_selectedLibraryId = m_libraries.isEmpty() ? std::nullopt : std::optional<qint64>(m_libraries.first().id);
+    m_selectedSource.reset();
+    m_searchQuery.clear();
+    changed();
+    co_await loadTracks();
+}
+
+// ---- delete one source's tracks ---------------------------------------------
+
+void LibraryView::setShowDeleteSourceConfirm(bool shown)
+{
+    if (m_showDeleteSourceConfirm == shown)
+        return;
+    m_showDeleteSourceConfirm = shown;
+    changed();
+}
+
+void LibraryView::chooseSourceToDelete(const QString &source)
+{
+    m_selectedSource = source;
+    m_sourceDeletionCounted = false;
+    m_sourceDeletionEventCount = 0;
+    applyFilter();
+    changed();
+    prepareSourceDeletion(source);
+}
+
+QCoro::Task<void> LibraryView::prepareSourceDeletion(QString source)
+{
+    // The deletion removes the source's tracks from the whole event, not
+    // only from this library: count them first, so the dialog says so.
+    QPointer<LibraryView> self(this);
+    const ApiResult<QList<Track>> eventTracks = co_await api().fetchTracks(source);
+    if (!self || m_selectedSource != source)
+        co_return;
+    if (!eventTracks) {
+        setError(eventTracks.failure().description());
+        co_return;
+    }
+    m_sourceDeletionCounted = true;
+    m_sourceDeletionEventCount = eventTracks->size();
+    m_showDeleteSourceConfirm = true;
+    changed();
+}
+
+QString LibraryView::deleteSourceTitle() const
+{
+    return formatText(QStringLiteral("library_delete_confirm_title"), {ui::capitalizedWords(selectedSourceText())});
+}
+
+QString LibraryView::deleteSourceMessage() const
+{
+    const QString source = ui::capitalizedWords(selectedSourceText());
+    if (m_sourceDeletionEventCount == 0)
+        return formatText(QStringLiteral("library_delete_source_none"), {source});
+    return formatText(QStringLiteral("library_delete_confirm_message"),
+                      {QString::number(m_sourceDeletionEventCount), source, QString::number(sourceFilteredTracks().size())});
+}
+
+void LibraryView::confirmDeleteSource()
+{
+    deleteSelectedSourceTracks();
+}
+
+QCoro::Task<void> LibraryView::deleteSelectedSourceTracks()
+{
+    if (!m_selectedSource || !m_selectedLibraryId || !canDeleteSource())
+        co_return;
+    QPointer<LibraryView> self(this);
+    const QString source = *m_selectedSource;
+    m_isDeletingSource = true;
+    changed();
+    const ApiStatus deleted = co_await api().deleteTracks(source);
+    if (!self)
+        co_return;
+    if (!deleted) {
+        m_errorMessage = deleted.failure().description();
+        m_isDeletingSource = false;
+        changed();
+        co_return;
+    }
+    m_selectedSource.reset();
+    m_sourceDeletionCounted = false;
+    m_sourceDeletionEventCount = 0;
+    applyFilter();
+    changed();
+    co_await loadTracks();
+    if (!self)
+        co_return;
+    co_await loadLibraries();
+    if (!self)
+        co_return;
+    m_isDeletingSource = false;
+    changed();
+}
+
+// ---- hide or show a track ---------------------------------------------------
+
+void LibraryView::toggleHidden(qint64 trackId)
+{
+    for (const Track &track : std::as_const(m_tracks)) {
+        if (track.id == trackId) {
+            toggleTrackHidden(track);
+            return;
+        }
+    }
+}
+
+QCoro::Task<void> LibraryView::toggleTrackHidden(Track track)
+{
+    QPointer<LibraryView> self(this);
+    const ApiStatus changedOnServer = co_await api().setTrackHidden(track.id, !track.hidden);
+    if (!self)
+        co_return;
+    if (!changedOnServer) {
+        setError(changedOnServer.failure().description());
+        co_return;
+    }
+    co_await loadTracks();
+}
+
+} // namespace jukora::library

@@ -1,0 +1,195 @@
+#pragma once
+
+#include "LibraryModels.h"
+#include "LoadGate.h"
+
+#include "live/AppStore.h"
+#include "model/DJLibrary.h"
+#include "model/Track.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace jukora::library {
+
+class LibraryApi;
+class LocalSources;
+
+// The library browser: the DJ's server libraries on the left, the tracks of
+// the selected one on the right with a source filter and a search, and the
+// library actions (rename, delete, delete one source's tracks, hide a track
+// from guests).
+//
+// A track load applies its result only while the library it was asked for
+// is still the selected one, and only the newest ends the busy flag. The
+// search filters the listed tracks by title and artist as typed; Return
+// reloads the library.
+class LibraryView : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(LibraryViewModel)
+    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::library::LibraryListModel *libraryRows READ libraryRows CONSTANT)
+    Q_PROPERTY(jukora::library::ServerTrackListModel *trackRows READ trackRows CONSTANT)
+    Q_PROPERTY(qint64 selectedLibraryId READ selectedLibraryIdValue WRITE selectLibrary NOTIFY stateChanged)
+    Q_PROPERTY(bool hasSelectedLibrary READ hasSelectedLibrary NOTIFY stateChanged)
+    Q_PROPERTY(QString selectedLibraryName READ selectedLibraryName NOTIFY stateChanged)
+    Q_PROPERTY(QString selectedLibraryCountText READ selectedLibraryCountText NOTIFY stateChanged)
+    Q_PROPERTY(bool isLoadingLibraries READ isLoadingLibraries NOTIFY stateChanged)
+    Q_PROPERTY(bool isLoadingTracks READ isLoadingTracks NOTIFY stateChanged)
+    Q_PROPERTY(QStringList availableSources READ availableSources NOTIFY stateChanged)
+    Q_PROPERTY(QStringList sourceLabels READ sourceLabels NOTIFY stateChanged)
+    Q_PROPERTY(QString selectedSource READ selectedSourceText WRITE setSelectedSourceText NOTIFY stateChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY stateChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY stateChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY stateChanged)
+    Q_PROPERTY(bool showDeleteLibraryConfirm READ showDeleteLibraryConfirm WRITE setShowDeleteLibraryConfirm NOTIFY stateChanged)
+    Q_PROPERTY(bool showDeleteSourceConfirm READ showDeleteSourceConfirm WRITE setShowDeleteSourceConfirm NOTIFY stateChanged)
+    Q_PROPERTY(bool isDeletingSource READ isDeletingSource NOTIFY stateChanged)
+    Q_PROPERTY(bool showRenameSheet READ showRenameSheet WRITE setShowRenameSheet NOTIFY stateChanged)
+    Q_PROPERTY(QString renameText READ renameText WRITE setRenameText NOTIFY stateChanged)
+    // "loading", "list" or "none" (no library selected).
+    Q_PROPERTY(QString contentCase READ contentCase NOTIFY stateChanged)
+    // Over the list: "emptyLibrary", "noneFromSource" or "".
+    Q_PROPERTY(QString listOverlay READ listOverlay NOTIFY stateChanged)
+    Q_PROPERTY(QString noneFromSourceText READ noneFromSourceText NOTIFY stateChanged)
+    Q_PROPERTY(QString deleteLibraryMessage READ deleteLibraryMessage NOTIFY stateChanged)
+    Q_PROPERTY(QString deleteSourceTitle READ deleteSourceTitle NOTIFY stateChanged)
+    Q_PROPERTY(QString deleteSourceMessage READ deleteSourceMessage NOTIFY stateChanged)
+    // The event holds tracks of the source: the dialog offers the deletion.
+    Q_PROPERTY(bool canDeleteSource READ canDeleteSource NOTIFY stateChanged)
+
+public:
+    explicit LibraryView(QObject *parent = nullptr);
+    ~LibraryView() override;
+
+    live::AppStore *store() const { return m_store; }
+    void setStore(live::AppStore *store);
+    void setApi(LibraryApi *api) { m_api = api; }
+    void setSources(LocalSources *sources);
+
+    LibraryListModel *libraryRows() { return &m_libraryRows; }
+    ServerTrackListModel *trackRows() { return &m_trackRows; }
+    const QList<DJLibrary> &libraries() const { return m_libraries; }
+    const std::optional<qint64> &selectedLibraryId() const { return m_selectedLibraryId; }
+    qint64 selectedLibraryIdValue() const { return m_selectedLibraryId.value_or(-1); }
+    const std::optional<qint64> &activeLibraryId() const { return m_activeLibraryId; }
+    std::optional<DJLibrary> selectedLibrary() const;
+    bool hasSelectedLibrary() const { return selectedLibrary().has_value(); }
+    QString selectedLibraryName() const;
+    QString selectedLibraryCountText() const;
+    bool isLoadingLibraries() const { return m_isLoadingLibraries; }
+    const QList<Track> &tracks() const { return m_tracks; }
+    bool isLoadingTracks() const { return m_trackLoads.busy(); }
+    QStringList availableSources() const { return m_availableSources; }
+    QStringList sourceLabels() const;
+    const std::optional<QString> &selectedSource() const { return m_selectedSource; }
+    QString selectedSourceText() const { return m_selectedSource.value_or(QString()); }
+    // An empty text chooses all sources.
+    void setSelectedSourceText(const QString &source);
+    QString searchQuery() const { return m_searchQuery; }
+    void setSearchQuery(const QString &query);
+    // The tracks the list shows: of the chosen source, matching the search.
+    const QList<Track> &shownTracks() const { return m_trackRows.tracks(); }
+    QList<Track> sourceFilteredTracks() const;
+    QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
+    bool hasError() const { return m_errorMessage.has_value(); }
+    bool showDeleteLibraryConfirm() const { return m_showDeleteLibraryConfirm; }
+    void setShowDeleteLibraryConfirm(bool shown);
+    bool showDeleteSourceConfirm() const { return m_showDeleteSourceConfirm; }
+    void setShowDeleteSourceConfirm(bool shown);
+    bool isDeletingSource() const { return m_isDeletingSource; }
+    bool showRenameSheet() const { return m_showRenameSheet; }
+    void setShowRenameSheet(bool shown);
+    QString renameText() const { return m_renameText; }
+    void setRenameText(const QString &text);
+    QString contentCase() const;
+    QString listOverlay() const;
+    QString noneFromSourceText() const;
+    QString deleteLibraryMessage() const;
+    QString deleteSourceTitle() const;
+    QString deleteSourceMessage() const;
+    bool canDeleteSource() const { return m_sourceDeletionEventCount > 0; }
+    std::optional<qint64> sourceDeletionEventCount() const
+    {
+        return m_sourceDeletionCounted ? std::optional<qint64>(m_sourceDeletionEventCount) : std::nullopt;
+    }
+
+    // Library id -> names of the saved events that use it.
+    static QHash<qint64, QStringList> eventNamesByLibrary();
+
+    Q_INVOKABLE void appeared();
+    QCoro::Task<void> loadLibraries();
+    QCoro::Task<void> loadTracks();
+    Q_INVOKABLE void refresh();
+    // A click in the list or an operation chose this library (-1: none).
+    Q_INVOKABLE void selectLibrary(qint64 libraryId);
+    Q_INVOKABLE void submitSearch();
+    Q_INVOKABLE void clearSearch();
+    Q_INVOKABLE void dismissError();
+    Q_INVOKABLE void goToImport();
+
+    Q_INVOKABLE void beginRenameSelected();
+    Q_INVOKABLE void beginRename(qint64 libraryId);
+    Q_INVOKABLE void confirmRename();
+    QCoro::Task<void> renameSelectedLibrary();
+    Q_INVOKABLE void beginDeleteSelected();
+    Q_INVOKABLE void beginDelete(qint64 libraryId);
+    Q_INVOKABLE void confirmDeleteLibrary();
+    QCoro::Task<void> deleteSelectedLibrary();
+    // The delete-source menu: filter on the source, count the event's tracks
+    // of it, then ask.
+    Q_INVOKABLE void chooseSourceToDelete(const QString &source);
+    QCoro::Task<void> prepareSourceDeletion(QString source);
+    Q_INVOKABLE void confirmDeleteSource();
+    QCoro::Task<void> deleteSelectedSourceTracks();
+    Q_INVOKABLE void toggleHidden(qint64 trackId);
+    QCoro::Task<void> toggleTrackHidden(Track track);
+
+Q_SIGNALS:
+    void storeChanged();
+    void stateChanged();
+
+private:
+    LibraryApi &api() const;
+    LocalSources &sources() const;
+    void changed() { Q_EMIT stateChanged(); }
+    void setLibraries(QList<DJLibrary> libraries);
+    void setTracks(QList<Track> tracks);
+    void applyFilter();
+    void setError(const QString &description);
+
+    QPointer<live::AppStore> m_store;
+    LibraryApi *m_api = nullptr;
+    LocalSources *m_sources = nullptr;
+
+    QList<DJLibrary> m_libraries;
+    std::optional<qint64> m_selectedLibraryId;
+    std::optional<qint64> m_activeLibraryId;
+    bool m_isLoadingLibraries = false;
+    QList<Track> m_tracks;
+    QList<QString> m_foldedTrackText; // title and artist per track, for the search
+    QStringList m_availableSources;
+    std::optional<QString> m_selectedSource;
+    QString m_searchQuery;
+    std::optional<QString> m_errorMessage;
+    bool m_showDeleteLibraryConfirm = false;
+    bool m_showDeleteSourceConfirm = false;
+    bool m_isDeletingSource = false;
+    bool m_showRenameSheet = false;
+    QString m_renameText;
+    bool m_sourceDeletionCounted = false;
+    qint64 m_sourceDeletionEventCount = 0;
+    LoadGate m_trackLoads; // the newest load ends the busy flag
+
+    LibraryListModel m_libraryRows;
+    ServerTrackListModel m_trackRows;
+};
+
+} // namespace jukora::library

@@ -1,0 +1,337 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Jukora.Model
+import Jukora.Ui
+import Jukora.Screens.Library
+
+// The library browser: the DJ's server libraries on the left, the selected
+// library's tracks on the right.
+Rectangle {
+    id: root
+    objectName: "libraryView"
+
+    required property QtObject store
+    readonly property LibraryViewModel model: view
+
+    color: Theme.background
+
+    LibraryViewModel {
+        id: view
+        store: root.store
+        onShowRenameSheetChanged: {
+            if (showRenameSheet) {
+                renameSheet.name = renameText
+                renameSheet.open()
+            }
+        }
+        onShowDeleteLibraryConfirmChanged: showDeleteLibraryConfirm ? deleteLibraryAlert.open() : deleteLibraryAlert.close()
+        onShowDeleteSourceConfirmChanged: showDeleteSourceConfirm ? deleteSourceAlert.open() : deleteSourceAlert.close()
+        onHasErrorChanged: hasError ? errorAlert.open() : errorAlert.close()
+    }
+
+    Component.onCompleted: view.appeared()
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Libraries.
+        ColumnLayout {
+            Layout.preferredWidth: 300
+            Layout.maximumWidth: 300
+            Layout.fillHeight: true
+            spacing: 0
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.margins: 12
+                Label { text: Tr.t("Bibliotheken", Tr.language); font.pixelSize: Theme.body; font.weight: Font.DemiBold; color: Theme.primaryText }
+                Item { Layout.fillWidth: true }
+                BusyIndicator { visible: view.isLoadingLibraries; running: visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
+                ToolButton {
+                    objectName: "importToolbarButton"
+                    contentItem: SymbolImage { symbol: "square.and.arrow.down" }
+                    ToolTip.visible: hovered
+                    ToolTip.text: Tr.t("nav_import", Tr.language)
+                    onClicked: view.goToImport()
+                }
+                ToolButton {
+                    objectName: "refreshButton"
+                    contentItem: SymbolImage { symbol: "arrow.clockwise" }
+                    onClicked: view.refresh()
+                }
+            }
+            Rectangle { Layout.fillWidth: true; height: 1; color: Theme.divider }
+
+            ColumnLayout {
+                objectName: "noLibraries"
+                visible: view.libraryRows.count === 0 && !view.isLoadingLibraries
+                Layout.fillWidth: true
+                Layout.topMargin: 40
+                spacing: 8
+                SymbolImage { Layout.alignment: Qt.AlignHCenter; symbol: "books.vertical"; size: 30; color: Theme.secondaryText }
+                Label { Layout.alignment: Qt.AlignHCenter; text: Tr.t("Noch keine Bibliotheken", Tr.language); font.pixelSize: Theme.callout; color: Theme.secondaryText }
+                Label { Layout.alignment: Qt.AlignHCenter; text: Tr.t("Importiere Tracks, um eine Bibliothek zu erstellen.", Tr.language); font.pixelSize: Theme.caption; color: Theme.tertiaryText }
+                Button { Layout.alignment: Qt.AlignHCenter; text: Tr.t("Tracks importieren", Tr.language); onClicked: view.goToImport() }
+            }
+            Item { visible: view.libraryRows.count === 0 && !view.isLoadingLibraries; Layout.fillHeight: true }
+
+            ListView {
+                id: libraries
+                objectName: "libraryList"
+                visible: !(view.libraryRows.count === 0 && !view.isLoadingLibraries)
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                model: view.libraryRows
+                delegate: ItemDelegate {
+                    id: libraryDelegate
+                    required property var model
+                    required property int index
+                    width: libraries.width
+                    highlighted: model.libraryId === view.selectedLibraryId
+                    background: Rectangle { color: libraryDelegate.highlighted ? Theme.selection : (libraryDelegate.index % 2 ? Qt.rgba(0.5, 0.5, 0.5, 0.05) : "transparent") }
+                    contentItem: LibraryRow {
+                        name: libraryDelegate.model.name
+                        trackCountText: libraryDelegate.model.trackCountText
+                        eventNames: libraryDelegate.model.eventNames
+                    }
+                    onClicked: view.selectLibrary(model.libraryId)
+                    TapHandler {
+                        acceptedButtons: Qt.RightButton
+                        onTapped: { rowMenu.libraryId = libraryDelegate.model.libraryId; rowMenu.popup() }
+                    }
+                }
+            }
+        }
+        Rectangle { Layout.fillHeight: true; width: 1; color: Theme.divider }
+
+        // Tracks.
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumWidth: 400
+            spacing: 0
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.margins: 10
+                spacing: 8
+                Label {
+                    visible: !view.hasSelectedLibrary
+                    text: Tr.t("Bibliothek auswählen", Tr.language)
+                    font.pixelSize: Theme.body
+                    font.weight: Font.DemiBold
+                    color: Theme.secondaryText
+                }
+                SymbolImage { visible: view.hasSelectedLibrary; symbol: "books.vertical.fill"; color: Theme.accent }
+                Label { visible: view.hasSelectedLibrary; text: view.selectedLibraryName; textFormat: Text.PlainText; font.pixelSize: Theme.body; font.weight: Font.DemiBold; color: Theme.primaryText }
+                Label { visible: view.hasSelectedLibrary; text: Tr.language, view.selectedLibraryCountText; font.pixelSize: Theme.callout; color: Theme.secondaryText }
+                ComboBox {
+                    objectName: "sourcePicker"
+                    visible: view.hasSelectedLibrary && view.availableSources.length >= 2
+                    model: [Tr.t("Alle", Tr.language)].concat(view.sourceLabels)
+                    currentIndex: view.selectedSource.length === 0 ? 0 : view.availableSources.indexOf(view.selectedSource) + 1
+                    onActivated: index => view.selectedSource = index === 0 ? "" : view.availableSources[index - 1]
+                }
+                ToolButton {
+                    objectName: "deleteSourceMenu"
+                    visible: view.hasSelectedLibrary && view.availableSources.length >= 1
+                    enabled: !view.isDeletingSource
+                    contentItem: SymbolImage { symbol: "trash" }
+                    onClicked: sourceMenu.popup()
+                    Menu {
+                        id: sourceMenu
+                        Repeater {
+                            model: view.availableSources
+                            MenuItem {
+                                required property string modelData
+                                required property int index
+                                text: Tr.t("library_delete_source_tracks", Tr.language).arg(view.sourceLabels[index])
+                                onTriggered: view.chooseSourceToDelete(modelData)
+                            }
+                        }
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                ToolButton {
+                    visible: view.hasSelectedLibrary
+                    objectName: "renameToolbarButton"
+                    contentItem: SymbolImage { symbol: "pencil" }
+                    ToolTip.visible: hovered
+                    ToolTip.text: Tr.t("Bibliothek umbenennen", Tr.language)
+                    onClicked: view.beginRenameSelected()
+                }
+                ToolButton {
+                    visible: view.hasSelectedLibrary
+                    objectName: "deleteToolbarButton"
+                    contentItem: SymbolImage { symbol: "trash"; color: Theme.red }
+                    ToolTip.visible: hovered
+                    ToolTip.text: Tr.t("Bibliothek löschen", Tr.language)
+                    onClicked: view.beginDeleteSelected()
+                }
+                Rectangle {
+                    visible: view.selectedLibraryId >= 0
+                    Layout.maximumWidth: 260
+                    Layout.preferredWidth: 260
+                    implicitHeight: searchRow.implicitHeight + 4
+                    radius: 6
+                    color: Qt.rgba(Theme.grey.r, Theme.grey.g, Theme.grey.b, 0.09)
+                    RowLayout {
+                        id: searchRow
+                        anchors.fill: parent
+                        anchors.leftMargin: 6
+                        SymbolImage { symbol: "magnifyingglass"; color: Theme.secondaryText }
+                        TextField {
+                            objectName: "trackSearch"
+                            Layout.fillWidth: true
+                            background: null
+                            placeholderText: Tr.t("library_search_placeholder", Tr.language)
+                            text: view.searchQuery
+                            onTextEdited: view.searchQuery = text
+                            onAccepted: view.submitSearch()
+                        }
+                        ToolButton {
+                            visible: view.searchQuery.length > 0
+                            contentItem: SymbolImage { symbol: "xmark.circle.fill"; color: Theme.secondaryText }
+                            onClicked: view.clearSearch()
+                        }
+                    }
+                }
+            }
+            Rectangle { Layout.fillWidth: true; height: 1; color: Theme.divider }
+
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                ColumnLayout {
+                    visible: view.contentCase === "loading"
+                    anchors.centerIn: parent
+                    BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
+                    Label { text: Tr.t("library_loading_tracks", Tr.language); color: Theme.secondaryText }
+                }
+
+                ListView {
+                    id: trackList
+                    objectName: "trackList"
+                    visible: view.contentCase === "list"
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    clip: true
+                    reuseItems: true
+                    model: view.trackRows
+                    delegate: TrackRow {
+                        required property var model
+                        width: trackList.width
+                        title: model.title
+                        artist: model.artist
+                        genre: model.genre
+                        bpmText: model.bpmText
+                        keyText: model.keyText
+                        durationText: model.durationText
+                        requestCount: model.requestCount
+                        hidden: model.hidden
+                        hasStreamingService: model.hasStreamingService
+                        streamingService: model.streamingService
+                        artworkUrl: model.artworkUrl
+                        onToggleVisibility: view.toggleHidden(model.trackId)
+                    }
+                }
+
+                ContentUnavailableView {
+                    visible: view.contentCase === "list" && view.listOverlay === "noneFromSource"
+                    anchors.centerIn: parent
+                    symbol: "music.quarternote.3"
+                    title: Tr.t("library_no_tracks", Tr.language)
+                    description: Tr.language, view.noneFromSourceText
+                }
+                ColumnLayout {
+                    objectName: "emptyLibrary"
+                    visible: view.contentCase === "list" && view.listOverlay === "emptyLibrary"
+                    anchors.centerIn: parent
+                    ContentUnavailableView {
+                        symbol: "music.quarternote.3"
+                        title: Tr.t("library_no_tracks", Tr.language)
+                        description: Tr.t("library_no_tracks_description", Tr.language)
+                    }
+                    Button { Layout.alignment: Qt.AlignHCenter; highlighted: true; text: Tr.t("library_go_to_import", Tr.language); onClicked: view.goToImport() }
+                }
+                ContentUnavailableView {
+                    visible: view.contentCase === "none"
+                    anchors.centerIn: parent
+                    symbol: "books.vertical"
+                    title: Tr.t("Bibliothek wählen", Tr.language)
+                    description: Tr.t("Wähle links eine Bibliothek aus.", Tr.language)
+                }
+            }
+        }
+    }
+
+    Menu {
+        id: rowMenu
+        property var libraryId: -1
+        MenuItem { text: Tr.t("Umbenennen", Tr.language); onTriggered: view.beginRename(rowMenu.libraryId) }
+        MenuSeparator {}
+        MenuItem { text: Tr.t("Löschen", Tr.language); onTriggered: view.beginDelete(rowMenu.libraryId) }
+    }
+
+    RenameLibrarySheet {
+        id: renameSheet
+        onNameChanged: view.renameText = name
+        onConfirmed: view.confirmRename()
+        onClosed: view.showRenameSheet = false
+    }
+
+    Dialog {
+        id: deleteLibraryAlert
+        objectName: "deleteLibraryAlert"
+        anchors.centerIn: parent
+        width: 380
+        modal: true
+        title: Tr.t("Bibliothek löschen?", Tr.language)
+        Label { text: Tr.language, view.deleteLibraryMessage; wrapMode: Text.Wrap; width: parent.width }
+        footer: DialogButtonBox {
+            Button { text: Tr.t("btn_cancel", Tr.language); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: Tr.t("Löschen", Tr.language); DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole }
+        }
+        onDiscarded: { view.confirmDeleteLibrary(); close() }
+        onClosed: view.showDeleteLibraryConfirm = false
+    }
+
+    Dialog {
+        id: deleteSourceAlert
+        objectName: "deleteSourceAlert"
+        anchors.centerIn: parent
+        width: 400
+        modal: true
+        title: Tr.language, view.deleteSourceTitle
+        Label { text: Tr.language, view.deleteSourceMessage; textFormat: Text.PlainText; wrapMode: Text.Wrap; width: parent.width }
+        footer: DialogButtonBox {
+            Button { text: Tr.t("btn_cancel", Tr.language); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button {
+                visible: view.canDeleteSource
+                text: Tr.t("btn_delete", Tr.language)
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+            }
+        }
+        onDiscarded: { view.confirmDeleteSource(); close() }
+        onClosed: view.showDeleteSourceConfirm = false
+    }
+
+    Dialog {
+        id: errorAlert
+        objectName: "errorAlert"
+        anchors.centerIn: parent
+        width: 380
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        title: Tr.t("library_error_title", Tr.language)
+        Label { text: view.errorMessage; textFormat: Text.PlainText; wrapMode: Text.Wrap; width: parent.width }
+        footer: DialogButtonBox {
+            Button { text: Tr.t("btn_ok", Tr.language); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
+        onAccepted: view.dismissError()
+    }
+}

@@ -1,0 +1,974 @@
+#include "MusikImportView.h"
+
+#include "LibraryApi.h"
+#include "LibraryFormats.h"
+
+#include "djsoftware/DJFiles.h"
+#include "djsoftware/CrateScan.h"
+#include "librarysources/UploadedTrackIds.h"
+#include "live/AppStore.h"
+#include "model/LocalizedString.h"
+#include "platform/FolderAccess.h"
+#include "platform/HomeDirectory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+
+namespace jukora::library {
+
+using webservice::ApiResult;
+using webservice::ApiStatus;
+
+namespace {
+
+QString importText(const char *key) { return localizedString(QString::fromLatin1(key)); }
+
+// What a track load needs from the screen, taken when the load starts, so
+// that it reads the same source to its end.
+struct TrackSourceSnapshot {
+    ImportSource source = ImportSource::rekordbox;
+    QString dbPath;
+    QString appSupportPath;
+    VDJDatabase vdjDatabase;
+    QStringList vdjDatabaseOrder;
+    QStringList cratePaths; // every listed crate, for the all-tracks entry
+    LocalSources *sources = nullptr;
+};
+
+// Every listed crate's tracks, a path that several crates list read once.
+QList<RekordboxTrack> allCrateTracks(const QStringList &cratePaths)
+{
+    QStringList raw;
+    QSet<QString> seen;
+    for (const QString &crate : cratePaths) {
+        if (!QFileInfo(crate).isFile())
+            continue;
+        for (const QString &path : djsoftware::readCratePaths(crate).value_or(QStringList())) {
+            if (!seen.contains(path)) {
+                seen.insert(path);
+                raw.append(path);
+            }
+        }
+    }
+    return tracksFromCratePaths(raw);
+}
+
+QCoro::Task<SourceResult<QList<RekordboxTrack>>> loadTracksOf(TrackSourceSnapshot snapshot, QString playlistId)
+{
+    const bool all = playlistId == MusikImportView::kAllTracksId;
+    switch (snapshot.source) {
+    case ImportSource::rekordbox:
+        co_return co_await snapshot.sources->rekordboxTracks(snapshot.dbPath, snapshot.appSupportPath, playlistId);
+    case ImportSource::serato: {
+        QFuture<QList<RekordboxTrack>> work = all ? QtConcurrent::run(allCrateTracks, snapshot.cratePaths)
+                                                  : QtConcurrent::run(readSeratoCrate, playlistId);
+        co_return co_await work;
+    }
+    case ImportSource::virtualDJ: {
+        const VDJDatabase database = snapshot.vdjDatabase;
+        const QStringList order = snapshot.vdjDatabaseOrder;
+        QFuture<QList<RekordboxTrack>> work = all
+            ? QtConcurrent::run(virtualDJDatabaseTracks, order, database)
+            : QtConcurrent::run(loadSelectedPlaylistTracks, playlistId, database);
+        co_return co_await work;
+    }
+    case ImportSource::iTunes:
+        co_return snapshot.sources->musicLibraryTracks(playlistId);
+    case ImportSource::spotify:
+    case ImportSource::appleMusic:
+        break;
+    }
+    co_return QList<RekordboxTrack>();
+}
+
+bool sameText(const QString &a, const QString &b)
+{
+    return a == b || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+} // namespace
+
+MusikImportView::MusikImportView(QObject *parent)
+    : QObject(parent)
+{
+}
+
+MusikImportView::~MusikImportView() = default;
+
+LibraryApi &MusikImportView::api() const { return m_api ? *m_api : applicationLibraryApi(); }
+LocalSources &MusikImportView::sources() const { return m_sources ? *m_sources : applicationLocalSources(); }
+
+void MusikImportView::setStore(live::AppStore *store)
+{
+    if (m_store == store)
+        return;
+    m_store = store;
+    Q_EMIT storeChanged();
+}
+
+QStringList MusikImportView::sourceNames() const
+{
+    QStringList names;
+    for (ImportSource source : kAllImportSources)
+        names.append(rawValue(source));
+    return names;
+}
+
+void MusikImportView::setLibraryName(const QString &name)
+{
+    if (m_libraryName == name)
+        return;
+    m_libraryName = name;
+    changed();
+}
+
+void MusikImportView::setShowLibraryNameSheet(bool shown)
+{
+    if (m_showLibraryNameSheet == shown)
+        return;
+    m_showLibraryNameSheet = shown;
+    changed();
+}
+
+void MusikImportView::setPlaylistSearchQuery(const QString &query)
+{
+    if (m_searchQuery == query)
+        return;
+    m_searchQuery = query;
+    rebuildRows();
+    changed();
+}
+
+void MusikImportView::setSourceError(std::optional<QString> error)
+{
+    m_sourceError = std::move(error);
+    changed();
+}
+
+void MusikImportView::setPlaylists(QList<RekordboxPlaylist> playlists)
+{
+    m_tree = PlaylistTree(std::move(playlists));
+    rebuildRows();
+    changed();
+}
+
+void MusikImportView::rebuildRows()
+{
+    QList<PlaylistTreeItem> rows;
+    if (m_searchQuery.isEmpty()) {
+        rows = m_tree.items(m_expanded);
+    } else {
+        for (qsizetype index : m_tree.searchResults(m_searchQuery))
+            rows.append({index, 0});
+    }
+    PlaylistRowsModel::Marks marks;
+    const QStringList &checked = m_mode == ImportMode::library ? m_selectedPlaylistIds : m_selectedForImport;
+    marks.checked = QSet<QString>(checked.cbegin(), checked.cend());
+    marks.expanded = m_expanded;
+    marks.focused = m_focusedPlaylistId;
+    m_playlistRows.setRows(&m_tree, rows, marks);
+}
+
+void MusikImportView::refreshMarks()
+{
+    PlaylistRowsModel::Marks marks;
+    const QStringList &checked = m_mode == ImportMode::library ? m_selectedPlaylistIds : m_selectedForImport;
+    marks.checked = QSet<QString>(checked.cbegin(), checked.cend());
+    marks.expanded = m_expanded;
+    marks.focused = m_focusedPlaylistId;
+    m_playlistRows.setMarks(marks);
+    changed();
+}
+
+void MusikImportView::setLibraryPreview(QList<RekordboxTrack> tracks)
+{
+    m_libraryPreview = std::move(tracks);
+    if (m_mode == ImportMode::library)
+        m_previewRows.setTracks(m_libraryPreview);
+    changed();
+}
+
+void MusikImportView::setPreview(QList<RekordboxTrack> tracks)
+{
+    m_preview = std::move(tracks);
+    if (m_mode == ImportMode::playlist)
+        m_previewRows.setTracks(m_preview);
+    changed();
+}
+
+// ---- appearing, sources and modes -------------------------------------------
+
+void MusikImportView::appeared()
+{
+    appear();
+}
+
+QCoro::Task<void> MusikImportView::appear()
+{
+    QPointer<MusikImportView> self(this);
+    checkRekordboxPaths();
+    LibraryApi &client = api();
+    const ApiResult<QList<Track>> tracks = co_await client.fetchTracks(std::nullopt);
+    if (!self)
+        co_return;
+    if (tracks) {
+        m_serverTrackCount = tracks->size();
+        changed();
+    }
+    if (!isStreamingSource(m_source))
+        co_await loadPlaylists();
+}
+
+void MusikImportView::selectSourceRaw(const QString &raw)
+{
+    if (const std::optional<ImportSource> source = importSourceFromRaw(raw))
+        selectSource(*source);
+}
+
+void MusikImportView::selectSource(ImportSource source)
+{
+    if (m_source == source)
+        return;
+    m_source = source;
+    m_playlistLoads.drop(); // the old source's list no longer lands
+    m_trackLoads.drop();
+    m_tree = PlaylistTree();
+    m_selectedPlaylistIds.clear();
+    m_libraryPreview.clear();
+    m_selectedForImport.clear();
+    m_focusedPlaylistId.reset();
+    m_preview.clear();
+    m_importResult.reset();
+    m_sourceError.reset();
+    m_expanded.clear();
+    m_searchQuery.clear();
+    m_libraryName = rawValue(source);
+    m_previewRows.setTracks({});
+    rebuildRows();
+    changed();
+    if (!isStreamingSource(source))
+        loadPlaylists();
+}
+
+void MusikImportView::selectModeRaw(const QString &raw)
+{
+    if (const std::optional<ImportMode> mode = importModeFromRaw(raw))
+        selectMode(*mode);
+}
+
+void MusikImportView::selectMode(ImportMode mode)
+{
+    if (m_mode == mode)
+        return;
+    m_mode = mode;
+    m_trackLoads.drop();
+    m_selectedPlaylistIds.clear();
+    m_libraryPreview.clear();
+    m_selectedForImport.clear();
+    m_focusedPlaylistId.reset();
+    m_preview.clear();
+    m_importResult.reset();
+    m_sourceError.reset();
+    m_previewRows.setTracks({});
+    refreshMarks();
+}
+
+// ---- playlist loaders -------------------------------------------------------
+
+bool MusikImportView::beginPlaylistLoad(quint64 generation)
+{
+    if (!m_playlistLoads.isCurrent(generation))
+        return false;
+    m_playlistLoads.begin(generation);
+    m_sourceError.reset();
+    changed();
+    return true;
+}
+
+void MusikImportView::endPlaylistLoad(quint64 generation)
+{
+    if (m_playlistLoads.end(generation))
+        changed();
+}
+
+QCoro::Task<void> MusikImportView::loadPlaylists()
+{
+    const quint64 generation = m_playlistLoads.next();
+    switch (m_source) {
+    case ImportSource::rekordbox: co_await loadRekordboxPlaylists(generation); break;
+    case ImportSource::serato: co_await loadSeratoPlaylists(generation); break;
+    case ImportSource::virtualDJ: co_await loadVirtualDJPlaylists(generation); break;
+    case ImportSource::iTunes: co_await loadMusicAppPlaylists(generation); break;
+    case ImportSource::spotify:
+    case ImportSource::appleMusic: break;
+    }
+}
+
+QCoro::Task<void> MusikImportView::loadRekordboxPlaylists(quint64 generation)
+{
+    if (m_dbPath.isEmpty() || !QFileInfo::exists(m_dbPath)) {
+        setSourceError(importText("import_rekordbox_db_not_found"));
+        co_return;
+    }
+    if (m_appSupportPath.isEmpty() || !QFileInfo(m_appSupportPath).isReadable()) {
+        setSourceError(importText("import_rekordbox_appsupport_not_found"));
+        co_return;
+    }
+    if (!beginPlaylistLoad(generation))
+        co_return;
+    QPointer<MusikImportView> self(this);
+    SourceResult<QList<RekordboxPlaylist>> listed = co_await sources().rekordboxPlaylists(m_dbPath, m_appSupportPath);
+    if (!self)
+        co_return;
+    if (m_playlistLoads.isCurrent(generation)) {
+        if (auto *playlists = std::get_if<QList<RekordboxPlaylist>>(&listed))
+            setPlaylists(std::move(*playlists));
+        else
+            setSourceError(formatText(QStringLiteral("import_rekordbox_error"), {std::get<QString>(listed)}));
+    }
+    endPlaylistLoad(generation);
+}
+
+QCoro::Task<void> MusikImportView::loadSeratoPlaylists(quint64 generation)
+{
+    QString folder = m_store ? m_store->settings().lastSeratoPath : QString();
+    if (folder.isEmpty())
+        folder = platform::realHomeDirectory() + QStringLiteral("/Music/_Serato_");
+    if (!QFileInfo::exists(folder)) {
+        setSourceError(formatText(QStringLiteral("import_serato_not_found"), {folder}));
+        co_return;
+    }
+    if (!beginPlaylistLoad(generation))
+        co_return;
+    QPointer<MusikImportView> self(this);
+    const QString crateFolder = djsoftware::childPath(folder, QStringLiteral("SubCrates"));
+    QList<RekordboxPlaylist> crates = co_await QtConcurrent::run(listSeratoCrates, crateFolder);
+    if (!self)
+        co_return;
+    if (m_playlistLoads.isCurrent(generation))
+        setPlaylists(std::move(crates));
+    endPlaylistLoad(generation);
+}
+
+QCoro::Task<void> MusikImportView::loadVirtualDJPlaylists(quint64 generation)
+{
+    const QByteArray bookmark = m_store ? m_store->settings().lastVirtualDJBookmark : QByteArray();
+    if (bookmark.isEmpty()) {
+        setSourceError(importText("import_virtualdj_no_access"));
+        co_return;
+    }
+    if (m_scopedVdj) {
+        platform::FolderAccess::stopAccess(*m_scopedVdj);
+        m_scopedVdj.reset();
+    }
+    const std::optional<QString> root = platform::FolderAccess::resolve(bookmark);
+    if (!root || !platform::FolderAccess::startAccess(*root)) {
+        setSourceError(importText("import_virtualdj_no_access"));
+        co_return;
+    }
+    m_scopedVdj = root;
+    const VirtualDJFolders folders = virtualDJFolders(*root);
+    if (!folders.any()) {
+        setSourceError(formatText(QStringLiteral("import_virtualdj_not_found"), {*root}));
+        co_return;
+    }
+    if (!beginPlaylistLoad(generation))
+        co_return;
+    QPointer<MusikImportView> self(this);
+    struct Loaded {
+        VDJDatabase database;
+        QStringList order;
+        QList<RekordboxPlaylist> playlists;
+    };
+    const QString folder = *root;
+    QFuture<Loaded> work = QtConcurrent::run([folder, folders] {
+        Loaded out;
+        // A path filed twice keeps its first place and its last song.
+        for (const djsoftware::VDJDatabaseEntry &entry : djsoftware::vdjfiles::loadDatabaseInOrder(folder)) {
+            if (!out.database.contains(entry.filePath))
+                out.order.append(entry.filePath);
+            out.database.insert(entry.filePath, entry.info);
+        }
+        out.playlists = listVirtualDJPlaylists(folders);
+        return out;
+    });
+    Loaded loaded = co_await work;
+    if (!self)
+        co_return;
+    if (m_playlistLoads.isCurrent(generation)) {
+        m_vdjDatabase = std::move(loaded.database);
+        m_vdjDatabaseOrder = std::move(loaded.order);
+        setPlaylists(std::move(loaded.playlists));
+    }
+    endPlaylistLoad(generation);
+}
+
+QCoro::Task<void> MusikImportView::loadMusicAppPlaylists(quint64 generation)
+{
+    if (!beginPlaylistLoad(generation))
+        co_return;
+    QPointer<MusikImportView> self(this);
+    LocalSources &local = sources();
+    const std::optional<QString> failure = co_await local.connectMusicLibrary();
+    if (!self)
+        co_return;
+    if (m_playlistLoads.isCurrent(generation)) {
+        if (failure) {
+            setSourceError(importText("import_itunes_error_prefix") + *failure);
+        } else {
+            setPlaylists(local.musicLibraryPlaylists());
+            if (m_tree.playlists().isEmpty())
+                setSourceError(importText("import_itunes_no_playlists"));
+        }
+    }
+    endPlaylistLoad(generation);
+}
+
+// ---- folder access ----------------------------------------------------------
+
+void MusikImportView::checkRekordboxPaths()
+{
+    const QByteArray dbBookmark = m_store ? m_store->settings().lastRekordboxBookmark : QByteArray();
+    const QByteArray appBookmark = m_store ? m_store->settings().lastRekordboxAppSupportBookmark : QByteArray();
+    m_dbPath.clear();
+    if (const std::optional<QString> folder = platform::FolderAccess::resolve(dbBookmark);
+        folder && platform::FolderAccess::startAccess(*folder)) {
+        m_scopedDb = folder;
+        const QString inside = *folder + QStringLiteral("/master.db");
+        if (QFileInfo::exists(inside))
+            m_dbPath = inside;
+        else if (QFileInfo::exists(*folder))
+            m_dbPath = *folder;
+    }
+    if (m_dbPath.isEmpty())
+        m_dbPath = sources().findMasterDatabase().value_or(QString());
+    m_appSupportPath.clear();
+    if (const std::optional<QString> folder = platform::FolderAccess::resolve(appBookmark);
+        folder && platform::FolderAccess::startAccess(*folder)) {
+        m_scopedAppSupport = folder;
+        if (QFileInfo(*folder).isReadable())
+            m_appSupportPath = *folder;
+    }
+    if (m_appSupportPath.isEmpty())
+        m_appSupportPath = sources().findAppSupportPath().value_or(QString());
+    changed();
+}
+
+void MusikImportView::stopSecurityScopedAccess()
+{
+    for (std::optional<QString> *cell : {&m_scopedDb, &m_scopedAppSupport, &m_scopedVdj}) {
+        if (*cell)
+            platform::FolderAccess::stopAccess(**cell);
+        cell->reset();
+    }
+}
+
+void MusikImportView::reload()
+{
+    reloadPlaylists();
+}
+
+QCoro::Task<void> MusikImportView::reloadPlaylists()
+{
+    stopSecurityScopedAccess();
+    checkRekordboxPaths();
+    co_await loadPlaylists();
+}
+
+QString MusikImportView::virtualDJPanelFolder() const
+{
+    const QString home = platform::realHomeDirectory();
+    for (const QString &candidate :
+         {home + QStringLiteral("/Library/Application Support/VirtualDJ"), home + QStringLiteral("/Documents/VirtualDJ")}) {
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+void MusikImportView::applyPickedFolder(const QString &kind, const QString &path)
+{
+    if (path.isEmpty())
+        return; // the panel was cancelled
+    // Links resolved, in standard form.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString chosen = canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+    if (kind == u"musicLibrary") {
+        sources().setMusicLibraryPath(chosen);
+    } else {
+        const QByteArray bookmark = platform::FolderAccess::bookmarkFor(chosen);
+        if (!bookmark.isEmpty() && m_store) {
+            m_store->settingsStore()->update([&](AppSettings &settings) {
+                if (kind == u"rekordboxDatabase") {
+                    settings.lastRekordboxBookmark = bookmark;
+                    settings.lastRekordboxPath = chosen;
+                } else if (kind == u"rekordboxAppSupport") {
+                    settings.lastRekordboxAppSupportBookmark = bookmark;
+                    settings.lastRekordboxAppSupportPath = chosen;
+                } else if (kind == u"virtualDJ") {
+                    settings.lastVirtualDJBookmark = bookmark;
+                    settings.lastVirtualDJPath = chosen;
+                }
+            });
+        }
+        stopSecurityScopedAccess();
+        if (kind == u"rekordboxDatabase" || kind == u"rekordboxAppSupport")
+            checkRekordboxPaths();
+    }
+    setSourceError(std::nullopt);
+    loadPlaylists();
+}
+
+// ---- tree, selection and previews -------------------------------------------
+
+void MusikImportView::toggleFolderExpansion(bool drawnOpen, const QString &id)
+{
+    if (drawnOpen)
+        m_expanded.remove(id);
+    else
+        m_expanded.insert(id);
+    rebuildRows();
+    changed();
+}
+
+void MusikImportView::toggleAllTracks()
+{
+    if (allTracksSelected()) {
+        m_selectedPlaylistIds.removeAll(kAllTracksId);
+        m_trackLoads.drop();
+        setLibraryPreview({});
+        refreshMarks();
+        return;
+    }
+    m_selectedPlaylistIds = QStringList {kAllTracksId};
+    refreshMarks();
+    loadLibraryPreview();
+}
+
+void MusikImportView::toggleLibraryPlaylist(const QString &id)
+{
+    m_selectedPlaylistIds.removeAll(kAllTracksId);
+    if (m_selectedPlaylistIds.contains(id))
+        m_selectedPlaylistIds.removeAll(id);
+    else
+        m_selectedPlaylistIds.append(id);
+    refreshMarks();
+    loadLibraryPreview();
+}
+
+void MusikImportView::togglePlaylistForImport(bool drawnTicked, const QString &id)
+{
+    const RekordboxPlaylist *playlist = m_tree.find(id);
+    if (drawnTicked) {
+        m_selectedForImport.removeAll(id);
+        if (m_focusedPlaylistId == id) {
+            m_focusedPlaylistId.reset();
+            m_trackLoads.drop();
+            setPreview({});
+        }
+        refreshMarks();
+        return;
+    }
+    if (!playlist)
+        return;
+    if (playlist->trackCount <= kPlaylistTrackLimit && !m_selectedForImport.contains(id))
+        m_selectedForImport.append(id);
+    m_focusedPlaylistId = id;
+    refreshMarks();
+    loadFocusedPlaylistPreview(*playlist);
+}
+
+void MusikImportView::clearLibrarySelection()
+{
+    m_selectedPlaylistIds.clear();
+    m_trackLoads.drop();
+    setLibraryPreview({});
+    refreshMarks();
+}
+
+void MusikImportView::clearImportSelection()
+{
+    m_selectedForImport.clear();
+    m_focusedPlaylistId.reset();
+    m_trackLoads.drop();
+    setPreview({});
+    refreshMarks();
+}
+
+quint64 MusikImportView::beginTrackLoad()
+{
+    const quint64 generation = m_trackLoads.next();
+    m_trackLoads.begin(generation);
+    m_sourceError.reset();
+    changed();
+    return generation;
+}
+
+void MusikImportView::endTrackLoad(quint64 generation)
+{
+    if (m_trackLoads.end(generation))
+        changed();
+}
+
+QCoro::Task<void> MusikImportView::loadLibraryPreview()
+{
+    if (m_selectedPlaylistIds.isEmpty()) {
+        m_trackLoads.drop();
+        setLibraryPreview({});
+        co_return;
+    }
+    const quint64 generation = beginTrackLoad();
+    QPointer<MusikImportView> self(this);
+    TrackSourceSnapshot snapshot {m_source, m_dbPath, m_appSupportPath, m_vdjDatabase, m_vdjDatabaseOrder, {}, &sources()};
+    for (const RekordboxPlaylist &node : m_tree.playlists()) {
+        if (!node.isFolder && node.path)
+            snapshot.cratePaths.append(*node.path);
+    }
+    const QStringList ids = m_selectedPlaylistIds;
+    QList<RekordboxTrack> merged;
+    QSet<QString> seen;
+    std::optional<QString> failure;
+    for (const QString &id : ids) {
+        SourceResult<QList<RekordboxTrack>> loaded = co_await loadTracksOf(snapshot, id);
+        if (!self)
+            co_return;
+        if (!m_trackLoads.isCurrent(generation))
+            break;
+        if (const QString *error = std::get_if<QString>(&loaded)) {
+            failure = *error;
+            break;
+        }
+        mergeTracks(merged, seen, std::get<QList<RekordboxTrack>>(loaded));
+    }
+    if (m_trackLoads.isCurrent(generation)) {
+        if (failure)
+            setSourceError(failure);
+        else
+            setLibraryPreview(std::move(merged));
+    }
+    endTrackLoad(generation);
+}
+
+QCoro::Task<void> MusikImportView::loadFocusedPlaylistPreview(RekordboxPlaylist playlist)
+{
+    const quint64 generation = beginTrackLoad();
+    QPointer<MusikImportView> self(this);
+    const TrackSourceSnapshot snapshot {m_source, m_dbPath, m_appSupportPath, m_vdjDatabase, m_vdjDatabaseOrder, {}, &sources()};
+    SourceResult<QList<RekordboxTrack>> loaded = co_await loadTracksOf(snapshot, playlist.id);
+    if (!self)
+        co_return;
+    if (m_trackLoads.isCurrent(generation)) {
+        if (const QString *error = std::get_if<QString>(&loaded))
+            setSourceError(*error);
+        else
+            setPreview(std::move(std::get<QList<RekordboxTrack>>(loaded)));
+    }
+    endTrackLoad(generation);
+}
+
+// ---- imports ----------------------------------------------------------------
+
+void MusikImportView::openLibraryNameSheet()
+{
+    m_libraryName = rawValue(m_source);
+    m_showLibraryNameSheet = true;
+    changed();
+}
+
+void MusikImportView::startImportToLibrary()
+{
+    importToLibrary();
+}
+
+void MusikImportView::startImportAsPlaylists()
+{
+    importAsPlaylists();
+}
+
+QCoro::Task<void> MusikImportView::importToLibrary()
+{
+    if (m_libraryPreview.isEmpty())
+        co_return;
+    const qint64 room = remainingRoom(m_serverTrackCount);
+    if (m_libraryPreview.size() > room) {
+        setSourceError(formatText(QStringLiteral("import_too_many_tracks"),
+                                  {QString::number(m_libraryPreview.size()), QString::number(room)}));
+        co_return;
+    }
+    m_isImporting = true;
+    m_sourceError.reset();
+    changed();
+
+    // Everything the import needs, taken now: it runs on when the screen goes.
+    QPointer<MusikImportView> self(this);
+    QPointer<live::AppStore> store = m_store;
+    LibraryApi &client = api();
+    const QString source = sourceValue(m_source);
+    QList<TrackInput> inputs;
+    inputs.reserve(m_libraryPreview.size());
+    for (const RekordboxTrack &track : std::as_const(m_libraryPreview))
+        inputs.append(makeTrackInput(track, source));
+    const QString trimmed = trimBlanks(m_libraryName);
+    const std::optional<QString> libraryName = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+
+    const ApiResult<ImportTracksResponse> uploaded = co_await client.uploadTracks(inputs, libraryName, std::nullopt);
+    if (!uploaded) {
+        if (self) {
+            m_sourceError = uploaded.failure().description();
+            m_isImporting = false;
+            changed();
+        }
+        co_return;
+    }
+    if (self) {
+        m_importResult = formatText(QStringLiteral("import_tracks_imported"), {QString::number(uploaded->imported)});
+        m_serverTrackCount += uploaded->imported;
+        changed();
+    }
+    const ApiResult<QList<Track>> refreshed = co_await client.fetchTracks(std::nullopt);
+    if (refreshed && store)
+        store->setCachedTracks(*refreshed);
+    if (self) {
+        m_isImporting = false;
+        changed();
+    }
+}
+
+QCoro::Task<void> MusikImportView::importAsPlaylists()
+{
+    if (m_selectedForImport.isEmpty())
+        co_return;
+    m_isImporting = true;
+    m_sourceError.reset();
+    m_importResult.reset();
+    changed();
+
+    // Source, loader, the ticked playlists and the library name are taken
+    // once: changing the source meanwhile neither skips the rest nor sends
+    // them under another source.
+    QPointer<MusikImportView> self(this);
+    QPointer<live::AppStore> store = m_store;
+    LibraryApi &client = api();
+    const TrackSourceSnapshot snapshot {m_source, m_dbPath, m_appSupportPath, m_vdjDatabase, m_vdjDatabaseOrder, {}, &sources()};
+    const QString source = sourceValue(m_source);
+    QList<RekordboxPlaylist> ticked;
+    for (const QString &id : std::as_const(m_selectedForImport)) {
+        for (const RekordboxPlaylist &node : m_tree.playlists()) {
+            if (sameText(node.id, id)) {
+                ticked.append(node);
+                break;
+            }
+        }
+    }
+    const QString trimmed = trimBlanks(m_libraryName);
+    const std::optional<QString> libraryName = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+
+    QList<QPair<QString, QString>> failures;
+    qint64 created = 0;
+    for (const RekordboxPlaylist &playlist : std::as_const(ticked)) {
+        if (isStreamingSource(snapshot.source))
+            continue;
+        SourceResult<QList<RekordboxTrack>> loaded = co_await loadTracksOf(snapshot, playlist.id);
+        if (const QString *error = std::get_if<QString>(&loaded)) {
+            failures.append({playlist.name, *error});
+            continue;
+        }
+        QList<RekordboxTrack> tracks = std::get<QList<RekordboxTrack>>(std::move(loaded));
+        if (tracks.isEmpty()) {
+            failures.append({playlist.name, importText("import_playlist_empty")});
+            continue;
+        }
+        if (tracks.size() > kPlaylistTrackLimit)
+            tracks.resize(kPlaylistTrackLimit);
+        QList<TrackInput> inputs;
+        inputs.reserve(tracks.size());
+        for (const RekordboxTrack &track : std::as_const(tracks))
+            inputs.append(makeTrackInput(track, source));
+        const ApiResult<ImportTracksResponse> uploaded = co_await client.uploadTracks(inputs, libraryName, playlist.name);
+        if (!uploaded) {
+            failures.append({playlist.name, uploaded.failure().description()});
+            continue;
+        }
+        const ApiResult<QList<Track>> eventTracks = co_await client.fetchTracks(std::nullopt);
+        if (!eventTracks) {
+            failures.append({playlist.name, eventTracks.failure().description()});
+            continue;
+        }
+        const QList<qint64> matched =
+            librarysources::uploadedTrackIds(inputs, *eventTracks, librarysources::SourceIdMatch::sameSource);
+        if (matched.isEmpty()) {
+            failures.append({playlist.name, importText("import_no_tracks_matched")});
+            continue;
+        }
+        const ApiStatus made = co_await client.createPlaylist(playlist.name, source, playlist.id, matched);
+        if (!made) {
+            failures.append({playlist.name, made.failure().description()});
+            continue;
+        }
+        ++created;
+    }
+    if (self) {
+        if (failures.isEmpty() || created >= 1) {
+            m_importResult = formatText(QStringLiteral("import_playlists_imported"),
+                                        {QString::number(created), created == 1 ? QString() : importText("import_playlists_suffix")});
+        }
+        if (!failures.isEmpty()) {
+            QStringList lines;
+            for (const auto &[name, message] : std::as_const(failures))
+                lines.append(name + QStringLiteral(": ") + message);
+            m_sourceError = lines.join(u'\n');
+        }
+        changed();
+    }
+    const ApiResult<QList<Track>> refreshed = co_await client.fetchTracks(std::nullopt);
+    if (refreshed && store)
+        store->setCachedTracks(*refreshed);
+    if (self) {
+        m_isImporting = false;
+        changed();
+    }
+}
+
+// ---- derived texts ----------------------------------------------------------
+
+QString MusikImportView::counterColor() const { return trackCounterColor(m_serverTrackCount); }
+
+QString MusikImportView::counterText() const
+{
+    return countText(QStringLiteral("%lld / 1000 Tracks"), m_serverTrackCount);
+}
+
+QString MusikImportView::counterSymbol() const
+{
+    return m_serverTrackCount > 999 ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("info.circle");
+}
+
+bool MusikImportView::limitReached() const { return remainingRoom(m_serverTrackCount) == 0; }
+
+QString MusikImportView::playlistContent() const
+{
+    const bool empty = m_tree.playlists().isEmpty();
+    if (isLoadingPlaylists() && empty)
+        return QStringLiteral("loading");
+    if (m_sourceError && empty)
+        return QStringLiteral("error");
+    if (empty)
+        return QStringLiteral("empty");
+    return QStringLiteral("list");
+}
+
+QString MusikImportView::playlistsHeader() const
+{
+    return formatText(QStringLiteral("import_source_playlists"), {rawValue(m_source)});
+}
+
+QString MusikImportView::emptyPlaylistsText() const
+{
+    return formatText(QStringLiteral("import_no_playlists_in_db"), {rawValue(m_source)});
+}
+
+QString MusikImportView::selectionFooterText() const
+{
+    qsizetype count = 0;
+    if (m_mode == ImportMode::library && !m_selectedPlaylistIds.isEmpty() && !allTracksSelected())
+        count = m_selectedPlaylistIds.size();
+    else if (m_mode == ImportMode::playlist)
+        count = m_selectedForImport.size();
+    if (count == 0)
+        return {};
+    return formatText(QStringLiteral("import_playlists_selected"), {QString::number(count)});
+}
+
+QString MusikImportView::totalLineText() const
+{
+    if (m_tree.importableCount() < 1)
+        return {};
+    return formatText(QStringLiteral("import_total_playlist_count"), {QString::number(m_tree.importableCount())});
+}
+
+QString MusikImportView::dbPathLine() const
+{
+    return m_dbPath.isEmpty() ? QString() : localizedString(QStringLiteral("DB: %@")).replace(QLatin1String("%@"), m_dbPath);
+}
+
+QString MusikImportView::appSupportPathLine() const
+{
+    return m_appSupportPath.isEmpty()
+        ? QString()
+        : localizedString(QStringLiteral("Support: %@")).replace(QLatin1String("%@"), m_appSupportPath);
+}
+
+QString MusikImportView::previewContent() const
+{
+    if (isLoadingTracks())
+        return QStringLiteral("loading");
+    if (m_sourceError && !m_tree.playlists().isEmpty())
+        return QStringLiteral("error");
+    const QList<RekordboxTrack> &shown = m_mode == ImportMode::library ? m_libraryPreview : m_preview;
+    return shown.isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
+}
+
+QString MusikImportView::previewTitle() const
+{
+    const qsizetype count = (m_mode == ImportMode::library ? m_libraryPreview : m_preview).size();
+    if (m_mode == ImportMode::playlist && m_focusedPlaylistId) {
+        if (const RekordboxPlaylist *focused = m_tree.find(*m_focusedPlaylistId)) {
+            return localizedString(QStringLiteral("%@ — %lld Tracks"))
+                .replace(QLatin1String("%@"), focused->name)
+                .replace(QLatin1String("%lld"), QString::number(count));
+        }
+    }
+    return countText(QStringLiteral("%lld Tracks"), count);
+}
+
+QString MusikImportView::dedupNote() const
+{
+    if (m_mode != ImportMode::library || allTracksSelected() || m_selectedPlaylistIds.size() < 2)
+        return {};
+    return formatText(QStringLiteral("import_from_playlists_deduped"), {QString::number(m_selectedPlaylistIds.size())});
+}
+
+QString MusikImportView::libraryButtonText() const
+{
+    return formatText(QStringLiteral("import_to_library_btn"), {QString::number(m_libraryPreview.size())});
+}
+
+bool MusikImportView::libraryButtonEnabled() const
+{
+    const qsizetype n = m_libraryPreview.size();
+    // Also off while a preview loads: the import takes what the preview holds.
+    return n > 0 && n <= remainingRoom(m_serverTrackCount) && !m_isImporting && !isLoadingTracks();
+}
+
+QString MusikImportView::libraryButtonTooltip() const
+{
+    const qint64 room = remainingRoom(m_serverTrackCount);
+    if (m_libraryPreview.size() <= room)
+        return {};
+    return formatText(QStringLiteral("import_over_limit_tooltip"), {QString::number(m_libraryPreview.size()), QString::number(room)});
+}
+
+QString MusikImportView::playlistButtonText() const
+{
+    const qsizetype k = m_selectedForImport.size();
+    return formatText(QStringLiteral("import_playlists_btn"),
+                      {QString::number(k), k == 1 ? QString() : importText("import_playlists_suffix")});
+}
+
+bool MusikImportView::playlistButtonEnabled() const { return !m_selectedForImport.isEmpty() && !m_isImporting; }
+
+int MusikImportView::streamingTrackCount() const
+{
+    int count = 0;
+    for (const RekordboxTrack &track : m_libraryPreview) {
+        if (track.streamingService && !track.streamingService->isEmpty())
+            ++count;
+    }
+    return count;
+}
+
+} // namespace jukora::library

@@ -1,0 +1,252 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Jukora.Model
+import Jukora.Ui
+import Jukora.Screens.Library
+
+// The music import screen: source and mode on top, the source's playlists
+// and the preview of their tracks side by side, the import bar below. For
+// Spotify and Apple Music the match screens take the place of all but the
+// header.
+Rectangle {
+    id: root
+    objectName: "musikImportView"
+
+    required property QtObject store
+    readonly property MusikImportViewModel model: view
+    // The playlist match screens, set by the application; each gets `store`
+    // and `serverTrackCount` when made. Unset: a neutral panel.
+    property Component spotifyMatchScreen: null
+    property Component appleMusicMatchScreen: null
+
+    color: Theme.background
+
+    MusikImportViewModel {
+        id: view
+        store: root.store
+        onShowLibraryNameSheetChanged: {
+            if (showLibraryNameSheet) {
+                nameSheet.name = libraryName
+                nameSheet.open()
+            }
+        }
+    }
+
+    Component.onCompleted: view.appeared()
+    Component.onDestruction: view.disappeared()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Header: source, mode, counter, reload.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 8
+            Layout.bottomMargin: 8
+            spacing: 12
+
+            Label { text: Tr.t("Quelle", Tr.language); color: Theme.secondaryText; font.pixelSize: Theme.callout }
+            ComboBox {
+                objectName: "sourcePicker"
+                Layout.preferredWidth: 175
+                model: view.sourceNames
+                currentIndex: view.sourceNames.indexOf(view.selectedSource)
+                onActivated: index => view.selectedSource = view.sourceNames[index]
+            }
+            Rectangle { visible: !view.showsMatchScreen; width: 1; height: 20; color: Theme.divider }
+            RowLayout {
+                visible: !view.showsMatchScreen
+                Layout.maximumWidth: 220
+                spacing: 0
+                Repeater {
+                    model: [{ mode: "library", key: "import_mode_library" }, { mode: "playlist", key: "import_mode_playlist" }]
+                    Button {
+                        required property var modelData
+                        objectName: "mode_" + modelData.mode
+                        text: Tr.t(modelData.key, Tr.language)
+                        checkable: true
+                        checked: view.importMode === modelData.mode
+                        onClicked: view.importMode = modelData.mode
+                    }
+                }
+            }
+            Item { Layout.fillWidth: true }
+            RowLayout {
+                objectName: "trackCounter"
+                visible: !view.showsMatchScreen
+                spacing: 4
+                readonly property color tint: view.importMode === "library" ? Theme.roleColor(view.counterColor) : Theme.secondaryText
+                SymbolImage {
+                    symbol: view.importMode === "library" ? view.counterSymbol : "info.circle"
+                    color: parent.tint
+                }
+                Label {
+                    text: view.importMode === "library" ? (Tr.language, view.counterText) : Tr.t("import_max_per_playlist", Tr.language)
+                    font.pixelSize: Theme.caption
+                    font.weight: view.importMode === "library" ? Font.Medium : Font.Normal
+                    color: parent.tint
+                }
+                Label {
+                    visible: view.importMode === "library" && view.limitReached
+                    text: Tr.t("import_limit_reached", Tr.language)
+                    font.pixelSize: Theme.caption
+                    font.weight: Font.Bold
+                    color: parent.tint
+                }
+            }
+            ToolButton {
+                objectName: "reloadButton"
+                contentItem: SymbolImage { symbol: "arrow.clockwise" }
+                ToolTip.visible: hovered
+                ToolTip.text: Tr.t("import_reload_playlists_tooltip", Tr.language)
+                onClicked: view.reload()
+            }
+        }
+        Rectangle { Layout.fillWidth: true; height: 1; color: Theme.divider }
+
+        Loader {
+            id: matchLoader
+            objectName: "matchScreen"
+            visible: view.showsMatchScreen
+            active: view.showsMatchScreen
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            sourceComponent: {
+                const made = view.selectedSource === "Spotify" ? root.spotifyMatchScreen : root.appleMusicMatchScreen
+                return made ? made : matchNotAvailable
+            }
+            onLoaded: {
+                if (item.hasOwnProperty("store"))
+                    item.store = root.store
+                if (item.hasOwnProperty("serverTrackCount"))
+                    item.serverTrackCount = view.serverTrackCount
+            }
+        }
+
+        SplitView {
+            visible: !view.showsMatchScreen
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            orientation: Qt.Horizontal
+
+            ImportPlaylistColumn {
+                view: view
+                SplitView.minimumWidth: 240
+                SplitView.maximumWidth: 400
+                SplitView.preferredWidth: 300
+                onPickFolder: kind => {
+                    folderDialog.kind = kind
+                    if (kind === "virtualDJ" && view.virtualDJPanelFolder.length > 0)
+                        folderDialog.currentFolder = "file://" + view.virtualDJPanelFolder
+                    folderDialog.open()
+                }
+                onPickMusicLibrary: fileDialog.open()
+            }
+            ImportPreviewColumn {
+                view: view
+                SplitView.minimumWidth: 300
+                SplitView.fillWidth: true
+            }
+        }
+        Rectangle { visible: !view.showsMatchScreen; Layout.fillWidth: true; height: 1; color: Theme.divider }
+
+        // Import bar.
+        RowLayout {
+            objectName: "importBar"
+            visible: !view.showsMatchScreen
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 10
+            Layout.bottomMargin: 10
+
+            ColumnLayout {
+                spacing: 6
+                RowLayout {
+                    visible: view.hasImportResult
+                    SymbolImage { symbol: "checkmark.circle.fill"; color: Theme.green }
+                    Label { objectName: "importResult"; text: view.importResult; textFormat: Text.PlainText; color: Theme.green }
+                }
+                Loader {
+                    active: view.hasImportResult && view.streamingTrackCount > 0
+                    visible: active
+                    sourceComponent: StreamingEnrichmentBanner { trackCount: view.streamingTrackCount }
+                }
+                RowLayout {
+                    visible: view.hasSourceError && view.playlistContent === "list"
+                    SymbolImage { symbol: "exclamationmark.triangle"; size: Theme.caption; color: Theme.red }
+                    Label {
+                        objectName: "importError"
+                        Layout.maximumWidth: 520
+                        text: view.sourceError
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 4
+                        font.pixelSize: Theme.caption
+                        color: Theme.red
+                    }
+                }
+            }
+            Item { Layout.fillWidth: true }
+            BusyIndicator { visible: view.isImporting; running: visible; Layout.preferredWidth: 20; Layout.preferredHeight: 20; Layout.rightMargin: 8 }
+            Button {
+                objectName: "libraryImportButton"
+                visible: view.importMode === "library"
+                highlighted: true
+                text: Tr.language, view.libraryButtonText
+                enabled: view.libraryButtonEnabled
+                ToolTip.visible: hovered && view.libraryButtonTooltip.length > 0
+                ToolTip.text: view.libraryButtonTooltip
+                onClicked: view.openLibraryNameSheet()
+            }
+            Button {
+                objectName: "playlistImportButton"
+                visible: view.importMode === "playlist"
+                highlighted: true
+                text: Tr.language, view.playlistButtonText
+                enabled: view.playlistButtonEnabled
+                onClicked: view.startImportAsPlaylists()
+            }
+        }
+    }
+
+    Component {
+        id: matchNotAvailable
+        Item {
+            ContentUnavailableView {
+                anchors.centerIn: parent
+                symbol: "music.note.list"
+                title: Tr.t("import_match_not_available", Tr.language)
+                description: Tr.t("import_match_not_available_description", Tr.language)
+            }
+        }
+    }
+
+    LibraryNameSheet {
+        id: nameSheet
+        onNameChanged: view.libraryName = name
+        onConfirmed: view.startImportToLibrary()
+        onClosed: view.showLibraryNameSheet = false
+    }
+
+    FolderDialog {
+        id: folderDialog
+        property string kind
+        acceptLabel: Tr.t("settings_panel_select", Tr.language)
+        title: Tr.t(kind === "rekordboxDatabase" ? "import_panel_db_folder_msg"
+                    : kind === "rekordboxAppSupport" ? "import_panel_app_support_msg" : "import_panel_vdj_folder_msg", Tr.language)
+        onAccepted: view.applyPickedUrl(kind, selectedFolder)
+    }
+
+    FileDialog {
+        id: fileDialog
+        nameFilters: ["Library.xml (*.xml)"]
+        title: Tr.t("import_pick_music_library", Tr.language)
+        onAccepted: view.applyPickedUrl("musicLibrary", selectedFile)
+    }
+}

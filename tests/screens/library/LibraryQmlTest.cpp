@@ -1,0 +1,173 @@
+// Every layout of the library screens loads offscreen without a QML warning,
+// with data in every part: the import screen per source, the browser with
+// libraries and tracks, the rows, sheets, banner and cover.
+
+#include "LibraryFakes.h"
+
+#include "LibraryView.h"
+#include "MusikImportView.h"
+
+#include "QmlTestHelper.h"
+
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::library;
+using namespace jukora::library::test;
+using jukora::test::QmlLoad;
+
+Q_IMPORT_QML_PLUGIN(Jukora_Screens_LibraryPlugin)
+
+namespace {
+
+QUrl libraryQmlUrl(const char *file)
+{
+    return QUrl(QStringLiteral("qrc:/Jukora/Screens/Library/") + QString::fromLatin1(file));
+}
+
+// The application's calls go to the fakes while a test runs.
+struct ApplicationFakes {
+    FakeLibraryApi api;
+    FakeLocalSources sources;
+    ApplicationFakes()
+    {
+        setApplicationLibraryApiForTesting(&api);
+        setApplicationLocalSourcesForTesting(&sources);
+    }
+    ~ApplicationFakes()
+    {
+        setApplicationLibraryApiForTesting(nullptr);
+        setApplicationLocalSourcesForTesting(nullptr);
+    }
+};
+
+// With JUKORA_SCREENSHOT_DIR set (by hand, for a look at the layouts), the
+// window is saved there as a PNG.
+void saveScreenshot(QQuickWindow &window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    window.grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+TEST(LibraryQml, ImportScreenForEverySource)
+{
+    AppStoreRig app;
+    app.make();
+    ApplicationFakes fakes;
+    QTemporaryDir dir;
+    fakes.sources.masterDatabase = dir.filePath(QStringLiteral("master.db"));
+    fakes.sources.appSupport = dir.path();
+    QFile db(*fakes.sources.masterDatabase);
+    ASSERT_TRUE(db.open(QIODevice::WriteOnly));
+    db.close();
+    fakes.sources.rekordboxLists = {playlistNode("f", "Folder", 0, std::nullopt, true), playlistNode("1", "One", 2, QStringLiteral("f")),
+                                    playlistNode("2", "Huge", 150)};
+    RekordboxTrack streamed = localTrack(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("s1"));
+    streamed.streamingService = QStringLiteral("spotify");
+    streamed.duration = 200;
+    streamed.bpm = 128;
+    streamed.key = QStringLiteral("8A");
+    streamed.genre = QStringLiteral("House");
+    fakes.sources.rekordboxTrackLists.insert(QStringLiteral("1"), {streamed, localTrack(QStringLiteral("T"), QStringLiteral("B"))});
+
+    QQuickWindow window;
+    window.resize(1100, 700);
+    window.show();
+    QmlLoad screen(libraryQmlUrl("MusikImportView.qml"), {{"store", QVariant::fromValue(app.store.get())}, {"width", 1100}, {"height", 700}});
+    ASSERT_TRUE(screen.object());
+    qobject_cast<QQuickItem *>(screen.object())->setParentItem(window.contentItem());
+    auto *view = screen.object()->property("model").value<MusikImportView *>();
+    ASSERT_NE(view, nullptr);
+    screen.settle(100);
+    ASSERT_EQ(view->rekordboxPlaylists().size(), 3);
+    view->toggleFolderExpansion(false, QStringLiteral("f"));
+    view->toggleLibraryPlaylist(QStringLiteral("1"));
+    screen.settle(100);
+    saveScreenshot(window, QStringLiteral("import-rekordbox-library"));
+    view->openLibraryNameSheet();
+    screen.settle(50);
+    saveScreenshot(window, QStringLiteral("import-name-sheet"));
+    view->startImportToLibrary();
+    screen.settle(100);
+    EXPECT_TRUE(view->hasImportResult());
+    view->setPlaylistSearchQuery(QStringLiteral("o"));
+    view->selectMode(ImportMode::playlist);
+    view->togglePlaylistForImport(false, QStringLiteral("2"));
+    screen.settle(100);
+    saveScreenshot(window, QStringLiteral("import-playlist-mode"));
+    for (ImportSource source : kAllImportSources) {
+        view->selectSource(source);
+        screen.settle(50);
+        saveScreenshot(window, QStringLiteral("import-source-") + rawValue(source).replace(u' ', u'-'));
+    }
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
+}
+
+TEST(LibraryQml, BrowserAndRows)
+{
+    AppStoreRig app;
+    app.make();
+    ApplicationFakes fakes;
+    fakes.api.libraries = [] { return QList<DJLibrary> {DJLibrary {1, QStringLiteral("Main"), 3, std::nullopt}}; };
+    Track hidden = serverTrack(1, QStringLiteral("Hidden"), QStringLiteral("A"), QStringLiteral("serato"));
+    hidden.hidden = true;
+    hidden.requestCount = 3;
+    hidden.bpm = 174.99;
+    hidden.keyNotation = QStringLiteral("5A");
+    hidden.genre = QStringLiteral("DnB");
+    Track streamed = serverTrack(2, QStringLiteral("Streamed"), QStringLiteral("B"), QStringLiteral("rekordbox"));
+    streamed.streamingService = QStringLiteral("tidal");
+    // An address that may not load: the placeholder stays (a refused download
+    // would only add the image loader's own log line).
+    fakes.sources.artwork.insert(2, QStringLiteral("ftp://127.0.0.1:9/cover.jpg"));
+    fakes.api.libraryTracks = [=](qint64) { return QList<Track> {hidden, streamed}; };
+
+    QQuickWindow window;
+    window.resize(1100, 700);
+    window.show();
+    QmlLoad screen(libraryQmlUrl("LibraryView.qml"), {{"store", QVariant::fromValue(app.store.get())}, {"width", 1100}, {"height", 700}});
+    ASSERT_TRUE(screen.object());
+    qobject_cast<QQuickItem *>(screen.object())->setParentItem(window.contentItem());
+    auto *view = screen.object()->property("model").value<LibraryView *>();
+    ASSERT_NE(view, nullptr);
+    screen.settle(100);
+    EXPECT_EQ(view->tracks().size(), 2);
+    saveScreenshot(window, QStringLiteral("browser"));
+    view->beginRenameSelected();
+    screen.settle(50);
+    view->chooseSourceToDelete(QStringLiteral("serato"));
+    screen.settle(50);
+    view->setSearchQuery(QStringLiteral("nothing matches"));
+    screen.settle(50);
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
+
+    for (const char *file : {"StreamingEnrichmentBanner.qml", "TrackArtworkView.qml", "LibraryNameSheet.qml",
+                             "RenameLibrarySheet.qml", "RekordboxTrackRow.qml", "LibraryRow.qml", "TrackRow.qml", "Chip.qml"}) {
+        SCOPED_TRACE(file);
+        QmlLoad part(libraryQmlUrl(file));
+        EXPECT_TRUE(part.object());
+    }
+}
+
+// Every layout of the folder is loaded by a test here.
+TEST(LibraryQml, EveryLayoutIsLoadedByATest)
+{
+    const QStringList covered {"MusikImportView.qml", "ImportPlaylistColumn.qml", "ImportPreviewColumn.qml", "PlaylistRow.qml",
+                               "LibraryView.qml", "StreamingEnrichmentBanner.qml", "TrackArtworkView.qml",
+                               "LibraryNameSheet.qml", "RenameLibrarySheet.qml", "RekordboxTrackRow.qml", "LibraryRow.qml",
+                               "TrackRow.qml", "Chip.qml"};
+    const QDir folder(QStringLiteral(JUKORA_SOURCE_DIR "/src/screens/library"));
+    for (const QString &file : folder.entryList({QStringLiteral("*.qml")}, QDir::Files))
+        EXPECT_TRUE(covered.contains(file)) << file.toStdString() << " is loaded by no test";
+}

@@ -1,0 +1,390 @@
+// The readers behind the import screen: listings of Serato crates and
+// VirtualDJ folders, tracks of crates, M3U files and VirtualDJ lists, the
+// file-name rules and the upload form. Fixtures are made at run time; crates
+// by a python struct script, audio files by ffmpeg.
+
+#include "LibraryFakes.h"
+
+#include "LibraryReaders.h"
+
+#include "librarysources/LocalLibraryLoader.h"
+#include "platform/HomeDirectory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::library;
+using jukora::library::test::localTrack;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+bool runTool(const QString &program, const QStringList &arguments, QString *output = nullptr)
+{
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        return false;
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return false;
+    if (output)
+        *output = QString::fromUtf8(process.readAllStandardOutput());
+    return true;
+}
+
+QString nodeLine(const RekordboxPlaylist &p, const QString &base)
+{
+    auto rel = [&](const QString &s) { return QString(s).replace(base, QStringLiteral("~")); };
+    return QStringLiteral("%1|%2|%3|%4|%5").arg(rel(p.id), p.name).arg(p.trackCount).arg(p.parentId ? rel(*p.parentId) : QStringLiteral("-")).arg(p.isFolder ? "F" : "P");
+}
+
+QStringList nodeLines(const QList<RekordboxPlaylist> &list, const QString &base)
+{
+    QStringList out;
+    for (const RekordboxPlaylist &p : list)
+        out << nodeLine(p, base);
+    return out;
+}
+
+} // namespace
+
+TEST(TextRules, PlainOrderDecodingAndLines)
+{
+    // Code points after composition: upper case first, digits one by one,
+    // and an astral character after U+FFFD (UTF-16 units would put it first).
+    QStringList names {QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("10"), QStringLiteral("9"),
+                       QStringLiteral("e\u0301"), QStringLiteral("\u00e9a"), QStringLiteral("\U0001F600"), QStringLiteral("\uFFFD")};
+    std::stable_sort(names.begin(), names.end(), plainTextLess);
+    EXPECT_EQ(names, (QStringList {QStringLiteral("10"), QStringLiteral("9"), QStringLiteral("B"), QStringLiteral("b"),
+                                   QStringLiteral("e\u0301"), QStringLiteral("\u00e9a"), QStringLiteral("\uFFFD"),
+                                   QStringLiteral("\U0001F600")}));
+
+    EXPECT_EQ(decodePlaylistText("caf\xC3\xA9"), QStringLiteral("caf\u00e9"));
+    EXPECT_EQ(decodePlaylistText("caf\xE9"), QStringLiteral("caf\u00e9")); // Latin-1
+    EXPECT_EQ(decodePlaylistText("\xEF\xBB\xBF#EXTM3U"), QStringLiteral("#EXTM3U")); // BOM dropped
+    EXPECT_EQ(splitLines(QStringLiteral("a\r\nb\u2028c")), (QStringList {"a", "", "b", "c"}));
+    EXPECT_EQ(trimBlanks(QStringLiteral(" \t\u00a0x y\n ")), QStringLiteral("x y\n"));
+}
+
+TEST(FileNames, ThreeParsersDifferOnPurpose)
+{
+    // trackInfoFromFileName (list entries; untrimmed), the tag reader's
+    // fall-back, and the match screens' parseTrackFileName, side by side.
+    struct Case {
+        const char *name;
+        TitleArtist fromFileName;
+        TitleArtist tagFallback;
+        TitleArtist matchScreens;
+    };
+    const Case cases[] = {
+        {"Artist - Title.mp3", {"Title", "Artist"}, {"Title", "Artist"}, {"Title", "Artist"}},
+        {"DJ_Name_-_My_Track.MP3", {"My Track.MP3", "DJ Name"}, {"My Track", "DJ Name"}, {"My Track", "DJ Name"}},
+        {"Artist - Title - Remix.flac", {"Title - Remix", "Artist"}, {"Title - Remix", "Artist"}, {"Title - Remix", "Artist"}},
+        {"Track.opus", {"Track.opus", ""}, {"Track", ""}, {"Track.opus", ""}},
+        {"Song.m4a", {"Song.m4a", ""}, {"Song", ""}, {"Song", ""}},
+        {"a.mp3.wav", {"a", ""}, {"a.mp3", ""}, {"a.mp3", ""}},
+        {"Live.mp3 Set - X.mp3", {"X", "Live Set"}, {"X", "Live.mp3 Set"}, {"X", "Live.mp3 Set"}},
+        {"Artist - ", {"", "Artist"}, {"", "Artist"}, {"", "Artist"}},
+        {" padded _ name .aif", {" padded   name ", ""}, {"padded   name", ""}, {"padded   name", ""}},
+    };
+    for (const Case &c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(trackInfoFromFileName(name), c.fromFileName);
+        EXPECT_EQ(tagFallbackFromListedPath(QStringLiteral("/Music/") + name), c.tagFallback);
+        const librarysources::TrackNameParts parts = librarysources::parseTrackFileName(QStringLiteral("/Music/") + name);
+        EXPECT_EQ((TitleArtist {parts.title, parts.artist}), c.matchScreens);
+    }
+}
+
+TEST(SeratoListing, FoldersFromNamesSizeCountsAndCase)
+{
+    QTemporaryDir dir;
+    const QString crates = dir.filePath(QStringLiteral("SubCrates"));
+    writeFile(crates + QStringLiteral("/P%%L.crate"), QByteArray(12345, 'x'));
+    writeFile(crates + QStringLiteral("/H.crate"), QByteArray(199, 'x'));
+    writeFile(crates + QStringLiteral("/P%%E.crate"), QByteArray(200, 'x'));
+    writeFile(crates + QStringLiteral("/A%%B%%C.crate"), QByteArray(400, 'x'));
+    writeFile(crates + QStringLiteral("/A%%B%%D.crate"), QByteArray(0, 'x'));
+    writeFile(crates + QStringLiteral("/Loud.CRATE"), QByteArray(400, 'x'));
+    writeFile(crates + QStringLiteral("/notes.txt"), "x");
+    QDir().mkpath(crates + QStringLiteral("/Sub.crate")); // a folder is no crate
+    writeFile(crates + QStringLiteral("/Sub.crate/Inner.crate"), "x");
+
+    const QString c = dir.path() + QStringLiteral("/SubCrates/");
+    EXPECT_EQ(nodeLines(listSeratoCrates(crates), c), (QStringList {
+        "serato_folder_A|A|0|-|F",
+        "serato_folder_A%%B|B|0|serato_folder_A|F",
+        "~A%%B%%C.crate|C|2|serato_folder_A%%B|P",
+        "~A%%B%%D.crate|D|0|serato_folder_A%%B|P",
+        "~H.crate|H|0|-|P",
+        "serato_folder_P|P|0|-|F",
+        "~P%%E.crate|E|1|serato_folder_P|P",
+        "~P%%L.crate|L|61|serato_folder_P|P",
+    }));
+    EXPECT_TRUE(listSeratoCrates(dir.filePath(QStringLiteral("missing"))).isEmpty());
+}
+
+TEST(VirtualDJListing, ListsScanOrderCountsAndCycles)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    const QByteArray song = "<song path=\"/Music/a.mp3\" artist=\"A\" title=\"T\" />";
+    writeFile(root + QStringLiteral("/MyLists/Warmup.vdjfolder"), "<?xml version=\"1.0\"?><VirtualFolder>" + song + song + "</VirtualFolder>");
+    writeFile(root + QStringLiteral("/MyLists/Empty.vdjfolder"), "<?xml version=\"1.0\"?><VirtualFolder></VirtualFolder>");
+    writeFile(root + QStringLiteral("/MyLists/Broken.vdjfolder"), "not xml at all");
+    // "playlists" in another case is found all the same.
+    writeFile(root + QStringLiteral("/playlists/b.m3u8"), "#EXTM3U\n#EXTINF:1,x\n/Music/a.mp3\n\n #comment\n");
+    writeFile(root + QStringLiteral("/playlists/a.m3u"), "");
+    writeFile(root + QStringLiteral("/playlists/Upper.M3U"), "/x.mp3\n");
+    writeFile(root + QStringLiteral("/playlists/Sets/deep.m3u"), "/1.mp3\r\n/2.mp3\r\n");
+    QDir().mkpath(root + QStringLiteral("/playlists/Sets/Nothing"));
+    // A link back up would recurse for ever.
+    ASSERT_EQ(::symlink(QFile::encodeName(root + QStringLiteral("/playlists")).constData(),
+                        QFile::encodeName(root + QStringLiteral("/playlists/Sets/loop")).constData()), 0);
+    writeFile(root + QStringLiteral("/History/2026-12-01.m3u"), "/h.mp3\n");
+    for (const char *xml : {"/MyLists/Warmup.vdjfolder"}) {
+        if (!QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+            EXPECT_EQ(QProcess::execute(QStringLiteral("xmllint"), {QStringLiteral("--noout"), root + QString::fromLatin1(xml)}), 0);
+    }
+
+    const VirtualDJFolders folders = virtualDJFolders(root);
+    ASSERT_TRUE(folders.any());
+    const QString r = root;
+    EXPECT_EQ(nodeLines(listVirtualDJPlaylists(folders), r + QStringLiteral("/")), (QStringList {
+        "~MyLists/Warmup.vdjfolder|Warmup|2|-|P",
+        "~playlists/Sets|Sets|0|-|F",
+        "~playlists/Sets/Nothing|Nothing|0|~playlists/Sets|F",
+        "~playlists/Sets/deep.m3u|deep|2|~playlists/Sets|P",
+        "~playlists/a.m3u|a|1|-|P",
+        "~playlists/b.m3u8|b|2|-|P",
+        "~History|History|0|-|F",
+        "~History/2026-12-01.m3u|2026-12-01|1|~History|P",
+    }));
+
+    // Only History: its node first, its contents under it.
+    QTemporaryDir only;
+    writeFile(only.filePath(QStringLiteral("History/x.m3u")), "/x.mp3\n");
+    EXPECT_EQ(nodeLines(listVirtualDJPlaylists(virtualDJFolders(only.path())), only.path() + QStringLiteral("/")),
+              (QStringList {"~History|History|0|-|F", "~History/x.m3u|x|1|~History|P"}));
+    EXPECT_FALSE(virtualDJFolders(dir.filePath(QStringLiteral("MyLists"))).any());
+}
+
+TEST(PlaylistTracks, M3UInfoLinesDatabaseAndEncodings)
+{
+    VDJDatabase database;
+    djsoftware::VDJTrackInfo known;
+    known.title = QStringLiteral("DB Title");
+    known.artist = QStringLiteral("DB Artist");
+    known.genre = QStringLiteral("House");
+    known.bpm = 124.5;
+    known.key = QStringLiteral("8A");
+    known.duration = 301;
+    database.insert(QStringLiteral("/Music/known.mp3"), known);
+    djsoftware::VDJTrackInfo untitled = known;
+    untitled.title.clear();
+    database.insert(QStringLiteral("/Music/untitled.mp3"), untitled);
+
+    const QString text = QStringLiteral(
+        "#EXTM3U\r\n"
+        "#EXTINF:215,Some Artist - Some Song\r\n"
+        "/Music/a.mp3\r\n"
+        "#EXTINF:-1,Artist, The - Song\n"
+        "\n"
+        "#EXTVDJ:<filesize>1</filesize>\n"
+        "  /Music/b.mp3  \n"
+        "/Music/Artist_-_Song.mp3\n"
+        "#EXTINF:,Title only\n"
+        "/Music/Name - Track.mp3\n"
+        "#EXTINF:300\n"
+        "/Music/Plain.wav\n"
+        "#EXTINF:1,Info Artist - Info Title\n"
+        "/Music/known.mp3\n"
+        "#EXTINF:1,Info Artist - Info Title\n"
+        "/Music/untitled.mp3\n"
+        "C:\\Music\\win.mp3\n");
+    const QList<RekordboxTrack> tracks = readM3UTracks(text, database);
+    struct Expected {
+        const char *title;
+        const char *artist;
+        qint64 duration;
+    };
+    const Expected expected[] = {
+        {"Some Song", "Some Artist", 0},
+        {"Song", "Artist, The", 0},
+        {"Song", "Artist", 0},
+        {"Track", "Name", 0},
+        {"Plain", "", 0},
+        {"DB Title", "DB Artist", 301},
+        {"Info Title", "Info Artist", 301},
+        {"C:\\Music\\win", "", 0},
+    };
+    ASSERT_EQ(tracks.size(), std::size(expected));
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tracks[i].title, QString::fromUtf8(expected[i].title));
+        EXPECT_EQ(tracks[i].artist, QString::fromUtf8(expected[i].artist));
+        EXPECT_EQ(tracks[i].duration, expected[i].duration);
+        EXPECT_EQ(tracks[i].contentId, tracks[i].folderPath);
+        EXPECT_TRUE(tracks[i].djSource.isEmpty());
+    }
+    EXPECT_EQ(tracks[1].contentId, QStringLiteral("/Music/b.mp3"));
+    EXPECT_EQ(tracks[5].genre, QStringLiteral("House"));
+    EXPECT_EQ(tracks[5].bpm, 124.5);
+    EXPECT_EQ(tracks[5].key, QStringLiteral("8A"));
+    EXPECT_EQ(tracks[6].genre, QStringLiteral("House")); // an untitled entry still gives the rest
+    EXPECT_FALSE(tracks[0].bpm.has_value());
+    EXPECT_NE(tracks[0].id, readM3UTracks(text, database)[0].id); // new ids on every load
+
+    // A Latin-1 file reads its é; a missing file gives nothing.
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("latin.m3u")), "#EXTINF:1,Ren\xE9 - Caf\xE9\n/x.mp3\n");
+    const QList<RekordboxTrack> latin = loadSelectedPlaylistTracks(dir.filePath(QStringLiteral("latin.m3u")), {});
+    ASSERT_EQ(latin.size(), 1);
+    EXPECT_EQ(latin[0].artist, QStringLiteral("Ren\u00e9"));
+    EXPECT_TRUE(loadSelectedPlaylistTracks(dir.filePath(QStringLiteral("none.m3u")), {}).isEmpty());
+}
+
+TEST(PlaylistTracks, VirtualDJListEntries)
+{
+    VDJDatabase database;
+    djsoftware::VDJTrackInfo info;
+    info.title = QStringLiteral("DB");
+    info.artist = QStringLiteral("DBA");
+    info.bpm = 100;
+    info.duration = 200;
+    info.key = QStringLiteral("1A");
+    database.insert(QStringLiteral("/Music/in-db.mp3"), info);
+
+    struct Case {
+        const char *name;
+        djsoftware::VDJFolderSong song;
+        const char *title;
+        const char *artist;
+        std::optional<double> bpm;
+        qint64 duration;
+    };
+    auto song = [](const char *path, const char *artist, const char *title, std::optional<double> bpm, double duration) {
+        djsoftware::VDJFolderSong s;
+        s.path = QString::fromUtf8(path);
+        s.artist = QString::fromUtf8(artist);
+        s.title = QString::fromUtf8(title);
+        s.bpm = bpm;
+        s.duration = duration;
+        return s;
+    };
+    const Case cases[] = {
+        {"artist without title", song("/Music/track01.mp3", "A", "", std::nullopt, 61.9), "track01.mp3", "A", std::nullopt, 61},
+        {"from the file name", song("/Music/X_-_Y.mp3", "", "", std::nullopt, 0), "Y", "X", std::nullopt, 0},
+        {"entry bpm wins, database duration", song("/Music/in-db.mp3", "", "", 128.0, 5), "DB", "DBA", 128.0, 200},
+        {"database bpm", song("/Music/in-db.mp3", "", "", std::nullopt, 5), "DB", "DBA", 100.0, 200},
+        {"infinite duration", song("/Music/z.mp3", "Z", "Q", std::nullopt, std::numeric_limits<double>::infinity()), "Q", "Z", std::nullopt, 0},
+        {"nan duration", song("/Music/z.mp3", "Z", "Q", std::nullopt, std::nan("")), "Q", "Z", std::nullopt, 0},
+        {"huge duration", song("/Music/z.mp3", "Z", "Q", std::nullopt, 1e30), "Q", "Z", std::nullopt, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const RekordboxTrack t = trackFromFilePath(c.song, database);
+        EXPECT_EQ(t.title, QString::fromUtf8(c.title));
+        EXPECT_EQ(t.artist, QString::fromUtf8(c.artist));
+        EXPECT_EQ(t.bpm, c.bpm);
+        EXPECT_EQ(t.duration, c.duration);
+        EXPECT_EQ(t.contentId, c.song.path);
+    }
+}
+
+TEST(UploadForm, MakeTrackInputAndMergeKeys)
+{
+    RekordboxTrack t = localTrack(QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("/m/a.mp3"));
+    t.streamingService = QString();
+    t.key = QString();
+    TrackInput in = makeTrackInput(t, QStringLiteral("serato"));
+    EXPECT_FALSE(in.genre);
+    EXPECT_FALSE(in.duration);
+    EXPECT_EQ(in.key, QString()); // an empty key stays empty
+    EXPECT_FALSE(in.streamingService);
+    EXPECT_EQ(in.source, QStringLiteral("serato"));
+    EXPECT_EQ(in.sourceId, QStringLiteral("/m/a.mp3"));
+    EXPECT_FALSE(in.rekordboxId);
+    t.duration = 1;
+    t.genre = QStringLiteral("G");
+    t.isrc = QStringLiteral("X");
+    in = makeTrackInput(t, QStringLiteral("s"));
+    EXPECT_EQ(in.duration, 1);
+    EXPECT_EQ(in.genre, QStringLiteral("G"));
+    EXPECT_EQ(in.isrc, QStringLiteral("X"));
+
+    // Content id whenever present (even empty), else title "_" artist, unescaped.
+    QList<RekordboxTrack> merged;
+    QSet<QString> seen;
+    const QList<RekordboxTrack> first {localTrack("x_y", "z"), localTrack("x", "y_z"), localTrack("a", "b", QString()),
+                                       localTrack("c", "d", QString()), localTrack("e", "f", QStringLiteral("id1"))};
+    const QList<RekordboxTrack> second {localTrack("other", "title", QStringLiteral("id1")), localTrack("e", "f")};
+    mergeTracks(merged, seen, first);
+    mergeTracks(merged, seen, second);
+    QStringList titles;
+    for (const RekordboxTrack &m : merged)
+        titles << m.title;
+    EXPECT_EQ(titles, (QStringList {"x_y", "a", "e", "e"}));
+}
+
+TEST(SeratoCrateTracks, TagsPathsFifoAndRepeats)
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QDir().mkpath(home);
+    platform::setHomeDirectoryOverride(home);
+    const QString tagged = dir.filePath(QStringLiteral("tagged.mp3"));
+    const bool haveAudio = runTool(QStringLiteral("ffmpeg"),
+                                   {"-v", "error", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono", "-t", "0.2",
+                                    "-metadata", "title=Intro", "-metadata", "artist=Tagger", tagged});
+    const QString untitled = dir.filePath(QStringLiteral("Only_-_Artist.mp3"));
+    const bool haveUntitled = runTool(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono",
+                                                                  "-t", "0.2", "-metadata", "artist=Dropped", untitled});
+    QString inspected;
+    if (haveAudio && runTool(QStringLiteral("mutagen-inspect"), {tagged}, &inspected))
+        EXPECT_TRUE(inspected.contains(QStringLiteral("Intro"))) << inspected.toStdString();
+
+    const QString fifo = dir.filePath(QStringLiteral("Pipe_-_Line.mp3"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString crate = dir.filePath(QStringLiteral("c.crate"));
+    const QString relative = QStringLiteral("Music/Rel - Track.mp3");
+    ASSERT_TRUE(runTool(QStringLiteral("python3"), {QStringLiteral(JUKORA_SOURCE_DIR "/tests/screens/library/make_crate.py"),
+                                                    crate, tagged, fifo, untitled, "\\x00" + relative, tagged}));
+
+    const QList<RekordboxTrack> tracks = readSeratoCrate(crate);
+    platform::setHomeDirectoryOverride(QString());
+    ASSERT_EQ(tracks.size(), 5);
+    if (haveAudio) {
+        EXPECT_EQ(tracks[0].title, QStringLiteral("Intro"));
+        EXPECT_EQ(tracks[0].artist, QStringLiteral("Tagger"));
+    }
+    EXPECT_EQ(tracks[1].title, QStringLiteral("Line")); // a FIFO is not opened
+    EXPECT_EQ(tracks[1].artist, QStringLiteral("Pipe"));
+    if (haveUntitled) {
+        EXPECT_EQ(tracks[2].title, QStringLiteral("Artist")); // the tag's artist is dropped without a title
+        EXPECT_EQ(tracks[2].artist, QStringLiteral("Only"));
+    }
+    EXPECT_EQ(tracks[3].contentId, relative); // control character trimmed
+    EXPECT_EQ(tracks[3].folderPath, home + QStringLiteral("/") + relative);
+    EXPECT_EQ(tracks[3].title, QStringLiteral("Track"));
+    EXPECT_EQ(tracks[4].contentId, tracks[0].contentId);
+    EXPECT_NE(tracks[4].id, tracks[0].id);
+    EXPECT_TRUE(readSeratoCrate(dir.filePath(QStringLiteral("missing.crate"))).isEmpty());
+    EXPECT_TRUE(readSeratoCrate(fifo).isEmpty()); // not even the crate itself blocks
+}

@@ -1,0 +1,236 @@
+// The library browser on fakes: first selection, sources and search, the
+// library actions, and track replies that arrive after the DJ moved on.
+
+#include "LibraryFakes.h"
+
+#include "LibraryFormats.h"
+#include "LibraryView.h"
+
+#include "model/LocalizedString.h"
+#include "model/SavedEvent.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::library;
+using namespace jukora::library::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct BrowserRig {
+    AppStoreRig app;
+    FakeLibraryApi api;
+    FakeLocalSources sources;
+    std::unique_ptr<LibraryView> view;
+    QHash<qint64, QList<Track>> tracksOf;
+
+    LibraryView &make()
+    {
+        app.make();
+        api.clock = app.scheduler.get();
+        api.libraryTracks = [this](qint64 id) { return tracksOf.value(id); };
+        view = std::make_unique<LibraryView>();
+        view->setStore(app.store.get());
+        view->setApi(&api);
+        view->setSources(&sources);
+        return *view;
+    }
+    void settle() { QCoreApplication::processEvents(); }
+};
+
+DJLibrary djLibrary(qint64 id, const QString &name, qint64 count)
+{
+    return DJLibrary {id, name, count, std::nullopt};
+}
+
+QStringList shownTitles(const LibraryView &view)
+{
+    QStringList out;
+    for (const Track &t : view.shownTracks())
+        out << t.title;
+    return out;
+}
+
+} // namespace
+
+TEST(LibraryBrowser, FirstSelectionSourcesSearchAndEventNames)
+{
+    BrowserRig rig;
+    rig.api.libraries = [] { return QList<DJLibrary> {djLibrary(3, QStringLiteral("Three"), 0), djLibrary(7, QStringLiteral("Seven"), 2)}; };
+    EventPreferences prefs;
+    prefs.activeLibraryId = 7;
+    rig.api.preferences = [prefs] { return ApiResult<EventPreferences>(prefs); };
+    rig.tracksOf[7] = {serverTrack(1, QStringLiteral("Caf\u00e9 Del Mar"), QStringLiteral("Energy 52"), QStringLiteral("serato")),
+                       serverTrack(2, QStringLiteral("Strings"), QStringLiteral("X"), QStringLiteral("rekordbox")),
+                       serverTrack(3, QStringLiteral("Other"), QStringLiteral("Y"), QStringLiteral("Rekordbox")),
+                       serverTrack(4, QStringLiteral("None"), QStringLiteral("Z"))};
+    EventPreferences used;
+    used.libraryIds = {7, 7};
+    SavedEvent a = makeSavedEvent(QStringLiteral("e1"), used);
+    a.eventName = QStringLiteral("Club");
+    SavedEvent b = makeSavedEvent(QStringLiteral("e2"), prefs);
+    b.eventName = QStringLiteral("Wedding");
+    LibraryView &view = rig.make();
+    SavedEvent::saveAll({a, b, makeSavedEvent(QStringLiteral("e3"))}, rig.app.prefs());
+    EXPECT_EQ(LibraryView::eventNamesByLibrary().value(7), (QStringList {"Club", "Club", "Wedding"}));
+
+    view.appeared();
+    rig.settle();
+    EXPECT_EQ(view.selectedLibraryId(), 7);
+    EXPECT_EQ(view.tracks().size(), 4);
+    EXPECT_EQ(view.availableSources(), (QStringList {"Rekordbox", "rekordbox", "serato"}));
+    EXPECT_EQ(view.sourceLabels(), (QStringList {"Rekordbox", "Rekordbox", "Serato"}));
+    EXPECT_EQ(view.selectedLibraryCountText(), countText(QStringLiteral("· %lld Tracks"), 2)); // the record's count
+
+    view.setSelectedSourceText(QStringLiteral("rekordbox"));
+    EXPECT_EQ(shownTitles(view), QStringList {"Strings"});
+    view.setSelectedSourceText(QString());
+    view.setSearchQuery(QStringLiteral("CAFE\u0301"));
+    EXPECT_EQ(shownTitles(view), QStringList {QStringLiteral("Caf\u00e9 Del Mar")});
+    view.setSearchQuery(QStringLiteral("energy"));
+    EXPECT_EQ(shownTitles(view).size(), 1);
+
+    // Another library: filter and search reset, its tracks loaded.
+    view.setSelectedSourceText(QStringLiteral("serato"));
+    view.selectLibrary(3);
+    rig.settle();
+    EXPECT_FALSE(view.selectedSource());
+    EXPECT_TRUE(view.searchQuery().isEmpty());
+    EXPECT_EQ(view.listOverlay(), QStringLiteral("emptyLibrary"));
+
+    // An active library that is not listed, or no preferences: the first one.
+    BrowserRig other;
+    other.api.libraries = [] { return QList<DJLibrary> {djLibrary(3, QStringLiteral("Three"), 0), djLibrary(7, QStringLiteral("Seven"), 0)}; };
+    other.api.preferences = [] { return ApiResult<EventPreferences>(webservice::APIError::serverMessage(500, QStringLiteral("x"))); };
+    LibraryView &second = other.make();
+    second.appeared();
+    other.settle();
+    EXPECT_EQ(second.selectedLibraryId(), 3);
+    EXPECT_FALSE(second.hasError()); // a failed preferences fetch is silent
+}
+
+TEST(LibraryBrowser, ATrackReplyForALibraryTheDjLeftIsDropped)
+{
+    BrowserRig rig;
+    rig.api.libraries = [] { return QList<DJLibrary> {djLibrary(1, QStringLiteral("A"), 1), djLibrary(2, QStringLiteral("B"), 1)}; };
+    rig.tracksOf[1] = {serverTrack(10, QStringLiteral("from A"), QStringLiteral("x"))};
+    rig.tracksOf[2] = {serverTrack(20, QStringLiteral("from B"), QStringLiteral("x"))};
+    LibraryView &view = rig.make();
+    view.appeared();
+    rig.settle();
+    ASSERT_EQ(view.selectedLibraryId(), 1);
+
+    rig.api.delays = {300ms, 50ms};
+    view.selectLibrary(2); // slow
+    view.selectLibrary(1); // fast
+    rig.app.scheduler->advance(50ms);
+    rig.settle();
+    EXPECT_EQ(shownTitles(view), QStringList {"from A"});
+    EXPECT_FALSE(view.isLoadingTracks());
+    rig.app.scheduler->advance(300ms);
+    rig.settle();
+    EXPECT_EQ(shownTitles(view), QStringList {"from A"});
+    EXPECT_FALSE(view.isLoadingTracks());
+}
+
+TEST(LibraryBrowser, RenameDeleteHideAndErrors)
+{
+    BrowserRig rig;
+    QList<DJLibrary> libs {djLibrary(1, QStringLiteral("A"), 5), djLibrary(2, QStringLiteral("B"), 9)};
+    rig.api.libraries = [&] { return libs; };
+    EventPreferences prefs;
+    prefs.activeLibraryId = 2;
+    rig.api.preferences = [prefs] { return ApiResult<EventPreferences>(prefs); };
+    Track hidden = serverTrack(20, QStringLiteral("t"), QStringLiteral("x"));
+    rig.tracksOf[2] = {hidden};
+    LibraryView &view = rig.make();
+    view.appeared();
+    rig.settle();
+    ASSERT_EQ(view.selectedLibraryId(), 2);
+
+    // Rename through the row's menu: that library is selected, the name trimmed.
+    view.beginRename(1);
+    EXPECT_EQ(view.selectedLibraryId(), 1);
+    EXPECT_EQ(view.renameText(), QStringLiteral("A"));
+    view.setRenameText(QStringLiteral("  Aa \t"));
+    view.confirmRename();
+    rig.settle();
+    EXPECT_TRUE(rig.api.calls.contains(QStringLiteral("renameLibrary 1 Aa")));
+    EXPECT_EQ(view.libraries()[0].name, QStringLiteral("Aa"));
+    view.setRenameText(QStringLiteral(" \t "));
+    const qsizetype before = rig.api.calls.size();
+    view.confirmRename();
+    rig.settle();
+    EXPECT_EQ(rig.api.calls.size(), before); // blank: nothing sent
+
+    // A failed call shows the alert; OK clears it.
+    rig.api.hide = [] { return ApiStatus(webservice::APIError::serverMessage(500, QStringLiteral("nope"))); };
+    view.selectLibrary(2);
+    rig.settle();
+    view.toggleHidden(20);
+    rig.settle();
+    EXPECT_TRUE(rig.api.calls.contains(QStringLiteral("setTrackHidden 20 1")));
+    EXPECT_TRUE(view.hasError());
+    view.dismissError();
+    EXPECT_FALSE(view.hasError());
+
+    // Deleting the active library clears it and selects the first remaining one.
+    view.beginDelete(2);
+    EXPECT_TRUE(view.showDeleteLibraryConfirm());
+    EXPECT_EQ(view.deleteLibraryMessage(), countText(QStringLiteral("Alle %lld Tracks dieser Bibliothek werden entfernt."), 9));
+    view.confirmDeleteLibrary();
+    rig.settle();
+    EXPECT_FALSE(view.activeLibraryId());
+    EXPECT_EQ(view.selectedLibraryId(), 1);
+    view.confirmDeleteLibrary();
+    rig.settle();
+    EXPECT_FALSE(view.selectedLibraryId());
+    EXPECT_TRUE(view.tracks().isEmpty());
+    EXPECT_EQ(view.contentCase(), QStringLiteral("none"));
+}
+
+TEST(LibraryBrowser, DeletingASourceCountsTheWholeEventFirst)
+{
+    BrowserRig rig;
+    rig.api.libraries = [] { return QList<DJLibrary> {djLibrary(1, QStringLiteral("A"), 2)}; };
+    rig.tracksOf[1] = {serverTrack(1, QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("x&y=1")),
+                       serverTrack(2, QStringLiteral("b"), QStringLiteral("x"), QStringLiteral("serato"))};
+    rig.api.eventTracks = [](std::optional<QString> source) {
+        // Other libraries of the event hold two more of the source.
+        return source == QStringLiteral("x&y=1") ? QList<Track>(3, Track()) : QList<Track>();
+    };
+    LibraryView &view = rig.make();
+    view.appeared();
+    rig.settle();
+
+    view.chooseSourceToDelete(QStringLiteral("x&y=1"));
+    rig.settle();
+    EXPECT_TRUE(rig.api.calls.contains(QStringLiteral("fetchTracks x&y=1")));
+    EXPECT_TRUE(view.showDeleteSourceConfirm());
+    EXPECT_TRUE(view.canDeleteSource());
+    EXPECT_EQ(view.deleteSourceMessage(), formatText(QStringLiteral("library_delete_confirm_message"),
+                                                     {QStringLiteral("3"), QStringLiteral("X&y=1"), QStringLiteral("1")}));
+    EXPECT_EQ(shownTitles(view), QStringList {"a"});
+    view.setShowDeleteSourceConfirm(false); // cancel keeps the filter
+    EXPECT_EQ(view.selectedSource(), QStringLiteral("x&y=1"));
+
+    view.chooseSourceToDelete(QStringLiteral("x&y=1"));
+    rig.settle();
+    view.confirmDeleteSource();
+    rig.settle();
+    EXPECT_TRUE(rig.api.calls.contains(QStringLiteral("deleteTracks x&y=1")));
+    EXPECT_FALSE(view.selectedSource());
+    EXPECT_FALSE(view.isDeletingSource());
+    EXPECT_EQ(rig.api.calls.filter(QStringLiteral("fetchLibraries")).size(), 2);
+
+    // With none in the event nothing is offered.
+    view.chooseSourceToDelete(QStringLiteral("serato"));
+    rig.settle();
+    EXPECT_FALSE(view.canDeleteSource());
+    view.confirmDeleteSource();
+    rig.settle();
+    EXPECT_FALSE(rig.api.calls.contains(QStringLiteral("deleteTracks serato")));
+}
