@@ -11,6 +11,7 @@ import Jukora.Ui
 import Jukora.Console
 import Jukora.Screens.Messages
 import Jukora.Screens.Moderation
+import Jukora.Screens.Playlists
 
 // The console: sidebar, divider and the detail column with the update banner
 // above the selected screen; the guide's panel floats over it all.
@@ -151,6 +152,8 @@ Item {
                             return moderationScreen
                         case "settings":
                             return settingsScreen
+                        case "playlists":
+                            return playlistsScreen
                         default:
                             return placeholder
                         }
@@ -206,6 +209,11 @@ Item {
                         auth: root.auth
                         help: SettingsHelpBridge { store: root.store; guide: root.guide; demo: root.demo }
                     }
+                }
+
+                Component {
+                    id: playlistsScreen
+                    PlaylistsView { store: root.store }
                 }
 
                 Component {

@@ -20,19 +20,6 @@ bool present(const std::optional<QString> &text)
     return text && !text->isEmpty();
 }
 
-// Spaces and tabs off both ends (line breaks stay).
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 std::optional<QString> rekordboxIdOf(const Track &track)
 {
     if (present(track.rekordboxId))
@@ -137,8 +124,12 @@ DJResult<ExportResult> PlaylistExportService::exportToVirtualDJ(const QList<Trac
     const QString myLists = vdjfiles::listFolder(home);
     QString lists = myLists;
     const QString sub = subFolder ? trimSpacesAndTabs(*subFolder) : QString();
-    if (!sub.isEmpty())
+    if (!sub.isEmpty()) {
+        // The typed folder may nest ("a/b") but never leave MyLists.
+        if (const std::optional<QString> unsafe = unsafeSubFolderReason(sub))
+            return DJBridgeError::other(*unsafe);
         lists += QLatin1Char('/') + sub;
+    }
     if (DJStatus made = ensureFolder(lists); !made)
         return made.error();
     const QString fileName = cleanPlaylistFileName(playlistName) + QStringLiteral(".vdjfolder");
@@ -161,7 +152,8 @@ DJResult<ExportResult> PlaylistExportService::exportToSerato(const QList<Track> 
     const QString crates = SeratoBridge::crateFolder(seratoFolder);
     if (DJStatus made = ensureFolder(crates); !made)
         return made.error();
-    const QString parent = parentCrate ? trimSpacesAndTabs(*parentCrate) : QString();
+    // The parent crate is a crate name like the playlist's own.
+    const QString parent = parentCrate ? cleanPlaylistFileName(trimSpacesAndTabs(*parentCrate)) : QString();
     const QString name = cleanPlaylistFileName(playlistName);
     QString fileName = name + QStringLiteral(".crate");
     if (!parent.isEmpty()) {

@@ -40,10 +40,11 @@ public:
     static qint64 exportableTrackCount(DJSoftwareType target, const QList<Track> &tracks);
 
     // MyLists[/subFolder]/<cleaned name>.vdjfolder below the VirtualDJ home
-    // folder; without a sub-folder the name joins the order file.
+    // folder; without a sub-folder the name joins the order file. A sub-folder
+    // that is absolute or holds a ".." component is refused.
     static DJResult<ExportResult> exportToVirtualDJ(const QList<Track> &tracks, const QString &playlistName,
                                                     const std::optional<QString> &subFolder, const QString &home);
-    // SubCrates/[<parent>%%]<cleaned name>.crate below the Serato folder.
+    // SubCrates/[<cleaned parent>%%]<cleaned name>.crate below the Serato folder.
     static DJResult<ExportResult> exportToSerato(const QList<Track> &tracks, const QString &playlistName,
                                                  const std::optional<QString> &parentCrate, const QString &seratoFolder);
     // A new rekordbox playlist through the bridge, one track after another.

@@ -178,6 +178,12 @@ constexpr Entry kTable[] = {
     {u"hand.raised", u"pan_tool", 0xe925},
     {u"arrow.down.doc", u"file_download", 0xe2c4},
     {u"arrow.counterclockwise.circle", u"history", 0xe889},
+    // playlists screen, export and rematch sheets
+    {u"internaldrive", u"storage", 0xe1db},
+    {u"arrow.triangle.2.circlepath", u"sync", 0xe627},
+    {u"eye.slash.fill", u"visibility_off", 0xe8f5},
+    {u"dot.radiowaves.left.and.right", u"wifi_tethering", 0xe1e2},
+    {u"waveform", u"graphic_eq", 0xe1b8},
 };
 
 // Drawn for a name without an entry: an empty square, neutral on purpose.

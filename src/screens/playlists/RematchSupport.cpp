@@ -1,0 +1,135 @@
+#include "RematchSupport.h"
+
+#include <QUuid>
+
+#include <utility>
+
+namespace jukora::playlists {
+
+namespace {
+
+std::optional<QString> unlessEmpty(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+TrackInput keptTrackRecord(const Track &track)
+{
+    TrackInput input;
+    input.title = track.title;
+    input.artist = track.artist;
+    input.genre = unlessEmpty(track.genre);
+    if (track.bpm > 0)
+        input.bpm = track.bpm;
+    input.key = unlessEmpty(track.keyNotation);
+    if (track.durationSeconds >= 1)
+        input.duration = track.durationSeconds;
+    input.source = unlessEmpty(track.source);
+    input.sourceId = unlessEmpty(track.sourceId);
+    input.folderPath = track.folderPath;
+    return input;
+}
+
+TrackInput libraryTrackRecord(const RekordboxTrack &library, const QString &playlistSource)
+{
+    TrackInput input;
+    input.title = library.title;
+    input.artist = library.artist;
+    input.genre = unlessEmpty(library.genre);
+    input.bpm = library.bpm;
+    input.key = library.key;
+    if (library.duration >= 1)
+        input.duration = library.duration;
+    input.source = playlistSource;
+    input.sourceId = library.contentId ? library.contentId : library.folderPath;
+    input.folderPath = library.folderPath;
+    return input;
+}
+
+} // namespace
+
+QList<UnmatchedTrack> unmatchedTracks(const ServerPlaylist &playlist)
+{
+    QList<UnmatchedTrack> out;
+    if (!playlist.tracks)
+        return out;
+    const QList<Track> &tracks = *playlist.tracks;
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        if (!tracks.at(i).localFilePath())
+            out.append(UnmatchedTrack {i, tracks.at(i)});
+    }
+    return out;
+}
+
+SpotifyTrack matcherInput(const Track &track)
+{
+    SpotifyTrack input;
+    input.id = track.sourceId.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : track.sourceId;
+    input.title = track.title;
+    input.artist = track.artist;
+    input.allArtists = QStringList {track.artist};
+    input.durationMs = track.durationSeconds * 1000;
+    return input;
+}
+
+QHash<qsizetype, RekordboxTrack> confirmedMatches(const QList<UnmatchedTrack> &unmatched,
+                                                  const QList<PlaylistMatchResult> &results)
+{
+    QHash<qsizetype, RekordboxTrack> matches;
+    const qsizetype n = std::min(unmatched.size(), results.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (results.at(i).confirmedTrack)
+            matches.insert(unmatched.at(i).position, *results.at(i).confirmedTrack);
+    }
+    return matches;
+}
+
+QList<TrackInput> uploadRecords(const ServerPlaylist &playlist, const QHash<qsizetype, RekordboxTrack> &matches)
+{
+    QList<TrackInput> records;
+    if (!playlist.tracks)
+        return records;
+    const QList<Track> &tracks = *playlist.tracks;
+    records.reserve(tracks.size());
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        const auto match = matches.constFind(i);
+        records.append(match != matches.cend() ? libraryTrackRecord(*match, playlist.source)
+                                               : keptTrackRecord(tracks.at(i)));
+    }
+    return records;
+}
+
+CollectedTrackIds collectTrackIds(const QList<TrackInput> &records, const QList<Track> &eventTracks)
+{
+    // The first event track per source id and per title and artist.
+    QHash<QString, qint64> bySourceId;
+    QHash<std::pair<QString, QString>, qint64> byTitleArtist;
+    bySourceId.reserve(eventTracks.size());
+    byTitleArtist.reserve(eventTracks.size());
+    for (const Track &track : eventTracks) {
+        if (!bySourceId.contains(track.sourceId))
+            bySourceId.insert(track.sourceId, track.id);
+        const std::pair<QString, QString> name(track.title, track.artist);
+        if (!byTitleArtist.contains(name))
+            byTitleArtist.insert(name, track.id);
+    }
+    CollectedTrackIds collected;
+    collected.ids.reserve(records.size());
+    for (const TrackInput &record : records) {
+        if (record.sourceId && !record.sourceId->isEmpty()) {
+            if (const auto found = bySourceId.constFind(*record.sourceId); found != bySourceId.cend()) {
+                collected.ids.append(*found);
+                continue;
+            }
+        }
+        if (const auto found = byTitleArtist.constFind(std::pair(record.title, record.artist));
+            found != byTitleArtist.cend()) {
+            collected.ids.append(*found);
+            continue;
+        }
+        ++collected.notFound;
+    }
+    return collected;
+}
+
+} // namespace jukora::playlists
