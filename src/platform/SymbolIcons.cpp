@@ -183,7 +183,20 @@ constexpr Entry kTable[] = {
     {u"arrow.triangle.2.circlepath", u"sync", 0xe627},
     {u"eye.slash.fill", u"visibility_off", 0xe8f5},
     {u"dot.radiowaves.left.and.right", u"wifi_tethering", 0xe1e2},
+    // library and import screens
+    {u"b.circle.fill", u"storefront", 0xea12},
+    {u"s.circle.fill", u"album", 0xe019},
     {u"waveform", u"graphic_eq", 0xe1b8},
+    {u"applelogo", u"library_music", 0xe030},
+    {u"cloud.fill", u"cloud", 0xe2bd},
+    {u"waveform.badge.magnifyingglass", u"image_search", 0xe43f},
+    {u"externaldrive", u"storage", 0xe1db},
+    {u"apple.logo", u"library_music", 0xe030},
+    {u"books.vertical", u"library_books", 0xe02f},
+    {u"books.vertical.fill", u"local_library", 0xe54b},
+    {u"folder", u"folder", 0xe2c7},
+    {u"folder.open", u"folder_open", 0xe2c8},
+    {u"chevron.down", u"expand_more", 0xe5cf},
 };
 
 // Drawn for a name without an entry: an empty square, neutral on purpose.

@@ -12,6 +12,9 @@ QtObject {
     readonly property color purple: "#AF52DE"
     readonly property color yellow: "#FFCC00"
     readonly property color grey: "#8E8E93"
+    readonly property color blue: "#007AFF"
+    readonly property color teal: "#30B0C7"
+    readonly property color pink: "#FF2D55"
 
     readonly property color background: dark ? "#1E1E1E" : "#FFFFFF"
     readonly property color sidebarBackground: dark ? "#252526" : "#F2F2F7"
@@ -27,4 +30,20 @@ QtObject {
     readonly property int body: 13
     readonly property int callout: 12
     readonly property int title2: 17
+
+    // A colour named by its role, as C++ view classes hand it over
+    // ("green", "secondary", …); an unknown role gives the secondary text colour.
+    function roleColor(role) {
+        switch (role) {
+        case "green": return green
+        case "teal": return teal
+        case "pink": return pink
+        case "orange": return orange
+        case "blue": return blue
+        case "red": return red
+        case "purple": return purple
+        case "yellow": return yellow
+        default: return secondaryText
+        }
+    }
 }

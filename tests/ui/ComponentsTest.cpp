@@ -4,6 +4,7 @@
 #include "ui/GuestPresenceView.h"
 #include "ui/JKDragHelper.h"
 #include "ui/QuickTip.h"
+#include "ui/StreamingServiceBadge.h"
 #include "ui/TrackVoteBar.h"
 
 #include "model/AppSettings.h"
@@ -212,4 +213,33 @@ TEST(JKDragHelper, TheDragBelongsToTheWindowAndQtReleasesIt)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(drag.isNull());
     EXPECT_TRUE(window.findChildren<QDrag *>().isEmpty());
+}
+
+TEST(StreamingServiceBadge, SymbolColourAndTooltipByService)
+{
+    struct Case {
+        const char *service;
+        const char *symbol;
+        const char *color;
+        const char *tooltip;
+    };
+    const Case cases[] = {
+        {"spotify", "s.circle.fill", "green", "Spotify"},
+        {"Spotify", "music.note", "secondary", "Spotify"}, // names compare exactly
+        {"beatport", "b.circle.fill", "green", "Beatport"},
+        {"beatport_legacy", "b.circle.fill", "green", "Beatport Legacy"},
+        {"tidal", "waveform", "teal", "Tidal"},
+        {"apple_music", "applelogo", "pink", "Apple Music"},
+        {"soundcloud", "cloud.fill", "orange", "Soundcloud"},
+        {"DEEZER_hifi", "music.note", "secondary", "Deezer Hifi"},
+        {"", "music.note", "secondary", ""},
+    };
+    StreamingServiceBadge badge;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.service);
+        badge.setService(QString::fromUtf8(c.service));
+        EXPECT_EQ(badge.symbol(), QString::fromUtf8(c.symbol));
+        EXPECT_EQ(badge.colorRole(), QString::fromUtf8(c.color));
+        EXPECT_EQ(badge.tooltip(), QString::fromUtf8(c.tooltip));
+    }
 }

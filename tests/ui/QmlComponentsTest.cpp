@@ -23,7 +23,8 @@ TEST(QmlComponents, LoadWithoutWarnings)
     jukora::test::TestPreferences prefs;
     for (const char *file : {"SymbolImage.qml", "QuickTip.qml", "TrackVoteBar.qml", "GuestPresenceView.qml",
                              "EmojiField.qml", "EmojiPickerView.qml", "FloatingParticlesView.qml", "ImageDropZone.qml",
-                             "SymbolMenuItem.qml", "DeleteButtonLabel.qml", "ContentUnavailableView.qml"}) {
+                             "SymbolMenuItem.qml", "DeleteButtonLabel.qml", "ContentUnavailableView.qml",
+                             "StreamingServiceBadge.qml"}) {
         SCOPED_TRACE(file);
         QmlLoad load(uiQmlUrl(file));
         EXPECT_TRUE(load.object());
@@ -65,7 +66,7 @@ TEST(QmlComponents, EveryLayoutIsLoadedByATest)
     const QStringList covered {"SymbolImage.qml", "QuickTip.qml", "TrackVoteBar.qml", "GuestPresenceView.qml",
                                "EmojiField.qml", "EmojiPickerView.qml", "FloatingParticlesView.qml",
                                "ImageDropZone.qml", "Theme.qml", "SymbolMenuItem.qml", "DeleteButtonLabel.qml",
-                               "ContentUnavailableView.qml"};
+                               "ContentUnavailableView.qml", "StreamingServiceBadge.qml"};
     const QDir folder(qEnvironmentVariable("JUKORA_SOURCE_DIR") + QStringLiteral("/src/ui"));
     const QStringList files = folder.entryList({QStringLiteral("*.qml")}, QDir::Files);
     EXPECT_FALSE(files.isEmpty());
