@@ -1,5 +1,6 @@
 #include "SeratoBridge.h"
 
+#include "djsoftware/CrateScan.h"
 #include "djsoftware/DJFiles.h"
 #include "djsoftware/Race.h"
 #include "platform/HomeDirectory.h"
@@ -14,6 +15,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 
 namespace jukora::djsoftware {
 
@@ -39,39 +41,6 @@ QByteArray utf16BigEndian(const QString &text)
 quint32 bigEndianAt(const QByteArray &bytes, qsizetype at)
 {
     return qFromBigEndian<quint32>(bytes.constData() + at);
-}
-
-bool isControlOrFormat(QChar c)
-{
-    const QChar::Category category = c.category();
-    return category == QChar::Other_Control || category == QChar::Other_Format;
-}
-
-// n bytes of UTF-16 big-endian text, with control and format characters
-// taken off both ends; nothing for an odd length or an unpaired surrogate.
-std::optional<QString> decodeCrateText(const char *data, qsizetype n)
-{
-    if (n % 2 != 0)
-        return std::nullopt;
-    QString text(n / 2, Qt::Uninitialized);
-    qFromBigEndian<quint16>(data, n / 2, reinterpret_cast<quint16 *>(text.data()));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate()) {
-            if (i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate())
-                return std::nullopt;
-            ++i;
-        } else if (c.isLowSurrogate()) {
-            return std::nullopt;
-        }
-    }
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isControlOrFormat(text.at(begin)))
-        ++begin;
-    while (end > begin && isControlOrFormat(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 // The value of field k of a history entry, found from the entry's first byte.
@@ -142,27 +111,6 @@ QByteArray SeratoBridge::crateBytes(const QStringList &trackPaths)
     return out;
 }
 
-QStringList SeratoBridge::parseCrate(const QByteArray &bytes)
-{
-    QStringList paths;
-    const qsizetype size = bytes.size();
-    const char *data = bytes.constData();
-    qsizetype i = 0;
-    while (i < size - 8) {
-        if (std::memcmp(data + i, "ptrk", 4) == 0) {
-            const quint32 n = bigEndianAt(bytes, i + 4);
-            if (n > 0 && i + 8 + qsizetype(n) <= size) {
-                if (const std::optional<QString> path = decodeCrateText(data + i + 8, n))
-                    paths.append(*path);
-                i += 8 + qsizetype(n);
-                continue;
-            }
-        }
-        ++i;
-    }
-    return paths;
-}
-
 DJResult<QStringList> SeratoBridge::readCrate(const QString &cratePath)
 {
     QFile file(cratePath);
@@ -170,7 +118,7 @@ DJResult<QStringList> SeratoBridge::readCrate(const QString &cratePath)
         return QStringList();
     if (!file.open(QIODevice::ReadOnly))
         return fileError(QStringLiteral("Crate konnte nicht gelesen werden:"), cratePath, file.errorString());
-    return parseCrate(file.readAll());
+    return scanCratePaths(file.readAll());
 }
 
 DJStatus SeratoBridge::writeCrate(const QString &cratePath, const QStringList &trackPaths)

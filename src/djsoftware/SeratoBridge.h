@@ -43,9 +43,8 @@ public:
     static QByteArray makeCrateHeader();
     static QByteArray makeTrackEntry(const QString &trackPath);
     static QByteArray crateBytes(const QStringList &trackPaths);
-    // The "ptrk" paths of crate bytes, in file order.
-    static QStringList parseCrate(const QByteArray &bytes);
-    // A missing crate reads as empty; an unreadable one fails.
+    // A missing crate reads as empty; an unreadable one fails. The bytes are
+    // read with scanCratePaths (djsoftware/CrateScan.h).
     static DJResult<QStringList> readCrate(const QString &cratePath);
     // Keeps a ".jukora.bak" copy of the old crate, writes ".<name>.tmp" and
     // renames it over the crate.

@@ -3,6 +3,7 @@
 
 #include "DJTestSupport.h"
 
+#include "djsoftware/CrateScan.h"
 #include "djsoftware/SeratoBridge.h"
 
 #include <QCoroTask>
@@ -72,6 +73,8 @@ TEST(SeratoCrate, ScanningRule)
 {
     const QByteArray header = SeratoBridge::makeCrateHeader();
     const QByteArray a = utf16(QStringLiteral("a.mp3"));
+    // An odd-length value whose bytes hold a whole "ptrk" chunk: skipped as one.
+    const QByteArray hidden = chunk("ptrk", a) + QByteArray(1, 'x');
     struct Case {
         const char *name;
         QByteArray bytes;
@@ -80,19 +83,30 @@ TEST(SeratoCrate, ScanningRule)
     const QList<Case> cases {
         {"header only", header, {}},
         {"eight bytes", QByteArray("ptrk\0\0\0\0", 8), {}},
+        {"nine bytes, a one-byte value", QByteArray("ptrk\0\0\0\x01", 8) + 'x', {}},
         {"zero length is stepped over", header + chunk("ptrk", {}) + chunk("ptrk", a), {"a.mp3"}},
         // The outer length runs past the end; the inner "ptrk" is still found.
         {"overrun", header + QByteArray("ptrk\0\0\xFF\xFF", 8) + chunk("ptrk", a), {"a.mp3"}},
+        {"largest length", QByteArray("ptrk\xFF\xFF\xFF\xFF", 8) + chunk("ptrk", a), {"a.mp3"}},
+        {"value reaching exactly to the end", header + chunk("ptrk", a), {"a.mp3"}},
+        {"value one byte past the end", header + chunk("ptrk", a).chopped(1), {}},
         {"odd length is dropped", header + chunk("ptrk", a.left(3)) + chunk("ptrk", a), {"a.mp3"}},
+        {"a tag inside an undecodable value is not seen", chunk("ptrk", hidden) + chunk("ptrk", a), {"a.mp3"}},
         {"control characters at the ends", chunk("ptrk", utf16(QStringLiteral("\u200Ba.mp3")) + QByteArray(2, '\0')), {"a.mp3"}},
+        {"only control characters", chunk("ptrk", QByteArray("\0\x01\0\x0A", 4)), {""}},
+        {"no slash is added", chunk("ptrk", utf16(QStringLiteral("Users/dj/a.mp3"))), {"Users/dj/a.mp3"}},
         {"unknown chunks", header + chunk("osrt", chunk("tvcn", utf16(QStringLiteral("song")))) + chunk("otrk", chunk("ptrk", a)), {"a.mp3"}},
         {"unpaired surrogate", chunk("ptrk", QByteArray("\xD8\x00\x00\x61", 4)), {}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(SeratoBridge::parseCrate(c.bytes), c.paths) << c.name;
+        EXPECT_EQ(scanCratePaths(c.bytes), c.paths) << c.name;
 
     const QStringList round {QStringLiteral("Users/dj/Ä b.mp3"), QStringLiteral("x.flac"), QStringLiteral("x.flac")};
-    EXPECT_EQ(SeratoBridge::parseCrate(SeratoBridge::crateBytes(round)), round);
+    EXPECT_EQ(scanCratePaths(SeratoBridge::crateBytes(round)), round);
+
+    QTemporaryDir dir;
+    EXPECT_EQ(readCratePaths(dir.filePath(QStringLiteral("missing.crate"))), std::nullopt);
+    EXPECT_EQ(readCratePaths(dir.path()), std::nullopt); // a folder is no crate
 }
 
 TEST(SeratoCrate, RewriteKeepsABackupAndNoTemporaryFile)
@@ -103,7 +117,7 @@ TEST(SeratoCrate, RewriteKeepsABackupAndNoTemporaryFile)
     ASSERT_TRUE(SeratoBridge::writeCrate(crate, {QStringLiteral("one.mp3")}));
     EXPECT_FALSE(QFileInfo::exists(crate + QStringLiteral(".jukora.bak")));
     ASSERT_TRUE(SeratoBridge::writeCrate(crate, {QStringLiteral("two.mp3")}));
-    EXPECT_EQ(SeratoBridge::parseCrate(readBytes(crate + QStringLiteral(".jukora.bak"))), QStringList {"one.mp3"});
+    EXPECT_EQ(scanCratePaths(readBytes(crate + QStringLiteral(".jukora.bak"))), QStringList {"one.mp3"});
     EXPECT_EQ(*SeratoBridge::readCrate(crate), QStringList {"two.mp3"});
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no ".x.crate.tmp" left
 
