@@ -27,7 +27,6 @@ Item {
             text: root.entry.displayPosition
             font.pixelSize: Theme.caption
             font.bold: true
-            font.features: { "tnum": 1 }
             color: Theme.secondaryText
         }
         SymbolImage {
@@ -81,7 +80,6 @@ Item {
             visible: root.entry.bpmText.length > 0
             text: root.entry.bpmText
             font.pixelSize: Theme.caption2
-            font.features: { "tnum": 1 }
             color: Theme.secondaryText
         }
         Label {
@@ -101,7 +99,6 @@ Item {
         Label {
             text: root.entry.durationText
             font.pixelSize: Theme.caption2
-            font.features: { "tnum": 1 }
             color: Theme.secondaryText
         }
         Label {

@@ -94,16 +94,20 @@ Rectangle {
                 anchors.margins: 8
                 visible: root.sheet.phase === "reviewing" && root.sheet.hasResults
                 clip: true
-                header: Label {
-                    objectName: "emptyLibraryNote"
-                    visible: root.sheet.emptyLibraryText.length > 0
-                    height: visible ? implicitHeight + 8 : 0
+                header: Item {
                     width: ListView.view ? ListView.view.width : 0
-                    text: root.sheet.emptyLibraryText
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    font.pixelSize: Theme.caption
-                    color: Theme.orange
+                    height: note.visible ? note.implicitHeight + 8 : 0
+                    Label {
+                        id: note
+                        objectName: "emptyLibraryNote"
+                        visible: root.sheet.emptyLibraryText.length > 0
+                        width: parent.width
+                        text: root.sheet.emptyLibraryText
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: Theme.caption
+                        color: Theme.orange
+                    }
                 }
                 model: {
                     var rows = []
