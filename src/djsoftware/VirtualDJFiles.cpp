@@ -25,7 +25,9 @@ locale_t cNumberLocale()
     return c;
 }
 
-void readDatabase(QXmlStreamReader &xml, QHash<QString, VDJTrackInfo> &result)
+// Hands every complete song to add(path, info), in document order.
+template <typename Add>
+void readDatabase(QXmlStreamReader &xml, Add add)
 {
     std::optional<QString> currentFilePath;
     VDJTrackInfo currentInfo;
@@ -54,7 +56,7 @@ void readDatabase(QXmlStreamReader &xml, QHash<QString, VDJTrackInfo> &result)
             }
         } else if (token == QXmlStreamReader::EndElement && xml.name() == u"Song") {
             if (currentFilePath)
-                result.insert(*currentFilePath, currentInfo);
+                add(*currentFilePath, currentInfo);
             currentFilePath.reset();
         }
     }
@@ -109,24 +111,76 @@ std::optional<double> attributeNumber(QStringView text)
     return value;
 }
 
+namespace {
+
+QString databasePath(const std::optional<QString> &folder)
+{
+    const QString base = folder ? *folder : platform::realHomeDirectory() + QStringLiteral("/Documents/VirtualDJ");
+    return base + QStringLiteral("/database.xml");
+}
+
+void readDatabaseInto(QXmlStreamReader &xml, QHash<QString, VDJTrackInfo> &result)
+{
+    readDatabase(xml, [&](const QString &path, const VDJTrackInfo &info) { result.insert(path, info); });
+}
+
+// A path the file names twice keeps its first place and its last values, as
+// the table by path does.
+void readDatabaseInto(QXmlStreamReader &xml, QList<VDJDatabaseEntry> &result)
+{
+    QHash<QString, qsizetype> at;
+    readDatabase(xml, [&](const QString &path, const VDJTrackInfo &info) {
+        const auto known = at.constFind(path);
+        if (known != at.constEnd()) {
+            result[*known].info = info;
+            return;
+        }
+        at.insert(path, result.size());
+        result.append({path, info});
+    });
+}
+
+template <typename Result>
+Result parseDatabaseAs(const QByteArray &xml)
+{
+    Result result;
+    QXmlStreamReader reader(xml);
+    readDatabaseInto(reader, result);
+    return result;
+}
+
+template <typename Result>
+Result loadDatabaseAs(const std::optional<QString> &folder)
+{
+    Result result;
+    QFile file(databasePath(folder));
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    QXmlStreamReader reader(&file);
+    readDatabaseInto(reader, result);
+    return result;
+}
+
+} // namespace
+
 QHash<QString, VDJTrackInfo> parseDatabase(const QByteArray &xml)
 {
-    QHash<QString, VDJTrackInfo> result;
-    QXmlStreamReader reader(xml);
-    readDatabase(reader, result);
-    return result;
+    return parseDatabaseAs<QHash<QString, VDJTrackInfo>>(xml);
 }
 
 QHash<QString, VDJTrackInfo> loadDatabase(const std::optional<QString> &folder)
 {
-    const QString base = folder ? *folder : platform::realHomeDirectory() + QStringLiteral("/Documents/VirtualDJ");
-    QFile file(base + QStringLiteral("/database.xml"));
-    QHash<QString, VDJTrackInfo> result;
-    if (!file.open(QIODevice::ReadOnly))
-        return result;
-    QXmlStreamReader reader(&file);
-    readDatabase(reader, result);
-    return result;
+    return loadDatabaseAs<QHash<QString, VDJTrackInfo>>(folder);
+}
+
+QList<VDJDatabaseEntry> parseDatabaseInOrder(const QByteArray &xml)
+{
+    return parseDatabaseAs<QList<VDJDatabaseEntry>>(xml);
+}
+
+QList<VDJDatabaseEntry> loadDatabaseInOrder(const std::optional<QString> &folder)
+{
+    return loadDatabaseAs<QList<VDJDatabaseEntry>>(folder);
 }
 
 QList<VDJFolderSong> parseFolder(const QByteArray &xml)

@@ -25,6 +25,13 @@ struct VDJTrackInfo {
     bool operator==(const VDJTrackInfo &) const = default;
 };
 
+// One song of database.xml with the path it is filed under.
+struct VDJDatabaseEntry {
+    QString filePath;
+    VDJTrackInfo info;
+    bool operator==(const VDJDatabaseEntry &) const = default;
+};
+
 // One entry of a .vdjfolder list.
 struct VDJFolderSong {
     QString path; // the audio file's path as written in the list
@@ -45,6 +52,10 @@ namespace vdjfiles {
 QHash<QString, VDJTrackInfo> loadDatabase(const std::optional<QString> &folder = std::nullopt);
 // The same, from bytes already read.
 QHash<QString, VDJTrackInfo> parseDatabase(const QByteArray &xml);
+// The same songs in the order the file lists them, so that whatever is built
+// from them comes out the same on every read.
+QList<VDJDatabaseEntry> loadDatabaseInOrder(const std::optional<QString> &folder = std::nullopt);
+QList<VDJDatabaseEntry> parseDatabaseInOrder(const QByteArray &xml);
 
 // The songs of a .vdjfolder list in document order, without entries that
 // name another list or the order file. Never fails.

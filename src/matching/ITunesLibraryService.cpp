@@ -304,24 +304,31 @@ QList<AppleMusicPlaylistInfo> ITunesLibraryService::playlists() const
 
 QList<RekordboxTrack> ITunesLibraryService::tracks(const QString &playlistId) const
 {
-    QList<RekordboxTrack> out;
     if (!m_library)
-        return out;
+        return {};
+    return libraryTracks(*m_library, playlistId);
+}
+
+QList<RekordboxTrack> libraryTracks(const ITunesLibraryContents &library, const QString &playlistId)
+{
+    QList<RekordboxTrack> out;
     QList<const ITunesLibraryContents::Item *> items;
-    if (playlistId == QLatin1String(kAllTracksId)) {
-        for (const auto &item : m_library->items)
+    if (playlistId == QLatin1String(ITunesLibraryService::kAllTracksId)) {
+        items.reserve(library.items.size());
+        for (const auto &item : library.items)
             items.append(&item);
     } else {
-        const auto playlist = std::find_if(m_library->playlists.begin(), m_library->playlists.end(),
+        const auto playlist = std::find_if(library.playlists.begin(), library.playlists.end(),
                                            [&](const auto &p) { return p.persistentId == playlistId; });
-        if (playlist == m_library->playlists.end())
+        if (playlist == library.playlists.end())
             return out;
         for (const qint64 trackId : playlist->trackIds) {
-            const auto at = m_library->byTrackId.find(trackId);
-            if (at != m_library->byTrackId.end())
-                items.append(&m_library->items.at(at.value()));
+            const auto at = library.byTrackId.find(trackId);
+            if (at != library.byTrackId.end())
+                items.append(&library.items.at(at.value()));
         }
     }
+    out.reserve(items.size());
     for (const ITunesLibraryContents::Item *item : std::as_const(items)) {
         if (!item->isSong)
             continue;

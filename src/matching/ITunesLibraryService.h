@@ -68,6 +68,10 @@ struct ITunesLibraryContents {
 // Reads an export; the error says why it could not.
 std::variant<ITunesLibraryContents, ITunesLibraryError> readITunesLibrary(const QString &path);
 
+// The songs of a playlist of the library, or of the whole library for
+// "__ALL__"; empty when no playlist has the id. Safe on any thread.
+QList<RekordboxTrack> libraryTracks(const ITunesLibraryContents &library, const QString &playlistId);
+
 class ITunesLibraryService : public QObject {
     Q_OBJECT
 
@@ -89,6 +93,12 @@ public:
     // The songs of a playlist, or of the whole library for "__ALL__"; empty
     // when not connected or no playlist has the id.
     QList<RekordboxTrack> tracks(const QString &playlistId) const;
+    // The library as read, shared: a worker may build tracks from it while
+    // the service drops or reloads its own copy.
+    std::shared_ptr<const ITunesLibraryContents> contents() const { return m_library; }
+    // Forgets the library read, so that the next connect reads the file again
+    // (after the DJ chose another export or made the file readable).
+    void reset() { m_library.reset(); }
 
 private:
     std::shared_ptr<const ITunesLibraryContents> m_library;

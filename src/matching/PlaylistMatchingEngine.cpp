@@ -150,35 +150,51 @@ QCoro::Task<QList<PlaylistMatchResult>> PlaylistMatchingEngine::matchTracks(QLis
                                                                             QList<RekordboxTrack> library,
                                                                             Progress progress)
 {
+    const double n = double(playlist.size());
+    Batch perTrack;
+    if (progress)
+        perTrack = [progress, n](const QList<PlaylistMatchResult> &, qsizetype matched) { progress(double(matched) / n); };
+    return matchTracksInBatches(std::move(playlist), std::move(library), 1, std::move(perTrack));
+}
+
+QCoro::Task<QList<PlaylistMatchResult>> PlaylistMatchingEngine::matchTracksInBatches(QList<SpotifyTrack> playlist,
+                                                                                     QList<RekordboxTrack> library,
+                                                                                     qsizetype batchSize, Batch batch)
+{
     const std::shared_ptr<std::atomic<bool>> stopped = m_stopped;
     QObject *const mainContext = QCoreApplication::instance();
     const qsizetype n = playlist.size();
+    batchSize = std::max<qsizetype>(1, batchSize);
 
-    QFuture<QList<PlaylistMatchResult>> work = QtConcurrent::run([playlist, library, progress, stopped, mainContext, n]() {
-        QList<PlaylistMatchResult> results;
-        if (n == 0)
-            return results;
-        MatchIndex index(library);
-        results.reserve(n);
-        for (qsizetype i = 0; i < n; ++i) {
-            if (stopped->load())
-                break;
-            results.append(index.match(playlist.at(i)));
-            if (progress && mainContext) {
-                const double value = double(i + 1) / double(n);
+    QFuture<QList<PlaylistMatchResult>> work =
+        QtConcurrent::run([playlist, library, batchSize, batch, stopped, mainContext, n]() {
+            QList<PlaylistMatchResult> results;
+            if (n == 0)
+                return results;
+            MatchIndex index(library);
+            results.reserve(n);
+            qsizetype posted = 0;
+            for (qsizetype i = 0; i < n; ++i) {
+                if (stopped->load())
+                    break;
+                results.append(index.match(playlist.at(i)));
+                const qsizetype matched = i + 1;
+                if (!batch || !mainContext || (matched - posted < batchSize && matched < n))
+                    continue;
+                QList<PlaylistMatchResult> part = results.mid(posted, matched - posted);
+                posted = matched;
                 // Runs on the main thread, where the engine is destroyed, so the
                 // check and the destruction cannot interleave.
                 QMetaObject::invokeMethod(
                     mainContext,
-                    [progress, stopped, value]() {
+                    [batch, stopped, part = std::move(part), matched]() {
                         if (!stopped->load())
-                            progress(value);
+                            batch(part, matched);
                     },
                     Qt::QueuedConnection);
             }
-        }
-        return results;
-    });
+            return results;
+        });
     co_return co_await work;
 }
 

@@ -88,6 +88,15 @@ public:
     QCoro::Task<QList<PlaylistMatchResult>> matchTracks(QList<SpotifyTrack> playlist, QList<RekordboxTrack> library,
                                                         Progress progress);
 
+    // The same, handing the results to the main thread batchSize at a time
+    // (the last batch may be shorter) with the number matched so far, so that
+    // a long playlist costs n / batchSize posts instead of n. Every batch is
+    // posted before the returned task finishes.
+    using Batch = std::function<void(const QList<PlaylistMatchResult> &results, qsizetype matched)>;
+    QCoro::Task<QList<PlaylistMatchResult>> matchTracksInBatches(QList<SpotifyTrack> playlist,
+                                                                 QList<RekordboxTrack> library, qsizetype batchSize,
+                                                                 Batch batch);
+
 private:
     std::shared_ptr<std::atomic<bool>> m_stopped;
 };

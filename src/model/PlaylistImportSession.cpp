@@ -39,6 +39,25 @@ void PlaylistImportSession::setResults(QList<PlaylistMatchResult> results)
     emit resultsChanged();
 }
 
+void PlaylistImportSession::appendResults(const QList<PlaylistMatchResult> &results)
+{
+    if (results.isEmpty())
+        return;
+    const qsizetype first = m_results.size();
+    m_results.append(results);
+    emit resultsAppended(first, results.size());
+    emit resultsChanged();
+}
+
+void PlaylistImportSession::replaceResult(qsizetype index, PlaylistMatchResult result)
+{
+    if (index < 0 || index >= m_results.size())
+        return;
+    m_results[index] = std::move(result);
+    emit resultReplaced(index);
+    emit resultsChanged();
+}
+
 qint64 PlaylistImportSession::countOf(MatchStatus::Kind kind) const
 {
     return std::count_if(m_results.cbegin(), m_results.cend(),

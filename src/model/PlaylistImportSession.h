@@ -40,6 +40,11 @@ public:
     // the readers, also of an equal list; change one result by assigning the list.
     const QList<PlaylistMatchResult> &results() const { return m_results; }
     void setResults(QList<PlaylistMatchResult> results);
+    // Adds results at the end without copying the list: resultsAppended
+    // (first index, count), then resultsChanged.
+    void appendResults(const QList<PlaylistMatchResult> &results);
+    // Replaces the result at an index: resultReplaced(index), then resultsChanged.
+    void replaceResult(qsizetype index, PlaylistMatchResult result);
 
     qint64 exactMatchCount() const;
     qint64 fuzzyMatchCount() const;
@@ -52,6 +57,8 @@ signals:
     void playlistOwnerChanged();
     void totalTracksChanged();
     void resultsChanged();
+    void resultsAppended(qsizetype first, qsizetype count);
+    void resultReplaced(qsizetype index);
 
 private:
     qint64 countOf(MatchStatus::Kind kind) const;

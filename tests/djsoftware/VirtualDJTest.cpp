@@ -75,6 +75,15 @@ TEST(VirtualDJDatabase, ReadsSongsInOnePass)
     EXPECT_TRUE(vdjfiles::loadDatabase(dir.path()).isEmpty());
     writeBytes(dir.filePath(QStringLiteral("database.xml")), xml);
     EXPECT_EQ(vdjfiles::loadDatabase(dir.path()), db);
+
+    // In file order, a repeated path at its first place with its last values.
+    const QList<VDJDatabaseEntry> ordered = vdjfiles::loadDatabaseInOrder(dir.path());
+    QStringList paths;
+    for (const VDJDatabaseEntry &entry : ordered) {
+        paths.append(entry.filePath);
+        EXPECT_EQ(entry.info, db.value(entry.filePath)) << qPrintable(entry.filePath);
+    }
+    EXPECT_EQ(paths, (QStringList {"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"}));
 }
 
 TEST(VirtualDJLists, WriterGoldenAndReadBack)

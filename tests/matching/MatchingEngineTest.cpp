@@ -358,6 +358,27 @@ TEST(MatchingEngine, MatchTracksReportsProgressOnTheMainThreadBeforeTheResults)
         expectSameResult(PlaylistMatchingEngine::match(data.playlist.at(i), entries), results->at(i),
                          QStringLiteral("track %1").arg(i));
 
+    // In batches of five: 5, 10 and 12 matched, each batch the next results
+    // in order, all of them before the task ends.
+    QList<qsizetype> matchedCounts;
+    QList<PlaylistMatchResult> batched;
+    bool batchAfterEnd = false;
+    std::optional<QList<PlaylistMatchResult>> batchedResults;
+    auto batchedRun = storeResult(engine.matchTracksInBatches(data.playlist, data.library, 5,
+                                                              [&](const QList<PlaylistMatchResult> &part, qsizetype matched) {
+                                                                  matchedCounts.append(matched);
+                                                                  batched += part;
+                                                                  batchAfterEnd |= batchedResults.has_value();
+                                                              }),
+                                  &batchedResults);
+    ASSERT_TRUE(runUntil([&] { return batchedResults.has_value(); }));
+    QTest::qWait(20);
+    EXPECT_FALSE(batchAfterEnd);
+    EXPECT_EQ(matchedCounts, (QList<qsizetype> {5, 10, 12}));
+    ASSERT_EQ(batched.size(), 12);
+    for (qsizetype i = 0; i < 12; ++i)
+        expectSameResult(batched.at(i), results->at(i), QStringLiteral("batched track %1").arg(i));
+
     // An empty playlist: no results, no progress.
     progress.clear();
     const QList<PlaylistMatchResult> none = runTask(engine.matchTracks({}, data.library, [&](double v) { progress.append(v); }));

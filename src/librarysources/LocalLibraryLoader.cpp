@@ -1,0 +1,391 @@
+#include "LocalLibraryLoader.h"
+
+#include "djsoftware/CrateScan.h"
+#include "djsoftware/SeratoBridge.h"
+#include "djsoftware/VirtualDJFiles.h"
+#include "djsoftware/rekordbox/RekordboxService.h"
+#include "matching/ITunesLibraryService.h"
+#include "platform/FolderAccess.h"
+
+#include <QCoroFuture>
+#include <QDebug>
+#include <QDir>
+#include <QSet>
+#include <QtConcurrent>
+
+namespace jukora::librarysources {
+
+using matching::ITunesLibraryContents;
+using matching::ITunesLibraryService;
+
+namespace {
+
+const QLatin1String kWholeLibraryId("__ALL__");
+
+void logLoaderLine(const QString &line)
+{
+    qInfo().noquote() << line;
+}
+
+// The tracks one pass delivered, before de-duplication.
+struct PassTracks {
+    QList<RekordboxTrack> tracks;
+    QString djSource;
+};
+
+struct PassOutcome {
+    std::optional<PassTracks> tracks;
+    std::optional<QString> warning;
+};
+
+struct LoadSetup {
+    LibraryLoadOptions options;
+    LibraryServices *services = nullptr;
+    LibraryLocations locations;
+};
+
+bool isUnset(const QString &path, const QByteArray &bookmark)
+{
+    return path.isEmpty() && bookmark.isEmpty();
+}
+
+// White space as file names may carry it: space separators and tabs, not
+// line breaks.
+QString trimmedOfSpaces(QStringView text)
+{
+    auto isSpace = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isSpace(text.at(begin)))
+        ++begin;
+    while (end > begin && isSpace(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin).toString();
+}
+
+struct VirtualDJRead {
+    QList<RekordboxTrack> tracks;
+    qsizetype entries = 0;
+};
+
+VirtualDJRead readVirtualDJTracks(const QString &folder)
+{
+    const QList<djsoftware::VDJDatabaseEntry> entries = djsoftware::vdjfiles::loadDatabaseInOrder(folder);
+    VirtualDJRead read;
+    read.entries = entries.size();
+    read.tracks.reserve(entries.size());
+    for (const djsoftware::VDJDatabaseEntry &entry : entries) {
+        const djsoftware::VDJTrackInfo &info = entry.info;
+        if (info.title.isEmpty())
+            continue;
+        RekordboxTrack track;
+        track.title = info.title;
+        track.artist = info.artist;
+        track.genre = info.genre;
+        track.duration = info.duration;
+        track.bpm = info.bpm;
+        if (!info.key.isEmpty())
+            track.key = info.key;
+        track.contentId = entry.filePath;
+        track.folderPath = entry.filePath;
+        read.tracks.append(std::move(track));
+    }
+    return read;
+}
+
+// The tracks of every ".crate" file directly in the crate folder, in listing
+// order; nothing when the crate folder is missing or cannot be listed.
+std::optional<QList<RekordboxTrack>> readSeratoTracks(const QString &folder)
+{
+    const QString crates = djsoftware::SeratoBridge::crateFolder(folder);
+    const QDir dir(crates);
+    if (!dir.exists() || !dir.isReadable())
+        return std::nullopt;
+    const QStringList names =
+        dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
+    QList<RekordboxTrack> tracks;
+    for (const QString &name : names) {
+        if (name.endsWith(QLatin1String(".crate")))
+            tracks += parseCrateTracks(crates + QLatin1Char('/') + name);
+    }
+    return tracks;
+}
+
+QList<RekordboxTrack> mergeUnique(QList<PassTracks> passes, bool stamp)
+{
+    qsizetype total = 0;
+    for (const PassTracks &pass : passes)
+        total += pass.tracks.size();
+    QSet<QString> seen;
+    seen.reserve(total);
+    QList<RekordboxTrack> out;
+    out.reserve(total);
+    for (PassTracks &pass : passes) {
+        for (RekordboxTrack &track : pass.tracks) {
+            const qsizetype before = seen.size();
+            seen.insert(libraryTrackKey(track));
+            if (seen.size() == before)
+                continue;
+            if (stamp)
+                track.djSource = pass.djSource;
+            out.append(std::move(track));
+        }
+    }
+    return out;
+}
+
+QString failureLine(const LibraryLoadOptions &options, const QString &source, const QString &text)
+{
+    return options.logPrefix + source + (options.logCounts ? QStringLiteral(" Fehler: ") : QStringLiteral(": ")) + text;
+}
+
+QCoro::Task<PassOutcome> rekordboxPass(LoadSetup setup)
+{
+    const LibraryLocations &at = setup.locations;
+    if (isUnset(at.rekordboxPath, at.rekordboxBookmark))
+        co_return PassOutcome();
+    const OpenedFolder database(at.rekordboxPath, at.rekordboxBookmark);
+    const OpenedFolder appSupport(at.rekordboxAppSupportPath, at.rekordboxAppSupportBookmark);
+    if (database.path().isEmpty())
+        co_return PassOutcome();
+
+    std::optional<SourceFailure> failure = co_await setup.services->prepareRekordbox();
+    std::variant<QList<RekordboxTrack>, SourceFailure> listed;
+    if (!failure) {
+        listed = co_await setup.services->rekordboxTracks(database.path(), appSupport.path());
+        if (auto *error = std::get_if<SourceFailure>(&listed))
+            failure = *error;
+    }
+    PassOutcome outcome;
+    if (failure) {
+        logLoaderLine(failureLine(setup.options, QStringLiteral("Rekordbox"), failure->logText));
+        outcome.warning = QStringLiteral("Rekordbox: ") + failure->description;
+        co_return outcome;
+    }
+    QList<RekordboxTrack> tracks = std::get<QList<RekordboxTrack>>(std::move(listed));
+    if (setup.options.logCounts)
+        logLoaderLine(setup.options.logPrefix + QStringLiteral("Rekordbox: %1 Tracks geladen").arg(tracks.size()));
+    outcome.tracks = PassTracks {std::move(tracks), QStringLiteral("rekordbox")};
+    co_return outcome;
+}
+
+QCoro::Task<PassOutcome> virtualDJPass(LoadSetup setup)
+{
+    const LibraryLocations &at = setup.locations;
+    if (isUnset(at.virtualDJPath, at.virtualDJBookmark))
+        co_return PassOutcome();
+    const OpenedFolder folder(at.virtualDJPath, at.virtualDJBookmark);
+    if (folder.path().isEmpty())
+        co_return PassOutcome();
+    QFuture<VirtualDJRead> reading = QtConcurrent::run(readVirtualDJTracks, folder.path());
+    VirtualDJRead read = co_await reading;
+    if (setup.options.logCounts)
+        logLoaderLine(setup.options.logPrefix + QStringLiteral("VirtualDJ: %1 Tracks geladen").arg(read.entries));
+    PassOutcome outcome;
+    outcome.tracks = PassTracks {std::move(read.tracks), QStringLiteral("virtualdj")};
+    co_return outcome;
+}
+
+QCoro::Task<PassOutcome> seratoPass(LoadSetup setup)
+{
+    const LibraryLocations &at = setup.locations;
+    if (setup.options.skipSeratoWithoutFolder && isUnset(at.seratoPath, at.seratoBookmark))
+        co_return PassOutcome();
+    const OpenedFolder folder(at.seratoPath, at.seratoBookmark);
+    QFuture<std::optional<QList<RekordboxTrack>>> reading = QtConcurrent::run(readSeratoTracks, folder.path());
+    std::optional<QList<RekordboxTrack>> tracks = co_await reading;
+    if (!tracks)
+        co_return PassOutcome();
+    if (setup.options.logCounts)
+        logLoaderLine(setup.options.logPrefix + QStringLiteral("Serato: Tracks aus Crates geladen"));
+    PassOutcome outcome;
+    outcome.tracks = PassTracks {std::move(*tracks), QStringLiteral("serato")};
+    co_return outcome;
+}
+
+QCoro::Task<PassOutcome> musicAppPass(LoadSetup setup)
+{
+    auto opened = co_await setup.services->openMusicLibrary(setup.locations.musicLibraryPath);
+    PassOutcome outcome;
+    if (auto *failure = std::get_if<SourceFailure>(&opened)) {
+        logLoaderLine(failureLine(setup.options, QStringLiteral("iTunes"), failure->logText));
+        outcome.warning = QStringLiteral("Music.app: ") + failure->description;
+        co_return outcome;
+    }
+    const std::shared_ptr<const ITunesLibraryContents> library =
+        std::get<std::shared_ptr<const ITunesLibraryContents>>(std::move(opened));
+    QFuture<QList<RekordboxTrack>> building =
+        QtConcurrent::run([library] { return matching::libraryTracks(*library, kWholeLibraryId); });
+    QList<RekordboxTrack> tracks = co_await building;
+    if (setup.options.logCounts)
+        logLoaderLine(setup.options.logPrefix + QStringLiteral("iTunes: %1 Tracks geladen").arg(tracks.size()));
+    outcome.tracks = PassTracks {std::move(tracks), QStringLiteral("itunes")};
+    co_return outcome;
+}
+
+QCoro::Task<LibraryLoadResult> runLoad(LoadSetup setup, LibrarySource source)
+{
+    auto selected = [source](LibrarySource pass) { return source == pass || source == LibrarySource::all; };
+    QList<PassTracks> passes;
+    LibraryLoadResult result;
+    auto take = [&](PassOutcome outcome) {
+        if (outcome.tracks)
+            passes.append(std::move(*outcome.tracks));
+        if (outcome.warning && setup.options.collectWarnings)
+            result.warnings.append(*outcome.warning);
+    };
+    if (selected(LibrarySource::rekordbox))
+        take(co_await rekordboxPass(setup));
+    if (selected(LibrarySource::virtualDJ))
+        take(co_await virtualDJPass(setup));
+    if (selected(LibrarySource::serato))
+        take(co_await seratoPass(setup));
+    if (setup.options.musicAppPass && selected(LibrarySource::musicApp))
+        take(co_await musicAppPass(setup));
+
+    const bool stamp = setup.options.stampDjSource;
+    QFuture<QList<RekordboxTrack>> merging = QtConcurrent::run(mergeUnique, std::move(passes), stamp);
+    result.tracks = co_await merging;
+    if (setup.options.logCounts)
+        logLoaderLine(setup.options.logPrefix + QStringLiteral("Gesamt: %1 eindeutige Tracks").arg(result.tracks.size()));
+    co_return result;
+}
+
+class ApplicationLibraryServices final : public LibraryServices {
+public:
+    QCoro::Task<std::optional<SourceFailure>> prepareRekordbox() override
+    {
+        const auto prepared = co_await djsoftware::RekordboxService::shared().ensureInitialized();
+        if (prepared)
+            co_return std::nullopt;
+        const QString text = prepared.error().description();
+        co_return SourceFailure {text, text};
+    }
+
+    QCoro::Task<std::variant<QList<RekordboxTrack>, SourceFailure>> rekordboxTracks(QString databasePath,
+                                                                                  QString appSupportPath) override
+    {
+        const QString playlist = kWholeLibraryId;
+        auto listed = co_await djsoftware::RekordboxService::shared().listTracks(databasePath, appSupportPath, playlist);
+        if (!listed) {
+            const QString text = listed.error().description();
+            co_return SourceFailure {text, text};
+        }
+        co_return std::move(listed).value();
+    }
+
+    QCoro::Task<std::variant<std::shared_ptr<const ITunesLibraryContents>, SourceFailure>>
+    openMusicLibrary(QString path) override
+    {
+        ITunesLibraryService &library = ITunesLibraryService::shared();
+        const std::optional<matching::ITunesLibraryError> error = co_await library.connect(path);
+        if (error) {
+            const QString text = error->description();
+            co_return SourceFailure {text, text};
+        }
+        co_return library.contents();
+    }
+};
+
+} // namespace
+
+LibraryLocations LibraryLocations::from(const AppSettings &settings, QString musicLibraryPath)
+{
+    LibraryLocations at;
+    at.rekordboxPath = settings.lastRekordboxPath;
+    at.rekordboxBookmark = settings.lastRekordboxBookmark;
+    at.rekordboxAppSupportPath = settings.lastRekordboxAppSupportPath;
+    at.rekordboxAppSupportBookmark = settings.lastRekordboxAppSupportBookmark;
+    at.seratoPath = settings.lastSeratoPath;
+    at.seratoBookmark = settings.lastSeratoBookmark;
+    at.virtualDJPath = settings.lastVirtualDJPath;
+    at.virtualDJBookmark = settings.lastVirtualDJBookmark;
+    at.musicLibraryPath = std::move(musicLibraryPath);
+    return at;
+}
+
+LibraryServices &LibraryServices::application()
+{
+    static ApplicationLibraryServices services;
+    return services;
+}
+
+LocalLibraryLoader::LocalLibraryLoader(LibraryLoadOptions options, LibraryServices &services)
+    : m_options(std::move(options))
+    , m_services(&services)
+{
+}
+
+QCoro::Task<LibraryLoadResult> LocalLibraryLoader::load(LibrarySource source, LibraryLocations locations) const
+{
+    return runLoad(LoadSetup {m_options, m_services, std::move(locations)}, source);
+}
+
+TrackNameParts parseTrackFileName(const QString &path)
+{
+    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    static const QLatin1String extensions[] = {QLatin1String(".mp3"), QLatin1String(".wav"), QLatin1String(".flac"),
+                                               QLatin1String(".aiff"), QLatin1String(".aif"), QLatin1String(".m4a"),
+                                               QLatin1String(".ogg")};
+    for (const QLatin1String extension : extensions) {
+        if (name.endsWith(extension, Qt::CaseInsensitive)) {
+            name.chop(extension.size());
+            break;
+        }
+    }
+    QString spaced = name;
+    spaced.replace(QLatin1String("_-_"), QLatin1String(" - "));
+    spaced.replace(QLatin1Char('_'), QLatin1Char(' '));
+    QStringList parts = spaced.split(QLatin1String(" - "), Qt::KeepEmptyParts);
+    if (parts.size() < 2)
+        return {trimmedOfSpaces(name.replace(QLatin1Char('_'), QLatin1Char(' '))), QString()};
+    const QString artist = trimmedOfSpaces(parts.takeFirst());
+    return {trimmedOfSpaces(parts.join(QLatin1String(" - "))), artist};
+}
+
+QList<RekordboxTrack> parseCrateTracks(const QString &cratePath)
+{
+    QList<RekordboxTrack> tracks;
+    const std::optional<QStringList> paths = djsoftware::readCratePaths(cratePath);
+    if (!paths)
+        return tracks;
+    tracks.reserve(paths->size());
+    for (const QString &path : *paths) {
+        const TrackNameParts parts = parseTrackFileName(path);
+        RekordboxTrack track;
+        track.title = parts.title;
+        track.artist = parts.artist;
+        track.contentId = path;
+        track.folderPath = path;
+        tracks.append(std::move(track));
+    }
+    return tracks;
+}
+
+QString libraryTrackKey(const RekordboxTrack &track)
+{
+    if (track.contentId)
+        return *track.contentId;
+    if (track.folderPath)
+        return *track.folderPath;
+    return track.title + QLatin1Char('-') + track.artist;
+}
+
+OpenedFolder::OpenedFolder(const QString &storedPath, const QByteArray &bookmark)
+{
+    if (const std::optional<QString> resolved = platform::FolderAccess::resolve(bookmark)) {
+        m_path = *resolved;
+        m_fromBookmark = true;
+        platform::FolderAccess::startAccess(m_path);
+    } else {
+        m_path = storedPath;
+    }
+}
+
+OpenedFolder::~OpenedFolder()
+{
+    if (m_fromBookmark)
+        platform::FolderAccess::stopAccess(m_path);
+}
+
+} // namespace jukora::librarysources
