@@ -2,6 +2,7 @@
 
 #include "PlaylistsApi.h"
 
+#include "librarysources/UploadedTrackIds.h"
 #include "live/AppStore.h"
 #include "matching/PlaylistMatchingEngine.h"
 #include "model/LocalizedString.h"
@@ -142,18 +143,21 @@ QCoro::Task<> RematchSheet::runMatching()
     m_matchProgress = 0.0;
     Q_EMIT stateChanged();
 
-    // The library is prepared once and matched on a worker; progress comes
-    // back per track.
-    auto progress = [self](double value) {
-        if (!self)
+    // The library is prepared once and matched on a worker; the results
+    // come back five at a time, so the list and the progress move as it goes.
+    const qsizetype total = inputs.size();
+    auto batch = [self, total](const QList<PlaylistMatchResult> &results, qsizetype matched) {
+        if (!self || self->m_closed || !self->m_session || self->m_phase != Phase::matching)
             return;
-        self->m_matchProgress = value;
+        self->m_session->appendResults(results);
+        self->m_matchProgress = double(matched) / double(total);
         Q_EMIT self->stateChanged();
     };
-    const QList<PlaylistMatchResult> results = co_await m_engine->matchTracks(inputs, library.tracks, progress);
+    const QList<PlaylistMatchResult> results = co_await m_engine->matchTracksInBatches(inputs, library.tracks, 5, batch);
     if (!self || m_closed || results.size() != inputs.size())
         co_return;
-    m_session->setResults(results);
+    if (m_session->results().size() != results.size())
+        m_session->setResults(results);
     m_unmatched = unmatched;
     m_libraryEmpty = library.tracks.isEmpty();
     m_emptySources = library.emptySources;
@@ -207,18 +211,18 @@ QCoro::Task<> RematchSheet::runImport()
         failImport(fetched.failure().description());
         co_return;
     }
-    const CollectedTrackIds collected = collectTrackIds(records, *fetched);
+    const QList<qint64> ids = librarysources::uploadedTrackIds(records, *fetched);
     // The playlist is replaced only by one that holds every track.
-    if (collected.ids.isEmpty()) {
+    if (ids.isEmpty()) {
         failImport(localizedString(QStringLiteral("rematch_error_none_found")));
         co_return;
     }
-    if (collected.notFound > 0) {
-        failImport(localizedString(QStringLiteral("rematch_error_tracks_missing")).arg(collected.notFound));
+    if (const qint64 missing = records.size() - ids.size(); missing > 0) {
+        failImport(localizedString(QStringLiteral("rematch_error_tracks_missing")).arg(missing));
         co_return;
     }
     // The new playlist first: when anything fails the old one is still there.
-    const ApiStatus created = co_await api().createPlaylist(m_playlist.name, m_playlist.source, collected.ids);
+    const ApiStatus created = co_await api().createPlaylist(m_playlist.name, m_playlist.source, ids);
     if (!self)
         co_return;
     if (!created) {

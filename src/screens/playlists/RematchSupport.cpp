@@ -2,7 +2,6 @@
 
 #include <QUuid>
 
-#include <utility>
 
 namespace jukora::playlists {
 
@@ -97,39 +96,6 @@ QList<TrackInput> uploadRecords(const ServerPlaylist &playlist, const QHash<qsiz
                                                : keptTrackRecord(tracks.at(i)));
     }
     return records;
-}
-
-CollectedTrackIds collectTrackIds(const QList<TrackInput> &records, const QList<Track> &eventTracks)
-{
-    // The first event track per source id and per title and artist.
-    QHash<QString, qint64> bySourceId;
-    QHash<std::pair<QString, QString>, qint64> byTitleArtist;
-    bySourceId.reserve(eventTracks.size());
-    byTitleArtist.reserve(eventTracks.size());
-    for (const Track &track : eventTracks) {
-        if (!bySourceId.contains(track.sourceId))
-            bySourceId.insert(track.sourceId, track.id);
-        const std::pair<QString, QString> name(track.title, track.artist);
-        if (!byTitleArtist.contains(name))
-            byTitleArtist.insert(name, track.id);
-    }
-    CollectedTrackIds collected;
-    collected.ids.reserve(records.size());
-    for (const TrackInput &record : records) {
-        if (record.sourceId && !record.sourceId->isEmpty()) {
-            if (const auto found = bySourceId.constFind(*record.sourceId); found != bySourceId.cend()) {
-                collected.ids.append(*found);
-                continue;
-            }
-        }
-        if (const auto found = byTitleArtist.constFind(std::pair(record.title, record.artist));
-            found != byTitleArtist.cend()) {
-            collected.ids.append(*found);
-            continue;
-        }
-        ++collected.notFound;
-    }
-    return collected;
 }
 
 } // namespace jukora::playlists

@@ -35,13 +35,4 @@ QHash<qsizetype, RekordboxTrack> confirmedMatches(const QList<UnmatchedTrack> &u
 // the others as they are.
 QList<TrackInput> uploadRecords(const ServerPlaylist &playlist, const QHash<qsizetype, RekordboxTrack> &matches);
 
-// The event track ids of the uploaded records, in record order: by source id
-// first, else by exact title and artist. `notFound` counts the records that
-// matched no event track.
-struct CollectedTrackIds {
-    QList<qint64> ids;
-    qint64 notFound = 0;
-};
-CollectedTrackIds collectTrackIds(const QList<TrackInput> &records, const QList<Track> &eventTracks);
-
 } // namespace jukora::playlists

@@ -145,28 +145,6 @@ TEST(RematchRecords, MatchesBelongToTheirOwnPositionAndKeptTracksKeepTheirFields
     EXPECT_FALSE(kept.duration); // 0 s is left out
 }
 
-TEST(RematchRecords, IdsBySourceIdThenTitleAndArtistAndTheUnfoundAreCounted)
-{
-    QList<TrackInput> records(4);
-    records[0].sourceId = QStringLiteral("a");
-    records[1].title = QStringLiteral("T");
-    records[1].artist = QStringLiteral("X");
-    records[2].sourceId = QStringLiteral("unknown");
-    records[2].title = QStringLiteral("T");
-    records[2].artist = QStringLiteral("X");
-    records[3].title = QStringLiteral("t"); // case counts
-    records[3].artist = QStringLiteral("X");
-    Track a = makeTrack(1, QStringLiteral("A"));
-    a.sourceId = QStringLiteral("a");
-    Track a2 = a;
-    a2.id = 2;
-    const QList<Track> event = {a, a2, makeTrack(3, QStringLiteral("T"), QStringLiteral("X")),
-                                makeTrack(4, QStringLiteral("T"), QStringLiteral("X"))};
-    const CollectedTrackIds collected = collectTrackIds(records, event);
-    EXPECT_EQ(collected.ids, (QList<qint64> {1, 3, 3}));
-    EXPECT_EQ(collected.notFound, 1);
-}
-
 TEST(RematchSheet, ImportCreatesTheNewPlaylistBeforeDeletingTheOld)
 {
     RematchRig rig;
