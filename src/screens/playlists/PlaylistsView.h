@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlaylistExportSheet.h"
 #include "PlaylistsSupport.h"
 #include "RematchSheet.h"
 
@@ -21,7 +22,6 @@
 namespace jukora::playlists {
 
 class PlaylistsApi;
-class PlaylistExportSheet;
 
 // The DJ's playlists on the web service: the list with its source filter, the
 // selected playlist's tracks and how many of them have a file here, deleting,
