@@ -75,25 +75,50 @@ QCoro::Task<DJResult<qint64>> createInMusicApp(matching::AppleMusicService &musi
 
 } // namespace
 
+namespace {
+
+bool needsFile(DJSoftwareType target)
+{
+    return target == DJSoftwareType::virtualDJ || target == DJSoftwareType::serato || target == DJSoftwareType::rekordbox;
+}
+
+// Whether the target's export takes the track, given whether it has a file here.
+bool exportTakes(DJSoftwareType target, const Track &track, bool hasFile)
+{
+    switch (target) {
+    case DJSoftwareType::virtualDJ:
+    case DJSoftwareType::serato:
+        return hasFile;
+    case DJSoftwareType::rekordbox:
+        return rekordboxIdOf(track).has_value() || hasFile;
+    case DJSoftwareType::spotify:
+    case DJSoftwareType::appleMusic:
+        return streamingIdOf(target, track).has_value();
+    }
+    return false;
+}
+
+} // namespace
+
 qint64 PlaylistExportService::exportableTrackCount(DJSoftwareType target, const QList<Track> &tracks)
 {
     qint64 count = 0;
-    for (const Track &track : tracks) {
-        switch (target) {
-        case DJSoftwareType::virtualDJ:
-        case DJSoftwareType::serato:
-            count += track.localFilePath().has_value();
-            break;
-        case DJSoftwareType::rekordbox:
-            count += rekordboxIdOf(track).has_value() || track.localFilePath().has_value();
-            break;
-        case DJSoftwareType::spotify:
-        case DJSoftwareType::appleMusic:
-            count += streamingIdOf(target, track).has_value();
-            break;
-        }
-    }
+    for (const Track &track : tracks)
+        count += exportTakes(target, track, needsFile(target) && track.localFilePath().has_value());
     return count;
+}
+
+std::array<qint64, 5> PlaylistExportService::exportableTrackCounts(const QList<Track> &tracks)
+{
+    constexpr DJSoftwareType kTargets[] = {DJSoftwareType::rekordbox, DJSoftwareType::serato, DJSoftwareType::virtualDJ,
+                                           DJSoftwareType::spotify, DJSoftwareType::appleMusic};
+    std::array<qint64, 5> counts {};
+    for (const Track &track : tracks) {
+        const bool hasFile = track.localFilePath().has_value();
+        for (DJSoftwareType target : kTargets)
+            counts[static_cast<size_t>(target)] += exportTakes(target, track, hasFile);
+    }
+    return counts;
 }
 
 QByteArray PlaylistExportService::virtualDJExportText(const QList<Track> &tracks, qint64 *exported)

@@ -13,6 +13,7 @@
 
 #include <QCoroTask>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -38,6 +39,9 @@ public:
 
     // How many of the tracks the target can take (what its export would try).
     static qint64 exportableTrackCount(DJSoftwareType target, const QList<Track> &tracks);
+    // The same for every target at once, each track's file looked up once;
+    // indexed by the target's enumeration value.
+    static std::array<qint64, 5> exportableTrackCounts(const QList<Track> &tracks);
 
     // MyLists[/subFolder]/<cleaned name>.vdjfolder below the VirtualDJ home
     // folder; without a sub-folder the name joins the order file. A sub-folder

@@ -125,7 +125,21 @@ PlaylistExportSheet::PlaylistExportSheet(ServerPlaylist playlist, live::AppStore
     , m_playlist(std::move(playlist))
     , m_store(store)
 {
+    refresh();
     loadFolders();
+}
+
+void PlaylistExportSheet::refresh()
+{
+    m_counts = PlaylistExportService::exportableTrackCounts(tracks());
+    changed();
+}
+
+void PlaylistExportSheet::changed()
+{
+    m_rekordboxRunning = targets().isRekordboxRunning();
+    m_spotifyLoggedIn = targets().isSpotifyLoggedIn();
+    Q_EMIT stateChanged();
 }
 
 PlaylistExportTargets &PlaylistExportSheet::targets() const
@@ -133,30 +147,24 @@ PlaylistExportTargets &PlaylistExportSheet::targets() const
     return m_targets ? *m_targets : applicationExportTargets();
 }
 
-bool PlaylistExportSheet::rekordboxRunning() const
-{
-    return targets().isRekordboxRunning();
-}
-
 qint64 PlaylistExportSheet::shownCount(DJSoftwareType target) const
 {
-    if (target == DJSoftwareType::rekordbox && rekordboxRunning())
+    if (target == DJSoftwareType::rekordbox && m_rekordboxRunning)
         return 0;
-    return PlaylistExportService::exportableTrackCount(target, tracks());
+    return m_counts[static_cast<size_t>(target)];
 }
 
 bool PlaylistExportSheet::canExport() const
 {
     // Chosen targets count as they would run: rekordbox without the running
     // check (the run then reports the open program).
-    const QList<Track> all = tracks();
     const std::pair<bool, DJSoftwareType> chosen[] = {
         {m_vdjEnabled, DJSoftwareType::virtualDJ}, {m_seratoEnabled, DJSoftwareType::serato},
         {m_rbEnabled, DJSoftwareType::rekordbox},  {m_spotifyEnabled, DJSoftwareType::spotify},
         {m_appleMusicEnabled, DJSoftwareType::appleMusic},
     };
     for (const auto &[on, target] : chosen) {
-        if (on && PlaylistExportService::exportableTrackCount(target, all) > 0)
+        if (on && m_counts[static_cast<size_t>(target)] > 0)
             return true;
     }
     return false;
@@ -170,7 +178,7 @@ bool PlaylistExportSheet::showStreamingSection() const
 QVariantList PlaylistExportSheet::rowsOf(bool streaming) const
 {
     const qint64 total = tracks().size();
-    const bool running = rekordboxRunning();
+    const bool running = m_rekordboxRunning;
     QVariantList rows;
     for (const DJSoftwareType target : kExportTargetOrder) {
         if (isStreaming(target) != streaming)
@@ -182,7 +190,7 @@ QVariantList PlaylistExportSheet::rowsOf(bool streaming) const
         if (target == DJSoftwareType::rekordbox && !running && count < total)
             note = localizedString(QStringLiteral("playlist_export_rb_note")).arg(total - count);
         QString hint;
-        if (target == DJSoftwareType::spotify && !targets().isSpotifyLoggedIn())
+        if (target == DJSoftwareType::spotify && !m_spotifyLoggedIn)
             hint = localizedString(QStringLiteral("playlist_export_spotify_login_hint"));
         const QString badge = count > 0
             ? localizedString(QStringLiteral("playlist_export_track_count")).arg(count).arg(total)
@@ -229,7 +237,7 @@ void PlaylistExportSheet::setChosen(DJSoftwareType target, bool chosen)
     case DJSoftwareType::appleMusic: field = &m_appleMusicEnabled; break;
     }
     *field = chosen;
-    Q_EMIT stateChanged();
+    changed();
 }
 
 void PlaylistExportSheet::setFolderText(DJSoftwareType target, const QString &text)
@@ -240,7 +248,7 @@ void PlaylistExportSheet::setFolderText(DJSoftwareType target, const QString &te
     case DJSoftwareType::rekordbox: m_rbFolder = text; break;
     default: return;
     }
-    Q_EMIT stateChanged();
+    changed();
 }
 
 void PlaylistExportSheet::setChosenByKey(const QString &key, bool chosen)
@@ -261,7 +269,7 @@ void PlaylistExportSheet::loadFolders()
     m_vdjFolder = stored.value(QStringLiteral("virtualdj"));
     m_seratoFolder = stored.value(QStringLiteral("serato"));
     m_rbFolder = stored.value(QStringLiteral("rekordbox"));
-    Q_EMIT stateChanged();
+    changed();
 }
 
 void PlaylistExportSheet::saveFolders()
@@ -288,7 +296,7 @@ void PlaylistExportSheet::runExport()
     if (m_isExporting)
         return;
     m_isExporting = true;
-    Q_EMIT stateChanged();
+    changed();
     saveFolders();
     ExportRunInput input;
     input.tracks = tracks();
@@ -314,7 +322,7 @@ void PlaylistExportSheet::takeResults(const QList<ExportResult> &results)
     m_results = results;
     m_isExporting = false;
     m_showResults = true;
-    Q_EMIT stateChanged();
+    changed();
 }
 
 } // namespace jukora::playlists

@@ -116,7 +116,7 @@ public:
     // How many tracks the target can take as the form shows it: rekordbox
     // counts 0 while it runs.
     qint64 shownCount(djsoftware::DJSoftwareType target) const;
-    bool rekordboxRunning() const;
+    bool rekordboxRunning() const { return m_rekordboxRunning; }
     bool canExport() const;
     bool showStreamingSection() const;
     QVariantList targetRows() const { return rowsOf(false); }
@@ -130,8 +130,9 @@ public:
     Q_INVOKABLE void setFolderByKey(const QString &key, const QString &text);
     Q_INVOKABLE void loadFolders();
     Q_INVOKABLE void saveFolders();
-    // Draws again: the rekordbox process and the Spotify sign-in are read anew.
-    Q_INVOKABLE void refresh() { Q_EMIT stateChanged(); }
+    // Draws again: the counts, the rekordbox process and the Spotify sign-in
+    // are read anew.
+    Q_INVOKABLE void refresh();
     Q_INVOKABLE void runExport();
 
 Q_SIGNALS:
@@ -141,6 +142,9 @@ private:
     PlaylistExportTargets &targets() const;
     QVariantList rowsOf(bool streaming) const;
     void takeResults(const QList<djsoftware::ExportResult> &results);
+    // Every change of the sheet's state redraws it, which reads whether
+    // rekordbox runs and Spotify is signed in (neither is watched).
+    void changed();
 
     ServerPlaylist m_playlist;
     QPointer<live::AppStore> m_store;
@@ -157,6 +161,10 @@ private:
     bool m_isExporting = false;
     QList<djsoftware::ExportResult> m_results;
     bool m_showResults = false;
+    // Per opening: the file checks of a long playlist are too slow for every redraw.
+    std::array<qint64, 5> m_counts {};
+    bool m_rekordboxRunning = false;
+    bool m_spotifyLoggedIn = false;
 };
 
 } // namespace jukora::playlists

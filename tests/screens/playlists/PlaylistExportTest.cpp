@@ -92,6 +92,7 @@ TEST(PlaylistExportSheet, CountsNotesAndCanExportFollowTheTargetsState)
 
     // Signed out of Spotify: a hint and no checkbox.
     rig.targets.spotifyLoggedIn = false;
+    sheet.refresh();
     const QVariantMap spotify = rowOf(sheet.streamingRows(), QStringLiteral("spotify"));
     EXPECT_FALSE(spotify.value(QStringLiteral("hint")).toString().isEmpty());
     EXPECT_FALSE(spotify.value(QStringLiteral("checkable")).toBool());
