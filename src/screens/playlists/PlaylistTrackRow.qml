@@ -113,8 +113,8 @@ Item {
         SymbolImage { symbol: "line.3.horizontal"; size: Theme.caption; color: Theme.tertiaryText }
         Button {
             objectName: "visibilityButton"
-            implicitHeight: 20
-            implicitWidth: 26
+            Layout.preferredWidth: 26
+            Layout.preferredHeight: 20
             padding: 2
             contentItem: SymbolImage {
                 symbol: root.entry.hidden ? "eye" : "eye.slash"

@@ -202,17 +202,16 @@ void PlaylistsView::loadPlaylists()
     m_fullLoadGeneration = ++m_loadGeneration;
     Q_EMIT stateChanged();
     Q_EMIT listChanged();
-    runLoad(m_loadGeneration, true);
+    runLoad(m_loadGeneration);
 }
 
 void PlaylistsView::reloadPlaylists()
 {
-    runLoad(++m_loadGeneration, false);
+    runLoad(++m_loadGeneration);
 }
 
-QCoro::Task<> PlaylistsView::runLoad(quint64 generation, bool full)
+QCoro::Task<> PlaylistsView::runLoad(quint64 generation)
 {
-    Q_UNUSED(full);
     QPointer<PlaylistsView> self(this);
     const ApiResult<QList<ServerPlaylist>> loaded = co_await api().fetchPlaylistsWithTracks();
     if (!self || generation != m_loadGeneration)
@@ -310,7 +309,7 @@ QCoro::Task<> PlaylistsView::runToggleVisibility(Track track)
     if (changed) {
         // The change shows through the list fetched after it.
         const quint64 generation = ++m_loadGeneration;
-        co_await runLoad(generation, false);
+        co_await runLoad(generation);
         if (!self)
             co_return;
     } else {
@@ -386,7 +385,7 @@ void PlaylistsView::openExport(qint64 playlistId)
 QCoro::Task<> PlaylistsView::runOpenExport(qint64 playlistId, quint64 generation)
 {
     QPointer<PlaylistsView> self(this);
-    co_await runLoad(generation, false);
+    co_await runLoad(generation);
     if (!self)
         co_return;
     // Whether the reload worked or not: the playlist as the list has it now.

@@ -130,7 +130,7 @@ private:
     PlaylistsApi &api() const;
     // Outdates every load started so far.
     void outdateLoads();
-    QCoro::Task<> runLoad(quint64 generation, bool full);
+    QCoro::Task<> runLoad(quint64 generation);
     QCoro::Task<> runOpenExport(qint64 playlistId, quint64 generation);
     QCoro::Task<> runDelete(ServerPlaylist playlist);
     QCoro::Task<> runToggleVisibility(Track track);

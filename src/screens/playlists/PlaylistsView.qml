@@ -32,6 +32,7 @@ Rectangle {
         // The list pane.
         ColumnLayout {
             Layout.preferredWidth: 300
+            Layout.minimumWidth: 300
             Layout.maximumWidth: 300
             Layout.fillHeight: true
             spacing: 0
@@ -106,11 +107,14 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.minimumWidth: 0
             spacing: 0
 
             RowLayout {
                 objectName: "detailHeader"
                 Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                clip: true
                 Layout.leftMargin: 12
                 Layout.rightMargin: 12
                 Layout.topMargin: 8
@@ -124,14 +128,20 @@ Rectangle {
                     font.weight: Font.DemiBold
                     color: Theme.secondaryText
                 }
+                // The title block gives way when the pane is narrow.
                 RowLayout {
                     visible: view.header.name !== undefined
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    clip: true
                     spacing: 6
                     SymbolImage { symbol: "music.note.list"; color: Theme.accent }
                     Label {
                         objectName: "headerName"
+                        Layout.maximumWidth: 240
                         text: view.header.name ?? ""
                         textFormat: Text.PlainText
+                        elide: Text.ElideRight
                         font.pixelSize: Theme.body
                         font.weight: Font.DemiBold
                         color: Theme.primaryText
@@ -160,8 +170,9 @@ Rectangle {
                         leftPadding: 5; rightPadding: 5; topPadding: 1; bottomPadding: 1
                         background: Rectangle { radius: height / 2; color: Qt.rgba(0.5, 0.5, 0.5, 0.1) }
                     }
+                    Item { Layout.fillWidth: true }
                 }
-                Item { Layout.fillWidth: true }
+                Item { visible: view.header.name === undefined; Layout.fillWidth: true }
                 Rectangle {
                     objectName: "libraryBadge"
                     visible: view.header.showLibraryBadge === true
@@ -336,10 +347,13 @@ Rectangle {
         anchors.centerIn: parent
         modal: true
         padding: 0
+        width: 460
+        height: Math.min(root.height - 40, exportLoader.item ? exportLoader.item.implicitHeight : 0)
         visible: view.exportSheet !== null
         closePolicy: Popup.CloseOnEscape
         onClosed: view.closeExport()
         contentItem: Loader {
+            id: exportLoader
             active: view.exportSheet !== null
             sourceComponent: PlaylistExportSheet {
                 sheet: view.exportSheet
@@ -354,6 +368,8 @@ Rectangle {
         anchors.centerIn: parent
         modal: true
         padding: 0
+        width: 620
+        height: Math.min(root.height - 40, 520)
         visible: view.rematchSheet !== null
         closePolicy: Popup.CloseOnEscape
         onClosed: view.closeRematch()

@@ -23,9 +23,24 @@ using namespace jukora::playlists::test;
 Q_IMPORT_QML_PLUGIN(Jukora_Screens_PlaylistsPlugin)
 
 namespace {
-QCoro::Task<RematchLibrary> emptyLibrary()
+QCoro::Task<RematchLibrary> smallLibrary()
 {
-    co_return RematchLibrary {};
+    RekordboxTrack match;
+    match.title = QStringLiteral("Stream 2");
+    match.artist = QStringLiteral("Artist");
+    match.duration = 185;
+    match.folderPath = QStringLiteral("/music/Artist - Stream 2.mp3");
+    co_return RematchLibrary {{match}, {}};
+}
+
+// With JUKORA_SCREENSHOT_DIR set (a run under Xvfb), the window as it looks now.
+void snapshot(QQuickWindow &window, const char *name)
+{
+    const QString dir = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(200);
+    window.grabWindow().save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
 }
 } // namespace
 
@@ -61,11 +76,15 @@ TEST(PlaylistsQml, ScreenAndSheetsLoadWithoutWarnings)
 
     QQuickWindow window;
     window.resize(1100, 800);
+    if (qEnvironmentVariableIsSet("JUKORA_SCREENSHOT_DIR"))
+        window.show();
     const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}};
     {
         jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Playlists/PlaylistsView.qml")), props);
         ASSERT_TRUE(load.object());
-        qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
+        auto *item = qobject_cast<QQuickItem *>(load.object());
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(window.width(), window.height()));
         auto *view = load.object()->property("model").value<PlaylistsView *>();
         ASSERT_TRUE(view);
         load.settle();
@@ -73,6 +92,7 @@ TEST(PlaylistsQml, ScreenAndSheetsLoadWithoutWarnings)
         view->selectPlaylist(1);
         load.settle();
         EXPECT_EQ(view->detailCase(), QStringLiteral("tracks"));
+        snapshot(window, "playlists-selected");
 
         view->openExport(1);
         load.settle();
@@ -83,15 +103,17 @@ TEST(PlaylistsQml, ScreenAndSheetsLoadWithoutWarnings)
         view->exportSheet()->runExport();
         load.settle();
         EXPECT_TRUE(view->exportSheet()->showResults());
+        snapshot(window, "playlists-export-results");
         view->closeExport();
         load.settle();
 
-        view->setRematchLibraryLoader([](DJMatchSource, AppSettings) { return emptyLibrary(); });
+        view->setRematchLibraryLoader([](DJMatchSource, AppSettings) { return smallLibrary(); });
         view->openRematch();
         ASSERT_TRUE(view->rematchSheet());
         load.settle();
         EXPECT_TRUE(QTest::qWaitFor([view] { return view->rematchSheet()->phase() == RematchSheet::Phase::reviewing; }));
         load.settle();
+        snapshot(window, "playlists-rematch-review");
         view->closeRematch();
 
         view->setShowDeleteConfirmation(true);

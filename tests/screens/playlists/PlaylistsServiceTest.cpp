@@ -1,15 +1,12 @@
 // The playlists screen and the rematch against the stand-in web service on a
 // free loopback port, read back from its request journal.
 
+#include "MessagesFixture.h"
 #include "PlaylistsFakes.h"
 
 #include "PlaylistsApi.h"
 #include "PlaylistsView.h"
 #include "RematchSheet.h"
-
-#include "StandInService.h"
-
-#include "webservice/APIClient.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -43,26 +40,15 @@ private:
     APIClientPlaylists m_calls;
 };
 
-class PlaylistsServiceTest : public ::testing::Test {
+// A signed-in DJ with one online event on the stand-in, a Spotify playlist of
+// three tracks and a rekordbox one of one.
+class PlaylistsServiceTest : public messages::test::StandInFixture {
 protected:
-    static constexpr auto kEvent = "evt-playlists-1";
-
     void SetUp() override
     {
-        ASSERT_TRUE(m_service.start(true));
-        AppSettings settings = AppStoreRig::defaultSettings();
-        settings.developerModeEnabled = true;
-        settings.serverMode = ServerMode::dedicated;
-        settings.dedicatedServerURL = m_service.base();
-        settings.activeEventId = QString::fromLatin1(kEvent);
-        m_app.make(settings);
-        m_token = m_service.signInForToken(QStringLiteral("dj@example.com"));
-        ASSERT_FALSE(m_token.isEmpty());
-        m_app.tokens.bearer = m_token;
-        m_client.setTokenSource(&m_app.tokens);
-        ASSERT_EQ(m_service.createEvent(m_token, QString::fromLatin1(kEvent), QStringLiteral("DJ Test"),
-                                        QStringLiteral("Party")).status, 201);
-        // A Spotify playlist of three tracks and a rekordbox one of one.
+        StandInFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         QList<TrackInput> inputs;
         for (const char *title : {"Alpha Song", "Beta Song", "Gamma Song"}) {
             TrackInput t;
@@ -74,7 +60,7 @@ protected:
             inputs << t;
         }
         ASSERT_TRUE(QCoro::waitFor(m_client.uploadTracks(inputs, std::nullopt, std::nullopt)).ok());
-        const auto tracks = QCoro::waitFor(m_client.fetchTracksOf(QString::fromLatin1(kEvent), std::nullopt, std::nullopt));
+        const auto tracks = QCoro::waitFor(m_client.fetchTracksOf(eventId(), std::nullopt, std::nullopt));
         ASSERT_TRUE(tracks.ok());
         QList<qint64> ids;
         for (const Track &t : tracks->tracks)
@@ -87,7 +73,7 @@ protected:
         m_service.service().journal().clear();
     }
 
-    QStringList journal() const
+    QStringList journalLines() const
     {
         QStringList out;
         for (const RequestJournal::Entry &e : m_service.service().journal().entries())
@@ -121,10 +107,6 @@ protected:
         return -1;
     }
 
-    AppStoreRig m_app;
-    jukora::test::StandInService m_service;
-    webservice::APIClient m_client;
-    QString m_token;
     std::unique_ptr<PlaylistsView> m_view;
 };
 
@@ -157,21 +139,21 @@ TEST_F(PlaylistsServiceTest, LoadFilterDropHideAndDelete)
     view.selectPlaylist(gig);
     const QList<Track> tracks = *view.selectedPlaylist()->tracks;
     ASSERT_EQ(tracks.size(), 3);
-    EXPECT_EQ(journal(), QStringList {QStringLiteral("GET /api/playlists")});
+    EXPECT_EQ(journalLines(), QStringList {QStringLiteral("GET /api/playlists")});
 
     // Hide the middle track, then move the first behind the last.
     m_service.service().journal().clear();
     view.toggleTrackVisibility(tracks.at(1).id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isUpdating(); }, 10000));
-    EXPECT_EQ(journal(), (QStringList {QStringLiteral("PATCH /api/events/%1/tracks/%2").arg(QLatin1String(kEvent)).arg(tracks.at(1).id),
+    EXPECT_EQ(journalLines(), (QStringList {QStringLiteral("PATCH /api/events/%1/tracks/%2").arg(eventId()).arg(tracks.at(1).id),
                                        QStringLiteral("GET /api/playlists")}));
     EXPECT_TRUE(view.selectedPlaylist()->tracks->at(1).hidden);
 
     m_service.service().journal().clear();
     ASSERT_TRUE(view.handleTrackDrop({QString::number(tracks.at(0).id)}, tracks.at(2).id));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return journal().size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return journalLines().size() == 1; }, 10000));
     QTest::qWait(50);
-    EXPECT_EQ(journal(), QStringList {QStringLiteral("PUT /api/playlists/%1/reorder").arg(gig)});
+    EXPECT_EQ(journalLines(), QStringList {QStringLiteral("PUT /api/playlists/%1/reorder").arg(gig)});
     const QJsonArray sent = lastBody("PUT").value("trackIds").toArray();
     ASSERT_EQ(sent.size(), 3); // the hidden track too
     EXPECT_EQ(sent.at(0).toInteger(), tracks.at(1).id);
@@ -183,7 +165,7 @@ TEST_F(PlaylistsServiceTest, LoadFilterDropHideAndDelete)
     view.deleteSelectedPlaylist();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isUpdating(); }, 10000));
     EXPECT_FALSE(view.selectedPlaylistId());
-    EXPECT_EQ(journal().last(), QStringLiteral("DELETE /api/playlists/%1").arg(gig));
+    EXPECT_EQ(journalLines().last(), QStringLiteral("DELETE /api/playlists/%1").arg(gig));
     EXPECT_EQ(view.playlists().size(), 1);
 }
 
@@ -209,12 +191,12 @@ TEST_F(PlaylistsServiceTest, RematchUploadsFindsCreatesThenDeletesAndAFailedCrea
         m_service.service().journal().clear();
         sheet->importMatches();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isImporting(); }, 10000));
-        QStringList expected {QStringLiteral("POST /api/events/%1/tracks").arg(QLatin1String(kEvent)),
-                              QStringLiteral("GET /api/events/%1/tracks").arg(QLatin1String(kEvent)),
+        QStringList expected {QStringLiteral("POST /api/events/%1/tracks").arg(eventId()),
+                              QStringLiteral("GET /api/events/%1/tracks").arg(eventId()),
                               QStringLiteral("POST /api/playlists")};
         if (!refuse)
             expected << QStringLiteral("DELETE /api/playlists/%1").arg(gig);
-        EXPECT_EQ(journal().mid(0, expected.size()), expected);
+        EXPECT_EQ(journalLines().mid(0, expected.size()), expected);
 
         const auto after = QCoro::waitFor(m_client.fetchPlaylists(true));
         ASSERT_TRUE(after.ok());
