@@ -26,7 +26,7 @@ Rectangle {
         anchors.bottomMargin: 8
         spacing: 10
 
-        SymbolImage { Layout.preferredWidth: 20; symbol: "music.note.list"; color: "#007AFF" }
+        SymbolImage { Layout.preferredWidth: 20; symbol: "music.note.list"; color: Theme.blue }
 
         ColumnLayout {
             Layout.fillWidth: true

@@ -37,8 +37,8 @@ Item {
             color: root.entry.inLibrary ? Qt.rgba(0.2, 0.78, 0.35, 0.7) : Qt.rgba(1, 0.58, 0, 0.6)
             HoverHandler { id: markHover }
             ToolTip.visible: markHover.hovered
-            ToolTip.text: root.entry.inLibrary ? Tr.t("In Bibliothek gefunden", Tr.language)
-                                               : Tr.t("Nicht in Bibliothek", Tr.language)
+            ToolTip.text: root.entry.inLibrary ? Tr.t("playlists_track_in_library", Tr.language)
+                                               : Tr.t("playlists_track_not_in_library", Tr.language)
         }
         SymbolImage {
             Layout.preferredWidth: 16

@@ -144,8 +144,8 @@ QVariantMap PlaylistsView::header() const
         {QStringLiteral("libraryBadgeText"), QStringLiteral("%1/%2").arg(found).arg(tracks.size())},
         {QStringLiteral("missingCount"), missing},
         {QStringLiteral("libraryBadgeTooltip"),
-         missing > 0 ? localizedString(QStringLiteral("%lld Track(s) nicht in der Bibliothek")).arg(missing)
-                     : localizedString(QStringLiteral("Alle Tracks in der Bibliothek gefunden"))},
+         missing > 0 ? localizedString(QStringLiteral("playlists_missing_tooltip")).arg(missing)
+                     : localizedString(QStringLiteral("playlists_all_found_tooltip"))},
         {QStringLiteral("rematchLabel"), localizedString(QStringLiteral("rematch_unmatched_count")).arg(missing)},
     };
 }

@@ -123,7 +123,7 @@ Rectangle {
 
                 Label {
                     visible: view.header.name === undefined
-                    text: Tr.t("Playlist auswählen", Tr.language)
+                    text: Tr.t("playlists_select_title", Tr.language)
                     font.pixelSize: Theme.body
                     font.weight: Font.DemiBold
                     color: Theme.secondaryText
@@ -258,8 +258,8 @@ Rectangle {
                     anchors.centerIn: parent
                     visible: view.detailCase === "none"
                     symbol: "music.note.list"
-                    title: Tr.t("Playlist auswählen", Tr.language)
-                    description: Tr.t("Wähle links eine Playlist aus.", Tr.language)
+                    title: Tr.t("playlists_select_title", Tr.language)
+                    description: Tr.t("playlists_select_description", Tr.language)
                 }
                 ColumnLayout {
                     objectName: "tracksLoading"
