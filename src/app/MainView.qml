@@ -16,6 +16,7 @@ import Jukora.Screens.Media
 import Jukora.Screens.Contests
 import Jukora.Screens.Library
 import Jukora.Screens.Matching
+import Jukora.Screens.Playlists
 
 // The console: sidebar, divider and the detail column with the update banner
 // above the selected screen; the guide's panel floats over it all.
@@ -163,6 +164,8 @@ Item {
                             return libraryScreen
                         case "musikImport":
                             return musikImportScreen
+                        case "playlists":
+                            return playlistsScreen
                         default:
                             return placeholder
                         }
@@ -247,6 +250,11 @@ Item {
                         spotifyMatchScreen: Component { SpotifyMatchView { store: root.store } }
                         appleMusicMatchScreen: Component { AppleMusicMatchView { store: root.store } }
                     }
+                }
+
+                Component {
+                    id: playlistsScreen
+                    PlaylistsView { store: root.store }
                 }
 
                 Component {

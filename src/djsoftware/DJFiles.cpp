@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -115,6 +116,30 @@ QString escapeXmlAttribute(const QString &text)
         }
     }
     return out;
+}
+
+QString trimSpacesAndTabs(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (begin < end && blank(text.at(begin)))
+        ++begin;
+    while (end > begin && blank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+std::optional<QString> unsafeSubFolderReason(const QString &subFolder)
+{
+    if (QDir::isAbsolutePath(subFolder) || subFolder.startsWith(QLatin1Char('\\')))
+        return QStringLiteral("Unterordner darf kein absoluter Pfad sein: ") + subFolder;
+    static const QRegularExpression kSeparators(QStringLiteral("[/\\\\]"));
+    for (const QString &part : subFolder.split(kSeparators)) {
+        if (part == QLatin1String(".."))
+            return QStringLiteral("Unterordner darf kein \"..\" enthalten: ") + subFolder;
+    }
+    return std::nullopt;
 }
 
 } // namespace jukora::djsoftware

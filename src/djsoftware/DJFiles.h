@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace jukora::djsoftware {
 
 // Writes through a temporary file beside the target that then takes its
@@ -41,6 +43,13 @@ QString cleanPlaylistFileName(const QString &name);
 // references, TAB, LF and CR as character references, other C0 control
 // characters (which XML 1.0 does not allow) dropped.
 QString escapeXmlAttribute(const QString &text);
+
+// Spaces and tabs off both ends (line breaks stay).
+QString trimSpacesAndTabs(const QString &text);
+
+// Why a typed sub-folder would lead out of the folder it belongs in (an
+// absolute path or a ".." component); nothing when it stays inside.
+std::optional<QString> unsafeSubFolderReason(const QString &subFolder);
 
 // What a file operation's failure tells the DJ.
 DJBridgeError fileError(const QString &what, const QString &path, const QString &reason);

@@ -20,19 +20,6 @@ bool present(const std::optional<QString> &text)
     return text && !text->isEmpty();
 }
 
-// Spaces and tabs off both ends (line breaks stay).
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 std::optional<QString> rekordboxIdOf(const Track &track)
 {
     if (present(track.rekordboxId))
@@ -88,25 +75,50 @@ QCoro::Task<DJResult<qint64>> createInMusicApp(matching::AppleMusicService &musi
 
 } // namespace
 
+namespace {
+
+bool needsFile(DJSoftwareType target)
+{
+    return target == DJSoftwareType::virtualDJ || target == DJSoftwareType::serato || target == DJSoftwareType::rekordbox;
+}
+
+// Whether the target's export takes the track, given whether it has a file here.
+bool exportTakes(DJSoftwareType target, const Track &track, bool hasFile)
+{
+    switch (target) {
+    case DJSoftwareType::virtualDJ:
+    case DJSoftwareType::serato:
+        return hasFile;
+    case DJSoftwareType::rekordbox:
+        return rekordboxIdOf(track).has_value() || hasFile;
+    case DJSoftwareType::spotify:
+    case DJSoftwareType::appleMusic:
+        return streamingIdOf(target, track).has_value();
+    }
+    return false;
+}
+
+} // namespace
+
 qint64 PlaylistExportService::exportableTrackCount(DJSoftwareType target, const QList<Track> &tracks)
 {
     qint64 count = 0;
-    for (const Track &track : tracks) {
-        switch (target) {
-        case DJSoftwareType::virtualDJ:
-        case DJSoftwareType::serato:
-            count += track.localFilePath().has_value();
-            break;
-        case DJSoftwareType::rekordbox:
-            count += rekordboxIdOf(track).has_value() || track.localFilePath().has_value();
-            break;
-        case DJSoftwareType::spotify:
-        case DJSoftwareType::appleMusic:
-            count += streamingIdOf(target, track).has_value();
-            break;
-        }
-    }
+    for (const Track &track : tracks)
+        count += exportTakes(target, track, needsFile(target) && track.localFilePath().has_value());
     return count;
+}
+
+std::array<qint64, 5> PlaylistExportService::exportableTrackCounts(const QList<Track> &tracks)
+{
+    constexpr DJSoftwareType kTargets[] = {DJSoftwareType::rekordbox, DJSoftwareType::serato, DJSoftwareType::virtualDJ,
+                                           DJSoftwareType::spotify, DJSoftwareType::appleMusic};
+    std::array<qint64, 5> counts {};
+    for (const Track &track : tracks) {
+        const bool hasFile = track.localFilePath().has_value();
+        for (DJSoftwareType target : kTargets)
+            counts[static_cast<size_t>(target)] += exportTakes(target, track, hasFile);
+    }
+    return counts;
 }
 
 QByteArray PlaylistExportService::virtualDJExportText(const QList<Track> &tracks, qint64 *exported)
@@ -137,8 +149,12 @@ DJResult<ExportResult> PlaylistExportService::exportToVirtualDJ(const QList<Trac
     const QString myLists = vdjfiles::listFolder(home);
     QString lists = myLists;
     const QString sub = subFolder ? trimSpacesAndTabs(*subFolder) : QString();
-    if (!sub.isEmpty())
+    if (!sub.isEmpty()) {
+        // The typed folder may nest ("a/b") but never leave MyLists.
+        if (const std::optional<QString> unsafe = unsafeSubFolderReason(sub))
+            return DJBridgeError::other(*unsafe);
         lists += QLatin1Char('/') + sub;
+    }
     if (DJStatus made = ensureFolder(lists); !made)
         return made.error();
     const QString fileName = cleanPlaylistFileName(playlistName) + QStringLiteral(".vdjfolder");
@@ -161,7 +177,8 @@ DJResult<ExportResult> PlaylistExportService::exportToSerato(const QList<Track> 
     const QString crates = SeratoBridge::crateFolder(seratoFolder);
     if (DJStatus made = ensureFolder(crates); !made)
         return made.error();
-    const QString parent = parentCrate ? trimSpacesAndTabs(*parentCrate) : QString();
+    // The parent crate is a crate name like the playlist's own.
+    const QString parent = parentCrate ? cleanPlaylistFileName(trimSpacesAndTabs(*parentCrate)) : QString();
     const QString name = cleanPlaylistFileName(playlistName);
     QString fileName = name + QStringLiteral(".crate");
     if (!parent.isEmpty()) {

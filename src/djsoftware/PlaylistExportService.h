@@ -13,6 +13,7 @@
 
 #include <QCoroTask>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -38,12 +39,16 @@ public:
 
     // How many of the tracks the target can take (what its export would try).
     static qint64 exportableTrackCount(DJSoftwareType target, const QList<Track> &tracks);
+    // The same for every target at once, each track's file looked up once;
+    // indexed by the target's enumeration value.
+    static std::array<qint64, 5> exportableTrackCounts(const QList<Track> &tracks);
 
     // MyLists[/subFolder]/<cleaned name>.vdjfolder below the VirtualDJ home
-    // folder; without a sub-folder the name joins the order file.
+    // folder; without a sub-folder the name joins the order file. A sub-folder
+    // that is absolute or holds a ".." component is refused.
     static DJResult<ExportResult> exportToVirtualDJ(const QList<Track> &tracks, const QString &playlistName,
                                                     const std::optional<QString> &subFolder, const QString &home);
-    // SubCrates/[<parent>%%]<cleaned name>.crate below the Serato folder.
+    // SubCrates/[<cleaned parent>%%]<cleaned name>.crate below the Serato folder.
     static DJResult<ExportResult> exportToSerato(const QList<Track> &tracks, const QString &playlistName,
                                                  const std::optional<QString> &parentCrate, const QString &seratoFolder);
     // A new rekordbox playlist through the bridge, one track after another.

@@ -18,17 +18,23 @@ QString realHomeDirectory()
     if (!g_override.isEmpty())
         return g_override;
 
-    long bufferSize = sysconf(_SC_GETPW_R_SIZE_MAX);
-    if (bufferSize <= 0)
-        bufferSize = 16384;
-    std::vector<char> buffer(static_cast<size_t>(bufferSize));
-    passwd entry {};
-    passwd *result = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result
-        && result->pw_dir && *result->pw_dir) {
-        return QString::fromLocal8Bit(result->pw_dir);
-    }
-    return QDir::homePath();
+    // The user database is read once: track paths are resolved against the
+    // home folder thousands of times per redraw, and it does not move while
+    // the program runs.
+    static const QString home = [] {
+        long bufferSize = sysconf(_SC_GETPW_R_SIZE_MAX);
+        if (bufferSize <= 0)
+            bufferSize = 16384;
+        std::vector<char> buffer(static_cast<size_t>(bufferSize));
+        passwd entry {};
+        passwd *result = nullptr;
+        if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result
+            && result->pw_dir && *result->pw_dir) {
+            return QString::fromLocal8Bit(result->pw_dir);
+        }
+        return QDir::homePath();
+    }();
+    return home;
 }
 
 void setHomeDirectoryOverride(const QString &path)

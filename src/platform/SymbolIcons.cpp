@@ -209,6 +209,10 @@ constexpr Entry kTable[] = {
     {u"paintbrush", u"brush", 0xe3ae},
     {u"dot.radiowaves.left.and.right", u"wifi_tethering", 0xe1e2},
     {u"arrow.counterclockwise", u"replay", 0xe042},
+    // playlists screen, export and rematch sheets
+    {u"internaldrive", u"storage", 0xe1db},
+    {u"arrow.triangle.2.circlepath", u"sync", 0xe627},
+    {u"eye.slash.fill", u"visibility_off", 0xe8f5},
     // library and import screens
     {u"b.circle.fill", u"storefront", 0xea12},
     {u"s.circle.fill", u"album", 0xe019},

@@ -1,0 +1,2 @@
+jukora_add_bench(bench_playlists SOURCES ${CMAKE_CURRENT_LIST_DIR}/PlaylistsBench.cpp
+  LIBS jukora_screens_playlists jukora_librarysources jukora_djsoftware)

@@ -1,0 +1,328 @@
+#include "PlaylistExportSheet.h"
+
+#include "PlaylistExportTargets.h"
+
+#include "djsoftware/DJFiles.h"
+#include "live/AppStore.h"
+#include "model/LocalizedString.h"
+#include "model/SettingsStore.h"
+#include "platform/FolderAccess.h"
+
+namespace jukora::playlists {
+
+using djsoftware::DJResult;
+using djsoftware::DJSoftwareType;
+using djsoftware::ExportResult;
+using djsoftware::PlaylistExportService;
+
+namespace {
+
+// The result line of a target whose export failed outright.
+ExportResult failedExport(DJSoftwareType target, qint64 total, const QString &description)
+{
+    return ExportResult {target, 0, total, description};
+}
+
+std::optional<QString> folderArgument(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+QString exportSymbol(DJSoftwareType target)
+{
+    switch (target) {
+    case DJSoftwareType::virtualDJ:
+        return QStringLiteral("dot.radiowaves.left.and.right");
+    case DJSoftwareType::serato:
+        return QStringLiteral("waveform");
+    case DJSoftwareType::rekordbox:
+        return QStringLiteral("music.note.list");
+    case DJSoftwareType::spotify:
+    case DJSoftwareType::appleMusic:
+        return QStringLiteral("music.note");
+    }
+    return QString();
+}
+
+bool isStreaming(DJSoftwareType target)
+{
+    return target == DJSoftwareType::spotify || target == DJSoftwareType::appleMusic;
+}
+
+} // namespace
+
+// ---- the run ---------------------------------------------------------------
+
+PlaylistExportRun::PlaylistExportRun(PlaylistExportTargets &targets)
+    : m_targets(targets)
+{
+}
+
+QString PlaylistExportRun::resolvedFolder(const QByteArray &bookmark, const QString &path)
+{
+    if (const std::optional<QString> resolved = platform::FolderAccess::resolve(bookmark))
+        return *resolved;
+    return path;
+}
+
+QCoro::Task<> PlaylistExportRun::run(ExportRunInput input)
+{
+    const QList<Track> &tracks = input.tracks;
+    const qint64 total = tracks.size();
+    const AppSettings &settings = input.settings;
+    QList<ExportResult> results;
+    auto countOf = [&tracks](DJSoftwareType target) { return PlaylistExportService::exportableTrackCount(target, tracks); };
+    auto take = [&results, total](DJSoftwareType target, const DJResult<ExportResult> &outcome) {
+        results.append(outcome ? *outcome : failedExport(target, total, outcome.error().description()));
+    };
+
+    if (input.vdj && countOf(DJSoftwareType::virtualDJ) >= 1) {
+        const QString home = resolvedFolder(settings.lastVirtualDJBookmark, settings.lastVirtualDJPath);
+        take(DJSoftwareType::virtualDJ,
+             m_targets.exportToVirtualDJ(tracks, input.playlistName, folderArgument(input.vdjFolder), home));
+    }
+    if (input.serato && countOf(DJSoftwareType::serato) >= 1) {
+        const QString folder = resolvedFolder(settings.lastSeratoBookmark, settings.lastSeratoPath);
+        take(DJSoftwareType::serato,
+             m_targets.exportToSerato(tracks, input.playlistName, folderArgument(input.seratoFolder), folder));
+    }
+    if (input.rekordbox && countOf(DJSoftwareType::rekordbox) >= 1) {
+        if (m_targets.isRekordboxRunning()) {
+            results.append(failedExport(DJSoftwareType::rekordbox, total,
+                                        localizedString(QStringLiteral("event_dj_software_open_message"))));
+        } else {
+            // The typed rekordbox folder is kept in the settings but the export takes none.
+            const QString dbPath = resolvedFolder(settings.lastRekordboxBookmark, settings.lastRekordboxPath);
+            const QString appSupport = resolvedFolder(settings.lastRekordboxAppSupportBookmark,
+                                                      settings.lastRekordboxAppSupportPath);
+            const DJResult<ExportResult> outcome = co_await m_targets.exportToRekordbox(tracks, input.playlistName,
+                                                                                        dbPath, appSupport);
+            take(DJSoftwareType::rekordbox, outcome);
+        }
+    }
+    if (input.spotify && countOf(DJSoftwareType::spotify) >= 1) {
+        const DJResult<ExportResult> outcome = co_await m_targets.exportToSpotify(tracks, input.playlistName);
+        take(DJSoftwareType::spotify, outcome);
+    }
+    if (input.appleMusic && countOf(DJSoftwareType::appleMusic) >= 1) {
+        const DJResult<ExportResult> outcome = co_await m_targets.exportToAppleMusic(tracks, input.playlistName);
+        take(DJSoftwareType::appleMusic, outcome);
+    }
+    Q_EMIT finished(results);
+    deleteLater();
+}
+
+// ---- the sheet -------------------------------------------------------------
+
+PlaylistExportSheet *PlaylistExportSheet::create(const ServerPlaylist &playlist, live::AppStore *store, QObject *parent)
+{
+    return new PlaylistExportSheet(playlist, store, parent);
+}
+
+PlaylistExportSheet::PlaylistExportSheet(ServerPlaylist playlist, live::AppStore *store, QObject *parent)
+    : QObject(parent)
+    , m_playlist(std::move(playlist))
+    , m_store(store)
+{
+    refresh();
+    loadFolders();
+}
+
+void PlaylistExportSheet::refresh()
+{
+    m_counts = PlaylistExportService::exportableTrackCounts(tracks());
+    changed();
+}
+
+void PlaylistExportSheet::changed()
+{
+    m_rekordboxRunning = targets().isRekordboxRunning();
+    m_spotifyLoggedIn = targets().isSpotifyLoggedIn();
+    Q_EMIT stateChanged();
+}
+
+PlaylistExportTargets &PlaylistExportSheet::targets() const
+{
+    return m_targets ? *m_targets : applicationExportTargets();
+}
+
+qint64 PlaylistExportSheet::shownCount(DJSoftwareType target) const
+{
+    if (target == DJSoftwareType::rekordbox && m_rekordboxRunning)
+        return 0;
+    return m_counts[static_cast<size_t>(target)];
+}
+
+bool PlaylistExportSheet::canExport() const
+{
+    // Chosen targets count as they would run: rekordbox without the running
+    // check (the run then reports the open program).
+    const std::pair<bool, DJSoftwareType> chosen[] = {
+        {m_vdjEnabled, DJSoftwareType::virtualDJ}, {m_seratoEnabled, DJSoftwareType::serato},
+        {m_rbEnabled, DJSoftwareType::rekordbox},  {m_spotifyEnabled, DJSoftwareType::spotify},
+        {m_appleMusicEnabled, DJSoftwareType::appleMusic},
+    };
+    for (const auto &[on, target] : chosen) {
+        if (on && m_counts[static_cast<size_t>(target)] > 0)
+            return true;
+    }
+    return false;
+}
+
+bool PlaylistExportSheet::showStreamingSection() const
+{
+    return shownCount(DJSoftwareType::spotify) > 0 || shownCount(DJSoftwareType::appleMusic) >= 1;
+}
+
+QVariantList PlaylistExportSheet::rowsOf(bool streaming) const
+{
+    const qint64 total = tracks().size();
+    const bool running = m_rekordboxRunning;
+    QVariantList rows;
+    for (const DJSoftwareType target : kExportTargetOrder) {
+        if (isStreaming(target) != streaming)
+            continue;
+        const qint64 count = shownCount(target);
+        if (streaming && count < 1)
+            continue;
+        QString note;
+        if (target == DJSoftwareType::rekordbox && !running && count < total)
+            note = localizedString(QStringLiteral("playlist_export_rb_note")).arg(total - count);
+        QString hint;
+        if (target == DJSoftwareType::spotify && !m_spotifyLoggedIn)
+            hint = localizedString(QStringLiteral("playlist_export_spotify_login_hint"));
+        const QString badge = count > 0
+            ? localizedString(QStringLiteral("playlist_export_track_count")).arg(count).arg(total)
+            : localizedString(QStringLiteral("playlist_export_no_tracks"));
+        rows.append(QVariantMap {
+            {QStringLiteral("key"), djsoftware::rawValue(target)},
+            {QStringLiteral("name"), djsoftware::displayName(target)},
+            {QStringLiteral("symbol"), exportSymbol(target)},
+            {QStringLiteral("streaming"), isStreaming(target)},
+            {QStringLiteral("count"), count},
+            {QStringLiteral("badgeText"), badge},
+            {QStringLiteral("badgeGreen"), count == total},
+            {QStringLiteral("checkable"), count != 0 && hint.isEmpty()},
+            {QStringLiteral("note"), note},
+            {QStringLiteral("hint"), hint},
+        });
+    }
+    return rows;
+}
+
+QVariantList PlaylistExportSheet::resultRows() const
+{
+    QVariantList rows;
+    for (const ExportResult &result : m_results) {
+        rows.append(QVariantMap {
+            {QStringLiteral("name"), djsoftware::displayName(result.software)},
+            {QStringLiteral("failed"), result.error.has_value()},
+            {QStringLiteral("detail"),
+             result.error ? *result.error
+                          : localizedString(QStringLiteral("playlist_export_result_ok")).arg(result.exported).arg(result.skipped)},
+        });
+    }
+    return rows;
+}
+
+void PlaylistExportSheet::setChosen(DJSoftwareType target, bool chosen)
+{
+    bool *field = nullptr;
+    switch (target) {
+    case DJSoftwareType::virtualDJ: field = &m_vdjEnabled; break;
+    case DJSoftwareType::serato: field = &m_seratoEnabled; break;
+    case DJSoftwareType::rekordbox: field = &m_rbEnabled; break;
+    case DJSoftwareType::spotify: field = &m_spotifyEnabled; break;
+    case DJSoftwareType::appleMusic: field = &m_appleMusicEnabled; break;
+    }
+    *field = chosen;
+    changed();
+}
+
+void PlaylistExportSheet::setFolderText(DJSoftwareType target, const QString &text)
+{
+    switch (target) {
+    case DJSoftwareType::virtualDJ: m_vdjFolder = text; break;
+    case DJSoftwareType::serato: m_seratoFolder = text; break;
+    case DJSoftwareType::rekordbox: m_rbFolder = text; break;
+    default: return;
+    }
+    changed();
+}
+
+void PlaylistExportSheet::setChosenByKey(const QString &key, bool chosen)
+{
+    if (const std::optional<DJSoftwareType> target = djsoftware::djSoftwareTypeFromRaw(QStringView(key)))
+        setChosen(*target, chosen);
+}
+
+void PlaylistExportSheet::setFolderByKey(const QString &key, const QString &text)
+{
+    if (const std::optional<DJSoftwareType> target = djsoftware::djSoftwareTypeFromRaw(QStringView(key)))
+        setFolderText(*target, text);
+}
+
+void PlaylistExportSheet::loadFolders()
+{
+    const QMap<QString, QString> stored = m_store ? m_store->settings().playlistExportFolders : QMap<QString, QString>();
+    m_vdjFolder = stored.value(QStringLiteral("virtualdj"));
+    m_seratoFolder = stored.value(QStringLiteral("serato"));
+    m_rbFolder = stored.value(QStringLiteral("rekordbox"));
+    changed();
+}
+
+void PlaylistExportSheet::saveFolders()
+{
+    if (!m_store)
+        return;
+    const std::pair<QString, QString> typed[] = {
+        {QStringLiteral("virtualdj"), m_vdjFolder},
+        {QStringLiteral("serato"), m_seratoFolder},
+        {QStringLiteral("rekordbox"), m_rbFolder},
+    };
+    m_store->settingsStore()->update([&typed](AppSettings &s) {
+        for (const auto &[key, text] : typed) {
+            // An emptied field keeps the stored folder.
+            const QString trimmed = djsoftware::trimSpacesAndTabs(text);
+            if (!trimmed.isEmpty())
+                s.playlistExportFolders.insert(key, trimmed);
+        }
+    });
+}
+
+void PlaylistExportSheet::runExport()
+{
+    if (m_isExporting)
+        return;
+    m_isExporting = true;
+    changed();
+    saveFolders();
+    ExportRunInput input;
+    input.tracks = tracks();
+    input.playlistName = m_playlist.name;
+    input.vdj = m_vdjEnabled;
+    input.serato = m_seratoEnabled;
+    input.rekordbox = m_rbEnabled;
+    input.spotify = m_spotifyEnabled;
+    input.appleMusic = m_appleMusicEnabled;
+    input.vdjFolder = m_vdjFolder;
+    input.seratoFolder = m_seratoFolder;
+    if (m_store)
+        input.settings = m_store->settings();
+    // The run is nobody's child: closing the sheet lets it finish, and its
+    // report reaches the sheet only while the sheet exists.
+    auto *run = new PlaylistExportRun(targets());
+    connect(run, &PlaylistExportRun::finished, this, &PlaylistExportSheet::takeResults);
+    run->begin(std::move(input));
+}
+
+void PlaylistExportSheet::takeResults(const QList<ExportResult> &results)
+{
+    m_results = results;
+    m_isExporting = false;
+    m_showResults = true;
+    changed();
+}
+
+} // namespace jukora::playlists

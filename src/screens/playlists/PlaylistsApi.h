@@ -1,0 +1,59 @@
+#pragma once
+
+#include "webservice/ApiResult.h"
+
+#include "model/DJLibrary.h"
+#include "model/Track.h"
+
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace jukora::webservice {
+class APIClient;
+}
+
+namespace jukora::playlists {
+
+// The web-service calls of the playlists screen and its rematch sheet.
+class PlaylistsApi {
+public:
+    virtual ~PlaylistsApi() = default;
+
+    virtual QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylistsWithTracks() = 0;
+    virtual QCoro::Task<webservice::ApiStatus> deletePlaylist(qint64 playlistId) = 0;
+    virtual QCoro::Task<webservice::ApiStatus> reorderPlaylist(qint64 playlistId, QList<qint64> trackIds) = 0;
+    // For the active event.
+    virtual QCoro::Task<webservice::ApiStatus> setTrackHidden(qint64 trackId, bool hidden) = 0;
+    // Into the active event, without library or playlist name.
+    virtual QCoro::Task<webservice::ApiStatus> uploadTracks(QList<TrackInput> tracks) = 0;
+    // Every track of the event.
+    virtual QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracksOf(QString eventId) = 0;
+    // A new playlist with an empty source-playlist id.
+    virtual QCoro::Task<webservice::ApiStatus> createPlaylist(QString name, QString source, QList<qint64> trackIds) = 0;
+};
+
+class APIClientPlaylists final : public PlaylistsApi {
+public:
+    explicit APIClientPlaylists(webservice::APIClient &client);
+
+    QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylistsWithTracks() override;
+    QCoro::Task<webservice::ApiStatus> deletePlaylist(qint64 playlistId) override;
+    QCoro::Task<webservice::ApiStatus> reorderPlaylist(qint64 playlistId, QList<qint64> trackIds) override;
+    QCoro::Task<webservice::ApiStatus> setTrackHidden(qint64 trackId, bool hidden) override;
+    QCoro::Task<webservice::ApiStatus> uploadTracks(QList<TrackInput> tracks) override;
+    QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracksOf(QString eventId) override;
+    QCoro::Task<webservice::ApiStatus> createPlaylist(QString name, QString source, QList<qint64> trackIds) override;
+
+private:
+    webservice::APIClient &m_client;
+};
+
+// The calls on the application's client, unless a test put others in place.
+PlaylistsApi &applicationPlaylistsApi();
+void setApplicationPlaylistsApiForTesting(PlaylistsApi *api);
+
+} // namespace jukora::playlists

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "PlaylistExportSheet.h"
+#include "PlaylistsSupport.h"
+#include "RematchSheet.h"
+
+#include "live/AppStore.h"
+#include "model/DJLibrary.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace jukora::playlists {
+
+class PlaylistsApi;
+
+// The DJ's playlists on the web service: the list with its source filter, the
+// selected playlist's tracks and how many of them have a file here, deleting,
+// hiding tracks from guests, reordering by drag and drop, and the export and
+// rematch sheets. Every change goes to the web service at once.
+//
+// Loads carry a generation number: only the newest load started writes its
+// list, and a change made here (a drop, a deletion) outdates the loads started
+// before it, so an older answer never undoes it on screen.
+class PlaylistsView : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(PlaylistsViewModel)
+    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
+    Q_PROPERTY(bool isUpdating READ isUpdating NOTIFY stateChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
+    Q_PROPERTY(bool showDeleteConfirmation READ showDeleteConfirmation WRITE setShowDeleteConfirmation NOTIFY stateChanged)
+    Q_PROPERTY(QString deleteMessage READ deleteMessage NOTIFY stateChanged)
+    // "" when no filter is set.
+    Q_PROPERTY(QString sourceFilter READ sourceFilterText NOTIFY listChanged)
+    Q_PROPERTY(bool showSourcePicker READ showSourcePicker NOTIFY listChanged)
+    // {text, value} per choice; the first (value "") shows all sources.
+    Q_PROPERTY(QVariantList sourceChoices READ sourceChoices NOTIFY listChanged)
+    // "list" or "empty".
+    Q_PROPERTY(QString listCase READ listCase NOTIFY listChanged)
+    Q_PROPERTY(QVariantList playlistRows READ playlistRows NOTIFY listChanged)
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY listChanged)
+    Q_PROPERTY(qint64 selectedPlaylistId READ selectedPlaylistIdValue NOTIFY listChanged)
+    // "none", "tracks" or "loading": what the detail pane shows.
+    Q_PROPERTY(QString detailCase READ detailCase NOTIFY listChanged)
+    // The detail header of the selected playlist; empty without one.
+    Q_PROPERTY(QVariantMap header READ header NOTIFY listChanged)
+    Q_PROPERTY(QVariantList trackRows READ trackRows NOTIFY listChanged)
+    Q_PROPERTY(QString djMatchSource READ djMatchSourceText WRITE setDjMatchSourceText NOTIFY stateChanged)
+    Q_PROPERTY(QStringList matchSourceChoices READ matchSourceChoices CONSTANT)
+    // The open sheets; null while closed.
+    Q_PROPERTY(jukora::playlists::PlaylistExportSheet *exportSheet READ exportSheet NOTIFY sheetsChanged)
+    Q_PROPERTY(jukora::playlists::RematchSheet *rematchSheet READ rematchSheet NOTIFY sheetsChanged)
+
+public:
+    explicit PlaylistsView(QObject *parent = nullptr);
+    ~PlaylistsView() override;
+
+    live::AppStore *store() const { return m_store; }
+    void setStore(live::AppStore *store);
+    void setApi(PlaylistsApi *api) { m_api = api; }
+    // The library the rematch sheets read; unset: the DJ's folders.
+    void setRematchLibraryLoader(RematchLibraryLoader loader) { m_rematchLibraryLoader = std::move(loader); }
+
+    const QList<ServerPlaylist> &playlists() const { return m_playlists; }
+    bool isLoading() const { return m_isLoading; }
+    bool isUpdating() const { return m_isUpdating; }
+    QString errorMessage() const { return m_errorMessage.value_or(QString()); }
+    const std::optional<QString> &error() const { return m_errorMessage; }
+    bool showDeleteConfirmation() const { return m_showDeleteConfirmation; }
+    void setShowDeleteConfirmation(bool value);
+    QString deleteMessage() const;
+
+    const std::optional<QString> &sourceFilter() const { return m_sourceFilter; }
+    QString sourceFilterText() const { return m_sourceFilter.value_or(QString()); }
+    Q_INVOKABLE void setSourceFilter(const QString &source); // "" clears it
+    bool showSourcePicker() const;
+    QVariantList sourceChoices() const;
+    QList<ServerPlaylist> visiblePlaylists() const;
+    QString listCase() const;
+    QVariantList playlistRows() const;
+
+    const std::optional<qint64> &selectedPlaylistId() const { return m_selectedPlaylistId; }
+    bool hasSelection() const { return m_selectedPlaylistId.has_value(); }
+    qint64 selectedPlaylistIdValue() const { return m_selectedPlaylistId.value_or(0); }
+    std::optional<ServerPlaylist> selectedPlaylist() const;
+    QString detailCase() const;
+    QVariantMap header() const;
+    QVariantList trackRows() const;
+
+    DJMatchSource djMatchSource() const { return m_djMatchSource; }
+    QString djMatchSourceText() const { return rawValue(m_djMatchSource); }
+    void setDjMatchSourceText(const QString &raw);
+    QStringList matchSourceChoices() const { return djMatchSourceRawValues(); }
+
+    PlaylistExportSheet *exportSheet() const { return m_exportSheet; }
+    RematchSheet *rematchSheet() const { return m_rematchSheet; }
+
+    Q_INVOKABLE void loadPlaylists();
+    Q_INVOKABLE void reloadPlaylists();
+    Q_INVOKABLE void selectPlaylist(qint64 id);
+    Q_INVOKABLE void clearSelection();
+    // The context menu's delete: selects the playlist, then asks.
+    Q_INVOKABLE void requestDelete(qint64 id);
+    Q_INVOKABLE void deleteSelectedPlaylist();
+    Q_INVOKABLE void toggleTrackVisibility(qint64 trackId);
+    Q_INVOKABLE bool handleTrackDrop(const QStringList &texts, qint64 targetTrackId);
+    Q_INVOKABLE void openExport(qint64 playlistId);
+    Q_INVOKABLE void closeExport();
+    Q_INVOKABLE void openRematch();
+    Q_INVOKABLE void closeRematch();
+    Q_INVOKABLE void clearError();
+
+Q_SIGNALS:
+    void storeChanged();
+    void stateChanged();
+    void listChanged();
+    void sheetsChanged();
+
+private:
+    PlaylistsApi &api() const;
+    // Outdates every load started so far.
+    void outdateLoads();
+    QCoro::Task<> runLoad(quint64 generation);
+    QCoro::Task<> runOpenExport(qint64 playlistId, quint64 generation);
+    QCoro::Task<> runDelete(ServerPlaylist playlist);
+    QCoro::Task<> runToggleVisibility(Track track);
+    QCoro::Task<> runReorder(qint64 playlistId, QList<qint64> trackIds);
+    void showExportFor(const ServerPlaylist &playlist);
+    void setError(const QString &message);
+
+    QPointer<live::AppStore> m_store;
+    PlaylistsApi *m_api = nullptr;
+
+    QList<ServerPlaylist> m_playlists;
+    std::optional<qint64> m_selectedPlaylistId;
+    bool m_isLoading = false;
+    std::optional<QString> m_errorMessage;
+    bool m_isUpdating = false;
+    std::optional<QString> m_sourceFilter;
+    DJMatchSource m_djMatchSource = DJMatchSource::rekordbox;
+    bool m_showDeleteConfirmation = false;
+    quint64 m_loadGeneration = 0;
+    quint64 m_fullLoadGeneration = 0;
+
+    QPointer<PlaylistExportSheet> m_exportSheet;
+    QPointer<RematchSheet> m_rematchSheet;
+    RematchLibraryLoader m_rematchLibraryLoader;
+};
+
+} // namespace jukora::playlists

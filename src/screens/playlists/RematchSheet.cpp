@@ -1,0 +1,261 @@
+#include "RematchSheet.h"
+
+#include "PlaylistsApi.h"
+
+#include "librarysources/UploadedTrackIds.h"
+#include "live/AppStore.h"
+#include "matching/PlaylistMatchingEngine.h"
+#include "model/LocalizedString.h"
+
+namespace jukora::playlists {
+
+using webservice::ApiResult;
+using webservice::ApiStatus;
+
+RematchSheet::RematchSheet(ServerPlaylist playlist, DJMatchSource matchSource, live::AppStore *store,
+                           std::function<void()> onComplete, QObject *parent)
+    : QObject(parent)
+    , m_playlist(std::move(playlist))
+    , m_matchSource(matchSource)
+    , m_store(store)
+    , m_onComplete(std::move(onComplete))
+    , m_engine(std::make_unique<matching::PlaylistMatchingEngine>())
+{
+}
+
+RematchSheet::~RematchSheet() = default;
+
+PlaylistsApi &RematchSheet::api() const
+{
+    return m_api ? *m_api : applicationPlaylistsApi();
+}
+
+QString RematchSheet::phaseName() const
+{
+    switch (m_phase) {
+    case Phase::idle: return QStringLiteral("idle");
+    case Phase::loadingLibrary: return QStringLiteral("loadingLibrary");
+    case Phase::matching: return QStringLiteral("matching");
+    case Phase::reviewing: return QStringLiteral("reviewing");
+    case Phase::done: return QStringLiteral("done");
+    }
+    return QString();
+}
+
+QString RematchSheet::title() const
+{
+    return localizedString(QStringLiteral("rematch_title")).arg(m_playlist.name);
+}
+
+QString RematchSheet::subtitle() const
+{
+    return localizedString(QStringLiteral("rematch_subtitle"))
+        .arg(unmatchedTracks(m_playlist).size())
+        .arg(m_playlist.trackCount);
+}
+
+QVariantList RematchSheet::matchedRows() const
+{
+    QVariantList rows;
+    if (!m_session)
+        return rows;
+    for (const PlaylistMatchResult &result : m_session->results()) {
+        if (!result.confirmedTrack)
+            continue;
+        rows.append(QVariantMap {
+            {QStringLiteral("id"), result.id.toString()},
+            {QStringLiteral("title"), result.spotifyTrack.title},
+            {QStringLiteral("artist"), result.spotifyTrack.artist},
+            {QStringLiteral("libraryTitle"), result.confirmedTrack->title},
+            {QStringLiteral("libraryArtist"), result.confirmedTrack->artist},
+        });
+    }
+    return rows;
+}
+
+QVariantList RematchSheet::notFoundRows() const
+{
+    QVariantList rows;
+    if (!m_session)
+        return rows;
+    for (const PlaylistMatchResult &result : m_session->results()) {
+        if (result.confirmedTrack)
+            continue;
+        rows.append(QVariantMap {
+            {QStringLiteral("id"), result.id.toString()},
+            {QStringLiteral("title"), result.spotifyTrack.title},
+            {QStringLiteral("artist"), result.spotifyTrack.artist},
+        });
+    }
+    return rows;
+}
+
+qint64 RematchSheet::matchedCount() const
+{
+    return m_session ? m_session->confirmedCount() : 0;
+}
+
+QString RematchSheet::emptyLibraryText() const
+{
+    if (!m_libraryEmpty)
+        return QString();
+    QString text = localizedString(QStringLiteral("rematch_library_empty"));
+    for (const QString &source : m_emptySources)
+        text += QLatin1Char('\n') + source;
+    return text;
+}
+
+void RematchSheet::startMatching()
+{
+    if (m_phase != Phase::idle)
+        return;
+    runMatching();
+}
+
+QCoro::Task<> RematchSheet::runMatching()
+{
+    QPointer<RematchSheet> self(this);
+    const QList<UnmatchedTrack> unmatched = unmatchedTracks(m_playlist);
+    if (unmatched.isEmpty()) {
+        m_session = std::make_unique<PlaylistImportSession>();
+        m_session->setPlaylistName(m_playlist.name);
+        m_phase = Phase::reviewing;
+        Q_EMIT stateChanged();
+        co_return;
+    }
+
+    m_phase = Phase::loadingLibrary;
+    Q_EMIT stateChanged();
+    const AppSettings settings = m_store ? m_store->settings() : AppSettings();
+    const RematchLibraryLoader load = m_loadLibrary ? m_loadLibrary : applicationRematchLibraryLoader();
+    const RematchLibrary library = co_await load(m_matchSource, settings);
+    if (!self || m_closed)
+        co_return;
+
+    QList<SpotifyTrack> inputs;
+    inputs.reserve(unmatched.size());
+    for (const UnmatchedTrack &entry : unmatched)
+        inputs.append(matcherInput(entry.track));
+    m_session = std::make_unique<PlaylistImportSession>();
+    m_session->setPlaylistName(m_playlist.name);
+    m_session->setTotalTracks(inputs.size());
+    m_phase = Phase::matching;
+    m_matchProgress = 0.0;
+    Q_EMIT stateChanged();
+
+    // The library is prepared once and matched on a worker; the results
+    // come back five at a time, so the list and the progress move as it goes.
+    const qsizetype total = inputs.size();
+    auto batch = [self, total](const QList<PlaylistMatchResult> &results, qsizetype matched) {
+        if (!self || self->m_closed || !self->m_session || self->m_phase != Phase::matching)
+            return;
+        self->m_session->appendResults(results);
+        self->m_matchProgress = double(matched) / double(total);
+        Q_EMIT self->stateChanged();
+    };
+    const QList<PlaylistMatchResult> results = co_await m_engine->matchTracksInBatches(inputs, library.tracks, 5, batch);
+    if (!self || m_closed || results.size() != inputs.size())
+        co_return;
+    if (m_session->results().size() != results.size())
+        m_session->setResults(results);
+    m_unmatched = unmatched;
+    m_libraryEmpty = library.tracks.isEmpty();
+    m_emptySources = library.emptySources;
+    m_matchProgress = 1.0;
+    m_phase = Phase::reviewing;
+    Q_EMIT stateChanged();
+}
+
+void RematchSheet::importMatches()
+{
+    if (!m_session || m_isImporting)
+        return;
+    runImport();
+}
+
+void RematchSheet::failImport(const QString &message)
+{
+    m_errorMessage = message;
+    m_isImporting = false;
+    Q_EMIT stateChanged();
+    if (m_closed)
+        deleteLater();
+}
+
+QCoro::Task<> RematchSheet::runImport()
+{
+    QPointer<RematchSheet> self(this);
+    m_isImporting = true;
+    m_errorMessage.reset();
+    Q_EMIT stateChanged();
+
+    const QHash<qsizetype, RekordboxTrack> matches = confirmedMatches(m_unmatched, m_session->results());
+    const QList<TrackInput> records = uploadRecords(m_playlist, matches);
+    // Every call of the import goes to the event that was active when it started.
+    const QString eventId = m_store ? m_store->settings().activeEventId : QString();
+    const ApiStatus uploaded = co_await api().uploadTracks(records);
+    if (!self)
+        co_return;
+    if (!uploaded) {
+        failImport(uploaded.failure().description());
+        co_return;
+    }
+    if (!m_store || m_store->settings().activeEventId != eventId) {
+        failImport(localizedString(QStringLiteral("rematch_error_event_changed")));
+        co_return;
+    }
+    const ApiResult<QList<Track>> fetched = co_await api().fetchTracksOf(eventId);
+    if (!self)
+        co_return;
+    if (!fetched) {
+        failImport(fetched.failure().description());
+        co_return;
+    }
+    const QList<qint64> ids = librarysources::uploadedTrackIds(records, *fetched);
+    // The playlist is replaced only by one that holds every track.
+    if (ids.isEmpty()) {
+        failImport(localizedString(QStringLiteral("rematch_error_none_found")));
+        co_return;
+    }
+    if (const qint64 missing = records.size() - ids.size(); missing > 0) {
+        failImport(localizedString(QStringLiteral("rematch_error_tracks_missing")).arg(missing));
+        co_return;
+    }
+    // The new playlist first: when anything fails the old one is still there.
+    const ApiStatus created = co_await api().createPlaylist(m_playlist.name, m_playlist.source, ids);
+    if (!self)
+        co_return;
+    if (!created) {
+        failImport(created.failure().description());
+        co_return;
+    }
+    const ApiStatus deleted = co_await api().deletePlaylist(m_playlist.id);
+    if (!self)
+        co_return;
+    if (!deleted) {
+        failImport(localizedString(QStringLiteral("rematch_error_old_not_deleted")).arg(deleted.failure().description()));
+        co_return;
+    }
+    m_doneCount = matches.size();
+    m_phase = Phase::done;
+    Q_EMIT stateChanged();
+    if (m_onComplete)
+        m_onComplete();
+    m_isImporting = false;
+    Q_EMIT stateChanged();
+    if (m_closed)
+        deleteLater();
+}
+
+void RematchSheet::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    // Stops a running match; its results are not wanted any more.
+    m_engine.reset();
+    if (!m_isImporting)
+        deleteLater();
+}
+
+} // namespace jukora::playlists

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "PlaylistsSupport.h"
+#include "RematchSupport.h"
+
+#include "model/AppSettings.h"
+#include "model/DJLibrary.h"
+#include "model/PlaylistImportSession.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace jukora::live {
+class AppStore;
+}
+
+namespace jukora::matching {
+class PlaylistMatchingEngine;
+}
+
+namespace jukora::playlists {
+
+class PlaylistsApi;
+
+// The DJ's local library for a rematch, with a note per selected source that
+// gave nothing (so an empty library can say why).
+struct RematchLibrary {
+    QList<RekordboxTrack> tracks;
+    QStringList emptySources;
+};
+using RematchLibraryLoader = std::function<QCoro::Task<RematchLibrary>(DJMatchSource, AppSettings)>;
+// The application's loader over the DJ's folders from the settings.
+RematchLibraryLoader applicationRematchLibraryLoader();
+
+// Matches the tracks of a server playlist that have no file here against the
+// DJ's local library and, on request, rewrites the playlist so that the
+// matched tracks point at the DJ's files. The old playlist is replaced only
+// when every uploaded track is found again, and removed only after the new
+// one exists.
+//
+// Closing the sheet stops a running match; an import runs to its end (with
+// onComplete) and the sheet goes after it.
+class RematchSheet : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(RematchSheetModel)
+    QML_UNCREATABLE("made by the playlists screen")
+    // "idle", "loadingLibrary", "matching", "reviewing" or "done".
+    Q_PROPERTY(QString phase READ phaseName NOTIFY stateChanged)
+    Q_PROPERTY(qint64 doneCount READ doneCount NOTIFY stateChanged)
+    Q_PROPERTY(double matchProgress READ matchProgress NOTIFY stateChanged)
+    Q_PROPERTY(bool isImporting READ isImporting NOTIFY stateChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
+    Q_PROPERTY(bool hasResults READ hasResults NOTIFY stateChanged)
+    // {id, title, artist, libraryTitle, libraryArtist} per result.
+    Q_PROPERTY(QVariantList matchedRows READ matchedRows NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList notFoundRows READ notFoundRows NOTIFY stateChanged)
+    // Which sources gave nothing, when the library came back empty.
+    Q_PROPERTY(QString emptyLibraryText READ emptyLibraryText NOTIFY stateChanged)
+    Q_PROPERTY(bool hasSession READ hasSession NOTIFY stateChanged)
+    Q_PROPERTY(qint64 matchedCount READ matchedCount NOTIFY stateChanged)
+
+public:
+    enum class Phase { idle, loadingLibrary, matching, reviewing, done };
+
+    RematchSheet(ServerPlaylist playlist, DJMatchSource matchSource, live::AppStore *store,
+                 std::function<void()> onComplete, QObject *parent = nullptr);
+    ~RematchSheet() override;
+
+    void setApi(PlaylistsApi *api) { m_api = api; }
+    void setLibraryLoader(RematchLibraryLoader loader) { m_loadLibrary = std::move(loader); }
+
+    Phase phase() const { return m_phase; }
+    QString phaseName() const;
+    qint64 doneCount() const { return m_doneCount; }
+    double matchProgress() const { return m_matchProgress; }
+    bool isImporting() const { return m_isImporting; }
+    QString errorMessage() const { return m_errorMessage.value_or(QString()); }
+    QString title() const;
+    QString subtitle() const;
+    PlaylistImportSession *session() const { return m_session.get(); }
+    bool hasSession() const { return m_session != nullptr; }
+    bool hasResults() const { return m_session && !m_session->results().isEmpty(); }
+    QVariantList matchedRows() const;
+    QVariantList notFoundRows() const;
+    qint64 matchedCount() const;
+    QString emptyLibraryText() const;
+
+    // Loads the library and matches; started when the sheet appears.
+    Q_INVOKABLE void startMatching();
+    Q_INVOKABLE void importMatches();
+    // The sheet is no longer shown: a running match stops, a running import
+    // finishes and then the object goes.
+    Q_INVOKABLE void close();
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    PlaylistsApi &api() const;
+    QCoro::Task<> runMatching();
+    QCoro::Task<> runImport();
+    void failImport(const QString &message);
+
+    ServerPlaylist m_playlist;
+    DJMatchSource m_matchSource;
+    QPointer<live::AppStore> m_store;
+    std::function<void()> m_onComplete;
+    PlaylistsApi *m_api = nullptr;
+    RematchLibraryLoader m_loadLibrary;
+
+    Phase m_phase = Phase::idle;
+    qint64 m_doneCount = 0;
+    double m_matchProgress = 0.0;
+    std::unique_ptr<PlaylistImportSession> m_session;
+    QList<UnmatchedTrack> m_unmatched; // the tracks of the session's results, in order
+    QStringList m_emptySources;
+    bool m_libraryEmpty = false;
+    bool m_isImporting = false;
+    bool m_closed = false;
+    std::optional<QString> m_errorMessage;
+    std::unique_ptr<matching::PlaylistMatchingEngine> m_engine;
+};
+
+} // namespace jukora::playlists

@@ -1,0 +1,128 @@
+// The playlists screen and its two sheets load offscreen without a QML
+// warning, with data in every part.
+
+#include "PlaylistsFakes.h"
+
+#include "PlaylistExportSheet.h"
+#include "PlaylistsView.h"
+#include "RematchSheet.h"
+
+#include "QmlTestHelper.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::playlists;
+using namespace jukora::playlists::test;
+
+Q_IMPORT_QML_PLUGIN(Jukora_Screens_PlaylistsPlugin)
+
+namespace {
+QCoro::Task<RematchLibrary> smallLibrary()
+{
+    RekordboxTrack match;
+    match.title = QStringLiteral("Stream 2");
+    match.artist = QStringLiteral("Artist");
+    match.duration = 185;
+    match.folderPath = QStringLiteral("/music/Artist - Stream 2.mp3");
+    co_return RematchLibrary {{match}, {}};
+}
+
+// With JUKORA_SCREENSHOT_DIR set (a run under Xvfb), the window as it looks now.
+void snapshot(QQuickWindow &window, const char *name)
+{
+    const QString dir = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(200);
+    window.grabWindow().save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
+} // namespace
+
+TEST(PlaylistsQml, ScreenAndSheetsLoadWithoutWarnings)
+{
+    AppStoreRig app;
+    app.make();
+    EventPreferences prefs;
+    prefs.activePlaylistId = 1;
+    SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), prefs)});
+
+    QList<Track> tracks;
+    for (int i = 1; i <= 6; ++i) {
+        Track t = i % 2 ? fileTrack(i, QStringLiteral("File %1").arg(i)) : makeTrack(i, QStringLiteral("Stream %1").arg(i));
+        if (i % 2 == 0) {
+            t.source = QStringLiteral("spotify");
+            t.sourceId = QStringLiteral("sp%1").arg(i);
+            t.streamingService = QStringLiteral("spotify");
+        }
+        t.genre = i == 1 ? QStringLiteral("House") : QString();
+        t.bpm = 120.5;
+        t.keyNotation = i == 3 ? QStringLiteral("8A") : QString();
+        t.hidden = i == 4;
+        t.durationSeconds = 185;
+        tracks << t;
+    }
+    FakePlaylistsApi api;
+    api.playlists = {makePlaylist(1, QStringLiteral("Warm <b>up</b>"), QStringLiteral("spotify"), tracks),
+                     makePlaylist(2, QStringLiteral("Crate"), QStringLiteral("serato"), std::nullopt)};
+    FakeExportTargets targets;
+    setApplicationPlaylistsApiForTesting(&api);
+    setApplicationExportTargetsForTesting(&targets);
+
+    QQuickWindow window;
+    window.resize(1100, 800);
+    if (qEnvironmentVariableIsSet("JUKORA_SCREENSHOT_DIR"))
+        window.show();
+    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}};
+    {
+        jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Playlists/PlaylistsView.qml")), props);
+        ASSERT_TRUE(load.object());
+        auto *item = qobject_cast<QQuickItem *>(load.object());
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(window.width(), window.height()));
+        auto *view = load.object()->property("model").value<PlaylistsView *>();
+        ASSERT_TRUE(view);
+        load.settle();
+        EXPECT_TRUE(view->showSourcePicker());
+        view->selectPlaylist(1);
+        load.settle();
+        EXPECT_EQ(view->detailCase(), QStringLiteral("tracks"));
+        snapshot(window, "playlists-selected");
+
+        view->openExport(1);
+        load.settle();
+        ASSERT_TRUE(view->exportSheet());
+        view->exportSheet()->setChosen(djsoftware::DJSoftwareType::virtualDJ, true);
+        view->exportSheet()->setChosen(djsoftware::DJSoftwareType::spotify, true);
+        load.settle();
+        view->exportSheet()->runExport();
+        load.settle();
+        EXPECT_TRUE(view->exportSheet()->showResults());
+        snapshot(window, "playlists-export-results");
+        view->closeExport();
+        load.settle();
+
+        view->setRematchLibraryLoader([](DJMatchSource, AppSettings) { return smallLibrary(); });
+        view->openRematch();
+        ASSERT_TRUE(view->rematchSheet());
+        load.settle();
+        EXPECT_TRUE(QTest::qWaitFor([view] { return view->rematchSheet()->phase() == RematchSheet::Phase::reviewing; }));
+        load.settle();
+        snapshot(window, "playlists-rematch-review");
+        view->closeRematch();
+
+        view->setShowDeleteConfirmation(true);
+        load.settle();
+        api.fail = [](const QString &) { return failWith(QStringLiteral("down")); };
+        view->loadPlaylists();
+        load.settle();
+        EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    }
+    setApplicationPlaylistsApiForTesting(nullptr);
+    setApplicationExportTargetsForTesting(nullptr);
+}

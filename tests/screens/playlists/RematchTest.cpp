@@ -1,0 +1,271 @@
+// The rematch: upload records and how the uploaded tracks are found again,
+// and the sheet on fakes: matching, the import's order of calls, and that the
+// old playlist is only ever replaced by a complete new one.
+
+#include "PlaylistsFakes.h"
+
+#include "RematchSheet.h"
+#include "RematchSupport.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::playlists;
+using namespace jukora::playlists::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+Track streamingTrack(qint64 id, const QString &title, const QString &artist, const QString &sourceId)
+{
+    Track t = makeTrack(id, title, artist);
+    t.source = QStringLiteral("spotify");
+    t.sourceId = sourceId;
+    t.durationSeconds = 200;
+    return t;
+}
+
+RekordboxTrack libraryTrack(const QString &title, const QString &artist, const QString &path)
+{
+    RekordboxTrack t;
+    t.title = title;
+    t.artist = artist;
+    t.duration = 200;
+    t.folderPath = path;
+    t.contentId = path;
+    return t;
+}
+
+// A playlist of four: two streaming tracks that share a source id, one
+// without a source id, and one that has a file already.
+ServerPlaylist rematchPlaylist()
+{
+    Track file = fileTrack(4, QStringLiteral("Kept"));
+    file.genre = QStringLiteral("House");
+    file.bpm = 124;
+    return makePlaylist(9, QStringLiteral("Gig"), QStringLiteral("spotify"),
+                        QList<Track> {streamingTrack(1, QStringLiteral("Alpha Song"), QStringLiteral("Ann"), QStringLiteral("dup")),
+                                      streamingTrack(2, QStringLiteral("Beta Song"), QStringLiteral("Ben"), QStringLiteral("dup")),
+                                      streamingTrack(3, QStringLiteral("Gamma Song"), QStringLiteral("Cal"), QString()),
+                                      file});
+}
+
+QList<RekordboxTrack> library()
+{
+    return {libraryTrack(QStringLiteral("Alpha Song"), QStringLiteral("Ann"), QStringLiteral("/m/alpha.mp3")),
+            libraryTrack(QStringLiteral("Beta Song"), QStringLiteral("Ben"), QStringLiteral("/m/beta.mp3")),
+            libraryTrack(QStringLiteral("Gamma Song"), QStringLiteral("Cal"), QStringLiteral("/m/gamma.mp3"))};
+}
+
+// What the service holds after the upload: one track per record.
+QList<Track> eventTracksFor(const QList<TrackInput> &records)
+{
+    QList<Track> out;
+    qint64 id = 100;
+    for (const TrackInput &r : records) {
+        Track t = makeTrack(id++, r.title, r.artist);
+        t.sourceId = r.sourceId.value_or(QString());
+        out << t;
+    }
+    return out;
+}
+
+struct RematchRig {
+    AppStoreRig app;
+    FakePlaylistsApi api;
+    QPointer<RematchSheet> sheet;
+    int completed = 0;
+    QList<RekordboxTrack> libraryTracks = library();
+    std::chrono::milliseconds libraryDelay {0};
+
+    RematchSheet &make(ServerPlaylist playlist = rematchPlaylist())
+    {
+        app.make();
+        api.clock = app.scheduler.get();
+        sheet = new RematchSheet(playlist, DJMatchSource::all, app.store.get(), [this] { ++completed; });
+        sheet->setApi(&api);
+        ManualScheduler *clock = app.scheduler.get();
+        sheet->setLibraryLoader([this, clock](DJMatchSource, AppSettings) { return load(clock); });
+        return *sheet;
+    }
+    QCoro::Task<RematchLibrary> load(ManualScheduler *clock)
+    {
+        const QList<RekordboxTrack> tracks = libraryTracks;
+        if (libraryDelay.count() > 0)
+            co_await live::SchedulerDelay(*clock, libraryDelay);
+        RematchLibrary lib;
+        lib.tracks = tracks;
+        if (tracks.isEmpty())
+            lib.emptySources = QStringList {QStringLiteral("Serato: kein Ordner eingestellt")};
+        co_return lib;
+    }
+    bool reviewed()
+    {
+        return QTest::qWaitFor([this] { return sheet && sheet->phase() == RematchSheet::Phase::reviewing; }, 5000);
+    }
+};
+
+} // namespace
+
+TEST(RematchRecords, MatchesBelongToTheirOwnPositionAndKeptTracksKeepTheirFields)
+{
+    const ServerPlaylist playlist = rematchPlaylist();
+    const QList<UnmatchedTrack> unmatched = unmatchedTracks(playlist);
+    ASSERT_EQ(unmatched.size(), 3);
+    EXPECT_EQ(matcherInput(unmatched.at(0).track).id, QStringLiteral("dup"));
+    EXPECT_EQ(matcherInput(unmatched.at(0).track).durationMs, 200000);
+    EXPECT_EQ(matcherInput(unmatched.at(2).track).id.size(), 36); // a new UUID
+
+    QList<PlaylistMatchResult> results(3);
+    const QList<RekordboxTrack> lib = library();
+    for (int i = 0; i < 3; ++i)
+        results[i].confirmedTrack = lib.at(i);
+    const QHash<qsizetype, RekordboxTrack> matches = confirmedMatches(unmatched, results);
+    EXPECT_EQ(matches.size(), 3);
+
+    const QList<TrackInput> records = uploadRecords(playlist, matches);
+    ASSERT_EQ(records.size(), 4);
+    // Each of the two tracks with the same source id gets its own library track.
+    EXPECT_EQ(records.at(0).folderPath, QStringLiteral("/m/alpha.mp3"));
+    EXPECT_EQ(records.at(1).folderPath, QStringLiteral("/m/beta.mp3"));
+    // The track without a source id is replaced too.
+    EXPECT_EQ(records.at(2).sourceId, QStringLiteral("/m/gamma.mp3"));
+    EXPECT_EQ(records.at(2).source, QStringLiteral("spotify"));
+    EXPECT_EQ(records.at(2).duration, 200);
+    EXPECT_FALSE(records.at(2).genre);
+    const TrackInput &kept = records.at(3);
+    EXPECT_EQ(kept.title, QStringLiteral("Kept"));
+    EXPECT_EQ(kept.genre, QStringLiteral("House"));
+    EXPECT_EQ(kept.bpm, 124.0);
+    EXPECT_EQ(kept.source, QStringLiteral("serato"));
+    EXPECT_FALSE(kept.key);
+    EXPECT_FALSE(kept.duration); // 0 s is left out
+}
+
+TEST(RematchSheet, ImportCreatesTheNewPlaylistBeforeDeletingTheOld)
+{
+    RematchRig rig;
+    RematchSheet &sheet = rig.make();
+    sheet.startMatching();
+    ASSERT_TRUE(rig.reviewed());
+    EXPECT_EQ(sheet.matchedCount(), 3);
+    EXPECT_TRUE(sheet.emptyLibraryText().isEmpty());
+
+    rig.api.fail = [&rig](const QString &call) {
+        if (call == QLatin1String("upload"))
+            rig.api.eventTracks = eventTracksFor(rig.api.uploads.last());
+        return ApiStatus(Done {});
+    };
+    sheet.importMatches();
+    EXPECT_EQ(rig.api.calls, (QStringList {QStringLiteral("upload 4"), QStringLiteral("tracks evt1"),
+                                           QStringLiteral("create Gig spotify 4"), QStringLiteral("delete 9")}));
+    EXPECT_EQ(rig.api.created.last(), (QList<qint64> {100, 101, 102, 103}));
+    EXPECT_EQ(sheet.phase(), RematchSheet::Phase::done);
+    EXPECT_EQ(sheet.doneCount(), 3);
+    EXPECT_EQ(rig.completed, 1);
+    EXPECT_FALSE(sheet.isImporting());
+}
+
+TEST(RematchSheet, NothingIsReplacedUnlessEveryTrackIsFoundAndTheNewOneExists)
+{
+    struct Case {
+        const char *name;
+        std::function<void(FakePlaylistsApi &)> arrange;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {"none found", [](FakePlaylistsApi &) {}, {QStringLiteral("upload 4"), QStringLiteral("tracks evt1")}},
+        {"one missing",
+         [](FakePlaylistsApi &api) {
+             api.fail = [&api](const QString &call) {
+                 if (call == QLatin1String("upload"))
+                     api.eventTracks = eventTracksFor(api.uploads.last()).mid(1);
+                 return ApiStatus(Done {});
+             };
+         },
+         {QStringLiteral("upload 4"), QStringLiteral("tracks evt1")}},
+        {"creation fails",
+         [](FakePlaylistsApi &api) {
+             api.fail = [&api](const QString &call) {
+                 if (call == QLatin1String("upload"))
+                     api.eventTracks = eventTracksFor(api.uploads.last());
+                 return call == QLatin1String("create") ? failWith(QStringLiteral("full")) : ApiStatus(Done {});
+             };
+         },
+         {QStringLiteral("upload 4"), QStringLiteral("tracks evt1"), QStringLiteral("create Gig spotify 4")}},
+        {"deletion fails",
+         [](FakePlaylistsApi &api) {
+             api.fail = [&api](const QString &call) {
+                 if (call == QLatin1String("upload"))
+                     api.eventTracks = eventTracksFor(api.uploads.last());
+                 return call == QLatin1String("delete") ? failWith(QStringLiteral("locked")) : ApiStatus(Done {});
+             };
+         },
+         {QStringLiteral("upload 4"), QStringLiteral("tracks evt1"), QStringLiteral("create Gig spotify 4"),
+          QStringLiteral("delete 9")}},
+    };
+    for (const Case &c : cases) {
+        RematchRig rig;
+        RematchSheet &sheet = rig.make();
+        sheet.startMatching();
+        ASSERT_TRUE(rig.reviewed()) << c.name;
+        c.arrange(rig.api);
+        sheet.importMatches();
+        EXPECT_EQ(rig.api.calls, c.calls) << c.name;
+        EXPECT_EQ(sheet.phase(), RematchSheet::Phase::reviewing) << c.name;
+        EXPECT_FALSE(sheet.errorMessage().isEmpty()) << c.name;
+        EXPECT_EQ(rig.completed, 0) << c.name;
+        EXPECT_FALSE(sheet.isImporting()) << c.name;
+    }
+}
+
+TEST(RematchSheet, AnEventSwitchDuringTheUploadStopsTheImport)
+{
+    RematchRig rig;
+    RematchSheet &sheet = rig.make();
+    sheet.startMatching();
+    ASSERT_TRUE(rig.reviewed());
+    rig.api.replyDelay = 50ms;
+    sheet.importMatches();
+    rig.app.store->settingsStore()->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
+    rig.app.scheduler->advance(60ms);
+    EXPECT_EQ(rig.api.calls, QStringList {QStringLiteral("upload 4")});
+    EXPECT_FALSE(sheet.errorMessage().isEmpty());
+    EXPECT_EQ(rig.completed, 0);
+}
+
+TEST(RematchSheet, EmptyLibrarySaysWhyAndClosingWhileLoadingChangesNothing)
+{
+    RematchRig rig;
+    rig.libraryTracks.clear();
+    RematchSheet &sheet = rig.make();
+    sheet.startMatching();
+    ASSERT_TRUE(rig.reviewed());
+    EXPECT_EQ(sheet.matchedCount(), 0);
+    EXPECT_EQ(sheet.notFoundRows().size(), 3);
+    EXPECT_TRUE(sheet.emptyLibraryText().contains(QStringLiteral("Serato: kein Ordner eingestellt")));
+
+    RematchRig closing;
+    closing.libraryDelay = 100ms;
+    RematchSheet &other = closing.make();
+    other.startMatching();
+    EXPECT_EQ(other.phase(), RematchSheet::Phase::loadingLibrary);
+    other.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.sheet.isNull());
+    closing.app.scheduler->advance(200ms);
+    EXPECT_TRUE(closing.api.calls.isEmpty());
+    EXPECT_EQ(closing.completed, 0);
+
+    // Every track already has a file: straight to the review, nothing to import.
+    RematchRig done;
+    RematchSheet &all = done.make(makePlaylist(3, QStringLiteral("Files"), QStringLiteral("serato"),
+                                               QList<Track> {fileTrack(1, QStringLiteral("x"))}));
+    all.startMatching();
+    EXPECT_EQ(all.phase(), RematchSheet::Phase::reviewing);
+    EXPECT_TRUE(all.hasSession());
+    EXPECT_FALSE(all.hasResults());
+}
