@@ -80,9 +80,10 @@ Rectangle {
                 objectName: "trackCounter"
                 visible: !view.showsMatchScreen
                 spacing: 4
-                readonly property color tint: view.importMode === "library" ? Theme.roleColor(view.counterColor) : Theme.secondaryText
+                readonly property bool intoLibrary: view.importMode === "library"
+                readonly property color tint: intoLibrary ? Theme.roleColor(view.counterColor) : Theme.secondaryText
                 SymbolImage {
-                    symbol: view.importMode === "library" ? view.counterSymbol : "info.circle"
+                    symbol: parent.intoLibrary ? view.counterSymbol : "info.circle"
                     color: parent.tint
                 }
                 Label {
