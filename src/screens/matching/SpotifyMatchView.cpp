@@ -130,6 +130,13 @@ void SpotifyMatchView::setShowExportSheet(bool show)
     if (show == m_showExportSheet)
         return;
     m_showExportSheet = show;
+    // A sheet per showing, for the playlist the import made; a run still
+    // under way when it closes carries on (it belongs to its run object).
+    if (m_exportSheet)
+        m_exportSheet->deleteLater();
+    m_exportSheet = nullptr;
+    if (show && m_importedPlaylist)
+        m_exportSheet = playlists::PlaylistExportSheet::create(*m_importedPlaylist, store(), this);
     emit exportChanged();
 }
 

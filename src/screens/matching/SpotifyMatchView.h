@@ -7,6 +7,10 @@
 
 #include "MatchScreen.h"
 
+#include "playlists/PlaylistExportSheet.h"
+
+#include <QPointer>
+
 #include <QVariantList>
 
 namespace jukora::matching {
@@ -29,6 +33,8 @@ class SpotifyMatchView : public MatchScreen {
     Q_PROPERTY(QString libraryStatusLine READ libraryStatusLine NOTIFY libraryFiguresChanged)
     Q_PROPERTY(bool hasImportedPlaylist READ hasImportedPlaylist NOTIFY importedPlaylistChanged)
     Q_PROPERTY(bool showExportSheet READ showExportSheet WRITE setShowExportSheet NOTIFY exportChanged)
+    // The playlists screen's export sheet for the imported playlist, while shown.
+    Q_PROPERTY(jukora::playlists::PlaylistExportSheet *exportSheet READ exportSheet NOTIFY exportChanged)
     Q_PROPERTY(bool isExportingToSpotify READ isExportingToSpotify NOTIFY exportChanged)
     Q_PROPERTY(QString spotifyExportResult READ spotifyExportResult NOTIFY exportChanged)
     Q_PROPERTY(bool isExportingToAppleMusic READ isExportingToAppleMusic NOTIFY exportChanged)
@@ -59,6 +65,7 @@ public:
     const std::optional<ServerPlaylist> &importedPlaylist() const { return m_importedPlaylist; }
     bool hasImportedPlaylist() const { return m_importedPlaylist.has_value(); }
     bool showExportSheet() const { return m_showExportSheet; }
+    playlists::PlaylistExportSheet *exportSheet() const { return m_exportSheet; }
     void setShowExportSheet(bool show);
     bool isExportingToSpotify() const { return m_isExportingToSpotify; }
     QString spotifyExportResult() const { return m_spotifyExportResult.value_or(QString()); }
@@ -124,6 +131,7 @@ private:
     bool m_libraryLoadCompleted = false;
     std::optional<ServerPlaylist> m_importedPlaylist;
     bool m_showExportSheet = false;
+    QPointer<playlists::PlaylistExportSheet> m_exportSheet;
     bool m_isExportingToSpotify = false;
     std::optional<QString> m_spotifyExportResult;
     bool m_isExportingToAppleMusic = false;

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
+import Jukora.Screens.Playlists
 import Jukora.Screens.Matching
 
 // The Spotify match screen: a playlist by link or from the DJ's own list,
@@ -38,16 +39,25 @@ Rectangle {
         onClosed: view.errorMessage = ""
     }
 
-    Dialog {
+    Popup {
         id: exportSheet
         objectName: "exportSheet"
-        title: Tr.t("spotify_export_sheet_title", Tr.language)
-        modal: true
         anchors.centerIn: parent
-        visible: view.showExportSheet
-        standardButtons: Dialog.Close
-        Label { text: Tr.t("spotify_export_sheet_unavailable", Tr.language); wrapMode: Text.Wrap }
+        modal: true
+        padding: 0
+        width: 460
+        height: Math.min(root.height - 40, exportLoader.item ? exportLoader.item.implicitHeight : 0)
+        visible: view.showExportSheet && view.exportSheet !== null
+        closePolicy: Popup.CloseOnEscape
         onClosed: view.showExportSheet = false
+        contentItem: Loader {
+            id: exportLoader
+            active: view.exportSheet !== null
+            sourceComponent: PlaylistExportSheet {
+                sheet: view.exportSheet
+                onDismissRequested: view.showExportSheet = false
+            }
+        }
     }
 
     ScrollView {

@@ -191,6 +191,13 @@ TEST(MatchImport, SpotifyImportMakesThePlaylistAndFindsItAgain)
     EXPECT_EQ(view.importResult(), localizedString(QStringLiteral("spotify_import_success")).arg(3).arg(QStringLiteral("Club Night")));
     EXPECT_FALSE(view.canImport()); // imported once per session
 
+    // The export sheet of the playlists screen opens for the imported playlist.
+    view.setShowExportSheet(true);
+    ASSERT_TRUE(view.exportSheet());
+    EXPECT_EQ(view.exportSheet()->playlistName(), QStringLiteral("Club Night"));
+    view.setShowExportSheet(false);
+    EXPECT_FALSE(view.exportSheet());
+
     // Nothing found again: no playlist, the success text all the same; the
     // created playlist missing from the list leaves none.
     view.leavePlaylist();
