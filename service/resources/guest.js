@@ -302,6 +302,10 @@
         state = 'active';
         socket.send('42' + JSON.stringify(['join-guest', { eventId, deviceId, sessionId }]));
         sendState();
+        // Whatever changed while the page was not in the channel (first load, a
+        // dropped connection) is read once more.
+        refresh();
+        refreshConversation();
         return;
       }
       if (!frame.startsWith('42')) return;

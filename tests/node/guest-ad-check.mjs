@@ -60,8 +60,11 @@ try {
   dj.emit('join-dj', { eventId });
   await new Promise((resolve) => setTimeout(resolve, 200));
 
+  // The page is in the event's live channel before the first ad goes out.
+  const joined = nextEvent(dj, 'guest-count', (n) => n >= 1, 15000);
   await page.goto(`${service.base}/${eventId}`);
   await page.waitForFunction(() => document.getElementById('event-name').textContent === 'Node check');
+  await joined;
 
   // A banner with a gradient, as the app sends it.
   const banner = read('snippet-banner-elegant-solid.html')
