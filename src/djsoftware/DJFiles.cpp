@@ -118,18 +118,6 @@ QString escapeXmlAttribute(const QString &text)
     return out;
 }
 
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 std::optional<QString> unsafeSubFolderReason(const QString &subFolder)
 {
     if (QDir::isAbsolutePath(subFolder) || subFolder.startsWith(QLatin1Char('\\')))

@@ -44,9 +44,6 @@ QString cleanPlaylistFileName(const QString &name);
 // characters (which XML 1.0 does not allow) dropped.
 QString escapeXmlAttribute(const QString &text);
 
-// Spaces and tabs off both ends (line breaks stay).
-QString trimSpacesAndTabs(const QString &text);
-
 // Why a typed sub-folder would lead out of the folder it belongs in (an
 // absolute path or a ".." component); nothing when it stays inside.
 std::optional<QString> unsafeSubFolderReason(const QString &subFolder);

@@ -6,6 +6,7 @@
 
 #include "matching/AppleMusicService.h"
 #include "matching/SpotifyService.h"
+#include "model/TextTrim.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -148,7 +149,7 @@ DJResult<ExportResult> PlaylistExportService::exportToVirtualDJ(const QList<Trac
 {
     const QString myLists = vdjfiles::listFolder(home);
     QString lists = myLists;
-    const QString sub = subFolder ? trimSpacesAndTabs(*subFolder) : QString();
+    const QString sub = subFolder ? trimmedOfSpacesAndTabs(*subFolder) : QString();
     if (!sub.isEmpty()) {
         // The typed folder may nest ("a/b") but never leave MyLists.
         if (const std::optional<QString> unsafe = unsafeSubFolderReason(sub))
@@ -178,7 +179,7 @@ DJResult<ExportResult> PlaylistExportService::exportToSerato(const QList<Track> 
     if (DJStatus made = ensureFolder(crates); !made)
         return made.error();
     // The parent crate is a crate name like the playlist's own.
-    const QString parent = parentCrate ? cleanPlaylistFileName(trimSpacesAndTabs(*parentCrate)) : QString();
+    const QString parent = parentCrate ? cleanPlaylistFileName(trimmedOfSpacesAndTabs(*parentCrate)) : QString();
     const QString name = cleanPlaylistFileName(playlistName);
     QString fileName = name + QStringLiteral(".crate");
     if (!parent.isEmpty()) {

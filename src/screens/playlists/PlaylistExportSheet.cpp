@@ -6,6 +6,7 @@
 #include "live/AppStore.h"
 #include "model/LocalizedString.h"
 #include "model/SettingsStore.h"
+#include "model/TextTrim.h"
 #include "platform/FolderAccess.h"
 
 namespace jukora::playlists {
@@ -284,7 +285,7 @@ void PlaylistExportSheet::saveFolders()
     m_store->settingsStore()->update([&typed](AppSettings &s) {
         for (const auto &[key, text] : typed) {
             // An emptied field keeps the stored folder.
-            const QString trimmed = djsoftware::trimSpacesAndTabs(text);
+            const QString trimmed = trimmedOfSpacesAndTabs(text);
             if (!trimmed.isEmpty())
                 s.playlistExportFolders.insert(key, trimmed);
         }
