@@ -115,6 +115,16 @@ QString StandInService::otpCode(const QString &email) const
     return code.json.value(QStringLiteral("code")).toString();
 }
 
+QList<RequestJournal::Entry> StandInService::journalOf(const QByteArray &method, const QString &pathPart) const
+{
+    QList<RequestJournal::Entry> out;
+    for (const RequestJournal::Entry &e : m_service->journal().entries()) {
+        if (e.method == method && e.path.contains(pathPart))
+            out.append(e);
+    }
+    return out;
+}
+
 ::testing::AssertionResult StandInService::signIn(webservice::AuthStore &auth, const QString &email) const
 {
     if (!QCoro::waitFor(auth.sendOTP(email)))

@@ -40,6 +40,9 @@ public:
     ~StandInService();
 
     Service &service() const { return *m_service; }
+    // The requests the service received with this method and a path that
+    // contains `pathPart`, in order (the journal must be on).
+    QList<RequestJournal::Entry> journalOf(const QByteArray &method, const QString &pathPart) const;
     // "http://127.0.0.1:<port>", no trailing slash.
     QString base() const;
 

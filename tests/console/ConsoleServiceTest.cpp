@@ -10,15 +10,9 @@
 #include "console/DashboardQRCard.h"
 #include "console/RequestRowActions.h"
 #include "console/RequestsView.h"
-#include "live/EventServiceApi.h"
 #include "model/LocalizedString.h"
-#include "platform/SecretBackend.h"
-#include "webservice/APIClient.h"
-#include "webservice/AppleSignIn.h"
-#include "webservice/AuthStore.h"
-#include "webservice/KeychainService.h"
 
-#include "StandInService.h"
+#include "StandInAppStoreTest.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,22 +34,15 @@ constexpr auto kEventId = "party-1";
 
 using HttpReply = jukora::test::StandInService::Reply;
 
-class ConsoleServiceTest : public ::testing::Test {
+class ConsoleServiceTest : public live::test::StandInAppStoreTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_service.start(true));
-        m_base = m_service.base();
-
-        m_settings.update([this](AppSettings &s) {
-            s.developerModeEnabled = true;
-            s.serverMode = ServerMode::dedicated;
-            s.dedicatedServerURL = m_base;
+        ASSERT_TRUE(startService(true, [](AppSettings &s) {
             s.activeEventId = QString::fromLatin1(kEventId);
             s.djName = QStringLiteral("DJ Live");
             s.djPin = QStringLiteral("2580");
-        });
-        m_client.setTokenSource(&m_auth);
+        }));
 
         ASSERT_TRUE(m_service.signIn(m_auth, QStringLiteral("dj@example.com")));
         ASSERT_TRUE(m_service.createEvent(m_client, QString::fromLatin1(kEventId), QStringLiteral("DJ Live"),
@@ -69,9 +56,7 @@ protected:
         saved.preferences = prefs;
         SavedEvent::saveAll({saved}, m_preferences.store());
 
-        m_store = std::make_unique<AppStore>(AppStoreServices {m_events, m_auth, m_notifier, m_dj, m_cdj, m_cdjLog,
-                                                               m_contests, m_ads, m_overlay, m_preferences.store(),
-                                                               m_settings, nullptr});
+        m_store = std::make_unique<AppStore>(services(m_dj));
         QCoro::waitFor(m_store->connectToEvent());
         ASSERT_TRUE(m_store->event());
     }
@@ -108,23 +93,7 @@ protected:
         return out;
     }
 
-    jukora::test::TestPreferences m_preferences;
-    SettingsStore m_settings {m_preferences.store()};
-    jukora::test::StandInService m_service;
-    QString m_base;
-    platform::MemorySecretBackend m_secrets;
-    webservice::KeychainService m_keychain {m_secrets};
-    webservice::UnavailableAppleSignIn m_apple;
-    webservice::APIClient m_client;
-    webservice::AuthStore m_auth {m_keychain, m_client, m_apple, m_settings};
-    APIClientEventService m_events {m_client};
-    FakeNotifier m_notifier;
     FakeDJManager m_dj;
-    FakeCDJLibrary m_cdj;
-    FakeCDJLog m_cdjLog;
-    FakeContests m_contests;
-    FakeAds m_ads;
-    FakeOverlay m_overlay;
     std::unique_ptr<AppStore> m_store;
 };
 

@@ -2,23 +2,15 @@
 // event playlist of the DJ program the event uses: a Serato crate, then,
 // after the DJ switches the event to VirtualDJ, a VirtualDJ list.
 
-#include "AppStoreFakes.h"
 #include "DJTestSupport.h"
 #include "FakeRekordboxBridge.h"
 
 #include "djsoftware/DJSoftwareManager.h"
 #include "djsoftware/SeratoBridge.h"
 #include "djsoftware/VirtualDJFiles.h"
-#include "live/EventServiceApi.h"
-#include "platform/SecretBackend.h"
 #include "platform/StoredPath.h"
-#include "webservice/APIClient.h"
-#include "webservice/AppleSignIn.h"
-#include "webservice/AuthStore.h"
-#include "webservice/KeychainService.h"
 
-#include "StandInService.h"
-#include "TestPreferences.h"
+#include "StandInAppStoreTest.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -47,22 +39,17 @@ std::optional<MusicRequest> requestNamed(const AppStore &store, const QString &t
 
 } // namespace
 
-class EventPlaylistServiceTest : public ::testing::Test {
+class EventPlaylistServiceTest : public StandInAppStoreTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_service.start());
-        m_settings.update([this](AppSettings &s) {
-            s.developerModeEnabled = true;
-            s.serverMode = ServerMode::dedicated;
-            s.dedicatedServerURL = m_service.base();
+        ASSERT_TRUE(startService(false, [this](AppSettings &s) {
             s.activeEventId = QString::fromLatin1(kPartyId);
             s.djName = QStringLiteral("DJ Live");
             s.djPin = QStringLiteral("2580");
             s.lastSeratoPath = m_serato.path();
             s.lastVirtualDJBookmark = platform::storedPathData(m_virtualDJHome.path());
-        });
-        m_client.setTokenSource(&m_auth);
+        }));
     }
 
     void useSoftware(const QString &software)
@@ -83,15 +70,6 @@ protected:
 
     QString musicFile(const QString &name) const { return m_music.filePath(name); }
 
-    jukora::test::TestPreferences m_preferences;
-    SettingsStore m_settings {m_preferences.store()};
-    jukora::test::StandInService m_service;
-    platform::MemorySecretBackend m_secrets;
-    webservice::KeychainService m_keychain {m_secrets};
-    webservice::UnavailableAppleSignIn m_apple;
-    webservice::APIClient m_client;
-    webservice::AuthStore m_auth {m_keychain, m_client, m_apple, m_settings};
-    APIClientEventService m_events {m_client};
     QTemporaryDir m_music;
     QTemporaryDir m_serato;
     QTemporaryDir m_virtualDJHome;
@@ -100,12 +78,6 @@ protected:
     VirtualDJBridge m_virtualDJBridge {1};
     DJSoftwareManager m_dj {DJSoftwareManagerParts {m_rekordbox, m_seratoBridge, m_virtualDJBridge, m_events,
                                                     m_preferences.store(), m_settings, nullptr, QString()}};
-    FakeNotifier m_notifier;
-    FakeCDJLibrary m_cdj;
-    FakeCDJLog m_cdjLog;
-    FakeContests m_contests;
-    FakeAds m_ads;
-    FakeOverlay m_overlay;
 };
 
 TEST_F(EventPlaylistServiceTest, ConfirmedRequestsLandInTheEventPlaylist)
@@ -125,8 +97,7 @@ TEST_F(EventPlaylistServiceTest, ConfirmedRequestsLandInTheEventPlaylist)
     ASSERT_LT(imported.status, 300) << imported.raw.toStdString();
     useSoftware(QStringLiteral("serato"));
 
-    AppStore store(AppStoreServices {m_events, m_auth, m_notifier, m_dj, m_cdj, m_cdjLog, m_contests, m_ads, m_overlay,
-                                     m_preferences.store(), m_settings, nullptr});
+    AppStore store(services(m_dj));
     QCoro::waitFor(store.connectToEvent());
     ASSERT_TRUE(store.isAuthenticated());
     ASSERT_EQ(store.cachedTracks().size(), 2);

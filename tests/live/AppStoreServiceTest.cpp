@@ -3,18 +3,9 @@
 // arriving live, confirm/decline/played round trips, export refusals and a
 // preferences change coming back over the live channel.
 
-#include "AppStoreFakes.h"
-
-#include "live/EventServiceApi.h"
+#include "StandInAppStoreTest.h"
 
 #include "platform/Log.h"
-#include "platform/SecretBackend.h"
-#include "webservice/APIClient.h"
-#include "webservice/AppleSignIn.h"
-#include "webservice/AuthStore.h"
-#include "webservice/KeychainService.h"
-
-#include "StandInService.h"
 
 #include <QJsonObject>
 #include <QTest>
@@ -59,30 +50,21 @@ bool hasStatus(const AppStore &store, const QString &title, RequestStatus status
 }
 
 // The service, a signed-out client pointed at it, and fakes for the neighbours.
-class AppStoreServiceTest : public ::testing::Test {
+class AppStoreServiceTest : public StandInAppStoreTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_service.start());
-
-        m_settings.update([this](AppSettings &s) {
-            s.developerModeEnabled = true;
-            s.serverMode = ServerMode::dedicated;
-            s.dedicatedServerURL = m_service.base();
+        ASSERT_TRUE(startService(false, [](AppSettings &s) {
             s.activeEventId = QString::fromLatin1(kEventId);
             s.djName = QStringLiteral("DJ Live");
             s.djPin = QStringLiteral("2580");
             s.notifyOnNewRequest = true;
-        });
-
-        m_client.setTokenSource(&m_auth);
+        }));
     }
 
     AppStore &makeStore()
     {
-        m_store = std::make_unique<AppStore>(AppStoreServices {m_events, m_auth, m_notifier, m_dj, m_cdj, m_cdjLog,
-                                                               m_contests, m_ads, m_overlay, m_preferences.store(),
-                                                               m_settings, nullptr});
+        m_store = std::make_unique<AppStore>(services(m_dj));
         return *m_store;
     }
 
@@ -93,22 +75,7 @@ protected:
                                     {"sessionId", "session-" + device}});
     }
 
-    jukora::test::TestPreferences m_preferences;
-    SettingsStore m_settings {m_preferences.store()};
-    jukora::test::StandInService m_service;
-    platform::MemorySecretBackend m_secrets;
-    webservice::KeychainService m_keychain {m_secrets};
-    webservice::UnavailableAppleSignIn m_apple;
-    webservice::APIClient m_client;
-    webservice::AuthStore m_auth {m_keychain, m_client, m_apple, m_settings};
-    APIClientEventService m_events {m_client};
-    FakeNotifier m_notifier;
     FakeDJManager m_dj;
-    FakeCDJLibrary m_cdj;
-    FakeCDJLog m_cdjLog;
-    FakeContests m_contests;
-    FakeAds m_ads;
-    FakeOverlay m_overlay;
     std::unique_ptr<AppStore> m_store;
 };
 

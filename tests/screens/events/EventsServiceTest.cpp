@@ -3,15 +3,9 @@
 
 #include "EventsFakes.h"
 
-#include "live/EventServiceApi.h"
 #include "model/IsoDateTime.h"
-#include "platform/SecretBackend.h"
-#include "webservice/APIClient.h"
-#include "webservice/AppleSignIn.h"
-#include "webservice/AuthStore.h"
-#include "webservice/KeychainService.h"
 
-#include "StandInService.h"
+#include "StandInAppStoreTest.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -56,21 +50,14 @@ std::optional<QString> runTool(const QString &program, const QStringList &argume
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-class EventsServiceTest : public ::testing::Test {
+class EventsServiceTest : public live::test::StandInAppStoreTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_service.start(true));
-        m_base = m_service.base();
-
-        m_settings.update([this](AppSettings &s) {
-            s.developerModeEnabled = true;
-            s.serverMode = ServerMode::dedicated;
-            s.dedicatedServerURL = m_base;
+        ASSERT_TRUE(startService(true, [](AppSettings &s) {
             s.djName = QStringLiteral("DJ Settings");
             s.djPin = QStringLiteral("2580");
-        });
-        m_client.setTokenSource(&m_auth);
+        }));
 
         ASSERT_TRUE(m_service.signIn(m_auth, QStringLiteral("dj@example.com")));
 
@@ -81,22 +68,11 @@ protected:
         ASSERT_TRUE(created.ok());
         m_profileId = created->id;
 
-        m_store = std::make_unique<live::AppStore>(live::AppStoreServices {
-            m_events, m_auth, m_notifier, m_dj, m_cdj, m_cdjLog, m_contests, m_ads, m_overlay, m_preferences.store(), m_settings, nullptr});
+        m_store = std::make_unique<live::AppStore>(services(m_dj));
         m_view = std::make_unique<EventManagementView>();
         m_view->setStore(m_store.get());
         m_view->setApi(&m_api);
         m_service.service().journal().clear();
-    }
-
-    QList<RequestJournal::Entry> journal(const QByteArray &method, const QString &pathPart) const
-    {
-        QList<RequestJournal::Entry> out;
-        for (const RequestJournal::Entry &e : m_service.service().journal().entries()) {
-            if (e.method == method && e.path.contains(pathPart))
-                out.append(e);
-        }
-        return out;
     }
 
     void waitIdle()
@@ -105,25 +81,9 @@ protected:
         QTest::qWait(50);
     }
 
-    jukora::test::TestPreferences m_preferences;
-    SettingsStore m_settings {m_preferences.store()};
-    jukora::test::StandInService m_service;
-    QString m_base;
     qint64 m_profileId = 0;
-    platform::MemorySecretBackend m_secrets;
-    webservice::KeychainService m_keychain {m_secrets};
-    webservice::UnavailableAppleSignIn m_apple;
-    webservice::APIClient m_client;
-    webservice::AuthStore m_auth {m_keychain, m_client, m_apple, m_settings};
-    live::APIClientEventService m_events {m_client};
     APIClientEventManagement m_api {m_client};
-    FakeNotifier m_notifier;
     FakeDJManager m_dj;
-    FakeCDJLibrary m_cdj;
-    FakeCDJLog m_cdjLog;
-    FakeContests m_contests;
-    FakeAds m_ads;
-    FakeOverlay m_overlay;
     std::unique_ptr<live::AppStore> m_store;
     std::unique_ptr<EventManagementView> m_view;
 };

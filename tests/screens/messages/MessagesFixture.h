@@ -71,12 +71,7 @@ protected:
 
     QList<RequestJournal::Entry> journal(const QByteArray &method, const QString &pathPart) const
     {
-        QList<RequestJournal::Entry> out;
-        for (const RequestJournal::Entry &e : m_service.service().journal().entries()) {
-            if (e.method == method && e.path.contains(pathPart))
-                out.append(e);
-        }
-        return out;
+        return m_service.journalOf(method, pathPart);
     }
 
     static QJsonObject bodyOf(const RequestJournal::Entry &entry)

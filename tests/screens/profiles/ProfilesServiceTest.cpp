@@ -10,17 +10,11 @@
 #include "StatsView.h"
 #include "WebConsoleView.h"
 
-#include "live/EventServiceApi.h"
 #include "model/SavedEvent.h"
-#include "platform/SecretBackend.h"
-#include "webservice/APIClient.h"
-#include "webservice/AppleSignIn.h"
-#include "webservice/AuthStore.h"
-#include "webservice/KeychainService.h"
 #include "webservice/ServerTarget.h"
 
 #include "QmlTestHelper.h"
-#include "StandInService.h"
+#include "StandInAppStoreTest.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -79,33 +73,14 @@ QByteArray pngOf(const QImage &image)
     return png;
 }
 
-class ProfilesServiceTest : public ::testing::Test {
+class ProfilesServiceTest : public live::test::StandInAppStoreTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_service.start(true));
-        m_base = m_service.base();
-        m_settings.update([this](AppSettings &s) {
-            s.developerModeEnabled = true;
-            s.serverMode = ServerMode::dedicated;
-            s.dedicatedServerURL = m_base;
-        });
-        m_client.setTokenSource(&m_auth);
+        ASSERT_TRUE(startService(true));
         ASSERT_TRUE(m_service.signIn(m_auth, QStringLiteral("dj@example.com")));
-        m_store = std::make_unique<live::AppStore>(live::AppStoreServices {
-            m_events, m_auth, m_notifier, m_dj, m_cdj, m_cdjLog, m_contests, m_ads, m_overlay, m_preferences.store(),
-            m_settings, nullptr});
+        m_store = std::make_unique<live::AppStore>(services(m_dj));
         m_service.service().journal().clear();
-    }
-
-    QList<RequestJournal::Entry> journal(const QByteArray &method, const QString &pathPart) const
-    {
-        QList<RequestJournal::Entry> out;
-        for (const RequestJournal::Entry &e : m_service.service().journal().entries()) {
-            if (e.method == method && e.path.contains(pathPart))
-                out.append(e);
-        }
-        return out;
     }
 
     // The DJ's event, active and loaded, with a guest's request.
@@ -121,24 +96,8 @@ protected:
         return id;
     }
 
-    jukora::test::TestPreferences m_preferences;
-    SettingsStore m_settings {m_preferences.store()};
-    jukora::test::StandInService m_service;
-    QString m_base;
-    platform::MemorySecretBackend m_secrets;
-    webservice::KeychainService m_keychain {m_secrets};
-    webservice::UnavailableAppleSignIn m_apple;
-    webservice::APIClient m_client;
-    webservice::AuthStore m_auth {m_keychain, m_client, m_apple, m_settings};
-    live::APIClientEventService m_events {m_client};
     APIClientProfiles m_api {m_client};
-    FakeNotifier m_notifier;
     FakeDJManager m_dj;
-    FakeCDJLibrary m_cdj;
-    FakeCDJLog m_cdjLog;
-    FakeContests m_contests;
-    FakeAds m_ads;
-    FakeOverlay m_overlay;
     std::unique_ptr<live::AppStore> m_store;
 };
 
