@@ -12,6 +12,7 @@ from ._database import (RekordboxError, closing as _closing, database_file, fail
 _FILE_TYPES = {1: "mp3", 4: "m4a", 5: "flac", 11: "wav", 12: "aiff"}
 _ANALYSIS_KINDS = ("DAT", "EXT", "2EX")
 _ARTWORK_EXTENSIONS = (".jpg", ".jpeg", ".png")
+# Shared by the records of tracks without analysis files; only ever read.
 _NO_ANALYSIS = {kind: None for kind in _ANALYSIS_KINDS}
 
 
@@ -183,7 +184,7 @@ def export_cdj_tracks(db_path, app_support_path, ids_json, artwork_folder):
                 "genre": genre or "", "key": key_name or "", "keyId": max(number(key_id), 0),
                 "bpm100": number(bpm), "duration": number(length), "filePath": path,
                 "fileSize": number(size), "fileType": _file_type(file_type, path),
-                "anlz": _analysis_files(share, analysis_path) if analysis_path else dict(_NO_ANALYSIS),
+                "anlz": _analysis_files(share, analysis_path) if analysis_path else _NO_ANALYSIS,
                 "comment": comment or "", "rating": number(rating), "color": number(color),
                 "year": number(year),
                 "cues": [{"kind": number(kind), "inMs": number(in_ms), "outMs": number(out_ms),
