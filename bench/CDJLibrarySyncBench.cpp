@@ -7,7 +7,8 @@
 #include "djsoftware/rekordbox/RekordboxBridge.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -91,12 +92,21 @@ QList<Track> libraryFor(const QList<MusicRequest> &requests)
 }
 
 // Runs the event loop until the manager has published what the sync brought.
+// The loop sleeps between checks: a spinning main thread would take one of
+// the two measured cores from the Python thread.
 bool waitForSync(CDJLibraryManager &manager, qint64 expected)
 {
-    QElapsedTimer limit;
-    limit.start();
-    while (!(manager.servedTrackCount() == expected && !manager.isCaching()) && limit.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const auto done = [&] { return manager.servedTrackCount() == expected && !manager.isCaching(); };
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    check.start(5);
+    if (!done())
+        loop.exec();
     return manager.servedTrackCount() == expected;
 }
 

@@ -5,12 +5,15 @@ import json
 import os
 import shutil
 
-from ._database import RekordboxError, closing as _closing, database_file, failure as _failure, not_deleted, open_database, to_json as _json
+from ._database import (RekordboxError, closing as _closing, database_file, failure as _failure, fetch_all,
+                        not_deleted, open_database, to_json as _json)
 
 # rekordbox's FileType numbers and the extensions the players know.
 _FILE_TYPES = {1: "mp3", 4: "m4a", 5: "flac", 11: "wav", 12: "aiff"}
 _ANALYSIS_KINDS = ("DAT", "EXT", "2EX")
 _ARTWORK_EXTENSIONS = (".jpg", ".jpeg", ".png")
+# Shared by the records of tracks without analysis files; only ever read.
+_NO_ANALYSIS = {kind: None for kind in _ANALYSIS_KINDS}
 
 
 def _fold(text):
@@ -120,6 +123,39 @@ def _number(value):
         return 0
 
 
+# The columns of a player's track record; "wanted" is the temporary table of
+# the requested content ids, so one query reads them all.
+_EXPORT_SQL = (
+    "SELECT c.ID, c.Title, c.KeyID, c.BPM, c.Length, c.FolderPath, c.FileSize, c.FileType, "
+    "c.AnalysisDataPath, c.Commnt, c.Rating, c.ColorID, c.ReleaseYear, c.ImagePath, "
+    "a.Name, al.Name, g.Name, k.ScaleName FROM temp.jukora_wanted w "
+    "JOIN djmdContent c ON c.ID = w.ID "
+    "LEFT JOIN djmdArtist a ON a.ID = c.ArtistID "
+    "LEFT JOIN djmdAlbum al ON al.ID = c.AlbumID "
+    "LEFT JOIN djmdGenre g ON g.ID = c.GenreID "
+    "LEFT JOIN djmdKey k ON k.ID = c.KeyID "
+    "WHERE " + not_deleted("c"))
+_CUES_SQL = (
+    "SELECT q.ContentID, q.Kind, q.InMsec, q.OutMsec, q.ColorTableIndex, q.Comment "
+    "FROM temp.jukora_wanted w JOIN djmdCue q ON q.ContentID = w.ID "
+    "WHERE " + not_deleted("q") + " ORDER BY q.ContentID, q.InMsec")
+
+
+def _wanted_rows(conn, content_ids):
+    """The content rows and the cues of the ids, each read in one pass: a
+    library of tens of thousands of tracks is exported in one call."""
+    conn.row_factory = None
+    conn.execute("CREATE TEMP TABLE IF NOT EXISTS jukora_wanted (ID TEXT PRIMARY KEY)")
+    conn.execute("DELETE FROM temp.jukora_wanted")
+    conn.executemany("INSERT OR IGNORE INTO temp.jukora_wanted (ID) VALUES (?)",
+                     [(str(content_id),) for content_id in content_ids])
+    rows = {row[0]: row for row in fetch_all(conn, _EXPORT_SQL)}
+    cues = {}
+    for cue in fetch_all(conn, _CUES_SQL):
+        cues.setdefault(cue[0], []).append(cue)
+    return rows, cues
+
+
 def export_cdj_tracks(db_path, app_support_path, ids_json, artwork_folder):
     """The players' track records of the content ids; artwork is copied into
     artwork_folder as "<content id><extension>"."""
@@ -129,48 +165,37 @@ def export_cdj_tracks(db_path, app_support_path, ids_json, artwork_folder):
                 isinstance(i, int) and not isinstance(i, bool) and 0 <= i <= 0xFFFFFFFF for i in ids):
             raise RekordboxError("Die Export-Liste muss aus Content-IDs (Zahlen) bestehen.")
         share = _share_folder(db_path, app_support_path)
-        tracks, missing = [], []
+        wanted = list(dict.fromkeys(ids))
         with _closing(open_database(db_path)) as conn:
-            for content_id in dict.fromkeys(ids):
-                row = conn.execute(
-                    "SELECT c.ID, c.Title, c.KeyID, c.BPM, c.Length, c.FolderPath, c.FileSize, c.FileType, "
-                    "c.AnalysisDataPath, c.Commnt, c.Rating, c.ColorID, c.ReleaseYear, c.ImagePath, "
-                    "a.Name AS ArtistName, al.Name AS AlbumName, g.Name AS GenreName, "
-                    "k.ScaleName AS KeyName FROM djmdContent c "
-                    "LEFT JOIN djmdArtist a ON a.ID = c.ArtistID "
-                    "LEFT JOIN djmdAlbum al ON al.ID = c.AlbumID "
-                    "LEFT JOIN djmdGenre g ON g.ID = c.GenreID "
-                    "LEFT JOIN djmdKey k ON k.ID = c.KeyID "
-                    "WHERE c.ID = ? AND " + not_deleted("c"), (str(content_id),)).fetchone()
-                if row is None:
-                    missing.append(str(content_id))
-                    continue
-                cues = [{"kind": _number(cue["Kind"]), "inMs": _number(cue["InMsec"]),
-                         "outMs": _number(cue["OutMsec"]),
-                         "colorIndex": _number(cue["ColorTableIndex"]),
-                         "comment": cue["Comment"] or ""}
-                        for cue in conn.execute(
-                            "SELECT Kind, InMsec, OutMsec, ColorTableIndex, Comment FROM djmdCue q "
-                            "WHERE q.ContentID = ? AND " + not_deleted("q") + " ORDER BY q.InMsec",
-                            (str(content_id),))]
-                path = row["FolderPath"] or ""
-                track = {
-                    "id": content_id, "title": row["Title"] or "", "artist": row["ArtistName"] or "",
-                    "album": row["AlbumName"] or "", "genre": row["GenreName"] or "",
-                    "key": row["KeyName"] or "", "keyId": max(_number(row["KeyID"]), 0),
-                    "bpm100": _number(row["BPM"]), "duration": _number(row["Length"]),
-                    "filePath": path, "fileSize": _number(row["FileSize"]),
-                    "fileType": _file_type(row["FileType"], path),
-                    "anlz": _analysis_files(share, row["AnalysisDataPath"]),
-                    "comment": row["Commnt"] or "", "rating": _number(row["Rating"]),
-                    "color": _number(row["ColorID"]), "year": _number(row["ReleaseYear"]),
-                    "cues": cues,
-                }
-                artwork = _artwork(share, row["ImagePath"], artwork_folder, content_id)
+            rows, cues_of = _wanted_rows(conn, wanted)
+        number = _number
+        tracks, missing = [], []
+        for content_id in wanted:
+            key = str(content_id)
+            row = rows.get(key)
+            if row is None:
+                missing.append(key)
+                continue
+            (_, title, key_id, bpm, length, path, size, file_type, analysis_path, comment, rating, color, year,
+             image_path, artist, album, genre, key_name) = row
+            path = path or ""
+            track = {
+                "id": content_id, "title": title or "", "artist": artist or "", "album": album or "",
+                "genre": genre or "", "key": key_name or "", "keyId": max(number(key_id), 0),
+                "bpm100": number(bpm), "duration": number(length), "filePath": path,
+                "fileSize": number(size), "fileType": _file_type(file_type, path),
+                "anlz": _analysis_files(share, analysis_path) if analysis_path else _NO_ANALYSIS,
+                "comment": comment or "", "rating": number(rating), "color": number(color),
+                "year": number(year),
+                "cues": [{"kind": number(kind), "inMs": number(in_ms), "outMs": number(out_ms),
+                          "colorIndex": number(color_index), "comment": cue_comment or ""}
+                         for _, kind, in_ms, out_ms, color_index, cue_comment in cues_of.get(key, ())],
+            }
+            if image_path:
+                artwork = _artwork(share, image_path, artwork_folder, content_id)
                 if artwork:
                     track["artwork"] = artwork
-                tracks.append(track)
+            tracks.append(track)
         return _json({"ok": True, "tracks": tracks, "missing": missing})
     except Exception as error:  # noqa: BLE001 - the caller reads the text
         return _failure(error, tracks=[], missing=[])
-

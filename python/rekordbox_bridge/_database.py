@@ -225,7 +225,8 @@ def not_deleted(alias):
 
 
 def to_json(value):
-    return json.dumps(value, ensure_ascii=False, separators=(",", ":"))
+    # Answers are plain data built here, never circular: the check only costs time on large answers.
+    return json.dumps(value, ensure_ascii=False, separators=(",", ":"), check_circular=False)
 
 
 def failure(error, **empty):

@@ -112,11 +112,15 @@ void CDJDbServer::onQueryAccept(const std::shared_ptr<CDJTcpConnection> &connect
         m_queryConns.remove(key);
     };
     const std::weak_ptr<CDJTcpConnection> weak = connection;
-    QTimer::singleShot(kQueryTimeoutMs, [alive, weak] {
+    auto closeSilent = [alive, weak] {
         if (alive.lock())
             if (const auto open = weak.lock())
                 open->close();
-    });
+    };
+    if (m_scheduler)
+        m_scheduler->schedule(std::chrono::milliseconds(kQueryTimeoutMs), std::move(closeSilent));
+    else
+        QTimer::singleShot(kQueryTimeoutMs, std::move(closeSilent));
 }
 
 void CDJDbServer::onQueryData(CDJTcpConnection *key, const QByteArray &bytes)

@@ -5,6 +5,7 @@
 #include "cdjlink/CDJInterface.h"
 #include "cdjlink/CDJLinkService.h"
 #include "cdjlink/CDJSockets.h"
+#include "live/Scheduler.h"
 
 #include <QHash>
 
@@ -41,6 +42,8 @@ public:
 
     // Tag changes are taken only from hosts this accepts (the link server's discovered players).
     void setPlayerCheck(std::function<bool(const QString &host)> check) { m_context.isDiscoveredPlayer = std::move(check); }
+    // The clock of the port-query time-out, used on the server's thread (none: a QTimer there).
+    void setScheduler(live::Scheduler *scheduler) { m_scheduler = scheduler; }
     ~CDJDbServer() override;
 
     // For the link server: the database server over its library. Install it with
@@ -82,6 +85,7 @@ private:
     QHash<CDJTcpConnection *, QByteArray> m_queryBuffers;
     QHash<CDJTcpConnection *, std::shared_ptr<Peer>> m_sessions;
     int m_sessionCount = 0;
+    live::Scheduler *m_scheduler = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

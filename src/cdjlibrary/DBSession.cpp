@@ -142,21 +142,33 @@ const QList<std::shared_ptr<const CDJTrack>> &CDJDbSession::tracksByTitle()
         m_context.sortedSearchText.append((track->title + QLatin1Char(' ') + track->artist).toLower());
     m_context.sortedSource = all;
     m_context.sortedByTitle = std::move(tracks);
+    m_context.allTrackRows.clear();
     return m_context.sortedByTitle;
 }
 
-QByteArray CDJDbSession::allTracks(const CDJDbRequest &request)
+const QList<CDJMenuItem> &CDJDbSession::allTrackRows(qint64 sortId)
 {
-    const qint64 sortId = request.number(1);
-    logRequest(QStringLiteral("Alle Tracks (sort %1)").arg(sortId), request);
     const auto &tracks = tracksByTitle();
+    const std::pair<qint64, int> key {sortId, int(m_context.settings.column)};
+    if (const auto it = m_context.allTrackRows.constFind(key); it != m_context.allTrackRows.cend())
+        return *it;
+    // A player asks for a handful of orders; any sort id is accepted, so the kept ones are bounded.
+    if (m_context.allTrackRows.size() >= kMaxKeptOrders)
+        m_context.allTrackRows.clear();
     QList<CDJMenuItem> rows;
     rows.reserve(tracks.size());
     for (const auto &track : tracks)
         rows.append(CDJMenuItem::trackRow(track, sortId, m_context.settings.column));
     if (sortId != 0)
         sortRowsInPlace(rows, m_context.titles.collator());
-    return replyMenuAvailable(request, rows);
+    return *m_context.allTrackRows.insert(key, std::move(rows));
+}
+
+QByteArray CDJDbSession::allTracks(const CDJDbRequest &request)
+{
+    const qint64 sortId = request.number(1);
+    logRequest(QStringLiteral("Alle Tracks (sort %1)").arg(sortId), request);
+    return replyMenuAvailable(request, allTrackRows(sortId));
 }
 
 QByteArray CDJDbSession::playlistOrFolder(const CDJDbRequest &request)

@@ -35,6 +35,8 @@ struct CDJDbContext {
     QMap<quint32, CDJTrack> sortedSource;
     QList<std::shared_ptr<const CDJTrack>> sortedByTitle;
     QStringList sortedSearchText;  // per track: title, a space and artist, lower-cased
+    // The all-tracks menu of each (sort entry, default column) asked for, kept with sortedByTitle.
+    QHash<std::pair<qint64, int>, QList<CDJMenuItem>> allTrackRows;
 };
 
 // The request handling of one database connection: turns each request into
@@ -46,6 +48,8 @@ public:
     // yet; a player renders each list right after asking for it, so beyond
     // this many the oldest are dropped.
     static constexpr qsizetype kMaxParkedLists = 32;
+    // All-tracks menus kept ready, one per order a player asked for.
+    static constexpr qsizetype kMaxKeptOrders = 8;
 
     CDJDbSession(int id, CDJDbContext &context, QString peer = {})
         : m_id(id), m_context(context), m_peer(std::move(peer))
@@ -73,6 +77,7 @@ private:
     QList<CDJMenuItem> rootItems() const;
     QList<CDJMenuItem> trackItems(const QList<quint32> &ids, qint64 sortId) const;
     const QList<std::shared_ptr<const CDJTrack>> &tracksByTitle();
+    const QList<CDJMenuItem> &allTrackRows(qint64 sortId);
     QList<QByteArray> renderMenu(const CDJDbRequest &request);
     QByteArray renderRow(const CDJDbRequest &request, const CDJMenuItem &row, const QSet<quint32> &tagged) const;
 

@@ -4,6 +4,7 @@
 #include "cdjlink/CDJLibrary.h"
 #include "cdjlink/CDJLinkServer.h"
 #include "cdjlink/CDJQueue.h"
+#include "live/ManualScheduler.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -138,6 +139,7 @@ protected:
         const CDJInterface iface {u"lo"_qs, u"127.0.0.1"_qs, u"255.0.0.0"_qs, QByteArray(6, '\2')};
         const auto error = queue.sync([&] {
             server = std::make_unique<CDJDbServer>(iface, library, CDJLinkSettings {}, CDJDbPorts {0, 0}, log.sink());
+            server->setScheduler(scheduler);
             return server->start();
         });
         ASSERT_FALSE(error) << error->description().toStdString();
@@ -156,6 +158,7 @@ protected:
     std::shared_ptr<CDJLibrary> library = std::make_shared<CDJLibrary>();
     std::unique_ptr<CDJDbServer> server;
     SharedLog log;
+    live::Scheduler *scheduler = nullptr;  // none: the real clock
 };
 
 } // namespace
@@ -183,6 +186,40 @@ TEST_F(DBServerTest, PortQueryIsAnsweredOnceTheWholeRequestIsThere)
     EXPECT_TRUE(hostile.receive().isEmpty());
     EXPECT_TRUE(hostile.closedByPeer());
     EXPECT_TRUE(log.waitFor(u"WARN CDJ 127.0.0.1: Port-Anfrage mit 2147483647 B Namen → Verbindung getrennt"_qs));
+}
+
+TEST_F(DBServerTest, SilentPortQueryConnectionsAreClosedAfterTenSecondsEach)
+{
+    live::test::ManualScheduler clock;  // used on the link thread only
+    scheduler = &clock;
+    start();
+    const auto advance = [&](int ms) { queue.sync([&] { clock.advance(std::chrono::milliseconds(ms)); }); };
+    const auto waitForTimers = [&](std::size_t count) {
+        QElapsedTimer limit;
+        limit.start();
+        while (queue.sync([&] { return clock.pendingCount(); }) < count && limit.elapsed() < 2000)
+            QThread::msleep(5);
+        return queue.sync([&] { return clock.pendingCount(); }) == count;
+    };
+
+    DbClient early(server->queryPort());
+    ASSERT_TRUE(waitForTimers(1));
+    advance(6000);
+    DbClient late(server->queryPort());
+    DbClient asking(server->queryPort());
+    ASSERT_TRUE(waitForTimers(3));
+    asking.send(QByteArray(4, '\0'));
+    EXPECT_EQ(asking.receive(2), portReply());
+
+    advance(3999);
+    EXPECT_FALSE(early.closedByPeer());
+    advance(1);  // ten seconds after it was accepted
+    EXPECT_TRUE(early.closedByPeer());
+    EXPECT_FALSE(late.closedByPeer());
+    advance(6000);
+    EXPECT_TRUE(late.closedByPeer());
+    EXPECT_TRUE(asking.closedByPeer());
+    EXPECT_EQ(clock.pendingCount(), 0u);
 }
 
 TEST_F(DBServerTest, GreetingIsEchoedAndRequestsAreAnsweredInOrder)

@@ -192,6 +192,12 @@ TEST_F(DBSessionTest, AllTracksAreOrderedByTitleThenBySortEntry)
         EXPECT_EQ(labels(render(2, 0, 0, 4)), c.order);
     }
 
+    // The same list asked for again follows a changed default column.
+    context.settings.column = CDJColumn::bpm;
+    send(0x1004, {menuArg(2), quint32(0)});
+    EXPECT_EQ(render(2, 1, 1, 4)[0].number(6), 0x0d04u);
+    context.settings.column = CDJColumn::artist;
+
     // A changed library is listed at once, also where its titles were ordered before.
     tracks[1].title = u"Zulu"_qs;
     setLibrary(tracks + QList<CDJTrack> {fixtureTrack(30, u"Delta"_qs, u"D"_qs)}, {});

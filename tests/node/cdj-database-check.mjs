@@ -11,42 +11,14 @@
 
 import {spawn} from 'node:child_process';
 import fs from 'node:fs';
-import Module, {createRequire} from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 
+import {checker, databaseOf, internal, remotedb, require} from './prolink-remotedb.mjs';
+
 const [mode, serveBinary] = process.argv.slice(2);
-const require = createRequire(import.meta.url);
-
-let bundlePath;
-try {
-  bundlePath = require.resolve('prolink-connect/lib/index.js');
-} catch {
-  console.log('SKIP: prolink-connect is not installed (npm ci in tests/node)');
-  process.exit(77);
-}
-
-// The package exports its network object only; its remote database client and
-// Kaitai parser are modules inside the bundle, reached through its module loader.
-const bundle = fs
-  .readFileSync(bundlePath, 'utf8')
-  .replace('module.exports = __webpack_exports__;',
-           'module.exports = __webpack_exports__; module.exports.__modules = __webpack_require__;');
-const loaded = new Module(bundlePath);
-loaded.filename = bundlePath;
-loaded.paths = Module._nodeModulePaths(path.dirname(bundlePath));
-loaded._compile(bundle, bundlePath);
-const internal = loaded.exports.__modules;
-
-const failures = [];
-const check = (label, actual, expected) => {
-  const a = JSON.stringify(actual);
-  const e = JSON.stringify(expected);
-  if (a !== e) {
-    failures.push(`${label}: got ${a.slice(0, 300)}, expected ${e.slice(0, 300)}`);
-  }
-};
+const {check, finish} = checker();
 
 // Start the server on a fixture folder.
 const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'jukora-db-'));
@@ -65,31 +37,7 @@ const bytesOf = text => Buffer.from(text, 'base64');
 
 // The client asks the fixed port-query port; ours listens on a free one.
 internal('./src/remotedb/constants.ts').REMOTEDB_SERVER_QUERY_PORT = ready.query;
-const remotedb = internal('./src/remotedb/index.ts');
-const queries = internal('./src/remotedb/queries.ts');
-const {renderItems, fieldFromDescriptor} = internal('./src/remotedb/utils.ts');
-const {Message} = internal('./src/remotedb/message/index.ts');
-const {UInt32} = internal('./src/remotedb/fields.ts');
-const {Request, Response} = internal('./src/remotedb/message/types.ts');
-
-// A menu request answered with every rendered row, whatever its item type.
-queries.queryHandlers[Request.MenuPlaylist] = async ({conn, lookupDescriptor, span, args}) => {
-  const request = new Message({
-    type: Request.MenuPlaylist,
-    args: [fieldFromDescriptor(lookupDescriptor), new UInt32(0), new UInt32(args.id), new UInt32(args.folder ? 1 : 0)],
-  });
-  await conn.writeMessage(request, span);
-  const response = await conn.readMessage(Response.Success, span);
-  const rows = [];
-  for await (const row of renderItems(conn, lookupDescriptor, response.data.itemsAvailable, span)) rows.push(row);
-  return rows;
-};
-
-const device = {id: 2, name: 'Jukora Library', type: 1, ip: {address: '127.0.0.1'}, macAddr: Buffer.alloc(6)};
-const database = new remotedb.default({devices: new Map([[device.id, device]])}, {id: 5});
-const player = await database.get(device.id);
-const descriptor = {menuTarget: remotedb.MenuTarget.Main, trackSlot: 3, trackType: 1};
-const ask = (query, args) => player.query({queryDescriptor: descriptor, query, args});
+const ask = await databaseOf('127.0.0.1');
 const [night, sunrise] = manifest.tracks;
 
 if (mode === 'client') {
@@ -158,9 +106,4 @@ if (mode === 'client') {
 }
 
 server.stdin.end();
-if (failures.length) {
-  for (const failure of failures) console.log(`FAIL: ${failure}`);
-  process.exit(1);
-}
-console.log(`OK: ${mode}`);
-process.exit(0);
+finish(mode);

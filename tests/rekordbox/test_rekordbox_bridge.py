@@ -319,6 +319,18 @@ class CdjTest(FixtureCase):
                                                 "duration", "filePath", "fileSize", "fileType", "anlz", "artwork",
                                                 "comment", "rating", "color", "year", "cues"]))
 
+    def test_export_gives_each_track_its_own_cues_in_time_order(self):
+        conn = sqlite3.connect(self.db)
+        with conn:
+            for cue_id, content_id, in_ms, deleted in [("2", "1003", 9000, 0), ("3", "1003", 250, 0),
+                                                       ("4", "1001", 100, 1), ("5", "1999", 10, 0)]:
+                conn.execute("INSERT INTO djmdCue (ID, ContentID, InMsec, OutMsec, Kind, ColorTableIndex, "
+                             "rb_local_deleted, created_at, updated_at) VALUES (?, ?, ?, -1, 0, 0, ?, '', '')",
+                             (cue_id, content_id, in_ms, deleted))
+        conn.close()
+        tracks = self.call("export_cdj_tracks", "[1003, 1002, 1001]", "")["tracks"]
+        self.assertEqual([[cue["inMs"] for cue in track["cues"]] for track in tracks], [[250, 9000], [], [1500]])
+
     def test_export_finds_the_share_folder_below_application_support_too(self):
         moved = os.path.join(self.app, "rekordbox", "share")
         os.makedirs(os.path.dirname(moved))
