@@ -13,6 +13,8 @@
 
 #include <optional>
 
+class QFile;
+
 namespace jukora::djsoftware {
 
 // n bytes of UTF-16 big-endian text with control and format characters
@@ -31,7 +33,10 @@ std::optional<QString> decodeCrateText(const char *data, qsizetype n);
 // p + 8 + length cannot overflow.
 QStringList scanCratePaths(const QByteArray &bytes);
 
-// The paths of the crate file at a path; nothing when it cannot be read.
+// The paths of the crate file at a path; nothing when it cannot be read. The
+// file is read a block at a time, the scan following the reads.
 std::optional<QStringList> readCratePaths(const QString &cratePath);
+// The same for a file opened for reading, from its start.
+std::optional<QStringList> readCratePaths(QFile &file);
 
 } // namespace jukora::djsoftware

@@ -147,6 +147,9 @@ DJResult<ExportResult> PlaylistExportService::exportToVirtualDJ(const QList<Trac
                                                                 const std::optional<QString> &subFolder,
                                                                 const QString &home)
 {
+    // Without a home folder the list would land at the root of the disk.
+    if (home.isEmpty())
+        return DJBridgeError::other(QStringLiteral("Kein VirtualDJ-Ordner eingestellt"));
     const QString myLists = vdjfiles::listFolder(home);
     QString lists = myLists;
     const QString sub = subFolder ? trimmedOfSpacesAndTabs(*subFolder) : QString();
@@ -175,6 +178,8 @@ DJResult<ExportResult> PlaylistExportService::exportToSerato(const QList<Track> 
                                                              const std::optional<QString> &parentCrate,
                                                              const QString &seratoFolder)
 {
+    if (seratoFolder.isEmpty())
+        return DJBridgeError::other(QStringLiteral("Kein Serato-Ordner eingestellt"));
     const QString crates = SeratoBridge::crateFolder(seratoFolder);
     if (DJStatus made = ensureFolder(crates); !made)
         return made.error();
@@ -271,11 +276,12 @@ QCoro::Task<DJResult<ExportResult>> PlaylistExportService::exportToStreaming(DJS
                                                                 : QStringLiteral("Keine Apple Music-Tracks in dieser Playlist");
         co_return ExportResult {target, 0, tracks.size(), error};
     }
-    const qint64 taken = ids.size();
     const DJResult<qint64> added = co_await create(playlistName, ids);
     if (!added)
         co_return added.error();
-    co_return ExportResult {target, *added, tracks.size() - taken, std::nullopt};
+    // Tracks the service did not take (a part that failed to go in) are left
+    // out as much as those without an id of the service.
+    co_return ExportResult {target, *added, tracks.size() - *added, std::nullopt};
 }
 
 QCoro::Task<DJResult<ExportResult>> PlaylistExportService::exportToSpotify(QList<Track> tracks, QString playlistName,

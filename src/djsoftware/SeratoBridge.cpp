@@ -118,7 +118,9 @@ DJResult<QStringList> SeratoBridge::readCrate(const QString &cratePath)
         return QStringList();
     if (!file.open(QIODevice::ReadOnly))
         return fileError(QStringLiteral("Crate konnte nicht gelesen werden:"), cratePath, file.errorString());
-    return scanCratePaths(file.readAll());
+    if (std::optional<QStringList> paths = readCratePaths(file))
+        return std::move(*paths);
+    return fileError(QStringLiteral("Crate konnte nicht gelesen werden:"), cratePath, file.errorString());
 }
 
 DJStatus SeratoBridge::writeCrate(const QString &cratePath, const QStringList &trackPaths)

@@ -109,6 +109,37 @@ TEST(SeratoCrate, ScanningRule)
     EXPECT_EQ(readCratePaths(dir.path()), std::nullopt); // a folder is no crate
 }
 
+TEST(SeratoCrate, AFileReadInBlocksGivesTheSameAsItsBytes)
+{
+    // The file is read a block at a time: lead-ins of every length around
+    // the block size put tags, lengths and values across a block's edge, and
+    // one value is longer than a block.
+    const QString longPath = QString(40000, u'x') + QStringLiteral(".mp3");
+    const QByteArray body = chunk("ptrk", utf16(QStringLiteral("a.mp3"))) + QByteArray("ptrk\xFF\xFF\xFF\xFF", 8)
+        + chunk("otrk", chunk("ptrk", utf16(longPath))) + chunk("ptrk", utf16(QStringLiteral("b.mp3")));
+    const QStringList expected {QStringLiteral("a.mp3"), longPath, QStringLiteral("b.mp3")};
+    QTemporaryDir dir;
+    const QString crate = dir.filePath(QStringLiteral("lead.crate"));
+    QList<int> leads {0, 3 * 65536 - 5};
+    for (int lead = 65536 - 24; lead <= 65536 + 4; ++lead)
+        leads << lead;
+    for (const int lead : leads) {
+        const QByteArray bytes = QByteArray(lead, 'p') + body;
+        QFile file(crate);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        EXPECT_EQ(scanCratePaths(bytes), expected) << lead;
+        EXPECT_EQ(readCratePaths(crate), std::optional<QStringList>(expected)) << lead;
+    }
+    // The last bytes of a file that ends inside a value.
+    QFile file(crate);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(65530, 'p') + body.chopped(1));
+    file.close();
+    EXPECT_EQ(readCratePaths(crate), std::optional<QStringList>(expected.mid(0, 2)));
+}
+
 TEST(SeratoCrate, RewriteKeepsABackupAndNoTemporaryFile)
 {
     QTemporaryDir dir;
