@@ -143,14 +143,14 @@ TEST(MainWindow, SplashThenSignInScreenAndTheCompactWindowOnDemand)
     EXPECT_EQ(rig.app->compactWindow(), nullptr); // only the main window at launch
 
     // No stored sign-in: signed out without a request, the splash stays 3 s.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.app->auth().state() == State::Unauthenticated; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.app->auth().state() == State::Unauthenticated; }, 20'000));
     EXPECT_EQ(rig.page(), QStringLiteral("splash"));
     EXPECT_NE(find(window, "splashScreen"), nullptr);
     rig.splashClock.advance(2999ms);
     EXPECT_EQ(rig.page(), QStringLiteral("splash"));
     rig.splashClock.advance(1ms);
     EXPECT_EQ(rig.page(), QStringLiteral("login"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find(window, "loginView") != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(window, "loginView") != nullptr; }, 20'000));
 
     rig.app->openWindow(QStringLiteral("compact-dj"));
     QQuickWindow *compact = rig.app->compactWindow();
@@ -191,22 +191,22 @@ TEST(MainWindow, AgainstTheStandInServiceFromSignInToALiveEvent)
     AppRig rig(service.base());
     ASSERT_TRUE(rig.start());
     QQuickWindow *window = rig.app->mainWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.app->auth().state() == State::Unauthenticated; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.app->auth().state() == State::Unauthenticated; }, 20'000));
     rig.splashClock.advance(3000ms);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find(window, "loginView") != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(window, "loginView") != nullptr; }, 20'000));
     QTest::qWait(200);
     saveImage(window, QStringLiteral("sign-in.png"));
 
     // Sign in with an e-mail code, read from the stand-in's development route.
     ASSERT_TRUE(service.signIn(rig.app->auth(), QStringLiteral("dj@example.com")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.page() == QStringLiteral("main"); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find(window, "mainView") != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(window, "mainView") != nullptr; }, 20'000));
     EXPECT_NE(find(window, "sidebar"), nullptr);
     EXPECT_EQ(find(window, "row_requests"), nullptr); // no online event yet
 
     // First main view: the welcome sheet; going on without demo data starts the guide.
     QQuickItem *skip = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (skip = findAnywhere(window, "skipDemoButton")) && skip->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (skip = findAnywhere(window, "skipDemoButton")) && skip->isVisible(); }, 20'000));
     QTest::qWait(300);
     saveImage(window, QStringLiteral("main-welcome.png"));
     click(skip);

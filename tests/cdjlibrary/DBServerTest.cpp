@@ -10,6 +10,7 @@
 #include <QMutex>
 
 #include <atomic>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -47,13 +48,18 @@ public:
     void send(const QByteArray &bytes) { ::send(m_fd, bytes.constData(), bytes.size(), MSG_NOSIGNAL); }
 
     // What arrives until `bytes` are there, the peer closes or the window ends.
-    QByteArray receive(qsizetype bytes = -1, int windowMs = 400)
+    // The window is long: it ends only a failing wait, or one for nothing.
+    QByteArray receive(qsizetype bytes = -1, int windowMs = 20'000)
+    {
+        return receiveUntil([bytes](const QByteArray &received) { return bytes >= 0 && received.size() >= bytes; },
+                            windowMs);
+    }
+    QByteArray receiveUntil(const std::function<bool(const QByteArray &)> &done, int windowMs = 20'000)
     {
         QByteArray received;
         QElapsedTimer clock;
         clock.start();
-        for (qint64 left = windowMs; left > 0 && (bytes < 0 || received.size() < bytes);
-             left = windowMs - clock.elapsed()) {
+        for (qint64 left = windowMs; left > 0 && !done(received); left = windowMs - clock.elapsed()) {
             pollfd p {m_fd, POLLIN, 0};
             if (::poll(&p, 1, int(left)) <= 0)
                 break;
@@ -67,10 +73,10 @@ public:
         }
         return received;
     }
-    bool closedByPeer()
+    bool closedByPeer(int windowMs = 20'000)
     {
         if (!m_closed)
-            receive(-1, 300);
+            receive(-1, windowMs);
         return m_closed;
     }
 
@@ -87,7 +93,7 @@ struct SharedLog {
         QMutexLocker locker(&mutex);
         return all;
     }
-    bool waitFor(const QString &part, int ms = 1000) const
+    bool waitFor(const QString &part, int ms = 20'000) const
     {
         QElapsedTimer clock;
         clock.start();
@@ -227,7 +233,7 @@ TEST_F(DBServerTest, GreetingIsEchoedAndRequestsAreAnsweredInOrder)
     start();
     DbClient alone(server->databasePort());
     alone.send(kGreeting);
-    EXPECT_EQ(alone.receive(-1, 200), kGreeting);
+    EXPECT_EQ(alone.receive(kGreeting.size()), kGreeting);
 
     // Greeting and two requests in one segment; a teardown between them gets nothing.
     DbClient batched(server->databasePort());
@@ -236,14 +242,15 @@ TEST_F(DBServerTest, GreetingIsEchoedAndRequestsAreAnsweredInOrder)
     const QByteArray setup = buildDbMessage(1, 0x4000, {CDJOutArg::i32(0), CDJOutArg::i32(17)});
     const QByteArray meta = buildDbMessage(3, 0x4000, {CDJOutArg::i32(0x2002), CDJOutArg::i32(16)});
     EXPECT_EQ(batched.receive(5 + setup.size() + meta.size()).toHex(' '), (kGreeting + setup + meta).toHex(' '));
-    EXPECT_FALSE(batched.closedByPeer());
+    EXPECT_FALSE(batched.closedByPeer(300));
 
     // The render of the parked list arrives as one group: header, 16 rows, footer.
     batched.send(requestBytes(4, 0x3000, {CDJOutArg::i32(menuArg(1)), CDJOutArg::i32(0), CDJOutArg::i32(0),
                                           CDJOutArg::i32(0), CDJOutArg::i32(16), CDJOutArg::i32(0)}));
-    const QByteArray rows = batched.receive(-1, 300);
+    const QByteArray footer = buildDbMessage(4, 0x4201, {});
+    const QByteArray rows = batched.receiveUntil([&](const QByteArray &r) { return r.endsWith(footer); });
     EXPECT_EQ(rows.count(QByteArray::fromHex("1100000004104101")), 16);
-    EXPECT_TRUE(rows.endsWith(buildDbMessage(4, 0x4201, {})));
+    EXPECT_TRUE(rows.endsWith(footer));
 }
 
 TEST_F(DBServerTest, AnOutOfStepStreamEndsOnlyItsOwnSession)
@@ -266,7 +273,8 @@ TEST_F(DBServerTest, AnOutOfStepStreamEndsOnlyItsOwnSession)
     EXPECT_TRUE(huge.closedByPeer());
 
     good.send(requestBytes(9, 0x0000, {}));
-    EXPECT_EQ(good.receive(-1, 300), buildDbMessage(9, 0x4000, {CDJOutArg::i32(0), CDJOutArg::i32(17)}));
+    const QByteArray answer = buildDbMessage(9, 0x4000, {CDJOutArg::i32(0), CDJOutArg::i32(17)});
+    EXPECT_EQ(good.receive(answer.size()), answer);
 }
 
 TEST_F(DBServerTest, SessionsAreNumberedAndStopClosesEveryConnection)

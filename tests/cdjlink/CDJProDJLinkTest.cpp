@@ -303,7 +303,7 @@ TEST(CDJProDJLinkTest, StatusAnswersAndHandshake)
     f.link->handleStatus(statusFrom(0x46), player);
     ASSERT_EQ(f.sent.size(), 3);
     EXPECT_EQ(f.sent.last().bytes, f.link->buildDisplaySettings());
-    EXPECT_TRUE(QTest::qWaitFor([&f] { return f.sent.size() == 4; }, 4000));
+    EXPECT_TRUE(QTest::qWaitFor([&f] { return f.sent.size() == 4; }, 20'000));
     EXPECT_EQ(f.sent.last().bytes, f.link->buildLinkReply());
     EXPECT_EQ(f.sent.last().host, player);
 }
@@ -405,7 +405,7 @@ TEST(CDJProDJLinkTest, ClaimSequenceOnTheQueueAndStopDuringIt)
         return link->start();
     });
     ASSERT_FALSE(error) << error->description().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.sync([&] { return link->timerCount() == 4; }); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.sync([&] { return link->timerCount() == 4; }); }, 20'000));
     {
         QMutexLocker locker(&mutex);
         // 6 claim starts and 72 claim numbers, then the final claim with D + 1.

@@ -57,7 +57,7 @@ sockaddr_in loopbackAddress(quint16 port)
 }
 
 // Waits on the test thread until `done` holds, pumping nothing (the queue runs on its own thread).
-bool waitUntil(const std::function<bool()> &done, int ms = 3000)
+bool waitUntil(const std::function<bool()> &done, int ms = 20'000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -267,7 +267,7 @@ TEST(CDJSocketsTest, WriteDeadlineClosesAStalledConnection)
         for (int i = 0; i < 16; ++i)
             connection->send(QByteArray(256 * 1024, 'x'));  // more than the kernel buffers take
     });
-    EXPECT_TRUE(waitUntil([&] { return closed.load(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return closed.load(); }));
     ::close(sleeper);
     queue.sync([&] {
         connection.reset();

@@ -93,7 +93,7 @@ StandInService::Reply StandInService::call(const QByteArray &method, const QStri
         request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
     QNetworkReply *reply
         = manager.sendCustomRequest(request, method, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson());
-    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000))
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 30'000))
         reply->abort();
     Reply out;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

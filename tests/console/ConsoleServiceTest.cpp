@@ -77,7 +77,7 @@ protected:
 
     bool waitForStatus(const QString &title, RequestStatus status)
     {
-        return QTest::qWaitFor([&] { return titled(title) && titled(title)->status == status; }, 5000);
+        return QTest::qWaitFor([&] { return titled(title) && titled(title)->status == status; }, 20'000);
     }
 
     // The status bodies of the PATCHes the service received, "<id> <status>".
@@ -108,7 +108,7 @@ TEST_F(ConsoleServiceTest, DJHandlesGuestRequestsFromTheConsole)
                       .status,
                   201);
     }
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_store->requestStore()->requests().size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_store->requestStore()->requests().size() == 3; }, 20'000));
 
     RequestsView view;
     view.setStore(m_store.get());
@@ -151,13 +151,13 @@ TEST_F(ConsoleServiceTest, ReplyFromTheCompactWindowReachesTheGuest)
                                                      {"deviceId", "device-mia1"}, {"sessionId", "session-mia1"}})
                   .status,
               201);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_store->messageStore()->messages().size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_store->messageStore()->messages().size() == 1; }, 20'000));
     CompactMessagesTab tab;
     tab.setStore(m_store.get());
     const qint64 id = m_store->messageStore()->messages().first().id;
     tab.toggleReply(id);
     tab.sendQuickReply(id, QStringLiteral("Kommt gleich!"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.isSending(id); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.isSending(id); }, 20'000));
     EXPECT_TRUE(tab.replyError(id).isEmpty()) << tab.replyError(id).toStdString();
     EXPECT_FALSE(tab.showReply(id));
 

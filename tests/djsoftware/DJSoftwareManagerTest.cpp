@@ -209,7 +209,7 @@ TEST_F(DJSoftwareManagerTest, RefreshShowsWhatEachProgramHolds)
     EXPECT_EQ(dj.virtualDJBridgeStatus(), (BridgeStatus {BridgeStatus::Kind::connected, QStringLiteral("3 Playlisten")}));
     EXPECT_EQ(dj.rekordboxBridgeStatus().kind, BridgeStatus::Kind::unreachable);
     EXPECT_EQ(dj.playlistStatus(), QStringLiteral("Keine Playlist zugewiesen"));
-    ASSERT_TRUE(QTest::qWaitFor([&dj] { return dj.virtualDJBridgeStatus().detail.endsWith(QStringLiteral("Now Playing")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&dj] { return dj.virtualDJBridgeStatus().detail.endsWith(QStringLiteral("Now Playing")); }, 20'000));
     EXPECT_EQ(dj.virtualDJBridgeStatus().detail, QStringLiteral("3 Playlisten · Now Playing"));
 
     m_rekordbox.available = true;

@@ -128,7 +128,7 @@ TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
     EXPECT_FALSE(store.connectionError());
     ASSERT_TRUE(store.event());
     EXPECT_EQ(store.event()->eventName, QStringLiteral("Summer Party"));
-    ASSERT_TRUE(QTest::qWaitFor([&capture] { return capture.contains(QStringLiteral("DJ console joined event party-1")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&capture] { return capture.contains(QStringLiteral("DJ console joined event party-1")); }, 20'000));
     EXPECT_EQ(store.webSocket()->state(), ConnectionState::connected());
 
     // Nothing confirmed yet.
@@ -136,12 +136,12 @@ TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
 
     // Three guests ask for songs; each arrives live as "new-request".
     ASSERT_EQ(guestRequest(QStringLiteral("First Song"), QStringLiteral("device-aaaa")).status, 201);
-    ASSERT_TRUE(QTest::qWaitFor([&store] { return store.requestStore()->requests().size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&store] { return store.requestStore()->requests().size() == 1; }, 20'000));
     ASSERT_EQ(m_notifier.posted.size(), 1);
     EXPECT_EQ(m_notifier.posted.first().body, QStringLiteral("Guest Artist – First Song"));
     ASSERT_EQ(guestRequest(QStringLiteral("Second Song"), QStringLiteral("device-bbbb")).status, 201);
     ASSERT_EQ(guestRequest(QStringLiteral("Third Song"), QStringLiteral("device-cccc")).status, 201);
-    ASSERT_TRUE(QTest::qWaitFor([&store] { return store.requestStore()->requests().size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&store] { return store.requestStore()->requests().size() == 3; }, 20'000));
     EXPECT_EQ(store.knownRequestIds().size(), 3);
     EXPECT_EQ(m_notifier.posted.size(), 3);
 
@@ -151,7 +151,7 @@ TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
                                                   {{"content", "Play it loud"}, {"guestName", "Mia"},
                                                    {"deviceId", "device-eeee"}, {"sessionId", "session-device-eeee"}});
     ASSERT_EQ(message.status, 201);
-    ASSERT_TRUE(QTest::qWaitFor([&store] { return !store.messageStore()->messages().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&store] { return !store.messageStore()->messages().isEmpty(); }, 20'000));
     EXPECT_EQ(store.messageStore()->messages().first().sessionId, QStringLiteral("session-device-eeee"));
 
     // Confirm and decline: the status goes to the service and comes back as "requests-updated".
@@ -239,9 +239,9 @@ TEST_F(AppStoreServiceTest, LostEventIsRecreatedAndJoined)
     EXPECT_EQ(store.event()->djName, QStringLiteral("DJ Saved"));
 
     // The live channel joins the event once it exists again, and guests' requests arrive.
-    ASSERT_TRUE(QTest::qWaitFor([&capture] { return capture.contains(QStringLiteral("DJ console joined event party-1")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&capture] { return capture.contains(QStringLiteral("DJ console joined event party-1")); }, 20'000));
     ASSERT_EQ(guestRequest(QStringLiteral("Back Again"), QStringLiteral("device-dddd")).status, 201);
-    EXPECT_TRUE(QTest::qWaitFor([&store] { return store.requestStore()->requests().size() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&store] { return store.requestStore()->requests().size() == 1; }, 20'000));
 
     // The re-created event answers to the DJ PIN of the settings.
     const HttpReply pin = m_service.call("POST", QStringLiteral("/api/events/party-1/dj-auth"), {{"pin", "2580"}});

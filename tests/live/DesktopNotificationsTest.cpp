@@ -97,7 +97,7 @@ TEST_F(DesktopNotificationsTest, WithoutAServerNothingIsAvailableAndPostingOnlyL
 
     log::Capture capture;
     notifications.post(QStringLiteral("Titel"), QStringLiteral("Text"), true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return capture.contains(QStringLiteral("[Notifications] The notification server refused:")); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return capture.contains(QStringLiteral("[Notifications] The notification server refused:")); }, 20'000));
 }
 
 TEST_F(DesktopNotificationsTest, PostsTitleBodyAndSoundToTheServer)
@@ -109,7 +109,7 @@ TEST_F(DesktopNotificationsTest, PostsTitleBodyAndSoundToTheServer)
     notifications.post(QStringLiteral("Neue Nachricht"), QStringLiteral("Hallo DJ"), false);
 
     QList<Call> calls;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (calls = notifyCalls()).size() >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (calls = notifyCalls()).size() >= 2; }, 20'000));
     ASSERT_EQ(calls.size(), 2);
 
     const Call &withSound = calls[0];
@@ -152,7 +152,7 @@ TEST_F(DesktopNotificationsTest, GuestTextInTheBodyStaysText)
         notifications.post(QStringLiteral("Zweite"), QStringLiteral("Tom & Jerry"), false);
 
         QList<Call> calls;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (calls = notifyCalls()).size() >= 2; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (calls = notifyCalls()).size() >= 2; }, 20'000));
         ASSERT_EQ(calls.size(), 2);
         EXPECT_EQ(calls[0].args[3].toString(), u"<b>Neue Nachricht</b>"); // the summary is never markup
         EXPECT_EQ(calls[0].args[4].toString(), c.body);

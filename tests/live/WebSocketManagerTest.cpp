@@ -37,7 +37,7 @@ class WebSocketManagerTest : public ::testing::Test {
 protected:
     bool waitForState(Kind kind)
     {
-        return QTest::qWaitFor([&] { return manager.state().is(kind); }, 5000);
+        return QTest::qWaitFor([&] { return manager.state().is(kind); }, 20'000);
     }
 
     // Runs the opening exchange on the latest client and checks each step.
@@ -151,7 +151,7 @@ TEST_F(WebSocketManagerTest, HandsEachEventToItsSignal)
     };
     for (const char *frame : frames)
         server.send(QString::fromUtf8(frame));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.contains(QStringLiteral("ad-hide")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.contains(QStringLiteral("ad-hide")); }, 20'000));
     EXPECT_EQ(seen, (QStringList {"requests-updated", "new-request", "new-message", "guest-count", "now-playing",
                                   "preferences-updated", "contest-updated", "contest-winner", "contest-entry",
                                   "ad-show", "ad-hide"}));

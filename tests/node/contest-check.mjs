@@ -5,7 +5,7 @@
 // PIN; a quiz keeps its answer order across reloads and goes to the earliest
 // right answer; a new round opens entering again.
 // Usage: node contest-check.mjs <jukora-service binary> [screenshot.png]
-import { requireModules, browserCheckArgs, startService, signInAndCreateEvent, call, nextEvent, check } from './service.mjs';
+import { requireModules, browserCheckArgs, startService, signInAndCreateEvent, call, nextEvent, joinDj, check } from './service.mjs';
 
 await requireModules('socket.io-client', 'playwright-core');
 const { io } = await import('socket.io-client');
@@ -22,8 +22,7 @@ try {
   const { accessToken: token } = await signInAndCreateEvent(service.base, eventId);
   dj = io(service.base, { path: '/ws/', transports: ['websocket'], reconnection: false });
   await new Promise((resolve, reject) => { dj.once('connect', resolve); dj.once('connect_error', reject); });
-  dj.emit('join-dj', { eventId });
-  await new Promise((resolve) => setTimeout(resolve, 200));
+  await joinDj(service, dj, eventId);
 
   const create = async (body) => {
     const { contest } = await call(service.base, 'POST', '/api/dj/contests', {

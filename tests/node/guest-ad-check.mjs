@@ -8,7 +8,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { requireModules, requireBrowser, launchBrowser, startService, signInAndCreateEvent, call, nextEvent, check } from './service.mjs';
+import { requireModules, requireBrowser, launchBrowser, startService, signInAndCreateEvent, call, nextEvent, joinDj, check } from './service.mjs';
 
 await requireModules('socket.io-client', 'playwright-core');
 const { io } = await import('socket.io-client');
@@ -57,11 +57,10 @@ try {
   const token = session.accessToken;
   dj = io(service.base, { path: '/ws/', transports: ['websocket'], reconnection: false });
   await new Promise((resolve, reject) => { dj.once('connect', resolve); dj.once('connect_error', reject); });
-  dj.emit('join-dj', { eventId });
-  await new Promise((resolve) => setTimeout(resolve, 200));
+  await joinDj(service, dj, eventId);
 
   // The page is in the event's live channel before the first ad goes out.
-  const joined = nextEvent(dj, 'guest-count', (n) => n >= 1, 15000);
+  const joined = nextEvent(dj, 'guest-count', (n) => n >= 1);
   await page.goto(`${service.base}/${eventId}`);
   await page.waitForFunction(() => document.getElementById('event-name').textContent === 'Node check');
   await joined;
@@ -93,7 +92,7 @@ try {
   await page.waitForSelector('#ad', { state: 'hidden' });
 
   // A full-screen ad covers the page and ends by itself.
-  const expired = nextEvent(dj, 'ad-hide', () => true, 8000);
+  const expired = nextEvent(dj, 'ad-hide');
   await call(service.base, 'POST', `/api/events/${eventId}/ads/active`,
     { html: read('snippet-interstitial-modern-gradient.html'), type: 'interstitial', durationSeconds: 2 }, token);
   await page.waitForSelector('#ad:not([hidden]) #ad-frame');
@@ -101,7 +100,7 @@ try {
   check(full.x === 0 && full.y === 0 && full.width === 390 && full.height === 844, `the card covers the page: ${JSON.stringify(full)}`);
   check(await page.isVisible('#ad-close'), 'the card has its close button');
   await expired;
-  await page.waitForSelector('#ad', { state: 'hidden', timeout: 5000 });
+  await page.waitForSelector('#ad', { state: 'hidden', timeout: 20000 });
 
   check(problems.length === 0, 'the page reported no errors: ' + problems.join('; '));
   console.log('guest ad check passed');

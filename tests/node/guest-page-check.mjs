@@ -8,7 +8,7 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { requireModules, requireBrowser, launchBrowser, startService, signInAndCreateEvent, call, nextEvent, check } from './service.mjs';
+import { requireModules, requireBrowser, launchBrowser, startService, signInAndCreateEvent, call, nextEvent, joinDj, check } from './service.mjs';
 
 await requireModules('socket.io-client', 'playwright-core');
 const { io } = await import('socket.io-client');
@@ -33,8 +33,7 @@ try {
   const token = session.accessToken;
   dj = io(service.base, { path: '/ws/', transports: ['websocket'], reconnection: false });
   await new Promise((resolve, reject) => { dj.once('connect', resolve); dj.once('connect_error', reject); });
-  dj.emit('join-dj', { eventId });
-  await new Promise((resolve) => setTimeout(resolve, 200));
+  await joinDj(service, dj, eventId);
 
   browser = await launchBrowser(chromium, profile);
   const page = browser.pages()[0] || await browser.newPage();

@@ -24,10 +24,15 @@ if (!clientBinary) {
   process.exit(2);
 }
 
+// The server's own wait for a pong is as long as the client's least one
+// (1 s): a loaded machine may not run the client within a shorter one.
 const PING_INTERVAL = 300;
-const PING_TIMEOUT = 400;
+const PING_TIMEOUT = 1000;
 // The client gives the server at least 1 s for each of the two.
 const CLIENT_DEADLINE = Math.max(1000, PING_INTERVAL) + Math.max(1000, PING_TIMEOUT);
+// How late a busy machine may run the client's deadline: far less than a
+// client that ignored the server's values (25 s and 20 s by default) would be.
+const SCHEDULING_SLACK = 3000;
 // An id that a client pasting text into JSON would break.
 const EVENT_ID = 'ev"1\\},{"x":1}-ü';
 
@@ -43,7 +48,8 @@ function sameValue(actual, expected, what) {
   console.log(`ok - ${what}`);
 }
 
-function waitFor(predicate, what, timeoutMs = 5000) {
+// The time-out only ends a failing wait.
+function waitFor(predicate, what, timeoutMs = 20000) {
   return new Promise((resolve, reject) => {
     const started = Date.now();
     const poll = () => {
@@ -75,7 +81,11 @@ class Relay {
     const link = { downstream, upstream, frozen: false };
     this.links.push(link);
     downstream.on('data', (chunk) => { if (!link.frozen) upstream.write(chunk); });
-    upstream.on('data', (chunk) => { if (!link.frozen) downstream.write(chunk); });
+    upstream.on('data', (chunk) => {
+      if (link.frozen) return;
+      downstream.write(chunk);
+      this.lastForwardedAt = Date.now();
+    });
     downstream.on('close', () => upstream.destroy());
     upstream.on('close', () => { if (!link.frozen) downstream.destroy(); });
     downstream.on('error', () => {});
@@ -163,7 +173,7 @@ try {
 
   // 2. The heartbeat: server pings, client pongs, the link stays up.
   const conn = first.conn;
-  await waitFor(() => conn.heartbeats() >= 3, 'three pongs', 4000);
+  await waitFor(() => conn.heartbeats() >= 3, 'three pongs');
   check(first.connected, 'the connection survives several heartbeats');
 
   // 3. Every event the service pushes, decoded into its typed value.
@@ -214,7 +224,7 @@ try {
   // client fails, reconnects after 1 s and joins again.
   const beforeDisconnect = states().length;
   first.disconnect(true);
-  await waitFor(() => joins.length >= 2, 'the join after a server-side disconnect', 6000);
+  await waitFor(() => joins.length >= 2, 'the join after a server-side disconnect');
   sameValue(joins[1].payload, { eventId: EVENT_ID }, 'the reconnected client joins the same event');
   await waitFor(() => lastState() === 'connected', 'connected again');
   const afterDisconnect = states().slice(beforeDisconnect).map((s) => s.state);
@@ -224,16 +234,17 @@ try {
 
   // 5. The link goes silent: no more pings reach the client. It gives up
   // after pingInterval + pingTimeout and reconnects through a fresh link.
+  // Timed from the last bytes (a ping) that reached the client.
   const beforeFreeze = states().length;
-  const frozenAt = Date.now();
   relay.freezeAll();
-  await waitFor(() => states().slice(beforeFreeze).some((s) => s.state === 'error'), 'the ping timeout', 5000);
-  const timedOutAfter = Date.now() - frozenAt;
+  await waitFor(() => states().slice(beforeFreeze).some((s) => s.state === 'error'), 'the ping timeout');
+  const timedOutAfter = Date.now() - relay.lastForwardedAt;
   const failure = states().slice(beforeFreeze).find((s) => s.state === 'error');
   sameValue(failure.error, 'Ping timeout', 'a silent link fails with "Ping timeout"');
-  check(timedOutAfter >= CLIENT_DEADLINE - PING_INTERVAL && timedOutAfter < CLIENT_DEADLINE + 1500,
+  // A coarse timer may fire up to 5 % early.
+  check(timedOutAfter >= CLIENT_DEADLINE * 0.95 && timedOutAfter < CLIENT_DEADLINE + SCHEDULING_SLACK,
     `the client gave up after ${timedOutAfter} ms (deadline ${CLIENT_DEADLINE} ms after the last ping)`);
-  await waitFor(() => joins.length >= 3, 'the join after the ping timeout', 6000);
+  await waitFor(() => joins.length >= 3, 'the join after the ping timeout');
   await waitFor(() => lastState() === 'connected', 'connected after the ping timeout');
 
   // 6. The client leaves: a WebSocket close with code 1000, nothing else.

@@ -7,7 +7,7 @@
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { requireModules, startService, signInAndCreateEvent, call, check, SKIP } from './service.mjs';
+import { requireModules, startService, signInAndCreateEvent, call, check, waitUntil, djJoins, SKIP } from './service.mjs';
 import { startOverlayServer } from './overlay.mjs';
 
 await requireModules('socket.io-client', 'playwright-core');
@@ -60,7 +60,7 @@ try {
   check(await page.evaluate(() => document.querySelector('#w-sponsor b')) === null, 'the sponsor name stays text');
   // Wait for the socket (the initial state marks the guest count).
   await page.waitForFunction(() => document.getElementById('gc-count').textContent === '0');
-  await new Promise((resolve) => setTimeout(resolve, 500));
+  await waitUntil(() => djJoins(service, eventId) >= 1, 'the overlay server to join the live channel');
 
   // Now playing from the live channel.
   await call(service.base, 'POST', `/api/events/${eventId}/now-playing`,
@@ -73,7 +73,7 @@ try {
   guest = io(service.base, { path: '/ws/', transports: ['websocket'], reconnection: false });
   await new Promise((resolve, reject) => { guest.once('connect', resolve); guest.once('connect_error', reject); });
   guest.emit('join-guest', { eventId, deviceId: 'overlay-device-1', sessionId: 'overlay-session-1' });
-  await page.waitForFunction(() => Number(document.getElementById('gc-count').textContent) >= 1, null, { timeout: 10000 });
+  await page.waitForFunction(() => Number(document.getElementById('gc-count').textContent) >= 1, null, { timeout: 20000 });
 
   // A guest's request, confirmed by the DJ: the request widget.
   await call(service.base, 'POST', `/api/guest/events/${eventId}/requests`,
@@ -101,7 +101,7 @@ try {
     mkdirSync(dirname(screenshot), { recursive: true });
     await page.screenshot({ path: screenshot, omitBackground: true });
   }
-  await page.waitForFunction(() => document.getElementById('w-ad').style.display === 'none', null, { timeout: 6000 });
+  await page.waitForFunction(() => document.getElementById('w-ad').style.display === 'none', null, { timeout: 20000 });
 
   // Nothing is draggable in a page served to streaming software.
   check(await page.evaluate(() => !document.querySelector('[style*="dashed"]')), 'no drag outline outside the preview');

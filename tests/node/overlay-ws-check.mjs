@@ -3,7 +3,7 @@
 // page of another origin refused. Events come from the stand-in service's
 // live channel through the central state.
 // Usage: node overlay-ws-check.mjs <jukora-service> <jukora-overlay-server>
-import { requireModules, startService, signInAndCreateEvent, call, check, SKIP } from './service.mjs';
+import { requireModules, startService, signInAndCreateEvent, call, check, waitUntil, djJoins, SKIP } from './service.mjs';
 import { startOverlayServer, nextMessage } from './overlay.mjs';
 
 await requireModules('ws');
@@ -35,6 +35,7 @@ try {
   const eventId = 'overlay-ws-check';
   const session = await signInAndCreateEvent(service.base, eventId);
   overlay = await startOverlayServer(overlayBinary, service.base, eventId);
+  await waitUntil(() => djJoins(service, eventId) >= 1, 'the overlay server to join the live channel');
   const url = `ws://127.0.0.1:${overlay.port}`;
 
   // The page itself: any path, full page, counted in bytes.
@@ -46,7 +47,7 @@ try {
   // Handshake, then the initial state before anything else.
   const first = await open(url, { origin: overlay.base });
   sockets.push(first);
-  await new Promise((resolve) => setTimeout(resolve, 300));
+  await waitUntil(() => first.early.length >= 1, 'the first message');
   check(first.early.length >= 1 && first.early[0].type === 'initialState', 'the initial state comes first');
   check(first.early[0].config && first.early[0].config.enabled === true && 'guestCount' in first.early[0],
     'the initial state carries the configuration and the guest count');

@@ -38,7 +38,7 @@ export function startOverlayServer(binary, serviceBase, eventId) {
 }
 
 // Resolves with the first parsed message on the ws socket that passes the test.
-export function nextMessage(socket, test = () => true, ms = 5000) {
+export function nextMessage(socket, test = () => true, ms = 20000) {
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => {
       socket.off('message', handler);

@@ -98,8 +98,31 @@ export async function signInAndCreateEvent(base, eventId) {
   return session;
 }
 
+// Resolves once the predicate holds; the time-out only ends a failing check.
+export async function waitUntil(predicate, what, ms = 20000) {
+  const started = Date.now();
+  while (!predicate()) {
+    if (Date.now() - started > ms) throw new Error(`timed out after ${ms} ms waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+}
+
+// How many joins of the event's DJ room the service has read, by its log.
+export function djJoins(service, eventId) {
+  return service.log().split(`DJ console joined event ${eventId}\n`).length - 1;
+}
+
+// Joins the DJ room and resolves once the service has read the join: it
+// travels on its own connection, and a check that acted sooner could miss
+// what the room is sent.
+export async function joinDj(service, socket, eventId) {
+  const before = djJoins(service, eventId);
+  socket.emit('join-dj', { eventId });
+  await waitUntil(() => djJoins(service, eventId) > before, `the service to read the join of ${eventId}`);
+}
+
 // Resolves with the first payload of the event that passes the test.
-export function nextEvent(socket, name, test = () => true, ms = 5000) {
+export function nextEvent(socket, name, test = () => true, ms = 20000) {
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => {
       socket.off(name, handler);

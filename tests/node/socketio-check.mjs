@@ -1,7 +1,7 @@
 // The live channel as an independent Socket.IO 4 client sees it: connect on
 // the "/ws/" path, join an event as the DJ, and receive "new-request" after
 // a guest's request. Usage: node socketio-check.mjs <jukora-service binary>
-import { requireModules, startService, call, signInAndCreateEvent, nextEvent, check } from './service.mjs';
+import { requireModules, startService, call, signInAndCreateEvent, nextEvent, joinDj, check } from './service.mjs';
 
 await requireModules('socket.io-client');
 const { io } = await import('socket.io-client');
@@ -25,9 +25,7 @@ try {
     socket.once('connect_error', reject);
   });
   check(typeof socket.id === 'string' && socket.id.length > 0, 'the namespace acknowledgement carries a sid');
-  socket.emit('join-dj', { eventId });
-  // The join travels on its own connection; give it a moment before the guest acts.
-  await new Promise((resolve) => setTimeout(resolve, 200));
+  await joinDj(service, socket, eventId);
 
   const newRequest = nextEvent(socket, 'new-request');
   await call(service.base, 'POST', `/api/guest/events/${eventId}/requests`, {

@@ -37,9 +37,9 @@ try {
   page.on('console', (msg) => { if (msg.type() === 'error') problems.push(msg.text()); });
   await page.goto(address);
   await page.waitForFunction((mail) => document.getElementById('dj-email').textContent === mail, email,
-    { timeout: 10000 });
+    { timeout: 30000 });
   await page.waitForFunction((name) => document.getElementById('event-name').textContent === name, eventName,
-    { timeout: 10000 });
+    { timeout: 30000 });
   check(!page.url().includes('#'), `the address still carries the fragment: ${page.url()}`);
   check(!page.url().includes('jkAccess'), 'the token is still in the address');
   const shown = await page.evaluate(() => location.hash);

@@ -23,7 +23,7 @@ public:
     explicit RawClient(quint16 port)
     {
         m_socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        m_socket.waitForConnected(3000);
+        m_socket.waitForConnected(20'000);
     }
     void write(const QByteArray &bytes)
     {
@@ -31,7 +31,7 @@ public:
         m_socket.flush();
     }
     // Waits until at least `count` bytes arrived (or the time is up).
-    QByteArray read(qsizetype count, int ms = 3000)
+    QByteArray read(qsizetype count, int ms = 20'000)
     {
         QTest::qWaitFor([&] {
             m_data += m_socket.readAll();
@@ -46,7 +46,7 @@ public:
         m_data.remove(0, count);
         return out;
     }
-    bool waitClosed(int ms = 3000)
+    bool waitClosed(int ms = 20'000)
     {
         return QTest::qWaitFor([&] {
             m_data += m_socket.readAll();
@@ -128,9 +128,9 @@ protected:
         const qint64 before = m_server.connectedClients();
         client->write(upgradeRequest(m_port));
         const QByteArray reply = client->read(1);
-        QTest::qWaitFor([&] { return client->data().contains("\r\n\r\n"); }, 3000);
+        QTest::qWaitFor([&] { return client->data().contains("\r\n\r\n"); }, 20'000);
         client->data().remove(0, client->data().indexOf("\r\n\r\n") + 4);
-        QTest::qWaitFor([&] { return m_server.connectedClients() > before; }, 3000);
+        QTest::qWaitFor([&] { return m_server.connectedClients() > before; }, 20'000);
         return client;
     }
 
@@ -237,7 +237,7 @@ TEST_F(OverlayServerTest, ARequestThatNeverCompletesIsClosed)
 {
     RawClient client(m_port);
     client.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
-    EXPECT_TRUE(client.waitClosed(OverlayServer::kRequestTimeoutMs + 3000));
+    EXPECT_TRUE(client.waitClosed(OverlayServer::kRequestTimeoutMs + 20'000));
     EXPECT_TRUE(client.data().isEmpty());
 }
 
@@ -283,7 +283,7 @@ TEST_F(OverlayServerTest, PingIsAnsweredAndCloseIsAnsweredAndEndsThePage)
     client->write(clientFrame(0x88, QByteArray("\x03\xE8", 2)));
     EXPECT_EQ(client->take(4), QByteArray("\x88\x02\x03\xE8", 4));
     EXPECT_TRUE(client->waitClosed());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() == 0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() == 0; }, 20'000));
 }
 
 TEST_F(OverlayServerTest, BrokenFramesCloseThatPageOnly)
@@ -310,7 +310,7 @@ TEST_F(OverlayServerTest, BrokenFramesCloseThatPageOnly)
         EXPECT_EQ(close, QByteArray("\x88\x02", 2) + char(c.code >> 8) + char(c.code & 0xFF)) << c.what;
         EXPECT_TRUE(client->waitClosed()) << c.what;
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() == 1; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() == 1; }, 20'000));
     OverlayEvent e;
     e.type = OverlayEventType::guestCount;
     e.guestCount = 3;

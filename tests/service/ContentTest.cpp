@@ -134,8 +134,8 @@ TEST_F(ContentFixture, ActiveAdIsServedAsItsOwnDocumentAndTimedByType)
                      dj.accessToken).status,
               200);
     EXPECT_TRUE(h.get("/api/guest/events/e1").json.value("ad").toObject().contains("expiresAt"));
-    EXPECT_FALSE(console.waitFor("42[\"ad-hide\"]", 3000).isEmpty());
-    EXPECT_FALSE(guest.waitFor("42[\"ad-hide\"]", 3000).isEmpty());
+    EXPECT_FALSE(console.waitFor("42[\"ad-hide\"]").isEmpty());
+    EXPECT_FALSE(guest.waitFor("42[\"ad-hide\"]").isEmpty());
     EXPECT_EQ(h.get(adPath).status, 404);
     EXPECT_TRUE(h.get("/api/guest/events/e1").json.value("ad").isNull());
 }

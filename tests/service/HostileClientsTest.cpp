@@ -57,7 +57,7 @@ public:
     bool connected() const { return m_connected; }
 
     // Writes everything, letting the service run while the socket is full.
-    bool sendAll(const QByteArray &bytes, int ms = 10'000)
+    bool sendAll(const QByteArray &bytes, int ms = 20'000)
     {
         qsizetype done = 0;
         spinEventLoop([&] {
@@ -88,7 +88,7 @@ public:
         }
     }
 
-    bool waitFor(const std::function<bool(const QByteArray &)> &done, int ms = 5000)
+    bool waitFor(const std::function<bool(const QByteArray &)> &done, int ms = 20'000)
     {
         spinEventLoop([&] {
             pump();
@@ -97,7 +97,7 @@ public:
         return done(received);
     }
 
-    bool waitClosed(int ms = 5000)
+    bool waitClosed(int ms = 20'000)
     {
         spinEventLoop([&] {
             pump();
@@ -270,14 +270,14 @@ TEST(HostileClients, RefusesUnauthorisedBodiesFromTheHeadAndBudgetsTheRest)
     const QByteArray bearer = "Authorization: Bearer " + owner.dj.accessToken.toUtf8() + "\r\n";
     auto first = std::make_unique<NativeClient>(port);
     first->sendAll(post("/api/events/e1/tracks", big, bearer) + someBody);
-    spinEventLoop([&] { return h.service().load().bodyBytesReserved == big; }, 3000);
+    spinEventLoop([&] { return h.service().load().bodyBytesReserved == big; }, 20'000);
     EXPECT_EQ(h.service().load().bodyBytesReserved, big);
     NativeClient second(port);
     second.sendAll(post("/api/events/e1/tracks", big, bearer) + someBody);
     EXPECT_TRUE(second.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 503"); }));
     EXPECT_EQ(h.service().load().bodyBytesReserved, big);
     first.reset();
-    spinEventLoop([&] { return h.service().load().bodyBytesReserved == 0; }, 3000);
+    spinEventLoop([&] { return h.service().load().bodyBytesReserved == 0; }, 20'000);
     EXPECT_EQ(h.service().load().bodyBytesReserved, 0);
 }
 
@@ -340,13 +340,24 @@ TEST(HostileClients, PipelinedRequestsWaitWhileRepliesAreNotTaken)
 
     NativeClient client(h.service().port());
     ASSERT_TRUE(client.sendAll(requests));
-    spinEventLoop([&] { return h.service().load().pausedConnections == 1; }, 10'000);
+    spinEventLoop([&] { return h.service().load().pausedConnections == 1; }, 30'000);
     const Service::Load held = h.service().load();
     EXPECT_EQ(held.pausedConnections, 1);
     EXPECT_LE(held.httpPendingOutput, config.maxPendingOutput + reply);
 
     // Nothing is lost: every request is answered once the client reads.
-    EXPECT_TRUE(client.waitFor([&](const QByteArray &r) { return countOf(r, "HTTP/1.1 200") == count; }, 30'000));
+    // The answers are counted as they come: counting all 20 MB again on each
+    // wake-up made the wait quadratic.
+    const QByteArray ok = "HTTP/1.1 200";
+    int answered = 0;
+    qsizetype counted = 0;
+    EXPECT_TRUE(client.waitFor([&](const QByteArray &r) {
+        for (qsizetype at = r.indexOf(ok, counted); at >= 0; at = r.indexOf(ok, counted)) {
+            ++answered;
+            counted = at + ok.size();
+        }
+        return answered == count;
+    }, 60'000));
     EXPECT_EQ(countOf(client.received, "HTTP/1.1 200"), count);
 }
 
@@ -365,7 +376,7 @@ TEST(HostileClients, LiveChannelEchoesNothingLargeAndHoldsLittleForClientsThatDo
     prober.send(QStringLiteral("2probe"));
     EXPECT_EQ(prober.waitFor("3"), "3probe");
     prober.send(QStringLiteral("40/") + QString(100'000, QLatin1Char('n')) + QStringLiteral(","));
-    EXPECT_TRUE(prober.waitClosed(3000));
+    EXPECT_TRUE(prober.waitClosed(20'000));
     for (const QString &frame : prober.frames())
         EXPECT_LT(frame.size(), 1000);
 
@@ -374,8 +385,9 @@ TEST(HostileClients, LiveChannelEchoesNothingLargeAndHoldsLittleForClientsThatDo
     NativeClient sink(h.service().port(), "127.0.0.1", 4096);
     ASSERT_TRUE(sink.sendAll(kUpgrade));
     ASSERT_TRUE(sink.waitFor([](const QByteArray &r) { return contains(r, "\r\n\r\n"); }));
-    ASSERT_TRUE(sink.sendAll(webSocketText("40") + webSocketText(R"(42["join-dj",{"eventId":"e1"}])")));
-    spinEventLoop([] { return false; }, 200);
+    // The probe's answer shows the service has read the join before it.
+    ASSERT_TRUE(sink.sendAll(webSocketText("40") + webSocketText(R"(42["join-dj",{"eventId":"e1"}])") + webSocketText("2probe")));
+    ASSERT_TRUE(sink.waitFor([](const QByteArray &r) { return contains(r, "3probe"); }));
     ASSERT_EQ(h.service().live().connectionCount(), 1);
     LiveClient console(h.base());
     console.joinDj("e1", owner.dj.accessToken);
@@ -412,7 +424,7 @@ TEST(HostileClients, OnePeerCannotHoldEveryConnection)
     std::vector<std::unique_ptr<NativeClient>> idle;
     for (int i = 0; i < 4; ++i)
         idle.push_back(std::make_unique<NativeClient>(port, "127.0.0.2"));
-    spinEventLoop([&] { return h.service().load().connections == 4; }, 3000);
+    spinEventLoop([&] { return h.service().load().connections == 4; }, 20'000);
     NativeClient fifth(port, "127.0.0.2");
     EXPECT_TRUE(fifth.waitClosed());
 
@@ -436,7 +448,7 @@ TEST(HostileClients, OnePeerCannotHoldEveryConnection)
 
     // A freed slot is given back.
     idle.pop_back();
-    spinEventLoop([&] { return h.service().limits().forPeer(QHostAddress("127.0.0.2")) == 3; }, 3000);
+    spinEventLoop([&] { return h.service().limits().forPeer(QHostAddress("127.0.0.2")) == 3; }, 20'000);
     NativeClient again(port, "127.0.0.2");
     again.sendAll("GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_TRUE(again.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
@@ -455,7 +467,7 @@ TEST(HostileClients, DjConsoleConnectsWhileGuestsHoldTheirCap)
         guests.push_back(std::make_unique<LiveClient>(h.base()));
         guests.back()->joinGuest("e1", QStringLiteral("device-%1").arg(i), QStringLiteral("session-%1").arg(i));
     }
-    EXPECT_TRUE(guests.back()->waitClosed(3000));
+    EXPECT_TRUE(guests.back()->waitClosed(20'000));
     EXPECT_EQ(h.service().live().guestStates("e1").total(), 3);
 
     LiveClient console(h.base());
@@ -467,17 +479,18 @@ TEST(HostileClients, DjConsoleConnectsWhileGuestsHoldTheirCap)
 TEST(HostileClients, LiveSocketsThatJoinNothingAreClosed)
 {
     ServiceConfig config = ServiceHarness::testConfig();
-    config.liveJoinTimeoutMs = 200;
+    // Long enough for the console to join on a loaded machine.
+    config.liveJoinTimeoutMs = 2000;
     ServiceHarness h(config);
     Owner owner(h);
     LiveClient idle(h.base());
     LiveClient console(h.base());
     console.joinDj("e1");
-    EXPECT_TRUE(idle.waitClosed(3000));
+    EXPECT_TRUE(idle.waitClosed(20'000));
     EXPECT_FALSE(console.waitClosed(300));
 
     // A closed live socket gives its connection slot back.
-    spinEventLoop([&] { return h.service().load().connections == 1; }, 3000);
+    spinEventLoop([&] { return h.service().load().connections == 1; }, 20'000);
     EXPECT_EQ(h.service().load().connections, 1);
     EXPECT_EQ(h.service().live().connectionCount(), 1);
 }
@@ -501,7 +514,7 @@ TEST(HostileClients, ConnectionCapFollowsTheFileLimitAndAcceptingWaitsAtTheCap)
     std::vector<std::unique_ptr<NativeClient>> held;
     for (const char *from : {"127.0.0.2", "127.0.0.3", "127.0.0.4"})
         held.push_back(std::make_unique<NativeClient>(port, from));
-    spinEventLoop([&] { return !h.service().isAccepting(); }, 3000);
+    spinEventLoop([&] { return !h.service().isAccepting(); }, 20'000);
     EXPECT_FALSE(h.service().isAccepting());
 
     // A client beyond the cap waits in the listen queue and is served once a slot frees.

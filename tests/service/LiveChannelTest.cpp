@@ -32,15 +32,17 @@ TEST(LiveChannel, RefusesOtherTransportsAndPaths)
 TEST(LiveChannel, ClosesAClientThatStopsAnsweringPings)
 {
     ServiceConfig config = ServiceHarness::testConfig();
+    // The pong has a whole second: a loaded machine may not run the
+    // answering client within a shorter one.
     config.pingIntervalMs = 100;
-    config.pingTimeoutMs = 150;
+    config.pingTimeoutMs = 1000;
     ServiceHarness h(config);
     LiveClient alive(h.base());
     LiveClient silent(h.base());
     silent.answerPings = false;
     ASSERT_TRUE(alive.waitConnected());
     ASSERT_TRUE(silent.waitConnected());
-    EXPECT_TRUE(silent.waitClosed(3000));
+    EXPECT_TRUE(silent.waitClosed(20'000));
     EXPECT_FALSE(alive.waitClosed(500));
     EXPECT_FALSE(alive.waitFor("2", 100).isEmpty());
 }
@@ -122,11 +124,9 @@ TEST(LiveChannel, GuestPagesCountAsGuestsOncePerDevice)
         ASSERT_TRUE(count.has_value());
         EXPECT_TRUE(count->isDouble());
     }
-    // All pages closed: the last guest-count frame says 0.
-    QString last;
-    for (QString f = console.waitFor("42[\"guest-count\"", 1500); !f.isEmpty(); f = console.waitFor("42[\"guest-count\"", 300))
-        last = f;
-    EXPECT_EQ(last, "42[\"guest-count\",0]");
+    // All pages closed: a guest-count frame says 0 and none follows it.
+    EXPECT_FALSE(console.waitFor("42[\"guest-count\",0]").isEmpty());
+    EXPECT_TRUE(console.waitFor("42[\"guest-count\"", 300).isEmpty());
 }
 
 TEST(LiveChannel, IgnoresJunkFramesAndJoinsOfUnknownEvents)

@@ -74,7 +74,7 @@ ServiceHarness::Reply ServiceHarness::request(const QByteArray &method, const QS
     if (!token.isNull())
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     QNetworkReply *reply = manager.sendCustomRequest(request, method, body);
-    spinUntil([reply] { return reply->isFinished(); }, 10'000);
+    spinUntil([reply] { return reply->isFinished(); }, 30'000);
     Reply out;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     out.raw = reply->readAll();
@@ -95,14 +95,16 @@ QByteArray ServiceHarness::raw(const QByteArray &bytes, int waitMs)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, m_service->port());
-    spinUntil([&socket] { return socket.state() == QAbstractSocket::ConnectedState; }, 3000);
+    spinUntil([&socket] { return socket.state() == QAbstractSocket::ConnectedState; }, 20'000);
     socket.write(bytes);
     QByteArray received;
     QElapsedTimer idle;
     idle.start();
     QTimer wake;
     wake.start(10);
-    while (idle.elapsed() < waitMs && socket.state() == QAbstractSocket::ConnectedState) {
+    // The quiet window starts with the first answer: a busy machine may take
+    // long to send it.
+    while (idle.elapsed() < (received.isEmpty() ? 20'000 : waitMs) && socket.state() == QAbstractSocket::ConnectedState) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (socket.bytesAvailable() > 0) {
             received += socket.readAll();
@@ -209,8 +211,23 @@ void LiveClient::joinDj(const QString &eventId, const QString &token)
 
 void LiveClient::settle()
 {
-    // The join travels on its own socket; let the service read it before the test acts.
-    spinUntil([] { return false; }, 150);
+    // The service reads a socket's frames in order: once it has answered a
+    // probe sent after the join, it has read the join too. The answer is
+    // taken out of the frames, so tests see only what they expect.
+    const qsizetype from = m_frames.size();
+    send(QStringLiteral("2probe"));
+    qsizetype at = -1;
+    spinUntil([&] {
+        at = m_frames.indexOf(QStringLiteral("3probe"), from);
+        return at >= 0 || m_closed;
+    }, 20'000);
+    if (at >= 0) {
+        m_frames.removeAt(at);
+        if (at < m_read)
+            --m_read;
+    } else if (!m_closed) {
+        ADD_FAILURE() << "the service did not answer a probe on the live channel";
+    }
 }
 
 void LiveClient::joinGuest(const QString &eventId, const QString &device, const QString &session)

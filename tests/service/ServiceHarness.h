@@ -64,12 +64,12 @@ class LiveClient
 {
 public:
     explicit LiveClient(const QString &base, const QString &query = QStringLiteral("EIO=4&transport=websocket"));
-    bool waitConnected(int ms = 3000);
+    bool waitConnected(int ms = 20'000);
     void send(const QString &frame) { m_socket.sendTextMessage(frame); }
     // Waits for the next frame that starts with the prefix; empty on timeout.
-    QString waitFor(const QString &prefix, int ms = 3000);
+    QString waitFor(const QString &prefix, int ms = 20'000);
     // Waits for an event frame of this name and returns its payload.
-    std::optional<QJsonValue> waitEvent(const QString &name, int ms = 3000);
+    std::optional<QJsonValue> waitEvent(const QString &name, int ms = 20'000);
     bool waitClosed(int ms);
     // With a token, the join proves the event's owner.
     void joinDj(const QString &eventId, const QString &token = {});

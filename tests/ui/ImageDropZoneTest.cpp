@@ -236,7 +236,7 @@ TEST(ImageDropZone, RemotePreviewStopsPastTwentyMegabytes)
         ASSERT_TRUE(finished.wait(10000));
         EXPECT_EQ(zone.hasRemoteImage(), c.shown);
         if (!c.shown)
-            EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedByClient == 1; }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedByClient == 1; }, 20'000));
     }
 }
 
@@ -299,11 +299,11 @@ TEST(ImageDropZone, DestroyedMidFetchAbortsTheRequestAndWritesNothing)
                         &ImageDropZone::imageDataChanged, &ImageDropZone::previewImageChanged})
         QObject::connect(zone, signal, &listener, [&] { ++heardFromZone; });
     zone->setExistingUrl(server.url("/logo.png"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests == 1; }, 20'000));
 
     delete zone;
     EXPECT_EQ(outcome, QNetworkReply::OperationCanceledError);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedByClient == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedByClient == 1; }, 20'000));
     QTest::qWait(50);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(heardFromZone, 0);

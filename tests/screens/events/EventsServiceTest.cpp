@@ -155,7 +155,7 @@ for p in m.get_payload():
     EXPECT_TRUE(prefs.value("bannerUrl").toString().contains(QStringLiteral("/uploads/")));
 
     // The service lists it with its start.
-    ASSERT_TRUE(QTest::qWaitFor([&view] { return view.savedEvents().size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&view] { return view.savedEvents().size() == 1; }, 20'000));
     EXPECT_EQ(view.savedEvents().first().startsAt, std::optional<QString>(QStringLiteral("2030-05-01T20:00:00Z")));
     EXPECT_EQ(view.savedEvents().first().djName, QStringLiteral("DJ Profile"));
 

@@ -199,8 +199,7 @@ TEST_F(MessagesServiceTest, TemplatesKeepTheEventsPreferencesOnTheService)
         sheet.save();
         EXPECT_TRUE(sheet.savedFeedback());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !templatesPatch().isEmpty(); }, 10000));
-        QTest::qWait(1600);
-        EXPECT_FALSE(sheet.savedFeedback());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet.savedFeedback(); }, 20'000));
     }
     QJsonObject sent = templatesPatch();
     EXPECT_EQ(sent.value("bannerUrl").toString(), QStringLiteral("https://example.com/banner.png"));
@@ -248,8 +247,7 @@ TEST_F(MessagesServiceTest, BroadcastClosesAfterItWasSent)
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->broadcastDidSend(); }, 10000));
     EXPECT_TRUE(m_view->showBroadcastSheet());
     EXPECT_TRUE(m_view->isSendingBroadcast());
-    QTest::qWait(1300);
-    EXPECT_FALSE(m_view->showBroadcastSheet());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_view->showBroadcastSheet(); }, 20'000));
     EXPECT_FALSE(m_view->isSendingBroadcast());
     EXPECT_EQ(bodyOf(journal("POST", QStringLiteral("/broadcast")).last()).value("content").toString(),
               QStringLiteral("Letzte Runde!"));

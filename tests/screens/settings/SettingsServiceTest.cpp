@@ -208,7 +208,7 @@ TEST_F(SettingsServiceTest, AChangeWhileASwitchWaitsForItsServerRunsAfterIt)
     // To production, whose answer waits ...
     relay.hold();
     m_view->serverModeChanged(int(ServerMode::production));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, 20'000));
     EXPECT_EQ(refreshesIn(m_production), 1);
     // ... and back to development meanwhile: nothing goes there yet.
     m_view->serverModeChanged(int(ServerMode::development));

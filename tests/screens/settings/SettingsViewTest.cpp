@@ -332,7 +332,7 @@ TEST(SettingsView, RekordboxAndVirtualDJChecks)
     for (const Case &c : cases) {
         rig.dj.rekordboxAnswer = c.answer;
         view.testRekordbox();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view.rekordboxStatus().has_value(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.rekordboxStatus().has_value(); }, 20'000));
         EXPECT_EQ(view.rekordboxStatus(), c.status);
         EXPECT_EQ(view.rekordboxTestSuccess(), c.success);
     }
@@ -342,7 +342,7 @@ TEST(SettingsView, RekordboxAndVirtualDJChecks)
     rig.rebuildStoreWith(none);
     view.setStore(rig.app.store.get());
     view.testRekordbox();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.rekordboxStatus().has_value(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.rekordboxStatus().has_value(); }, 20'000));
     EXPECT_FALSE(view.rekordboxTestSuccess());
     EXPECT_TRUE(view.rekordboxStatus()->startsWith(QStringLiteral("Fehler: ")));
 
@@ -350,12 +350,12 @@ TEST(SettingsView, RekordboxAndVirtualDJChecks)
     rig.rebuildStoreWith(rig.dj);
     view.setStore(rig.app.store.get());
     view.testVirtualDJ();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.virtualDJTestResult().has_value(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.virtualDJTestResult().has_value(); }, 20'000));
     EXPECT_EQ(rig.dj.virtualDJChecks, QStringList {vdj});
     EXPECT_TRUE(view.virtualDJTestSuccess());
     QDir(vdj).removeRecursively();
     view.testVirtualDJ();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.virtualDJTestResult().has_value(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.virtualDJTestResult().has_value(); }, 20'000));
     EXPECT_FALSE(view.virtualDJTestSuccess());
     EXPECT_EQ(view.virtualDJTestResult(), QStringLiteral("VirtualDJ nicht gefunden"));
 }
