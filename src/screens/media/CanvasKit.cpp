@@ -82,22 +82,44 @@ void boxBlurPass(std::vector<float> &src, std::vector<float> &dst, int w, int h,
         return;
     }
     const float scale = 1.0f / float(2 * r + 1);
-    const int lines = horizontal ? h : w;
-    const int length = horizontal ? w : h;
-    const int stride = horizontal ? 1 : w;
-    for (int l = 0; l < lines; ++l) {
-        const int base = horizontal ? l * w : l;
-        float acc = 0;
-        for (int k = -r; k <= r; ++k)
-            acc += (k >= 0 && k < length) ? src[base + k * stride] : 0.0f;
-        for (int i = 0; i < length; ++i) {
-            dst[base + i * stride] = acc * scale;
-            const int out = i - r;
-            const int in = i + r + 1;
-            if (out >= 0)
-                acc -= src[base + out * stride];
-            if (in < length)
-                acc += src[base + in * stride];
+    if (horizontal) {
+        for (int l = 0; l < h; ++l) {
+            const float *in = src.data() + size_t(l) * w;
+            float *out = dst.data() + size_t(l) * w;
+            float acc = 0;
+            for (int k = 0; k <= r && k < w; ++k)
+                acc += in[k];
+            for (int i = 0; i < w; ++i) {
+                out[i] = acc * scale;
+                if (i - r >= 0)
+                    acc -= in[i - r];
+                if (i + r + 1 < w)
+                    acc += in[i + r + 1];
+            }
+        }
+        return;
+    }
+    // Columns run side by side, row after row, so memory is read in order;
+    // each column still sums in the same order as a pass down it would.
+    std::vector<float> acc(size_t(w), 0.0f);
+    for (int k = 0; k <= r && k < h; ++k) {
+        const float *row = src.data() + size_t(k) * w;
+        for (int x = 0; x < w; ++x)
+            acc[x] += row[x];
+    }
+    for (int i = 0; i < h; ++i) {
+        float *out = dst.data() + size_t(i) * w;
+        for (int x = 0; x < w; ++x)
+            out[x] = acc[x] * scale;
+        if (i - r >= 0) {
+            const float *row = src.data() + size_t(i - r) * w;
+            for (int x = 0; x < w; ++x)
+                acc[x] -= row[x];
+        }
+        if (i + r + 1 < h) {
+            const float *row = src.data() + size_t(i + r + 1) * w;
+            for (int x = 0; x < w; ++x)
+                acc[x] += row[x];
         }
     }
 }
