@@ -114,6 +114,16 @@ bool drainEncoder(AVCodecContext *encoder, AVFormatContext *file, AVStream *stre
     }
 }
 
+// The story's pictures are BT.709 in studio range, for frames and encoder alike.
+template<typename Described>
+void describeStoryColours(Described *d)
+{
+    d->color_primaries = AVCOL_PRI_BT709;
+    d->color_trc = AVCOL_TRC_BT709;
+    d->colorspace = AVCOL_SPC_BT709;
+    d->color_range = AVCOL_RANGE_MPEG;
+}
+
 } // namespace
 
 StoryVideoPicture::StoryVideoPicture() = default;
@@ -174,10 +184,7 @@ bool StoryVideoConverter::convert(const QImage &frame, StoryVideoPicture &pictur
         f->format = AV_PIX_FMT_YUV420P;
         f->width = width;
         f->height = height;
-        f->color_primaries = AVCOL_PRI_BT709;
-        f->color_trc = AVCOL_TRC_BT709;
-        f->colorspace = AVCOL_SPC_BT709;
-        f->color_range = AVCOL_RANGE_MPEG;
+        describeStoryColours(f);
         if (avFailed(av_frame_get_buffer(f, 0), "allocating a video frame", error))
             return false;
     } else if (avFailed(av_frame_make_writable(f), "preparing a video frame", error)) {
@@ -232,14 +239,13 @@ bool StoryVideoWriter::open(const QString &path, int width, int height, QString 
     c->framerate = AVRational {kFrameRate, 1};
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->bit_rate = kBitRate;
-    c->color_primaries = AVCOL_PRI_BT709;
-    c->color_trc = AVCOL_TRC_BT709;
-    c->colorspace = AVCOL_SPC_BT709;
-    c->color_range = AVCOL_RANGE_MPEG;
+    describeStoryColours(c);
     if (d->file.format->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary *options = nullptr;
-    av_dict_set(&options, "preset", "veryfast", 0);
+    // The story's flat colours and sharp text lose nothing visible to the
+    // quicker analysis at this rate, and the encoder keeps up with rendering.
+    av_dict_set(&options, "preset", "superfast", 0);
     const int opened = avcodec_open2(c, codec, &options);
     av_dict_free(&options);
     if (avFailed(opened, "starting the H.264 encoder", error))
