@@ -109,7 +109,7 @@ void BM_StoryExport10s(benchmark::State &state)
     auto inputs = std::make_shared<StoryFrameInputs>();
     inputs->set(neonStory());
     for (auto _ : state) {
-        StoryExportJob job(inputs, SocialFormat::story, 300, dir.filePath(QStringLiteral("story.mp4")));
+        StoryExportJob job(inputs, SocialFormat::story, 300, dir.path());
         QEventLoop loop;
         bool ok = false;
         QObject::connect(&job, &StoryExportJob::finished, &loop, [&](bool done) {
@@ -158,13 +158,14 @@ void BM_MixThirtySecondsWithFiveMinutes(benchmark::State &state)
     AnimatedStoryCanvasView story = neonStory();
     story.config.format = SocialFormat::landscape;
     inputs->set(story);
-    const QString video = dir.filePath(QStringLiteral("silent.mp4"));
+    QString video;
     {
-        StoryExportJob job(inputs, SocialFormat::landscape, 900, video);
+        StoryExportJob job(inputs, SocialFormat::landscape, 900, dir.path());
         QEventLoop loop;
         QObject::connect(&job, &StoryExportJob::finished, &loop, &QEventLoop::quit);
         job.start();
         loop.exec();
+        video = job.takeVideo();
     }
     for (auto _ : state) {
         QString error;

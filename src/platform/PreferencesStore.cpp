@@ -4,10 +4,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
+#include <QRecursiveMutex>
 #include <QSettings>
 #include <QStandardPaths>
 
 namespace jukora::platform {
+
+// QSettings is not safe to share between threads, and canvases read their
+// texts from export workers while the screens read and write: every store
+// serialises its access through this.
+static QRecursiveMutex &storeMutex()
+{
+    static QRecursiveMutex mutex;
+    return mutex;
+}
 
 namespace {
 
@@ -47,6 +58,7 @@ PreferencesStore::~PreferencesStore()
 
 PreferencesStore &PreferencesStore::standard()
 {
+    const QMutexLocker lock(&storeMutex());
     auto &slot = standardSlot();
     if (!slot)
         slot = std::make_unique<PreferencesStore>(defaultFilePath());
@@ -55,6 +67,7 @@ PreferencesStore &PreferencesStore::standard()
 
 void PreferencesStore::setStandard(std::unique_ptr<PreferencesStore> store)
 {
+    const QMutexLocker lock(&storeMutex());
     standardSlot() = std::move(store);
 }
 
@@ -92,6 +105,7 @@ QString PreferencesStore::unescapeKey(const QString &key)
 
 QStringList PreferencesStore::keys() const
 {
+    const QMutexLocker lock(&storeMutex());
     QStringList out;
     for (const QString &key : m_settings->allKeys())
         out.append(unescapeKey(key));
@@ -100,11 +114,13 @@ QStringList PreferencesStore::keys() const
 
 bool PreferencesStore::contains(const QString &key) const
 {
+    const QMutexLocker lock(&storeMutex());
     return m_settings->contains(escapeKey(key));
 }
 
 void PreferencesStore::remove(const QString &key)
 {
+    const QMutexLocker lock(&storeMutex());
     m_settings->remove(escapeKey(key));
     sync();
 }
@@ -122,6 +138,7 @@ static std::optional<QByteArray> taggedValue(const QSettings &settings, const QS
 
 std::optional<QByteArray> PreferencesStore::bytes(const QString &key) const
 {
+    const QMutexLocker lock(&storeMutex());
     const auto raw = taggedValue(*m_settings, escapeKey(key), kBytesTag);
     if (!raw)
         return std::nullopt;
@@ -130,6 +147,7 @@ std::optional<QByteArray> PreferencesStore::bytes(const QString &key) const
 
 std::optional<QString> PreferencesStore::text(const QString &key) const
 {
+    const QMutexLocker lock(&storeMutex());
     const auto raw = taggedValue(*m_settings, escapeKey(key), kTextTag);
     if (!raw)
         return std::nullopt;
@@ -138,6 +156,7 @@ std::optional<QString> PreferencesStore::text(const QString &key) const
 
 std::optional<bool> PreferencesStore::boolean(const QString &key) const
 {
+    const QMutexLocker lock(&storeMutex());
     const auto raw = taggedValue(*m_settings, escapeKey(key), kBoolTag);
     if (!raw)
         return std::nullopt;
@@ -146,6 +165,7 @@ std::optional<bool> PreferencesStore::boolean(const QString &key) const
 
 std::optional<qint64> PreferencesStore::integer(const QString &key) const
 {
+    const QMutexLocker lock(&storeMutex());
     const auto raw = taggedValue(*m_settings, escapeKey(key), kIntTag);
     if (!raw)
         return std::nullopt;
@@ -156,6 +176,7 @@ std::optional<qint64> PreferencesStore::integer(const QString &key) const
 
 std::optional<double> PreferencesStore::number(const QString &key) const
 {
+    const QMutexLocker lock(&storeMutex());
     const auto raw = taggedValue(*m_settings, escapeKey(key), kNumberTag);
     if (!raw)
         return std::nullopt;
@@ -191,6 +212,7 @@ bool PreferencesStore::setNumber(const QString &key, double value)
 
 bool PreferencesStore::write(const QString &key, const QVariant &value)
 {
+    const QMutexLocker lock(&storeMutex());
     // A QSettings keeps the first error it met; after a refused write start
     // from a fresh one, which also tries again to write what is pending.
     if (m_settings->status() == QSettings::AccessError)
@@ -211,6 +233,7 @@ bool PreferencesStore::write(const QString &key, const QVariant &value)
 
 bool PreferencesStore::sync()
 {
+    const QMutexLocker lock(&storeMutex());
     if (!m_settings)
         return true;
     m_settings->sync();

@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using jukora::platform::PreferencesStore;
@@ -97,6 +101,32 @@ TEST(PreferencesStore, RefusedWriteIsReportedAndNotKept)
         EXPECT_TRUE(store.setText(QStringLiteral("name"), QStringLiteral("again")));
     }
     EXPECT_EQ(PreferencesStore(path).text(QStringLiteral("name")), QStringLiteral("again"));
+}
+
+// Canvases read their texts on export workers while the screen writes
+// settings: reads from several threads beside writes neither crash nor tear.
+TEST(PreferencesStore, ReadsFromSeveralThreadsBesideWrites)
+{
+    jukora::test::TestPreferences prefs;
+    auto &store = prefs.store();
+    const QByteArray document(4096, 'x');
+    store.setBytes(QStringLiteral("appSettings"), document);
+    std::atomic<bool> torn = false;
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i) {
+                const auto read = store.bytes(QStringLiteral("appSettings"));
+                if (!read || read->size() != document.size())
+                    torn = true;
+            }
+        });
+    }
+    for (int i = 0; i < 50; ++i)
+        store.setText(QStringLiteral("other%1").arg(i % 5), QString::number(i));
+    for (std::thread &reader : readers)
+        reader.join();
+    EXPECT_FALSE(torn);
 }
 
 TEST(HomeDirectory, OverrideAndUserDatabase)

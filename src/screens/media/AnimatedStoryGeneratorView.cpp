@@ -95,7 +95,8 @@ AnimatedStoryGeneratorView::AnimatedStoryGeneratorView(QObject *parent)
 
 AnimatedStoryGeneratorView::~AnimatedStoryGeneratorView()
 {
-    m_job.reset(); // stops and joins the workers before the inputs go
+    stopPreview();
+    m_job.reset(); // stops the export and removes its temporary files
     discardVideo();
 }
 
@@ -191,12 +192,6 @@ double AnimatedStoryGeneratorView::previewProgress(double wallClockSeconds) cons
     return std::fmod(wallClockSeconds / m_config.duration, 1.0);
 }
 
-QString AnimatedStoryGeneratorView::temporaryPath(const char *prefix) const
-{
-    return QDir(m_tempFolder).filePath(QString::fromLatin1(prefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-                                       + QStringLiteral(".mp4"));
-}
-
 void AnimatedStoryGeneratorView::exportVideo()
 {
     if (isExporting())
@@ -207,7 +202,10 @@ void AnimatedStoryGeneratorView::exportVideo()
     m_progress = 0;
     Q_EMIT exportProgressChanged();
     updateInputs();
-    m_job = std::make_unique<StoryExportJob>(m_inputs, m_config.format, m_config.frameCount(), temporaryPath("jk-anim-"));
+    std::optional<StoryMusic> music;
+    if (!m_musicPath.isEmpty() && m_trackDuration > 0)
+        music = StoryMusic {m_musicPath, excerptStart(m_startTime, m_trackDuration, m_config.duration)};
+    m_job = std::make_unique<StoryExportJob>(m_inputs, m_config.format, m_config.frameCount(), m_tempFolder, music);
     connect(m_job.get(), &StoryExportJob::progress, this, [this](int done, int total) {
         m_progress = double(done) / double(total);
         Q_EMIT exportProgressChanged();
@@ -218,48 +216,16 @@ void AnimatedStoryGeneratorView::exportVideo()
 
 void AnimatedStoryGeneratorView::onExportFinished(bool ok, const QString &error)
 {
-    const QString silent = m_job ? m_job->outputPath() : QString();
     if (!ok) {
-        setExporting(false);
         setStatus(error);
-        Q_EMIT exportEnded();
-        return;
-    }
-    if (m_musicPath.isEmpty() || m_trackDuration <= 0) {
-        m_finishedPath = silent;
-        setExporting(false);
+    } else {
+        m_finishedPath = m_job->takeVideo();
+        if (!m_job->musicError().isEmpty())
+            setStatus(localizedString(QStringLiteral("anim_music_failed")).arg(m_job->musicError()));
         Q_EMIT finishedVideoChanged();
-        Q_EMIT exportEnded();
-        return;
     }
-    // The music goes under the picture on a worker; the screen stays usable.
-    const QString music = m_musicPath;
-    const double start = excerptStart(m_startTime, m_trackDuration, m_config.duration);
-    const QString finalPath = temporaryPath("jk-final-");
-    auto *watcher = new QFutureWatcher<QString>(this);
-    QPointer<AnimatedStoryGeneratorView> self(this);
-    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, silent, finalPath] {
-        watcher->deleteLater();
-        const QString mixError = watcher->result();
-        if (mixError.isEmpty()) {
-            QFile::remove(silent);
-            m_finishedPath = finalPath;
-        } else {
-            // The silent video is still there: offer it rather than nothing.
-            QFile::remove(finalPath);
-            setStatus(localizedString(QStringLiteral("anim_music_failed")).arg(mixError));
-            m_finishedPath = silent;
-        }
-        setExporting(false);
-        Q_EMIT finishedVideoChanged();
-        Q_EMIT exportEnded();
-    });
-    watcher->setFuture(QtConcurrent::run([silent, music, start, finalPath] {
-        QString mixError;
-        if (!mixStoryAudio(silent, music, start, finalPath, &mixError) && mixError.isEmpty())
-            mixError = QStringLiteral("mixing failed");
-        return mixError;
-    }));
+    setExporting(false);
+    Q_EMIT exportEnded();
 }
 
 bool AnimatedStoryGeneratorView::saveVideoTo(const QUrl &file)
@@ -295,6 +261,7 @@ bool AnimatedStoryGeneratorView::setMusicFile(const QUrl &file)
 {
     if (!file.isLocalFile() || !storyMusicExtension(file.toLocalFile()))
         return false;
+    stopPreview();
     m_musicPath = file.toLocalFile();
     const quint64 generation = ++m_musicGeneration;
     Q_EMIT musicChanged();
@@ -325,6 +292,7 @@ bool AnimatedStoryGeneratorView::setMusicFile(const QUrl &file)
 
 void AnimatedStoryGeneratorView::removeMusic()
 {
+    stopPreview();
     ++m_musicGeneration;
     m_musicPath.clear();
     m_trackDuration = 0;
@@ -370,6 +338,57 @@ double AnimatedStoryGeneratorView::scrubberWindowWidth(double width) const
 double AnimatedStoryGeneratorView::scrubberWindowOffset(double width) const
 {
     return media::scrubberWindowOffset(width, m_trackDuration, m_config.duration, m_startTime);
+}
+
+void AnimatedStoryGeneratorView::togglePreview()
+{
+    if (m_playingPreview) {
+        stopPreview();
+        return;
+    }
+    if (m_musicPath.isEmpty())
+        return;
+    if (!previewPlayer().play(m_musicPath, std::max(m_startTime, 0.0), m_config.duration)) {
+        setStatus(localizedString(QStringLiteral("anim_preview_unavailable")));
+        return;
+    }
+    m_playingPreview = true;
+    const quint64 number = ++m_previewNumber;
+    const auto length = std::chrono::milliseconds(qint64(std::llround(std::max(m_config.duration, 0.0) * 1000)));
+    m_previewTimer = scheduler().schedule(length, [this, number] {
+        if (number == m_previewNumber)
+            stopPreview();
+    });
+    Q_EMIT previewChanged();
+}
+
+void AnimatedStoryGeneratorView::stopPreview()
+{
+    if (!m_playingPreview)
+        return;
+    previewPlayer().stop();
+    m_playingPreview = false;
+    ++m_previewNumber;
+    scheduler().cancel(std::exchange(m_previewTimer, 0));
+    Q_EMIT previewChanged();
+}
+
+StoryPreviewPlayer &AnimatedStoryGeneratorView::previewPlayer()
+{
+    if (m_previewPlayer)
+        return *m_previewPlayer;
+    if (!m_ownPreviewPlayer)
+        m_ownPreviewPlayer = std::make_unique<AudioSinkPreviewPlayer>();
+    return *m_ownPreviewPlayer;
+}
+
+live::Scheduler &AnimatedStoryGeneratorView::scheduler()
+{
+    if (m_scheduler)
+        return *m_scheduler;
+    if (!m_ownScheduler)
+        m_ownScheduler = std::make_unique<live::QtScheduler>();
+    return *m_ownScheduler;
 }
 
 } // namespace jukora::media

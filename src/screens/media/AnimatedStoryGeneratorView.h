@@ -3,6 +3,9 @@
 #include "MediaDesigner.h"
 #include "StoryCanvas.h"
 #include "StoryExport.h"
+#include "StoryPreviewPlayer.h"
+
+#include "live/Scheduler.h"
 
 #include <QVariantMap>
 
@@ -29,6 +32,7 @@ class AnimatedStoryGeneratorView : public MediaDesigner {
     Q_PROPERTY(QString musicStartText READ musicStartText NOTIFY musicChanged)
     Q_PROPERTY(QString musicEndText READ musicEndText NOTIFY musicChanged)
     Q_PROPERTY(QList<float> waveformSamples READ waveformSamples NOTIFY musicChanged)
+    Q_PROPERTY(bool isPlayingPreview READ isPlayingPreview NOTIFY previewChanged)
 
 public:
     explicit AnimatedStoryGeneratorView(QObject *parent = nullptr);
@@ -83,11 +87,20 @@ public:
     Q_INVOKABLE double scrubberWindowWidth(double width) const;
     Q_INVOKABLE double scrubberWindowOffset(double width) const;
 
+    // The listening preview: the excerpt from the chosen start, stopped by
+    // hand, by a change of the music file or after the story's length.
+    Q_INVOKABLE void togglePreview();
+    bool isPlayingPreview() const { return m_playingPreview; }
+    // Tests play silently and drive the stop timer by hand.
+    void setPreviewPlayer(StoryPreviewPlayer *player) { m_previewPlayer = player; }
+    void setScheduler(live::Scheduler *scheduler) { m_scheduler = scheduler; }
+
 Q_SIGNALS:
     void configChanged();
     void exportProgressChanged();
     void finishedVideoChanged();
     void musicChanged();
+    void previewChanged();
     // The export and its music are done (whether or not it worked).
     void exportEnded();
 
@@ -95,7 +108,9 @@ private:
     void changed();
     void updateInputs();
     void onExportFinished(bool ok, const QString &error);
-    QString temporaryPath(const char *prefix) const;
+    void stopPreview();
+    StoryPreviewPlayer &previewPlayer();
+    live::Scheduler &scheduler();
 
     AnimatedStoryConfig m_config;
     std::shared_ptr<StoryFrameInputs> m_inputs;
@@ -108,6 +123,15 @@ private:
     double m_startTime = 0;
     QList<float> m_waveform;
     quint64 m_musicGeneration = 0;
+
+    StoryPreviewPlayer *m_previewPlayer = nullptr;
+    std::unique_ptr<AudioSinkPreviewPlayer> m_ownPreviewPlayer;
+    live::Scheduler *m_scheduler = nullptr;
+    std::unique_ptr<live::QtScheduler> m_ownScheduler;
+    bool m_playingPreview = false;
+    // Each preview's stop timer carries the preview's number and stops only that one.
+    quint64 m_previewNumber = 0;
+    live::Scheduler::TaskId m_previewTimer = 0;
 };
 
 // The music excerpt's window in a scrubber of `width`: its width and offset.

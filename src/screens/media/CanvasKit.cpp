@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QPainterPath>
 #include <QTextLayout>
 
@@ -82,22 +83,44 @@ void boxBlurPass(std::vector<float> &src, std::vector<float> &dst, int w, int h,
         return;
     }
     const float scale = 1.0f / float(2 * r + 1);
-    const int lines = horizontal ? h : w;
-    const int length = horizontal ? w : h;
-    const int stride = horizontal ? 1 : w;
-    for (int l = 0; l < lines; ++l) {
-        const int base = horizontal ? l * w : l;
-        float acc = 0;
-        for (int k = -r; k <= r; ++k)
-            acc += (k >= 0 && k < length) ? src[base + k * stride] : 0.0f;
-        for (int i = 0; i < length; ++i) {
-            dst[base + i * stride] = acc * scale;
-            const int out = i - r;
-            const int in = i + r + 1;
-            if (out >= 0)
-                acc -= src[base + out * stride];
-            if (in < length)
-                acc += src[base + in * stride];
+    if (horizontal) {
+        for (int l = 0; l < h; ++l) {
+            const float *in = src.data() + size_t(l) * w;
+            float *out = dst.data() + size_t(l) * w;
+            float acc = 0;
+            for (int k = 0; k <= r && k < w; ++k)
+                acc += in[k];
+            for (int i = 0; i < w; ++i) {
+                out[i] = acc * scale;
+                if (i - r >= 0)
+                    acc -= in[i - r];
+                if (i + r + 1 < w)
+                    acc += in[i + r + 1];
+            }
+        }
+        return;
+    }
+    // Columns run side by side, row after row, so memory is read in order;
+    // each column still sums in the same order as a pass down it would.
+    std::vector<float> acc(size_t(w), 0.0f);
+    for (int k = 0; k <= r && k < h; ++k) {
+        const float *row = src.data() + size_t(k) * w;
+        for (int x = 0; x < w; ++x)
+            acc[x] += row[x];
+    }
+    for (int i = 0; i < h; ++i) {
+        float *out = dst.data() + size_t(i) * w;
+        for (int x = 0; x < w; ++x)
+            out[x] = acc[x] * scale;
+        if (i - r >= 0) {
+            const float *row = src.data() + size_t(i - r) * w;
+            for (int x = 0; x < w; ++x)
+                acc[x] -= row[x];
+        }
+        if (i + r + 1 < h) {
+            const float *row = src.data() + size_t(i + r + 1) * w;
+            for (int x = 0; x < w; ++x)
+                acc[x] += row[x];
         }
     }
 }
@@ -106,7 +129,10 @@ void blurAlpha(std::vector<float> &alpha, int w, int h, double sigma)
 {
     if (sigma < 0.3)
         return;
-    std::vector<float> tmp(alpha.size());
+    // Every pass writes each value before it is read: the buffer is kept per
+    // thread from one blur to the next rather than allocated and zeroed anew.
+    thread_local std::vector<float> tmp;
+    tmp.resize(alpha.size());
     for (int r : boxRadii(sigma)) {
         boxBlurPass(alpha, tmp, w, h, r, true);
         boxBlurPass(tmp, alpha, w, h, r, false);
@@ -305,7 +331,29 @@ void paintShadow(QPainter &painter, const QRectF &bounds, double radius, const Q
     const double scale = std::min(deviceScale, 4096.0 / std::max(area.width(), area.height()));
     const int w = std::max(1, int(std::ceil(area.width() * scale)));
     const int h = std::max(1, int(std::ceil(area.height() * scale)));
-    QImage coverage(w, h, QImage::Format_ARGB32_Premultiplied);
+    // The two offscreen pictures live in buffers kept per thread: a video
+    // export draws several shadows per frame, and fresh pictures of this size
+    // would each be mapped and cleared by the system anew.
+    // A shadow drawn inside another's element gets buffers of its own.
+    thread_local std::vector<QRgb> keptCoverage;
+    thread_local std::vector<QRgb> keptShadow;
+    thread_local std::vector<float> keptAlpha;
+    thread_local bool kept = false;
+    std::vector<QRgb> ownCoverage, ownShadow;
+    std::vector<float> ownAlpha;
+    const bool outermost = !kept;
+    std::vector<QRgb> &coverageBuffer = outermost ? keptCoverage : ownCoverage;
+    std::vector<QRgb> &shadowBuffer = outermost ? keptShadow : ownShadow;
+    std::vector<float> &alpha = outermost ? keptAlpha : ownAlpha;
+    kept = true;
+    const auto release = qScopeGuard([outermost] {
+        if (outermost)
+            kept = false;
+    });
+    coverageBuffer.resize(size_t(w) * size_t(h));
+    shadowBuffer.resize(size_t(w) * size_t(h));
+    QImage coverage(reinterpret_cast<uchar *>(coverageBuffer.data()), w, h, w * int(sizeof(QRgb)),
+                    QImage::Format_ARGB32_Premultiplied);
     coverage.fill(Qt::transparent);
     {
         QPainter p(&coverage);
@@ -314,7 +362,7 @@ void paintShadow(QPainter &painter, const QRectF &bounds, double radius, const Q
         p.translate(-area.topLeft());
         draw(p);
     }
-    std::vector<float> alpha(size_t(w) * size_t(h));
+    alpha.resize(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(coverage.constScanLine(y));
         for (int x = 0; x < w; ++x)
@@ -322,7 +370,8 @@ void paintShadow(QPainter &painter, const QRectF &bounds, double radius, const Q
     }
     // The radius reads as the blur's extent: sigma is half of it.
     blurAlpha(alpha, w, h, radius * scale / 2.0);
-    QImage shadow(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage shadow(reinterpret_cast<uchar *>(shadowBuffer.data()), w, h, w * int(sizeof(QRgb)),
+                  QImage::Format_ARGB32_Premultiplied);
     const float r = color.redF(), g = color.greenF(), b = color.blueF(), a = color.alphaF();
     for (int y = 0; y < h; ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(shadow.scanLine(y));

@@ -6,6 +6,7 @@
 #include <QRadialGradient>
 
 #include <cmath>
+#include <cstring>
 
 namespace jukora::media {
 
@@ -89,19 +90,39 @@ bool AnimatedStoryCanvasView::showsWreath() const
 
 void AnimatedStoryCanvasView::paint(QPainter &painter, const QSizeF &frame) const
 {
-    const QColor accent = config.preset.accentColor;
     painter.save();
+    beginFrame(painter, frame);
+    paintBackdrop(painter, frame);
+    paintOverBackdrop(painter, frame);
+    painter.restore();
+}
+
+void AnimatedStoryCanvasView::beginFrame(QPainter &painter, const QSizeF &frame)
+{
     painter.setClipRect(QRectF(QPointF(0, 0), frame), Qt::IntersectClip);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+}
+
+void AnimatedStoryCanvasView::paintBackdrop(QPainter &painter, const QSizeF &frame) const
+{
     paintPresetGradient(painter, frame, config.preset);
+}
+
+void AnimatedStoryCanvasView::paintOverBackdrop(QPainter &painter, const QSizeF &frame) const
+{
+    const QColor accent = config.preset.accentColor;
     paintBackgroundEffect(painter, frame, config.backgroundEffect, progress, accent, config.geometricFlowShape);
     if (config.preset.showGrid)
         GridOverlay {withOpacity(accent, 0.15), 0.08 * frame.width()}.paint(painter, frame);
     if (const double glow = storyGlowOpacity(config, progress); glow > 0) {
-        QRadialGradient gradient(QPointF(frame.width() / 2, frame.height() / 2), 0.7 * frame.width());
+        const QPointF centre(frame.width() / 2, frame.height() / 2);
+        const double radius = 0.7 * frame.width();
+        QRadialGradient gradient(centre, radius);
         gradient.setColorAt(0, withOpacity(accent, glow));
         gradient.setColorAt(1, withOpacity(accent, 0));
-        painter.fillRect(QRectF(QPointF(0, 0), frame), gradient);
+        // Beyond its radius the glow is fully transparent: only its circle's square is filled.
+        const QRectF circle(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+        painter.fillRect(circle.intersected(QRectF(QPointF(0, 0), frame)), gradient);
     }
 
     StageContent content = stageContentOf(*this);
@@ -110,7 +131,6 @@ void AnimatedStoryCanvasView::paint(QPainter &painter, const QSizeF &frame) cons
     const StageLook look = storyMotion(config, progress);
     paintScaledStage(painter, frame, QSizeF(kStageWidth, kStageHeight),
                      [&](QPainter &p) { paintStageColumn(p, content, look); });
-    painter.restore();
 }
 
 QImage AnimatedStoryCanvasView::render() const
@@ -128,6 +148,25 @@ void AnimatedStoryCanvasView::renderInto(QImage &target) const
     target.fill(Qt::black);
     QPainter painter(&target);
     paint(painter, QSizeF(size));
+}
+
+void StoryFrameRenderer::render(const AnimatedStoryCanvasView &view, QImage &target)
+{
+    const QSize size = pixelSize(view.config.format);
+    if (m_backdrop.size() != size || m_backdropPreset != view.config.preset) {
+        m_backdrop = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        m_backdrop.fill(Qt::black);
+        QPainter painter(&m_backdrop);
+        AnimatedStoryCanvasView::beginFrame(painter, QSizeF(size));
+        view.paintBackdrop(painter, QSizeF(size));
+        m_backdropPreset = view.config.preset;
+    }
+    if (target.size() != size || target.format() != m_backdrop.format())
+        target = QImage(size, m_backdrop.format());
+    std::memcpy(target.bits(), m_backdrop.constBits(), size_t(m_backdrop.sizeInBytes()));
+    QPainter painter(&target);
+    AnimatedStoryCanvasView::beginFrame(painter, QSizeF(size));
+    view.paintOverBackdrop(painter, QSizeF(size));
 }
 
 } // namespace jukora::media

@@ -68,6 +68,24 @@ struct AnimatedStoryCanvasView {
     // size already (the export reuses one picture per worker).
     QImage render() const;
     void renderInto(QImage &target) const;
+
+    // A frame in two layers: the backdrop (the preset's gradient, the same on
+    // every frame) and everything over it. `beginFrame` sets up the painter
+    // for both; paint() draws them in turn.
+    static void beginFrame(QPainter &painter, const QSizeF &frame);
+    void paintBackdrop(QPainter &painter, const QSizeF &frame) const;
+    void paintOverBackdrop(QPainter &painter, const QSizeF &frame) const;
+};
+
+// Renders frames at the format's pixel size, pixel for pixel as render()
+// does, keeping the backdrop from one frame to the next. One per thread.
+class StoryFrameRenderer {
+public:
+    void render(const AnimatedStoryCanvasView &view, QImage &target);
+
+private:
+    QImage m_backdrop;
+    SocialPreset m_backdropPreset;
 };
 
 } // namespace jukora::media

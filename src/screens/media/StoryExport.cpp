@@ -2,22 +2,49 @@
 
 #include "StoryVideo.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QUuid>
 
 #include <condition_variable>
-#include <deque>
+#include <map>
 #include <mutex>
+
+#include <sched.h>
 
 namespace jukora::media {
 
+namespace {
+
+// The cores this process may run on (its affinity), at least one.
+int availableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+QString temporaryVideoPath(const QString &folder, const char *prefix)
+{
+    return QDir(folder).filePath(QString::fromLatin1(prefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                                 + QStringLiteral(".mp4"));
+}
+
+} // namespace
+
 StoryExportJob::StoryExportJob(std::shared_ptr<StoryFrameInputs> inputs, SocialFormat format, int frames,
-                               QString outputPath, QObject *parent)
+                               QString temporaryFolder, std::optional<StoryMusic> music, QObject *parent)
     : QObject(parent)
     , m_inputs(std::move(inputs))
     , m_format(format)
     , m_frames(frames)
-    , m_path(std::move(outputPath))
+    , m_silentPath(temporaryVideoPath(temporaryFolder, "jk-anim-"))
+    , m_finalPath(music ? temporaryVideoPath(temporaryFolder, "jk-final-") : QString())
+    , m_music(std::move(music))
+    , m_workers(std::clamp(availableCores(), 1, 4))
 {
 }
 
@@ -26,6 +53,7 @@ StoryExportJob::~StoryExportJob()
     cancel();
     if (m_thread.joinable())
         m_thread.join();
+    removeOwnedFiles();
 }
 
 void StoryExportJob::start()
@@ -38,59 +66,138 @@ void StoryExportJob::cancel()
     m_cancelled = true;
 }
 
+void StoryExportJob::setRenderWorkers(int workers)
+{
+    m_workers = std::clamp(workers, 1, 4);
+}
+
+QString StoryExportJob::takeVideo()
+{
+    return std::exchange(m_result, QString());
+}
+
+void StoryExportJob::removeOwnedFiles()
+{
+    for (const QString &path : {m_silentPath, m_finalPath}) {
+        if (!path.isEmpty() && path != m_result)
+            QFile::remove(path);
+    }
+}
+
 void StoryExportJob::run()
 {
-    const QSize size = pixelSize(m_format);
     QString error;
-    StoryVideoWriter writer;
-    bool ok = m_frames > 0 && writer.open(m_path, size.width(), size.height(), &error);
-    if (m_frames <= 0)
-        error = QStringLiteral("a story needs at least one frame");
+    bool ok = encode(m_silentPath, &error);
+    if (ok && m_music) {
+        Q_EMIT mixing();
+        QString mixError;
+        if (mixStoryAudio(m_silentPath, m_music->path, m_music->startSeconds, m_finalPath, &mixError, &m_cancelled)) {
+            m_result = m_finalPath;
+        } else if (m_cancelled) {
+            ok = false;
+            error = QStringLiteral("cancelled");
+        } else {
+            // The silent video is still good: it is offered rather than nothing.
+            m_musicError = mixError.isEmpty() ? QStringLiteral("mixing failed") : mixError;
+            m_result = m_silentPath;
+        }
+    } else if (ok) {
+        m_result = m_silentPath;
+    }
+    if (!ok)
+        m_result.clear();
+    removeOwnedFiles();
+    Q_EMIT finished(ok, ok ? QString() : error);
+}
 
-    // Rendered frames wait here for the encoder; a few at most.
+bool StoryExportJob::encode(const QString &path, QString *error)
+{
+    if (m_frames <= 0) {
+        *error = QStringLiteral("a story needs at least one frame");
+        return false;
+    }
+    const QSize size = pixelSize(m_format);
+    StoryVideoWriter writer;
+    if (!writer.open(path, size.width(), size.height(), error))
+        return false;
+
+    // Workers claim frames in order and hand them back converted; the encoder
+    // takes them in order. A worker runs at most `window` frames ahead of the
+    // encoder, so only a few pictures wait at any time.
+    const int window = m_workers + 2;
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<std::pair<int, QImage>> ready;
+    std::map<int, StoryVideoPicture> ready;
+    int nextToRender = 0;
+    int nextToEncode = 0;
     bool stop = false;
+    QString workerError;
     double renderMs = 0;
-    std::thread renderer;
-    if (ok) {
-        renderer = std::thread([&] {
-            QElapsedTimer timer;
-            for (int i = 0; i < m_frames; ++i) {
-                {
-                    std::unique_lock lock(mutex);
-                    wake.wait(lock, [&] { return stop || ready.size() < 4; });
-                    if (stop)
-                        return;
-                }
-                timer.start();
-                AnimatedStoryCanvasView view = m_inputs->snapshot();
-                view.config.format = m_format;
-                view.progress = double(i) / double(m_frames);
-                QImage frame = view.render();
-                renderMs += double(timer.nsecsElapsed()) / 1e6;
-                std::lock_guard lock(mutex);
-                ready.emplace_back(i, std::move(frame));
-                wake.notify_all();
+    double convertMs = 0;
+
+    const auto work = [&] {
+        StoryVideoConverter converter;
+        StoryFrameRenderer renderer;
+        QImage image;
+        StoryVideoPicture picture;
+        double myRenderMs = 0;
+        QElapsedTimer timer;
+        for (;;) {
+            int i = 0;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return stop || nextToRender >= m_frames || nextToRender < nextToEncode + window; });
+                if (stop || nextToRender >= m_frames)
+                    break;
+                i = nextToRender++;
             }
-        });
-    }
-    for (int i = 0; ok && i < m_frames; ++i) {
-        std::pair<int, QImage> next;
-        {
-            std::unique_lock lock(mutex);
-            wake.wait(lock, [&] { return !ready.empty() || m_cancelled; });
-            if (m_cancelled) {
-                ok = false;
-                error = QStringLiteral("cancelled");
-                break;
+            timer.start();
+            AnimatedStoryCanvasView view = m_inputs->snapshot();
+            view.config.format = m_format;
+            view.progress = double(i) / double(m_frames);
+            renderer.render(view, image);
+            myRenderMs += double(timer.nsecsElapsed()) / 1e6;
+            QString convertError;
+            const bool converted = converter.convert(image, picture, &convertError);
+            std::lock_guard lock(mutex);
+            if (!converted) {
+                workerError = convertError;
+                stop = true;
+            } else {
+                ready.emplace(i, std::move(picture));
             }
-            next = std::move(ready.front());
-            ready.pop_front();
             wake.notify_all();
         }
-        ok = writer.writeFrame(next.second, next.first, &error);
+        std::lock_guard lock(mutex);
+        renderMs += myRenderMs;
+        convertMs += converter.milliseconds();
+    };
+    std::vector<std::thread> workers;
+    for (int w = 0; w < m_workers; ++w)
+        workers.emplace_back(work);
+
+    bool ok = true;
+    for (int i = 0; ok && i < m_frames; ++i) {
+        StoryVideoPicture picture;
+        {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [&] { return ready.count(i) > 0 || stop || m_cancelled; });
+            if (m_cancelled) {
+                *error = QStringLiteral("cancelled");
+                ok = false;
+                break;
+            }
+            if (ready.count(i) == 0) {
+                *error = workerError;
+                ok = false;
+                break;
+            }
+            picture = std::move(ready.at(i));
+            ready.erase(i);
+            nextToEncode = i + 1;
+            wake.notify_all();
+        }
+        ok = writer.writePicture(picture, i, error);
         Q_EMIT progress(i + 1, m_frames);
     }
     {
@@ -98,16 +205,12 @@ void StoryExportJob::run()
         stop = true;
         wake.notify_all();
     }
-    if (renderer.joinable())
-        renderer.join();
+    for (std::thread &worker : workers)
+        worker.join();
     if (ok)
-        ok = writer.finish(&error);
-    if (m_frames > 0) {
-        m_timing = {renderMs / m_frames, writer.conversionMs() / m_frames, writer.encodingMs() / m_frames};
-    }
-    if (!ok)
-        QFile::remove(m_path);
-    Q_EMIT finished(ok, ok ? QString() : error);
+        ok = writer.finish(error);
+    m_timing = {renderMs / m_frames, convertMs / m_frames, writer.encodingMs() / m_frames};
+    return ok;
 }
 
 } // namespace jukora::media

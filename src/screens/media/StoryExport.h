@@ -5,9 +5,11 @@
 #include <QMutex>
 #include <QObject>
 #include <QSize>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace jukora::media {
@@ -33,23 +35,43 @@ private:
     AnimatedStoryCanvasView m_view;
 };
 
-// Renders the story frame by frame and encodes it into an MP4. Rendering runs
-// on one worker and conversion with encoding on another, so the stages
-// overlap; progress and the end are signalled to the thread that owns the job.
-// Any failure ends the export and removes the partial file.
+// The music laid under an exported story: the file and the excerpt's start.
+struct StoryMusic {
+    QString path;
+    double startSeconds = 0;
+};
+
+// Renders the story frame by frame, encodes it into an MP4 and, with music,
+// lays the excerpt under it. Frames are rendered and converted on several
+// workers and encoded in order on another, so the stages overlap; progress
+// and the end are signalled to the thread that owns the job.
+//
+// The job owns its temporary files ("jk-anim-…" and "jk-final-…" in the
+// temporary folder): whatever way it ends (failed, cancelled, or destroyed
+// while still running), it removes them, except the finished video that the
+// owner takes with takeVideo().
 class StoryExportJob : public QObject {
     Q_OBJECT
 
 public:
     // Size and frame count are fixed at the start; format changes made during
     // the export do not reach it.
-    StoryExportJob(std::shared_ptr<StoryFrameInputs> inputs, SocialFormat format, int frames, QString outputPath,
-                   QObject *parent = nullptr);
+    StoryExportJob(std::shared_ptr<StoryFrameInputs> inputs, SocialFormat format, int frames, QString temporaryFolder,
+                   std::optional<StoryMusic> music = std::nullopt, QObject *parent = nullptr);
     ~StoryExportJob() override;
 
     void start();
+    // Stops the work; the job then ends with finished(false, "cancelled").
     void cancel();
-    const QString &outputPath() const { return m_path; }
+    // The render workers (1 to 4); by default one per available core.
+    void setRenderWorkers(int workers);
+
+    // The finished video, handed over once: the caller owns the file from
+    // then on. Empty before a successful end.
+    QString takeVideo();
+    // Why the music could not be laid under the video; empty when it was,
+    // or when there was none. The video without music is then the result.
+    QString musicError() const { return m_musicError; }
 
     // Milliseconds per frame spent in each stage, once finished.
     struct Timing {
@@ -61,18 +83,27 @@ public:
 
 Q_SIGNALS:
     void progress(int done, int total);
+    // The picture is written; the music is being laid under it.
+    void mixing();
     void finished(bool ok, const QString &error);
 
 private:
     void run();
+    bool encode(const QString &path, QString *error);
+    void removeOwnedFiles();
 
     std::shared_ptr<StoryFrameInputs> m_inputs;
     SocialFormat m_format;
     int m_frames;
-    QString m_path;
+    QString m_silentPath;
+    QString m_finalPath;
+    std::optional<StoryMusic> m_music;
+    int m_workers;
     std::atomic<bool> m_cancelled {false};
     std::thread m_thread;
     Timing m_timing;
+    QString m_musicError;
+    QString m_result;
 };
 
 } // namespace jukora::media

@@ -58,10 +58,26 @@ ColumnLayout {
         visible: section.designer.musicTrackDuration > 0
         Layout.fillWidth: true
         spacing: 4
-        Label {
-            text: Tr.t("anim_audio_section_select", Tr.language)
-            font.pixelSize: Theme.caption
-            color: Theme.secondaryText
+        RowLayout {
+            Layout.fillWidth: true
+            Label {
+                text: Tr.t("anim_audio_section_select", Tr.language)
+                font.pixelSize: Theme.caption
+                color: Theme.secondaryText
+            }
+            Item { Layout.fillWidth: true }
+            ToolButton {
+                objectName: "previewButton"
+                flat: true
+                ToolTip.visible: hovered
+                ToolTip.text: section.designer.isPlayingPreview ? "Stop" : Tr.t("anim_audio_preview_hint", Tr.language)
+                contentItem: SymbolImage {
+                    symbol: section.designer.isPlayingPreview ? "stop.circle.fill" : "play.circle"
+                    color: section.designer.isPlayingPreview ? Theme.red : Theme.accent
+                    size: Theme.title2
+                }
+                onClicked: section.designer.togglePreview()
+            }
         }
         Rectangle {
             id: scrubber

@@ -21,6 +21,7 @@ extern "C" {
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace jukora::media {
 
@@ -113,21 +114,99 @@ bool drainEncoder(AVCodecContext *encoder, AVFormatContext *file, AVStream *stre
     }
 }
 
+// The story's pictures are BT.709 in studio range, for frames and encoder alike.
+template<typename Described>
+void describeStoryColours(Described *d)
+{
+    d->color_primaries = AVCOL_PRI_BT709;
+    d->color_trc = AVCOL_TRC_BT709;
+    d->colorspace = AVCOL_SPC_BT709;
+    d->color_range = AVCOL_RANGE_MPEG;
+}
+
 } // namespace
+
+StoryVideoPicture::StoryVideoPicture() = default;
+
+StoryVideoPicture::~StoryVideoPicture()
+{
+    av_frame_free(&m_frame);
+}
+
+StoryVideoPicture::StoryVideoPicture(StoryVideoPicture &&other) noexcept
+    : m_frame(std::exchange(other.m_frame, nullptr))
+{
+}
+
+StoryVideoPicture &StoryVideoPicture::operator=(StoryVideoPicture &&other) noexcept
+{
+    if (this != &other) {
+        av_frame_free(&m_frame);
+        m_frame = std::exchange(other.m_frame, nullptr);
+    }
+    return *this;
+}
+
+StoryVideoConverter::StoryVideoConverter() = default;
+
+StoryVideoConverter::~StoryVideoConverter()
+{
+    sws_freeContext(m_scaler);
+}
+
+bool StoryVideoConverter::convert(const QImage &frame, StoryVideoPicture &picture, QString *error)
+{
+    if (frame.format() != QImage::Format_ARGB32_Premultiplied && frame.format() != QImage::Format_ARGB32
+        && frame.format() != QImage::Format_RGB32)
+        return storyFail(error, QStringLiteral("a frame of the wrong kind"));
+    QElapsedTimer timer;
+    timer.start();
+    const int width = frame.width();
+    const int height = frame.height();
+    if (!m_scaler || m_size != frame.size()) {
+        sws_freeContext(m_scaler);
+        m_scaler = sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
+                                  nullptr, nullptr);
+        if (!m_scaler)
+            return storyFail(error, QStringLiteral("the colour conversion could not be prepared"));
+        m_size = frame.size();
+        // Full-range RGB in, studio-range BT.709 out.
+        sws_setColorspaceDetails(m_scaler, sws_getCoefficients(SWS_CS_ITU709), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
+                                 1 << 16, 1 << 16);
+    }
+    AVFrame *&f = picture.m_frame;
+    if (f && (f->width != width || f->height != height))
+        av_frame_free(&f);
+    if (!f) {
+        f = av_frame_alloc();
+        if (!f)
+            return storyFail(error, QStringLiteral("out of memory preparing a video frame"));
+        f->format = AV_PIX_FMT_YUV420P;
+        f->width = width;
+        f->height = height;
+        describeStoryColours(f);
+        if (avFailed(av_frame_get_buffer(f, 0), "allocating a video frame", error))
+            return false;
+    } else if (avFailed(av_frame_make_writable(f), "preparing a video frame", error)) {
+        return false;
+    }
+    const uint8_t *source[1] = {frame.constBits()};
+    const int stride[1] = {int(frame.bytesPerLine())};
+    sws_scale(m_scaler, source, stride, 0, height, f->data, f->linesize);
+    m_ms += double(timer.nsecsElapsed()) / 1e6;
+    return true;
+}
 
 struct StoryVideoWriter::Private {
     OutputFile file;
     CodecContext encoder;
     AVStream *stream = nullptr;
-    SwsContext *scaler = nullptr;
-    Frame frame;
+    StoryVideoConverter converter;
+    StoryVideoPicture picture;
     int width = 0;
     int height = 0;
     bool finished = false;
-    double convertMs = 0;
     double encodeMs = 0;
-
-    ~Private() { sws_freeContext(scaler); }
 };
 
 StoryVideoWriter::StoryVideoWriter()
@@ -137,7 +216,7 @@ StoryVideoWriter::StoryVideoWriter()
 
 StoryVideoWriter::~StoryVideoWriter() = default;
 
-double StoryVideoWriter::conversionMs() const { return d->convertMs; }
+double StoryVideoWriter::conversionMs() const { return d->converter.milliseconds(); }
 double StoryVideoWriter::encodingMs() const { return d->encodeMs; }
 
 bool StoryVideoWriter::open(const QString &path, int width, int height, QString *error)
@@ -160,14 +239,13 @@ bool StoryVideoWriter::open(const QString &path, int width, int height, QString 
     c->framerate = AVRational {kFrameRate, 1};
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->bit_rate = kBitRate;
-    c->color_primaries = AVCOL_PRI_BT709;
-    c->color_trc = AVCOL_TRC_BT709;
-    c->colorspace = AVCOL_SPC_BT709;
-    c->color_range = AVCOL_RANGE_MPEG;
+    describeStoryColours(c);
     if (d->file.format->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary *options = nullptr;
-    av_dict_set(&options, "preset", "veryfast", 0);
+    // The story's flat colours and sharp text lose nothing visible to the
+    // quicker analysis at this rate, and the encoder keeps up with rendering.
+    av_dict_set(&options, "preset", "superfast", 0);
     const int opened = avcodec_open2(c, codec, &options);
     av_dict_free(&options);
     if (avFailed(opened, "starting the H.264 encoder", error))
@@ -179,46 +257,30 @@ bool StoryVideoWriter::open(const QString &path, int width, int height, QString 
     if (avFailed(avformat_write_header(d->file.format, nullptr), "writing the MP4 header", error))
         return false;
     d->file.headerWritten = true;
+    return true;
+}
 
-    d->scaler = sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
-                               nullptr, nullptr);
-    if (!d->scaler)
-        return storyFail(error, QStringLiteral("the colour conversion could not be prepared"));
-    // Full-range RGB in, studio-range BT.709 out.
-    sws_setColorspaceDetails(d->scaler, sws_getCoefficients(SWS_CS_ITU709), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
-                             1 << 16, 1 << 16);
-    d->frame.f->format = AV_PIX_FMT_YUV420P;
-    d->frame.f->width = width;
-    d->frame.f->height = height;
-    d->frame.f->color_primaries = AVCOL_PRI_BT709;
-    d->frame.f->color_trc = AVCOL_TRC_BT709;
-    d->frame.f->colorspace = AVCOL_SPC_BT709;
-    d->frame.f->color_range = AVCOL_RANGE_MPEG;
-    return !avFailed(av_frame_get_buffer(d->frame.f, 0), "allocating a video frame", error);
+bool StoryVideoWriter::writePicture(StoryVideoPicture &picture, qint64 index, QString *error)
+{
+    if (!d->encoder.ctx || d->finished)
+        return storyFail(error, QStringLiteral("the video is not open"));
+    AVFrame *f = picture.m_frame;
+    if (!f || f->width != d->width || f->height != d->height)
+        return storyFail(error, QStringLiteral("a frame of the wrong size"));
+    QElapsedTimer timer;
+    timer.start();
+    f->pts = index;
+    const bool ok = !avFailed(avcodec_send_frame(d->encoder.ctx, f), "encoding a frame", error)
+                    && drainEncoder(d->encoder.ctx, d->file.format, d->stream, error);
+    d->encodeMs += double(timer.nsecsElapsed()) / 1e6;
+    return ok;
 }
 
 bool StoryVideoWriter::writeFrame(const QImage &frame, qint64 index, QString *error)
 {
-    if (!d->encoder.ctx || d->finished)
-        return storyFail(error, QStringLiteral("the video is not open"));
-    if (frame.width() != d->width || frame.height() != d->height
-        || (frame.format() != QImage::Format_ARGB32_Premultiplied && frame.format() != QImage::Format_ARGB32
-            && frame.format() != QImage::Format_RGB32))
-        return storyFail(error, QStringLiteral("a frame of the wrong size or kind"));
-    QElapsedTimer timer;
-    timer.start();
-    if (avFailed(av_frame_make_writable(d->frame.f), "preparing a video frame", error))
-        return false;
-    const uint8_t *source[1] = {frame.constBits()};
-    const int stride[1] = {int(frame.bytesPerLine())};
-    sws_scale(d->scaler, source, stride, 0, d->height, d->frame.f->data, d->frame.f->linesize);
-    d->frame.f->pts = index;
-    d->convertMs += double(timer.nsecsElapsed()) / 1e6;
-    timer.restart();
-    const bool ok = !avFailed(avcodec_send_frame(d->encoder.ctx, d->frame.f), "encoding a frame", error)
-                    && drainEncoder(d->encoder.ctx, d->file.format, d->stream, error);
-    d->encodeMs += double(timer.nsecsElapsed()) / 1e6;
-    return ok;
+    if (frame.width() != d->width || frame.height() != d->height)
+        return storyFail(error, QStringLiteral("a frame of the wrong size"));
+    return d->converter.convert(frame, d->picture, error) && writePicture(d->picture, index, error);
 }
 
 bool StoryVideoWriter::finish(QString *error)
@@ -338,10 +400,82 @@ struct Resampler {
     }
 };
 
+// Decodes `source` from `startSeconds` (seeking there, then dropping what the
+// seek left before it), resampled to `rate` and `channels`, and hands the
+// samples to `take` in order until it returns false or the track ends.
+bool decodeMusicExcerpt(AudioSource &source, double startSeconds, int rate, int channels, ExcerptSamples kind,
+                        const ExcerptSink &take, QString *error)
+{
+    const AVRational base = source.timeBase();
+    if (startSeconds > 0) {
+        const int64_t target = av_rescale_q(int64_t(startSeconds * AV_TIME_BASE), AV_TIME_BASE_Q, base);
+        if (avFailed(av_seek_frame(source.input.format, source.stream, target, AVSEEK_FLAG_BACKWARD), "seeking in the music",
+                     error))
+            return false;
+    }
+    const AVSampleFormat format = kind == ExcerptSamples::floatPlanar ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16;
+    const bool planar = av_sample_fmt_is_planar(format);
+    const int bytesPerSample = av_get_bytes_per_sample(format);
+    Resampler resampler;
+    if (!resampler.open(source.decoder.ctx, rate, channels, format, error))
+        return false;
+    int64_t toDrop = -1; // samples before the excerpt's start, known at the first frame
+    uint8_t **converted = nullptr;
+    int capacityHeld = 0;
+    const auto freeConverted = qScopeGuard([&] {
+        if (converted)
+            av_freep(&converted[0]);
+        av_freep(&converted);
+    });
+    bool ok = true;
+    const bool decoded = source.decode(
+        [&](AVFrame *frame) {
+            if (toDrop < 0) {
+                const double frameStart = frame->pts != AV_NOPTS_VALUE ? double(frame->pts) * av_q2d(base) : 0.0;
+                toDrop = std::max<int64_t>(0, std::llround((startSeconds - frameStart) * rate));
+            }
+            const int capacity = std::max(swr_get_out_samples(resampler.swr, frame->nb_samples), 1);
+            if (capacity > capacityHeld) {
+                if (converted)
+                    av_freep(&converted[0]);
+                av_freep(&converted);
+                if (avFailed(av_samples_alloc_array_and_samples(&converted, nullptr, channels, capacity, format, 0),
+                             "allocating audio", error)) {
+                    ok = false;
+                    return false;
+                }
+                capacityHeld = capacity;
+            }
+            const int n = swr_convert(resampler.swr, converted, capacity, const_cast<const uint8_t **>(frame->extended_data),
+                                      frame->nb_samples);
+            if (avFailed(n, "resampling the audio", error)) {
+                ok = false;
+                return false;
+            }
+            const int skip = int(std::min<int64_t>(toDrop, n));
+            toDrop -= skip;
+            if (n == skip)
+                return true;
+            uint8_t *planes[AV_NUM_DATA_POINTERS] = {};
+            for (int c = 0; c < (planar ? channels : 1); ++c)
+                planes[c] = converted[c] + skip * bytesPerSample * (planar ? 1 : channels);
+            return take(planes, n - skip);
+        },
+        error);
+    return decoded && ok;
+}
+
 } // namespace
 
+bool decodeMusicExcerpt(const QString &path, double startSeconds, int rate, int channels, ExcerptSamples kind,
+                        const ExcerptSink &take, QString *error)
+{
+    AudioSource source;
+    return source.open(path, error) && decodeMusicExcerpt(source, startSeconds, rate, channels, kind, take, error);
+}
+
 bool mixStoryAudio(const QString &videoPath, const QString &musicPath, double startSeconds, const QString &outputPath,
-                   QString *error)
+                   QString *error, const std::atomic<bool> *cancel)
 {
     InputFile video;
     if (!video.open(videoPath, error))
@@ -415,20 +549,9 @@ bool mixStoryAudio(const QString &videoPath, const QString &musicPath, double st
     const int64_t wanted = int64_t(std::llround(videoSeconds * kRate));
 
     // The music from the excerpt's start.
-    const AVRational musicBase = music.timeBase();
-    if (startSeconds > 0) {
-        const int64_t target = av_rescale_q(int64_t(startSeconds * AV_TIME_BASE), AV_TIME_BASE_Q, musicBase);
-        if (avFailed(av_seek_frame(music.input.format, music.stream, target, AVSEEK_FLAG_BACKWARD), "seeking in the music",
-                     error))
-            return false;
-    }
-    Resampler resampler;
-    if (!resampler.open(music.decoder.ctx, kRate, 2, AV_SAMPLE_FMT_FLTP, error))
-        return false;
     AVAudioFifo *fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 2, 4096);
     const auto freeFifo = qScopeGuard([&] { av_audio_fifo_free(fifo); });
-    int64_t written = 0;    // samples handed to the encoder
-    int64_t toDrop = -1;    // samples before the excerpt's start, known at the first frame
+    int64_t written = 0; // samples handed to the encoder
     Frame chunk;
     const int chunkSize = e->frame_size > 0 ? e->frame_size : 1024;
     const auto encodeChunks = [&](bool last) {
@@ -452,42 +575,19 @@ bool mixStoryAudio(const QString &videoPath, const QString &musicPath, double st
         return true;
     };
     bool ok = true;
-    const bool decoded = music.decode(
-        [&](AVFrame *frame) {
-            if (toDrop < 0) {
-                const double frameStart = frame->pts != AV_NOPTS_VALUE ? double(frame->pts) * av_q2d(musicBase) : 0.0;
-                toDrop = std::max<int64_t>(0, std::llround((startSeconds - frameStart) * kRate));
-            }
-            uint8_t **converted = nullptr;
-            const int capacity = swr_get_out_samples(resampler.swr, frame->nb_samples);
-            if (avFailed(av_samples_alloc_array_and_samples(&converted, nullptr, 2, std::max(capacity, 1), AV_SAMPLE_FMT_FLTP, 0),
-                         "allocating audio", error)) {
+    const bool decoded = decodeMusicExcerpt(
+        music, startSeconds, kRate, 2, ExcerptSamples::floatPlanar,
+        [&](uint8_t *const *planes, int n) {
+            if (av_audio_fifo_write(fifo, reinterpret_cast<void **>(const_cast<uint8_t **>(planes)), n) < n
+                || !encodeChunks(false)) {
                 ok = false;
                 return false;
             }
-            const int n = swr_convert(resampler.swr, converted, capacity, const_cast<const uint8_t **>(frame->extended_data),
-                                      frame->nb_samples);
-            if (avFailed(n, "resampling the audio", error)) {
-                av_freep(&converted[0]);
-                av_freep(&converted);
-                ok = false;
-                return false;
-            }
-            int skip = int(std::min<int64_t>(toDrop, n));
-            toDrop -= skip;
-            if (n > skip) {
-                uint8_t *planes[2] = {converted[0] + skip * int(sizeof(float)), converted[1] + skip * int(sizeof(float))};
-                av_audio_fifo_write(fifo, reinterpret_cast<void **>(planes), n - skip);
-            }
-            av_freep(&converted[0]);
-            av_freep(&converted);
-            if (!encodeChunks(false)) {
-                ok = false;
-                return false;
-            }
-            return written < wanted;
+            return written < wanted && !(cancel && cancel->load());
         },
         error);
+    if (cancel && cancel->load())
+        return storyFail(error, QStringLiteral("cancelled"));
     if (!decoded || !ok || !encodeChunks(true))
         return false;
     if (avFailed(avcodec_send_frame(e, nullptr), "finishing the audio", error) || !drainEncoder(e, out.format, audioOut, error))

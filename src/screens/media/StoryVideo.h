@@ -7,12 +7,54 @@
 
 #include <QImage>
 #include <QList>
+#include <QSize>
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
+struct AVFrame;
+struct SwsContext;
+
 namespace jukora::media {
+
+// One frame converted for the encoder: YUV 4:2:0, BT.709, studio range.
+class StoryVideoPicture {
+public:
+    StoryVideoPicture();
+    ~StoryVideoPicture();
+    StoryVideoPicture(StoryVideoPicture &&other) noexcept;
+    StoryVideoPicture &operator=(StoryVideoPicture &&other) noexcept;
+    StoryVideoPicture(const StoryVideoPicture &) = delete;
+    StoryVideoPicture &operator=(const StoryVideoPicture &) = delete;
+
+private:
+    friend class StoryVideoConverter;
+    friend class StoryVideoWriter;
+    AVFrame *m_frame = nullptr;
+};
+
+// Converts BGRA frames (QImage's 32-bit formats) with libswscale. One
+// converter serves one thread; several may run side by side.
+class StoryVideoConverter {
+public:
+    StoryVideoConverter();
+    ~StoryVideoConverter();
+    StoryVideoConverter(const StoryVideoConverter &) = delete;
+    StoryVideoConverter &operator=(const StoryVideoConverter &) = delete;
+
+    bool convert(const QImage &frame, StoryVideoPicture &picture, QString *error);
+    // Time spent converting, in milliseconds.
+    double milliseconds() const { return m_ms; }
+
+private:
+    SwsContext *m_scaler = nullptr;
+    QSize m_size;
+    double m_ms = 0;
+};
 
 // H.264 in MP4 at 30 frames per second, 8 Mbit/s on average, BT.709 YUV 4:2:0.
 class StoryVideoWriter {
@@ -26,13 +68,15 @@ public:
     StoryVideoWriter &operator=(const StoryVideoWriter &) = delete;
 
     bool open(const QString &path, int width, int height, QString *error);
-    // Converts one BGRA frame (QImage's 32-bit format) and hands it to the
-    // encoder with the presentation time `index` / 30 s.
+    // Hands one converted frame to the encoder with the presentation time
+    // `index` / 30 s.
+    bool writePicture(StoryVideoPicture &picture, qint64 index, QString *error);
+    // Converts one BGRA frame, then writes it.
     bool writeFrame(const QImage &frame, qint64 index, QString *error);
     // Flushes the encoder and closes the file.
     bool finish(QString *error);
 
-    // For the benchmark: time spent converting and encoding, in milliseconds.
+    // For the benchmark: time spent converting (in writeFrame) and encoding, in milliseconds.
     double conversionMs() const;
     double encodingMs() const;
 
@@ -47,8 +91,20 @@ double excerptStart(double start, double trackDuration, double storyDuration);
 // Copies the video's H.264 packets unchanged and adds the music from
 // `startSeconds`, decoded and resampled to 48 kHz stereo and encoded as AAC,
 // cut at the video's length (a shorter track gives the audio there is).
+// `cancel`, when given, stops the mix early (a failure with the text "cancelled").
 bool mixStoryAudio(const QString &videoPath, const QString &musicPath, double startSeconds, const QString &outputPath,
-                   QString *error);
+                   QString *error, const std::atomic<bool> *cancel = nullptr);
+
+// How decoded music is handed over: float planes (one per channel) or signed
+// 16-bit samples interleaved in one plane.
+enum class ExcerptSamples { floatPlanar, int16Interleaved };
+using ExcerptSink = std::function<bool(uint8_t *const *planes, int samples)>;
+// Decodes a music file's best audio track from `startSeconds`, resampled to
+// `rate` and `channels`, and hands the samples to `take` in order until it
+// returns false or the track ends. The mix and the listening preview both
+// read music through here.
+bool decodeMusicExcerpt(const QString &path, double startSeconds, int rate, int channels, ExcerptSamples kind,
+                        const ExcerptSink &take, QString *error);
 
 // The length of a media file in seconds; nothing when it is unknown, not
 // finite or not positive, or the file does not open.

@@ -4,9 +4,12 @@
 #include "MediaTestSupport.h"
 
 #include "AppStoreFakes.h"
+#include "ManualScheduler.h"
 
 #include "AnimatedStoryGeneratorView.h"
 #include "StoryCanvas.h"
+#include "StoryExport.h"
+#include "StoryPreviewPlayer.h"
 #include "StoryVideo.h"
 
 #include "model/SavedEvent.h"
@@ -18,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace jukora;
 using namespace jukora::media;
@@ -78,6 +84,48 @@ double dominantFrequency(const QByteArray &pcm, int rate)
         if ((s[i - 1] < 0) != (s[i] < 0))
             ++crossings;
     return n > 0 ? crossings / 2.0 / (double(n) / rate) : 0;
+}
+
+// A tone that climbs every second: 300 Hz at second 0, 400 at 1, …, 1400 at 11.
+std::optional<QString> makeClimbingTone(const QTemporaryDir &dir)
+{
+    const QString tone = dir.filePath(QStringLiteral("tone.wav"));
+    QStringList args {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), tone};
+    for (int i = 0; i < 12; ++i) {
+        if (i > 0)
+            args << QStringLiteral(":");
+        args << QStringLiteral("synth") << QStringLiteral("1") << QStringLiteral("sine") << QString::number(300 + 100 * i);
+    }
+    const auto made = runMediaTool(QStringLiteral("sox"), args);
+    if (!made || made->exitCode != 0)
+        return std::nullopt;
+    return tone;
+}
+
+// The sound output of the tests: it plays nothing and notes what it was asked.
+struct SilentPreviewPlayer final : StoryPreviewPlayer {
+    struct Play {
+        QString path;
+        double start = 0;
+        double seconds = 0;
+    };
+    QList<Play> plays;
+    int stops = 0;
+    bool available = true;
+
+    bool play(const QString &path, double start, double seconds) override
+    {
+        if (!available)
+            return false;
+        plays.append({path, start, seconds});
+        return true;
+    }
+    void stop() override { ++stops; }
+};
+
+QStringList temporaryFiles(const QTemporaryDir &dir)
+{
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
 }
 
 } // namespace
@@ -174,6 +222,33 @@ TEST(StoryScreen, PresetsBringTheirEffectAndNamesFollowTheEvent)
     EXPECT_EQ(decodeQR(view.frameAt(0.0).render(), dir, QStringLiteral("g.png")), QString());
 }
 
+// The export's renderer keeps the backdrop between frames; its frames are
+// the canvas's own, pixel for pixel, also when the preset or format changes
+// between two frames.
+TEST(StoryFrames, TheExportRendererDrawsTheCanvasPixelForPixel)
+{
+    AnimatedStoryCanvasView view;
+    view.event = makeSavedEvent(QStringLiteral("evt1"), EventPreferences::defaults());
+    view.event->eventName = QStringLiteral("Neon Nights");
+    view.qrImage = platform::makeQRCodeImage(QStringLiteral("https://jukora.example/evt1"), 12);
+    view.config.backgroundEffect = BackgroundEffect::starfield;
+    StoryFrameRenderer renderer;
+    QImage frame;
+    const struct {
+        int preset;
+        SocialFormat format;
+        double progress;
+    } frames[] = {{2, SocialFormat::story, 0.1}, {2, SocialFormat::story, 0.55}, {4, SocialFormat::story, 0.55},
+                  {4, SocialFormat::landscape, 0.3}};
+    for (const auto &f : frames) {
+        view.config.preset = *SocialPreset::byId(f.preset);
+        view.config.format = f.format;
+        view.progress = f.progress;
+        renderer.render(view, frame);
+        EXPECT_EQ(frame, view.render()) << "preset " << f.preset << " at " << f.progress;
+    }
+}
+
 // The default story: an H.264 MP4 of the exact size and frame count, whose
 // middle frame matches the frame drawn at progress 0.5, moved to the chosen file.
 TEST(StoryExport, TenSecondStoryReadsBackInFfprobe)
@@ -220,16 +295,9 @@ TEST(StoryExport, MusicFromTheChosenSecondCutAtTheVideosLength)
     StoryRig rig;
     AnimatedStoryGeneratorView &view = rig.make();
     QTemporaryDir dir;
-    // A tone that climbs every second: 300 Hz at second 0, 400 at 1, …, 800 at 5.
-    const QString tone = dir.filePath(QStringLiteral("tone.wav"));
-    QStringList args {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), tone};
-    for (int i = 0; i < 12; ++i) {
-        if (i > 0)
-            args << QStringLiteral(":");
-        args << QStringLiteral("synth") << QStringLiteral("1") << QStringLiteral("sine") << QString::number(300 + 100 * i);
-    }
-    const auto made = runMediaTool(QStringLiteral("sox"), args);
-    ASSERT_TRUE(made && made->exitCode == 0) << "sox is not installed";
+    const std::optional<QString> made = makeClimbingTone(dir);
+    ASSERT_TRUE(made) << "sox is not installed";
+    const QString tone = *made;
 
     view.set(QStringLiteral("format"), QStringLiteral("1:1"));
     view.set(QStringLiteral("duration"), 2.0);
@@ -322,4 +390,139 @@ TEST(StoryExport, MixingReportsAMissingTrack)
                                dir.filePath(QStringLiteral("out.mp4")), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("out.mp4"))));
+}
+
+// The preview hears what the mix lays under the video: the same decoder,
+// from the excerpt's start, as 16-bit samples for the sound output.
+TEST(StoryPreview, DecodesTheExcerptFromItsStart)
+{
+    QTemporaryDir dir;
+    const std::optional<QString> tone = makeClimbingTone(dir);
+    ASSERT_TRUE(tone) << "sox is not installed";
+    QByteArray pcm;
+    ASSERT_TRUE(decodeMusicExcerpt(
+        *tone, 5, 48000, 1, ExcerptSamples::int16Interleaved,
+        [&](uint8_t *const *planes, int samples) {
+            pcm.append(reinterpret_cast<const char *>(planes[0]), qsizetype(samples) * 2);
+            return pcm.size() < 48000 * 2;
+        },
+        nullptr));
+    EXPECT_NEAR(dominantFrequency(pcm.mid(4800, 48000), 48000), 800, 25);
+}
+
+// Each stop timer ends only its own preview: a timer left from an earlier
+// preview fires while a later, longer one plays and leaves it playing.
+TEST(StoryPreview, PlaysFromTheStartAndEachTimerStopsOnlyItsOwnPreview)
+{
+    StoryRig rig;
+    AnimatedStoryGeneratorView &view = rig.make();
+    live::test::ManualScheduler clock;
+    SilentPreviewPlayer player;
+    view.setScheduler(&clock);
+    view.setPreviewPlayer(&player);
+    QTemporaryDir dir;
+    const std::optional<QString> tone = makeClimbingTone(dir);
+    ASSERT_TRUE(tone) << "sox is not installed";
+
+    view.togglePreview(); // no music: nothing happens
+    EXPECT_FALSE(view.isPlayingPreview());
+    ASSERT_TRUE(view.setMusicFile(QUrl::fromLocalFile(*tone)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.musicTrackDuration() > 0; }, 30000));
+    view.setMusicStartTime(1.5);
+
+    using std::chrono::seconds;
+    view.togglePreview();
+    ASSERT_TRUE(view.isPlayingPreview());
+    ASSERT_EQ(player.plays.size(), 1);
+    EXPECT_EQ(player.plays[0].path, *tone);
+    EXPECT_EQ(player.plays[0].start, 1.5);
+    EXPECT_EQ(player.plays[0].seconds, 10);
+    clock.advance(seconds(4));
+    view.togglePreview(); // stopped by hand; its timer would have fired at 10 s
+    EXPECT_FALSE(view.isPlayingPreview());
+    EXPECT_EQ(player.stops, 1);
+
+    view.set(QStringLiteral("duration"), 20.0);
+    view.togglePreview();
+    EXPECT_EQ(player.plays.last().seconds, 20);
+    clock.advance(seconds(6));
+    EXPECT_TRUE(view.isPlayingPreview()) << "the first preview's timer ended the second one";
+    clock.advance(seconds(13));
+    EXPECT_TRUE(view.isPlayingPreview());
+    clock.advance(seconds(1));
+    EXPECT_FALSE(view.isPlayingPreview());
+    EXPECT_EQ(player.stops, 2);
+
+    // A new file stops the preview; its timer then finds nothing to stop.
+    view.togglePreview();
+    ASSERT_TRUE(view.setMusicFile(QUrl::fromLocalFile(*tone)));
+    EXPECT_FALSE(view.isPlayingPreview());
+    EXPECT_EQ(player.stops, 3);
+    view.togglePreview();
+    view.removeMusic();
+    EXPECT_FALSE(view.isPlayingPreview());
+    clock.advance(seconds(60));
+    EXPECT_EQ(player.stops, 4);
+
+    // Without a sound output the preview does not claim to play.
+    player.available = false;
+    ASSERT_TRUE(view.setMusicFile(QUrl::fromLocalFile(*tone)));
+    view.togglePreview();
+    EXPECT_FALSE(view.isPlayingPreview());
+    EXPECT_FALSE(view.statusText().isEmpty());
+}
+
+// The export owns its temporary files and leaves none behind however it ends.
+TEST(StoryExport, LeavesNoTemporaryFilesWhenCancelledOrItsScreenGoes)
+{
+    QTemporaryDir dir;
+    const std::optional<QString> tone = makeClimbingTone(dir);
+    ASSERT_TRUE(tone) << "sox is not installed";
+    QTemporaryDir temp;
+    auto inputs = std::make_shared<StoryFrameInputs>();
+    AnimatedStoryCanvasView frame;
+    frame.config.format = SocialFormat::landscape;
+    inputs->set(frame);
+
+    // Cancelled while the music is being laid under the picture.
+    {
+        StoryExportJob job(inputs, SocialFormat::landscape, 30, temp.path(), StoryMusic {*tone, 2});
+        QObject::connect(&job, &StoryExportJob::mixing, &job, [&] { job.cancel(); }, Qt::DirectConnection);
+        QSignalSpy finished(&job, &StoryExportJob::finished);
+        job.start();
+        ASSERT_TRUE(finished.wait(120000));
+        EXPECT_FALSE(finished.at(0).at(0).toBool());
+        EXPECT_TRUE(job.takeVideo().isEmpty());
+        EXPECT_EQ(temporaryFiles(temp), QStringList());
+    }
+    // Dropped in the middle of rendering.
+    {
+        auto job = std::make_unique<StoryExportJob>(inputs, SocialFormat::landscape, 300, temp.path(), StoryMusic {*tone, 2});
+        QSignalSpy progress(job.get(), &StoryExportJob::progress);
+        job->start();
+        ASSERT_TRUE(progress.wait(60000));
+        job.reset();
+        EXPECT_EQ(temporaryFiles(temp), QStringList());
+    }
+    // The story screen closes while the music is mixed: the mix stops and
+    // both the silent video and the unfinished mix are removed.
+    {
+        StoryRig rig;
+        AnimatedStoryGeneratorView &view = rig.make();
+        view.setTemporaryFolder(temp.path());
+        view.set(QStringLiteral("format"), QStringLiteral("1.91:1"));
+        view.set(QStringLiteral("duration"), 1.0);
+        ASSERT_TRUE(view.setMusicFile(QUrl::fromLocalFile(*tone)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.musicTrackDuration() > 0; }, 30000));
+        std::atomic<bool> mixing = false;
+        view.exportVideo();
+        // The mix is held back a moment so that the screen goes while it runs.
+        QObject::connect(view.exportJob(), &StoryExportJob::mixing, view.exportJob(), [&] {
+            mixing = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }, Qt::DirectConnection);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mixing.load(); }, 60000));
+        rig.view.reset();
+        EXPECT_EQ(temporaryFiles(temp), QStringList());
+    }
 }
