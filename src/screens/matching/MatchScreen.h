@@ -191,8 +191,10 @@ protected:
     // Spotify: the figures of the library load.
     virtual void libraryLoadStarted() {}
     virtual void libraryLoadFinished(qsizetype tracks, const QStringList &warnings) { Q_UNUSED(tracks) Q_UNUSED(warnings) }
-    // Spotify: the server playlist an import made, found again.
-    virtual QCoro::Task<void> afterPlaylistCreated(QPointer<MatchScreen> screen, qint64 playlistId) = 0;
+    // Spotify: the server playlist an import of the session made, found again
+    // (kept only while the screen still shows that session).
+    virtual QCoro::Task<void> afterPlaylistCreated(QPointer<MatchScreen> screen, QPointer<PlaylistImportSession> session,
+                                                   qint64 playlistId) = 0;
     virtual void importFinished() {}
 
     void setImportResult(std::optional<QString> text);

@@ -385,12 +385,13 @@ void SpotifyMatchView::libraryLoadFinished(qsizetype tracks, const QStringList &
     emit libraryFiguresChanged();
 }
 
-QCoro::Task<void> SpotifyMatchView::afterPlaylistCreated(QPointer<MatchScreen> screen, qint64 playlistId)
+QCoro::Task<void> SpotifyMatchView::afterPlaylistCreated(QPointer<MatchScreen> screen, QPointer<PlaylistImportSession> session,
+                                                        qint64 playlistId)
 {
     MatchImportApi *api = &importApi();
     const auto playlists = co_await api->fetchPlaylists();
     auto *self = qobject_cast<SpotifyMatchView *>(screen.data());
-    if (!self || !playlists)
+    if (!self || !playlists || !session || self->session() != session.data())
         co_return;
     self->m_importedPlaylist.reset();
     for (const ServerPlaylist &playlist : *playlists) {

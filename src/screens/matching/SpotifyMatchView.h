@@ -114,7 +114,8 @@ protected:
     QCoro::Task<FetchedPlaylist> fetchPlaylist(QString playlistId) override;
     void libraryLoadStarted() override;
     void libraryLoadFinished(qsizetype tracks, const QStringList &warnings) override;
-    QCoro::Task<void> afterPlaylistCreated(QPointer<MatchScreen> screen, qint64 playlistId) override;
+    QCoro::Task<void> afterPlaylistCreated(QPointer<MatchScreen> screen, QPointer<PlaylistImportSession> session,
+                                           qint64 playlistId) override;
 
 private:
     static MatchScreenPolicy spotifyPolicy();
