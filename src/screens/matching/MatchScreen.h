@@ -36,6 +36,10 @@ namespace jukora::platform {
 class PreferencesStore;
 }
 
+namespace jukora::matching {
+class AppleMusicService;
+}
+
 namespace jukora::matchscreens {
 
 // A streaming playlist as a run fetched it, or why it could not.
@@ -60,6 +64,8 @@ struct MatchScreenServices {
     // Tests run as root and read every file: this stands in for the file
     // system refusing the export (false: read as the reader's "denied").
     std::function<bool(const QString &path)> musicLibraryReadable;
+    // The Apple Music exports; default: AppleMusicService::shared().
+    matching::AppleMusicService *appleMusic = nullptr;
 };
 
 struct MatchScreenPolicy {
