@@ -3,20 +3,27 @@
 //
 //   taskset -c 0,1 ./build/bench/bench_match_screens
 //
-// BM_LibraryLoadAll: rekordbox 50,000 (records decoded from the module's JSON
-//   form), a VirtualDJ database of 30,000, 200 crates with 20,000 entries and
+// BM_LibraryLoadAll: rekordbox 50,000 (through the rekordbox service and the
+//   embedded interpreter, from a stand-in module that answers the collection's
+//   JSON), a VirtualDJ database of 30,000, 200 crates with 20,000 entries and
 //   a Library.xml of 50,000, loaded as "Alle"; max_main_gap_ms is the longest
-//   the main thread went without a 1 ms tick, dedupe_ms the merge alone.
-// BM_ScreenRun500: a 500-track playlist matched against 50,000 through the
-//   screen; progress_posts counts the progress updates.
+//   the main thread went without a 1 ms tick. BM_Dedupe170k is the merge alone.
+// BM_ScreenRun500 and BM_EngineRun500: the matching benchmark's 500-track
+//   playlist against its 50,000-track library, through the screen (library
+//   load, session, results model) and through the engine alone;
+//   progress_posts counts the screen's progress updates.
 // BM_FilterSwitch5000: one filter change over 5,000 results.
 // BM_ImportIds1000: upload records and the ids of 1,000 results found again
 //   among 1,000 server tracks.
+
+#include "MatchBenchData.h"
 
 #include "matching/MatchResultsModel.h"
 #include "matching/SpotifyMatchView.h"
 
 #include "djsoftware/SeratoBridge.h"
+#include "djsoftware/rekordbox/PythonRuntime.h"
+#include "djsoftware/rekordbox/RekordboxService.h"
 #include "librarysources/LocalLibraryLoader.h"
 #include "librarysources/UploadedTrackIds.h"
 #include "matching/ITunesLibraryService.h"
@@ -80,10 +87,11 @@ struct LibraryFixture {
     QString virtualDJ = root.filePath(QStringLiteral("vdj"));
     QString serato = root.filePath(QStringLiteral("serato"));
     QString libraryXml = root.filePath(QStringLiteral("Library.xml"));
-    QByteArray rekordboxJson;
+    QString stubModules = root.filePath(QStringLiteral("python"));
 
     LibraryFixture()
     {
+        QFile(root.filePath(QStringLiteral("master.db"))).open(QIODevice::WriteOnly);
         QDir().mkpath(virtualDJ);
         QFile vdj(virtualDJ + QStringLiteral("/database.xml"));
         vdj.open(QIODevice::WriteOnly);
@@ -120,25 +128,37 @@ struct LibraryFixture {
             tracks.append(QJsonObject {{"title", trackName(i)}, {"artist", QStringLiteral("Artist %1").arg(i % 800)},
                                        {"contentId", QString::number(i)}, {"duration", 300}, {"bpm", 126.0},
                                        {"folderPath", QStringLiteral("/music/rb/%1.mp3").arg(i)}});
-        rekordboxJson = QJsonDocument(tracks).toJson(QJsonDocument::Compact);
+        // The stand-in for the rekordbox module: the collection's JSON as the
+        // module answers it, without the database read.
+        const QString package = stubModules + QStringLiteral("/rekordbox_bridge");
+        QDir().mkpath(package);
+        QFile json(package + QStringLiteral("/tracks.json"));
+        json.open(QIODevice::WriteOnly);
+        json.write(QJsonDocument(tracks).toJson(QJsonDocument::Compact));
+        QFile module(package + QStringLiteral("/__init__.py"));
+        module.open(QIODevice::WriteOnly);
+        module.write("import os\n"
+                     "_TRACKS = os.path.join(os.path.dirname(__file__), 'tracks.json')\n"
+                     "def set_database_key(key):\n"
+                     "    pass\n"
+                     "def list_tracks(db_path, app_support_path, playlist_id):\n"
+                     "    with open(_TRACKS, encoding='utf-8') as f:\n"
+                     "        return f.read()\n");
     }
 };
 
-// rekordbox answers with the records its module would send (decoded on a
-// worker, as the service's thread does); the Music library is read from the
-// generated export.
+// rekordbox through the application's service and the embedded interpreter
+// (the stand-in module); the Music library read anew from the generated
+// export each time (the application's keeps the first read).
 class BenchLibraryServices final : public LibraryServices {
 public:
-    explicit BenchLibraryServices(const LibraryFixture &fixture) : m_fixture(fixture) {}
-    QCoro::Task<std::optional<SourceFailure>> prepareRekordbox() override { co_return std::nullopt; }
-    QCoro::Task<std::variant<QList<RekordboxTrack>, SourceFailure>> rekordboxTracks(QString, QString) override
+    QCoro::Task<std::optional<SourceFailure>> prepareRekordbox() override
     {
-        const QByteArray json = m_fixture.rekordboxJson;
-        QFuture<QList<RekordboxTrack>> decoding = QtConcurrent::run([json] {
-            auto decoded = json::decode<QList<RekordboxTrack>>(json);
-            return decoded ? *decoded : QList<RekordboxTrack>();
-        });
-        co_return co_await decoding;
+        return LibraryServices::application().prepareRekordbox();
+    }
+    QCoro::Task<std::variant<QList<RekordboxTrack>, SourceFailure>> rekordboxTracks(QString database, QString appSupport) override
+    {
+        return LibraryServices::application().rekordboxTracks(std::move(database), std::move(appSupport));
     }
     QCoro::Task<std::variant<std::shared_ptr<const matching::ITunesLibraryContents>, SourceFailure>>
     openMusicLibrary(QString path) override
@@ -150,9 +170,6 @@ public:
             co_return SourceFailure {error->description(), error->description()};
         co_return std::make_shared<const matching::ITunesLibraryContents>(std::get<matching::ITunesLibraryContents>(std::move(read)));
     }
-
-private:
-    const LibraryFixture &m_fixture;
 };
 
 const LibraryFixture &fixture()
@@ -163,9 +180,14 @@ const LibraryFixture &fixture()
 
 void BM_LibraryLoadAll(benchmark::State &state)
 {
-    BenchLibraryServices services(fixture());
+    djsoftware::PythonRuntimeLocation location = djsoftware::PythonRuntimeLocation::standard();
+    location.moduleFolders = {fixture().stubModules};
+    djsoftware::PythonRuntime runtime(location);
+    djsoftware::RekordboxService::shared().setRuntimeForTesting(&runtime);
+    BenchLibraryServices services;
     LibraryLocations at;
-    at.rekordboxPath = QStringLiteral("/db/master.db");
+    // The stand-in module reads no database; the pass only needs a place set.
+    at.rekordboxPath = fixture().root.filePath(QStringLiteral("master.db"));
     at.virtualDJPath = fixture().virtualDJ;
     at.seratoPath = fixture().serato;
     at.musicLibraryPath = fixture().libraryXml;
@@ -178,6 +200,10 @@ void BM_LibraryLoadAll(benchmark::State &state)
         count = runLoop(loader.load(LibrarySource::all, at)).tracks.size();
         maxGap = std::max(maxGap, watch.gap());
     }
+    djsoftware::RekordboxService::shared().setRuntimeForTesting(&djsoftware::PythonRuntime::shared());
+    // 50,000 + 30,000 + 20,000 + 50,000, each under a key of its own.
+    if (count != 150000)
+        state.SkipWithError("a source is missing from the load");
     state.counters["tracks"] = double(count);
     state.counters["max_main_gap_ms"] = maxGap;
 }
@@ -208,13 +234,15 @@ void BM_Dedupe170k(benchmark::State &state)
 BENCHMARK(BM_Dedupe170k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // rekordbox stands for the whole library here; the music library is unused.
+// Like the service, which hands over the list it has just decoded, it answers
+// a list nobody else holds (`next`, filled before each run).
 class FiftyThousand final : public LibraryServices {
 public:
-    QList<RekordboxTrack> tracks;
+    QList<RekordboxTrack> next;
     QCoro::Task<std::optional<SourceFailure>> prepareRekordbox() override { co_return std::nullopt; }
     QCoro::Task<std::variant<QList<RekordboxTrack>, SourceFailure>> rekordboxTracks(QString, QString) override
     {
-        const QList<RekordboxTrack> answer = tracks;
+        QList<RekordboxTrack> answer = std::move(next);
         co_return answer;
     }
     QCoro::Task<std::variant<std::shared_ptr<const matching::ITunesLibraryContents>, SourceFailure>>
@@ -224,39 +252,31 @@ public:
     }
 };
 
-QList<SpotifyTrack> playlistOf(int n, int librarySize)
+// The matching benchmark's library, each track with an id of its own so the
+// loader keeps all 50,000 (without one, equal titles and artists merge).
+QList<RekordboxTrack> benchLibrary()
 {
-    QList<SpotifyTrack> out;
-    for (int i = 0; i < n; ++i) {
-        SpotifyTrack s;
-        s.id = QStringLiteral("sp%1").arg(i);
-        const int at = (i * 97) % librarySize;
-        s.title = i % 3 == 2 ? QStringLiteral("Unknown Song %1").arg(i) : trackName(at);
-        s.artist = QStringLiteral("Artist %1").arg(at % 800);
-        s.durationMs = 300000;
-        out.append(s);
-    }
-    return out;
+    QList<RekordboxTrack> library = bench::matchBenchData().library;
+    for (qsizetype i = 0; i < library.size(); ++i)
+        library[i].contentId = QString::number(i);
+    return library;
 }
 
 void BM_ScreenRun500(benchmark::State &state)
 {
     FiftyThousand library;
-    for (int i = 0; i < 50000; ++i) {
-        RekordboxTrack t;
-        t.title = trackName(i);
-        t.artist = QStringLiteral("Artist %1").arg(i % 800);
-        t.contentId = QString::number(i);
-        t.duration = 300;
-        library.tracks.append(t);
-    }
-    const QList<SpotifyTrack> tracks = playlistOf(500, 50000);
+    const QList<RekordboxTrack> libraryTracks = benchLibrary();
+    const QList<SpotifyTrack> tracks = bench::matchBenchData().playlist;
     QTemporaryDir prefsDir;
     platform::PreferencesStore prefs(prefsDir.filePath(QStringLiteral("p.conf")));
     prefs.setText(QStringLiteral("spotifyMatchSource"), QStringLiteral("Rekordbox"));
     double maxGap = 0;
     int posts = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        library.next = libraryTracks;
+        library.next.detach();
+        state.ResumeTiming();
         MatchScreenServices services;
         services.library = &library;
         services.preferences = &prefs;
@@ -282,13 +302,32 @@ void BM_ScreenRun500(benchmark::State &state)
         if (view.isLoading())
             loop.exec();
         maxGap = std::max(maxGap, watch.gap());
-        if (view.results()->rowCount() != 500)
+        if (view.results()->rowCount() != tracks.size())
             state.SkipWithError("incomplete run");
     }
     state.counters["progress_posts"] = posts;
     state.counters["max_main_gap_ms"] = maxGap;
 }
 BENCHMARK(BM_ScreenRun500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same match through the engine alone, batches of five posted to the
+// main thread as the screen has them: the figure the screen is held to.
+void BM_EngineRun500(benchmark::State &state)
+{
+    const QList<RekordboxTrack> library = benchLibrary();
+    const QList<SpotifyTrack> tracks = bench::matchBenchData().playlist;
+    for (auto _ : state) {
+        matching::PlaylistMatchingEngine engine;
+        qsizetype received = 0;
+        const QList<PlaylistMatchResult> results = runLoop(engine.matchTracksInBatches(
+            tracks, library, 5, [&received](const QList<PlaylistMatchResult> &part, qsizetype) { received += part.size(); }));
+        if (results.size() != tracks.size())
+            state.SkipWithError("incomplete run");
+        benchmark::DoNotOptimize(received);
+    }
+}
+BENCHMARK(BM_EngineRun500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 
 QList<PlaylistMatchResult> results5000()
 {

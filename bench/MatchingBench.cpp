@@ -7,6 +7,8 @@
 // counter max_main_gap_ms is the longest the main thread went without a tick.
 // BM_PlainScan shows the plain linear scan per playlist track for comparison.
 
+#include "MatchBenchData.h"
+
 #include "matching/MatchIndex.h"
 #include "matching/PlaylistMatchingEngine.h"
 
@@ -17,28 +19,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <random>
 
 using namespace jukora;
 using namespace jukora::matching;
 
 namespace {
-
-struct Data {
-    QList<RekordboxTrack> library;
-    QList<SpotifyTrack> playlist;
-};
-
-QString word(std::mt19937 &random)
-{
-    static const char *syllables[] = {"ka", "lo", "mi", "ne", "ro", "sa", "ti", "vu", "dra", "ne", "gho", "st",
-                                      "ar", "el", "in", "on", "ul", "ber", "lin", "ton", "ver", "zo", "que", "y"};
-    QString out;
-    const int n = 1 + int(random() % 3);
-    for (int i = 0; i < n; ++i)
-        out += QString::fromLatin1(syllables[random() % std::size(syllables)]);
-    return out;
-}
 
 QCoro::Task<void> finishInto(QCoro::Task<QList<PlaylistMatchResult>> task, std::optional<QList<PlaylistMatchResult>> *out,
                              QEventLoop *loop)
@@ -47,56 +32,9 @@ QCoro::Task<void> finishInto(QCoro::Task<QList<PlaylistMatchResult>> task, std::
     loop->quit();
 }
 
-const Data &data()
-{
-    static const Data d = [] {
-        std::mt19937 random(2024);
-        QStringList vocabulary;
-        for (int i = 0; i < 4000; ++i)
-            vocabulary.append(word(random));
-        QStringList artists;
-        for (int i = 0; i < 6000; ++i) {
-            QString a = vocabulary.at(int(random() % vocabulary.size())) + QLatin1Char(' ')
-                + vocabulary.at(int(random() % vocabulary.size()));
-            if (random() % 10 == 0)
-                a += QStringLiteral(" & ") + vocabulary.at(int(random() % vocabulary.size()));
-            artists.append(a);
-        }
-        Data out;
-        for (int i = 0; i < 50000; ++i) {
-            RekordboxTrack t;
-            const int words = 1 + int(random() % 4);
-            for (int w = 0; w < words; ++w)
-                t.title += (w ? QStringLiteral(" ") : QString()) + vocabulary.at(int(random() % vocabulary.size()));
-            if (random() % 5 == 0)
-                t.title += QStringLiteral(" (Extended Mix)");
-            t.artist = artists.at(int(random() % artists.size()));
-            t.duration = 120 + qint64(random() % 300);
-            out.library.append(t);
-        }
-        for (int i = 0; i < 500; ++i) {
-            SpotifyTrack s;
-            if (i % 3 != 2) { // two thirds come from the library, some edited
-                const RekordboxTrack &t = out.library.at(int(random() % out.library.size()));
-                s.title = random() % 4 == 0 ? t.title + QStringLiteral(" - Radio Edit") : t.title;
-                s.artist = t.artist;
-                s.durationMs = t.duration * 1000 + qint64(random() % 8000) - 4000;
-            } else {
-                s.title = vocabulary.at(int(random() % vocabulary.size())) + QLatin1Char(' ')
-                    + vocabulary.at(int(random() % vocabulary.size()));
-                s.artist = artists.at(int(random() % artists.size()));
-                s.durationMs = 200000;
-            }
-            out.playlist.append(s);
-        }
-        return out;
-    }();
-    return d;
-}
-
 void BM_MatchTracks(benchmark::State &state)
 {
-    const Data &d = data();
+    const bench::MatchBenchData &d = bench::matchBenchData();
     double maxGap = 0;
     for (auto _ : state) {
         PlaylistMatchingEngine engine;
@@ -129,7 +67,7 @@ BENCHMARK(BM_MatchTracks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 
 void BM_IndexBuild(benchmark::State &state)
 {
-    const Data &d = data();
+    const bench::MatchBenchData &d = bench::matchBenchData();
     for (auto _ : state) {
         MatchIndex index(d.library);
         benchmark::DoNotOptimize(index.size());
@@ -139,7 +77,7 @@ BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_IndexMatch500(benchmark::State &state)
 {
-    const Data &d = data();
+    const bench::MatchBenchData &d = bench::matchBenchData();
     MatchIndex index(d.library);
     for (auto _ : state) {
         for (const SpotifyTrack &track : d.playlist)
@@ -150,7 +88,7 @@ BENCHMARK(BM_IndexMatch500)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PlainScanPerTrack(benchmark::State &state)
 {
-    const Data &d = data();
+    const bench::MatchBenchData &d = bench::matchBenchData();
     const QList<LibraryEntry> entries = PlaylistMatchingEngine::prepareLibrary(d.library);
     qsizetype i = 0;
     for (auto _ : state) {

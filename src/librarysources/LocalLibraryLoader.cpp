@@ -244,7 +244,11 @@ QCoro::Task<LibraryLoadResult> runLoad(LoadSetup setup, LibrarySource source)
         take(co_await musicAppPass(setup));
 
     const bool stamp = setup.options.stampDjSource;
-    QFuture<QList<RekordboxTrack>> merging = QtConcurrent::run(mergeUnique, std::move(passes), stamp);
+    // The lists move into the worker: handed over as arguments they would be
+    // shared with the stored copy, and the merge would copy every track.
+    QFuture<QList<RekordboxTrack>> merging = QtConcurrent::run([passes = std::move(passes), stamp]() mutable {
+        return mergeUnique(std::move(passes), stamp);
+    });
     result.tracks = co_await merging;
     if (setup.options.logCounts)
         logLoaderLine(setup.options.logPrefix + QStringLiteral("Gesamt: %1 eindeutige Tracks").arg(result.tracks.size()));

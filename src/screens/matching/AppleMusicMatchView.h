@@ -72,7 +72,7 @@ signals:
 
 protected:
     QCoro::Task<FetchedPlaylist> fetchPlaylist(QString playlistId) override;
-    QCoro::Task<void> afterPlaylistCreated(QPointer<MatchScreen>, qint64) override { co_return; }
+    QCoro::Task<void> afterPlaylistCreated(QPointer<MatchScreen>, QPointer<PlaylistImportSession>, qint64) override { co_return; }
 
 private:
     static MatchScreenPolicy appleMusicPolicy();

@@ -383,6 +383,12 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
     // screen goes away.
     const QPointer<MatchScreen> screen(this);
     const QPointer<live::AppStore> store = m_store;
+    // The DJ may go back and match another playlist meanwhile: the result
+    // and the playlist found again belong to this session's review only.
+    const QPointer<PlaylistImportSession> importedSession(m_session);
+    const auto stillShown = [screen, importedSession] {
+        return screen && importedSession && screen->session() == importedSession.data();
+    };
     MatchImportApi *api = &importApi();
     const MatchScreenPolicy policy = m_policy;
     const QString playlistName = m_session->playlistName();
@@ -424,7 +430,7 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
             co_return;
         }
         if (screen)
-            co_await afterPlaylistCreated(screen, created->playlist.id);
+            co_await afterPlaylistCreated(screen, importedSession, created->playlist.id);
     }
     if (screen)
         screen->setServerTrackCount(screen->serverTrackCount() + imported);
@@ -433,7 +439,8 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
         store->setCachedTracks(refreshed->tracks);
     if (!screen)
         co_return;
-    screen->setImportResult(screenText(policy.importSuccessKey).arg(imported).arg(playlistName));
+    if (stillShown())
+        screen->setImportResult(screenText(policy.importSuccessKey).arg(imported).arg(playlistName));
     screen->setIsImporting(false);
     screen->importFinished();
 }

@@ -36,6 +36,10 @@ namespace jukora::platform {
 class PreferencesStore;
 }
 
+namespace jukora::matching {
+class AppleMusicService;
+}
+
 namespace jukora::matchscreens {
 
 // A streaming playlist as a run fetched it, or why it could not.
@@ -60,6 +64,8 @@ struct MatchScreenServices {
     // Tests run as root and read every file: this stands in for the file
     // system refusing the export (false: read as the reader's "denied").
     std::function<bool(const QString &path)> musicLibraryReadable;
+    // The Apple Music exports; default: AppleMusicService::shared().
+    matching::AppleMusicService *appleMusic = nullptr;
 };
 
 struct MatchScreenPolicy {
@@ -191,8 +197,10 @@ protected:
     // Spotify: the figures of the library load.
     virtual void libraryLoadStarted() {}
     virtual void libraryLoadFinished(qsizetype tracks, const QStringList &warnings) { Q_UNUSED(tracks) Q_UNUSED(warnings) }
-    // Spotify: the server playlist an import made, found again.
-    virtual QCoro::Task<void> afterPlaylistCreated(QPointer<MatchScreen> screen, qint64 playlistId) = 0;
+    // Spotify: the server playlist an import of the session made, found again
+    // (kept only while the screen still shows that session).
+    virtual QCoro::Task<void> afterPlaylistCreated(QPointer<MatchScreen> screen, QPointer<PlaylistImportSession> session,
+                                                   qint64 playlistId) = 0;
     virtual void importFinished() {}
 
     void setImportResult(std::optional<QString> text);

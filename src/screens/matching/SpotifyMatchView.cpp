@@ -140,6 +140,33 @@ void SpotifyMatchView::setShowExportSheet(bool show)
     emit exportChanged();
 }
 
+bool SpotifyMatchView::showMissingTracksButton() const
+{
+    return isSuccess(m_appleMusicExportResult) && !m_appleMusicNotFoundTracks.isEmpty();
+}
+
+QString SpotifyMatchView::missingTracksLabel() const
+{
+    return localizedString(QStringLiteral("applemusic_missing_tracks")).arg(m_appleMusicNotFoundTracks.size());
+}
+
+void SpotifyMatchView::setShowAppleMusicNotFound(bool show)
+{
+    if (show == m_showAppleMusicNotFound)
+        return;
+    m_showAppleMusicNotFound = show;
+    // A sheet per showing, over the list the last export stored.
+    if (m_appleMusicNotFoundSheet)
+        m_appleMusicNotFoundSheet->deleteLater();
+    m_appleMusicNotFoundSheet = nullptr;
+    if (show) {
+        m_appleMusicNotFoundSheet = new AppleMusicNotFoundSheet(m_appleMusicNotFoundTracks, this);
+        connect(m_appleMusicNotFoundSheet, &AppleMusicNotFoundSheet::dismissRequested, this,
+                [this] { setShowAppleMusicNotFound(false); });
+    }
+    emit exportChanged();
+}
+
 bool SpotifyMatchView::canExportToSpotify() const
 {
     return session() && results()->rowCount() > 0 && !isImporting() && !m_isExportingToSpotify
@@ -329,11 +356,14 @@ QCoro::Task<void> SpotifyMatchView::exportToAppleMusicTask()
     for (const PlaylistMatchResult &result : session()->results())
         tracks.append({result.spotifyTrack.isrc, result.spotifyTrack.title, result.spotifyTrack.artist});
     const qsizetype total = tracks.size();
+    matching::AppleMusicService &appleMusic =
+        services().appleMusic ? *services().appleMusic : matching::AppleMusicService::shared();
     m_isExportingToAppleMusic = true;
     m_appleMusicExportResult.reset();
+    m_appleMusicNotFoundTracks.clear();
     setErrorMessage(QString());
     emit exportChanged();
-    const auto exported = co_await matching::AppleMusicService::shared().exportTracksToAppleMusic(name, tracks);
+    const auto exported = co_await appleMusic.exportTracksToAppleMusic(name, tracks);
     if (!screen)
         co_return;
     if (const auto *result = std::get_if<matching::AppleMusicExportResult>(&exported)) {
@@ -345,6 +375,8 @@ QCoro::Task<void> SpotifyMatchView::exportToAppleMusicTask()
                 text += QStringLiteral(" · %1 nicht verfügbar").arg(result->notFound.size());
             m_appleMusicExportResult = text;
         }
+        // Kept also when nothing was found; the button shows only after a success.
+        m_appleMusicNotFoundTracks = result->notFound;
     } else {
         m_appleMusicExportResult = exportFailure(std::get<matching::AppleMusicError>(exported).description());
     }
@@ -385,12 +417,13 @@ void SpotifyMatchView::libraryLoadFinished(qsizetype tracks, const QStringList &
     emit libraryFiguresChanged();
 }
 
-QCoro::Task<void> SpotifyMatchView::afterPlaylistCreated(QPointer<MatchScreen> screen, qint64 playlistId)
+QCoro::Task<void> SpotifyMatchView::afterPlaylistCreated(QPointer<MatchScreen> screen, QPointer<PlaylistImportSession> session,
+                                                        qint64 playlistId)
 {
     MatchImportApi *api = &importApi();
     const auto playlists = co_await api->fetchPlaylists();
     auto *self = qobject_cast<SpotifyMatchView *>(screen.data());
-    if (!self || !playlists)
+    if (!self || !playlists || !session || self->session() != session.data())
         co_return;
     self->m_importedPlaylist.reset();
     for (const ServerPlaylist &playlist : *playlists) {

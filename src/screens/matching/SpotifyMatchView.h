@@ -5,6 +5,7 @@
 // into a server library and playlist, and exported back to Spotify or to
 // Apple Music.
 
+#include "AppleMusicNotFoundSheet.h"
 #include "MatchScreen.h"
 
 #include "playlists/PlaylistExportSheet.h"
@@ -39,6 +40,11 @@ class SpotifyMatchView : public MatchScreen {
     Q_PROPERTY(QString spotifyExportResult READ spotifyExportResult NOTIFY exportChanged)
     Q_PROPERTY(bool isExportingToAppleMusic READ isExportingToAppleMusic NOTIFY exportChanged)
     Q_PROPERTY(QString appleMusicExportResult READ appleMusicExportResult NOTIFY exportChanged)
+    Q_PROPERTY(bool showMissingTracksButton READ showMissingTracksButton NOTIFY exportChanged)
+    Q_PROPERTY(QString missingTracksLabel READ missingTracksLabel NOTIFY exportChanged)
+    Q_PROPERTY(bool showAppleMusicNotFound READ showAppleMusicNotFound WRITE setShowAppleMusicNotFound NOTIFY exportChanged)
+    // The not-found sheet over the last Apple Music export's list, while shown.
+    Q_PROPERTY(jukora::matchscreens::AppleMusicNotFoundSheet *appleMusicNotFoundSheet READ appleMusicNotFoundSheet NOTIFY exportChanged)
     Q_PROPERTY(bool canExportToSpotify READ canExportToSpotify NOTIFY exportChanged)
     Q_PROPERTY(bool canExportToAppleMusic READ canExportToAppleMusic NOTIFY exportChanged)
     Q_PROPERTY(bool isLoggedIn READ isLoggedIn NOTIFY spotifyChanged)
@@ -71,6 +77,13 @@ public:
     QString spotifyExportResult() const { return m_spotifyExportResult.value_or(QString()); }
     bool isExportingToAppleMusic() const { return m_isExportingToAppleMusic; }
     QString appleMusicExportResult() const { return m_appleMusicExportResult.value_or(QString()); }
+    const QList<matching::AppleMusicNotFound> &appleMusicNotFoundTracks() const { return m_appleMusicNotFoundTracks; }
+    // After a successful Apple Music export that left tracks unfound.
+    bool showMissingTracksButton() const;
+    QString missingTracksLabel() const;
+    bool showAppleMusicNotFound() const { return m_showAppleMusicNotFound; }
+    void setShowAppleMusicNotFound(bool show);
+    AppleMusicNotFoundSheet *appleMusicNotFoundSheet() const { return m_appleMusicNotFoundSheet; }
     bool canExportToSpotify() const;
     bool canExportToAppleMusic() const;
     bool isLoggedIn() const;
@@ -114,7 +127,8 @@ protected:
     QCoro::Task<FetchedPlaylist> fetchPlaylist(QString playlistId) override;
     void libraryLoadStarted() override;
     void libraryLoadFinished(qsizetype tracks, const QStringList &warnings) override;
-    QCoro::Task<void> afterPlaylistCreated(QPointer<MatchScreen> screen, qint64 playlistId) override;
+    QCoro::Task<void> afterPlaylistCreated(QPointer<MatchScreen> screen, QPointer<PlaylistImportSession> session,
+                                           qint64 playlistId) override;
 
 private:
     static MatchScreenPolicy spotifyPolicy();
@@ -136,6 +150,9 @@ private:
     std::optional<QString> m_spotifyExportResult;
     bool m_isExportingToAppleMusic = false;
     std::optional<QString> m_appleMusicExportResult;
+    QList<matching::AppleMusicNotFound> m_appleMusicNotFoundTracks;
+    bool m_showAppleMusicNotFound = false;
+    QPointer<AppleMusicNotFoundSheet> m_appleMusicNotFoundSheet;
     bool m_isSigningIn = false;
 };
 

@@ -60,6 +60,23 @@ Rectangle {
         }
     }
 
+    Popup {
+        id: notFoundSheet
+        objectName: "notFoundSheetPopup"
+        anchors.centerIn: parent
+        modal: true
+        padding: 0
+        width: 480
+        height: 400
+        visible: view.showAppleMusicNotFound && view.appleMusicNotFoundSheet !== null
+        closePolicy: Popup.CloseOnEscape
+        onClosed: view.showAppleMusicNotFound = false
+        contentItem: Loader {
+            active: view.appleMusicNotFoundSheet !== null
+            sourceComponent: AppleMusicNotFoundSheet { sheet: view.appleMusicNotFoundSheet }
+        }
+    }
+
     ScrollView {
         objectName: "choicePage"
         anchors.fill: parent
@@ -282,6 +299,13 @@ Rectangle {
                 text: "Zu Apple Music"
                 enabled: view.canExportToAppleMusic
                 onClicked: view.exportToAppleMusic()
+            }
+            Button {
+                objectName: "missingTracksButton"
+                visible: view.showMissingTracksButton
+                text: view.missingTracksLabel
+                palette.buttonText: Theme.orange
+                onClicked: view.showAppleMusicNotFound = true
             }
             Button {
                 objectName: "exportToSpotify"

@@ -148,7 +148,7 @@ struct PlaylistTable {
 using matching::test::waitUntil;
 
 // Services of a screen under test: the fakes, the test's preferences.
-inline MatchScreenServices fakeServices(FixedLibrary &library, FakeImportApi &api, platform::PreferencesStore &preferences,
+inline MatchScreenServices fakeServices(FixedLibrary &library, MatchImportApi &api, platform::PreferencesStore &preferences,
                                         PlaylistTable &playlists)
 {
     MatchScreenServices services;

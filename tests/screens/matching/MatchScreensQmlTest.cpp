@@ -3,6 +3,7 @@
 // the import done. With JUKORA_SOURCE_DIR set, images of them are saved to
 // test-artifacts/.
 
+#include "AppleMusicFakes.h"
 #include "MatchFakes.h"
 
 #include "AppStoreFakes.h"
@@ -10,6 +11,8 @@
 
 #include "AppleMusicMatchView.h"
 #include "SpotifyMatchView.h"
+
+#include "matching/AppleMusicService.h"
 
 #include <QDir>
 #include <QQuickItem>
@@ -142,5 +145,70 @@ TEST(MatchScreensQml, AReviewWithEveryKindOfRowAndTheImportDone)
     load.settle(100);
     ASSERT_TRUE(visibleNamed(item, "importStatusText"));
     saveImage(window, QStringLiteral("spotify-review-imported.png"));
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join(u'\n').toStdString();
+}
+
+TEST(MatchScreensQml, TheMissingTracksButtonOpensTheNotFoundSheet)
+{
+    live::test::AppStoreRig app;
+    AppSettings settings = live::test::AppStoreRig::defaultSettings();
+    settings.lastRekordboxPath = QStringLiteral("/db/master.db");
+    app.make(settings);
+    FixedLibrary library;
+    PlaylistTable playlists;
+    FakeImportApi api;
+    matching::test::FakeAppleMusic platform;
+    FetchedPlaylist playlist;
+    playlist.name = QStringLiteral("Roof Top");
+    for (int i = 0; i < 8; ++i) {
+        const QString title = QStringLiteral("Song %1").arg(i);
+        playlist.tracks.append(streamingTrack(QStringLiteral("t%1").arg(i), title, QStringLiteral("Ann")));
+        if (i % 3 != 0)
+            platform.songByTerm.insert(title + QStringLiteral(" Ann"), QStringLiteral("am%1").arg(i));
+    }
+    playlists.playlists.insert(QStringLiteral("p"), playlist);
+    matching::ITunesLibraryService musicLibrary;
+    matching::AppleMusicService appleMusic(musicLibrary, platform);
+
+    QQuickWindow window;
+    window.resize(1100, 800);
+    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}};
+    jukora::test::QmlLoad load(matchingQmlUrl("SpotifyMatchView.qml"), props);
+    ASSERT_TRUE(load.object());
+    auto *item = qobject_cast<QQuickItem *>(load.object());
+    item->setParentItem(window.contentItem());
+    item->setSize(QSizeF(1100, 800));
+    auto *view = qobject_cast<SpotifyMatchView *>(load.object()->property("model").value<QObject *>());
+    ASSERT_TRUE(view);
+    MatchScreenServices services = fakeServices(library, api, app.prefs(), playlists);
+    services.appleMusic = &appleMusic;
+    view->setServices(services);
+    view->choosePlaylist(QStringLiteral("p"));
+    ASSERT_TRUE(waitUntil([&] { return !view->isLoading(); }));
+    QCoro::waitFor(view->exportToAppleMusicTask());
+    load.settle(100);
+
+    QQuickItem *button = visibleNamed(item, "missingTracksButton");
+    ASSERT_TRUE(button);
+    QMetaObject::invokeMethod(button, "clicked");
+    load.settle(200);
+    QQuickItem *sheet = visibleNamed(window.contentItem(), "appleMusicNotFoundSheet");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->width(), 480);
+    EXPECT_EQ(sheet->height(), 400);
+    saveImage(window, QStringLiteral("spotify-not-found-sheet.png"));
+    QList<QQuickItem *> titles;
+    collectNamed(sheet, QStringLiteral("notFoundTitle"), titles);
+    QStringList shown;
+    for (QQuickItem *title : titles)
+        shown.append(title->property("text").toString());
+    EXPECT_EQ(shown, (QStringList {QStringLiteral("Song 0"), QStringLiteral("Song 3"), QStringLiteral("Song 6")}));
+
+    QQuickItem *close = visibleNamed(sheet, "closeButton");
+    ASSERT_TRUE(close);
+    QMetaObject::invokeMethod(close, "clicked");
+    load.settle(200);
+    EXPECT_FALSE(view->showAppleMusicNotFound());
+    EXPECT_FALSE(visibleNamed(window.contentItem(), "appleMusicNotFoundSheet"));
     EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join(u'\n').toStdString();
 }

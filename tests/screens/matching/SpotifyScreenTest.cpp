@@ -1,13 +1,18 @@
 // The Spotify screen against the Spotify client and a local fake Spotify:
 // sign-in by a simulated browser callback, the DJ's playlists, a load that a
 // sign-out overtakes, a failed load after a forced sign-out, and the export
-// in batches with one batch refused.
+// in batches with one batch refused, and the Apple Music export with its
+// list of tracks the catalogue did not have.
 
+#include "AppleMusicFakes.h"
 #include "MatchFakes.h"
 
 #include "SpotifyMatchView.h"
 
 #include "AppStoreFakes.h"
+
+#include "matching/AppleMusicService.h"
+#include "model/LocalizedString.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -156,4 +161,103 @@ TEST(SpotifyScreen, ExportInBatchesShowsARefusedBatch)
     EXPECT_TRUE(rig.view->appleMusicExportResult().startsWith(QStringLiteral("Export fehlgeschlagen: ")));
     EXPECT_EQ(rig.view->importStatusLine().value(QStringLiteral("kind")).toString(), QStringLiteral("failure"));
     EXPECT_TRUE(rig.view->canExportToAppleMusic());
+}
+
+TEST(SpotifyScreen, AppleMusicExportKeepsWhatTheCatalogueDidNotHave)
+{
+    // 25 tracks; the catalogue has those the case lets through.
+    struct Case {
+        const char *name;
+        std::function<bool(int)> inCatalogue;
+        bool authorized;
+        QString result;
+        qsizetype notFound;
+        bool missingButton;
+        bool canExportAgain;
+    };
+    const Case cases[] = {
+        {"all found", [](int) { return true; }, true, QStringLiteral("✓ 25/25 Tracks in Apple Music exportiert"), 0, false, false},
+        {"every fifth missing", [](int i) { return i % 5 != 4; }, true,
+         QStringLiteral("✓ 20/25 Tracks in Apple Music exportiert · 5 nicht verfügbar"), 5, true, false},
+        {"none found", [](int) { return false; }, true, QStringLiteral("Keine der 25 Tracks im Apple Music Katalog gefunden"), 25,
+         false, true},
+        {"access refused", [](int) { return true; }, false,
+         QStringLiteral("Export fehlgeschlagen: ") + localizedString(QStringLiteral("applemusic_error_not_authorized")), 0, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SpotifyScreenRig rig(false);
+        matching::test::FakeAppleMusic platform;
+        platform.authorized = c.authorized;
+        FetchedPlaylist playlist;
+        playlist.name = QStringLiteral("Roof Top");
+        for (int i = 0; i < 25; ++i) {
+            const QString title = QStringLiteral("Song %1").arg(i);
+            playlist.tracks.append(streamingTrack(QStringLiteral("t%1").arg(i), title, QStringLiteral("Ann")));
+            if (c.inCatalogue(i))
+                platform.songByTerm.insert(title + QStringLiteral(" Ann"), QStringLiteral("am%1").arg(i));
+        }
+        rig.playlists.playlists.insert(QStringLiteral("roof"), playlist);
+        matching::ITunesLibraryService library;
+        matching::AppleMusicService appleMusic(library, platform);
+        MatchScreenServices services = fakeServices(rig.library, rig.api, rig.app.prefs(), rig.playlists);
+        services.appleMusic = &appleMusic;
+        rig.view->setServices(services);
+        rig.view->choosePlaylist(QStringLiteral("roof"));
+        ASSERT_TRUE(waitUntil([&] { return !rig.view->isLoading(); }));
+
+        QCoro::waitFor(rig.view->exportToAppleMusicTask());
+        EXPECT_EQ(rig.view->appleMusicExportResult(), c.result);
+        EXPECT_EQ(rig.view->appleMusicNotFoundTracks().size(), c.notFound);
+        EXPECT_EQ(rig.view->showMissingTracksButton(), c.missingButton);
+        EXPECT_EQ(rig.view->canExportToAppleMusic(), c.canExportAgain);
+        EXPECT_EQ(platform.posted.size(), c.authorized && c.notFound < 25 ? 1 : 0);
+    }
+}
+
+TEST(SpotifyScreen, TheNotFoundSheetListsTheMissingTracksInPlaylistOrder)
+{
+    SpotifyScreenRig rig(false);
+    matching::test::FakeAppleMusic platform;
+    FetchedPlaylist playlist;
+    playlist.name = QStringLiteral("Roof Top");
+    for (int i = 0; i < 6; ++i) {
+        const QString title = QStringLiteral("Song %1").arg(i);
+        playlist.tracks.append(streamingTrack(QStringLiteral("t%1").arg(i), title, QStringLiteral("Artist %1").arg(i)));
+        if (i != 1 && i != 4)
+            platform.songByTerm.insert(title + QStringLiteral(" Artist %1").arg(i), QStringLiteral("am%1").arg(i));
+    }
+    rig.playlists.playlists.insert(QStringLiteral("roof"), playlist);
+    matching::ITunesLibraryService library;
+    matching::AppleMusicService appleMusic(library, platform);
+    MatchScreenServices services = fakeServices(rig.library, rig.api, rig.app.prefs(), rig.playlists);
+    services.appleMusic = &appleMusic;
+    rig.view->setServices(services);
+    rig.view->choosePlaylist(QStringLiteral("roof"));
+    ASSERT_TRUE(waitUntil([&] { return !rig.view->isLoading(); }));
+    QCoro::waitFor(rig.view->exportToAppleMusicTask());
+    ASSERT_TRUE(rig.view->showMissingTracksButton());
+    EXPECT_EQ(rig.view->missingTracksLabel(), localizedString(QStringLiteral("applemusic_missing_tracks")).arg(2));
+
+    EXPECT_EQ(rig.view->appleMusicNotFoundSheet(), nullptr);
+    rig.view->setShowAppleMusicNotFound(true);
+    AppleMusicNotFoundSheet *sheet = rig.view->appleMusicNotFoundSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->tracks(), (QList<matching::AppleMusicNotFound> {{QStringLiteral("Song 1"), QStringLiteral("Artist 1")},
+                                                                      {QStringLiteral("Song 4"), QStringLiteral("Artist 4")}}));
+    EXPECT_EQ(sheet->countLine(), localizedString(QStringLiteral("applemusic_not_found_count")).arg(2));
+    EXPECT_EQ(sheet->trackItems().at(1).toMap().value(QStringLiteral("artist")).toString(), QStringLiteral("Artist 4"));
+
+    // The sheet's close button ends the showing; the list stays for the next.
+    sheet->dismiss();
+    EXPECT_FALSE(rig.view->showAppleMusicNotFound());
+    EXPECT_EQ(rig.view->appleMusicNotFoundSheet(), nullptr);
+    EXPECT_EQ(rig.view->appleMusicNotFoundTracks().size(), 2);
+
+    // A new match and the back action leave the export's outcome alone.
+    rig.view->leavePlaylist();
+    rig.view->choosePlaylist(QStringLiteral("roof"));
+    ASSERT_TRUE(waitUntil([&] { return !rig.view->isLoading(); }));
+    EXPECT_TRUE(rig.view->showMissingTracksButton());
+    EXPECT_FALSE(rig.view->canExportToAppleMusic());
 }
