@@ -4,7 +4,8 @@
 // "Playlists"/"History" with 3,000 M3U files of 40 lines in 36 folders under
 // 1 s; 1,000 Serato crates listed under 100 ms; a 2 MB crate's byte scan
 // under 20 ms; a 5,000-entry crate of real files with tags under 3 s warm;
-// the all-tracks merge of 50,000 tracks under 150 ms; a 50,000-track library
+// Serato all-tracks over 200 crates / 20,000 entries under 6 s warm; the
+// all-tracks merge of 50,000 tracks under 150 ms; a 50,000-track library
 // in the browser under 50 ms after decoding, a source switch or keystroke
 // under 15 ms; the id matching of one playlist of 100 under 1 ms.
 // Fixtures are made at run time in a temporary folder.
@@ -39,6 +40,14 @@ void writeBenchFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
+}
+
+// A short audio file tagged "Bench" by "Tagged", made by ffmpeg.
+bool makeTaggedAudioFile(const QString &path)
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()
+        && QProcess::execute(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono", "-t", "0.1",
+                                                        "-metadata", "title=Bench", "-metadata", "artist=Tagged", path}) == 0;
 }
 
 // 400 folders over 4 levels (4, 16, 64, 316) and 4,600 playlists spread over them.
@@ -142,9 +151,7 @@ void BM_CrateTags5000(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString first = dir.filePath(QStringLiteral("0.mp3"));
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()
-        || QProcess::execute(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono", "-t", "0.1",
-                                                       "-metadata", "title=Bench", "-metadata", "artist=Tagged", first}) != 0) {
+    if (!makeTaggedAudioFile(first)) {
         state.SkipWithError("ffmpeg is needed for the audio files");
         return;
     }
@@ -161,6 +168,41 @@ void BM_CrateTags5000(benchmark::State &state)
         benchmark::DoNotOptimize(readSeratoCrate(crate));
 }
 BENCHMARK(BM_CrateTags5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The all-tracks entry of 200 crates listing 20,000 entries: 100 each,
+// every fifth a path another crate lists too, so 16,000 files are read.
+void BM_SeratoAllTracks200Crates(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("music/0.mp3"));
+    QDir().mkpath(dir.filePath(QStringLiteral("music")));
+    if (!makeTaggedAudioFile(first)) {
+        state.SkipWithError("ffmpeg is needed for the audio files");
+        return;
+    }
+    for (int i = 1; i < 16'000; ++i)
+        QFile::copy(first, dir.filePath(QStringLiteral("music/%1.mp3").arg(i)));
+    QStringList crates;
+    for (int c = 0; c < 200; ++c) {
+        QStringList paths;
+        for (int e = 0; e < 100; ++e) {
+            const int file = e % 5 == 4 ? (c * 80 + e + 4000) % 16'000 : c * 80 + e - e / 5;
+            paths << dir.filePath(QStringLiteral("music/%1.mp3").arg(file));
+        }
+        const QString crate = dir.filePath(QStringLiteral("Subcrates/Crate %1.crate").arg(c));
+        writeBenchFile(crate, djsoftware::SeratoBridge::crateBytes(paths));
+        crates << crate;
+    }
+    readAllSeratoCrates(crates); // warm
+    for (auto _ : state) {
+        const QList<RekordboxTrack> tracks = readAllSeratoCrates(crates);
+        benchmark::DoNotOptimize(tracks.size());
+    }
+    const QList<RekordboxTrack> tracks = readAllSeratoCrates(crates);
+    state.counters["tracks"] = double(tracks.size());
+    state.counters["tagged"] = double(std::count_if(tracks.cbegin(), tracks.cend(), [](const RekordboxTrack &t) { return t.title == u"Bench"; }));
+}
+BENCHMARK(BM_SeratoAllTracks200Crates)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 QList<RekordboxTrack> benchLocalTracks(int count, int distinct)
 {
@@ -181,10 +223,17 @@ void BM_MergeAllTracks50k(benchmark::State &state)
     const QList<RekordboxTrack> first = benchLocalTracks(30'000, 30'000);
     const QList<RekordboxTrack> second = benchLocalTracks(20'000, 40'000);
     for (auto _ : state) {
+        // The loads hand their lists over, as the screen's do.
+        state.PauseTiming();
+        QList<RekordboxTrack> firstLoad = first;
+        QList<RekordboxTrack> secondLoad = second;
+        firstLoad.detach();
+        secondLoad.detach();
+        state.ResumeTiming();
         QList<RekordboxTrack> merged;
         QSet<QString> seen;
-        mergeTracks(merged, seen, first);
-        mergeTracks(merged, seen, second);
+        mergeTracks(merged, seen, std::move(firstLoad));
+        mergeTracks(merged, seen, std::move(secondLoad));
         benchmark::DoNotOptimize(merged);
     }
 }
@@ -241,7 +290,7 @@ void BM_BrowserLoad50k(benchmark::State &state)
         LibraryView view;
         view.setApi(&api);
         QCoro::waitFor(view.loadLibraries());
-        benchmark::DoNotOptimize(view.shownTracks().size());
+        benchmark::DoNotOptimize(view.trackRows()->count());
     }
 }
 BENCHMARK(BM_BrowserLoad50k)->Unit(benchmark::kMillisecond);

@@ -111,14 +111,17 @@ QHash<int, QByteArray> LibraryListModel::roleNames() const
             {EventNamesRole, "eventNames"}};
 }
 
-void ServerTrackListModel::setTracks(const QList<Track> &tracks)
+void ServerTrackListModel::setTracks(const QList<Track> &tracks, std::optional<QList<qsizetype>> shown)
 {
-    resetRows([&] { m_tracks = tracks; });
+    resetRows([&] {
+        m_tracks = tracks;
+        m_shown = std::move(shown);
+    });
 }
 
 void ServerTrackListModel::refreshArtwork()
 {
-    if (!m_tracks.isEmpty())
+    if (count() > 0)
         Q_EMIT dataChanged(index(0), index(count() - 1), {ArtworkUrlRole});
 }
 
@@ -126,7 +129,7 @@ QVariant ServerTrackListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Track &track = m_tracks.at(index.row());
+    const Track &track = trackAt(index.row());
     switch (role) {
     case TrackIdRole: return track.id;
     case TitleRole: return track.title;

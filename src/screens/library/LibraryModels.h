@@ -129,8 +129,10 @@ private:
     QHash<qint64, QStringList> m_eventNames;
 };
 
-// The tracks of a server library (TrackRow). The cover address comes from
-// the enrichment cache when a row is drawn.
+// The tracks of a server library (TrackRow). The model holds the whole list
+// once and shows either all of it or the rows a filter picked, as indices
+// into it, so a keystroke copies no track. The cover address comes from the
+// enrichment cache when a row is drawn.
 class ServerTrackListModel : public CountedListModel {
     Q_OBJECT
 
@@ -155,9 +157,10 @@ public:
     explicit ServerTrackListModel(QObject *parent = nullptr) : CountedListModel(parent) {}
 
     void setArtworkLookup(ArtworkLookup lookup) { m_artwork = std::move(lookup); }
-    void setTracks(const QList<Track> &tracks);
-    const QList<Track> &tracks() const { return m_tracks; }
-    int count() const override { return int(m_tracks.size()); }
+    // All of `tracks`, or only those at `shown` (ascending indices into it).
+    void setTracks(const QList<Track> &tracks, std::optional<QList<qsizetype>> shown = std::nullopt);
+    const Track &trackAt(int row) const { return m_tracks.at(m_shown ? m_shown->at(row) : row); }
+    int count() const override { return int(m_shown ? m_shown->size() : m_tracks.size()); }
     // The enrichment cache changed: covers are looked up again.
     void refreshArtwork();
 
@@ -165,7 +168,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
-    QList<Track> m_tracks;
+    QList<Track> m_tracks; // shared with the screen's list, not copied
+    std::optional<QList<qsizetype>> m_shown;
     ArtworkLookup m_artwork;
 };
 

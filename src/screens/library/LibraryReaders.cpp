@@ -412,6 +412,23 @@ QList<RekordboxTrack> readSeratoCrate(const QString &cratePath)
     return tracksFromCratePaths(djsoftware::readCratePaths(cratePath).value_or(QStringList()));
 }
 
+QList<RekordboxTrack> readAllSeratoCrates(const QStringList &cratePaths)
+{
+    QStringList raw;
+    QSet<QString> seen;
+    for (const QString &crate : cratePaths) {
+        if (!QFileInfo(crate).isFile())
+            continue;
+        for (const QString &path : djsoftware::readCratePaths(crate).value_or(QStringList())) {
+            const qsizetype before = seen.size();
+            seen.insert(path);
+            if (seen.size() != before)
+                raw.append(path);
+        }
+    }
+    return tracksFromCratePaths(raw);
+}
+
 QList<RekordboxTrack> readM3UTracks(const QString &text, const VDJDatabase &database)
 {
     QList<RekordboxTrack> tracks;
@@ -522,14 +539,18 @@ QString mergeKey(const RekordboxTrack &track)
     return track.title + u'_' + track.artist;
 }
 
-void mergeTracks(QList<RekordboxTrack> &into, QSet<QString> &seen, const QList<RekordboxTrack> &tracks)
+void mergeTracks(QList<RekordboxTrack> &into, QSet<QString> &seen, QList<RekordboxTrack> tracks)
 {
-    for (const RekordboxTrack &track : tracks) {
-        const QString key = mergeKey(track);
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        into.append(track);
+    if (into.isEmpty()) {
+        into.reserve(tracks.size());
+        seen.reserve(tracks.size());
+    }
+    // One hash lookup per track; a new track is moved, not copied.
+    for (RekordboxTrack &track : tracks) {
+        const qsizetype before = seen.size();
+        seen.insert(mergeKey(track));
+        if (seen.size() != before)
+            into.append(std::move(track));
     }
 }
 

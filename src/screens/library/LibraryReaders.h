@@ -99,6 +99,9 @@ QList<RekordboxPlaylist> listVirtualDJPlaylists(const VirtualDJFolders &folders)
 QList<RekordboxTrack> readSeratoCrate(const QString &cratePath);
 // The same from the path list of a crate already scanned.
 QList<RekordboxTrack> tracksFromCratePaths(const QStringList &rawPaths);
+// The all-tracks entry: every listed crate's tracks in crate order, a path
+// that several crates list taken (and read) once.
+QList<RekordboxTrack> readAllSeratoCrates(const QStringList &cratePaths);
 
 // The tracks of one M3U/M3U8 text, completed from the VirtualDJ database.
 QList<RekordboxTrack> readM3UTracks(const QString &text, const VDJDatabase &database);
@@ -116,6 +119,6 @@ TrackInput makeTrackInput(const RekordboxTrack &track, const QString &source);
 // Tracks gathered from several playlists without repeats: a track's key is
 // its content id whenever it has one (even empty), else title "_" artist.
 QString mergeKey(const RekordboxTrack &track);
-void mergeTracks(QList<RekordboxTrack> &into, QSet<QString> &seen, const QList<RekordboxTrack> &tracks);
+void mergeTracks(QList<RekordboxTrack> &into, QSet<QString> &seen, QList<RekordboxTrack> tracks);
 
 } // namespace jukora::library

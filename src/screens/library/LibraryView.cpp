@@ -112,35 +112,35 @@ void LibraryView::setSearchQuery(const QString &query)
     changed();
 }
 
-QList<Track> LibraryView::sourceFilteredTracks() const
+QList<Track> LibraryView::shownTracks() const
 {
-    if (!m_selectedSource)
-        return m_tracks;
-    QList<Track> out;
-    for (const Track &track : m_tracks) {
-        if (track.source == *m_selectedSource)
-            out.append(track);
-    }
-    return out;
+    QList<Track> shown;
+    shown.reserve(m_trackRows.count());
+    for (int row = 0; row < m_trackRows.count(); ++row)
+        shown.append(m_trackRows.trackAt(row));
+    return shown;
 }
 
 void LibraryView::applyFilter()
 {
     const QString query = foldedForSearch(m_searchQuery);
     if (!m_selectedSource && query.isEmpty()) {
+        m_sourceFilteredCount = m_tracks.size();
         m_trackRows.setTracks(m_tracks);
         return;
     }
-    QList<Track> shown;
+    QList<qsizetype> shown;
+    qsizetype fromSource = 0;
     for (qsizetype i = 0; i < m_tracks.size(); ++i) {
-        const Track &track = m_tracks.at(i);
-        if (m_selectedSource && track.source != *m_selectedSource)
+        if (m_selectedSource && m_tracks.at(i).source != *m_selectedSource)
             continue;
+        ++fromSource;
         if (!query.isEmpty() && !m_foldedTrackText.at(i).contains(query))
             continue;
-        shown.append(track);
+        shown.append(i);
     }
-    m_trackRows.setTracks(shown);
+    m_sourceFilteredCount = fromSource;
+    m_trackRows.setTracks(m_tracks, std::move(shown));
 }
 
 void LibraryView::setLibraries(QList<DJLibrary> libraries)
@@ -189,10 +189,10 @@ void LibraryView::goToImport()
 
 void LibraryView::appeared()
 {
-    if (!m_sources) {
+    if (!m_sources && !m_artworkConnection) {
         // Covers the enrichment stores meanwhile reach the rows.
-        connect(&matching::TrackEnrichmentManager::shared(), &matching::TrackEnrichmentManager::cacheChanged, this,
-                [this] { m_trackRows.refreshArtwork(); }, Qt::UniqueConnection);
+        m_artworkConnection = connect(&matching::TrackEnrichmentManager::shared(), &matching::TrackEnrichmentManager::cacheChanged,
+                                      this, [this] { m_trackRows.refreshArtwork(); });
     }
     loadLibraries();
 }
@@ -235,6 +235,7 @@ QCoro::Task<void> LibraryView::loadLibraries()
             m_selectedLibraryId = first;
             m_selectedSource.reset();
             m_searchQuery.clear();
+            applyFilter();
             changed();
             co_await loadTracks();
             if (!self)
@@ -305,7 +306,7 @@ QString LibraryView::listOverlay() const
 {
     if (m_tracks.isEmpty())
         return QStringLiteral("emptyLibrary");
-    if (sourceFilteredTracks().isEmpty())
+    if (m_sourceFilteredCount == 0)
         return QStringLiteral("noneFromSource");
     return {};
 }
@@ -443,6 +444,7 @@ QCoro::Task<void> LibraryView::deleteSelectedLibrary()
     m_selectedLibraryId = m_libraries.isEmpty() ? std::nullopt : std::optional<qint64>(m_libraries.first().id);
     m_selectedSource.reset();
     m_searchQuery.clear();
+    applyFilter();
     changed();
     co_await loadTracks();
 }
@@ -496,7 +498,7 @@ QString LibraryView::deleteSourceMessage() const
     if (m_sourceDeletionEventCount == 0)
         return formatText(QStringLiteral("library_delete_source_none"), {source});
     return formatText(QStringLiteral("library_delete_confirm_message"),
-                      {QString::number(m_sourceDeletionEventCount), source, QString::number(sourceFilteredTracks().size())});
+                      {QString::number(m_sourceDeletionEventCount), source, QString::number(m_sourceFilteredCount)});
 }
 
 void LibraryView::confirmDeleteSource()

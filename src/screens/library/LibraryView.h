@@ -95,9 +95,11 @@ public:
     void setSelectedSourceText(const QString &source);
     QString searchQuery() const { return m_searchQuery; }
     void setSearchQuery(const QString &query);
-    // The tracks the list shows: of the chosen source, matching the search.
-    const QList<Track> &shownTracks() const { return m_trackRows.tracks(); }
-    QList<Track> sourceFilteredTracks() const;
+    // The tracks the list shows: of the chosen source, matching the search
+    // (a copy, for checks; the list reads them from `trackRows`).
+    QList<Track> shownTracks() const;
+    // How many tracks are of the chosen source (all when none is chosen).
+    qsizetype sourceFilteredCount() const { return m_sourceFilteredCount; }
     QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
     bool hasError() const { return m_errorMessage.has_value(); }
     bool showDeleteLibraryConfirm() const { return m_showDeleteLibraryConfirm; }
@@ -175,6 +177,7 @@ private:
     bool m_isLoadingLibraries = false;
     QList<Track> m_tracks;
     QList<QString> m_foldedTrackText; // title and artist per track, for the search
+    qsizetype m_sourceFilteredCount = 0;
     QStringList m_availableSources;
     std::optional<QString> m_selectedSource;
     QString m_searchQuery;
@@ -187,6 +190,7 @@ private:
     bool m_sourceDeletionCounted = false;
     qint64 m_sourceDeletionEventCount = 0;
     LoadGate m_trackLoads; // the newest load ends the busy flag
+    QMetaObject::Connection m_artworkConnection;
 
     LibraryListModel m_libraryRows;
     ServerTrackListModel m_trackRows;

@@ -39,24 +39,6 @@ struct TrackSourceSnapshot {
     LocalSources *sources = nullptr;
 };
 
-// Every listed crate's tracks, a path that several crates list read once.
-QList<RekordboxTrack> allCrateTracks(const QStringList &cratePaths)
-{
-    QStringList raw;
-    QSet<QString> seen;
-    for (const QString &crate : cratePaths) {
-        if (!QFileInfo(crate).isFile())
-            continue;
-        for (const QString &path : djsoftware::readCratePaths(crate).value_or(QStringList())) {
-            if (!seen.contains(path)) {
-                seen.insert(path);
-                raw.append(path);
-            }
-        }
-    }
-    return tracksFromCratePaths(raw);
-}
-
 QCoro::Task<SourceResult<QList<RekordboxTrack>>> loadTracksOf(TrackSourceSnapshot snapshot, QString playlistId)
 {
     const bool all = playlistId == MusikImportView::kAllTracksId;
@@ -64,7 +46,7 @@ QCoro::Task<SourceResult<QList<RekordboxTrack>>> loadTracksOf(TrackSourceSnapsho
     case ImportSource::rekordbox:
         co_return co_await snapshot.sources->rekordboxTracks(snapshot.dbPath, snapshot.appSupportPath, playlistId);
     case ImportSource::serato: {
-        QFuture<QList<RekordboxTrack>> work = all ? QtConcurrent::run(allCrateTracks, snapshot.cratePaths)
+        QFuture<QList<RekordboxTrack>> work = all ? QtConcurrent::run(readAllSeratoCrates, snapshot.cratePaths)
                                                   : QtConcurrent::run(readSeratoCrate, playlistId);
         co_return co_await work;
     }
@@ -642,7 +624,7 @@ QCoro::Task<void> MusikImportView::loadLibraryPreview()
             failure = *error;
             break;
         }
-        mergeTracks(merged, seen, std::get<QList<RekordboxTrack>>(loaded));
+        mergeTracks(merged, seen, std::get<QList<RekordboxTrack>>(std::move(loaded)));
     }
     if (m_trackLoads.isCurrent(generation)) {
         if (failure)

@@ -9,6 +9,7 @@
 #include "model/LocalizedString.h"
 #include "model/SavedEvent.h"
 
+#include <QAbstractItemModelTester>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -46,11 +47,13 @@ DJLibrary djLibrary(qint64 id, const QString &name, qint64 count)
     return DJLibrary {id, name, count, std::nullopt};
 }
 
-QStringList shownTitles(const LibraryView &view)
+// Read through the list model, as the list draws them.
+QStringList shownTitles(LibraryView &view)
 {
     QStringList out;
-    for (const Track &t : view.shownTracks())
-        out << t.title;
+    ServerTrackListModel *rows = view.trackRows();
+    for (int row = 0; row < rows->rowCount(); ++row)
+        out << rows->data(rows->index(row), ServerTrackListModel::TitleRole).toString();
     return out;
 }
 
@@ -74,6 +77,7 @@ TEST(LibraryBrowser, FirstSelectionSourcesSearchAndEventNames)
     SavedEvent b = makeSavedEvent(QStringLiteral("e2"), prefs);
     b.eventName = QStringLiteral("Wedding");
     LibraryView &view = rig.make();
+    QAbstractItemModelTester rowsTester(view.trackRows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     SavedEvent::saveAll({a, b, makeSavedEvent(QStringLiteral("e3"))}, rig.app.prefs());
     EXPECT_EQ(LibraryView::eventNamesByLibrary().value(7), (QStringList {"Club", "Club", "Wedding"}));
 
@@ -92,6 +96,19 @@ TEST(LibraryBrowser, FirstSelectionSourcesSearchAndEventNames)
     EXPECT_EQ(shownTitles(view), QStringList {QStringLiteral("Caf\u00e9 Del Mar")});
     view.setSearchQuery(QStringLiteral("energy"));
     EXPECT_EQ(shownTitles(view).size(), 1);
+    // Source and search together; a search that matches nothing is no
+    // "nothing from this source".
+    view.setSelectedSourceText(QStringLiteral("Rekordbox"));
+    view.setSearchQuery(QStringLiteral("oth"));
+    EXPECT_EQ(shownTitles(view), QStringList {"Other"});
+    view.setSearchQuery(QStringLiteral("zzz"));
+    EXPECT_TRUE(shownTitles(view).isEmpty());
+    EXPECT_EQ(view.listOverlay(), QString());
+    view.setSelectedSourceText(QStringLiteral("itunes"));
+    EXPECT_EQ(view.listOverlay(), QStringLiteral("noneFromSource"));
+    view.setSearchQuery(QString());
+    view.setSelectedSourceText(QString());
+    EXPECT_EQ(view.shownTracks().size(), 4);
 
     // Another library: filter and search reset, its tracks loaded.
     view.setSelectedSourceText(QStringLiteral("serato"));
