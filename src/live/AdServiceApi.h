@@ -3,6 +3,7 @@
 #include "model/EventAd.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QUuid>
 
@@ -16,9 +17,12 @@ namespace jukora::live {
 // What AppStore uses of the sponsor ad service. Demo ads (the ids the demo
 // mode remembers) exist only in memory: the service must never send them to
 // the web service.
-class AdServiceApi {
+class AdServiceApi : public QObject {
+    Q_OBJECT
+
 public:
-    virtual ~AdServiceApi() = default;
+    using QObject::QObject;
+    ~AdServiceApi() override = default;
 
     // Called with each ad the service has just activated.
     virtual void setOnAdActivated(std::function<void(EventAd)> callback) = 0;
@@ -35,6 +39,10 @@ public:
     virtual QList<EventAd> ads() const = 0;
     // Edits the list in memory; demo mode adds and removes its ads this way.
     virtual void modifyAds(const std::function<void(QList<EventAd> &)> &edit) = 0;
+
+Q_SIGNALS:
+    // The list of ads changed: an edit, a reload, a refused new ad leaving.
+    void adsChanged();
 };
 
 // Until the ad service exists: never activates an ad; every operation logs
@@ -48,7 +56,7 @@ public:
     QString overlayAdCardThemedHTML(QString emoji, QString headline, QString subtext) const override;
     QString overlayAdCardOriginalHTML(EventAd ad, AdDesign design) const override;
     QList<EventAd> ads() const override { return m_ads; }
-    void modifyAds(const std::function<void(QList<EventAd> &)> &edit) override { edit(m_ads); }
+    void modifyAds(const std::function<void(QList<EventAd> &)> &edit) override;
 
 private:
     std::optional<QUuid> m_activeAdId;

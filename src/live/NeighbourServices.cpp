@@ -33,6 +33,12 @@ QCoro::Task<> UnavailableAdService::fetchAds()
     co_return;
 }
 
+void UnavailableAdService::modifyAds(const std::function<void(QList<EventAd> &)> &edit)
+{
+    edit(m_ads);
+    emit adsChanged();
+}
+
 QString UnavailableAdService::overlayAdCardThemedHTML(QString, QString, QString) const
 {
     logNotAvailable(QStringLiteral("Ads"), QStringLiteral("overlayAdCardThemedHTML"));

@@ -59,9 +59,15 @@ void OverlayView::setStore(live::AppStore *store)
         connect(server, &OverlayServer::isRunningChanged, this, changed);
         connect(server, &OverlayServer::connectedClientsChanged, this, changed);
     }
+    if (m_adService)
+        m_adService->disconnect(this);
+    m_adService = m_store ? &m_store->adService() : nullptr;
+    if (m_adService)
+        connect(m_adService, &live::AdServiceApi::adsChanged, this, &OverlayView::hasOverlayAdsChanged);
     emit storeChanged();
     emit serverChanged();
     emit statusChanged();
+    emit hasOverlayAdsChanged();
 }
 
 void OverlayView::loadOnAppear()

@@ -40,7 +40,7 @@ class OverlayView : public QObject {
     Q_PROPERTY(bool logoShown READ logoShown NOTIFY configChanged)
     // The logo when it decodes as an image, else empty (the drop hint shows).
     Q_PROPERTY(QString logoPreviewURL READ logoPreviewURL NOTIFY configChanged)
-    Q_PROPERTY(bool hasOverlayAds READ hasOverlayAds NOTIFY storeChanged)
+    Q_PROPERTY(bool hasOverlayAds READ hasOverlayAds NOTIFY hasOverlayAdsChanged)
 
 public:
     // Sponsor logos larger than this are refused with a hint.
@@ -71,8 +71,7 @@ public:
     QString logoHint() const { return m_logoHint; }
     bool logoShown() const;
     QString logoPreviewURL() const;
-    // The ad service offers the overlay no list of its ads yet.
-    // An ad of the DJ's list is marked for the overlay.
+    // An ad of the DJ's list is marked for the overlay; follows the ad list.
     bool hasOverlayAds() const;
 
     // Writes one member of the working copy by its JSON key ("showSponsor",
@@ -105,12 +104,14 @@ signals:
     void localIPChanged();
     void showAdvancedChanged();
     void logoHintChanged();
+    void hasOverlayAdsChanged();
 
 private:
     void handOn();
     void setLogoHint(const QString &hint);
 
     QPointer<live::AppStore> m_store;
+    QPointer<live::AdServiceApi> m_adService;
     OverlayConfig m_config;
     QString m_localIP = QStringLiteral("localhost");
     bool m_showAdvanced = false;

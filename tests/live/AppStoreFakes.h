@@ -246,7 +246,11 @@ public:
     QString overlayAdCardOriginalHTML(EventAd ad, AdDesign) const override { return QStringLiteral("original:") + ad.name; }
     QList<EventAd> list;
     QList<EventAd> ads() const override { return list; }
-    void modifyAds(const std::function<void(QList<EventAd> &)> &edit) override { edit(list); }
+    void modifyAds(const std::function<void(QList<EventAd> &)> &edit) override
+    {
+        edit(list);
+        emit adsChanged();
+    }
 };
 
 // Everything an AppStore needs, faked, on a fresh preferences store.

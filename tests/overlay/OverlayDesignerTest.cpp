@@ -107,9 +107,13 @@ TEST(OverlayDesigner, AdTestSendsTheFirstOverlayAdsCard)
     marked.name = QStringLiteral("Overlay");
     marked.showInOverlay = true;
 
-    // The first marked ad has no design: nothing is sent.
-    rig.ads.list = {plain, noDesign, marked};
+    // The flag follows the ad list, not only the store.
+    QSignalSpy adsFlag(&view, &OverlayView::hasOverlayAdsChanged);
+    rig.ads.modifyAds([&](QList<EventAd> &list) { list = {plain, noDesign, marked}; });
+    EXPECT_EQ(adsFlag.size(), 1);
     EXPECT_TRUE(view.hasOverlayAds());
+
+    // The first marked ad has no design: nothing is sent.
     rig.overlay.broadcasts.clear();
     view.sendTestAd();
     EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());

@@ -46,7 +46,7 @@ AdService *AdService::shared()
 }
 
 AdService::AdService(AdServiceParts parts, QObject *parent)
-    : QObject(parent)
+    : live::AdServiceApi(parent)
     , m_parts(std::move(parts))
 {
     g_sharedAdService = this;
@@ -186,22 +186,28 @@ QList<EventAd> AdService::mergedWithLocal(QList<EventAd> server, const QList<Eve
     return server;
 }
 
+void AdService::noteLocalChange(const QUuid &id)
+{
+    m_lastLocalChange.insert(id, ++m_localChangeCount);
+}
+
 QCoro::Task<> AdService::fetchAds()
 {
     QPointer<AdService> self(this);
+    const quint64 since = m_localChangeCount;
     AdsListReply reply = co_await m_parts.api.fetchAds();
     if (!self || reply.failure)
         co_return;
     const QSet<QUuid> demo = m_parts.demoAdIds();
     const bool hasOwnAds = std::any_of(m_ads.cbegin(), m_ads.cend(), [&](const EventAd &ad) { return !demo.contains(ad.id); });
     if (reply.ads.isEmpty() && hasOwnAds) {
-        co_await uploadLocalAds();
+        co_await uploadLocalAds(since);
         co_return;
     }
-    takeServiceList(std::move(reply.ads));
+    takeServiceList(std::move(reply.ads), since);
 }
 
-QCoro::Task<> AdService::uploadLocalAds()
+QCoro::Task<> AdService::uploadLocalAds(quint64 since)
 {
     QPointer<AdService> self(this);
     const QSet<QUuid> demo = m_parts.demoAdIds();
@@ -217,20 +223,40 @@ QCoro::Task<> AdService::uploadLocalAds()
             ++uploaded;
     }
     if (uploaded > 0)
-        co_await reloadFromService();
+        co_await reloadFromService(since);
 }
 
-QCoro::Task<> AdService::reloadFromService()
+QCoro::Task<> AdService::reloadFromService(quint64 since)
 {
     QPointer<AdService> self(this);
     AdsListReply reply = co_await m_parts.api.fetchAds();
     if (self && !reply.failure)
-        takeServiceList(std::move(reply.ads));
+        takeServiceList(std::move(reply.ads), since);
 }
 
-void AdService::takeServiceList(QList<EventAd> server)
+void AdService::takeServiceList(QList<EventAd> server, quint64 since)
 {
-    setAds(demoAdsInList() + mergedWithLocal(std::move(server), m_ads));
+    QList<EventAd> merged = mergedWithLocal(std::move(server), m_ads);
+    // The reply was written before the DJ's latest changes reached the web
+    // service: an ad changed here since keeps its local state, a deleted
+    // one stays deleted, a new one stays at the front.
+    const QSet<QUuid> demo = m_parts.demoAdIds();
+    const auto changedSince = [&](const QUuid &id) {
+        const auto it = m_lastLocalChange.constFind(id);
+        return it != m_lastLocalChange.cend() && *it > since && !demo.contains(id);
+    };
+    merged.removeIf([&](const EventAd &ad) { return changedSince(ad.id) && indexOfAd(ad.id) < 0; });
+    QList<EventAd> added;
+    for (const EventAd &local : std::as_const(m_ads)) {
+        if (!changedSince(local.id))
+            continue;
+        const auto known = std::find_if(merged.begin(), merged.end(), [&](const EventAd &ad) { return ad.id == local.id; });
+        if (known != merged.end())
+            *known = local;
+        else
+            added.append(local);
+    }
+    setAds(demoAdsInList() + added + merged);
     saveAds();
 }
 
@@ -238,6 +264,7 @@ void AdService::addAd(EventAd ad)
 {
     QList<EventAd> ads = m_ads;
     ads.prepend(ad);
+    noteLocalChange(ad.id);
     setAds(std::move(ads));
     saveAds();
     if (!isDemoAd(ad.id))
@@ -252,6 +279,7 @@ QCoro::Task<> AdService::createOnService(EventAd ad)
         co_return;
     QList<EventAd> ads = m_ads;
     ads.removeIf([&](const EventAd &a) { return a.id == ad.id; });
+    noteLocalChange(ad.id);
     setAds(std::move(ads));
     saveAds();
     emit adCreateFailed(ad.name, *failure);
@@ -267,6 +295,7 @@ void AdService::updateAd(EventAd ad)
     if (const qsizetype index = indexOfAd(ad.id); index >= 0) {
         QList<EventAd> ads = m_ads;
         ads[index] = ad;
+        noteLocalChange(ad.id);
         setAds(std::move(ads));
         saveAds();
     }
@@ -281,15 +310,17 @@ QCoro::Task<> AdService::duplicateAd(QUuid id)
     if (isDemoAd(id))
         co_return;
     QPointer<AdService> self(this);
+    const quint64 since = m_localChangeCount;
     co_await m_parts.api.duplicateAd(id);
     if (self)
-        co_await reloadFromService();
+        co_await reloadFromService(since);
 }
 
 void AdService::deleteAd(QUuid id)
 {
     QList<EventAd> ads = m_ads;
     ads.removeIf([&](const EventAd &a) { return a.id == id; });
+    noteLocalChange(id);
     setAds(std::move(ads));
     if (m_activeAdId == id)
         setActiveAdId(std::nullopt);
@@ -315,6 +346,7 @@ QCoro::Task<AdsFailure> AdService::activate(EventAd ad, QString eventId, quint64
     if (isDemoAd(ad.id))
         co_return localizedString(QStringLiteral("ad_demo_not_shown"));
     QPointer<AdService> self(this);
+    const bool wasListed = indexOfAd(ad.id) >= 0;
     setActivating(true);
     const QString html = adSnippetHTML(ad, *ad.design);
     const QString type = ad.displayMode == AdDisplayMode::interstitial ? QStringLiteral("interstitial")
@@ -326,11 +358,19 @@ QCoro::Task<AdsFailure> AdService::activate(EventAd ad, QString eventId, quint64
         setActivating(false);
         co_return failure;
     }
-    setActiveAdId(ad.id);
+    // Deleted while the request was on its way: as if the deletion came
+    // right after the showing, the ad is neither active nor shown again.
+    const bool deletedMeanwhile = wasListed && indexOfAd(ad.id) < 0;
+    if (!deletedMeanwhile)
+        setActiveAdId(ad.id);
     if (m_onAdActivated)
         m_onAdActivated(ad);
     if (!self)
         co_return std::nullopt;
+    if (deletedMeanwhile) {
+        setActivating(false);
+        co_return std::nullopt;
+    }
     if (const qsizetype index = indexOfAd(ad.id); index >= 0) {
         QList<EventAd> ads = m_ads;
         ads[index].showCount += 1;

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QHash>
 #include <QSet>
 
 #include <functional>
@@ -30,7 +31,7 @@ struct AdServiceParts {
 // The DJ's sponsor ads: kept in the preferences store under "jukora_ads",
 // mirrored to the web service, shown on the guest page one at a time and, in
 // interval mode, shown again every interval. Main thread only.
-class AdService : public QObject, public live::AdServiceApi {
+class AdService : public live::AdServiceApi {
     Q_OBJECT
 
 public:
@@ -79,7 +80,7 @@ public:
     static QList<EventAd> mergedWithLocal(QList<EventAd> server, const QList<EventAd> &local);
 
 Q_SIGNALS:
-    void adsChanged();
+    // adsChanged() comes from live::AdServiceApi.
     void activeAdIdChanged();
     void isActivatingChanged();
     void scheduledAdChanged();
@@ -90,10 +91,13 @@ private:
     QCoro::Task<AdsFailure> activate(EventAd ad, QString eventId, quint64 scheduleGeneration);
     QCoro::Task<> createOnService(EventAd ad);
     QCoro::Task<> sendQuietly(std::function<QCoro::Task<AdsFailure>()> call);
-    QCoro::Task<> uploadLocalAds();
+    QCoro::Task<> uploadLocalAds(quint64 since);
     // Takes the web service's list (merged with what only this machine knows).
-    QCoro::Task<> reloadFromService();
-    void takeServiceList(QList<EventAd> server);
+    QCoro::Task<> reloadFromService(quint64 since);
+    // Ads added, edited or deleted here after `since` (a value of
+    // m_localChangeCount) keep their local state against the reply.
+    void takeServiceList(QList<EventAd> server, quint64 since);
+    void noteLocalChange(const QUuid &id);
     void setAds(QList<EventAd> ads);
     void setActivating(bool value);
     void stopSchedule();
@@ -114,6 +118,10 @@ private:
     quint64 m_scheduleGeneration = 0;
     std::optional<live::Scheduler::TaskId> m_scheduleTimer;
     std::optional<EventAd> m_scheduledAd;
+    // Counts the DJ's adds, edits and deletes; a list reply that was asked
+    // for before a change must not undo it.
+    quint64 m_localChangeCount = 0;
+    QHash<QUuid, quint64> m_lastLocalChange;
 };
 
 } // namespace jukora::ads

@@ -1,4 +1,5 @@
 #include "AdService.h"
+#include "AdTestAds.h"
 #include "FakeAdsApi.h"
 #include "ManualScheduler.h"
 
@@ -17,37 +18,10 @@ using namespace jukora;
 using namespace jukora::ads;
 using namespace std::chrono_literals;
 using jukora::ads::test::FakeAdsApi;
+using jukora::ads::test::makeAd;
+using jukora::ads::test::namesOf;
 using jukora::live::test::ManualScheduler;
 
-namespace {
-
-AdDesign plainDesign()
-{
-    return {QStringLiteral("Happy Hour"), QStringLiteral("bis 23 Uhr"), QStringLiteral("🍹"), AdFontPreset::modern,
-            AdBackground::gradient(AdGradientPreset::purple), QStringLiteral("#FFFFFF"), QStringLiteral("#F59E0B"),
-            false};
-}
-
-EventAd makeAd(const QString &name, AdScheduleMode mode = AdScheduleMode::manual, qint64 interval = 15)
-{
-    EventAd ad;
-    ad.id = QUuid::createUuid();
-    ad.name = name;
-    ad.design = plainDesign();
-    ad.schedule = {mode, interval, 8, 0};
-    ad.createdAt = QDateTime::fromSecsSinceEpoch(1'760'000'000, Qt::UTC);
-    return ad;
-}
-
-QStringList namesOf(const QList<EventAd> &ads)
-{
-    QStringList out;
-    for (const EventAd &ad : ads)
-        out << ad.name;
-    return out;
-}
-
-} // namespace
 
 class AdServiceTest : public ::testing::Test {
 protected:
@@ -204,7 +178,10 @@ TEST_F(AdServiceTest, RefusedNewAdIsRemovedAndReported)
     QSignalSpy failed(service.get(), &AdService::adCreateFailed);
     service->addAd(makeAd(QStringLiteral("Neu")));
     EXPECT_EQ(namesOf(service->ads()), (QStringList {QStringLiteral("Neu"), QStringLiteral("Alt")}));
+    // Those who know only the interface (the overlay designer) hear of the removal.
+    QSignalSpy changed(static_cast<live::AdServiceApi *>(service.get()), &live::AdServiceApi::adsChanged);
     clock.advance(1s);
+    EXPECT_EQ(changed.size(), 1);
     EXPECT_EQ(namesOf(service->ads()), QStringList {QStringLiteral("Alt")});
     EXPECT_EQ(storedNames(), QStringList {QStringLiteral("Alt")});
     ASSERT_EQ(failed.size(), 1);
