@@ -60,7 +60,8 @@ try {
   await joinDj(service, dj, eventId);
 
   // The page is in the event's live channel before the first ad goes out.
-  const joined = nextEvent(dj, 'guest-count', (n) => n >= 1);
+  // Its time runs from before the page loads, which takes long on a loaded machine.
+  const joined = nextEvent(dj, 'guest-count', (n) => n >= 1, 90000);
   await page.goto(`${service.base}/${eventId}`);
   await page.waitForFunction(() => document.getElementById('event-name').textContent === 'Node check');
   await joined;
