@@ -60,7 +60,8 @@ try {
   await joinDj(service, dj, eventId);
 
   // The page is in the event's live channel before the first ad goes out.
-  const joined = nextEvent(dj, 'guest-count', (n) => n >= 1);
+  // Its time runs from before the page loads, which takes long on a loaded machine.
+  const joined = nextEvent(dj, 'guest-count', (n) => n >= 1, 90000);
   await page.goto(`${service.base}/${eventId}`);
   await page.waitForFunction(() => document.getElementById('event-name').textContent === 'Node check');
   await joined;
@@ -91,10 +92,11 @@ try {
   await hidden;
   await page.waitForSelector('#ad', { state: 'hidden' });
 
-  // A full-screen ad covers the page and ends by itself.
+  // A full-screen ad covers the page and ends by itself. It lasts long
+  // enough to be measured while it shows, also on a loaded machine.
   const expired = nextEvent(dj, 'ad-hide');
   await call(service.base, 'POST', `/api/events/${eventId}/ads/active`,
-    { html: read('snippet-interstitial-modern-gradient.html'), type: 'interstitial', durationSeconds: 2 }, token);
+    { html: read('snippet-interstitial-modern-gradient.html'), type: 'interstitial', durationSeconds: 8 }, token);
   await page.waitForSelector('#ad:not([hidden]) #ad-frame');
   const full = await (await page.$('#ad-frame')).boundingBox();
   check(full.x === 0 && full.y === 0 && full.width === 390 && full.height === 844, `the card covers the page: ${JSON.stringify(full)}`);

@@ -24,10 +24,11 @@ if (!clientBinary) {
   process.exit(2);
 }
 
-// The server's own wait for a pong is as long as the client's least one
-// (1 s): a loaded machine may not run the client within a shorter one.
+// Both sides wait long for the other: a loaded machine may not run the
+// client (or the server) within a second. The client's floors for short
+// values are checked on their own in the unit tests.
 const PING_INTERVAL = 300;
-const PING_TIMEOUT = 1000;
+const PING_TIMEOUT = 2500;
 // The client gives the server at least 1 s for each of the two.
 const CLIENT_DEADLINE = Math.max(1000, PING_INTERVAL) + Math.max(1000, PING_TIMEOUT);
 // How late a busy machine may run the client's deadline: far less than a
