@@ -220,7 +220,14 @@ ColumnLayout {
                                 delegate: MenuItem {
                                     required property var modelData
                                     text: modelData.label
-                                    onTriggered: review.view.selectVersion(row.resultId, modelData.id)
+                                    // The choice rebuilds the row's candidates: the menu
+                                    // closes first, then the choice applies.
+                                    onTriggered: {
+                                        const resultId = row.resultId
+                                        const candidateId = modelData.id
+                                        versionMenu.close()
+                                        Qt.callLater(() => review.view.selectVersion(resultId, candidateId))
+                                    }
                                 }
                             }
                         }
