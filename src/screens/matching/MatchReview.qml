@@ -32,6 +32,7 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
+        Layout.fillHeight: false
         Layout.margins: 12
         ColumnLayout {
             spacing: 2
@@ -80,6 +81,7 @@ ColumnLayout {
         objectName: "progressLine"
         visible: review.view.isLoading
         Layout.fillWidth: true
+        Layout.fillHeight: false
         Layout.leftMargin: 12
         Layout.rightMargin: 12
         spacing: 6
@@ -93,11 +95,13 @@ ColumnLayout {
         ProgressBar { Layout.fillWidth: true; from: 0; to: 1; value: review.view.loadingProgress }
     }
 
-    ColumnLayout { id: statusArea; Layout.fillWidth: true }
+    // Layouts fill the height by default; these take only what they hold.
+    ColumnLayout { id: statusArea; Layout.fillWidth: true; Layout.fillHeight: false }
 
     Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
     RowLayout {
         objectName: "filterPicker"
+        Layout.fillHeight: false
         Layout.leftMargin: 12
         Layout.topMargin: 8
         Layout.bottomMargin: 8
@@ -206,12 +210,24 @@ ColumnLayout {
                         Menu {
                             id: versionMenu
                             objectName: "versionMenu"
+                            // Wide enough for a version's title and details,
+                            // opening leftwards from the button at the row's end.
+                            width: 440
+                            x: parent.width - width
+                            y: parent.height
                             Repeater {
                                 model: row.candidates
                                 delegate: MenuItem {
                                     required property var modelData
                                     text: modelData.label
-                                    onTriggered: review.view.selectVersion(row.resultId, modelData.id)
+                                    // The choice rebuilds the row's candidates: the menu
+                                    // closes first, then the choice applies.
+                                    onTriggered: {
+                                        const resultId = row.resultId
+                                        const candidateId = modelData.id
+                                        versionMenu.close()
+                                        Qt.callLater(() => review.view.selectVersion(resultId, candidateId))
+                                    }
                                 }
                             }
                         }
@@ -222,5 +238,5 @@ ColumnLayout {
     }
 
     Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
-    ColumnLayout { id: footerArea; Layout.fillWidth: true; Layout.margins: 12; spacing: 8 }
+    ColumnLayout { id: footerArea; Layout.fillWidth: true; Layout.fillHeight: false; Layout.margins: 12; spacing: 8 }
 }

@@ -19,20 +19,29 @@ RowLayout {
         color: Theme.primaryText
     }
     Row {
-        spacing: 0
+        spacing: 4
         Layout.maximumWidth: 400
         Repeater {
             model: picker.view.availableMatchSources
             delegate: Button {
+                id: segment
                 required property var modelData
                 objectName: "matchSource_" + modelData.label
                 checkable: true
                 checked: picker.view.selectedMatchSource === modelData.label
-                flat: !checked
+                // The chosen segment in the accent colour with light text;
+                // the others plain, framed.
+                background: Rectangle {
+                    implicitHeight: 30
+                    radius: 6
+                    color: segment.checked ? Theme.accent : "transparent"
+                    border.width: segment.checked ? 0 : 1
+                    border.color: Theme.divider
+                }
                 contentItem: RowLayout {
                     spacing: 4
-                    SymbolImage { symbol: modelData.symbol }
-                    Label { text: modelData.label; font.pixelSize: Theme.callout; color: Theme.primaryText }
+                    SymbolImage { symbol: modelData.symbol; color: segment.checked ? "white" : Theme.secondaryText }
+                    Label { text: modelData.label; font.pixelSize: Theme.callout; color: segment.checked ? "white" : Theme.primaryText }
                 }
                 onClicked: picker.view.selectedMatchSource = modelData.label
             }

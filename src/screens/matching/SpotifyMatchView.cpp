@@ -22,6 +22,16 @@ bool isSuccess(const std::optional<QString> &result)
     return result && result->startsWith(QChar(0x2713));
 }
 
+// The screen's sheets are made anew for each showing: the one shown before
+// goes, and `make` gives the new one (or nothing while hidden).
+template <typename Sheet, typename Make>
+void renewSheet(QPointer<Sheet> &sheet, bool show, Make make)
+{
+    if (sheet)
+        sheet->deleteLater();
+    sheet = show ? make() : nullptr;
+}
+
 } // namespace
 
 QString spotifyExportText(qint64 given, qint64 added, const QString &playlistName)
@@ -130,13 +140,11 @@ void SpotifyMatchView::setShowExportSheet(bool show)
     if (show == m_showExportSheet)
         return;
     m_showExportSheet = show;
-    // A sheet per showing, for the playlist the import made; a run still
-    // under way when it closes carries on (it belongs to its run object).
-    if (m_exportSheet)
-        m_exportSheet->deleteLater();
-    m_exportSheet = nullptr;
-    if (show && m_importedPlaylist)
-        m_exportSheet = playlists::PlaylistExportSheet::create(*m_importedPlaylist, store(), this);
+    // For the playlist the import made; a run still under way when the sheet
+    // closes carries on (it belongs to its run object).
+    renewSheet(m_exportSheet, show && m_importedPlaylist, [this] {
+        return playlists::PlaylistExportSheet::create(*m_importedPlaylist, store(), this);
+    });
     emit exportChanged();
 }
 
@@ -155,15 +163,12 @@ void SpotifyMatchView::setShowAppleMusicNotFound(bool show)
     if (show == m_showAppleMusicNotFound)
         return;
     m_showAppleMusicNotFound = show;
-    // A sheet per showing, over the list the last export stored.
-    if (m_appleMusicNotFoundSheet)
-        m_appleMusicNotFoundSheet->deleteLater();
-    m_appleMusicNotFoundSheet = nullptr;
-    if (show) {
-        m_appleMusicNotFoundSheet = new AppleMusicNotFoundSheet(m_appleMusicNotFoundTracks, this);
-        connect(m_appleMusicNotFoundSheet, &AppleMusicNotFoundSheet::dismissRequested, this,
-                [this] { setShowAppleMusicNotFound(false); });
-    }
+    // Over the list the last export stored; its close button hides it.
+    renewSheet(m_appleMusicNotFoundSheet, show, [this] {
+        auto *sheet = new AppleMusicNotFoundSheet(m_appleMusicNotFoundTracks, this);
+        connect(sheet, &AppleMusicNotFoundSheet::dismissRequested, this, [this] { setShowAppleMusicNotFound(false); });
+        return sheet;
+    });
     emit exportChanged();
 }
 

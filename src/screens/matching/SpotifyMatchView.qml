@@ -304,7 +304,11 @@ Rectangle {
                 objectName: "missingTracksButton"
                 visible: view.showMissingTracksButton
                 text: view.missingTracksLabel
-                palette.buttonText: Theme.orange
+                contentItem: RowLayout {
+                    spacing: 4
+                    SymbolImage { symbol: "exclamationmark.circle"; color: Theme.orange }
+                    Label { text: view.missingTracksLabel; font.pixelSize: Theme.callout; color: Theme.orange }
+                }
                 onClicked: view.showAppleMusicNotFound = true
             }
             Button {

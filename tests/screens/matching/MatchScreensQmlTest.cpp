@@ -68,6 +68,32 @@ QQuickItem *visibleNamed(QQuickItem *root, const char *name)
     return nullptr;
 }
 
+// Puts the Spotify screen's layout into the window at its size; its view.
+SpotifyMatchView *placedSpotifyScreen(jukora::test::QmlLoad &load, QQuickWindow &window)
+{
+    auto *item = qobject_cast<QQuickItem *>(load.object());
+    if (!item)
+        return nullptr;
+    item->setParentItem(window.contentItem());
+    item->setSize(QSizeF(1100, 800));
+    return qobject_cast<SpotifyMatchView *>(load.object()->property("model").value<QObject *>());
+}
+
+// A store whose settings name a rekordbox database, and the screen's fakes.
+struct ReviewRig {
+    live::test::AppStoreRig app;
+    FixedLibrary library;
+    PlaylistTable playlists;
+    FakeImportApi api;
+
+    ReviewRig()
+    {
+        AppSettings settings = live::test::AppStoreRig::defaultSettings();
+        settings.lastRekordboxPath = QStringLiteral("/db/master.db");
+        app.make(settings);
+    }
+};
+
 } // namespace
 
 TEST(MatchScreensQml, ScreensLoadWithoutWarnings)
@@ -98,13 +124,11 @@ TEST(MatchScreensQml, ScreensLoadWithoutWarnings)
 
 TEST(MatchScreensQml, AReviewWithEveryKindOfRowAndTheImportDone)
 {
-    live::test::AppStoreRig app;
-    AppSettings settings = live::test::AppStoreRig::defaultSettings();
-    settings.lastRekordboxPath = QStringLiteral("/db/master.db");
-    app.make(settings);
-    FixedLibrary library;
-    PlaylistTable playlists;
-    FakeImportApi api;
+    ReviewRig rig;
+    live::test::AppStoreRig &app = rig.app;
+    FixedLibrary &library = rig.library;
+    PlaylistTable &playlists = rig.playlists;
+    FakeImportApi &api = rig.api;
     library.tracks = {libraryTrack(QStringLiteral("Sunrise"), QStringLiteral("Kora"), QStringLiteral("a"), QStringLiteral("rekordbox")),
                       libraryTrack(QStringLiteral("Sunrise"), QStringLiteral("Kora"), QStringLiteral("b"), QStringLiteral("rekordbox")),
                       libraryTrack(QStringLiteral("Thunder Road"), QStringLiteral("Mtume"), QStringLiteral("c"), QStringLiteral("rekordbox"))};
@@ -120,12 +144,9 @@ TEST(MatchScreensQml, AReviewWithEveryKindOfRowAndTheImportDone)
     window.resize(1100, 800);
     const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}};
     jukora::test::QmlLoad load(matchingQmlUrl("SpotifyMatchView.qml"), props);
-    ASSERT_TRUE(load.object());
-    auto *item = qobject_cast<QQuickItem *>(load.object());
-    item->setParentItem(window.contentItem());
-    item->setSize(QSizeF(1100, 800));
-    auto *view = qobject_cast<SpotifyMatchView *>(load.object()->property("model").value<QObject *>());
+    SpotifyMatchView *view = placedSpotifyScreen(load, window);
     ASSERT_TRUE(view);
+    auto *item = qobject_cast<QQuickItem *>(load.object());
     view->setServices(fakeServices(library, api, app.prefs(), playlists));
     view->choosePlaylist(QStringLiteral("p"));
     ASSERT_TRUE(waitUntil([&] { return !view->isLoading(); }));
@@ -150,13 +171,11 @@ TEST(MatchScreensQml, AReviewWithEveryKindOfRowAndTheImportDone)
 
 TEST(MatchScreensQml, TheMissingTracksButtonOpensTheNotFoundSheet)
 {
-    live::test::AppStoreRig app;
-    AppSettings settings = live::test::AppStoreRig::defaultSettings();
-    settings.lastRekordboxPath = QStringLiteral("/db/master.db");
-    app.make(settings);
-    FixedLibrary library;
-    PlaylistTable playlists;
-    FakeImportApi api;
+    ReviewRig rig;
+    live::test::AppStoreRig &app = rig.app;
+    FixedLibrary &library = rig.library;
+    PlaylistTable &playlists = rig.playlists;
+    FakeImportApi &api = rig.api;
     matching::test::FakeAppleMusic platform;
     FetchedPlaylist playlist;
     playlist.name = QStringLiteral("Roof Top");
@@ -174,12 +193,9 @@ TEST(MatchScreensQml, TheMissingTracksButtonOpensTheNotFoundSheet)
     window.resize(1100, 800);
     const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}};
     jukora::test::QmlLoad load(matchingQmlUrl("SpotifyMatchView.qml"), props);
-    ASSERT_TRUE(load.object());
-    auto *item = qobject_cast<QQuickItem *>(load.object());
-    item->setParentItem(window.contentItem());
-    item->setSize(QSizeF(1100, 800));
-    auto *view = qobject_cast<SpotifyMatchView *>(load.object()->property("model").value<QObject *>());
+    SpotifyMatchView *view = placedSpotifyScreen(load, window);
     ASSERT_TRUE(view);
+    auto *item = qobject_cast<QQuickItem *>(load.object());
     MatchScreenServices services = fakeServices(library, api, app.prefs(), playlists);
     services.appleMusic = &appleMusic;
     view->setServices(services);

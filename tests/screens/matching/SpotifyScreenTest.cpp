@@ -64,6 +64,18 @@ struct SpotifyScreenRig {
     }
 };
 
+// Matches the playlist on the rig's screen, its Apple Music exports going
+// through `appleMusic`.
+void matchForAppleMusic(SpotifyScreenRig &rig, const FetchedPlaylist &playlist, matching::AppleMusicService &appleMusic)
+{
+    rig.playlists.playlists.insert(QStringLiteral("roof"), playlist);
+    MatchScreenServices services = fakeServices(rig.library, rig.api, rig.app.prefs(), rig.playlists);
+    services.appleMusic = &appleMusic;
+    rig.view->setServices(services);
+    rig.view->choosePlaylist(QStringLiteral("roof"));
+    ASSERT_TRUE(waitUntil([&] { return !rig.view->isLoading(); }));
+}
+
 } // namespace
 
 TEST(SpotifyScreen, SignInByCallbackLoadsTheListAndTheGuideShowsItsRedirect)
@@ -197,14 +209,10 @@ TEST(SpotifyScreen, AppleMusicExportKeepsWhatTheCatalogueDidNotHave)
             if (c.inCatalogue(i))
                 platform.songByTerm.insert(title + QStringLiteral(" Ann"), QStringLiteral("am%1").arg(i));
         }
-        rig.playlists.playlists.insert(QStringLiteral("roof"), playlist);
         matching::ITunesLibraryService library;
         matching::AppleMusicService appleMusic(library, platform);
-        MatchScreenServices services = fakeServices(rig.library, rig.api, rig.app.prefs(), rig.playlists);
-        services.appleMusic = &appleMusic;
-        rig.view->setServices(services);
-        rig.view->choosePlaylist(QStringLiteral("roof"));
-        ASSERT_TRUE(waitUntil([&] { return !rig.view->isLoading(); }));
+        matchForAppleMusic(rig, playlist, appleMusic);
+        ASSERT_FALSE(HasFatalFailure());
 
         QCoro::waitFor(rig.view->exportToAppleMusicTask());
         EXPECT_EQ(rig.view->appleMusicExportResult(), c.result);
@@ -227,14 +235,10 @@ TEST(SpotifyScreen, TheNotFoundSheetListsTheMissingTracksInPlaylistOrder)
         if (i != 1 && i != 4)
             platform.songByTerm.insert(title + QStringLiteral(" Artist %1").arg(i), QStringLiteral("am%1").arg(i));
     }
-    rig.playlists.playlists.insert(QStringLiteral("roof"), playlist);
     matching::ITunesLibraryService library;
     matching::AppleMusicService appleMusic(library, platform);
-    MatchScreenServices services = fakeServices(rig.library, rig.api, rig.app.prefs(), rig.playlists);
-    services.appleMusic = &appleMusic;
-    rig.view->setServices(services);
-    rig.view->choosePlaylist(QStringLiteral("roof"));
-    ASSERT_TRUE(waitUntil([&] { return !rig.view->isLoading(); }));
+    matchForAppleMusic(rig, playlist, appleMusic);
+    ASSERT_FALSE(HasFatalFailure());
     QCoro::waitFor(rig.view->exportToAppleMusicTask());
     ASSERT_TRUE(rig.view->showMissingTracksButton());
     EXPECT_EQ(rig.view->missingTracksLabel(), localizedString(QStringLiteral("applemusic_missing_tracks")).arg(2));
