@@ -1,5 +1,8 @@
 #include "matching/ITunesLibraryService.h"
 
+#include "platform/HomeDirectory.h"
+#include "platform/PreferencesStore.h"
+
 #include <QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
@@ -344,6 +347,31 @@ QList<RekordboxTrack> libraryTracks(const ITunesLibraryContents &library, const 
         out.append(std::move(track));
     }
     return out;
+}
+
+namespace {
+constexpr auto kMusicLibraryExportPathKey = "musicLibraryExportPath";
+}
+
+QString musicLibraryExportPath(platform::PreferencesStore &store)
+{
+    if (const std::optional<QString> stored = store.text(QString::fromLatin1(kMusicLibraryExportPathKey));
+        stored && !stored->isEmpty())
+        return *stored;
+    // The older name first.
+    const QString home = platform::realHomeDirectory();
+    for (const QString &candidate : {home + QStringLiteral("/Music/iTunes/iTunes Music Library.xml"),
+                                     home + QStringLiteral("/Music/Music/Library.xml"),
+                                     home + QStringLiteral("/Music/Library.xml")}) {
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return home + QStringLiteral("/Music/Music/Library.xml");
+}
+
+void setMusicLibraryExportPath(platform::PreferencesStore &store, const QString &path)
+{
+    store.setText(QString::fromLatin1(kMusicLibraryExportPathKey), path);
 }
 
 } // namespace jukora::matching

@@ -21,6 +21,10 @@
 #include <memory>
 #include <optional>
 
+namespace jukora::platform {
+class PreferencesStore;
+}
+
 namespace jukora::matching {
 
 class ITunesLibraryError {
@@ -103,5 +107,11 @@ public:
 private:
     std::shared_ptr<const ITunesLibraryContents> m_library;
 };
+
+// Where the library export is read from: the DJ's choice, stored under
+// "musicLibraryExportPath", else the first that exists of the places where a
+// library copied from a Mac keeps its export, else the usual one of them.
+QString musicLibraryExportPath(platform::PreferencesStore &store);
+void setMusicLibraryExportPath(platform::PreferencesStore &store, const QString &path);
 
 } // namespace jukora::matching

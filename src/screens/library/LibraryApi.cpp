@@ -3,11 +3,9 @@
 #include "djsoftware/rekordbox/RekordboxService.h"
 #include "matching/ITunesLibraryService.h"
 #include "matching/TrackEnrichmentManager.h"
-#include "platform/HomeDirectory.h"
 #include "platform/PreferencesStore.h"
 #include "webservice/APIClient.h"
 
-#include <QFileInfo>
 
 namespace jukora::library {
 
@@ -79,8 +77,6 @@ QCoro::Task<ApiResult<EventPreferences>> APIClientLibrary::fetchPreferences()
 
 namespace {
 
-constexpr auto kMusicLibraryPathKey = "musicLibraryExportPath";
-
 // The services of the running application.
 class ApplicationLocalSources final : public LocalSources {
 public:
@@ -142,25 +138,12 @@ public:
 
     QString musicLibraryPath() override
     {
-        if (const std::optional<QString> stored =
-                platform::PreferencesStore::standard().text(QString::fromLatin1(kMusicLibraryPathKey));
-            stored && !stored->isEmpty())
-            return *stored;
-        // A library copied from a Mac keeps its export beside the library
-        // folder; the older name first.
-        const QString home = platform::realHomeDirectory();
-        for (const QString &candidate : {home + QStringLiteral("/Music/iTunes/iTunes Music Library.xml"),
-                                         home + QStringLiteral("/Music/Music/Library.xml"),
-                                         home + QStringLiteral("/Music/Library.xml")}) {
-            if (QFileInfo(candidate).isFile())
-                return candidate;
-        }
-        return home + QStringLiteral("/Music/Music/Library.xml");
+        return matching::musicLibraryExportPath(platform::PreferencesStore::standard());
     }
 
     void setMusicLibraryPath(const QString &path) override
     {
-        platform::PreferencesStore::standard().setText(QString::fromLatin1(kMusicLibraryPathKey), path);
+        matching::setMusicLibraryExportPath(platform::PreferencesStore::standard(), path);
     }
 
     QCoro::Task<void> enrichAllLibraries() override

@@ -4,7 +4,9 @@
 #include "RematchSheet.h"
 
 #include "librarysources/LocalLibraryLoader.h"
+#include "matching/ITunesLibraryService.h"
 #include "model/LocalizedString.h"
+#include "platform/PreferencesStore.h"
 
 namespace jukora::playlists {
 
@@ -69,7 +71,9 @@ QCoro::Task<RematchLibrary> loadRematchLibrary(DJMatchSource source, AppSettings
     options.skipSeratoWithoutFolder = true;
     options.logCounts = false;
     const librarysources::LocalLibraryLoader loader(options);
-    const librarysources::LibraryLocations places = librarysources::LibraryLocations::from(settings, QString());
+    // The Music library export is the one the library screens read.
+    const librarysources::LibraryLocations places = librarysources::LibraryLocations::from(
+        settings, matching::musicLibraryExportPath(platform::PreferencesStore::standard()));
     const librarysources::LibraryLoadResult loaded = co_await loader.load(librarySourceOf(source), places);
     RematchLibrary library;
     library.tracks = loaded.tracks;

@@ -6,8 +6,11 @@
 
 #include "RematchSheet.h"
 
+#include "TestPreferences.h"
+
 #include "djsoftware/CrateScan.h"
 #include "djsoftware/PlaylistExportService.h"
+#include "matching/ITunesLibraryService.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,4 +115,32 @@ TEST(ExportRoundTrip, IndependentReadersAndTheLibraryLoadFindTheExportedFiles)
     }
     // VirtualDJ first (database order), the crate's copies are the same keys.
     EXPECT_EQ(found, files);
+}
+
+TEST(ExportRoundTrip, TheMusicLibrarySourceReadsTheExportTheLibraryScreensStored)
+{
+    jukora::test::TestPreferences preferences;
+    matching::ITunesLibraryService &music = matching::ITunesLibraryService::shared();
+    const auto load = [&music] {
+        music.reset();
+        return QCoro::waitFor(applicationRematchLibraryLoader()(DJMatchSource::iTunes, AppSettings()));
+    };
+
+    matching::setMusicLibraryExportPath(preferences.store(), QStringLiteral(JUKORA_MATCHING_FIXTURES "/Library.xml"));
+    const RematchLibrary library = load();
+    QStringList titles;
+    for (const RekordboxTrack &t : library.tracks)
+        titles << t.title;
+    EXPECT_TRUE(titles.contains(QStringLiteral("Night Drive"))) << titles.join(u'|').toStdString();
+    EXPECT_FALSE(titles.contains(QStringLiteral("Tour Film"))); // a film is no song
+    EXPECT_TRUE(library.emptySources.isEmpty());
+
+    // An export that is not there: nothing, and the sheet says why.
+    QTemporaryDir dir;
+    matching::setMusicLibraryExportPath(preferences.store(), dir.filePath(QStringLiteral("Library.xml")));
+    const RematchLibrary missing = load();
+    EXPECT_TRUE(missing.tracks.isEmpty());
+    ASSERT_EQ(missing.emptySources.size(), 1);
+    EXPECT_TRUE(missing.emptySources.first().startsWith(QStringLiteral("Music.app: ")));
+    music.reset();
 }
