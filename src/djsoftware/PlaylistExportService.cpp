@@ -270,11 +270,12 @@ QCoro::Task<DJResult<ExportResult>> PlaylistExportService::exportToStreaming(DJS
                                                                 : QStringLiteral("Keine Apple Music-Tracks in dieser Playlist");
         co_return ExportResult {target, 0, tracks.size(), error};
     }
-    const qint64 taken = ids.size();
     const DJResult<qint64> added = co_await create(playlistName, ids);
     if (!added)
         co_return added.error();
-    co_return ExportResult {target, *added, tracks.size() - taken, std::nullopt};
+    // Tracks the service did not take (a part that failed to go in) are left
+    // out as much as those without an id of the service.
+    co_return ExportResult {target, *added, tracks.size() - *added, std::nullopt};
 }
 
 QCoro::Task<DJResult<ExportResult>> PlaylistExportService::exportToSpotify(QList<Track> tracks, QString playlistName,
