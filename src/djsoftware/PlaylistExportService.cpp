@@ -146,6 +146,9 @@ DJResult<ExportResult> PlaylistExportService::exportToVirtualDJ(const QList<Trac
                                                                 const std::optional<QString> &subFolder,
                                                                 const QString &home)
 {
+    // Without a home folder the list would land at the root of the disk.
+    if (home.isEmpty())
+        return DJBridgeError::other(QStringLiteral("Kein VirtualDJ-Ordner eingestellt"));
     const QString myLists = vdjfiles::listFolder(home);
     QString lists = myLists;
     const QString sub = subFolder ? trimSpacesAndTabs(*subFolder) : QString();
@@ -174,6 +177,8 @@ DJResult<ExportResult> PlaylistExportService::exportToSerato(const QList<Track> 
                                                              const std::optional<QString> &parentCrate,
                                                              const QString &seratoFolder)
 {
+    if (seratoFolder.isEmpty())
+        return DJBridgeError::other(QStringLiteral("Kein Serato-Ordner eingestellt"));
     const QString crates = SeratoBridge::crateFolder(seratoFolder);
     if (DJStatus made = ensureFolder(crates); !made)
         return made.error();

@@ -195,4 +195,9 @@ TEST(PlaylistExportService, TypedFoldersStayInsideTheListAndCrateFolders)
     EXPECT_TRUE(crates.contains(QStringLiteral(".._.._Evil%%Set.crate"))) << crates.join(u' ').toStdString();
     EXPECT_TRUE(crates.contains(QStringLiteral(".._.._Evil.crate")));
     EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("Evil.crate"))));
+
+    // No folder set: a clear error, nothing written at the root of the disk.
+    EXPECT_EQ(PlaylistExportService::exportToVirtualDJ(tracks, QStringLiteral("L"), std::nullopt, QString()).error().description(),
+              QStringLiteral("Kein VirtualDJ-Ordner eingestellt"));
+    EXPECT_FALSE(PlaylistExportService::exportToSerato(tracks, QStringLiteral("L"), std::nullopt, QString()));
 }
