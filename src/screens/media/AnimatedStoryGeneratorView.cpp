@@ -9,8 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QPointer>
-#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>

@@ -53,7 +53,7 @@ StoryExportJob::~StoryExportJob()
     cancel();
     if (m_thread.joinable())
         m_thread.join();
-    removeOwnedFiles();
+    removeOwnedFiles(QString()); // the finished video too, unless it was taken
 }
 
 void StoryExportJob::start()
@@ -73,13 +73,19 @@ void StoryExportJob::setRenderWorkers(int workers)
 
 QString StoryExportJob::takeVideo()
 {
-    return std::exchange(m_result, QString());
+    const QString video = std::exchange(m_result, QString());
+    // From here on the file is the caller's.
+    for (QString *owned : {&m_silentPath, &m_finalPath}) {
+        if (*owned == video)
+            owned->clear();
+    }
+    return video;
 }
 
-void StoryExportJob::removeOwnedFiles()
+void StoryExportJob::removeOwnedFiles(const QString &keep)
 {
     for (const QString &path : {m_silentPath, m_finalPath}) {
-        if (!path.isEmpty() && path != m_result)
+        if (!path.isEmpty() && path != keep)
             QFile::remove(path);
     }
 }
@@ -106,7 +112,7 @@ void StoryExportJob::run()
     }
     if (!ok)
         m_result.clear();
-    removeOwnedFiles();
+    removeOwnedFiles(m_result);
     Q_EMIT finished(ok, ok ? QString() : error);
 }
 

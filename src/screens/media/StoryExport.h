@@ -48,8 +48,8 @@ struct StoryMusic {
 //
 // The job owns its temporary files ("jk-anim-…" and "jk-final-…" in the
 // temporary folder): whatever way it ends (failed, cancelled, or destroyed
-// while still running), it removes them, except the finished video that the
-// owner takes with takeVideo().
+// while still running), it removes them. The finished video stays until the
+// job is destroyed, unless the owner takes it with takeVideo() first.
 class StoryExportJob : public QObject {
     Q_OBJECT
 
@@ -90,7 +90,7 @@ Q_SIGNALS:
 private:
     void run();
     bool encode(const QString &path, QString *error);
-    void removeOwnedFiles();
+    void removeOwnedFiles(const QString &keep);
 
     std::shared_ptr<StoryFrameInputs> m_inputs;
     SocialFormat m_format;

@@ -484,6 +484,24 @@ TEST(StoryExport, LeavesNoTemporaryFilesWhenCancelledOrItsScreenGoes)
     frame.config.format = SocialFormat::landscape;
     inputs->set(frame);
 
+    // Done: the mixed video stays with the job until it is taken; the
+    // silent one is gone. Taken, it outlives the job; not taken, it goes with it.
+    for (const bool take : {true, false}) {
+        QString video;
+        {
+            StoryExportJob job(inputs, SocialFormat::landscape, 15, temp.path(), StoryMusic {*tone, 2});
+            QSignalSpy finished(&job, &StoryExportJob::finished);
+            job.start();
+            ASSERT_TRUE(finished.wait(120000));
+            ASSERT_TRUE(finished.at(0).at(0).toBool());
+            ASSERT_EQ(temporaryFiles(temp).size(), 1);
+            EXPECT_TRUE(temporaryFiles(temp).at(0).startsWith(QStringLiteral("jk-final-")));
+            if (take)
+                video = job.takeVideo();
+        }
+        EXPECT_EQ(temporaryFiles(temp), take ? QStringList {QFileInfo(video).fileName()} : QStringList());
+        QFile::remove(video);
+    }
     // Cancelled while the music is being laid under the picture.
     {
         StoryExportJob job(inputs, SocialFormat::landscape, 30, temp.path(), StoryMusic {*tone, 2});
