@@ -150,6 +150,17 @@ TEST(LibraryQml, BrowserAndRows)
     screen.settle(50);
     view->setSearchQuery(QStringLiteral("nothing matches"));
     screen.settle(50);
+
+    // Narrow, with the source picker shown: the libraries keep their 300 and
+    // the header's last button stays inside the screen.
+    auto *root = qobject_cast<QQuickItem *>(screen.object());
+    view->setSelectedSourceText(QString());
+    root->setWidth(720);
+    screen.settle(50);
+    ASSERT_TRUE(root->findChild<QQuickItem *>(QStringLiteral("sourcePicker"))->isVisible());
+    EXPECT_EQ(root->findChild<QQuickItem *>(QStringLiteral("libraryList"))->width(), 300);
+    auto *lastButton = root->findChild<QQuickItem *>(QStringLiteral("deleteToolbarButton"));
+    EXPECT_LE(lastButton->mapToItem(root, QPointF(lastButton->width(), 0)).x(), 720);
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
 
     for (const char *file : {"StreamingEnrichmentBanner.qml", "TrackArtworkView.qml", "LibraryNameSheet.qml",
