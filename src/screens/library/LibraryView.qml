@@ -134,6 +134,7 @@ Rectangle {
                 Label {
                     visible: view.hasSelectedLibrary
                     Layout.maximumWidth: implicitWidth
+                    Layout.minimumWidth: Math.min(implicitWidth, 80)
                     Layout.fillWidth: true
                     text: view.selectedLibraryName
                     textFormat: Text.PlainText
@@ -146,6 +147,8 @@ Rectangle {
                 ComboBox {
                     objectName: "sourcePicker"
                     visible: view.hasSelectedLibrary && view.availableSources.length >= 2
+                    implicitContentWidthPolicy: ComboBox.WidestText // sized to its entries
+                    Layout.minimumWidth: 60
                     model: [Tr.t("Alle", Tr.language)].concat(view.sourceLabels)
                     currentIndex: view.selectedSource.length === 0 ? 0 : view.availableSources.indexOf(view.selectedSource) + 1
                     onActivated: index => view.selectedSource = index === 0 ? "" : view.availableSources[index - 1]
