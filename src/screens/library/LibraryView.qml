@@ -122,7 +122,7 @@ Rectangle {
             RowLayout {
                 Layout.fillWidth: true
                 Layout.margins: 10
-                spacing: 8
+                spacing: 6
                 Label {
                     visible: !view.hasSelectedLibrary
                     text: Tr.t("Bibliothek auswählen", Tr.language)
@@ -148,7 +148,6 @@ Rectangle {
                     objectName: "sourcePicker"
                     visible: view.hasSelectedLibrary && view.availableSources.length >= 2
                     implicitContentWidthPolicy: ComboBox.WidestText // sized to its entries
-                    Layout.minimumWidth: 60
                     model: [Tr.t("Alle", Tr.language)].concat(view.sourceLabels)
                     currentIndex: view.selectedSource.length === 0 ? 0 : view.availableSources.indexOf(view.selectedSource) + 1
                     onActivated: index => view.selectedSource = index === 0 ? "" : view.availableSources[index - 1]
@@ -202,7 +201,7 @@ Rectangle {
                 Rectangle {
                     visible: view.selectedLibraryId >= 0
                     Layout.fillWidth: true
-                    Layout.minimumWidth: 120
+                    Layout.minimumWidth: 100
                     Layout.maximumWidth: 260
                     Layout.preferredWidth: 260
                     implicitHeight: searchRow.implicitHeight + 4
