@@ -119,6 +119,18 @@ bool waitFor(const std::function<bool()> &done)
     return true;
 }
 
+// Milliseconds from `start` to the end of the import it starts (the event's
+// tracks refreshed); -1 when it does not end.
+qint64 timedImport(MusikImportView &view, void (MusikImportView::*start)())
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    (view.*start)();
+    if (!waitFor([&] { return !view.isImporting(); }))
+        return fail("the import did not end"), -1;
+    return elapsed.elapsed();
+}
+
 // Milliseconds from the start of the import to the refreshed event tracks.
 qint64 importLibrary(Rig &rig, int run)
 {
@@ -134,13 +146,8 @@ qint64 importLibrary(Rig &rig, int run)
     if (!waitFor([&] { return !view->isLoadingTracks() && view->libraryPreviewTracks().size() == 1000; }))
         return fail("the preview did not load"), -1;
     view->setLibraryName(QStringLiteral("Bench %1").arg(run)); // a new library per run
-    QElapsedTimer elapsed;
-    elapsed.start();
-    view->startImportToLibrary();
-    if (!waitFor([&] { return !view->isImporting(); }))
-        return fail("the import did not end"), -1;
-    const qint64 ms = elapsed.elapsed();
-    if (view->hasSourceError() || rig.app.store->cachedTracks().size() != 1000)
+    const qint64 ms = timedImport(*view, &MusikImportView::startImportToLibrary);
+    if (ms < 0 || view->hasSourceError() || rig.app.store->cachedTracks().size() != 1000)
         return fail("the import failed"), -1;
     return ms;
 }
@@ -167,13 +174,8 @@ qint64 importPlaylists(Rig &rig, int run)
         view->togglePlaylistForImport(false, p.id);
     if (!waitFor([&] { return !view->isLoadingTracks(); }) || view->selectedPlaylistIdsForImport().size() != 50)
         return fail("the playlists were not ticked"), -1;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    view->startImportAsPlaylists();
-    if (!waitFor([&] { return !view->isImporting(); }))
-        return fail("the import did not end"), -1;
-    const qint64 ms = elapsed.elapsed();
-    if (view->hasSourceError() || rig.app.store->cachedTracks().size() != 5000)
+    const qint64 ms = timedImport(*view, &MusikImportView::startImportAsPlaylists);
+    if (ms < 0 || view->hasSourceError() || rig.app.store->cachedTracks().size() != 5000)
         return fail(qPrintable(QStringLiteral("the import failed: %1 (%2 tracks)")
                                    .arg(view->sourceErrorText())
                                    .arg(rig.app.store->cachedTracks().size()))),

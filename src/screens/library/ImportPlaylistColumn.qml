@@ -209,6 +209,8 @@ ColumnLayout {
                     Item { Layout.fillWidth: true }
                     ToolButton {
                         objectName: "deselectAll"
+                        background: null // a borderless link-like button
+                        padding: 2
                         contentItem: Label { text: Tr.t("import_deselect_all", Tr.language); font.pixelSize: Theme.caption; color: Theme.blue }
                         onClicked: list.playlistMode ? root.view.clearImportSelection() : root.view.clearLibrarySelection()
                     }

@@ -26,7 +26,9 @@ QString formatDuration(qint64 seconds)
 
 QString formatBpm(double bpm)
 {
-    if (!(bpm > 0))
+    // Shown from 1 up: a smaller tempo would truncate to a "0 BPM" that
+    // reads like a measured value.
+    if (!(bpm >= 1))
         return {};
     return countText(QStringLiteral("%lld BPM"), qint64(std::trunc(bpm)));
 }

@@ -541,11 +541,27 @@ QString mergeKey(const RekordboxTrack &track)
 
 void mergeTracks(QList<RekordboxTrack> &into, QSet<QString> &seen, QList<RekordboxTrack> tracks)
 {
-    if (into.isEmpty()) {
-        into.reserve(tracks.size());
+    // One hash lookup per track; a new track is moved, never copied.
+    if (into.isEmpty() && seen.isEmpty()) {
+        // The first list is taken over whole, only its own repeats dropped.
         seen.reserve(tracks.size());
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < tracks.size(); ++i) {
+            const qsizetype before = seen.size();
+            seen.insert(mergeKey(tracks.at(i)));
+            if (seen.size() == before)
+                continue;
+            if (kept != i)
+                tracks[kept] = std::move(tracks[i]);
+            ++kept;
+        }
+        tracks.resize(kept);
+        into = std::move(tracks);
+        return;
     }
-    // One hash lookup per track; a new track is moved, not copied.
+    const qsizetype needed = into.size() + tracks.size();
+    if (into.capacity() < needed)
+        into.reserve(std::max(needed, 2 * into.capacity())); // grows geometrically over many lists
     for (RekordboxTrack &track : tracks) {
         const qsizetype before = seen.size();
         seen.insert(mergeKey(track));

@@ -38,7 +38,9 @@ Rectangle {
 
         // Libraries.
         ColumnLayout {
+            // Exactly 300 wide: a crowded track header never narrows it.
             Layout.preferredWidth: 300
+            Layout.minimumWidth: 300
             Layout.maximumWidth: 300
             Layout.fillHeight: true
             spacing: 0
@@ -112,12 +114,15 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumWidth: 400
+            // The rest of the width, whatever the header would like.
+            Layout.preferredWidth: 400
+            clip: true
             spacing: 0
 
             RowLayout {
                 Layout.fillWidth: true
                 Layout.margins: 10
-                spacing: 8
+                spacing: 6
                 Label {
                     visible: !view.hasSelectedLibrary
                     text: Tr.t("Bibliothek auswählen", Tr.language)
@@ -126,11 +131,23 @@ Rectangle {
                     color: Theme.secondaryText
                 }
                 SymbolImage { visible: view.hasSelectedLibrary; symbol: "books.vertical.fill"; color: Theme.accent }
-                Label { visible: view.hasSelectedLibrary; text: view.selectedLibraryName; textFormat: Text.PlainText; font.pixelSize: Theme.body; font.weight: Font.DemiBold; color: Theme.primaryText }
+                Label {
+                    visible: view.hasSelectedLibrary
+                    Layout.maximumWidth: implicitWidth
+                    Layout.minimumWidth: Math.min(implicitWidth, 80)
+                    Layout.fillWidth: true
+                    text: view.selectedLibraryName
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: Theme.body
+                    font.weight: Font.DemiBold
+                    color: Theme.primaryText
+                }
                 Label { visible: view.hasSelectedLibrary; text: Tr.language, view.selectedLibraryCountText; font.pixelSize: Theme.callout; color: Theme.secondaryText }
                 ComboBox {
                     objectName: "sourcePicker"
                     visible: view.hasSelectedLibrary && view.availableSources.length >= 2
+                    implicitContentWidthPolicy: ComboBox.WidestText // sized to its entries
                     model: [Tr.t("Alle", Tr.language)].concat(view.sourceLabels)
                     currentIndex: view.selectedSource.length === 0 ? 0 : view.availableSources.indexOf(view.selectedSource) + 1
                     onActivated: index => view.selectedSource = index === 0 ? "" : view.availableSources[index - 1]
@@ -143,6 +160,16 @@ Rectangle {
                     onClicked: sourceMenu.popup()
                     Menu {
                         id: sourceMenu
+                        // As wide as its longest entry: the texts name the source.
+                        width: {
+                            let widest = 0
+                            for (let i = 0; i < count; ++i) {
+                                const item = itemAt(i)
+                                if (item)
+                                    widest = Math.max(widest, item.implicitWidth)
+                            }
+                            return Math.max(widest + leftPadding + rightPadding, 200)
+                        }
                         Repeater {
                             model: view.availableSources
                             MenuItem {
@@ -173,6 +200,8 @@ Rectangle {
                 }
                 Rectangle {
                     visible: view.selectedLibraryId >= 0
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 100
                     Layout.maximumWidth: 260
                     Layout.preferredWidth: 260
                     implicitHeight: searchRow.implicitHeight + 4
@@ -194,6 +223,8 @@ Rectangle {
                         }
                         ToolButton {
                             visible: view.searchQuery.length > 0
+                            background: null // borderless; the field keeps its height
+                            padding: 2
                             contentItem: SymbolImage { symbol: "xmark.circle.fill"; color: Theme.secondaryText }
                             onClicked: view.clearSearch()
                         }

@@ -150,6 +150,18 @@ TEST(LibraryQml, BrowserAndRows)
     screen.settle(50);
     view->setSearchQuery(QStringLiteral("nothing matches"));
     screen.settle(50);
+
+    // As wide as in the app's default window (1200 less the sidebar), with the
+    // source picker shown: the libraries keep their 300 and the whole track
+    // header stays inside the screen.
+    auto *root = qobject_cast<QQuickItem *>(screen.object());
+    view->setSelectedSourceText(QString());
+    root->setWidth(900);
+    screen.settle(50);
+    ASSERT_TRUE(root->findChild<QQuickItem *>(QStringLiteral("sourcePicker"))->isVisible());
+    EXPECT_EQ(root->findChild<QQuickItem *>(QStringLiteral("libraryList"))->width(), 300);
+    auto *search = root->findChild<QQuickItem *>(QStringLiteral("trackSearch"));
+    EXPECT_LE(search->mapToItem(root, QPointF(search->width(), 0)).x(), 900);
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
 
     for (const char *file : {"StreamingEnrichmentBanner.qml", "TrackArtworkView.qml", "LibraryNameSheet.qml",

@@ -80,6 +80,7 @@ TEST(RowFormats, DurationsBpmCountsAndCounterColours)
     EXPECT_EQ(formatDuration(3725), QStringLiteral("62:05"));
     EXPECT_TRUE(formatBpm(0).isEmpty());
     EXPECT_TRUE(formatBpm(-3).isEmpty());
+    EXPECT_TRUE(formatBpm(0.47).isEmpty()); // not "0 BPM"
     EXPECT_TRUE(formatBpm(174.99).startsWith(QStringLiteral("174 ")));
     EXPECT_TRUE(formatBpm(127.9).startsWith(QStringLiteral("127 ")));
 
