@@ -5,6 +5,7 @@
 // the values they hold into the folder, prints "ready query=P db=P" once both
 // listeners are open on loopback, then serves until standard input closes.
 #include "AnlzFixtures.h"
+#include "ServeTool.h"
 
 #include "cdjlibrary/DBServer.h"
 #include "cdjlink/CDJLibrary.h"
@@ -15,27 +16,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSocketNotifier>
 
 #include <cstdio>
-#include <unistd.h>
 
 using namespace jukora;
 using namespace jukora::cdjlink;
 using namespace jukora::cdjlink::test;
 
 namespace {
-
-// Deterministic bytes standing in for an image or waveform.
-QByteArray patternBytes(qsizetype size, quint32 seed, quint8 mask = 0xFF)
-{
-    QByteArray out(size, '\0');
-    for (qsizetype i = 0; i < size; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        out[i] = char((seed >> 16) & mask);
-    }
-    return out;
-}
 
 QString base64(const QByteArray &bytes)
 {
@@ -145,13 +133,7 @@ int main(int argc, char **argv)
     std::printf("ready query=%u db=%u\n", server->queryPort(), server->databasePort());
     std::fflush(stdout);
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[256];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
-            app.quit();
-    });
-    const int code = app.exec();
+    const int code = serveUntilInputCloses(app);
     queue.sync([&] { server.reset(); });
     return code;
 }

@@ -11,6 +11,7 @@
 // player woke it and the playlists are published, and serves until standard
 // input closes. The link log goes to standard error.
 #include "AnlzFixtures.h"
+#include "ServeTool.h"
 
 #include "cdjlibrary/AnlzReader.h"
 #include "cdjlibrary/CDJLibraryManager.h"
@@ -28,28 +29,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
-#include <unistd.h>
+#include <cstdlib>
 
 using namespace jukora;
 using namespace jukora::cdjlibrary;
 using namespace jukora::cdjlink::test;
 
 namespace {
-
-// Deterministic bytes standing in for waveform columns.
-QByteArray patternBytes(qsizetype size, quint32 seed, quint8 mask = 0xFF)
-{
-    QByteArray out(size, '\0');
-    for (qsizetype i = 0; i < size; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        out[i] = char((seed >> 16) & mask);
-    }
-    return out;
-}
 
 MusicRequest request(qint64 id, int fixtureTrack, RequestStatus status, int votes)
 {
@@ -186,11 +175,5 @@ int main(int argc, char **argv)
     });
     watch.start(50);
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[256];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
-            app.quit();
-    });
-    return app.exec();
+    return serveUntilInputCloses(app);
 }
