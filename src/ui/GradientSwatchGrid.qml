@@ -5,7 +5,7 @@ import Jukora.Ui
 
 // The gradient presets as swatches, six to a row, each painted from its
 // top-leading to its bottom-trailing corner; the `selected` preset (raw
-// text, empty for none) wears a white outline.
+// text, empty for none) wears a white outline inside a ring of the text colour.
 GridLayout {
     id: grid
     property string selected
@@ -27,6 +27,17 @@ GridLayout {
             Layout.preferredWidth: 10
             implicitHeight: 36
 
+            // A ring in the text colour around the white outline, so that the
+            // choice also shows on a light background.
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: -2
+                radius: tile.r + 2
+                visible: tile.isSelected
+                color: "transparent"
+                border.width: 1.5
+                border.color: Theme.primaryText
+            }
             Shape {
                 anchors.fill: parent
                 antialiasing: true

@@ -18,7 +18,7 @@ RowLayout {
 
     ScrollView {
         Layout.fillHeight: true
-        Layout.minimumWidth: 320
+        Layout.minimumWidth: 340
         Layout.maximumWidth: 380
         Layout.preferredWidth: 360
         ScrollBar.vertical.policy: ScrollBar.AlwaysOn
@@ -256,10 +256,11 @@ RowLayout {
 
     Rectangle { Layout.fillHeight: true; implicitWidth: 1; color: Theme.divider }
 
+    // Wide enough for the phone, so that it never reaches past the window.
     ColumnLayout {
         Layout.fillWidth: true
         Layout.fillHeight: true
-        Layout.minimumWidth: 280
+        Layout.minimumWidth: phonePreview.implicitWidth + 8
         spacing: 12
         Text {
             Layout.alignment: Qt.AlignHCenter
@@ -269,6 +270,7 @@ RowLayout {
             color: Theme.secondaryText
         }
         AdPhonePreview {
+            id: phonePreview
             Layout.alignment: Qt.AlignHCenter
             html: root.model.previewHTML
             webViewAvailable: root.webViewAvailable

@@ -110,7 +110,9 @@ Rectangle {
                 Layout.fillHeight: true
                 visible: view.rows.length === 0
                 spacing: 12
-                Item { Layout.fillHeight: true }
+                // The spacers also fill the width, or the column keeps to its
+                // widest child and sits at the left edge.
+                Item { Layout.fillHeight: true; Layout.fillWidth: true }
                 SymbolImage {
                     Layout.alignment: Qt.AlignHCenter
                     symbol: "megaphone"; size: 36; color: Theme.secondaryText
@@ -127,7 +129,7 @@ Rectangle {
                     text: Tr.t("ad_create_first", Tr.language)
                     onClicked: view.showCreate = true
                 }
-                Item { Layout.fillHeight: true }
+                Item { Layout.fillHeight: true; Layout.fillWidth: true }
             }
 
             ListView {
