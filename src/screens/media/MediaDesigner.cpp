@@ -8,6 +8,8 @@
 #include "platform/QRCodeImage.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QNetworkReply>
 
@@ -159,6 +161,13 @@ void MediaDesigner::appeared()
     makeQRImage();
     loadBannerImage();
     onAppeared();
+}
+
+QUrl MediaDesigner::saveFolder(const QUrl &preferred)
+{
+    if (preferred.isLocalFile() && QFileInfo(preferred.toLocalFile()).isDir())
+        return preferred;
+    return QUrl::fromLocalFile(QDir::homePath());
 }
 
 void MediaDesigner::makeQRImage()

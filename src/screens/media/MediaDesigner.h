@@ -123,6 +123,10 @@ public:
 
     // The save dialog closed without a file.
     Q_INVOKABLE void cancelExport();
+    // Where a save dialog opens: `preferred` (e.g. the pictures folder) when
+    // it exists, else the home folder; a fresh account may have neither
+    // Pictures nor Videos, and a dialog in a missing folder cannot save.
+    Q_INVOKABLE static QUrl saveFolder(const QUrl &preferred);
 
     // For tests: the network the banner download uses.
     BannerDownload &bannerDownload() { return m_banner; }
