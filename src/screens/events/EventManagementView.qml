@@ -198,8 +198,15 @@ Rectangle {
         width: Math.max(800, Math.min(1200, root.width - 40))
         height: Math.max(560 + implicitHeaderHeight + implicitFooterHeight, Math.min(900, root.height - 40))
         title: Tr.t("nav_qr_print_designer", Tr.language)
-        standardButtons: Dialog.Close
         closePolicy: Popup.CloseOnEscape
+        footer: DialogButtonBox {
+            alignment: Qt.AlignRight
+            Button {
+                objectName: "qrPrintSheetClose"
+                text: Tr.t("btn_close", Tr.language)
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
         onClosed: view.showQRPrintSheet = false
         contentItem: Loader {
             active: view.showQRPrintSheet

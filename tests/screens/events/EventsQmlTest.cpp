@@ -106,8 +106,11 @@ TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
     EXPECT_GE(qobject_cast<QQuickItem *>(designer)->height(), 560);
     // Closed, the designer goes with its state; the next opening starts afresh.
     QPointer<QObject> closedDesigner(designer);
-    view->setShowQRPrintSheet(false);
+    auto *closeButton = load.object()->findChild<QQuickItem *>(QStringLiteral("qrPrintSheetClose"));
+    ASSERT_TRUE(closeButton);
+    QMetaObject::invokeMethod(closeButton, "clicked");
     load.settle();
+    EXPECT_FALSE(view->showQRPrintSheet());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(closedDesigner);
 
