@@ -15,6 +15,10 @@ namespace jukora::console {
 DashboardQRCard::DashboardQRCard(QObject *parent)
     : QObject(parent)
 {
+    connect(&m_code, &live::GuestPageQRCode::linksChanged, this, &DashboardQRCard::linkChanged);
+    // The image follows a change of the event's id, not every assignment of the event.
+    connect(&m_code, &live::GuestPageQRCode::eventIdChanged, this, &DashboardQRCard::generateQRCode);
+    connect(&m_code, &live::GuestPageQRCode::imageChanged, this, &DashboardQRCard::qrImageChanged);
 }
 
 DashboardQRCard::~DashboardQRCard() = default;
@@ -30,64 +34,31 @@ live::Scheduler &DashboardQRCard::scheduler()
 
 void DashboardQRCard::setStore(live::AppStore *store)
 {
-    if (m_store == store)
+    if (m_code.store() == store)
         return;
-    for (const auto &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
-    m_store = store;
-    m_eventId.reset();
-    if (m_store) {
-        m_connections << connect(m_store, &live::AppStore::eventChanged, this, &DashboardQRCard::onEventChanged)
-                      << connect(m_store, &live::AppStore::settingsChanged, this, &DashboardQRCard::linkChanged);
-        if (m_store->event())
-            m_eventId = m_store->event()->id;
-    }
+    m_code.setStore(store);
     emit storeChanged();
-    emit linkChanged();
     generateQRCode();
-}
-
-void DashboardQRCard::onEventChanged()
-{
-    const std::optional<QString> id = m_store && m_store->event() ? std::optional<QString>(m_store->event()->id)
-                                                                   : std::nullopt;
-    emit linkChanged();
-    // The image follows a change of the event's id, not every assignment of the event.
-    if (id != m_eventId) {
-        m_eventId = id;
-        generateQRCode();
-    }
 }
 
 bool DashboardQRCard::hasEvent() const
 {
-    return m_store && m_store->event();
+    return m_code.hasEvent();
 }
 
 QString DashboardQRCard::guestPageURL() const
 {
-    if (!hasEvent())
-        return QString();
-    return eventPageLink(m_store->serverBaseUrl(), m_store->event()->id);
+    return m_code.guestLink();
 }
 
 bool DashboardQRCard::linkIsURL() const
 {
-    const QUrl url(guestPageURL(), QUrl::StrictMode);
-    return url.isValid() && !url.scheme().isEmpty();
+    return live::GuestPageQRCode::isWebAddress(guestPageURL());
 }
 
 void DashboardQRCard::generateQRCode()
 {
-    const QString link = guestPageURL();
-    if (link.isEmpty())
-        return;
-    const QImage image = platform::makeQRCodeImage(link, kPixelsPerModule);
-    if (image.isNull())
-        return;
-    m_qrImage = image;
-    emit qrImageChanged();
+    m_code.regenerate();
 }
 
 void DashboardQRCard::copyLink()
@@ -114,7 +85,7 @@ QString DashboardQRCard::proposedFileName() const
 {
     if (!hasEvent())
         return QString();
-    return proposedFileName(m_store->event()->eventName, activeEventPreferences(m_store->settings()).startsAt);
+    return proposedFileName(m_code.eventName(), activeEventPreferences(store()->settings()).startsAt);
 }
 
 QString DashboardQRCard::proposedFileName(const QString &eventName, const std::optional<QString> &startsAt)
@@ -124,11 +95,11 @@ QString DashboardQRCard::proposedFileName(const QString &eventName, const std::o
 
 void DashboardQRCard::writeQRCodePNG(const QUrl &file)
 {
-    if (m_qrImage.isNull() || !file.isLocalFile())
+    if (!hasQRImage() || !file.isLocalFile())
         return;
     const QString path = file.toLocalFile();
     QString error;
-    if (!platform::savePngAtomically(m_qrImage, path, &error)) {
+    if (!platform::savePngAtomically(m_code.image(), path, &error)) {
         qWarning().noquote() << QStringLiteral("[DashboardQRCard] saving the QR code to %1 failed: %2").arg(path, error);
         setSaveMessage(localizedString(QStringLiteral("dashboard_qr_save_failed")).arg(error), true);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "live/AppStore.h"
+#include "live/GuestPageQRCode.h"
 #include "live/Scheduler.h"
 
 #include <QImage>
@@ -46,13 +47,13 @@ public:
 
     void setScheduler(live::Scheduler *scheduler) { m_scheduler = scheduler; }
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const { return m_code.store(); }
     void setStore(live::AppStore *store);
     bool hasEvent() const;
     QString guestPageURL() const;
     bool linkIsURL() const;
-    QImage qrImage() const { return m_qrImage; }
-    bool hasQRImage() const { return !m_qrImage.isNull(); }
+    QImage qrImage() const { return m_code.image(); }
+    bool hasQRImage() const { return !m_code.image().isNull(); }
     bool copied() const { return m_copied; }
     QString proposedFileName() const;
     QString saveMessage() const { return m_saveMessage; }
@@ -77,15 +78,11 @@ Q_SIGNALS:
     void saveMessageChanged();
 
 private:
-    void onEventChanged();
     void setCopied(bool value);
     void setSaveMessage(const QString &text, bool failed);
     live::Scheduler &scheduler();
 
-    QPointer<live::AppStore> m_store;
-    QList<QMetaObject::Connection> m_connections;
-    std::optional<QString> m_eventId;
-    QImage m_qrImage;
+    live::GuestPageQRCode m_code {kPixelsPerModule};
     bool m_copied = false;
     QString m_saveMessage;
     bool m_saveFailed = false;

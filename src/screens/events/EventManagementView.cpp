@@ -1018,6 +1018,12 @@ void EventManagementView::closeQRSheet()
     setShowQRSheet(false);
 }
 
+void EventManagementView::openQRPrintDesigner()
+{
+    setShowQRSheet(false);
+    setShowQRPrintSheet(true);
+}
+
 // ---- Plain setters --------------------------------------------------------------------------------------
 
 void EventManagementView::setSavedEvents(const QList<SavedEvent> &value)

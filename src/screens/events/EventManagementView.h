@@ -407,6 +407,8 @@ public:
     // Writes the QR image as PNG; false with the reason in qrError.
     Q_INVOKABLE bool saveQRCode(const QString &path);
     Q_INVOKABLE void closeQRSheet();
+    // The QR sheet gives way to the poster designer's sheet.
+    Q_INVOKABLE void openQRPrintDesigner();
 
     // ---- For the layout ----------------------------------------------------------------
 

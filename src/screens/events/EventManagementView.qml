@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Jukora.Model
 import Jukora.Ui
 import Jukora.Screens.Events
+import Jukora.Screens.Media
 
 // The events screen: the list of the DJ's events on the left, the edit form
 // of the chosen event on the right, and the sheets and questions of its flows.
@@ -26,6 +27,7 @@ Rectangle {
         onShowNewEventSheetChanged: showNewEventSheet ? newEventSheet.open() : newEventSheet.close()
         onShowCopySheetChanged: showCopySheet ? copySheet.open() : copySheet.close()
         onShowQRSheetChanged: showQRSheet ? qrSheet.open() : qrSheet.close()
+        onShowQRPrintSheetChanged: showQRPrintSheet ? qrPrintSheet.open() : qrPrintSheet.close()
     }
 
     Component.onCompleted: view.appeared()
@@ -185,6 +187,34 @@ Rectangle {
         view: view
         anchors.centerIn: parent
         onClosed: view.showQRSheet = false
+    }
+    // The poster designer on its own, made anew each time the sheet opens.
+    Dialog {
+        id: qrPrintSheet
+        objectName: "qrPrintSheet"
+        anchors.centerIn: parent
+        modal: true
+        padding: 0
+        width: Math.max(800, Math.min(1200, root.width - 40))
+        height: Math.max(560 + implicitHeaderHeight + implicitFooterHeight, Math.min(900, root.height - 40))
+        title: Tr.t("nav_qr_print_designer", Tr.language)
+        closePolicy: Popup.CloseOnEscape
+        footer: DialogButtonBox {
+            alignment: Qt.AlignRight
+            Button {
+                objectName: "qrPrintSheetClose"
+                text: Tr.t("btn_close", Tr.language)
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        onClosed: view.showQRPrintSheet = false
+        contentItem: Loader {
+            active: view.showQRPrintSheet
+            sourceComponent: QRPrintDesignerView {
+                store: root.store
+                isEmbedded: false
+            }
+        }
     }
 
     Dialog {

@@ -6,7 +6,7 @@ import Jukora.Model
 import Jukora.Ui
 
 // The guest link of one event and its QR code: copy the link, save the code
-// as PNG; the print designer is not part of this build.
+// as PNG, or go on to the poster designer.
 Popup {
     id: sheet
     objectName: "qrSheet"
@@ -98,9 +98,7 @@ Popup {
             Layout.alignment: Qt.AlignHCenter
             text: Tr.t("event_qr_design_print", Tr.language)
             highlighted: true
-            enabled: false
-            ToolTip.visible: hovered
-            ToolTip.text: Tr.t("event_qr_print_not_available", Tr.language)
+            onClicked: sheet.view.openQRPrintDesigner()
         }
         Button {
             Layout.alignment: Qt.AlignHCenter

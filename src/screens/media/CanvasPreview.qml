@@ -9,7 +9,11 @@ Rectangle {
     property QtObject designer
     property real margin: 24
     property real progress: 0
-    readonly property size shown: designer.previewSizeIn(width, height, margin)
+    // Reading canvasSize makes a new format or page size resize the preview, not only a new area.
+    readonly property size shown: {
+        designer.canvasSize;
+        return designer.previewSizeIn(width, height, margin);
+    }
     color: Theme.sidebarBackground
     clip: true
 

@@ -8,6 +8,8 @@
 #include "platform/QRCodeImage.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QNetworkReply>
 
@@ -91,7 +93,21 @@ void BannerDownload::onFinished(QNetworkReply *reply, quint64 generation)
 
 MediaDesigner::MediaDesigner(QObject *parent)
     : QObject(parent)
+    , m_code(kQrPixelsPerModule)
 {
+    connect(&m_code, &live::GuestPageQRCode::linksChanged, this, [this] {
+        Q_EMIT eventDataChanged();
+        Q_EMIT canvasChanged();
+    });
+    // A new event's code and banner, on a change of its id only.
+    connect(&m_code, &live::GuestPageQRCode::eventIdChanged, this, [this] {
+        makeQRImage();
+        loadBannerImage();
+    });
+    connect(&m_code, &live::GuestPageQRCode::imageChanged, this, [this] {
+        Q_EMIT assetsChanged();
+        Q_EMIT canvasChanged();
+    });
     connect(&m_banner, &BannerDownload::arrived, this, [this](const QImage &image) {
         m_bannerImage = image;
         Q_EMIT assetsChanged();
@@ -103,25 +119,10 @@ MediaDesigner::~MediaDesigner() = default;
 
 void MediaDesigner::setStore(live::AppStore *store)
 {
-    if (m_store == store)
+    if (m_code.store() == store)
         return;
-    for (const auto &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
-    m_store = store;
-    m_eventId.reset();
-    if (m_store) {
-        m_connections << connect(m_store, &live::AppStore::eventChanged, this, &MediaDesigner::onEventChanged)
-                      << connect(m_store, &live::AppStore::settingsChanged, this, [this] {
-                             Q_EMIT eventDataChanged();
-                             Q_EMIT canvasChanged();
-                         });
-        if (m_store->event())
-            m_eventId = m_store->event()->id;
-    }
+    m_code.setStore(store);
     Q_EMIT storeChanged();
-    Q_EMIT eventDataChanged();
-    Q_EMIT canvasChanged();
 }
 
 void MediaDesigner::setEmbedded(bool value)
@@ -132,34 +133,21 @@ void MediaDesigner::setEmbedded(bool value)
     Q_EMIT embeddedChanged();
 }
 
-void MediaDesigner::onEventChanged()
-{
-    const std::optional<QString> id = m_store && m_store->event() ? std::optional<QString>(m_store->event()->id)
-                                                                  : std::nullopt;
-    if (id == m_eventId)
-        return;
-    m_eventId = id;
-    makeQRImage();
-    loadBannerImage();
-}
-
 QString MediaDesigner::guestPageURL() const
 {
-    if (!m_store || !m_store->event())
-        return QString();
-    return eventPageLink(m_store->serverBaseUrl(), m_store->event()->id);
+    return m_code.guestLink();
 }
 
 std::optional<SavedEvent> MediaDesigner::activeSavedEvent() const
 {
-    if (!m_store)
+    if (!store())
         return std::nullopt;
-    return media::activeSavedEvent(m_store->settings().activeEventId);
+    return media::activeSavedEvent(store()->settings().activeEventId);
 }
 
 QString MediaDesigner::fallbackDjName() const
 {
-    return m_store ? m_store->settings().djName : QString();
+    return store() ? store()->settings().djName : QString();
 }
 
 bool MediaDesigner::eventHasBanner() const
@@ -175,14 +163,16 @@ void MediaDesigner::appeared()
     onAppeared();
 }
 
+QUrl MediaDesigner::saveFolder(const QUrl &preferred)
+{
+    if (preferred.isLocalFile() && QFileInfo(preferred.toLocalFile()).isDir())
+        return preferred;
+    return QUrl::fromLocalFile(QDir::homePath());
+}
+
 void MediaDesigner::makeQRImage()
 {
-    const QImage image = platform::makeQRCodeImage(guestPageURL(), kQrPixelsPerModule);
-    if (image.isNull())
-        return; // the previous code stays
-    m_qrImage = image;
-    Q_EMIT assetsChanged();
-    Q_EMIT canvasChanged();
+    m_code.regenerate(); // without a code the previous one stays
 }
 
 void MediaDesigner::loadBannerImage()

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QNetworkAccessManager>
 #include "live/AppStore.h"
+#include "live/GuestPageQRCode.h"
 
 #include <QObject>
 #include <QPointer>
@@ -82,13 +83,13 @@ public:
     explicit MediaDesigner(QObject *parent = nullptr);
     ~MediaDesigner() override;
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const { return m_code.store(); }
     void setStore(live::AppStore *store);
     bool isEmbedded() const { return m_embedded; }
     void setEmbedded(bool value);
-    bool hasQRImage() const { return !m_qrImage.isNull(); }
+    bool hasQRImage() const { return !m_code.image().isNull(); }
     bool hasBannerImage() const { return !m_bannerImage.isNull(); }
-    const QImage &qrImage() const { return m_qrImage; }
+    const QImage &qrImage() const { return m_code.image(); }
     const QImage &bannerImage() const { return m_bannerImage; }
     bool eventHasBanner() const;
     bool isExporting() const { return m_exporting; }
@@ -122,6 +123,10 @@ public:
 
     // The save dialog closed without a file.
     Q_INVOKABLE void cancelExport();
+    // Where a save dialog opens: `preferred` (e.g. the pictures folder) when
+    // it exists, else the home folder; a fresh account may have neither
+    // Pictures nor Videos, and a dialog in a missing folder cannot save.
+    Q_INVOKABLE static QUrl saveFolder(const QUrl &preferred);
 
     // For tests: the network the banner download uses.
     BannerDownload &bannerDownload() { return m_banner; }
@@ -145,13 +150,8 @@ protected:
     bool writePng(const QImage &image, const QUrl &file);
 
 private:
-    void onEventChanged();
-
-    QPointer<live::AppStore> m_store;
-    QList<QMetaObject::Connection> m_connections;
-    std::optional<QString> m_eventId;
+    live::GuestPageQRCode m_code;
     bool m_embedded = true;
-    QImage m_qrImage;
     QImage m_bannerImage;
     BannerDownload m_banner;
     bool m_exporting = false;

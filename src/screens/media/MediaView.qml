@@ -46,6 +46,12 @@ Rectangle {
                         checkable: true
                         checked: view.selectedTab === modelData.value
                         flat: !checked
+                        // A light tint of the accent, so the chosen tab's text keeps its contrast in both appearances.
+                        background: Rectangle {
+                            radius: 6
+                            color: parent.checked ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.15)
+                                                  : parent.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.12) : "transparent"
+                        }
                         contentItem: RowLayout {
                             spacing: 6
                             Item { Layout.fillWidth: true }

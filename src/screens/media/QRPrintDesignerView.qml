@@ -233,7 +233,8 @@ Rectangle {
         fileMode: FileDialog.SaveFile
         nameFilters: ["PNG (*.png)"]
         defaultSuffix: "png"
-        currentFolder: StandardPaths.writableLocation(StandardPaths.PicturesLocation)
+        currentFolder: view.saveFolder(StandardPaths.writableLocation(StandardPaths.PicturesLocation))
+        acceptLabel: Tr.t("btn_save", Tr.language)
         currentFile: currentFolder + "/" + encodeURIComponent(view.proposedFileName)
         onAccepted: view.writePosterPNG(selectedFile)
         onRejected: view.cancelExport()

@@ -18,6 +18,10 @@ using webservice::ApiResult;
 QRView::QRView(QObject *parent)
     : QObject(parent)
 {
+    connect(&m_code, &live::GuestPageQRCode::linksChanged, this, &QRView::linksChanged);
+    // Only a change of the id, to or from no event included, makes the screen anew.
+    connect(&m_code, &live::GuestPageQRCode::eventIdChanged, this, &QRView::refreshQRScreen);
+    connect(&m_code, &live::GuestPageQRCode::imageChanged, this, &QRView::qrImageChanged);
 }
 
 QRView::~QRView() = default;
@@ -29,67 +33,35 @@ ProfilesApi &QRView::api() const
 
 void QRView::setStore(live::AppStore *store)
 {
-    if (m_store == store)
+    if (m_code.store() == store)
         return;
-    for (const auto &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
-    m_store = store;
-    m_eventId.reset();
-    if (m_store) {
-        m_connections << connect(m_store, &live::AppStore::eventChanged, this, &QRView::onEventChanged)
-                      << connect(m_store, &live::AppStore::settingsChanged, this, &QRView::linksChanged);
-        if (m_store->event())
-            m_eventId = m_store->event()->id;
-    }
+    m_code.setStore(store);
     Q_EMIT storeChanged();
-    Q_EMIT linksChanged();
-}
-
-void QRView::onEventChanged()
-{
-    const std::optional<QString> id = hasEvent() ? std::optional<QString>(m_store->event()->id) : std::nullopt;
-    Q_EMIT linksChanged();
-    // Only a change of the id, to or from no event included, makes the screen anew.
-    if (id != m_eventId) {
-        m_eventId = id;
-        refreshQRScreen();
-    }
 }
 
 QString QRView::eventName() const
 {
-    return hasEvent() ? m_store->event()->eventName : QString();
+    return m_code.eventName();
 }
 
 QString QRView::eventLink(QStringView prefix) const
 {
-    if (!hasEvent())
-        return QString();
-    return eventPageLink(m_store->serverBaseUrl(), m_store->event()->id, prefix);
+    return m_code.eventLink(prefix);
 }
-
-namespace {
-bool qrLinkIsUrl(const QString &link)
-{
-    const QUrl url(link, QUrl::StrictMode);
-    return !link.isEmpty() && url.isValid() && !url.scheme().isEmpty();
-}
-} // namespace
 
 bool QRView::guestLinkIsURL() const
 {
-    return qrLinkIsUrl(guestLink());
+    return live::GuestPageQRCode::isWebAddress(guestLink());
 }
 
 bool QRView::djLinkIsURL() const
 {
-    return qrLinkIsUrl(djLink());
+    return live::GuestPageQRCode::isWebAddress(djLink());
 }
 
 QString QRView::qrImageSource() const
 {
-    return platform::pngDataUrl(m_qrImage);
+    return platform::pngDataUrl(qrImage());
 }
 
 void QRView::setPinRevealed(bool value)
@@ -109,8 +81,8 @@ QString QRView::pinText() const
 
 QString QRView::proposedFileName() const
 {
-    const QString name = hasEvent() ? m_store->event()->eventName : QStringLiteral("Event");
-    const std::optional<QString> startsAt = m_store ? activeEventPreferences(m_store->settings()).startsAt : std::nullopt;
+    const QString name = hasEvent() ? eventName() : QStringLiteral("Event");
+    const std::optional<QString> startsAt = store() ? activeEventPreferences(store()->settings()).startsAt : std::nullopt;
     return qrCodeFileName(name, startsAt);
 }
 
@@ -122,19 +94,13 @@ void QRView::refreshQRScreen()
 
 void QRView::generateQRCode()
 {
-    QImage image = platform::makeQRCodeImage(guestLink(), kPixelsPerModule);
-    if (image.isNull())
-        return;
-    // Shown at 300 × 300 points whatever the pixel size.
-    image.setDevicePixelRatio(double(image.width()) / kPointSize);
-    m_qrImage = image;
-    Q_EMIT qrImageChanged();
+    m_code.regenerate();
 }
 
 void QRView::loadActiveProfile()
 {
     const quint64 generation = ++m_profileGeneration;
-    const std::optional<qint64> profileId = m_store ? activeEventPreferences(m_store->settings()).djProfileId
+    const std::optional<qint64> profileId = store() ? activeEventPreferences(store()->settings()).djProfileId
                                                     : std::nullopt;
     if (!profileId) {
         m_activeProfile.reset();
@@ -185,14 +151,14 @@ void QRView::setSaveError(const QString &text)
 
 bool QRView::saveQRCodeTo(const QUrl &file)
 {
-    if (m_qrImage.isNull())
+    if (qrImage().isNull())
         return false;
     if (!file.isLocalFile()) {
         setSaveError(QStringLiteral("%1: not a local file").arg(file.toDisplayString()));
         return false;
     }
     QString error;
-    if (!platform::savePngAtomically(m_qrImage, file.toLocalFile(), &error)) {
+    if (!platform::savePngAtomically(qrImage(), file.toLocalFile(), &error)) {
         setSaveError(error);
         return false;
     }
@@ -202,7 +168,7 @@ bool QRView::saveQRCodeTo(const QUrl &file)
 
 void QRView::printQRCode()
 {
-    if (m_qrImage.isNull())
+    if (qrImage().isNull())
         return;
     // The print dialog is a widget: only an application with widgets can show it.
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
@@ -218,7 +184,7 @@ void QRView::printQRCode()
 
 bool QRView::printTo(QPrinter &printer)
 {
-    if (m_qrImage.isNull())
+    if (qrImage().isNull())
         return false;
     QPainter painter;
     if (!painter.begin(&printer)) {
@@ -228,7 +194,7 @@ bool QRView::printTo(QPrinter &printer)
     // 400 × 400 points in the printer's device pixels.
     const double side = kPrintPoints * printer.resolution() / 72.0;
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    QImage image = m_qrImage;
+    QImage image = qrImage();
     image.setDevicePixelRatio(1.0);
     painter.drawImage(QRectF(0, 0, side, side), image);
     painter.end();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "live/AppStore.h"
+#include "live/GuestPageQRCode.h"
 #include "model/DJProfile.h"
 
 #include <QImage>
@@ -55,19 +56,19 @@ public:
     explicit QRView(QObject *parent = nullptr);
     ~QRView() override;
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const { return m_code.store(); }
     void setStore(live::AppStore *store);
     void setApi(ProfilesApi *api) { m_api = api; }
 
-    bool hasEvent() const { return m_store && m_store->event(); }
+    bool hasEvent() const { return m_code.hasEvent(); }
     QString eventName() const;
     QString eventLink(QStringView prefix) const;
     QString guestLink() const { return eventLink(u"/"); }
     QString djLink() const { return eventLink(u"/dj/"); }
     bool guestLinkIsURL() const;
     bool djLinkIsURL() const;
-    const QImage &qrImage() const { return m_qrImage; }
-    bool hasQRImage() const { return !m_qrImage.isNull(); }
+    const QImage &qrImage() const { return m_code.image(); }
+    bool hasQRImage() const { return !m_code.image().isNull(); }
     QString qrImageSource() const;
     const std::optional<DJProfileEntry> &activeProfile() const { return m_activeProfile; }
     bool showPinRow() const { return m_activeProfile && !m_activeProfile->djPin.isEmpty(); }
@@ -98,15 +99,12 @@ Q_SIGNALS:
 
 private:
     ProfilesApi &api() const;
-    void onEventChanged();
     QCoro::Task<> runProfileLoad(quint64 generation, qint64 profileId);
     void setSaveError(const QString &text);
 
-    QPointer<live::AppStore> m_store;
-    QList<QMetaObject::Connection> m_connections;
+    // Shown at 300 × 300 points whatever the pixel size.
+    live::GuestPageQRCode m_code {kPixelsPerModule, kPointSize};
     ProfilesApi *m_api = nullptr;
-    std::optional<QString> m_eventId;
-    QImage m_qrImage;
     std::optional<DJProfileEntry> m_activeProfile;
     bool m_pinRevealed = false;
     QString m_saveError;

@@ -743,4 +743,15 @@ TEST(EventManagementView, QRCodeOfTheGuestLink)
     EXPECT_TRUE(view.saveQRCode(dir.filePath(QStringLiteral("qr.png"))));
     EXPECT_FALSE(view.saveQRCode(dir.filePath(QStringLiteral("missing/qr.png"))));
     EXPECT_FALSE(view.qrError().isEmpty());
+
+    // The poster button: the QR sheet goes first, so two sheets never stand at once.
+    QStringList order;
+    QObject::connect(&view, &EventManagementView::showQRSheetChanged, [&] {
+        order << QStringLiteral("qr=%1").arg(view.showQRSheet());
+    });
+    QObject::connect(&view, &EventManagementView::showQRPrintSheetChanged, [&] {
+        order << QStringLiteral("print=%1").arg(view.showQRPrintSheet());
+    });
+    view.openQRPrintDesigner();
+    EXPECT_EQ(order, (QStringList {QStringLiteral("qr=0"), QStringLiteral("print=1")}));
 }

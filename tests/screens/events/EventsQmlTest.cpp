@@ -5,6 +5,7 @@
 
 #include "QmlTestHelper.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -82,7 +83,36 @@ TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
     view->qrAt(QStringLiteral("evt1"));
     load.settle();
     EXPECT_FALSE(view->qrImageSource().isEmpty());
-    view->closeQRSheet();
+
+    // The sheet's poster button opens the designer on its own, for the loaded event.
+    DJEvent loaded;
+    loaded.id = QStringLiteral("evt1");
+    loaded.eventName = first.eventName;
+    app.store->setEvent(loaded);
+    auto *printButton = load.object()->findChild<QQuickItem *>(QStringLiteral("printButton"));
+    ASSERT_TRUE(printButton);
+    EXPECT_TRUE(printButton->isEnabled());
+    QMetaObject::invokeMethod(printButton, "clicked");
+    load.settle();
+    EXPECT_FALSE(view->showQRSheet());
+    EXPECT_TRUE(view->showQRPrintSheet());
+    QObject *designer = load.object()->findChild<QObject *>(QStringLiteral("qrPrintDesignerView"));
+    ASSERT_TRUE(designer);
+    EXPECT_FALSE(designer->property("isEmbedded").toBool());
+    auto *designerModel = designer->property("model").value<QObject *>();
+    ASSERT_TRUE(designerModel);
+    EXPECT_TRUE(designerModel->property("hasQRImage").toBool());
+    EXPECT_GE(qobject_cast<QQuickItem *>(designer)->width(), 800);
+    EXPECT_GE(qobject_cast<QQuickItem *>(designer)->height(), 560);
+    // Closed, the designer goes with its state; the next opening starts afresh.
+    QPointer<QObject> closedDesigner(designer);
+    auto *closeButton = load.object()->findChild<QQuickItem *>(QStringLiteral("qrPrintSheetClose"));
+    ASSERT_TRUE(closeButton);
+    QMetaObject::invokeMethod(closeButton, "clicked");
+    load.settle();
+    EXPECT_FALSE(view->showQRPrintSheet());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(closedDesigner);
 
     view->deleteAt(QStringLiteral("evt2"));
     load.settle();

@@ -222,6 +222,12 @@ TEST(PosterDesigner, ExportWritesTheRenderedPageAndReportsWriteErrors)
     EXPECT_TRUE(view.writePosterPNG(QUrl::fromLocalFile(dir.filePath(QStringLiteral("label.png")))));
     EXPECT_EQ(view.statusText(), QString());
     EXPECT_EQ(QImage(dir.filePath(QStringLiteral("label.png"))).size(), QSize(512, 740));
+
+    // The dialog opens in a folder that exists: a fresh account may have no Pictures folder.
+    EXPECT_EQ(MediaDesigner::saveFolder(QUrl::fromLocalFile(dir.path())), QUrl::fromLocalFile(dir.path()));
+    EXPECT_EQ(MediaDesigner::saveFolder(QUrl::fromLocalFile(dir.filePath(QStringLiteral("Pictures")))),
+              QUrl::fromLocalFile(QDir::homePath()));
+    EXPECT_EQ(MediaDesigner::saveFolder(QUrl::fromLocalFile(blocker)), QUrl::fromLocalFile(QDir::homePath()));
 }
 
 TEST(PosterDesigner, PrintsOneSheetOfThePageSize)

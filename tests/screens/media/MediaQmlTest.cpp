@@ -53,6 +53,7 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
         jukora::test::QmlLoad load(mediaQmlUrl("MediaView.qml"), props);
         ASSERT_TRUE(load.object());
         qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
+        qobject_cast<QQuickItem *>(load.object())->setSize(QSizeF(1200, 800));
         auto *hub = load.object()->property("model").value<MediaView *>();
         ASSERT_TRUE(hub);
         EXPECT_EQ(hub->selectedTabText(), QStringLiteral("QR-Code"));
@@ -66,10 +67,15 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
         auto *social = socialScreen->property("model").value<SocialMediaGeneratorView *>();
         ASSERT_TRUE(social);
         EXPECT_TRUE(social->hasQRImage());
+        // The preview takes the shape of the chosen format, not only of the area it is given.
+        auto *preview = socialScreen->findChild<QQuickItem *>(QStringLiteral("mediaCanvas"));
+        ASSERT_TRUE(preview);
+        EXPECT_NEAR(preview->width() / preview->height(), 1.0, 0.01);
         social->set(QStringLiteral("showBanner"), true);
         social->set(QStringLiteral("format"), QStringLiteral("9:16"));
         social->set(QStringLiteral("wreathNumber"), QStringLiteral("10"));
         load.settle();
+        EXPECT_NEAR(preview->width() / preview->height(), 1080.0 / 1920.0, 0.01);
 
         // Away and back: the generator starts over.
         hub->setSelectedTabText(QStringLiteral("QR Drucken"));

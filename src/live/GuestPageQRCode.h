@@ -1,0 +1,65 @@
+#pragma once
+
+#include "live/AppStore.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace jukora::live {
+
+// The loaded event's guest page and its QR code, for the screens that hand the
+// page to guests (the QR screen, the dashboard's QR card, the marketing
+// designers). It follows the central state: the links follow every change of
+// the event or the settings; a new code is due only when the event's id
+// changes, to or from no event included, not on every assignment of the event.
+class GuestPageQRCode : public QObject {
+    Q_OBJECT
+
+public:
+    // `displayPoints` > 0 gives the image the pixel ratio that shows it at
+    // that many points whatever its pixel size.
+    explicit GuestPageQRCode(int pixelsPerModule, int displayPoints = 0, QObject *parent = nullptr);
+    ~GuestPageQRCode() override;
+
+    AppStore *store() const { return m_store; }
+    // Follows `store` (none: no event); the id it has now is the starting point.
+    void setStore(AppStore *store);
+
+    bool hasEvent() const { return m_store && m_store->event(); }
+    QString eventName() const;
+    // The loaded event's page ("/" the guest page, "/dj/" the DJ page); empty without an event.
+    QString eventLink(QStringView prefix = u"/") const;
+    QString guestLink() const { return eventLink(u"/"); }
+
+    // A link that reads as an address with a scheme.
+    static bool isWebAddress(const QString &link);
+
+    const QImage &image() const { return m_image; }
+    // Makes the code of the guest link anew. Without a link, or when no code
+    // comes out, the previous one stays and the answer is false.
+    bool regenerate();
+
+Q_SIGNALS:
+    // The event or the settings changed: links and names may read differently.
+    void linksChanged();
+    // The loaded event's id changed after setStore().
+    void eventIdChanged();
+    void imageChanged();
+
+private:
+    void onEventChanged();
+
+    const int m_pixelsPerModule;
+    const int m_displayPoints;
+    QPointer<AppStore> m_store;
+    QList<QMetaObject::Connection> m_connections;
+    std::optional<QString> m_eventId;
+    QImage m_image;
+};
+
+} // namespace jukora::live
