@@ -176,7 +176,7 @@ void AppleMusicMatchView::chooseLibraryFile(const QString &pathOrUrl)
     const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
     if (path.isEmpty())
         return;
-    preferences().setText(QString::fromLatin1(kMusicLibraryPathKey), path);
+    matching::setMusicLibraryExportPath(preferences(), path);
     setErrorMessage(QString());
     retry();
 }

@@ -2,6 +2,7 @@
 
 #include "librarysources/UploadedTrackIds.h"
 #include "live/AppStore.h"
+#include "matching/ITunesLibraryService.h"
 #include "model/LocalizedString.h"
 #include "platform/PreferencesStore.h"
 
@@ -55,7 +56,7 @@ MatchImportApi &MatchScreen::importApi() const
 
 QString MatchScreen::musicLibraryPath() const
 {
-    return m_services.musicLibraryPath ? m_services.musicLibraryPath() : storedMusicLibraryPath(preferences());
+    return m_services.musicLibraryPath ? m_services.musicLibraryPath() : matching::musicLibraryExportPath(preferences());
 }
 
 void MatchScreen::logLine(const QString &text) const

@@ -1,6 +1,5 @@
 #include "MatchSupport.h"
 
-#include "platform/HomeDirectory.h"
 #include "platform/PreferencesStore.h"
 
 #include <cmath>
@@ -24,14 +23,6 @@ std::optional<qint64> truncatedWhole(double value)
 }
 
 } // namespace
-
-QString storedMusicLibraryPath(platform::PreferencesStore &store)
-{
-    const std::optional<QString> chosen = store.text(QString::fromLatin1(kMusicLibraryPathKey));
-    if (chosen && !chosen->isEmpty())
-        return *chosen;
-    return platform::realHomeDirectory() + QStringLiteral("/Music/Library.xml");
-}
 
 QString matchSourceRawValue(MatchSource source)
 {

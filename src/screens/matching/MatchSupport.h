@@ -21,11 +21,6 @@ class PreferencesStore;
 
 namespace jukora::matchscreens {
 
-// Where the Music library's XML export is read: the file the DJ chose, else
-// "Music/Library.xml" in the home folder.
-inline constexpr auto kMusicLibraryPathKey = "musicLibraryXmlPath";
-QString storedMusicLibraryPath(platform::PreferencesStore &store);
-
 // The DJ library a run matches against; the order is the picker's.
 enum class MatchSource { rekordbox, serato, virtualDJ, iTunes, all };
 

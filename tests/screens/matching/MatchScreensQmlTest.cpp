@@ -13,6 +13,7 @@
 #include "SpotifyMatchView.h"
 
 #include "matching/AppleMusicService.h"
+#include "matching/ITunesLibraryService.h"
 
 #include <QDir>
 #include <QQuickItem>
@@ -104,7 +105,7 @@ TEST(MatchScreensQml, ScreensLoadWithoutWarnings)
     settings.lastSeratoPath = QStringLiteral("/nowhere/serato");
     app.make(settings);
     // The Music library's export is looked for where no file is.
-    app.prefs().setText(QString::fromLatin1(kMusicLibraryPathKey), QStringLiteral("/nowhere/Library.xml"));
+    matching::setMusicLibraryExportPath(app.prefs(), QStringLiteral("/nowhere/Library.xml"));
 
     QQuickWindow window;
     window.resize(1100, 800);
