@@ -40,7 +40,10 @@ RowLayout {
                 }
                 contentItem: RowLayout {
                     spacing: 4
-                    SymbolImage { symbol: modelData.symbol; color: segment.checked ? "white" : Theme.secondaryText }
+                    SymbolImage {
+                        symbol: modelData.symbol
+                        color: segment.checked ? "white" : Theme.secondaryText
+                    }
                     Label { text: modelData.label; font.pixelSize: Theme.callout; color: segment.checked ? "white" : Theme.primaryText }
                 }
                 onClicked: picker.view.selectedMatchSource = modelData.label
