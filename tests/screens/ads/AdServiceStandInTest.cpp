@@ -4,15 +4,7 @@
 #include "AdService.h"
 #include "ManualScheduler.h"
 
-#include "model/SettingsStore.h"
-#include "platform/SecretBackend.h"
-#include "webservice/APIClient.h"
-#include "webservice/AppleSignIn.h"
-#include "webservice/AuthStore.h"
-#include "webservice/KeychainService.h"
-
-#include "StandInService.h"
-#include "TestPreferences.h"
+#include "StandInAppStoreTest.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -24,17 +16,11 @@
 using namespace jukora;
 using namespace jukora::ads;
 
-class AdStandInTest : public ::testing::Test {
+class AdStandInTest : public live::test::StandInAppStoreTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_service.start(true));
-        m_settings.update([this](AppSettings &s) {
-            s.developerModeEnabled = true;
-            s.serverMode = ServerMode::dedicated;
-            s.dedicatedServerURL = m_service.base();
-        });
-        m_client.setTokenSource(&m_auth);
+        ASSERT_TRUE(startService(true));
         ASSERT_TRUE(m_service.signIn(m_auth, QStringLiteral("dj@example.com")));
         ASSERT_TRUE(m_service.createEvent(m_client, QStringLiteral("ads-event"), QStringLiteral("DJ"), QStringLiteral("Party")));
         m_service.service().journal().clear();
@@ -51,14 +37,6 @@ protected:
     }
     bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 10000); }
 
-    jukora::test::TestPreferences m_preferences;
-    SettingsStore m_settings {m_preferences.store()};
-    jukora::test::StandInService m_service;
-    platform::MemorySecretBackend m_secrets;
-    webservice::KeychainService m_keychain {m_secrets};
-    webservice::UnavailableAppleSignIn m_apple;
-    webservice::APIClient m_client;
-    webservice::AuthStore m_auth {m_keychain, m_client, m_apple, m_settings};
     APIClientAdsApi m_api {m_client};
     live::test::ManualScheduler m_clock;
 };

@@ -8,15 +8,9 @@
 #include "LibraryView.h"
 #include "MusikImportView.h"
 
-#include "live/EventServiceApi.h"
 #include "model/LocalizedString.h"
-#include "platform/SecretBackend.h"
-#include "webservice/APIClient.h"
-#include "webservice/AppleSignIn.h"
-#include "webservice/AuthStore.h"
-#include "webservice/KeychainService.h"
 
-#include "StandInService.h"
+#include "StandInAppStoreTest.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,22 +25,15 @@ using namespace jukora::library::test;
 
 namespace {
 
-class LibraryServiceTest : public ::testing::Test {
+class LibraryServiceTest : public live::test::StandInAppStoreTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_service.start(true));
-        m_settings.update([this](AppSettings &s) {
-            s.developerModeEnabled = true;
-            s.serverMode = ServerMode::dedicated;
-            s.dedicatedServerURL = m_service.base();
-        });
-        m_client.setTokenSource(&m_auth);
+        ASSERT_TRUE(startService(true));
         ASSERT_TRUE(m_service.signIn(m_auth, QStringLiteral("dj@example.com")));
         ASSERT_TRUE(m_service.createEvent(m_client, QStringLiteral("lib-evt"), QStringLiteral("DJ"), QStringLiteral("Night")));
         m_settings.update([](AppSettings &s) { s.activeEventId = QStringLiteral("lib-evt"); });
-        m_store = std::make_unique<live::AppStore>(live::AppStoreServices {
-            m_events, m_auth, m_notifier, m_dj, m_cdj, m_cdjLog, m_contests, m_ads, m_overlay, m_preferences.store(), m_settings, nullptr});
+        m_store = std::make_unique<live::AppStore>(services(m_dj));
         m_sources.masterDatabase = m_dir.filePath(QStringLiteral("master.db"));
         m_sources.appSupport = m_dir.path();
         QFile db(*m_sources.masterDatabase);
@@ -61,15 +48,6 @@ protected:
         view->setApi(&m_api);
         view->setSources(&m_sources);
         return view;
-    }
-    QList<RequestJournal::Entry> journal(const QByteArray &method, const QString &pathPart) const
-    {
-        QList<RequestJournal::Entry> out;
-        for (const RequestJournal::Entry &e : m_service.service().journal().entries()) {
-            if (e.method == method && e.path.contains(pathPart))
-                out.append(e);
-        }
-        return out;
     }
     static QList<RekordboxTrack> tracks(const QString &prefix, int count)
     {
@@ -87,22 +65,7 @@ protected:
     }
     static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 20000); }
 
-    jukora::test::TestPreferences m_preferences;
-    SettingsStore m_settings {m_preferences.store()};
-    jukora::test::StandInService m_service;
-    platform::MemorySecretBackend m_secrets;
-    webservice::KeychainService m_keychain {m_secrets};
-    webservice::UnavailableAppleSignIn m_apple;
-    webservice::APIClient m_client;
-    webservice::AuthStore m_auth {m_keychain, m_client, m_apple, m_settings};
-    live::APIClientEventService m_events {m_client};
-    FakeNotifier m_notifier;
     FakeDJManager m_dj;
-    FakeCDJLibrary m_cdj;
-    FakeCDJLog m_cdjLog;
-    FakeContests m_contests;
-    FakeAds m_ads;
-    FakeOverlay m_overlay;
     std::unique_ptr<live::AppStore> m_store;
     APIClientLibrary m_api {m_client};
     FakeLocalSources m_sources;
