@@ -111,20 +111,47 @@ std::optional<QList<RekordboxTrack>> readSeratoTracks(const QString &folder)
     return tracks;
 }
 
+// The first pass's list becomes the result: its kept tracks close up over
+// the ones dropped, where they lie, and later passes append. A single pass
+// without repeats moves nothing.
 QList<RekordboxTrack> mergeUnique(QList<PassTracks> passes, bool stamp)
 {
+    if (passes.isEmpty())
+        return {};
     qsizetype total = 0;
     for (const PassTracks &pass : passes)
         total += pass.tracks.size();
     QSet<QString> seen;
     seen.reserve(total);
-    QList<RekordboxTrack> out;
-    out.reserve(total);
-    for (PassTracks &pass : passes) {
+    auto isNew = [&seen](const RekordboxTrack &track) {
+        const qsizetype before = seen.size();
+        seen.insert(libraryTrackKey(track));
+        return seen.size() != before;
+    };
+
+    QList<RekordboxTrack> out = std::move(passes.first().tracks);
+    const QString &firstSource = passes.first().djSource;
+    RekordboxTrack *const tracks = out.data();
+    const qsizetype firstCount = out.size();
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < firstCount; ++i) {
+        if (!isNew(tracks[i]))
+            continue;
+        if (stamp)
+            tracks[i].djSource = firstSource;
+        if (kept != i)
+            tracks[kept] = std::move(tracks[i]);
+        ++kept;
+    }
+    out.resize(kept);
+    if (passes.size() == 1)
+        return out;
+
+    out.reserve(total - firstCount + kept);
+    for (qsizetype p = 1; p < passes.size(); ++p) {
+        PassTracks &pass = passes[p];
         for (RekordboxTrack &track : pass.tracks) {
-            const qsizetype before = seen.size();
-            seen.insert(libraryTrackKey(track));
-            if (seen.size() == before)
+            if (!isNew(track))
                 continue;
             if (stamp)
                 track.djSource = pass.djSource;
