@@ -2,7 +2,6 @@
 
 #include "live/AppStore.h"
 #include "matching/AppleMusicService.h"
-#include "matching/AuthorizationSession.h"
 #include "matching/SpotifyService.h"
 #include "model/LocalizedString.h"
 
@@ -80,10 +79,28 @@ SpotifyMatchView::SpotifyMatchView(matching::SpotifyService &spotify, MatchScree
     , m_spotify(&spotify)
 {
     setServices(std::move(services));
+    followSpotify();
+    connect(this, &MatchScreen::importStatusChanged, this, &SpotifyMatchView::exportChanged);
+}
+
+void SpotifyMatchView::followSpotify()
+{
     connect(m_spotify, &matching::SpotifyService::isLoggedInChanged, this, &SpotifyMatchView::spotifyChanged);
     connect(m_spotify, &matching::SpotifyService::isLoggedInChanged, this, &SpotifyMatchView::exportChanged);
     connect(m_spotify, &matching::SpotifyService::userNameChanged, this, &SpotifyMatchView::spotifyChanged);
-    connect(this, &MatchScreen::importStatusChanged, this, &SpotifyMatchView::exportChanged);
+}
+
+void SpotifyMatchView::setSpotifyService(matching::SpotifyService &spotify)
+{
+    if (&spotify == m_spotify)
+        return;
+    disconnect(m_spotify, nullptr, this, nullptr);
+    m_spotify = &spotify;
+    followSpotify();
+    ++m_playlistLoadGeneration; // a load still under way belongs to the other client
+    setIsLoadingPlaylists(false);
+    emit spotifyChanged();
+    emit exportChanged();
 }
 
 void SpotifyMatchView::setUrlInput(const QString &text)
@@ -304,7 +321,7 @@ void SpotifyMatchView::loginAndLoadPlaylists()
 void SpotifyMatchView::cancelSignIn()
 {
     if (m_isSigningIn)
-        matching::BrowserAuthorizationSession::shared().cancel();
+        m_spotify->cancelLogin();
 }
 
 void SpotifyMatchView::logout()

@@ -57,6 +57,10 @@ public:
     explicit SpotifyMatchView(QObject *parent = nullptr);
     SpotifyMatchView(matching::SpotifyService &spotify, MatchScreenServices services, QObject *parent = nullptr);
 
+    // Tests and benchmarks hand in a client of their own (against a local
+    // fake Spotify), also to a screen a layout created.
+    void setSpotifyService(matching::SpotifyService &spotify);
+
     QString urlInput() const { return m_urlInput; }
     void setUrlInput(const QString &text);
     const QList<SpotifyPlaylistInfo> &userPlaylists() const { return m_userPlaylists; }
@@ -132,6 +136,7 @@ protected:
 
 private:
     static MatchScreenPolicy spotifyPolicy();
+    void followSpotify();
     void setIsLoadingPlaylists(bool value);
 
     matching::SpotifyService *m_spotify;
