@@ -15,6 +15,8 @@
 // BM_FilterSwitch5000: one filter change over 5,000 results.
 // BM_ImportIds1000: upload records and the ids of 1,000 results found again
 //   among 1,000 server tracks.
+// The whole import against the stand-in service and the DJ's 2,000 Spotify
+// playlists in the screen's grid are in MatchScreensLoopbackBench.cpp.
 
 #include "MatchBenchData.h"
 

@@ -31,6 +31,9 @@ public:
     // Shows the authorisation page and waits for the callback whose "state"
     // query item equals `state`.
     virtual QCoro::Task<AuthorizationOutcome> authorize(QUrl address, QString state) = 0;
+    // Ends a waiting sign-in without a callback (the DJ gave up); nothing
+    // when none waits.
+    virtual void cancel() {}
 };
 
 class BrowserAuthorizationSession : public QObject, public AuthorizationSession {
@@ -52,8 +55,7 @@ public:
 
     // A callback address from outside. True when a waiting sign-in took it.
     bool deliver(const QUrl &callback);
-    // Ends a waiting sign-in without a callback (the DJ gave up).
-    void cancel();
+    void cancel() override;
     bool isWaiting() const { return m_waiting; }
 
 signals:

@@ -221,6 +221,11 @@ QCoro::Task<SpotifyStatus> SpotifyService::login()
     co_return SpotifyDone {};
 }
 
+void SpotifyService::cancelLogin()
+{
+    m_authorization.cancel();
+}
+
 QCoro::Task<SpotifyStatus> SpotifyService::exchangeCodeForToken(QString code, QString verifier)
 {
     QUrl url = m_endpoints.accounts;

@@ -160,6 +160,8 @@ public:
     std::optional<SpotifyError> loadConfig();
     std::optional<SpotifyError> ensureConfig();
     QCoro::Task<SpotifyStatus> login();
+    // Ends a sign-in that waits for the browser: login() then ends as cancelled.
+    void cancelLogin();
     void logout();
     QCoro::Task<SpotifyStatus> ensureValidToken();
     QCoro::Task<SpotifyStatus> refreshAccessToken();

@@ -6,12 +6,14 @@
 #include "matching/SpotifyService.h"
 #include "platform/SecretBackend.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPromise>
 #include <QUrlQuery>
 
 #include <ostream>
@@ -52,7 +54,8 @@ T run(QCoro::Task<T> task)
     return QCoro::waitFor(std::move(task));
 }
 
-// Answers a sign-in at once with a callback built from the state it was given.
+// Answers a sign-in at once with a callback built from the state it was given;
+// with `waits` set, the sign-in waits for the browser until cancel().
 class FakeAuthorization : public AuthorizationSession {
 public:
     QUrl lastAddress;
@@ -60,17 +63,35 @@ public:
     // "%STATE%" in the callback text is replaced by the sign-in's state.
     QString callback = QStringLiteral("jukora://spotify-callback?code=the-code&state=%STATE%");
     QString error;
+    bool waits = false;
+
+    bool isWaiting() const { return m_waiting && !m_waiting->future().isFinished(); }
+    void cancel() override
+    {
+        if (isWaiting())
+            m_waiting->finish();
+    }
 
     QCoro::Task<AuthorizationOutcome> authorize(QUrl address, QString state) override
     {
         lastAddress = address;
         lastState = state;
+        if (waits) {
+            const auto waiting = std::make_shared<QPromise<void>>();
+            m_waiting = waiting;
+            waiting->start();
+            co_await waiting->future();
+            co_return AuthorizationOutcome {std::nullopt, QStringLiteral("Die Anmeldung wurde abgebrochen.")};
+        }
         if (!error.isEmpty())
             co_return AuthorizationOutcome {std::nullopt, error};
         QString text = callback;
         text.replace(QStringLiteral("%STATE%"), QString::fromLatin1(QUrl::toPercentEncoding(state)));
         co_return AuthorizationOutcome {QUrl(text), QString()};
     }
+
+private:
+    std::shared_ptr<QPromise<void>> m_waiting;
 };
 
 // A Spotify client against one local fake server for accounts and Web API.

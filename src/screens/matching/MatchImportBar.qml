@@ -28,8 +28,11 @@ ColumnLayout {
             text: bar.view.libraryName
             onTextEdited: bar.view.libraryName = text
         }
+        // Takes the room the buttons leave and elides a long text, so that
+        // the bar never gets wider than the screen.
         RowLayout {
             objectName: "importStatusLine"
+            Layout.fillWidth: true
             spacing: 4
             SymbolImage {
                 visible: bar.view.importStatusLine.kind !== "summary"
@@ -39,13 +42,14 @@ ColumnLayout {
             }
             Label {
                 objectName: "importStatusText"
+                Layout.fillWidth: true
+                elide: Text.ElideRight
                 text: bar.view.importStatusLine.text
                 font.pixelSize: Theme.callout
                 color: bar.view.importStatusLine.kind === "success" ? Theme.green
                      : bar.view.importStatusLine.kind === "failure" ? Theme.red : Theme.secondaryText
             }
         }
-        Item { Layout.fillWidth: true }
         BusyIndicator { visible: bar.busy; running: bar.busy; implicitWidth: 16; implicitHeight: 16 }
         RowLayout { id: extraControls; spacing: 10 }
         Button {

@@ -73,6 +73,9 @@ Rectangle {
                     Label { text: Tr.t("spotify_dev_guide_disclosure_label", Tr.language); font.bold: true; font.pixelSize: Theme.callout; color: Theme.primaryText }
                     Label { text: Tr.t("spotify_dev_guide_title", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
                 }
+                // Keeps the symbol beside the texts (without it the row
+                // spreads its room over both).
+                Item { Layout.fillWidth: true }
             }
         }
         ColumnLayout {

@@ -2,7 +2,6 @@
 
 #include "live/AppStore.h"
 #include "matching/AppleMusicService.h"
-#include "matching/AuthorizationSession.h"
 #include "matching/SpotifyService.h"
 #include "model/LocalizedString.h"
 
@@ -80,10 +79,28 @@ SpotifyMatchView::SpotifyMatchView(matching::SpotifyService &spotify, MatchScree
     , m_spotify(&spotify)
 {
     setServices(std::move(services));
+    followSpotify();
+    connect(this, &MatchScreen::importStatusChanged, this, &SpotifyMatchView::exportChanged);
+}
+
+void SpotifyMatchView::followSpotify()
+{
     connect(m_spotify, &matching::SpotifyService::isLoggedInChanged, this, &SpotifyMatchView::spotifyChanged);
     connect(m_spotify, &matching::SpotifyService::isLoggedInChanged, this, &SpotifyMatchView::exportChanged);
     connect(m_spotify, &matching::SpotifyService::userNameChanged, this, &SpotifyMatchView::spotifyChanged);
-    connect(this, &MatchScreen::importStatusChanged, this, &SpotifyMatchView::exportChanged);
+}
+
+void SpotifyMatchView::setSpotifyService(matching::SpotifyService &spotify)
+{
+    if (&spotify == m_spotify)
+        return;
+    disconnect(m_spotify, nullptr, this, nullptr);
+    m_spotify = &spotify;
+    followSpotify();
+    ++m_playlistLoadGeneration; // a load still under way belongs to the other client
+    setIsLoadingPlaylists(false);
+    emit spotifyChanged();
+    emit exportChanged();
 }
 
 void SpotifyMatchView::setUrlInput(const QString &text)
@@ -94,21 +111,25 @@ void SpotifyMatchView::setUrlInput(const QString &text)
     emit urlInputChanged();
 }
 
-QVariantList SpotifyMatchView::userPlaylistItems() const
+void SpotifyMatchView::setUserPlaylists(QList<SpotifyPlaylistInfo> playlists)
 {
-    QVariantList items;
-    items.reserve(m_userPlaylists.size());
-    for (const SpotifyPlaylistInfo &playlist : m_userPlaylists) {
+    // The rows are made once per list: every binding that reads the property
+    // (the grid and its visibility) gets the same list without rebuilding it.
+    m_userPlaylists = std::move(playlists);
+    m_userPlaylistItems.clear();
+    m_userPlaylistItems.reserve(m_userPlaylists.size());
+    const QString trackCount = localizedString(QStringLiteral("spotify_playlist_track_count"));
+    for (const SpotifyPlaylistInfo &playlist : std::as_const(m_userPlaylists)) {
         const QString image = playlist.imageUrl.value_or(QString());
-        items.append(QVariantMap {
+        m_userPlaylistItems.append(QVariantMap {
             {QStringLiteral("id"), playlist.id},
             {QStringLiteral("name"), playlist.name},
             {QStringLiteral("ownerName"), playlist.ownerName},
-            {QStringLiteral("trackCountText"), localizedString(QStringLiteral("spotify_playlist_track_count")).arg(playlist.trackCount)},
+            {QStringLiteral("trackCountText"), trackCount.arg(playlist.trackCount)},
             {QStringLiteral("imageUrl"), isLoadableCoverUrl(image) ? image : QString()},
         });
     }
-    return items;
+    emit userPlaylistsChanged();
 }
 
 void SpotifyMatchView::setIsLoadingPlaylists(bool value)
@@ -264,16 +285,13 @@ QCoro::Task<void> SpotifyMatchView::loadUserPlaylistsTask()
     if (!screen || generation != m_playlistLoadGeneration)
         co_return;
     if (loaded) {
-        m_userPlaylists = *loaded;
-        emit userPlaylistsChanged();
+        setUserPlaylists(*loaded);
         logLine(QStringLiteral("%1 Playlists geladen").arg(m_userPlaylists.size()));
     } else {
         logLine(QStringLiteral("Playlists laden fehlgeschlagen: ") + loaded.failure().description());
         setErrorMessage(loaded.failure().description());
-        if (!isLoggedIn() && !m_userPlaylists.isEmpty()) {
-            m_userPlaylists.clear();
-            emit userPlaylistsChanged();
-        }
+        if (!isLoggedIn() && !m_userPlaylists.isEmpty())
+            setUserPlaylists({});
     }
     setIsLoadingPlaylists(false);
 }
@@ -304,7 +322,7 @@ void SpotifyMatchView::loginAndLoadPlaylists()
 void SpotifyMatchView::cancelSignIn()
 {
     if (m_isSigningIn)
-        matching::BrowserAuthorizationSession::shared().cancel();
+        m_spotify->cancelLogin();
 }
 
 void SpotifyMatchView::logout()
@@ -312,8 +330,7 @@ void SpotifyMatchView::logout()
     m_spotify->logout();
     ++m_playlistLoadGeneration; // a load still under way belongs to the old account
     setIsLoadingPlaylists(false);
-    m_userPlaylists.clear();
-    emit userPlaylistsChanged();
+    setUserPlaylists({});
 }
 
 void SpotifyMatchView::exportToSpotify()

@@ -57,10 +57,14 @@ public:
     explicit SpotifyMatchView(QObject *parent = nullptr);
     SpotifyMatchView(matching::SpotifyService &spotify, MatchScreenServices services, QObject *parent = nullptr);
 
+    // Tests and benchmarks hand in a client of their own (against a local
+    // fake Spotify), also to a screen a layout created.
+    void setSpotifyService(matching::SpotifyService &spotify);
+
     QString urlInput() const { return m_urlInput; }
     void setUrlInput(const QString &text);
     const QList<SpotifyPlaylistInfo> &userPlaylists() const { return m_userPlaylists; }
-    QVariantList userPlaylistItems() const;
+    const QVariantList &userPlaylistItems() const { return m_userPlaylistItems; }
     bool isLoadingPlaylists() const { return m_isLoadingPlaylists; }
     bool showSpotifyDevGuide() const { return m_showSpotifyDevGuide; }
     void setShowSpotifyDevGuide(bool show);
@@ -132,11 +136,14 @@ protected:
 
 private:
     static MatchScreenPolicy spotifyPolicy();
+    void followSpotify();
+    void setUserPlaylists(QList<SpotifyPlaylistInfo> playlists);
     void setIsLoadingPlaylists(bool value);
 
     matching::SpotifyService *m_spotify;
     QString m_urlInput;
     QList<SpotifyPlaylistInfo> m_userPlaylists;
+    QVariantList m_userPlaylistItems; // what QML shows of m_userPlaylists
     bool m_isLoadingPlaylists = false;
     quint64 m_playlistLoadGeneration = 0;
     bool m_showSpotifyDevGuide = false;

@@ -1,7 +1,8 @@
 // The match screens' layouts load offscreen without a QML warning: the
-// browsers, and a review with rows of every kind, the version menu open and
-// the import done. With JUKORA_SOURCE_DIR set, images of them are saved to
-// test-artifacts/.
+// browsers (the Apple Music one on a library export), the Spotify choice page
+// with the developer guide open, and a review with rows of every kind, the
+// version menu open and the import done with the export controls. With
+// JUKORA_SOURCE_DIR set, images of them are saved to test-artifacts/.
 
 #include "AppleMusicFakes.h"
 #include "MatchFakes.h"
@@ -123,6 +124,46 @@ TEST(MatchScreensQml, ScreensLoadWithoutWarnings)
     }
 }
 
+TEST(MatchScreensQml, TheAppleMusicBrowserOnALibraryExport)
+{
+    live::test::AppStoreRig app;
+    app.make();
+    matching::setMusicLibraryExportPath(app.prefs(), QStringLiteral(JUKORA_MATCHING_FIXTURES "/Library.xml"));
+    QQuickWindow window;
+    window.resize(1100, 800);
+    jukora::test::QmlLoad load(matchingQmlUrl("AppleMusicMatchView.qml"), {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}});
+    auto *item = qobject_cast<QQuickItem *>(load.object());
+    ASSERT_TRUE(item);
+    item->setParentItem(window.contentItem());
+    item->setSize(QSizeF(1100, 800));
+    auto *view = qobject_cast<AppleMusicMatchView *>(item->property("model").value<QObject *>());
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(waitUntil([&] { return view->userPlaylists().size() == 5; }));
+    view->setShowFolders(true);
+    load.settle(200);
+    saveImage(window, QStringLiteral("applemusic-browser-library.png"));
+    ASSERT_TRUE(visibleNamed(item, "playlistBrowser"));
+    EXPECT_EQ(visibleNamed(item, "playlistCounts")->property("text").toString(), view->countsText());
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join(u'\n').toStdString();
+}
+
+TEST(MatchScreensQml, TheSpotifyChoicePageWithTheGuideOpen)
+{
+    live::test::AppStoreRig app;
+    app.make(); // no client id: the notice shows
+    QQuickWindow window;
+    window.resize(1100, 800);
+    jukora::test::QmlLoad load(matchingQmlUrl("SpotifyMatchView.qml"), {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}});
+    SpotifyMatchView *view = placedSpotifyScreen(load, window);
+    ASSERT_TRUE(view);
+    auto *item = qobject_cast<QQuickItem *>(load.object());
+    view->setShowSpotifyDevGuide(true);
+    load.settle(200);
+    saveImage(window, QStringLiteral("spotify-choice-guide.png"));
+    EXPECT_TRUE(visibleNamed(item, "missingCredentials"));
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join(u'\n').toStdString();
+}
+
 TEST(MatchScreensQml, AReviewWithEveryKindOfRowAndTheImportDone)
 {
     ReviewRig rig;
@@ -141,6 +182,8 @@ TEST(MatchScreensQml, AReviewWithEveryKindOfRowAndTheImportDone)
                        streamingTrack(QStringLiteral("s3"), QStringLiteral("Velvet Sky"), QStringLiteral("Zenith"))};
     playlists.playlists.insert(QStringLiteral("p"), playlist);
 
+    matching::test::SpotifyFixture spotify; // outlives the layout
+    spotify.storeRefreshToken("refresh");
     QQuickWindow window;
     window.resize(1100, 800);
     const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}};
@@ -149,6 +192,18 @@ TEST(MatchScreensQml, AReviewWithEveryKindOfRowAndTheImportDone)
     ASSERT_TRUE(view);
     auto *item = qobject_cast<QQuickItem *>(load.object());
     view->setServices(fakeServices(library, api, app.prefs(), playlists));
+    // Signed in to the fake Spotify, so that the export controls show; the
+    // import finds its playlist among the server's.
+    view->setSpotifyService(spotify.make());
+    ServerPlaylist made;
+    made.id = api.createdId;
+    made.name = playlist.name;
+    api.playlists = {made};
+    Track onServer;
+    onServer.id = 5;
+    onServer.title = QStringLiteral("Velvet Sky");
+    onServer.artist = QStringLiteral("Zenith");
+    api.serverTracks = {onServer};
     view->choosePlaylist(QStringLiteral("p"));
     ASSERT_TRUE(waitUntil([&] { return !view->isLoading(); }));
     load.settle(200);
@@ -166,6 +221,8 @@ TEST(MatchScreensQml, AReviewWithEveryKindOfRowAndTheImportDone)
     QCoro::waitFor(view->importMatchResultsTask());
     load.settle(100);
     ASSERT_TRUE(visibleNamed(item, "importStatusText"));
+    for (const char *control : {"exportSheetButton", "exportToAppleMusic", "exportToSpotify"})
+        EXPECT_TRUE(visibleNamed(item, control)) << control;
     saveImage(window, QStringLiteral("spotify-review-imported.png"));
     EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join(u'\n').toStdString();
 }

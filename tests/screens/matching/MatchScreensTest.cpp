@@ -13,6 +13,9 @@
 #include "platform/Log.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -403,4 +406,55 @@ TEST(AppleMusicScreen, BrowserOnALibraryExport)
     // Another appearance with playlists shown reads nothing again.
     view.appeared();
     EXPECT_FALSE(view.isLoadingPlaylists());
+}
+
+TEST(AppleMusicScreen, AChosenLibraryFileIsStoredAndReadAnew)
+{
+    AppStoreRig app;
+    app.make();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Library.xml"));
+    QFile fixture(QStringLiteral(JUKORA_MATCHING_FIXTURES "/Library.xml"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray original = fixture.readAll();
+    auto write = [&](const QByteArray &bytes) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    };
+    write(original);
+    matching::setMusicLibraryExportPath(app.prefs(), dir.filePath(QStringLiteral("gone.xml")));
+    matching::ITunesLibraryService itunes;
+    MatchScreenServices services;
+    services.preferences = &app.prefs(); // the path is the stored one
+    AppleMusicMatchView view(itunes, services);
+    auto names = [&] {
+        QStringList out;
+        for (const AppleMusicPlaylistInfo &p : view.userPlaylists())
+            out.append(p.name);
+        return out;
+    };
+
+    // Nothing where the stored path points: the reader's error.
+    view.appeared();
+    ASSERT_TRUE(waitUntil([&] { return !view.isLoadingPlaylists(); }));
+    EXPECT_FALSE(view.errorMessage().isEmpty());
+    EXPECT_TRUE(view.userPlaylists().isEmpty());
+
+    // The file dialog's choice is stored where the reader looks, the error
+    // goes and the library is read.
+    view.chooseLibraryFile(QUrl::fromLocalFile(file).toString());
+    EXPECT_EQ(matching::musicLibraryExportPath(app.prefs()), file);
+    EXPECT_TRUE(view.errorMessage().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !view.isLoadingPlaylists(); }));
+    EXPECT_EQ(view.userPlaylists().size(), 5);
+    EXPECT_TRUE(names().contains(QStringLiteral("Fresh")));
+
+    // The same file chosen again after it changed: the library read before
+    // is dropped and the file read anew.
+    write(QByteArray(original).replace("<string>Fresh</string>", "<string>Fresh Finds</string>"));
+    view.chooseLibraryFile(file);
+    ASSERT_TRUE(waitUntil([&] { return !view.isLoadingPlaylists(); }));
+    EXPECT_TRUE(names().contains(QStringLiteral("Fresh Finds"))) << names().join(u',').toStdString();
+    EXPECT_FALSE(names().contains(QStringLiteral("Fresh")));
 }

@@ -1,8 +1,9 @@
 // The Spotify screen against the Spotify client and a local fake Spotify:
-// sign-in by a simulated browser callback, the DJ's playlists, a load that a
-// sign-out overtakes, a failed load after a forced sign-out, and the export
-// in batches with one batch refused, and the Apple Music export with its
-// list of tracks the catalogue did not have.
+// sign-in by a simulated browser callback, a sign-in cancelled while the
+// browser waits, the DJ's playlists, a load that a sign-out overtakes, a
+// failed load after a forced sign-out, the export in batches with one batch
+// refused, an export that outlives its screen, and the Apple Music export
+// with its list of tracks the catalogue did not have.
 
 #include "AppleMusicFakes.h"
 #include "MatchFakes.h"
@@ -10,11 +11,13 @@
 #include "SpotifyMatchView.h"
 
 #include "AppStoreFakes.h"
+#include "HoldingRelay.h"
 
 #include "matching/AppleMusicService.h"
 #include "model/LocalizedString.h"
 
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QTest>
 #include <QJsonDocument>
 #include <QUrlQuery>
@@ -109,6 +112,30 @@ TEST(SpotifyScreen, SignInByCallbackLoadsTheListAndTheGuideShowsItsRedirect)
     EXPECT_TRUE(rig.view->userPlaylists().isEmpty());
 }
 
+TEST(SpotifyScreen, ASignInCancelledWhileTheBrowserWaitsIsSilent)
+{
+    SpotifyScreenRig rig(false);
+    rig.f.authorization.waits = true;
+    rig.view->loginAndLoadPlaylists();
+    ASSERT_TRUE(waitUntil([&] { return rig.f.authorization.isWaiting(); }));
+    EXPECT_TRUE(rig.view->isSigningIn());
+    QSignalSpy changes(rig.view.get(), &SpotifyMatchView::spotifyChanged);
+
+    rig.view->cancelSignIn();
+    ASSERT_TRUE(waitUntil([&] { return !rig.view->isSigningIn(); }));
+    EXPECT_GE(changes.count(), 1); // the button turns back into the sign-in
+    EXPECT_FALSE(rig.view->isLoggedIn());
+    EXPECT_TRUE(rig.view->errorMessage().isEmpty());
+    EXPECT_TRUE(rig.f.server.requests().isEmpty()); // no code was exchanged
+
+    // The button works again: the next sign-in goes through.
+    rig.f.authorization.waits = false;
+    rig.f.server.reply("GET", "/v1/me/playlists?limit=50", FakeHttpServer::Reply {200, playlistsPage({"Warmup"})});
+    rig.view->loginAndLoadPlaylists();
+    ASSERT_TRUE(waitUntil([&] { return rig.view->userPlaylists().size() == 1; }));
+    EXPECT_TRUE(rig.view->isLoggedIn());
+}
+
 TEST(SpotifyScreen, OnlyTheNewestPlaylistLoadApplies)
 {
     SpotifyScreenRig rig(true);
@@ -173,6 +200,46 @@ TEST(SpotifyScreen, ExportInBatchesShowsARefusedBatch)
     EXPECT_TRUE(rig.view->appleMusicExportResult().startsWith(QStringLiteral("Export fehlgeschlagen: ")));
     EXPECT_EQ(rig.view->importStatusLine().value(QStringLiteral("kind")).toString(), QStringLiteral("failure"));
     EXPECT_TRUE(rig.view->canExportToAppleMusic());
+}
+
+TEST(SpotifyScreen, AnExportOutlivesItsScreen)
+{
+    SpotifyScreenRig rig(true);
+    FetchedPlaylist playlist;
+    playlist.name = QStringLiteral("Late Set");
+    for (int i = 0; i < 3; ++i)
+        playlist.tracks.append(streamingTrack(QStringLiteral("t%1").arg(i), QStringLiteral("Title %1").arg(i), QStringLiteral("A")));
+    rig.playlists.playlists.insert(QStringLiteral("late"), playlist);
+    rig.view->choosePlaylist(QStringLiteral("late"));
+    ASSERT_TRUE(waitUntil([&] { return !rig.view->isLoading(); }));
+
+    // The screen's client talks to the fake Spotify through a relay that can
+    // keep the answers back; the token is fetched before the relay holds.
+    jukora::test::HoldingRelay relay(quint16(QUrl(rig.f.server.baseUrl()).port()));
+    matching::SpotifyEndpoints endpoints;
+    endpoints.accounts = QUrl(relay.baseUrl());
+    endpoints.api = QUrl(relay.baseUrl());
+    matching::SpotifyService spotify({*rig.f.secrets, rig.f.preferences.store(), rig.f.authorization, endpoints});
+    ASSERT_TRUE(QCoro::waitFor(spotify.ensureValidToken()).ok());
+    rig.view->setSpotifyService(spotify);
+    rig.f.server.reply("POST", "/v1/users/dj.user/playlists", FakeHttpServer::Reply {201, R"({"id":"late"})"});
+    rig.f.server.reply("POST", "/v1/playlists/late/tracks", FakeHttpServer::Reply {201, R"({"snapshot_id":"a"})"});
+    rig.f.server.clear();
+    relay.hold();
+
+    // The DJ leaves while the playlist's creation is unanswered.
+    QCoro::Task<void> exporting = rig.view->exportToSpotifyTask();
+    ASSERT_TRUE(waitUntil([&] { return relay.heldBytes() > 0; }));
+    EXPECT_EQ(rig.f.server.requestLines(), QStringList {QStringLiteral("POST /v1/users/dj.user/playlists")});
+    rig.view.reset();
+    relay.release();
+    QCoro::waitFor(std::move(exporting));
+
+    // The export went on to its end: the tracks went into the new playlist.
+    ASSERT_EQ(rig.f.server.requests().size(), 2);
+    const FakeHttpServer::Request &added = rig.f.server.requests().at(1);
+    EXPECT_EQ(added.line(), QStringLiteral("POST /v1/playlists/late/tracks"));
+    EXPECT_EQ(QJsonDocument::fromJson(added.body)["uris"].toArray().size(), 3);
 }
 
 TEST(SpotifyScreen, AppleMusicExportKeepsWhatTheCatalogueDidNotHave)
