@@ -19,6 +19,7 @@
 #include <QNetworkReply>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -26,6 +27,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 Q_IMPORT_QML_PLUGIN(Jukora_Screens_ContestsPlugin)
 
@@ -61,6 +64,18 @@ void settle(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// QML warnings while a bench runs: a binding that fails leaves the screen
+// half empty, and the figure would measure nothing.
+int warningCount = 0;
+
+void countWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg) {
+        ++warningCount;
+        fprintf(stderr, "%s\n", qPrintable(message));
+    }
 }
 
 void BM_LiveEntriesWithBoundList(benchmark::State &state)
@@ -134,19 +149,24 @@ void BM_OpenDetailFirstFrame(benchmark::State &state)
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport Jukora.Screens.Contests\n"
-                      "Window { property QtObject service; width: 900; height: 800; visible: true\n"
+                      "Window { id: window; property QtObject service; width: 900; height: 800; visible: true\n"
                       "  property alias active: loader.active\n"
+                      "  property alias detail: loader.item\n"
                       "  Loader { id: loader; anchors.fill: parent; active: false\n"
-                      "    sourceComponent: ContestDetailView { service: parent.parent.service; contestId: \"contest-0\" } } }",
+                      "    sourceComponent: ContestDetailView { service: window.service; contestId: \"contest-0\" } } }",
                       QUrl());
+    const QtMessageHandler previous = qInstallMessageHandler(countWarnings);
     std::unique_ptr<QObject> root(component.createWithInitialProperties(
         {{QStringLiteral("service"), QVariant::fromValue(static_cast<QObject *>(&service))}}));
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     if (!window) {
+        qInstallMessageHandler(previous);
         state.SkipWithError(component.errorString().toUtf8().constData());
         return;
     }
     settle(100);
+    int rows = 0;
+    int delegates = 0;
     for (auto _ : state) {
         root->setProperty("active", false);
         settle(20);
@@ -160,7 +180,30 @@ void BM_OpenDetailFirstFrame(benchmark::State &state)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         QObject::disconnect(c);
+
+        // The frame must have shown the contest's entries, not an empty detail.
+        auto *detail = root->property("detail").value<QObject *>();
+        auto *entries = detail ? detail->findChild<QQuickItem *>(QStringLiteral("contestEntries")) : nullptr;
+        auto *list = entries ? entries->property("contentItem").value<QQuickItem *>() : nullptr;
+        rows = entries ? entries->property("count").toInt() : -1;
+        delegates = 0;
+        if (list) {
+            for (const QQuickItem *row : list->childItems())
+                delegates += row->isVisible() ? 1 : 0;
+        }
+        if (!entries || !entries->isVisible() || rows != 5000 || delegates == 0
+            || warningCount > 0) {
+            qInstallMessageHandler(previous);
+            const std::string why = "the detail did not show its 5,000 entries (rows "
+                                    + std::to_string(rows) + ", delegates "
+                                    + std::to_string(delegates) + ", QML warnings " + std::to_string(warningCount) + ")";
+            state.SkipWithError(why.c_str());
+            return;
+        }
     }
+    qInstallMessageHandler(previous);
+    state.counters["rows"] = rows;
+    state.counters["delegates"] = delegates;
 }
 BENCHMARK(BM_OpenDetailFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

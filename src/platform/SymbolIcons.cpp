@@ -205,7 +205,7 @@ constexpr Entry kTable[] = {
     {u"star.bubble.fill", u"rate_review", 0xe560},
     {u"gift", u"redeem", 0xe8b1},
     {u"dice.fill", u"casino", 0xeb40},
-    {u"trophy.fill", u"emoji_events", 0xea65},
+    {u"trophy.fill", u"emoji_events", 0xea23},
     {u"paintbrush", u"brush", 0xe3ae},
     {u"dot.radiowaves.left.and.right", u"wifi_tethering", 0xe1e2},
     {u"arrow.counterclockwise", u"replay", 0xe042},

@@ -1,5 +1,6 @@
 // Shared main of every test executable: a Qt application on the offscreen
-// platform, the raw-line log handler, then GoogleTest.
+// platform (or the one JUKORA_TEST_PLATFORM names), the raw-line log
+// handler, then GoogleTest.
 #include "platform/Log.h"
 
 #include <QGuiApplication>
@@ -9,7 +10,10 @@
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // JUKORA_TEST_PLATFORM=xcb puts the windows on a real display (such as
+    // Xvfb) for looking at them; tests run offscreen otherwise.
+    const QByteArray platform = qgetenv("JUKORA_TEST_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     // Nothing a test does may touch the user's real settings or data folders.
     QTemporaryDir sandbox;

@@ -2,6 +2,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QRawFont>
 #include <QRegularExpression>
 
@@ -69,4 +70,27 @@ TEST(SymbolIcons, EveryNameUsedInTheSourcesHasAnEntry)
         }
     }
     EXPECT_GT(found, 10); // the scan sees the shell's own icons
+}
+
+// Each entry's character is the one the icon font's own table gives its
+// Material name (the Debian package ships that table beside the font), so a
+// mistyped code point cannot draw another icon.
+TEST(SymbolIcons, EveryGlyphIsTheCodePointOfItsMaterialName)
+{
+    QFile table(QStringLiteral("/usr/share/fonts-material-design-icons-iconfont/scss/_variables.scss"));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly | QIODevice::Text)) << "fonts-material-design-icons-iconfont is not installed";
+    QHash<QString, char32_t> codePoints;
+    static const QRegularExpression line(QStringLiteral(R"re(^\s*"([a-z0-9_]+)":\s*([0-9a-f]+),?\s*$)re"));
+    while (!table.atEnd()) {
+        const QRegularExpressionMatch m = line.match(QString::fromUtf8(table.readLine()));
+        if (m.hasMatch())
+            codePoints.insert(m.captured(1), char32_t(m.captured(2).toUInt(nullptr, 16)));
+    }
+    ASSERT_GT(codePoints.size(), 1000);
+    for (const QString &name : symbols::knownNames()) {
+        const QString material = symbols::materialName(name);
+        ASSERT_TRUE(codePoints.contains(material)) << name.toStdString() << " -> " << material.toStdString();
+        EXPECT_EQ(uint(symbols::glyph(name).toUcs4().first()), uint(codePoints.value(material)))
+            << name.toStdString() << " -> " << material.toStdString();
+    }
 }

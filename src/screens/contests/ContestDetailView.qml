@@ -74,9 +74,11 @@ Item {
             onClicked: detail.runDuplicate()
         }
         Button {
+            id: deleteButton
             objectName: "contestDelete"
             enabled: !root.contest.isActive
-            contentItem: SymbolLabel { symbol: "trash"
+            // A running contest cannot be deleted: the button shows it.
+            contentItem: SymbolLabel { symbol: "trash"; opacity: deleteButton.enabled ? 1 : 0.4
                 text: detail.text("Löschen"); tint: Theme.red }
             onClicked: detail.confirmDelete = true
         }
@@ -393,11 +395,13 @@ Item {
                     }
                 }
                 Button {
+                    id: drawButton
                     objectName: "contestDraw"
                     Layout.fillWidth: true
                     highlighted: true
                     enabled: detail.canDraw
                     contentItem: RowLayout {
+                        opacity: drawButton.enabled || detail.isDrawing ? 1 : 0.4
                         Item { Layout.fillWidth: true }
                         BusyIndicator { visible: detail.isDrawing; running: visible; implicitWidth: 18; implicitHeight: 18 }
                         SymbolImage { visible: !detail.isDrawing; symbol: "dice.fill"

@@ -2,9 +2,12 @@
 // their actions against the stand-in web service.
 
 #include "ContestFixture.h"
+#include "HoldingRelay.h"
 
 #include "screens/contests/ContestScreens.h"
+#include "webservice/ServerTarget.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace jukora;
@@ -282,6 +285,71 @@ TEST_F(ContestScreensTest, DrawOutlivesTheDetailAndAnnouncingWithoutEventShowsWh
     EXPECT_FALSE(detail.displayedWinner().has_value());
     EXPECT_EQ(m_contests->find(id)->winnersHistory->size(), 1);
     EXPECT_EQ(m_contests->find(id)->participationCount, 0);
+}
+
+// The start/stop switch: one request per flip, the list follows the reply
+// (starting one contest stops the other), a flip while a reply is on its way
+// is not sent, and a refusal leaves the contest as it was.
+TEST_F(ContestScreensTest, StartStopSwitchSendsOneRequestAndFollowsTheReply)
+{
+    const QString running = makeContest(QStringLiteral("Running"));
+    const QString id = makeContest(QStringLiteral("Next"));
+    activate(running);
+    ContestView view;
+    view.setService(m_contests.get());
+    QCoro::waitFor(view.load());
+    ASSERT_EQ(m_contests->activeContestId(), running);
+    ContestDetailView detail;
+    detail.setService(m_contests.get());
+    detail.setHost(&view);
+    detail.setContestId(id);
+    m_service.service().journal().clear();
+
+    detail.toggleActive(true);
+    EXPECT_TRUE(detail.isToggling());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isToggling(); }, 10000));
+    EXPECT_TRUE(detail.errorMessage().isEmpty()) << detail.errorMessage().toStdString();
+    const auto started = journal("PATCH", QStringLiteral("/activate"));
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started.first().path, QStringLiteral("/api/dj/contests/%1/activate").arg(id));
+    EXPECT_TRUE(journal("PATCH", QStringLiteral("/deactivate")).isEmpty());
+    EXPECT_TRUE(m_contests->find(id)->isActive);
+    EXPECT_FALSE(m_contests->find(running)->isActive);
+    EXPECT_EQ(m_contests->activeContestId(), id);
+    EXPECT_TRUE(detail.contestMap().value(QStringLiteral("isActive")).toBool());
+
+    // Stop it with the reply held back; the DJ flips the switch twice more
+    // while it waits.
+    jukora::test::HoldingRelay relay(quint16(QUrl(m_service.base()).port()));
+    webservice::ServerTarget::routeForTesting(m_service.base(), relay.baseUrl());
+    const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
+    relay.hold();
+    detail.toggleActive(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, 10000));
+    detail.toggleActive(true);
+    detail.toggleActive(false);
+    QTest::qWait(50);
+    EXPECT_EQ(journal("PATCH", QStringLiteral("/deactivate")).size(), 1);
+    EXPECT_EQ(journal("PATCH", QStringLiteral("/activate")).size(), 1);
+    EXPECT_TRUE(detail.isToggling());
+    EXPECT_TRUE(m_contests->find(id)->isActive); // nothing changes before the reply
+    relay.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isToggling(); }, 10000));
+    EXPECT_TRUE(detail.errorMessage().isEmpty()) << detail.errorMessage().toStdString();
+    EXPECT_FALSE(m_contests->find(id)->isActive);
+    EXPECT_FALSE(m_contests->find(running)->isActive);
+    EXPECT_TRUE(m_contests->activeContestId().isEmpty());
+    EXPECT_FALSE(detail.contestMap().value(QStringLiteral("isActive")).toBool());
+
+    // Deleted on the service meanwhile: the refusal shows and the list keeps
+    // the contest stopped.
+    ASSERT_EQ(m_service.call("DELETE", QStringLiteral("/api/dj/contests/%1").arg(id), {}, m_token).status / 100, 2);
+    detail.toggleActive(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isToggling(); }, 10000));
+    EXPECT_FALSE(detail.errorMessage().isEmpty());
+    ASSERT_TRUE(m_contests->find(id));
+    EXPECT_FALSE(m_contests->find(id)->isActive);
+    EXPECT_TRUE(m_contests->activeContestId().isEmpty());
 }
 
 TEST_F(ContestScreensTest, BestMessageIsPickedByHand)

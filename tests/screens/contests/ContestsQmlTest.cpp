@@ -100,3 +100,79 @@ TEST_F(ContestsQml, ListDetailSheetAndEditorLoadWithoutWarnings)
     load.settle(100);
     EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
 }
+
+// The DJ edits one contest's design, selects another and saves there: only
+// the second contest's design is sent and stored, under its own id, and the
+// first keeps the design it had.
+TEST_F(ContestsQml, ASaveAfterSwitchingContestsStoresOnlyTheShownContestsDesign)
+{
+    const QString first = makeContest(QStringLiteral("Erstes"));
+    const QString second = makeContest(QStringLiteral("Zweites"));
+    ContestDesign firstDesign;
+    firstDesign.backgroundStyle = AdBackground::gradient(AdGradientPreset::teal);
+    firstDesign.accentColor = QStringLiteral("#112233");
+    ASSERT_EQ(m_service.call("PATCH", QStringLiteral("/api/dj/contests/%1/design").arg(first), firstDesign.toJson(), m_token)
+                      .status / 100,
+              2);
+    m_service.service().journal().clear();
+
+    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Contests/ContestView.qml")),
+                               {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject *>(&store()))},
+                                {QStringLiteral("service"), QVariant::fromValue(static_cast<QObject *>(m_contests.get()))}});
+    ASSERT_TRUE(load.object());
+    QQuickWindow window;
+    window.resize(1200, 800);
+    qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
+    qobject_cast<QQuickItem *>(load.object())->setSize(QSizeF(1200, 800));
+    window.show();
+    auto *view = findModel<ContestView>(load.object());
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_contests->contests().size() == 2; }, 10000));
+
+    // The first contest's design, edited and left unsaved.
+    view->setSelectedContestId(first);
+    load.settle(200);
+    auto *detail = findModel<ContestDetailView>(load.object());
+    ASSERT_TRUE(detail);
+    ASSERT_EQ(detail->design(), firstDesign);
+    detail->toggleDesignEditor();
+    load.settle(100);
+    auto *editor = findModel<ContestDesignEditorView>(load.object());
+    ASSERT_TRUE(editor);
+    editor->pickGradient(QStringLiteral("fire"));
+    ASSERT_EQ(detail->design().backgroundStyle, AdBackground::gradient(AdGradientPreset::fire));
+
+    // The second one, edited and saved.
+    view->setSelectedContestId(second);
+    load.settle(200);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<ContestDetailView *> details = load.object()->findChildren<ContestDetailView *>();
+    ASSERT_EQ(details.size(), 1);
+    detail = details.first();
+    ASSERT_EQ(detail->contestId(), second);
+    EXPECT_EQ(detail->design(), ContestDesign()); // nothing of the first one's
+    detail->toggleDesignEditor();
+    load.settle(100);
+    const QList<ContestDesignEditorView *> editors = load.object()->findChildren<ContestDesignEditorView *>();
+    ASSERT_EQ(editors.size(), 1);
+    editors.first()->pickFont(QStringLiteral("neon"));
+    ContestDesign secondDesign;
+    secondDesign.fontPreset = AdFontPreset::neon;
+    detail->saveEditedDesign();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail->isSavingDesign(); }, 10000));
+    EXPECT_TRUE(detail->errorMessage().isEmpty()) << detail->errorMessage().toStdString();
+    EXPECT_FALSE(detail->showDesignEditor());
+
+    const auto sent = journal("PATCH", QStringLiteral("/design"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().path, QStringLiteral("/api/dj/contests/%1/design").arg(second));
+    EXPECT_EQ(bodyOf(sent.first()), secondDesign.toJson());
+    EXPECT_EQ(m_contests->find(second)->design, std::optional<ContestDesign>(secondDesign));
+    EXPECT_EQ(m_contests->find(first)->design, std::optional<ContestDesign>(firstDesign));
+    // As the service stores them.
+    QCoro::waitFor(m_contests->loadContests());
+    ASSERT_TRUE(m_contests->find(first) && m_contests->find(second));
+    EXPECT_EQ(m_contests->find(second)->design, std::optional<ContestDesign>(secondDesign));
+    EXPECT_EQ(m_contests->find(first)->design, std::optional<ContestDesign>(firstDesign));
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+}
