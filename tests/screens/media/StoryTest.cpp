@@ -24,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <thread>
 
 using namespace jukora;
@@ -390,6 +391,54 @@ TEST(StoryExport, MixingReportsAMissingTrack)
                                dir.filePath(QStringLiteral("out.mp4")), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("out.mp4"))));
+}
+
+namespace {
+// Fills the stack below the caller with words that read as a channel layout
+// holding its own channel map at a bad address: the kind of leftovers an
+// earlier call can leave where the next call's locals will lie.
+[[gnu::noinline]] void leaveLayoutLikeLeftoversOnTheStack()
+{
+    volatile std::uint64_t words[8192];
+    for (volatile std::uint64_t &word : words)
+        word = 0x0000'0bad'0000'0002ULL; // order "custom", map at 0xbad00000002
+}
+} // namespace
+
+// The decoders start afresh on every call: the waveform and the preview of
+// the same track, read again and again in one process, give the same samples
+// each time, whatever earlier work left on the stack (a resampler that took
+// such leftovers for a channel layout freed them and crashed).
+TEST(StoryMusic, ReadingATrackAgainAndAgainGivesTheSameSamples)
+{
+    QTemporaryDir dir;
+    const QString track = dir.filePath(QStringLiteral("sine.mp3"));
+    const auto made = runMediaTool(QStringLiteral("ffmpeg"),
+                                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                    QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=44100:duration=20"),
+                                    QStringLiteral("-ac"), QStringLiteral("2"), track});
+    ASSERT_TRUE(made && made->exitCode == 0) << "ffmpeg is not installed or cannot write MP3";
+    const QList<float> first = decodeMagnitudes(track);
+    ASSERT_NEAR(double(first.size()), 20.0 * 11025, 11025 * 0.2);
+    QByteArray firstExcerpt;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        leaveLayoutLikeLeftoversOnTheStack();
+        EXPECT_EQ(decodeMagnitudes(track), first);
+        QByteArray pcm;
+        leaveLayoutLikeLeftoversOnTheStack();
+        ASSERT_TRUE(decodeMusicExcerpt(
+            track, 3, 48000, 2, ExcerptSamples::int16Interleaved,
+            [&](uint8_t *const *planes, int samples) {
+                pcm.append(reinterpret_cast<const char *>(planes[0]), qsizetype(samples) * 4);
+                return pcm.size() < 48000 * 4;
+            },
+            nullptr));
+        if (round == 0)
+            firstExcerpt = pcm;
+        EXPECT_EQ(pcm, firstExcerpt);
+    }
+    EXPECT_GE(firstExcerpt.size(), 48000 * 4);
 }
 
 // The preview hears what the mix lays under the video: the same decoder,
