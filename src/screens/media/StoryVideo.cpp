@@ -23,6 +23,8 @@ extern "C" {
 #include <cstring>
 #include <utility>
 
+#include <unistd.h>
+
 namespace jukora::media {
 
 namespace {
@@ -686,27 +688,28 @@ QString formatTime(double seconds)
 bool moveFileIntoPlace(const QString &source, const QString &target, QString *error)
 {
     const QFileInfo info(target);
-    const QString temporary = info.dir().filePath(QStringLiteral(".%1.%2.part")
-                                                      .arg(info.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
-    // A rename within one file system, else a copy beside the target.
-    bool copied = false;
-    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(temporary).constData()) != 0) {
-        QFile::remove(temporary);
-        if (!QFile::copy(source, temporary)) {
+    // Short and fixed in length, so any name the folder takes also takes this one.
+    const QString temporary =
+        info.dir().filePath(QStringLiteral(".jukora-%1.part").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray between = QFile::encodeName(temporary);
+    // A second name for the video within one file system, else a copy beside
+    // the target. Either way the video keeps its own name until the target is
+    // in place, so no failure below can lose it.
+    if (::link(from.constData(), between.constData()) != 0) {
+        QFile video(source);
+        if (!video.copy(temporary)) {
+            const QString reason = video.errorString();
             QFile::remove(temporary);
-            return storyFail(error, QStringLiteral("%1: the video could not be written there").arg(target));
+            return storyFail(error, reason);
         }
-        copied = true;
     }
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+    if (std::rename(between.constData(), QFile::encodeName(target).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        // The finished video stays where it was, so the DJ can choose another place.
-        if (copied || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(source).constData()) != 0)
-            QFile::remove(temporary);
-        return storyFail(error, QStringLiteral("%1: %2").arg(target, reason));
+        QFile::remove(temporary);
+        return storyFail(error, reason);
     }
-    if (copied)
-        QFile::remove(source);
+    QFile::remove(source);
     return true;
 }
 

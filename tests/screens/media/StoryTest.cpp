@@ -12,6 +12,7 @@
 #include "StoryPreviewPlayer.h"
 #include "StoryVideo.h"
 
+#include "model/LocalizedString.h"
 #include "model/SavedEvent.h"
 #include "platform/QRCodeImage.h"
 
@@ -26,6 +27,8 @@
 #include <cmath>
 #include <cstdint>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace jukora;
 using namespace jukora::media;
@@ -381,6 +384,108 @@ TEST(StoryExport, FailuresEndTheExportAndKeepWhatExists)
     EXPECT_FALSE(view.statusText().isEmpty());
     view.discardVideo();
     EXPECT_TRUE(QDir(rig.temp.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+namespace {
+// Drops root's right to write anywhere for the object's life, so that a
+// folder's permissions bind the test as they bind a DJ. `active` is false
+// where the process cannot take another user's identity.
+class UnprivilegedUser {
+public:
+    UnprivilegedUser()
+    {
+        if (::geteuid() != 0) {
+            m_active = true; // permissions bind already
+            return;
+        }
+        constexpr uid_t kNobody = 65534;
+        if (::setegid(kNobody) != 0)
+            return;
+        if (::seteuid(kNobody) != 0) {
+            ::setegid(0);
+            return;
+        }
+        m_dropped = m_active = true;
+    }
+    ~UnprivilegedUser()
+    {
+        if (m_dropped) {
+            ::seteuid(0);
+            ::setegid(0);
+        }
+    }
+    bool active() const { return m_active; }
+
+private:
+    bool m_dropped = false;
+    bool m_active = false;
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+constexpr QFile::Permissions kReadOnlyFolder = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                               | QFile::ReadOther | QFile::ExeOther;
+} // namespace
+
+// Saving over an existing video in a folder that takes no new file fails: the
+// file there and the finished video both stay as they were, and the status
+// line names the file and says that both are kept. Allowed, the save replaces it.
+TEST(StoryExport, AFailedSaveOverAnExistingFileKeepsBoth)
+{
+    StoryRig rig;
+    AnimatedStoryGeneratorView &view = rig.make();
+    view.set(QStringLiteral("format"), QStringLiteral("1.91:1"));
+    view.set(QStringLiteral("duration"), 1.0);
+    ASSERT_TRUE(rig.exportAndWait(120000));
+    ASSERT_TRUE(view.hasFinishedVideo()) << view.statusText().toStdString();
+    const QString video = view.finishedVideoPath();
+    const QByteArray videoBytes = fileBytes(video);
+    ASSERT_FALSE(videoBytes.isEmpty());
+
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Videos"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/Jukora-Animation-Party.mp4");
+    const QByteArray earlier("the DJ's earlier video");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+    constexpr QFile::Permissions kOpen = kReadOnlyFolder | QFile::WriteOwner;
+    // The other user reaches both folders but may write into neither Videos nor the export's folder.
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), kOpen) && QFile::setPermissions(rig.temp.path(), kOpen));
+    ASSERT_TRUE(QFile::setPermissions(folder, kReadOnlyFolder));
+    {
+        UnprivilegedUser user;
+        if (!user.active()) {
+            QFile::setPermissions(folder, kOpen);
+            GTEST_SKIP() << "this process cannot take another user's identity, and root writes anywhere";
+        }
+        EXPECT_FALSE(view.saveVideoTo(QUrl::fromLocalFile(target)));
+    }
+    ASSERT_TRUE(QFile::setPermissions(folder, kOpen));
+    EXPECT_EQ(fileBytes(target), earlier);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Jukora-Animation-Party.mp4")});
+    EXPECT_TRUE(view.hasFinishedVideo());
+    EXPECT_EQ(view.finishedVideoPath(), video);
+    EXPECT_EQ(fileBytes(video), videoBytes);
+    const QString kept = localizedString(QStringLiteral("anim_save_failed")).section(QStringLiteral("%2"), 1);
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_TRUE(view.statusText().contains(target)) << view.statusText().toStdString();
+    EXPECT_TRUE(view.statusText().endsWith(kept)) << view.statusText().toStdString();
+
+    // Where the DJ may write, the video replaces the older one.
+    EXPECT_TRUE(view.saveVideoTo(QUrl::fromLocalFile(target)));
+    EXPECT_EQ(fileBytes(target), videoBytes);
+    EXPECT_FALSE(QFileInfo::exists(video));
+    EXPECT_FALSE(view.hasFinishedVideo());
+    EXPECT_TRUE(view.statusText().isEmpty());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Jukora-Animation-Party.mp4")});
 }
 
 TEST(StoryExport, MixingReportsAMissingTrack)
