@@ -294,6 +294,59 @@ TEST(StoryExport, TenSecondStoryReadsBackInFfprobe)
     EXPECT_FALSE(view.hasFinishedVideo());
 }
 
+// The longer stories: every frame of the chosen length, and the streams the
+// file holds. A track shorter than the story gives the sound that exists. The
+// smaller formats keep these exports quick; the 10-s story above is the full size.
+TEST(StoryExport, LongerStoriesHaveEveryFrameAndTheirStreams)
+{
+    QTemporaryDir dir;
+    const std::optional<QString> tone = makeClimbingTone(dir); // 12 s
+    ASSERT_TRUE(tone) << "sox is not installed";
+    struct Row {
+        const char *format;
+        double seconds;
+        bool music;
+        const char *video; // ffprobe's answer for the picture
+        const char *streams;
+        double audioSeconds;
+    };
+    const Row rows[] = {
+        {"1:1", 20, false, "codec_name=h264\nwidth=1080\nheight=1080\nr_frame_rate=30/1\nduration=20.000000\nnb_read_frames=600",
+         "video", 0},
+        {"1.91:1", 30, true, "codec_name=h264\nwidth=1200\nheight=628\nr_frame_rate=30/1\nduration=30.000000\nnb_read_frames=900",
+         "video\naudio", 12},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.format);
+        StoryRig rig;
+        AnimatedStoryGeneratorView &view = rig.make();
+        view.set(QStringLiteral("format"), QString::fromLatin1(row.format));
+        view.set(QStringLiteral("duration"), row.seconds);
+        if (row.music) {
+            ASSERT_TRUE(view.setMusicFile(QUrl::fromLocalFile(*tone)));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view.musicTrackDuration() > 0; }, 30000));
+        }
+        ASSERT_TRUE(rig.exportAndWait());
+        ASSERT_TRUE(view.hasFinishedVideo()) << view.statusText().toStdString();
+        EXPECT_TRUE(view.statusText().isEmpty()) << view.statusText().toStdString();
+        const QString video = view.finishedVideoPath();
+        const auto info = probe(video, QStringLiteral("stream=codec_name,width,height,r_frame_rate,duration,nb_read_frames"));
+        ASSERT_TRUE(info) << "ffprobe is not installed";
+        EXPECT_EQ(*info, QString::fromLatin1(row.video));
+        const auto streams = runMediaTool(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
+                                                                       QStringLiteral("-show_entries"),
+                                                                       QStringLiteral("stream=codec_type"),
+                                                                       QStringLiteral("-of"), QStringLiteral("csv=p=0"), video});
+        ASSERT_TRUE(streams);
+        EXPECT_EQ(streams->output, QString::fromLatin1(row.streams));
+        if (row.music) {
+            const auto audio = probe(video, QStringLiteral("stream=duration"), "a:0");
+            ASSERT_TRUE(audio);
+            EXPECT_NEAR(audio->section(QLatin1Char('='), 1).toDouble(), row.audioSeconds, 0.1) << audio->toStdString();
+        }
+    }
+}
+
 TEST(StoryExport, MusicFromTheChosenSecondCutAtTheVideosLength)
 {
     StoryRig rig;
