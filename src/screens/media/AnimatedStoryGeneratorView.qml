@@ -173,6 +173,7 @@ Rectangle {
                     MediaToggle { key: "media_toggle_branding"; designer: view; field: "showBranding" }
                     // Kept while on, so the wreath it blocks can always be freed again.
                     MediaToggle {
+                        objectName: "bannerToggle"
                         visible: view.eventHasBanner || view.config.showBanner
                         key: "media_toggle_banner"; designer: view; field: "showBanner"
                     }
