@@ -162,7 +162,7 @@ Rectangle {
                         key: "social_qr_size"; designer: view; field: "qrSizeScale"; choices: view.qrScales
                     }
                     MediaToggle { key: "social_toggle_hashtag"; designer: view; field: "showHashtag" }
-                    TextField {
+                    MediaTextField {
                         visible: view.config.showHashtag
                         Layout.fillWidth: true
                         Layout.leftMargin: 20
@@ -190,7 +190,7 @@ Rectangle {
                         font.pixelSize: Theme.caption
                         color: Theme.secondaryText
                     }
-                    TextField {
+                    MediaTextField {
                         Layout.fillWidth: true
                         placeholderText: Tr.t("media_custom_tagline_placeholder", Tr.language)
                         text: view.config.customTagline
