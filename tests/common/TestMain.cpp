@@ -1,5 +1,5 @@
 // Shared main of every test executable: a Qt application on the offscreen
-// platform, the raw-line log handler, then GoogleTest.
+// platform (or JUKORA_TEST_PLATFORM's), the raw-line log handler, then GoogleTest.
 #include "platform/Log.h"
 
 #include <QGuiApplication>
@@ -9,7 +9,9 @@
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // JUKORA_TEST_PLATFORM=xcb shows the windows on a display (e.g. Xvfb) for screenshots.
+    const QByteArray platform = qgetenv("JUKORA_TEST_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     // Nothing a test does may touch the user's real settings or data folders.
     QTemporaryDir sandbox;
