@@ -237,7 +237,7 @@ bool AnimatedStoryGeneratorView::saveVideoTo(const QUrl &file)
     QString error;
     if (!moveFileIntoPlace(m_finishedPath, file.toLocalFile(), &error)) {
         // The video stays ready for another place.
-        setStatus(error);
+        setStatus(localizedString(QStringLiteral("anim_save_failed")).arg(file.toLocalFile(), error));
         return false;
     }
     m_finishedPath.clear();

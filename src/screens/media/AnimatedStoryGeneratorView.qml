@@ -162,7 +162,7 @@ Rectangle {
                         key: "social_qr_size"; designer: view; field: "qrSizeScale"; choices: view.qrScales
                     }
                     MediaToggle { key: "social_toggle_hashtag"; designer: view; field: "showHashtag" }
-                    TextField {
+                    MediaTextField {
                         visible: view.config.showHashtag
                         Layout.fillWidth: true
                         Layout.leftMargin: 20
@@ -173,6 +173,7 @@ Rectangle {
                     MediaToggle { key: "media_toggle_branding"; designer: view; field: "showBranding" }
                     // Kept while on, so the wreath it blocks can always be freed again.
                     MediaToggle {
+                        objectName: "bannerToggle"
                         visible: view.eventHasBanner || view.config.showBanner
                         key: "media_toggle_banner"; designer: view; field: "showBanner"
                     }
@@ -189,7 +190,7 @@ Rectangle {
                         font.pixelSize: Theme.caption
                         color: Theme.secondaryText
                     }
-                    TextField {
+                    MediaTextField {
                         Layout.fillWidth: true
                         placeholderText: Tr.t("media_custom_tagline_placeholder", Tr.language)
                         text: view.config.customTagline

@@ -35,7 +35,7 @@ ColumnLayout {
             color: Theme.orange
         }
     }
-    TextField {
+    MediaTextField {
         objectName: "wreathNumberField"
         Layout.fillWidth: true
         placeholderText: Tr.t("media_wreath_placeholder", Tr.language)

@@ -111,7 +111,7 @@ Rectangle {
                     }
                     MediaToggle { key: "media_toggle_datetime"; designer: view; field: "showDateTime" }
                     MediaToggle { key: "media_toggle_venue"; designer: view; field: "showVenue" }
-                    TextField {
+                    MediaTextField {
                         visible: view.config.showVenue
                         Layout.fillWidth: true
                         Layout.leftMargin: 20
@@ -120,7 +120,7 @@ Rectangle {
                         onTextEdited: view.set("venueText", text)
                     }
                     MediaToggle { key: "media_toggle_tagline"; designer: view; field: "showTagline" }
-                    TextField {
+                    MediaTextField {
                         visible: view.config.showTagline
                         Layout.fillWidth: true
                         Layout.leftMargin: 20

@@ -78,7 +78,7 @@ Rectangle {
                     MediaToggle { key: "media_toggle_datetime"; designer: view; field: "showDate" }
                     MediaToggle { key: "social_toggle_voting_badge"; designer: view; field: "showVotingBadge" }
                     MediaToggle { key: "social_toggle_hashtag"; designer: view; field: "showHashtag" }
-                    TextField {
+                    MediaTextField {
                         visible: view.config.showHashtag
                         Layout.fillWidth: true
                         Layout.leftMargin: 20
@@ -117,7 +117,7 @@ Rectangle {
                         font.pixelSize: Theme.caption
                         color: Theme.secondaryText
                     }
-                    TextField {
+                    MediaTextField {
                         Layout.fillWidth: true
                         placeholderText: Tr.t("media_custom_tagline_placeholder", Tr.language)
                         text: view.config.customTagline

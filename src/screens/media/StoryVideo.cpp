@@ -23,6 +23,8 @@ extern "C" {
 #include <cstring>
 #include <utility>
 
+#include <unistd.h>
+
 namespace jukora::media {
 
 namespace {
@@ -185,8 +187,10 @@ bool StoryVideoConverter::convert(const QImage &frame, StoryVideoPicture &pictur
         f->width = width;
         f->height = height;
         describeStoryColours(f);
-        if (avFailed(av_frame_get_buffer(f, 0), "allocating a video frame", error))
+        if (avFailed(av_frame_get_buffer(f, 0), "allocating a video frame", error)) {
+            av_frame_free(&f);
             return false;
+        }
     } else if (avFailed(av_frame_make_writable(f), "preparing a video frame", error)) {
         return false;
     }
@@ -378,23 +382,35 @@ struct AudioSource {
     }
 };
 
+// A channel layout that starts zeroed and is released however its scope ends:
+// libav's layout functions free what a layout already holds before they write
+// it, so a layout must never hold stack leftovers.
+struct ChannelLayout {
+    AVChannelLayout layout {};
+    ChannelLayout() = default;
+    ChannelLayout(const ChannelLayout &) = delete;
+    ChannelLayout &operator=(const ChannelLayout &) = delete;
+    ~ChannelLayout() { av_channel_layout_uninit(&layout); }
+};
+
 struct Resampler {
     SwrContext *swr = nullptr;
+    Resampler() = default;
+    Resampler(const Resampler &) = delete;
+    Resampler &operator=(const Resampler &) = delete;
     ~Resampler() { swr_free(&swr); }
     bool open(const AVCodecContext *in, int outRate, int outChannels, AVSampleFormat outFormat, QString *error)
     {
-        AVChannelLayout outLayout;
-        av_channel_layout_default(&outLayout, outChannels);
-        AVChannelLayout inLayout;
+        ChannelLayout outLayout;
+        av_channel_layout_default(&outLayout.layout, outChannels);
+        ChannelLayout inLayout;
         if (in->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || in->ch_layout.nb_channels == 0)
-            av_channel_layout_default(&inLayout, std::max(1, in->ch_layout.nb_channels));
-        else
-            av_channel_layout_copy(&inLayout, &in->ch_layout);
-        const int r = swr_alloc_set_opts2(&swr, &outLayout, outFormat, outRate, &inLayout, in->sample_fmt, in->sample_rate, 0,
-                                          nullptr);
-        av_channel_layout_uninit(&inLayout);
-        av_channel_layout_uninit(&outLayout);
-        if (avFailed(r, "preparing the resampler", error))
+            av_channel_layout_default(&inLayout.layout, std::max(1, in->ch_layout.nb_channels));
+        else if (avFailed(av_channel_layout_copy(&inLayout.layout, &in->ch_layout), "reading the audio's channels", error))
+            return false;
+        if (avFailed(swr_alloc_set_opts2(&swr, &outLayout.layout, outFormat, outRate, &inLayout.layout, in->sample_fmt,
+                                         in->sample_rate, 0, nullptr),
+                     "preparing the resampler", error))
             return false;
         return !avFailed(swr_init(swr), "starting the resampler", error);
     }
@@ -434,7 +450,12 @@ bool decodeMusicExcerpt(AudioSource &source, double startSeconds, int rate, int 
                 const double frameStart = frame->pts != AV_NOPTS_VALUE ? double(frame->pts) * av_q2d(base) : 0.0;
                 toDrop = std::max<int64_t>(0, std::llround((startSeconds - frameStart) * rate));
             }
-            const int capacity = std::max(swr_get_out_samples(resampler.swr, frame->nb_samples), 1);
+            const int wanted = swr_get_out_samples(resampler.swr, frame->nb_samples);
+            if (avFailed(wanted, "resampling the audio", error)) {
+                ok = false;
+                return false;
+            }
+            const int capacity = std::max(wanted, 1);
             if (capacity > capacityHeld) {
                 if (converted)
                     av_freep(&converted[0]);
@@ -550,6 +571,8 @@ bool mixStoryAudio(const QString &videoPath, const QString &musicPath, double st
 
     // The music from the excerpt's start.
     AVAudioFifo *fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 2, 4096);
+    if (!fifo)
+        return storyFail(error, QStringLiteral("out of memory"));
     const auto freeFifo = qScopeGuard([&] { av_audio_fifo_free(fifo); });
     int64_t written = 0; // samples handed to the encoder
     Frame chunk;
@@ -561,8 +584,8 @@ bool mixStoryAudio(const QString &videoPath, const QString &musicPath, double st
             chunk.f->nb_samples = n;
             chunk.f->format = AV_SAMPLE_FMT_FLTP;
             chunk.f->sample_rate = kRate;
-            av_channel_layout_copy(&chunk.f->ch_layout, &e->ch_layout);
-            if (avFailed(av_frame_get_buffer(chunk.f, 0), "allocating audio", error))
+            if (avFailed(av_channel_layout_copy(&chunk.f->ch_layout, &e->ch_layout), "allocating audio", error)
+                || avFailed(av_frame_get_buffer(chunk.f, 0), "allocating audio", error))
                 return false;
             if (av_audio_fifo_read(fifo, reinterpret_cast<void **>(chunk.f->data), n) < n)
                 return storyFail(error, QStringLiteral("reading buffered audio failed"));
@@ -621,6 +644,8 @@ QList<float> decodeMagnitudes(const QString &path)
     source.decode(
         [&](AVFrame *frame) {
             const int capacity = swr_get_out_samples(resampler.swr, frame->nb_samples);
+            if (capacity < 0)
+                return false;
             samples.resize(size_t(std::max(capacity, 1)));
             uint8_t *out[1] = {reinterpret_cast<uint8_t *>(samples.data())};
             const int n = swr_convert(resampler.swr, out, capacity, const_cast<const uint8_t **>(frame->extended_data),
@@ -663,27 +688,28 @@ QString formatTime(double seconds)
 bool moveFileIntoPlace(const QString &source, const QString &target, QString *error)
 {
     const QFileInfo info(target);
-    const QString temporary = info.dir().filePath(QStringLiteral(".%1.%2.part")
-                                                      .arg(info.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
-    // A rename within one file system, else a copy beside the target.
-    bool copied = false;
-    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(temporary).constData()) != 0) {
-        QFile::remove(temporary);
-        if (!QFile::copy(source, temporary)) {
+    // Short and fixed in length, so any name the folder takes also takes this one.
+    const QString temporary =
+        info.dir().filePath(QStringLiteral(".jukora-%1.part").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray between = QFile::encodeName(temporary);
+    // A second name for the video within one file system, else a copy beside
+    // the target. Either way the video keeps its own name until the target is
+    // in place, so no failure below can lose it.
+    if (::link(from.constData(), between.constData()) != 0) {
+        QFile video(source);
+        if (!video.copy(temporary)) {
+            const QString reason = video.errorString();
             QFile::remove(temporary);
-            return storyFail(error, QStringLiteral("%1: the video could not be written there").arg(target));
+            return storyFail(error, reason);
         }
-        copied = true;
     }
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+    if (std::rename(between.constData(), QFile::encodeName(target).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        // The finished video stays where it was, so the DJ can choose another place.
-        if (copied || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(source).constData()) != 0)
-            QFile::remove(temporary);
-        return storyFail(error, QStringLiteral("%1: %2").arg(target, reason));
+        QFile::remove(temporary);
+        return storyFail(error, reason);
     }
-    if (copied)
-        QFile::remove(source);
+    QFile::remove(source);
     return true;
 }
 

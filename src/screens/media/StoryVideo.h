@@ -122,9 +122,10 @@ QList<float> waveformBuckets(const QList<float> &magnitudes, int buckets = 150);
 QString formatTime(double seconds);
 
 // Moves `source` over `target`: first to a temporary name beside the target
-// (copying when the two lie on different file systems), then renamed over it,
-// so a failure leaves an existing target untouched. The source is removed
-// after a successful move.
+// (a second link, or a copy when the two lie on different file systems), then
+// renamed over it, so a failure leaves an existing target untouched and the
+// source where it was. The source is removed after a successful move; `error`
+// gets the reason of a failure.
 bool moveFileIntoPlace(const QString &source, const QString &target, QString *error);
 
 } // namespace jukora::media

@@ -110,3 +110,56 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
     }
     profiles::setApplicationProfilesApiForTesting(nullptr);
 }
+
+// The banner switch of every designer stays while the banner is on, even when
+// the event has no banner, so the wreath it blocks can always be freed again;
+// once the DJ turns it off it goes with the event's banner.
+TEST(MediaQml, BannerSwitchStaysWhileTheBannerIsOn)
+{
+    const char *designers[] = {"QRPrintDesignerView.qml", "SocialMediaGeneratorView.qml", "AnimatedStoryGeneratorView.qml"};
+    for (const bool eventHasBanner : {false, true}) {
+        AppStoreRig app;
+        app.api.baseUrl = QStringLiteral("http://127.0.0.1:9");
+        app.make();
+        EventPreferences prefs = EventPreferences::defaults();
+        if (eventHasBanner)
+            prefs.bannerUrl = QString(); // named but empty: nothing is downloaded
+        else
+            prefs.bannerUrl.reset();
+        SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), prefs)});
+        DJEvent event;
+        event.id = QStringLiteral("evt1");
+        event.eventName = QStringLiteral("Party");
+        app.store->setEvent(event);
+        QQuickWindow window;
+        for (const char *file : designers) {
+            SCOPED_TRACE(std::string(file) + (eventHasBanner ? " with a banner" : " without a banner"));
+            jukora::test::QmlLoad load(mediaQmlUrl(file), {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}});
+            ASSERT_TRUE(load.object());
+            auto *root = qobject_cast<QQuickItem *>(load.object());
+            root->setParentItem(window.contentItem());
+            load.settle();
+            auto *toggle = root->findChild<QQuickItem *>(QStringLiteral("bannerToggle"));
+            ASSERT_TRUE(toggle);
+            auto *designer = root->property("model").value<MediaDesigner *>();
+            ASSERT_TRUE(designer);
+            EXPECT_EQ(designer->eventHasBanner(), eventHasBanner);
+            EXPECT_EQ(toggle->isVisible(), eventHasBanner);
+
+            // On (a preset or an earlier choice): the switch is there to turn it off.
+            ASSERT_TRUE(QMetaObject::invokeMethod(designer, "set", Q_ARG(QString, QStringLiteral("showBanner")),
+                                                  Q_ARG(QVariant, true)));
+            load.settle();
+            EXPECT_TRUE(toggle->isVisible());
+            EXPECT_TRUE(toggle->property("checked").toBool());
+
+            // The DJ flips it as a click does: the button turns, then reports it.
+            ASSERT_TRUE(QMetaObject::invokeMethod(toggle, "toggle"));
+            ASSERT_TRUE(QMetaObject::invokeMethod(toggle, "toggled"));
+            load.settle();
+            EXPECT_FALSE(toggle->property("checked").toBool());
+            EXPECT_EQ(toggle->isVisible(), eventHasBanner);
+            EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+        }
+    }
+}

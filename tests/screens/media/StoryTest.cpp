@@ -12,6 +12,7 @@
 #include "StoryPreviewPlayer.h"
 #include "StoryVideo.h"
 
+#include "model/LocalizedString.h"
 #include "model/SavedEvent.h"
 #include "platform/QRCodeImage.h"
 
@@ -24,7 +25,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace jukora;
 using namespace jukora::media;
@@ -290,6 +294,59 @@ TEST(StoryExport, TenSecondStoryReadsBackInFfprobe)
     EXPECT_FALSE(view.hasFinishedVideo());
 }
 
+// The longer stories: every frame of the chosen length, and the streams the
+// file holds. A track shorter than the story gives the sound that exists. The
+// smaller formats keep these exports quick; the 10-s story above is the full size.
+TEST(StoryExport, LongerStoriesHaveEveryFrameAndTheirStreams)
+{
+    QTemporaryDir dir;
+    const std::optional<QString> tone = makeClimbingTone(dir); // 12 s
+    ASSERT_TRUE(tone) << "sox is not installed";
+    struct Row {
+        const char *format;
+        double seconds;
+        bool music;
+        const char *video; // ffprobe's answer for the picture
+        const char *streams;
+        double audioSeconds;
+    };
+    const Row rows[] = {
+        {"1:1", 20, false, "codec_name=h264\nwidth=1080\nheight=1080\nr_frame_rate=30/1\nduration=20.000000\nnb_read_frames=600",
+         "video", 0},
+        {"1.91:1", 30, true, "codec_name=h264\nwidth=1200\nheight=628\nr_frame_rate=30/1\nduration=30.000000\nnb_read_frames=900",
+         "video\naudio", 12},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.format);
+        StoryRig rig;
+        AnimatedStoryGeneratorView &view = rig.make();
+        view.set(QStringLiteral("format"), QString::fromLatin1(row.format));
+        view.set(QStringLiteral("duration"), row.seconds);
+        if (row.music) {
+            ASSERT_TRUE(view.setMusicFile(QUrl::fromLocalFile(*tone)));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view.musicTrackDuration() > 0; }, 30000));
+        }
+        ASSERT_TRUE(rig.exportAndWait());
+        ASSERT_TRUE(view.hasFinishedVideo()) << view.statusText().toStdString();
+        EXPECT_TRUE(view.statusText().isEmpty()) << view.statusText().toStdString();
+        const QString video = view.finishedVideoPath();
+        const auto info = probe(video, QStringLiteral("stream=codec_name,width,height,r_frame_rate,duration,nb_read_frames"));
+        ASSERT_TRUE(info) << "ffprobe is not installed";
+        EXPECT_EQ(*info, QString::fromLatin1(row.video));
+        const auto streams = runMediaTool(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
+                                                                       QStringLiteral("-show_entries"),
+                                                                       QStringLiteral("stream=codec_type"),
+                                                                       QStringLiteral("-of"), QStringLiteral("csv=p=0"), video});
+        ASSERT_TRUE(streams);
+        EXPECT_EQ(streams->output, QString::fromLatin1(row.streams));
+        if (row.music) {
+            const auto audio = probe(video, QStringLiteral("stream=duration"), "a:0");
+            ASSERT_TRUE(audio);
+            EXPECT_NEAR(audio->section(QLatin1Char('='), 1).toDouble(), row.audioSeconds, 0.1) << audio->toStdString();
+        }
+    }
+}
+
 TEST(StoryExport, MusicFromTheChosenSecondCutAtTheVideosLength)
 {
     StoryRig rig;
@@ -382,6 +439,108 @@ TEST(StoryExport, FailuresEndTheExportAndKeepWhatExists)
     EXPECT_TRUE(QDir(rig.temp.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+namespace {
+// Drops root's right to write anywhere for the object's life, so that a
+// folder's permissions bind the test as they bind a DJ. `active` is false
+// where the process cannot take another user's identity.
+class UnprivilegedUser {
+public:
+    UnprivilegedUser()
+    {
+        if (::geteuid() != 0) {
+            m_active = true; // permissions bind already
+            return;
+        }
+        constexpr uid_t kNobody = 65534;
+        if (::setegid(kNobody) != 0)
+            return;
+        if (::seteuid(kNobody) != 0) {
+            ::setegid(0);
+            return;
+        }
+        m_dropped = m_active = true;
+    }
+    ~UnprivilegedUser()
+    {
+        if (m_dropped) {
+            ::seteuid(0);
+            ::setegid(0);
+        }
+    }
+    bool active() const { return m_active; }
+
+private:
+    bool m_dropped = false;
+    bool m_active = false;
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+constexpr QFile::Permissions kReadOnlyFolder = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                               | QFile::ReadOther | QFile::ExeOther;
+} // namespace
+
+// Saving over an existing video in a folder that takes no new file fails: the
+// file there and the finished video both stay as they were, and the status
+// line names the file and says that both are kept. Allowed, the save replaces it.
+TEST(StoryExport, AFailedSaveOverAnExistingFileKeepsBoth)
+{
+    StoryRig rig;
+    AnimatedStoryGeneratorView &view = rig.make();
+    view.set(QStringLiteral("format"), QStringLiteral("1.91:1"));
+    view.set(QStringLiteral("duration"), 1.0);
+    ASSERT_TRUE(rig.exportAndWait(120000));
+    ASSERT_TRUE(view.hasFinishedVideo()) << view.statusText().toStdString();
+    const QString video = view.finishedVideoPath();
+    const QByteArray videoBytes = fileBytes(video);
+    ASSERT_FALSE(videoBytes.isEmpty());
+
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Videos"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/Jukora-Animation-Party.mp4");
+    const QByteArray earlier("the DJ's earlier video");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+    constexpr QFile::Permissions kOpen = kReadOnlyFolder | QFile::WriteOwner;
+    // The other user reaches both folders but may write into neither Videos nor the export's folder.
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), kOpen) && QFile::setPermissions(rig.temp.path(), kOpen));
+    ASSERT_TRUE(QFile::setPermissions(folder, kReadOnlyFolder));
+    {
+        UnprivilegedUser user;
+        if (!user.active()) {
+            QFile::setPermissions(folder, kOpen);
+            GTEST_SKIP() << "this process cannot take another user's identity, and root writes anywhere";
+        }
+        EXPECT_FALSE(view.saveVideoTo(QUrl::fromLocalFile(target)));
+    }
+    ASSERT_TRUE(QFile::setPermissions(folder, kOpen));
+    EXPECT_EQ(fileBytes(target), earlier);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Jukora-Animation-Party.mp4")});
+    EXPECT_TRUE(view.hasFinishedVideo());
+    EXPECT_EQ(view.finishedVideoPath(), video);
+    EXPECT_EQ(fileBytes(video), videoBytes);
+    const QString kept = localizedString(QStringLiteral("anim_save_failed")).section(QStringLiteral("%2"), 1);
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_TRUE(view.statusText().contains(target)) << view.statusText().toStdString();
+    EXPECT_TRUE(view.statusText().endsWith(kept)) << view.statusText().toStdString();
+
+    // Where the DJ may write, the video replaces the older one.
+    EXPECT_TRUE(view.saveVideoTo(QUrl::fromLocalFile(target)));
+    EXPECT_EQ(fileBytes(target), videoBytes);
+    EXPECT_FALSE(QFileInfo::exists(video));
+    EXPECT_FALSE(view.hasFinishedVideo());
+    EXPECT_TRUE(view.statusText().isEmpty());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Jukora-Animation-Party.mp4")});
+}
+
 TEST(StoryExport, MixingReportsAMissingTrack)
 {
     QTemporaryDir dir;
@@ -390,6 +549,54 @@ TEST(StoryExport, MixingReportsAMissingTrack)
                                dir.filePath(QStringLiteral("out.mp4")), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("out.mp4"))));
+}
+
+namespace {
+// Fills the stack below the caller with words that read as a channel layout
+// holding its own channel map at a bad address: the kind of leftovers an
+// earlier call can leave where the next call's locals will lie.
+[[gnu::noinline]] void leaveLayoutLikeLeftoversOnTheStack()
+{
+    volatile std::uint64_t words[8192];
+    for (volatile std::uint64_t &word : words)
+        word = 0x0000'0bad'0000'0002ULL; // order "custom", map at 0xbad00000002
+}
+} // namespace
+
+// The decoders start afresh on every call: the waveform and the preview of
+// the same track, read again and again in one process, give the same samples
+// each time, whatever earlier work left on the stack (a resampler that took
+// such leftovers for a channel layout freed them and crashed).
+TEST(StoryMusic, ReadingATrackAgainAndAgainGivesTheSameSamples)
+{
+    QTemporaryDir dir;
+    const QString track = dir.filePath(QStringLiteral("sine.mp3"));
+    const auto made = runMediaTool(QStringLiteral("ffmpeg"),
+                                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                    QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=44100:duration=20"),
+                                    QStringLiteral("-ac"), QStringLiteral("2"), track});
+    ASSERT_TRUE(made && made->exitCode == 0) << "ffmpeg is not installed or cannot write MP3";
+    const QList<float> first = decodeMagnitudes(track);
+    ASSERT_NEAR(double(first.size()), 20.0 * 11025, 11025 * 0.2);
+    QByteArray firstExcerpt;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        leaveLayoutLikeLeftoversOnTheStack();
+        EXPECT_EQ(decodeMagnitudes(track), first);
+        QByteArray pcm;
+        leaveLayoutLikeLeftoversOnTheStack();
+        ASSERT_TRUE(decodeMusicExcerpt(
+            track, 3, 48000, 2, ExcerptSamples::int16Interleaved,
+            [&](uint8_t *const *planes, int samples) {
+                pcm.append(reinterpret_cast<const char *>(planes[0]), qsizetype(samples) * 4);
+                return pcm.size() < 48000 * 4;
+            },
+            nullptr));
+        if (round == 0)
+            firstExcerpt = pcm;
+        EXPECT_EQ(pcm, firstExcerpt);
+    }
+    EXPECT_GE(firstExcerpt.size(), 48000 * 4);
 }
 
 // The preview hears what the mix lays under the video: the same decoder,

@@ -1,0 +1,137 @@
+// The hub against the stand-in web service: the event's banner, uploaded to
+// the service, comes back from its /uploads into every designer, and the QR
+// tab shows the event's code. With JUKORA_SCREENSHOT_DIR set (a run under
+// Xvfb), each tab is saved there as a picture to look at.
+
+#include "MediaView.h"
+#include "MediaDesigner.h"
+
+#include "ProfilesApi.h"
+#include "QmlTestHelper.h"
+#include "StandInAppStoreTest.h"
+
+#include "model/SavedEvent.h"
+
+#include <QBuffer>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <QCoroTask>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::media;
+using namespace jukora::live::test;
+
+namespace {
+
+QByteArray bannerPng()
+{
+    QImage banner(1200, 400, QImage::Format_RGB32);
+    QPainter painter(&banner);
+    QLinearGradient gradient(0, 0, 1200, 0);
+    gradient.setColorAt(0, QColor(QStringLiteral("#ff2d95")));
+    gradient.setColorAt(1, QColor(QStringLiteral("#2de2ff")));
+    painter.fillRect(banner.rect(), gradient);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    banner.save(&buffer, "PNG");
+    return png;
+}
+
+void saveHubShot(QQuickWindow &window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(300);
+    window.grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+class MediaHubServiceTest : public StandInAppStoreTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(startService(true));
+        ASSERT_TRUE(m_service.signIn(m_auth, QStringLiteral("dj@example.com")));
+        ASSERT_TRUE(m_service.createEvent(m_client, m_eventId, QStringLiteral("Lena"), QStringLiteral("Neon Nights")));
+        const auto uploaded = QCoro::waitFor(m_client.uploadImage(bannerPng(), QStringLiteral("banner"), m_eventId));
+        ASSERT_TRUE(uploaded);
+        m_bannerUrl = *uploaded;
+        ASSERT_TRUE(m_bannerUrl.startsWith(m_base + QStringLiteral("/uploads/"))) << m_bannerUrl.toStdString();
+        EventPreferences prefs = EventPreferences::defaults();
+        prefs.bannerUrl = m_bannerUrl;
+        SavedEvent saved = makeSavedEvent(m_eventId, prefs);
+        saved.eventName = QStringLiteral("Neon Nights");
+        saved.djName = QStringLiteral("Lena");
+        SavedEvent::saveAll({saved});
+        m_settings.update([this](AppSettings &s) {
+            s.activeEventId = m_eventId;
+            s.djName = QStringLiteral("Lena");
+        });
+        m_store = std::make_unique<live::AppStore>(services(m_dj));
+        DJEvent event;
+        event.id = m_eventId;
+        event.eventName = QStringLiteral("Neon Nights");
+        event.djName = QStringLiteral("Lena");
+        m_store->setEvent(event);
+        profiles::setApplicationProfilesApiForTesting(&m_profiles);
+    }
+    void TearDown() override { profiles::setApplicationProfilesApiForTesting(nullptr); }
+
+    const QString m_eventId = QStringLiteral("media-hub-event");
+    QString m_bannerUrl;
+    profiles::APIClientProfiles m_profiles {m_client};
+    FakeDJManager m_dj;
+    std::unique_ptr<live::AppStore> m_store;
+};
+
+TEST_F(MediaHubServiceTest, EveryDesignerShowsTheBannerFromTheService)
+{
+    QQuickWindow window;
+    window.resize(1280, 860);
+    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Media/MediaView.qml")),
+                               {{QStringLiteral("store"), QVariant::fromValue(m_store.get())}});
+    ASSERT_TRUE(load.object());
+    auto *root = qobject_cast<QQuickItem *>(load.object());
+    root->setParentItem(window.contentItem());
+    root->setSize(QSizeF(1280, 860));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *hub = root->property("model").value<MediaView *>();
+    ASSERT_TRUE(hub);
+    load.settle();
+    EXPECT_EQ(root->property("screen").value<QQuickItem *>()->objectName(), QStringLiteral("qrView"));
+    saveHubShot(window, QStringLiteral("media-hub-qr"));
+
+    const std::pair<const char *, const char *> tabs[] = {
+        {"QR Drucken", "media-hub-poster"}, {"Social Media", "media-hub-social"}, {"Animiert", "media-hub-story"}};
+    for (const auto &[tab, shot] : tabs) {
+        SCOPED_TRACE(tab);
+        hub->setSelectedTabText(QString::fromUtf8(tab));
+        load.settle();
+        auto *screen = root->property("screen").value<QQuickItem *>();
+        ASSERT_TRUE(screen);
+        auto *designer = screen->property("model").value<MediaDesigner *>();
+        ASSERT_TRUE(designer);
+        EXPECT_TRUE(designer->eventHasBanner());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return designer->hasBannerImage(); }, 20000)) << designer->statusText().toStdString();
+        EXPECT_EQ(designer->bannerImage().size(), QSize(1200, 400));
+        EXPECT_EQ(designer->bannerImage().pixelColor(0, 200).name(), QStringLiteral("#ff2d95"));
+        EXPECT_TRUE(designer->hasQRImage());
+        ASSERT_TRUE(QMetaObject::invokeMethod(designer, "set", Q_ARG(QString, QStringLiteral("showBanner")),
+                                              Q_ARG(QVariant, true)));
+        load.settle();
+        saveHubShot(window, QString::fromLatin1(shot));
+    }
+    EXPECT_GE(m_service.journalOf("GET", QStringLiteral("/uploads/")).size(), 3);
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+}
