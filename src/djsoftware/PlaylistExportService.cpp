@@ -30,10 +30,19 @@ std::optional<QString> rekordboxIdOf(const Track &track)
     return std::nullopt;
 }
 
+// A target's wire name, made once: the counts compare it with every track.
+const QString &wireNameOf(DJSoftwareType target)
+{
+    static const std::array<QString, 5> names {rawValue(DJSoftwareType::rekordbox), rawValue(DJSoftwareType::serato),
+                                               rawValue(DJSoftwareType::virtualDJ), rawValue(DJSoftwareType::spotify),
+                                               rawValue(DJSoftwareType::appleMusic)};
+    return names.at(static_cast<size_t>(target));
+}
+
 // The streaming id a track carries for the target, when its source is that service.
 std::optional<QString> streamingIdOf(DJSoftwareType target, const Track &track)
 {
-    if (track.source == rawValue(target) && !track.sourceId.isEmpty())
+    if (track.source == wireNameOf(target) && !track.sourceId.isEmpty())
         return track.sourceId;
     return std::nullopt;
 }

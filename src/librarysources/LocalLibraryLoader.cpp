@@ -216,7 +216,7 @@ QCoro::Task<PassOutcome> virtualDJPass(LoadSetup setup)
 QCoro::Task<PassOutcome> seratoPass(LoadSetup setup)
 {
     const LibraryLocations &at = setup.locations;
-    if (setup.options.skipSeratoWithoutFolder && isUnset(at.seratoPath, at.seratoBookmark))
+    if (!readsSeratoCrates(setup.options, at))
         co_return PassOutcome();
     const OpenedFolder folder(at.seratoPath, at.seratoBookmark);
     QFuture<std::optional<QList<RekordboxTrack>>> reading = QtConcurrent::run(readSeratoTracks, folder.path());
@@ -400,6 +400,11 @@ QString libraryTrackKey(const RekordboxTrack &track)
     if (track.folderPath)
         return *track.folderPath;
     return track.title + QLatin1Char('-') + track.artist;
+}
+
+bool readsSeratoCrates(const LibraryLoadOptions &options, const LibraryLocations &locations)
+{
+    return !options.skipSeratoWithoutFolder || !isUnset(locations.seratoPath, locations.seratoBookmark);
 }
 
 OpenedFolder::OpenedFolder(const QString &storedPath, const QByteArray &bookmark)

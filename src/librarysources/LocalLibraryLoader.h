@@ -105,6 +105,11 @@ private:
     LibraryServices *m_services;
 };
 
+// Whether the Serato pass reads crates: always with a folder (path or
+// bookmark) set; without one only when the options do not skip it, and then
+// from "/SubCrates" at the root of the disk.
+bool readsSeratoCrates(const LibraryLoadOptions &options, const LibraryLocations &locations);
+
 // Title and artist of a track known only by its file path: the file name
 // without its audio extension, split at " - " ("_-_" counts as one, other
 // underscores are spaces); without a separator the whole name is the title.

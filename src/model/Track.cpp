@@ -148,6 +148,27 @@ QJsonObject TrackInput::toJson() const
         .set(QStringLiteral("isrc"), isrc);
 }
 
+namespace {
+
+// The two places of the DJ's Dropbox below the home folder, made once per
+// home folder rather than for each of the thousands of paths one redraw
+// resolves.
+struct DropboxPlaces {
+    QString home;
+    QString local;
+    QString cloud;
+};
+
+const DropboxPlaces &dropboxPlacesIn(const QString &home)
+{
+    thread_local DropboxPlaces places;
+    if (places.local.isEmpty() || places.home != home)
+        places = {home, home + QStringLiteral("/Dropbox/"), home + QStringLiteral("/Library/CloudStorage/Dropbox/")};
+    return places;
+}
+
+} // namespace
+
 QString resolveTrackPath(const QString &storedPath)
 {
     const QString home = platform::realHomeDirectory();
@@ -162,8 +183,9 @@ QString resolveTrackPath(const QString &storedPath)
 
     // The same Dropbox can sit in the home folder or under CloudStorage; prefer
     // the home copy when it exists, fall back to the other when it does not.
-    const QString dropbox = home + QStringLiteral("/Dropbox/");
-    const QString cloudDropbox = home + QStringLiteral("/Library/CloudStorage/Dropbox/");
+    const DropboxPlaces &places = dropboxPlacesIn(home);
+    const QString &dropbox = places.local;
+    const QString &cloudDropbox = places.cloud;
     if (path.startsWith(cloudDropbox)) {
         const QString twin = dropbox + path.mid(cloudDropbox.size());
         return QFileInfo::exists(twin) ? twin : path;

@@ -26,6 +26,10 @@ const char *const kHeaderHex = "76 72 73 6E 00 00 00 32 00 2F 00 53 00 65 00 72 
 const char *const kEntryHex = "6F 74 72 6B 00 00 00 1E 70 74 72 6B 00 00 00 16 00 4D 00 75 00 73 00 69 00 63 00 2F 00 61 "
                               "00 2E 00 6D 00 70 00 33";
 
+// "m/🎧 𝄞.mp3" in big-endian UTF-16, written out by hand.
+const QString kBeyondBmpPath = QString::fromUtf8("m/\xF0\x9F\x8E\xA7 \xF0\x9D\x84\x9E.mp3");
+const QByteArray kBeyondBmpPathBytes("\x00m\x00/\xD8\x3C\xDF\xA7\x00 \xD8\x34\xDD\x1E\x00.\x00m\x00p\x00\x33", 22);
+
 QByteArray chunk(const char *tag, const QByteArray &value)
 {
     QByteArray out(tag, 4);
@@ -60,6 +64,7 @@ TEST(SeratoCrate, GoldenBytes)
     EXPECT_EQ(SeratoBridge::makeCrateHeader(), hexBytes(kHeaderHex));
     EXPECT_EQ(SeratoBridge::makeCrateHeader().size(), 58);
     EXPECT_EQ(SeratoBridge::makeTrackEntry(QStringLiteral("Music/a.mp3")), hexBytes(kEntryHex));
+    EXPECT_EQ(SeratoBridge::makeTrackEntry(kBeyondBmpPath), chunk("otrk", chunk("ptrk", kBeyondBmpPathBytes)));
 
     QTemporaryDir dir;
     const QString crate = dir.filePath(QStringLiteral("a.crate"));
@@ -97,6 +102,8 @@ TEST(SeratoCrate, ScanningRule)
         {"no slash is added", chunk("ptrk", utf16(QStringLiteral("Users/dj/a.mp3"))), {"Users/dj/a.mp3"}},
         {"unknown chunks", header + chunk("osrt", chunk("tvcn", utf16(QStringLiteral("song")))) + chunk("otrk", chunk("ptrk", a)), {"a.mp3"}},
         {"unpaired surrogate", chunk("ptrk", QByteArray("\xD8\x00\x00\x61", 4)), {}},
+        // U+1F3A7 as the pair D83C DFA7, then U+1D11E as D834 DD1E.
+        {"outside the BMP", header + chunk("otrk", chunk("ptrk", kBeyondBmpPathBytes)), {kBeyondBmpPath}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(scanCratePaths(c.bytes), c.paths) << c.name;

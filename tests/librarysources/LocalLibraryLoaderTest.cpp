@@ -109,9 +109,10 @@ LibraryLoadOptions appleMusicOptions()
     return {QStringLiteral("[AppleMusicMatch] "), false, false, true, true, true};
 }
 
+// As the rematch reads (its own options are checked with the rematch).
 LibraryLoadOptions rematchOptions()
 {
-    return {QStringLiteral("[Rematch] "), true, false, false, false, false};
+    return {QStringLiteral("[Rematch] "), true, true, false, true, false};
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -319,7 +320,8 @@ TEST(LocalLibraryLoader, SkipsFailuresAndWarningsPerOptions)
         {"Apple Music never reads the Music app", appleMusicOptions(), LibrarySource::musicApp, false, false, false, false,
          {}, {"[AppleMusicMatch] Gesamt: 0 eindeutige Tracks"}, {}},
         {"rematch logs failures only", rematchOptions(), LibrarySource::all, true, false, true, true,
-         {}, {"[Rematch] Rekordbox: pythonRuntimeMissing", "[Rematch] iTunes: denied(Library.xml)"},
+         {"Rekordbox: Python fehlt", "Music.app: Kein Zugriff"},
+         {"[Rematch] Rekordbox: pythonRuntimeMissing", "[Rematch] iTunes: denied(Library.xml)"},
          {"prepare", "list /db|", "music "}},
     };
     for (const Case &c : cases) {

@@ -110,141 +110,169 @@ Rectangle {
             Layout.minimumWidth: 0
             spacing: 0
 
-            RowLayout {
+            // Two rows, so that nothing is cut at the narrowest window: the
+            // playlist and its actions, then its library match and rematch.
+            ColumnLayout {
                 objectName: "detailHeader"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 0
-                clip: true
                 Layout.leftMargin: 12
                 Layout.rightMargin: 12
                 Layout.topMargin: 8
                 Layout.bottomMargin: 8
-                spacing: 12
+                spacing: 6
 
-                Label {
-                    visible: view.header.name === undefined
-                    text: Tr.t("playlists_select_title", Tr.language)
-                    font.pixelSize: Theme.body
-                    font.weight: Font.DemiBold
-                    color: Theme.secondaryText
-                }
-                // The title block gives way when the pane is narrow.
                 RowLayout {
-                    visible: view.header.name !== undefined
                     Layout.fillWidth: true
-                    Layout.minimumWidth: 0
-                    clip: true
-                    spacing: 6
-                    SymbolImage { symbol: "music.note.list"; color: Theme.accent }
+                    spacing: 12
+
                     Label {
-                        objectName: "headerName"
-                        Layout.maximumWidth: 240
-                        text: view.header.name ?? ""
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
+                        visible: view.header.name === undefined
+                        text: Tr.t("playlists_select_title", Tr.language)
                         font.pixelSize: Theme.body
                         font.weight: Font.DemiBold
-                        color: Theme.primaryText
-                    }
-                    Label {
-                        text: view.header.trackCountText ?? ""
-                        font.pixelSize: Theme.callout
                         color: Theme.secondaryText
                     }
-                    Label {
-                        objectName: "headerEventBadge"
-                        visible: (view.header.usedInEvent ?? "").length > 0
-                        text: view.header.usedInEvent ?? ""
-                        textFormat: Text.PlainText
-                        font.pixelSize: Theme.caption2
-                        color: Theme.green
-                        leftPadding: 5; rightPadding: 5; topPadding: 1; bottomPadding: 1
-                        background: Rectangle { radius: height / 2; color: Qt.rgba(0.2, 0.78, 0.35, 0.12) }
+                    // The title block: the name and the event's name give way
+                    // (elided) before anything else; in the narrowest window
+                    // its end is cut rather than run under the buttons.
+                    RowLayout {
+                        visible: view.header.name !== undefined
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 0
+                        clip: true
+                        spacing: 6
+                        SymbolImage { symbol: "music.note.list"; color: Theme.accent }
+                        Label {
+                            objectName: "headerName"
+                            // Whole pixels: a width rounded down would elide a text that fits.
+                            Layout.preferredWidth: Math.min(Math.ceil(implicitWidth), 240)
+                            Layout.minimumWidth: Math.min(Math.ceil(implicitWidth), 60)
+                            text: view.header.name ?? ""
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: Theme.body
+                            font.weight: Font.DemiBold
+                            color: Theme.primaryText
+                        }
+                        Label {
+                            text: view.header.trackCountText ?? ""
+                            font.pixelSize: Theme.callout
+                            color: Theme.secondaryText
+                        }
+                        Label {
+                            objectName: "headerEventBadge"
+                            visible: (view.header.usedInEvent ?? "").length > 0
+                            Layout.preferredWidth: Math.min(Math.ceil(implicitWidth), 180)
+                            Layout.minimumWidth: Math.min(Math.ceil(implicitWidth), 60)
+                            text: view.header.usedInEvent ?? ""
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: Theme.caption2
+                            color: Theme.green
+                            leftPadding: 5; rightPadding: 5; topPadding: 1; bottomPadding: 1
+                            background: Rectangle { radius: height / 2; color: Qt.rgba(0.2, 0.78, 0.35, 0.12) }
+                        }
+                        Label {
+                            objectName: "headerSource"
+                            visible: (view.header.sourceText ?? "").length > 0
+                            text: view.header.sourceText ?? ""
+                            textFormat: Text.PlainText
+                            font.pixelSize: Theme.caption2
+                            color: Theme.tertiaryText
+                            leftPadding: 5; rightPadding: 5; topPadding: 1; bottomPadding: 1
+                            background: Rectangle { radius: height / 2; color: Qt.rgba(0.5, 0.5, 0.5, 0.1) }
+                        }
+                        Item { Layout.fillWidth: true }
                     }
-                    Label {
-                        visible: (view.header.sourceText ?? "").length > 0
-                        text: view.header.sourceText ?? ""
-                        textFormat: Text.PlainText
+                    Item { visible: view.header.name === undefined; Layout.fillWidth: true }
+                    ToolButton {
+                        objectName: "exportButton"
+                        visible: view.header.name !== undefined
+                        text: Symbols.glyph("square.and.arrow.up")
+                        font.family: Symbols.fontFamily
+                        ToolTip.visible: hovered
+                        ToolTip.text: Tr.t("playlist_export_tooltip", Tr.language)
+                        onClicked: view.openExport(view.selectedPlaylistId)
+                    }
+                    ToolButton {
+                        objectName: "deleteButton"
+                        visible: view.header.name !== undefined
+                        text: Symbols.glyph("trash")
+                        font.family: Symbols.fontFamily
+                        ToolTip.visible: hovered
+                        ToolTip.text: Tr.t("playlists_delete_tooltip", Tr.language)
+                        onClicked: view.showDeleteConfirmation = true
+                    }
+                    ToolButton {
+                        objectName: "reloadButton"
+                        text: Symbols.glyph("arrow.clockwise")
+                        font.family: Symbols.fontFamily
+                        onClicked: view.loadPlaylists()
+                    }
+                }
+
+                // A narrow pane puts the library chooser on a line of its own.
+                GridLayout {
+                    visible: view.header.name !== undefined
+                    Layout.fillWidth: true
+                    columns: width >= 440 ? 4 : 2
+                    columnSpacing: 12
+                    rowSpacing: 6
+
+                    Rectangle {
+                        objectName: "libraryBadge"
+                        visible: view.header.showLibraryBadge === true
+                        readonly property color tint: (view.header.missingCount ?? 0) > 0 ? Theme.orange : Theme.green
+                        implicitWidth: badgeRow.implicitWidth + 12
+                        implicitHeight: badgeRow.implicitHeight + 4
+                        radius: height / 2
+                        color: Qt.rgba(tint.r, tint.g, tint.b, 0.12)
+                        RowLayout {
+                            id: badgeRow
+                            anchors.centerIn: parent
+                            spacing: 4
+                            SymbolImage { symbol: "internaldrive"; size: Theme.caption2; color: parent.parent.tint }
+                            Label { text: view.header.libraryBadgeText ?? ""; font.pixelSize: Theme.caption2; color: parent.parent.tint }
+                        }
+                        HoverHandler { id: badgeHover }
+                        ToolTip.visible: badgeHover.hovered
+                        ToolTip.text: view.header.libraryBadgeTooltip ?? ""
+                    }
+                    SymbolButton {
+                        objectName: "rematchButton"
+                        visible: (view.header.missingCount ?? 0) > 0
+                        symbol: "arrow.triangle.2.circlepath"
+                        tint: "white"
+                        topPadding: 4; bottomPadding: 4; leftPadding: 8; rightPadding: 8
+                        implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
+                        text: view.header.rematchLabel ?? ""
                         font.pixelSize: Theme.caption2
-                        color: Theme.tertiaryText
-                        leftPadding: 5; rightPadding: 5; topPadding: 1; bottomPadding: 1
-                        background: Rectangle { radius: height / 2; color: Qt.rgba(0.5, 0.5, 0.5, 0.1) }
+                        palette.button: Theme.orange
+                        palette.buttonText: "white"
+                        ToolTip.visible: hovered
+                        ToolTip.text: Tr.t("rematch_button_tooltip", Tr.language)
+                        onClicked: view.openRematch()
                     }
                     Item { Layout.fillWidth: true }
-                }
-                Item { visible: view.header.name === undefined; Layout.fillWidth: true }
-                Rectangle {
-                    objectName: "libraryBadge"
-                    visible: view.header.showLibraryBadge === true
-                    readonly property color tint: (view.header.missingCount ?? 0) > 0 ? Theme.orange : Theme.green
-                    implicitWidth: badgeRow.implicitWidth + 12
-                    implicitHeight: badgeRow.implicitHeight + 4
-                    radius: height / 2
-                    color: Qt.rgba(tint.r, tint.g, tint.b, 0.12)
                     RowLayout {
-                        id: badgeRow
-                        anchors.centerIn: parent
                         spacing: 4
-                        SymbolImage { symbol: "internaldrive"; size: Theme.caption2; color: parent.parent.tint }
-                        Label { text: view.header.libraryBadgeText ?? ""; font.pixelSize: Theme.caption2; color: parent.parent.tint }
+                        HoverHandler { id: sourceHover }
+                        ToolTip.visible: sourceHover.hovered
+                        ToolTip.text: Tr.t("rematch_db_source_tooltip", Tr.language)
+                        Label {
+                            text: Tr.t("rematch_db_source_label", Tr.language)
+                            font.pixelSize: Theme.caption
+                            color: Theme.secondaryText
+                        }
+                        ComboBox {
+                            objectName: "matchSourcePicker"
+                            Layout.maximumWidth: 120
+                            model: view.matchSourceChoices
+                            currentIndex: Math.max(0, view.matchSourceChoices.indexOf(view.djMatchSource))
+                            onActivated: view.djMatchSource = currentText
+                        }
                     }
-                    HoverHandler { id: badgeHover }
-                    ToolTip.visible: badgeHover.hovered
-                    ToolTip.text: view.header.libraryBadgeTooltip ?? ""
-                }
-                Button {
-                    objectName: "rematchButton"
-                    visible: (view.header.missingCount ?? 0) > 0
-                    text: view.header.rematchLabel ?? ""
-                    font.pixelSize: Theme.caption2
-                    palette.button: Theme.orange
-                    palette.buttonText: "white"
-                    ToolTip.visible: hovered
-                    ToolTip.text: Tr.t("rematch_button_tooltip", Tr.language)
-                    onClicked: view.openRematch()
-                }
-                RowLayout {
-                    visible: view.header.name !== undefined
-                    spacing: 4
-                    HoverHandler { id: sourceHover }
-                    ToolTip.visible: sourceHover.hovered
-                    ToolTip.text: Tr.t("rematch_db_source_tooltip", Tr.language)
-                    Label {
-                        text: Tr.t("rematch_db_source_label", Tr.language)
-                        font.pixelSize: Theme.caption
-                        color: Theme.secondaryText
-                    }
-                    ComboBox {
-                        objectName: "matchSourcePicker"
-                        Layout.maximumWidth: 120
-                        model: view.matchSourceChoices
-                        currentIndex: Math.max(0, view.matchSourceChoices.indexOf(view.djMatchSource))
-                        onActivated: view.djMatchSource = currentText
-                    }
-                }
-                ToolButton {
-                    objectName: "exportButton"
-                    visible: view.header.name !== undefined
-                    text: Symbols.glyph("square.and.arrow.up")
-                    font.family: Symbols.fontFamily
-                    ToolTip.visible: hovered
-                    ToolTip.text: Tr.t("playlist_export_tooltip", Tr.language)
-                    onClicked: view.openExport(view.selectedPlaylistId)
-                }
-                ToolButton {
-                    objectName: "deleteButton"
-                    visible: view.header.name !== undefined
-                    text: Symbols.glyph("trash")
-                    font.family: Symbols.fontFamily
-                    ToolTip.visible: hovered
-                    ToolTip.text: Tr.t("playlists_delete_tooltip", Tr.language)
-                    onClicked: view.showDeleteConfirmation = true
-                }
-                ToolButton {
-                    objectName: "reloadButton"
-                    text: Symbols.glyph("arrow.clockwise")
-                    font.family: Symbols.fontFamily
-                    onClicked: view.loadPlaylists()
                 }
             }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }

@@ -63,14 +63,7 @@ QStringList emptySourceNotes(DJMatchSource source, const librarysources::Library
 
 QCoro::Task<RematchLibrary> loadRematchLibrary(DJMatchSource source, AppSettings settings)
 {
-    librarysources::LibraryLoadOptions options;
-    options.logPrefix = QStringLiteral("[Rematch] ");
-    options.collectWarnings = true;
-    options.stampDjSource = false;
-    // Without a folder set there is nothing to read, Serato included.
-    options.skipSeratoWithoutFolder = true;
-    options.logCounts = false;
-    const librarysources::LocalLibraryLoader loader(options);
+    const librarysources::LocalLibraryLoader loader(rematchLibraryOptions());
     // The Music library export is the one the library screens read.
     const librarysources::LibraryLocations places = librarysources::LibraryLocations::from(
         settings, matching::musicLibraryExportPath(platform::PreferencesStore::standard()));
@@ -83,6 +76,18 @@ QCoro::Task<RematchLibrary> loadRematchLibrary(DJMatchSource source, AppSettings
 }
 
 } // namespace
+
+librarysources::LibraryLoadOptions rematchLibraryOptions()
+{
+    librarysources::LibraryLoadOptions options;
+    options.logPrefix = QStringLiteral("[Rematch] ");
+    options.collectWarnings = true;
+    options.stampDjSource = false;
+    // Without a folder set there is nothing to read, Serato included.
+    options.skipSeratoWithoutFolder = true;
+    options.logCounts = false;
+    return options;
+}
 
 RematchLibraryLoader applicationRematchLibraryLoader()
 {

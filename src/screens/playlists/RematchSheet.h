@@ -28,6 +28,10 @@ namespace jukora::matching {
 class PlaylistMatchingEngine;
 }
 
+namespace jukora::librarysources {
+struct LibraryLoadOptions;
+}
+
 namespace jukora::playlists {
 
 class PlaylistsApi;
@@ -41,6 +45,8 @@ struct RematchLibrary {
 using RematchLibraryLoader = std::function<QCoro::Task<RematchLibrary>(DJMatchSource, AppSettings)>;
 // The application's loader over the DJ's folders from the settings.
 RematchLibraryLoader applicationRematchLibraryLoader();
+// The options that loader reads the library with.
+librarysources::LibraryLoadOptions rematchLibraryOptions();
 
 // Matches the tracks of a server playlist that have no file here against the
 // DJ's local library and, on request, rewrites the playlist so that the

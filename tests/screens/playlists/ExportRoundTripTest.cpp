@@ -60,7 +60,7 @@ TEST(ExportRoundTrip, IndependentReadersAndTheLibraryLoadFindTheExportedFiles)
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QString music = home.filePath(QStringLiteral("Müsik/Ünïcode – Bänd"));
-    const QStringList files = {music + QStringLiteral("/Ann - Éte.mp3"), music + QStringLiteral("/Bob & Co - <Live>.flac")};
+    const QStringList files = {music + QStringLiteral("/Ann - Éte.mp3"), music + QStringLiteral("/Bob & Co - <Live> 🎧.flac")};
     QList<Track> tracks;
     for (int i = 0; i < files.size(); ++i) {
         Track t = makeTrack(i + 1, QStringLiteral("T%1").arg(i));

@@ -4,19 +4,27 @@
 #include "MessagesFixture.h"
 #include "PlaylistsFakes.h"
 
+#include "PlaylistExportSheet.h"
 #include "PlaylistsApi.h"
 #include "PlaylistsView.h"
 #include "RematchSheet.h"
 
+#include "QmlTestHelper.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
 using namespace jukora;
 using namespace jukora::playlists;
 using namespace jukora::playlists::test;
+
+Q_IMPORT_QML_PLUGIN(Jukora_Screens_PlaylistsPlugin)
 
 namespace {
 
@@ -224,4 +232,111 @@ TEST_F(PlaylistsServiceTest, RematchUploadsFindsCreatesThenDeletesAndAFailedCrea
         }
         view.closeRematch();
     }
+}
+
+// The screen as the DJ sees it, on the stand-in's playlists: the selected
+// playlist at two widths, the export results and the rematch review. Loads
+// without a QML warning; under Xvfb with JUKORA_SCREENSHOT_DIR set, each state
+// is saved as a picture.
+TEST_F(PlaylistsServiceTest, ScreenAndSheetsOnTheStandIn)
+{
+    APIClientPlaylists api(m_client);
+    FakeExportTargets targets;
+    setApplicationPlaylistsApiForTesting(&api);
+    setApplicationExportTargetsForTesting(&targets);
+    const QString shots = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR");
+    QQuickWindow window;
+    window.resize(1100, 760);
+    window.show(); // laid out only when shown, offscreen too
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto snapshot = [&window, &shots](const char *name) {
+        if (shots.isEmpty())
+            return;
+        QTest::qWait(300);
+        window.grabWindow().save(shots + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+    };
+    {
+        const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue(&store())}};
+        jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Playlists/PlaylistsView.qml")), props);
+        ASSERT_TRUE(load.object());
+        auto *item = qobject_cast<QQuickItem *>(load.object());
+        item->setParentItem(window.contentItem());
+        auto fit = [&] { item->setSize(QSizeF(window.width(), window.height())); };
+        fit();
+        auto *view = load.object()->property("model").value<PlaylistsView *>();
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(QTest::qWaitFor([view] { return !view->isLoading() && view->playlists().size() == 2; }, 10000));
+        const auto gigId = [view] {
+            for (const ServerPlaylist &p : view->playlists()) {
+                if (p.name == QLatin1String("Gig"))
+                    return p.id;
+            }
+            return qint64(-1);
+        }();
+        ASSERT_GT(gigId, 0);
+        // The event's badge: the playlist is the saved event's active one.
+        EventPreferences prefs = EventPreferences::defaults();
+        prefs.activePlaylistId = gigId;
+        SavedEvent saved = makeSavedEvent(eventId(), prefs);
+        saved.eventName = QStringLiteral("Sommerfest Open Air");
+        SavedEvent::saveAll({saved});
+        view->selectPlaylist(gigId);
+        load.settle();
+        ASSERT_EQ(view->detailCase(), QStringLiteral("tracks"));
+        // The whole title block fits at the usual widths: the event's name is
+        // not elided, and it and the source end inside their row (which cuts
+        // what runs past it).
+        auto titleFits = [item](const char *width) {
+            for (const char *name : {"headerEventBadge", "headerSource"}) {
+                auto *label = item->findChild<QQuickItem *>(QString::fromLatin1(name));
+                ASSERT_TRUE(label && label->parentItem()) << name;
+                EXPECT_TRUE(label->isVisible()) << name << ' ' << width;
+                EXPECT_GE(label->width(), label->implicitWidth()) << name << ' ' << width;
+                EXPECT_LE(label->x() + label->width(), label->parentItem()->width()) << name << ' ' << width;
+            }
+        };
+        titleFits("1100");
+        snapshot("standin-selected-1100");
+        window.resize(900, 760); // the default window less the sidebar
+        fit();
+        load.settle();
+        titleFits("900");
+        snapshot("standin-selected-900");
+        window.resize(600, 760); // the narrowest window less the sidebar
+        fit();
+        load.settle();
+        snapshot("standin-selected-600");
+        window.resize(1100, 760);
+        fit();
+
+        view->openExport(gigId);
+        load.settle();
+        ASSERT_TRUE(view->exportSheet());
+        // The stand-in's tracks have no files here: Spotify takes them, the
+        // DJ programs get none.
+        view->exportSheet()->setChosen(djsoftware::DJSoftwareType::spotify, true);
+        load.settle();
+        ASSERT_TRUE(view->exportSheet()->canExport());
+        snapshot("standin-export-choices");
+        view->exportSheet()->runExport();
+        ASSERT_TRUE(QTest::qWaitFor([view] { return view->exportSheet()->showResults(); }, 10000));
+        EXPECT_EQ(view->exportSheet()->resultRows().size(), 1);
+        load.settle();
+        snapshot("standin-export-results");
+        view->closeExport();
+        load.settle();
+
+        view->setRematchLibraryLoader([](DJMatchSource, AppSettings) { return localLibrary(); });
+        view->openRematch();
+        ASSERT_TRUE(view->rematchSheet());
+        ASSERT_TRUE(QTest::qWaitFor([view] { return view->rematchSheet()->phase() == RematchSheet::Phase::reviewing; },
+                                    10000));
+        load.settle();
+        snapshot("standin-rematch-review");
+        view->closeRematch();
+        load.settle();
+        EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    }
+    setApplicationPlaylistsApiForTesting(nullptr);
+    setApplicationExportTargetsForTesting(nullptr);
 }

@@ -7,7 +7,11 @@
 #include "RematchSheet.h"
 #include "RematchSupport.h"
 
+#include "librarysources/LocalLibraryLoader.h"
+#include "platform/FolderAccess.h"
+
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -268,4 +272,35 @@ TEST(RematchSheet, EmptyLibrarySaysWhyAndClosingWhileLoadingChangesNothing)
     EXPECT_EQ(all.phase(), RematchSheet::Phase::reviewing);
     EXPECT_TRUE(all.hasSession());
     EXPECT_FALSE(all.hasResults());
+}
+
+TEST(RematchLibrarySources, SeratoIsReadOnlyFromAFolderTheDJSet)
+{
+    // A Serato pass without a folder would read "/SubCrates" at the root of
+    // the disk: the rematch's own options leave Serato out then.
+    const librarysources::LibraryLoadOptions rematch = rematchLibraryOptions();
+    librarysources::LibraryLoadOptions readingTheDiskRoot = rematch;
+    readingTheDiskRoot.skipSeratoWithoutFolder = false;
+    QTemporaryDir serato;
+    ASSERT_TRUE(serato.isValid());
+    struct Case {
+        const char *name;
+        QString path;
+        QByteArray bookmark;
+        bool reads;
+    };
+    const QList<Case> cases {
+        {"nothing set", {}, {}, false},
+        {"a path", serato.path(), {}, true},
+        {"a bookmark only", {}, platform::FolderAccess::bookmarkFor(serato.path()), true},
+        {"a bookmark that no longer resolves", {}, QByteArrayLiteral("/no/such/folder"), true},
+    };
+    for (const Case &c : cases) {
+        librarysources::LibraryLocations at;
+        at.virtualDJPath = serato.path(); // another source set changes nothing
+        at.seratoPath = c.path;
+        at.seratoBookmark = c.bookmark;
+        EXPECT_EQ(librarysources::readsSeratoCrates(rematch, at), c.reads) << c.name;
+        EXPECT_TRUE(librarysources::readsSeratoCrates(readingTheDiskRoot, at)) << c.name;
+    }
 }
