@@ -181,12 +181,21 @@
     contest = data.contest && data.contest.id ? data.contest : null;
     renderContest(contest);
     renderWins(data.wins || []);
-    showAd(data.ad);
   }
 
+  // A reply to a re-read can arrive after a live "ad-show" or "ad-hide" that
+  // the service sent after it had read its state; the live event is newer
+  // then, and the reply's ad is not applied. Every live ad event counts one
+  // generation; a reply applies its ad only if none came while it was asked.
+  // A reply with the ad already on the page leaves it as it is (not loaded
+  // again, and closed if the guest closed it).
+  let adGeneration = 0;
   async function refresh() {
+    const asked = adGeneration;
     try {
-      render(await call('GET', '?deviceId=' + encodeURIComponent(deviceId) + '&sessionId=' + encodeURIComponent(sessionId)));
+      const data = await call('GET', '?deviceId=' + encodeURIComponent(deviceId) + '&sessionId=' + encodeURIComponent(sessionId));
+      render(data);
+      if (asked === adGeneration && JSON.stringify(data.ad || null) !== shownAd) showAd(data.ad);
     } catch (e) {
       status(e.message);
     }
@@ -261,8 +270,10 @@
   // its time is up.
   let adTimer = null;
   let adLoads = 0;
+  let shownAd = 'null';
   function showAd(ad) {
     clearTimeout(adTimer);
+    shownAd = JSON.stringify(ad || null);
     $('ad').hidden = !ad;
     // The page moves down under a banner instead of hiding behind it.
     document.body.classList.toggle('under-banner', !!ad && ad.type !== 'interstitial');
@@ -314,8 +325,8 @@
       const [name, payload] = packet;
       if (name === 'requests-changed' || name === 'event-changed' || name === 'contest-updated' || name === 'contest-winner') refresh();
       else if (name === 'now-playing') refresh();
-      else if (name === 'ad-show') showAd(payload);
-      else if (name === 'ad-hide') showAd(null);
+      else if (name === 'ad-show') { ++adGeneration; showAd(payload); }
+      else if (name === 'ad-hide') { ++adGeneration; showAd(null); }
       else if (name === 'dj-reply' || name === 'broadcast') refreshConversation();
     };
     socket.onclose = () => setTimeout(connect, 2000);

@@ -8,10 +8,18 @@ using namespace jukora;
 
 namespace {
 
-QString goldenAdHtml(const char *name)
+// The golden file's text; with JUKORA_UPDATE_GOLDEN set, the builder's
+// output is written there first (the browser check loads these files).
+QString goldenAdHtml(const char *name, const QString &built)
 {
-    QFile file(qEnvironmentVariable("JUKORA_SOURCE_DIR") + QStringLiteral("/tests/model/golden/ads/")
-               + QString::fromLatin1(name));
+    const QString path = qEnvironmentVariable("JUKORA_SOURCE_DIR") + QStringLiteral("/tests/model/golden/ads/")
+        + QString::fromLatin1(name);
+    if (qEnvironmentVariableIsSet("JUKORA_UPDATE_GOLDEN")) {
+        QFile out(path);
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(built.toUtf8());
+    }
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("<missing golden file %1>").arg(QString::fromLatin1(name));
     return QString::fromUtf8(file.readAll());
@@ -81,7 +89,7 @@ TEST(AdHtml, BuildersMatchTheGoldenFilesByteForByte)
         {"phone-banner-neon.html", adPhonePreviewHTML(banner, neonDesign())},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(c.html.toStdString(), goldenAdHtml(c.file).toStdString()) << c.file;
+        EXPECT_EQ(c.html.toStdString(), goldenAdHtml(c.file, c.html).toStdString()) << c.file;
 
     // A full-screen ad's phone preview is its preview page; the watermark
     // reaches nothing else.
@@ -123,12 +131,22 @@ TEST(AdHtml, HostileEmojiAndColoursAddNoMarkup)
 
     const EventAd full = adShownAs(AdDisplayMode::interstitial);
     const EventAd banner = adShownAs(AdDisplayMode::banner);
-    const QString outputs[] = {
-        adSnippetHTML(full, hostile),      adSnippetHTML(banner, hostile),      overlayAdCardOriginalHTML(hostile),
-        adPreviewPageHTML(full, hostile),  adPreviewPageHTML(banner, hostile),  adPhonePreviewHTML(banner, hostile),
-        overlayAdCardThemedHTML(hostile.emoji, hostile.headline, hostile.subtext),
+    // The golden files of these outputs are loaded in a browser by
+    // tests/node/guest-ad-check.mjs, which sees that nothing in them runs.
+    const struct {
+        const char *file;
+        QString html;
+    } outputs[] = {
+        {"hostile-snippet-interstitial.html", adSnippetHTML(full, hostile)},
+        {"hostile-snippet-banner.html", adSnippetHTML(banner, hostile)},
+        {"hostile-overlay-original.html", overlayAdCardOriginalHTML(hostile)},
+        {"hostile-preview-interstitial.html", adPreviewPageHTML(full, hostile)},
+        {"hostile-preview-banner.html", adPreviewPageHTML(banner, hostile)},
+        {"hostile-phone-banner.html", adPhonePreviewHTML(banner, hostile)},
+        {"hostile-overlay-themed.html", overlayAdCardThemedHTML(hostile.emoji, hostile.headline, hostile.subtext)},
     };
-    for (const QString &html : outputs) {
+    for (const auto &[file, html] : outputs) {
+        EXPECT_EQ(html.toStdString(), goldenAdHtml(file, html).toStdString()) << file;
         EXPECT_FALSE(html.contains(QStringLiteral("<img"))) << html.toStdString();
         EXPECT_FALSE(html.contains(QStringLiteral("<script"))) << html.toStdString();
         EXPECT_FALSE(html.contains(QStringLiteral("<b>"))) << html.toStdString();

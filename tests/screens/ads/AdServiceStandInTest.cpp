@@ -1,17 +1,26 @@
 // The ad service and editor against the stand-in web service on a free
 // loopback port, with the service's request journal read back.
 #include "AdEditorView.h"
+#include "AdManagerView.h"
 #include "AdService.h"
+#include "AppStoreFakes.h"
 #include "ManualScheduler.h"
 
 #include "StandInAppStoreTest.h"
+#include "common/QmlTestHelper.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Jukora_Screens_AdsPlugin)
 
 using namespace jukora;
 using namespace jukora::ads;
@@ -122,4 +131,75 @@ TEST_F(AdStandInTest, BroadcastCarriesTheStoredSnippet)
     AdEditorView elsewhere(ad, QStringLiteral("no-such-event"), {}, service, m_api);
     QCoro::waitFor(elsewhere.broadcast());
     EXPECT_FALSE(elsewhere.errorMessage().isEmpty());
+}
+
+// The manager and the editor over the ads the service holds, as a person
+// sees them: drawn without a QML warning, and with JUKORA_SCREENSHOT_DIR set
+// (a run under Xvfb, for a look at the layouts) saved there as PNG files.
+TEST_F(AdStandInTest, ManagerAndEditorAsAPersonSeesThem)
+{
+    m_settings.update([](AppSettings &s) { s.activeEventId = QStringLiteral("ads-event"); });
+    live::test::FakeDJManager dj;
+    live::AppStore store(services(dj));
+    AdService service(AdServiceParts {m_api, m_preferences.store(), m_clock, [] { return QSet<QUuid>(); }});
+    EventAd banner;
+    banner.id = QUuid::createUuid();
+    banner.name = QStringLiteral("Happy Hour an der Bar – nur heute bis Mitternacht");
+    banner.design = AdEditorView::defaultDesign();
+    banner.design->headline = QStringLiteral("Tom & Jerry's \"Bar\" <Happy Hour>");
+    banner.design->emoji = QStringLiteral("🍺");
+    banner.displayMode = AdDisplayMode::banner;
+    banner.schedule = {AdScheduleMode::interval, 30, 10, 0};
+    banner.createdAt = QDateTime::currentDateTimeUtc();
+    EventAd card = banner;
+    card.id = QUuid::createUuid();
+    card.name = QStringLiteral("Cocktails");
+    card.design = AdEditorView::defaultDesign();
+    card.displayMode = AdDisplayMode::interstitial;
+    card.schedule = {AdScheduleMode::manual, 15, 8, 0};
+    service.addAd(banner);
+    service.addAd(card);
+    ASSERT_TRUE(settle([&] { return bodies("POST", QStringLiteral("/api/dj/ads")).size() == 2; }));
+    QCoro::waitFor(service.fetchAds());
+    ASSERT_EQ(service.ads().size(), 2);
+    ASSERT_FALSE(QCoro::waitFor(service.activateAd(card, QStringLiteral("ads-event"))).has_value());
+
+    const QString dir = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        QDir().mkpath(dir);
+    QQuickWindow window;
+    window.resize(1100, 760);
+    window.show();
+    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Ads/AdManagerView.qml")),
+                               {{QStringLiteral("store"), QVariant::fromValue(&store)},
+                                {QStringLiteral("width"), 1100}, {QStringLiteral("height"), 760}});
+    ASSERT_TRUE(load.object());
+    qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
+    auto *view = load.object()->property("model").value<AdManagerView *>();
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->rows().size(), 2);
+    EXPECT_TRUE(view->showActiveBar());
+    const auto shoot = [&](const QString &name) {
+        load.settle(300);
+        if (dir.isEmpty())
+            return;
+        const QImage shot = window.grabWindow();
+        ASSERT_FALSE(shot.isNull()) << "this platform cannot draw the window";
+        EXPECT_TRUE(shot.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    };
+    shoot(QStringLiteral("ad-manager"));
+    for (const EventAd &ad : {banner, card}) {
+        view->setSelectedAdId(adIdText(ad.id));
+        ASSERT_TRUE(view->editor());
+        ASSERT_TRUE(settle([&] { return !view->editor()->previewHTML().isEmpty(); }));
+        shoot(QStringLiteral("ad-editor-") + (ad.displayMode == AdDisplayMode::banner ? QStringLiteral("banner")
+                                                                                       : QStringLiteral("interstitial")));
+    }
+    view->setShowCreate(true);
+    shoot(QStringLiteral("ad-create-sheet"));
+    view->setShowCreate(false);
+    view->beginRename(adIdText(banner.id));
+    shoot(QStringLiteral("ad-rename-dialog"));
+    view->cancelRename();
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
 }

@@ -120,6 +120,64 @@ TEST_F(AdServiceTest, ReloadKeepsLocalSettingsOfKnownAds)
     EXPECT_EQ(storedNames(), (QStringList {QStringLiteral("Neu vom Server"), QStringLiteral("Vom Server")}));
 }
 
+// A copy made on the web service comes in with the list that follows it; the
+// original keeps what only this machine knows of it, and an edit the DJ
+// made while the copy and the list were on their way survives as well.
+TEST_F(AdServiceTest, ReloadAfterDuplicateKeepsLocalSettings)
+{
+    EventAd original = makeAd(QStringLiteral("Original"), AdScheduleMode::interval, 45);
+    original.schedule.durationSeconds = 20;
+    original.isEnabled = true;
+    original.showCount = 7;
+    const EventAd other = makeAd(QStringLiteral("Andere"));
+    preferences.store().setBytes(QString::fromLatin1(AdService::kUserDefaultsKey),
+                                 QJsonDocument(QJsonArray {original.toJson(), other.toJson()}).toJson());
+    auto service = makeService();
+
+    // The web service knows neither the interval nor the showings.
+    EventAd serverOriginal = original;
+    serverOriginal.schedule = {AdScheduleMode::interval, 15, 8, 0};
+    serverOriginal.isEnabled = false;
+    serverOriginal.showCount = 0;
+    EventAd copy = serverOriginal;
+    copy.id = QUuid::createUuid();
+    EventAd serverOther = other;
+    serverOther.name = QStringLiteral("Andere (alt)");
+    api.listReplies = {AdsListReply {{copy, serverOriginal, serverOther}, std::nullopt}};
+    api.replyDelay = 1s;
+
+    bool done = false;
+    auto duplicating = [&]() -> QCoro::Task<> {
+        co_await service->duplicateAd(original.id);
+        done = true;
+    };
+    duplicating();
+    EventAd edited = other;
+    edited.name = QStringLiteral("Andere (neu)");
+    service->updateAd(edited); // while the copy is made
+    clock.advance(1s);
+    EXPECT_FALSE(done);
+    clock.advance(1s); // the list
+    ASSERT_TRUE(done);
+
+    EXPECT_EQ(api.calls.mid(0, 3), (QStringList {QStringLiteral("duplicate ") + adIdText(original.id),
+                                                QStringLiteral("update Andere (neu)"), QStringLiteral("fetch")}));
+    EXPECT_EQ(namesOf(service->ads()),
+              (QStringList {QStringLiteral("Original"), QStringLiteral("Original"), QStringLiteral("Andere (neu)")}));
+    const EventAd &newCopy = service->ads().at(0);
+    const EventAd &kept = service->ads().at(1);
+    EXPECT_EQ(newCopy.id, copy.id);
+    EXPECT_EQ(newCopy.schedule.intervalMinutes, 15);
+    EXPECT_EQ(newCopy.showCount, 0);
+    EXPECT_EQ(kept.id, original.id);
+    EXPECT_EQ(kept.schedule.intervalMinutes, 45);
+    EXPECT_EQ(kept.schedule.durationSeconds, 20);
+    EXPECT_TRUE(kept.isEnabled);
+    EXPECT_EQ(kept.showCount, 7);
+    EXPECT_EQ(storedNames(),
+              (QStringList {QStringLiteral("Original"), QStringLiteral("Original"), QStringLiteral("Andere (neu)")}));
+}
+
 // An empty list on the web service uploads the local ads one by one.
 TEST_F(AdServiceTest, EmptyServiceListUploadsLocalAds)
 {
