@@ -1,5 +1,5 @@
 // Shared main of every test executable: a Qt application on the offscreen
-// platform, the raw-line log handler, then GoogleTest.
+// platform (unless JUKORA_TEST_PLATFORM names another), the raw-line log handler, then GoogleTest.
 #include "platform/Log.h"
 
 #include <QGuiApplication>
@@ -9,7 +9,10 @@
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // JUKORA_TEST_PLATFORM=xcb runs on a display instead (the desktop checks
+    // under Xvfb, and a look at the layouts).
+    const QByteArray platform = qgetenv("JUKORA_TEST_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     // Nothing a test does may touch the user's real settings or data folders.
     QTemporaryDir sandbox;
