@@ -1,11 +1,14 @@
 // The guest page in a real browser: a guest opens the event's page, sends a
 // request and a message, and the DJ's Socket.IO connection receives both.
 // What the guest typed must show as text, never run as markup. The DJ's
-// reply and broadcast (the bodies the app's client sends) show on the page as
-// text; after a ban the page shows the refusal; with three messages per
-// window the fourth bans the device automatically.
-// Usage: node guest-page-check.mjs <jukora-service binary> [screenshot.png]
+// reply and broadcast, sent by the messages screen with the app's own client
+// (the headless messages driver), show on the page as text; after the chat's
+// ban the page shows the refusal; with three messages per window the fourth
+// bans the device automatically.
+// Usage: node guest-page-check.mjs <jukora-service binary> <messages_client_driver binary> [screenshot.png]
+import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
+import { createInterface } from 'node:readline';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { requireModules, requireBrowser, launchBrowser, startService, signInAndCreateEvent, call, nextEvent, joinDj, check } from './service.mjs';
@@ -15,17 +18,44 @@ const { io } = await import('socket.io-client');
 const { chromium } = await import('playwright-core');
 
 const binary = process.argv[2];
-const screenshot = process.argv[3];
-if (!binary) {
-  console.error('usage: node guest-page-check.mjs <jukora-service> [screenshot.png]');
+const driverBinary = process.argv[3];
+const screenshot = process.argv[4];
+if (!binary || !driverBinary) {
+  console.error('usage: node guest-page-check.mjs <jukora-service> <messages_client_driver> [screenshot.png]');
   process.exit(2);
 }
 requireBrowser();
+
+// The messages screen without a window: one JSON command per line in, one
+// JSON answer per line out, in order.
+async function startMessagesDriver(base, token, eventId) {
+  const child = spawn(driverBinary, [base, token, eventId], { stdio: ['pipe', 'pipe', 'pipe'] });
+  let errors = '';
+  child.stderr.on('data', (chunk) => { errors += chunk; });
+  const lines = createInterface({ input: child.stdout })[Symbol.asyncIterator]();
+  const next = async (what) => {
+    const timer = setTimeout(() => child.kill('SIGKILL'), 20000); // only ends a failing check
+    const { value, done } = await lines.next();
+    clearTimeout(timer);
+    if (done) throw new Error(`the messages driver ended before ${what}:\n${errors}`);
+    return JSON.parse(value);
+  };
+  check((await next('it was ready')).ready === true, 'the messages driver started');
+  return {
+    async send(command) {
+      child.stdin.write(JSON.stringify(command) + '\n');
+      const answer = await next(`answering ${command.command}`);
+      if (!answer.ok) throw new Error(`the messages screen failed to ${command.command}: ${answer.error}\n${errors}`);
+    },
+    close() { child.stdin.end(); child.kill('SIGTERM'); },
+  };
+}
 
 const service = await startService(binary);
 const profile = mkdtempSync(join(tmpdir(), 'jukora-guest-check-'));
 let browser;
 let dj;
+let screen;
 let failed = false;
 try {
   const eventId = 'guest-page-check';
@@ -75,11 +105,11 @@ try {
   await page.waitForFunction(() => document.getElementById('conversation').textContent.includes('loud'));
   check(await page.locator('#conversation i').count() === 0, 'the message shows as text');
 
-  // The DJ answers and broadcasts, as the messages screen does.
-  await call(service.base, 'POST', `/api/events/${eventId}/messages/${messages[0].id}/reply`,
-    { content: 'Gleich <b>kommt</b> er', sessionId: messages[0].session_id }, token);
+  // The DJ answers and broadcasts from the messages screen, through the app's client.
+  screen = await startMessagesDriver(service.base, token, eventId);
+  await screen.send({ command: 'reply', messageId: messages[0].id, content: 'Gleich <b>kommt</b> er' });
   await page.waitForFunction(() => document.getElementById('conversation').textContent.includes('kommt'));
-  await call(service.base, 'POST', `/api/events/${eventId}/broadcast`, { content: 'Letzte <u>Runde</u>!' }, token);
+  await screen.send({ command: 'broadcast', content: 'Letzte <u>Runde</u>!' });
   await page.waitForFunction(() => document.getElementById('conversation').textContent.includes('Runde'));
   check(await page.locator('#conversation b, #conversation u').count() === 0, 'reply and broadcast show as text');
 
@@ -92,10 +122,9 @@ try {
   await voted;
 
   // A ban from the chat: the page shows the refusal.
-  const owned = await call(service.base, 'GET', `/api/events/${eventId}/messages`, undefined, token);
-  await call(service.base, 'POST', '/api/moderation/bans',
-    { deviceId: owned.messages[0].device_id, reason: 'Gesperrt aus Nachrichten-Ansicht', banType: 'temp', eventId,
-      durationMinutes: 60 }, token);
+  await screen.send({ command: 'ban', messageId: messages[0].id });
+  const { bans: chatBans } = await call(service.base, 'GET', '/api/moderation/bans', undefined, token);
+  check(chatBans.length === 1 && chatBans[0].reason === 'Gesperrt aus Nachrichten-Ansicht', 'the chat bans the guest');
   await page.fill('#message', 'Still here?');
   await page.click('#send-message');
   await page.waitForFunction(() => document.getElementById('status').textContent.includes('cannot take part'));
@@ -126,6 +155,7 @@ try {
 } finally {
   if (browser) await browser.close().catch(() => {});
   if (dj) dj.close();
+  if (screen) screen.close();
   service.child.kill('SIGTERM');
   rmSync(profile, { recursive: true, force: true });
 }

@@ -3,6 +3,7 @@
 #include "Conversations.h"
 #include "MessagesView.h"
 
+#include "live/Scheduler.h"
 #include "platform/PreferencesStore.h"
 
 #include <QTimer>
@@ -291,10 +292,18 @@ void TemplateManagerSheet::save()
         m_owner->saveTemplates();
     m_savedFeedback = true;
     emit savedFeedbackChanged();
-    QTimer::singleShot(kSavedFeedbackMs, this, [this] {
-        m_savedFeedback = false;
-        emit savedFeedbackChanged();
-    });
+    // On the screen's clock; a sheet without a screen uses the real one.
+    QPointer<TemplateManagerSheet> self(this);
+    const auto clear = [self] {
+        if (!self)
+            return;
+        self->m_savedFeedback = false;
+        emit self->savedFeedbackChanged();
+    };
+    if (m_owner)
+        m_owner->scheduler().schedule(std::chrono::milliseconds(kSavedFeedbackMs), clear);
+    else
+        QTimer::singleShot(kSavedFeedbackMs, this, clear);
 }
 
 } // namespace jukora::messages

@@ -3,6 +3,7 @@
 #include "ConversationDetailPanel.h"
 
 #include "live/MessageStore.h"
+#include "live/Scheduler.h"
 #include "model/LocalizedString.h"
 #include "model/ReplyTemplates.h"
 #include "model/SavedEvent.h"
@@ -159,6 +160,15 @@ void MessagesView::setStore(live::AppStore *store)
 void MessagesView::setClient(webservice::APIClient *client)
 {
     m_client = client ? client : &webservice::APIClient::shared();
+}
+
+live::Scheduler &MessagesView::scheduler()
+{
+    if (m_scheduler)
+        return *m_scheduler;
+    if (!m_ownScheduler)
+        m_ownScheduler = std::make_unique<live::QtScheduler>();
+    return *m_ownScheduler;
 }
 
 std::optional<Conversation> MessagesView::openConversation() const
@@ -551,10 +561,12 @@ QCoro::Task<> MessagesView::sendBroadcast(QString content)
     }
     m_broadcastDidSend = true;
     emit broadcastChanged();
-    QTimer::singleShot(kBroadcastCloseDelayMs, this, [this] {
-        setShowBroadcastSheet(false);
-        m_isSendingBroadcast = false;
-        emit broadcastChanged();
+    scheduler().schedule(std::chrono::milliseconds(kBroadcastCloseDelayMs), [self] {
+        if (!self)
+            return;
+        self->setShowBroadcastSheet(false);
+        self->m_isSendingBroadcast = false;
+        emit self->broadcastChanged();
     });
 }
 

@@ -21,6 +21,11 @@ namespace jukora::webservice {
 class APIClient;
 }
 
+namespace jukora::live {
+class Scheduler;
+class QtScheduler;
+}
+
 namespace jukora::messages {
 
 class ConversationDetailPanel;
@@ -125,6 +130,10 @@ public:
     // The web-service client; the application's unless a test hands in another.
     void setClient(webservice::APIClient *client);
     webservice::APIClient &client() const { return *m_client; }
+    // The clock of the screen's and its sheets' delayed closes; the real one
+    // unless a test hands in another (it must outlive the screen).
+    void setScheduler(live::Scheduler *scheduler) { m_scheduler = scheduler; }
+    live::Scheduler &scheduler();
 
     ConversationListModel *conversationList() const { return m_list; }
     ConversationDetailPanel *panel() const { return m_panel; }
@@ -219,6 +228,8 @@ private:
     QMetaObject::Connection m_messagesConnection;
     QMetaObject::Connection m_settingsConnection;
     webservice::APIClient *m_client;
+    live::Scheduler *m_scheduler = nullptr;
+    std::unique_ptr<live::QtScheduler> m_ownScheduler;
     ConversationListModel *m_list;
     ConversationDetailPanel *m_panel;
     QList<Conversation> m_conversations;

@@ -63,6 +63,8 @@ Rectangle {
                     color: Qt.rgba(Theme.red.r, Theme.red.g, Theme.red.b, 0.12)
                     Text { id: globalText; anchors.centerIn: parent; text: row.globalLabel; font.pixelSize: Theme.caption2; color: Theme.red }
                 }
+                // Keeps the column as wide as the row when the line below is hidden.
+                Item { Layout.fillWidth: true }
             }
             Text {
                 Layout.fillWidth: true

@@ -51,6 +51,8 @@ Rectangle {
                     color: Theme.red
                     Text { id: bannedText; anchors.centerIn: parent; text: row.bannedLabel; font.pixelSize: Theme.caption2; color: "white" }
                 }
+                // Keeps the column as wide as the row when the line below is hidden.
+                Item { Layout.fillWidth: true }
             }
             Text {
                 Layout.fillWidth: true

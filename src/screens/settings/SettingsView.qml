@@ -622,6 +622,7 @@ Rectangle {
                         delegate: ItemDelegate {
                             required property var modelData
                             required property int index
+                            objectName: "aboutLink" + index
                             Layout.fillWidth: true
                             contentItem: RowLayout {
                                 SymbolImage { symbol: modelData.symbol; color: Theme.accent }

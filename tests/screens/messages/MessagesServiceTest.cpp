@@ -6,6 +6,8 @@
 #include "messages/MessagesSheets.h"
 #include "messages/MessagesView.h"
 
+#include "ManualScheduler.h"
+
 #include "model/SavedEvent.h"
 #include "platform/Log.h"
 
@@ -26,6 +28,7 @@ protected:
             return;
         m_view = std::make_unique<MessagesView>();
         m_view->setClient(&m_client);
+        m_view->setScheduler(&m_clock);
         m_view->setStore(&store());
     }
 
@@ -38,6 +41,7 @@ protected:
         return nullptr;
     }
 
+    ManualScheduler m_clock;  // the sheets' delayed closes
     std::unique_ptr<MessagesView> m_view;
 };
 
@@ -199,7 +203,11 @@ TEST_F(MessagesServiceTest, TemplatesKeepTheEventsPreferencesOnTheService)
         sheet.save();
         EXPECT_TRUE(sheet.savedFeedback());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !templatesPatch().isEmpty(); }, 10000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet.savedFeedback(); }, 20'000));
+        // "Saved" shows for 1.5 s on the screen's clock, however long the send took.
+        m_clock.advance(std::chrono::milliseconds(1499));
+        EXPECT_TRUE(sheet.savedFeedback());
+        m_clock.advance(std::chrono::milliseconds(1));
+        EXPECT_FALSE(sheet.savedFeedback());
     }
     QJsonObject sent = templatesPatch();
     EXPECT_EQ(sent.value("bannerUrl").toString(), QStringLiteral("https://example.com/banner.png"));
@@ -245,9 +253,13 @@ TEST_F(MessagesServiceTest, BroadcastClosesAfterItWasSent)
     m_view->submitBroadcast();
     EXPECT_TRUE(m_view->isSendingBroadcast());
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->broadcastDidSend(); }, 10000));
+    // The sheet says "sent" for 1.2 s from the reply, then closes.
+    EXPECT_EQ(m_clock.pendingDelays(), std::vector {std::chrono::milliseconds(1200)});
+    m_clock.advance(std::chrono::milliseconds(1199));
     EXPECT_TRUE(m_view->showBroadcastSheet());
     EXPECT_TRUE(m_view->isSendingBroadcast());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_view->showBroadcastSheet(); }, 20'000));
+    m_clock.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(m_view->showBroadcastSheet());
     EXPECT_FALSE(m_view->isSendingBroadcast());
     EXPECT_EQ(bodyOf(journal("POST", QStringLiteral("/broadcast")).last()).value("content").toString(),
               QStringLiteral("Letzte Runde!"));

@@ -5,6 +5,7 @@
 #include "SettingsFakes.h"
 
 #include "HoldingRelay.h"
+#include "QmlTestHelper.h"
 #include "StandInService.h"
 #include "TestPreferences.h"
 
@@ -17,17 +18,24 @@
 #include "webservice/AuthStore.h"
 #include "webservice/KeychainService.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
 using namespace jukora;
 using namespace jukora::settings;
 using namespace jukora::settings::test;
+
+Q_IMPORT_QML_PLUGIN(Jukora_Screens_SettingsPlugin)
 
 namespace {
 
@@ -320,4 +328,154 @@ TEST_F(SettingsServiceTest, BackupsRestoreImportAndResetEndToEnd)
                                                             "WHERE d.email = 'dj@example.com';")});
     ASSERT_TRUE(sqlite.waitForFinished(10000));
     EXPECT_EQ(sqlite.readAllStandardOutput().trimmed(), QByteArray("0"));
+}
+
+// ---- The layouts on the stand-in, and the links through the desktop -----------------
+
+namespace {
+
+// Finds a drawn item by its object name anywhere under `root`.
+QQuickItem *settingsItemNamed(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = settingsItemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+void saveSettingsScreenshot(QQuickWindow &window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    window.grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// The settings layout as the shell shows it, with the views the layout makes
+// itself: they use the application's client, signed in here through the
+// fixture's auth store for as long as the layout lives.
+class SettingsLayoutOnTheStandIn {
+public:
+    SettingsLayoutOnTheStandIn(const QString &file, QVariantMap properties, webservice::AuthStore &auth)
+    {
+        webservice::APIClient::shared().setTokenSource(&auth);
+        load = std::make_unique<jukora::test::QmlLoad>(
+            QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/") + file), properties);
+        window.resize(1000, 800);
+        if (auto *item = qobject_cast<QQuickItem *>(load->object())) {
+            item->setParentItem(window.contentItem());
+            item->setSize(window.size());
+        }
+        window.show();
+    }
+    ~SettingsLayoutOnTheStandIn()
+    {
+        load.reset();
+        webservice::APIClient::shared().setTokenSource(nullptr);
+    }
+    QQuickItem *root() const { return qobject_cast<QQuickItem *>(load->object()); }
+
+    QQuickWindow window;
+    std::unique_ptr<jukora::test::QmlLoad> load;
+};
+
+} // namespace
+
+TEST_F(SettingsServiceTest, DeveloperSettingsAndDataManagementLayoutsOnTheStandIn)
+{
+    ASSERT_TRUE(m_production.signIn(m_auth, QStringLiteral("dev@example.com")));
+    ASSERT_TRUE(m_production.createEvent(m_client, QStringLiteral("dev-event"), QStringLiteral("DJ Dev"), QStringLiteral("Club")));
+    {
+        SettingsLayoutOnTheStandIn settings(QStringLiteral("SettingsView.qml"),
+                                            {{QStringLiteral("store"), QVariant::fromValue(m_store.get())},
+                                             {QStringLiteral("auth"), QVariant::fromValue(&m_auth)}},
+                                            m_auth);
+        ASSERT_TRUE(settings.root());
+        auto *view = settings.root()->property("model").value<SettingsView *>();
+        ASSERT_TRUE(view);
+        QCoro::waitFor(view->loadAccountInfo());
+        settings.load->settle(200);
+        EXPECT_TRUE(view->showsDeveloperSection());
+        EXPECT_FALSE(view->showsAdminLink());
+        saveSettingsScreenshot(settings.window, QStringLiteral("settings-developer"));
+        // The developer section sits below the first screenful.
+        if (auto *form = settingsItemNamed(settings.root(), QStringLiteral("settingsForm"))) {
+            if (auto *flick = form->property("contentItem").value<QQuickItem *>()) {
+                const qreal end = flick->property("contentHeight").toReal() - flick->height();
+                for (const auto &[name, share] : {std::pair {"settings-developer-2", 0.5}, std::pair {"settings-developer-3", 1.0}}) {
+                    flick->setProperty("contentY", std::max<qreal>(0, end * share));
+                    settings.load->settle(100);
+                    saveSettingsScreenshot(settings.window, QString::fromLatin1(name));
+                }
+            }
+        }
+        EXPECT_TRUE(settings.load->warnings().isEmpty()) << settings.load->warnings().join('\n').toStdString();
+    }
+
+    // Data management with two backups and the restore panel of the older one open.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(QCoro::waitFor(m_client.createBackup()).ok());
+    SettingsLayoutOnTheStandIn data(QStringLiteral("DataManagementView.qml"),
+                                    {{QStringLiteral("store"), QVariant::fromValue(m_store.get())}}, m_auth);
+    ASSERT_TRUE(data.root());
+    auto *manage = data.root()->property("model").value<DataManagementView *>();
+    ASSERT_TRUE(manage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manage->isLoadingBackups() && manage->backupCount() == 2; }, 20000))
+        << manage->backupCount();
+    manage->requestRestore(manage->backups().last().id);
+    data.load->settle(200);
+    saveSettingsScreenshot(data.window, QStringLiteral("data-management"));
+    EXPECT_TRUE(data.load->warnings().isEmpty()) << data.load->warnings().join('\n').toStdString();
+}
+
+// Run by desktop_checks.sh under Xvfb with a recording xdg-open first on PATH:
+// every link of the screen reaches the desktop's opener with its address.
+TEST_F(SettingsServiceTest, LinksOpenThroughTheDesktopsOpener)
+{
+    const QString log = qEnvironmentVariable("JUKORA_XDG_OPEN_LOG");
+    if (log.isEmpty())
+        GTEST_SKIP() << "run by desktop_checks.sh";
+    m_settings.update([](AppSettings &s) { s.language = QStringLiteral("en"); });
+    ASSERT_TRUE(m_production.signIn(m_auth, QStringLiteral("admin@example.com")));
+    SettingsLayoutOnTheStandIn settings(QStringLiteral("SettingsView.qml"),
+                                        {{QStringLiteral("store"), QVariant::fromValue(m_store.get())},
+                                         {QStringLiteral("auth"), QVariant::fromValue(&m_auth)}},
+                                        m_auth);
+    ASSERT_TRUE(settings.root());
+    auto *view = settings.root()->property("model").value<SettingsView *>();
+    ASSERT_TRUE(view);
+    QCoro::waitFor(view->loadAccountInfo());
+    settings.load->settle(100);
+    ASSERT_TRUE(view->showsAdminLink());
+
+    const auto opened = [&log] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts) : QStringList();
+    };
+    const QString service = AppSettings::productionBaseURL();
+    const QString site = QStringLiteral(JUKORA_WEBSITE_URL);
+    const std::pair<const char *, QString> links[] = {
+        {"openWebConsole", service + QStringLiteral("/console/")},
+        {"adminLink", service + QStringLiteral("/admin/")},
+        {"aboutLink0", site + QStringLiteral("/feedback?lang=en")},
+        {"aboutLink1", site + QStringLiteral("/terms?lang=en")},
+        {"aboutLink2", site + QStringLiteral("/privacy?lang=en")},
+    };
+    QStringList expected;
+    for (const auto &[name, url] : links) {
+        QQuickItem *button = settingsItemNamed(settings.root(), QString::fromLatin1(name));
+        ASSERT_TRUE(button) << name;
+        ASSERT_TRUE(button->isVisible()) << name;
+        // One at a time: the opener runs detached, so the lines keep their order.
+        QMetaObject::invokeMethod(button, "clicked");
+        expected << url;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened().size() == expected.size(); }, 20000)) << name;
+    }
+    EXPECT_EQ(opened(), expected);
 }

@@ -2,11 +2,16 @@
 # Runs the desktop checks of the settings screen on private session buses:
 # the Spotify client secret is found by secret-tool in a fresh GNOME Keyring
 # while the settings file lacks it; the notification status is "authorized"
-# (2) with dunst on the bus and "denied" (1) without a notification server.
-# Exits 77 (skipped) when a tool is missing.
-# Usage: desktop_checks.sh <test binary>
+# (2) with dunst on the bus and "denied" (1) without a notification server;
+# under Xvfb, the screen's web console, admin, feedback, terms and privacy
+# links reach a recording xdg-open first on PATH with their addresses.
+# Exits 77 (skipped) when a tool is missing. JUKORA_XVFB_SERVERNUM is the
+# first display number xvfb-run tries (99 unless set).
+# Usage: desktop_checks.sh <test_screens_settings> <test_screens_settings_service>
 set -eu
 BINARY="$1"
+SERVICE_BINARY="$2"
+SERVERNUM="${JUKORA_XVFB_SERVERNUM:-99}"
 for tool in dbus-run-session gnome-keyring-daemon secret-tool dunst xvfb-run; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "$tool is not installed: desktop checks skipped"
@@ -37,7 +42,7 @@ dbus-run-session -- sh -c '
   JUKORA_SETTINGS_EXPECT_NOTIFICATIONS=1 "$BINARY" --gtest_filter=SettingsDesktop.NotificationStatusFollowsTheServerOnTheBus
 '
 
-dbus-run-session -- xvfb-run -a sh -c '
+dbus-run-session -- xvfb-run -a -n "$SERVERNUM" sh -c '
   set -eu
   dunst >/dev/null 2>&1 &
   DUNST=$!
@@ -50,3 +55,22 @@ dbus-run-session -- xvfb-run -a sh -c '
   kill $DUNST 2>/dev/null || true
   exit $status
 '
+
+# The links: the layout on an X display, the opener a script that records its
+# arguments (one line per call).
+mkdir -p "$WORK/bin"
+cat > "$WORK/bin/xdg-open" <<'STUB'
+#!/bin/sh
+printf '%s\n' "$*" >> "$JUKORA_XDG_OPEN_LOG"
+STUB
+chmod +x "$WORK/bin/xdg-open"
+export JUKORA_XDG_OPEN_LOG="$WORK/opened" JUKORA_TEST_PLATFORM=xcb
+PATH="$WORK/bin:$PATH" xvfb-run -a -n "$SERVERNUM" "$SERVICE_BINARY" \
+  --gtest_filter=SettingsServiceTest.LinksOpenThroughTheDesktopsOpener
+if [ "$(wc -l < "$JUKORA_XDG_OPEN_LOG")" -ne 5 ]; then
+  echo "xdg-open was called $(wc -l < "$JUKORA_XDG_OPEN_LOG") times instead of 5:" >&2
+  cat "$JUKORA_XDG_OPEN_LOG" >&2
+  exit 1
+fi
+echo "xdg-open received:"
+cat "$JUKORA_XDG_OPEN_LOG"

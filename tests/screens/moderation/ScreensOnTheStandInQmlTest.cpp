@@ -1,0 +1,158 @@
+// The messages and moderation layouts filled from the stand-in web service:
+// guests' conversations with an open chat, the three moderation tabs and the
+// add-ban sheet, without a QML warning. With JUKORA_SCREENSHOT_DIR set (by
+// hand, for a look at the layouts; JUKORA_TEST_PLATFORM=xcb to draw them on a
+// display), each state is saved there as a PNG.
+
+#include "MessagesFixture.h"
+#include "QmlTestHelper.h"
+
+#include "messages/ConversationDetailPanel.h"
+#include "messages/MessagesView.h"
+#include "moderation/ModerationView.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+using namespace jukora;
+using namespace jukora::messages::test;
+
+Q_IMPORT_QML_PLUGIN(Jukora_Screens_MessagesPlugin)
+Q_IMPORT_QML_PLUGIN(Jukora_Screens_ModerationPlugin)
+
+namespace {
+
+void saveStandInScreenshot(QQuickWindow &window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    window.grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// The layouts make their own views, which use the application's client:
+// signed in here with the fixture's token.
+// The right edges, in the window, of the drawn items with this object name.
+QList<qreal> rightEdgesOf(QQuickItem *root, const QString &name)
+{
+    QList<qreal> edges;
+    if (!root)
+        return edges;
+    if (root->objectName() == name && root->isVisible())
+        edges << root->mapToScene(QPointF(root->width(), 0)).x();
+    for (QQuickItem *child : root->childItems())
+        edges << rightEdgesOf(child, name);
+    return edges;
+}
+
+class ScreensOnTheStandIn : public StandInFixture {
+protected:
+    void SetUp() override
+    {
+        StandInFixture::SetUp();
+        webservice::APIClient::shared().setTokenSource(&m_app.tokens);
+    }
+    void TearDown() override { webservice::APIClient::shared().setTokenSource(nullptr); }
+
+    // Shows the layout in a window of the app's usual size.
+    void show(jukora::test::QmlLoad &load)
+    {
+        m_window.resize(1200, 760);
+        qobject_cast<QQuickItem *>(load.object())->setParentItem(m_window.contentItem());
+        qobject_cast<QQuickItem *>(load.object())->setSize(m_window.size());
+        m_window.show();
+    }
+
+    void guestsWrite()
+    {
+        guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"),
+                    QStringLiteral("Kannst du noch was von Daft Punk spielen?"));
+        guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"),
+                    QStringLiteral("<b>Bitte</b> 🙏"));
+        guestWrites(QStringLiteral("device-ben-01"), QStringLiteral("session-ben"), QStringLiteral("Ben"),
+                    QStringLiteral("Wann kommt der nächste Block?"));
+        guestWrites(QStringLiteral("device-cleo-1"), QStringLiteral("session-cleo"), QString(), QStringLiteral("Mega Stimmung!"));
+    }
+
+    QQuickWindow m_window;
+};
+
+} // namespace
+
+TEST_F(ScreensOnTheStandIn, MessagesScreenWithAnOpenChat)
+{
+    guestsWrite();
+    listArrives();
+    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml")),
+                               {{QStringLiteral("store"), QVariant::fromValue(&store())}});
+    ASSERT_TRUE(load.object());
+    auto *view = load.object()->property("model").value<messages::MessagesView *>();
+    ASSERT_TRUE(view);
+    show(load);
+    load.settle();
+    EXPECT_EQ(view->conversationList()->count(), 3);
+
+    view->selectConversation(QStringLiteral("session-anna"));
+    messages::ConversationDetailPanel &panel = *view->panel();
+    panel.sendReply(QStringLiteral("Klar, kommt gleich!"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isSending(); }, 20000));
+    EXPECT_TRUE(panel.errorMessage().isEmpty()) << panel.errorMessage().toStdString();
+    listArrives();
+    load.settle(100);
+    EXPECT_EQ(panel.chat()->count(), 3);
+    saveStandInScreenshot(m_window, QStringLiteral("messages"));
+
+    view->openBroadcast();
+    view->setBroadcastText(QStringLiteral("Letzte Runde!"));
+    load.settle(100);
+    saveStandInScreenshot(m_window, QStringLiteral("messages-broadcast"));
+    view->setShowBroadcastSheet(false);
+    load.settle();
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+}
+
+TEST_F(ScreensOnTheStandIn, ModerationTabsAndTheAddBanSheet)
+{
+    guestsWrite();
+    QCoro::waitFor(m_client.createBan(QStringLiteral("device-spam-9"), eventId(), QStringLiteral("Spam im Chat"),
+                                      QStringLiteral("temp"), 60));
+    QCoro::waitFor(m_client.createBan(QStringLiteral("device-troll-7"), std::nullopt, QString(), QStringLiteral("permanent"),
+                                      std::nullopt));
+    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Moderation/ModerationView.qml")),
+                               {{QStringLiteral("store"), QVariant::fromValue(&store())}});
+    ASSERT_TRUE(load.object());
+    auto *view = load.object()->property("model").value<moderation::ModerationView *>();
+    ASSERT_TRUE(view);
+    show(load);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading() && view->banRows()->count() == 2; }, 20000));
+    load.settle(150);
+    saveStandInScreenshot(m_window, QStringLiteral("moderation-bans"));
+    // Every row's button sits at the row's end, also in a row without a reason.
+    const auto rowButtonsAlign = [&](const char *button) {
+        const QList<qreal> edges = rightEdgesOf(qobject_cast<QQuickItem *>(load.object()), QString::fromLatin1(button));
+        return edges.size() >= 2 && std::all_of(edges.begin(), edges.end(), [&](qreal x) { return qAbs(x - edges.first()) < 1; });
+    };
+    EXPECT_TRUE(rowButtonsAlign("liftBan"));
+    view->setSelectedTab(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->deviceRows()->count() == 3; }, 20000));
+    load.settle(150);
+    saveStandInScreenshot(m_window, QStringLiteral("moderation-devices"));
+    EXPECT_TRUE(rowButtonsAlign("banDevice")); // also for the guest without a name
+    view->setSelectedTab(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading() && view->settingsLoaded(); }, 20000));
+    load.settle(150);
+    saveStandInScreenshot(m_window, QStringLiteral("moderation-settings"));
+    EXPECT_TRUE(view->errorMessage().isEmpty()) << view->errorMessage().toStdString();
+    view->setSelectedTab(0);
+    view->setShowAddBanSheet(true);
+    load.settle(150);
+    saveStandInScreenshot(m_window, QStringLiteral("moderation-add-ban"));
+    view->setShowAddBanSheet(false);
+    load.settle();
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+}
