@@ -7,27 +7,41 @@
 // Serato all-tracks over 200 crates / 20,000 entries under 6 s warm; the
 // all-tracks merge of 50,000 tracks under 150 ms; a 50,000-track library
 // in the browser under 50 ms after decoding, a source switch or keystroke
-// under 15 ms; the id matching of one playlist of 100 under 1 ms.
+// under 15 ms; the id matching of one playlist of 100 under 1 ms; no
+// GUI-thread block over 50 ms while the import screen loads a large source
+// (BM_ImportScreenLoadsSerato's max_main_gap_ms: the longest the main thread
+// went without a 1 ms tick).
 // Fixtures are made at run time in a temporary folder.
+// Run: QT_QPA_PLATFORM is set to offscreen by main; pin it to cores as the
+// figure asks, e.g. taskset -c 2-3 ./build/bench/bench_library
+// --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+#include "BenchGapWatch.h"
 
 #include "library/LibraryApi.h"
 #include "library/LibraryReaders.h"
 #include "library/LibraryView.h"
+#include "library/MusikImportView.h"
 #include "library/PlaylistTree.h"
 
 #include "djsoftware/CrateScan.h"
 #include "djsoftware/SeratoBridge.h"
 #include "librarysources/UploadedTrackIds.h"
+#include "platform/HomeDirectory.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <functional>
 
 using namespace jukora;
 using namespace jukora::library;
@@ -326,6 +340,53 @@ void BM_MatchOnePlaylist(benchmark::State &state)
         benchmark::DoNotOptimize(librarysources::uploadedTrackIds(uploaded, event, librarysources::SourceIdMatch::sameSource));
 }
 BENCHMARK(BM_MatchOnePlaylist)->Unit(benchmark::kMicrosecond);
+
+// The import screen on a Serato folder of 1,000 crates of 20 entries each:
+// the crate listing, then the all-tracks preview of the 20,000 tracks (files
+// that are not here, so their names stand in for tags). Time from the source
+// switch to the filled preview, and the longest main-thread gap meanwhile.
+void BM_ImportScreenLoadsSerato(benchmark::State &state)
+{
+    QTemporaryDir home;
+    for (int c = 0; c < 1000; ++c) {
+        QStringList paths;
+        for (int e = 0; e < 20; ++e)
+            paths << QStringLiteral("/Users/dj/Music/Artist %1 - Title %2.mp3").arg(c % 97).arg(c * 20 + e);
+        writeBenchFile(home.filePath(QStringLiteral("Music/_Serato_/Subcrates/Crate %1%%Sub %2.crate").arg(c % 40).arg(c)),
+                       djsoftware::SeratoBridge::crateBytes(paths));
+    }
+    platform::setHomeDirectoryOverride(home.path());
+    // Runs the event loop until `done`; the ticker keeps it waking.
+    const auto waitFor = [](const std::function<bool()> &done) {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done())
+                loop.quit();
+        });
+        poll.start(1);
+        if (!done())
+            loop.exec();
+    };
+    double maxGap = 0;
+    qsizetype previewed = 0;
+    for (auto _ : state) {
+        MusikImportView view;
+        bench::GapWatch watch;
+        view.selectSource(ImportSource::serato);
+        waitFor([&] { return !view.isLoadingPlaylists(); });
+        view.toggleAllTracks();
+        waitFor([&] { return !view.isLoadingTracks(); });
+        maxGap = std::max(maxGap, watch.gap());
+        previewed = view.libraryPreviewTracks().size();
+    }
+    platform::setHomeDirectoryOverride(QString());
+    if (previewed != 20'000)
+        state.SkipWithError("the preview is not the 20,000 tracks");
+    state.counters["tracks"] = double(previewed);
+    state.counters["max_main_gap_ms"] = maxGap;
+}
+BENCHMARK(BM_ImportScreenLoadsSerato)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 

@@ -4,7 +4,10 @@
 //    (goal: under 1 s);
 //  - 50 playlists of 100 tracks as playlists while the event grows to 5,000
 //    tracks (goal: under 8 s).
-// Each run gets a new event. Run by hand: ./bench/bench_library_import [runs]
+// Each run gets a new event; the figures are the medians of [runs] runs
+// (5 when not given). Run by hand from the build folder, with the offscreen
+// platform when there is no display and pinned as the figure asks:
+//   QT_QPA_PLATFORM=offscreen taskset -c 2 ./bench/bench_library_import [runs]
 
 #include "LibraryFakes.h"
 #include "StandInService.h"

@@ -18,6 +18,7 @@
 // The whole import against the stand-in service and the DJ's 2,000 Spotify
 // playlists in the screen's grid are in MatchScreensLoopbackBench.cpp.
 
+#include "BenchGapWatch.h"
 #include "MatchBenchData.h"
 
 #include "matching/MatchResultsModel.h"
@@ -52,26 +53,7 @@ using namespace jukora::librarysources;
 
 namespace {
 
-// Watches the main thread while work runs: the longest stretch without a tick.
-class GapWatch {
-public:
-    GapWatch()
-    {
-        m_ticker.setInterval(1);
-        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
-            m_gap = std::max(m_gap, double(m_since.nsecsElapsed()) / 1e6);
-            m_since.restart();
-        });
-        m_since.start();
-        m_ticker.start();
-    }
-    double gap() const { return m_gap; }
-
-private:
-    QTimer m_ticker;
-    QElapsedTimer m_since;
-    double m_gap = 0;
-};
+using bench::GapWatch;
 
 template <typename T>
 T runLoop(QCoro::Task<T> task)

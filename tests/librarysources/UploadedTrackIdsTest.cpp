@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace jukora;
 using namespace jukora::librarysources;
 
@@ -61,4 +63,60 @@ TEST(UploadedTrackIds, SourceIdFirstThenTitleAndArtistFirstTrackWins)
                                      uploadRecord("Same", "Artist", std::nullopt)};
     EXPECT_EQ(uploadedTrackIds(records, fetched), (QList<qint64> {1, 1, 1}));
     EXPECT_TRUE(uploadedTrackIds(records, {}).isEmpty());
+}
+
+// The indexes give what a plain walk of the fetched list gives, in both
+// modes, over lists full of repeated keys and texts in both Unicode forms.
+TEST(UploadedTrackIds, SameAnswersAsTheLinearSearch)
+{
+    const auto linear = [](const QList<TrackInput> &records, const QList<Track> &fetched, SourceIdMatch match) {
+        const auto nfc = [](const QString &s) { return s.normalized(QString::NormalizationForm_C); };
+        QList<qint64> ids;
+        for (const TrackInput &r : records) {
+            std::optional<qint64> id;
+            if (r.sourceId && !r.sourceId->isEmpty()) {
+                for (const Track &t : fetched) {
+                    const bool sourceOk = match == SourceIdMatch::anySource || nfc(t.source) == nfc(r.source.value_or(QString()));
+                    if (sourceOk && nfc(t.sourceId) == nfc(*r.sourceId)) {
+                        id = t.id;
+                        break;
+                    }
+                }
+            }
+            for (qsizetype i = 0; !id && i < fetched.size(); ++i) {
+                if (nfc(fetched[i].title) == nfc(r.title) && nfc(fetched[i].artist) == nfc(r.artist))
+                    id = fetched[i].id;
+            }
+            if (id)
+                ids.append(*id);
+        }
+        return ids;
+    };
+    // "é" composed for even numbers, decomposed for odd ones.
+    const auto text = [](const char *stem, unsigned n) {
+        return QString::fromLatin1(stem) + (n % 2 ? QStringLiteral("e\u0301") : QStringLiteral("\u00e9")) + QString::number(n / 2);
+    };
+    const QString sources[] = {QStringLiteral("serato"), QStringLiteral("rekordbox"), QString()};
+    std::mt19937 random(18);
+    QList<Track> fetched;
+    for (int i = 0; i < 400; ++i) {
+        Track t = serverTrack(i + 1, text("T", random() % 60), text("A", random() % 6), text("/m/", random() % 80));
+        t.source = sources[random() % 3];
+        fetched << t;
+    }
+    QList<TrackInput> records;
+    for (int i = 0; i < 300; ++i) {
+        const unsigned kind = random() % 5;
+        std::optional<QString> sourceId = kind == 0 ? std::nullopt : kind == 1 ? std::optional<QString>(QString()) : text("/m/", random() % 120);
+        TrackInput r = uploadRecord(text("T", random() % 80), text("A", random() % 8), sourceId);
+        if (random() % 4)
+            r.source = sources[random() % 3];
+        records << r;
+    }
+    for (SourceIdMatch match : {SourceIdMatch::anySource, SourceIdMatch::sameSource}) {
+        const QList<qint64> expected = linear(records, fetched, match);
+        EXPECT_GT(expected.size(), 100);
+        EXPECT_LT(expected.size(), records.size());
+        EXPECT_EQ(uploadedTrackIds(records, fetched, match), expected);
+    }
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QThreadPool>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -22,6 +23,13 @@
 namespace jukora::library {
 
 namespace {
+
+// The workers that read audio file tags, and nothing else. A crate is read on
+// the global pool and waits there for its tags: were the tags read on the
+// global pool too, every one of its threads could end up waiting for work
+// that no free thread is left to run (one core, or overlapping loads).
+// Nothing run here waits for other pool work, so its callers always finish.
+Q_GLOBAL_STATIC(QThreadPool, tagReadPool)
 
 bool isBlankChar(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
 
@@ -373,7 +381,7 @@ QList<RekordboxPlaylist> listVirtualDJPlaylists(const VirtualDJFolders &folders)
 
 QList<RekordboxTrack> tracksFromCratePaths(const QStringList &rawPaths)
 {
-    // Each distinct path is resolved and its tags read once, on the pool.
+    // Each distinct path is resolved and its tags read once, on the tag workers.
     QStringList distinct;
     QHash<QString, qsizetype> indexOf;
     for (const QString &raw : rawPaths) {
@@ -386,7 +394,7 @@ QList<RekordboxTrack> tracksFromCratePaths(const QStringList &rawPaths)
         QString folderPath;
         TitleArtist names;
     };
-    const QList<Read> reads = QtConcurrent::blockingMapped<QList<Read>>(distinct, [](const QString &raw) {
+    const QList<Read> reads = QtConcurrent::blockingMapped<QList<Read>>(tagReadPool(), distinct, [](const QString &raw) {
         const QString usable = resolveTrackPath(raw);
         return Read {usable, readAudioFileTags(usable, raw)};
     });

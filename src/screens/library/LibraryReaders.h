@@ -94,8 +94,9 @@ QList<RekordboxPlaylist> listVirtualDJPlaylists(const VirtualDJFolders &folders)
 
 // The tracks a crate lists, in crate order: the path as written (controls
 // trimmed) as content id, the path made usable here as folder path, title
-// and artist from the file's tags. Tags are read on a pool of workers, each
-// distinct path once. An unreadable crate gives no track.
+// and artist from the file's tags. Tags are read on a pool of workers of
+// their own (never the global pool, so a caller on the global pool cannot
+// starve it), each distinct path once. An unreadable crate gives no track.
 QList<RekordboxTrack> readSeratoCrate(const QString &cratePath);
 // The same from the path list of a crate already scanned.
 QList<RekordboxTrack> tracksFromCratePaths(const QStringList &rawPaths);

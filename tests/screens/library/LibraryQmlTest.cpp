@@ -9,10 +9,14 @@
 
 #include "QmlTestHelper.h"
 
+#include "djsoftware/SeratoBridge.h"
+#include "platform/HomeDirectory.h"
+
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -98,9 +102,13 @@ TEST(LibraryQml, ImportScreenForEverySource)
     view->openLibraryNameSheet();
     screen.settle(50);
     saveScreenshot(window, QStringLiteral("import-name-sheet"));
-    view->startImportToLibrary();
+    // Ctrl+Return confirms the sheet: it closes and the import runs.
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
     screen.settle(100);
     EXPECT_TRUE(view->hasImportResult());
+    EXPECT_FALSE(view->showLibraryNameSheet());
     view->setPlaylistSearchQuery(QStringLiteral("o"));
     view->selectMode(ImportMode::playlist);
     view->togglePlaylistForImport(false, QStringLiteral("2"));
@@ -112,6 +120,62 @@ TEST(LibraryQml, ImportScreenForEverySource)
         saveScreenshot(window, QStringLiteral("import-source-") + rawValue(source).replace(u' ', u'-'));
     }
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
+}
+
+// Serato crates under the home, in both modes, and rekordbox with no
+// database: the error panel.
+TEST(LibraryQml, ImportScreenSeratoInBothModesAndTheRekordboxError)
+{
+    AppStoreRig app;
+    app.make();
+    ApplicationFakes fakes; // no master.db
+    QTemporaryDir home;
+    platform::setHomeDirectoryOverride(home.path());
+    const QString crates = home.filePath(QStringLiteral("Music/_Serato_/Subcrates/"));
+    QDir().mkpath(crates);
+    const auto writeCrate = [&](const QString &name, const QStringList &paths) {
+        QFile file(crates + name + QStringLiteral(".crate"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(djsoftware::SeratoBridge::crateBytes(paths));
+    };
+    QStringList warm;
+    for (int i = 0; i < 12; ++i)
+        warm << QStringLiteral("/Users/dj/Music/Artist %1 - Warm Up Track %2.mp3").arg(i % 4).arg(i);
+    writeCrate(QStringLiteral("Warm"), warm);
+    writeCrate(QStringLiteral("Sets%%Friday"), {QStringLiteral("/Users/dj/Music/Caf\u00e9 del Mar - Cre\u0300me.mp3")});
+    writeCrate(QStringLiteral("Sets%%Saturday"), warm.mid(0, 5));
+
+    QQuickWindow window;
+    window.resize(1100, 700);
+    window.show();
+    QmlLoad screen(libraryQmlUrl("MusikImportView.qml"), {{"store", QVariant::fromValue(app.store.get())}, {"width", 1100}, {"height", 700}});
+    ASSERT_TRUE(screen.object());
+    qobject_cast<QQuickItem *>(screen.object())->setParentItem(window.contentItem());
+    auto *view = screen.object()->property("model").value<MusikImportView *>();
+    ASSERT_NE(view, nullptr);
+    screen.settle(100);
+    EXPECT_EQ(view->playlistContent(), QStringLiteral("error"));
+    saveScreenshot(window, QStringLiteral("import-rekordbox-error"));
+
+    view->selectSource(ImportSource::serato);
+    screen.settle(100);
+    const QList<RekordboxPlaylist> listed = view->rekordboxPlaylists();
+    EXPECT_EQ(std::count_if(listed.cbegin(), listed.cend(), [](const RekordboxPlaylist &p) { return !p.isFolder; }), 3);
+    for (const RekordboxPlaylist &node : listed) {
+        if (node.isFolder)
+            view->toggleFolderExpansion(false, node.id);
+    }
+    view->toggleLibraryPlaylist(crates + QStringLiteral("Warm.crate"));
+    screen.settle(150);
+    EXPECT_EQ(view->libraryPreviewTracks().size(), 12);
+    saveScreenshot(window, QStringLiteral("import-serato-library"));
+    view->selectMode(ImportMode::playlist);
+    view->togglePlaylistForImport(false, crates + QStringLiteral("Sets%%Friday.crate"));
+    screen.settle(150);
+    EXPECT_EQ(view->previewTracks().size(), 1);
+    saveScreenshot(window, QStringLiteral("import-serato-playlists"));
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
+    platform::setHomeDirectoryOverride(QString());
 }
 
 TEST(LibraryQml, BrowserAndRows)

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -147,15 +148,49 @@ TEST(MusikImport, SeratoListsPreviewsMergedAndImportsIntoALibrary)
     EXPECT_EQ(rig.app.store->cachedTracks().size(), 703);
 }
 
+// Crate loads run on the global pool and read tags on workers of their own:
+// with one global worker (one core) two overlapping loads and the all-tracks
+// entry still finish. Were the tags read on the global pool, the waiting load
+// would hold its only worker (the restore at the end frees it again where
+// there is more than one core; on one, the test hangs until its time-out).
+TEST(MusikImport, SeratoLoadsFinishOnOneGlobalWorker)
+{
+    struct OneGlobalWorker {
+        int before = QThreadPool::globalInstance()->maxThreadCount();
+        OneGlobalWorker() { QThreadPool::globalInstance()->setMaxThreadCount(1); }
+        ~OneGlobalWorker() { QThreadPool::globalInstance()->setMaxThreadCount(before); }
+    } oneWorker;
+    ImportRig rig;
+    rig.seratoFolder({{QStringLiteral("Warm"), trackPaths(QStringLiteral("A"), 40)},
+                      {QStringLiteral("Peak"), trackPaths(QStringLiteral("B"), 30)}});
+    MusikImportView &view = rig.make();
+    view.selectSource(ImportSource::serato);
+    rig.settle([&] { return !view.isLoadingPlaylists() && view.rekordboxPlaylists().size() == 2; });
+    view.toggleLibraryPlaylist(rig.crate(QStringLiteral("Warm")));
+    view.toggleLibraryPlaylist(rig.crate(QStringLiteral("Peak")));
+    rig.settle([&] { return !view.isLoadingTracks(); });
+    EXPECT_EQ(view.libraryPreviewTracks().size(), 70);
+    view.toggleAllTracks();
+    rig.settle([&] { return !view.isLoadingTracks(); });
+    EXPECT_EQ(view.libraryPreviewTracks().size(), 70);
+}
+
 TEST(MusikImport, TheEventLimitIsCheckedBeforeAnythingIsSent)
 {
+    // `imported` is what the service answers it took of a sent import: the
+    // counter rises by that, not by what was sent.
     const struct {
+        const char *name;
         qint64 onServer;
         int previewed;
         bool sent;
-    } cases[] = {{700, 300, true}, {700, 301, false}, {1200, 1, false}};
+        qint64 imported;
+    } cases[] = {{"300 into room 300", 700, 300, true, 300},
+                 {"300 sent, 280 taken", 700, 300, true, 280},
+                 {"301 into room 300", 700, 301, false, 0},
+                 {"event over its limit", 1200, 1, false, 0}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.previewed);
+        SCOPED_TRACE(c.name);
         ImportRig rig;
         rig.sources.masterDatabase = rig.home.filePath(QStringLiteral("master.db"));
         rig.sources.appSupport = rig.home.path();
@@ -166,9 +201,11 @@ TEST(MusikImport, TheEventLimitIsCheckedBeforeAnythingIsSent)
             tracks << localTrack(QStringLiteral("T%1").arg(i), QStringLiteral("A"), QString::number(i));
         rig.sources.rekordboxTrackLists.insert(QStringLiteral("1"), tracks);
         rig.api.eventTracks = [&](std::optional<QString>) { return QList<Track>(c.onServer, Track()); };
+        rig.api.upload = [&](const QList<TrackInput> &) { return ApiResult<ImportTracksResponse>(ImportTracksResponse {c.imported, 9}); };
         MusikImportView &view = rig.make();
         view.appeared();
         rig.settle([&] { return view.rekordboxPlaylists().size() == 1; });
+        EXPECT_EQ(view.serverTrackCount(), c.onServer);
         view.toggleLibraryPlaylist(QStringLiteral("1"));
         rig.settle([&] { return !view.isLoadingTracks(); });
         EXPECT_EQ(view.libraryButtonEnabled(), c.sent);
@@ -178,6 +215,8 @@ TEST(MusikImport, TheEventLimitIsCheckedBeforeAnythingIsSent)
         EXPECT_EQ(rig.api.uploads.size(), c.sent ? 1 : 0);
         if (c.sent) {
             EXPECT_EQ(rig.api.uploads[0].size(), c.previewed);
+            EXPECT_EQ(view.serverTrackCount(), c.onServer + c.imported);
+            EXPECT_EQ(view.importResult(), formatText(QStringLiteral("import_tracks_imported"), {QString::number(c.imported)}));
         } else {
             const qint64 room = remainingRoom(c.onServer);
             EXPECT_EQ(view.sourceErrorText(), formatText(QStringLiteral("import_too_many_tracks"),
@@ -242,39 +281,47 @@ TEST(MusikImport, PlaylistModeTicksFocusesAndImportsAsPlaylists)
 {
     ImportRig rig;
     QStringList big = trackPaths(QStringLiteral("Big"), 250);
+    // Long paths make a crate of 120 entries look like far more by its size.
+    QStringList huge;
+    for (int i = 0; i < 120; ++i)
+        huge << QStringLiteral("/Music/%1/Huge - Track %2.mp3").arg(QString(120, u'h')).arg(i);
     rig.seratoFolder({{QStringLiteral("Big"), big},
+                      {QStringLiteral("Huge"), huge},
                       {QStringLiteral("Small"), {QStringLiteral("/Music/Caf\u00e9 - Cre\u0300me.mp3"), QStringLiteral("/Music/Other - Song.mp3")}},
                       {QStringLiteral("Broken"), {QStringLiteral("/Music/X - Y.mp3")}},
                       {QStringLiteral("Empty"), {}}});
     MusikImportView &view = rig.make();
     view.selectSource(ImportSource::serato);
-    rig.settle([&] { return view.rekordboxPlaylists().size() == 4; });
+    rig.settle([&] { return view.rekordboxPlaylists().size() == 5; });
     view.selectMode(ImportMode::playlist);
 
-    // 250 tracks by size (crate bytes / 200) still fit the per-playlist rule here;
-    // a focused playlist over 100 is previewed but not ticked.
-    const RekordboxPlaylist *bigNode = view.tree().find(rig.crate(QStringLiteral("Big")));
-    ASSERT_NE(bigNode, nullptr);
-    view.togglePlaylistForImport(false, rig.crate(QStringLiteral("Big")));
-    EXPECT_EQ(view.focusedPlaylistId(), rig.crate(QStringLiteral("Big")));
-    EXPECT_EQ(view.selectedPlaylistIdsForImport().contains(rig.crate(QStringLiteral("Big"))), bigNode->trackCount <= 100);
+    // A crate's count is its size / 200: Big's 250 short paths count as fewer
+    // than 100, Huge's 120 long ones as more.
+    const QString bigCrate = rig.crate(QStringLiteral("Big"));
+    const QString hugeCrate = rig.crate(QStringLiteral("Huge"));
+    ASSERT_NE(view.tree().find(bigCrate), nullptr);
+    ASSERT_NE(view.tree().find(hugeCrate), nullptr);
+    EXPECT_EQ(view.tree().find(bigCrate)->trackCount, QFileInfo(bigCrate).size() / 200);
+    ASSERT_LE(view.tree().find(bigCrate)->trackCount, 100);
+    ASSERT_GT(view.tree().find(hugeCrate)->trackCount, 100);
+
+    // A playlist counted over 100 is focused and previewed but not ticked.
+    view.togglePlaylistForImport(false, hugeCrate);
+    EXPECT_EQ(view.focusedPlaylistId(), hugeCrate);
+    EXPECT_TRUE(view.selectedPlaylistIdsForImport().isEmpty());
+    rig.settle([&] { return !view.isLoadingTracks(); });
+    EXPECT_EQ(view.previewTracks().size(), 120);
+
+    // Ticking focuses and previews; its real 250 tracks go up 100 at most.
+    view.togglePlaylistForImport(false, bigCrate);
+    EXPECT_EQ(view.focusedPlaylistId(), bigCrate);
     rig.settle([&] { return !view.isLoadingTracks(); });
     EXPECT_EQ(view.previewTracks().size(), 250);
-    if (!view.selectedPlaylistIdsForImport().contains(rig.crate(QStringLiteral("Big"))))
-        view.togglePlaylistForImport(false, rig.crate(QStringLiteral("Small")));
-    // Tick exactly Big, Small, Broken (in that order).
-    QStringList ticked = view.selectedPlaylistIdsForImport();
-    for (const QString &name : {QStringLiteral("Big"), QStringLiteral("Small"), QStringLiteral("Broken")}) {
-        if (!ticked.contains(rig.crate(name)))
-            view.togglePlaylistForImport(false, rig.crate(name));
-        ticked = view.selectedPlaylistIdsForImport();
-    }
+    view.togglePlaylistForImport(false, rig.crate(QStringLiteral("Small")));
+    view.togglePlaylistForImport(false, rig.crate(QStringLiteral("Broken")));
     rig.settle([&] { return !view.isLoadingTracks(); });
-    if (!ticked.contains(rig.crate(QStringLiteral("Big")))) {
-        // The crate's size put it over 100: tick it through the selection directly is impossible; the
-        // 250-track upload rule is then shown by a smaller crate list below.
-        GTEST_SKIP() << "crate size over the tick limit";
-    }
+    ASSERT_EQ(view.selectedPlaylistIdsForImport(),
+              (QStringList {bigCrate, rig.crate(QStringLiteral("Small")), rig.crate(QStringLiteral("Broken"))}));
 
     // The service knows the uploaded tracks under their source ids; the café track
     // only under its composed title.
