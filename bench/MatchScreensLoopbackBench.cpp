@@ -21,6 +21,7 @@
 //   fake server on its own thread holds each cover 200 ms before answering.
 //   Goal: a lazy grid, covers never block (no gap near 200 ms).
 
+#include "BenchGapWatch.h"
 #include "MatchBenchData.h"
 #include "MatchFakes.h"
 
@@ -56,6 +57,7 @@ using namespace jukora::matchscreens;
 using namespace jukora::matchscreens::test;
 using jukora::live::test::AppStoreRig;
 using jukora::test::FakeHttpServer;
+using jukora::bench::GapWatch;
 
 namespace {
 
@@ -64,27 +66,6 @@ bool fail(const QString &what)
     std::fprintf(stderr, "bench_match_screens_loopback: %s\n", qPrintable(what));
     return false;
 }
-
-// Watches the main thread: the longest stretch without a tick.
-class GapWatch {
-public:
-    GapWatch()
-    {
-        m_ticker.setInterval(1);
-        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
-            m_gap = std::max(m_gap, double(m_since.nsecsElapsed()) / 1e6);
-            m_since.restart();
-        });
-        m_since.start();
-        m_ticker.start();
-    }
-    double gap() const { return m_gap; }
-
-private:
-    QTimer m_ticker;
-    QElapsedTimer m_since;
-    double m_gap = 0;
-};
 
 // Runs the event loop until `done`, waking on every event.
 bool runUntil(const std::function<bool()> &done, qint64 limitMs = 60000)

@@ -8,17 +8,14 @@
 #include "overlay/OverlayPreviewPane.h"
 #include "overlay/OverlayServer.h"
 #include "overlay/OverlayView.h"
-#include "platform/Log.h"
+#include "WebViewTestMain.h"
 
-#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <gtest/gtest.h>
 
@@ -90,15 +87,5 @@ TEST(OverlayPreviewWeb, ADraggedWidgetReportsItsPlaceOverTheWebChannel)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
-    QTemporaryDir sandbox;
-    qputenv("XDG_CONFIG_HOME", sandbox.filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", sandbox.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", sandbox.filePath(QStringLiteral("cache")).toLocal8Bit());
-    testing::InitGoogleTest(&argc, argv);
-    QtWebEngineQuick::initialize();
-    OverlayPreviewPane::setWebViewAvailable(true);
-    QGuiApplication app(argc, argv);
-    jukora::log::installHandler();
-    return RUN_ALL_TESTS();
+    return jukora::test::runWebViewTests(argc, argv, [] { OverlayPreviewPane::setWebViewAvailable(true); });
 }

@@ -2,20 +2,17 @@
 // a banner shows in the phone's web view, and a new design replaces it. The
 // engine runs in one process; as root its sandbox is off (set by the test's
 // environment, never by the application).
+#include "WebViewTestMain.h"
 #include "model/AdHtml.h"
-#include "platform/Log.h"
 
-#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <gtest/gtest.h>
 
@@ -108,14 +105,5 @@ TEST(AdPreviewWeb, ThePhoneShowsTheBannerPageAndFollowsTheDesign)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
-    QTemporaryDir sandbox;
-    qputenv("XDG_CONFIG_HOME", sandbox.filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", sandbox.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", sandbox.filePath(QStringLiteral("cache")).toLocal8Bit());
-    testing::InitGoogleTest(&argc, argv);
-    QtWebEngineQuick::initialize();
-    QGuiApplication app(argc, argv);
-    jukora::log::installHandler();
-    return RUN_ALL_TESTS();
+    return jukora::test::runWebViewTests(argc, argv);
 }
