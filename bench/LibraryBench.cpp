@@ -10,7 +10,10 @@
 // under 15 ms; the id matching of one playlist of 100 under 1 ms; no
 // GUI-thread block over 50 ms while the import screen loads a large source
 // (BM_ImportScreenLoadsSerato's max_main_gap_ms: the longest the main thread
-// went without a 1 ms tick).
+// went without a 1 ms tick); the 50,000-track preview scrolling smoothly in
+// its own layout (BM_ImportPreviewScroll50k: the longest scroll step with its
+// polish and render, and the longest main-thread gap, far below a 60 Hz
+// frame's 16.7 ms, with only the rows in view made as delegates).
 // Fixtures are made at run time in a temporary folder.
 // Run: QT_QPA_PLATFORM is set to offscreen by main; pin it to cores as the
 // figure asks, e.g. taskset -c 2-3 ./build/bench/bench_library
@@ -31,17 +34,27 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QtQml/qqmlextensionplugin.h>
+
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Jukora_Screens_LibraryPlugin)
 
 using namespace jukora;
 using namespace jukora::library;
@@ -388,11 +401,175 @@ void BM_ImportScreenLoadsSerato(benchmark::State &state)
 }
 BENCHMARK(BM_ImportScreenLoadsSerato)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// Rekordbox as a source with two playlists of 30,000 and 20,000 tracks that
+// share none; the calls answer at once. The database and its folder exist
+// (empty), as the screen checks.
+class BenchLocalSources final : public LocalSources {
+public:
+    QTemporaryDir folder;
+    QHash<QString, QList<RekordboxTrack>> lists;
+    BenchLocalSources()
+    {
+        writeBenchFile(folder.filePath(QStringLiteral("master.db")), QByteArray());
+        for (int i = 0; i < 50'000; ++i) {
+            RekordboxTrack t;
+            t.title = QStringLiteral("Title %1").arg(i);
+            t.artist = QStringLiteral("Artist %1").arg(i % 997);
+            t.genre = QStringLiteral("House");
+            t.duration = 180 + i % 240;
+            t.bpm = 118.0 + i % 12;
+            t.key = QStringLiteral("%1A").arg(1 + i % 12);
+            t.contentId = QStringLiteral("/Music/%1.mp3").arg(i);
+            lists[i < 30'000 ? QStringLiteral("a") : QStringLiteral("b")] << t;
+        }
+    }
+    std::optional<QString> findMasterDatabase() override { return folder.filePath(QStringLiteral("master.db")); }
+    std::optional<QString> findAppSupportPath() override { return folder.path(); }
+    QCoro::Task<SourceResult<QList<RekordboxPlaylist>>> rekordboxPlaylists(QString, QString) override
+    {
+        QList<RekordboxPlaylist> playlists;
+        for (const QString &id : {QStringLiteral("a"), QStringLiteral("b")}) {
+            RekordboxPlaylist p;
+            p.id = id;
+            p.name = QStringLiteral("Playlist ") + id;
+            p.trackCount = int(lists.value(id).size());
+            playlists << p;
+        }
+        co_return playlists;
+    }
+    QCoro::Task<SourceResult<QList<RekordboxTrack>>> rekordboxTracks(QString, QString, QString id) override
+    {
+        const QList<RekordboxTrack> copy = lists.value(id);
+        co_return copy;
+    }
+    QCoro::Task<std::optional<QString>> connectMusicLibrary() override { co_return std::nullopt; }
+    QList<RekordboxPlaylist> musicLibraryPlaylists() override { return {}; }
+    QList<RekordboxTrack> musicLibraryTracks(const QString &) override { return {}; }
+    QString musicLibraryPath() override { return {}; }
+    void setMusicLibraryPath(const QString &) override { }
+    QCoro::Task<void> enrichAllLibraries() override { co_return; }
+    std::optional<QString> cachedArtworkUrl(const Track &) override { return std::nullopt; }
+};
+
+// Runs the event loop until `done` or 20 s.
+bool runUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer wake;
+    wake.start(5);
+    while (!done()) {
+        if (elapsed.elapsed() > 20'000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// The import screen's own layout in a 1100 x 700 window with the two
+// playlists ticked: their merged preview of 50,000 rows. One iteration
+// scrolls the list 200 screenfuls down from the top, each step followed by a
+// polish and render of the window (grabWindow) and a turn of the event loop.
+void BM_ImportPreviewScroll50k(benchmark::State &state)
+{
+    BenchLibraryApi api;
+    BenchLocalSources sources;
+    setApplicationLibraryApiForTesting(&api);
+    setApplicationLocalSourcesForTesting(&sources);
+    const auto done = [&](const QString &error) {
+        setApplicationLibraryApiForTesting(nullptr);
+        setApplicationLocalSourcesForTesting(nullptr);
+        if (!error.isEmpty())
+            state.SkipWithError(error.toStdString().c_str());
+    };
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Jukora/Screens/Library/MusikImportView.qml")));
+    std::unique_ptr<QObject> root(
+        component.createWithInitialProperties({{QStringLiteral("store"), QVariant::fromValue<QObject *>(nullptr)}}));
+    auto *item = qobject_cast<QQuickItem *>(root.get());
+    if (!item)
+        return done(QStringLiteral("the layout did not load: ") + component.errorString());
+    auto *view = root->property("model").value<MusikImportView *>();
+    QQuickWindow window;
+    window.resize(1100, 700);
+    item->setParentItem(window.contentItem());
+    item->setSize(QSizeF(1100, 700));
+    window.show();
+    if (!runUntil([&] { return !view->isLoadingPlaylists() && view->rekordboxPlaylists().size() == 2; }))
+        return done(QStringLiteral("the playlists did not load"));
+    view->toggleLibraryPlaylist(QStringLiteral("a"));
+    view->toggleLibraryPlaylist(QStringLiteral("b"));
+    if (!runUntil([&] { return !view->isLoadingTracks() && view->libraryPreviewTracks().size() == 50'000; }))
+        return done(QStringLiteral("the preview is not the 50,000 tracks"));
+    auto *list = item->findChild<QQuickItem *>(QStringLiteral("previewList"));
+    if (!list || list->property("count").toInt() != 50'000)
+        return done(QStringLiteral("the preview list does not show the 50,000 rows"));
+    const auto delegates = [list] {
+        int visible = 0;
+        const auto children = list->property("contentItem").value<QQuickItem *>()->childItems();
+        for (QQuickItem *child : children)
+            visible += child->isVisible() ? 1 : 0;
+        return std::pair {visible, int(children.size())};
+    };
+    // What a render costs with nothing moving, to set the steps against.
+    QList<double> stills;
+    for (int i = 0; i < 50; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        window.update();
+        window.grabWindow();
+        stills << double(timer.nsecsElapsed()) / 1e6;
+    }
+    std::sort(stills.begin(), stills.end());
+
+    QList<double> steps;
+    double maxGap = 0;
+    int mostVisible = 0;
+    int mostMade = 0;
+    qreal scrolled = 0;
+    for (auto _ : state) {
+        list->setProperty("contentY", 0);
+        window.grabWindow();
+        QCoreApplication::processEvents();
+        bench::GapWatch watch;
+        const qreal screenful = list->height();
+        for (int step = 0; step < 200; ++step) {
+            QElapsedTimer timer;
+            timer.start();
+            list->setProperty("contentY", list->property("contentY").toReal() + screenful);
+            window.grabWindow();
+            steps << double(timer.nsecsElapsed()) / 1e6;
+            QCoreApplication::processEvents();
+            const auto [visible, made] = delegates();
+            mostVisible = std::max(mostVisible, visible);
+            mostMade = std::max(mostMade, made);
+        }
+        maxGap = std::max(maxGap, watch.gap());
+        scrolled = list->property("contentY").toReal() / screenful;
+    }
+    state.counters["rows"] = list->property("count").toDouble();
+    state.counters["screenfuls"] = scrolled;
+    std::sort(steps.begin(), steps.end());
+    state.counters["median_still_render_ms"] = stills.at(stills.size() / 2);
+    state.counters["median_step_ms"] = steps.at(steps.size() / 2);
+    state.counters["longest_step_ms"] = steps.last();
+    state.counters["steps_over_16ms"] = double(std::count_if(steps.cbegin(), steps.cend(), [](double ms) { return ms > 16.7; }));
+    state.counters["max_main_gap_ms"] = maxGap;
+    state.counters["delegates_visible"] = mostVisible;
+    state.counters["delegates_made"] = mostMade;
+    root.reset();
+    done(QString());
+}
+BENCHMARK(BM_ImportPreviewScroll50k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

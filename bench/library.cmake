@@ -1,4 +1,4 @@
-jukora_add_bench(bench_library SOURCES ${CMAKE_CURRENT_LIST_DIR}/LibraryBench.cpp LIBS jukora_screens_library)
+jukora_add_bench(bench_library SOURCES ${CMAKE_CURRENT_LIST_DIR}/LibraryBench.cpp LIBS jukora_screens_library jukora_screens_libraryplugin Qt6::Quick)
 
 # The imports against the stand-in service (test-support libraries: only when
 # the tests are built).
