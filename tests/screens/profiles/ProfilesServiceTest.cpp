@@ -329,7 +329,9 @@ TEST_F(ProfilesServiceTest, TheConsoleButtonOpensThePageWithTheSession)
     {
         QFile file(stub);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + record.toUtf8() + "'\n");
+        // Written beside and renamed, so the test never reads a half-written address.
+        file.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + record.toUtf8() + ".part' && mv '" + record.toUtf8() + ".part' '"
+                   + record.toUtf8() + "'\n");
     }
     QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray oldPath = qgetenv("PATH");
