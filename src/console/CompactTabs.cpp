@@ -64,23 +64,19 @@ CompactFileRowsTab::~CompactFileRowsTab() = default;
 void CompactFileRowsTab::setServices(live::Scheduler *scheduler, CloudFileProvider *provider)
 {
     m_board.reset();
-    m_scheduler = scheduler;
+    m_scheduler.set(scheduler);
     m_provider = provider;
 }
 
 AvailabilityBoard &CompactFileRowsTab::board()
 {
     if (!m_board) {
-        if (!m_scheduler) {
-            m_ownScheduler = std::make_unique<live::QtScheduler>();
-            m_scheduler = m_ownScheduler.get();
-        }
         if (!m_provider) {
             m_ownProvider = std::make_unique<NoCloudFileProvider>();
             m_provider = m_ownProvider.get();
         }
         m_board = std::make_unique<AvailabilityBoard>([this](qint64 id) { return pathOf(id); }, *m_provider,
-                                                      *m_scheduler);
+                                                      m_scheduler.get());
         connect(m_board.get(), &AvailabilityBoard::availabilityChanged, this, [this] { refresh(); });
     }
     return *m_board;

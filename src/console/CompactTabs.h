@@ -5,6 +5,7 @@
 #include "RequestRows.h"
 
 #include "live/AppStore.h"
+#include "live/Scheduler.h"
 
 #include <QObject>
 #include <QPointer>
@@ -82,9 +83,8 @@ protected:
 private:
     std::optional<QString> pathOf(qint64 requestId) const;
 
-    live::Scheduler *m_scheduler = nullptr;
+    live::SchedulerChoice m_scheduler;
     CloudFileProvider *m_provider = nullptr;
-    std::unique_ptr<live::QtScheduler> m_ownScheduler;
     std::unique_ptr<NoCloudFileProvider> m_ownProvider;
     std::unique_ptr<AvailabilityBoard> m_board;
 };

@@ -25,11 +25,7 @@ DashboardQRCard::~DashboardQRCard() = default;
 
 live::Scheduler &DashboardQRCard::scheduler()
 {
-    if (m_scheduler)
-        return *m_scheduler;
-    if (!m_ownScheduler)
-        m_ownScheduler = std::make_unique<live::QtScheduler>();
-    return *m_ownScheduler;
+    return m_scheduler.get();
 }
 
 void DashboardQRCard::setStore(live::AppStore *store)

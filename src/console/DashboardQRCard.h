@@ -45,7 +45,7 @@ public:
     explicit DashboardQRCard(QObject *parent = nullptr);
     ~DashboardQRCard() override;
 
-    void setScheduler(live::Scheduler *scheduler) { m_scheduler = scheduler; }
+    void setScheduler(live::Scheduler *scheduler) { m_scheduler.set(scheduler); }
 
     live::AppStore *store() const { return m_code.store(); }
     void setStore(live::AppStore *store);
@@ -86,8 +86,7 @@ private:
     bool m_copied = false;
     QString m_saveMessage;
     bool m_saveFailed = false;
-    live::Scheduler *m_scheduler = nullptr;
-    std::unique_ptr<live::QtScheduler> m_ownScheduler;
+    live::SchedulerChoice m_scheduler;
 };
 
 // Draws an image scaled to fit, keeping its aspect ratio, without smoothing.

@@ -38,16 +38,12 @@ RequestsView::~RequestsView() = default;
 
 void RequestsView::setScheduler(live::Scheduler *scheduler)
 {
-    m_scheduler = scheduler;
+    m_scheduler.set(scheduler);
 }
 
 live::Scheduler &RequestsView::scheduler()
 {
-    if (m_scheduler)
-        return *m_scheduler;
-    if (!m_ownScheduler)
-        m_ownScheduler = std::make_unique<live::QtScheduler>();
-    return *m_ownScheduler;
+    return m_scheduler.get();
 }
 
 void RequestsView::setStore(live::AppStore *store)

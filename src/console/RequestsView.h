@@ -143,8 +143,7 @@ private:
     bool m_exportMessageIsFailure = false;
     bool m_showPostExportResetAlert = false;
     QList<qint64> m_exportedRequestIds;
-    live::Scheduler *m_scheduler = nullptr;
-    std::unique_ptr<live::QtScheduler> m_ownScheduler;
+    live::SchedulerChoice m_scheduler;
 };
 
 } // namespace jukora::console

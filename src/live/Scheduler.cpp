@@ -49,4 +49,13 @@ void QtScheduler::fire(TaskId id)
     task();
 }
 
+Scheduler &SchedulerChoice::get()
+{
+    if (m_chosen)
+        return *m_chosen;
+    if (!m_own)
+        m_own = std::make_unique<QtScheduler>();
+    return *m_own;
+}
+
 } // namespace jukora::live

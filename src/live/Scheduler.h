@@ -48,4 +48,17 @@ private:
     std::unordered_map<TaskId, Entry> m_entries;
 };
 
+// A view's clock: the one handed in (a test's, which must outlive the view),
+// else a real one made when first asked for.
+class SchedulerChoice {
+public:
+    explicit SchedulerChoice(Scheduler *chosen = nullptr) : m_chosen(chosen) {}
+    void set(Scheduler *chosen) { m_chosen = chosen; }
+    Scheduler &get();
+
+private:
+    Scheduler *m_chosen = nullptr;
+    std::unique_ptr<QtScheduler> m_own;
+};
+
 } // namespace jukora::live

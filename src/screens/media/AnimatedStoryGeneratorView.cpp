@@ -382,11 +382,7 @@ StoryPreviewPlayer &AnimatedStoryGeneratorView::previewPlayer()
 
 live::Scheduler &AnimatedStoryGeneratorView::scheduler()
 {
-    if (m_scheduler)
-        return *m_scheduler;
-    if (!m_ownScheduler)
-        m_ownScheduler = std::make_unique<live::QtScheduler>();
-    return *m_ownScheduler;
+    return m_scheduler.get();
 }
 
 } // namespace jukora::media

@@ -93,7 +93,7 @@ public:
     bool isPlayingPreview() const { return m_playingPreview; }
     // Tests play silently and drive the stop timer by hand.
     void setPreviewPlayer(StoryPreviewPlayer *player) { m_previewPlayer = player; }
-    void setScheduler(live::Scheduler *scheduler) { m_scheduler = scheduler; }
+    void setScheduler(live::Scheduler *scheduler) { m_scheduler.set(scheduler); }
 
 Q_SIGNALS:
     void configChanged();
@@ -126,8 +126,7 @@ private:
 
     StoryPreviewPlayer *m_previewPlayer = nullptr;
     std::unique_ptr<AudioSinkPreviewPlayer> m_ownPreviewPlayer;
-    live::Scheduler *m_scheduler = nullptr;
-    std::unique_ptr<live::QtScheduler> m_ownScheduler;
+    live::SchedulerChoice m_scheduler;
     bool m_playingPreview = false;
     // Each preview's stop timer carries the preview's number and stops only that one.
     quint64 m_previewNumber = 0;

@@ -164,11 +164,7 @@ void MessagesView::setClient(webservice::APIClient *client)
 
 live::Scheduler &MessagesView::scheduler()
 {
-    if (m_scheduler)
-        return *m_scheduler;
-    if (!m_ownScheduler)
-        m_ownScheduler = std::make_unique<live::QtScheduler>();
-    return *m_ownScheduler;
+    return m_scheduler.get();
 }
 
 std::optional<Conversation> MessagesView::openConversation() const

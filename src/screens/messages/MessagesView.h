@@ -3,6 +3,7 @@
 #include "messages/Conversations.h"
 
 #include "live/AppStore.h"
+#include "live/Scheduler.h"
 #include "model/AppSettings.h"
 
 #include <QAbstractListModel>
@@ -19,11 +20,6 @@
 
 namespace jukora::webservice {
 class APIClient;
-}
-
-namespace jukora::live {
-class Scheduler;
-class QtScheduler;
 }
 
 namespace jukora::messages {
@@ -132,7 +128,7 @@ public:
     webservice::APIClient &client() const { return *m_client; }
     // The clock of the screen's and its sheets' delayed closes; the real one
     // unless a test hands in another (it must outlive the screen).
-    void setScheduler(live::Scheduler *scheduler) { m_scheduler = scheduler; }
+    void setScheduler(live::Scheduler *scheduler) { m_scheduler.set(scheduler); }
     live::Scheduler &scheduler();
 
     ConversationListModel *conversationList() const { return m_list; }
@@ -228,8 +224,7 @@ private:
     QMetaObject::Connection m_messagesConnection;
     QMetaObject::Connection m_settingsConnection;
     webservice::APIClient *m_client;
-    live::Scheduler *m_scheduler = nullptr;
-    std::unique_ptr<live::QtScheduler> m_ownScheduler;
+    live::SchedulerChoice m_scheduler;
     ConversationListModel *m_list;
     ConversationDetailPanel *m_panel;
     QList<Conversation> m_conversations;

@@ -37,11 +37,7 @@ ProfileEditPanel::~ProfileEditPanel() = default;
 
 live::Scheduler &ProfileEditPanel::scheduler()
 {
-    if (m_scheduler)
-        return *m_scheduler;
-    if (!m_ownScheduler)
-        m_ownScheduler = std::make_unique<live::QtScheduler>();
-    return *m_ownScheduler;
+    return m_scheduler.get();
 }
 
 QString ProfileEditPanel::titleText() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "live/Scheduler.h"
 #include "model/DJProfile.h"
 
 #include <QByteArray>
@@ -12,11 +13,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-
-namespace jukora::live {
-class Scheduler;
-class QtScheduler;
-}
 
 namespace jukora::profiles {
 
@@ -109,8 +105,7 @@ private:
     std::optional<DJProfileEntry> m_profile;
     QString m_serverUrl;
     ProfilesApi &m_api;
-    live::Scheduler *m_scheduler = nullptr;
-    std::unique_ptr<live::QtScheduler> m_ownScheduler;
+    live::SchedulerChoice m_scheduler;
 
     QString m_profileName;
     QString m_djPin;
