@@ -5,6 +5,7 @@
 #include "djsoftware/VirtualDJFiles.h"
 #include "djsoftware/rekordbox/RekordboxService.h"
 #include "matching/ITunesLibraryService.h"
+#include "model/Track.h"
 #include "platform/FolderAccess.h"
 
 #include <QCoroFuture>
@@ -49,20 +50,6 @@ bool isUnset(const QString &path, const QByteArray &bookmark)
     return path.isEmpty() && bookmark.isEmpty();
 }
 
-// White space as file names may carry it: space separators and tabs, not
-// line breaks.
-QString trimmedOfSpaces(QStringView text)
-{
-    auto isSpace = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isSpace(text.at(begin)))
-        ++begin;
-    while (end > begin && isSpace(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin).toString();
-}
-
 struct VirtualDJRead {
     QList<RekordboxTrack> tracks;
     qsizetype entries = 0;
@@ -93,8 +80,39 @@ VirtualDJRead readVirtualDJTracks(const QString &folder)
     return read;
 }
 
+// The tracks of paths as a crate stores them: names and the rest from the
+// files' tags where readable, else the names from the file names.
+QList<RekordboxTrack> tracksOfStoredPaths(const QStringList &storedPaths)
+{
+    QStringList readable;
+    readable.reserve(storedPaths.size());
+    for (const QString &path : storedPaths)
+        readable.append(resolveTrackPath(path));
+    const QList<std::optional<AudioFileTags>> tags = readFileTagsOf(readable);
+    QList<RekordboxTrack> tracks;
+    tracks.reserve(storedPaths.size());
+    for (qsizetype i = 0; i < storedPaths.size(); ++i) {
+        const QString &path = storedPaths.at(i);
+        RekordboxTrack track;
+        if (namesTrack(tags.at(i))) {
+            applyFileTags(track, *tags.at(i), true);
+        } else {
+            const TrackNameParts parts = parseTrackFileName(path);
+            track.title = parts.title;
+            track.artist = parts.artist;
+            if (tags.at(i))
+                applyFileTags(track, *tags.at(i), false);
+        }
+        track.contentId = path;
+        track.folderPath = path;
+        tracks.append(std::move(track));
+    }
+    return tracks;
+}
+
 // The tracks of every ".crate" file directly in the crate folder, in listing
-// order; nothing when the crate folder is missing or cannot be listed.
+// order, each file's tags read once; nothing when the crate folder is missing
+// or cannot be listed.
 std::optional<QList<RekordboxTrack>> readSeratoTracks(const QString &folder)
 {
     const QString crates = djsoftware::SeratoBridge::crateFolder(folder);
@@ -103,12 +121,12 @@ std::optional<QList<RekordboxTrack>> readSeratoTracks(const QString &folder)
         return std::nullopt;
     const QStringList names =
         dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
-    QList<RekordboxTrack> tracks;
+    QStringList paths;
     for (const QString &name : names) {
         if (name.endsWith(QLatin1String(".crate")))
-            tracks += parseCrateTracks(crates + QLatin1Char('/') + name);
+            paths += djsoftware::readCratePaths(crates + QLatin1Char('/') + name).value_or(QStringList());
     }
-    return tracks;
+    return tracksOfStoredPaths(paths);
 }
 
 // The first pass's list becomes the result: its kept tracks close up over
@@ -352,45 +370,10 @@ QCoro::Task<LibraryLoadResult> LocalLibraryLoader::load(LibrarySource source, Li
     return runLoad(LoadSetup {m_options, m_services, std::move(locations)}, source);
 }
 
-TrackNameParts parseTrackFileName(const QString &path)
-{
-    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    static const QLatin1String extensions[] = {QLatin1String(".mp3"), QLatin1String(".wav"), QLatin1String(".flac"),
-                                               QLatin1String(".aiff"), QLatin1String(".aif"), QLatin1String(".m4a"),
-                                               QLatin1String(".ogg")};
-    for (const QLatin1String extension : extensions) {
-        if (name.endsWith(extension, Qt::CaseInsensitive)) {
-            name.chop(extension.size());
-            break;
-        }
-    }
-    QString spaced = name;
-    spaced.replace(QLatin1String("_-_"), QLatin1String(" - "));
-    spaced.replace(QLatin1Char('_'), QLatin1Char(' '));
-    QStringList parts = spaced.split(QLatin1String(" - "), Qt::KeepEmptyParts);
-    if (parts.size() < 2)
-        return {trimmedOfSpaces(name.replace(QLatin1Char('_'), QLatin1Char(' '))), QString()};
-    const QString artist = trimmedOfSpaces(parts.takeFirst());
-    return {trimmedOfSpaces(parts.join(QLatin1String(" - "))), artist};
-}
-
 QList<RekordboxTrack> parseCrateTracks(const QString &cratePath)
 {
-    QList<RekordboxTrack> tracks;
     const std::optional<QStringList> paths = djsoftware::readCratePaths(cratePath);
-    if (!paths)
-        return tracks;
-    tracks.reserve(paths->size());
-    for (const QString &path : *paths) {
-        const TrackNameParts parts = parseTrackFileName(path);
-        RekordboxTrack track;
-        track.title = parts.title;
-        track.artist = parts.artist;
-        track.contentId = path;
-        track.folderPath = path;
-        tracks.append(std::move(track));
-    }
-    return tracks;
+    return paths ? tracksOfStoredPaths(*paths) : QList<RekordboxTrack>();
 }
 
 QString libraryTrackKey(const RekordboxTrack &track)

@@ -16,6 +16,7 @@
 
 #include "model/AppSettings.h"
 #include "model/RekordboxTrack.h"
+#include "librarysources/TrackFiles.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -110,18 +111,11 @@ private:
 // from "/SubCrates" at the root of the disk.
 bool readsSeratoCrates(const LibraryLoadOptions &options, const LibraryLocations &locations);
 
-// Title and artist of a track known only by its file path: the file name
-// without its audio extension, split at " - " ("_-_" counts as one, other
-// underscores are spaces); without a separator the whole name is the title.
-struct TrackNameParts {
-    QString title;
-    QString artist;
-    bool operator==(const TrackNameParts &) const = default;
-};
-TrackNameParts parseTrackFileName(const QString &path);
-
-// The tracks of one crate file (id new, title and artist from the file name,
-// contentId and folderPath the path as stored); empty when unreadable.
+// The tracks of one crate file (id new, contentId and folderPath the path as
+// stored); title, artist, duration, BPM and key from the file's tags where it
+// is readable (at the path made usable here), else title and artist from the
+// file name. Empty when the crate is unreadable. Blocks while the tags are
+// read on their workers: call it from a worker.
 QList<RekordboxTrack> parseCrateTracks(const QString &cratePath);
 
 // The key a track is de-duplicated by.

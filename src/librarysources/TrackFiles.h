@@ -1,0 +1,82 @@
+#pragma once
+
+// What a track's audio file says about itself (its tags, read with TagLib),
+// and what its file name says when the file cannot be read. Every reader of
+// a track list that names files (Serato crates, M3U files, VirtualDJ lists
+// and database, the local library loader) goes through these, so a file's
+// tags win wherever the file is readable and the name rules are one.
+
+#include "model/RekordboxTrack.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <functional>
+#include <optional>
+
+namespace jukora::librarysources {
+
+// The tags of one audio file. Texts are empty where the file has no such tag.
+struct AudioFileTags {
+    QString title;
+    QString artist;
+    qint64 duration = 0; // whole seconds; 0 when unknown
+    std::optional<double> bpm;
+    QString key; // the tagger's own notation ("8A", "Am", ...)
+    bool operator==(const AudioFileTags &) const = default;
+};
+
+// The tags of the audio file at `path`; nothing when it is no regular file
+// (links are followed, so a FIFO or device a list names never blocks) or
+// TagLib cannot read it. Audio properties are read at "fast" accuracy for
+// the duration.
+std::optional<AudioFileTags> readFileTags(const QString &path);
+
+// Called with how many files are done and how many there are in all. It
+// runs on the tag workers, possibly on two at once and then not in order, so
+// a receiver keeps the highest count it saw.
+using TagReadProgress = std::function<void(qsizetype done, qsizetype total)>;
+
+// The tags of many files, answers in the order of `paths`, a path named
+// twice read once. The files are read on workers of their own (never the
+// global pool, so a caller on the global pool cannot starve it); the caller
+// blocks until all are read, so call it from a worker. `progress` is told
+// about every hundredth of the files and at the end.
+QList<std::optional<AudioFileTags>> readFileTagsOf(const QStringList &paths, const TagReadProgress &progress = {});
+
+// Whether the tags name the track: a file without a title tag is named by
+// its file name, and an artist tag alone is not used.
+inline bool namesTrack(const std::optional<AudioFileTags> &tags) { return tags && !tags->title.isEmpty(); }
+
+// Fills what a track's list left open from its file's tags: duration, BPM
+// and key where the track has none; title and artist too when `names` is set.
+void applyFileTags(RekordboxTrack &track, const AudioFileTags &tags, bool names);
+
+// How many characters at the start of a file name (underscores already read
+// as spaces) are a track number with its separator and the blanks after it;
+// 0 when it starts with none. A track number is never an artist:
+// - "01 - ", "1 - ", "12 - ": one or two digits, or more with a leading zero,
+//   before " - "; three digits without a leading zero ("311 - Amber") only
+//   when an "artist - title" still follows;
+// - "01. ", "1. ": digits before ". ";
+// - "01 ": a number with a leading zero before a space; "3 Doors Down" and
+//   "50 Cent" are names;
+// - a record side's "A1 - " or "B2. " only when an "artist - title" follows
+//   ("A1 - Caught in the Middle" is the band).
+// Nothing is cut when no text would be left.
+qsizetype trackNumberLength(QStringView spacedName);
+
+// Title and artist of a track known only by its file path: the file name
+// without its audio extension and a leading track number, split at " - "
+// ("_-_" counts as one, other underscores are spaces); without a separator
+// the whole name is the title.
+struct TrackNameParts {
+    QString title;
+    QString artist;
+    bool operator==(const TrackNameParts &) const = default;
+};
+TrackNameParts parseTrackFileName(const QString &path);
+
+} // namespace jukora::librarysources
