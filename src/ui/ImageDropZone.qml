@@ -89,7 +89,10 @@ ColumnLayout {
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: fileDialog.open()
+            onClicked: {
+                fileDialog.currentFolder = FilePickers.startFolder("images")
+                fileDialog.open()
+            }
         }
 
         DropArea {
@@ -123,6 +126,9 @@ ColumnLayout {
         id: fileDialog
         title: zone.pickerTitle
         nameFilters: ["Bilder (*.png *.jpg *.jpeg *.heic *.tif *.tiff)"]
-        onAccepted: zone.loadFile(selectedFile)
+        onAccepted: {
+            FilePickers.remember("images", selectedFile)
+            zone.loadFile(selectedFile)
+        }
     }
 }

@@ -31,7 +31,14 @@ Rectangle {
         id: libraryFileDialog
         title: Tr.t("applemusic_permission_open_settings", Tr.language)
         nameFilters: ["Library (*.xml)"]
-        onAccepted: view.chooseLibraryFile(selectedFile.toString())
+        function openPicker() {
+            currentFolder = FilePickers.startFolder("musicLibrary")
+            open()
+        }
+        onAccepted: {
+            FilePickers.remember("musicLibrary", selectedFile)
+            view.chooseLibraryFile(selectedFile.toString())
+        }
     }
 
     component ErrorBanner: RowLayout {
@@ -86,7 +93,7 @@ Rectangle {
                         Label { text: view.musicLibraryFile; font.pixelSize: Theme.caption; color: Theme.tertiaryText }
                         RowLayout {
                             spacing: 10
-                            Button { objectName: "chooseLibraryFile"; text: Tr.t("applemusic_permission_open_settings", Tr.language); highlighted: true; onClicked: libraryFileDialog.open() }
+                            Button { objectName: "chooseLibraryFile"; text: Tr.t("applemusic_permission_open_settings", Tr.language); highlighted: true; onClicked: libraryFileDialog.openPicker() }
                             Button { objectName: "retryLibrary"; text: Tr.t("applemusic_permission_retry", Tr.language); onClicked: view.retry() }
                         }
                     }
@@ -100,7 +107,7 @@ Rectangle {
                 RowLayout {
                     visible: !view.musicPermissionDenied && !view.isLoadingPlaylists && !view.hasPlaylists
                     Label { objectName: "noPlaylists"; text: Tr.t("applemusic_no_playlists", Tr.language); font.pixelSize: Theme.callout; color: Theme.secondaryText }
-                    Button { text: Tr.t("applemusic_choose_library_file", Tr.language); flat: true; onClicked: libraryFileDialog.open() }
+                    Button { text: Tr.t("applemusic_choose_library_file", Tr.language); flat: true; onClicked: libraryFileDialog.openPicker() }
                 }
 
                 ColumnLayout {

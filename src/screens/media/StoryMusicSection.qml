@@ -42,7 +42,10 @@ ColumnLayout {
         }
         MouseArea {
             anchors.fill: parent
-            onClicked: picker.open()
+            onClicked: {
+                picker.currentFolder = FilePickers.startFolder("storyMusic")
+                picker.open()
+            }
         }
     }
     RowLayout {
@@ -145,6 +148,9 @@ ColumnLayout {
     FileDialog {
         id: picker
         nameFilters: ["Audio (*.mp3 *.m4a *.aac *.wav *.aiff *.flac *.MP3 *.M4A *.AAC *.WAV *.AIFF *.FLAC)"]
-        onAccepted: section.designer.setMusicFile(selectedFile)
+        onAccepted: {
+            FilePickers.remember("storyMusic", selectedFile)
+            section.designer.setMusicFile(selectedFile)
+        }
     }
 }

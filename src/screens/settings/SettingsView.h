@@ -129,7 +129,7 @@ public:
     struct FolderPrompt {
         QString title;          // the panel's message: the row's message with its target path
         QString acceptLabel;
-        QUrl currentFolder;     // the parent of the target when the target exists, else empty
+        QUrl currentFolder;     // the last pick's parent, else the target's, else the home folder
         bool operator==(const FolderPrompt &) const = default;
     };
 

@@ -41,8 +41,7 @@ Rectangle {
             folderDialog.row = row
             folderDialog.title = title
             folderDialog.acceptLabel = acceptLabel
-            if (currentFolder.toString().length > 0)
-                folderDialog.currentFolder = currentFolder
+            folderDialog.currentFolder = currentFolder
             folderDialog.open()
         }
     }

@@ -8,6 +8,7 @@
 
 #include "platform/FolderAccess.h"
 #include "platform/HomeDirectory.h"
+#include "platform/PickerFolder.h"
 
 #include "model/LocalizedString.h"
 
@@ -115,8 +116,12 @@ SettingsView::FolderPrompt SettingsView::folderPrompt(Folder which) const
     FolderPrompt prompt;
     prompt.title = localizedString(QString::fromLatin1(kFolderRowTexts[size_t(which)].messageKey), preferences).arg(target);
     prompt.acceptLabel = localizedString(QStringLiteral("settings_panel_select"), preferences);
-    if (QFileInfo::exists(target))
-        prompt.currentFolder = QUrl::fromLocalFile(parentFolder(target));
+    // The folder holding the one picked last, else the one holding the
+    // expected folder, else the home folder: never the program's working
+    // directory.
+    const FolderState &folder = m_folders[size_t(which)];
+    const QString last = folder.path.isEmpty() ? QString() : parentFolder(folder.path);
+    prompt.currentFolder = QUrl::fromLocalFile(platform::pickerStartFolder(last, {parentFolder(target)}));
     return prompt;
 }
 
