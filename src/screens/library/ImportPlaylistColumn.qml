@@ -103,6 +103,14 @@ ColumnLayout {
                 onClicked: root.pickFolder("virtualDJ")
             }
             Button {
+                objectName: "pickSeratoFolder"
+                visible: root.view.selectedSource === "Serato"
+                Layout.alignment: Qt.AlignHCenter
+                highlighted: true
+                text: Tr.t("import_pick_serato_folder", Tr.language)
+                onClicked: root.pickFolder("serato")
+            }
+            Button {
                 objectName: "pickMusicLibrary"
                 visible: root.view.selectedSource === "Music.app"
                 Layout.alignment: Qt.AlignHCenter
@@ -132,12 +140,25 @@ ColumnLayout {
         }
 
         ContentUnavailableView {
+            id: emptyPanel
+            objectName: "emptyPanel"
             visible: root.view.playlistContent === "empty"
             anchors.centerIn: parent
             width: parent.width
             symbol: "music.note.list"
             title: Tr.t("import_no_playlists", Tr.language)
             description: Tr.language, root.view.emptyPlaylistsText
+        }
+        // A folder without lists may be the wrong one: another can be chosen.
+        Button {
+            objectName: "emptyPickFolder"
+            readonly property bool serato: root.view.selectedSource === "Serato"
+            visible: emptyPanel.visible && (serato || root.view.selectedSource === "VirtualDJ")
+            anchors.top: emptyPanel.bottom
+            anchors.topMargin: 16
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: Tr.t(serato ? "import_pick_serato_folder" : "import_pick_vdj_folder", Tr.language)
+            onClicked: root.pickFolder(serato ? "serato" : "virtualDJ")
         }
 
         ListView {

@@ -15,7 +15,22 @@ Item {
         anchors.centerIn: parent
         spacing: 12
         BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
-        Label { text: Tr.t("import_loading_tracks", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
+        Label { Layout.alignment: Qt.AlignHCenter; text: Tr.t("import_loading_tracks", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
+        // The files' tags of a long list take a while: how far it got.
+        ProgressBar {
+            objectName: "tagProgress"
+            visible: root.view.tagProgressText.length > 0
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 220
+            value: root.view.tagProgress
+        }
+        Label {
+            visible: root.view.tagProgressText.length > 0
+            Layout.alignment: Qt.AlignHCenter
+            text: Tr.language, root.view.tagProgressText
+            font.pixelSize: Theme.caption2
+            color: Theme.tertiaryText
+        }
     }
 
     ContentUnavailableView {

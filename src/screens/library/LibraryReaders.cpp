@@ -7,14 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QThreadPool>
+#include <QUrl>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <sys/stat.h>
-
-#include <taglib/fileref.h>
-#include <taglib/tag.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,14 +18,10 @@
 
 namespace jukora::library {
 
-namespace {
+using librarysources::AudioFileTags;
+using librarysources::namesTrack;
 
-// The workers that read audio file tags, and nothing else. A crate is read on
-// the global pool and waits there for its tags: were the tags read on the
-// global pool too, every one of its threads could end up waiting for work
-// that no free thread is left to run (one core, or overlapping loads).
-// Nothing run here waits for other pool work, so its callers always finish.
-Q_GLOBAL_STATIC(QThreadPool, tagReadPool)
+namespace {
 
 bool isBlankChar(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
 
@@ -114,13 +106,15 @@ void scanPlaylistFolder(const QString &folder, const std::optional<QString> &par
     }
 }
 
-// Title and artist of an info text "Artist - Title"; one piece is the title.
+// Title and artist of an info text "Artist - Title" after a leading track
+// number; one piece is the title.
 TitleArtist splitArtistTitle(const QString &text)
 {
-    const qsizetype at = text.indexOf(QStringLiteral(" - "));
+    const QString rest = text.mid(librarysources::trackNumberLength(text));
+    const qsizetype at = rest.indexOf(QStringLiteral(" - "));
     if (at < 0)
-        return {text, QString()};
-    return {text.mid(at + 3), text.left(at)};
+        return {rest, QString()};
+    return {rest.mid(at + 3), rest.left(at)};
 }
 
 RekordboxTrack emptyLoadedTrack(const QString &path)
@@ -140,27 +134,73 @@ void applyDatabaseInfo(RekordboxTrack &track, const djsoftware::VDJTrackInfo &in
         track.key = info.key;
 }
 
-RekordboxTrack trackFromM3ULine(const QString &path, const QString &pendingInfo, const VDJDatabase &database)
+const djsoftware::VDJTrackInfo *databaseEntry(const VDJDatabase &database, const QString &path)
 {
-    RekordboxTrack track = emptyLoadedTrack(path);
-    const djsoftware::VDJTrackInfo *info = nullptr;
-    if (!database.isEmpty()) {
-        const auto it = database.constFind(path);
-        if (it != database.constEnd())
-            info = &it.value();
+    if (database.isEmpty())
+        return nullptr;
+    const auto it = database.constFind(path);
+    return it != database.constEnd() ? &it.value() : nullptr;
+}
+
+// Where a list's track path can be read: a "file:" address as its local
+// path, a relative path in the list's folder (nowhere without one).
+QString readableListPath(const QString &path, const QString &listFolder)
+{
+    if (path.startsWith(QLatin1String("file:")))
+        return QUrl(path).toLocalFile();
+    if (path.startsWith(u'/'))
+        return path;
+    return listFolder.isEmpty() ? QString() : listFolder + u'/' + path;
+}
+
+// One track line of an M3U text with the "#EXTINF" text before it.
+struct M3UEntry {
+    QString path;
+    QString info;
+};
+
+// The tracks of list lines: the database first, then the files' tags (read
+// only for lines the database does not name), the info text, the file name.
+QList<RekordboxTrack> tracksOfListLines(const QList<M3UEntry> &entries, const VDJDatabase &database,
+                                       const QString &listFolder, const TagReadProgress &progress)
+{
+    QList<qsizetype> unnamed;
+    QStringList readable;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const djsoftware::VDJTrackInfo *info = databaseEntry(database, entries.at(i).path);
+        if (!info || info->title.isEmpty()) {
+            unnamed.append(i);
+            readable.append(readableListPath(entries.at(i).path, listFolder));
+        }
     }
-    TitleArtist names;
-    if (info && !info->title.isEmpty())
-        names = {info->title, info->artist};
-    else if (!pendingInfo.isEmpty())
-        names = splitArtistTitle(pendingInfo);
-    else
-        names = trackInfoFromFileName(lastPathComponent(path));
-    track.title = trimBlanks(names.title);
-    track.artist = trimBlanks(names.artist);
-    if (info)
-        applyDatabaseInfo(track, *info);
-    return track;
+    const QList<std::optional<AudioFileTags>> tags = librarysources::readFileTagsOf(readable, progress);
+    QList<RekordboxTrack> tracks;
+    tracks.reserve(entries.size());
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const M3UEntry &entry = entries.at(i);
+        RekordboxTrack track = emptyLoadedTrack(entry.path);
+        const djsoftware::VDJTrackInfo *info = databaseEntry(database, entry.path);
+        const std::optional<AudioFileTags> *fileTags =
+            next < unnamed.size() && unnamed.at(next) == i ? &tags.at(next++) : nullptr;
+        TitleArtist names;
+        if (info && !info->title.isEmpty())
+            names = {info->title, info->artist};
+        else if (fileTags && namesTrack(*fileTags))
+            names = {(*fileTags)->title, (*fileTags)->artist};
+        else if (!entry.info.isEmpty())
+            names = splitArtistTitle(entry.info);
+        else
+            names = trackInfoFromFileName(lastPathComponent(entry.path));
+        track.title = trimBlanks(names.title);
+        track.artist = trimBlanks(names.artist);
+        if (info)
+            applyDatabaseInfo(track, *info);
+        if (fileTags && *fileTags)
+            librarysources::applyFileTags(track, **fileTags, false);
+        tracks.append(std::move(track));
+    }
+    return tracks;
 }
 
 const QStringList kTagFallbackExtensions = {QStringLiteral(".mp3"), QStringLiteral(".wav"), QStringLiteral(".flac"),
@@ -247,6 +287,8 @@ TitleArtist tagFallbackFromListedPath(const QString &listedPath)
             break;
         }
     }
+    // Underscores read as spaces, one character for one, show the number.
+    name.remove(0, librarysources::trackNumberLength(QString(name).replace(u'_', u' ')));
     QString spaced = name;
     spaced.replace(QStringLiteral("_-_"), QStringLiteral(" - "));
     const qsizetype at = spaced.indexOf(QStringLiteral(" - "));
@@ -258,16 +300,9 @@ TitleArtist tagFallbackFromListedPath(const QString &listedPath)
 
 TitleArtist readAudioFileTags(const QString &path, const QString &listedPath)
 {
-    struct stat info {};
-    const QByteArray encoded = QFile::encodeName(path);
-    if (::stat(encoded.constData(), &info) == 0 && S_ISREG(info.st_mode)) {
-        const TagLib::FileRef ref(encoded.constData(), false);
-        if (!ref.isNull() && ref.tag()) {
-            const QString title = QString::fromStdWString(ref.tag()->title().toWString());
-            if (!title.isEmpty())
-                return {title, QString::fromStdWString(ref.tag()->artist().toWString())};
-        }
-    }
+    const std::optional<AudioFileTags> tags = librarysources::readFileTags(path);
+    if (namesTrack(tags))
+        return {tags->title, tags->artist};
     return tagFallbackFromListedPath(listedPath);
 }
 
@@ -379,9 +414,9 @@ QList<RekordboxPlaylist> listVirtualDJPlaylists(const VirtualDJFolders &folders)
     return out;
 }
 
-QList<RekordboxTrack> tracksFromCratePaths(const QStringList &rawPaths)
+QList<RekordboxTrack> tracksFromCratePaths(const QStringList &rawPaths, const TagReadProgress &progress)
 {
-    // Each distinct path is resolved and its tags read once, on the tag workers.
+    // Each distinct path is resolved and its tags read once.
     QStringList distinct;
     QHash<QString, qsizetype> indexOf;
     for (const QString &raw : rawPaths) {
@@ -390,37 +425,41 @@ QList<RekordboxTrack> tracksFromCratePaths(const QStringList &rawPaths)
             distinct.append(raw);
         }
     }
-    struct Read {
-        QString folderPath;
-        TitleArtist names;
-    };
-    const QList<Read> reads = QtConcurrent::blockingMapped<QList<Read>>(tagReadPool(), distinct, [](const QString &raw) {
-        const QString usable = resolveTrackPath(raw);
-        return Read {usable, readAudioFileTags(usable, raw)};
-    });
+    QStringList usable;
+    usable.reserve(distinct.size());
+    for (const QString &raw : std::as_const(distinct))
+        usable.append(resolveTrackPath(raw));
+    const QList<std::optional<AudioFileTags>> tags = librarysources::readFileTagsOf(usable, progress);
     QList<RekordboxTrack> tracks;
     tracks.reserve(rawPaths.size());
     for (const QString &raw : rawPaths) {
-        const Read &read = reads.at(indexOf.value(raw));
+        const qsizetype at = indexOf.value(raw);
         RekordboxTrack track;
-        track.title = read.names.title;
-        track.artist = read.names.artist;
+        if (namesTrack(tags.at(at))) {
+            librarysources::applyFileTags(track, *tags.at(at), true);
+        } else {
+            const TitleArtist names = tagFallbackFromListedPath(raw);
+            track.title = names.title;
+            track.artist = names.artist;
+            if (tags.at(at))
+                librarysources::applyFileTags(track, *tags.at(at), false);
+        }
         track.contentId = raw;
-        track.folderPath = read.folderPath;
+        track.folderPath = usable.at(at);
         tracks.append(std::move(track));
     }
     return tracks;
 }
 
-QList<RekordboxTrack> readSeratoCrate(const QString &cratePath)
+QList<RekordboxTrack> readSeratoCrate(const QString &cratePath, const TagReadProgress &progress)
 {
     // Only a regular file is read: a crate path naming a FIFO must not block.
     if (!QFileInfo(cratePath).isFile())
         return {};
-    return tracksFromCratePaths(djsoftware::readCratePaths(cratePath).value_or(QStringList()));
+    return tracksFromCratePaths(djsoftware::readCratePaths(cratePath).value_or(QStringList()), progress);
 }
 
-QList<RekordboxTrack> readAllSeratoCrates(const QStringList &cratePaths)
+QList<RekordboxTrack> readAllSeratoCrates(const QStringList &cratePaths, const TagReadProgress &progress)
 {
     QStringList raw;
     QSet<QString> seen;
@@ -434,12 +473,13 @@ QList<RekordboxTrack> readAllSeratoCrates(const QStringList &cratePaths)
                 raw.append(path);
         }
     }
-    return tracksFromCratePaths(raw);
+    return tracksFromCratePaths(raw, progress);
 }
 
-QList<RekordboxTrack> readM3UTracks(const QString &text, const VDJDatabase &database)
+QList<RekordboxTrack> readM3UTracks(const QString &text, const VDJDatabase &database, const QString &listFolder,
+                                    const TagReadProgress &progress)
 {
-    QList<RekordboxTrack> tracks;
+    QList<M3UEntry> entries;
     QString pending;
     for (const QString &rawLine : splitLines(text)) {
         const QString line = trimBlanks(rawLine);
@@ -457,28 +497,30 @@ QList<RekordboxTrack> readM3UTracks(const QString &text, const VDJDatabase &data
         }
         if (line.startsWith(u'#'))
             continue;
-        tracks.append(trackFromM3ULine(line, pending, database));
+        entries.append({line, pending});
         pending.clear();
     }
-    return tracks;
+    return tracksOfListLines(entries, database, listFolder, progress);
 }
 
-RekordboxTrack trackFromFilePath(const djsoftware::VDJFolderSong &song, const VDJDatabase &database)
+RekordboxTrack trackFromFilePath(const djsoftware::VDJFolderSong &song, const VDJDatabase &database,
+                                 const std::optional<AudioFileTags> &tags)
 {
     RekordboxTrack track = emptyLoadedTrack(song.path);
-    const djsoftware::VDJTrackInfo *info = nullptr;
-    if (!database.isEmpty()) {
-        const auto it = database.constFind(song.path);
-        if (it != database.constEnd())
-            info = &it.value();
-    }
+    const djsoftware::VDJTrackInfo *info = databaseEntry(database, song.path);
     TitleArtist names;
-    if (!song.artist.isEmpty())
-        names = {song.title.isEmpty() ? lastPathComponent(song.path) : song.title, song.artist};
-    else if (info && !info->title.isEmpty())
+    if (!song.artist.isEmpty()) {
+        QString title = song.title;
+        if (title.isEmpty())
+            title = namesTrack(tags) ? tags->title : lastPathComponent(song.path);
+        names = {title, song.artist};
+    } else if (info && !info->title.isEmpty()) {
         names = {info->title, info->artist};
-    else
+    } else if (namesTrack(tags)) {
+        names = {tags->title, tags->artist};
+    } else {
         names = trackInfoFromFileName(lastPathComponent(song.path));
+    }
     track.title = trimBlanks(names.title);
     track.artist = trimBlanks(names.artist);
     if (info) {
@@ -491,30 +533,52 @@ RekordboxTrack trackFromFilePath(const djsoftware::VDJFolderSong &song, const VD
         track.bpm = song.bpm;
     if (!song.key.isEmpty())
         track.key = song.key;
+    if (tags)
+        librarysources::applyFileTags(track, *tags, false);
     return track;
 }
 
-QList<RekordboxTrack> loadSelectedPlaylistTracks(const QString &path, const VDJDatabase &database)
+QList<RekordboxTrack> loadSelectedPlaylistTracks(const QString &path, const VDJDatabase &database,
+                                                 const TagReadProgress &progress)
 {
     if (path.endsWith(QLatin1String(".vdjfolder"))) {
+        const QList<djsoftware::VDJFolderSong> songs = djsoftware::vdjfiles::readFolder(path);
+        // Tags are read for the songs that neither the list nor the database names.
+        QList<qsizetype> unnamed;
+        QStringList readable;
+        for (qsizetype i = 0; i < songs.size(); ++i) {
+            const djsoftware::VDJFolderSong &song = songs.at(i);
+            const djsoftware::VDJTrackInfo *info = databaseEntry(database, song.path);
+            const bool named = song.artist.isEmpty() ? info && !info->title.isEmpty() : !song.title.isEmpty();
+            if (!named) {
+                unnamed.append(i);
+                readable.append(readableListPath(song.path, QFileInfo(path).absolutePath()));
+            }
+        }
+        const QList<std::optional<AudioFileTags>> tags = librarysources::readFileTagsOf(readable, progress);
         QList<RekordboxTrack> tracks;
-        for (const djsoftware::VDJFolderSong &song : djsoftware::vdjfiles::readFolder(path))
-            tracks.append(trackFromFilePath(song, database));
+        tracks.reserve(songs.size());
+        qsizetype next = 0;
+        for (qsizetype i = 0; i < songs.size(); ++i) {
+            const bool read = next < unnamed.size() && unnamed.at(next) == i;
+            tracks.append(trackFromFilePath(songs.at(i), database, read ? tags.at(next++) : std::nullopt));
+        }
         return tracks;
     }
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return {};
-    return readM3UTracks(decodePlaylistText(file.readAll()), database);
+    return readM3UTracks(decodePlaylistText(file.readAll()), database, QFileInfo(path).absolutePath(), progress);
 }
 
-QList<RekordboxTrack> virtualDJDatabaseTracks(const QStringList &pathsInFileOrder, const VDJDatabase &database)
+QList<RekordboxTrack> virtualDJDatabaseTracks(const QStringList &pathsInFileOrder, const VDJDatabase &database,
+                                              const TagReadProgress &progress)
 {
-    QList<RekordboxTrack> tracks;
-    tracks.reserve(pathsInFileOrder.size());
+    QList<M3UEntry> entries;
+    entries.reserve(pathsInFileOrder.size());
     for (const QString &path : pathsInFileOrder)
-        tracks.append(trackFromM3ULine(path, QString(), database));
-    return tracks;
+        entries.append({path, QString()});
+    return tracksOfListLines(entries, database, QString(), progress);
 }
 
 TrackInput makeTrackInput(const RekordboxTrack &track, const QString &source)

@@ -5,8 +5,15 @@
 // lists, the title and artist of an audio file, and the upload form of a
 // loaded track. Everything here reads files synchronously and keeps no
 // state, so the screen runs it on a worker and hands the result back.
+//
+// A track whose list does not name it (no VirtualDJ database entry, no list
+// entry with artist and title) takes its title, artist, duration, BPM and key
+// from its file's tags where the file is readable; the file-name rules are
+// the fall-back, and a leading track number is never an artist. The readers
+// that read tags take a `progress` that the tag workers call.
 
 #include "djsoftware/VirtualDJFiles.h"
+#include "librarysources/TrackFiles.h"
 #include "model/RekordboxTrack.h"
 #include "model/Track.h"
 
@@ -50,11 +57,12 @@ struct TitleArtist {
 
 // Title and artist from a file name alone, untrimmed: every ".mp3", ".wav",
 // ".flac", ".aiff" and ".aif" removed wherever it stands, "_" read as a
-// space, split at the first " - " into artist and title.
+// space, a leading track number dropped, split at the first " - " into
+// artist and title.
 TitleArtist trackInfoFromFileName(const QString &fileName);
 // The name-based answer of readAudioFileTags: one audio extension removed at
-// the end (any case), "_-_" read as " - ", split at the first " - ", "_" read
-// as a space, both trimmed.
+// the end (any case), "_-_" read as " - ", a leading track number dropped,
+// split at the first " - ", "_" read as a space, both trimmed.
 TitleArtist tagFallbackFromListedPath(const QString &listedPath);
 // Title and artist from the file's tags when it has a title tag; else from
 // the listed path's file name. Only regular files are opened (links are
@@ -92,27 +100,39 @@ QList<RekordboxPlaylist> listVirtualDJPlaylists(const VirtualDJFolders &folders)
 
 // ---- tracks -------------------------------------------------------------
 
+using librarysources::TagReadProgress;
+
 // The tracks a crate lists, in crate order: the path as written (controls
-// trimmed) as content id, the path made usable here as folder path, title
-// and artist from the file's tags. Tags are read on a pool of workers of
-// their own (never the global pool, so a caller on the global pool cannot
-// starve it), each distinct path once. An unreadable crate gives no track.
-QList<RekordboxTrack> readSeratoCrate(const QString &cratePath);
+// trimmed) as content id, the path made usable here as folder path, title,
+// artist, duration, BPM and key from the file's tags (title and artist from
+// the listed path's name when it has no title tag). Each distinct path is
+// read once, on the tag workers. An unreadable crate gives no track.
+QList<RekordboxTrack> readSeratoCrate(const QString &cratePath, const TagReadProgress &progress = {});
 // The same from the path list of a crate already scanned.
-QList<RekordboxTrack> tracksFromCratePaths(const QStringList &rawPaths);
+QList<RekordboxTrack> tracksFromCratePaths(const QStringList &rawPaths, const TagReadProgress &progress = {});
 // The all-tracks entry: every listed crate's tracks in crate order, a path
 // that several crates list taken (and read) once.
-QList<RekordboxTrack> readAllSeratoCrates(const QStringList &cratePaths);
+QList<RekordboxTrack> readAllSeratoCrates(const QStringList &cratePaths, const TagReadProgress &progress = {});
 
 // The tracks of one M3U/M3U8 text, completed from the VirtualDJ database.
-QList<RekordboxTrack> readM3UTracks(const QString &text, const VDJDatabase &database);
-// The track of one entry of a ".vdjfolder" list.
-RekordboxTrack trackFromFilePath(const djsoftware::VDJFolderSong &song, const VDJDatabase &database);
+// Title and artist: the database entry's when it has a title, else the
+// file's tags, else the "#EXTINF" text, else the file name. A relative path
+// is read in `listFolder` (the list file's folder); it stays as written.
+QList<RekordboxTrack> readM3UTracks(const QString &text, const VDJDatabase &database, const QString &listFolder = {},
+                                    const TagReadProgress &progress = {});
+// The track of one entry of a ".vdjfolder" list: the entry's artist and
+// title, else the database entry's, else `tags` (the file's, when it names
+// the track), else the file name. An entry with an artist and no title takes
+// the title from `tags`, else its whole file name.
+RekordboxTrack trackFromFilePath(const djsoftware::VDJFolderSong &song, const VDJDatabase &database,
+                                 const std::optional<librarysources::AudioFileTags> &tags = std::nullopt);
 // A ".vdjfolder" list through the VirtualDJ reader, anything else as M3U.
-QList<RekordboxTrack> loadSelectedPlaylistTracks(const QString &path, const VDJDatabase &database);
+QList<RekordboxTrack> loadSelectedPlaylistTracks(const QString &path, const VDJDatabase &database,
+                                                 const TagReadProgress &progress = {});
 // Every song of the VirtualDJ database, in file order, each made like an M3U
 // line naming that path.
-QList<RekordboxTrack> virtualDJDatabaseTracks(const QStringList &pathsInFileOrder, const VDJDatabase &database);
+QList<RekordboxTrack> virtualDJDatabaseTracks(const QStringList &pathsInFileOrder, const VDJDatabase &database,
+                                              const TagReadProgress &progress = {});
 
 // The upload form of a loaded track, carrying `source` as its source.
 TrackInput makeTrackInput(const RekordboxTrack &track, const QString &source);

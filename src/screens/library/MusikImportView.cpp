@@ -10,7 +10,9 @@
 #include "model/LocalizedString.h"
 #include "platform/FolderAccess.h"
 #include "platform/HomeDirectory.h"
+#include "platform/PickerFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,23 +41,28 @@ struct TrackSourceSnapshot {
     LocalSources *sources = nullptr;
 };
 
-QCoro::Task<SourceResult<QList<RekordboxTrack>>> loadTracksOf(TrackSourceSnapshot snapshot, QString playlistId)
+QCoro::Task<SourceResult<QList<RekordboxTrack>>> loadTracksOf(TrackSourceSnapshot snapshot, QString playlistId,
+                                                               TagReadProgress progress = {})
 {
     const bool all = playlistId == MusikImportView::kAllTracksId;
     switch (snapshot.source) {
     case ImportSource::rekordbox:
         co_return co_await snapshot.sources->rekordboxTracks(snapshot.dbPath, snapshot.appSupportPath, playlistId);
     case ImportSource::serato: {
-        QFuture<QList<RekordboxTrack>> work = all ? QtConcurrent::run(readAllSeratoCrates, snapshot.cratePaths)
-                                                  : QtConcurrent::run(readSeratoCrate, playlistId);
+        const QStringList crates = snapshot.cratePaths;
+        QFuture<QList<RekordboxTrack>> work = all
+            ? QtConcurrent::run([crates, progress] { return readAllSeratoCrates(crates, progress); })
+            : QtConcurrent::run([playlistId, progress] { return readSeratoCrate(playlistId, progress); });
         co_return co_await work;
     }
     case ImportSource::virtualDJ: {
         const VDJDatabase database = snapshot.vdjDatabase;
         const QStringList order = snapshot.vdjDatabaseOrder;
         QFuture<QList<RekordboxTrack>> work = all
-            ? QtConcurrent::run(virtualDJDatabaseTracks, order, database)
-            : QtConcurrent::run(loadSelectedPlaylistTracks, playlistId, database);
+            ? QtConcurrent::run([order, database, progress] { return virtualDJDatabaseTracks(order, database, progress); })
+            : QtConcurrent::run([playlistId, database, progress] {
+                  return loadSelectedPlaylistTracks(playlistId, database, progress);
+              });
         co_return co_await work;
     }
     case ImportSource::iTunes:
@@ -472,6 +479,36 @@ QString MusikImportView::virtualDJPanelFolder() const
     return {};
 }
 
+namespace {
+
+// The picker memory a kind of pick shares: the music library's export file
+// with the Apple Music match screen, the folders per kind.
+QString pickerPurposeOf(const QString &kind)
+{
+    return kind == u"musicLibrary" ? kind : QStringLiteral("import.") + kind;
+}
+
+} // namespace
+
+QUrl MusikImportView::pickerFolder(const QString &kind) const
+{
+    const QString home = platform::realHomeDirectory();
+    const AppSettings settings = m_store ? m_store->settings() : AppSettings();
+    // Where the kind's folder was stored last, then where it usually is.
+    auto parentOf = [](const QString &path) { return path.isEmpty() ? QString() : QFileInfo(path).path(); };
+    QStringList fallbacks;
+    if (kind == u"serato") {
+        fallbacks = {parentOf(settings.lastSeratoPath), home + QStringLiteral("/Music")};
+    } else if (kind == u"virtualDJ") {
+        fallbacks = {parentOf(settings.lastVirtualDJPath), virtualDJPanelFolder()};
+    } else if (kind == u"rekordboxDatabase") {
+        fallbacks = {parentOf(settings.lastRekordboxPath)};
+    } else if (kind == u"rekordboxAppSupport") {
+        fallbacks = {parentOf(settings.lastRekordboxAppSupportPath)};
+    }
+    return QUrl::fromLocalFile(platform::rememberedPickerFolder(pickerPurposeOf(kind), fallbacks));
+}
+
 void MusikImportView::applyPickedFolder(const QString &kind, const QString &path)
 {
     if (path.isEmpty())
@@ -479,6 +516,7 @@ void MusikImportView::applyPickedFolder(const QString &kind, const QString &path
     // Links resolved, in standard form.
     const QString canonical = QFileInfo(path).canonicalFilePath();
     const QString chosen = canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+    platform::rememberPickerFolder(pickerPurposeOf(kind), chosen);
     if (kind == u"musicLibrary") {
         sources().setMusicLibraryPath(chosen);
     } else {
@@ -494,6 +532,9 @@ void MusikImportView::applyPickedFolder(const QString &kind, const QString &path
                 } else if (kind == u"virtualDJ") {
                     settings.lastVirtualDJBookmark = bookmark;
                     settings.lastVirtualDJPath = chosen;
+                } else if (kind == u"serato") {
+                    settings.lastSeratoBookmark = bookmark;
+                    settings.lastSeratoPath = chosen;
                 }
             });
         }
@@ -586,8 +627,39 @@ quint64 MusikImportView::beginTrackLoad()
     const quint64 generation = m_trackLoads.next();
     m_trackLoads.begin(generation);
     m_sourceError.reset();
+    m_tagsRead = 0;
+    m_tagsToRead = 0;
     changed();
     return generation;
+}
+
+TagReadProgress MusikImportView::tagProgressOf(quint64 generation)
+{
+    // Called on the tag workers: the count travels to this thread, where a
+    // load that is no longer the newest, or a screen that is gone, drops it.
+    QPointer<MusikImportView> self(this);
+    return [self, generation](qsizetype done, qsizetype total) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, done, total] {
+                if (self)
+                    self->showTagProgress(generation, done, total);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+void MusikImportView::showTagProgress(quint64 generation, qsizetype done, qsizetype total)
+{
+    if (!m_trackLoads.isCurrent(generation) || !m_trackLoads.busy())
+        return;
+    // Counts of one list only grow; a new list (the next ticked playlist)
+    // starts again from its own total.
+    if (total == m_tagsToRead && done <= m_tagsRead)
+        return;
+    m_tagsRead = done;
+    m_tagsToRead = total;
+    changed();
 }
 
 void MusikImportView::endTrackLoad(quint64 generation)
@@ -614,8 +686,9 @@ QCoro::Task<void> MusikImportView::loadLibraryPreview()
     QList<RekordboxTrack> merged;
     QSet<QString> seen;
     std::optional<QString> failure;
+    const TagReadProgress progress = tagProgressOf(generation);
     for (const QString &id : ids) {
-        SourceResult<QList<RekordboxTrack>> loaded = co_await loadTracksOf(snapshot, id);
+        SourceResult<QList<RekordboxTrack>> loaded = co_await loadTracksOf(snapshot, id, progress);
         if (!self)
             co_return;
         if (!m_trackLoads.isCurrent(generation))
@@ -640,7 +713,7 @@ QCoro::Task<void> MusikImportView::loadFocusedPlaylistPreview(RekordboxPlaylist 
     const quint64 generation = beginTrackLoad();
     QPointer<MusikImportView> self(this);
     const TrackSourceSnapshot snapshot {m_source, m_dbPath, m_appSupportPath, m_vdjDatabase, m_vdjDatabaseOrder, {}, &sources()};
-    SourceResult<QList<RekordboxTrack>> loaded = co_await loadTracksOf(snapshot, playlist.id);
+    SourceResult<QList<RekordboxTrack>> loaded = co_await loadTracksOf(snapshot, playlist.id, tagProgressOf(generation));
     if (!self)
         co_return;
     if (m_trackLoads.isCurrent(generation)) {
@@ -892,6 +965,20 @@ QString MusikImportView::previewContent() const
         return QStringLiteral("error");
     const QList<RekordboxTrack> &shown = m_mode == ImportMode::library ? m_libraryPreview : m_preview;
     return shown.isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
+}
+
+QString MusikImportView::tagProgressText() const
+{
+    if (!isLoadingTracks() || m_tagsToRead < 1)
+        return {};
+    return formatText(QStringLiteral("import_reading_tags"), {QString::number(m_tagsRead), QString::number(m_tagsToRead)});
+}
+
+double MusikImportView::tagProgress() const
+{
+    if (!isLoadingTracks() || m_tagsToRead < 1)
+        return 0;
+    return double(m_tagsRead) / double(m_tagsToRead);
 }
 
 QString MusikImportView::previewTitle() const

@@ -78,6 +78,10 @@ class MusikImportView : public QObject {
     // Preview column: "loading", "error", "empty" or "list"; its texts.
     Q_PROPERTY(QString previewContent READ previewContent NOTIFY stateChanged)
     Q_PROPERTY(QString previewTitle READ previewTitle NOTIFY stateChanged)
+    // While a track load reads its files' tags: "Reading tags: 120 of 5000"
+    // and the part done (0 to 1); empty and 0 otherwise.
+    Q_PROPERTY(QString tagProgressText READ tagProgressText NOTIFY stateChanged)
+    Q_PROPERTY(double tagProgress READ tagProgress NOTIFY stateChanged)
     Q_PROPERTY(QString dedupNote READ dedupNote NOTIFY stateChanged)
     Q_PROPERTY(jukora::library::LocalTrackListModel *previewRows READ previewRows CONSTANT)
     // Import bar.
@@ -154,6 +158,8 @@ public:
     PlaylistRowsModel *playlistRows() { return &m_playlistRows; }
     QString previewContent() const;
     QString previewTitle() const;
+    QString tagProgressText() const;
+    double tagProgress() const;
     QString dedupNote() const;
     LocalTrackListModel *previewRows() { return &m_previewRows; }
     QString libraryButtonText() const;
@@ -183,9 +189,14 @@ public:
     void checkRekordboxPaths();
     void stopSecurityScopedAccess();
     // A folder or file the DJ picked in a panel: "rekordboxDatabase",
-    // "rekordboxAppSupport", "virtualDJ" or "musicLibrary" (the export file).
+    // "rekordboxAppSupport", "virtualDJ", "serato" or "musicLibrary" (the
+    // export file). The folder is remembered for the next panel of its kind.
     Q_INVOKABLE void applyPickedFolder(const QString &kind, const QString &path);
     Q_INVOKABLE void applyPickedUrl(const QString &kind, const QUrl &url) { applyPickedFolder(kind, url.toLocalFile()); }
+    // Where the panel of a kind starts: the folder picked last for it, else
+    // the parent of the folder stored for it, else where the program keeps
+    // it (VirtualDJ's panel folder, "Music" for Serato), else the home folder.
+    Q_INVOKABLE QUrl pickerFolder(const QString &kind) const;
 
     Q_INVOKABLE void toggleAllTracks();
     Q_INVOKABLE void toggleLibraryPlaylist(const QString &id);
@@ -229,6 +240,8 @@ private:
     void endPlaylistLoad(quint64 generation);
     quint64 beginTrackLoad();
     void endTrackLoad(quint64 generation);
+    TagReadProgress tagProgressOf(quint64 generation);
+    void showTagProgress(quint64 generation, qsizetype done, qsizetype total);
 
     QPointer<live::AppStore> m_store;
     LibraryApi *m_api = nullptr;
@@ -258,6 +271,8 @@ private:
     QStringList m_vdjDatabaseOrder;
     std::optional<QString> m_scopedVdj;
 
+    qsizetype m_tagsRead = 0;   // of the list a track load reads now
+    qsizetype m_tagsToRead = 0;
     LoadGate m_playlistLoads;
     LoadGate m_trackLoads;
 

@@ -142,11 +142,13 @@ Rectangle {
                 SplitView.preferredWidth: 300
                 onPickFolder: kind => {
                     folderDialog.kind = kind
-                    if (kind === "virtualDJ" && view.virtualDJPanelFolder.length > 0)
-                        folderDialog.currentFolder = "file://" + view.virtualDJPanelFolder
+                    folderDialog.currentFolder = view.pickerFolder(kind)
                     folderDialog.open()
                 }
-                onPickMusicLibrary: fileDialog.open()
+                onPickMusicLibrary: {
+                    fileDialog.currentFolder = view.pickerFolder("musicLibrary")
+                    fileDialog.open()
+                }
             }
             ImportPreviewColumn {
                 view: view
@@ -240,7 +242,8 @@ Rectangle {
         property string kind
         acceptLabel: Tr.t("settings_panel_select", Tr.language)
         title: Tr.t(kind === "rekordboxDatabase" ? "import_panel_db_folder_msg"
-                    : kind === "rekordboxAppSupport" ? "import_panel_app_support_msg" : "import_panel_vdj_folder_msg", Tr.language)
+                    : kind === "rekordboxAppSupport" ? "import_panel_app_support_msg"
+                    : kind === "serato" ? "import_panel_serato_folder_msg" : "import_panel_vdj_folder_msg", Tr.language)
         onAccepted: view.applyPickedUrl(kind, selectedFolder)
     }
 

@@ -178,6 +178,49 @@ TEST(LibraryQml, ImportScreenSeratoInBothModesAndTheRekordboxError)
     platform::setHomeDirectoryOverride(QString());
 }
 
+// Serato without its folder: the error panel offers the folder panel; a
+// folder without crates: the empty panel offers another.
+TEST(LibraryQml, ImportScreenSeratoWithoutItsFolder)
+{
+    AppStoreRig app;
+    app.make();
+    ApplicationFakes fakes;
+    QTemporaryDir home;
+    platform::setHomeDirectoryOverride(home.path());
+
+    QQuickWindow window;
+    window.resize(1100, 700);
+    window.show();
+    QmlLoad screen(libraryQmlUrl("MusikImportView.qml"), {{"store", QVariant::fromValue(app.store.get())}, {"width", 1100}, {"height", 700}});
+    ASSERT_TRUE(screen.object());
+    auto *root = qobject_cast<QQuickItem *>(screen.object());
+    root->setParentItem(window.contentItem());
+    auto *view = screen.object()->property("model").value<MusikImportView *>();
+    ASSERT_NE(view, nullptr);
+    view->selectSource(ImportSource::serato);
+    screen.settle(100);
+    ASSERT_EQ(view->playlistContent(), QStringLiteral("error"));
+    auto visible = [root](const char *name) {
+        auto *item = root->findChild<QQuickItem *>(QString::fromLatin1(name));
+        return item && item->isVisible();
+    };
+    EXPECT_TRUE(visible("errorPanel"));
+    EXPECT_TRUE(visible("pickSeratoFolder"));
+    EXPECT_FALSE(visible("pickVdjFolder"));
+    EXPECT_FALSE(visible("pickDbFolder"));
+    saveScreenshot(window, QStringLiteral("import-serato-no-folder"));
+
+    QDir().mkpath(home.filePath(QStringLiteral("Music/_Serato_")));
+    view->reload();
+    screen.settle(100);
+    ASSERT_EQ(view->playlistContent(), QStringLiteral("empty"));
+    EXPECT_FALSE(visible("errorPanel"));
+    EXPECT_TRUE(visible("emptyPickFolder"));
+    saveScreenshot(window, QStringLiteral("import-serato-empty"));
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
+    platform::setHomeDirectoryOverride(QString());
+}
+
 TEST(LibraryQml, BrowserAndRows)
 {
     AppStoreRig app;

@@ -7,6 +7,8 @@
 
 #include "LibraryReaders.h"
 
+#include "AudioFixtures.h"
+
 #include "librarysources/LocalLibraryLoader.h"
 #include "platform/HomeDirectory.h"
 
@@ -101,6 +103,13 @@ TEST(FileNames, ThreeParsersDifferOnPurpose)
         {"Live.mp3 Set - X.mp3", {"X", "Live Set"}, {"X", "Live.mp3 Set"}, {"X", "Live.mp3 Set"}},
         {"Artist - ", {"", "Artist"}, {"", "Artist"}, {"", "Artist"}},
         {" padded _ name .aif", {" padded   name ", ""}, {"padded   name", ""}, {"padded   name", ""}},
+        // A leading track number is never an artist, in all three.
+        {"01 - The Killers - Mr. Brightside.mp3", {"Mr. Brightside", "The Killers"}, {"Mr. Brightside", "The Killers"},
+         {"Mr. Brightside", "The Killers"}},
+        {"01_The_Killers_-_Mr_Brightside.mp3", {"Mr Brightside", "The Killers"}, {"Mr Brightside", "The Killers"},
+         {"Mr Brightside", "The Killers"}},
+        {"07. Intro.mp3", {"Intro", ""}, {"Intro", ""}, {"Intro", ""}},
+        {"50 Cent - In Da Club.mp3", {"In Da Club", "50 Cent"}, {"In Da Club", "50 Cent"}, {"In Da Club", "50 Cent"}},
     };
     for (const Case &c : cases) {
         const QString name = QString::fromUtf8(c.name);
@@ -387,4 +396,90 @@ TEST(SeratoCrateTracks, TagsPathsFifoAndRepeats)
     EXPECT_NE(tracks[4].id, tracks[0].id);
     EXPECT_TRUE(readSeratoCrate(dir.filePath(QStringLiteral("missing.crate"))).isEmpty());
     EXPECT_TRUE(readSeratoCrate(fifo).isEmpty()); // not even the crate itself blocks
+}
+
+TEST(PlaylistTracks, FilesTagsWinOverInfoLinesAndFileNames)
+{
+    QTemporaryDir dir;
+    const QString killers = dir.filePath(QStringLiteral("01 - The Killers - Mr. Brightside.mp3"));
+    ASSERT_TRUE(jukora::test::writeTaggedMp3(killers, 4, {QStringLiteral("Mr. Brightside"), QStringLiteral("The Killers"),
+                                                          QStringLiteral("148"), QStringLiteral("1A")}));
+    const QString untagged = dir.filePath(QStringLiteral("02 - Daft Punk - One More Time.mp3"));
+    ASSERT_TRUE(jukora::test::writeBytes(untagged, jukora::test::silentMp3Frames(2)));
+
+    VDJDatabase database;
+    djsoftware::VDJTrackInfo known;
+    known.title = QStringLiteral("DB Title");
+    known.artist = QStringLiteral("DB Artist");
+    known.bpm = 120;
+    database.insert(killers, known);
+
+    // A relative line is read in the list's folder and stays as written.
+    writeFile(dir.filePath(QStringLiteral("set.m3u")), QStringLiteral(
+        "#EXTM3U\n"
+        "#EXTINF:222,01 - The Killers - Mr. Brightside\n"
+        "01 - The Killers - Mr. Brightside.mp3\n"
+        "#EXTINF:1,Wrong - Info\n"
+        "%1\n"
+        "%2\n"
+        "#EXTINF:1,07 - Some Artist - Song\n"
+        "/nowhere/x.mp3\n").arg(killers, untagged).toUtf8());
+    const QList<RekordboxTrack> tracks = loadSelectedPlaylistTracks(dir.filePath(QStringLiteral("set.m3u")), {});
+    struct Expected {
+        const char *title;
+        const char *artist;
+        qint64 duration;
+        std::optional<double> bpm;
+        const char *key;
+    };
+    const Expected expected[] = {
+        {"Mr. Brightside", "The Killers", 4, 148.0, "1A"},
+        {"Mr. Brightside", "The Killers", 4, 148.0, "1A"},
+        {"One More Time", "Daft Punk", 2, std::nullopt, ""}, // no tags: the name, the file's duration
+        {"Song", "Some Artist", 0, std::nullopt, ""},       // no file: the info line, its number dropped
+    };
+    ASSERT_EQ(tracks.size(), std::size(expected));
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tracks[i].title, QString::fromUtf8(expected[i].title));
+        EXPECT_EQ(tracks[i].artist, QString::fromUtf8(expected[i].artist));
+        EXPECT_EQ(tracks[i].duration, expected[i].duration);
+        EXPECT_EQ(tracks[i].bpm, expected[i].bpm);
+        EXPECT_EQ(tracks[i].key.value_or(QString()), QString::fromUtf8(expected[i].key));
+    }
+    EXPECT_EQ(tracks[0].contentId, QStringLiteral("01 - The Killers - Mr. Brightside.mp3"));
+
+    // The upload form carries what the file said.
+    const TrackInput input = makeTrackInput(tracks[0], QStringLiteral("virtualdj"));
+    EXPECT_EQ(input.title, QStringLiteral("Mr. Brightside"));
+    EXPECT_EQ(input.artist, QStringLiteral("The Killers"));
+    EXPECT_EQ(input.duration, 4);
+    EXPECT_EQ(input.bpm, 148.0);
+    EXPECT_EQ(input.key, QStringLiteral("1A"));
+
+    // The VirtualDJ database still comes first; its entries are not read.
+    const QList<RekordboxTrack> listed = readM3UTracks(killers + QStringLiteral("\n"), database);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].title, QStringLiteral("DB Title"));
+    EXPECT_EQ(listed[0].bpm, 120.0);
+    EXPECT_EQ(listed[0].duration, 0);
+
+    // ".vdjfolder" entries: the list's own names, else the tags; an artist
+    // without a title takes the tag's title.
+    writeFile(dir.filePath(QStringLiteral("MyLists/l.vdjfolder")), QStringLiteral(
+        "<?xml version=\"1.0\"?><VirtualFolder>"
+        "<song path=\"%1\" />"
+        "<song path=\"%1\" artist=\"Someone\" />"
+        "<song path=\"%1\" artist=\"Listed\" title=\"Name\" bpm=\"90\" />"
+        "<song path=\"%2\" />"
+        "</VirtualFolder>").arg(killers.toHtmlEscaped(), untagged.toHtmlEscaped()).toUtf8());
+    const QList<RekordboxTrack> songs = loadSelectedPlaylistTracks(dir.filePath(QStringLiteral("MyLists/l.vdjfolder")), {});
+    ASSERT_EQ(songs.size(), 4);
+    EXPECT_EQ((TitleArtist {songs[0].title, songs[0].artist}), (TitleArtist {"Mr. Brightside", "The Killers"}));
+    EXPECT_EQ(songs[0].bpm, 148.0);
+    EXPECT_EQ((TitleArtist {songs[1].title, songs[1].artist}), (TitleArtist {"Mr. Brightside", "Someone"}));
+    EXPECT_EQ((TitleArtist {songs[2].title, songs[2].artist}), (TitleArtist {"Name", "Listed"}));
+    EXPECT_EQ(songs[2].bpm, 90.0);
+    EXPECT_EQ((TitleArtist {songs[3].title, songs[3].artist}), (TitleArtist {"One More Time", "Daft Punk"}));
+    EXPECT_EQ(songs[3].duration, 2);
 }

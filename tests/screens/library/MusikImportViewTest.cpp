@@ -4,6 +4,8 @@
 
 #include "LibraryFakes.h"
 
+#include "AudioFixtures.h"
+
 #include "LibraryFormats.h"
 #include "MusikImportView.h"
 
@@ -466,4 +468,117 @@ TEST(MusikImport, LoaderErrorsAndFolderChoices)
     EXPECT_TRUE(view.showsMatchScreen());
     EXPECT_EQ(view.libraryName(), QStringLiteral("Spotify"));
     EXPECT_FALSE(view.isLoadingPlaylists());
+}
+
+TEST(MusikImport, SeratoWithoutItsFolderOffersAFolderThatIsRemembered)
+{
+    ImportRig rig;
+    MusikImportView &view = rig.make();
+    const QString home = rig.home.path();
+    view.selectSource(ImportSource::serato);
+    rig.settle([&] { return view.hasSourceError(); });
+    EXPECT_EQ(view.sourceErrorText(), formatText(QStringLiteral("import_serato_not_found"), {home + QStringLiteral("/Music/_Serato_")}));
+    EXPECT_EQ(view.playlistContent(), QStringLiteral("error"));
+
+    // The panel starts in the home folder, never in the working directory;
+    // in "Music" once there is one.
+    ASSERT_NE(QDir::currentPath(), home);
+    EXPECT_EQ(view.pickerFolder(QStringLiteral("serato")), QUrl::fromLocalFile(home));
+    QDir().mkpath(home + QStringLiteral("/Music"));
+    EXPECT_EQ(view.pickerFolder(QStringLiteral("serato")), QUrl::fromLocalFile(home + QStringLiteral("/Music")));
+
+    // A folder elsewhere: stored in the settings, its crates listed, and the
+    // next panel starts there.
+    const QString folder = home + QStringLiteral("/Sets/Serato Library");
+    writeBytes(folder + QStringLiteral("/SubCrates/Warm.crate"), djsoftware::SeratoBridge::crateBytes(trackPaths(QStringLiteral("A"), 2)));
+    view.applyPickedFolder(QStringLiteral("serato"), folder);
+    EXPECT_EQ(rig.app.store->settings().lastSeratoPath, folder);
+    EXPECT_EQ(rig.app.store->settings().lastSeratoBookmark, platform::FolderAccess::bookmarkFor(folder));
+    rig.settle([&] { return !view.isLoadingPlaylists() && view.rekordboxPlaylists().size() == 1; });
+    EXPECT_FALSE(view.hasSourceError());
+    EXPECT_EQ(view.pickerFolder(QStringLiteral("serato")), QUrl::fromLocalFile(folder));
+
+    // The screen shown again reads the stored folder at once.
+    MusikImportView again;
+    again.setStore(rig.app.store.get());
+    again.setApi(&rig.api);
+    again.setSources(&rig.sources);
+    again.selectSource(ImportSource::serato);
+    rig.settle([&] { return !again.isLoadingPlaylists() && again.rekordboxPlaylists().size() == 1; });
+
+    // Cancelling a panel changes nothing.
+    view.applyPickedFolder(QStringLiteral("serato"), QString());
+    EXPECT_EQ(rig.app.store->settings().lastSeratoPath, folder);
+}
+
+TEST(MusikImport, UploadedTracksCarryTheirFilesTags)
+{
+    ImportRig rig;
+    const QString music = rig.home.filePath(QStringLiteral("Music/Album"));
+    const QString killers = music + QStringLiteral("/01 - The Killers - Mr. Brightside.mp3");
+    ASSERT_TRUE(jukora::test::writeTaggedMp3(killers, 4, {QStringLiteral("Mr. Brightside"), QStringLiteral("The Killers"),
+                                                          QStringLiteral("148"), QStringLiteral("1A")}));
+    const QString untagged = music + QStringLiteral("/02 - Daft Punk - One More Time.mp3");
+    ASSERT_TRUE(jukora::test::writeBytes(untagged, jukora::test::silentMp3Frames(3)));
+    rig.seratoFolder({{QStringLiteral("Album"), {killers, untagged}}});
+    MusikImportView &view = rig.make();
+    view.selectSource(ImportSource::serato);
+    rig.settle([&] { return !view.isLoadingPlaylists() && view.rekordboxPlaylists().size() == 1; });
+    view.toggleLibraryPlaylist(rig.crate(QStringLiteral("Album")));
+    rig.settle([&] { return !view.isLoadingTracks() && view.libraryPreviewTracks().size() == 2; });
+
+    view.openLibraryNameSheet();
+    view.startImportToLibrary();
+    rig.settle([&] { return !view.isImporting(); });
+    ASSERT_EQ(rig.api.uploads.size(), 1);
+    const QList<TrackInput> &sent = rig.api.uploads[0];
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].title, QStringLiteral("Mr. Brightside"));
+    EXPECT_EQ(sent[0].artist, QStringLiteral("The Killers"));
+    EXPECT_EQ(sent[0].duration, 4);
+    EXPECT_EQ(sent[0].bpm, 148.0);
+    EXPECT_EQ(sent[0].key, QStringLiteral("1A"));
+    EXPECT_EQ(sent[1].title, QStringLiteral("One More Time"));
+    EXPECT_EQ(sent[1].artist, QStringLiteral("Daft Punk"));
+    EXPECT_EQ(sent[1].duration, 3);
+}
+
+TEST(MusikImport, ReadingTagsShowsProgressOfTheNewestLoadOnly)
+{
+    ImportRig rig;
+    const QString music = rig.home.filePath(QStringLiteral("Music/Many"));
+    QStringList paths;
+    for (int i = 0; i < 300; ++i) {
+        paths << music + QStringLiteral("/%1.mp3").arg(i);
+        ASSERT_TRUE(jukora::test::writeTaggedMp3(paths.last(), 1, {QStringLiteral("T%1").arg(i), QStringLiteral("A"), {}, {}}));
+    }
+    rig.seratoFolder({{QStringLiteral("Many"), paths}});
+    MusikImportView &view = rig.make();
+    view.selectSource(ImportSource::serato);
+    rig.settle([&] { return !view.isLoadingPlaylists() && view.rekordboxPlaylists().size() == 1; });
+
+    QStringList shown;
+    QList<double> parts;
+    QObject::connect(&view, &MusikImportView::stateChanged, &view, [&] {
+        if (!view.tagProgressText().isEmpty() && (shown.isEmpty() || shown.last() != view.tagProgressText())) {
+            shown << view.tagProgressText();
+            parts << view.tagProgress();
+        }
+    });
+
+    // A load the DJ leaves at once shows nothing of its reading.
+    view.toggleLibraryPlaylist(rig.crate(QStringLiteral("Many")));
+    view.clearLibrarySelection();
+    rig.settle([&] { return !view.isLoadingTracks(); });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u',').toStdString();
+
+    view.toggleLibraryPlaylist(rig.crate(QStringLiteral("Many")));
+    rig.settle([&] { return !view.isLoadingTracks() && view.libraryPreviewTracks().size() == 300; });
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), formatText(QStringLiteral("import_reading_tags"), {QStringLiteral("300"), QStringLiteral("300")}));
+    EXPECT_TRUE(std::is_sorted(parts.cbegin(), parts.cend()));
+    EXPECT_DOUBLE_EQ(parts.last(), 1.0);
+    EXPECT_TRUE(view.tagProgressText().isEmpty()); // over with the load
+    EXPECT_EQ(view.tagProgress(), 0.0);
 }
