@@ -3,7 +3,8 @@
 // expanded, under 20 ms, a search keystroke under 10 ms; VirtualDJ
 // "Playlists"/"History" with 3,000 M3U files of 40 lines in 36 folders under
 // 1 s; 1,000 Serato crates listed under 100 ms; a 2 MB crate's byte scan
-// under 20 ms; a 5,000-entry crate of real files with tags under 3 s warm;
+// under 20 ms; a 5,000-entry crate of real files with tags under 3 s warm,
+// and so an M3U list of 5,000 untagged-by-the-list files (BM_ListTags5000);
 // Serato all-tracks over 200 crates / 20,000 entries under 6 s warm; the
 // all-tracks merge of 50,000 tracks under 150 ms; a 50,000-track library
 // in the browser under 50 ms after decoding, a source switch or keystroke
@@ -20,6 +21,8 @@
 // --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include "BenchGapWatch.h"
+
+#include "AudioFixtures.h"
 
 #include "library/LibraryApi.h"
 #include "library/LibraryReaders.h"
@@ -51,6 +54,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -195,6 +199,34 @@ void BM_CrateTags5000(benchmark::State &state)
         benchmark::DoNotOptimize(readSeratoCrate(crate));
 }
 BENCHMARK(BM_CrateTags5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// An M3U list of 5,000 files the VirtualDJ database does not know, each read
+// for its tags with audio properties (4-second MP3s with ID3v2 title,
+// artist, tempo and key; copies of one made in process), progress reported.
+void BM_ListTags5000(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("0.mp3"));
+    if (!test::writeTaggedMp3(first, 4, {QStringLiteral("Mr. Brightside"), QStringLiteral("The Killers"), QStringLiteral("148"),
+                                         QStringLiteral("1A")})) {
+        state.SkipWithError("the audio file could not be made");
+        return;
+    }
+    QByteArray list = "#EXTM3U\n";
+    for (int i = 1; i < 5000; ++i)
+        QFile::copy(first, dir.filePath(QStringLiteral("%1.mp3").arg(i)));
+    for (int i = 0; i < 5000; ++i)
+        list += QByteArray::number(i) + ".mp3\n";
+    const QString m3u = dir.filePath(QStringLiteral("set.m3u"));
+    writeBenchFile(m3u, list);
+    std::atomic<qsizetype> reports {0};
+    const librarysources::TagReadProgress progress = [&reports](qsizetype, qsizetype) { ++reports; };
+    loadSelectedPlaylistTracks(m3u, {}); // warm
+    for (auto _ : state)
+        benchmark::DoNotOptimize(loadSelectedPlaylistTracks(m3u, {}, progress));
+    state.counters["progress_reports"] = double(reports.load()) / double(state.iterations());
+}
+BENCHMARK(BM_ListTags5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The all-tracks entry of 200 crates listing 20,000 entries: 100 each,
 // every fifth a path another crate lists too, so 16,000 files are read.

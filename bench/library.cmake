@@ -1,4 +1,6 @@
 jukora_add_bench(bench_library SOURCES ${CMAKE_CURRENT_LIST_DIR}/LibraryBench.cpp LIBS jukora_screens_library jukora_screens_libraryplugin Qt6::Quick)
+# The audio files of the tag benchmarks are made as the tests make theirs.
+target_include_directories(bench_library PRIVATE ${PROJECT_SOURCE_DIR}/tests/librarysources)
 
 # The imports against the stand-in service (test-support libraries: only when
 # the tests are built).

@@ -239,6 +239,7 @@ Rectangle {
 
     FolderDialog {
         id: folderDialog
+        objectName: "folderDialog"
         property string kind
         acceptLabel: Tr.t("settings_panel_select", Tr.language)
         title: Tr.t(kind === "rekordboxDatabase" ? "import_panel_db_folder_msg"
@@ -249,6 +250,7 @@ Rectangle {
 
     FileDialog {
         id: fileDialog
+        objectName: "fileDialog"
         nameFilters: ["Library.xml (*.xml)"]
         title: Tr.t("import_pick_music_library", Tr.language)
         onAccepted: view.applyPickedUrl("musicLibrary", selectedFile)

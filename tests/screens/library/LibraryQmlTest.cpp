@@ -210,6 +210,17 @@ TEST(LibraryQml, ImportScreenSeratoWithoutItsFolder)
     EXPECT_FALSE(visible("pickDbFolder"));
     saveScreenshot(window, QStringLiteral("import-serato-no-folder"));
 
+    // The button opens the folder panel in the home folder, not in the
+    // working directory.
+    auto *button = root->findChild<QQuickItem *>(QStringLiteral("pickSeratoFolder"));
+    ASSERT_TRUE(QMetaObject::invokeMethod(button, "clicked"));
+    QObject *dialog = root->findChild<QObject *>(QStringLiteral("folderDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->property("kind").toString(), QStringLiteral("serato"));
+    EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(home.path()));
+    QMetaObject::invokeMethod(dialog, "close");
+    screen.settle(50);
+
     QDir().mkpath(home.filePath(QStringLiteral("Music/_Serato_")));
     view->reload();
     screen.settle(100);

@@ -65,6 +65,13 @@ QStringList nodeLines(const QList<RekordboxPlaylist> &list, const QString &base)
 
 } // namespace
 
+namespace jukora::library {
+void PrintTo(const TitleArtist &names, std::ostream *out)
+{
+    *out << '{' << names.title.toStdString() << " | " << names.artist.toStdString() << '}';
+}
+} // namespace jukora::library
+
 TEST(TextRules, PlainOrderDecodingAndLines)
 {
     // Code points after composition: upper case first, digits one by one,

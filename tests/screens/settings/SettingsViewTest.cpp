@@ -285,6 +285,12 @@ TEST(SettingsView, PickingStoresTheCanonicalFolderAtOnce)
     const auto prompt = view.folderPrompt(F::serato);
     EXPECT_EQ(prompt.acceptLabel, QStringLiteral("Auswählen"));
     EXPECT_TRUE(prompt.title.contains(view.targetPath(F::serato)));
+    // The panel starts beside the folder picked last; without one, beside
+    // the expected folder, else in the home folder (never the working
+    // directory).
+    EXPECT_EQ(prompt.currentFolder, QUrl::fromLocalFile(home.dir.filePath(QStringLiteral("Real"))));
+    ASSERT_FALSE(QFileInfo::exists(QFileInfo(view.targetPath(F::rekordboxDb)).path()));
+    EXPECT_EQ(view.folderPrompt(F::rekordboxDb).currentFolder, QUrl::fromLocalFile(home.dir.path()));
 
     // A folder for which no bookmark can be made is stored alone: the old
     // folder's bookmark goes, and the row shows it as not working.
