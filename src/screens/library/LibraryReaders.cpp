@@ -2,6 +2,7 @@
 
 #include "djsoftware/DJFiles.h"
 #include "djsoftware/CrateScan.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -502,8 +503,8 @@ QList<RekordboxTrack> loadSelectedPlaylistTracks(const QString &path, const VDJD
             tracks.append(trackFromFilePath(song, database));
         return tracks;
     }
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (platform::openRegularFile(file, path, platform::kListFileCap))
         return {};
     return readM3UTracks(decodePlaylistText(file.readAll()), database);
 }
