@@ -305,3 +305,27 @@ TEST(DJFileWriters, ReadersOpenOnlyRegularFiles)
     EXPECT_TRUE(vdjfiles::loadDatabase(vdj.path()).isEmpty());
     EXPECT_TRUE(vdjfiles::loadDatabaseInOrder(vdj.path()).isEmpty());
 }
+
+// The Serato bridge's event crate: one that cannot be read is never replaced
+// by a crate of the new track alone; a missing one is made.
+TEST(DJFileWriters, SeratoBridgeRefusesACrateItCannotRead)
+{
+    QTemporaryDir serato;
+    QDir().mkpath(serato.filePath(QStringLiteral("SubCrates")));
+    const QString crate = serato.filePath(QStringLiteral("SubCrates/Jukora%%Fest.crate"));
+    SeratoBridge bridge;
+    bridge.setCustomBasePath(serato.path());
+
+    makeFifo(crate);
+    const DJStatus added = awaitWriter(bridge.addTrack(QStringLiteral("/m/new.mp3"), crate, 0));
+    ASSERT_FALSE(added);
+    EXPECT_TRUE(added.error().description().contains(crate));
+    EXPECT_FALSE(awaitWriter(bridge.removeTrack(QStringLiteral("/m/new.mp3"), crate)));
+    EXPECT_FALSE(QFileInfo(crate).isFile());
+
+    QFile::remove(crate);
+    ASSERT_TRUE(awaitWriter(bridge.addTrack(QStringLiteral("/m/new.mp3"), crate, 0)));
+    EXPECT_EQ(*SeratoBridge::readCrate(crate), QStringList {QStringLiteral("/m/new.mp3")});
+    ASSERT_TRUE(awaitWriter(bridge.addTrack(QStringLiteral("/m/two.mp3"), crate, 1)));
+    EXPECT_EQ(*SeratoBridge::readCrate(crate + QStringLiteral(".jukora.bak")), QStringList {QStringLiteral("/m/new.mp3")});
+}
