@@ -69,22 +69,33 @@ HttpResponse AccountRoutes::markRead(HttpRequest &request)
     return HttpResponse::ok();
 }
 
-QJsonObject AccountRoutes::storeBackup(qint64 djId, const QString &reason)
+QJsonObject AccountRoutes::insertBackup(qint64 djId, const QString &reason)
 {
     const QJsonObject snapshot = Snapshot::capture(m_ctx.db, djId);
     const QString data = Wire::toText(snapshot);
     const qint64 now = Wire::nowMs();
     const QString createdAt = Wire::isoFromMs(now);
     const QString expiresAt = Wire::isoFromMs(now + kBackupLifetimeMs);
-    Database::Transaction tx(m_ctx.db);
     const qint64 id = m_ctx.db.insert(QStringLiteral("INSERT INTO backups (dj_id, reason, created_at, expires_at, data, data_counts) "
                                                      "VALUES (?, ?, ?, ?, ?, ?)"),
                                       {djId, reason, createdAt, expiresAt, data, Wire::toText(Snapshot::counts(snapshot))});
+    return QJsonObject{{"id", id}, {"fileSize", data.toUtf8().size()}, {"createdAt", createdAt}, {"expiresAt", expiresAt}};
+}
+
+void AccountRoutes::pruneBackups(qint64 djId)
+{
     m_ctx.db.exec(QStringLiteral("DELETE FROM backups WHERE dj_id = ? AND (expires_at <= ? OR id NOT IN "
                                  "(SELECT id FROM backups WHERE dj_id = ? ORDER BY id DESC LIMIT ?))"),
-                  {djId, createdAt, djId, m_ctx.config.maxBackups});
+                  {djId, Wire::isoNow(), djId, m_ctx.config.maxBackups});
+}
+
+QJsonObject AccountRoutes::storeBackup(qint64 djId, const QString &reason)
+{
+    Database::Transaction tx(m_ctx.db);
+    const QJsonObject backup = insertBackup(djId, reason);
+    pruneBackups(djId);
     tx.commit();
-    return QJsonObject{{"id", id}, {"fileSize", data.toUtf8().size()}, {"createdAt", createdAt}, {"expiresAt", expiresAt}};
+    return backup;
 }
 
 HttpResponse AccountRoutes::backups(HttpRequest &request)
@@ -133,10 +144,14 @@ HttpResponse AccountRoutes::restoreBackup(HttpRequest &request)
     m_ctx.auth.consumeCode(email, AuthService::CodePurpose::SignIn, code);
 
     const QJsonObject snapshot = Wire::objectFromText(row->value(0).toString());
-    storeBackup(dj.id, QStringLiteral("pre_restore"));
+    // One step: the backup of the data as it is, the restore, and only then
+    // the pruning, so a restore that fails keeps every backup (also the one
+    // it restores from, when that is the oldest at the limit).
     Database::Transaction tx(m_ctx.db);
+    insertBackup(dj.id, QStringLiteral("pre_restore"));
     Snapshot::wipe(m_ctx.db, dj.id);
     Snapshot::apply(m_ctx.db, dj.id, snapshot, true);
+    pruneBackups(dj.id);
     tx.commit();
     ServiceLog::info(QStringLiteral("backup %1 restored for %2"), id, dj.email);
     return HttpResponse::json({{"success", true}, {"message", "Backup restored"}});

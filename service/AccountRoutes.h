@@ -26,6 +26,11 @@ private:
 
     // Stores a backup of the DJ's data now, keeping at most maxBackups.
     QJsonObject storeBackup(qint64 djId, const QString &reason);
+    // Its two halves, for callers that must prune only once their own change
+    // committed: adding the backup (inside the caller's transaction) and
+    // deleting the expired ones and those beyond maxBackups.
+    QJsonObject insertBackup(qint64 djId, const QString &reason);
+    void pruneBackups(qint64 djId);
 
     ServiceContext &m_ctx;
 };

@@ -1,5 +1,7 @@
 #include "CrateScan.h"
 
+#include "platform/RegularFile.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -222,8 +224,10 @@ std::optional<QStringList> readCratePaths(QFile &file)
 
 std::optional<QStringList> readCratePaths(const QString &cratePath)
 {
-    QFile file(cratePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    // Only a regular file within the cap: a FIFO or device named "x.crate"
+    // would block a pool thread or read without end.
+    QFile file;
+    if (platform::openRegularFile(file, cratePath, platform::kCrateFileCap, QIODevice::Unbuffered))
         return std::nullopt;
     return readCratePaths(file);
 }

@@ -1,11 +1,18 @@
 #include "DJFiles.h"
 
+#include "platform/FileNames.h"
+#include "platform/RegularFile.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +65,101 @@ void keepBackupCopy(const QString &path)
     QFile::copy(path, backup);
 }
 
+DJResult<QString> keepOriginalAside(const QString &path)
+{
+    const QString stem = path + QStringLiteral(".jukora-original-")
+            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString copy = stem;
+    for (int n = 2; QFileInfo::exists(copy) || QFileInfo(copy).isSymLink(); ++n)
+        copy = stem + QLatin1Char('-') + QString::number(n);
+    QFile original(path);
+    if (!original.copy(copy))
+        return fileError(QStringLiteral("Originaldatei konnte nicht gesichert werden:"), path, original.errorString());
+    return copy;
+}
+
+namespace {
+
+const QString kWrittenRecordName = QStringLiteral(".jukora-written");
+
+QString writtenRecordPath(const QString &path)
+{
+    return QFileInfo(path).absolutePath() + QLatin1Char('/') + kWrittenRecordName;
+}
+
+QByteArray sha256Hex(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// The record's lines "<sha256 hex> <file name>", by file name.
+QHash<QString, QByteArray> readWrittenRecord(const QString &recordPath)
+{
+    QHash<QString, QByteArray> hashes;
+    QFile record;
+    if (platform::openRegularFile(record, recordPath, platform::kListFileCap))
+        return hashes;
+    for (const QByteArray &line : record.readAll().split('\n')) {
+        const qsizetype space = line.indexOf(' ');
+        if (space > 0)
+            hashes.insert(QString::fromUtf8(line.mid(space + 1)), line.left(space));
+    }
+    return hashes;
+}
+
+void rememberWritten(const QString &path, const QByteArray &bytes)
+{
+    const QString recordPath = writtenRecordPath(path);
+    QHash<QString, QByteArray> hashes = readWrittenRecord(recordPath);
+    hashes.insert(QFileInfo(path).fileName(), sha256Hex(bytes));
+    QStringList names = hashes.keys();
+    std::sort(names.begin(), names.end());
+    QByteArray text;
+    for (const QString &name : names) {
+        if (!QFileInfo::exists(QFileInfo(path).absolutePath() + QLatin1Char('/') + name))
+            continue;
+        text += hashes.value(name) + ' ' + name.toUtf8() + '\n';
+    }
+    writeFileAtomically(recordPath, text); // without the record the next write keeps the file aside once more
+}
+
+} // namespace
+
+bool isUnchangedJukoraFile(const QString &path)
+{
+    const QByteArray recorded = readWrittenRecord(writtenRecordPath(path)).value(QFileInfo(path).fileName());
+    if (recorded.isEmpty())
+        return false;
+    QFile file;
+    if (platform::openRegularFile(file, path, platform::kLibraryFileCap))
+        return false;
+    return sha256Hex(file.readAll()) == recorded;
+}
+
+DJResult<std::optional<ReplacedFile>> writeDJFile(const QString &path, const QByteArray &bytes)
+{
+    std::optional<ReplacedFile> replaced;
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        if (!info.isFile() || info.isSymLink())
+            return fileError(QStringLiteral("Datei wird nicht ersetzt:"), path,
+                             QStringLiteral("keine gewoehnliche Datei"));
+        if (isUnchangedJukoraFile(path)) {
+            keepBackupCopy(path);
+        } else {
+            DJResult<QString> kept = keepOriginalAside(path);
+            if (!kept)
+                return kept.error();
+            replaced = ReplacedFile {path, *kept};
+        }
+    }
+    const QString temporary = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp");
+    if (DJStatus written = replaceFileThrough(temporary, path, bytes); !written)
+        return written.error();
+    rememberWritten(path, bytes);
+    return replaced;
+}
+
 DJStatus ensureFolder(const QString &path)
 {
     const QFileInfo info(path);
@@ -83,17 +185,7 @@ QString childPath(const QString &parent, const QString &name)
 
 QString cleanPlaylistFileName(const QString &name)
 {
-    QString out = name;
-    for (QChar &c : out) {
-        switch (c.unicode()) {
-        case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-            c = QLatin1Char('_');
-            break;
-        default:
-            break;
-        }
-    }
-    return out;
+    return platform::safeFileName(name);
 }
 
 QString escapeXmlAttribute(const QString &text)

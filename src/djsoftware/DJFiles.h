@@ -23,10 +23,34 @@ DJStatus replaceFileThrough(const QString &temporaryPath, const QString &path, c
 // A plain write that creates or overwrites the file.
 DJStatus writeFilePlainly(const QString &path, const QByteArray &bytes);
 
-// Before a file is replaced: keeps a copy of it as path + ".jukora.bak"
-// (replacing an older copy). Does nothing when there is no file; a failed
-// copy is not reported (the write goes on).
+// Before a file Jukora itself wrote is replaced: keeps a copy of it as
+// path + ".jukora.bak" (replacing an older copy). Does nothing when there is
+// no file; a failed copy is not reported (the write goes on).
 void keepBackupCopy(const QString &path);
+
+// A file a write replaced, and the copy its old content was kept in.
+struct ReplacedFile {
+    QString path;
+    QString keptAs;
+    bool operator==(const ReplacedFile &) const = default;
+};
+
+// Copies the file to path + ".jukora-original-<UTC yyyyMMdd-HHmmss>" (with
+// "-2", "-3", … when that name is taken), a name no later write uses, and
+// answers the copy's path.
+DJResult<QString> keepOriginalAside(const QString &path);
+
+// Whether the file is one Jukora wrote and nobody changed since: the folder's
+// record ".jukora-written" holds the SHA-256 of exactly its bytes.
+bool isUnchangedJukoraFile(const QString &path);
+
+// Writes a file of the DJ's library that may already exist and may be the
+// DJ's own: through a hidden temporary file renamed over the target. A file
+// Jukora wrote and nobody changed is kept as path + ".jukora.bak"; any other
+// existing file is first kept aside (keepOriginalAside) and answered, and
+// when that copy fails nothing is written. A target that is no regular file
+// is refused. The bytes written are recorded, so the next write knows them.
+DJResult<std::optional<ReplacedFile>> writeDJFile(const QString &path, const QByteArray &bytes);
 
 // Creates the folder and every missing folder above it.
 DJStatus ensureFolder(const QString &path);
@@ -36,7 +60,8 @@ DJStatus ensureFolder(const QString &path);
 // spell their folders either way). Without such an entry: the exact name.
 QString childPath(const QString &parent, const QString &name);
 
-// A playlist name as a file name: each of / \ : * ? " < > | becomes "_".
+// A playlist name as a file name (platform::safeFileName): each of
+// / \ : * ? " < > | and every control character becomes "_".
 QString cleanPlaylistFileName(const QString &name);
 
 // Text for an XML attribute value between double quotes: & " < > as entity

@@ -47,26 +47,6 @@ std::optional<QString> streamingIdOf(DJSoftwareType target, const Track &track)
     return std::nullopt;
 }
 
-// Adds the file name to MyLists/order unless it is there (entries as lines,
-// empty lines dropped, no line feed after the last); write errors are ignored.
-void addToOrderFile(const QString &lists, const QString &fileName)
-{
-    const QString orderPath = lists + QStringLiteral("/order");
-    QStringList entries;
-    QFile order(orderPath);
-    if (order.open(QIODevice::ReadOnly)) {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString text = decoder.decode(order.readAll());
-        if (!decoder.hasError())
-            entries = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        order.close();
-    }
-    if (entries.contains(fileName))
-        return;
-    entries.append(fileName);
-    writeFileAtomically(orderPath, entries.join(QLatin1Char('\n')).toUtf8());
-}
-
 QCoro::Task<DJResult<qint64>> createOnSpotify(matching::SpotifyService &spotify, QString name, QStringList ids)
 {
     const matching::SpotifyResult<qint64> added = co_await spotify.createPlaylist(name, ids);
@@ -175,12 +155,21 @@ DJResult<ExportResult> PlaylistExportService::exportToVirtualDJ(const QList<Trac
     qint64 exported = 0;
     const QByteArray text = virtualDJExportText(tracks, &exported);
     // An export named like one of the DJ's own lists must not cost that list.
-    keepBackupCopy(path);
-    if (DJStatus written = writeFileAtomically(path, text); !written)
+    const DJResult<std::optional<ReplacedFile>> written = writeDJFile(path, text);
+    if (!written)
         return written.error();
-    if (sub.isEmpty())
-        addToOrderFile(myLists, fileName);
-    return ExportResult {DJSoftwareType::virtualDJ, exported, tracks.size() - exported, std::nullopt};
+    ExportResult result {DJSoftwareType::virtualDJ, exported, tracks.size() - exported, std::nullopt};
+    if (*written)
+        result.replaced.append(**written);
+    if (sub.isEmpty()) {
+        // The list is written either way; an order file left alone is said beside it.
+        const DJResult<std::optional<ReplacedFile>> ordered = vdjfiles::addToOrderFile(myLists, fileName);
+        if (!ordered)
+            result.warning = ordered.error().description();
+        else if (*ordered)
+            result.replaced.append(**ordered);
+    }
+    return result;
 }
 
 DJResult<ExportResult> PlaylistExportService::exportToSerato(const QList<Track> &tracks, const QString &playlistName,
@@ -210,12 +199,13 @@ DJResult<ExportResult> PlaylistExportService::exportToSerato(const QList<Track> 
             paths.append(*file);
     }
     const QString path = crates + QLatin1Char('/') + fileName;
-    keepBackupCopy(path);
-    if (DJStatus written = replaceFileThrough(crates + QStringLiteral("/.") + fileName + QStringLiteral(".tmp"), path,
-                                              SeratoBridge::crateBytes(paths));
-        !written)
+    const DJResult<std::optional<ReplacedFile>> written = writeDJFile(path, SeratoBridge::crateBytes(paths));
+    if (!written)
         return written.error();
-    return ExportResult {DJSoftwareType::serato, paths.size(), tracks.size() - paths.size(), std::nullopt};
+    ExportResult result {DJSoftwareType::serato, paths.size(), tracks.size() - paths.size(), std::nullopt};
+    if (*written)
+        result.replaced.append(**written);
+    return result;
 }
 
 QCoro::Task<DJResult<ExportResult>> PlaylistExportService::exportToRekordbox(QList<Track> tracks, QString playlistName,

@@ -4,6 +4,7 @@
 // a Serato crate, a rekordbox playlist, a Spotify playlist or a playlist of
 // the Music app, one result per target.
 
+#include "djsoftware/DJFiles.h"
 #include "djsoftware/DJSoftwareBridge.h"
 
 #include "model/Track.h"
@@ -29,6 +30,10 @@ struct ExportResult {
     qint64 exported = 0;
     qint64 skipped = 0; // tracks of the whole playlist that were not written or added
     std::optional<QString> error;
+    // Files of the DJ the export replaced, each with the copy of its old content.
+    QList<ReplacedFile> replaced {};
+    // What went wrong beside the written list (an order file left alone).
+    std::optional<QString> warning {};
     bool operator==(const ExportResult &) const = default;
 };
 
@@ -45,10 +50,13 @@ public:
 
     // MyLists[/subFolder]/<cleaned name>.vdjfolder below the VirtualDJ home
     // folder; without a sub-folder the name joins the order file. A sub-folder
-    // that is absolute or holds a ".." component is refused.
+    // that is absolute or holds a ".." component is refused. An existing list
+    // is replaced through writeDJFile, so one of the DJ's own is kept aside
+    // and named in the result.
     static DJResult<ExportResult> exportToVirtualDJ(const QList<Track> &tracks, const QString &playlistName,
                                                     const std::optional<QString> &subFolder, const QString &home);
-    // SubCrates/[<cleaned parent>%%]<cleaned name>.crate below the Serato folder.
+    // SubCrates/[<cleaned parent>%%]<cleaned name>.crate below the Serato
+    // folder, replacing an existing crate as the VirtualDJ export does.
     static DJResult<ExportResult> exportToSerato(const QList<Track> &tracks, const QString &playlistName,
                                                  const std::optional<QString> &parentCrate, const QString &seratoFolder);
     // A new rekordbox playlist through the bridge, one track after another.

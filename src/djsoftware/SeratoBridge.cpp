@@ -4,6 +4,7 @@
 #include "djsoftware/DJFiles.h"
 #include "djsoftware/Race.h"
 #include "platform/HomeDirectory.h"
+#include "platform/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -113,11 +114,12 @@ QByteArray SeratoBridge::crateBytes(const QStringList &trackPaths)
 
 DJResult<QStringList> SeratoBridge::readCrate(const QString &cratePath)
 {
-    QFile file(cratePath);
-    if (!file.exists())
-        return QStringList();
-    if (!file.open(QIODevice::ReadOnly))
-        return fileError(QStringLiteral("Crate konnte nicht gelesen werden:"), cratePath, file.errorString());
+    QFile file;
+    if (const std::optional<platform::RegularFileCheck> problem = platform::openRegularFile(file, cratePath, platform::kCrateFileCap)) {
+        if (problem->problem == platform::RegularFileProblem::missing)
+            return QStringList();
+        return fileError(QStringLiteral("Crate konnte nicht gelesen werden:"), cratePath, problem->reason);
+    }
     if (std::optional<QStringList> paths = readCratePaths(file))
         return std::move(*paths);
     return fileError(QStringLiteral("Crate konnte nicht gelesen werden:"), cratePath, file.errorString());

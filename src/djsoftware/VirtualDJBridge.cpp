@@ -157,32 +157,54 @@ QCoro::Task<DJResult<QString>> VirtualDJBridge::createPlaylist(QString name)
     if (!QFileInfo::exists(path)) {
         if (DJStatus written = vdjfiles::writeFolder({}, path); !written)
             co_return written.error();
-        vdjfiles::updateOrderFile(home);
+        // The list exists either way; VirtualDJ still shows it without an order entry.
+        if (DJStatus ordered = vdjfiles::updateOrderFile(home); !ordered)
+            vdjLog(ordered.error().description());
     }
     co_return path;
 }
 
+namespace {
+
+// A changed list replaces the old one, which stays as "<list>.jukora.bak".
+DJStatus rewriteFolder(const QList<VDJFolderSong> &songs, const QString &path)
+{
+    keepBackupCopy(path);
+    return vdjfiles::writeFolder(songs, path);
+}
+
+} // namespace
+
 QCoro::Task<DJStatus> VirtualDJBridge::addTrack(QString trackId, QString playlistId, qint64 position)
 {
-    QList<VDJFolderSong> songs = vdjfiles::readFolder(playlistId);
+    DJResult<QList<VDJFolderSong>> read = vdjfiles::readCompleteFolder(playlistId);
+    if (!read)
+        co_return read.error();
+    QList<VDJFolderSong> songs = std::move(read).value();
     songs.removeIf([&trackId](const VDJFolderSong &song) { return song.path == trackId; });
     VDJFolderSong song;
     song.path = trackId;
     songs.insert(std::clamp<qint64>(position, 0, songs.size()), song);
-    co_return vdjfiles::writeFolder(songs, playlistId);
+    co_return rewriteFolder(songs, playlistId);
 }
 
 QCoro::Task<DJStatus> VirtualDJBridge::removeTrack(QString trackId, QString playlistId)
 {
-    QList<VDJFolderSong> songs = vdjfiles::readFolder(playlistId);
+    DJResult<QList<VDJFolderSong>> read = vdjfiles::readCompleteFolder(playlistId);
+    if (!read)
+        co_return read.error();
+    QList<VDJFolderSong> songs = std::move(read).value();
     songs.removeIf([&trackId](const VDJFolderSong &song) { return song.path == trackId; });
-    co_return vdjfiles::writeFolder(songs, playlistId);
+    co_return rewriteFolder(songs, playlistId);
 }
 
 QCoro::Task<DJStatus> VirtualDJBridge::reorderPlaylist(QStringList trackIds, QString playlistId)
 {
+    const DJResult<QList<VDJFolderSong>> read = vdjfiles::readCompleteFolder(playlistId);
+    if (!read)
+        co_return read.error();
     QHash<QString, VDJFolderSong> byPath;
-    for (const VDJFolderSong &song : vdjfiles::readFolder(playlistId))
+    for (const VDJFolderSong &song : *read)
         byPath.insert(song.path, song); // a later song of the same path wins
     QList<VDJFolderSong> songs;
     songs.reserve(trackIds.size());
@@ -196,7 +218,7 @@ QCoro::Task<DJStatus> VirtualDJBridge::reorderPlaylist(QStringList trackIds, QSt
             songs.append(song);
         }
     }
-    co_return vdjfiles::writeFolder(songs, playlistId);
+    co_return rewriteFolder(songs, playlistId);
 }
 
 QCoro::Task<DJResult<bool>> VirtualDJBridge::playlistExists(QString playlistId)

@@ -2,10 +2,12 @@
 
 #include "djsoftware/DJFiles.h"
 #include "platform/HomeDirectory.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include <clocale>
@@ -153,8 +155,8 @@ template <typename Result>
 Result loadDatabaseAs(const std::optional<QString> &folder)
 {
     Result result;
-    QFile file(databasePath(folder));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (platform::openRegularFile(file, databasePath(folder), platform::kLibraryFileCap))
         return result;
     QXmlStreamReader reader(&file);
     readDatabaseInto(reader, result);
@@ -194,11 +196,30 @@ QList<VDJFolderSong> parseFolder(const QByteArray &xml)
 QList<VDJFolderSong> readFolder(const QString &path)
 {
     QList<VDJFolderSong> songs;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (platform::openRegularFile(file, path, platform::kListFileCap))
         return songs;
     QXmlStreamReader reader(&file);
     readSongs(reader, songs);
+    return songs;
+}
+
+DJResult<QList<VDJFolderSong>> readCompleteFolder(const QString &path)
+{
+    const QString what = QStringLiteral("VirtualDJ-Liste ist nicht vollstaendig lesbar und wird nicht veraendert:");
+    QFile file;
+    if (const std::optional<platform::RegularFileCheck> problem = platform::openRegularFile(file, path, platform::kListFileCap)) {
+        if (problem->problem == platform::RegularFileProblem::missing)
+            return QList<VDJFolderSong>();
+        return fileError(what, path, problem->reason);
+    }
+    QList<VDJFolderSong> songs;
+    QXmlStreamReader reader(&file);
+    readSongs(reader, songs);
+    if (reader.hasError())
+        return fileError(what, path, QStringLiteral("Zeile %1: %2").arg(reader.lineNumber()).arg(reader.errorString()));
+    if (file.error() != QFileDevice::NoError)
+        return fileError(what, path, file.errorString());
     return songs;
 }
 
@@ -243,19 +264,70 @@ QString listFolder(const QString &home)
     return childPath(home, QStringLiteral("MyLists"));
 }
 
-void updateOrderFile(const QString &home)
+namespace {
+
+DJBridgeError orderFileError(const QString &path, const QString &reason)
+{
+    return fileError(QStringLiteral("VirtualDJ-Reihenfolge (order) ist nicht lesbar und bleibt unveraendert:"), path,
+                     reason);
+}
+
+} // namespace
+
+DJStatus updateOrderFile(const QString &home)
 {
     const QString lists = listFolder(home);
     const QDir dir(lists);
     if (!dir.exists())
-        return;
+        return DJDone {};
+    const QString orderPath = lists + QStringLiteral("/order");
+    if (const std::optional<platform::RegularFileCheck> problem = platform::checkRegularFile(orderPath, platform::kListFileCap);
+        problem && problem->problem != platform::RegularFileProblem::missing)
+        return orderFileError(orderPath, problem->reason);
     QStringList names = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort);
     names.removeIf([](const QString &name) { return !name.endsWith(QLatin1String(".vdjfolder")); });
     std::sort(names.begin(), names.end());
     QString text;
     for (const QString &name : names)
         text += name + QLatin1Char('\n');
-    writeFileAtomically(lists + QStringLiteral("/order"), text.toUtf8()); // a failed write changes nothing
+    keepBackupCopy(orderPath);
+    return writeFileAtomically(orderPath, text.toUtf8());
+}
+
+DJResult<std::optional<ReplacedFile>> addToOrderFile(const QString &lists, const QString &fileName)
+{
+    const QString orderPath = lists + QStringLiteral("/order");
+    QStringList entries;
+    std::optional<ReplacedFile> replaced;
+    QFile order;
+    if (const std::optional<platform::RegularFileCheck> problem = platform::openRegularFile(order, orderPath, platform::kListFileCap)) {
+        if (problem->problem != platform::RegularFileProblem::missing)
+            return orderFileError(orderPath, problem->reason);
+    } else {
+        const QByteArray bytes = order.readAll();
+        if (order.error() != QFileDevice::NoError)
+            return orderFileError(orderPath, order.errorString());
+        order.close();
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder.decode(bytes);
+        if (decoder.hasError()) {
+            // Not ours to read: kept aside, then a new order file with this list.
+            DJResult<QString> kept = keepOriginalAside(orderPath);
+            if (!kept)
+                return kept.error();
+            replaced = ReplacedFile {orderPath, *kept};
+        } else {
+            entries = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        }
+    }
+    if (entries.contains(fileName))
+        return replaced;
+    entries.append(fileName);
+    if (!replaced)
+        keepBackupCopy(orderPath);
+    if (DJStatus written = writeFileAtomically(orderPath, entries.join(QLatin1Char('\n')).toUtf8()); !written)
+        return written.error();
+    return replaced;
 }
 
 } // namespace jukora::djsoftware::vdjfiles

@@ -3,6 +3,7 @@
 // VirtualDJ's files: the track database "database.xml" (read) and the
 // ".vdjfolder" lists in "MyLists" with their "order" file (read and written).
 
+#include "djsoftware/DJFiles.h"
 #include "djsoftware/DJSoftwareTypes.h"
 
 #include <QByteArray>
@@ -58,9 +59,16 @@ QList<VDJDatabaseEntry> loadDatabaseInOrder(const std::optional<QString> &folder
 QList<VDJDatabaseEntry> parseDatabaseInOrder(const QByteArray &xml);
 
 // The songs of a .vdjfolder list in document order, without entries that
-// name another list or the order file. Never fails.
+// name another list or the order file. Never fails: what a damaged list
+// holds before the fault (for showing, never for writing back).
 QList<VDJFolderSong> readFolder(const QString &path);
 QList<VDJFolderSong> parseFolder(const QByteArray &xml);
+
+// A list read whole, for a writer that changes it: the songs as above, or an
+// error when the file is there but cannot be read completely (not a regular
+// file, too large, unreadable, XML that is cut or malformed). A missing file
+// is an empty list.
+DJResult<QList<VDJFolderSong>> readCompleteFolder(const QString &path);
 
 // The bytes of a list as the bridge writes it.
 QByteArray folderText(const QList<VDJFolderSong> &songs);
@@ -77,8 +85,17 @@ std::optional<double> attributeNumber(QStringView text);
 // The folder of lists below a VirtualDJ home folder ("MyLists").
 QString listFolder(const QString &home);
 
-// Rewrites MyLists/order from the .vdjfolder names there, sorted; errors are ignored.
-void updateOrderFile(const QString &home);
+// Rewrites MyLists/order from the .vdjfolder names there, sorted, keeping
+// the old one as "order.jukora.bak". An order file that cannot be read (not
+// a regular file, refused) is left alone and answered as an error.
+DJStatus updateOrderFile(const QString &home);
+
+// Adds a list's file name to MyLists/order unless it is there (entries as
+// lines, empty lines dropped, no line feed after the last). A missing order
+// file is created. One that is not UTF-8 is kept aside (keepOriginalAside)
+// before the new one replaces it, and answered; one that cannot be read is
+// left alone and answered as an error.
+DJResult<std::optional<ReplacedFile>> addToOrderFile(const QString &lists, const QString &fileName);
 
 } // namespace vdjfiles
 

@@ -1,6 +1,7 @@
 #include "LocalLibraryLoader.h"
 
 #include "djsoftware/CrateScan.h"
+#include "model/LocalizedString.h"
 #include "djsoftware/SeratoBridge.h"
 #include "djsoftware/VirtualDJFiles.h"
 #include "djsoftware/rekordbox/RekordboxService.h"
@@ -237,6 +238,16 @@ QCoro::Task<PassOutcome> seratoPass(LoadSetup setup)
     if (!readsSeratoCrates(setup.options, at))
         co_return PassOutcome();
     const OpenedFolder folder(at.seratoPath, at.seratoBookmark);
+    if (folder.path().isEmpty()) {
+        // Nothing to read: "SubCrates" of no folder would be the disk root's.
+        // A stored choice that no longer resolves is said, with what to choose.
+        PassOutcome outcome;
+        if (!at.seratoBookmark.isEmpty() || !at.seratoPath.isEmpty()) {
+            logLoaderLine(failureLine(setup.options, QStringLiteral("Serato"), QStringLiteral("folder not found")));
+            outcome.warning = localizedString(QStringLiteral("library_serato_folder_missing"));
+        }
+        co_return outcome;
+    }
     QFuture<std::optional<QList<RekordboxTrack>>> reading = QtConcurrent::run(readSeratoTracks, folder.path());
     std::optional<QList<RekordboxTrack>> tracks = co_await reading;
     if (!tracks)

@@ -57,7 +57,7 @@ struct LibraryLoadOptions {
     bool musicAppPass = true;          // false: the Music app is never read, not even for "all"
     bool collectWarnings = false;      // "Rekordbox: …" and "Music.app: …" for failing passes
     bool stampDjSource = true;         // djSource "rekordbox", "virtualdj", "serato", "itunes"
-    bool skipSeratoWithoutFolder = true; // else an unset folder reads "/SubCrates"
+    bool skipSeratoWithoutFolder = true; // else the pass runs without a folder set (and reads nothing)
     // Log each pass's count, the total and failures as "Rekordbox Fehler: …";
     // off: only failures, as "Rekordbox: …" and "iTunes: …".
     bool logCounts = true;

@@ -2,6 +2,7 @@
 
 #include "platform/HomeDirectory.h"
 #include "platform/PreferencesStore.h"
+#include "platform/RegularFile.h"
 
 #include <QCoroFuture>
 #include <QFile>
@@ -189,7 +190,10 @@ private:
             item.genre = text(d, QStringLiteral("Genre"));
             item.totalTimeMs = integer(d, QStringLiteral("Total Time"));
             item.bpm = integer(d, QStringLiteral("BPM"));
-            const QUrl location(text(d, QStringLiteral("Location")));
+            QUrl location(text(d, QStringLiteral("Location")));
+            // Older exports write "file://localhost/…": the same as "file:///…".
+            if (location.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+                location.setHost(QString());
             if (location.isLocalFile())
                 item.location = location.toLocalFile();
             static const QStringList otherMedia {QStringLiteral("Movie"), QStringLiteral("TV Show"),
@@ -242,14 +246,17 @@ std::variant<ITunesLibraryContents, ITunesLibraryError> readITunesLibrary(const 
     const QFileInfo info(path);
     if (!info.exists())
         return ITunesLibraryError(ITunesLibraryError::Kind::notFound, path);
-    QFile file(path);
-    if (!info.isFile())
-        return ITunesLibraryError(ITunesLibraryError::Kind::invalidFormat, QStringLiteral("not a file"));
-    if (!file.open(QIODevice::ReadOnly))
-        return ITunesLibraryError(file.error() == QFileDevice::PermissionsError || !info.isReadable()
+    // Only a regular file within the cap: a FIFO or a device never blocks or floods the read.
+    QFile file;
+    if (const std::optional<platform::RegularFileCheck> problem = platform::openRegularFile(file, path, platform::kLibraryFileCap)) {
+        if (problem->problem == platform::RegularFileProblem::notRegular)
+            return ITunesLibraryError(ITunesLibraryError::Kind::invalidFormat, QStringLiteral("not a file"));
+        return ITunesLibraryError(problem->problem == platform::RegularFileProblem::unreadable
+                                          && (!info.isReadable() || problem->reason.contains(QLatin1String("ermission")))
                                       ? ITunesLibraryError::Kind::denied
                                       : ITunesLibraryError::Kind::invalidFormat,
-                                  file.errorString());
+                                  problem->reason);
+    }
     ITunesLibraryContents contents;
     LibraryXmlReader reader(&file);
     if (const std::optional<QString> problem = reader.read(contents))
@@ -272,17 +279,24 @@ ITunesLibraryService &ITunesLibraryService::shared()
 
 QCoro::Task<std::optional<ITunesLibraryError>> ITunesLibraryService::connect(QString path)
 {
-    if (m_library)
+    if (m_library && m_libraryPath == path)
         co_return std::nullopt;
+    const quint64 load = ++m_loads;
     QFuture<std::variant<ITunesLibraryContents, ITunesLibraryError>> reading =
         QtConcurrent::run([path] { return readITunesLibrary(path); });
     auto result = co_await reading;
+    const bool latest = load == m_loads; // a later call decides what is open
     if (auto *error = std::get_if<ITunesLibraryError>(&result)) {
         qInfo().noquote() << QStringLiteral("[iTunes] connect() fehlgeschlagen — ") + path + QStringLiteral(": ")
                 + error->description();
+        if (latest)
+            reset();
         co_return *error;
     }
+    if (!latest)
+        co_return std::nullopt;
     m_library = std::make_shared<const ITunesLibraryContents>(std::move(std::get<ITunesLibraryContents>(result)));
+    m_libraryPath = path;
     qInfo().noquote() << QStringLiteral("[iTunes] Library verbunden — %1 Items, %2 Playlists")
                              .arg(m_library->items.size())
                              .arg(m_library->playlists.size());

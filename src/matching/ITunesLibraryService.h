@@ -89,8 +89,10 @@ public:
 
     bool isConnected() const { return m_library != nullptr; }
 
-    // Reads the export at `path` unless a library is open already. On failure
-    // the service stays unconnected and the next call tries again.
+    // Reads the export at `path` unless the library open already was read
+    // from that path; another path reads the new file. On failure the service
+    // is unconnected and the next call tries again. When calls overlap, the
+    // latest one decides what is open.
     QCoro::Task<std::optional<ITunesLibraryError>> connect(QString path);
 
     QList<AppleMusicPlaylistInfo> playlists() const;
@@ -102,10 +104,17 @@ public:
     std::shared_ptr<const ITunesLibraryContents> contents() const { return m_library; }
     // Forgets the library read, so that the next connect reads the file again
     // (after the DJ chose another export or made the file readable).
-    void reset() { m_library.reset(); }
+    void reset()
+    {
+        m_library.reset();
+        m_libraryPath.clear();
+    }
 
 private:
     std::shared_ptr<const ITunesLibraryContents> m_library;
+    QString m_libraryPath; // where m_library was read from
+    quint64 m_loads = 0;   // numbers the connect calls
+
 };
 
 // Where the library export is read from: the DJ's choice, stored under

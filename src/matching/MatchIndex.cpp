@@ -93,8 +93,8 @@ bool asciiSlots(const QString &text, std::vector<int> &out)
 void MatchIndex::addSide(Side &side, const QString &raw, std::uint32_t entry)
 {
     const NormalizedText normalized = normalizeForMatching(raw);
-    side.empty[entry] = normalized.text.isEmpty();
-    if (normalized.text.isEmpty())
+    side.empty[entry] = lostItsLetters(normalized);
+    if (side.empty[entry])
         side.unfiltered[entry] = normalized.unfiltered;
     thread_local std::vector<int> ids;
     if (asciiSlots(normalized.text, ids)) {
@@ -125,7 +125,7 @@ MatchIndex::Query MatchIndex::query(const QString &raw) const
 {
     const NormalizedText normalized = normalizeForMatching(raw);
     Query q;
-    q.empty = normalized.text.isEmpty();
+    q.empty = lostItsLetters(normalized);
     q.unfiltered = normalized.unfiltered;
     std::vector<int> ids;
     if (asciiSlots(normalized.text, ids)) {
@@ -153,10 +153,9 @@ void MatchIndex::accumulate(Side &side, const Query &q, bool onlyShortNewEntries
         if (id < 0 || std::size_t(id) >= side.postings.size())
             continue;
         for (const std::uint32_t entry : side.postings[std::size_t(id)]) {
-            // An empty text's only bigram is the empty one, held by exactly the
-            // entries whose text is empty too; they agree only on equal
-            // unfiltered texts.
-            if (q.empty && side.unfiltered[entry] != q.unfiltered)
+            // A text that lost its letters to the filter (see lostItsLetters)
+            // agrees with another only when both were the same text before it.
+            if ((q.empty || side.empty[entry]) && side.unfiltered[entry] != q.unfiltered)
                 continue;
             // An entry whose title shares nothing scores 0 on the title, so it
             // needs an artist similarity of 0.55 / 0.4 = 1.375 even with the

@@ -36,8 +36,8 @@ private:
     struct Side {
         std::vector<std::vector<std::uint32_t>> postings; // bigram id -> entries, ascending
         std::vector<std::uint32_t> lengths;               // per entry: bigrams with repeats
-        std::vector<std::uint8_t> empty;                  // per entry: the normalised text is empty
-        std::vector<QString> unfiltered;                  // per entry, kept only when empty
+        std::vector<std::uint8_t> empty;                  // per entry: the text lost its letters (lostItsLetters)
+        std::vector<QString> unfiltered;                  // per entry, kept only for those
         std::vector<std::uint32_t> counts;                // scratch: common bigrams per entry
     };
     struct Query {

@@ -68,15 +68,16 @@ struct PlaylistSide {
 PlaylistSide playlistSide(const QString &raw)
 {
     const NormalizedText normalized = normalizeForMatching(raw);
-    return {matchingBigrams(normalized.text), normalized.text.isEmpty(), normalized.unfiltered};
+    return {matchingBigrams(normalized.text), lostItsLetters(normalized), normalized.unfiltered};
 }
 
 double sideSimilarity(const PlaylistSide &p, const QStringList &entryBigrams, const QSet<QString> &entrySet,
                       bool entryEmpty, const QString &entryUnfiltered)
 {
-    // Two texts that both filter to nothing are only alike when they were
-    // the same text before the filter.
-    if (p.empty && entryEmpty && p.unfiltered != entryUnfiltered)
+    // A text that filters to nothing, or to the digits beside its letters
+    // ("Звезда 1" gives "1"), is only like another when they were the same
+    // text before the filter.
+    if ((p.empty || entryEmpty) && p.unfiltered != entryUnfiltered)
         return 0.0;
     qsizetype common = 0;
     for (const QString &bigram : p.bigrams) {
@@ -115,8 +116,8 @@ QList<LibraryEntry> PlaylistMatchingEngine::prepareLibrary(const QList<Rekordbox
         entry.duration = double(track.duration);
         entry.titleUnfiltered = title.unfiltered;
         entry.artistUnfiltered = artist.unfiltered;
-        entry.titleEmpty = title.text.isEmpty();
-        entry.artistEmpty = artist.text.isEmpty();
+        entry.titleEmpty = lostItsLetters(title);
+        entry.artistEmpty = lostItsLetters(artist);
         entries.append(std::move(entry));
     }
     return entries;

@@ -44,8 +44,9 @@ struct LibraryEntry {
     QStringList artistBigrams;
     QSet<QString> artistBigramsSet;
     double duration = 0.0; // seconds
-    // The texts before the character filter; they decide whether two titles
-    // (artists) that both filter to nothing are the same.
+    // The texts before the character filter; they decide whether a title
+    // (artist) that filters to nothing, or to its digits alone, is the same as
+    // another. The flags are set for such texts.
     QString titleUnfiltered;
     QString artistUnfiltered;
     bool titleEmpty = false;

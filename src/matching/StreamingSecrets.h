@@ -16,6 +16,8 @@
 
 #include <QString>
 
+#include <QCoroTask>
+
 #include <functional>
 #include <optional>
 
@@ -59,6 +61,16 @@ public:
 
     // Store or delete (an empty value deletes). False when the store refused.
     bool setSpotifyClientSecret(const QString &secret);
+
+    // The coroutine forms for the main thread (no nested event loop while the
+    // secret store waits for an unlock): migrateAsync() does what migrate()
+    // does, loadSpotifyClientSecret() what spotifyClientSecret() does.
+    // storeSpotifyClientSecret() stores or deletes the secret and, once the
+    // secret store took it, clears an older copy still in the settings record;
+    // deleting an absent item is success.
+    QCoro::Task<> migrateAsync();
+    QCoro::Task<std::optional<QString>> loadSpotifyClientSecret();
+    QCoro::Task<bool> storeSpotifyClientSecret(QString secret);
     bool setSpotifyRefreshToken(const QString &token);
     bool setTidalToken(const QString &token);
 
@@ -67,6 +79,8 @@ public:
 private:
     std::optional<QString> read(const char *account);
     bool write(const char *account, const QString &value);
+    QCoro::Task<std::optional<QString>> readAsync(const char *account);
+    QCoro::Task<bool> writeAsync(const char *account, QString value);
 
     platform::SecretBackend &m_backend;
     platform::PreferencesStore &m_preferences;

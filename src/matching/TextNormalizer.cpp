@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace jukora::matching {
@@ -192,6 +193,15 @@ NormalizedText normalizeForMatching(const QString &raw)
     if (detail::isAscii(raw))
         return normalizeAscii(raw);
     return detail::normalizeWithIcu(raw);
+}
+
+bool lostItsLetters(const NormalizedText &normalized)
+{
+    if (normalized.text.isEmpty())
+        return true;
+    if (std::any_of(normalized.text.cbegin(), normalized.text.cend(), [](QChar c) { return c.isLetter(); }))
+        return false;
+    return std::any_of(normalized.unfiltered.cbegin(), normalized.unfiltered.cend(), [](QChar c) { return c.isLetter(); });
 }
 
 QStringList matchingBigrams(const QString &normalized)

@@ -23,6 +23,11 @@ struct NormalizedText {
 
 NormalizedText normalizeForMatching(const QString &raw);
 
+// Whether the filter left nothing of the text, or nothing but digits of a
+// text that had letters (of a script the filter drops: "Звезда 1" gives
+// "1"). Such a text is only like another that was the same before the filter.
+bool lostItsLetters(const NormalizedText &normalized);
+
 // Bigrams of a normalised text: the pairs of adjacent characters in order,
 // repeats included; a text of fewer than two characters gives itself as the
 // only member (so the empty text gives one empty bigram).

@@ -2,6 +2,7 @@
 
 #include "model/IsoDateTime.h"
 #include "model/SavedEvent.h"
+#include "platform/FileNames.h"
 
 #include <QUrl>
 
@@ -30,12 +31,7 @@ EventPreferences activeEventPreferences(const AppSettings &settings)
 
 QString fileNameSafe(const QString &name)
 {
-    QString out = name;
-    for (QChar &c : out) {
-        if (c == u'/' || c == u'\\' || c == u':' || c.category() == QChar::Other_Control)
-            c = u'_';
-    }
-    return out;
+    return platform::safeFileName(name);
 }
 
 QString qrCodeFileName(const QString &eventName, const std::optional<QString> &startsAt)

@@ -23,7 +23,7 @@ QString eventPageLink(const QString &serverBaseUrl, const QString &eventId, QStr
 // event is active). Read afresh from the saved events at every call.
 EventPreferences activeEventPreferences(const AppSettings &settings);
 
-// "_" for "/", "\", ":" and control characters, so a name can stand in a file name.
+// The name as a file name (platform::safeFileName, the one rule of every writer).
 QString fileNameSafe(const QString &name);
 
 // "Jukora-QR-" + the event name (file-name safe) + "-yyyy-MM-dd" of a start

@@ -7,9 +7,13 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QCoroSignal>
+
+#include <chrono>
+
 namespace jukora::platform {
 
-namespace {
+namespace keychainjob {
 
 struct Outcome {
     bool finished = false;
@@ -48,13 +52,86 @@ Outcome runJob(QKeychain::Job *job, const char *what)
     return outcome;
 }
 
-} // namespace
+// Starts the job and awaits it without a nested event loop. A job that outlives
+// the wait deletes itself once it finishes; the caller must not touch it then.
+QCoro::Task<Outcome> awaitJob(QKeychain::Job *job, const char *what)
+{
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    Outcome outcome;
+    // Started from the event loop, so the wait below is in place before the
+    // job can finish.
+    QMetaObject::invokeMethod(job, &QKeychain::Job::start, Qt::QueuedConnection);
+    const auto done = co_await qCoro(job, &QKeychain::Job::finished, std::chrono::milliseconds(QtKeychainBackend::kTimeoutMs));
+    if (!done) {
+        QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
+        qInfo().noquote() << "[Keychain]" << what << "timed out; the secret store did not answer";
+        co_return outcome;
+    }
+    outcome.finished = true;
+    outcome.error = job->error();
+    outcome.errorString = job->errorString();
+    if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
+        qInfo().noquote() << "[Keychain]" << what << "failed:" << outcome.errorString;
+    co_return outcome;
+}
+
+void fillWriteJob(QKeychain::WritePasswordJob &job, const QByteArray &data)
+{
+    // Text items stay readable by the desktop's own tools; anything else is
+    // stored as binary (qtkeychain then keeps it Base64-encoded).
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(data);
+    if (utf8.hasError())
+        job.setBinaryData(data);
+    else
+        job.setTextData(text);
+}
+
+} // namespace keychainjob
+
+QCoro::Task<std::optional<QByteArray>> QtKeychainBackend::readAsync(QString service, QString account)
+{
+    auto *job = new QKeychain::ReadPasswordJob(service);
+    job->setKey(account);
+    const keychainjob::Outcome outcome = co_await keychainjob::awaitJob(job, "read");
+    if (!outcome.finished)
+        co_return std::nullopt;
+    std::optional<QByteArray> data;
+    if (outcome.error == QKeychain::NoError)
+        data = job->binaryData();
+    job->deleteLater();
+    co_return data;
+}
+
+QCoro::Task<bool> QtKeychainBackend::writeAsync(QString service, QString account, QByteArray data)
+{
+    auto *job = new QKeychain::WritePasswordJob(service);
+    job->setKey(account);
+    keychainjob::fillWriteJob(*job, data);
+    const keychainjob::Outcome outcome = co_await keychainjob::awaitJob(job, "write");
+    if (!outcome.finished)
+        co_return false;
+    job->deleteLater();
+    co_return outcome.error == QKeychain::NoError;
+}
+
+QCoro::Task<bool> QtKeychainBackend::removeAsync(QString service, QString account)
+{
+    auto *job = new QKeychain::DeletePasswordJob(service);
+    job->setKey(account);
+    const keychainjob::Outcome outcome = co_await keychainjob::awaitJob(job, "delete");
+    if (!outcome.finished)
+        co_return false;
+    job->deleteLater();
+    co_return outcome.error == QKeychain::NoError || outcome.error == QKeychain::EntryNotFound;
+}
 
 std::optional<QByteArray> QtKeychainBackend::read(const QString &service, const QString &account)
 {
     auto *job = new QKeychain::ReadPasswordJob(service);
     job->setKey(account);
-    const Outcome outcome = runJob(job, "read");
+    const keychainjob::Outcome outcome = keychainjob::runJob(job, "read");
     if (!outcome.finished)
         return std::nullopt;
     std::optional<QByteArray> data;
@@ -68,15 +145,8 @@ bool QtKeychainBackend::write(const QString &service, const QString &account, co
 {
     auto *job = new QKeychain::WritePasswordJob(service);
     job->setKey(account);
-    // Text items stay readable by the desktop's own tools; anything else is
-    // stored as binary (qtkeychain then keeps it Base64-encoded).
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(data);
-    if (utf8.hasError())
-        job->setBinaryData(data);
-    else
-        job->setTextData(text);
-    const Outcome outcome = runJob(job, "write");
+    keychainjob::fillWriteJob(*job, data);
+    const keychainjob::Outcome outcome = keychainjob::runJob(job, "write");
     if (!outcome.finished)
         return false;
     job->deleteLater();
@@ -87,7 +157,7 @@ bool QtKeychainBackend::remove(const QString &service, const QString &account)
 {
     auto *job = new QKeychain::DeletePasswordJob(service);
     job->setKey(account);
-    const Outcome outcome = runJob(job, "delete");
+    const keychainjob::Outcome outcome = keychainjob::runJob(job, "delete");
     if (!outcome.finished)
         return false;
     job->deleteLater();

@@ -2,6 +2,21 @@
 
 namespace jukora::platform {
 
+QCoro::Task<std::optional<QByteArray>> SecretBackend::readAsync(QString service, QString account)
+{
+    co_return read(service, account);
+}
+
+QCoro::Task<bool> SecretBackend::writeAsync(QString service, QString account, QByteArray data)
+{
+    co_return write(service, account, data);
+}
+
+QCoro::Task<bool> SecretBackend::removeAsync(QString service, QString account)
+{
+    co_return remove(service, account);
+}
+
 std::optional<QByteArray> MemorySecretBackend::read(const QString &service, const QString &account)
 {
     if (m_unavailable)

@@ -7,6 +7,7 @@
 #include "djsoftware/SeratoBridge.h"
 #include "matching/ITunesLibraryService.h"
 #include "platform/FolderAccess.h"
+#include "model/LocalizedString.h"
 #include "platform/Log.h"
 
 #include <QCoroFuture>
@@ -388,4 +389,19 @@ TEST(LocalLibraryLoader, OutlivesItsLoaderWhileRekordboxAnswers)
     ASSERT_EQ(got.size(), 5);
     EXPECT_EQ(got.first(), QStringLiteral("rekordbox:late:Late"));
     EXPECT_EQ(got.at(1), QStringLiteral("virtualdj:/m/z.mp3:Zulu"));
+}
+
+// A Serato choice that no longer resolves and has no path reads nothing (not
+// "SubCrates" at the disk root) and says which folder to choose.
+TEST(LocalLibraryLoader, AnUnresolvedSeratoChoiceReadsNothingAndSaysSo)
+{
+    FakeLibraryServices services;
+    LibraryLocations at;
+    at.seratoBookmark = QByteArrayLiteral("/no/such/folder");
+    const LocalLibraryLoader loader(spotifyOptions(), services);
+    log::Capture capture;
+    const LibraryLoadResult result = loadNow(loader, LibrarySource::serato, at);
+    EXPECT_TRUE(result.tracks.isEmpty());
+    EXPECT_EQ(result.warnings, QStringList {localizedString(QStringLiteral("library_serato_folder_missing"))});
+    EXPECT_FALSE(capture.contains(QStringLiteral("[SpotifyMatch] Serato: Tracks aus Crates geladen")));
 }

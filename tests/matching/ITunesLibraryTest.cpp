@@ -88,10 +88,81 @@ TEST(ITunesLibrary, ReadsPlaylistsAndSongs)
     EXPECT_EQ(warmUp.at(1).title, QStringLiteral("Night Drive"));
     EXPECT_TRUE(service.tracks(QStringLiteral("12345")).isEmpty());
 
-    // Connected once, later calls do nothing.
+    // Connected once, later calls for the same file do nothing.
     log.clear();
-    EXPECT_FALSE(connect(service, QStringLiteral("/nonexistent/Library.xml")));
+    EXPECT_FALSE(connect(service, fixture()));
     EXPECT_TRUE(log.lines().isEmpty());
+}
+
+namespace {
+
+// A library export with one song per location, in the given order.
+QByteArray libraryWithLocations(const QStringList &locations)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Tracks</key><dict>";
+    for (qsizetype i = 0; i < locations.size(); ++i) {
+        const QByteArray id = QByteArray::number(i + 1);
+        xml += "<key>" + id + "</key><dict><key>Track ID</key><integer>" + id + "</integer><key>Name</key><string>Song " + id
+                + "</string><key>Persistent ID</key><string>A" + id + "</string><key>Track Type</key><string>File</string>"
+                  "<key>Location</key><string>" + locations.at(i).toUtf8() + "</string></dict>";
+    }
+    xml += "</dict><key>Playlists</key><array/></dict></plist>\n";
+    return xml;
+}
+
+void writeLibrary(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST(ITunesLibrary, LocationsOfOlderExportsAreLocalPaths)
+{
+    const struct {
+        const char *location;
+        std::optional<QString> path;
+    } cases[] = {
+        {"file:///Users/dj/a%20b.mp3", QStringLiteral("/Users/dj/a b.mp3")},
+        {"file://localhost/Users/dj/a%20b.mp3", QStringLiteral("/Users/dj/a b.mp3")},
+        {"file://LocalHost/Users/dj/c.mp3", QStringLiteral("/Users/dj/c.mp3")},
+        {"http://example.com/d.mp3", std::nullopt},
+    };
+    QStringList locations;
+    for (const auto &c : cases)
+        locations << QString::fromUtf8(c.location);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Library.xml"));
+    writeLibrary(path, libraryWithLocations(locations));
+    ITunesLibraryService service;
+    ASSERT_FALSE(connect(service, path));
+    const QList<RekordboxTrack> all = service.tracks(QStringLiteral("__ALL__"));
+    ASSERT_EQ(all.size(), qsizetype(std::size(cases)));
+    for (qsizetype i = 0; i < all.size(); ++i)
+        EXPECT_EQ(all.at(i).folderPath, cases[i].path) << cases[i].location;
+}
+
+// The DJ chooses another export after one has loaded: the new one is read.
+TEST(ITunesLibrary, AnotherExportReplacesTheOpenOne)
+{
+    QTemporaryDir dir;
+    const QString second = dir.filePath(QStringLiteral("second.xml"));
+    writeLibrary(second, libraryWithLocations({QStringLiteral("file:///m/one.mp3")}));
+    ITunesLibraryService service;
+    ASSERT_FALSE(connect(service, fixture()));
+    ASSERT_EQ(service.tracks(QStringLiteral("__ALL__")).size(), 3);
+
+    ASSERT_FALSE(connect(service, second));
+    const QList<RekordboxTrack> all = service.tracks(QStringLiteral("__ALL__"));
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all.first().folderPath, QStringLiteral("/m/one.mp3"));
+    EXPECT_TRUE(service.playlists().isEmpty());
+
+    // A choice that cannot be read leaves nothing of the earlier one open.
+    ASSERT_TRUE(connect(service, dir.filePath(QStringLiteral("missing.xml"))));
+    EXPECT_FALSE(service.isConnected());
 }
 
 TEST(ITunesLibrary, FailuresLeaveTheServiceUnconnected)

@@ -164,6 +164,13 @@ TEST(MatchingEngine, WorkedScores)
          libraryTrack(QStringLiteral("Кино"), QStringLiteral("Artist"), 0), -1, MatchReason::titleArtist},
         {"same Cyrillic title", playlistTrack(QStringLiteral("Звезда (Live)"), QStringLiteral("Кино"), 0),
          libraryTrack(QStringLiteral("ЗВЕЗДА"), QStringLiteral("кино"), 0), 1.0, MatchReason::titleArtistDuration},
+        // Only the digits are left of such titles: alike only as the same text.
+        {"different Cyrillic titles with one number", playlistTrack(QStringLiteral("Звезда 1"), QStringLiteral("Artist"), 0),
+         libraryTrack(QStringLiteral("Город 1"), QStringLiteral("Artist"), 0), -1, MatchReason::titleArtist},
+        {"same Cyrillic title with a number", playlistTrack(QStringLiteral("Звезда 1"), QStringLiteral("Artist"), 0),
+         libraryTrack(QStringLiteral("звезда 1"), QStringLiteral("Artist"), 0), 1.0, MatchReason::titleArtistDuration},
+        {"a title of digits alone stays comparable", playlistTrack(QStringLiteral("1999!"), QStringLiteral("Artist"), 0),
+         libraryTrack(QStringLiteral("1999"), QStringLiteral("Artist"), 0), 1.0, MatchReason::titleArtistDuration},
     };
     for (const Case &c : cases) {
         const PlaylistMatchResult result = matchOne(c.track, {c.entry});

@@ -130,6 +130,45 @@ TEST(Account, BackupRestoresTheDataAsItWas)
     EXPECT_EQ(reasons, (QStringList{"pre_restore", "self_reset", "self_service"}));
 }
 
+// At the limit, restoring the oldest backup must not cost it before the
+// restore has committed: a restore that fails keeps every backup.
+TEST(Account, AFailedRestoreKeepsEveryBackup)
+{
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.maxBackups = 2;
+    ServiceHarness h(config);
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    QList<qint64> made;
+    for (int i = 0; i < 2; ++i)
+        made << h.send("POST", "/api/backups/create", {{"action", "create"}}, dj.accessToken).json.value("backup").toObject().value("id").toInteger();
+    const auto listed = [&] {
+        QList<qint64> ids;
+        for (const QJsonValue &b : h.get("/api/backups", dj.accessToken).json.value("backups").toArray())
+            ids << b.toObject().value("id").toInteger();
+        return ids;
+    };
+    ASSERT_EQ(listed(), (QList<qint64> {made.at(1), made.at(0)}));
+
+    // The restore breaks half-way (as a full disk would).
+    h.service().database().exec(QStringLiteral("CREATE TRIGGER restore_breaks BEFORE INSERT ON events "
+                                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    h.send("POST", "/api/auth/otp/send", {{"email", dj.email}});
+    const QString restore = QStringLiteral("/api/backups/%1/restore").arg(made.at(0));
+    const auto failed = h.send("POST", restore, {{"otpCode", codeFor(h, dj.email)}, {"email", dj.email}}, dj.accessToken);
+    EXPECT_GE(failed.status, 500);
+    EXPECT_EQ(listed(), (QList<qint64> {made.at(1), made.at(0)}));
+    EXPECT_EQ(h.get("/api/events/e1").status, 200); // the data as it was
+
+    // Once it works, the restore runs and the limit holds again.
+    h.service().database().exec(QStringLiteral("DROP TRIGGER restore_breaks"));
+    h.send("POST", "/api/auth/otp/send", {{"email", dj.email}});
+    const auto restored = h.send("POST", restore, {{"otpCode", codeFor(h, dj.email)}, {"email", dj.email}}, dj.accessToken);
+    ASSERT_EQ(restored.status, 200) << restored.raw.toStdString();
+    EXPECT_EQ(listed().size(), 2);
+    EXPECT_EQ(h.get("/api/events/e1").status, 200);
+}
+
 TEST(Account, StartOptionGivesAnAddressItsRole)
 {
     ServiceConfig config = ServiceHarness::testConfig();

@@ -2,6 +2,7 @@
 
 #include "djsoftware/DJFiles.h"
 #include "djsoftware/CrateScan.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -565,8 +566,8 @@ QList<RekordboxTrack> loadSelectedPlaylistTracks(const QString &path, const VDJD
         }
         return tracks;
     }
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (platform::openRegularFile(file, path, platform::kListFileCap))
         return {};
     return readM3UTracks(decodePlaylistText(file.readAll()), database, QFileInfo(path).absolutePath(), progress);
 }

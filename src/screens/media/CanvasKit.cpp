@@ -2,6 +2,7 @@
 
 #include "model/IsoDateTime.h"
 #include "model/LocalizedString.h"
+#include "platform/FileNames.h"
 
 #include <QFontMetricsF>
 #include <QRegularExpression>
@@ -545,8 +546,7 @@ std::optional<SavedEvent> activeSavedEvent(const QString &activeEventId)
 
 QString proposedNameSafe(QString name)
 {
-    name.replace(QLatin1Char('/'), QLatin1Char('-'));
-    return name;
+    return platform::safeFileName(name);
 }
 
 } // namespace jukora::media

@@ -212,6 +212,19 @@ QVariantList PlaylistExportSheet::rowsOf(bool streaming) const
     return rows;
 }
 
+QString PlaylistExportSheet::resultDetail(const ExportResult &result)
+{
+    if (result.error)
+        return *result.error;
+    QString detail = localizedString(QStringLiteral("playlist_export_result_ok")).arg(result.exported).arg(result.skipped);
+    // Every file of the DJ the export replaced is named, with where its old content is.
+    for (const djsoftware::ReplacedFile &replaced : result.replaced)
+        detail += QLatin1Char('\n') + localizedString(QStringLiteral("playlist_export_kept_original")).arg(replaced.path, replaced.keptAs);
+    if (result.warning)
+        detail += QLatin1Char('\n') + *result.warning;
+    return detail;
+}
+
 QVariantList PlaylistExportSheet::resultRows() const
 {
     QVariantList rows;
@@ -219,9 +232,7 @@ QVariantList PlaylistExportSheet::resultRows() const
         rows.append(QVariantMap {
             {QStringLiteral("name"), djsoftware::displayName(result.software)},
             {QStringLiteral("failed"), result.error.has_value()},
-            {QStringLiteral("detail"),
-             result.error ? *result.error
-                          : localizedString(QStringLiteral("playlist_export_result_ok")).arg(result.exported).arg(result.skipped)},
+            {QStringLiteral("detail"), resultDetail(result)},
         });
     }
     return rows;

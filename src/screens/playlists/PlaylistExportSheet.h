@@ -122,6 +122,8 @@ public:
     QVariantList targetRows() const { return rowsOf(false); }
     QVariantList streamingRows() const { return rowsOf(true); }
     QVariantList resultRows() const;
+    // A result row's text: the error, or the counts with every replaced file and a warning.
+    static QString resultDetail(const djsoftware::ExportResult &result);
 
     void setChosen(djsoftware::DJSoftwareType target, bool chosen);
     void setFolderText(djsoftware::DJSoftwareType target, const QString &text);

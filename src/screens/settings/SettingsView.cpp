@@ -177,16 +177,28 @@ void SettingsView::loadFromStore()
     m_appearanceMode = s.appearanceMode;
     m_language = s.language;
     m_spotifyClientId = s.spotifyClientId;
-    // The secret lives in the secret store; an older one still in the record
-    // moves there now.
-    m_spotifyClientSecret = secrets().spotifyClientSecret().value_or(QString());
     Q_EMIT changed();
+    // The secret lives in the secret store; an older one still in the record
+    // moves there now. The store may wait for an unlock prompt: the screen
+    // goes on meanwhile and may be gone when it answers.
+    loadSecret(QPointer<SettingsView>(this), &secrets(), ++m_secretEdits);
+}
+
+QCoro::Task<> SettingsView::loadSecret(QPointer<SettingsView> self, matching::StreamingSecrets *secrets, quint64 edit)
+{
+    const std::optional<QString> secret = co_await secrets->loadSpotifyClientSecret();
+    if (!self || self->m_secretEdits != edit)
+        co_return; // gone, loaded again, or the DJ typed meanwhile
+    self->m_spotifyClientSecret = secret.value_or(QString());
+    self->m_loadedSecret = self->m_spotifyClientSecret;
+    Q_EMIT self->changed();
 }
 
 void SettingsView::save()
 {
     if (!m_store)
         return;
+    ++m_saves; // an earlier save still waiting for the secret store no longer reports
     m_isSaving = true;
     m_saveResult.reset();
     Q_EMIT changed();
@@ -224,20 +236,48 @@ void SettingsView::save()
         s.appearanceMode = m_appearanceMode;
         s.language = m_language;
         s.spotifyClientId = clientId;
-        // Never in the clear: the secret goes to the secret store below.
-        s.spotifyClientSecret.clear();
+        // Never in the clear: the secret goes to the secret store below, and
+        // an older copy here is cleared only once the secret store took it.
     });
-    const bool secretStored = stored && secrets().setSpotifyClientSecret(clientSecret);
-    if (stored && !m_spotifyClientId.isEmpty() && m_spotifyReset)
-        m_spotifyReset();
+    std::function<void()> reset;
+    if (stored && !m_spotifyClientId.isEmpty())
+        reset = m_spotifyReset;
+    // With no secret typed and none loaded there is nothing to delete.
+    const bool secretUntouched = clientSecret.isEmpty() && m_loadedSecret.isEmpty();
+    if (!stored || secretUntouched) {
+        if (reset)
+            reset();
+        finishSave(stored, true);
+        return;
+    }
+    storeSecret(QPointer<SettingsView>(this), &secrets(), clientSecret, stored, reset, m_saves);
+}
 
+QCoro::Task<> SettingsView::storeSecret(QPointer<SettingsView> self, matching::StreamingSecrets *secrets, QString secret,
+                                        bool recordStored, std::function<void()> reset, quint64 save)
+{
+    const bool secretStored = co_await secrets->storeSpotifyClientSecret(secret);
+    // The Spotify client reads the new secret whether or not the screen is still there.
+    if (reset)
+        reset();
+    if (!self || self->m_saves != save)
+        co_return;
+    if (secretStored)
+        self->m_loadedSecret = secret;
+    self->finishSave(recordStored, secretStored);
+}
+
+void SettingsView::finishSave(bool recordStored, bool secretStored)
+{
+    if (!m_store)
+        return;
     platform::PreferencesStore &preferences = m_store->settingsStore()->preferences();
-    if (stored && secretStored) {
+    if (recordStored && secretStored) {
         m_saveResult = localizedString(QStringLiteral("settings_saved"), preferences);
         m_saveResultSuccess = true;
     } else {
-        m_saveResult = localizedString(stored ? QStringLiteral("settings_secret_not_saved")
-                                              : QStringLiteral("settings_save_failed"),
+        m_saveResult = localizedString(recordStored ? QStringLiteral("settings_secret_not_saved")
+                                                    : QStringLiteral("settings_save_failed"),
                                        preferences);
         m_saveResultSuccess = false;
     }

@@ -177,7 +177,12 @@ public:
     QString spotifyClientId() const { return m_spotifyClientId; }
     void setSpotifyClientId(const QString &v) { assign(m_spotifyClientId, v); }
     QString spotifyClientSecret() const { return m_spotifyClientSecret; }
-    void setSpotifyClientSecret(const QString &v) { assign(m_spotifyClientSecret, v); }
+    void setSpotifyClientSecret(const QString &v)
+    {
+        if (v != m_spotifyClientSecret)
+            ++m_secretEdits; // a secret load still on its way no longer lands
+        assign(m_spotifyClientSecret, v);
+    }
     AppearanceMode appearanceMode() const { return m_appearanceMode; }
     int appearanceModeValue() const { return int(m_appearanceMode); }
     QString language() const { return m_language; }
@@ -251,12 +256,16 @@ public:
     // ---- Actions --------------------------------------------------------------------
     // Loads the working copy, detects the folders and starts the account task.
     Q_INVOKABLE void appeared();
+    // The working copy from the record; the Spotify client secret follows from
+    // the secret store when it answers (which may wait for an unlock).
     void loadFromStore();
     void detectFolders();
     QCoro::Task<> loadAccountInfo();
     QCoro::Task<> fetchAccountEmail();
 
-    // The save routine; its outcome is in saveResult and saveResultSuccess.
+    // The save routine: the record at once, the client secret when the secret
+    // store answers; its outcome is in saveResult and saveResultSuccess
+    // (isSaving until then).
     Q_INVOKABLE void save();
     // The quick tips switch, changed by the DJ: keeps the value and saves.
     Q_INVOKABLE void setQuickTipsByUser(bool enabled);
@@ -305,6 +314,10 @@ Q_SIGNALS:
     void folderPickRequested(int row, const QString &title, const QString &acceptLabel, const QUrl &currentFolder);
 
 private:
+    void finishSave(bool recordStored, bool secretStored);
+    static QCoro::Task<> loadSecret(QPointer<SettingsView> self, matching::StreamingSecrets *secrets, quint64 edit);
+    static QCoro::Task<> storeSecret(QPointer<SettingsView> self, matching::StreamingSecrets *secrets, QString secret,
+                                     bool recordStored, std::function<void()> reset, quint64 save);
     template <typename T>
     void assign(T &field, const T &value)
     {
@@ -349,6 +362,9 @@ private:
     int m_notificationAuthStatus = 0;
 
     bool m_isSaving = false;
+    quint64 m_saves = 0;       // numbers the saves: only the newest shows its outcome
+    quint64 m_secretEdits = 0; // numbers loads and edits of the client secret
+    QString m_loadedSecret;    // the client secret as the secret store gave it
     std::optional<QString> m_saveResult;
     bool m_saveResultSuccess = true;
     bool m_isTesting = false;

@@ -268,9 +268,9 @@ TEST(SocialDesigner, NamesSizesAndSharing)
         const char *name;
         QSize size;
     } cases[] = {
-        {3, "1:1", "Social-Minimal-1:1.png", {1080, 1080}},
-        {13, "1.91:1", "Social-80er Party-1.91:1.png", {1200, 628}},
-        {1, "9:16", "Social-Dark Stage-9:16.png", {1080, 1920}},
+        {3, "1:1", "Social-Minimal-1_1.png", {1080, 1080}},
+        {13, "1.91:1", "Social-80er Party-1.91_1.png", {1200, 628}},
+        {1, "9:16", "Social-Dark Stage-9_16.png", {1080, 1920}},
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {

@@ -214,6 +214,11 @@ TEST(StoryScreen, PresetsBringTheirEffectAndNamesFollowTheEvent)
     EXPECT_EQ(view.config().backgroundEffect, BackgroundEffect::geometricFlow);
     EXPECT_EQ(view.config().geometricFlowShape, GeometricFlowShape::squares);
     EXPECT_EQ(view.proposedFileName(), QStringLiteral("Jukora-Neon Nights.mp4"));
+    // The same file-name rule as the poster: no colon, no line feed.
+    SavedEvent timed = makeSavedEvent(QStringLiteral("evt1"), EventPreferences::defaults());
+    timed.eventName = QStringLiteral("Party 20:00\nLate");
+    SavedEvent::saveAll({timed});
+    EXPECT_EQ(view.proposedFileName(), QStringLiteral("Jukora-Party 20_00_Late.mp4"));
     SavedEvent::saveAll({});
     EXPECT_EQ(view.proposedFileName(), QStringLiteral("Jukora-Animation-80er Party.mp4"));
     view.set(QStringLiteral("duration"), 10.0);

@@ -276,8 +276,8 @@ TEST(RematchSheet, EmptyLibrarySaysWhyAndClosingWhileLoadingChangesNothing)
 
 TEST(RematchLibrarySources, SeratoIsReadOnlyFromAFolderTheDJSet)
 {
-    // A Serato pass without a folder would read "/SubCrates" at the root of
-    // the disk: the rematch's own options leave Serato out then.
+    // Without a folder the rematch's own options leave the Serato pass out
+    // (a pass that runs without one reads nothing and warns).
     const librarysources::LibraryLoadOptions rematch = rematchLibraryOptions();
     librarysources::LibraryLoadOptions readingTheDiskRoot = rematch;
     readingTheDiskRoot.skipSeratoWithoutFolder = false;

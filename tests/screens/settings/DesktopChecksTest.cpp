@@ -7,6 +7,7 @@
 #include "platform/QtKeychainBackend.h"
 
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,11 @@ TEST(SettingsDesktop, ClientSecretGoesToTheKeyringNotTheSettingsFile)
     view.setSpotifyClientId(QStringLiteral("client-id-1"));
     view.setSpotifyClientSecret(QStringLiteral("geheim-ä-7"));
     view.save();
+    // The keyring answers later; the save shows its outcome then.
+    ASSERT_TRUE(QTest::qWaitFor([&view] { return !view.isSaving(); }, 20'000));
+    ASSERT_TRUE(view.saveResult().has_value());
     ASSERT_TRUE(view.saveResultSuccess()) << view.saveResult().value_or(QString()).toStdString();
+    EXPECT_EQ(secrets.spotifyClientSecret(), QStringLiteral("geheim-ä-7"));
 
     QFile file(rig.app.preferences.filePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

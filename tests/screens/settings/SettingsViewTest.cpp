@@ -17,6 +17,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <QCoroSignal>
+#include <QCoroTask>
 
 #include <gtest/gtest.h>
 
@@ -479,4 +483,140 @@ TEST(PathPickerRow, BadgeAndLines)
     row.setSavedConfirm(true);
     EXPECT_EQ(row.badgeKey(), QStringLiteral("settings_saved_checkmark"));
     EXPECT_TRUE(row.showsStaleWarning());  // the warning follows the validity alone
+}
+
+namespace {
+
+// A secret store that answers the coroutine forms only when the test opens
+// it (as one waiting for an unlock prompt) and counts the plain forms, which
+// would wait inside the caller's call.
+class HeldSecretBackend : public platform::MemorySecretBackend {
+public:
+    int blockingCalls = 0;
+    int waiting = 0;
+
+    HeldSecretBackend() { m_gate.setSingleShot(true); }
+    void open() { m_gate.start(0); }
+
+    std::optional<QByteArray> read(const QString &service, const QString &account) override
+    {
+        ++blockingCalls;
+        return MemorySecretBackend::read(service, account);
+    }
+    bool write(const QString &service, const QString &account, const QByteArray &data) override
+    {
+        ++blockingCalls;
+        return MemorySecretBackend::write(service, account, data);
+    }
+    bool remove(const QString &service, const QString &account) override
+    {
+        ++blockingCalls;
+        return MemorySecretBackend::remove(service, account);
+    }
+    QCoro::Task<std::optional<QByteArray>> readAsync(QString service, QString account) override
+    {
+        co_await heldUntilOpen();
+        co_return MemorySecretBackend::read(service, account);
+    }
+    QCoro::Task<bool> writeAsync(QString service, QString account, QByteArray data) override
+    {
+        co_await heldUntilOpen();
+        co_return MemorySecretBackend::write(service, account, data);
+    }
+    QCoro::Task<bool> removeAsync(QString service, QString account) override
+    {
+        co_await heldUntilOpen();
+        co_return MemorySecretBackend::remove(service, account);
+    }
+
+private:
+    QCoro::Task<> heldUntilOpen()
+    {
+        ++waiting;
+        co_await qCoro(&m_gate, &QTimer::timeout);
+        --waiting;
+    }
+    QTimer m_gate;
+};
+
+} // namespace
+
+// An unlock prompt may keep the secret store waiting: loading and saving never
+// wait inside the call (a click meanwhile could free the screen under it), and
+// a screen freed meanwhile leaves the secret stored.
+TEST(SettingsView, SecretStoreCallsWaitOutsideTheScreensCalls)
+{
+    SettingsRig rig;
+    AppSettings settings = storedSettings();
+    settings.tidalClientToken.clear();
+    SettingsView &view = rig.make(settings);
+    HeldSecretBackend backend;
+    backend.setItem(QString::fromLatin1(matching::StreamingSecrets::kService),
+                    QString::fromLatin1(matching::StreamingSecrets::kSpotifyClientSecret), "stored");
+    matching::StreamingSecrets secrets(backend, rig.app.prefs(), matching::SettingsAccess::of(*rig.app.settings));
+    view.setStreamingSecrets(&secrets);
+
+    view.loadFromStore();
+    EXPECT_EQ(backend.blockingCalls, 0);
+    EXPECT_EQ(view.pollInterval(), 4); // the record's part is there at once
+    backend.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.spotifyClientSecret() == QStringLiteral("stored"); }, 20'000));
+
+    view.setSpotifyClientId(QStringLiteral("id"));
+    view.setSpotifyClientSecret(QStringLiteral("typed"));
+    view.save();
+    EXPECT_EQ(backend.blockingCalls, 0);
+    EXPECT_TRUE(view.isSaving());
+    ASSERT_EQ(backend.waiting, 1);
+
+    rig.view.reset(); // the DJ went to another screen meanwhile
+    backend.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.waiting == 0; }, 20'000));
+    EXPECT_EQ(backend.items().value({QString::fromLatin1(matching::StreamingSecrets::kService),
+                                     QString::fromLatin1(matching::StreamingSecrets::kSpotifyClientSecret)}),
+              QByteArray("typed"));
+    EXPECT_EQ(rig.spotifyResets, 1);
+}
+
+// A refused secret store never costs the copy of the secret still kept in the
+// record, and a save without any secret has nothing to store.
+TEST(SettingsView, ARefusedSecretStoreKeepsTheSecret)
+{
+    struct Case {
+        const char *name;
+        QString inRecord; // an older copy kept in the clear
+        QString typed;    // empty: the form as loaded
+        bool success;
+        QString recordAfter;
+    };
+    const QList<Case> cases {
+        {"older copy, new secret typed", QStringLiteral("old-secret"), QStringLiteral("new"), false, QStringLiteral("old-secret")},
+        {"older copy, saved as loaded", QStringLiteral("old-secret"), QString(), false, QStringLiteral("old-secret")},
+        {"no secret anywhere", QString(), QString(), true, QString()},
+    };
+    for (const Case &c : cases) {
+        SettingsRig rig;
+        AppSettings settings = storedSettings();
+        settings.spotifyClientSecret = c.inRecord;
+        SettingsView &view = rig.make(settings);
+        rig.secretBackend.setUnavailable(true);
+        view.loadFromStore();
+        EXPECT_EQ(view.spotifyClientSecret(), c.inRecord) << c.name; // still read from where it is
+        if (!c.typed.isEmpty())
+            view.setSpotifyClientSecret(c.typed);
+        view.save();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isSaving(); }, 20'000)) << c.name;
+        EXPECT_EQ(view.saveResultSuccess(), c.success) << c.name;
+        EXPECT_EQ(rig.app.store->settings().spotifyClientSecret, c.recordAfter) << c.name;
+
+        // Once the secret store answers again, the copy moves there.
+        if (c.inRecord.isEmpty())
+            continue;
+        rig.secretBackend.setUnavailable(false);
+        view.save();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isSaving(); }, 20'000)) << c.name;
+        EXPECT_TRUE(view.saveResultSuccess()) << c.name;
+        EXPECT_TRUE(rig.app.store->settings().spotifyClientSecret.isEmpty()) << c.name;
+        EXPECT_EQ(rig.secrets->spotifyClientSecret(), c.typed.isEmpty() ? c.inRecord : c.typed) << c.name;
+    }
 }

@@ -1,0 +1,23 @@
+#include "FileNames.h"
+
+namespace jukora::platform {
+
+QString safeFileName(const QString &name)
+{
+    QString out = name;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+            c = QLatin1Char('_');
+            break;
+        default:
+            if (u < 0x20 || (u >= 0x7f && u <= 0x9f))
+                c = QLatin1Char('_');
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace jukora::platform

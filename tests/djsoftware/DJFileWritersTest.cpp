@@ -1,0 +1,331 @@
+// Every writer of the DJ's files against a target that is damaged, the DJ's
+// own, unreadable or missing: nothing the DJ had is lost without a copy, and
+// what was replaced is said.
+
+#include "DJTestSupport.h"
+
+#include "djsoftware/CrateScan.h"
+#include "djsoftware/PlaylistExportService.h"
+#include "djsoftware/SeratoBridge.h"
+#include "djsoftware/VirtualDJBridge.h"
+#include "djsoftware/VirtualDJFiles.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace jukora;
+using namespace jukora::djsoftware;
+using namespace jukora::djsoftware::test;
+
+namespace {
+
+template <typename T>
+T awaitWriter(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+// Four songs, written as VirtualDJ would.
+QByteArray fourSongList()
+{
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VirtualFolder>\n"
+                             " <song path=\"/m/1.mp3\" idx=\"0\" />\n <song path=\"/m/2.mp3\" idx=\"1\" />\n"
+                             " <song path=\"/m/3.mp3\" idx=\"2\" />\n <song path=\"/m/4.mp3\" idx=\"3\" />\n"
+                             "</VirtualFolder>\n");
+}
+
+Track trackWithFile(const QString &path)
+{
+    Track t;
+    t.title = QStringLiteral("T");
+    t.artist = QStringLiteral("A");
+    t.folderPath = path;
+    return t;
+}
+
+QStringList originalsBeside(const QString &path)
+{
+    const QFileInfo info(path);
+    return QDir(info.absolutePath()).entryList({info.fileName() + QStringLiteral(".jukora-original-*")}, QDir::Files | QDir::Hidden);
+}
+
+void makeFifo(const QString &path)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+}
+
+} // namespace
+
+// A list VirtualDJ cannot have meant to hold only its first songs: every
+// change is refused with a text that names the file, and the file stays.
+TEST(DJFileWriters, VirtualDJBridgeRefusesAListItCannotReadWhole)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes; // empty: see special
+        bool fifo = false;
+        bool folder = false;
+    };
+    QByteArray controlCharacter = fourSongList();
+    controlCharacter.replace("/m/2.mp3", "/m/2\x01.mp3");
+    const QList<Case> cases {
+        {"cut XML", fourSongList().left(fourSongList().indexOf("/m/3.mp3"))},
+        {"invalid character", controlCharacter},
+        {"not a regular file (FIFO)", {}, true},
+        {"a folder", {}, false, true},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir home;
+        const QString list = home.filePath(QStringLiteral("MyLists/Jukora Fest.vdjfolder"));
+        QDir().mkpath(home.filePath(QStringLiteral("MyLists")));
+        if (c.fifo)
+            makeFifo(list);
+        else if (c.folder)
+            QDir().mkpath(list);
+        else
+            writeBytes(list, c.bytes);
+        VirtualDJBridge bridge(1);
+        bridge.setCustomBasePath(home.path());
+
+        const DJStatus added = awaitWriter(bridge.addTrack(QStringLiteral("/m/new.mp3"), list, 0));
+        const DJStatus removed = awaitWriter(bridge.removeTrack(QStringLiteral("/m/1.mp3"), list));
+        const DJStatus reordered = awaitWriter(bridge.reorderPlaylist({QStringLiteral("/m/1.mp3")}, list));
+        for (const DJStatus *status : {&added, &removed, &reordered}) {
+            ASSERT_FALSE(*status) << c.name;
+            EXPECT_TRUE(status->error().description().contains(list)) << c.name;
+        }
+        if (!c.fifo && !c.folder)
+            EXPECT_EQ(readBytes(list), c.bytes) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(list + QStringLiteral(".jukora.bak"))) << c.name;
+    }
+}
+
+TEST(DJFileWriters, VirtualDJBridgeCreatesAMissingListAndKeepsTheOldOne)
+{
+    QTemporaryDir home;
+    QDir().mkpath(home.filePath(QStringLiteral("MyLists")));
+    const QString list = home.filePath(QStringLiteral("MyLists/Jukora Fest.vdjfolder"));
+    VirtualDJBridge bridge(1);
+    bridge.setCustomBasePath(home.path());
+
+    ASSERT_TRUE(awaitWriter(bridge.addTrack(QStringLiteral("/m/new.mp3"), list, 0)));
+    EXPECT_EQ(vdjfiles::readFolder(list).size(), 1);
+
+    writeBytes(list, fourSongList());
+    ASSERT_TRUE(awaitWriter(bridge.removeTrack(QStringLiteral("/m/2.mp3"), list)));
+    EXPECT_EQ(vdjfiles::readFolder(list).size(), 3);
+    EXPECT_EQ(readBytes(list + QStringLiteral(".jukora.bak")), fourSongList());
+}
+
+// Export targets of both formats: a name the DJ already uses is never lost,
+// however often the export runs; each replaced file is named in the result.
+TEST(DJFileWriters, ExportsKeepTheDJsOwnFileAside)
+{
+    struct Format {
+        const char *name;
+        QString relativePath;
+        QByteArray djsOwn;
+        std::function<DJResult<ExportResult>(const QString &folder, const QList<Track> &)> run;
+    };
+    const QList<Format> formats {
+        {"VirtualDJ", QStringLiteral("MyLists/Friday.vdjfolder"), fourSongList(),
+         [](const QString &folder, const QList<Track> &tracks) {
+             return PlaylistExportService::exportToVirtualDJ(tracks, QStringLiteral("Friday"), std::nullopt, folder);
+         }},
+        {"Serato", QStringLiteral("SubCrates/Friday.crate"), SeratoBridge::crateBytes({QStringLiteral("/m/own.mp3")}),
+         [](const QString &folder, const QList<Track> &tracks) {
+             return PlaylistExportService::exportToSerato(tracks, QStringLiteral("Friday"), std::nullopt, folder);
+         }},
+    };
+    const QList<Track> tracks {trackWithFile(QStringLiteral("/m/x.mp3"))};
+    for (const Format &f : formats) {
+        struct Target {
+            const char *name;
+            std::optional<QByteArray> bytes; // nothing: no file there
+        };
+        const QList<Target> targets {
+            {"the DJ's own", f.djsOwn},
+            {"damaged", f.djsOwn.left(f.djsOwn.size() / 2)},
+            {"missing", std::nullopt},
+        };
+        for (const Target &t : targets) {
+            QTemporaryDir folder;
+            const QString path = folder.filePath(f.relativePath);
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            if (t.bytes)
+                writeBytes(path, *t.bytes);
+
+            const DJResult<ExportResult> first = f.run(folder.path(), tracks);
+            const DJResult<ExportResult> second = f.run(folder.path(), tracks);
+            ASSERT_TRUE(first) << f.name << " / " << t.name;
+            ASSERT_TRUE(second) << f.name << " / " << t.name;
+            const QStringList originals = originalsBeside(path);
+            if (!t.bytes) {
+                EXPECT_TRUE(first->replaced.isEmpty()) << f.name;
+                EXPECT_TRUE(originals.isEmpty()) << f.name;
+                continue;
+            }
+            ASSERT_EQ(originals.size(), 1) << f.name << " / " << t.name;
+            const QString kept = QFileInfo(path).absolutePath() + QLatin1Char('/') + originals.first();
+            EXPECT_EQ(readBytes(kept), *t.bytes) << f.name << " / " << t.name;
+            EXPECT_EQ(first->replaced, (QList<ReplacedFile> {{path, kept}})) << f.name << " / " << t.name;
+            // The second run replaced only what the first wrote.
+            EXPECT_TRUE(second->replaced.isEmpty()) << f.name << " / " << t.name;
+            EXPECT_FALSE(QFileInfo(kept).fileName().endsWith(QLatin1String(".crate"))) << f.name;
+            EXPECT_FALSE(QFileInfo(kept).fileName().endsWith(QLatin1String(".vdjfolder"))) << f.name;
+        }
+
+        // The DJ changes the exported file afterwards: that change is the DJ's too.
+        QTemporaryDir folder;
+        const QString path = folder.filePath(f.relativePath);
+        ASSERT_TRUE(f.run(folder.path(), tracks));
+        writeBytes(path, f.djsOwn);
+        const DJResult<ExportResult> again = f.run(folder.path(), tracks);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->replaced.size(), 1) << f.name;
+
+        // Not a regular file: refused, nothing written.
+        QTemporaryDir fifoFolder;
+        const QString fifo = fifoFolder.filePath(f.relativePath);
+        QDir().mkpath(QFileInfo(fifo).absolutePath());
+        makeFifo(fifo);
+        const DJResult<ExportResult> refused = f.run(fifoFolder.path(), tracks);
+        ASSERT_FALSE(refused) << f.name;
+        EXPECT_TRUE(refused.error().description().contains(fifo)) << f.name;
+        EXPECT_FALSE(QFileInfo(fifo).isFile()) << f.name;
+    }
+}
+
+TEST(DJFileWriters, ExportToVirtualDJKeepsOrLeavesTheOrderFile)
+{
+    struct Case {
+        const char *name;
+        std::optional<QByteArray> order; // nothing: no order file
+        bool fifo = false;
+        QByteArray expected; // the order file afterwards
+        bool keptAside = false;
+        bool warned = false;
+    };
+    const QList<Case> cases {
+        {"missing", std::nullopt, false, "Friday.vdjfolder"},
+        {"the DJ's own", QByteArray("b.vdjfolder\na.vdjfolder"), false, "b.vdjfolder\na.vdjfolder\nFriday.vdjfolder"},
+        {"not UTF-8", QByteArray("b.vdjfolder\n\xff\xfe a.vdjfolder"), false, "Friday.vdjfolder", true},
+        {"unreadable (FIFO)", std::nullopt, true, {}, false, true},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir home;
+        QDir().mkpath(home.filePath(QStringLiteral("MyLists")));
+        const QString orderPath = home.filePath(QStringLiteral("MyLists/order"));
+        if (c.order)
+            writeBytes(orderPath, *c.order);
+        if (c.fifo)
+            makeFifo(orderPath);
+
+        const DJResult<ExportResult> result = PlaylistExportService::exportToVirtualDJ(
+                {trackWithFile(QStringLiteral("/m/x.mp3"))}, QStringLiteral("Friday"), std::nullopt, home.path());
+        ASSERT_TRUE(result) << c.name;
+        EXPECT_EQ(result->warning.has_value(), c.warned) << c.name;
+        if (c.fifo) {
+            EXPECT_FALSE(QFileInfo(orderPath).isFile()) << c.name;
+            EXPECT_TRUE(result->warning->contains(orderPath)) << c.name;
+            continue;
+        }
+        EXPECT_EQ(readBytes(orderPath), c.expected) << c.name;
+        const QStringList originals = originalsBeside(orderPath);
+        EXPECT_EQ(originals.size(), c.keptAside ? 1 : 0) << c.name;
+        if (c.keptAside) {
+            EXPECT_EQ(readBytes(home.filePath(QStringLiteral("MyLists/") + originals.first())), *c.order) << c.name;
+            ASSERT_EQ(result->replaced.size(), 1) << c.name;
+            EXPECT_EQ(result->replaced.first().path, orderPath) << c.name;
+        } else {
+            EXPECT_TRUE(result->replaced.isEmpty()) << c.name;
+        }
+    }
+}
+
+TEST(DJFileWriters, VirtualDJBridgeLeavesAnUnreadableOrderFileAlone)
+{
+    QTemporaryDir home;
+    QDir().mkpath(home.filePath(QStringLiteral("MyLists")));
+    const QString orderPath = home.filePath(QStringLiteral("MyLists/order"));
+    makeFifo(orderPath);
+    VirtualDJBridge bridge(1);
+    bridge.setCustomBasePath(home.path());
+    const DJResult<QString> list = awaitWriter(bridge.createPlaylist(QStringLiteral("Fest")));
+    ASSERT_TRUE(list); // the list is made; VirtualDJ shows it without an order entry
+    EXPECT_FALSE(QFileInfo(orderPath).isFile());
+
+    // A readable one is kept as a backup before it is rebuilt.
+    QFile::remove(orderPath);
+    writeBytes(orderPath, "mine.vdjfolder\n");
+    ASSERT_TRUE(awaitWriter(bridge.createPlaylist(QStringLiteral("Zwei"))));
+    EXPECT_EQ(readBytes(orderPath + QStringLiteral(".jukora.bak")), QByteArray("mine.vdjfolder\n"));
+}
+
+// A name with a line feed must not split the order file's entries or reach a
+// file name; the same rule names every list and crate.
+TEST(DJFileWriters, NamesPassTheOneFileNameRule)
+{
+    QTemporaryDir home;
+    const auto result = PlaylistExportService::exportToVirtualDJ({trackWithFile(QStringLiteral("/m/x.mp3"))},
+                                                                 QStringLiteral("Fri\nday 20:00"), std::nullopt, home.path());
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(QFileInfo(home.filePath(QStringLiteral("MyLists/Fri_day 20_00.vdjfolder"))).isFile());
+    EXPECT_EQ(readBytes(home.filePath(QStringLiteral("MyLists/order"))), QByteArray("Fri_day 20_00.vdjfolder"));
+
+    QTemporaryDir serato;
+    ASSERT_TRUE(PlaylistExportService::exportToSerato({trackWithFile(QStringLiteral("/m/x.mp3"))}, QStringLiteral("Fri\tday"),
+                                                      QStringLiteral("Ev\nents"), serato.path()));
+    EXPECT_TRUE(QFileInfo(serato.filePath(QStringLiteral("SubCrates/Ev_ents%%Fri_day.crate"))).isFile());
+}
+
+// The readers of the DJ's library files open only regular files: a FIFO or a
+// device named like a library file gives nothing at once.
+TEST(DJFileWriters, ReadersOpenOnlyRegularFiles)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("x.crate"));
+    makeFifo(fifo);
+    const QString zero = dir.filePath(QStringLiteral("zero.crate"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    for (const QString &path : {fifo, zero}) {
+        EXPECT_EQ(readCratePaths(path), std::nullopt) << path.toStdString();
+        EXPECT_FALSE(SeratoBridge::readCrate(path)) << path.toStdString();
+        EXPECT_TRUE(vdjfiles::readFolder(path).isEmpty()) << path.toStdString();
+        EXPECT_FALSE(vdjfiles::readCompleteFolder(path)) << path.toStdString();
+    }
+    QTemporaryDir vdj;
+    makeFifo(vdj.filePath(QStringLiteral("database.xml")));
+    EXPECT_TRUE(vdjfiles::loadDatabase(vdj.path()).isEmpty());
+    EXPECT_TRUE(vdjfiles::loadDatabaseInOrder(vdj.path()).isEmpty());
+}
+
+// The Serato bridge's event crate: one that cannot be read is never replaced
+// by a crate of the new track alone; a missing one is made.
+TEST(DJFileWriters, SeratoBridgeRefusesACrateItCannotRead)
+{
+    QTemporaryDir serato;
+    QDir().mkpath(serato.filePath(QStringLiteral("SubCrates")));
+    const QString crate = serato.filePath(QStringLiteral("SubCrates/Jukora%%Fest.crate"));
+    SeratoBridge bridge;
+    bridge.setCustomBasePath(serato.path());
+
+    makeFifo(crate);
+    const DJStatus added = awaitWriter(bridge.addTrack(QStringLiteral("/m/new.mp3"), crate, 0));
+    ASSERT_FALSE(added);
+    EXPECT_TRUE(added.error().description().contains(crate));
+    EXPECT_FALSE(awaitWriter(bridge.removeTrack(QStringLiteral("/m/new.mp3"), crate)));
+    EXPECT_FALSE(QFileInfo(crate).isFile());
+
+    QFile::remove(crate);
+    ASSERT_TRUE(awaitWriter(bridge.addTrack(QStringLiteral("/m/new.mp3"), crate, 0)));
+    EXPECT_EQ(*SeratoBridge::readCrate(crate), QStringList {QStringLiteral("/m/new.mp3")});
+    ASSERT_TRUE(awaitWriter(bridge.addTrack(QStringLiteral("/m/two.mp3"), crate, 1)));
+    EXPECT_EQ(*SeratoBridge::readCrate(crate + QStringLiteral(".jukora.bak")), QStringList {QStringLiteral("/m/new.mp3")});
+}
