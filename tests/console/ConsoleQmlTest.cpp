@@ -101,7 +101,7 @@ TEST(ConsoleQml, CompactVoteCountsStayClearOfTheScrollBar)
     AppStore &store = rig.make();
     QList<MusicRequest> requests;
     for (qint64 i = 1; i <= 30; ++i) {
-        MusicRequest r = makeRequest(i, RequestStatus::pending, 100 + i);
+        MusicRequest r = makeRequest(i, RequestStatus::pending, 1 + i % 4); // not hot: the count is the rightmost
         r.title = QStringLiteral("Mr. Brightside %1").arg(i);
         requests << r;
     }
@@ -126,9 +126,14 @@ TEST(ConsoleQml, CompactVoteCountsStayClearOfTheScrollBar)
         QList<QQuickItem *> counts;
         collectItems(root, QStringLiteral("voteCount"), counts);
         ASSERT_FALSE(counts.isEmpty());
-        for (QQuickItem *count : counts) {
-            const qreal right = count->mapToScene(QPointF(count->width(), 0)).x();
-            EXPECT_LE(right, barLeft) << count->property("text").toString().toStdString();
+        QList<QQuickItem *> rightmost = counts;
+        for (const char *button : {"declineButton", "playedButton"})
+            collectItems(root, QString::fromLatin1(button), rightmost);
+        ASSERT_GT(rightmost.size(), counts.size());
+        for (QQuickItem *item : rightmost) {
+            const qreal right = item->mapToScene(QPointF(item->width(), 0)).x();
+            EXPECT_LE(right, barLeft) << item->objectName().toStdString() << " "
+                                      << item->property("text").toString().toStdString();
         }
         if (const QString dir = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR"); !dir.isEmpty())
             window.grabWindow().save(dir + QStringLiteral("/compact-") + QString::fromLatin1(tab) + QStringLiteral(".png"));
