@@ -430,7 +430,7 @@ HttpResponse GuestRoutes::djPage(HttpRequest &request)
     // Static like the guest page: the script reads the event id from the address.
     HttpResponse r = resource(QStringLiteral(":/service/dj.html"), "text/html; charset=utf-8");
     r.addHeader("Content-Security-Policy",
-                "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' http: https:; connect-src 'self'; "
+                "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data: http: https:; connect-src 'self'; "
                 "base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
     r.addHeader("Referrer-Policy", "no-referrer");
     return r;
