@@ -7,7 +7,11 @@
 #include "Router.h"
 #include "ServiceContext.h"
 #include "ServiceLog.h"
+#include "SongKey.h"
 #include "Wire.h"
+
+#include <algorithm>
+#include <limits>
 
 #include <QDebug>
 #include <QFile>
@@ -25,6 +29,8 @@ QString blocklistForm(const QString &text)
 constexpr int kMaxNameLength = 60;
 constexpr int kMaxTitleLength = 200;
 constexpr int kMaxMessageLength = 500;
+// Tracks one search of the guest page's library lists at most.
+constexpr int kMaxLibraryResults = 25;
 
 QString checkedId(const QJsonObject &body, const QString &key)
 {
@@ -77,7 +83,13 @@ void GuestRoutes::registerRoutes(Router &router)
         r.addHeader("Cache-Control", "no-store");
         return r;
     });
+    router.addOpen("GET", "/guest/dj.js", [](HttpRequest &) {
+        return resource(QStringLiteral(":/service/dj.js"), "text/javascript; charset=utf-8");
+    });
+    router.addOpen("GET", "/dj/{}", bind(&GuestRoutes::djPage));
     router.addOpen("GET", "/{}", bind(&GuestRoutes::page));
+    router.addOpen("GET", "/api/guest/events/{}/dj", bind(&GuestRoutes::djPageData));
+    router.addOpen("GET", "/api/guest/events/{}/tracks", bind(&GuestRoutes::libraryTracks));
     router.addOpen("GET", "/api/guest/events/{}", bind(&GuestRoutes::overview));
     router.addOpen("POST", "/api/guest/events/{}/requests", bind(&GuestRoutes::postRequest));
     router.addOpen("POST", "/api/guest/events/{}/requests/{}/vote", bind(&GuestRoutes::vote));
@@ -253,10 +265,56 @@ HttpResponse GuestRoutes::postRequest(HttpRequest &request)
 {
     const JsonInput in = JsonInput::parse(request.body);
     Guest guest = admit(request, in.object(), true);
-    const QString title = in.string("title", kMaxTitleLength).trimmed();
-    const QString artist = in.has("artist") ? in.string("artist", kMaxTitleLength).trimmed() : QString();
-    if (title.isEmpty())
-        JsonInput::fail(QStringLiteral("\"title\" must not be empty"));
+    // A pick from the event's library names its track; typed requests name title and artist.
+    const std::optional<qint64> pickedId = in.optionalInteger("trackId", 1, std::numeric_limits<qint64>::max());
+    std::optional<QSqlRecord> track;
+    QString title;
+    QString artist;
+    if (pickedId) {
+        track = eventTrack(guest.event, *pickedId);
+        if (!track)
+            throw HttpError(404, QStringLiteral("this track is not in the event's library"));
+        title = track->value("title").toString();
+        artist = track->value("artist").toString();
+    } else {
+        title = in.string("title", kMaxTitleLength).trimmed();
+        artist = in.has("artist") ? in.string("artist", kMaxTitleLength).trimmed() : QString();
+        if (title.isEmpty())
+            JsonInput::fail(QStringLiteral("\"title\" must not be empty"));
+        // A request that names a track of the event's libraries is linked to it.
+        track = m_ctx.db.row(QStringLiteral("SELECT t.id, t.bpm, t.key_notation FROM tracks t "
+                                            "JOIN event_libraries el ON el.library_id = t.library_id "
+                                            "WHERE el.event_id = ? AND t.hidden = 0 AND lower(t.title) = lower(?) "
+                                            "AND lower(t.artist) = lower(?) LIMIT 1"),
+                             {guest.eventId, title, artist});
+    }
+    const qint64 trackId = track ? track->value("id").toLongLong() : 0;
+
+    // A song already asked for (the same track, or the same title and artist
+    // whatever their case, accents and punctuation) becomes a vote on that request.
+    const QString titleKey = songKey(title);
+    const QString artistKey = songKey(artist);
+    for (const QSqlRecord &open : m_ctx.db.rows(QStringLiteral("SELECT id, track_id, title, artist, device_id FROM requests "
+                                                               "WHERE event_id = ? AND status = 'pending' ORDER BY id"),
+                                                {guest.eventId})) {
+        const bool sameTrack = trackId > 0 && open.value("track_id").toLongLong() == trackId;
+        const bool sameSong = !titleKey.isEmpty() && songKey(open.value("title").toString()) == titleKey
+            && songKey(open.value("artist").toString()) == artistKey;
+        if (!sameTrack && !sameSong)
+            continue;
+        const qint64 existing = open.value("id").toLongLong();
+        if (open.value("device_id").toString() == guest.deviceId)
+            throw HttpError(409, QStringLiteral("you already asked for this song"));
+        const qint64 votes = castVote(guest, existing, open.value("track_id").toLongLong());
+        ServiceLog::info(QStringLiteral("request for a song already asked for counted as a vote on %1 at event %2"),
+                         existing, guest.eventId);
+        return HttpResponse::json({{"request", QJsonObject{{"id", existing},
+                                                            {"title", open.value("title").toString()},
+                                                            {"artist", open.value("artist").toString()}}},
+                                   {"voted", true},
+                                   {"voteCount", votes}});
+    }
+
     if (voteOnlyNow(guest))
         throw HttpError(403, QStringLiteral("only votes are taken right now"));
     const qint64 max = guest.prefs.value("maxRequestsPerGuest").toInteger();
@@ -267,21 +325,14 @@ HttpResponse GuestRoutes::postRequest(HttpRequest &request)
     checkFlood(guest, QStringLiteral("requests"), QStringLiteral("requestsPerWindow"), QStringLiteral("requests"));
 
     Database::Transaction tx(m_ctx.db);
-    // A request that names a track of the event's libraries is linked to it.
-    const auto track = m_ctx.db.row(QStringLiteral("SELECT t.id, t.bpm, t.key_notation FROM tracks t "
-                                                   "JOIN event_libraries el ON el.library_id = t.library_id "
-                                                   "WHERE el.event_id = ? AND t.hidden = 0 AND lower(t.title) = lower(?) "
-                                                   "AND lower(t.artist) = lower(?) LIMIT 1"),
-                                    {guest.eventId, title, artist});
     const qint64 id = m_ctx.db.insert(
         QStringLiteral("INSERT INTO requests (event_id, track_id, title, artist, bpm, key_notation, status, created_at, "
                        "guest_name, device_id, session_id, created_ms) VALUES (?, ?, ?, ?, ?, ?, 'pending', ?, ?, ?, ?, ?)"),
-        {guest.eventId, track ? track->value("id").toLongLong() : 0, title, artist,
+        {guest.eventId, trackId, title, artist,
          track ? track->value("bpm").toDouble() : 0.0, track ? track->value("key_notation").toString() : QString(),
          Wire::isoNow(), guest.name, guest.deviceId, guest.sessionId, Wire::nowMs()});
     if (track)
-        m_ctx.db.exec(QStringLiteral("UPDATE tracks SET request_count = request_count + 1 WHERE id = ?"),
-                      {track->value("id").toLongLong()});
+        m_ctx.db.exec(QStringLiteral("UPDATE tracks SET request_count = request_count + 1 WHERE id = ?"), {trackId});
     seen(guest);
     tx.commit();
     ServiceLog::info(QStringLiteral("new request %1 at event %2"), id, guest.eventId);
@@ -300,6 +351,11 @@ HttpResponse GuestRoutes::vote(HttpRequest &request)
         throw HttpError(404, QStringLiteral("request not found"));
     if (target->value("status").toString() != QLatin1String("pending"))
         throw HttpError(409, QStringLiteral("this request is no longer open for votes"));
+    return HttpResponse::json({{"voteCount", castVote(guest, requestId, target->value("track_id").toLongLong())}});
+}
+
+qint64 GuestRoutes::castVote(const Guest &guest, qint64 requestId, qint64 trackId)
+{
     const qint64 max = guest.prefs.value("maxVotesPerGuest").toInteger();
     const qint64 mine = m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM votes WHERE event_id = ? AND device_id = ?"),
                                         {guest.eventId, guest.deviceId}).toLongLong();
@@ -313,13 +369,99 @@ HttpResponse GuestRoutes::vote(HttpRequest &request)
     m_ctx.db.exec(QStringLiteral("INSERT INTO votes (request_id, event_id, device_id, created_ms) VALUES (?, ?, ?, ?)"),
                   {requestId, guest.eventId, guest.deviceId, Wire::nowMs()});
     m_ctx.db.exec(QStringLiteral("UPDATE requests SET vote_count = vote_count + 1 WHERE id = ?"), {requestId});
-    if (const qint64 trackId = target->value("track_id").toLongLong(); trackId > 0)
+    if (trackId > 0)
         m_ctx.db.exec(QStringLiteral("UPDATE tracks SET vote_count = vote_count + 1 WHERE id = ?"), {trackId});
     seen(guest);
     const qint64 votes = m_ctx.db.scalar(QStringLiteral("SELECT vote_count FROM requests WHERE id = ?"), {requestId}).toLongLong();
     tx.commit();
     m_ctx.publishRequests(guest.eventId, false);
-    return HttpResponse::json({{"voteCount", votes}});
+    return votes;
+}
+
+std::optional<QSqlRecord> GuestRoutes::eventTrack(const QSqlRecord &event, qint64 trackId)
+{
+    const QList<qint64> libraries = m_ctx.eventTrackLibraries(event);
+    const auto track = m_ctx.db.row(QStringLiteral("SELECT id, library_id, title, artist, bpm, key_notation FROM tracks "
+                                                   "WHERE id = ? AND hidden = 0"),
+                                    {trackId});
+    if (!track || !libraries.contains(track->value("library_id").toLongLong()))
+        return std::nullopt;
+    return track;
+}
+
+HttpResponse GuestRoutes::libraryTracks(HttpRequest &request)
+{
+    // What guests may pick from: the visible tracks of the event's libraries,
+    // found by title or artist as they type; only the names and the id.
+    const QSqlRecord event = m_ctx.event(request.param(0));
+    const QString query = songKey(request.queryValue(QStringLiteral("q")).left(kMaxTitleLength));
+    QJsonArray tracks;
+    const QList<qint64> libraries = m_ctx.eventTrackLibraries(event);
+    if (!query.isEmpty() && !libraries.isEmpty()) {
+        QString sql = QStringLiteral("SELECT id, title, artist FROM tracks WHERE hidden = 0 AND library_id IN (");
+        QVariantList binds;
+        for (int i = 0; i < libraries.size(); ++i) {
+            sql += i ? QStringLiteral(", ?") : QStringLiteral("?");
+            binds.append(libraries.at(i));
+        }
+        sql += QStringLiteral(") ORDER BY title COLLATE NOCASE, artist COLLATE NOCASE, id");
+        for (const QSqlRecord &r : m_ctx.db.rows(sql, binds)) {
+            const QString title = r.value("title").toString();
+            const QString artist = r.value("artist").toString();
+            if (!songKey(title + QLatin1Char(' ') + artist).contains(query)
+                && !songKey(artist + QLatin1Char(' ') + title).contains(query))
+                continue;
+            tracks.append(QJsonObject{{"id", r.value("id").toLongLong()}, {"title", title}, {"artist", artist}});
+            if (tracks.size() >= kMaxLibraryResults)
+                break;
+        }
+    }
+    return HttpResponse::json({{"tracks", tracks}});
+}
+
+HttpResponse GuestRoutes::djPage(HttpRequest &request)
+{
+    const auto event = m_ctx.db.row(QStringLiteral("SELECT id FROM events WHERE id = ?"), {request.param(0)});
+    if (!event) {
+        return HttpResponse::content(QByteArrayLiteral("<!doctype html><meta charset=\"utf-8\"><title>Not found</title>"
+                                                       "<p>This event does not exist.</p>"),
+                                     "text/html; charset=utf-8", 404);
+    }
+    // Static like the guest page: the script reads the event id from the address.
+    HttpResponse r = resource(QStringLiteral(":/service/dj.html"), "text/html; charset=utf-8");
+    r.addHeader("Content-Security-Policy",
+                "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data: http: https:; connect-src 'self'; "
+                "base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
+    r.addHeader("Referrer-Policy", "no-referrer");
+    return r;
+}
+
+HttpResponse GuestRoutes::djPageData(HttpRequest &request)
+{
+    // The DJ's public page: the event and, when its preferences name one of
+    // the DJ's profiles, that profile's public part (never its PIN).
+    const QSqlRecord event = m_ctx.event(request.param(0));
+    const QJsonObject prefs = m_ctx.preferences(event);
+    QJsonObject page{{"eventName", event.value("event_name").toString()},
+                     {"djName", event.value("dj_name").toString()},
+                     {"isLive", event.value("is_active").toInt() != 0},
+                     {"startsAt", event.value("starts_at").isNull() ? QJsonValue(QJsonValue::Null)
+                                                                     : QJsonValue(event.value("starts_at").toString())},
+                     {"profile", QJsonValue::Null}};
+    const std::optional<qint64> profileId = JsonInput::exactInteger(prefs.value("djProfileId"));
+    const qint64 owner = event.value("dj_id").toLongLong();
+    if (profileId && owner != 0) {
+        if (const auto p = m_ctx.db.row(QStringLiteral("SELECT profile_name, website, bio, logo_url, socials FROM profiles "
+                                                       "WHERE id = ? AND dj_id = ?"),
+                                        {*profileId, owner})) {
+            page.insert("profile", QJsonObject{{"profileName", p->value("profile_name").toString()},
+                                               {"website", p->value("website").toString()},
+                                               {"bio", p->value("bio").toString()},
+                                               {"logoUrl", p->value("logo_url").toString()},
+                                               {"socials", Wire::objectFromText(p->value("socials").toString())}});
+        }
+    }
+    return HttpResponse::json(page);
 }
 
 HttpResponse GuestRoutes::postMessage(HttpRequest &request)

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QSqlRecord>
 
+#include <optional>
+
 class Router;
 class ServiceContext;
 
@@ -35,6 +37,9 @@ private:
     HttpResponse overview(HttpRequest &request);
     HttpResponse postRequest(HttpRequest &request);
     HttpResponse vote(HttpRequest &request);
+    HttpResponse libraryTracks(HttpRequest &request);
+    HttpResponse djPage(HttpRequest &request);
+    HttpResponse djPageData(HttpRequest &request);
     HttpResponse postMessage(HttpRequest &request);
     HttpResponse conversation(HttpRequest &request);
     HttpResponse adPage(HttpRequest &request);
@@ -47,6 +52,11 @@ private:
     void checkFlood(const Guest &guest, const QString &table, const QString &limitKey, const QString &what);
     void seen(const Guest &guest);
     bool voteOnlyNow(const Guest &guest);
+    // A guest's vote on a pending request, under the event's vote limit; the
+    // request's new vote count. Throws the refusal.
+    qint64 castVote(const Guest &guest, qint64 requestId, qint64 trackId);
+    // A visible track of the event's libraries, or nothing.
+    std::optional<QSqlRecord> eventTrack(const QSqlRecord &event, qint64 trackId);
     QJsonObject contestView(const QString &eventId, const QString &sessionId);
     // The session's own wins at the event, with their verification links.
     QJsonArray sessionWins(const QString &eventId, const QString &sessionId, const QString &baseUrl);

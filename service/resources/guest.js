@@ -228,15 +228,68 @@
     return name;
   }
 
+  // The event's library, searched as the guest types. A pick carries the
+  // track's id, so the service knows the song whatever it is called; typing
+  // into title or artist afterwards makes it a typed request again.
+  let pickedTrackId = null;
+  let searchTimer = null;
+  let searchNumber = 0;
+  function clearPick() {
+    pickedTrackId = null;
+    $('picked').hidden = true;
+  }
+  function pick(track) {
+    pickedTrackId = track.id;
+    $('title').value = track.title;
+    $('artist').value = track.artist;
+    $('picked').textContent = '✓ From the DJ\'s library';
+    $('picked').hidden = false;
+    $('library-search').value = '';
+    $('library-results').replaceChildren();
+  }
+  async function searchLibrary() {
+    const query = $('library-search').value.trim();
+    const number = ++searchNumber;
+    if (!query) {
+      $('library-results').replaceChildren();
+      return;
+    }
+    try {
+      const data = await call('GET', '/tracks?q=' + encodeURIComponent(query));
+      if (number !== searchNumber) return; // a newer search is on its way
+      const list = $('library-results');
+      list.replaceChildren();
+      for (const track of data.tracks) {
+        const button = text('button', track.artist ? track.title + ' – ' + track.artist : track.title, 'pick');
+        button.type = 'button';
+        button.addEventListener('click', () => pick(track));
+        const item = document.createElement('li');
+        item.append(button);
+        list.append(item);
+      }
+      if (!data.tracks.length) list.append(text('li', 'Not in the library – type title and artist below.', 'who'));
+    } catch (err) {
+      if (number === searchNumber) status(err.message);
+    }
+  }
+  $('library-search').addEventListener('input', () => {
+    clearTimeout(searchTimer);
+    searchTimer = setTimeout(searchLibrary, 200);
+  });
+  $('title').addEventListener('input', clearPick);
+  $('artist').addEventListener('input', clearPick);
+
   $('request-form').addEventListener('submit', async (e) => {
     e.preventDefault();
     try {
-      await call('POST', '/requests', {
-        title: $('title').value, artist: $('artist').value, guestName: guestName(), deviceId, sessionId,
-      });
+      const body = pickedTrackId !== null
+        ? { trackId: pickedTrackId, guestName: guestName(), deviceId, sessionId }
+        : { title: $('title').value, artist: $('artist').value, guestName: guestName(), deviceId, sessionId };
+      const reply = await call('POST', '/requests', body);
       $('title').value = '';
       $('artist').value = '';
-      status('Request sent!');
+      clearPick();
+      status(reply.voted ? 'Already requested – your vote was added!' : 'Request sent!');
       refresh();
     } catch (err) { status(err.message); }
   });

@@ -31,6 +31,7 @@
 #include "webservice/AuthStore.h"
 #include "webservice/KeychainService.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QQmlApplicationEngine>
@@ -106,6 +107,7 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
     , m_overlay(std::make_unique<overlay::OverlayServer>())
     , m_notificationsApi(std::make_unique<live::APIClientNotifications>(parts.client))
     , m_notifications(std::make_unique<live::NotificationStore>(*m_notificationsApi))
+    , m_windowMemory(parts.preferences)
 {
     // An encrypted rekordbox database opens with the DJ's key from the keychain.
     djsoftware::RekordboxService::shared().setDatabaseKeyProvider([keychain = m_keychain.get()] {
@@ -118,6 +120,7 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
 JukoraApp::~JukoraApp()
 {
     djsoftware::RekordboxService::shared().setDatabaseKeyProvider({});
+    rememberWindows();
     // Windows first: their bindings read the stores.
     m_engine.reset();
     m_contentView.reset();
@@ -152,6 +155,12 @@ bool JukoraApp::start()
     exposeCDJSource(m_cdjLibrary.get());
     settings::SettingsView::setProDJLinkSectionSource(QStringLiteral("qrc:/Jukora/App/ProDJLinkSettings.qml"));
 
+    // Closing the main window or the quit shortcut asks first while guests
+    // or the stream depend on this application.
+    std::function<void()> quit = m_parts.quit ? m_parts.quit : [] { QCoreApplication::quit(); };
+    m_quitGuard = std::make_unique<QuitGuard>(
+        [this] { return QuitGuard::situationOf(store(), *m_overlay); }, std::move(quit));
+
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_mainWindow = createWindow(QString::fromLatin1(kMainFile),
@@ -162,9 +171,15 @@ bool JukoraApp::start()
                                  {QStringLiteral("content"), QVariant::fromValue(m_contentView.get())},
                                  {QStringLiteral("guide"), QVariant::fromValue(&m_parts.guide)},
                                  {QStringLiteral("demo"), QVariant::fromValue(&m_parts.demo)},
-                                 {QStringLiteral("windows"), QVariant::fromValue(static_cast<QObject *>(this))}});
+                                 {QStringLiteral("windows"), QVariant::fromValue(static_cast<QObject *>(this))},
+                                 {QStringLiteral("quitGuard"), QVariant::fromValue(m_quitGuard.get())}});
     if (!m_mainWindow)
         return false;
+    // New on this computer: centred on the primary screen.
+    const QRect primary = screenAreas().value(0);
+    QRect centred(0, 0, kMainWidth, kMainHeight);
+    centred.moveCenter(primary.center());
+    placeWindow(*m_mainWindow, QString::fromLatin1(kMainWindowId), centred);
     watchStartupMeasures();
     m_mainWindow->show();
     launchTask();
@@ -212,6 +227,10 @@ void JukoraApp::openWindow(const QString &id)
                                         {QStringLiteral("auth"), QVariant::fromValue(m_auth.get())}});
         if (!m_compactWindow)
             return;
+        // New on this computer: at the top right of the main window's screen.
+        const QRect mainArea = availableAreaFor(m_mainWindow ? m_mainWindow->frameGeometry() : QRect(), screenAreas());
+        const QRect topRight(mainArea.right() - kCompactWidth - 24, mainArea.top() + 48, kCompactWidth, kCompactHeight);
+        placeWindow(*m_compactWindow, QString::fromLatin1(kCompactWindowId), topRight);
     }
     // One compact window at most: a second open brings the same one forward.
     m_compactWindow->show();
@@ -223,6 +242,32 @@ void JukoraApp::dismissWindow(const QString &id)
 {
     if (id == QLatin1String(kCompactWindowId) && m_compactWindow)
         m_compactWindow->close();
+}
+
+QList<QRect> JukoraApp::screenAreas() const
+{
+    return m_parts.screenAreas ? m_parts.screenAreas() : screenAvailableAreas();
+}
+
+void JukoraApp::placeWindow(QQuickWindow &window, const QString &id, const QRect &fallback)
+{
+    const QRect wanted = m_windowMemory.load(id).value_or(fallback);
+    // The decorations are known once the main window shows; windows share them.
+    const QMargins frame = m_mainWindow && m_mainWindow->isVisible() ? m_mainWindow->frameMargins() : QMargins();
+    const QSize minimum = window.minimumSize();
+    window.setGeometry(placedInside(wanted, availableAreaFor(wanted, screenAreas()), minimum, frame));
+    connect(&window, &QWindow::visibleChanged, this, [this, id, w = QPointer<QQuickWindow>(&window)](bool visible) {
+        if (w && !visible)
+            m_windowMemory.remember(id, *w);
+    });
+}
+
+void JukoraApp::rememberWindows()
+{
+    if (m_mainWindow && m_mainWindow->isVisible())
+        m_windowMemory.remember(QString::fromLatin1(kMainWindowId), *m_mainWindow);
+    if (m_compactWindow && m_compactWindow->isVisible())
+        m_windowMemory.remember(QString::fromLatin1(kCompactWindowId), *m_compactWindow);
 }
 
 void JukoraApp::watchStartupMeasures()

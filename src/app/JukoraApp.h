@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/ContentView.h"
+#include "app/QuitGuard.h"
 #include "app/WindowActions.h"
+#include "app/WindowPlacement.h"
 #include "live/EventServiceApi.h"
 #include "live/Scheduler.h"
 
@@ -12,6 +14,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 
 class QQmlApplicationEngine;
@@ -91,6 +94,10 @@ struct JukoraAppParts {
     live::LocalNotifier &notifier;
     // The splash's clock; null: the real one.
     live::Scheduler *splashClock = nullptr;
+    // Ends the application; empty: QCoreApplication::quit.
+    std::function<void()> quit = {};
+    // The screens' available areas, the primary screen's first; empty: the real screens'.
+    std::function<QList<QRect>()> screenAreas = {};
 };
 
 // The application: the one settings store, the one sign-in session and the
@@ -104,6 +111,8 @@ public:
     static constexpr int kMainHeight = 800;
     static constexpr int kCompactWidth = 320;
     static constexpr int kCompactHeight = 600;
+    // The main window's id in the window memory.
+    static constexpr auto kMainWindowId = "main";
 
     explicit JukoraApp(JukoraAppParts parts, QObject *parent = nullptr);
     ~JukoraApp() override;
@@ -119,6 +128,7 @@ public:
     QQmlApplicationEngine &engine() { return *m_engine; }
     QQuickWindow *mainWindow() const { return m_mainWindow; }
     QQuickWindow *compactWindow() const { return m_compactWindow; }
+    QuitGuard &quitGuard() { return *m_quitGuard; }
 
     // Opens the main window and runs the launch task. False when the window
     // could not be created.
@@ -139,6 +149,11 @@ Q_SIGNALS:
 
 private:
     QQuickWindow *createWindow(const QString &file, const QVariantMap &properties);
+    QList<QRect> screenAreas() const;
+    // Puts a window where it was last (or at `fallback`), inside the screen it
+    // is mostly on, and remembers where it is when it hides.
+    void placeWindow(QQuickWindow &window, const QString &id, const QRect &fallback);
+    void rememberWindows();
     void watchStartupMeasures();
 
     JukoraAppParts m_parts;
@@ -167,6 +182,8 @@ private:
     std::unique_ptr<live::NotificationStore> m_notifications;
     std::unique_ptr<live::QtScheduler> m_ownSplashClock;
     std::unique_ptr<ContentView> m_contentView;
+    WindowGeometryMemory m_windowMemory;
+    std::unique_ptr<QuitGuard> m_quitGuard;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_mainWindow;
     QPointer<QQuickWindow> m_compactWindow;

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Jukora.WebService
 import Jukora.App
+import Jukora.Model
 import Jukora.Ui
 
 // The main window: its root view chooses between splash, sign-in and the console.
@@ -14,6 +15,8 @@ ApplicationWindow {
     required property OnboardingGuideManager guide
     required property DemoDataManager demo
     required property QtObject windows
+    // Closing and Ctrl+Q ask first while an event is online or the overlay serves pages.
+    required property QuitGuardModel quitGuard
     // The web service's notices to the DJ; the dashboard shows them.
     property QtObject notifications: null
     // The contest service; the contests screen shows its list.
@@ -27,6 +30,17 @@ ApplicationWindow {
     locale: Qt.locale(content.language)
     color: Theme.background
 
+    onClosing: close => { close.accepted = window.quitGuard.closeRequested() }
+
+    Shortcut {
+        objectName: "quitShortcut"
+        // Not StandardKey.Quit: platform themes with a Windows key scheme (the
+        // offscreen one) bind nothing to it.
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: window.quitGuard.quitRequested()
+    }
+
     ContentView {
         anchors.fill: parent
         auth: window.auth
@@ -37,5 +51,50 @@ ApplicationWindow {
         windows: window.windows
         notifications: window.notifications
         contests: window.contests
+    }
+
+    // The question before quitting; shown on this window, brought to the front
+    // when Ctrl+Q came from the compact window.
+    Dialog {
+        id: quitQuestion
+        objectName: "quitQuestion"
+        anchors.centerIn: parent
+        width: 420
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        title: Tr.t("quit_confirm_title", Tr.language)
+        Label {
+            width: parent.width
+            text: window.quitGuard.questionText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "quitCancel"
+                text: Tr.t("btn_cancel", Tr.language)
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "quitConfirm"
+                text: Tr.t("quit_confirm_button", Tr.language)
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: window.quitGuard.confirm()
+            }
+        }
+        // Escape, the cancel button and a confirmed quit all close it.
+        onClosed: if (window.quitGuard.isAsking) window.quitGuard.cancel()
+    }
+    Connections {
+        target: window.quitGuard
+        function onIsAskingChanged() {
+            if (window.quitGuard.isAsking) {
+                window.raise()
+                window.requestActivate()
+                quitQuestion.open()
+            } else {
+                quitQuestion.close()
+            }
+        }
     }
 }

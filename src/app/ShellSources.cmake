@@ -12,6 +12,8 @@ set(JUKORA_SHELL_SOURCES
     OnboardingGuidePanel.h OnboardingGuidePanel.cpp
     GuideWelcomeSheet.h
     JukoraApp.h JukoraApp.cpp
+    QuitGuard.h QuitGuard.cpp
+    WindowPlacement.h WindowPlacement.cpp
     SettingsHelpBridge.h SettingsHelpBridge.cpp)
 set(JUKORA_SHELL_QML
     ProDJLinkSettings.qml

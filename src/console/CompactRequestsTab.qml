@@ -28,9 +28,10 @@ Item {
         clip: true
         spacing: 1
         model: tabModel.rows
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+        // The rows end where the scroll bar begins, so it never covers their counts.
+        ScrollBar.vertical: ScrollBar { id: rowsBar; objectName: "rowsScrollBar"; policy: ScrollBar.AlwaysOn }
         delegate: CompactRequestRow {
-            width: ListView.view.width
+            width: ListView.view.width - rowsBar.width
             store: root.store
             sizeOffset: root.sizeOffset
             colors: root.colors

@@ -81,7 +81,7 @@ Rectangle {
                             visible: root.voteCount >= 1
                             spacing: 2
                             SymbolImage { size: 8 + root.sizeOffset - 3; color: root.colors.blue; symbol: "hand.thumbsup.fill" }
-                            Text { text: root.voteCount; font.pixelSize: 9 + root.sizeOffset; font.bold: true; color: root.colors.blue }
+                            Text { objectName: "voteCount"; text: root.voteCount; font.pixelSize: 9 + root.sizeOffset; font.bold: true; color: root.colors.blue }
                         }
                         CompactHotMark { visible: root.isHot; sizeOffset: root.sizeOffset }
                         CompactBadge { visible: root.hasBpm; text: root.bpm; sizeOffset: root.sizeOffset; fill: root.colors.quaternaryFill; textColor: root.colors.primaryText }

@@ -32,9 +32,10 @@ Item {
         clip: true
         spacing: 1
         model: tabModel.rows
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+        // The rows end where the scroll bar begins, so it never covers their counts.
+        ScrollBar.vertical: ScrollBar { id: rowsBar; objectName: "rowsScrollBar"; policy: ScrollBar.AlwaysOn }
         delegate: CompactWishlistRow {
-            width: ListView.view.width
+            width: ListView.view.width - rowsBar.width
             store: root.store
             tab: tabModel
             sizeOffset: root.sizeOffset
@@ -42,7 +43,7 @@ Item {
         }
         footer: Text {
             objectName: "exportedFooter"
-            width: ListView.view.width
+            width: ListView.view.width - rowsBar.width
             visible: tabModel.exportedCount > 0
             height: visible ? implicitHeight + 16 : 0
             verticalAlignment: Text.AlignVCenter

@@ -87,13 +87,18 @@ struct AppRig {
     app::DemoDataManager demo {preferences.store()};
     live::test::FakeNotifier notifier;
     live::test::ManualScheduler splashClock;
+    // How often the application asked to quit.
+    int quits = 0;
+    // One screen of 1920 x 1000 with a panel of 40 at the top, unless a test says otherwise.
+    QList<QRect> screens {QRect(0, 40, 1920, 960)};
     std::unique_ptr<app::JukoraApp> app;
 
     explicit AppRig(const QString &server, bool manualSplash = true)
     {
         webservice::ServerTarget::setOverride(server);
         app = std::make_unique<app::JukoraApp>(app::JukoraAppParts {
-            secrets, client, preferences.store(), guide, demo, notifier, manualSplash ? &splashClock : nullptr});
+            secrets, client, preferences.store(), guide, demo, notifier, manualSplash ? &splashClock : nullptr,
+            [this] { ++quits; }, [this] { return screens; }});
     }
     ~AppRig()
     {
@@ -163,6 +168,95 @@ TEST(MainWindow, SplashThenSignInScreenAndTheCompactWindowOnDemand)
     EXPECT_EQ(rig.app->compactWindow(), compact); // never a second one
     rig.app->dismissWindow(QStringLiteral("compact-dj"));
     EXPECT_FALSE(compact->isVisible());
+    EXPECT_TRUE(rig.qmlWarnings.isEmpty()) << rig.qmlWarnings.join('\n').toStdString();
+}
+
+// Windows open inside the screen's free area, the compact one too, and come
+// back where the DJ left them, brought inside the screens there are now.
+TEST(MainWindow, WindowsOpenInsideTheScreenAndComeBackWhereTheyWere)
+{
+    AppRig rig(QStringLiteral("http://127.0.0.1:1"));
+    // Where an earlier run left the compact window: partly below a 1000-pixel screen.
+    app::WindowGeometryMemory memory(rig.preferences.store());
+    memory.save(QStringLiteral("compact-dj"), QRect(1500, 415, 320, 600));
+    ASSERT_TRUE(rig.start());
+    QQuickWindow *window = rig.app->mainWindow();
+    EXPECT_EQ(window->geometry(), QRect(360, 120, 1200, 800)); // centred in the free area
+
+    rig.app->openWindow(QStringLiteral("compact-dj"));
+    QQuickWindow *compact = rig.app->compactWindow();
+    ASSERT_NE(compact, nullptr);
+    // Moved up until its lower frame edge meets the screen's.
+    EXPECT_EQ(compact->geometry(), QRect(1500, 1000 - window->frameMargins().bottom() - 600, 320, 600));
+
+    // Moved and resized by the DJ, then closed: remembered.
+    compact->setGeometry(QRect(40, 80, 300, 500));
+    rig.app->dismissWindow(QStringLiteral("compact-dj"));
+    EXPECT_EQ(memory.load(QStringLiteral("compact-dj")), std::optional<QRect>(QRect(40, 80, 300, 500)));
+    rig.app->openWindow(QStringLiteral("compact-dj"));
+    EXPECT_EQ(rig.app->compactWindow()->geometry(), QRect(40, 80, 300, 500));
+
+    // The main window's place is kept when the application ends; the next
+    // start has a smaller screen and the window shrinks into it.
+    window->setGeometry(QRect(700, 300, 1100, 700));
+    rig.app.reset();
+    EXPECT_EQ(memory.load(QStringLiteral("main")), std::optional<QRect>(QRect(700, 300, 1100, 700)));
+    rig.screens = {QRect(0, 0, 1280, 720)};
+    rig.app = std::make_unique<app::JukoraApp>(app::JukoraAppParts {
+        rig.secrets, rig.client, rig.preferences.store(), rig.guide, rig.demo, rig.notifier, &rig.splashClock,
+        [&rig] { ++rig.quits; }, [&rig] { return rig.screens; }});
+    ASSERT_TRUE(rig.start());
+    EXPECT_EQ(rig.app->mainWindow()->geometry(), QRect(180, 20, 1100, 700));
+    EXPECT_TRUE(rig.qmlWarnings.isEmpty()) << rig.qmlWarnings.join('\n').toStdString();
+}
+
+// Closing the main window or Ctrl+Q quits at once, unless an event is online
+// or the overlay serves pages: then the DJ is asked first.
+TEST(MainWindow, QuittingAsksWhileGuestsOrTheStreamDependOnIt)
+{
+    AppRig rig(QStringLiteral("http://127.0.0.1:1"));
+    ASSERT_TRUE(rig.start());
+    QQuickWindow *window = rig.app->mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    app::QuitGuard &guard = rig.app->quitGuard();
+    QObject *question = window->findChild<QObject *>(QStringLiteral("quitQuestion"));
+    ASSERT_NE(question, nullptr);
+
+    DJEvent event;
+    event.id = QStringLiteral("evt1");
+    event.eventName = QStringLiteral("Sommerfest");
+    event.isActive = true;
+    rig.app->store().setEvent(event);
+
+    // Closing asks; the window stays and nothing quits.
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(rig.quits, 0);
+    EXPECT_TRUE(guard.isAsking());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question->property("opened").toBool(); }, 20'000));
+    EXPECT_TRUE(guard.questionText().contains(QStringLiteral("Sommerfest")));
+    click(findAnywhere(window, "quitCancel"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !question->property("visible").toBool(); }, 20'000));
+    EXPECT_FALSE(guard.isAsking());
+    EXPECT_EQ(rig.quits, 0);
+
+    // Ctrl+Q asks the same question; quitting is confirmed.
+    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(guard.isAsking());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question->property("opened").toBool(); }, 20'000));
+    click(findAnywhere(window, "quitConfirm"));
+    EXPECT_EQ(rig.quits, 1);
+    EXPECT_FALSE(guard.isAsking());
+
+    // Offline and no overlay: Ctrl+Q and closing quit without a word.
+    event.isActive = false;
+    rig.app->store().setEvent(event);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !question->property("visible").toBool(); }, 20'000));
+    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(rig.quits, 2);
+    EXPECT_FALSE(guard.isAsking());
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(rig.quits, 3);
     EXPECT_TRUE(rig.qmlWarnings.isEmpty()) << rig.qmlWarnings.join('\n').toStdString();
 }
 

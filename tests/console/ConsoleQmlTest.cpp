@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -79,7 +80,66 @@ QQuickItem *findItem(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
+// Every item with the name in the visual tree.
+void collectItems(QQuickItem *root, const QString &name, QList<QQuickItem *> &found)
+{
+    if (!root)
+        return;
+    if (root->objectName() == name && root->isVisible())
+        found << root;
+    for (QQuickItem *child : root->childItems())
+        collectItems(child, name, found);
+}
+
 } // namespace
+
+// The compact window's rows end where the always-shown scroll bar begins: the
+// bar never covers a vote count (with JUKORA_SCREENSHOT_DIR set, each tab is saved).
+TEST(ConsoleQml, CompactVoteCountsStayClearOfTheScrollBar)
+{
+    ConsoleRig rig;
+    AppStore &store = rig.make();
+    QList<MusicRequest> requests;
+    for (qint64 i = 1; i <= 30; ++i) {
+        MusicRequest r = makeRequest(i, RequestStatus::pending, 1 + i % 4); // not hot: the count is the rightmost
+        r.title = QStringLiteral("Mr. Brightside %1").arg(i);
+        requests << r;
+    }
+    store.requestStore()->setRequests(requests);
+    QQuickWindow window;
+    window.resize(320, 600);
+    window.show();
+    QmlLoad load(qml("CompactDJView.qml"), {{"store", object(&store)}, {"width", 320}, {"height", 600}});
+    ASSERT_TRUE(load.object());
+    auto *root = qobject_cast<QQuickItem *>(load.object());
+    root->setParentItem(window.contentItem());
+    auto *model = load.object()->property("model").value<console::CompactDJView *>();
+    for (const char *tab : {"requests", "topVotes"}) {
+        SCOPED_TRACE(tab);
+        model->setSelectedTab(QString::fromLatin1(tab));
+        load.settle(60);
+        QList<QQuickItem *> bars;
+        collectItems(root, QStringLiteral("rowsScrollBar"), bars);
+        ASSERT_EQ(bars.size(), 1);
+        const qreal barLeft = bars.first()->mapToScene(QPointF(0, 0)).x();
+        EXPECT_GT(bars.first()->width(), 0);
+        QList<QQuickItem *> counts;
+        collectItems(root, QStringLiteral("voteCount"), counts);
+        ASSERT_FALSE(counts.isEmpty());
+        QList<QQuickItem *> rightmost = counts;
+        for (const char *button : {"declineButton", "playedButton"})
+            collectItems(root, QString::fromLatin1(button), rightmost);
+        ASSERT_GT(rightmost.size(), counts.size());
+        for (QQuickItem *item : rightmost) {
+            const qreal right = item->mapToScene(QPointF(item->width(), 0)).x();
+            EXPECT_LE(right, barLeft) << item->objectName().toStdString() << " "
+                                      << item->property("text").toString().toStdString();
+        }
+        if (const QString dir = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR"); !dir.isEmpty())
+            window.grabWindow().save(dir + QStringLiteral("/compact-") + QString::fromLatin1(tab) + QStringLiteral(".png"));
+    }
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+}
 
 TEST(ConsoleQml, RequestsScreenWithEveryTab)
 {

@@ -4,7 +4,8 @@
 // reply and broadcast, sent by the messages screen with the app's own client
 // (the headless messages driver), show on the page as text; after the chat's
 // ban the page shows the refusal; with three messages per window the fourth
-// bans the device automatically.
+// bans the device automatically. A song picked from the event's library
+// carries its track, and the same song typed by another guest is a vote.
 // Usage: node guest-page-check.mjs <jukora-service binary> <messages_client_driver binary> [screenshot.png]
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -121,6 +122,31 @@ try {
   await voter.click('#requests li button.vote');
   await voted;
 
+  // A song from the event's library: found as the guest types and picked, the
+  // request carries its track; the second guest types the same song in other
+  // capitals and without the full stop, and it becomes a vote on that request.
+  await call(service.base, 'POST', `/api/events/${eventId}/tracks`, { libraryName: 'Main', tracks: [
+    { title: 'Mr. Brightside', artist: 'The Killers', source: 'serato', sourceId: '/m/1.mp3' },
+    { title: 'Halo', artist: 'Beyoncé', source: 'serato', sourceId: '/m/2.mp3' },
+  ] }, token);
+  await page.fill('#library-search', 'bright');
+  await page.waitForSelector('#library-results button.pick');
+  check(await page.locator('#library-results button.pick').count() === 1, 'the library search finds the one track');
+  const picked = nextEvent(dj, 'new-request', (p) => p.requests.some((r) => r.title === 'Mr. Brightside'));
+  await page.click('#library-results button.pick');
+  check(await page.inputValue('#title') === 'Mr. Brightside', 'the pick fills the form');
+  await page.click('#send-request');
+  const brightside = (await picked).requests.find((r) => r.title === 'Mr. Brightside');
+  check(brightside.track_id > 0, 'the picked request carries the track id');
+  const asVote = nextEvent(dj, 'requests-updated',
+    (p) => p.requests.some((r) => r.id === brightside.id && r.vote_count === 1));
+  await voter.fill('#title', 'mr brightside');
+  await voter.fill('#artist', 'the killers');
+  await voter.click('#send-request');
+  const afterVote = (await asVote).requests;
+  check(afterVote.filter((r) => /brightside/i.test(r.title)).length === 1, 'the same song stays one request');
+  await voter.waitForFunction(() => document.getElementById('status').textContent.includes('vote was added'));
+
   // A ban from the chat: the page shows the refusal.
   await screen.send({ command: 'ban', messageId: messages[0].id });
   const { bans: chatBans } = await call(service.base, 'GET', '/api/moderation/bans', undefined, token);
@@ -144,6 +170,14 @@ try {
   await voter.waitForFunction(() => document.getElementById('status').textContent.includes('too many messages'));
   const { bans } = await call(service.base, 'GET', '/api/moderation/bans', undefined, token);
   check(bans.some((b) => b.device_id === 'second-device-0001' && b.created_by === 'auto'), 'the flood ban is automatic');
+
+  // The "DJ-Link": the DJ's public page shows the event, as text.
+  const djPage = await browser.newPage();
+  djPage.on('pageerror', (error) => problems.push(error.message));
+  djPage.on('console', (msg) => { if (msg.type() === 'error') problems.push(msg.text()); });
+  await djPage.goto(`${service.base}/dj/${eventId}`);
+  await djPage.waitForFunction(() => document.getElementById('dj-event-name').textContent === 'Node check');
+  check(await djPage.getAttribute('#dj-guest-link', 'href') === `/${eventId}`, 'the DJ page links the guest page');
 
   check(problems.length === 0, 'the page reported no errors: ' + problems.join('; '));
   if (screenshot) await page.screenshot({ path: screenshot, fullPage: true });

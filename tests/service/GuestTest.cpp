@@ -1,5 +1,9 @@
 #include "ServiceHarness.h"
 
+#include "service/SongKey.h"
+
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -178,4 +182,175 @@ TEST_F(GuestFixture, ARequestNamingALibraryTrackIsLinkedToIt)
     EXPECT_EQ(request.value("bpm").toDouble(), 128.0);
     EXPECT_EQ(request.value("key_notation").toString(), "8A");
     EXPECT_EQ(h.get("/api/events/e1/tracks").json.value("tracks").toArray().at(0).toObject().value("request_count").toInt(), 1);
+}
+
+TEST(SongKey, OneKeyWhateverCaseAccentsAndPunctuation)
+{
+    const struct {
+        const char *name;
+        QString a;
+        QString b;
+        bool same;
+    } cases[] = {
+        {"case and full stop", QStringLiteral("Mr. Brightside"), QStringLiteral("mr brightside"), true},
+        {"spaces around and between", QStringLiteral("  Mr.  Brightside "), QStringLiteral("MR BRIGHTSIDE"), true},
+        {"accent", QStringLiteral("Beyoncé"), QStringLiteral("BEYONCE"), true},
+        {"accent typed decomposed", QStringLiteral("Beyonce\u0301"), QStringLiteral("Beyoncé"), true},
+        {"apostrophe", QStringLiteral("Don't Stop Me Now"), QStringLiteral("Dont stop me now"), true},
+        {"compatibility forms", QStringLiteral("ＡＢＣ"), QStringLiteral("abc"), true},
+        {"sharp s", QStringLiteral("Straße"), QStringLiteral("STRASSE"), true},
+        {"other letters stay", QStringLiteral("Ærø"), QStringLiteral("Aero"), false},
+        {"words stay apart", QStringLiteral("Mr Brightside"), QStringLiteral("MrBrightside"), false},
+        {"another song", QStringLiteral("Mr. Brightside"), QStringLiteral("Mr. Blue Sky"), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(songKey(c.a) == songKey(c.b), c.same) << c.name << ": " << songKey(c.a).toStdString() << " / "
+                                                        << songKey(c.b).toStdString();
+    EXPECT_EQ(songKey(QStringLiteral("Mr. Brightside")), QStringLiteral("mr brightside"));
+    EXPECT_EQ(songKey(QStringLiteral("?!")), QString());
+}
+
+namespace {
+
+struct SongRequestFixture : GuestFixture
+{
+    QJsonObject trackOf(const QString &title, const QString &artist, const QString &id)
+    {
+        return {{"title", title}, {"artist", artist}, {"source", "serato"}, {"sourceId", id}, {"folderPath", "/home/dj/" + id}};
+    }
+    void SetUp() override
+    {
+        const QJsonArray tracks {trackOf("Mr. Brightside", "The Killers", "1"), trackOf("Halo", "Beyoncé", "2"),
+                                 trackOf("Hidden Gem", "Nobody", "3")};
+        ASSERT_EQ(h.send("POST", "/api/events/e1/tracks", {{"tracks", tracks}, {"libraryName", "Main"}}, dj.accessToken).status, 200);
+        for (const QJsonValue v : h.get("/api/events/e1/tracks").json.value("tracks").toArray())
+            ids.insert(v.toObject().value("title").toString(), v.toObject().value("id").toInteger());
+        ASSERT_EQ(h.send("PATCH", QStringLiteral("/api/events/e1/tracks/%1").arg(ids.value("Hidden Gem")), {{"hidden", true}},
+                         dj.accessToken).status, 200);
+    }
+    QJsonArray search(const QString &query)
+    {
+        return h.get("/api/guest/events/e1/tracks?q=" + QString::fromLatin1(QUrl::toPercentEncoding(query)))
+            .json.value("tracks").toArray();
+    }
+    ServiceHarness::Reply ask(const QString &device, const QJsonObject &what)
+    {
+        QJsonObject body = what;
+        body.insert("deviceId", device);
+        body.insert("sessionId", "session-" + device);
+        return h.send("POST", "/api/guest/events/e1/requests", body);
+    }
+    QJsonArray pending() { return h.get("/api/events/e1/requests?status=pending").json.value("requests").toArray(); }
+    QHash<QString, qint64> ids;
+};
+
+} // namespace
+
+// Guests find the event's tracks as they type: names and ids only, hidden tracks never.
+TEST_F(SongRequestFixture, TheLibraryIsSearchedAsGuestsType)
+{
+    const QJsonArray found = search("brights");
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.at(0).toObject(), (QJsonObject {{"id", ids.value("Mr. Brightside")}, {"title", "Mr. Brightside"},
+                                                    {"artist", "The Killers"}}));
+    EXPECT_EQ(search("beyonce").size(), 1);        // accents need not be typed
+    EXPECT_EQ(search("KILLERS mr").size(), 1);     // artist before title
+    EXPECT_EQ(search("").size(), 0);
+    EXPECT_EQ(search("hidden").size(), 0);
+    EXPECT_EQ(search("%").size(), 0);
+    EXPECT_EQ(h.get("/api/guest/events/nope/tracks?q=a").status, 404);
+}
+
+// The same song asked for again, picked or typed in other capitals, accents
+// or punctuation, is a vote on the open request under the guest's vote rules.
+TEST_F(SongRequestFixture, ASongAskedForAgainBecomesAVoteOnItsRequest)
+{
+    const qint64 brightside = ids.value("Mr. Brightside");
+    const auto first = ask("device-aaaa", {{"trackId", brightside}, {"guestName", "Ann"}});
+    ASSERT_EQ(first.status, 201) << first.raw.toStdString();
+    const qint64 request = first.json.value("request").toObject().value("id").toInteger();
+    EXPECT_EQ(first.json.value("request").toObject().value("title").toString(), QStringLiteral("Mr. Brightside"));
+
+    const auto typed = ask("device-bbbb", {{"title", "mr brightside"}, {"artist", "the killers"}});
+    EXPECT_EQ(typed.status, 200) << typed.raw.toStdString();
+    EXPECT_TRUE(typed.json.value("voted").toBool());
+    EXPECT_EQ(typed.json.value("voteCount").toInt(), 1);
+    EXPECT_EQ(typed.json.value("request").toObject().value("id").toInteger(), request);
+    const auto picked = ask("device-cccc", {{"trackId", brightside}});
+    EXPECT_EQ(picked.json.value("voteCount").toInt(), 2);
+    EXPECT_EQ(ask("device-bbbb", {{"trackId", brightside}}).status, 409); // one vote per guest
+    EXPECT_EQ(ask("device-aaaa", {{"title", "MR. BRIGHTSIDE!"}, {"artist", "The Killers"}}).status, 409); // own request
+
+    // Another artist's song of that name is another request.
+    EXPECT_EQ(ask("device-dddd", {{"title", "Mr. Brightside"}, {"artist", "A Cover Band"}}).status, 201);
+    QJsonArray open = pending();
+    ASSERT_EQ(open.size(), 2);
+    EXPECT_EQ(open.at(0).toObject().value("vote_count").toInt(), 2);
+    EXPECT_EQ(open.at(0).toObject().value("track_id").toInteger(), brightside);
+
+    // The vote limit holds: a guest without votes left asks in vain, and no row appears.
+    prefs({{"maxVotesPerGuest", 1}});
+    const auto halo = ask("device-eeee", {{"trackId", ids.value("Halo")}});
+    ASSERT_EQ(halo.status, 201);
+    EXPECT_EQ(vote(halo.json.value("request").toObject().value("id").toInteger(), "device-ffff").status, 200);
+    EXPECT_EQ(ask("device-ffff", {{"title", "Mr Brightside"}, {"artist", "The Killers"}}).status, 429);
+    EXPECT_EQ(pending().size(), 3);
+
+    // Vote-only: asking for an open song still counts as a vote, a new one is refused.
+    prefs({{"maxVotesPerGuest", 0}, {"voteOnlyMode", true}});
+    EXPECT_EQ(ask("device-gggg", {{"title", "halo"}, {"artist", "BEYONCE"}}).status, 200);
+    EXPECT_EQ(ask("device-gggg", {{"title", "Something new"}}).status, 403);
+
+    // A hidden track, an unknown one and another event's cannot be picked.
+    prefs({{"voteOnlyMode", false}});
+    EXPECT_EQ(ask("device-hhhh", {{"trackId", ids.value("Hidden Gem")}}).status, 404);
+    EXPECT_EQ(ask("device-hhhh", {{"trackId", 999999}}).status, 404);
+    EXPECT_EQ(ask("device-hhhh", {{"trackId", "1"}}).status, 400);
+
+    // Once the DJ confirms the song, nothing of it stays open.
+    ASSERT_EQ(h.send("PATCH", QStringLiteral("/api/events/e1/requests/%1").arg(request), {{"status", "confirmed"}},
+                     dj.accessToken).status, 200);
+    for (const QJsonValue v : pending())
+        EXPECT_NE(v.toObject().value("artist").toString(), QStringLiteral("The Killers"));
+}
+
+// The "DJ-Link" the app shows: a page for every event, with the DJ's public
+// profile when the event names one; never the PIN.
+TEST_F(GuestFixture, TheDjPageShowsTheDjAndTheEvent)
+{
+    const auto page = h.get("/dj/e1");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(page.header("Content-Type").startsWith("text/html"));
+    EXPECT_TRUE(page.header("Content-Security-Policy").contains("default-src 'none'"));
+    EXPECT_TRUE(page.raw.contains("/guest/dj.js"));
+    EXPECT_EQ(h.get("/guest/dj.js").status, 200);
+    const auto unknown = h.get("/dj/no-such-event");
+    EXPECT_EQ(unknown.status, 404);
+    EXPECT_TRUE(unknown.header("Content-Type").startsWith("text/html"));
+
+    auto data = h.get("/api/guest/events/e1/dj").json;
+    EXPECT_TRUE(data.value("isLive").toBool());
+    EXPECT_TRUE(data.value("profile").isNull());
+
+    const auto created = h.send("POST", "/api/dj/profiles",
+                                {{"profileName", "DJ <Nova>"}, {"djPin", "4321"}, {"website", "https://nova.example"},
+                                 {"bio", "Vinyl & more"}, {"socials", QJsonObject {{"instagram", "@nova"}}}},
+                                dj.accessToken);
+    ASSERT_LT(created.status, 300) << created.raw.toStdString();
+    const qint64 profileId = created.json.value("profile").toObject().value("id").toInteger();
+    prefs({{"djProfileId", profileId}});
+    const auto withProfile = h.get("/api/guest/events/e1/dj");
+    const QJsonObject profile = withProfile.json.value("profile").toObject();
+    EXPECT_EQ(profile.value("profileName").toString(), QStringLiteral("DJ <Nova>"));
+    EXPECT_EQ(profile.value("website").toString(), QStringLiteral("https://nova.example"));
+    EXPECT_EQ(profile.value("socials").toObject().value("instagram").toString(), QStringLiteral("@nova"));
+    EXPECT_FALSE(withProfile.raw.contains("4321"));
+    EXPECT_FALSE(profile.contains("djPin"));
+    EXPECT_FALSE(profile.contains("tipSettings"));
+
+    // Another DJ's profile id in the preferences shows nothing of it.
+    ServiceHarness::Session other = h.signIn("other@example.com");
+    const auto foreign = h.send("POST", "/api/dj/profiles", {{"profileName", "Someone"}, {"djPin", "1111"}}, other.accessToken);
+    prefs({{"djProfileId", foreign.json.value("profile").toObject().value("id").toInteger()}});
+    EXPECT_TRUE(h.get("/api/guest/events/e1/dj").json.value("profile").isNull());
 }

@@ -116,6 +116,8 @@ Item {
                     onActivated: index => form.view.editProfileId = index === 0 ? -1 : form.view.profiles[index - 1].id
                 }
                 Label {
+                    // Nothing to say until the profiles are there to choose from.
+                    visible: form.view.profiles.length > 0
                     text: form.view.editProfileName.length > 0
                           ? Tr.t("event_dj_name_label", Tr.language).arg(form.view.editProfileName)
                           : Tr.t("event_select_profile_hint", Tr.language)

@@ -475,7 +475,8 @@ QCoro::Task<> EventManagementView::createNewEvent()
     preferences.tipEnabled = m_newTipEnabled;
     preferences.tipPaypalLink = m_newTipPaypalLink;
     preferences.tipAmounts = EventPreferences::parseTipAmounts(m_newTipAmountText);
-    preferences.djProfileId.reset();
+    // The event was made from this profile: its edit form shows it chosen.
+    preferences.djProfileId = chosen.id;
     preferences.activeDjSoftware = m_newActiveDjSoftware.isEmpty() ? std::nullopt
                                                                    : std::optional<QString>(m_newActiveDjSoftware);
     preferences.showNowPlaying = true;

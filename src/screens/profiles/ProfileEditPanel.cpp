@@ -75,6 +75,14 @@ void ProfileEditPanel::setDjPin(const QString &value)
     Q_EMIT formChanged();
 }
 
+void ProfileEditPanel::setPinRevealed(bool value)
+{
+    if (m_pinRevealed == value)
+        return;
+    m_pinRevealed = value;
+    Q_EMIT pinRevealedChanged();
+}
+
 void ProfileEditPanel::setWebsite(const QString &value)
 {
     if (m_website == value)

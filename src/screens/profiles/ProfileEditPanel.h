@@ -33,6 +33,8 @@ class ProfileEditPanel : public QObject {
     Q_PROPERTY(QString existingLogoUrl READ existingLogoUrl NOTIFY profileChanged)
     Q_PROPERTY(QString profileName READ profileName WRITE setProfileName NOTIFY formChanged)
     Q_PROPERTY(QString djPin READ djPin WRITE setDjPin NOTIFY formChanged)
+    // The PIN field shows its digits (else dots); hidden when the editor opens.
+    Q_PROPERTY(bool pinRevealed READ pinRevealed WRITE setPinRevealed NOTIFY pinRevealedChanged)
     Q_PROPERTY(QString website READ website WRITE setWebsite NOTIFY formChanged)
     Q_PROPERTY(QString bio READ bio WRITE setBio NOTIFY formChanged)
     Q_PROPERTY(QByteArray logoData READ logoData WRITE setLogoData NOTIFY formChanged)
@@ -64,6 +66,8 @@ public:
     void setProfileName(const QString &value);
     QString djPin() const { return m_djPin; }
     void setDjPin(const QString &value);
+    bool pinRevealed() const { return m_pinRevealed; }
+    void setPinRevealed(bool value);
     QString website() const { return m_website; }
     void setWebsite(const QString &value);
     QString bio() const { return m_bio; }
@@ -89,6 +93,7 @@ public:
 Q_SIGNALS:
     void profileChanged();
     void formChanged();
+    void pinRevealedChanged();
     void stateChanged();
     // A save succeeded; `stored` carries the uploaded logo's address.
     void saved(const jukora::DJProfileEntry &stored);
@@ -109,6 +114,7 @@ private:
 
     QString m_profileName;
     QString m_djPin;
+    bool m_pinRevealed = false;
     QString m_website;
     QString m_bio;
     DJProfileSocials m_socials;

@@ -95,13 +95,52 @@ Rectangle {
                     text: root.panel.profileName
                     onTextEdited: root.panel.profileName = text
                 }
-                TextField {
-                    objectName: "djPin"
+                // The PIN always holds a value (a new profile gets a random one), so
+                // its title stands above it rather than as a placeholder.
+                Label {
+                    objectName: "djPinLabel"
+                    Layout.topMargin: 4
+                    text: Tr.t("profiles_pin_field", Tr.language)
+                    font.pixelSize: Theme.caption
+                    color: Theme.secondaryText
+                }
+                RowLayout {
                     Layout.fillWidth: true
-                    placeholderText: Tr.t("profiles_pin_field", Tr.language)
-                    echoMode: TextInput.Password
-                    text: root.panel.djPin
-                    onTextEdited: root.panel.djPin = text
+                    spacing: 6
+                    TextField {
+                        id: pinField
+                        objectName: "djPin"
+                        Layout.fillWidth: true
+                        echoMode: root.panel.pinRevealed ? TextInput.Normal : TextInput.Password
+                        inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+                        text: root.panel.djPin
+                        onTextEdited: root.panel.djPin = text
+                        // Typing replaces the PIN: focus selects all of it. A click's
+                        // press places the cursor after the focus arrived, so the
+                        // release of that click selects all once more.
+                        property bool selectOnRelease: false
+                        onActiveFocusChanged: {
+                            selectOnRelease = activeFocus
+                            if (activeFocus)
+                                selectAll()
+                        }
+                        onReleased: {
+                            if (selectOnRelease)
+                                selectAll()
+                            selectOnRelease = false
+                        }
+                    }
+                    AbstractButton {
+                        objectName: "revealPin"
+                        implicitWidth: eye.implicitWidth
+                        implicitHeight: eye.implicitHeight
+                        focusPolicy: Qt.NoFocus
+                        contentItem: SymbolImage { id: eye; symbol: root.panel.pinRevealed ? "eye.slash" : "eye" }
+                        ToolTip.visible: hovered
+                        ToolTip.text: Tr.t(root.panel.pinRevealed ? "qr_pin_hide" : "qr_pin_show", Tr.language)
+                        Accessible.name: ToolTip.text
+                        onClicked: root.panel.pinRevealed = !root.panel.pinRevealed
+                    }
                 }
                 TextField {
                     objectName: "website"

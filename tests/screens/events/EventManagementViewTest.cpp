@@ -522,13 +522,21 @@ TEST(EventManagementView, CreatingAnEvent)
     EXPECT_EQ(saved.preferences->bannerUrl, std::optional<QString>(QStringLiteral("http://img/banner")));
     EXPECT_EQ(saved.preferences->logoUrl, std::optional<QString>(QStringLiteral("http://logo")));
     EXPECT_FALSE(saved.preferences->welcomeMessage.has_value());
-    EXPECT_FALSE(saved.preferences->djProfileId.has_value());
+    EXPECT_EQ(saved.preferences->djProfileId, std::optional<qint64>(7));
+    EXPECT_EQ(rig.api.sentPreferences.last().second.djProfileId, std::optional<qint64>(7));
     EXPECT_EQ(rig.api.sentPreferences.last().first, QStringLiteral("new-id"));
     EXPECT_FALSE(view.showNewEventSheet());
     EXPECT_EQ(view.successMessage(), text("event_created").arg(QStringLiteral("new-id")));
     EXPECT_FALSE(view.isConnecting());
     EXPECT_FALSE(rig.app.dj.calls.contains(QStringLiteral("configure"))
                  && rig.app.dj.calls.filter(QStringLiteral("checkEventPlaylist")).size() > 0);
+
+    // Its edit form shows the profile it was made from: no "choose a profile" hint.
+    view.beginEdit(SavedEvent::loadAll().last());
+    EXPECT_EQ(view.editProfileId(), 7);
+    EXPECT_EQ(view.editProfileName(), QStringLiteral("DJ Profile"));
+    EXPECT_TRUE(view.canSaveEdit());
+    view.closeEdit();
 
     // A refused creation leaves everything as it was.
     rig.api.create = [] { return ApiResult<CreateEventResponse>(APIError::serverMessage(400, QStringLiteral("bad"))); };

@@ -3,17 +3,20 @@
 
 #include "ProfilesFakes.h"
 
+#include "ProfileEditPanel.h"
 #include "ProfilesApi.h"
 #include "ProfilesView.h"
 #include "QRView.h"
 #include "StatsView.h"
 
+#include "model/LocalizedString.h"
 #include "model/SavedEvent.h"
 
 #include "QmlTestHelper.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -123,4 +126,74 @@ TEST(ProfilesQml, ScreensLoadWithoutWarnings)
         EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
     }
     setApplicationProfilesApiForTesting(nullptr);
+}
+
+namespace {
+QQuickItem *profilesItemNamed(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = profilesItemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+// The PIN field of a new profile: titled, masked until revealed, and what the
+// DJ types replaces the random PIN it came with; that is what is saved.
+TEST(ProfilesQml, ThePinFieldIsTitledRevealedAndReplacedByTyping)
+{
+    FakeProfilesApi api;
+    ProfileEditPanel panel(std::nullopt, QStringLiteral("http://127.0.0.1:9"), api);
+    const QString random = panel.djPin();
+    ASSERT_EQ(random.size(), 4);
+
+    QQuickWindow window;
+    window.resize(420, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    jukora::test::QmlLoad load(profilesQmlUrl("ProfileEditPanel.qml"),
+                               {{QStringLiteral("panel"), QVariant::fromValue(&panel)},
+                                {QStringLiteral("width"), 420}, {QStringLiteral("height"), 700}});
+    ASSERT_TRUE(load.object());
+    auto *root = qobject_cast<QQuickItem *>(load.object());
+    root->setParentItem(window.contentItem());
+    load.settle();
+
+    QQuickItem *label = profilesItemNamed(root, QStringLiteral("djPinLabel"));
+    QQuickItem *field = profilesItemNamed(root, QStringLiteral("djPin"));
+    QQuickItem *reveal = profilesItemNamed(root, QStringLiteral("revealPin"));
+    ASSERT_TRUE(label && field && reveal);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->property("text").toString(), localizedString(QStringLiteral("profiles_pin_field")));
+    EXPECT_EQ(field->property("echoMode").toInt(), 2); // TextInput.Password
+
+    // A click into the field, then the DJ's own PIN.
+    const QPoint inField = field->mapToScene(QPointF(field->width() - 8, field->height() / 2)).toPoint();
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, inField);
+    ASSERT_TRUE(QTest::qWaitFor([field] { return field->hasActiveFocus(); }, 20'000));
+    for (const char key : {'4', '3', '2', '1'})
+        QTest::keyClick(&window, key);
+    EXPECT_EQ(panel.djPin(), QStringLiteral("4321"));
+    EXPECT_EQ(panel.recordToSend().djPin, QStringLiteral("4321"));
+
+    // Shown on request: the digits the field holds are the saved ones.
+    const QPoint onEye = reveal->mapToScene(QPointF(reveal->width() / 2, reveal->height() / 2)).toPoint();
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, onEye);
+    EXPECT_TRUE(panel.pinRevealed());
+    EXPECT_EQ(field->property("echoMode").toInt(), 0); // TextInput.Normal
+    EXPECT_EQ(field->property("displayText").toString(), QStringLiteral("4321"));
+
+    // Back into the field by keyboard: typing replaces again.
+    field->setFocus(false);
+    ASSERT_FALSE(field->hasActiveFocus());
+    field->forceActiveFocus(Qt::TabFocusReason);
+    for (const char key : {'0', '0', '0', '7'})
+        QTest::keyClick(&window, key);
+    EXPECT_EQ(panel.djPin(), QStringLiteral("0007"));
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, onEye);
+    EXPECT_FALSE(panel.pinRevealed());
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
 }

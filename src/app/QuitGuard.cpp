@@ -1,0 +1,71 @@
+#include "QuitGuard.h"
+
+#include "live/AppStore.h"
+#include "live/OverlayServerApi.h"
+#include "model/LocalizedString.h"
+
+namespace jukora::app {
+
+QString quitQuestionText(const QuitSituation &situation)
+{
+    QStringList lines;
+    if (situation.eventOnline)
+        lines << localizedString(QStringLiteral("quit_confirm_event_online")).arg(situation.eventName);
+    if (situation.overlayServing)
+        lines << localizedString(QStringLiteral("quit_confirm_overlay"));
+    return lines.join(QStringLiteral("\n\n"));
+}
+
+QuitGuard::QuitGuard(std::function<QuitSituation()> situation, std::function<void()> quit, QObject *parent)
+    : QObject(parent), m_situation(std::move(situation)), m_quit(std::move(quit))
+{
+}
+
+QuitSituation QuitGuard::situationOf(const live::AppStore &store, const live::OverlayServerApi &overlay)
+{
+    QuitSituation situation;
+    if (const auto &event = store.event(); event && event->isActive) {
+        situation.eventOnline = true;
+        situation.eventName = event->eventName;
+    }
+    situation.overlayServing = overlay.isRunning();
+    return situation;
+}
+
+bool QuitGuard::closeRequested()
+{
+    const QString question = quitQuestionText(m_situation());
+    if (!question.isEmpty()) {
+        setAsking(true, question);
+        return false;
+    }
+    m_quit();
+    return true;
+}
+
+void QuitGuard::quitRequested()
+{
+    closeRequested();
+}
+
+void QuitGuard::confirm()
+{
+    setAsking(false, m_questionText);
+    m_quit();
+}
+
+void QuitGuard::cancel()
+{
+    setAsking(false, m_questionText);
+}
+
+void QuitGuard::setAsking(bool asking, const QString &text)
+{
+    if (m_isAsking == asking && m_questionText == text)
+        return;
+    m_isAsking = asking;
+    m_questionText = text;
+    emit isAskingChanged();
+}
+
+} // namespace jukora::app

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace jukora::live {
+class AppStore;
+class OverlayServerApi;
+} // namespace jukora::live
+
+namespace jukora::app {
+
+// What quitting would end at this moment.
+struct QuitSituation {
+    // The connected event is online: guests keep sending requests.
+    bool eventOnline = false;
+    QString eventName;
+    // The overlay server is serving the stream overlay's pages.
+    bool overlayServing = false;
+};
+
+// The question to ask before quitting, in the interface language; empty when
+// quitting ends nothing that runs for the audience.
+QString quitQuestionText(const QuitSituation &situation);
+
+// Closing the main window and the quit shortcut (Ctrl+Q) come here: they quit
+// at once, or ask first while an event is online or the overlay serves pages.
+class QuitGuard : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(QuitGuardModel)
+    QML_UNCREATABLE("The application makes the one quit guard.")
+    Q_PROPERTY(bool isAsking READ isAsking NOTIFY isAskingChanged)           // the question is showing
+    Q_PROPERTY(QString questionText READ questionText NOTIFY isAskingChanged) // what it says
+
+public:
+    QuitGuard(std::function<QuitSituation()> situation, std::function<void()> quit, QObject *parent = nullptr);
+
+    static QuitSituation situationOf(const live::AppStore &store, const live::OverlayServerApi &overlay);
+
+    bool isAsking() const { return m_isAsking; }
+    QString questionText() const { return m_questionText; }
+
+    // The main window is about to close: true when it may close (the
+    // application then quits), false when the question is shown instead.
+    Q_INVOKABLE bool closeRequested();
+    // The quit shortcut: quits, or shows the question.
+    Q_INVOKABLE void quitRequested();
+    // The question's answers.
+    Q_INVOKABLE void confirm();
+    Q_INVOKABLE void cancel();
+
+Q_SIGNALS:
+    void isAskingChanged();
+
+private:
+    void setAsking(bool asking, const QString &text);
+
+    std::function<QuitSituation()> m_situation;
+    std::function<void()> m_quit;
+    bool m_isAsking = false;
+    QString m_questionText;
+};
+
+} // namespace jukora::app

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QMargins>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+class QWindow;
+
+namespace jukora::platform {
+class PreferencesStore;
+}
+
+namespace jukora::app {
+
+// A window's rectangle (without its decorations) moved, and shrunk where it
+// must be, so that it and its `frame` lie inside `available`, a screen's area
+// without panels. The size keeps `minimum` while the area holds it.
+QRect placedInside(const QRect &requested, const QRect &available, const QSize &minimum = {},
+                   const QMargins &frame = {});
+
+// Of the screens' available areas, the one that `rect` overlaps most; the
+// first (the primary screen's) when it overlaps none. Empty without screens.
+QRect availableAreaFor(const QRect &rect, const QList<QRect> &areas);
+
+// The available areas of the screens, the primary screen's first.
+QList<QRect> screenAvailableAreas();
+
+// Where each window was last, by window id, in the preferences store
+// ("windowGeometry_<id>", the text "x,y,width,height").
+class WindowGeometryMemory {
+public:
+    explicit WindowGeometryMemory(platform::PreferencesStore &preferences) : m_preferences(preferences) {}
+
+    std::optional<QRect> load(const QString &windowId) const;
+    void save(const QString &windowId, const QRect &rect);
+    // The window's rectangle when it shows one of its own (not maximised,
+    // full screen or minimised).
+    void remember(const QString &windowId, const QWindow &window);
+
+    static QString keyFor(const QString &windowId);
+
+private:
+    platform::PreferencesStore &m_preferences;
+};
+
+} // namespace jukora::app

@@ -1,0 +1,124 @@
+// Where windows land on the screens, what is remembered of them, and when
+// quitting asks first.
+
+#include "TestPreferences.h"
+
+#include "app/QuitGuard.h"
+#include "app/WindowPlacement.h"
+#include "model/LocalizedString.h"
+#include "model/SettingsStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+using namespace jukora::app;
+
+TEST(WindowPlacement, RectanglesLandInsideTheScreensFreeArea)
+{
+    const QRect screen(0, 0, 1920, 1000);
+    const QRect withPanel(0, 32, 1920, 968);
+    const QRect rightScreen(1920, 0, 1280, 1024);
+    struct Case {
+        const char *name;
+        QRect requested;
+        QRect available;
+        QSize minimum;
+        QMargins frame;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"inside stays", QRect(100, 100, 320, 600), screen, {}, {}, QRect(100, 100, 320, 600)},
+        {"below the edge moves up", QRect(100, 415, 320, 600), screen, {}, {}, QRect(100, 400, 320, 600)},
+        {"under the top panel moves down", QRect(50, 0, 800, 600), withPanel, {}, {}, QRect(50, 32, 800, 600)},
+        {"left and above move in", QRect(-300, -50, 800, 600), screen, {}, {}, QRect(0, 0, 800, 600)},
+        {"past the right edge", QRect(1800, 100, 320, 600), screen, {}, {}, QRect(1600, 100, 320, 600)},
+        {"too large shrinks", QRect(10, 10, 2500, 1400), screen, QSize(900, 600), {}, QRect(0, 0, 1920, 1000)},
+        {"second screen", QRect(3000, 900, 320, 600), rightScreen, {}, {}, QRect(2880, 424, 320, 600)},
+        {"title bar stays on screen", QRect(100, 0, 320, 600), screen, {}, QMargins(1, 28, 1, 1),
+         QRect(100, 28, 320, 600)},
+        {"shrunk with its frame", QRect(0, 0, 320, 1200), screen, {}, QMargins(0, 28, 0, 0), QRect(0, 28, 320, 972)},
+        {"minimum kept while it fits", QRect(0, 0, 200, 100), screen, QSize(900, 600), {}, QRect(0, 0, 900, 600)},
+        {"minimum larger than the screen", QRect(0, 0, 1200, 800), QRect(0, 0, 800, 600), QSize(900, 600), {},
+         QRect(0, 0, 800, 600)},
+        {"no size takes the least", QRect(10, 10, 0, 0), screen, QSize(280, 0), {}, QRect(10, 10, 280, 1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect placed = placedInside(c.requested, c.available, c.minimum, c.frame);
+        EXPECT_EQ(placed, c.expected);
+        EXPECT_TRUE(c.available.contains(placed.marginsAdded(c.frame))
+                    || placed.size() == c.available.marginsRemoved(c.frame).size());
+    }
+}
+
+TEST(WindowPlacement, TheScreenARectangleIsMostlyOn)
+{
+    const QRect left(0, 0, 1920, 1040);
+    const QRect right(1920, 0, 1280, 1024);
+    const QList<QRect> both {left, right};
+    EXPECT_EQ(availableAreaFor(QRect(100, 100, 300, 300), both), left);
+    EXPECT_EQ(availableAreaFor(QRect(1800, 100, 400, 300), both), right); // more of it on the right
+    EXPECT_EQ(availableAreaFor(QRect(5000, 5000, 300, 300), both), left);  // a screen gone: the primary
+    EXPECT_EQ(availableAreaFor(QRect(0, 0, 10, 10), {}), QRect());
+}
+
+TEST(WindowPlacement, MemoryKeepsWholeRectanglesOnly)
+{
+    test::TestPreferences preferences;
+    WindowGeometryMemory memory(preferences.store());
+    EXPECT_EQ(memory.load(QStringLiteral("main")), std::nullopt);
+    memory.save(QStringLiteral("main"), QRect(-40, 20, 1200, 800));
+    EXPECT_EQ(memory.load(QStringLiteral("main")), std::optional<QRect>(QRect(-40, 20, 1200, 800)));
+    EXPECT_EQ(memory.load(QStringLiteral("compact-dj")), std::nullopt); // per window
+    for (const char *stored : {"1,2,3", "a,b,c,d", "0,0,0,600", "0,0,320,-1", ""}) {
+        preferences.store().setText(WindowGeometryMemory::keyFor(QStringLiteral("main")), QString::fromLatin1(stored));
+        EXPECT_EQ(memory.load(QStringLiteral("main")), std::nullopt) << stored;
+    }
+}
+
+TEST(QuitGuard, AsksOnlyWhileGuestsOrTheStreamDependOnTheApplication)
+{
+    test::TestPreferences preferences;
+    SettingsStore settings(preferences.store());
+    struct Case {
+        const char *name;
+        QuitSituation situation;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"nothing runs", {false, QStringLiteral("Party"), false}, false},
+        {"event online", {true, QStringLiteral("Party"), false}, true},
+        {"overlay serving", {false, QString(), true}, true},
+        {"both", {true, QStringLiteral("Party"), true}, true},
+    };
+    for (const char *language : {"de", "en"}) {
+        settings.update([language](AppSettings &s) { s.language = QString::fromLatin1(language); });
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + c.name);
+            const QString text = quitQuestionText(c.situation);
+            EXPECT_EQ(!text.isEmpty(), c.asks);
+            EXPECT_EQ(text.contains(QStringLiteral("Party")), c.situation.eventOnline);
+            EXPECT_EQ(text.contains(localizedString(QStringLiteral("quit_confirm_overlay"))), c.situation.overlayServing);
+            EXPECT_FALSE(text.contains(QStringLiteral("quit_confirm"))); // a text, not a key
+        }
+    }
+    EXPECT_NE(quitQuestionText({false, QString(), true}), QString());
+
+    // The guard: an answer is needed only when there is a question.
+    QuitSituation now;
+    int quits = 0;
+    QuitGuard guard([&now] { return now; }, [&quits] { ++quits; });
+    EXPECT_TRUE(guard.closeRequested());
+    EXPECT_EQ(quits, 1);
+    now.overlayServing = true;
+    EXPECT_FALSE(guard.closeRequested());
+    EXPECT_TRUE(guard.isAsking());
+    EXPECT_EQ(quits, 1);
+    guard.cancel();
+    EXPECT_FALSE(guard.isAsking());
+    guard.quitRequested();
+    EXPECT_TRUE(guard.isAsking());
+    guard.confirm();
+    EXPECT_FALSE(guard.isAsking());
+    EXPECT_EQ(quits, 2);
+}
