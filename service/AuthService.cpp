@@ -171,6 +171,13 @@ void AuthService::logout(const QString &refreshToken)
     tx.commit();
 }
 
+void AuthService::expireAccessTokens()
+{
+    Database::Transaction tx(m_db);
+    m_db.exec(QStringLiteral("UPDATE access_tokens SET expires_ms = 0"), {});
+    tx.commit();
+}
+
 std::optional<DjIdentity> AuthService::optionalDj(const HttpRequest &request)
 {
     if (!request.hasHeader("authorization"))

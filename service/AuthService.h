@@ -45,6 +45,9 @@ public:
     SignIn verify(const QString &email, const QString &code);
     QString refresh(const QString &refreshToken);
     void logout(const QString &refreshToken);
+    // Lets every access token issued so far run out now (in-process tests:
+    // an expiry without waiting for the clock). Refresh tokens stay valid.
+    void expireAccessTokens();
 
     // The DJ behind the request's bearer token; throws 401.
     DjIdentity authenticate(const HttpRequest &request);

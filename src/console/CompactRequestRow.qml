@@ -100,5 +100,17 @@ Rectangle {
                 onClicked: row.decline()
             }
         }
+        Text {
+            objectName: "rowError"
+            Layout.fillWidth: true
+            Layout.leftMargin: 0
+            Layout.rightMargin: 0
+            visible: row.errorText.length > 0
+            text: row.errorText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 9 + root.sizeOffset
+            color: root.colors.red
+        }
     }
 }

@@ -133,6 +133,18 @@ Rectangle {
             sizeOffset: root.sizeOffset
             onDeckChosen: deck => row.loadToDeck(deck)
         }
+        Text {
+            objectName: "rowError"
+            Layout.fillWidth: true
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8
+            visible: row.errorText.length > 0
+            text: row.errorText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 9 + root.sizeOffset
+            color: root.colors.red
+        }
     }
 
     Component.onCompleted: if (tab) tab.rowAppeared(requestId)

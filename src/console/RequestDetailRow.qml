@@ -76,6 +76,16 @@ Rectangle {
                 font.pixelSize: Theme.callout
                 color: Theme.secondaryText
             }
+            Label {
+                objectName: "rowError"
+                Layout.fillWidth: true
+                visible: row.errorText.length > 0
+                text: row.errorText
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.caption
+                color: Theme.red
+            }
             RowLayout {
                 visible: root.guestName.length > 0
                 spacing: 3

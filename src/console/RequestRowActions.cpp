@@ -14,8 +14,22 @@ void RequestRowActions::setStore(live::AppStore *store)
 {
     if (m_store == store)
         return;
+    QObject::disconnect(m_errorConnection);
     m_store = store;
+    if (m_store)
+        m_errorConnection = connect(m_store, &live::AppStore::requestActionErrorsChanged, this,
+                                    &RequestRowActions::updateErrorText);
     emit storeChanged();
+    updateErrorText();
+}
+
+void RequestRowActions::updateErrorText()
+{
+    const QString text = m_store ? m_store->requestActionError(m_request.id).value_or(QString()) : QString();
+    if (m_errorText == text)
+        return;
+    m_errorText = text;
+    emit errorTextChanged();
 }
 
 void RequestRowActions::setRequest(const MusicRequest &request)
@@ -24,6 +38,7 @@ void RequestRowActions::setRequest(const MusicRequest &request)
         return;
     m_request = request;
     emit requestChanged();
+    updateErrorText();
 }
 
 void RequestRowActions::setRequestValue(const QVariant &value)

@@ -12,14 +12,18 @@ namespace jukora::console {
 
 // The actions a request row offers, for one request. Each press starts its own
 // task; nothing is disabled while it runs and the row changes no list: the
-// request moves when the live channel delivers the changed list. Failures end
-// in AppStore.connectionError (deck loading: in the DJ software manager).
+// request moves when the live channel delivers the changed list. A failed
+// confirm, decline or played shows at the row (errorText, kept by the store,
+// so a row made anew shows it too) until one of them goes through; deck
+// loading reports through the DJ software manager.
 class RequestRowActions : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
     /// The row's request (a MusicRequest, as the rows model hands it out).
     Q_PROPERTY(QVariant request READ requestValue WRITE setRequestValue NOTIFY requestChanged)
+    /// Why the last confirm, decline or played of this request failed; empty when none did.
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 
 public:
     explicit RequestRowActions(QObject *parent = nullptr);
@@ -30,6 +34,7 @@ public:
     void setRequest(const MusicRequest &request);
     QVariant requestValue() const { return QVariant::fromValue(m_request); }
     void setRequestValue(const QVariant &value);
+    QString errorText() const { return m_errorText; }
 
     Q_INVOKABLE void confirm();
     Q_INVOKABLE void decline();
@@ -42,10 +47,15 @@ public:
 Q_SIGNALS:
     void storeChanged();
     void requestChanged();
+    void errorTextChanged();
 
 private:
+    void updateErrorText();
+
     QPointer<live::AppStore> m_store;
+    QMetaObject::Connection m_errorConnection;
     MusicRequest m_request;
+    QString m_errorText;
 };
 
 // A row of the requests screen.

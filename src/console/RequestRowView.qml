@@ -34,6 +34,16 @@ Item {
             spacing: 2
             Label { Layout.fillWidth: true; text: root.title; elide: Text.ElideRight; font.pixelSize: Theme.body; font.weight: Font.Medium; color: Theme.primaryText }
             Label { Layout.fillWidth: true; text: root.artist; elide: Text.ElideRight; font.pixelSize: Theme.caption; color: Theme.secondaryText }
+            Label {
+                objectName: "rowError"
+                Layout.fillWidth: true
+                visible: actions.errorText.length > 0
+                text: actions.errorText
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.caption2
+                color: Theme.red
+            }
         }
         RowLayout {
             visible: root.voteCount >= 1

@@ -176,6 +176,7 @@ void AppStore::setIsConnecting(bool connecting)
 
 void AppStore::setConnectionError(std::optional<QString> error)
 {
+    m_connectionErrorFromAction = false;
     if (m_connectionError == error)
         return;
     m_connectionError = std::move(error);

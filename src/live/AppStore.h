@@ -27,6 +27,7 @@
 #include "model/Track.h"
 #include "platform/PreferencesStore.h"
 
+#include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -250,14 +251,16 @@ public:
     // ---- Requests and export -------------------------------------------------------
 
     // Sends the status; only when the service took it, the overlay and the event
-    // playlist follow. Never fails to the caller: a failure ends in connectionError.
+    // playlist follow. Never fails to the caller: a failure shows at the
+    // request (requestActionError) and in connectionError, in the interface
+    // language; the next action the service takes clears connectionError again.
     QCoro::Task<> confirmRequest(MusicRequest request);
     QCoro::Task<> declineRequest(MusicRequest request);
     // Writes every confirmed request into the event playlist of the DJ program
     // and remembers them as exported. Nothing on success.
     QCoro::Task<std::optional<ExportFailure>> exportConfirmedRequests();
     QList<MusicRequest> unexportedConfirmedRequests() const;
-    // Sends the status played; a failure ends in connectionError. Demo
+    // Sends the status played; a failure shows as for confirmRequest. Demo
     // requests stay on this computer.
     QCoro::Task<> markRequestPlayed(qint64 requestId);
     // Sends the DJ's reply to a guest message; the outcome goes to the caller.
@@ -266,6 +269,9 @@ public:
     void saveExportedRequestIds();
     void resetExportedRequestIds();
     std::optional<QString> localFilePath(const MusicRequest &request) const;
+    // Why the DJ's last confirm, decline or played of this request failed;
+    // nothing once one of them went through (requestActionErrorsChanged).
+    std::optional<QString> requestActionError(qint64 requestId) const;
 
     // ---- Event maintenance -----------------------------------------------------------
 
@@ -308,6 +314,7 @@ signals:
     void availableUpdateChanged();
     void selectedNavigationChanged();
     void exportedRequestIdsChanged();
+    void requestActionErrorsChanged();
 
 private:
     // One attempt of the connect chain: the loaded event, or the failure.
@@ -318,6 +325,9 @@ private:
     void completeConnect(const DJEvent &event, const QString &eventId);
     void giveUpConnect(const webservice::ApiFailure &failure);
     void setupCDJLibraryCallbacks();
+
+    // The token of the live channel's join, renewed first when it has run out.
+    QCoro::Task<std::optional<QString>> liveJoinToken();
 
     void onRequestsUpdated(const QList<MusicRequest> &requests);
     void onNewRequest(const QList<MusicRequest> &requests);
@@ -341,6 +351,12 @@ private:
     void setIsAuthenticated(bool authenticated);
     void setIsConnecting(bool connecting);
     void setConnectionError(std::optional<QString> error);
+    // The outcome of a confirm, decline or played the DJ asked for: a failure
+    // (what failed and why, in the interface language) goes to the request and
+    // to connectionError; a success clears the request's error and a
+    // connectionError that an action left.
+    enum class RequestAction { confirm, decline, played };
+    void reportRequestAction(qint64 requestId, const webservice::ApiStatus &status, RequestAction action);
 
     // The active event of the settings in use. Every read of it in the store
     // goes through here; operations that wait take it once at their start,
@@ -380,6 +396,8 @@ private:
     bool m_isAuthenticated = false;
     bool m_isConnecting = false;
     std::optional<QString> m_connectionError;
+    bool m_connectionErrorFromAction = false; // connectionError is a request action's
+    QHash<qint64, QString> m_requestActionErrors;
     QList<Track> m_cachedTracks;
     std::optional<AppVersionResponse> m_availableUpdate;
     NavigationItem m_selectedNavigation = NavigationItem::dashboard;

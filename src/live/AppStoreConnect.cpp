@@ -65,6 +65,10 @@ QCoro::Task<> AppStore::connectToEvent()
     logLine(QStringLiteral("connectToEvent START for event: ") + eventId);
     setIsConnecting(true);
     setConnectionError(std::nullopt);
+    if (!m_requestActionErrors.isEmpty()) {
+        m_requestActionErrors.clear();
+        emit requestActionErrorsChanged();
+    }
 
     for (int attempt = 0;; ++attempt) {
         // A switch of the active event while this chain runs (a retry pause,

@@ -36,6 +36,16 @@ QSet<qint64> idsOf(const QList<Record> &records)
 
 } // namespace
 
+QCoro::Task<std::optional<QString>> AppStore::liveJoinToken()
+{
+    // Only the token makes the console the event's owner on the channel, so a
+    // token that ran out while the channel was away is renewed before the join.
+    const std::optional<QString> token = m_services.tokens.bearerTokenForCurrentServer();
+    if (!token || token->isEmpty())
+        co_return token;
+    co_return co_await m_services.api.liveChannelToken(*token);
+}
+
 void AppStore::setupWebSocketCallbacks()
 {
     for (const QMetaObject::Connection &connection : m_liveConnections)
@@ -43,8 +53,7 @@ void AppStore::setupWebSocketCallbacks()
     m_liveConnections.clear();
 
     WebSocketManager *live = m_webSocket;
-    webservice::TokenSource *tokens = &m_services.tokens;
-    live->setTokenProvider([tokens] { return tokens->bearerTokenForCurrentServer(); });
+    live->setTokenProvider([this] { return liveJoinToken(); });
     m_liveConnections.push_back(connect(live, &WebSocketManager::requestsUpdated, this, &AppStore::onRequestsUpdated));
     m_liveConnections.push_back(connect(live, &WebSocketManager::newRequest, this, &AppStore::onNewRequest));
     m_liveConnections.push_back(connect(live, &WebSocketManager::newMessage, this, &AppStore::onNewMessage));

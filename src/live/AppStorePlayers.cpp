@@ -114,8 +114,8 @@ QCoro::Task<> AppStore::markRequestPlayed(qint64 requestId)
     }
     QPointer<AppStore> self(this);
     const webservice::ApiStatus status = co_await m_services.api.updateRequestStatus(requestId, RequestStatus::played);
-    if (self && !status)
-        setConnectionError(status.failure().description());
+    if (self)
+        reportRequestAction(requestId, status, RequestAction::played);
 }
 
 QCoro::Task<webservice::ApiStatus> AppStore::replyToMessage(qint64 messageId, QString content, QString sessionId)

@@ -6,6 +6,7 @@
 #include "live/DemoRecords.h"
 
 #include "model/Json.h"
+#include "model/LocalizedString.h"
 
 #include <QPointer>
 
@@ -32,10 +33,9 @@ QCoro::Task<> AppStore::confirmRequest(MusicRequest request)
     const webservice::ApiStatus status = co_await m_services.api.updateRequestStatus(request.id, RequestStatus::confirmed);
     if (!self)
         co_return;
-    if (!status) {
-        setConnectionError(status.failure().description());
+    reportRequestAction(request.id, status, RequestAction::confirm);
+    if (!status)
         co_return;
-    }
     if (m_overlayConfig.showRequestAccepted) {
         OverlayEvent event;
         event.type = OverlayEventType::requestAccepted;
@@ -57,10 +57,9 @@ QCoro::Task<> AppStore::declineRequest(MusicRequest request)
     const webservice::ApiStatus status = co_await m_services.api.updateRequestStatus(request.id, RequestStatus::declined);
     if (!self)
         co_return;
-    if (!status) {
-        setConnectionError(status.failure().description());
+    reportRequestAction(request.id, status, RequestAction::decline);
+    if (!status)
         co_return;
-    }
     co_await m_services.djManager.removeTrackFromEventPlaylist(request, m_cachedTracks, m_settings);
 }
 
@@ -149,6 +148,43 @@ void AppStore::resetExportedRequestIds()
 {
     setExportedRequestIds({});
     saveExportedRequestIds();
+}
+
+std::optional<QString> AppStore::requestActionError(qint64 requestId) const
+{
+    const auto found = m_requestActionErrors.constFind(requestId);
+    if (found == m_requestActionErrors.cend())
+        return std::nullopt;
+    return *found;
+}
+
+void AppStore::reportRequestAction(qint64 requestId, const webservice::ApiStatus &status, RequestAction action)
+{
+    if (status) {
+        if (m_requestActionErrors.remove(requestId) > 0)
+            emit requestActionErrorsChanged();
+        if (m_connectionErrorFromAction)
+            setConnectionError(std::nullopt);
+        return;
+    }
+    QString format;
+    switch (action) {
+    case RequestAction::confirm:
+        format = localizedString(QStringLiteral("request_confirm_failed"), m_services.preferences);
+        break;
+    case RequestAction::decline:
+        format = localizedString(QStringLiteral("request_decline_failed"), m_services.preferences);
+        break;
+    case RequestAction::played:
+        format = localizedString(QStringLiteral("request_played_failed"), m_services.preferences);
+        break;
+    }
+    logLine(QStringLiteral("request %1: status change FAILED: %2").arg(requestId).arg(plainDescription(status.failure())));
+    const QString text = format.arg(status.failure().localizedDescription(m_services.preferences));
+    m_requestActionErrors.insert(requestId, text);
+    emit requestActionErrorsChanged();
+    setConnectionError(text);
+    m_connectionErrorFromAction = true;
 }
 
 std::optional<QString> AppStore::localFilePath(const MusicRequest &request) const

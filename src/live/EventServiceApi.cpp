@@ -103,4 +103,10 @@ QCoro::Task<ApiResult<QList<ServerPlaylist>>> APIClientEventService::fetchPlayli
     co_return co_await m_client.fetchPlaylists(includeTracks);
 }
 
+QCoro::Task<std::optional<QString>> APIClientEventService::liveChannelToken(QString current)
+{
+    Q_UNUSED(current) // the client reads the token source itself
+    co_return co_await m_client.checkedAccessToken();
+}
+
 } // namespace jukora::live

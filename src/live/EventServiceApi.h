@@ -57,6 +57,11 @@ public:
     virtual QCoro::Task<webservice::ApiStatus> setEventActive(QString eventId, bool active) = 0;
     virtual QCoro::Task<webservice::ApiStatus> updateNowPlaying(QString title, QString artist) = 0;
     virtual QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylists(bool includeTracks) = 0;
+    // The access token the live channel's join carries: `current` as the
+    // service still takes it, or renewed when it has run out. The client
+    // checks it with the service; a service that never lets tokens run out
+    // (the tests' fakes) hands back `current`.
+    virtual QCoro::Task<std::optional<QString>> liveChannelToken(QString current) { co_return current; }
 };
 
 // The calls above on the application's web-service client.
@@ -82,6 +87,7 @@ public:
     QCoro::Task<webservice::ApiStatus> setEventActive(QString eventId, bool active) override;
     QCoro::Task<webservice::ApiStatus> updateNowPlaying(QString title, QString artist) override;
     QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylists(bool includeTracks) override;
+    QCoro::Task<std::optional<QString>> liveChannelToken(QString current) override;
 
 private:
     webservice::APIClient &m_client;

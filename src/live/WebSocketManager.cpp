@@ -187,7 +187,7 @@ void WebSocketManager::handleFrame(quint64 generation, const QString &frame)
         setState(ConnectionState::connected());
         // A receiver of stateChanged may have closed or reopened the channel.
         if (generation == m_generation)
-            send(joinFrame(m_eventId, m_tokenProvider ? m_tokenProvider() : std::nullopt));
+            join(generation);
         break;
     case FrameKind::event:
         if (const std::optional<LiveEvent> event = decodeEventFrame(frame))
@@ -207,6 +207,17 @@ void WebSocketManager::handleFrame(quint64 generation, const QString &frame)
     case FrameKind::other:
         break;
     }
+}
+
+QCoro::Task<> WebSocketManager::join(quint64 generation)
+{
+    QPointer<WebSocketManager> self(this);
+    std::optional<QString> token;
+    if (m_tokenProvider)
+        token = co_await m_tokenProvider();
+    if (!self || generation != m_generation)
+        co_return;
+    send(joinFrame(m_eventId, token));
 }
 
 void WebSocketManager::handleEvent(const LiveEvent &event)

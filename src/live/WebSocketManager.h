@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <QCoroTask>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -61,8 +63,12 @@ public:
     Heartbeat heartbeat() const { return m_heartbeat; }
 
     // Where the join takes the DJ's access token from, asked afresh at every
-    // join; without one (or when it gives nothing) the join carries none.
-    using TokenProvider = std::function<std::optional<QString>()>;
+    // join, so the join after a reconnect carries the token as it is then
+    // (renewed first when the provider finds it expired); without a provider,
+    // or when it gives nothing, the join carries none. The join is sent when
+    // the answer comes, on the connection it was asked for only: one that was
+    // replaced or closed meanwhile sends nothing.
+    using TokenProvider = std::function<QCoro::Task<std::optional<QString>>()>;
     void setTokenProvider(TokenProvider provider) { m_tokenProvider = std::move(provider); }
 
     // The delay before reconnect number n (n >= 1): 2^(n-1) s, at most 10 s.
@@ -95,6 +101,8 @@ private:
     void retireSocket(bool closeNormally);
     void handleFrame(quint64 generation, const QString &frame);
     void handleEvent(const LiveEvent &event);
+    // Asks the token provider, then joins the event on connection `generation`.
+    QCoro::Task<> join(quint64 generation);
     void send(const QString &frame);
     // The current connection failed: report it, drop it (closing it normally
     // when asked) and try again later.

@@ -4,6 +4,7 @@
 #include "webservice/ServerTarget.h"
 
 #include <QCoroNetworkReply>
+#include <QCoroSignal>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
@@ -133,19 +134,59 @@ QCoro::Task<APIClient::RawReply> APIClient::send(QUrl url, QByteArray method, st
 }
 
 QCoro::Task<ApiResult<QByteArray>> APIClient::perform(QString path, QByteArray method, std::optional<QByteArray> body,
-                                                      bool authorised, bool checkWithBody)
+                                                      bool authorised, bool checkWithBody, QByteArray contentType)
 {
     const std::optional<QUrl> url = makeUrl(serverUrl(), path);
     if (!url)
         co_return APIError::invalidURL();
-    const QByteArray contentType = body ? kJson : QByteArray();
+    if (contentType.isEmpty() && body)
+        contentType = kJson;
     const std::optional<QString> bearer = authorised ? currentBearer() : std::nullopt;
-    const RawReply reply = co_await send(*url, method, body, contentType, bearer);
+    RawReply reply = co_await send(*url, method, body, contentType, bearer);
     if (reply.transport)
         co_return *reply.transport;
+
+    if (authorised && reply.status == 401) {
+        // Expired token: renew once and repeat once. The service did nothing
+        // with a refused request, so sending it again is safe.
+        const ApiResult<std::optional<QString>> renewed = co_await renewAccessToken(bearer);
+        if (!renewed || !renewed.value())
+            co_return APIError::unauthorized();
+        const QString token = *renewed.value();
+        reply = co_await send(*url, method, body, contentType, token);
+        if (reply.transport)
+            co_return *reply.transport;
+        if (reply.status == 401)
+            co_return APIError::unauthorized();
+    }
     if (auto error = validateResponse(reply.status, checkWithBody ? &reply.body : nullptr))
         co_return *error;
     co_return reply.body;
+}
+
+QCoro::Task<ApiResult<std::optional<QString>>> APIClient::renewAccessToken(std::optional<QString> refused)
+{
+    // Another request renewed the token while this one was under way.
+    const std::optional<QString> current = currentBearer();
+    if (current && current != refused && !m_renewal)
+        co_return current;
+
+    if (const std::shared_ptr<Renewal> running = m_renewal) {
+        while (!running->finished)
+            co_await qCoro(this, &APIClient::renewalFinished);
+        const ApiResult<std::optional<QString>> shared = running->result;
+        co_return shared;
+    }
+
+    const auto renewal = std::make_shared<Renewal>();
+    m_renewal = renewal;
+    renewal->result = co_await refreshAccessToken();
+    renewal->finished = true;
+    if (m_renewal == renewal)
+        m_renewal.reset();
+    emit renewalFinished();
+    const ApiResult<std::optional<QString>> result = renewal->result;
+    co_return result;
 }
 
 QCoro::Task<ApiResult<QByteArray>> APIClient::getWithoutAuth(QString path)
@@ -163,29 +204,7 @@ QCoro::Task<ApiResult<QByteArray>> APIClient::postWithoutAuth(QString path, QMap
 
 QCoro::Task<ApiResult<QByteArray>> APIClient::authorizedGet(QString path)
 {
-    const std::optional<QUrl> url = makeUrl(serverUrl(), path);
-    if (!url)
-        co_return APIError::invalidURL();
-    const RawReply first = co_await send(*url, QByteArrayLiteral("GET"), std::nullopt, QByteArray(), currentBearer());
-    if (first.transport)
-        co_return *first.transport;
-    if (first.status != 401) {
-        if (auto error = validateResponse(first.status, nullptr))
-            co_return *error;
-        co_return first.body;
-    }
-
-    // Expired token: renew once and repeat once. A failed or impossible
-    // renewal leaves the first reply's verdict (unauthorized).
-    const ApiResult<std::optional<QString>> renewed = co_await refreshAccessToken();
-    if (!renewed || !renewed.value())
-        co_return APIError::unauthorized();
-    const RawReply second = co_await send(*url, QByteArrayLiteral("GET"), std::nullopt, QByteArray(), *renewed.value());
-    if (second.transport)
-        co_return *second.transport;
-    if (auto error = validateResponse(second.status, nullptr))
-        co_return *error;
-    co_return second.body;
+    co_return co_await perform(path, QByteArrayLiteral("GET"), std::nullopt, true, false);
 }
 
 QCoro::Task<ApiResult<QByteArray>> APIClient::authorizedPatch(QString path, QByteArray body)
@@ -287,6 +306,16 @@ QCoro::Task<ApiResult<std::optional<QString>>> APIClient::refreshAccessToken()
     if (m_tokens)
         m_tokens->setAccessToken(*exchanged);
     co_return std::optional<QString>(*exchanged);
+}
+
+QCoro::Task<std::optional<QString>> APIClient::checkedAccessToken()
+{
+    if (!currentBearer())
+        co_return std::nullopt;
+    // The answer does not matter: a refused token has been renewed by now
+    // when it could be.
+    co_await authorizedGet(QStringLiteral("/api/dj/profile"));
+    co_return currentBearer();
 }
 
 } // namespace jukora::webservice

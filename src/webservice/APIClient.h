@@ -26,6 +26,7 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 
 namespace jukora::webservice {
@@ -38,9 +39,15 @@ namespace jukora::webservice {
 // time out after 60 s, bypass any cache, and follow redirects only within the
 // same origin, so the bearer token never travels to another host.
 //
-// Only authorizedGet renews an expired access token: after a 401 it exchanges
-// the refresh token once and repeats the GET once. Nothing here signs the DJ
-// out; a failed renewal fails that one call.
+// Every authorised request (GET, POST, PATCH, PUT, DELETE, the multipart
+// uploads) renews an expired access token: after a 401 it exchanges the
+// refresh token once and repeats the request once with the new token (a 401
+// means the service did nothing, so the repeat is safe). Requests that meet a
+// 401 at the same time share one exchange; a request whose token was renewed
+// by another while it was under way repeats with that token and exchanges
+// nothing. A 401 that survives the renewal, and a renewal that fails, give
+// unauthorized (the service's own 401 text is never passed on). Nothing here
+// signs the DJ out; a failed renewal fails that one call.
 //
 // Identifiers go into paths percent-encoded (pathSegment), query values fully
 // encoded (queryValue). Every operation on an event, read or change, refuses
@@ -105,6 +112,11 @@ public:
     // hands the new access token to the token source. Nothing (and no request)
     // when there is no refresh token for the current server.
     QCoro::Task<ApiResult<std::optional<QString>>> refreshAccessToken();
+    // The access token for a channel that is not a request of this client (the
+    // live channel's join): when there is one, an authorised read
+    // (GET /api/dj/profile) checks it first, which renews it when the service
+    // no longer takes it. Nothing when the DJ has no token.
+    QCoro::Task<std::optional<QString>> checkedAccessToken();
 
     // ---- Events, health, DJ authorisation -------------------------------------
 
@@ -214,7 +226,7 @@ public:
     // ---- Image uploads and DJ profiles -----------------------------------------
 
     // POST /api/events/{event or active}/upload, multipart with a "type" part
-    // and the PNG part "image" named "<type>.png"; the image's URL. No renewal.
+    // and the PNG part "image" named "<type>.png"; the image's URL.
     QCoro::Task<ApiResult<QString>> uploadImage(QByteArray image, QString type, std::optional<QString> eventId);
     // GET /api/dj/profiles.
     QCoro::Task<ApiResult<QList<DJProfileEntry>>> fetchProfiles();
@@ -225,7 +237,7 @@ public:
     // DELETE /api/dj/profiles/{id}.
     QCoro::Task<ApiStatus> deleteProfile(qint64 profileId);
     // POST /api/dj/profiles/{id}/upload-logo, multipart with the PNG part
-    // "image" named "logo.png"; the logo's URL. No renewal.
+    // "image" named "logo.png"; the logo's URL.
     QCoro::Task<ApiResult<QString>> uploadProfileLogo(qint64 profileId, QByteArray image);
 
     // ---- Sponsor ads ---------------------------------------------------------------
@@ -353,9 +365,15 @@ private:
 
     QCoro::Task<RawReply> send(QUrl url, QByteArray method, std::optional<QByteArray> body,
                                QByteArray contentType, std::optional<QString> bearer);
-    // One request through the core: URL, headers, send, status check.
+    // One request through the core: URL, headers, send, status check; an
+    // authorised one renews its token once after a 401 and repeats once.
+    // `contentType` empty: "application/json" when there is a body.
     QCoro::Task<ApiResult<QByteArray>> perform(QString path, QByteArray method, std::optional<QByteArray> body,
-                                               bool authorised, bool checkWithBody);
+                                               bool authorised, bool checkWithBody, QByteArray contentType = {});
+    // The token to repeat a request with that was refused with `refused`: the
+    // token another request renewed meanwhile, else the result of one
+    // exchange that every request refused at the same time waits for.
+    QCoro::Task<ApiResult<std::optional<QString>>> renewAccessToken(std::optional<QString> refused);
     // The shared procedure of the sign-in POSTs.
     QCoro::Task<ApiResult<QByteArray>> postSignIn(QString path, QByteArray body);
 
@@ -364,8 +382,19 @@ private:
     // check, which never reads the body.
     QCoro::Task<ApiResult<QString>> uploadMultipart(QString path, QString boundary, QByteArray body);
 
+    // The exchange under way, shared by every request that waits for it.
+    struct Renewal {
+        bool finished = false;
+        ApiResult<std::optional<QString>> result;
+    };
+
     QNetworkAccessManager m_network;
     TokenSource *m_tokens = nullptr;
+    std::shared_ptr<Renewal> m_renewal;
+
+Q_SIGNALS:
+    // An exchange of the refresh token has ended (for the requests waiting on it).
+    void renewalFinished();
 };
 
 } // namespace jukora::webservice

@@ -43,17 +43,11 @@ QString APIClient::makeBoundary()
 
 QCoro::Task<ApiResult<QString>> APIClient::uploadMultipart(QString path, QString boundary, QByteArray body)
 {
-    const std::optional<QUrl> url = makeUrl(serverUrl(), path);
-    if (!url)
-        co_return APIError::invalidURL();
-    const RawReply reply = co_await send(*url, QByteArrayLiteral("POST"), body,
-                                         QByteArrayLiteral("multipart/form-data; boundary=") + boundary.toLatin1(),
-                                         currentBearer());
-    if (reply.transport)
-        co_return *reply.transport;
-    if (auto error = validateResponse(reply.status, nullptr))
-        co_return *error;
-    const ApiResult<UploadImageResponse> uploaded = decodeReply<UploadImageResponse>(reply.body);
+    const QByteArray contentType = QByteArrayLiteral("multipart/form-data; boundary=") + boundary.toLatin1();
+    const ApiResult<QByteArray> reply = co_await perform(path, QByteArrayLiteral("POST"), body, true, false, contentType);
+    if (!reply)
+        co_return reply.failure();
+    const ApiResult<UploadImageResponse> uploaded = decodeReply<UploadImageResponse>(*reply);
     if (!uploaded)
         co_return uploaded.failure();
     co_return uploaded->url;

@@ -1,5 +1,7 @@
 #include "ApiResult.h"
 
+#include "model/LocalizedString.h"
+
 namespace jukora::webservice {
 
 QString ApiFailure::description() const
@@ -13,6 +15,37 @@ QString ApiFailure::description() const
     if (const EncodeError *error = encodeError())
         return QStringLiteral("The request could not be encoded (%1)").arg(error->message);
     return APIError::unknownError().description();
+}
+
+QString ApiFailure::localizedDescription(platform::PreferencesStore &store) const
+{
+    if (transportError())
+        return localizedString(QStringLiteral("error_action_no_connection"), store);
+    if (decodeError())
+        return localizedString(QStringLiteral("error_action_unreadable"), store);
+    const APIError *error = apiError();
+    if (!error)
+        return description();
+    switch (error->kind()) {
+    case APIError::Kind::Unauthorized:
+    case APIError::Kind::NotAuthenticated:
+        return localizedString(QStringLiteral("error_session_expired"), store);
+    case APIError::Kind::ServerMessage:
+    case APIError::Kind::ServerError:
+        if (error->status() == 401)
+            return localizedString(QStringLiteral("error_session_expired"), store);
+        return localizedString(QStringLiteral("error_action_refused"), store).arg(error->status());
+    case APIError::Kind::NotFound:
+        return localizedString(QStringLiteral("error_action_not_found"), store);
+    case APIError::Kind::NoActiveEvent:
+        return localizedString(QStringLiteral("error_no_active_event"), store);
+    case APIError::Kind::InvalidURL:
+        return localizedString(QStringLiteral("error_action_no_connection"), store);
+    case APIError::Kind::InvalidResponse:
+    case APIError::Kind::UnknownError:
+        return localizedString(QStringLiteral("error_action_unreadable"), store);
+    }
+    return localizedString(QStringLiteral("error_action_unreadable"), store);
 }
 
 } // namespace jukora::webservice

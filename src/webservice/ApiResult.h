@@ -3,6 +3,7 @@
 #include "webservice/APIError.h"
 
 #include "model/Json.h"
+#include "platform/PreferencesStore.h"
 
 #include <QNetworkReply>
 #include <QString>
@@ -46,6 +47,11 @@ public:
 
     // The text for the DJ (error lines, sign-in screens) and the log.
     QString description() const;
+    // The text for the DJ in the interface language, for an action the DJ
+    // pressed: a refused sign-in (a 401 that outlived the token renewal) asks
+    // to sign in again, a refusal names its status; the service's own English
+    // text is left to the log (description()).
+    QString localizedDescription(platform::PreferencesStore &store = platform::PreferencesStore::standard()) const;
 
 private:
     std::variant<APIError, json::DecodeError, TransportError, EncodeError> m_value;

@@ -108,6 +108,11 @@ StandInService::Reply StandInService::guestPost(const QString &eventId, const QS
     return call("POST", QStringLiteral("/api/guest/events/%1/%2").arg(eventId, what), body);
 }
 
+void StandInService::expireAccessTokens() const
+{
+    m_service->authService().expireAccessTokens();
+}
+
 QString StandInService::otpCode(const QString &email) const
 {
     const Reply code = call("GET", QStringLiteral("/api/dev/otp?email=") + QString::fromUtf8(QUrl::toPercentEncoding(email)));

@@ -52,6 +52,9 @@ public:
                const QString &bearer = {}) const;
     // A guest's POST to the event's `what` ("requests", "messages", …).
     Reply guestPost(const QString &eventId, const QString &what, const QJsonObject &body) const;
+    // Lets every access token issued so far run out now; the next authorised
+    // request with one of them is refused with 401.
+    void expireAccessTokens() const;
     // The code the service "mailed" to the address, from the development route.
     QString otpCode(const QString &email) const;
 

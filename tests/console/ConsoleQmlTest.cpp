@@ -91,6 +91,19 @@ void collectItems(QQuickItem *root, const QString &name, QList<QQuickItem *> &fo
         collectItems(child, name, found);
 }
 
+// The texts of the visible items with the name.
+QStringList visibleTexts(QQuickItem *root, const QString &name)
+{
+    QStringList out;
+    if (!root || !root->isVisible())
+        return out;
+    if (root->objectName() == name)
+        out << root->property("text").toString();
+    for (QQuickItem *child : root->childItems())
+        out << visibleTexts(child, name);
+    return out;
+}
+
 } // namespace
 
 // The compact window's rows end where the always-shown scroll bar begins: the
@@ -155,6 +168,17 @@ TEST(ConsoleQml, RequestsScreenWithEveryTab)
         model->setSelectedTab(QString::fromLatin1(tab));
         load.settle(30);
     }
+    // A refused confirm shows at its row, and only there.
+    auto *root = qobject_cast<QQuickItem *>(load.object());
+    EXPECT_TRUE(visibleTexts(root, QStringLiteral("rowError")).isEmpty());
+    const auto pending = std::find_if(store.requestStore()->requests().cbegin(), store.requestStore()->requests().cend(),
+                                      [](const MusicRequest &r) { return r.status == RequestStatus::pending; });
+    ASSERT_NE(pending, store.requestStore()->requests().cend());
+    rig.api.failures.insert(pending->id, ApiStatus(APIError::unauthorized()));
+    QCoro::waitFor(store.confirmRequest(*pending));
+    load.settle(30);
+    ASSERT_TRUE(store.requestActionError(pending->id).has_value());
+    EXPECT_EQ(visibleTexts(root, QStringLiteral("rowError")), QStringList {*store.requestActionError(pending->id)});
     store.requestStore()->setRequests({});
     load.settle(30);
 }

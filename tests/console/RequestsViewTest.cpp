@@ -3,12 +3,14 @@
 #include "ConsoleFakes.h"
 
 #include "console/RequestRowActions.h"
+#include "console/CompactTabs.h"
 #include "console/RequestsView.h"
 #include "model/LocalizedString.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -222,11 +224,16 @@ TEST(RequestsView, ResetMarksPlayedOneAtATimeAndSkipsRequestsThatChanged)
         list.removeLast();
     });
     rig.clock->advance(100ms);
-    EXPECT_EQ(store.connectionError(), std::optional<QString>(webservice::ApiFailure(APIError::serverError(503)).description()));
+    const QString failed = localizedString(QStringLiteral("request_played_failed"), rig.preferences.store())
+                               .arg(webservice::ApiFailure(APIError::serverError(503)).localizedDescription(rig.preferences.store()));
+    EXPECT_EQ(store.connectionError(), failed);
     EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")),
               QStringList({"updateRequestStatus 1 played", "updateRequestStatus 3 played"}));
     rig.clock->advance(100ms);
     EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")).size(), 2);
+    // Request 3 went through: the line clears, request 1 keeps its own error.
+    EXPECT_EQ(store.connectionError(), std::nullopt);
+    EXPECT_EQ(store.requestActionError(1), failed);
 }
 
 TEST(RequestsView, ResetStopsWhenTheActiveEventChanges)
@@ -257,10 +264,34 @@ TEST(RequestsView, RowActionsReachTheStoreAndTheDeck)
     EXPECT_EQ(rig.dj.calls.filter(QStringLiteral("loadTrackToDeck")), QStringList({"loadTrackToDeck 7 3"}));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Artist 7 - Song 7"));
 
+    // A refused action shows at the row, also at a row made anew for the same
+    // request, and goes once the next action of the request goes through.
+    rig.api.failures.insert(7, APIError::unauthorized());
+    row.confirm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !row.errorText().isEmpty(); }, 20'000));
+    const QString signInAgain = localizedString(QStringLiteral("request_confirm_failed"), rig.preferences.store())
+                                    .arg(localizedString(QStringLiteral("error_session_expired"), rig.preferences.store()));
+    EXPECT_EQ(row.errorText(), signInAgain);
+    CompactRequestRow compact;
+    compact.setRequestValue(QVariant::fromValue(request));
+    compact.setStore(&store);
+    EXPECT_EQ(compact.errorText(), signInAgain);
+    RequestDetailRow other;
+    other.setStore(&store);
+    other.setRequestValue(QVariant::fromValue(makeRequest(8, RequestStatus::pending)));
+    EXPECT_TRUE(other.errorText().isEmpty());
+    QSignalSpy cleared(&compact, &RequestRowActions::errorTextChanged);
+    rig.api.failures.remove(7);
+    compact.decline();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cleared.count() == 1; }, 20'000));
+    EXPECT_TRUE(compact.errorText().isEmpty());
+    EXPECT_TRUE(row.errorText().isEmpty());
+
     // Demo requests never reach the web service.
+    const qsizetype sent = rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")).size();
     request.id = -3;
     row.setRequest(request);
     row.markPlayed();
     row.confirm();
-    EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")).size(), 1);
+    EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")).size(), sent);
 }

@@ -3,6 +3,7 @@
 
 #include "AppStoreFakes.h"
 
+#include "model/LocalizedString.h"
 #include "platform/Log.h"
 
 #include <QJsonArray>
@@ -81,15 +82,57 @@ TEST(AppStoreRequests, RefusedStatusStopsEverythingAndDeclineNeverShowsOnOverlay
     QSignalSpy error(&store, &AppStore::connectionErrorChanged);
     run(store.confirmRequest(makeRequest(3)));
     run(store.declineRequest(makeRequest(4)));
-    EXPECT_EQ(store.connectionError(), QStringLiteral("Server error (500)"));
-    EXPECT_EQ(error.count(), 1);
+    const QString refused = webservice::ApiFailure(APIError::serverError(500)).localizedDescription(rig.prefs());
+    const QString declineFailed = localizedString(QStringLiteral("request_decline_failed"), rig.prefs()).arg(refused);
+    EXPECT_EQ(store.connectionError(), declineFailed);
+    EXPECT_EQ(error.count(), 2);
+    EXPECT_EQ(store.requestActionError(3),
+              localizedString(QStringLiteral("request_confirm_failed"), rig.prefs()).arg(refused));
+    EXPECT_EQ(store.requestActionError(4), declineFailed);
     EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
     EXPECT_TRUE(rig.dj.calls.isEmpty());
 
+    // The next action the service takes clears its request's error and the
+    // line an action left; the other request keeps its own.
     rig.api.status = [] { return Done {}; };
     run(store.declineRequest(makeRequest(4)));
     EXPECT_EQ(rig.dj.calls, QStringList {"removeTrackFromEventPlaylist 4"});
     EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
+    EXPECT_EQ(store.connectionError(), std::nullopt);
+    EXPECT_EQ(store.requestActionError(4), std::nullopt);
+    EXPECT_TRUE(store.requestActionError(3).has_value());
+}
+
+TEST(AppStoreRequests, FailedActionsSpeakTheInterfaceLanguageNeverTheServicesText)
+{
+    AppStoreRig rig;
+    AppStore &store = rig.make();
+    rig.settings->update([](AppSettings &s) { s.language = QStringLiteral("de"); });
+    const struct {
+        const char *name;
+        webservice::ApiFailure failure;
+        QString expected;
+    } cases[] = {
+        {"sign-in outlived the renewal", APIError::unauthorized(),
+         QStringLiteral("Nicht bestätigt: Deine Anmeldung ist abgelaufen. Bitte melde dich neu an.")},
+        {"the service's 401 text", APIError::serverMessage(401, QStringLiteral("access token expired or unknown")),
+         QStringLiteral("Nicht bestätigt: Deine Anmeldung ist abgelaufen. Bitte melde dich neu an.")},
+        {"a refusal with the service's text", APIError::serverMessage(409, QStringLiteral("request already played")),
+         QStringLiteral("Nicht bestätigt: Der Server hat abgelehnt (Fehler 409).")},
+        {"no connection", webservice::TransportError {QNetworkReply::ConnectionRefusedError, QStringLiteral("Connection refused")},
+         QStringLiteral("Nicht bestätigt: Keine Verbindung zum Server.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.api.status = [failure = c.failure] { return ApiStatus(failure); };
+        run(store.confirmRequest(makeRequest(7)));
+        EXPECT_EQ(store.requestActionError(7), c.expected);
+        EXPECT_EQ(store.connectionError(), c.expected);
+    }
+    // The next action the service takes clears the line.
+    rig.api.status = [] { return Done {}; };
+    run(store.markRequestPlayed(7));
+    EXPECT_EQ(store.connectionError(), std::nullopt);
 }
 
 TEST(AppStoreRequests, DemoRequestsNeverLeaveThisComputer)
@@ -556,7 +599,9 @@ TEST(AppStorePlayers, PlayedTracksMarkOpenAndConfirmedRequests)
 
     rig.api.status = [] { return ApiStatus(APIError::serverError(500)); };
     store.handleCDJTrackPlayed(QStringLiteral("501"));
-    EXPECT_EQ(store.connectionError(), QStringLiteral("Server error (500)"));
+    EXPECT_EQ(store.connectionError(),
+              localizedString(QStringLiteral("request_played_failed"), rig.prefs())
+                  .arg(webservice::ApiFailure(APIError::serverError(500)).localizedDescription(rig.prefs())));
 }
 
 TEST(AppStorePlayers, GuestMessagesForThePlayers)

@@ -30,7 +30,15 @@ protected:
     // test's own fields in the same update.
     ::testing::AssertionResult startService(bool journal = false, const std::function<void(AppSettings &)> &more = {})
     {
-        const ::testing::AssertionResult started = m_service.start(journal);
+        ServiceConfig config;
+        config.journalEnabled = journal;
+        return startService(config, more);
+    }
+
+    // The same with the service's own configuration (token lifetimes and the like).
+    ::testing::AssertionResult startService(const ServiceConfig &config, const std::function<void(AppSettings &)> &more = {})
+    {
+        const ::testing::AssertionResult started = m_service.start(config);
         if (!started)
             return started;
         m_base = m_service.base();

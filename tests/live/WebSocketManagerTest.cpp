@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <QCoroSignal>
+
 #include <gtest/gtest.h>
 
 using namespace jukora;
@@ -32,6 +34,29 @@ void PrintTo(const ConnectionState &state, std::ostream *os)
 namespace {
 
 const QString kOpenPacket = QStringLiteral(R"(0{"sid":"s1","upgrades":[],"pingInterval":3000,"pingTimeout":2000,"maxPayload":1000000})");
+
+QCoro::Task<std::optional<QString>> tokenAnswer(QString token)
+{
+    co_return token;
+}
+
+// A token provider whose answers wait until the test releases them.
+class HeldToken : public QObject {
+    Q_OBJECT
+public:
+    int asked = 0;
+
+    QCoro::Task<std::optional<QString>> answer()
+    {
+        ++asked;
+        const QString token = co_await qCoro(this, &HeldToken::released);
+        co_return token;
+    }
+    void release(const QString &token) { emit released(token); }
+
+Q_SIGNALS:
+    void released(const QString &token);
+};
 
 class WebSocketManagerTest : public ::testing::Test {
 protected:
@@ -209,7 +234,7 @@ TEST_F(WebSocketManagerTest, ReopensOnceAfterTheServerDropsTheLink)
 TEST_F(WebSocketManagerTest, EveryJoinAsksForTheCurrentToken)
 {
     QString token = QStringLiteral("first");
-    manager.setTokenProvider([&token] { return std::optional<QString>(token); });
+    manager.setTokenProvider([&token] { return tokenAnswer(token); });
     manager.open(server.baseUrl(), QStringLiteral("event-1"));
     ASSERT_TRUE(server.waitForClients(1));
     server.send(kOpenPacket);
@@ -221,6 +246,39 @@ TEST_F(WebSocketManagerTest, EveryJoinAsksForTheCurrentToken)
     token = QStringLiteral("second");
     server.send(QStringLiteral("40"));
     EXPECT_EQ(server.nextFrame(), joinFrame(QStringLiteral("event-1"), QStringLiteral("second")));
+}
+
+TEST_F(WebSocketManagerTest, TheJoinWaitsForTheTokenAndIsDroppedWhenItsConnectionWasReplaced)
+{
+    // The provider answers only when the test says so (as a renewal would,
+    // after its exchange with the service).
+    HeldToken held;
+    manager.setTokenProvider([&held] { return held.answer(); });
+    manager.open(server.baseUrl(), QStringLiteral("event-1"));
+    ASSERT_TRUE(server.waitForClients(1));
+    server.send(kOpenPacket);
+    ASSERT_EQ(server.nextFrame(), u"40");
+    server.send(QStringLiteral("40"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.asked == 1; }, 20'000));
+    EXPECT_TRUE(manager.state().is(Kind::connected));
+    held.release(QStringLiteral("renewed"));
+    EXPECT_EQ(server.nextFrame(), joinFrame(QStringLiteral("event-1"), QStringLiteral("renewed")));
+
+    // The next namespace acknowledgement waits again; meanwhile the channel
+    // moves to another event. The late answer joins nothing anywhere.
+    server.send(QStringLiteral("40"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.asked == 2; }, 20'000));
+    manager.open(server.baseUrl(), QStringLiteral("event-2"));
+    ASSERT_TRUE(server.waitForClients(2));
+    held.release(QStringLiteral("stale"));
+    server.send(kOpenPacket);
+    ASSERT_EQ(server.nextFrame(), u"40");
+    server.send(QStringLiteral("40"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.asked == 3; }, 20'000));
+    held.release(QStringLiteral("third"));
+    EXPECT_EQ(server.nextFrame(), joinFrame(QStringLiteral("event-2"), QStringLiteral("third")));
+    for (const QString &frame : server.receivedFrames())
+        EXPECT_FALSE(frame.contains(u"stale")) << frame.toStdString();
 }
 
 TEST_F(WebSocketManagerTest, ARefusedNamespaceFailsWithTheServersReasonAndReopens)
@@ -429,3 +487,5 @@ TEST(WebSocketManagerDelays, ReconnectDelay)
     for (const auto &c : cases)
         EXPECT_EQ(WebSocketManager::reconnectDelay(c.attempt), c.delay) << c.attempt;
 }
+
+#include "WebSocketManagerTest.moc"

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace jukora;
 using namespace jukora::webservice;
 using test::FakeHttpServer;
@@ -122,7 +124,9 @@ TEST_F(APIClientCore, GenericOperationsSendTheirMethodHeadersAndBody)
 
 TEST_F(APIClientCore, RefusalsByOperation)
 {
-    // Only the operations that hand the body to the status check see the service's text.
+    // Only the operations that hand the body to the status check see the
+    // service's text; a 401 on an authorised request that cannot renew (no
+    // refresh token here) is unauthorized, its text unread.
     server.reply("GET", "/api/x", {401, R"({"error":"Token abgelaufen"})"});
     server.reply("POST", "/api/x", {401, R"({"error":"Token abgelaufen"})"});
     server.reply("DELETE", "/api/x", {500, R"({"error":"Datenbank weg"})"});
@@ -134,7 +138,7 @@ TEST_F(APIClientCore, RefusalsByOperation)
 
     const ApiResult<QByteArray> post = run(client.authorizedPost(QStringLiteral("/api/x"), "{}"));
     ASSERT_FALSE(post.ok());
-    EXPECT_EQ(*post.failure().apiError(), APIError::serverMessage(401, QStringLiteral("Token abgelaufen")));
+    EXPECT_TRUE(post.failure().is(APIError::Kind::Unauthorized));
 
     const ApiResult<QByteArray> del = run(client.authorizedDelete(QStringLiteral("/api/x")));
     ASSERT_FALSE(del.ok());
@@ -144,66 +148,82 @@ TEST_F(APIClientCore, RefusalsByOperation)
     ASSERT_FALSE(patch.ok());
     EXPECT_TRUE(patch.failure().is(APIError::Kind::NotFound));
 
-    // A 401 outside authorizedGet never renews the token.
     EXPECT_EQ(server.requests().size(), 4);
     EXPECT_TRUE(tokens.renewed.isEmpty());
 }
 
-TEST_F(APIClientCore, AuthorizedGetRenewsOnceAndRetriesOnce)
+TEST_F(APIClientCore, AuthorisedRequestsRenewOnceAndRepeatOnce)
 {
     struct Case {
         const char *name;
         std::optional<QString> refreshToken;
         FakeHttpServer::Reply exchange;
         FakeHttpServer::Reply retry;
-        QStringList expectedLines;
+        int expectedRequests; // 1: refused only; 2: and the exchange; 3: and the repeat
         bool ok;
     };
-    const QStringList getOnly {QStringLiteral("GET /api/dj/events")};
-    const QStringList getExchange {QStringLiteral("GET /api/dj/events"), QStringLiteral("POST /api/auth/refresh")};
-    const QStringList getExchangeGet {QStringLiteral("GET /api/dj/events"), QStringLiteral("POST /api/auth/refresh"),
-                                      QStringLiteral("GET /api/dj/events")};
     const Case cases[] = {
-        {"no refresh token", std::nullopt, {}, {}, getOnly, false},
-        {"exchange refused", QStringLiteral("rt"), {401, R"({"error":"revoked"})"}, {}, getExchange, false},
-        {"exchange answer without token", QStringLiteral("rt"), {200, "{}"}, {}, getExchange, false},
-        {"retry succeeds", QStringLiteral("rt"), {200, R"({"accessToken":"new-tok"})"}, {200, R"({"events":[]})"}, getExchangeGet, true},
-        {"retry still 401", QStringLiteral("rt"), {200, R"({"accessToken":"new-tok"})"}, {401, R"({"error":"x"})"}, getExchangeGet, false},
+        {"no refresh token", std::nullopt, {}, {}, 1, false},
+        {"exchange refused", QStringLiteral("rt"), {401, R"({"error":"revoked"})"}, {}, 2, false},
+        {"exchange answer without token", QStringLiteral("rt"), {200, "{}"}, {}, 2, false},
+        {"retry succeeds", QStringLiteral("rt"), {200, R"({"accessToken":"new-tok"})"}, {200, R"({"events":[]})"}, 3, true},
+        // A 401 that outlives the renewal is unauthorized, whatever text it carries.
+        {"retry still 401", QStringLiteral("rt"), {200, R"({"accessToken":"new-tok"})"}, {401, R"({"error":"x"})"}, 3, false},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        test::FakeHttpServer local;
-        test::pointSettingsAt(local.baseUrl());
-        tokens.bearer = QStringLiteral("old-tok");
-        tokens.refresh = c.refreshToken;
-        tokens.renewed.clear();
-        local.reply("GET", "/api/dj/events", {401, "{}"});
-        local.reply("GET", "/api/dj/events", c.retry);
-        local.reply("POST", "/api/auth/refresh", c.exchange);
+    struct Operation {
+        QByteArray method;
+        std::optional<QByteArray> body;
+        std::function<QCoro::Task<ApiResult<QByteArray>>(APIClient &)> call;
+    };
+    const QString path = QStringLiteral("/api/dj/events");
+    const Operation operations[] = {
+        {"GET", std::nullopt, [path](APIClient &c) { return c.authorizedGet(path); }},
+        {"POST", QByteArray(R"({"a":1})"), [path](APIClient &c) { return c.authorizedPost(path, R"({"a":1})"); }},
+        {"PATCH", QByteArray(R"({"b":2})"), [path](APIClient &c) { return c.authorizedPatch(path, R"({"b":2})"); }},
+        {"PUT", QByteArray(R"({"c":3})"), [path](APIClient &c) { return c.authorizedPut(path, R"({"c":3})"); }},
+        {"DELETE", std::nullopt, [path](APIClient &c) { return c.authorizedDelete(path); }},
+    };
+    for (const Operation &operation : operations) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(operation.method.toStdString() + " / " + c.name);
+            test::FakeHttpServer local;
+            test::pointSettingsAt(local.baseUrl());
+            tokens.bearer = QStringLiteral("old-tok");
+            tokens.refresh = c.refreshToken;
+            tokens.renewed.clear();
+            local.reply(operation.method, "/api/dj/events", {401, R"({"error":"access token expired or unknown"})"});
+            local.reply(operation.method, "/api/dj/events", c.retry);
+            local.reply("POST", "/api/auth/refresh", c.exchange);
 
-        log::Capture capture;
-        const ApiResult<QByteArray> result = run(client.authorizedGet(QStringLiteral("/api/dj/events")));
-        EXPECT_EQ(local.requestLines(), c.expectedLines);
-        EXPECT_EQ(result.ok(), c.ok);
-        if (!result.ok()) {
-            EXPECT_TRUE(result.failure().is(APIError::Kind::Unauthorized));
-        }
-        // One base-URL line for the GET and one for the exchange; none for the retry.
-        EXPECT_EQ(capture.lines().filter(QStringLiteral("[APIClient] serverUrl: ")).size(),
-                  c.expectedLines.contains(QStringLiteral("POST /api/auth/refresh")) ? 2 : 1);
+            log::Capture capture;
+            const ApiResult<QByteArray> result = run(operation.call(client));
+            const QString line = QString::fromLatin1(operation.method) + QStringLiteral(" /api/dj/events");
+            QStringList expectedLines {line, QStringLiteral("POST /api/auth/refresh"), line};
+            expectedLines = expectedLines.mid(0, c.expectedRequests);
+            EXPECT_EQ(local.requestLines(), expectedLines);
+            EXPECT_EQ(result.ok(), c.ok);
+            if (!result.ok()) {
+                EXPECT_TRUE(result.failure().is(APIError::Kind::Unauthorized));
+            }
+            // One base-URL line for the request and one for the exchange; none for the repeat.
+            EXPECT_EQ(capture.lines().filter(QStringLiteral("[APIClient] serverUrl: ")).size(), c.expectedRequests >= 2 ? 2 : 1);
 
-        if (c.expectedLines.size() >= 2) {
-            const FakeHttpServer::Request &exchange = local.requests().at(1);
-            EXPECT_EQ(test::jsonObject(exchange.body), QJsonObject({{QStringLiteral("refreshToken"), QStringLiteral("rt")}}));
-            EXPECT_FALSE(exchange.hasHeader("Authorization"));
-        }
-        if (c.expectedLines.size() == 3) {
-            EXPECT_EQ(local.requests().at(0).header("Authorization"), QByteArray("Bearer old-tok"));
-            EXPECT_EQ(local.requests().at(2).header("Authorization"), QByteArray("Bearer new-tok"));
-            EXPECT_EQ(tokens.renewed, QStringList {QStringLiteral("new-tok")});
-        }
-        if (c.ok) {
-            EXPECT_EQ(*result, QByteArray(R"({"events":[]})"));
+            if (c.expectedRequests >= 2 && local.requests().size() >= 2) {
+                const FakeHttpServer::Request &exchange = local.requests().at(1);
+                EXPECT_EQ(test::jsonObject(exchange.body), QJsonObject({{QStringLiteral("refreshToken"), QStringLiteral("rt")}}));
+                EXPECT_FALSE(exchange.hasHeader("Authorization"));
+            }
+            if (c.expectedRequests == 3 && local.requests().size() == 3) {
+                EXPECT_EQ(local.requests().at(0).header("Authorization"), QByteArray("Bearer old-tok"));
+                EXPECT_EQ(local.requests().at(2).header("Authorization"), QByteArray("Bearer new-tok"));
+                // The repeat is the same request: same body, same content type.
+                EXPECT_EQ(local.requests().at(2).body, operation.body.value_or(QByteArray()));
+                EXPECT_EQ(local.requests().at(2).header("Content-Type"), local.requests().at(0).header("Content-Type"));
+                EXPECT_EQ(tokens.renewed, QStringList {QStringLiteral("new-tok")});
+            }
+            if (c.ok) {
+                EXPECT_EQ(*result, QByteArray(R"({"events":[]})"));
+            }
         }
     }
 }

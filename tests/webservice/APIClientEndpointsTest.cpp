@@ -478,14 +478,23 @@ TEST_F(APIClientEndpoints, MultipartUploads)
               "--" + b2 + "\r\nContent-Disposition: form-data; name=\"image\"; filename=\"logo.png\"\r\nContent-Type: image/png\r\n\r\n"
                   + png + "\r\n--" + b2 + "--\r\n");
 
-    // Refusals: no renewal, and the service's text is never read.
+    // Refusals: the service's text is never read. A 401 renews the token and
+    // sends the same upload once more with the new one.
     server.clear();
     tokens.refresh = QStringLiteral("rt");
     server.reply("POST", "/api/dj/profiles/13/upload-logo", {401, R"({"error":"x"})"});
+    server.reply("POST", "/api/dj/profiles/13/upload-logo", {200, R"({"url":"https://cdn/l13.png"})"});
+    server.reply("POST", "/api/auth/refresh", {200, R"({"accessToken":"renewed"})"});
     server.reply("POST", "/api/dj/profiles/14/upload-logo", {500, R"({"error":"kaputt"})"});
-    EXPECT_TRUE(run(client.uploadProfileLogo(13, png)).failure().is(APIError::Kind::Unauthorized));
+    EXPECT_EQ(run(client.uploadProfileLogo(13, png)).value(), QStringLiteral("https://cdn/l13.png"));
     EXPECT_EQ(*run(client.uploadProfileLogo(14, png)).failure().apiError(), APIError::serverError(500));
-    EXPECT_EQ(server.requests().size(), 2);
+    ASSERT_EQ(server.requestLines(), (QStringList {QStringLiteral("POST /api/dj/profiles/13/upload-logo"),
+                                                   QStringLiteral("POST /api/auth/refresh"),
+                                                   QStringLiteral("POST /api/dj/profiles/13/upload-logo"),
+                                                   QStringLiteral("POST /api/dj/profiles/14/upload-logo")}));
+    EXPECT_EQ(server.requests().at(2).body, server.requests().at(0).body);
+    EXPECT_EQ(server.requests().at(2).header("Content-Type"), server.requests().at(0).header("Content-Type"));
+    EXPECT_EQ(server.requests().at(2).header("Authorization"), QByteArray("Bearer renewed"));
 }
 
 // The image type is written into a part header and the file name: anything

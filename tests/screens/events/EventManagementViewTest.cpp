@@ -352,7 +352,9 @@ TEST(EventManagementView, ExportTextsAndTheResetLoop)
     view.confirmExportReset();
     EXPECT_TRUE(view.exportedRequestIdsForReset().isEmpty());
     EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("updateRequestStatus")).size(), 2);
-    EXPECT_TRUE(rig.app.store->connectionError().has_value());
+    // The refused one keeps its error at its request; the line the dashboard
+    // shows went with the next request the service took.
+    EXPECT_TRUE(rig.app.store->requestActionError(1).has_value() || rig.app.store->requestActionError(3).has_value());
 
     // Nothing confirmed.
     rig.app.store->requestStore()->setRequests({});
