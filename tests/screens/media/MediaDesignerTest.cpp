@@ -315,7 +315,8 @@ TEST(BannerDownloads, OnlyWebAddressesAreFetched)
         EXPECT_EQ(BannerDownload::acceptedAddress(QString::fromLatin1(address)).has_value(), accepted) << address;
 }
 
-// Two downloads overlap: the newer one decides, a late older reply is dropped.
+// Three downloads overlap: the newest one decides, the replaced ones neither
+// report a failure nor show when their replies arrive late.
 TEST(BannerDownloads, TheNewestDownloadWinsWhateverArrivesLast)
 {
     HeldReplyServer server;
@@ -323,26 +324,34 @@ TEST(BannerDownloads, TheNewestDownloadWinsWhateverArrivesLast)
     rig.make(server.url("/first.png"));
     SocialMediaGeneratorView view;
     view.setStore(rig.app.store.get());
+    QSignalSpy failed(&view.bannerDownload(), &BannerDownload::failed);
+    QSignalSpy arrived(&view.bannerDownload(), &BannerDownload::arrived);
     view.appeared();
     ASSERT_TRUE(server.waitFor("/first.png"));
     EXPECT_TRUE(view.eventHasBanner());
 
-    // The event changes while the first reply waits.
+    // The event changes twice while the first replies wait.
     rig.saveBanner(server.url("/second.png"));
     rig.loadEvent(QStringLiteral("evt2"));
     ASSERT_TRUE(server.waitFor("/second.png"));
-    server.answer("/second.png", pngBytes(Qt::green));
+    rig.saveBanner(server.url("/third.png"));
+    rig.loadEvent(QStringLiteral("evt3"));
+    ASSERT_TRUE(server.waitFor("/third.png"));
+    server.answer("/third.png", pngBytes(Qt::green));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.hasBannerImage(); }, 5000));
     EXPECT_EQ(view.bannerImage().pixelColor(0, 0), QColor(Qt::green));
+    server.answer("/second.png", pngBytes(Qt::red));
     server.answer("/first.png", pngBytes(Qt::red));
     QTest::qWait(200);
     EXPECT_EQ(view.bannerImage().pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_EQ(arrived.size(), 1);
+    EXPECT_EQ(failed.size(), 0);
 
     // An address that may not be fetched clears the banner without a request.
     rig.saveBanner(QStringLiteral("file:///etc/hostname"));
-    rig.loadEvent(QStringLiteral("evt3"));
+    rig.loadEvent(QStringLiteral("evt4"));
     EXPECT_FALSE(view.hasBannerImage());
-    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests().size(), 3);
 }
 
 TEST(BannerDownloads, OversizedRepliesFailAndLateRepliesFindNoScreen)
