@@ -253,6 +253,35 @@ TEST(PosterDesigner, PrintsOneSheetOfThePageSize)
                                                                  QStringLiteral("-png"), pdf, dir.filePath(QStringLiteral("page"))});
     ASSERT_TRUE(raster) << "pdftoppm is not installed";
     EXPECT_EQ(decodeQR(dir.filePath(QStringLiteral("page-1.png"))), QStringLiteral("https://jukora.example/evt1"));
+
+    // The sheet holds the whole poster as the PNG export draws it, edge to
+    // edge: the sheet rasterised at the export's pixel size matches the export.
+    // Both are compared at a quarter of that size, where the two renderers'
+    // glyph and module edges fall together (about half a percent of the
+    // pixels differ), while a poster printed smaller or moved differs in
+    // several percent.
+    ASSERT_TRUE(view.exportPosterPNG());
+    const QString exported = dir.filePath(QStringLiteral("export.png"));
+    ASSERT_TRUE(view.writePosterPNG(QUrl::fromLocalFile(exported)));
+    const QSize exportSize = QImage(exported).size();
+    ASSERT_EQ(exportSize, QSize(1684, 1190));
+    const QString sheet = dir.filePath(QStringLiteral("sheet"));
+    const auto rasterised = runMediaTool(QStringLiteral("pdftoppm"),
+                                         {QStringLiteral("-scale-to-x"), QString::number(exportSize.width()),
+                                          QStringLiteral("-scale-to-y"), QString::number(exportSize.height()),
+                                          QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, sheet});
+    ASSERT_TRUE(rasterised && rasterised->exitCode == 0);
+    const auto compared = runMediaTool(QStringLiteral("convert"),
+                                       {exported, sheet + QStringLiteral(".png"), QStringLiteral("-resize"),
+                                        QStringLiteral("25%"), QStringLiteral("-metric"), QStringLiteral("AE"),
+                                        QStringLiteral("-fuzz"), QStringLiteral("20%"), QStringLiteral("-compare"),
+                                        QStringLiteral("-format"), QStringLiteral("%[distortion]"), QStringLiteral("info:")});
+    ASSERT_TRUE(compared) << "convert (imagemagick) is not installed";
+    bool ok = false;
+    const double differing = compared->output.toDouble(&ok);
+    ASSERT_TRUE(ok) << compared->output.toStdString() << compared->errors.toStdString();
+    const double compareArea = (exportSize.width() / 4) * (exportSize.height() / 4);
+    EXPECT_LE(differing, 0.02 * compareArea) << differing << " of " << compareArea << " pixels differ";
 }
 
 TEST(SocialDesigner, NamesSizesAndSharing)
