@@ -136,6 +136,27 @@ class NowPlayingTest(FixtureCase):
                                  - datetime.timedelta(hours=3))
         self.assertEqual(rb.get_now_playing(self.db, self.app), "null")
 
+    def test_history_entry_deleted_in_rekordbox_is_not_playing(self):
+        # The DJ removed the newest entry from the history; its track itself stays in the collection.
+        now = datetime.datetime.now(datetime.timezone.utc)
+        cases = [("an older live entry is playing", [(1004, 6, False), (1005, 1, True)],
+                  {"title": "Track 4", "artist": "Artist 4"}),
+                 ("only a deleted entry", [(1005, 1, True)], None)]
+        for name, plays, expected in cases:
+            with self.subTest(name):
+                conn = sqlite3.connect(self.db)
+                with conn:
+                    conn.execute("DELETE FROM djmdSongHistory")
+                conn.close()
+                for content_id, minutes_ago, _ in plays:
+                    make_fixture.add_history(self.db, content_id, now - datetime.timedelta(minutes=minutes_ago))
+                conn = sqlite3.connect(self.db)
+                with conn:
+                    conn.executemany("UPDATE djmdSongHistory SET rb_local_deleted = 1 WHERE ContentID = ?",
+                                     [(str(content_id),) for content_id, _, deleted in plays if deleted])
+                conn.close()
+                self.assertEqual(self.call("get_now_playing"), expected)
+
 
 class WritingTest(FixtureCase):
     def usn(self):

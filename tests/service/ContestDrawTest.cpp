@@ -2,6 +2,7 @@
 
 #include "service/ContestDraw.h"
 
+#include <QDateTime>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -173,26 +174,48 @@ TEST_F(SeededContests, QuizOrderHoldsPerRoundAndTheEarliestRightAnswerWins)
 
 TEST_F(SeededContests, BannedDevicesAreNeverDrawnAndVotesDecideTheRaffle)
 {
-    ServiceHarness h(seeded(11));
-    const auto dj = h.signIn("dj@example.com");
-    h.createEvent(dj.accessToken, "e1");
-    const QString id = create(h, dj.accessToken, {{"type", "voteRaffle"}});
-    for (const char *who : {"a", "b", "c"})
-        ASSERT_EQ(enter(h, id, who).status, 201);
-    // b votes twice, c once.
-    const qint64 r1 = h.guestRequest("e1", "device-x", "One").json.value("request").toObject().value("id").toInteger();
-    const qint64 r2 = h.guestRequest("e1", "device-y", "Two").json.value("request").toObject().value("id").toInteger();
-    for (const auto &[request, who] : {std::pair{r1, "b"}, std::pair{r2, "b"}, std::pair{r1, "c"}}) {
-        const auto voted = h.send("POST", QStringLiteral("/api/guest/events/e1/requests/%1/vote").arg(request),
-                                  {{"deviceId", QStringLiteral("device-") + who}, {"sessionId", QStringLiteral("session-") + who}});
-        ASSERT_EQ(voted.status / 100, 2) << voted.raw.toStdString();
+    // b, the top voter, is banned once entered: while the ban holds, c, the next voter, wins.
+    struct Case
+    {
+        const char *name;
+        QJsonObject ban;
+        qint64 expiredSecondsAgo; // > 0: the ban ran out that long before the draw
+        const char *winner;
+    };
+    const Case cases[] = {
+        {"permanent ban", {{"banType", "permanent"}}, 0, "Guest c"},
+        {"temporary ban still running", {{"banType", "temp"}, {"durationMinutes", 60}}, 0, "Guest c"},
+        {"temporary ban run out", {{"banType", "temp"}, {"durationMinutes", 60}}, 60, "Guest b"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        ServiceHarness h(seeded(11));
+        const auto dj = h.signIn("dj@example.com");
+        h.createEvent(dj.accessToken, "e1");
+        const QString id = create(h, dj.accessToken, {{"type", "voteRaffle"}});
+        for (const char *who : {"a", "b", "c"})
+            ASSERT_EQ(enter(h, id, who).status, 201);
+        // b votes twice, c once.
+        const qint64 r1 = h.guestRequest("e1", "device-x", "One").json.value("request").toObject().value("id").toInteger();
+        const qint64 r2 = h.guestRequest("e1", "device-y", "Two").json.value("request").toObject().value("id").toInteger();
+        for (const auto &[request, who] : {std::pair{r1, "b"}, std::pair{r2, "b"}, std::pair{r1, "c"}}) {
+            const auto voted = h.send("POST", QStringLiteral("/api/guest/events/e1/requests/%1/vote").arg(request),
+                                      {{"deviceId", QStringLiteral("device-") + who}, {"sessionId", QStringLiteral("session-") + who}});
+            ASSERT_EQ(voted.status / 100, 2) << voted.raw.toStdString();
+        }
+        QJsonObject ban = k.ban;
+        ban.insert("deviceId", "device-b");
+        ban.insert("reason", "spam");
+        const auto banned = h.send("POST", "/api/moderation/bans", ban, dj.accessToken);
+        ASSERT_EQ(banned.status / 100, 2) << banned.raw.toStdString();
+        if (k.expiredSecondsAgo > 0)
+            h.service().database().exec("UPDATE bans SET expires_at = ? WHERE id = ?",
+                                        {QDateTime::currentSecsSinceEpoch() - k.expiredSecondsAgo,
+                                         banned.json.value("id").toInteger()});
+        const auto drawn = h.request("POST", "/api/dj/contests/" + id + "/draw", "{}", dj.accessToken);
+        ASSERT_EQ(drawn.status, 200) << drawn.raw.toStdString();
+        EXPECT_EQ(drawn.json.value("winner").toObject().value("guestName").toString().toStdString(), k.winner);
     }
-    // b is banned once entered: c, the next voter, wins.
-    ASSERT_EQ(h.send("POST", "/api/moderation/bans", {{"deviceId", "device-b"}, {"reason", "spam"}, {"banType", "permanent"}},
-                     dj.accessToken).status / 100, 2);
-    const auto drawn = h.request("POST", "/api/dj/contests/" + id + "/draw", "{}", dj.accessToken);
-    ASSERT_EQ(drawn.status, 200) << drawn.raw.toStdString();
-    EXPECT_EQ(drawn.json.value("winner").toObject().value("guestName").toString(), "Guest c");
 }
 
 TEST_F(SeededContests, APrizeIsRedeemedOnceWithTheDjPin)

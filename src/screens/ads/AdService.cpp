@@ -361,7 +361,10 @@ QCoro::Task<AdsFailure> AdService::activate(EventAd ad, QString eventId, quint64
     // Deleted while the request was on its way: as if the deletion came
     // right after the showing, the ad is neither active nor shown again.
     const bool deletedMeanwhile = wasListed && indexOfAd(ad.id) < 0;
-    if (!deletedMeanwhile)
+    // A showing by an interval task that was stopped while it was on its way
+    // came before the stop: the guest page no longer shows the ad.
+    const bool stoppedMeanwhile = scheduleGeneration != 0 && scheduleGeneration != m_scheduleGeneration;
+    if (!deletedMeanwhile && !stoppedMeanwhile)
         setActiveAdId(ad.id);
     if (m_onAdActivated)
         m_onAdActivated(ad);

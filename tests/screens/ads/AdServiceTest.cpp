@@ -350,3 +350,40 @@ TEST_F(AdServiceTest, StopKeepsEverythingWhenItFails)
     EXPECT_FALSE(service->scheduledAd());
     EXPECT_EQ(clock.pendingCount(), 0u);
 }
+
+// The DJ stops the ad while the interval task's next showing is on its way and
+// the stop is answered first: the late showing neither restarts the task nor
+// marks the ad active again, on the guest page it was ended by the stop.
+TEST_F(AdServiceTest, StopWhileAShowingIsOnItsWayEndsTheIntervalTask)
+{
+    auto service = makeService();
+    const EventAd ad = makeAd(QStringLiteral("Pause"), AdScheduleMode::interval, 15);
+    service->addAd(ad);
+    QCoro::waitFor(service->activateAd(ad, QStringLiteral("E1")));
+    ASSERT_TRUE(service->scheduledAd());
+
+    api.replyDelay = 5s;
+    clock.advance(15min); // the second showing is on its way
+    ASSERT_TRUE(service->isActivating());
+    api.replyDelay = 1s;
+    bool stopped = false;
+    AdsFailure stopFailure = QStringLiteral("no answer");
+    auto stopping = [&]() -> QCoro::Task<> {
+        stopFailure = co_await service->deactivateAd(QStringLiteral("E1"));
+        stopped = true;
+    };
+    stopping();
+    clock.advance(1s);
+    ASSERT_TRUE(stopped);
+    ASSERT_EQ(stopFailure, AdsFailure());
+    EXPECT_FALSE(service->activeAdId());
+    EXPECT_FALSE(service->scheduledAd());
+
+    clock.advance(4s); // the showing's reply
+    EXPECT_FALSE(service->isActivating());
+    EXPECT_FALSE(service->scheduledAd());
+    EXPECT_FALSE(service->activeAdId());
+    EXPECT_EQ(clock.pendingCount(), 0u);
+    clock.advance(30min);
+    EXPECT_EQ(api.calls.count(QStringLiteral("activate E1")), 2);
+}

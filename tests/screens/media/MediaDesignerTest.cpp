@@ -253,6 +253,35 @@ TEST(PosterDesigner, PrintsOneSheetOfThePageSize)
                                                                  QStringLiteral("-png"), pdf, dir.filePath(QStringLiteral("page"))});
     ASSERT_TRUE(raster) << "pdftoppm is not installed";
     EXPECT_EQ(decodeQR(dir.filePath(QStringLiteral("page-1.png"))), QStringLiteral("https://jukora.example/evt1"));
+
+    // The sheet holds the whole poster as the PNG export draws it, edge to
+    // edge: the sheet rasterised at the export's pixel size matches the export.
+    // Both are compared at a quarter of that size, where the two renderers'
+    // glyph and module edges fall together (about half a percent of the
+    // pixels differ), while a poster printed smaller or moved differs in
+    // several percent.
+    ASSERT_TRUE(view.exportPosterPNG());
+    const QString exported = dir.filePath(QStringLiteral("export.png"));
+    ASSERT_TRUE(view.writePosterPNG(QUrl::fromLocalFile(exported)));
+    const QSize exportSize = QImage(exported).size();
+    ASSERT_EQ(exportSize, QSize(1684, 1190));
+    const QString sheet = dir.filePath(QStringLiteral("sheet"));
+    const auto rasterised = runMediaTool(QStringLiteral("pdftoppm"),
+                                         {QStringLiteral("-scale-to-x"), QString::number(exportSize.width()),
+                                          QStringLiteral("-scale-to-y"), QString::number(exportSize.height()),
+                                          QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, sheet});
+    ASSERT_TRUE(rasterised && rasterised->exitCode == 0);
+    const auto compared = runMediaTool(QStringLiteral("convert"),
+                                       {exported, sheet + QStringLiteral(".png"), QStringLiteral("-resize"),
+                                        QStringLiteral("25%"), QStringLiteral("-metric"), QStringLiteral("AE"),
+                                        QStringLiteral("-fuzz"), QStringLiteral("20%"), QStringLiteral("-compare"),
+                                        QStringLiteral("-format"), QStringLiteral("%[distortion]"), QStringLiteral("info:")});
+    ASSERT_TRUE(compared) << "convert (imagemagick) is not installed";
+    bool ok = false;
+    const double differing = compared->output.toDouble(&ok);
+    ASSERT_TRUE(ok) << compared->output.toStdString() << compared->errors.toStdString();
+    const double compareArea = (exportSize.width() / 4) * (exportSize.height() / 4);
+    EXPECT_LE(differing, 0.02 * compareArea) << differing << " of " << compareArea << " pixels differ";
 }
 
 TEST(SocialDesigner, NamesSizesAndSharing)
@@ -315,7 +344,8 @@ TEST(BannerDownloads, OnlyWebAddressesAreFetched)
         EXPECT_EQ(BannerDownload::acceptedAddress(QString::fromLatin1(address)).has_value(), accepted) << address;
 }
 
-// Two downloads overlap: the newer one decides, a late older reply is dropped.
+// Three downloads overlap: the newest one decides, the replaced ones neither
+// report a failure nor show when their replies arrive late.
 TEST(BannerDownloads, TheNewestDownloadWinsWhateverArrivesLast)
 {
     HeldReplyServer server;
@@ -323,26 +353,34 @@ TEST(BannerDownloads, TheNewestDownloadWinsWhateverArrivesLast)
     rig.make(server.url("/first.png"));
     SocialMediaGeneratorView view;
     view.setStore(rig.app.store.get());
+    QSignalSpy failed(&view.bannerDownload(), &BannerDownload::failed);
+    QSignalSpy arrived(&view.bannerDownload(), &BannerDownload::arrived);
     view.appeared();
     ASSERT_TRUE(server.waitFor("/first.png"));
     EXPECT_TRUE(view.eventHasBanner());
 
-    // The event changes while the first reply waits.
+    // The event changes twice while the first replies wait.
     rig.saveBanner(server.url("/second.png"));
     rig.loadEvent(QStringLiteral("evt2"));
     ASSERT_TRUE(server.waitFor("/second.png"));
-    server.answer("/second.png", pngBytes(Qt::green));
+    rig.saveBanner(server.url("/third.png"));
+    rig.loadEvent(QStringLiteral("evt3"));
+    ASSERT_TRUE(server.waitFor("/third.png"));
+    server.answer("/third.png", pngBytes(Qt::green));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.hasBannerImage(); }, 5000));
     EXPECT_EQ(view.bannerImage().pixelColor(0, 0), QColor(Qt::green));
+    server.answer("/second.png", pngBytes(Qt::red));
     server.answer("/first.png", pngBytes(Qt::red));
     QTest::qWait(200);
     EXPECT_EQ(view.bannerImage().pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_EQ(arrived.size(), 1);
+    EXPECT_EQ(failed.size(), 0);
 
     // An address that may not be fetched clears the banner without a request.
     rig.saveBanner(QStringLiteral("file:///etc/hostname"));
-    rig.loadEvent(QStringLiteral("evt3"));
+    rig.loadEvent(QStringLiteral("evt4"));
     EXPECT_FALSE(view.hasBannerImage());
-    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests().size(), 3);
 }
 
 TEST(BannerDownloads, OversizedRepliesFailAndLateRepliesFindNoScreen)
