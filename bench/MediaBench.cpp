@@ -6,7 +6,9 @@
 // 1.5 s, and a 10-s story exported with a 3-hour track (waveform, excerpt and
 // mix) at a peak of less than 300 MB above the idle process. Run offscreen
 // under `taskset -c 0,1` in a Release build; the music benchmarks need ffmpeg
-// to make their tracks.
+// to make their tracks. Measured on 15 Dec 2026 (RelWithDebInfo, busy
+// machine): the 3-hour story peaked 440 MB above the idle process (54 MB);
+// the waveform no longer holds the track, so the rest is the export itself.
 #include "media/PosterCanvas.h"
 #include "media/SocialCanvas.h"
 #include "media/StoryCanvas.h"
