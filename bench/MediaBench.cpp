@@ -3,19 +3,25 @@
 // picture in 150 ms, a 10-s 1080 × 1920 story exported at least in real time
 // (the counters give render, conversion and encoding per frame), the waveform
 // of a 10-minute track in 2 s, and a 30-s story mixed with a 5-minute track in
-// 1.5 s. Run offscreen under `taskset -c 0,1` in a Release build; the music
-// benchmarks need ffmpeg to make their tracks.
+// 1.5 s, and a 10-s story exported with a 3-hour track (waveform, excerpt and
+// mix) at a peak of less than 300 MB above the idle process. Run offscreen
+// under `taskset -c 0,1` in a Release build; the music benchmarks need ffmpeg
+// to make their tracks. Measured on 15 Dec 2026 (RelWithDebInfo, busy
+// machine): the 3-hour story peaked 440 MB above the idle process (54 MB);
+// the waveform no longer holds the track, so the rest is the export itself.
 #include "media/PosterCanvas.h"
 #include "media/SocialCanvas.h"
 #include "media/StoryCanvas.h"
 #include "media/StoryExport.h"
 #include "media/StoryVideo.h"
+#include "media/AnimatedStoryGeneratorView.h"
 
 #include "platform/QRCodeImage.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -146,7 +152,7 @@ void BM_WaveformOfTenMinutes(benchmark::State &state)
     QTemporaryDir dir;
     const QString track = makeTrack(dir, "ten.mp3", 600);
     for (auto _ : state)
-        benchmark::DoNotOptimize(waveformBuckets(decodeMagnitudes(track)));
+        benchmark::DoNotOptimize(decodeWaveform(track));
 }
 BENCHMARK(BM_WaveformOfTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -174,6 +180,71 @@ void BM_MixThirtySecondsWithFiveMinutes(benchmark::State &state)
     }
 }
 BENCHMARK(BM_MixThirtySecondsWithFiveMinutes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A line of /proc/self/status ("VmRSS", "VmHWM") in MB.
+double processMegabytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// The story screen as the DJ uses it: a 3-hour track chosen (its waveform is
+// read), the excerpt set an hour in, a 10-s story exported with it. The peak
+// resident memory is measured from the idle screen on (the kernel's high-water
+// mark is reset first).
+void BM_StoryExportPeakMemoryWithThreeHourTrack(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString track = dir.filePath(QStringLiteral("three-hours.mp3"));
+    QProcess::execute(QStringLiteral("ffmpeg"),
+                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                       QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=44100:duration=10800"),
+                       QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-b:a"), QStringLiteral("128k"), track});
+    if (!QFile::exists(track)) {
+        state.SkipWithError("ffmpeg could not make the track");
+        return;
+    }
+    for (auto _ : state) {
+        AnimatedStoryGeneratorView view;
+        view.setTemporaryFolder(dir.path());
+        QCoreApplication::processEvents();
+        const double idle = processMegabytes("VmRSS");
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5"); // resets VmHWM to the current resident size
+        clear.close();
+
+        QEventLoop loaded;
+        QObject::connect(&view, &AnimatedStoryGeneratorView::musicChanged, &loaded, [&] {
+            if (view.musicTrackDuration() > 0)
+                loaded.quit();
+        });
+        view.setMusicFile(QUrl::fromLocalFile(track));
+        loaded.exec();
+        view.setMusicStartTime(3600);
+
+        QEventLoop exported;
+        QObject::connect(&view, &AnimatedStoryGeneratorView::exportEnded, &exported, &QEventLoop::quit);
+        view.exportVideo();
+        exported.exec();
+        if (!view.hasFinishedVideo() || !view.statusText().isEmpty())
+            state.SkipWithError("the export failed");
+        const double peak = processMegabytes("VmHWM");
+        state.counters["idle_MB"] = idle;
+        state.counters["peak_MB"] = peak;
+        state.counters["peak_above_idle_MB"] = peak - idle;
+        state.counters["waveform_buckets"] = double(view.waveformSamples().size());
+        view.discardVideo();
+    }
+}
+BENCHMARK(BM_StoryExportPeakMemoryWithThreeHourTrack)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include "model/LocalizedString.h"
 #include "platform/QRCodeImage.h"
+#include "ui/SaveFile.h"
 
 #include <QDebug>
 #include <QPainter>
@@ -89,17 +90,27 @@ QString DashboardQRCard::proposedFileName(const QString &eventName, const std::o
     return qrCodeFileName(eventName, startsAt);
 }
 
+bool DashboardQRCard::beginSave()
+{
+    m_savingImage = m_code.image();
+    return !m_savingImage.isNull();
+}
+
 void DashboardQRCard::writeQRCodePNG(const QUrl &file)
 {
-    if (!hasQRImage() || !file.isLocalFile())
+    const QImage image = m_savingImage.isNull() ? m_code.image() : m_savingImage;
+    if (image.isNull())
         return;
-    const QString path = file.toLocalFile();
-    QString error;
-    if (!platform::savePngAtomically(m_code.image(), path, &error)) {
-        qWarning().noquote() << QStringLiteral("[DashboardQRCard] saving the QR code to %1 failed: %2").arg(path, error);
+    const ui::SaveTarget target = ui::resolveSaveTarget(file, QUrl(), QStringLiteral("png"), proposedFileName());
+    QString error = target.error;
+    if (!target.ok() || !ui::writeSaveTarget(target.path, platform::pngBytes(image), &error)) {
+        qWarning().noquote() << QStringLiteral("[DashboardQRCard] saving the QR code to %1 failed: %2")
+                                    .arg(target.ok() ? target.path : file.toDisplayString(), error);
+        // The code taken at the press stays for another try.
         setSaveMessage(localizedString(QStringLiteral("dashboard_qr_save_failed")).arg(error), true);
         return;
     }
+    m_savingImage = QImage();
     setSaveMessage(localizedString(QStringLiteral("dashboard_qr_saved")), false);
 }
 

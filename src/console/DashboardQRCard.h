@@ -67,7 +67,11 @@ public:
     // Makes the QR image for the current link; an empty link keeps the old one.
     Q_INVOKABLE void generateQRCode();
     Q_INVOKABLE void copyLink();
-    // The save dialog's answer: writes the current image as PNG.
+    // The save button: takes the code shown now; the dialog's answer writes it,
+    // even when the event changed while the dialog was open.
+    Q_INVOKABLE bool beginSave();
+    // The save dialog's answer (a typed name, a missing ".png" and a folder
+    // still to be made all work): writes the code taken at the press as PNG.
     Q_INVOKABLE void writeQRCodePNG(const QUrl &file);
 
 Q_SIGNALS:
@@ -86,6 +90,7 @@ private:
     bool m_copied = false;
     QString m_saveMessage;
     bool m_saveFailed = false;
+    QImage m_savingImage;
     live::SchedulerChoice m_scheduler;
 };
 

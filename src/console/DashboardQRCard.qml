@@ -1,4 +1,3 @@
-import QtCore
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -85,7 +84,8 @@ Rectangle {
                     objectName: "saveQRButton"
                     font.pixelSize: Theme.caption
                     text: Tr.t("dashboard_qr_save", Tr.language)
-                    onClicked: if (card.hasQRImage) saveDialog.open()
+                    enabled: !saveDialog.visible
+                    onClicked: if (card.beginSave()) saveDialog.openToSave()
                 }
             }
             Label {
@@ -100,13 +100,12 @@ Rectangle {
         }
     }
 
-    FileDialog {
+    SaveFileDialog {
         id: saveDialog
-        fileMode: FileDialog.SaveFile
         nameFilters: ["PNG (*.png)"]
-        defaultSuffix: "png"
-        currentFolder: StandardPaths.writableLocation(StandardPaths.PicturesLocation)
-        currentFile: currentFolder + "/" + encodeURIComponent(card.proposedFileName)
-        onAccepted: card.writeQRCodePNG(selectedFile)
+        suffix: "png"
+        folderKind: "pictures"
+        proposedName: card.proposedFileName
+        onChosen: file => card.writeQRCodePNG(file)
     }
 }

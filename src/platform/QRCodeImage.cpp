@@ -47,6 +47,18 @@ QString pngDataUrl(const QImage &image)
     return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
 }
 
+QByteArray pngBytes(const QImage &image)
+{
+    QByteArray png;
+    if (image.isNull())
+        return png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        png.clear();
+    return png;
+}
+
 bool savePngAtomically(const QImage &image, const QString &path, QString *error)
 {
     const auto fail = [error](const QString &reason) {

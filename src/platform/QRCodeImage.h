@@ -15,6 +15,9 @@ QImage makeQRCodeImage(const QString &text, int pixelsPerModule = 10, int quietZ
 // a null image.
 QString pngDataUrl(const QImage &image);
 
+// The image encoded as PNG; empty for a null image or a failed encoding.
+QByteArray pngBytes(const QImage &image);
+
 // Writes the image as PNG through a temporary file that replaces `path` only
 // when everything was written. False with a reason in `error` otherwise.
 bool savePngAtomically(const QImage &image, const QString &path, QString *error = nullptr);

@@ -6,9 +6,11 @@
 #include "console/DashboardView.h"
 #include "console/NotificationBannerView.h"
 #include "console/RecentRequestsView.h"
+#include "model/LocalizedString.h"
 #include "platform/QRCodeImage.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -290,9 +292,28 @@ TEST(DashboardQRCard, ProposedFileNameAndSaving)
     EXPECT_FALSE(card.saveFailed());
     EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_Grayscale8), card.qrImage());
 
-    card.writeQRCodePNG(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing/folder/qr.png"))));
+    // The code shown when Save was pressed is the one written, even when the
+    // event changed while the dialog was open; a typed name without ".png"
+    // goes into a folder that is made on the way.
+    ASSERT_TRUE(card.beginSave());
+    const QImage atPress = card.qrImage();
+    DJEvent other = activeEvent();
+    other.id = QStringLiteral("another-event");
+    store.setEvent(other);
+    ASSERT_NE(card.qrImage(), atPress);
+    card.writeQRCodePNG(QUrl(dir.filePath(QStringLiteral("missing/folder/qr"))));
+    EXPECT_FALSE(card.saveFailed()) << card.saveMessage().toStdString();
+    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("missing/folder/qr.png"))).convertToFormat(QImage::Format_Grayscale8), atPress);
+
+    // A file where the folder should be: the reason in the interface language.
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    QFile(blocker).open(QIODevice::WriteOnly);
+    card.writeQRCodePNG(QUrl::fromLocalFile(blocker + QStringLiteral("/qr.png")));
     EXPECT_TRUE(card.saveFailed());
-    EXPECT_FALSE(card.saveMessage().isEmpty());
+    EXPECT_EQ(card.saveMessage(),
+              localizedString(QStringLiteral("dashboard_qr_save_failed"))
+                  .arg(localizedString(QStringLiteral("save_error_folder"))
+                           .arg(blocker, localizedString(QStringLiteral("save_reason_file_in_the_way")).arg(blocker))));
 }
 
 TEST(NotificationBannerView, ShowsUnreadWarningsAndErrorsAndHidesClosedOnes)

@@ -6,6 +6,7 @@
 #include "platform/Clipboard.h"
 #include "platform/QRCodeImage.h"
 #include "webservice/APIClient.h"
+#include "ui/SaveFile.h"
 
 #include <QMetaMethod>
 #include <QUrl>
@@ -1006,7 +1007,7 @@ bool EventManagementView::saveQRCode(const QString &path)
     if (m_qrImage.isNull() || !m_qrEvent)
         return false;
     QString error;
-    if (!platform::savePngAtomically(m_qrImage, path, &error)) {
+    if (!ui::writeSaveTarget(path, platform::pngBytes(m_qrImage), &error)) {
         setQrError(error);
         return false;
     }

@@ -6,6 +6,7 @@
 #include "model/HexColor.h"
 #include "model/LocalizedString.h"
 #include "platform/QRCodeImage.h"
+#include "ui/SaveFile.h"
 
 #include <QUrl>
 
@@ -356,11 +357,12 @@ void EventManagementView::refreshQRCode()
 
 bool EventManagementView::saveQRCodeTo(const QUrl &file)
 {
-    if (!file.isLocalFile()) {
-        setQrError(localizedString(QStringLiteral("event_qr_save_failed")));
+    const ui::SaveTarget target = ui::resolveSaveTarget(file, QUrl(), QStringLiteral("png"), suggestedQRFileName());
+    if (!target.ok()) {
+        setQrError(target.error);
         return false;
     }
-    return saveQRCode(file.toLocalFile());
+    return saveQRCode(target.path);
 }
 
 std::optional<SavedEvent> EventManagementView::shownEventWithId(const QString &id) const

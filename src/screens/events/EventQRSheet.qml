@@ -90,7 +90,7 @@ Popup {
                 objectName: "saveQRButton"
                 text: Tr.t("event_save_qr", Tr.language)
                 enabled: sheet.view.qrImageSource.length > 0
-                onClicked: saveDialog.open()
+                onClicked: saveDialog.openToSave()
             }
         }
         Button {
@@ -107,11 +107,12 @@ Popup {
         }
     }
 
-    FileDialog {
+    SaveFileDialog {
         id: saveDialog
-        fileMode: FileDialog.SaveFile
         nameFilters: ["PNG (*.png)"]
-        selectedFile: sheet.view.suggestedQRFileName()
-        onAccepted: sheet.view.saveQRCodeTo(selectedFile)
+        suffix: "png"
+        folderKind: "pictures"
+        proposedName: sheet.view.suggestedQRFileName()
+        onChosen: file => sheet.view.saveQRCodeTo(file)
     }
 }

@@ -5,6 +5,7 @@
 #include "StoryVideo.h"
 
 #include "model/LocalizedString.h"
+#include "ui/SaveFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -196,6 +197,7 @@ void AnimatedStoryGeneratorView::exportVideo()
         return;
     discardVideo();
     setStatus(QString());
+    m_cancelRequested = false;
     setExporting(true);
     m_progress = 0;
     Q_EMIT exportProgressChanged();
@@ -212,10 +214,19 @@ void AnimatedStoryGeneratorView::exportVideo()
     m_job->start();
 }
 
+void AnimatedStoryGeneratorView::cancelVideoExport()
+{
+    if (!isExporting() || !m_job)
+        return;
+    m_cancelRequested = true;
+    m_job->cancel();
+}
+
 void AnimatedStoryGeneratorView::onExportFinished(bool ok, const QString &error)
 {
     if (!ok) {
-        setStatus(error);
+        // A cancel the DJ asked for needs no message.
+        setStatus(m_cancelRequested ? QString() : error);
     } else {
         m_finishedPath = m_job->takeVideo();
         if (!m_job->musicError().isEmpty())
@@ -230,18 +241,25 @@ bool AnimatedStoryGeneratorView::saveVideoTo(const QUrl &file)
 {
     if (m_finishedPath.isEmpty())
         return false;
-    if (!file.isLocalFile()) {
-        setStatus(QStringLiteral("%1: not a local file").arg(file.toDisplayString()));
+    const ui::SaveTarget target = ui::resolveSaveTarget(file, QUrl(), QStringLiteral("mp4"), proposedFileName());
+    if (!target.ok()) {
+        setStatus(target.error);
         return false;
     }
     QString error;
-    if (!moveFileIntoPlace(m_finishedPath, file.toLocalFile(), &error)) {
+    if (!ui::prepareSaveFolder(target.path, &error)) {
+        setStatus(error);
+        return false;
+    }
+    if (!moveFileIntoPlace(m_finishedPath, target.path, &error)) {
         // The video stays ready for another place.
-        setStatus(localizedString(QStringLiteral("anim_save_failed")).arg(file.toLocalFile(), error));
+        const QString reason = ui::saveFailureReason(target.path, error, QFileInfo(m_finishedPath).size());
+        setStatus(localizedString(QStringLiteral("anim_save_failed")).arg(target.path, reason));
         return false;
     }
     m_finishedPath.clear();
     setStatus(QString());
+    showConfirmation(localizedString(QStringLiteral("media_video_saved")).arg(QFileInfo(target.path).fileName()));
     Q_EMIT finishedVideoChanged();
     return true;
 }
@@ -282,7 +300,7 @@ bool AnimatedStoryGeneratorView::setMusicFile(const QUrl &file)
         LoadedMusic loaded;
         loaded.duration = mediaDuration(path);
         if (loaded.duration)
-            loaded.waveform = waveformBuckets(decodeMagnitudes(path));
+            loaded.waveform = decodeWaveform(path);
         return loaded;
     }));
     return true;
@@ -378,11 +396,6 @@ StoryPreviewPlayer &AnimatedStoryGeneratorView::previewPlayer()
     if (!m_ownPreviewPlayer)
         m_ownPreviewPlayer = std::make_unique<AudioSinkPreviewPlayer>();
     return *m_ownPreviewPlayer;
-}
-
-live::Scheduler &AnimatedStoryGeneratorView::scheduler()
-{
-    return m_scheduler.get();
 }
 
 } // namespace jukora::media

@@ -62,11 +62,15 @@ public:
     // The export button: renders and encodes on workers, then lays the music
     // under it. `temporaryFolder` replaces the system's for tests.
     Q_INVOKABLE void exportVideo();
+    // The cancel button: stops the export; it ends without a video and without a message.
+    Q_INVOKABLE void cancelVideoExport();
     void setTemporaryFolder(const QString &folder) { m_tempFolder = folder; }
     double exportProgress() const { return m_progress; }
     bool hasFinishedVideo() const { return !m_finishedPath.isEmpty(); }
     QString finishedVideoPath() const { return m_finishedPath; }
-    // The save dialog's answer: moves the finished video there; a cancel removes it.
+    // The save dialog's answer (SaveFile.h rules; a missing folder is made):
+    // moves the finished video there. A failure keeps it for another try;
+    // a cancel removes it.
     Q_INVOKABLE bool saveVideoTo(const QUrl &file);
     Q_INVOKABLE void discardVideo();
     StoryExportJob *exportJob() const { return m_job.get(); }
@@ -93,7 +97,6 @@ public:
     bool isPlayingPreview() const { return m_playingPreview; }
     // Tests play silently and drive the stop timer by hand.
     void setPreviewPlayer(StoryPreviewPlayer *player) { m_previewPlayer = player; }
-    void setScheduler(live::Scheduler *scheduler) { m_scheduler.set(scheduler); }
 
 Q_SIGNALS:
     void configChanged();
@@ -110,7 +113,6 @@ private:
     void onExportFinished(bool ok, const QString &error);
     void stopPreview();
     StoryPreviewPlayer &previewPlayer();
-    live::Scheduler &scheduler();
 
     AnimatedStoryConfig m_config;
     std::shared_ptr<StoryFrameInputs> m_inputs;
@@ -123,10 +125,10 @@ private:
     double m_startTime = 0;
     QList<float> m_waveform;
     quint64 m_musicGeneration = 0;
+    bool m_cancelRequested = false;
 
     StoryPreviewPlayer *m_previewPlayer = nullptr;
     std::unique_ptr<AudioSinkPreviewPlayer> m_ownPreviewPlayer;
-    live::SchedulerChoice m_scheduler;
     bool m_playingPreview = false;
     // Each preview's stop timer carries the preview's number and stops only that one.
     quint64 m_previewNumber = 0;

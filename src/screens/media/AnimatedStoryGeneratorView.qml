@@ -1,4 +1,3 @@
-import QtCore
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -25,8 +24,10 @@ Rectangle {
         id: view
         store: root.store
         isEmbedded: root.isEmbedded
-        onFinishedVideoChanged: if (hasFinishedVideo) saveDialog.open()
+        // A video finished while another tab shows waits until this one shows again.
+        onFinishedVideoChanged: if (hasFinishedVideo && root.visible) saveDialog.openToSave()
     }
+    onVisibleChanged: if (visible && view.hasFinishedVideo && !saveDialog.visible && view.statusText.length === 0) saveDialog.openToSave()
 
     Component.onCompleted: view.appeared()
 
@@ -229,6 +230,18 @@ Rectangle {
                     color: Theme.secondaryText
                 }
                 Button {
+                    objectName: "cancelExportButton"
+                    visible: view.isExporting
+                    text: Tr.t("btn_cancel", Tr.language)
+                    onClicked: view.cancelVideoExport()
+                }
+                Button {
+                    objectName: "saveVideoButton"
+                    visible: view.hasFinishedVideo && !view.isExporting
+                    text: Tr.t("anim_save_video", Tr.language)
+                    onClicked: saveDialog.openToSave()
+                }
+                Button {
                     objectName: "exportButton"
                     text: Tr.t("anim_export_mp4", Tr.language)
                     highlighted: true
@@ -262,14 +275,14 @@ Rectangle {
         }
     }
 
-    FileDialog {
+    SaveFileDialog {
         id: saveDialog
-        fileMode: FileDialog.SaveFile
+        objectName: "storySaveDialog"
         nameFilters: ["MPEG-4 (*.mp4)"]
-        defaultSuffix: "mp4"
-        currentFolder: StandardPaths.writableLocation(StandardPaths.MoviesLocation)
-        currentFile: currentFolder + "/" + encodeURIComponent(view.proposedFileName)
-        onAccepted: view.saveVideoTo(selectedFile)
+        suffix: "mp4"
+        folderKind: "videos"
+        proposedName: view.proposedFileName
+        onChosen: file => view.saveVideoTo(file)
         onRejected: view.discardVideo()
     }
 }

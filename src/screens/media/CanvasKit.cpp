@@ -515,6 +515,23 @@ QString storyCanvasDjName(const std::optional<SavedEvent> &event, const QString 
     return name.isEmpty() ? fallbackDjName : name;
 }
 
+QString djNameLine(const QString &name, const QString &prefix)
+{
+    const QString trimmedPrefix = prefix.trimmed();
+    if (name.isEmpty())
+        return QString();
+    if (trimmedPrefix.isEmpty())
+        return name;
+    const QString lead = name.trimmed();
+    if (lead.startsWith(trimmedPrefix, Qt::CaseInsensitive)) {
+        // A word of its own: the name ends there, or a character that is no
+        // letter or digit follows.
+        if (lead.size() == trimmedPrefix.size() || !lead.at(trimmedPrefix.size()).isLetterOrNumber())
+            return name;
+    }
+    return trimmedPrefix + QLatin1Char(' ') + name;
+}
+
 std::optional<QString> eventStartText(const std::optional<SavedEvent> &event)
 {
     if (!event)

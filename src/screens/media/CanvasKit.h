@@ -143,6 +143,14 @@ QPainterPath qrPlaceholderGlyph(const QRectF &rect);
 // is no event.
 QString storyCanvasDjName(const std::optional<SavedEvent> &event, const QString &fallbackDjName);
 
+// The DJ line every canvas prints: the prefix ("DJ"), a space and the name,
+// unless the name already begins with the prefix as a word of its own, in any
+// case ("DJ Nova", "dj nova", "DJ-Nova", "DJ.Nova", a name that is only "DJ"):
+// then the name alone. A longer word that merely starts with the prefix
+// ("DJane Mira", "Djembe") gets it. Blanks around the prefix are dropped; an
+// empty prefix gives the name, an empty name an empty line.
+QString djNameLine(const QString &name, const QString &prefix = QStringLiteral("DJ"));
+
 // The start text of a saved event: the preferences' when they hold one (even
 // an empty or unreadable one), else the event's own.
 std::optional<QString> eventStartText(const std::optional<SavedEvent> &event);

@@ -5,11 +5,14 @@ import Jukora.Model
 import Jukora.Ui
 
 // The designers' toolbar: the busy indicator, the actions and, below them,
-// the status line of a failed save or print.
+// the status line of a failed save or print (with "save again" while a
+// rendered picture waits) and the short confirmation of a save or copy.
 ColumnLayout {
     id: bar
     property QtObject designer
     default property alias actions: actionRow.data
+    // "Save again" was pressed: the designer opens its save dialog.
+    signal saveAgainRequested()
     spacing: 0
 
     Rectangle {
@@ -28,15 +31,35 @@ ColumnLayout {
             }
         }
     }
-    Label {
-        objectName: "statusLine"
+    RowLayout {
         visible: bar.designer.statusText.length > 0
         Layout.fillWidth: true
         Layout.margins: 6
-        text: Tr.t("media_save_failed", Tr.language).arg(bar.designer.statusText)
+        Label {
+            objectName: "statusLine"
+            Layout.fillWidth: true
+            text: Tr.t("media_save_failed", Tr.language).arg(bar.designer.statusText)
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: Theme.caption
+            color: Theme.red
+        }
+        Button {
+            objectName: "saveAgainButton"
+            visible: bar.designer.hasPendingSave
+            text: Tr.t("media_save_again", Tr.language)
+            onClicked: bar.saveAgainRequested()
+        }
+    }
+    Label {
+        objectName: "confirmationLine"
+        visible: bar.designer.confirmationText.length > 0
+        Layout.fillWidth: true
+        Layout.margins: 6
+        text: bar.designer.confirmationText
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: Theme.caption
-        color: Theme.red
+        color: Theme.green
     }
 }

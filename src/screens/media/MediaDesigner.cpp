@@ -5,7 +5,9 @@
 
 #include "live/AppStore.h"
 #include "model/EventLinks.h"
+#include "model/LocalizedString.h"
 #include "platform/QRCodeImage.h"
+#include "ui/SaveFile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -163,13 +165,6 @@ void MediaDesigner::appeared()
     onAppeared();
 }
 
-QUrl MediaDesigner::saveFolder(const QUrl &preferred)
-{
-    if (preferred.isLocalFile() && QFileInfo(preferred.toLocalFile()).isDir())
-        return preferred;
-    return QUrl::fromLocalFile(QDir::homePath());
-}
-
 void MediaDesigner::makeQRImage()
 {
     m_code.regenerate(); // without a code the previous one stays
@@ -207,7 +202,19 @@ QSizeF MediaDesigner::previewSizeIn(double w, double h, double margin) const
 
 void MediaDesigner::cancelExport()
 {
+    const bool hadPending = hasPendingSave();
+    m_pendingPng.clear();
     setExporting(false);
+    if (hadPending)
+        Q_EMIT pendingSaveChanged();
+}
+
+bool MediaDesigner::resumePendingSave()
+{
+    if (!hasPendingSave())
+        return false;
+    setExporting(true);
+    return true;
 }
 
 void MediaDesigner::setExporting(bool value)
@@ -216,29 +223,64 @@ void MediaDesigner::setExporting(bool value)
         return;
     m_exporting = value;
     Q_EMIT exportingChanged();
+    if (!m_pendingPng.isEmpty())
+        Q_EMIT pendingSaveChanged();
 }
 
 void MediaDesigner::setStatus(const QString &text)
 {
+    // A failure replaces the confirmation of an earlier success.
+    if (!text.isEmpty() && !m_confirmation.isEmpty()) {
+        m_confirmation.clear();
+        Q_EMIT confirmationChanged();
+    }
     if (m_status == text)
         return;
     m_status = text;
     Q_EMIT statusChanged();
 }
 
-bool MediaDesigner::writePng(const QImage &image, const QUrl &file)
+void MediaDesigner::showConfirmation(const QString &text)
 {
-    if (!file.isLocalFile()) {
-        setStatus(QStringLiteral("%1: not a local file").arg(file.toDisplayString()));
+    m_confirmation = text;
+    Q_EMIT confirmationChanged();
+    // Each confirmation ends only itself; a newer one keeps showing.
+    const quint64 number = ++m_confirmationNumber;
+    QPointer<MediaDesigner> self(this);
+    scheduler().schedule(kConfirmationLifetime, [self, number] {
+        if (!self || number != self->m_confirmationNumber)
+            return;
+        self->m_confirmation.clear();
+        Q_EMIT self->confirmationChanged();
+    });
+}
+
+bool MediaDesigner::holdPng(const QImage &image)
+{
+    const QByteArray png = platform::pngBytes(image);
+    m_pendingPng = png;
+    Q_EMIT pendingSaveChanged();
+    return !png.isEmpty();
+}
+
+bool MediaDesigner::writePendingPng(const QUrl &file)
+{
+    setExporting(false);
+    if (m_pendingPng.isEmpty())
         return false;
+    const ui::SaveTarget target = ui::resolveSaveTarget(file, QUrl(), QStringLiteral("png"), proposedFileName());
+    QString error = target.error;
+    if (target.ok() && ui::writeSaveTarget(target.path, m_pendingPng, &error)) {
+        m_pendingPng.clear();
+        Q_EMIT pendingSaveChanged();
+        setStatus(QString());
+        showConfirmation(localizedString(QStringLiteral("media_png_saved")).arg(QFileInfo(target.path).fileName()));
+        return true;
     }
-    QString error;
-    if (!platform::savePngAtomically(image, file.toLocalFile(), &error)) {
-        setStatus(error);
-        return false;
-    }
-    setStatus(QString());
-    return true;
+    // The picture stays for "save again", without rendering it anew.
+    setStatus(error);
+    Q_EMIT pendingSaveChanged();
+    return false;
 }
 
 QVariantList scaleChoices(std::span<const ScaleOption> options)

@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include "live/AppStore.h"
 #include "live/GuestPageQRCode.h"
+#include "live/Scheduler.h"
 
 #include <QObject>
 #include <QPointer>
@@ -57,9 +58,10 @@ private:
     quint64 m_generation = 0;
 };
 
-// What the poster and social designers share: the central state, the QR code
-// of the guest page, the banner of the active saved event, the busy flag of an
-// export and the one status line that reports a failed save or print.
+// What the designers share: the central state, the QR code of the guest page,
+// the banner of the active saved event, the busy flag of an export, the one
+// status line that reports a failed save or print, the short confirmation of
+// a save or copy, and a rendered picture that waits to be saved.
 class MediaDesigner : public QObject {
     Q_OBJECT
     Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
@@ -70,6 +72,10 @@ class MediaDesigner : public QObject {
     Q_PROPERTY(bool eventHasBanner READ eventHasBanner NOTIFY eventDataChanged)
     Q_PROPERTY(bool isExporting READ isExporting NOTIFY exportingChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
+    // A short confirmation ("Bild gespeichert: …"); empty again after a few seconds.
+    Q_PROPERTY(QString confirmationText READ confirmationText NOTIFY confirmationChanged)
+    // A rendered picture whose save failed waits for "save again".
+    Q_PROPERTY(bool hasPendingSave READ hasPendingSave NOTIFY pendingSaveChanged)
     Q_PROPERTY(QString proposedFileName READ proposedFileName NOTIFY canvasChanged)
     Q_PROPERTY(QSizeF canvasSize READ canvasSize NOTIFY canvasChanged)
     // The pickers' choices the designers share.
@@ -94,6 +100,8 @@ public:
     bool eventHasBanner() const;
     bool isExporting() const { return m_exporting; }
     QString statusText() const { return m_status; }
+    QString confirmationText() const { return m_confirmation; }
+    bool hasPendingSave() const { return !m_pendingPng.isEmpty() && !m_exporting; }
     QVariantList formats() const;
     QVariantList presets() const;
     QVariantList decorations() const;
@@ -121,12 +129,15 @@ public:
     // least `margin` free on each side.
     Q_INVOKABLE QSizeF previewSizeIn(double w, double h, double margin) const;
 
-    // The save dialog closed without a file.
+    // The save dialog closed without a file: the rendered picture is dropped.
     Q_INVOKABLE void cancelExport();
-    // Where a save dialog opens: `preferred` (e.g. the pictures folder) when
-    // it exists, else the home folder; a fresh account may have neither
-    // Pictures nor Videos, and a dialog in a missing folder cannot save.
-    Q_INVOKABLE static QUrl saveFolder(const QUrl &preferred);
+    // "Save again": the save dialog opens once more for the picture that waits.
+    Q_INVOKABLE bool resumePendingSave();
+
+    // How long a confirmation shows.
+    static constexpr std::chrono::milliseconds kConfirmationLifetime {4000};
+    // Tests drive the confirmations' and the preview's timers by hand.
+    void setScheduler(live::Scheduler *scheduler) { m_scheduler.set(scheduler); }
 
     // For tests: the network the banner download uses.
     BannerDownload &bannerDownload() { return m_banner; }
@@ -138,6 +149,8 @@ Q_SIGNALS:
     void eventDataChanged();
     void exportingChanged();
     void statusChanged();
+    void confirmationChanged();
+    void pendingSaveChanged();
     void canvasChanged();
 
 protected:
@@ -145,9 +158,16 @@ protected:
     virtual void onAppeared() {}
     void setExporting(bool value);
     void setStatus(const QString &text);
-    // Writes a PNG through a temporary file that replaces the target only when
-    // everything was written; a failure shows in the status line.
-    bool writePng(const QImage &image, const QUrl &file);
+    // Shows a confirmation for kConfirmationLifetime.
+    void showConfirmation(const QString &text);
+    live::Scheduler &scheduler() { return m_scheduler.get(); }
+    // Keeps a rendered picture as PNG bytes until it is saved (or dropped);
+    // false for a picture that cannot be encoded.
+    bool holdPng(const QImage &image);
+    // Writes the waiting picture at the dialog's answer (SaveFile.h rules)
+    // through a temporary file that replaces the target only when complete.
+    // A failure shows in the status line and keeps the picture for "save again".
+    bool writePendingPng(const QUrl &file);
 
 private:
     live::GuestPageQRCode m_code;
@@ -156,6 +176,10 @@ private:
     BannerDownload m_banner;
     bool m_exporting = false;
     QString m_status;
+    QString m_confirmation;
+    quint64 m_confirmationNumber = 0;
+    QByteArray m_pendingPng;
+    live::SchedulerChoice m_scheduler;
 };
 
 } // namespace jukora::media

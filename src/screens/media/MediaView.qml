@@ -7,14 +7,17 @@ import Jukora.Screens.Profiles
 import Jukora.Screens.Media
 
 // The marketing hub: a tab bar over the four generators. Each tab's screen is
-// made anew when the tab is shown.
+// made when the tab is first shown and kept while the hub lives, so a designer
+// keeps its choices and a running export goes on while another tab shows.
 Rectangle {
     id: root
     objectName: "mediaView"
 
     required property QtObject store
     readonly property MediaViewModel model: view
-    readonly property Item screen: tabScreen.item
+    readonly property Item screen: tabScreens.currentIndex === 1 ? posterLoader.item
+                                   : tabScreens.currentIndex === 2 ? socialLoader.item
+                                   : tabScreens.currentIndex === 3 ? storyLoader.item : qrLoader.item
 
     color: Theme.background
 
@@ -74,23 +77,31 @@ Rectangle {
         }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
 
-        Loader {
-            id: tabScreen
+        StackLayout {
+            id: tabScreens
             objectName: "mediaTabScreen"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            sourceComponent: {
+            currentIndex: {
                 switch (view.selectedTab) {
                 case "QR Drucken":
-                    return posterTab
+                    return 1
                 case "Social Media":
-                    return socialTab
+                    return 2
                 case "Animiert":
-                    return storyTab
+                    return 3
                 default:
-                    return qrTab
+                    return 0
                 }
             }
+            // Each tab's screen is made at its first showing, then kept.
+            function showCurrent() { [qrLoader, posterLoader, socialLoader, storyLoader][currentIndex].active = true }
+            onCurrentIndexChanged: showCurrent()
+            Component.onCompleted: showCurrent()
+            Loader { id: qrLoader; objectName: "qrTabScreen"; sourceComponent: qrTab; active: false }
+            Loader { id: posterLoader; objectName: "posterTabScreen"; sourceComponent: posterTab; active: false }
+            Loader { id: socialLoader; objectName: "socialTabScreen"; sourceComponent: socialTab; active: false }
+            Loader { id: storyLoader; objectName: "storyTabScreen"; sourceComponent: storyTab; active: false }
         }
     }
 

@@ -42,16 +42,7 @@ QPainterPath posterPinGlyph(double size)
 
 QString QRPrintCanvasView::djNameLine() const
 {
-    const QString name = storyCanvasDjName(event, fallbackDjName);
-    if (name.isEmpty())
-        return QString();
-    QString prefix = config.djNamePrefix;
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (!prefix.isEmpty() && blank(prefix.front()))
-        prefix.remove(0, 1);
-    while (!prefix.isEmpty() && blank(prefix.back()))
-        prefix.chop(1);
-    return prefix.isEmpty() ? name : prefix + QLatin1Char(' ') + name;
+    return media::djNameLine(storyCanvasDjName(event, fallbackDjName), config.djNamePrefix);
 }
 
 bool QRPrintCanvasView::showsWreath() const

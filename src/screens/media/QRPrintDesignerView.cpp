@@ -137,22 +137,16 @@ QString QRPrintDesignerView::proposedFileName() const
 
 bool QRPrintDesignerView::exportPosterPNG()
 {
-    setExporting(true);
-    m_rendered = posterPage().render(kExportScale);
-    if (m_rendered.isNull()) {
-        setExporting(false);
+    // The picture as the page shows it when the button is pressed.
+    if (!holdPng(posterPage().render(kExportScale)))
         return false;
-    }
+    setExporting(true);
     return true;
 }
 
 bool QRPrintDesignerView::writePosterPNG(const QUrl &file)
 {
-    setExporting(false);
-    const QImage image = std::exchange(m_rendered, QImage());
-    if (image.isNull())
-        return false;
-    return writePng(image, file);
+    return writePendingPng(file);
 }
 
 void QRPrintDesignerView::printPoster()

@@ -75,7 +75,6 @@ private:
 
     QRPrintConfig m_config;
     QRPrintLayout m_layout = QRPrintLayout::a4Portrait;
-    QImage m_rendered;
 };
 
 // The preview area: the page keeps its proportions and leaves at least 30

@@ -1,4 +1,3 @@
-import QtCore
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -205,12 +204,13 @@ Rectangle {
             DesignerToolbar {
                 Layout.fillWidth: true
                 designer: view
+                onSaveAgainRequested: if (view.resumePendingSave()) saveDialog.openToSave()
                 Button {
                     objectName: "exportButton"
                     text: Tr.t("qr_export_png", Tr.language)
                     icon.name: ""
                     enabled: !view.isExporting
-                    onClicked: if (view.exportPosterPNG()) saveDialog.open()
+                    onClicked: if (view.exportPosterPNG()) saveDialog.openToSave()
                 }
                 Button {
                     objectName: "printButton"
@@ -228,15 +228,13 @@ Rectangle {
         }
     }
 
-    FileDialog {
+    SaveFileDialog {
         id: saveDialog
-        fileMode: FileDialog.SaveFile
         nameFilters: ["PNG (*.png)"]
-        defaultSuffix: "png"
-        currentFolder: view.saveFolder(StandardPaths.writableLocation(StandardPaths.PicturesLocation))
-        acceptLabel: Tr.t("btn_save", Tr.language)
-        currentFile: currentFolder + "/" + encodeURIComponent(view.proposedFileName)
-        onAccepted: view.writePosterPNG(selectedFile)
+        suffix: "png"
+        folderKind: "pictures"
+        proposedName: view.proposedFileName
+        onChosen: file => view.writePosterPNG(file)
         onRejected: view.cancelExport()
     }
 

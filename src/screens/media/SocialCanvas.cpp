@@ -71,7 +71,7 @@ void paintStageColumn(QPainter &painter, const StageContent &content, const Stag
     }
     const QString djName = storyCanvasDjName(content.event, content.fallbackDjName);
     if (!djName.isEmpty()) {
-        const QString line = localizedString(QStringLiteral("media_dj_line")).arg(djName);
+        const QString line = djNameLine(djName);
         const TextBlock block = layoutText(line, {51.84 * content.djNameScale, QFont::DemiBold}, kStageWidth);
         rows << ColumnItem::space(21.6);
         rows << ColumnItem {block.height(), -1, [=](QPainter &p, const QRectF &r) {

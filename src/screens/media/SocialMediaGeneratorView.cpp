@@ -149,22 +149,16 @@ QString SocialMediaGeneratorView::proposedFileName() const
 
 bool SocialMediaGeneratorView::exportSocialPNG()
 {
-    setExporting(true);
-    m_rendered = renderSocialImage();
-    if (m_rendered.isNull()) {
-        setExporting(false);
+    // The picture as the page shows it when the button is pressed.
+    if (!holdPng(renderSocialImage()))
         return false;
-    }
+    setExporting(true);
     return true;
 }
 
 bool SocialMediaGeneratorView::writeSocialPNG(const QUrl &file)
 {
-    setExporting(false);
-    const QImage image = std::exchange(m_rendered, QImage());
-    if (image.isNull())
-        return false;
-    return writePng(image, file);
+    return writePendingPng(file);
 }
 
 bool SocialMediaGeneratorView::shareByCopy()
@@ -172,6 +166,8 @@ bool SocialMediaGeneratorView::shareByCopy()
     QString error;
     const bool ok = sharing().copyImage(renderSocialImage(), &error);
     setStatus(ok ? QString() : error);
+    if (ok)
+        showConfirmation(localizedString(QStringLiteral("media_picture_copied")));
     return ok;
 }
 
@@ -183,6 +179,8 @@ bool SocialMediaGeneratorView::shareByEmail()
     const bool ok = !image.isNull() && sharing().emailImage(image, proposedFileName(), &error);
     setExporting(false);
     setStatus(ok ? QString() : error);
+    if (ok)
+        showConfirmation(localizedString(QStringLiteral("media_email_opened")));
     return ok;
 }
 

@@ -63,7 +63,6 @@ private:
     void changed();
 
     SocialConfig m_config;
-    QImage m_rendered;
     SharingService *m_sharing = nullptr;
 };
 

@@ -1,4 +1,3 @@
-import QtCore
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -140,6 +139,7 @@ Rectangle {
             DesignerToolbar {
                 Layout.fillWidth: true
                 designer: view
+                onSaveAgainRequested: if (view.resumePendingSave()) saveDialog.openToSave()
                 Button {
                     objectName: "shareButton"
                     text: Tr.t("social_share", Tr.language)
@@ -164,7 +164,7 @@ Rectangle {
                     text: Tr.t("social_export_png", Tr.language)
                     highlighted: true
                     enabled: !view.isExporting
-                    onClicked: if (view.exportSocialPNG()) saveDialog.open()
+                    onClicked: if (view.exportSocialPNG()) saveDialog.openToSave()
                 }
             }
             CanvasPreview {
@@ -197,15 +197,13 @@ Rectangle {
         }
     }
 
-    FileDialog {
+    SaveFileDialog {
         id: saveDialog
-        fileMode: FileDialog.SaveFile
         nameFilters: ["PNG (*.png)"]
-        defaultSuffix: "png"
-        currentFolder: view.saveFolder(StandardPaths.writableLocation(StandardPaths.PicturesLocation))
-        acceptLabel: Tr.t("btn_save", Tr.language)
-        currentFile: currentFolder + "/" + encodeURIComponent(view.proposedFileName)
-        onAccepted: view.writeSocialPNG(selectedFile)
+        suffix: "png"
+        folderKind: "pictures"
+        proposedName: view.proposedFileName
+        onChosen: file => view.writeSocialPNG(file)
         onRejected: view.cancelExport()
     }
 }

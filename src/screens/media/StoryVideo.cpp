@@ -631,15 +631,54 @@ std::optional<double> mediaDuration(const QString &path)
     return seconds;
 }
 
-QList<float> decodeMagnitudes(const QString &path)
+void WaveformPeaks::add(float magnitude)
+{
+    m_blockPeak = std::max(m_blockPeak, magnitude);
+    if (++m_inBlock < m_blockLength)
+        return;
+    m_blocks.push_back(m_blockPeak);
+    m_inBlock = 0;
+    m_blockPeak = 0;
+    if (m_blocks.size() < size_t(2 * kBlocks))
+        return;
+    // Full: neighbours merge into blocks twice as long.
+    for (size_t k = 0; k < size_t(kBlocks); ++k)
+        m_blocks[k] = std::max(m_blocks[2 * k], m_blocks[2 * k + 1]);
+    m_blocks.resize(size_t(kBlocks));
+    m_blockLength *= 2;
+}
+
+QList<float> WaveformPeaks::buckets(int buckets) const
+{
+    QList<float> blocks(m_blocks.begin(), m_blocks.end());
+    if (m_inBlock > 0)
+        blocks.append(m_blockPeak);
+    if (blocks.size() <= buckets)
+        return waveformBuckets(blocks, buckets);
+    QList<float> out(buckets, 0.0f);
+    const qsizetype n = blocks.size();
+    for (int b = 0; b < buckets; ++b) {
+        const qsizetype first = qsizetype(b) * n / buckets;
+        const qsizetype end = std::max(qsizetype(b + 1) * n / buckets, first + 1);
+        out[b] = *std::max_element(blocks.begin() + first, blocks.begin() + end);
+    }
+    const float peak = *std::max_element(out.begin(), out.end());
+    if (peak > 0)
+        for (float &v : out)
+            v /= peak;
+    return out;
+}
+
+QList<float> decodeWaveform(const QString &path, int buckets)
 {
     AudioSource source;
-    QList<float> magnitudes;
-    if (!source.open(path, nullptr))
-        return magnitudes;
+    if (buckets <= 0 || !source.open(path, nullptr))
+        return {};
     Resampler resampler;
     if (!resampler.open(source.decoder.ctx, 11025, 1, AV_SAMPLE_FMT_S16, nullptr))
-        return magnitudes;
+        return {};
+    WaveformPeaks peaks;
+    bool any = false;
     std::vector<int16_t> samples;
     source.decode(
         [&](AVFrame *frame) {
@@ -651,11 +690,12 @@ QList<float> decodeMagnitudes(const QString &path)
             const int n = swr_convert(resampler.swr, out, capacity, const_cast<const uint8_t **>(frame->extended_data),
                                       frame->nb_samples);
             for (int i = 0; i < n; ++i)
-                magnitudes.append(float(std::abs(int(samples[size_t(i)]))) / 32768.0f);
+                peaks.add(float(std::abs(int(samples[size_t(i)]))) / 32768.0f);
+            any = any || n > 0;
             return true;
         },
         nullptr);
-    return magnitudes;
+    return any ? peaks.buckets(buckets) : QList<float>();
 }
 
 QList<float> waveformBuckets(const QList<float> &magnitudes, int buckets)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct AVFrame;
 struct SwsContext;
@@ -110,9 +111,32 @@ bool decodeMusicExcerpt(const QString &path, double startSeconds, int rate, int 
 // finite or not positive, or the file does not open.
 std::optional<double> mediaDuration(const QString &path);
 
-// All magnitudes |s| / 32768 of the file's first audio track decoded to
-// 16-bit mono at 11,025 Hz; empty when the file has no readable audio.
-QList<float> decodeMagnitudes(const QString &path);
+// Folds a stream of magnitudes into a fixed number of peaks without holding
+// the stream: it keeps at most 2 × kBlocks block peaks, and when they are
+// full, neighbours merge and the block length doubles. A three-hour track
+// thus needs a few kilobytes instead of every sample.
+class WaveformPeaks {
+public:
+    static constexpr int kBlocks = 2048;
+
+    void add(float magnitude);
+    // The peaks of `buckets` equal slices of everything added, scaled so that
+    // the loudest is 1; with fewer blocks than buckets, one block per bucket
+    // and zeros after them. Empty when nothing was added.
+    QList<float> buckets(int buckets = 150) const;
+
+private:
+    std::vector<float> m_blocks;
+    qint64 m_blockLength = 1;
+    qint64 m_inBlock = 0;
+    float m_blockPeak = 0;
+};
+
+// The waveform of the file's first audio track at display resolution:
+// `buckets` peaks of |s| / 32768 over the track decoded to 16-bit mono at
+// 11,025 Hz, the loudest scaled to 1. Decoded as a stream: no more than one
+// decoded frame is held at a time. Empty when the file has no readable audio.
+QList<float> decodeWaveform(const QString &path, int buckets = 150);
 
 // Folds magnitudes into `buckets` peaks scaled so that the loudest is 1:
 // bucket size max(n / buckets, 1); what lies beyond buckets × size is left out.

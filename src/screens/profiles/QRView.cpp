@@ -5,8 +5,11 @@
 #include "model/EventLinks.h"
 #include "platform/Clipboard.h"
 #include "platform/QRCodeImage.h"
+#include "model/LocalizedString.h"
+#include "ui/SaveFile.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -139,6 +142,28 @@ void QRView::copyLink()
     if (!hasEvent())
         return;
     platform::copyTextToClipboard(guestLink());
+    showConfirmation(localizedString(QStringLiteral("qr_link_copied")));
+}
+
+void QRView::showConfirmation(const QString &text)
+{
+    m_confirmation = text;
+    Q_EMIT confirmationChanged();
+    // Each confirmation ends only itself; a newer one keeps showing.
+    const quint64 number = ++m_confirmationNumber;
+    QPointer<QRView> self(this);
+    m_scheduler.get().schedule(kConfirmationLifetime, [self, number] {
+        if (!self || number != self->m_confirmationNumber)
+            return;
+        self->m_confirmation.clear();
+        Q_EMIT self->confirmationChanged();
+    });
+}
+
+bool QRView::beginSave()
+{
+    m_savingImage = qrImage();
+    return !m_savingImage.isNull();
 }
 
 void QRView::setSaveError(const QString &text)
@@ -151,18 +176,19 @@ void QRView::setSaveError(const QString &text)
 
 bool QRView::saveQRCodeTo(const QUrl &file)
 {
-    if (qrImage().isNull())
+    const QImage image = m_savingImage.isNull() ? qrImage() : m_savingImage;
+    if (image.isNull())
         return false;
-    if (!file.isLocalFile()) {
-        setSaveError(QStringLiteral("%1: not a local file").arg(file.toDisplayString()));
-        return false;
-    }
-    QString error;
-    if (!platform::savePngAtomically(qrImage(), file.toLocalFile(), &error)) {
+    const ui::SaveTarget target = ui::resolveSaveTarget(file, QUrl(), QStringLiteral("png"), proposedFileName());
+    QString error = target.error;
+    if (!target.ok() || !ui::writeSaveTarget(target.path, platform::pngBytes(image), &error)) {
+        // The code taken at the press stays for another try.
         setSaveError(error);
         return false;
     }
+    m_savingImage = QImage();
     setSaveError(QString());
+    showConfirmation(localizedString(QStringLiteral("qr_code_saved")).arg(QFileInfo(target.path).fileName()));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "live/AppStore.h"
 #include "live/GuestPageQRCode.h"
+#include "live/Scheduler.h"
 #include "model/DJProfile.h"
 
 #include <QImage>
@@ -47,6 +48,8 @@ class QRView : public QObject {
     Q_PROPERTY(QString proposedFileName READ proposedFileName NOTIFY linksChanged)
     // The failure of the last save or print; empty when there is none.
     Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
+    // A short confirmation of a copy or save; empty again after a few seconds.
+    Q_PROPERTY(QString confirmationText READ confirmationText NOTIFY confirmationChanged)
 
 public:
     static constexpr int kPixelsPerModule = 10;
@@ -77,13 +80,20 @@ public:
     QString pinText() const;
     QString proposedFileName() const;
     QString saveError() const { return m_saveError; }
+    QString confirmationText() const { return m_confirmation; }
+    static constexpr std::chrono::milliseconds kConfirmationLifetime {4000};
+    void setScheduler(live::Scheduler *scheduler) { m_scheduler.set(scheduler); }
 
     // The screen appeared: makes the code and loads the profile.
     Q_INVOKABLE void refreshQRScreen();
     Q_INVOKABLE void generateQRCode();
     void loadActiveProfile();
     Q_INVOKABLE void copyLink();
-    // The save dialog's answer: writes the code as PNG, atomically.
+    // The save button: the code shown now is the one the dialog's answer writes.
+    Q_INVOKABLE bool beginSave();
+    // The save dialog's answer (a typed name, a missing ".png" and a folder
+    // still to be made all work): writes the code taken at the press, else the
+    // one shown now, as PNG, atomically.
     Q_INVOKABLE bool saveQRCodeTo(const QUrl &file);
     // Asks for a printer and prints; nothing without a code.
     Q_INVOKABLE void printQRCode();
@@ -96,11 +106,13 @@ Q_SIGNALS:
     void qrImageChanged();
     void profileChanged();
     void saveErrorChanged();
+    void confirmationChanged();
 
 private:
     ProfilesApi &api() const;
     QCoro::Task<> runProfileLoad(quint64 generation, qint64 profileId);
     void setSaveError(const QString &text);
+    void showConfirmation(const QString &text);
 
     // Shown at 300 × 300 points whatever the pixel size.
     live::GuestPageQRCode m_code {kPixelsPerModule, kPointSize};
@@ -108,6 +120,10 @@ private:
     std::optional<DJProfileEntry> m_activeProfile;
     bool m_pinRevealed = false;
     QString m_saveError;
+    QString m_confirmation;
+    quint64 m_confirmationNumber = 0;
+    QImage m_savingImage;
+    live::SchedulerChoice m_scheduler;
     quint64 m_profileGeneration = 0;
 };
 

@@ -1,4 +1,3 @@
-import QtCore
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -169,7 +168,8 @@ Rectangle {
                     objectName: "saveCode"
                     symbol: "square.and.arrow.down"
                     text: Tr.t("qr_save_code", Tr.language)
-                    onClicked: if (view.hasQRImage) saveDialog.open()
+                    enabled: !saveDialog.visible
+                    onClicked: if (view.beginSave()) saveDialog.openToSave()
                 }
                 SymbolButton {
                     objectName: "printCode"
@@ -189,17 +189,27 @@ Rectangle {
                 font.pixelSize: Theme.caption
                 color: Theme.red
             }
+            Label {
+                objectName: "confirmation"
+                visible: view.confirmationText.length > 0
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: view.confirmationText
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.caption
+                color: Theme.green
+            }
             Item { implicitHeight: 16 }
         }
     }
 
-    FileDialog {
+    SaveFileDialog {
         id: saveDialog
-        fileMode: FileDialog.SaveFile
         nameFilters: ["PNG (*.png)"]
-        defaultSuffix: "png"
-        currentFolder: StandardPaths.writableLocation(StandardPaths.PicturesLocation)
-        currentFile: currentFolder + "/" + encodeURIComponent(view.proposedFileName)
-        onAccepted: view.saveQRCodeTo(selectedFile)
+        suffix: "png"
+        folderKind: "pictures"
+        proposedName: view.proposedFileName
+        onChosen: file => view.saveQRCodeTo(file)
     }
 }

@@ -5,9 +5,10 @@
 #include "live/MessageStore.h"
 #include "live/RequestStore.h"
 #include "model/LocalizedString.h"
-#include "platform/QRCodeImage.h"
+#include "ui/SaveFile.h"
 
 #include <QColor>
+#include <QFileInfo>
 
 namespace jukora::profiles {
 
@@ -159,13 +160,12 @@ void StatsView::exportStatsCSV()
 
 bool StatsView::writeExport(const QUrl &file)
 {
-    QString error;
-    bool ok = false;
-    if (!file.isLocalFile())
-        error = QStringLiteral("%1: not a local file").arg(file.toDisplayString());
-    else
-        ok = platform::saveBytesAtomically(m_pendingExport.toUtf8(), file.toLocalFile(), &error);
+    const ui::SaveTarget target = ui::resolveSaveTarget(file, QUrl(), QStringLiteral("csv"), exportFileName());
+    QString error = target.error;
+    const bool ok = target.ok() && ui::writeSaveTarget(target.path, m_pendingExport.toUtf8(), &error);
     m_exportError = ok ? QString() : localizedString(QStringLiteral("stats_export_failed")).arg(error);
+    m_exportConfirmation =
+        ok ? localizedString(QStringLiteral("stats_export_saved")).arg(QFileInfo(target.path).fileName()) : QString();
     Q_EMIT exportChanged();
     return ok;
 }

@@ -43,6 +43,8 @@ class StatsView : public QObject {
     Q_PROPERTY(QVariantList topRequests READ topRequests NOTIFY liveChanged)
     // The failure of the last export; empty when there is none.
     Q_PROPERTY(QString exportError READ exportError NOTIFY exportChanged)
+    // The confirmation of the last export ("CSV-Datei gespeichert: …"); empty after a failure.
+    Q_PROPERTY(QString exportConfirmation READ exportConfirmation NOTIFY exportChanged)
     Q_PROPERTY(QString exportFileName READ exportFileName CONSTANT)
 
 public:
@@ -65,6 +67,7 @@ public:
     QVariantList eventRows() const;
     QVariantList topRequests() const;
     QString exportError() const { return m_exportError; }
+    QString exportConfirmation() const { return m_exportConfirmation; }
     QString exportFileName() const { return QStringLiteral("jukora-stats.csv"); }
 
     Q_INVOKABLE void reloadStats();
@@ -73,7 +76,9 @@ public:
     // The export button: the text as it is now, kept for the dialog's answer.
     Q_INVOKABLE void exportStatsCSV();
     QString pendingExport() const { return m_pendingExport; }
-    // The dialog's answer: writes the kept text, atomically, UTF-8 without BOM.
+    // The dialog's answer (a typed name, a missing ".csv" and a folder still to
+    // be made all work): writes the kept text, atomically, UTF-8 without BOM.
+    // A failure keeps the text for another try.
     Q_INVOKABLE bool writeExport(const QUrl &file);
     // The text of the export from the screen's data now.
     QString csvText() const;
@@ -97,6 +102,7 @@ private:
     quint64 m_loadGeneration = 0;
     QString m_pendingExport;
     QString m_exportError;
+    QString m_exportConfirmation;
 };
 
 } // namespace jukora::profiles

@@ -1,4 +1,3 @@
-import QtCore
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -70,7 +69,7 @@ Rectangle {
                 objectName: "exportCsv"
                 symbol: "square.and.arrow.up"
                 text: Tr.t("stats_csv_export", Tr.language)
-                onClicked: { view.exportStatsCSV(); exportDialog.open() }
+                onClicked: { view.exportStatsCSV(); exportDialog.openToSave() }
             }
             SymbolButton {
                 objectName: "reloadStats"
@@ -91,6 +90,16 @@ Rectangle {
             wrapMode: Text.Wrap
             font.pixelSize: Theme.caption
             color: Theme.red
+        }
+        Label {
+            objectName: "exportConfirmation"
+            visible: view.exportConfirmation.length > 0
+            Layout.fillWidth: true
+            Layout.margins: 8
+            text: view.exportConfirmation
+            textFormat: Text.PlainText
+            font.pixelSize: Theme.caption
+            color: Theme.green
         }
 
         ScrollView {
@@ -230,13 +239,12 @@ Rectangle {
         }
     }
 
-    FileDialog {
+    SaveFileDialog {
         id: exportDialog
-        fileMode: FileDialog.SaveFile
         nameFilters: ["CSV (*.csv)"]
-        defaultSuffix: "csv"
-        currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
-        currentFile: currentFolder + "/" + encodeURIComponent(view.exportFileName)
-        onAccepted: view.writeExport(selectedFile)
+        suffix: "csv"
+        folderKind: "documents"
+        proposedName: view.exportFileName
+        onChosen: file => view.writeExport(file)
     }
 }

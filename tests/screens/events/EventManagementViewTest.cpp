@@ -6,6 +6,7 @@
 #include "model/IsoDateTime.h"
 #include "model/LocalizedString.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <QTimeZone>
@@ -751,8 +752,14 @@ TEST(EventManagementView, QRCodeOfTheGuestLink)
 
     QTemporaryDir dir;
     EXPECT_TRUE(view.saveQRCode(dir.filePath(QStringLiteral("qr.png"))));
-    EXPECT_FALSE(view.saveQRCode(dir.filePath(QStringLiteral("missing/qr.png"))));
-    EXPECT_FALSE(view.qrError().isEmpty());
+    // A typed name without ".png" (as Qt's dialog hands it over) in a folder still to be made.
+    EXPECT_TRUE(view.saveQRCodeTo(QUrl(dir.filePath(QStringLiteral("missing/qr")))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("missing/qr.png"))));
+    // A file where the folder should be: the reason in the interface language.
+    const QString blocker = dir.filePath(QStringLiteral("qr.png"));
+    EXPECT_FALSE(view.saveQRCode(blocker + QStringLiteral("/qr.png")));
+    EXPECT_EQ(view.qrError(), localizedString(QStringLiteral("save_error_folder"))
+                                  .arg(blocker, localizedString(QStringLiteral("save_reason_file_in_the_way")).arg(blocker)));
 
     // The poster button: the QR sheet goes first, so two sheets never stand at once.
     QStringList order;

@@ -7,6 +7,7 @@
 #include "CanvasKit.h"
 #include "PosterCanvas.h"
 #include "SocialCanvas.h"
+#include "StoryCanvas.h"
 
 #include "model/EventLinks.h"
 #include "model/HexColor.h"
@@ -216,6 +217,63 @@ TEST(MediaTexts, DjNamesDatesAndFileNames)
     }
     poster.fallbackDjName.clear();
     EXPECT_EQ(poster.djNameLine(), QString());
+}
+
+// The "DJ" before the DJ's name is added once: a name that already begins
+// with the prefix as a word of its own is printed as it is, on the poster,
+// the social picture and the story alike.
+TEST(MediaTexts, TheDjPrefixIsAddedOnlyOnce)
+{
+    const struct {
+        const char *name;
+        const char *prefix;
+        const char *line;
+    } rows[] = {
+        {"Nova", "DJ", "DJ Nova"},
+        {"DJ Nova", "DJ", "DJ Nova"},
+        {"dj nova", "DJ", "dj nova"},
+        {"Dj Nova", "DJ", "Dj Nova"},
+        {"DJ-Nova", "DJ", "DJ-Nova"},
+        {"DJ.Nova", "DJ", "DJ.Nova"},
+        {"DJ", "DJ", "DJ"},
+        {" DJ Nova", "DJ", " DJ Nova"},
+        {"DJane Mira", "DJ", "DJ DJane Mira"}, // a longer word, not the prefix
+        {"Djembe Crew", "DJ", "DJ Djembe Crew"},
+        {"Nova DJ", "DJ", "DJ Nova DJ"},
+        {"Ünal", "DJ", "DJ Ünal"},
+        {"Nova", " DJ ", "DJ Nova"},
+        {"Nova", "", "Nova"},
+        {"", "DJ", ""},
+        {"Hosted by Max", "Hosted by", "Hosted by Max"},
+        {"Max", "Hosted by", "Hosted by Max"},
+    };
+    QRPrintCanvasView poster;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(djNameLine(QString::fromUtf8(row.name), QString::fromUtf8(row.prefix)), QString::fromUtf8(row.line));
+        poster.fallbackDjName = QString::fromUtf8(row.name);
+        poster.config.djNamePrefix = QString::fromUtf8(row.prefix);
+        EXPECT_EQ(poster.djNameLine(), QString::fromUtf8(row.line));
+    }
+
+    // The social picture and the story print "DJ Nova" for "Nova" and for "DJ Nova" alike.
+    const auto social = [](const char *name) {
+        SocialMediaCanvasView view;
+        view.fallbackDjName = QString::fromUtf8(name);
+        view.config.format = SocialFormat::square;
+        return view.render();
+    };
+    EXPECT_EQ(social("DJ Nova"), social("Nova"));
+    EXPECT_NE(social("DJ Nova"), social("DJ DJ Nova"));
+    const auto story = [](const char *name) {
+        AnimatedStoryCanvasView view;
+        view.fallbackDjName = QString::fromUtf8(name);
+        view.config.format = SocialFormat::square;
+        view.progress = 0.5;
+        return view.render();
+    };
+    EXPECT_EQ(story("Nova"), story("DJ Nova"));
+    EXPECT_NE(story("Nova"), story("DJ DJ Nova"));
 }
 
 TEST(MediaText, LongTitlesShrinkThenElide)

@@ -5,6 +5,7 @@
 #include "MediaTestSupport.h"
 
 #include "AppStoreFakes.h"
+#include "ManualScheduler.h"
 
 #include "QRPrintDesignerView.h"
 #include "SharingService.h"
@@ -88,6 +89,7 @@ QByteArray pngBytes(QColor color, QSize size = {40, 20})
 
 struct DesignerRig {
     AppStoreRig app;
+    live::test::ManualScheduler clock;
 
     live::AppStore &make(std::optional<QString> bannerUrl = {}, std::optional<QString> accent = {})
     {
@@ -189,6 +191,7 @@ TEST(PosterDesigner, ExportWritesTheRenderedPageAndReportsWriteErrors)
     DesignerRig rig;
     rig.make();
     QRPrintDesignerView view;
+    view.setScheduler(&rig.clock);
     view.setStore(rig.app.store.get());
     view.appeared();
     QTemporaryDir dir;
@@ -208,26 +211,36 @@ TEST(PosterDesigner, ExportWritesTheRenderedPageAndReportsWriteErrors)
     view.cancelExport();
     EXPECT_FALSE(view.isExporting());
 
-    // A file where a folder should be: nothing written, one status line, the old file untouched.
+    // A file where a folder should be: nothing written, one status line in the
+    // interface language, the old file untouched, the rendered page kept.
     const QString blocker = dir.filePath(QStringLiteral("blocker"));
     QFile(blocker).open(QIODevice::WriteOnly);
-    ASSERT_TRUE(view.exportPosterPNG());
+    ASSERT_TRUE(view.exportPosterPNG()); // the label, 512 × 740
+    EXPECT_FALSE(view.hasPendingSave()); // the dialog is open
     EXPECT_FALSE(view.writePosterPNG(QUrl::fromLocalFile(blocker + QStringLiteral("/poster.png"))));
     EXPECT_FALSE(view.isExporting());
-    EXPECT_FALSE(view.statusText().isEmpty());
+    EXPECT_EQ(view.statusText(), localizedString(QStringLiteral("save_error_folder"))
+                                     .arg(blocker, localizedString(QStringLiteral("save_reason_file_in_the_way")).arg(blocker)));
     EXPECT_EQ(QFileInfo(blocker).size(), 0);
     EXPECT_EQ(QImage(target).size(), QSize(1190, 1684));
-    // The next good save clears the line.
-    ASSERT_TRUE(view.exportPosterPNG());
-    EXPECT_TRUE(view.writePosterPNG(QUrl::fromLocalFile(dir.filePath(QStringLiteral("label.png")))));
+    EXPECT_EQ(view.confirmationText(), QString());
+    // "Save again" writes the page rendered at the press, under a typed name
+    // without extension (as Qt's dialog hands it over), into a folder that is made on the way.
+    EXPECT_TRUE(view.hasPendingSave());
+    view.setSelectedLayoutText(QStringLiteral("A4 Quer"));
+    ASSERT_TRUE(view.resumePendingSave());
+    EXPECT_TRUE(view.isExporting());
+    EXPECT_TRUE(view.writePosterPNG(QUrl(dir.filePath(QStringLiteral("Neu/Insta-Post")))));
+    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("Neu/Insta-Post.png"))).size(), QSize(512, 740));
+    EXPECT_FALSE(view.hasPendingSave());
+    EXPECT_FALSE(view.resumePendingSave());
+    // The next good save clears the line and confirms for a few seconds.
     EXPECT_EQ(view.statusText(), QString());
-    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("label.png"))).size(), QSize(512, 740));
-
-    // The dialog opens in a folder that exists: a fresh account may have no Pictures folder.
-    EXPECT_EQ(MediaDesigner::saveFolder(QUrl::fromLocalFile(dir.path())), QUrl::fromLocalFile(dir.path()));
-    EXPECT_EQ(MediaDesigner::saveFolder(QUrl::fromLocalFile(dir.filePath(QStringLiteral("Pictures")))),
-              QUrl::fromLocalFile(QDir::homePath()));
-    EXPECT_EQ(MediaDesigner::saveFolder(QUrl::fromLocalFile(blocker)), QUrl::fromLocalFile(QDir::homePath()));
+    EXPECT_EQ(view.confirmationText(), localizedString(QStringLiteral("media_png_saved")).arg(QStringLiteral("Insta-Post.png")));
+    rig.clock.advance(MediaDesigner::kConfirmationLifetime - std::chrono::milliseconds(1));
+    EXPECT_FALSE(view.confirmationText().isEmpty());
+    rig.clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(view.confirmationText(), QString());
 }
 
 TEST(PosterDesigner, PrintsOneSheetOfThePageSize)
@@ -289,6 +302,7 @@ TEST(SocialDesigner, NamesSizesAndSharing)
     DesignerRig rig;
     rig.make();
     SocialMediaGeneratorView view;
+    view.setScheduler(&rig.clock);
     view.setStore(rig.app.store.get());
     view.appeared();
     const struct {
@@ -324,8 +338,11 @@ TEST(SocialDesigner, NamesSizesAndSharing)
     // Sharing: copying puts the picture on the clipboard; e-mail without a portal says so.
     SilentSharing sharing;
     view.setSharingService(&sharing);
+    rig.clock.advance(MediaDesigner::kConfirmationLifetime);
+    EXPECT_EQ(view.confirmationText(), QString());
     EXPECT_TRUE(view.shareByCopy());
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(1080, 1080));
+    EXPECT_EQ(view.confirmationText(), localizedString(QStringLiteral("media_picture_copied")));
     EXPECT_FALSE(view.canEmail());
     EXPECT_FALSE(view.shareByEmail());
     EXPECT_TRUE(view.statusText().contains(QStringLiteral("not available"))) << view.statusText().toStdString();

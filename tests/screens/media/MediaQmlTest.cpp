@@ -1,17 +1,23 @@
 // The hub and its tabs load offscreen without a QML warning; each tab's
-// screen is made anew when the tab is shown again.
+// screen is made once and kept, with its choices and a running export.
 
 #include "ProfilesFakes.h"
 
 #include "MediaView.h"
 #include "QRPrintDesignerView.h"
 #include "SocialMediaGeneratorView.h"
+#include "AnimatedStoryGeneratorView.h"
 
+#include "model/LocalizedString.h"
 #include "model/SavedEvent.h"
 
 #include "QmlTestHelper.h"
 
+#include <QFileInfo>
+#include <QPointer>
 #include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -77,7 +83,11 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
         load.settle();
         EXPECT_NEAR(preview->width() / preview->height(), 1080.0 / 1920.0, 0.01);
 
-        // Away and back: the generator starts over.
+        social->selectPreset(3);
+        const SocialConfig chosen = social->config();
+        QPointer<SocialMediaGeneratorView> socialBefore(social);
+
+        // Away and back: the generator keeps the DJ's choices.
         hub->setSelectedTabText(QStringLiteral("QR Drucken"));
         load.settle();
         auto *poster = load.object()->property("screen").value<QQuickItem *>()->property("model").value<QRPrintDesignerView *>();
@@ -89,12 +99,48 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
         load.settle();
         social = load.object()->property("screen").value<QQuickItem *>()->property("model").value<SocialMediaGeneratorView *>();
         ASSERT_TRUE(social);
-        EXPECT_EQ(social->config(), SocialConfig {});
+        EXPECT_EQ(social, socialBefore.data());
+        EXPECT_EQ(social->config(), chosen);
+        EXPECT_EQ(social->config().preset.id, 3);
+        hub->setSelectedTabText(QStringLiteral("QR Drucken"));
+        load.settle();
+        EXPECT_EQ(load.object()->property("screen").value<QQuickItem *>()->property("model").value<QRPrintDesignerView *>()
+                      ->selectedLayoutText(),
+                  QStringLiteral("A4 Quer"));
 
         hub->setSelectedTabText(QStringLiteral("Animiert"));
         load.settle();
         hub->setSelectedTabText(QStringLiteral("animiert")); // no such tab: unchanged
         EXPECT_EQ(hub->selectedTab(), MediaTab::animated);
+
+        // An export goes on while another tab shows; its video waits there
+        // and the save dialog opens when the story shows again.
+        QQuickItem *storyScreen = load.object()->property("screen").value<QQuickItem *>();
+        QPointer<AnimatedStoryGeneratorView> story = storyScreen->property("model").value<AnimatedStoryGeneratorView *>();
+        ASSERT_TRUE(story);
+        QTemporaryDir temp;
+        story->setTemporaryFolder(temp.path());
+        story->set(QStringLiteral("format"), QStringLiteral("1.91:1"));
+        QSignalSpy ended(story.data(), &AnimatedStoryGeneratorView::exportEnded);
+        story->exportVideo();
+        ASSERT_TRUE(story->isExporting());
+        hub->setSelectedTabText(QStringLiteral("Social Media"));
+        load.settle();
+        ASSERT_TRUE(story);
+        EXPECT_TRUE(story->isExporting());
+        EXPECT_FALSE(storyScreen->isVisible());
+        ASSERT_TRUE(ended.wait(120000));
+        ASSERT_TRUE(story->hasFinishedVideo()) << story->statusText().toStdString();
+        auto *dialog = storyScreen->findChild<QObject *>(QStringLiteral("storySaveDialog"));
+        ASSERT_TRUE(dialog);
+        EXPECT_FALSE(dialog->property("visible").toBool());
+        hub->setSelectedTabText(QStringLiteral("Animiert"));
+        load.settle();
+        EXPECT_TRUE(dialog->property("visible").toBool());
+        EXPECT_EQ(dialog->property("acceptLabel").toString(), localizedString(QStringLiteral("btn_save")));
+        const QString target = temp.filePath(QStringLiteral("story.mp4"));
+        EXPECT_TRUE(story->saveVideoTo(QUrl::fromLocalFile(target)));
+        EXPECT_TRUE(QFileInfo(target).size() > 0);
         EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
     }
     {

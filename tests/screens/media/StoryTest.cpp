@@ -15,6 +15,7 @@
 #include "model/LocalizedString.h"
 #include "model/SavedEvent.h"
 #include "platform/QRCodeImage.h"
+#include "ui/SaveFile.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -200,6 +201,51 @@ TEST(StoryMusic, ExcerptBucketsScrubberAndTimes)
         EXPECT_EQ(formatTime(t), QString::fromLatin1(text));
 }
 
+// The waveform is folded while the track streams by: what it shows matches
+// the fold of every sample, but only a few thousand peaks are ever held.
+TEST(StoryMusic, TheWaveformFoldsAStreamIntoDisplayPeaks)
+{
+    // Up to 150 values the stream gives what the fold of the whole list gives.
+    for (const QList<float> &few : {QList<float> {0.5f, 0.25f}, QList<float> {}, QList<float>(10, 0.0f)}) {
+        WaveformPeaks peaks;
+        for (float v : few)
+            peaks.add(v);
+        EXPECT_EQ(peaks.buckets(), waveformBuckets(few));
+    }
+    // Ten million samples (15 minutes at 11,025 Hz): quiet, with one loud
+    // stretch in the 100th of 150 slices and a half-loud last sample.
+    constexpr qint64 kSamples = 10'000'000;
+    WaveformPeaks peaks;
+    const qint64 loudFrom = kSamples / 150 * 99 + 1000;
+    for (qint64 i = 0; i < kSamples; ++i)
+        peaks.add(i >= loudFrom && i < loudFrom + 500 ? 0.8f : i == kSamples - 1 ? 0.4f : 0.1f);
+    const QList<float> shown = peaks.buckets();
+    ASSERT_EQ(shown.size(), 150);
+    EXPECT_FLOAT_EQ(shown[99], 1.0f);
+    EXPECT_FLOAT_EQ(shown[149], 0.5f); // the end of the track is shown
+    for (int b : {0, 50, 98, 100, 148})
+        EXPECT_FLOAT_EQ(shown[b], 0.125f) << b;
+}
+
+// A track's waveform from the file: a tone, then silence.
+TEST(StoryMusic, TheWaveformOfAFileShowsWhereItSounds)
+{
+    QTemporaryDir dir;
+    const QString track = dir.filePath(QStringLiteral("half.flac"));
+    const auto made = runMediaTool(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), track,
+                                                         QStringLiteral("synth"), QStringLiteral("30"), QStringLiteral("sine"),
+                                                         QStringLiteral("440"), QStringLiteral("pad"), QStringLiteral("0"),
+                                                         QStringLiteral("30")});
+    ASSERT_TRUE(made && made->exitCode == 0) << "sox is not installed";
+    const QList<float> shown = decodeWaveform(track);
+    ASSERT_EQ(shown.size(), 150);
+    for (int b = 0; b < 74; ++b)
+        EXPECT_GT(shown[b], 0.9f) << b;
+    for (int b = 76; b < 150; ++b)
+        EXPECT_LT(shown[b], 0.01f) << b;
+    EXPECT_TRUE(decodeWaveform(dir.filePath(QStringLiteral("missing.mp3"))).isEmpty());
+}
+
 TEST(StoryScreen, PresetsBringTheirEffectAndNamesFollowTheEvent)
 {
     StoryRig rig;
@@ -292,9 +338,34 @@ TEST(StoryExport, TenSecondStoryReadsBackInFfprobe)
     ASSERT_TRUE(psnr) << "compare is not installed";
     EXPECT_GE(psnr->errors.section(QLatin1Char(' '), 0, 0).toDouble(), 35.0) << psnr->errors.toStdString();
 
-    const QString target = dir.filePath(QStringLiteral("Jukora-Neon Nights.mp4"));
-    EXPECT_TRUE(view.saveVideoTo(QUrl::fromLocalFile(target)));
+    // A first session: the account has no Videos folder yet. The dialog's
+    // folder is made; a failed save keeps the video and says why; the typed
+    // name (as Qt's dialog hands it over, without ".mp4") then saves it.
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
+    const QUrl videos = ui::SaveFiles::folder(QStringLiteral("videos"));
+    EXPECT_EQ(videos, QUrl::fromLocalFile(home.filePath(QStringLiteral("Videos"))));
+    const QString blocker = home.filePath(QStringLiteral("blocker"));
+    QFile(blocker).open(QIODevice::WriteOnly);
+    EXPECT_FALSE(view.saveVideoTo(QUrl::fromLocalFile(blocker + QStringLiteral("/Story.mp4"))));
+    EXPECT_EQ(view.statusText(), localizedString(QStringLiteral("save_error_folder"))
+                                     .arg(blocker, localizedString(QStringLiteral("save_reason_file_in_the_way")).arg(blocker)));
+    ASSERT_TRUE(view.hasFinishedVideo());
+    EXPECT_TRUE(QFileInfo::exists(video));
+    const QString typed = videos.toLocalFile() + QStringLiteral("/Insta-Story");
+    EXPECT_TRUE(view.saveVideoTo(ui::SaveFiles::answer(QUrl(typed), videos, QStringLiteral("mp4"), view.proposedFileName())));
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    const QString target = typed + QStringLiteral(".mp4");
     EXPECT_TRUE(QFileInfo::exists(target));
+    EXPECT_EQ(view.statusText(), QString());
+    EXPECT_EQ(view.confirmationText(), localizedString(QStringLiteral("media_video_saved")).arg(QStringLiteral("Insta-Story.mp4")));
     EXPECT_FALSE(QFileInfo::exists(video));
     EXPECT_FALSE(view.hasFinishedVideo());
 }
@@ -581,13 +652,13 @@ TEST(StoryMusic, ReadingATrackAgainAndAgainGivesTheSameSamples)
                                     QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=44100:duration=20"),
                                     QStringLiteral("-ac"), QStringLiteral("2"), track});
     ASSERT_TRUE(made && made->exitCode == 0) << "ffmpeg is not installed or cannot write MP3";
-    const QList<float> first = decodeMagnitudes(track);
-    ASSERT_NEAR(double(first.size()), 20.0 * 11025, 11025 * 0.2);
+    const QList<float> first = decodeWaveform(track);
+    ASSERT_EQ(first.size(), 150);
     QByteArray firstExcerpt;
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
         leaveLayoutLikeLeftoversOnTheStack();
-        EXPECT_EQ(decodeMagnitudes(track), first);
+        EXPECT_EQ(decodeWaveform(track), first);
         QByteArray pcm;
         leaveLayoutLikeLeftoversOnTheStack();
         ASSERT_TRUE(decodeMusicExcerpt(
@@ -753,6 +824,22 @@ TEST(StoryExport, LeavesNoTemporaryFilesWhenCancelledOrItsScreenGoes)
         }, Qt::DirectConnection);
         ASSERT_TRUE(QTest::qWaitFor([&] { return mixing.load(); }, 60000));
         rig.view.reset();
+        EXPECT_EQ(temporaryFiles(temp), QStringList());
+    }
+    // The DJ's cancel button: the export ends without a video, a message or a file left.
+    {
+        StoryRig rig;
+        AnimatedStoryGeneratorView &view = rig.make();
+        view.setTemporaryFolder(temp.path());
+        view.set(QStringLiteral("format"), QStringLiteral("1.91:1"));
+        QSignalSpy ended(&view, &AnimatedStoryGeneratorView::exportEnded);
+        view.exportVideo();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.exportProgress() > 0; }, 60000));
+        view.cancelVideoExport();
+        ASSERT_TRUE(ended.wait(60000));
+        EXPECT_FALSE(view.isExporting());
+        EXPECT_FALSE(view.hasFinishedVideo());
+        EXPECT_EQ(view.statusText(), QString());
         EXPECT_EQ(temporaryFiles(temp), QStringList());
     }
 }

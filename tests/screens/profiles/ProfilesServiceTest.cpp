@@ -10,6 +10,7 @@
 #include "StatsView.h"
 #include "WebConsoleView.h"
 
+#include "model/LocalizedString.h"
 #include "model/SavedEvent.h"
 #include "webservice/ServerTarget.h"
 
@@ -190,8 +191,20 @@ TEST_F(ProfilesServiceTest, QRCodeSavesAndPrintsTheGuestLink)
     const auto decoded = runProfilesTool(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png});
     ASSERT_TRUE(decoded) << "zbarimg is not installed";
     EXPECT_EQ(decoded->output, link);
-    EXPECT_FALSE(view.saveQRCodeTo(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing/code.png")))));
-    EXPECT_FALSE(view.saveError().isEmpty());
+    // A typed name (as Qt's dialog hands it over) in a folder still to be made,
+    // written with the code taken when Save was pressed.
+    ASSERT_TRUE(view.beginSave());
+    EXPECT_TRUE(view.saveQRCodeTo(QUrl(dir.filePath(QStringLiteral("missing/code")))));
+    EXPECT_EQ(view.saveError(), QString());
+    EXPECT_EQ(view.confirmationText(), localizedString(QStringLiteral("qr_code_saved")).arg(QStringLiteral("code.png")));
+    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("missing/code.png"))).convertToFormat(QImage::Format_Grayscale8),
+              view.qrImage().convertToFormat(QImage::Format_Grayscale8));
+    // A file where the folder should be: the reason in the interface language.
+    EXPECT_FALSE(view.saveQRCodeTo(QUrl::fromLocalFile(png + QStringLiteral("/code.png"))));
+    EXPECT_EQ(view.saveError(), localizedString(QStringLiteral("save_error_folder"))
+                                    .arg(png, localizedString(QStringLiteral("save_reason_file_in_the_way")).arg(png)));
+    view.copyLink();
+    EXPECT_EQ(view.confirmationText(), localizedString(QStringLiteral("qr_link_copied")));
 
     const QString pdf = dir.filePath(QStringLiteral("code.pdf"));
     {

@@ -1,0 +1,231 @@
+#include "SaveFile.h"
+
+#include "model/LocalizedString.h"
+
+#include <QDir>
+#include <algorithm>
+#include <QFileInfo>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSaveFile>
+#include <QStorageInfo>
+
+namespace jukora::ui {
+
+namespace {
+
+QString saveText(const char *key)
+{
+    return localizedString(QString::fromLatin1(key));
+}
+
+SaveTarget refusedTarget(const char *key, const QString &argument = QString())
+{
+    QString text = saveText(key);
+    if (text.contains(QLatin1String("%1")))
+        text = text.arg(argument);
+    return {QString(), text};
+}
+
+// The nearest folder on the way to `path` that exists.
+QString existingAncestor(const QString &path)
+{
+    QString folder = QFileInfo(path).absolutePath();
+    while (!QFileInfo(folder).exists()) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return folder;
+}
+
+// A URL without a scheme as the text it was made from: the dialog does not
+// escape "#", "?" or "%" in a typed name, so they are parts of the name.
+QString typedText(const QUrl &url)
+{
+    QString text = url.path(QUrl::FullyDecoded);
+    if (url.hasQuery())
+        text += QLatin1Char('?') + url.query(QUrl::FullyDecoded);
+    if (url.hasFragment())
+        text += QLatin1Char('#') + url.fragment(QUrl::FullyDecoded);
+    return text;
+}
+
+} // namespace
+
+SaveTarget resolveSaveTarget(const QUrl &chosen, const QUrl &folder, const QString &suffix, const QString &proposedName)
+{
+    QString text;
+    if (chosen.isLocalFile()) {
+        text = chosen.toLocalFile();
+    } else if (chosen.scheme().isEmpty()) {
+        // Qt's dialog joins its folder's path and the typed text without making
+        // a URL of them; a "#" or "?" typed in the name must stay in it.
+        text = typedText(chosen);
+        const qsizetype doubleSlash = text.indexOf(QLatin1String("//"));
+        if (doubleSlash > 0)
+            text = text.mid(doubleSlash + 1);
+    } else {
+        return refusedTarget("save_error_not_local", chosen.toDisplayString());
+    }
+    if (text.trimmed().isEmpty())
+        return refusedTarget("save_error_no_name");
+    if (QDir::isRelativePath(text)) {
+        const QString base = folder.isLocalFile() && !folder.toLocalFile().isEmpty() ? folder.toLocalFile() : QDir::homePath();
+        text = QDir(base).filePath(text);
+    }
+    QString path = QDir::cleanPath(text);
+    if (text.endsWith(QLatin1Char('/'))) {
+        // A folder and no name: the proposed one.
+        if (proposedName.isEmpty())
+            return refusedTarget("save_error_no_name");
+        path = QDir(path).filePath(proposedName);
+    }
+    if (QFileInfo(path).isDir())
+        return refusedTarget("save_error_is_folder", path);
+    const QString name = QFileInfo(path).fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return refusedTarget("save_error_no_name");
+    if (!suffix.isEmpty() && QFileInfo(path).suffix().compare(suffix, Qt::CaseInsensitive) != 0)
+        path += QLatin1Char('.') + suffix;
+    if (QFileInfo(path).isDir())
+        return refusedTarget("save_error_is_folder", path);
+    return {path, QString()};
+}
+
+bool prepareSaveFolder(const QString &path, QString *error)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QFileInfo(folder).isDir())
+        return true;
+    if (QDir().mkpath(folder))
+        return true;
+    if (error) {
+        const QString blocked = existingAncestor(path);
+        const QString reason = QFileInfo(blocked).isDir() ? saveText("save_reason_no_permission")
+                                                          : saveText("save_reason_file_in_the_way").arg(blocked);
+        *error = saveText("save_error_folder").arg(folder, reason);
+    }
+    return false;
+}
+
+QString saveFailureReason(const QString &path, const QString &systemText, qint64 bytes)
+{
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.isDir())
+        return saveText("save_reason_file_in_the_way").arg(existingAncestor(path));
+    if (target.isDir())
+        return saveText("save_error_is_folder").arg(path);
+    if (!folderInfo.isWritable() || (target.exists() && !target.isWritable()))
+        return saveText("save_reason_no_permission");
+    const QStorageInfo storage(folder);
+    if (storage.isValid() && storage.isReadOnly())
+        return saveText("save_reason_read_only");
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() <= std::max<qint64>(bytes, 4096))
+        return saveText("save_reason_disk_full");
+    return saveText("save_reason_other").arg(systemText);
+}
+
+bool writeSaveTarget(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QString folderError;
+    if (!prepareSaveFolder(path, &folderError)) {
+        if (error)
+            *error = folderError;
+        return false;
+    }
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    if (error)
+        *error = saveText("save_error_write").arg(QFileInfo(path).fileName(), saveFailureReason(path, file.errorString(), bytes.size()));
+    return false;
+}
+
+QString defaultSaveFolder(QStandardPaths::StandardLocation location)
+{
+    const QString home = QDir::homePath();
+    const QString folder = QStandardPaths::writableLocation(location);
+    if (folder.isEmpty() || QDir::cleanPath(folder) == QDir::cleanPath(home))
+        return home;
+    if (QFileInfo(folder).isDir() || QDir().mkpath(folder))
+        return folder;
+    return home;
+}
+
+SaveFiles::SaveFiles(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QUrl SaveFiles::folder(const QString &kind)
+{
+    if (kind == QLatin1String("pictures"))
+        return QUrl::fromLocalFile(defaultSaveFolder(QStandardPaths::PicturesLocation));
+    if (kind == QLatin1String("videos"))
+        return QUrl::fromLocalFile(defaultSaveFolder(QStandardPaths::MoviesLocation));
+    if (kind == QLatin1String("documents"))
+        return QUrl::fromLocalFile(defaultSaveFolder(QStandardPaths::DocumentsLocation));
+    return QUrl::fromLocalFile(QDir::homePath());
+}
+
+QUrl SaveFiles::answer(const QUrl &chosen, const QUrl &folder, const QString &suffix, const QString &proposedName)
+{
+    const SaveTarget target = resolveSaveTarget(chosen, folder, suffix, proposedName);
+    return target.ok() ? QUrl::fromLocalFile(target.path) : chosen;
+}
+
+QString SaveFiles::fileName(const QUrl &chosen)
+{
+    const QString text = chosen.isLocalFile() ? chosen.toLocalFile() : typedText(chosen);
+    return text.endsWith(QLatin1Char('/')) ? QString() : QFileInfo(text).fileName();
+}
+
+bool SaveFiles::isFolder(const QUrl &chosen)
+{
+    const QString text = chosen.isLocalFile() ? chosen.toLocalFile() : typedText(chosen);
+    return !text.isEmpty() && QFileInfo(text).isDir();
+}
+
+namespace {
+
+QQuickItem *visibleItemNamed(QQuickItem *root, const QString &name)
+{
+    for (QQuickItem *child : root->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = visibleItemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool SaveFiles::keepFileName(QWindow *window, const QString &name)
+{
+    auto *quickWindow = qobject_cast<QQuickWindow *>(window);
+    if (!quickWindow || name.isEmpty())
+        return false;
+    // The name field of the visible dialog, and the dialog that owns it.
+    QQuickItem *field = visibleItemNamed(quickWindow->contentItem(), QStringLiteral("fileNameTextField"));
+    for (QObject *owner = field; owner; owner = owner->parent()) {
+        if (owner->inherits("QQuickFileDialogImpl")) {
+            // The dialog makes a URL of folder + "/" + name: "%", "#" and "?"
+            // go in escaped, so they stay part of the name it shows.
+            QString escaped = name;
+            escaped.replace(QLatin1Char('%'), QLatin1String("%25"))
+                .replace(QLatin1Char('#'), QLatin1String("%23"))
+                .replace(QLatin1Char('?'), QLatin1String("%3F"));
+            return owner->setProperty("fileName", escaped);
+        }
+    }
+    return false;
+}
+
+} // namespace jukora::ui

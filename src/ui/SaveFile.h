@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QStandardPaths>
+#include <QString>
+#include <QUrl>
+#include <QWindow>
+#include <QtQml/qqmlregistration.h>
+
+namespace jukora::ui {
+
+// Where a save dialog's answer leads: an absolute local path, or the reason
+// there is none in the interface language.
+struct SaveTarget {
+    QString path;
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+    bool operator==(const SaveTarget &) const = default;
+};
+
+// Turns a save dialog's answer into the file to write.
+//
+// `chosen` is what the dialog hands over: a file: URL, or a URL without a
+// scheme, which is how Qt's own dialog reports a typed name (its folder's path,
+// "/", the text as typed; a typed absolute path therefore arrives after a
+// double slash and counts from the root). A relative name counts from
+// `folder` (the dialog's folder, else the home folder). "." and ".." are
+// resolved. A name without the extension `suffix` gets it ("Post" and
+// "Post.jpeg" become "Post.png" and "Post.jpeg.png" for "png"; "Post.PNG"
+// stays). An answer that ends in "/" names a folder: `proposedName` is saved
+// in it. An answer that names an existing folder is refused: saving there
+// would hide a folder behind a file name.
+// Other schemes (http:, smb:) are refused: only local files are written.
+SaveTarget resolveSaveTarget(const QUrl &chosen, const QUrl &folder, const QString &suffix,
+                             const QString &proposedName = QString());
+
+// Writes `bytes` at `target.path`: creates the folders on the way, then writes
+// through a temporary file that replaces the target only when everything was
+// written, so a failure leaves an existing file as it was. False with the
+// reason in the interface language in `error`.
+bool writeSaveTarget(const QString &path, const QByteArray &bytes, QString *error);
+
+// Makes sure the folder of `path` exists (creating it and its parents); false
+// with the reason in the interface language.
+bool prepareSaveFolder(const QString &path, QString *error);
+
+// The reason a write at `path` failed, in the interface language, from what
+// the file system says about it now (no permission, disk full, a file in the
+// way) and `systemText`, the system's own words, kept in parentheses when no
+// better reason is known.
+QString saveFailureReason(const QString &path, const QString &systemText, qint64 bytes = 0);
+
+// Where a save dialog opens for a kind of file: the standard folder
+// (Pictures, Videos, Documents), created when the account lacks it; the home
+// folder when it cannot be made.
+QString defaultSaveFolder(QStandardPaths::StandardLocation location);
+
+// What the save dialogs of QML call (`SaveFiles.folder("pictures")`,
+// `SaveFiles.answer(...)`).
+class SaveFiles : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    explicit SaveFiles(QObject *parent = nullptr);
+    // "pictures", "videos" or "documents"; anything else is the home folder.
+    Q_INVOKABLE static QUrl folder(const QString &kind);
+    // The dialog's answer made absolute (see resolveSaveTarget); the URL as
+    // given when it cannot be resolved, so the saver reports why.
+    Q_INVOKABLE static QUrl answer(const QUrl &chosen, const QUrl &folder, const QString &suffix,
+                                   const QString &proposedName);
+    // The last part of a dialog's address, and whether it names a folder.
+    Q_INVOKABLE static QString fileName(const QUrl &chosen);
+    Q_INVOKABLE static bool isFolder(const QUrl &chosen);
+    // Qt 6.4's own save dialog puts a folder's name into its name field when
+    // the DJ moves to another folder; this puts `name` back (in the visible
+    // dialog of `window`). False where there is no such dialog (a native one).
+    Q_INVOKABLE static bool keepFileName(QWindow *window, const QString &name);
+};
+
+} // namespace jukora::ui

@@ -1,0 +1,261 @@
+// The save dialogs' answers become local paths by one set of rules, and a
+// write that cannot happen says why in the interface language.
+
+#include "ui/SaveFile.h"
+
+#include "common/QmlTestHelper.h"
+#include "common/TestPreferences.h"
+#include "model/LocalizedString.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace jukora;
+using namespace jukora::ui;
+
+namespace {
+
+QUrl schemeless(const QString &text)
+{
+    // What Qt's own dialog hands over for a typed name: its folder's path,
+    // "/", the text, made into a URL without a scheme.
+    return QUrl(text);
+}
+
+} // namespace
+
+TEST(SaveFile, DialogAnswersBecomeLocalPaths)
+{
+    QTemporaryDir dir;
+    const QString base = dir.path();
+    const QUrl folder = QUrl::fromLocalFile(base);
+    QDir(base).mkdir(QStringLiteral("Existing"));
+    struct Row {
+        const char *name;
+        QUrl chosen;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"typed name", schemeless(base + QStringLiteral("/Insta-Post.png")), base + QStringLiteral("/Insta-Post.png")},
+        {"typed name without extension", schemeless(base + QStringLiteral("/Insta-Post")), base + QStringLiteral("/Insta-Post.png")},
+        {"another extension stays and gets ours", schemeless(base + QStringLiteral("/Post.jpeg")), base + QStringLiteral("/Post.jpeg.png")},
+        {"extension in capitals", QUrl::fromLocalFile(base + QStringLiteral("/POST.PNG")), base + QStringLiteral("/POST.PNG")},
+        {"file URL", QUrl::fromLocalFile(base + QStringLiteral("/a b.png")), base + QStringLiteral("/a b.png")},
+        {"relative name", QUrl(QStringLiteral("Post.png")), base + QStringLiteral("/Post.png")},
+        {"relative name in a folder to make", QUrl(QStringLiteral("new/sub/Post")), base + QStringLiteral("/new/sub/Post.png")},
+        {"typed name in a folder to make", schemeless(base + QStringLiteral("/Neu/Post.png")), base + QStringLiteral("/Neu/Post.png")},
+        {"typed absolute path", schemeless(base + QStringLiteral("/") + base + QStringLiteral("/elsewhere.png")),
+         base + QStringLiteral("/elsewhere.png")},
+        {"dots resolved", schemeless(base + QStringLiteral("/Existing/../Post.png")), base + QStringLiteral("/Post.png")},
+        {"hash and question mark in the name", schemeless(base + QStringLiteral("/Nacht #1?.png")),
+         base + QStringLiteral("/Nacht #1?.png")},
+        {"percent in the name", schemeless(base + QStringLiteral("/100%.png")), base + QStringLiteral("/100%.png")},
+        {"non-ASCII name", schemeless(base + QStringLiteral("/Großstadt-Nächte.png")),
+         base + QStringLiteral("/Großstadt-Nächte.png")},
+        {"a trailing slash takes the proposed name", schemeless(base + QStringLiteral("/Later/")),
+         base + QStringLiteral("/Later/Proposed.png")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const SaveTarget target = resolveSaveTarget(row.chosen, folder, QStringLiteral("png"), QStringLiteral("Proposed.png"));
+        EXPECT_EQ(target, (SaveTarget {row.expected, QString()}));
+        // The dialog's answer as QML receives it is a file URL of the same place.
+        EXPECT_EQ(SaveFiles::answer(row.chosen, folder, QStringLiteral("png"), QStringLiteral("Proposed.png")),
+                  QUrl::fromLocalFile(row.expected));
+    }
+    // Without the dialog's folder, relative names count from home.
+    EXPECT_EQ(resolveSaveTarget(QUrl(QStringLiteral("Post.csv")), QUrl(), QStringLiteral("csv")).path,
+              QDir::home().filePath(QStringLiteral("Post.csv")));
+}
+
+TEST(SaveFile, AnswersWithoutAPlaceAreRefusedInTheInterfaceLanguage)
+{
+    QTemporaryDir dir;
+    const QUrl folder = QUrl::fromLocalFile(dir.path());
+    QDir(dir.path()).mkdir(QStringLiteral("Existing"));
+    struct Row {
+        const char *name;
+        QUrl chosen;
+        QString proposed;
+        QString error;
+    };
+    const Row rows[] = {
+        {"another computer", QUrl(QStringLiteral("smb://nas/share/Post.png")), QString(),
+         localizedString(QStringLiteral("save_error_not_local")).arg(QStringLiteral("smb://nas/share/Post.png"))},
+        {"a web address", QUrl(QStringLiteral("https://example.org/Post.png")), QString(),
+         localizedString(QStringLiteral("save_error_not_local")).arg(QStringLiteral("https://example.org/Post.png"))},
+        {"nothing", QUrl(), QString(), localizedString(QStringLiteral("save_error_no_name"))},
+        {"an existing folder", QUrl::fromLocalFile(dir.filePath(QStringLiteral("Existing"))), QStringLiteral("Proposed.png"),
+         localizedString(QStringLiteral("save_error_is_folder")).arg(dir.filePath(QStringLiteral("Existing")))},
+        {"a folder and no proposed name", QUrl(dir.filePath(QStringLiteral("Existing/"))), QString(),
+         localizedString(QStringLiteral("save_error_no_name"))},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const SaveTarget target = resolveSaveTarget(row.chosen, folder, QStringLiteral("png"), row.proposed);
+        EXPECT_FALSE(target.ok());
+        EXPECT_EQ(target.error, row.error);
+        EXPECT_FALSE(target.error.startsWith(QLatin1String("save_"))) << "the key is in the string tables";
+    }
+}
+
+TEST(SaveFile, WritesMakeTheirFolderAndFailuresSayWhy)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes("picture");
+
+    // A folder that does not exist yet is made on the way.
+    const QString nested = dir.filePath(QStringLiteral("Pictures/Jukora/Post.png"));
+    QString error;
+    ASSERT_TRUE(writeSaveTarget(nested, bytes, &error)) << error.toStdString();
+    QFile written(nested);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), bytes);
+
+    // A file where a folder should be: the folder cannot be made, and the text says which file is in the way.
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(writeSaveTarget(blocker + QStringLiteral("/sub/Post.png"), bytes, &error));
+    EXPECT_EQ(error, localizedString(QStringLiteral("save_error_folder"))
+                         .arg(blocker + QStringLiteral("/sub"),
+                              localizedString(QStringLiteral("save_reason_file_in_the_way")).arg(blocker)));
+
+    // A folder nobody may write in.
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkdir(locked));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    if (geteuid() != 0) {
+        EXPECT_FALSE(writeSaveTarget(locked + QStringLiteral("/Post.png"), bytes, &error));
+        EXPECT_EQ(error, localizedString(QStringLiteral("save_error_write"))
+                             .arg(QStringLiteral("Post.png"), localizedString(QStringLiteral("save_reason_no_permission"))));
+    }
+    // Root may write anywhere; a place the kernel refuses to every user shows the same kind of text.
+    EXPECT_FALSE(writeSaveTarget(QStringLiteral("/proc/jukora-save-test/Post.png"), bytes, &error));
+    EXPECT_TRUE(error.startsWith(localizedString(QStringLiteral("save_error_folder")).section(QLatin1Char('%'), 0, 0)))
+        << error.toStdString();
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST(SaveFile, DefaultFoldersAreMadeOrFallBackToHome)
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldPictures = qgetenv("XDG_PICTURES_DIR");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
+    qunsetenv("XDG_PICTURES_DIR");
+    // A fresh account: no Videos folder yet. It is made.
+    const QString videos = defaultSaveFolder(QStandardPaths::MoviesLocation);
+    EXPECT_EQ(videos, home.filePath(QStringLiteral("Videos")));
+    EXPECT_TRUE(QFileInfo(videos).isDir());
+    EXPECT_EQ(SaveFiles::folder(QStringLiteral("videos")), QUrl::fromLocalFile(videos));
+    // A file where the Pictures folder would be: the home folder.
+    QFile blocker(home.filePath(QStringLiteral("Pictures")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_EQ(defaultSaveFolder(QStandardPaths::PicturesLocation), QDir::homePath());
+    EXPECT_EQ(SaveFiles::folder(QStringLiteral("elsewhere")), QUrl::fromLocalFile(QDir::homePath()));
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    if (!oldPictures.isNull())
+        qputenv("XDG_PICTURES_DIR", oldPictures);
+}
+
+namespace {
+
+QQuickItem *dialogItemNamed(QQuickItem *root, const QString &name)
+{
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = dialogItemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem *dialogButtonWithText(QQuickItem *root, const QString &text)
+{
+    for (QQuickItem *child : root->childItems()) {
+        if (child->inherits("QQuickAbstractButton") && child->property("text").toString() == text && child->isVisible())
+            return child;
+        if (QQuickItem *found = dialogButtonWithText(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The real dialog of Qt 6.4: it opens in the standard folder (made in a fresh
+// account) with the proposed name and a "Save" button; moving to another
+// folder keeps the name; a typed name without extension becomes an absolute
+// file address with it.
+TEST(SaveFileDialog, ATypedNameSurvivesAFolderChangeAndBecomesTheFile)
+{
+    jukora::test::TestPreferences prefs;
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+
+    QQuickWindow window;
+    window.resize(900, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Ui/SaveFileDialog.qml")),
+                               {{QStringLiteral("parentWindow"), QVariant::fromValue<QWindow *>(&window)},
+                                {QStringLiteral("proposedName"), QStringLiteral("Poster #1.png")},
+                                {QStringLiteral("suffix"), QStringLiteral("png")}});
+    QObject *dialog = load.object();
+    ASSERT_TRUE(dialog);
+    QSignalSpy chosen(dialog, SIGNAL(chosen(QUrl)));
+    QMetaObject::invokeMethod(dialog, "openToSave");
+    QQuickItem *nameField = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        nameField = dialogItemNamed(window.contentItem(), QStringLiteral("fileNameTextField"));
+        return nameField && nameField->isVisible();
+    }, 20000));
+    EXPECT_TRUE(QFileInfo(home.filePath(QStringLiteral("Pictures"))).isDir());
+    EXPECT_EQ(nameField->property("text").toString(), QStringLiteral("Poster #1.png"));
+    QQuickItem *save = dialogButtonWithText(window.contentItem(), localizedString(QStringLiteral("btn_save")));
+    ASSERT_TRUE(save) << "the button reads Save";
+
+    // Another folder, as a click on the path bar chooses it: the name stays.
+    dialog->setProperty("currentFolder", QUrl::fromLocalFile(home.path()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nameField->property("text").toString() == QStringLiteral("Poster #1.png"); }, 20000))
+        << nameField->property("text").toString().toStdString();
+
+    // A typed name without extension, then Save.
+    nameField->setProperty("text", QStringLiteral("Insta-Post"));
+    QMetaObject::invokeMethod(nameField, "editingFinished");
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, save->mapToScene(QPointF(save->width() / 2, save->height() / 2)).toPoint());
+    ASSERT_TRUE(chosen.count() > 0 || chosen.wait(20000));
+    EXPECT_EQ(chosen.at(0).at(0).toUrl(), QUrl::fromLocalFile(home.filePath(QStringLiteral("Insta-Post.png"))));
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+}
