@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QUuid>
 
 namespace {
 
@@ -154,6 +155,7 @@ void EventRoutes::registerRoutes(Router &router)
     router.add("POST", "/api/events/{}/broadcast", bind(&EventRoutes::broadcast));
     router.add("POST", "/api/events/{}/ads/active", bind(&EventRoutes::showAd));
     router.add("DELETE", "/api/events/{}/ads/active", bind(&EventRoutes::hideAd));
+    router.add("GET", "/api/events/{}/ads/active", bind(&EventRoutes::shownAd));
     router.add("PATCH", "/api/events/{}/preferences", bind(&EventRoutes::updatePreferences));
     router.add("POST", "/api/events/{}/upload", bind(&EventRoutes::uploadImage), 10LL * 1024 * 1024);
     router.addOpen("GET", "/uploads/{}", bind(&EventRoutes::getUpload));
@@ -456,6 +458,11 @@ HttpResponse EventRoutes::showAd(HttpRequest &request)
     if (type != QLatin1String("banner") && type != QLatin1String("interstitial"))
         JsonInput::fail(QStringLiteral("\"type\" must be \"banner\" or \"interstitial\""));
     const qint64 duration = in.integer("durationSeconds", 1, 24 * 3600);
+    // The DJ's ad it shows, so the app finds its active ad again after a restart.
+    const std::optional<QString> adId = in.optionalString("adId", 64);
+    const QUuid adUuid = adId ? QUuid::fromString(*adId) : QUuid();
+    if (adId && (adUuid.isNull() || adId->size() != 36))
+        JsonInput::fail(QStringLiteral("\"adId\" must be a UUID"));
     QJsonObject ad{{"html", html}, {"type", type}, {"durationSeconds", duration}};
     // A full-screen ad ends by itself; a banner stays until the next ad or DELETE.
     QString expiresAt;
@@ -464,7 +471,10 @@ HttpResponse EventRoutes::showAd(HttpRequest &request)
         ad.insert("expiresAt", expiresAt);
     }
     Database::Transaction tx(m_ctx.db);
-    m_ctx.db.exec(QStringLiteral("UPDATE events SET active_ad = ? WHERE id = ?"), {Wire::toText(ad), eventId});
+    QJsonObject stored = ad;
+    if (adId)
+        stored.insert("adId", adUuid.toString(QUuid::WithoutBraces).toUpper());
+    m_ctx.db.exec(QStringLiteral("UPDATE events SET active_ad = ? WHERE id = ?"), {Wire::toText(stored), eventId});
     tx.commit();
     m_ctx.live.emitToDj(eventId, QStringLiteral("ad-show"), ad);
     m_ctx.live.emitToGuests(eventId, QStringLiteral("ad-show"), ad);
@@ -474,6 +484,14 @@ HttpResponse EventRoutes::showAd(HttpRequest &request)
                            [ctx, eventId, expiresAt] { ctx->expireAd(eventId, expiresAt); });
     }
     return HttpResponse::ok();
+}
+
+HttpResponse EventRoutes::shownAd(HttpRequest &request)
+{
+    const DjIdentity dj = m_ctx.requireDj(request);
+    QJsonObject ad = m_ctx.activeAd(m_ctx.ownedEvent(dj, request.param(0)), true);
+    ad.remove("html");
+    return HttpResponse::json({{"ad", ad.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(ad)}});
 }
 
 HttpResponse EventRoutes::hideAd(HttpRequest &request)

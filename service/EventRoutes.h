@@ -37,6 +37,7 @@ private:
     HttpResponse broadcast(HttpRequest &request);
     HttpResponse showAd(HttpRequest &request);
     HttpResponse hideAd(HttpRequest &request);
+    HttpResponse shownAd(HttpRequest &request);
     HttpResponse updatePreferences(HttpRequest &request);
     HttpResponse uploadImage(HttpRequest &request);
     HttpResponse getUpload(HttpRequest &request);

@@ -34,9 +34,28 @@ HttpResponse ModerationRoutes::bans(HttpRequest &request)
     // Lapsed temporary bans are no longer listed.
     for (const QSqlRecord &r : m_ctx.db.rows(QStringLiteral("SELECT * FROM bans WHERE dj_id = ? AND (expires_at IS NULL OR "
                                                             "expires_at > ?) ORDER BY id"),
-                                             {dj.id, Wire::nowMs() / 1000}))
-        list.append(Wire::ban(r));
+                                             {dj.id, Wire::nowMs() / 1000})) {
+        QJsonObject ban = Wire::ban(r);
+        // The name the guest last used at one of the DJ's events, so the
+        // list names a person rather than a device.
+        const QString name = lastGuestName(dj.id, r.value("device_id").toString());
+        if (!name.isEmpty())
+            ban.insert("guest_name", name);
+        list.append(ban);
+    }
     return HttpResponse::json({{"bans", list}});
+}
+
+QString ModerationRoutes::lastGuestName(qint64 djId, const QString &deviceId)
+{
+    const QVariant name = m_ctx.db.scalar(
+        QStringLiteral("SELECT guest_name FROM (SELECT m.guest_name, m.created_at AS t, m.id AS n FROM messages m JOIN events e ON "
+                       "e.id = m.event_id WHERE e.dj_id = ? AND m.device_id = ? AND m.guest_name <> '' AND m.is_dj_reply = 0 "
+                       "UNION ALL SELECT q.guest_name, q.created_at AS t, q.id AS n FROM requests q JOIN events e ON e.id = q.event_id "
+                       "WHERE e.dj_id = ? AND q.device_id = ? AND q.guest_name <> '') "
+                       "ORDER BY t DESC, n DESC LIMIT 1"),
+        {djId, deviceId, djId, deviceId});
+    return name.isValid() ? name.toString() : QString();
 }
 
 HttpResponse ModerationRoutes::createBan(HttpRequest &request)
@@ -127,11 +146,17 @@ HttpResponse ModerationRoutes::guests(HttpRequest &request)
                             "(b.event_id IS NULL OR b.event_id = g.event_id) AND (b.expires_at IS NULL OR b.expires_at > ?)) "
                             "AS banned FROM guest_devices g WHERE g.event_id = ? AND g.last_seen >= ? ORDER BY g.last_seen DESC"),
              {dj.id, nowS, eventId, Wire::isoFromMs(Wire::nowMs() - kGuestDeviceWindowMs)})) {
+        QJsonArray open;
+        for (const QSqlRecord &q : m_ctx.db.rows(QStringLiteral("SELECT id FROM requests WHERE event_id = ? AND device_id = ? "
+                                                                "AND status = 'pending' ORDER BY id"),
+                                                 {eventId, r.value("device_id").toString()}))
+            open.append(q.value(0).toLongLong());
         devices.append(QJsonObject{{"deviceId", r.value("device_id").toString()},
                                    {"requestCount", r.value("n").toLongLong()},
                                    {"lastSeen", r.value("last_seen").toString()},
                                    {"guestNames", Wire::arrayFromText(r.value("guest_names").toString())},
-                                   {"isBanned", r.value("banned").toInt() != 0}});
+                                   {"isBanned", r.value("banned").toInt() != 0},
+                                   {"openRequestIds", open}});
     }
     return HttpResponse::json({{"devices", devices}});
 }

@@ -21,6 +21,7 @@ private:
     HttpResponse settings(HttpRequest &request);
     HttpResponse updateSettings(HttpRequest &request);
     HttpResponse guests(HttpRequest &request);
+    QString lastGuestName(qint64 djId, const QString &deviceId);
 
     ServiceContext &m_ctx;
 };

@@ -293,14 +293,16 @@ QJsonObject ServiceContext::moderationSettings(qint64 djId)
     };
 }
 
-QJsonObject ServiceContext::activeAd(const QSqlRecord &event) const
+QJsonObject ServiceContext::activeAd(const QSqlRecord &event, bool withAdId) const
 {
-    const QJsonObject ad = Wire::objectFromText(event.value("active_ad").toString());
+    QJsonObject ad = Wire::objectFromText(event.value("active_ad").toString());
     if (ad.contains("expiresAt")) {
         const QDateTime expires = QDateTime::fromString(ad.value("expiresAt").toString(), Qt::ISODateWithMs);
         if (!expires.isValid() || expires.toMSecsSinceEpoch() <= Wire::nowMs())
             return {};
     }
+    if (!withAdId)
+        ad.remove("adId");
     return ad;
 }
 

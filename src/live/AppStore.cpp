@@ -59,7 +59,7 @@ AppStore::AppStore(AppStoreServices services, QObject *parent)
 {
     Q_ASSERT(&m_services.settings.preferences() == &m_services.preferences);
     m_requestStore = new RequestStore(this);
-    m_messageStore = new MessageStore(this);
+    m_messageStore = new MessageStore(m_services.preferences, this);
     m_webSocket = new WebSocketManager(m_services.scheduler, this);
     connect(&m_services.settings, &SettingsStore::changed, this, &AppStore::settingsChanged);
     m_overlayConfig = m_settings.overlayConfig();

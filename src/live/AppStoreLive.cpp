@@ -113,9 +113,11 @@ void AppStore::onNewRequest(const QList<MusicRequest> &requests)
 
 void AppStore::onNewMessage(const QList<GuestMessage> &messages)
 {
+    // Only a guest's words notify: the DJ's own replies and broadcasts come
+    // back in the same list.
     std::optional<GuestMessage> firstFresh;
     for (const GuestMessage &message : messages) {
-        if (!m_knownMessageIds.contains(message.id)) {
+        if (!message.isDjReply && !m_knownMessageIds.contains(message.id)) {
             firstFresh = message;
             break;
         }
@@ -125,8 +127,11 @@ void AppStore::onNewMessage(const QList<GuestMessage> &messages)
     // Guests vote on the playing track by message.
     pushNowPlayingVotes();
     if (m_settings.notifyOnMessage && firstFresh) {
-        sendLocalNotification(localizedString(QStringLiteral("notification_new_message_title"), m_services.preferences),
-                              firstFresh->content);
+        const QString name = firstFresh->guestName.trimmed();
+        const QString title = name.isEmpty()
+            ? localizedString(QStringLiteral("notification_new_message_title"), m_services.preferences)
+            : localizedString(QStringLiteral("notification_new_message_from_title"), m_services.preferences).arg(name);
+        sendLocalNotification(title, firstFresh->content);
     }
 }
 

@@ -1,5 +1,8 @@
 #include "MessageStore.h"
 
+#include "model/Json.h"
+#include "platform/PreferencesStore.h"
+
 #include <algorithm>
 
 namespace jukora::live {
@@ -7,6 +10,44 @@ namespace jukora::live {
 MessageStore::MessageStore(QObject *parent)
     : QObject(parent)
 {
+}
+
+MessageStore::MessageStore(platform::PreferencesStore &preferences, QObject *parent)
+    : QObject(parent)
+    , m_preferences(&preferences)
+{
+}
+
+QSet<qint64> MessageStore::storedReadIds(const QString &eventId) const
+{
+    if (!m_preferences || eventId.isEmpty())
+        return {};
+    const std::optional<QByteArray> stored = m_preferences->bytes(QString::fromLatin1(kReadIdsKeyPrefix) + eventId);
+    if (!stored)
+        return {};
+    const json::Result<QList<qint64>> decoded = json::decode<QList<qint64>>(*stored);
+    if (!decoded)
+        return {};
+    return QSet<qint64>(decoded->begin(), decoded->end());
+}
+
+void MessageStore::storeReadIds()
+{
+    if (!m_preferences || m_eventId.isEmpty())
+        return;
+    // Marks of messages that are gone (deleted here or on the service) are
+    // dropped; the newest ids are kept when there are too many.
+    QList<qint64> kept;
+    for (const GuestMessage &m : std::as_const(m_messages)) {
+        if (m_readIds.contains(m.id))
+            kept.append(m.id);
+    }
+    std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    if (kept.size() > kMaxStoredReadIds)
+        kept.remove(0, kept.size() - kMaxStoredReadIds);
+    m_readIds = QSet<qint64>(kept.begin(), kept.end());
+    m_preferences->setBytes(QString::fromLatin1(kReadIdsKeyPrefix) + m_eventId, json::encodeToBytes(kept));
 }
 
 void MessageStore::applyLocal(QList<GuestMessage> &messages) const
@@ -35,7 +76,7 @@ void MessageStore::setMessagesOf(const QString &eventId, QList<GuestMessage> mes
 {
     if (eventId != m_eventId) {
         m_eventId = eventId;
-        m_readIds.clear();
+        m_readIds = storedReadIds(eventId);
         m_deleting.clear();
         m_deleted.clear();
     }
@@ -58,6 +99,7 @@ void MessageStore::markRead(const QSet<qint64> &ids)
                 m.isRead = true;
         }
     });
+    storeReadIds();
 }
 
 void MessageStore::beginDeleting(const QSet<qint64> &ids)

@@ -10,6 +10,10 @@
 
 #include <functional>
 
+namespace jukora::platform {
+class PreferencesStore;
+}
+
 namespace jukora::live {
 
 // The guest messages of the current event as the web service sent them,
@@ -18,7 +22,9 @@ namespace jukora::live {
 // Read marks are local: the service keeps its own "is_read", and every list
 // it pushes carries that. The store keeps the ids the DJ opened for the
 // event it holds and applies them to every list that arrives, so a message
-// never turns unread again. Messages whose deletion is on its way are held
+// never turns unread again. With a preferences store they are kept per event
+// ("messageReadIds_<event id>"), so they outlive a restart; only the marks
+// of messages still listed are kept, at most kMaxStoredReadIds of them. Messages whose deletion is on its way are held
 // out of arriving lists until the deletion ended, and those the service
 // deleted for good (an id is never used again), so a list sent before the
 // deletes ended does not bring them back.
@@ -27,7 +33,12 @@ class MessageStore : public QObject {
     Q_PROPERTY(QList<jukora::GuestMessage> messages READ messages WRITE setMessages NOTIFY messagesChanged) // all messages
     Q_PROPERTY(qint64 unreadCount READ unreadCount NOTIFY messagesChanged)                                // messages not yet read
 public:
+    static constexpr auto kReadIdsKeyPrefix = "messageReadIds_";
+    static constexpr qsizetype kMaxStoredReadIds = 5000;
+
     explicit MessageStore(QObject *parent = nullptr);
+    // Keeps the read marks of each event in `preferences`.
+    explicit MessageStore(platform::PreferencesStore &preferences, QObject *parent = nullptr);
 
     const QList<GuestMessage> &messages() const { return m_messages; }
     // Replaces the list (read marks and running deletions applied);
@@ -58,6 +69,10 @@ signals:
 
 private:
     void applyLocal(QList<GuestMessage> &messages) const;
+    QSet<qint64> storedReadIds(const QString &eventId) const;
+    void storeReadIds();
+
+    platform::PreferencesStore *m_preferences = nullptr;
 
     QList<GuestMessage> m_messages;
     QString m_eventId;

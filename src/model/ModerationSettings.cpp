@@ -80,6 +80,7 @@ std::optional<GuestBan> GuestBan::fromJson(const QJsonObject &object)
     ban.expiresAt = integerAt(object, u"expires_at");
     ban.createdBy = looseTextAt(object, u"created_by").value_or(QStringLiteral("dj"));
     ban.createdAt = integerAt(object, u"created_at").value_or(0);
+    ban.guestName = looseTextAt(object, u"guest_name").value_or(QString());
     return ban;
 }
 
@@ -96,6 +97,10 @@ std::optional<GuestDevice> GuestDevice::fromJson(const QJsonObject &object)
     device.guestNames = textsAt(object, u"guestNames").value_or(QStringList());
     const QJsonValue banned = object.value(u"isBanned");
     device.isBanned = banned.isBool() && banned.toBool();
+    for (const QJsonValue &id : object.value(u"openRequestIds").toArray()) {
+        if (const std::optional<qint64> exact = json::exactInteger(id))
+            device.openRequestIds.append(*exact);
+    }
     return device;
 }
 

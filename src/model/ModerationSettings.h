@@ -39,6 +39,7 @@ struct GuestBan {
     std::optional<qint64> expiresAt;          // seconds since 1970, for temporary bans
     QString createdBy = QStringLiteral("dj"); // "dj", or "auto"
     qint64 createdAt = 0;
+    QString guestName; // the name the guest last used, when the service or the app knows it
 
     bool operator==(const GuestBan &) const = default;
 
@@ -55,6 +56,7 @@ struct GuestDevice {
     QString lastSeen;
     QStringList guestNames;
     bool isBanned = false;
+    QList<qint64> openRequestIds; // the device's pending requests at the event
 
     bool operator==(const GuestDevice &) const = default;
 

@@ -143,12 +143,72 @@ TEST(AppStoreLive, NewMessageNotifiesAndPushesVotes)
     emit store.webSocket()->newMessage({makeMessage(4, QStringLiteral("👍 Song"), QStringLiteral("track_vote")),
                                         makeMessage(5, QStringLiteral("Hello DJ"))});
     ASSERT_EQ(rig.notifier.posted.size(), 1);
-    EXPECT_EQ(rig.notifier.posted.first().title, localizedString(QStringLiteral("notification_new_message_title")));
+    EXPECT_EQ(rig.notifier.posted.first().title,
+              localizedString(QStringLiteral("notification_new_message_from_title")).arg(QStringLiteral("Guest 4")));
     EXPECT_EQ(rig.notifier.posted.first().body, QStringLiteral("👍 Song"));
     EXPECT_EQ(store.knownMessageIds(), (QSet<qint64> {4, 5}));
     ASSERT_EQ(rig.overlay.types(), QList<OverlayEventType> {OverlayEventType::nowPlayingVotes});
     EXPECT_EQ(rig.overlay.broadcasts.first().upVotes, 1);
     EXPECT_EQ(rig.overlay.broadcasts.first().downVotes, 0);
+}
+
+// Only a guest's new words notify, named by the guest; the DJ's replies and
+// broadcasts come back in the same list and stay quiet.
+TEST(AppStoreLive, OnlyGuestsMessagesNotifyWithTheGuestsName)
+{
+    const auto djReply = [](qint64 id, QString text, QString session) {
+        GuestMessage m = makeMessage(id, std::move(text));
+        m.isDjReply = true;
+        m.guestName.clear();
+        m.sessionId = std::move(session);
+        return m;
+    };
+    const auto named = [](qint64 id, QString text, QString name) {
+        GuestMessage m = makeMessage(id, std::move(text));
+        m.guestName = std::move(name);
+        return m;
+    };
+    const QString from = localizedString(QStringLiteral("notification_new_message_from_title"));
+    const QString plain = localizedString(QStringLiteral("notification_new_message_title"));
+    struct Case {
+        const char *name;
+        QList<GuestMessage> known;
+        QList<GuestMessage> pushed;
+        std::optional<FakeNotifier::Posted> expected;
+    };
+    const Case cases[] = {
+        {"guest message", {}, {named(1, QStringLiteral("Hi"), QStringLiteral("Anna"))},
+         FakeNotifier::Posted {from.arg(QStringLiteral("Anna")), QStringLiteral("Hi"), false}},
+        {"guest without a name", {}, {named(1, QStringLiteral("Hi"), QStringLiteral("  "))},
+         FakeNotifier::Posted {plain, QStringLiteral("Hi"), false}},
+        {"own reply", {named(1, QStringLiteral("Hi"), QStringLiteral("Anna"))},
+         {named(1, QStringLiteral("Hi"), QStringLiteral("Anna")), djReply(2, QStringLiteral("Kommt gleich"), QStringLiteral("s1"))},
+         std::nullopt},
+        {"broadcast", {}, {djReply(3, QStringLiteral("Letzte Runde!"), QString())}, std::nullopt},
+        {"reply before the guest's new message", {},
+         {djReply(2, QStringLiteral("Kommt gleich"), QStringLiteral("s1")), named(3, QStringLiteral("Danke"), QStringLiteral("Ömer"))},
+         FakeNotifier::Posted {from.arg(QStringLiteral("Ömer")), QStringLiteral("Danke"), false}},
+        {"vote", {}, {named(4, QStringLiteral("👍 Song"), QStringLiteral("Bo"))},
+         FakeNotifier::Posted {from.arg(QStringLiteral("Bo")), QStringLiteral("👍 Song"), false}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreRig rig;
+        AppSettings settings = AppStoreRig::defaultSettings();
+        settings.notifyOnMessage = true;
+        settings.soundEnabled = false;
+        AppStore &store = liveStore(rig, settings);
+        if (!c.known.isEmpty())
+            emit store.webSocket()->newMessage(c.known);
+        rig.notifier.posted.clear();
+        emit store.webSocket()->newMessage(c.pushed);
+        if (!c.expected) {
+            EXPECT_TRUE(rig.notifier.posted.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(rig.notifier.posted.size(), 1);
+        EXPECT_EQ(rig.notifier.posted.first(), *c.expected);
+    }
 }
 
 TEST(AppStoreLive, GuestCountAndNowPlayingReachTheOverlay)

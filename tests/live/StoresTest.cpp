@@ -1,5 +1,8 @@
 #include "live/MessageStore.h"
 #include "live/RequestStore.h"
+#include "model/Json.h"
+
+#include "TestPreferences.h"
 
 #include <QSignalSpy>
 
@@ -153,4 +156,58 @@ TEST(MessageStore, CountsUnreadMessagesAndNotifies)
 
     store.setMessages({});
     EXPECT_EQ(store.unreadCount(), 0);
+}
+
+// Read marks outlive a restart: a new store over the same preferences file
+// shows the event's messages as the DJ left them, keeps only marks of
+// messages that still exist, and keeps each event's marks apart.
+TEST(MessageStore, ReadMarksSurviveARestartPerEvent)
+{
+    jukora::test::TestPreferences preferences;
+    const auto messages = [](QList<qint64> ids) {
+        QList<GuestMessage> out;
+        for (qint64 id : ids) {
+            GuestMessage m;
+            m.id = id;
+            m.content = QStringLiteral("Text %1").arg(id);
+            out.append(m);
+        }
+        return out;
+    };
+    const auto unreadIds = [](const MessageStore &store) {
+        QList<qint64> out;
+        for (const GuestMessage &m : store.messages()) {
+            if (!m.isRead)
+                out.append(m.id);
+        }
+        return out;
+    };
+    {
+        MessageStore store(preferences.store());
+        store.setMessagesOf(QStringLiteral("E1"), messages({1, 2, 3}));
+        store.markRead({1, 2});
+        store.setMessagesOf(QStringLiteral("E2"), messages({7, 8}));
+        store.markRead({8});
+    }
+    preferences.reopen();
+    {
+        MessageStore store(preferences.store());
+        store.setMessagesOf(QStringLiteral("E1"), messages({1, 2, 3, 4}));
+        EXPECT_EQ(unreadIds(store), (QList<qint64> {3, 4}));
+        EXPECT_EQ(store.unreadCount(), 2);
+        // Message 1 was deleted meanwhile: marking another forgets its mark.
+        store.setMessagesOf(QStringLiteral("E1"), messages({2, 3, 4}));
+        store.markRead({3});
+        const std::optional<QByteArray> stored = preferences.store().bytes(QStringLiteral("messageReadIds_E1"));
+        ASSERT_TRUE(stored);
+        const json::Result<QList<qint64>> kept = json::decode<QList<qint64>>(*stored);
+        ASSERT_TRUE(kept.ok());
+        EXPECT_EQ(*kept, (QList<qint64> {2, 3}));
+        store.setMessagesOf(QStringLiteral("E2"), messages({7, 8}));
+        EXPECT_EQ(unreadIds(store), QList<qint64> {7});
+    }
+    // A store without preferences keeps marks in memory only.
+    MessageStore volatileStore;
+    volatileStore.setMessagesOf(QStringLiteral("E1"), messages({2, 3, 4}));
+    EXPECT_EQ(unreadIds(volatileStore), (QList<qint64> {2, 3, 4}));
 }

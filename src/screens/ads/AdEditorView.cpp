@@ -275,9 +275,23 @@ void AdEditorView::sendAsBroadcast()
     broadcast();
 }
 
+void AdEditorView::setBroadcastState(bool broadcasting, const QString &notice)
+{
+    if (m_isBroadcasting == broadcasting && m_notice == notice)
+        return;
+    m_isBroadcasting = broadcasting;
+    m_notice = notice;
+    emit broadcastStateChanged();
+}
+
 QCoro::Task<> AdEditorView::broadcast()
 {
+    // One at a time: a second click while it is on its way would send twice.
+    if (m_isBroadcasting)
+        co_return;
     QPointer<AdEditorView> self(this);
+    setErrorMessage(QString());
+    setBroadcastState(true, QString());
     // The stored display mode: the snippet is the one guests would see now.
     EventAd copy = m_ad;
     copy.design = m_design;
@@ -286,8 +300,14 @@ QCoro::Task<> AdEditorView::broadcast()
     const QString html = adSnippetHTML(copy, m_design);
     const QString eventId = m_eventId;
     const AdsFailure failure = co_await m_api.broadcastAd(eventId, content, html);
-    if (self && failure)
+    if (!self)
+        co_return;
+    if (failure) {
         setErrorMessage(localizedString(QStringLiteral("ad_broadcast_failed")).arg(*failure));
+        setBroadcastState(false, QString());
+    } else {
+        setBroadcastState(false, localizedString(QStringLiteral("ad_broadcast_sent")));
+    }
 }
 
 } // namespace jukora::ads

@@ -48,6 +48,10 @@ class AdEditorView : public QObject {
     Q_PROPERTY(QString previewHTML READ previewHTML NOTIFY previewHTMLChanged)
     Q_PROPERTY(bool isActivating READ isActivating NOTIFY isActivatingChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    /// A broadcast is on its way: its button is off.
+    Q_PROPERTY(bool isBroadcasting READ isBroadcasting NOTIFY broadcastStateChanged)
+    /// A short confirmation after the broadcast reached the web service; empty otherwise.
+    Q_PROPERTY(QString notice READ notice NOTIFY broadcastStateChanged)
     Q_PROPERTY(QStringList displayModeLabels READ displayModeLabels CONSTANT)
     Q_PROPERTY(QStringList scheduleModeLabels READ scheduleModeLabels CONSTANT)
 
@@ -78,6 +82,8 @@ public:
     QString previewHTML() const { return m_previewHTML; }
     bool isActivating() const { return m_isActivating; }
     QString errorMessage() const { return m_errorMessage; }
+    bool isBroadcasting() const { return m_isBroadcasting; }
+    QString notice() const { return m_notice; }
     QStringList displayModeLabels() const;
     QStringList scheduleModeLabels() const;
     const AdDesign &design() const { return m_design; }
@@ -121,12 +127,14 @@ Q_SIGNALS:
     void previewHTMLChanged();
     void isActivatingChanged();
     void errorMessageChanged();
+    void broadcastStateChanged();
 
 private:
     void changeDesign(const std::function<void(AdDesign &)> &edit);
     void schedulePreviewUpdate();
     void updatePreview();
     void setActivating(bool value);
+    void setBroadcastState(bool broadcasting, const QString &notice);
     void setErrorMessage(const QString &value);
 
     EventAd m_ad;
@@ -144,6 +152,8 @@ private:
     QTimer m_previewTimer;
     bool m_isActivating = false;
     QString m_errorMessage;
+    bool m_isBroadcasting = false;
+    QString m_notice;
 };
 
 } // namespace jukora::ads

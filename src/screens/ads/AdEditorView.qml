@@ -246,8 +246,20 @@ RowLayout {
                     Button {
                         objectName: "broadcastButton"
                         Layout.fillWidth: true
+                        enabled: !root.model.isBroadcasting
                         text: Symbols.glyph("megaphone") + " " + Tr.t("ad_send_broadcast", Tr.language)
                         onClicked: root.model.sendAsBroadcast()
+                    }
+                    Text {
+                        objectName: "broadcastNotice"
+                        Layout.fillWidth: true
+                        visible: root.model.notice.length > 0
+                        text: root.model.notice
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter
+                        font.pixelSize: Theme.caption
+                        color: Theme.green
                     }
                 }
             }

@@ -104,6 +104,8 @@ Rectangle {
         SymbolMenuItem {
             text: Tr.t("Löschen", Tr.language)
             symbol: "trash"
+            // An active ad is stopped on the guest page before it goes.
+            enabled: !row.ad.isDeleting
             onTriggered: row.deleteRequested()
         }
     }

@@ -64,6 +64,8 @@ void AdManagerView::attach(AdService *service)
                 rebuildEditor();
         });
         m_connections << connect(service, &AdService::activeAdIdChanged, this, &AdManagerView::rowsChanged);
+        m_connections << connect(service, &AdService::showsUnlistedAdChanged, this, &AdManagerView::rowsChanged);
+        m_connections << connect(service, &AdService::deletingChanged, this, &AdManagerView::rowsChanged);
         m_connections << connect(service, &AdService::scheduledAdChanged, this, &AdManagerView::rowsChanged);
         m_connections << connect(service, &AdService::adCreateFailed, this, [this](QString name, QString message) {
             setErrorLine(localizedString(QStringLiteral("ad_create_failed")).arg(name, message));
@@ -71,6 +73,9 @@ void AdManagerView::attach(AdService *service)
     }
     emit rowsChanged();
     rebuildEditor();
+    // After a restart only the web service knows which ad the guests see.
+    if (service)
+        service->refreshShownAd(activeEventId());
 }
 
 QString AdManagerView::activeEventId() const
@@ -109,6 +114,7 @@ QVariantList AdManagerView::rows() const
             {QStringLiteral("second"), second},
             {QStringLiteral("info"), label(ad.displayMode) + QStringLiteral(" · ") + label(ad.schedule.mode)},
             {QStringLiteral("isActive"), active == ad.id},
+            {QStringLiteral("isDeleting"), m_service->isDeleting(ad.id)},
         });
     }
     return out;
@@ -191,6 +197,8 @@ QString AdManagerView::activeBarText() const
     // The interval task goes on after the guest page hid its ad: stop stays in reach.
     if (const std::optional<EventAd> &scheduled = m_service->scheduledAd())
         return localizedString(QStringLiteral("ad_scheduled_prefix")).arg(scheduled->name);
+    if (m_service->showsUnlistedAd())
+        return localizedString(QStringLiteral("ad_active_unlisted"));
     return QString();
 }
 
@@ -282,9 +290,23 @@ void AdManagerView::remove(const QString &id)
     const QUuid uuid = QUuid::fromString(id);
     if (!m_service || uuid.isNull())
         return;
-    if (m_selectedAdId == uuid)
+    removeAd(uuid);
+}
+
+QCoro::Task<> AdManagerView::removeAd(QUuid id)
+{
+    QPointer<AdManagerView> self(this);
+    QPointer<AdService> service = m_service;
+    setErrorLine(QString());
+    const AdsFailure failure = co_await service->deleteAd(id, activeEventId());
+    if (!self)
+        co_return;
+    if (failure) {
+        setErrorLine(*failure);
+        co_return;
+    }
+    if (m_selectedAdId == id)
         setSelectedAdId(QString());
-    m_service->deleteAd(uuid);
 }
 
 void AdManagerView::stop()

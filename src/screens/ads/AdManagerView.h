@@ -23,7 +23,7 @@ class AdManagerView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(AdManagerViewModel)
     Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
-    /// One map per ad: id, name, emoji, hasDesign, first, second, info, isActive.
+    /// One map per ad: id, name, emoji, hasDesign, first, second, info, isActive, isDeleting.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
     Q_PROPERTY(QString selectedAdId READ selectedAdId WRITE setSelectedAdId NOTIFY selectionChanged)
     /// The editor of the selected ad, made anew for each ad; null without one.
@@ -37,7 +37,7 @@ class AdManagerView : public QObject {
     /// The bar with the stop button: while an ad of the list is active or an interval task runs.
     Q_PROPERTY(bool showActiveBar READ showActiveBar NOTIFY rowsChanged)
     Q_PROPERTY(QString activeBarText READ activeBarText NOTIFY rowsChanged)
-    /// A failure the DJ should see (a new ad the web service refused).
+    /// A failure the DJ should see (a new ad the web service refused, an active ad that could not be stopped).
     Q_PROPERTY(QString errorLine READ errorLine NOTIFY errorLineChanged)
     /// The phone preview can show its web view (the application starts the web engine).
     Q_PROPERTY(bool webViewAvailable READ webViewAvailable CONSTANT)
@@ -83,6 +83,7 @@ public:
     // A new ad named as typed, "Neue Werbung" when nothing was typed.
     static EventAd newAd(const QString &typedName);
     QCoro::Task<> stopShowing();
+    QCoro::Task<> removeAd(QUuid id);
 
 Q_SIGNALS:
     void storeChanged();

@@ -70,10 +70,43 @@ void AdService::setOnAdActivated(std::function<void(EventAd)> callback)
 
 void AdService::setActiveAdId(std::optional<QUuid> id)
 {
+    ++m_shownAdChanges;
+    setShowsUnlistedAd(false);
     if (m_activeAdId == id)
         return;
     m_activeAdId = id;
     emit activeAdIdChanged();
+}
+
+void AdService::setShowsUnlistedAd(bool value)
+{
+    if (m_showsUnlistedAd == value)
+        return;
+    m_showsUnlistedAd = value;
+    emit showsUnlistedAdChanged();
+}
+
+QCoro::Task<> AdService::refreshShownAd(QString eventId)
+{
+    if (eventId.isEmpty())
+        co_return;
+    QPointer<AdService> self(this);
+    const quint64 changes = m_shownAdChanges;
+    const ShownAdReply reply = co_await m_parts.api.fetchShownAd(eventId);
+    if (!self || reply.failure || changes != m_shownAdChanges)
+        co_return;
+    if (!reply.showing) {
+        setActiveAdId(std::nullopt);
+        co_return;
+    }
+    if (reply.adId && indexOfAd(*reply.adId) >= 0) {
+        setActiveAdId(reply.adId);
+        co_return;
+    }
+    // Shown by another machine, or an ad deleted meanwhile: the DJ can
+    // still stop it.
+    setActiveAdId(std::nullopt);
+    setShowsUnlistedAd(true);
 }
 
 void AdService::setActivating(bool value)
@@ -316,7 +349,29 @@ QCoro::Task<> AdService::duplicateAd(QUuid id)
         co_await reloadFromService(since);
 }
 
-void AdService::deleteAd(QUuid id)
+QCoro::Task<AdsFailure> AdService::deleteAd(QUuid id, QString eventId)
+{
+    if (m_deletingIds.contains(id))
+        co_return std::nullopt;
+    if (m_activeAdId == id && !isDemoAd(id)) {
+        // The guests see it: it is stopped first, else it would stay on
+        // their page with nothing left here to stop it.
+        QPointer<AdService> self(this);
+        m_deletingIds.insert(id);
+        emit deletingChanged();
+        const AdsFailure failure = co_await deactivateAd(eventId);
+        if (!self)
+            co_return failure;
+        m_deletingIds.remove(id);
+        emit deletingChanged();
+        if (failure)
+            co_return localizedString(QStringLiteral("ad_delete_stop_failed")).arg(*failure);
+    }
+    removeLocally(id);
+    co_return std::nullopt;
+}
+
+void AdService::removeLocally(const QUuid &id)
 {
     QList<EventAd> ads = m_ads;
     ads.removeIf([&](const EventAd &a) { return a.id == id; });
@@ -351,7 +406,7 @@ QCoro::Task<AdsFailure> AdService::activate(EventAd ad, QString eventId, quint64
     const QString html = adSnippetHTML(ad, *ad.design);
     const QString type = ad.displayMode == AdDisplayMode::interstitial ? QStringLiteral("interstitial")
                                                                       : QStringLiteral("banner");
-    const AdsFailure failure = co_await m_parts.api.activateAd(eventId, html, type, ad.schedule.durationSeconds);
+    const AdsFailure failure = co_await m_parts.api.activateAd(eventId, ad.id, html, type, ad.schedule.durationSeconds);
     if (!self)
         co_return failure;
     if (failure) {

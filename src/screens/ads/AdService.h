@@ -66,7 +66,17 @@ public:
     void addAd(EventAd ad);
     void updateAd(EventAd ad);
     QCoro::Task<> duplicateAd(QUuid id);
-    void deleteAd(QUuid id);
+    // Deletes the ad. An ad the guests still see on the event's page is
+    // stopped there first; when the stop fails the ad stays and the
+    // failure's text comes back.
+    QCoro::Task<AdsFailure> deleteAd(QUuid id, QString eventId);
+    bool isDeleting(const QUuid &id) const { return m_deletingIds.contains(id); }
+    // Asks the web service which ad the event's guest page shows (after a
+    // restart the app knows none). A reply that crossed a local activation,
+    // stop or deletion is dropped.
+    QCoro::Task<> refreshShownAd(QString eventId);
+    // The guest page shows an ad that is not (or no longer) in the list.
+    bool showsUnlistedAd() const { return m_showsUnlistedAd; }
     // Shows the ad on the event's guest page; the failure's text, or nothing.
     QCoro::Task<AdsFailure> activateAd(EventAd ad, QString eventId);
     void startSchedule(EventAd ad, QString eventId);
@@ -82,6 +92,8 @@ public:
 Q_SIGNALS:
     // adsChanged() comes from live::AdServiceApi.
     void activeAdIdChanged();
+    void showsUnlistedAdChanged();
+    void deletingChanged();
     void isActivatingChanged();
     void scheduledAdChanged();
     // The web service refused a new ad, which left the list again.
@@ -99,6 +111,8 @@ private:
     void takeServiceList(QList<EventAd> server, quint64 since);
     void noteLocalChange(const QUuid &id);
     void setAds(QList<EventAd> ads);
+    void removeLocally(const QUuid &id);
+    void setShowsUnlistedAd(bool value);
     void setActivating(bool value);
     void stopSchedule();
     void setScheduledAd(std::optional<EventAd> ad);
@@ -111,6 +125,11 @@ private:
     AdServiceParts m_parts;
     QList<EventAd> m_ads;
     std::optional<QUuid> m_activeAdId;
+    bool m_showsUnlistedAd = false;
+    // Moves on with every change of the shown ad made here or reported
+    // live; a read of the shown ad from before such a change is dropped.
+    quint64 m_shownAdChanges = 0;
+    QSet<QUuid> m_deletingIds;
     bool m_isActivating = false;
     std::function<void(EventAd)> m_onAdActivated;
     // Each start or stop of the interval task moves the generation on; a

@@ -1,7 +1,12 @@
 #include "AdsApi.h"
 
+#include "model/Json.h"
+#include "model/LocalizedString.h"
 #include "webservice/APIClient.h"
+#include "webservice/EndpointSupport.h"
 #include "webservice/JsonBody.h"
+
+#include <QJsonObject>
 
 namespace jukora::ads {
 
@@ -50,12 +55,42 @@ QCoro::Task<AdsFailure> APIClientAdsApi::duplicateAd(QUuid id)
     co_return failureOf(result);
 }
 
-QCoro::Task<AdsFailure> APIClientAdsApi::activateAd(QString eventId, QString html, QString type,
+QCoro::Task<AdsFailure> APIClientAdsApi::activateAd(QString eventId, QUuid adId, QString html, QString type,
                                                     qint64 durationSeconds)
 {
-    const auto result = co_await m_client.activateAd(std::move(eventId), std::move(html), std::move(type),
-                                                     durationSeconds);
+    // The ad's id travels with it, so the service can name the shown ad
+    // after a restart of the app.
+    QJsonObject object;
+    object.insert(QStringLiteral("html"), html);
+    object.insert(QStringLiteral("type"), type);
+    object.insert(QStringLiteral("durationSeconds"), durationSeconds);
+    object.insert(QStringLiteral("adId"), adIdText(adId));
+    const webservice::ApiResult<QByteArray> body = webservice::jsonBody(object);
+    if (!body)
+        co_return body.failure().description();
+    if (eventId.isEmpty())
+        co_return webservice::APIError::noActiveEvent().description();
+    const QString path = webservice::detail::eventPath(eventId, QStringLiteral("/ads/active"));
+    const auto result = co_await m_client.authorizedPost(path, *body);
     co_return failureOf(result);
+}
+
+QCoro::Task<ShownAdReply> APIClientAdsApi::fetchShownAd(QString eventId)
+{
+    if (eventId.isEmpty())
+        co_return ShownAdReply {false, std::nullopt, webservice::APIError::noActiveEvent().description()};
+    const QString path = webservice::detail::eventPath(eventId, QStringLiteral("/ads/active"));
+    const webservice::ApiResult<QByteArray> result = co_await m_client.authorizedGet(path);
+    if (!result)
+        co_return ShownAdReply {false, std::nullopt, result.failure().description()};
+    const QJsonObject reply = json::parseOrNull(*result).object();
+    const QJsonValue ad = reply.value(QStringLiteral("ad"));
+    if (!reply.contains(QStringLiteral("ad")) || !(ad.isNull() || ad.isObject()))
+        co_return ShownAdReply {false, std::nullopt, localizedString(QStringLiteral("ad_shown_unreadable"))};
+    if (ad.isNull())
+        co_return ShownAdReply {};
+    const QUuid id = QUuid::fromString(ad.toObject().value(QStringLiteral("adId")).toString());
+    co_return ShownAdReply {true, id.isNull() ? std::nullopt : std::optional<QUuid>(id), std::nullopt};
 }
 
 QCoro::Task<AdsFailure> APIClientAdsApi::deactivateAd(QString eventId)

@@ -25,6 +25,14 @@ struct AdsListReply {
     AdsFailure failure;
 };
 
+// What the guest page of an event shows: nothing, or an ad, named by the id
+// of the DJ's ad when the service knows it; or the failure's text.
+struct ShownAdReply {
+    bool showing = false;
+    std::optional<QUuid> adId;
+    AdsFailure failure;
+};
+
 // The web-service calls of the ad service and the editor. The application's
 // client unless a test hands in its own.
 class AdsApi {
@@ -36,8 +44,10 @@ public:
     virtual QCoro::Task<AdsFailure> updateAd(EventAd ad) = 0;
     virtual QCoro::Task<AdsFailure> deleteAd(QUuid id) = 0;
     virtual QCoro::Task<AdsFailure> duplicateAd(QUuid id) = 0;
-    virtual QCoro::Task<AdsFailure> activateAd(QString eventId, QString html, QString type, qint64 durationSeconds) = 0;
+    virtual QCoro::Task<AdsFailure> activateAd(QString eventId, QUuid adId, QString html, QString type,
+                                               qint64 durationSeconds) = 0;
     virtual QCoro::Task<AdsFailure> deactivateAd(QString eventId) = 0;
+    virtual QCoro::Task<ShownAdReply> fetchShownAd(QString eventId) = 0;
     virtual QCoro::Task<AdsFailure> broadcastAd(QString eventId, QString content, QString adHtml) = 0;
 };
 
@@ -51,8 +61,10 @@ public:
     QCoro::Task<AdsFailure> updateAd(EventAd ad) override;
     QCoro::Task<AdsFailure> deleteAd(QUuid id) override;
     QCoro::Task<AdsFailure> duplicateAd(QUuid id) override;
-    QCoro::Task<AdsFailure> activateAd(QString eventId, QString html, QString type, qint64 durationSeconds) override;
+    QCoro::Task<AdsFailure> activateAd(QString eventId, QUuid adId, QString html, QString type,
+                                       qint64 durationSeconds) override;
     QCoro::Task<AdsFailure> deactivateAd(QString eventId) override;
+    QCoro::Task<ShownAdReply> fetchShownAd(QString eventId) override;
     QCoro::Task<AdsFailure> broadcastAd(QString eventId, QString content, QString adHtml) override;
 
 private:

@@ -289,9 +289,17 @@ Item {
                         objectName: "contestAnnounce"
                         Layout.alignment: Qt.AlignHCenter
                         highlighted: true
+                        enabled: !detail.isAnnouncing
                         contentItem: SymbolLabel { symbol: "megaphone"
                             text: detail.text("Gewinner allen ankündigen"); tint: "white" }
                         onClicked: detail.announceWinner()
+                    }
+                    Caption {
+                        objectName: "contestNotice"
+                        Layout.alignment: Qt.AlignHCenter
+                        visible: detail.notice.length > 0
+                        text: detail.notice
+                        color: Theme.green
                     }
                     Button {
                         visible: root.winner.redeemed !== true

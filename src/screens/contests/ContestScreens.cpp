@@ -546,6 +546,14 @@ void ContestDetailView::setErrorMessage(const QString &text)
     emit stateChanged();
 }
 
+void ContestDetailView::setNotice(const QString &text)
+{
+    if (m_notice == text)
+        return;
+    m_notice = text;
+    emit stateChanged();
+}
+
 void ContestDetailView::setDrawnWinner(std::optional<ContestWinnerDTO> winner)
 {
     m_drawnWinner = std::move(winner);
@@ -718,11 +726,16 @@ QCoro::Task<> announceTask(Detail view, QPointer<ContestService> service, QStrin
                            QString message)
 {
     ApiStatus sent = webservice::APIError::serverMessage(0, ContestService::demoRefusal());
-    if (!ContestService::isDemo(contestId))
+    if (!ContestService::isDemo(contestId) && service)
         sent = co_await service->client().broadcastAd(eventId, message, std::nullopt);
-    // Success shows nothing; a failure must not look like guests were told.
-    if (!sent.ok() && view)
+    if (!view)
+        co_return;
+    // A failure must not look like guests were told.
+    if (sent.ok())
+        view->setNotice(systemLocalizedString(QStringLiteral("contest_winner_announced")));
+    else
         view->setErrorMessage(sent.failure().description());
+    view->setFlag(&ContestDetailView::m_isAnnouncing, false);
 }
 
 QCoro::Task<> removeHistoryTask(QPointer<ContestService> service, QString contestId, QString historyId, Reload reload)
@@ -827,8 +840,13 @@ void ContestDetailView::announceWinner()
 {
     const ContestDTO *c = contest();
     const std::optional<ContestWinnerDTO> w = displayedWinner();
-    if (!c || !w)
+    // One announcement at a time: a second click while it is on its way
+    // would tell the guests twice.
+    if (!c || !w || m_isAnnouncing)
         return;
+    setNotice(QString());
+    setErrorMessage(QString());
+    setFlag(&ContestDetailView::m_isAnnouncing, true);
     announceTask(this, m_service, m_contestId, m_eventId, announcementText(w->guestName, c->prize));
 }
 

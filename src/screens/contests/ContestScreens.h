@@ -207,6 +207,10 @@ class ContestDetailView : public QObject {
     Q_PROPERTY(bool isSavingDesign READ isSavingDesign NOTIFY stateChanged)
     Q_PROPERTY(bool showDesignEditor READ showDesignEditor NOTIFY stateChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
+    /// The announcement is on its way: its button is off.
+    Q_PROPERTY(bool isAnnouncing READ isAnnouncing NOTIFY stateChanged)
+    /// A short confirmation after the winner was announced; empty otherwise.
+    Q_PROPERTY(QString notice READ notice NOTIFY stateChanged)
     Q_PROPERTY(bool confirmDelete READ confirmDelete WRITE setConfirmDelete NOTIFY stateChanged)
     Q_PROPERTY(bool confirmReset READ confirmReset WRITE setConfirmReset NOTIFY stateChanged)
     Q_PROPERTY(QVariantMap preview READ preview NOTIFY designChanged)
@@ -246,8 +250,10 @@ public:
     bool isResetting() const { return m_isResetting; }
     bool isDuplicating() const { return m_isDuplicating; }
     bool isSavingDesign() const { return m_isSavingDesign; }
+    bool isAnnouncing() const { return m_isAnnouncing; }
     bool showDesignEditor() const { return m_showDesignEditor; }
     QString errorMessage() const { return m_errorMessage; }
+    QString notice() const { return m_notice; }
     bool confirmDelete() const { return m_confirmDelete; }
     void setConfirmDelete(bool on);
     bool confirmReset() const { return m_confirmReset; }
@@ -294,6 +300,7 @@ public:
     // Written by the tasks.
     void setFlag(bool ContestDetailView::*flag, bool on);
     void setErrorMessage(const QString &text);
+    void setNotice(const QString &text);
     void setDrawnWinner(std::optional<ContestWinnerDTO> winner);
     void closeDesignEditor() { setFlag(&ContestDetailView::m_showDesignEditor, false); }
 
@@ -302,6 +309,7 @@ public:
     bool m_isResetting = false;
     bool m_isDuplicating = false;
     bool m_isSavingDesign = false;
+    bool m_isAnnouncing = false;
     bool m_showDesignEditor = false;
 
 Q_SIGNALS:
@@ -323,6 +331,7 @@ private:
     QString m_eventId;
     std::optional<ContestWinnerDTO> m_drawnWinner;
     QString m_errorMessage;
+    QString m_notice;
     bool m_confirmDelete = false;
     bool m_confirmReset = false;
     ContestDesign m_design;

@@ -1,5 +1,7 @@
 #include "ConversationDetailPanel.h"
 
+#include "BannedGuestRequests.h"
+
 #include "MessagesView.h"
 
 #include "live/AppStore.h"
@@ -81,7 +83,9 @@ void ConversationDetailPanel::reset()
     m_replyText.clear();
     m_errorMessage.clear();
     m_showBanDialog = false;
-    // A running send or ban still ends; its flag clears then.
+    m_notice.clear();
+    m_bannedOpenRequests.clear();
+    // A running send, ban or decline still ends; its flag clears then.
     emit conversationChanged();
     emit stateChanged();
 }
@@ -187,14 +191,55 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
     const std::optional<qint64> duration = permanent ? std::nullopt : std::optional<qint64>(kTemporaryBanMinutes);
     const QString type = permanent ? QStringLiteral("permanent") : QStringLiteral("temp");
     const QString reason = QStringLiteral("Gesperrt aus Nachrichten-Ansicht");
+    const QString name = m_conversation.guestName.trimmed();
     m_isBanning = true;
+    m_notice.clear();
+    m_bannedOpenRequests.clear();
     emit stateChanged();
     const webservice::ApiResult<qint64> result = co_await m_view.client().createBan(device, eventId, reason, type, duration);
     if (!self)
         co_return;
-    m_isBanning = false;
-    if (!result)
+    if (!result) {
+        m_isBanning = false;
         m_errorMessage = result.failure().description();
+        emit stateChanged();
+        co_return;
+    }
+    // The guest's open requests are offered for declining with the confirmation.
+    const webservice::ApiResult<QList<qint64>> open = co_await openRequestsOfDevice(m_view.client(), active, device);
+    if (!self)
+        co_return;
+    m_isBanning = false;
+    m_notice = screenText(QStringLiteral("moderation_banned_notice"))
+                   .arg(name.isEmpty() ? screenText(QStringLiteral("moderation_unknown_guest")) : name);
+    if (open)
+        m_bannedOpenRequests = *open;
+    emit stateChanged();
+}
+
+QString ConversationDetailPanel::declineOffer() const
+{
+    return declineOfferText(m_bannedOpenRequests.size());
+}
+
+QCoro::Task<> ConversationDetailPanel::runDecline()
+{
+    if (m_isDeclining || m_bannedOpenRequests.isEmpty())
+        co_return;
+    QPointer<ConversationDetailPanel> self(this);
+    const QList<qint64> ids = m_bannedOpenRequests;
+    m_isDeclining = true;
+    m_notice.clear();
+    emit stateChanged();
+    const QStringList failures = co_await declineRequests(m_view.client(), ids);
+    if (!self)
+        co_return;
+    m_isDeclining = false;
+    m_bannedOpenRequests.clear();
+    if (failures.isEmpty())
+        m_notice = declinedNoticeText(ids.size());
+    else
+        m_errorMessage = screenText(QStringLiteral("moderation_decline_failed")).arg(failures.size()).arg(failures.first());
     emit stateChanged();
 }
 

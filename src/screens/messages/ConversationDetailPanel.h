@@ -58,6 +58,11 @@ class ConversationDetailPanel : public QObject {
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
     Q_PROPERTY(bool showBanDialog READ showBanDialog WRITE setShowBanDialog NOTIFY stateChanged)
     Q_PROPERTY(bool isBanning READ isBanning NOTIFY stateChanged)
+    /// A short confirmation of the last ban or decline; empty otherwise.
+    Q_PROPERTY(QString notice READ notice NOTIFY stateChanged)
+    /// "Decline 3 open requests" after banning a guest with open requests; empty otherwise.
+    Q_PROPERTY(QString declineOffer READ declineOffer NOTIFY stateChanged)
+    Q_PROPERTY(bool isDeclining READ isDeclining NOTIFY stateChanged)
 
 public:
     static constexpr int kTemporaryBanMinutes = 60;
@@ -88,15 +93,21 @@ public:
     bool showBanDialog() const { return m_showBanDialog; }
     void setShowBanDialog(bool on);
     bool isBanning() const { return m_isBanning; }
+    QString notice() const { return m_notice; }
+    QString declineOffer() const;
+    bool isDeclining() const { return m_isDeclining; }
 
     // Sends the text as a reply to the conversation's last message. Nothing
     // while a reply is on its way (Return and quick replies during a send
     // start no second one), for a blank text, or without a session to answer.
     Q_INVOKABLE void sendReply(const QString &text);
     Q_INVOKABLE void banGuest(bool permanent);
+    // Declines the open requests of the guest banned last, in one step.
+    Q_INVOKABLE void declineOpenRequests() { runDecline(); }
 
     QCoro::Task<> runReply(QString text);
     QCoro::Task<> runBan(bool permanent);
+    QCoro::Task<> runDecline();
 
 Q_SIGNALS:
     void conversationChanged();
@@ -115,6 +126,9 @@ private:
     QString m_errorMessage;
     bool m_showBanDialog = false;
     bool m_isBanning = false;
+    QString m_notice;
+    QList<qint64> m_bannedOpenRequests;
+    bool m_isDeclining = false;
 };
 
 } // namespace jukora::messages

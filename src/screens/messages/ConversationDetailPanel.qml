@@ -168,6 +168,30 @@ Item {
                 font.pixelSize: Theme.caption
                 color: Theme.red
             }
+
+            RowLayout {
+                objectName: "panelNotice"
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                visible: root.panel !== null && (root.panel.notice.length > 0 || root.panel.declineOffer.length > 0)
+                spacing: 10
+                Text {
+                    Layout.fillWidth: true
+                    text: root.panel ? root.panel.notice : ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: Theme.caption
+                    color: Theme.green
+                }
+                Button {
+                    objectName: "declineOpenRequests"
+                    visible: root.panel !== null && root.panel.declineOffer.length > 0
+                    enabled: root.panel !== null && !root.panel.isDeclining
+                    text: root.panel ? root.panel.declineOffer : ""
+                    onClicked: root.panel.declineOpenRequests()
+                }
+            }
         }
     }
 

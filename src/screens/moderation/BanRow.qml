@@ -3,11 +3,12 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Ui
 
-// One ban: status icon, the shortened device id with its badges, the reason
-// and the expiry, and the lift button.
+// One ban: status icon, the name the guest used with its badges, the
+// shortened device id, the reason and the expiry, and the lift button.
 Rectangle {
     id: row
     property bool alternate
+    property string guestName
     property string deviceId
     property bool permanentLook
     property bool showsAuto
@@ -41,10 +42,13 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 6
                 Text {
-                    text: row.deviceId
+                    objectName: "banGuestName"
+                    text: row.guestName
                     textFormat: Text.PlainText
-                    font.family: "monospace"
+                    elide: Text.ElideRight
+                    Layout.maximumWidth: 360
                     font.pixelSize: Theme.body
+                    font.weight: Font.DemiBold
                     color: Theme.primaryText
                 }
                 Rectangle {
@@ -65,6 +69,13 @@ Rectangle {
                 }
                 // Keeps the column as wide as the row when the line below is hidden.
                 Item { Layout.fillWidth: true }
+            }
+            Text {
+                text: row.deviceId
+                textFormat: Text.PlainText
+                font.family: "monospace"
+                font.pixelSize: Theme.caption
+                color: Theme.secondaryText
             }
             Text {
                 Layout.fillWidth: true

@@ -1,7 +1,10 @@
 #include "ModerationView.h"
 
+#include "messages/BannedGuestRequests.h"
 #include "messages/Conversations.h"
 #include "messages/MessagesView.h"
+
+#include "live/MessageStore.h"
 
 #include "webservice/APIClient.h"
 
@@ -18,6 +21,8 @@ BanRow::Look BanRow::look(const GuestBan &ban, const QLocale &locale, const QTim
 {
     Look look;
     look.banId = ban.id;
+    const QString name = ban.guestName.trimmed();
+    look.guestName = name.isEmpty() ? screenText(QStringLiteral("moderation_unknown_guest")) : name;
     look.deviceId = shortDeviceId(ban.deviceId);
     look.permanentLook = ban.banType == QLatin1String("permanent") || !ban.expiresAt;
     look.showsAuto = ban.createdBy == QLatin1String("auto");
@@ -60,6 +65,7 @@ QVariant BanListModel::data(const QModelIndex &index, int role) const
     case ReasonRole: return row.reason;
     case ExpiryRole: return row.expiry;
     case ExpiresRole: return row.expires;
+    case GuestNameRole: return row.guestName;
     default: return {};
     }
 }
@@ -68,7 +74,7 @@ QHash<int, QByteArray> BanListModel::roleNames() const
 {
     return {{BanIdRole, "banId"},       {DeviceIdRole, "deviceId"},   {PermanentLookRole, "permanentLook"},
             {ShowsAutoRole, "showsAuto"}, {ShowsGlobalRole, "showsGlobal"}, {ReasonRole, "reason"},
-            {ExpiryRole, "expiry"},      {ExpiresRole, "expires"}};
+            {ExpiryRole, "expiry"},      {ExpiresRole, "expires"},         {GuestNameRole, "guestName"}};
 }
 
 
@@ -177,9 +183,44 @@ void ModerationView::setBans(QList<GuestBan> list)
 {
     m_bans = std::move(list);
     QList<BanRow::Look> rows;
-    for (const GuestBan &ban : std::as_const(m_bans))
+    for (GuestBan ban : std::as_const(m_bans)) {
+        ban.guestName = knownGuestName(ban);
         rows.append(BanRow::look(ban));
+    }
     m_banRows->setRows(std::move(rows));
+}
+
+QString ModerationView::nameOfDevice(const QString &deviceId, const QStringList &listedNames) const
+{
+    if (m_store) {
+        const QList<GuestMessage> &messages = m_store->messageStore()->messages();
+        for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
+            if (!it->isDjReply && it->deviceId == deviceId && !it->guestName.trimmed().isEmpty())
+                return it->guestName.trimmed();
+        }
+    }
+    for (auto it = listedNames.crbegin(); it != listedNames.crend(); ++it) {
+        if (!it->trimmed().isEmpty())
+            return it->trimmed();
+    }
+    return QString();
+}
+
+QString ModerationView::knownGuestName(const GuestBan &ban) const
+{
+    if (!ban.guestName.trimmed().isEmpty())
+        return ban.guestName.trimmed();
+    QStringList listed;
+    for (const GuestDevice &device : m_devices) {
+        if (device.deviceId == ban.deviceId)
+            listed = device.guestNames;
+    }
+    return nameOfDevice(ban.deviceId, listed);
+}
+
+QString ModerationView::knownGuestName(const GuestDevice &device) const
+{
+    return nameOfDevice(device.deviceId, device.guestNames);
 }
 
 void ModerationView::setDevices(QList<GuestDevice> list)
@@ -189,6 +230,8 @@ void ModerationView::setDevices(QList<GuestDevice> list)
     for (const GuestDevice &device : std::as_const(m_devices))
         rows.append(DeviceRow::look(device));
     m_deviceRows->setRows(std::move(rows));
+    // The devices may name a banned guest the ban list could not.
+    setBans(m_bans);
 }
 
 void ModerationView::setSettings(ModerationSettings settings)
@@ -281,6 +324,84 @@ void ModerationView::banDeviceAt(int row)
         banDevice(m_devices.at(row));
 }
 
+void ModerationView::askBanDeviceAt(int row)
+{
+    if (row < 0 || row >= m_devices.size())
+        return;
+    m_banCandidate = m_devices.at(row);
+    emit banFlowChanged();
+}
+
+void ModerationView::confirmBan()
+{
+    if (!m_banCandidate)
+        return;
+    const GuestDevice device = *m_banCandidate;
+    m_banCandidate.reset();
+    emit banFlowChanged();
+    banDevice(device);
+}
+
+void ModerationView::cancelBan()
+{
+    if (!m_banCandidate)
+        return;
+    m_banCandidate.reset();
+    emit banFlowChanged();
+}
+
+QString ModerationView::banConfirmTitle() const
+{
+    if (!m_banCandidate)
+        return QString();
+    const QString name = knownGuestName(*m_banCandidate);
+    return screenText(QStringLiteral("moderation_ban_confirm_title"))
+        .arg(name.isEmpty() ? screenText(QStringLiteral("moderation_unknown_guest")) : name);
+}
+
+QString ModerationView::banConfirmMessage() const
+{
+    if (!m_banCandidate)
+        return QString();
+    return screenText(QStringLiteral("moderation_ban_confirm_message")).arg(shortDeviceId(m_banCandidate->deviceId));
+}
+
+QString ModerationView::declineOffer() const
+{
+    return messages::declineOfferText(m_bannedOpenRequests.size());
+}
+
+void ModerationView::setNotice(const QString &text)
+{
+    if (m_notice == text)
+        return;
+    m_notice = text;
+    emit banFlowChanged();
+}
+
+QCoro::Task<> ModerationView::declineOpenRequests()
+{
+    if (m_isDeclining || m_bannedOpenRequests.isEmpty())
+        co_return;
+    QPointer<ModerationView> self(this);
+    const QList<qint64> ids = m_bannedOpenRequests;
+    m_isDeclining = true;
+    setNotice(QString());
+    emit banFlowChanged();
+    const QStringList failures = co_await messages::declineRequests(*m_client, ids);
+    if (!self)
+        co_return;
+    m_isDeclining = false;
+    m_bannedOpenRequests.clear();
+    emit banFlowChanged();
+    if (failures.isEmpty()) {
+        setNotice(messages::declinedNoticeText(ids.size()));
+    } else {
+        setErrorMessage(screenText(QStringLiteral("moderation_decline_failed")).arg(failures.size()).arg(failures.first()));
+    }
+    co_await loadDevices();
+}
+
 QCoro::Task<> ModerationView::deleteBan(GuestBan ban)
 {
     QPointer<ModerationView> self(this);
@@ -311,9 +432,24 @@ QCoro::Task<> ModerationView::banDevice(GuestDevice device)
         setErrorMessage(result.failure().description());
         co_return;
     }
+    const QString name = knownGuestName(device);
+    setNotice(screenText(QStringLiteral("moderation_banned_notice"))
+                  .arg(name.isEmpty() ? screenText(QStringLiteral("moderation_unknown_guest")) : name));
+    m_bannedOpenRequests = device.openRequestIds;
+    emit banFlowChanged();
     co_await loadBans();
-    if (self)
-        co_await self->loadDevices();
+    if (!self)
+        co_return;
+    co_await loadDevices();
+    if (!self)
+        co_return;
+    // The reloaded list has the guest's open requests as they are now.
+    for (const GuestDevice &reloaded : std::as_const(m_devices)) {
+        if (reloaded.deviceId == device.deviceId && reloaded.openRequestIds != m_bannedOpenRequests) {
+            m_bannedOpenRequests = reloaded.openRequestIds;
+            emit banFlowChanged();
+        }
+    }
 }
 
 QString ModerationView::messagesLabel() const

@@ -28,6 +28,7 @@ class BanRow {
 public:
     struct Look {
         qint64 banId = 0;
+        QString guestName;     // the name the guest used; "Unknown guest" when none is known
         QString deviceId;      // first 16 characters and "…"
         bool permanentLook = false; // red cross, else orange clock
         bool showsAuto = false;     // created by the service's automatic rules
@@ -88,7 +89,7 @@ class BanListModel : public ReloadedRowsModel {
     QML_ANONYMOUS
 public:
     enum Role { BanIdRole = Qt::UserRole + 1, DeviceIdRole, PermanentLookRole, ShowsAutoRole, ShowsGlobalRole,
-                ReasonRole, ExpiryRole, ExpiresRole };
+                ReasonRole, ExpiryRole, ExpiresRole, GuestNameRole };
     using ReloadedRowsModel::ReloadedRowsModel;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
@@ -146,6 +147,15 @@ class ModerationView : public QObject {
     Q_PROPERTY(bool isSavingSettings READ isSavingSettings NOTIFY savingChanged)
     Q_PROPERTY(bool settingsLoaded READ settingsLoaded NOTIFY savingChanged)
     Q_PROPERTY(bool canSaveSettings READ canSaveSettings NOTIFY savingChanged)
+    /// The ban asked about, waiting for the DJ's yes: its question and the device line.
+    Q_PROPERTY(bool showBanConfirm READ showBanConfirm NOTIFY banFlowChanged)
+    Q_PROPERTY(QString banConfirmTitle READ banConfirmTitle NOTIFY banFlowChanged)
+    Q_PROPERTY(QString banConfirmMessage READ banConfirmMessage NOTIFY banFlowChanged)
+    /// A short confirmation of the last ban or decline; empty otherwise.
+    Q_PROPERTY(QString notice READ notice NOTIFY banFlowChanged)
+    /// "Decline 3 open requests" after a ban of a guest with open requests; empty otherwise.
+    Q_PROPERTY(QString declineOffer READ declineOffer NOTIFY banFlowChanged)
+    Q_PROPERTY(bool isDeclining READ isDeclining NOTIFY banFlowChanged)
 
 public:
     enum class Tab { bans = 0, devices = 1, settings = 2 };
@@ -212,7 +222,24 @@ public:
     Q_INVOKABLE void removeBlockword(const QString &word);
     Q_INVOKABLE void refresh() { loadAll(); }
     Q_INVOKABLE void deleteBanAt(int row);
+    // Asks first: the device's row opens the question, confirmBan bans.
+    Q_INVOKABLE void askBanDeviceAt(int row);
+    Q_INVOKABLE void confirmBan();
+    Q_INVOKABLE void cancelBan();
     Q_INVOKABLE void banDeviceAt(int row);
+    // Declines the open requests of the guest banned last, in one step.
+    Q_INVOKABLE void declineBannedRequests() { declineOpenRequests(); }
+
+    bool showBanConfirm() const { return m_banCandidate.has_value(); }
+    QString banConfirmTitle() const;
+    QString banConfirmMessage() const;
+    QString notice() const { return m_notice; }
+    QString declineOffer() const;
+    bool isDeclining() const { return m_isDeclining; }
+    // The name the guest used: the service's, else the last one of the
+    // device's messages here, else the last one the device list names.
+    QString knownGuestName(const GuestBan &ban) const;
+    QString knownGuestName(const GuestDevice &device) const;
     Q_INVOKABLE void save() { saveModerationSettings(); }
     Q_INVOKABLE QString text(const QString &key) const;
 
@@ -224,6 +251,7 @@ public:
     QCoro::Task<> deleteBan(GuestBan ban);
     QCoro::Task<> banDevice(GuestDevice device);
     QCoro::Task<> saveModerationSettings();
+    QCoro::Task<> declineOpenRequests();
     // The add-ban sheet's request: the sheet may close meanwhile; its state is
     // written only while it exists, the ban list is reloaded either way.
     QCoro::Task<> createBanFromSheet(QPointer<AddBanSheet> sheet, QString deviceId, std::optional<QString> eventId,
@@ -238,8 +266,11 @@ Q_SIGNALS:
     void settingsChanged();
     void newBlockwordChanged();
     void savingChanged();
+    void banFlowChanged();
 
 private:
+    QString nameOfDevice(const QString &deviceId, const QStringList &listedNames) const;
+    void setNotice(const QString &text);
     void setErrorMessage(const QString &text);
     void setBans(QList<GuestBan> bans);
     void setDevices(QList<GuestDevice> devices);
@@ -260,6 +291,11 @@ private:
     bool m_settingsLoaded = false;
     BanListModel *m_banRows;
     DeviceListModel *m_deviceRows;
+    std::optional<GuestDevice> m_banCandidate;
+    QString m_notice;
+    // The open requests of the guest banned last, offered for declining.
+    QList<qint64> m_bannedOpenRequests;
+    bool m_isDeclining = false;
 };
 
 // The sheet that bans a device by its id. Made afresh for each presentation;

@@ -76,6 +76,31 @@ Rectangle {
             color: Theme.red
         }
 
+        RowLayout {
+            objectName: "moderationNotice"
+            Layout.fillWidth: true
+            Layout.leftMargin: 14
+            Layout.rightMargin: 14
+            Layout.topMargin: 6
+            visible: view.notice.length > 0 || view.declineOffer.length > 0
+            spacing: 10
+            Text {
+                Layout.fillWidth: true
+                text: view.notice
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.caption
+                color: Theme.green
+            }
+            Button {
+                objectName: "declineBannedRequests"
+                visible: view.declineOffer.length > 0
+                enabled: !view.isDeclining
+                text: view.declineOffer
+                onClicked: view.declineBannedRequests()
+            }
+        }
+
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -102,6 +127,7 @@ Rectangle {
                     delegate: BanRow {
                         width: ListView.view.width
                         alternate: index % 2 === 1
+                        guestName: model.guestName
                         deviceId: model.deviceId
                         permanentLook: model.permanentLook
                         showsAuto: model.showsAuto
@@ -146,7 +172,7 @@ Rectangle {
                         isBanned: model.isBanned
                         banTooltip: view.text("Gerät sperren")
                         bannedLabel: view.text("Gesperrt")
-                        onBanRequested: view.banDeviceAt(index)
+                        onBanRequested: view.askBanDeviceAt(index)
                     }
                 }
                 ContentUnavailableView {
@@ -163,6 +189,56 @@ Rectangle {
                 anchors.fill: parent
                 visible: !view.isLoading && view.selectedTab === 2
                 view: view
+            }
+        }
+    }
+
+    Connections {
+        target: view
+        function onBanFlowChanged() {
+            if (view.showBanConfirm !== banConfirm.visible)
+                view.showBanConfirm ? banConfirm.open() : banConfirm.close()
+        }
+    }
+
+    Dialog {
+        id: banConfirm
+        objectName: "banConfirm"
+        modal: true
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 460
+        onClosed: view.cancelBan()
+        // The guest's name is plain text: no title, which would read it as markup.
+        ColumnLayout {
+            width: parent.width
+            spacing: 8
+            Label {
+                Layout.fillWidth: true
+                text: view.banConfirmTitle
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.weight: Font.DemiBold
+                font.pixelSize: Theme.title2
+            }
+            Label {
+                Layout.fillWidth: true
+                text: view.banConfirmMessage
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "banConfirmCancel"
+                text: view.text("cancel")
+                onClicked: view.cancelBan()
+            }
+            Button {
+                objectName: "banConfirmBan"
+                text: view.text("moderation_ban_confirm")
+                palette.buttonText: Theme.red
+                onClicked: view.confirmBan()
             }
         }
     }

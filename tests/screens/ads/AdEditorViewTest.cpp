@@ -1,6 +1,7 @@
 #include "AdEditorView.h"
 #include "AdService.h"
 #include "FakeAdsApi.h"
+#include "model/LocalizedString.h"
 #include "ManualScheduler.h"
 
 #include "common/TestPreferences.h"
@@ -152,6 +153,31 @@ TEST_F(AdEditorTest, ErrorLineFollowsTheLatestActivationAndShowsBroadcastFailure
     EXPECT_EQ(api.calls.last(), QStringLiteral("broadcast E1  Jetzt Cocktail Hour! \u2013 "));
     EXPECT_TRUE(api.lastBroadcastHtml.contains(QStringLiteral("height:48px"))); // the stored banner
     EXPECT_TRUE(editor.errorMessage().contains(QStringLiteral("Keine Verbindung")));
+    EXPECT_TRUE(editor.notice().isEmpty());
+    EXPECT_FALSE(editor.isBroadcasting());
+}
+
+// A double click sends one broadcast: the button is off while it is on its
+// way, and a short confirmation follows; the next send clears it.
+TEST_F(AdEditorTest, BroadcastSendsOnceAndConfirms)
+{
+    AdEditorView editor(storedAd(), QStringLiteral("E1"), {}, service, api);
+    editor.appeared();
+    api.replyDelay = 1s;
+    editor.sendAsBroadcast();
+    editor.sendAsBroadcast();
+    EXPECT_TRUE(editor.isBroadcasting());
+    EXPECT_TRUE(editor.notice().isEmpty());
+    clock.advance(1s);
+    EXPECT_EQ(api.calls.filter(QStringLiteral("broadcast E1")).size(), 1);
+    EXPECT_FALSE(editor.isBroadcasting());
+    EXPECT_EQ(editor.notice(), localizedString(QStringLiteral("ad_broadcast_sent")));
+    EXPECT_TRUE(editor.errorMessage().isEmpty());
+
+    editor.sendAsBroadcast();
+    EXPECT_TRUE(editor.notice().isEmpty());
+    clock.advance(1s);
+    EXPECT_EQ(api.calls.filter(QStringLiteral("broadcast E1")).size(), 2);
 }
 
 // A reply that arrives after the editor is gone touches nothing.

@@ -5,6 +5,7 @@
 
 #include "common/QmlTestHelper.h"
 #include "common/TestPreferences.h"
+#include "model/LocalizedString.h"
 
 #include <QCoroTask>
 #include <QtQml/qqmlextensionplugin.h>
@@ -135,6 +136,44 @@ TEST_F(AdManagerTest, ActiveBarFollowsTheActiveOrScheduledAd)
     service.setActiveAdId(QUuid::createUuid());
     EXPECT_FALSE(view.showActiveBar());
     Q_UNUSED(id);
+}
+
+// A manager made after a restart asks which ad the guests see and offers
+// its stop; deleting that ad stops it first and, when the stop fails, keeps
+// it and says why.
+TEST_F(AdManagerTest, ShowsTheLiveAdAfterARestartAndStopsItBeforeDeleting)
+{
+    const QString id = addNamed(QStringLiteral("Live"));
+    api.shownAd = ShownAdReply {true, QUuid::fromString(id), std::nullopt};
+    AdManagerView restarted(service, [] { return QStringLiteral("E1"); });
+    EXPECT_TRUE(api.calls.contains(QStringLiteral("shown E1")));
+    EXPECT_TRUE(restarted.showActiveBar());
+    EXPECT_TRUE(restarted.activeBarText().contains(QStringLiteral("Live")));
+    EXPECT_TRUE(restarted.rows().first().toMap().value(QStringLiteral("isActive")).toBool());
+
+    api.failures[QStringLiteral("deactivate")] = {QStringLiteral("Keine Verbindung")};
+    restarted.setSelectedAdId(id);
+    restarted.remove(id);
+    EXPECT_TRUE(restarted.errorLine().contains(QStringLiteral("Keine Verbindung")));
+    EXPECT_EQ(restarted.rows().size(), 1);
+    EXPECT_EQ(restarted.selectedAdId(), id);
+    EXPECT_FALSE(api.calls.contains(QStringLiteral("delete ") + id));
+
+    restarted.remove(id);
+    EXPECT_TRUE(restarted.errorLine().isEmpty());
+    EXPECT_TRUE(restarted.rows().isEmpty());
+    EXPECT_TRUE(restarted.selectedAdId().isEmpty());
+    EXPECT_FALSE(restarted.showActiveBar());
+    EXPECT_EQ(api.calls.count(QStringLiteral("deactivate E1")), 2);
+    EXPECT_EQ(api.calls.last(), QStringLiteral("delete ") + id);
+
+    // An ad another machine started is not in the list, but can be stopped.
+    api.shownAd = ShownAdReply {true, QUuid::createUuid(), std::nullopt};
+    AdManagerView again(service, [] { return QStringLiteral("E1"); });
+    EXPECT_TRUE(again.showActiveBar());
+    EXPECT_EQ(again.activeBarText(), localizedString(QStringLiteral("ad_active_unlisted")));
+    again.stop();
+    EXPECT_FALSE(again.showActiveBar());
 }
 
 // The layouts load without a QML warning, with and without ads.

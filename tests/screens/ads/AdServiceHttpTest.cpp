@@ -229,7 +229,7 @@ TEST_F(AdServiceHttpTest, HeldReloadDoesNotUndoChangesMadeMeanwhile)
     EventAd edit = renamed;
     edit.name = QStringLiteral("Umbenannt");
     service->updateAd(edit);
-    service->deleteAd(deleted.id);
+    service->deleteAd(deleted.id, QStringLiteral("E1"));
     ASSERT_TRUE(settle([&] { return m_server.requests().size() == 4; }));
     relay.release();
     QCoro::waitFor(std::move(reload));
@@ -254,7 +254,7 @@ TEST_F(AdServiceHttpTest, AdDeletedWhileItsShowingIsHeldIsNotRepeated)
     auto showing = service->activateAd(ad, QStringLiteral("E1"));
     ASSERT_TRUE(settle([&] { return relay.heldBytes() > 0; }));
     EXPECT_TRUE(service->isActivating());
-    service->deleteAd(ad.id);
+    service->deleteAd(ad.id, QStringLiteral("E1"));
     relay.release();
     EXPECT_EQ(QCoro::waitFor(std::move(showing)), AdsFailure());
     EXPECT_FALSE(service->isActivating());

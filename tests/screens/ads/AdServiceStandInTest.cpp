@@ -102,11 +102,53 @@ TEST_F(AdStandInTest, EveryOperationReachesTheService)
     EXPECT_FALSE(QCoro::waitFor(service.deactivateAd(QStringLiteral("ads-event"))).has_value());
     EXPECT_EQ(m_service.call("GET", QStringLiteral("/api/guest/events/ads-event/ad")).status, 404);
 
-    service.deleteAd(ad.id);
+    service.deleteAd(ad.id, QStringLiteral("ads-event"));
     ASSERT_TRUE(settle([&] {
         return m_service.call("GET", QStringLiteral("/api/dj/ads"), {}, m_auth.accessToken().value_or(QString()))
                    .json.value("ads").toArray().size() == 1;
     }));
+}
+
+// The app restarts while an ad is on the guest page: a fresh service and
+// manager learn it from the web service and offer its stop, and deleting it
+// stops it on the page before the ad itself is deleted.
+TEST_F(AdStandInTest, LiveAdIsFoundAfterARestartAndStoppedBeforeItsDeletion)
+{
+    EventAd ad;
+    ad.id = QUuid::createUuid();
+    ad.name = QStringLiteral("Banner");
+    ad.design = AdEditorView::defaultDesign();
+    ad.createdAt = QDateTime::currentDateTimeUtc();
+    const QString id = adIdText(ad.id);
+    {
+        AdService before(AdServiceParts {m_api, m_preferences.store(), m_clock, [] { return QSet<QUuid>(); }});
+        before.addAd(ad);
+        ASSERT_TRUE(settle([&] { return bodies("POST", QStringLiteral("/api/dj/ads")).size() == 1; }));
+        ASSERT_FALSE(QCoro::waitFor(before.activateAd(ad, QStringLiteral("ads-event"))).has_value());
+    }
+    const QString guestAd = QStringLiteral("/api/guest/events/ads-event/ad");
+    ASSERT_EQ(m_service.call("GET", guestAd).status, 200);
+
+    AdService after(AdServiceParts {m_api, m_preferences.store(), m_clock, [] { return QSet<QUuid>(); }});
+    EXPECT_FALSE(after.activeAdId());
+    AdManagerView view(after, [] { return QStringLiteral("ads-event"); });
+    ASSERT_TRUE(settle([&] { return view.showActiveBar(); }));
+    EXPECT_EQ(after.activeAdId(), ad.id);
+    EXPECT_TRUE(view.rows().first().toMap().value(QStringLiteral("isActive")).toBool());
+
+    m_service.service().journal().clear();
+    view.remove(id);
+    const QString adPath = QStringLiteral("/api/dj/ads/") + id;
+    ASSERT_TRUE(settle([&] { return !bodies("DELETE", adPath).isEmpty(); }));
+    QStringList order;
+    for (const RequestJournal::Entry &e : m_service.service().journal().entries()) {
+        if (e.method == "DELETE")
+            order << e.path;
+    }
+    EXPECT_EQ(order, (QStringList {QStringLiteral("/api/events/ads-event/ads/active"), adPath}));
+    EXPECT_EQ(m_service.call("GET", guestAd).status, 404);
+    EXPECT_FALSE(view.showActiveBar());
+    EXPECT_TRUE(view.rows().isEmpty());
 }
 
 // A broadcast carries the ad of the stored display mode; a refused one shows.

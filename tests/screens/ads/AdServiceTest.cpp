@@ -74,7 +74,7 @@ TEST_F(AdServiceTest, StoredListSurvivesABadAdAndNeverHoldsDemoAds)
     EXPECT_EQ(storedNames(), (QStringList {QStringLiteral("Neu"), QStringLiteral("Gut")}));
     // A demo ad is neither sent nor shown.
     service->updateAd(demo);
-    service->deleteAd(demo.id);
+    service->deleteAd(demo.id, QStringLiteral("E1"));
     const AdsFailure failure = QCoro::waitFor(service->activateAd(demo, QStringLiteral("E1")));
     EXPECT_TRUE(failure.has_value());
     EXPECT_EQ(api.calls, QStringList {QStringLiteral("create Neu")});
@@ -324,15 +324,94 @@ TEST_F(AdServiceTest, DeletingStopsTheIntervalTaskAndIntervalsAreClamped)
 
     api.replyDelay = 5s;
     clock.advance(1min); // the second showing is on its way
-    service->deleteAd(ad.id);
+    service->deleteAd(ad.id, QStringLiteral("E1"));
     clock.advance(5s);
     EXPECT_EQ(showings, 2);
     EXPECT_FALSE(service->scheduledAd());
-    EXPECT_FALSE(service->activeAdId() == ad.id && service->scheduledAd());
+    EXPECT_FALSE(service->activeAdId());
     clock.advance(10min);
     EXPECT_EQ(showings, 2);
-    EXPECT_TRUE(api.calls.contains(QStringLiteral("delete ") + adIdText(ad.id)));
-    EXPECT_FALSE(api.calls.contains(QStringLiteral("deactivate E1")));
+    // The ad was on the guest page: stopped there before it went.
+    const qsizetype stop = api.calls.indexOf(QStringLiteral("deactivate E1"));
+    const qsizetype gone = api.calls.indexOf(QStringLiteral("delete ") + adIdText(ad.id));
+    EXPECT_GE(stop, 0);
+    EXPECT_GT(gone, stop);
+}
+
+// Deleting the ad the guests see stops it first and deletes only after the
+// stop succeeded; a failed stop keeps the ad, active, and says why. Replies
+// are held, so a second delete meanwhile sends nothing more.
+TEST_F(AdServiceTest, DeletingTheShownAdStopsItFirst)
+{
+    auto service = makeService();
+    const EventAd ad = makeAd(QStringLiteral("Live"));
+    service->addAd(ad);
+    QCoro::waitFor(service->activateAd(ad, QStringLiteral("E1")));
+    api.calls.clear();
+
+    api.replyDelay = 1s;
+    api.failures[QStringLiteral("deactivate")] = {QStringLiteral("Keine Verbindung")};
+    auto refused = service->deleteAd(ad.id, QStringLiteral("E1"));
+    EXPECT_TRUE(service->isDeleting(ad.id));
+    clock.advance(1s);
+    const AdsFailure failure = QCoro::waitFor(std::move(refused));
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->contains(QStringLiteral("Keine Verbindung")));
+    EXPECT_FALSE(service->isDeleting(ad.id));
+    EXPECT_EQ(namesOf(service->ads()), QStringList {QStringLiteral("Live")});
+    EXPECT_EQ(service->activeAdId(), ad.id);
+    EXPECT_EQ(api.calls, QStringList {QStringLiteral("deactivate E1")});
+
+    api.calls.clear();
+    auto deletion = service->deleteAd(ad.id, QStringLiteral("E1"));
+    service->deleteAd(ad.id, QStringLiteral("E1"));
+    EXPECT_EQ(namesOf(service->ads()), QStringList {QStringLiteral("Live")});
+    EXPECT_EQ(api.calls, QStringList {QStringLiteral("deactivate E1")});
+    clock.advance(1s);
+    EXPECT_EQ(QCoro::waitFor(std::move(deletion)), AdsFailure());
+    EXPECT_TRUE(service->ads().isEmpty());
+    EXPECT_FALSE(service->activeAdId());
+    EXPECT_EQ(api.calls, (QStringList {QStringLiteral("deactivate E1"), QStringLiteral("delete ") + adIdText(ad.id)}));
+}
+
+// After a restart the service names the ad the guests see: a listed ad
+// becomes the active one, another (or one without an id) still offers a
+// stop; a reply that crossed a live "ad-hide" or a failed read changes nothing.
+TEST_F(AdServiceTest, ShownAdComesFromTheService)
+{
+    const EventAd listed = makeAd(QStringLiteral("Bekannt"));
+    struct Case {
+        const char *name;
+        ShownAdReply reply;
+        bool hideMeanwhile;
+        std::optional<QUuid> active;
+        bool unlisted;
+    };
+    const Case cases[] = {
+        {"listed ad", {true, listed.id, std::nullopt}, false, listed.id, false},
+        {"unknown ad", {true, QUuid::createUuid(), std::nullopt}, false, std::nullopt, true},
+        {"ad without id", {true, std::nullopt, std::nullopt}, false, std::nullopt, true},
+        {"nothing shown", {}, false, std::nullopt, false},
+        {"failed read", {true, listed.id, QStringLiteral("Keine Verbindung")}, false, std::nullopt, false},
+        {"hidden while asking", {true, listed.id, std::nullopt}, true, std::nullopt, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        preferences.store().remove(QString::fromLatin1(AdService::kUserDefaultsKey));
+        auto service = makeService();
+        service->addAd(listed);
+        api.shownAd = c.reply;
+        api.failures[QStringLiteral("shown")] = {c.reply.failure};
+        api.replyDelay = 1s;
+        auto refresh = service->refreshShownAd(QStringLiteral("E1"));
+        if (c.hideMeanwhile)
+            service->setActiveAdId(std::nullopt);
+        clock.advance(1s);
+        QCoro::waitFor(std::move(refresh));
+        EXPECT_EQ(service->activeAdId(), c.active);
+        EXPECT_EQ(service->showsUnlistedAd(), c.unlisted);
+        api.replyDelay = 0s;
+    }
 }
 
 TEST_F(AdServiceTest, StopKeepsEverythingWhenItFails)

@@ -43,9 +43,11 @@ public:
     {
         return answer(QStringLiteral("duplicate ") + adIdText(id));
     }
-    QCoro::Task<AdsFailure> activateAd(QString eventId, QString html, QString type, qint64 durationSeconds) override
+    QCoro::Task<AdsFailure> activateAd(QString eventId, QUuid adId, QString html, QString type,
+                                       qint64 durationSeconds) override
     {
-        bodies.append(QJsonObject {{QStringLiteral("html"), html},
+        bodies.append(QJsonObject {{QStringLiteral("adId"), adIdText(adId)},
+                                   {QStringLiteral("html"), html},
                                    {QStringLiteral("type"), type},
                                    {QStringLiteral("durationSeconds"), durationSeconds}});
         return answer(QStringLiteral("activate ") + eventId);
@@ -53,6 +55,14 @@ public:
     QCoro::Task<AdsFailure> deactivateAd(QString eventId) override
     {
         return answer(QStringLiteral("deactivate ") + eventId);
+    }
+    // What each read of the shown ad answers; "shown" failures apply too.
+    ShownAdReply shownAd;
+    QCoro::Task<ShownAdReply> fetchShownAd(QString eventId) override
+    {
+        ShownAdReply reply = shownAd;
+        reply.failure = co_await answer(QStringLiteral("shown ") + eventId);
+        co_return reply;
     }
     QCoro::Task<AdsFailure> broadcastAd(QString eventId, QString content, QString adHtml) override
     {

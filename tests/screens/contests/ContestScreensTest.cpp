@@ -271,10 +271,14 @@ TEST_F(ContestScreensTest, DrawOutlivesTheDetailAndAnnouncingWithoutEventShowsWh
     detail.setErrorMessage(QString());
     m_service.service().journal().clear();
     detail.setEventId(eventId());
+    // A double click tells the guests once, and the DJ reads that it went out.
     detail.announceWinner();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !journal("POST", QStringLiteral("/broadcast")).isEmpty(); }, 10000));
-    QTest::qWait(50);
+    EXPECT_TRUE(detail.isAnnouncing());
+    detail.announceWinner();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isAnnouncing(); }, 10000));
+    EXPECT_EQ(journal("POST", QStringLiteral("/broadcast")).size(), 1);
     EXPECT_TRUE(detail.errorMessage().isEmpty());
+    EXPECT_EQ(detail.notice(), detail.text(QStringLiteral("contest_winner_announced")));
     const QJsonObject sent = bodyOf(journal("POST", QStringLiteral("/broadcast")).first());
     EXPECT_EQ(sent.value("content").toString(),
               ContestDetailView::announcementText(detail.drawnWinner()->guestName, QStringLiteral("1x Cocktail")));

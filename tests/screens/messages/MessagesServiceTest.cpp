@@ -1,6 +1,7 @@
 // The messages screen against the stand-in web service.
 
 #include "MessagesFixture.h"
+#include "messages/BannedGuestRequests.h"
 
 #include "messages/ConversationDetailPanel.h"
 #include "messages/MessagesSheets.h"
@@ -127,6 +128,43 @@ TEST_F(MessagesServiceTest, BanFromTheChatCarriesTheActiveEvent)
     QJsonObject permanent = bodyOf(bans.at(1));
     EXPECT_EQ(permanent.value("banType").toString(), QStringLiteral("permanent"));
     EXPECT_FALSE(permanent.contains("durationMinutes"));
+}
+
+// A ban from the chat says it worked and offers the guest's open requests
+// for declining in one step; the other guests' requests stay.
+TEST_F(MessagesServiceTest, BanFromTheChatConfirmsAndDeclinesTheGuestsOpenRequests)
+{
+    guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"), QStringLiteral("Hallo"));
+    for (const auto &[device, title] : {std::pair {"device-anna-1", "Song A"}, std::pair {"device-anna-1", "Song B"},
+                                        std::pair {"device-ben-2", "Song C"}}) {
+        const auto made = m_service.guestPost(eventId(), QStringLiteral("requests"),
+                                              {{"deviceId", device}, {"sessionId", QStringLiteral("s-") + device},
+                                               {"guestName", "Gast"}, {"title", title}, {"artist", "X"}});
+        ASSERT_EQ(made.status, 201) << made.raw.toStdString();
+    }
+    listArrives();
+    m_view->selectConversation(QStringLiteral("session-anna"));
+    ConversationDetailPanel &panel = *m_view->panel();
+    EXPECT_TRUE(panel.notice().isEmpty());
+
+    panel.banGuest(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isBanning(); }, 10000));
+    EXPECT_EQ(panel.notice(), screenText(QStringLiteral("moderation_banned_notice")).arg(QStringLiteral("Anna")));
+    EXPECT_EQ(panel.declineOffer(), declineOfferText(2));
+
+    panel.declineOpenRequests();
+    EXPECT_TRUE(panel.isDeclining());
+    panel.declineOpenRequests();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isDeclining(); }, 10000));
+    EXPECT_TRUE(panel.errorMessage().isEmpty()) << panel.errorMessage().toStdString();
+    EXPECT_EQ(panel.notice(), declinedNoticeText(2));
+    EXPECT_TRUE(panel.declineOffer().isEmpty());
+    QStringList statuses;
+    for (const QJsonValue &r : m_service.call("GET", QStringLiteral("/api/events/%1/requests").arg(eventId())).json
+                                   .value("requests").toArray())
+        statuses << r.toObject().value("title").toString() + QLatin1Char('=') + r.toObject().value("status").toString();
+    EXPECT_EQ(statuses, (QStringList {QStringLiteral("Song A=declined"), QStringLiteral("Song B=declined"),
+                                      QStringLiteral("Song C=pending")}));
 }
 
 TEST_F(MessagesServiceTest, DeleteOneSelectionAndAll)

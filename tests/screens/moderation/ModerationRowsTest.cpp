@@ -80,6 +80,11 @@ TEST(BanRow, LookByTypeExpiryAndOrigin)
     GuestBan blank = ban("temp", past);
     blank.reason = QStringLiteral("   ");
     EXPECT_EQ(BanRow::look(blank).reason, QStringLiteral("   ")); // shown, untrimmed
+
+    // The guest's name leads the row; without one the row says so.
+    EXPECT_EQ(BanRow::look(blank).guestName, screenText(QStringLiteral("moderation_unknown_guest")));
+    blank.guestName = QStringLiteral("  Zoë ");
+    EXPECT_EQ(BanRow::look(blank).guestName, QStringLiteral("Zoë"));
 }
 
 TEST(DeviceRow, NamesCountsAndBan)

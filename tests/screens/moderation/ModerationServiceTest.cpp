@@ -3,6 +3,8 @@
 
 #include "MessagesFixture.h"
 
+#include "messages/BannedGuestRequests.h"
+#include "messages/MessagesView.h"
 #include "moderation/ModerationView.h"
 
 #include <QJsonArray>
@@ -99,6 +101,54 @@ TEST_F(ModerationServiceTest, DeviceBanCarriesTheEventTheListWasLoadedFor)
     EXPECT_EQ(sent.value("reason").toString(), QStringLiteral("Manuell gesperrt"));
     EXPECT_FALSE(sent.contains("durationMinutes"));
     EXPECT_EQ(m_view->bans().size(), 1);
+}
+
+// A ban from the device list asks first, names the guest in the ban list
+// (the name the guest used, the device only below it), confirms, and
+// declines the banned guest's open requests in one step.
+TEST_F(ModerationServiceTest, DeviceBanAsksNamesTheGuestAndDeclinesTheOpenRequests)
+{
+    guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"), QStringLiteral("Hi"));
+    for (const auto &[device, title] : {std::pair {"device-anna-1", "Song A"}, std::pair {"device-ben-2", "Song B"}}) {
+        const auto made = m_service.guestPost(eventId(), QStringLiteral("requests"),
+                                              {{"deviceId", device}, {"sessionId", QStringLiteral("s-") + device},
+                                               {"guestName", device == std::string_view("device-ben-2") ? "Ben" : "Anna"},
+                                               {"title", title}, {"artist", "X"}});
+        ASSERT_EQ(made.status, 201) << made.raw.toStdString();
+    }
+    m_view->setSelectedTab(int(ModerationView::Tab::devices));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->devices().size() == 2; }, 10000));
+    int anna = 0;
+    while (m_view->devices().at(anna).deviceId != QStringLiteral("device-anna-1"))
+        ++anna;
+
+    m_view->askBanDeviceAt(anna);
+    ASSERT_TRUE(m_view->showBanConfirm());
+    EXPECT_TRUE(m_view->banConfirmTitle().contains(QStringLiteral("Anna")));
+    EXPECT_TRUE(m_view->banConfirmMessage().contains(QStringLiteral("device-anna-1")));
+    m_view->cancelBan();
+    EXPECT_FALSE(m_view->showBanConfirm());
+    EXPECT_TRUE(journal("POST", QStringLiteral("/api/moderation/bans")).isEmpty());
+
+    m_view->askBanDeviceAt(anna);
+    m_view->confirmBan();
+    EXPECT_FALSE(m_view->showBanConfirm());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->bans().size() == 1 && !m_view->notice().isEmpty(); }, 10000));
+    EXPECT_EQ(m_view->notice(), messages::screenText(QStringLiteral("moderation_banned_notice")).arg(QStringLiteral("Anna")));
+    EXPECT_EQ(m_view->bans().first().guestName, QStringLiteral("Anna"));
+    const QModelIndex row = m_view->banRows()->index(0);
+    EXPECT_EQ(row.data(BanListModel::GuestNameRole).toString(), QStringLiteral("Anna"));
+    EXPECT_EQ(row.data(BanListModel::DeviceIdRole).toString(), QStringLiteral("device-anna-1\u2026"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->declineOffer() == messages::declineOfferText(1); }, 10000));
+
+    m_view->declineBannedRequests();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->isDeclining() && m_view->declineOffer().isEmpty(); }, 10000));
+    EXPECT_EQ(m_view->notice(), messages::declinedNoticeText(1));
+    QStringList statuses;
+    for (const QJsonValue &r : m_service.call("GET", QStringLiteral("/api/events/%1/requests").arg(eventId())).json
+                                   .value("requests").toArray())
+        statuses << r.toObject().value("title").toString() + QLatin1Char('=') + r.toObject().value("status").toString();
+    EXPECT_EQ(statuses, (QStringList {QStringLiteral("Song A=declined"), QStringLiteral("Song B=pending")}));
 }
 
 TEST_F(ModerationServiceTest, AddBanSheetSendsTheFourKeySets)

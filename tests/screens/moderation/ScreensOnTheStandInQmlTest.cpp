@@ -143,6 +143,25 @@ TEST_F(ScreensOnTheStandIn, ModerationTabsAndTheAddBanSheet)
     load.settle(150);
     saveStandInScreenshot(m_window, QStringLiteral("moderation-devices"));
     EXPECT_TRUE(rowButtonsAlign("banDevice")); // also for the guest without a name
+    // A ban asks first, then confirms and offers the guest's open request.
+    const auto request = m_service.guestPost(eventId(), QStringLiteral("requests"),
+                                             {{"deviceId", "device-anna-1"}, {"sessionId", "session-anna"},
+                                              {"guestName", "Anna"}, {"title", "One More Time"}, {"artist", "Daft Punk"}});
+    ASSERT_EQ(request.status, 201) << request.raw.toStdString();
+    int anna = 0;
+    while (anna < view->devices().size() && view->devices().at(anna).deviceId != QStringLiteral("device-anna-1"))
+        ++anna;
+    view->askBanDeviceAt(anna);
+    load.settle(150);
+    saveStandInScreenshot(m_window, QStringLiteral("moderation-ban-confirm"));
+    view->confirmBan();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->notice().isEmpty() && view->banRows()->count() == 3; }, 20000));
+    view->setSelectedTab(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 20000));
+    load.settle(150);
+    saveStandInScreenshot(m_window, QStringLiteral("moderation-banned"));
+    view->setSelectedTab(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 20000));
     view->setSelectedTab(2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading() && view->settingsLoaded(); }, 20000));
     load.settle(150);
