@@ -135,3 +135,5 @@ void PixelImage::paint(QPainter *painter)
 }
 
 } // namespace jukora::console
+
+#include "moc_DashboardQRCard.cpp"

@@ -63,3 +63,5 @@ void RequestRowActions::copySearchText()
 }
 
 } // namespace jukora::console
+
+#include "moc_RequestRowActions.cpp"

@@ -257,3 +257,5 @@ std::optional<SavedEvent> AppStore::activeSavedEvent() const
 }
 
 } // namespace jukora::live
+
+#include "moc_AppStore.cpp"

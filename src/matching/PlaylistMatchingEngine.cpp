@@ -211,3 +211,5 @@ QCoro::Task<QList<PlaylistMatchResult>> PlaylistMatchingEngine::matchTracksInBat
 }
 
 } // namespace jukora::matching
+
+#include "moc_PlaylistMatchingEngine.cpp"

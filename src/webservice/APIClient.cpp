@@ -290,3 +290,5 @@ QCoro::Task<ApiResult<std::optional<QString>>> APIClient::refreshAccessToken()
 }
 
 } // namespace jukora::webservice
+
+#include "moc_APIClient.cpp"

@@ -291,3 +291,5 @@ QCoro::Task<> AdEditorView::broadcast()
 }
 
 } // namespace jukora::ads
+
+#include "moc_AdEditorView.cpp"

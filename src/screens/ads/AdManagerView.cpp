@@ -309,3 +309,5 @@ QCoro::Task<> AdManagerView::stopShowing()
 }
 
 } // namespace jukora::ads
+
+#include "moc_AdManagerView.cpp"

@@ -452,3 +452,5 @@ QCoro::Task<AdsFailure> AdService::deactivateAd(QString eventId)
 }
 
 } // namespace jukora::ads
+
+#include "moc_AdService.cpp"

@@ -979,3 +979,5 @@ void ContestDesignEditorView::pickAccentColor(const QColor &color)
 }
 
 } // namespace jukora::contests
+
+#include "moc_ContestScreens.cpp"

@@ -1577,3 +1577,5 @@ void EventManagementView::setShowQRPrintSheet(bool value)
     Q_EMIT showQRPrintSheetChanged();
 }
 } // namespace jukora::events
+
+#include "moc_EventManagementView.cpp"

@@ -954,3 +954,5 @@ int MusikImportView::streamingTrackCount() const
 }
 
 } // namespace jukora::library
+
+#include "moc_MusikImportView.cpp"

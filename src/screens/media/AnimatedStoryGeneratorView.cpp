@@ -386,3 +386,5 @@ live::Scheduler &AnimatedStoryGeneratorView::scheduler()
 }
 
 } // namespace jukora::media
+
+#include "moc_AnimatedStoryGeneratorView.cpp"

@@ -200,3 +200,5 @@ QSizeF posterPreviewSize(const QSizeF &area, QRPrintLayout layout)
 }
 
 } // namespace jukora::media
+
+#include "moc_QRPrintDesignerView.cpp"

@@ -192,3 +192,5 @@ bool SocialMediaGeneratorView::canEmail() const
 }
 
 } // namespace jukora::media
+
+#include "moc_SocialMediaGeneratorView.cpp"

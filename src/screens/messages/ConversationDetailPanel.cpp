@@ -199,3 +199,5 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
 }
 
 } // namespace jukora::messages
+
+#include "moc_ConversationDetailPanel.cpp"

@@ -574,3 +574,5 @@ void AddBanSheet::submitBan()
 }
 
 } // namespace jukora::moderation
+
+#include "moc_ModerationView.cpp"

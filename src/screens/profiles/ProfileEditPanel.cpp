@@ -237,3 +237,5 @@ void ProfileEditPanel::finishSave()
 }
 
 } // namespace jukora::profiles
+
+#include "moc_ProfileEditPanel.cpp"

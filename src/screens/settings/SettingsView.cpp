@@ -340,3 +340,6 @@ QString SettingsView::notificationRow() const
 }
 
 } // namespace jukora::settings
+
+#include "moc_SettingsView.cpp"
+#include "moc_HelpActions.cpp"
