@@ -1,4 +1,4 @@
-// Contests at a busy event. Run by hand: ./build/bench/bench_contests
+// Contests at a busy event. Run by hand: ./build-bench/bench/bench_contests
 //  - 2,000 "contest-entry" payloads over 500 contests while the list is
 //    bound in an offscreen window. Goal: under 1 s in all, p99 under 1 ms.
 //  - Decoding 200 contests of 500 entries each (about 8 MB). Goal: under 150 ms.

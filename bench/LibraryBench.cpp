@@ -17,7 +17,7 @@
 // frame's 16.7 ms, with only the rows in view made as delegates).
 // Fixtures are made at run time in a temporary folder.
 // Run: QT_QPA_PLATFORM is set to offscreen by main; pin it to cores as the
-// figure asks, e.g. taskset -c 2-3 ./build/bench/bench_library
+// figure asks, e.g. taskset -c 2-3 ./build-bench/bench/bench_library
 // --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include "BenchGapWatch.h"

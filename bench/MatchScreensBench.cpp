@@ -1,7 +1,7 @@
 // The DJ's library and a match through the Spotify match screen at a DJ's
 // scale, with fixtures made at run time:
 //
-//   taskset -c 0,1 ./build/bench/bench_match_screens
+//   taskset -c 0,1 ./build-bench/bench/bench_match_screens
 //
 // BM_LibraryLoadAll: rekordbox 50,000 (through the rekordbox service and the
 //   embedded interpreter, from a stand-in module that answers the collection's

@@ -1,6 +1,6 @@
 // The Spotify match screen against servers on loopback:
 //
-//   taskset -c 0,1 ./build/bench/bench_match_screens_loopback [runs]
+//   taskset -c 0,1 ./build-bench/bench/bench_match_screens_loopback [runs]
 //
 // (built with the tests, whose stand-in service, fakes and fake servers it
 // uses; 5 runs unless told otherwise, each figure as the median and all runs).

@@ -1,6 +1,6 @@
 // Matching a 500-track playlist against a 50,000-track library.
 //
-//   taskset -c 0 ./build/bench/bench_matching
+//   taskset -c 0 ./build-bench/bench/bench_matching
 //
 // BM_MatchTracks runs the whole matchTracks (library preparation and all
 // look-ups on the worker) while a 1 ms timer ticks on the main thread; the

@@ -13,6 +13,10 @@ set(JUKORA_DEBUG_INFO full CACHE STRING
 set_property(CACHE JUKORA_DEBUG_INFO PROPERTY STRINGS full lines none)
 set(JUKORA_LINKER auto CACHE STRING "Linker: auto (mold, else lld, else the compiler's), mold, lld or default")
 set_property(CACHE JUKORA_LINKER PROPERTY STRINGS auto mold lld default)
+set(JUKORA_TEST_CODE_OPTIONS "-O0;-g0" CACHE STRING
+  "Compile options of test-only code (tests/: tests, fixtures, test servers), after the build type's; empty: the app's level")
+set(JUKORA_BENCH_OPTIONS "-O0;-g0" CACHE STRING
+  "Compile options of the benchmarks (bench/), after the build type's; empty: the app's optimised level (scripts/bench)")
 set(JUKORA_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
 
 if(JUKORA_DEBUG_INFO STREQUAL "lines")
@@ -22,6 +26,23 @@ elseif(JUKORA_DEBUG_INFO STREQUAL "none")
 elseif(NOT JUKORA_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "JUKORA_DEBUG_INFO must be full, lines or none, not '${JUKORA_DEBUG_INFO}'")
 endif()
+
+# jukora_test_code_options(<option>...): the folders the top-level CMakeLists.txt
+# adds from here on compile with the app's options followed by these, except in
+# a Debug build (test-only code: tests at -O0 without debug info; the libraries
+# they link keep their level).
+function(jukora_test_code_options)
+  get_property(app_options GLOBAL PROPERTY JUKORA_APP_COMPILE_OPTIONS)
+  get_property(saved GLOBAL PROPERTY JUKORA_APP_COMPILE_OPTIONS SET)
+  if(NOT saved)
+    get_directory_property(app_options COMPILE_OPTIONS)
+    set_property(GLOBAL PROPERTY JUKORA_APP_COMPILE_OPTIONS "${app_options}")
+  endif()
+  foreach(option IN LISTS ARGN)
+    list(APPEND app_options "$<$<NOT:$<CONFIG:Debug>>:${option}>")
+  endforeach()
+  set_directory_properties(PROPERTIES COMPILE_OPTIONS "${app_options}")
+endfunction()
 
 include(CheckLinkerFlag)
 set(_jukora_linkers ${JUKORA_LINKER})

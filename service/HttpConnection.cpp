@@ -407,3 +407,5 @@ void HttpConnection::finish()
     emit closed();
     deleteLater();
 }
+
+#include "moc_HttpConnection.cpp"

@@ -437,3 +437,5 @@ LiveChannel::GuestStates LiveChannel::guestStates(const QString &eventId) const
     }
     return states;
 }
+
+#include "moc_LiveChannel.cpp"

@@ -262,3 +262,5 @@ HttpResponse Service::handle(HttpRequest &request)
         return HttpResponse::error(500, QStringLiteral("internal error"));
     }
 }
+
+#include "moc_Service.cpp"

@@ -15,3 +15,5 @@ QString AppInfo::version() const
 }
 
 } // namespace jukora::app
+
+#include "moc_AppInfo.cpp"

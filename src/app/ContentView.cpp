@@ -272,3 +272,5 @@ void ContentView::setSplashMinimumElapsed(bool value)
 }
 
 } // namespace jukora::app
+
+#include "moc_ContentView.cpp"

@@ -345,3 +345,5 @@ DemoLists demoListsOf(live::AppStore &store)
 }
 
 } // namespace jukora::app
+
+#include "moc_DemoDataManager.cpp"

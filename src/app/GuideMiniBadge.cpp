@@ -58,3 +58,5 @@ void GuideMiniBadge::togglePanel()
 }
 
 } // namespace jukora::app
+
+#include "moc_GuideMiniBadge.cpp"

@@ -325,3 +325,6 @@ qint64 JukoraApp::residentKb()
 }
 
 } // namespace jukora::app
+
+#include "moc_JukoraApp.cpp"
+#include "moc_WindowActions.cpp"

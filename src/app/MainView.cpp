@@ -315,3 +315,5 @@ void MainView::setShowDemoCleanupAlert(bool value)
 }
 
 } // namespace jukora::app
+
+#include "moc_MainView.cpp"

@@ -165,3 +165,5 @@ void OnboardingGuideManager::restartGuide()
 }
 
 } // namespace jukora::app
+
+#include "moc_OnboardingGuideManager.cpp"

@@ -59,3 +59,6 @@ void OnboardingGuidePanel::abort()
 }
 
 } // namespace jukora::app
+
+#include "moc_OnboardingGuidePanel.cpp"
+#include "moc_GuideWelcomeSheet.cpp"

@@ -38,3 +38,5 @@ void SettingsHelpBridge::clearDemoData()
 }
 
 } // namespace jukora::app
+
+#include "moc_SettingsHelpBridge.cpp"

@@ -166,3 +166,5 @@ void SidebarHeaderView::setCompactOpen(bool value)
 }
 
 } // namespace jukora::app
+
+#include "moc_SidebarHeaderView.cpp"

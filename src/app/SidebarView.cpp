@@ -141,3 +141,5 @@ void SidebarView::select(const QString &destination)
 }
 
 } // namespace jukora::app
+
+#include "moc_SidebarView.cpp"

@@ -16,3 +16,5 @@ void SplashScreenView::setStatus(const QString &value)
 }
 
 } // namespace jukora::app
+
+#include "moc_SplashScreenView.cpp"

@@ -384,3 +384,5 @@ void CDJLibraryManager::pollRekordbox()
 }
 
 } // namespace jukora::cdjlibrary
+
+#include "moc_CDJLibraryManager.cpp"

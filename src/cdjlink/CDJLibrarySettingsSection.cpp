@@ -426,3 +426,5 @@ void CDJLibrarySettingsSection::rebuildCache()
 }
 
 } // namespace jukora::cdjlink
+
+#include "moc_CDJLibrarySettingsSection.cpp"

@@ -121,3 +121,5 @@ void CDJLinkSource::rebuildCache()
 }
 
 } // namespace jukora::cdjlink
+
+#include "moc_CDJLinkSource.cpp"

@@ -87,3 +87,5 @@ void CDJSourceState::appendLogEntry(const CDJLogEntry &entry)
 }
 
 } // namespace jukora::cdjlink
+
+#include "moc_CDJSourceState.cpp"

@@ -211,3 +211,6 @@ void CompactDJView::applyWindowLevel(QWindow *window, bool pinned)
 }
 
 } // namespace jukora::console
+
+#include "moc_CompactDJView.cpp"
+#include "moc_MarqueeText.cpp"

@@ -257,3 +257,5 @@ void CompactMessageRow::sendQuickReply(const QString &text)
 }
 
 } // namespace jukora::console
+
+#include "moc_CompactMessagesTab.cpp"

@@ -138,3 +138,5 @@ void CompactWishlistTab::onRefreshed()
 }
 
 } // namespace jukora::console
+
+#include "moc_CompactTabs.cpp"

@@ -146,3 +146,5 @@ void PixelImage::paint(QPainter *painter)
 }
 
 } // namespace jukora::console
+
+#include "moc_DashboardQRCard.cpp"

@@ -145,3 +145,5 @@ void VoteOnlyBanner::refresh()
 }
 
 } // namespace jukora::console
+
+#include "moc_DashboardView.cpp"

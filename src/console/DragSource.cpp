@@ -113,3 +113,5 @@ bool DragSource::startDrag(QQuickItem *view, QPointF pointer)
 }
 
 } // namespace jukora::console
+
+#include "moc_DragSource.cpp"

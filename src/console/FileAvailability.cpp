@@ -142,3 +142,5 @@ void AvailabilityBoard::keepOnly(const QList<qint64> &requestIds)
 }
 
 } // namespace jukora::console
+
+#include "moc_FileAvailability.cpp"

@@ -100,3 +100,5 @@ void FlowLayout::relayout()
 }
 
 } // namespace jukora::console
+
+#include "moc_FlowLayout.cpp"

@@ -77,3 +77,5 @@ QCoro::Task<> NotificationBannerView::dismissNotification(qint64 id)
 }
 
 } // namespace jukora::console
+
+#include "moc_NotificationBannerView.cpp"

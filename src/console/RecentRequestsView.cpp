@@ -41,3 +41,5 @@ void RecentRequestsView::showAllRequests()
 }
 
 } // namespace jukora::console
+
+#include "moc_RecentRequestsView.cpp"

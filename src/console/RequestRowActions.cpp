@@ -78,3 +78,5 @@ void RequestRowActions::copySearchText()
 }
 
 } // namespace jukora::console
+
+#include "moc_RequestRowActions.cpp"

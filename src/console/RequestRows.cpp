@@ -148,3 +148,5 @@ void RequestRowsModel::setRows(QList<RequestRowFields> rows)
 }
 
 } // namespace jukora::console
+
+#include "moc_RequestRows.cpp"

@@ -282,3 +282,5 @@ QCoro::Task<> RequestsView::markPlayedInTurn(QPointer<live::AppStore> store, QLi
 }
 
 } // namespace jukora::console
+
+#include "moc_RequestsView.cpp"

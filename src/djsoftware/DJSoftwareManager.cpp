@@ -765,3 +765,5 @@ QCoro::Task<live::RekordboxAccessOutcome> DJSoftwareManager::validateRekordboxAc
 }
 
 } // namespace jukora::djsoftware
+
+#include "moc_DJSoftwareManager.cpp"

@@ -258,3 +258,5 @@ std::optional<SavedEvent> AppStore::activeSavedEvent() const
 }
 
 } // namespace jukora::live
+
+#include "moc_AppStore.cpp"

@@ -78,3 +78,5 @@ bool GuestPageQRCode::regenerate()
 }
 
 } // namespace jukora::live
+
+#include "moc_GuestPageQRCode.cpp"

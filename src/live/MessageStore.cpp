@@ -127,3 +127,5 @@ qint64 MessageStore::unreadCount() const
 }
 
 } // namespace jukora::live
+
+#include "moc_MessageStore.cpp"

@@ -52,3 +52,5 @@ QString UnavailableAdService::overlayAdCardOriginalHTML(EventAd, AdDesign) const
 }
 
 } // namespace jukora::live
+
+#include "moc_AdServiceApi.cpp"

@@ -106,3 +106,5 @@ void NotificationStore::setLastError(std::optional<QString> error)
 }
 
 } // namespace jukora::live
+
+#include "moc_NotificationStore.cpp"

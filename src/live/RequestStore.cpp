@@ -91,3 +91,5 @@ QList<MusicRequest> RequestStore::topVotedRequests() const
 }
 
 } // namespace jukora::live
+
+#include "moc_RequestStore.cpp"

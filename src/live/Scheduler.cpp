@@ -59,3 +59,5 @@ Scheduler &SchedulerChoice::get()
 }
 
 } // namespace jukora::live
+
+#include "moc_Scheduler.cpp"

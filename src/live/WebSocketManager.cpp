@@ -325,3 +325,6 @@ void WebSocketManager::cancelPingWatchdog()
 }
 
 } // namespace jukora::live
+
+#include "moc_WebSocketManager.cpp"
+#include "moc_ConnectionState.cpp"

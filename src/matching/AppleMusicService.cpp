@@ -242,3 +242,5 @@ QCoro::Task<std::variant<qint64, AppleMusicError>> AppleMusicService::createPlay
 }
 
 } // namespace jukora::matching
+
+#include "moc_AppleMusicService.cpp"

@@ -70,3 +70,5 @@ void BrowserAuthorizationSession::finish(AuthorizationOutcome outcome)
 }
 
 } // namespace jukora::matching
+
+#include "moc_AuthorizationSession.cpp"

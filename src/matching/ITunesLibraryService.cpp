@@ -389,3 +389,5 @@ void setMusicLibraryExportPath(platform::PreferencesStore &store, const QString 
 }
 
 } // namespace jukora::matching
+
+#include "moc_ITunesLibraryService.cpp"

@@ -93,3 +93,5 @@ void InstanceChannel::onConnection()
 }
 
 } // namespace jukora::matching
+
+#include "moc_InstanceChannel.cpp"

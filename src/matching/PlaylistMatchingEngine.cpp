@@ -212,3 +212,5 @@ QCoro::Task<QList<PlaylistMatchResult>> PlaylistMatchingEngine::matchTracksInBat
 }
 
 } // namespace jukora::matching
+
+#include "moc_PlaylistMatchingEngine.cpp"

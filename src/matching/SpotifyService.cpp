@@ -381,3 +381,5 @@ void SpotifyService::logout()
 }
 
 } // namespace jukora::matching
+
+#include "moc_SpotifyService.cpp"

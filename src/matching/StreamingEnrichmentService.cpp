@@ -168,3 +168,5 @@ QCoro::Task<AppleMusicIsrcMatch> StreamingEnrichmentService::searchAppleMusicByI
 }
 
 } // namespace jukora::matching
+
+#include "moc_StreamingEnrichmentService.cpp"

@@ -248,3 +248,5 @@ QCoro::Task<void> TrackEnrichmentManager::enrichTrack(Track track, QString tidal
 }
 
 } // namespace jukora::matching
+
+#include "moc_TrackEnrichmentManager.cpp"

@@ -91,3 +91,5 @@ qint64 PlaylistImportSession::confirmedCount() const
 }
 
 } // namespace jukora
+
+#include "moc_PlaylistImportSession.cpp"

@@ -35,3 +35,5 @@ bool SettingsStore::update(const Change &change)
 }
 
 } // namespace jukora
+
+#include "moc_SettingsStore.cpp"

@@ -79,3 +79,5 @@ void Tr::refresh()
 }
 
 } // namespace jukora
+
+#include "moc_Tr.cpp"

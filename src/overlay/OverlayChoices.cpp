@@ -65,3 +65,5 @@ QStringList OverlayChoices::prefixKeys()
 }
 
 } // namespace jukora::overlay
+
+#include "moc_OverlayChoices.cpp"

@@ -360,3 +360,5 @@ void OverlayPreviewPane::autoPreviewStep()
 }
 
 } // namespace jukora::overlay
+
+#include "moc_OverlayPreviewPane.cpp"

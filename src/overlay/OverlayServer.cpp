@@ -477,3 +477,5 @@ bool OverlayServer::originMatchesHost(const QString &origin, const QString &host
 }
 
 } // namespace jukora::overlay
+
+#include "moc_OverlayServer.cpp"

@@ -349,3 +349,5 @@ bool OverlayView::setColour(const QString &key, const QColor &colour)
 }
 
 } // namespace jukora::overlay
+
+#include "moc_OverlayView.cpp"

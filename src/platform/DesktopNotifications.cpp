@@ -100,3 +100,5 @@ void DesktopNotifications::notify(const QString &title, const QString &body, boo
 }
 
 } // namespace jukora::platform
+
+#include "moc_DesktopNotifications.cpp"

@@ -58,3 +58,5 @@ QVariantList DesignPresets::gradientColors(const QString &raw)
 }
 
 } // namespace jukora::ui
+
+#include "moc_DesignPresets.cpp"

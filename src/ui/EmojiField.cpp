@@ -32,3 +32,5 @@ void EmojiField::pick(const QString &entry)
 }
 
 } // namespace jukora::ui
+
+#include "moc_EmojiField.cpp"

@@ -33,3 +33,5 @@ void EmojiPickerView::select(const QString &entry)
 }
 
 } // namespace jukora::ui
+
+#include "moc_EmojiPickerView.cpp"

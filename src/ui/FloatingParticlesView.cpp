@@ -87,3 +87,5 @@ QVariantList FloatingParticlesView::particlesValue() const
 }
 
 } // namespace jukora::ui
+
+#include "moc_FloatingParticlesView.cpp"

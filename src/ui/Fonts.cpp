@@ -18,3 +18,5 @@ QString Fonts::emojiFamily() { return QStringLiteral("Noto Color Emoji"); }
 bool Fonts::hasEmojiFont() { return QFontDatabase::families().contains(emojiFamily()); }
 
 } // namespace jukora::ui
+
+#include "moc_Fonts.cpp"

@@ -16,3 +16,5 @@ void GuestPresenceView::assign(qint64 &field, qint64 value)
 }
 
 } // namespace jukora::ui
+
+#include "moc_GuestPresenceView.cpp"

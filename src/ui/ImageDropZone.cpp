@@ -294,3 +294,5 @@ QCoro::Task<> ImageDropZone::fetchRemote(QPointer<ImageDropZone> self, QNetworkA
 }
 
 } // namespace jukora::ui
+
+#include "moc_ImageDropZone.cpp"

@@ -46,3 +46,5 @@ void ImagePreview::paint(QPainter *painter)
 }
 
 } // namespace jukora::ui
+
+#include "moc_ImagePreview.cpp"

@@ -97,3 +97,5 @@ bool JKDragHelper::dragFile(QQuickItem *view, const QString &filePath, const QSt
 }
 
 } // namespace jukora::ui
+
+#include "moc_JKDragHelper.cpp"

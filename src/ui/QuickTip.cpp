@@ -93,3 +93,5 @@ void QuickTip::toggle()
 }
 
 } // namespace jukora::ui
+
+#include "moc_QuickTip.cpp"

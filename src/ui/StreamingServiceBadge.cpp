@@ -53,3 +53,5 @@ void StreamingServiceBadge::setService(const QString &service)
 }
 
 } // namespace jukora::ui
+
+#include "moc_StreamingServiceBadge.cpp"

@@ -21,3 +21,5 @@ QString Symbols::glyph(const QString &name) const
 }
 
 } // namespace jukora::ui
+
+#include "moc_Symbols.cpp"

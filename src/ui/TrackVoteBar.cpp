@@ -43,3 +43,5 @@ double TrackVoteBar::upWidth(double barWidth) const
 }
 
 } // namespace jukora::ui
+
+#include "moc_TrackVoteBar.cpp"

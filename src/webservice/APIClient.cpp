@@ -319,3 +319,5 @@ QCoro::Task<std::optional<QString>> APIClient::checkedAccessToken()
 }
 
 } // namespace jukora::webservice
+
+#include "moc_APIClient.cpp"

@@ -436,3 +436,5 @@ std::optional<QString> AuthStore::webConsoleURL(const QString &eventId) const
 }
 
 } // namespace jukora::webservice
+
+#include "moc_AuthStore.cpp"

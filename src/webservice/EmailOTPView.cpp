@@ -174,3 +174,5 @@ void EmailOTPView::goBack()
 }
 
 } // namespace jukora::webservice
+
+#include "moc_EmailOTPView.cpp"

@@ -145,3 +145,5 @@ QCoro::Task<> LoginView::signInWithAppleTask()
 }
 
 } // namespace jukora::webservice
+
+#include "moc_LoginView.cpp"

@@ -71,3 +71,5 @@ QVariantList SpotlightsView::frame(double t, double width, double height) const
 }
 
 } // namespace jukora::webservice
+
+#include "moc_SpotlightsView.cpp"

@@ -82,3 +82,5 @@ void HoldingRelay::flush(Link &link)
 }
 
 } // namespace jukora::test
+
+#include "moc_HoldingRelay.cpp"

@@ -71,3 +71,5 @@ bool FakeLiveServer::waitForClosed(int index)
 }
 
 } // namespace jukora::live::test
+
+#include "moc_FakeLiveServer.cpp"

@@ -102,3 +102,5 @@ void FakeHttpServer::serve(QTcpSocket *socket)
 }
 
 } // namespace jukora::test
+
+#include "moc_FakeHttpServer.cpp"

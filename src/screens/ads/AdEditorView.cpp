@@ -311,3 +311,5 @@ QCoro::Task<> AdEditorView::broadcast()
 }
 
 } // namespace jukora::ads
+
+#include "moc_AdEditorView.cpp"

@@ -331,3 +331,5 @@ QCoro::Task<> AdManagerView::stopShowing()
 }
 
 } // namespace jukora::ads
+
+#include "moc_AdManagerView.cpp"

@@ -510,3 +510,5 @@ QCoro::Task<AdsFailure> AdService::deactivateAd(QString eventId)
 }
 
 } // namespace jukora::ads
+
+#include "moc_AdService.cpp"

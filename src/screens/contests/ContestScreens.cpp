@@ -997,3 +997,5 @@ void ContestDesignEditorView::pickAccentColor(const QColor &color)
 }
 
 } // namespace jukora::contests
+
+#include "moc_ContestScreens.cpp"

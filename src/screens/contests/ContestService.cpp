@@ -383,3 +383,5 @@ void ContestService::modifyContests(const std::function<void(QList<ContestDTO> &
 }
 
 } // namespace jukora::contests
+
+#include "moc_ContestService.cpp"

@@ -1579,3 +1579,5 @@ void EventManagementView::setShowQRPrintSheet(bool value)
     Q_EMIT showQRPrintSheetChanged();
 }
 } // namespace jukora::events
+
+#include "moc_EventManagementView.cpp"

@@ -168,3 +168,5 @@ QHash<int, QByteArray> ServerTrackListModel::roleNames() const
 }
 
 } // namespace jukora::library
+
+#include "moc_LibraryModels.cpp"

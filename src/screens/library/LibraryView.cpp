@@ -564,3 +564,5 @@ QCoro::Task<void> LibraryView::toggleTrackHidden(Track track)
 }
 
 } // namespace jukora::library
+
+#include "moc_LibraryView.cpp"

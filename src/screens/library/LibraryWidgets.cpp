@@ -77,3 +77,5 @@ bool NameSheetBase::canConfirm() const
 }
 
 } // namespace jukora::library
+
+#include "moc_LibraryWidgets.cpp"

@@ -1041,3 +1041,5 @@ int MusikImportView::streamingTrackCount() const
 }
 
 } // namespace jukora::library
+
+#include "moc_MusikImportView.cpp"

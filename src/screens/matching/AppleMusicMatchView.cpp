@@ -205,3 +205,5 @@ QCoro::Task<FetchedPlaylist> AppleMusicMatchView::fetchPlaylist(QString playlist
 }
 
 } // namespace jukora::matchscreens
+
+#include "moc_AppleMusicMatchView.cpp"

@@ -27,3 +27,5 @@ QString AppleMusicNotFoundSheet::countLine() const
 }
 
 } // namespace jukora::matchscreens
+
+#include "moc_AppleMusicNotFoundSheet.cpp"

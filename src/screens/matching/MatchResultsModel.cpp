@@ -186,3 +186,5 @@ bool MatchFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &) cons
 }
 
 } // namespace jukora::matchscreens
+
+#include "moc_MatchResultsModel.cpp"

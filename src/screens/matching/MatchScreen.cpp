@@ -447,3 +447,5 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
 }
 
 } // namespace jukora::matchscreens
+
+#include "moc_MatchScreen.cpp"

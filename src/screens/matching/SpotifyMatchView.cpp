@@ -458,3 +458,5 @@ QCoro::Task<void> SpotifyMatchView::afterPlaylistCreated(QPointer<MatchScreen> s
 }
 
 } // namespace jukora::matchscreens
+
+#include "moc_SpotifyMatchView.cpp"

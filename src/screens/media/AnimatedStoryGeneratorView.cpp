@@ -399,3 +399,5 @@ StoryPreviewPlayer &AnimatedStoryGeneratorView::previewPlayer()
 }
 
 } // namespace jukora::media
+
+#include "moc_AnimatedStoryGeneratorView.cpp"

@@ -46,3 +46,5 @@ void MediaCanvasItem::paint(QPainter *painter)
 }
 
 } // namespace jukora::media
+
+#include "moc_MediaCanvasItem.cpp"

@@ -292,3 +292,5 @@ QVariantList scaleChoices(std::span<const ScaleOption> options)
 }
 
 } // namespace jukora::media
+
+#include "moc_MediaDesigner.cpp"

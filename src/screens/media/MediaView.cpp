@@ -82,3 +82,5 @@ std::optional<MediaTab> MediaView::fromRawValue(const QString &text)
 }
 
 } // namespace jukora::media
+
+#include "moc_MediaView.cpp"

@@ -194,3 +194,5 @@ QSizeF posterPreviewSize(const QSizeF &area, QRPrintLayout layout)
 }
 
 } // namespace jukora::media
+
+#include "moc_QRPrintDesignerView.cpp"

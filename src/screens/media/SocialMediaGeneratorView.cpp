@@ -190,3 +190,5 @@ bool SocialMediaGeneratorView::canEmail() const
 }
 
 } // namespace jukora::media
+
+#include "moc_SocialMediaGeneratorView.cpp"

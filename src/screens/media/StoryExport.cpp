@@ -220,3 +220,5 @@ bool StoryExportJob::encode(const QString &path, QString *error)
 }
 
 } // namespace jukora::media
+
+#include "moc_StoryExport.cpp"

@@ -80,3 +80,5 @@ void AudioSinkPreviewPlayer::stop()
 }
 
 } // namespace jukora::media
+
+#include "moc_StoryPreviewPlayer.cpp"

@@ -244,3 +244,5 @@ QCoro::Task<> ConversationDetailPanel::runDecline()
 }
 
 } // namespace jukora::messages
+
+#include "moc_ConversationDetailPanel.cpp"

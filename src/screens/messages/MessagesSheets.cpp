@@ -307,3 +307,5 @@ void TemplateManagerSheet::save()
 }
 
 } // namespace jukora::messages
+
+#include "moc_MessagesSheets.cpp"

@@ -575,3 +575,5 @@ void MessagesView::clearBroadcastError()
 }
 
 } // namespace jukora::messages
+
+#include "moc_MessagesView.cpp"

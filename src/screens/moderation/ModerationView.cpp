@@ -710,3 +710,5 @@ void AddBanSheet::submitBan()
 }
 
 } // namespace jukora::moderation
+
+#include "moc_ModerationView.cpp"

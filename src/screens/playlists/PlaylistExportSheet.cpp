@@ -338,3 +338,5 @@ void PlaylistExportSheet::takeResults(const QList<ExportResult> &results)
 }
 
 } // namespace jukora::playlists
+
+#include "moc_PlaylistExportSheet.cpp"

@@ -441,3 +441,5 @@ void PlaylistsView::closeRematch()
 }
 
 } // namespace jukora::playlists
+
+#include "moc_PlaylistsView.cpp"

@@ -259,3 +259,5 @@ void RematchSheet::close()
 }
 
 } // namespace jukora::playlists
+
+#include "moc_RematchSheet.cpp"

@@ -245,3 +245,5 @@ void ProfileEditPanel::finishSave()
 }
 
 } // namespace jukora::profiles
+
+#include "moc_ProfileEditPanel.cpp"

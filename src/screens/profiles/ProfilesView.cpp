@@ -263,3 +263,5 @@ void ProfilesView::retireEditor()
 }
 
 } // namespace jukora::profiles
+
+#include "moc_ProfilesView.cpp"

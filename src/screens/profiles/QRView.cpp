@@ -229,3 +229,5 @@ bool QRView::printTo(QPrinter &printer)
 }
 
 } // namespace jukora::profiles
+
+#include "moc_QRView.cpp"

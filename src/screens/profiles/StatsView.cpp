@@ -171,3 +171,5 @@ bool StatsView::writeExport(const QUrl &file)
 }
 
 } // namespace jukora::profiles
+
+#include "moc_StatsView.cpp"

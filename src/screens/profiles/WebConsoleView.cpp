@@ -87,3 +87,5 @@ QCoro::Task<> WebConsoleView::runRefresh()
 }
 
 } // namespace jukora::profiles
+
+#include "moc_WebConsoleView.cpp"

@@ -369,3 +369,5 @@ void DataManagementView::cancelReset()
 }
 
 } // namespace jukora::settings
+
+#include "moc_DataManagementView.cpp"

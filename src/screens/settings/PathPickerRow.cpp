@@ -73,3 +73,5 @@ bool PathPickerRow::showsCurrentPath() const
 }
 
 } // namespace jukora::settings
+
+#include "moc_PathPickerRow.cpp"

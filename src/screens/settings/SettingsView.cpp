@@ -380,3 +380,6 @@ QString SettingsView::notificationRow() const
 }
 
 } // namespace jukora::settings
+
+#include "moc_SettingsView.cpp"
+#include "moc_HelpActions.cpp"

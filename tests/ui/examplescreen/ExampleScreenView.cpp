@@ -16,3 +16,5 @@ void ExampleScreenView::setEmoji(const QString &value)
 }
 
 } // namespace jukora::examplescreen
+
+#include "moc_ExampleScreenView.cpp"
