@@ -100,14 +100,23 @@ void GuestRoutes::registerRoutes(Router &router)
     router.addOpen("POST", "/api/guest/events/{}/contests/{}/enter", bind(&GuestRoutes::enterContest));
 }
 
+namespace {
+
+// The page of an address that names no event.
+HttpResponse missingEventPage()
+{
+    return HttpResponse::content(QByteArrayLiteral("<!doctype html><meta charset=\"utf-8\"><title>Not found</title>"
+                                                   "<p>This event does not exist.</p>"),
+                                 "text/html; charset=utf-8", 404);
+}
+
+} // namespace
+
 HttpResponse GuestRoutes::page(HttpRequest &request)
 {
     const auto event = m_ctx.db.row(QStringLiteral("SELECT id FROM events WHERE id = ?"), {request.param(0)});
-    if (!event) {
-        return HttpResponse::content(QByteArrayLiteral("<!doctype html><meta charset=\"utf-8\"><title>Not found</title>"
-                                                       "<p>This event does not exist.</p>"),
-                                     "text/html; charset=utf-8", 404);
-    }
+    if (!event)
+        return missingEventPage();
     HttpResponse r = resource(QStringLiteral(":/service/guest.html"), "text/html; charset=utf-8");
     // The page is static: the script reads the event id from the address.
     r.addHeader("Content-Security-Policy",
@@ -422,11 +431,8 @@ HttpResponse GuestRoutes::libraryTracks(HttpRequest &request)
 HttpResponse GuestRoutes::djPage(HttpRequest &request)
 {
     const auto event = m_ctx.db.row(QStringLiteral("SELECT id FROM events WHERE id = ?"), {request.param(0)});
-    if (!event) {
-        return HttpResponse::content(QByteArrayLiteral("<!doctype html><meta charset=\"utf-8\"><title>Not found</title>"
-                                                       "<p>This event does not exist.</p>"),
-                                     "text/html; charset=utf-8", 404);
-    }
+    if (!event)
+        return missingEventPage();
     // Static like the guest page: the script reads the event id from the address.
     HttpResponse r = resource(QStringLiteral(":/service/dj.html"), "text/html; charset=utf-8");
     r.addHeader("Content-Security-Policy",

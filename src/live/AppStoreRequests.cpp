@@ -7,6 +7,7 @@
 
 #include "model/Json.h"
 #include "model/LocalizedString.h"
+#include "model/StoredIds.h"
 
 #include <QPointer>
 
@@ -126,14 +127,7 @@ QSet<qint64> AppStore::storedExportedRequestIds(const QString &eventId) const
 {
     if (eventId.isEmpty())
         return {};
-    const std::optional<QByteArray> stored
-        = m_services.preferences.bytes(QString::fromLatin1(kExportedRequestIdsKeyPrefix) + eventId);
-    if (!stored)
-        return {};
-    const json::Result<QList<qint64>> decoded = json::decode<QList<qint64>>(*stored);
-    if (!decoded)
-        return {};
-    return QSet<qint64>(decoded->begin(), decoded->end());
+    return readStoredIds(m_services.preferences, QString::fromLatin1(kExportedRequestIdsKeyPrefix) + eventId);
 }
 
 void AppStore::storeExportedRequestIds(const QString &eventId, const QSet<qint64> &ids)
@@ -141,7 +135,7 @@ void AppStore::storeExportedRequestIds(const QString &eventId, const QSet<qint64
     if (eventId.isEmpty())
         return;
     const QList<qint64> list(ids.begin(), ids.end());
-    m_services.preferences.setBytes(QString::fromLatin1(kExportedRequestIdsKeyPrefix) + eventId, json::encodeToBytes(list));
+    writeStoredIds(m_services.preferences, QString::fromLatin1(kExportedRequestIdsKeyPrefix) + eventId, list);
 }
 
 void AppStore::resetExportedRequestIds()

@@ -1,6 +1,7 @@
 #include "MessageStore.h"
 
 #include "model/Json.h"
+#include "model/StoredIds.h"
 #include "platform/PreferencesStore.h"
 
 #include <algorithm>
@@ -22,13 +23,7 @@ QSet<qint64> MessageStore::storedReadIds(const QString &eventId) const
 {
     if (!m_preferences || eventId.isEmpty())
         return {};
-    const std::optional<QByteArray> stored = m_preferences->bytes(QString::fromLatin1(kReadIdsKeyPrefix) + eventId);
-    if (!stored)
-        return {};
-    const json::Result<QList<qint64>> decoded = json::decode<QList<qint64>>(*stored);
-    if (!decoded)
-        return {};
-    return QSet<qint64>(decoded->begin(), decoded->end());
+    return readStoredIds(*m_preferences, QString::fromLatin1(kReadIdsKeyPrefix) + eventId);
 }
 
 void MessageStore::storeReadIds()
@@ -47,7 +42,7 @@ void MessageStore::storeReadIds()
     if (kept.size() > kMaxStoredReadIds)
         kept.remove(0, kept.size() - kMaxStoredReadIds);
     m_readIds = QSet<qint64>(kept.begin(), kept.end());
-    m_preferences->setBytes(QString::fromLatin1(kReadIdsKeyPrefix) + m_eventId, json::encodeToBytes(kept));
+    writeStoredIds(*m_preferences, QString::fromLatin1(kReadIdsKeyPrefix) + m_eventId, kept);
 }
 
 void MessageStore::applyLocal(QList<GuestMessage> &messages) const

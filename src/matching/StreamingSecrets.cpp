@@ -40,25 +40,6 @@ StreamingSecrets::StreamingSecrets(platform::SecretBackend &backend, platform::P
 {
 }
 
-std::optional<QString> StreamingSecrets::read(const char *account)
-{
-    const std::optional<QByteArray> bytes = m_backend.read(QString::fromLatin1(kService), QString::fromLatin1(account));
-    if (!bytes)
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(*bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
-bool StreamingSecrets::write(const char *account, const QString &value)
-{
-    if (value.isEmpty())
-        return m_backend.remove(QString::fromLatin1(kService), QString::fromLatin1(account));
-    return m_backend.write(QString::fromLatin1(kService), QString::fromLatin1(account), value.toUtf8());
-}
-
 namespace {
 
 std::optional<QString> utf8Secret(const std::optional<QByteArray> &bytes)
@@ -73,6 +54,18 @@ std::optional<QString> utf8Secret(const std::optional<QByteArray> &bytes)
 }
 
 } // namespace
+
+std::optional<QString> StreamingSecrets::read(const char *account)
+{
+    return utf8Secret(m_backend.read(QString::fromLatin1(kService), QString::fromLatin1(account)));
+}
+
+bool StreamingSecrets::write(const char *account, const QString &value)
+{
+    if (value.isEmpty())
+        return m_backend.remove(QString::fromLatin1(kService), QString::fromLatin1(account));
+    return m_backend.write(QString::fromLatin1(kService), QString::fromLatin1(account), value.toUtf8());
+}
 
 QCoro::Task<std::optional<QString>> StreamingSecrets::readAsync(const char *account)
 {

@@ -205,7 +205,7 @@ TEST(MediaTexts, DjNamesDatesAndFileNames)
         EXPECT_EQ(qrCodeFileName(e.eventName, eventStartText(e)), QString::fromUtf8(d.file));
     }
     EXPECT_EQ(formattedEventDate(std::nullopt), QString());
-    EXPECT_EQ(proposedNameSafe(QStringLiteral("Social-AC/DC Night-9:16.png")), QStringLiteral("Social-AC-DC Night-9:16.png"));
+    EXPECT_EQ(proposedNameSafe(QStringLiteral("Social-AC/DC Night-9:16.png")), QStringLiteral("Social-AC_DC Night-9_16.png"));
 
     QRPrintCanvasView poster;
     poster.fallbackDjName = QStringLiteral("Max");

@@ -212,16 +212,18 @@ TEST_F(MessagesServiceTest, FailedDeletesShowWhatTheServiceKept)
 {
     guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"), QStringLiteral("Hallo"));
     listArrives();
-    // The deletes go out with a token the service refuses; the reload after
-    // them has the good one again.
+    // The deletes go out with a token the service refuses and no refresh
+    // token to renew it with; the next list, with the good token again, shows
+    // the conversation the service kept.
     m_app.tokens.bearer = QStringLiteral("not-a-token");
     jukora::log::Capture log;
     m_view->deleteConversation(QStringLiteral("session-anna"));
-    m_app.tokens.bearer = m_token;
     EXPECT_TRUE(m_view->conversations().isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("[Messages]")); }, 10000));
+    m_app.tokens.bearer = m_token;
     const QStringList failed = log.lines().filter(QStringLiteral("[Messages] 1 of 1 deletions failed"));
     EXPECT_EQ(failed.size(), 1);
+    listArrives();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->conversations().size() == 1; }, 10000));
 }
 

@@ -209,10 +209,11 @@ TEST_F(ModerationServiceTest, AFailedBanKeepsTheSheetOpenAndAClosedSheetStillRel
     auto sheet = std::make_unique<AddBanSheet>();
     sheet->setOwner(m_view.get());
     sheet->setDeviceId(QStringLiteral("device-late-1"));
+    // A token the service refuses and no refresh token to renew it with.
     m_app.tokens.bearer = QStringLiteral("not-a-token");
     sheet->submitBan();
-    m_app.tokens.bearer = m_token;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isCreating(); }, 10000));
+    m_app.tokens.bearer = m_token;
     EXPECT_FALSE(sheet->error().isEmpty());
     EXPECT_EQ(sheet->deviceId(), QStringLiteral("device-late-1"));
 
