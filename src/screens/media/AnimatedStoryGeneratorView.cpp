@@ -5,6 +5,7 @@
 #include "StoryVideo.h"
 
 #include "model/LocalizedString.h"
+#include "platform/FileNames.h"
 #include "ui/SaveFile.h"
 
 #include <QDir>
@@ -180,8 +181,8 @@ QString AnimatedStoryGeneratorView::proposedFileName() const
 {
     const std::optional<SavedEvent> event = activeSavedEvent();
     if (event && !event->eventName.isEmpty())
-        return proposedNameSafe(QStringLiteral("Jukora-") + event->eventName + QStringLiteral(".mp4"));
-    return proposedNameSafe(QStringLiteral("Jukora-Animation-") + m_config.preset.name + QStringLiteral(".mp4"));
+        return platform::safeFileName(QStringLiteral("Jukora-") + event->eventName + QStringLiteral(".mp4"));
+    return platform::safeFileName(QStringLiteral("Jukora-Animation-") + m_config.preset.name + QStringLiteral(".mp4"));
 }
 
 double AnimatedStoryGeneratorView::previewProgress(double wallClockSeconds) const

@@ -2,7 +2,6 @@
 
 #include "model/IsoDateTime.h"
 #include "model/LocalizedString.h"
-#include "platform/FileNames.h"
 
 #include <QFontMetricsF>
 #include <QRegularExpression>
@@ -559,11 +558,6 @@ std::optional<SavedEvent> activeSavedEvent(const QString &activeEventId)
             return event;
     }
     return std::nullopt;
-}
-
-QString proposedNameSafe(QString name)
-{
-    return platform::safeFileName(name);
 }
 
 } // namespace jukora::media

@@ -162,7 +162,5 @@ QString formattedEventDate(const std::optional<SavedEvent> &event);
 // The first saved event whose id is `activeEventId`, read afresh.
 std::optional<SavedEvent> activeSavedEvent(const QString &activeEventId);
 
-// A proposed file name through platform::safeFileName, the one rule of every writer.
-QString proposedNameSafe(QString name);
 
 } // namespace jukora::media

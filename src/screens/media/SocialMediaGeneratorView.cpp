@@ -5,6 +5,7 @@
 #include "SharingService.h"
 
 #include "model/LocalizedString.h"
+#include "platform/FileNames.h"
 
 namespace jukora::media {
 
@@ -143,7 +144,7 @@ void SocialMediaGeneratorView::paintCanvas(QPainter &painter, const QSizeF &size
 
 QString SocialMediaGeneratorView::proposedFileName() const
 {
-    return proposedNameSafe(QStringLiteral("Social-") + m_config.preset.name + QLatin1Char('-') + rawValue(m_config.format)
+    return platform::safeFileName(QStringLiteral("Social-") + m_config.preset.name + QLatin1Char('-') + rawValue(m_config.format)
                             + QStringLiteral(".png"));
 }
 

@@ -1,6 +1,7 @@
 // The canvases' pure rules as tables (effects, gaps, names, dates, sizes) and
 // the rendered pictures read back by independent tools.
 
+#include "platform/FileNames.h"
 #include "MediaTestSupport.h"
 
 #include "BackgroundEffects.h"
@@ -205,7 +206,7 @@ TEST(MediaTexts, DjNamesDatesAndFileNames)
         EXPECT_EQ(qrCodeFileName(e.eventName, eventStartText(e)), QString::fromUtf8(d.file));
     }
     EXPECT_EQ(formattedEventDate(std::nullopt), QString());
-    EXPECT_EQ(proposedNameSafe(QStringLiteral("Social-AC/DC Night-9:16.png")), QStringLiteral("Social-AC_DC Night-9_16.png"));
+    EXPECT_EQ(platform::safeFileName(QStringLiteral("Social-AC/DC Night-9:16.png")), QStringLiteral("Social-AC_DC Night-9_16.png"));
 
     QRPrintCanvasView poster;
     poster.fallbackDjName = QStringLiteral("Max");
