@@ -1,0 +1,53 @@
+#pragma once
+
+// What an action captures when it starts, checked again after every await.
+//
+//   const EventTicket ticket(store);           // the event the DJ acted on
+//   const auto reply = co_await api.doSomething(ticket.eventId, form);
+//   if (!ticket.stillActive())
+//       co_return;                             // nothing more for that event
+//
+//   const auto sheet = m_sheetGeneration.current();  // the sheet as it is now
+//   co_await ...;
+//   if (!m_sheetGeneration.isCurrent(sheet))
+//       co_return;                             // closed, reopened or switched
+//
+// docs/ARCHITECTURE.md, "Actions and late replies", has the rule.
+
+#include <QPointer>
+#include <QString>
+
+namespace jukora::live {
+
+class AppStore;
+
+// The active event when an action began. `stillActive()` is false once the
+// store is gone or the DJ switched to another event (or to none).
+class EventTicket {
+public:
+    explicit EventTicket(const AppStore &store);
+    EventTicket(const AppStore &store, QString eventId);
+
+    bool stillActive() const;
+    const QString &eventId() const { return m_eventId; }
+
+private:
+    QPointer<const QObject> m_store;
+    QString m_eventId;
+};
+
+// A counter per sheet, selection or card: bump it whenever what the DJ sees is
+// closed, reopened or switched; a late reply applies only while the value it
+// captured is still current.
+class ReplyGeneration {
+public:
+    using Value = quint64;
+    Value current() const { return m_value; }
+    Value bump() { return ++m_value; }
+    bool isCurrent(Value captured) const { return captured == m_value; }
+
+private:
+    Value m_value = 0;
+};
+
+} // namespace jukora::live
