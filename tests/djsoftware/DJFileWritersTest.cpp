@@ -17,7 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace jukora;
 using namespace jukora::djsoftware;
@@ -60,6 +64,23 @@ void makeFifo(const QString &path)
     ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
 }
 
+// Runs a reader or writer that meets a FIFO on a thread of its own and
+// answers whether it ended within 20 s. One that waits for a writer at the
+// other end is then let go (the FIFO opened for writing and closed), so a
+// fault fails the test instead of hanging it.
+template <typename F>
+bool endsWithoutWaitingOn(const QString &fifo, F call)
+{
+    auto done = std::async(std::launch::async, std::move(call));
+    if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready)
+        return true;
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+        ::close(fd);
+    done.wait();
+    return false;
+}
+
 } // namespace
 
 // A list VirtualDJ cannot have meant to hold only its first songs: every
@@ -100,8 +121,9 @@ TEST(DJFileWriters, VirtualDJBridgeRefusesAListItCannotReadWhole)
             ASSERT_FALSE(*status) << c.name;
             EXPECT_TRUE(status->error().description().contains(list)) << c.name;
         }
-        if (!c.fifo && !c.folder)
+        if (!c.fifo && !c.folder) {
             EXPECT_EQ(readBytes(list), c.bytes) << c.name;
+        }
         EXPECT_FALSE(QFileInfo::exists(list + QStringLiteral(".jukora.bak"))) << c.name;
     }
 }
@@ -227,8 +249,14 @@ TEST(DJFileWriters, ExportToVirtualDJKeepsOrLeavesTheOrderFile)
         if (c.fifo)
             makeFifo(orderPath);
 
-        const DJResult<ExportResult> result = PlaylistExportService::exportToVirtualDJ(
-                {trackWithFile(QStringLiteral("/m/x.mp3"))}, QStringLiteral("Friday"), std::nullopt, home.path());
+        std::optional<DJResult<ExportResult>> run;
+        const QString homePath = home.path();
+        ASSERT_TRUE(endsWithoutWaitingOn(orderPath, [&run, homePath] {
+            run = PlaylistExportService::exportToVirtualDJ({trackWithFile(QStringLiteral("/m/x.mp3"))},
+                                                           QStringLiteral("Friday"), std::nullopt, homePath);
+        })) << c.name;
+        ASSERT_TRUE(run) << c.name;
+        const DJResult<ExportResult> &result = *run;
         ASSERT_TRUE(result) << c.name;
         EXPECT_EQ(result->warning.has_value(), c.warned) << c.name;
         if (c.fifo) {
@@ -294,6 +322,12 @@ TEST(DJFileWriters, ReadersOpenOnlyRegularFiles)
     makeFifo(fifo);
     const QString zero = dir.filePath(QStringLiteral("zero.crate"));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    EXPECT_TRUE(endsWithoutWaitingOn(fifo, [fifo] {
+        readCratePaths(fifo);
+        SeratoBridge::readCrate(fifo);
+        vdjfiles::readFolder(fifo);
+        vdjfiles::readCompleteFolder(fifo);
+    }));
     for (const QString &path : {fifo, zero}) {
         EXPECT_EQ(readCratePaths(path), std::nullopt) << path.toStdString();
         EXPECT_FALSE(SeratoBridge::readCrate(path)) << path.toStdString();
@@ -302,6 +336,8 @@ TEST(DJFileWriters, ReadersOpenOnlyRegularFiles)
     }
     QTemporaryDir vdj;
     makeFifo(vdj.filePath(QStringLiteral("database.xml")));
+    EXPECT_TRUE(endsWithoutWaitingOn(vdj.filePath(QStringLiteral("database.xml")),
+                                     [folder = vdj.path()] { vdjfiles::loadDatabase(folder); }));
     EXPECT_TRUE(vdjfiles::loadDatabase(vdj.path()).isEmpty());
     EXPECT_TRUE(vdjfiles::loadDatabaseInOrder(vdj.path()).isEmpty());
 }
