@@ -4,6 +4,7 @@
 #include "live/LocalNotifier.h"
 #include "matching/AuthorizationSession.h"
 #include "matching/InstanceChannel.h"
+#include "matching/SpotifyService.h"
 #include "matching/StreamingSecrets.h"
 #include "overlay/OverlayPreviewPane.h"
 #include "screens/ads/AdManagerView.h"
@@ -98,6 +99,9 @@ int main(int argc, char *argv[])
     app::JukoraApp jukora({secrets, webservice::APIClient::shared(), platform::PreferencesStore::standard(),
                            app::OnboardingGuideManager::shared(), app::DemoDataManager::shared(), notifier});
     matching::StreamingSecrets::useSettings(&jukora.settings());
+    // The Spotify client starts reading its stored sign-in now, so the screens
+    // that ask whether the DJ is signed in to Spotify find it read.
+    matching::SpotifyService::shared();
     if (!jukora.start())
         return 1;
     return app.exec();

@@ -71,13 +71,26 @@ SpotifyService::SpotifyService(Dependencies dependencies, QObject *parent)
 {
     // Bearer tokens must not follow a redirect to another host.
     m_network.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-    const std::optional<QString> stored = m_secrets.spotifyRefreshToken();
-    if (stored && !stored->isEmpty()) {
-        m_refreshToken = stored;
-        m_isLoggedIn = true;
-        m_userName = m_preferences.text(QString::fromLatin1(kUserNameKey));
-        m_userId = m_preferences.text(QString::fromLatin1(kUserIdKey));
-    }
+    readStoredSignIn();
+}
+
+QCoro::Task<> SpotifyService::readStoredSignIn()
+{
+    if (m_storedSignInRead)
+        co_return;
+    QPointer<SpotifyService> self(this);
+    StreamingSecrets &secrets = m_secrets;
+    const quint64 signOuts = m_signOuts;
+    const std::optional<QString> stored = co_await secrets.loadSpotifyRefreshToken();
+    if (!self || m_storedSignInRead)
+        co_return;
+    m_storedSignInRead = true;
+    // A sign-in or sign-out meanwhile is newer than what was stored.
+    if (m_signOuts != signOuts || m_isLoggedIn || !stored || stored->isEmpty())
+        co_return;
+    m_refreshToken = stored;
+    setUser(m_preferences.text(QString::fromLatin1(kUserNameKey)), m_preferences.text(QString::fromLatin1(kUserIdKey)));
+    setLoggedIn(true);
 }
 
 SpotifyService::~SpotifyService() = default;
@@ -111,34 +124,45 @@ void SpotifyService::setUser(std::optional<QString> name, std::optional<QString>
 
 void SpotifyService::resetConfig()
 {
+    ++m_configResets;
     m_configLoaded = false;
     m_clientId.clear();
     m_clientSecret.clear();
 }
 
-std::optional<SpotifyError> SpotifyService::loadConfig()
+QCoro::Task<std::optional<SpotifyError>> SpotifyService::loadConfig()
 {
     if (m_configLoaded)
-        return std::nullopt;
+        co_return std::nullopt;
     const AppSettings settings = m_secrets.settings().current ? m_secrets.settings().current() : AppSettings::defaults();
     if (settings.spotifyClientId.isEmpty())
-        return SpotifyError::of(SpotifyError::Kind::configMissing);
-    m_clientId = settings.spotifyClientId;
-    m_clientSecret = m_secrets.spotifyClientSecret().value_or(QString());
+        co_return SpotifyError::of(SpotifyError::Kind::configMissing);
+    const QString clientId = settings.spotifyClientId;
+    const quint64 resets = m_configResets;
+    QPointer<SpotifyService> self(this);
+    StreamingSecrets &secrets = m_secrets;
+    const std::optional<QString> secret = co_await secrets.loadSpotifyClientSecret();
+    if (!self)
+        co_return SpotifyError::of(SpotifyError::Kind::configMissing);
+    // New credentials were saved meanwhile: this read may be of the old ones.
+    if (m_configResets != resets)
+        co_return co_await loadConfig();
+    if (m_configLoaded)
+        co_return std::nullopt;
+    m_clientId = clientId;
+    m_clientSecret = secret.value_or(QString());
     qInfo().noquote() << QStringLiteral("[Spotify] Lokale Credentials geladen (Client ID: ") + m_clientId.left(8)
             + QStringLiteral("...)");
     m_configLoaded = true;
-    return std::nullopt;
+    co_return std::nullopt;
 }
 
-std::optional<SpotifyError> SpotifyService::ensureConfig()
+QCoro::Task<std::optional<SpotifyError>> SpotifyService::ensureConfig()
 {
     if (!m_clientId.isEmpty())
-        return std::nullopt;
-    loadConfig();
-    if (m_clientId.isEmpty())
-        return SpotifyError::of(SpotifyError::Kind::configMissing);
-    return std::nullopt;
+        co_return std::nullopt;
+    const std::optional<SpotifyError> error = co_await loadConfig();
+    co_return error;
 }
 
 QString SpotifyService::generateCodeVerifier()
@@ -192,8 +216,12 @@ QCoro::Task<SpotifyService::Reply> SpotifyService::send(QByteArray method, QUrl 
 
 QCoro::Task<SpotifyStatus> SpotifyService::login()
 {
-    if (auto error = ensureConfig())
-        co_return *error;
+    QPointer<SpotifyService> self(this);
+    const std::optional<SpotifyError> configError = co_await ensureConfig();
+    if (!self)
+        co_return SpotifyError::of(SpotifyError::Kind::authFailed);
+    if (configError)
+        co_return *configError;
     const QString verifier = generateCodeVerifier();
     m_codeVerifier = verifier;
     const QString state = base64Url(randomBytes(32));
@@ -251,8 +279,14 @@ QCoro::Task<SpotifyStatus> SpotifyService::exchangeCodeForToken(QString code, QS
     m_refreshToken = token->refresh_token;
     m_tokenExpiresAt = now().addSecs(token->expires_in - kExpiryMarginSecs);
     setLoggedIn(true);
-    if (token->refresh_token)
-        m_secrets.setSpotifyRefreshToken(*token->refresh_token);
+    if (token->refresh_token) {
+        QPointer<SpotifyService> self(this);
+        StreamingSecrets &secrets = m_secrets;
+        const QString refreshToken = *token->refresh_token;
+        co_await secrets.storeSpotifyRefreshToken(refreshToken);
+        if (!self)
+            co_return SpotifyError::of(SpotifyError::Kind::authFailed);
+    }
     co_return SpotifyDone {};
 }
 
@@ -277,10 +311,15 @@ QCoro::Task<void> SpotifyService::fetchUserProfile()
 
 QCoro::Task<SpotifyStatus> SpotifyService::ensureValidToken()
 {
-    if (!m_isLoggedIn)
+    QPointer<SpotifyService> self(this);
+    co_await readStoredSignIn();
+    if (!self || !m_isLoggedIn)
         co_return SpotifyError::of(SpotifyError::Kind::notLoggedIn);
-    if (auto error = ensureConfig())
-        co_return *error;
+    const std::optional<SpotifyError> configError = co_await ensureConfig();
+    if (!self)
+        co_return SpotifyError::of(SpotifyError::Kind::notLoggedIn);
+    if (configError)
+        co_return *configError;
     if (now() >= m_tokenExpiresAt)
         co_return co_await refreshAccessToken();
     co_return SpotifyDone {};
@@ -328,15 +367,24 @@ QCoro::Task<SpotifyStatus> SpotifyService::sendRefresh()
     m_tokenExpiresAt = now().addSecs(token->expires_in - kExpiryMarginSecs);
     if (token->refresh_token) {
         m_refreshToken = token->refresh_token;
-        m_secrets.setSpotifyRefreshToken(*token->refresh_token);
+        QPointer<SpotifyService> self(this);
+        StreamingSecrets &secrets = m_secrets;
+        const QString refreshToken = *token->refresh_token;
+        co_await secrets.storeSpotifyRefreshToken(refreshToken);
+        if (!self)
+            co_return SpotifyError::of(SpotifyError::Kind::notLoggedIn);
     }
     co_return SpotifyDone {};
 }
 
 QCoro::Task<SpotifyResult<QString>> SpotifyService::clientCredentialsToken()
 {
-    if (auto error = ensureConfig())
-        co_return *error;
+    QPointer<SpotifyService> self(this);
+    const std::optional<SpotifyError> configError = co_await ensureConfig();
+    if (!self)
+        co_return SpotifyError::of(SpotifyError::Kind::configMissing);
+    if (configError)
+        co_return *configError;
     if (m_ccToken && now() < m_ccTokenExpiresAt)
         co_return *m_ccToken;
     QUrl url = m_endpoints.accounts;
@@ -374,7 +422,9 @@ void SpotifyService::logout()
     m_tokenExpiresAt = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
     setLoggedIn(false);
     setUser(std::nullopt, std::nullopt);
-    m_secrets.setSpotifyRefreshToken(QString());
+    // The stored token goes as the secret store takes the removal; nothing
+    // here waits for it.
+    m_secrets.storeSpotifyRefreshToken(QString());
     m_preferences.remove(QString::fromLatin1(StreamingSecrets::kSpotifyRefreshToken));
     m_preferences.remove(QString::fromLatin1(kUserNameKey));
     m_preferences.remove(QString::fromLatin1(kUserIdKey));

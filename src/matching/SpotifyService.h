@@ -23,6 +23,7 @@
 #include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 
 #include <functional>
@@ -132,7 +133,8 @@ public:
         SpotifyEndpoints endpoints = {};
     };
 
-    // Restores a sign-in from the stored refresh token (no request).
+    // Starts reading the stored refresh token (no request); the sign-in it
+    // restores shows through isLoggedInChanged once the secret store answered.
     explicit SpotifyService(Dependencies dependencies, QObject *parent = nullptr);
     ~SpotifyService() override;
 
@@ -157,8 +159,12 @@ public:
     void resetConfig();
 
     // ---- Credentials and tokens ---------------------------------------------
-    std::optional<SpotifyError> loadConfig();
-    std::optional<SpotifyError> ensureConfig();
+    // Ends once the stored sign-in has been read (at once after the first
+    // time). Every operation that asks whether the DJ is signed in awaits it.
+    QCoro::Task<> readStoredSignIn();
+    // The client id from the settings and the client secret from the secret store.
+    QCoro::Task<std::optional<SpotifyError>> loadConfig();
+    QCoro::Task<std::optional<SpotifyError>> ensureConfig();
     QCoro::Task<SpotifyStatus> login();
     // Ends a sign-in that waits for the browser: login() then ends as cancelled.
     void cancelLogin();
@@ -227,6 +233,8 @@ private:
     QString m_clientId;
     QString m_clientSecret;
     bool m_configLoaded = false;
+    bool m_storedSignInRead = false;
+    quint64 m_configResets = 0; // resetConfig() calls, so a late read of old credentials is not kept
     bool m_isLoggedIn = false;
     std::optional<QString> m_userName;
     std::optional<QString> m_userId;

@@ -111,6 +111,10 @@ QCoro::Task<SpotifyResult<SpotifyPlaylistContents>> SpotifyService::fetchPlaylis
     if (!isValidSpotifyId(playlistId))
         co_return SpotifyError::of(SpotifyError::Kind::invalidPlaylistUrl);
     QString token;
+    QPointer<SpotifyService> self(this);
+    co_await readStoredSignIn();
+    if (!self)
+        co_return SpotifyError::of(SpotifyError::Kind::notLoggedIn);
     if (m_isLoggedIn) {
         const SpotifyStatus valid = co_await ensureValidToken();
         if (!valid)

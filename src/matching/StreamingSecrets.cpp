@@ -55,18 +55,6 @@ std::optional<QString> utf8Secret(const std::optional<QByteArray> &bytes)
 
 } // namespace
 
-std::optional<QString> StreamingSecrets::read(const char *account)
-{
-    return utf8Secret(m_backend.read(QString::fromLatin1(kService), QString::fromLatin1(account)));
-}
-
-bool StreamingSecrets::write(const char *account, const QString &value)
-{
-    if (value.isEmpty())
-        return m_backend.remove(QString::fromLatin1(kService), QString::fromLatin1(account));
-    return m_backend.write(QString::fromLatin1(kService), QString::fromLatin1(account), value.toUtf8());
-}
-
 QCoro::Task<std::optional<QString>> StreamingSecrets::readAsync(const char *account)
 {
     const std::optional<QByteArray> bytes = co_await m_backend.readAsync(QString::fromLatin1(kService), QString::fromLatin1(account));
@@ -139,79 +127,33 @@ QCoro::Task<bool> StreamingSecrets::storeSpotifyClientSecret(QString secret)
     co_return stored;
 }
 
-void StreamingSecrets::migrate()
+QCoro::Task<std::optional<QString>> StreamingSecrets::loadSpotifyRefreshToken()
 {
-    const QString refreshKey = QString::fromLatin1(kSpotifyRefreshToken);
-    if (m_preferences.contains(refreshKey)) {
-        const QString token = m_preferences.text(refreshKey).value_or(QString());
-        if (token.isEmpty() || write(kSpotifyRefreshToken, token))
-            m_preferences.remove(refreshKey);
-    }
-    if (!m_settings.current || !m_settings.update)
-        return;
-    const AppSettings settings = m_settings.current();
-    const bool movedSecret = !settings.spotifyClientSecret.isEmpty()
-            && write(kSpotifyClientSecret, settings.spotifyClientSecret);
-    const bool movedToken = !settings.tidalClientToken.isEmpty() && write(kTidalToken, settings.tidalClientToken);
-    if (movedSecret || movedToken) {
-        m_settings.update([movedSecret, movedToken](AppSettings &s) {
-            if (movedSecret)
-                s.spotifyClientSecret.clear();
-            if (movedToken)
-                s.tidalClientToken.clear();
-        });
-    }
+    co_await migrateAsync();
+    const std::optional<QString> token = co_await readAsync(kSpotifyRefreshToken);
+    if (token)
+        co_return *token;
+    co_return m_preferences.text(QString::fromLatin1(kSpotifyRefreshToken));
 }
 
-// While the secret store cannot take a value, it is still read from where it
-// was found, so a locked keychain does not lose the DJ's credentials.
-std::optional<QString> StreamingSecrets::spotifyClientSecret()
+QCoro::Task<std::optional<QString>> StreamingSecrets::loadTidalToken()
 {
-    migrate();
-    if (auto secret = read(kSpotifyClientSecret))
-        return secret;
-    if (m_settings.current) {
-        const QString old = m_settings.current().spotifyClientSecret;
-        if (!old.isEmpty())
-            return old;
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> StreamingSecrets::spotifyRefreshToken()
-{
-    migrate();
-    if (auto token = read(kSpotifyRefreshToken))
-        return token;
-    return m_preferences.text(QString::fromLatin1(kSpotifyRefreshToken));
-}
-
-std::optional<QString> StreamingSecrets::tidalToken()
-{
-    migrate();
-    if (auto token = read(kTidalToken))
-        return token;
+    co_await migrateAsync();
+    const std::optional<QString> token = co_await readAsync(kTidalToken);
+    if (token)
+        co_return *token;
     if (m_settings.current) {
         const QString old = m_settings.current().tidalClientToken;
         if (!old.isEmpty())
-            return old;
+            co_return old;
     }
-    return std::nullopt;
+    co_return std::nullopt;
 }
 
-bool StreamingSecrets::setSpotifyClientSecret(const QString &secret)
+QCoro::Task<bool> StreamingSecrets::storeSpotifyRefreshToken(QString token)
 {
-    return write(kSpotifyClientSecret, secret);
-}
-
-bool StreamingSecrets::setSpotifyRefreshToken(const QString &token)
-{
-    return write(kSpotifyRefreshToken, token);
-}
-
-bool StreamingSecrets::setTidalToken(const QString &token)
-{
-    return write(kTidalToken, token);
+    const bool stored = co_await writeAsync(kSpotifyRefreshToken, token);
+    co_return stored;
 }
 
 } // namespace jukora::matching

@@ -48,37 +48,34 @@ public:
     // The application's settings owner, for shared(); null detaches it.
     static void useSettings(SettingsStore *store);
 
+    // Every call is a coroutine: the secret store may wait for an unlock
+    // prompt, and nothing here runs a nested event loop. The object itself
+    // must outlive its calls (the application's one lives for the process);
+    // callers that may end meanwhile guard themselves.
+
     // Moves secrets still stored in the clear into the secret store: the
     // preference "spotifyRefreshToken" and the settings fields
     // spotifyClientSecret and tidalClientToken. A value is deleted at its old
     // place only after the secret store took it. Cheap when nothing is left.
-    void migrate();
-
-    // Each runs migrate() first; nothing when absent or unreadable.
-    std::optional<QString> spotifyClientSecret();
-    std::optional<QString> spotifyRefreshToken();
-    std::optional<QString> tidalToken();
-
-    // Store or delete (an empty value deletes). False when the store refused.
-    bool setSpotifyClientSecret(const QString &secret);
-
-    // The coroutine forms for the main thread (no nested event loop while the
-    // secret store waits for an unlock): migrateAsync() does what migrate()
-    // does, loadSpotifyClientSecret() what spotifyClientSecret() does.
-    // storeSpotifyClientSecret() stores or deletes the secret and, once the
-    // secret store took it, clears an older copy still in the settings record;
-    // deleting an absent item is success.
     QCoro::Task<> migrateAsync();
+
+    // Each runs migrateAsync() first; nothing when absent or unreadable. While
+    // the secret store cannot take a value, it is still read from where it was
+    // found, so a locked keychain does not lose the DJ's credentials.
     QCoro::Task<std::optional<QString>> loadSpotifyClientSecret();
+    QCoro::Task<std::optional<QString>> loadSpotifyRefreshToken();
+    QCoro::Task<std::optional<QString>> loadTidalToken();
+
+    // Stores or deletes (an empty value deletes; deleting an absent item is
+    // success); false when the store refused. storeSpotifyClientSecret() also
+    // clears an older copy still in the settings record, once the secret
+    // store took the new value.
     QCoro::Task<bool> storeSpotifyClientSecret(QString secret);
-    bool setSpotifyRefreshToken(const QString &token);
-    bool setTidalToken(const QString &token);
+    QCoro::Task<bool> storeSpotifyRefreshToken(QString token);
 
     const SettingsAccess &settings() const { return m_settings; }
 
 private:
-    std::optional<QString> read(const char *account);
-    bool write(const char *account, const QString &value);
     QCoro::Task<std::optional<QString>> readAsync(const char *account);
     QCoro::Task<bool> writeAsync(const char *account, QString value);
 

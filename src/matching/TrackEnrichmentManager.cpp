@@ -3,6 +3,7 @@
 #include "webservice/APIClient.h"
 
 #include <QCoroTimer>
+#include <QPointer>
 #include <QTimeZone>
 
 namespace jukora::matching {
@@ -63,7 +64,7 @@ TrackEnrichmentManager &TrackEnrichmentManager::shared()
         sources.fetchLibraries = [] { return webservice::APIClient::shared().fetchLibraries(); };
         sources.fetchLibraryTracks = [](qint64 id) { return webservice::APIClient::shared().fetchLibraryTracks(id); };
         sources.searchSpotifyByIsrc = [](QString isrc) { return SpotifyService::shared().searchTrackByISRC(isrc); };
-        sources.tidalToken = [] { return StreamingSecrets::shared().tidalToken(); };
+        sources.tidalToken = [] { return StreamingSecrets::shared().loadTidalToken(); };
         return new TrackEnrichmentManager(std::move(sources), StreamingEnrichmentService::shared(),
                                           platform::PreferencesStore::standard());
     }();
@@ -140,7 +141,10 @@ QCoro::Task<bool> TrackEnrichmentManager::enrichAllLibraries()
     }
     m_busy = true;
     setStatusText(QStringLiteral("Bibliotheken laden…"));
+    const QPointer<TrackEnrichmentManager> self(this);
     const webservice::ApiResult<QList<DJLibrary>> libraries = co_await m_sources.fetchLibraries();
+    if (!self)
+        co_return false;
     if (!libraries) {
         setStatusText(QStringLiteral("Fehler: ") + libraries.failure().description());
         setRunning(false);
@@ -150,6 +154,8 @@ QCoro::Task<bool> TrackEnrichmentManager::enrichAllLibraries()
     QList<Track> tracks;
     for (const DJLibrary &library : libraries.value()) {
         const webservice::ApiResult<QList<Track>> page = co_await m_sources.fetchLibraryTracks(library.id);
+        if (!self)
+            co_return false;
         if (!page) {
             setStatusText(QStringLiteral("Fehler: ") + page.failure().description());
             setRunning(false);
@@ -159,6 +165,8 @@ QCoro::Task<bool> TrackEnrichmentManager::enrichAllLibraries()
         tracks.append(page.value());
     }
     co_await enrichTracks(tracks);
+    if (!self)
+        co_return false;
     m_busy = false;
     co_return true;
 }
@@ -181,16 +189,29 @@ QCoro::Task<void> TrackEnrichmentManager::enrichTracks(QList<Track> tracks)
     setRunning(true);
     setCounts(0, 0);
     setProgress(0.0);
-    const QString tidalToken = m_sources.tidalToken ? m_sources.tidalToken().value_or(QString()) : QString();
+    // The secret store may wait for an unlock prompt; the manager may be gone
+    // by then, as after the waits between tracks.
+    const QPointer<TrackEnrichmentManager> self(this);
+    QString tidalToken;
+    if (m_sources.tidalToken) {
+        const std::optional<QString> stored = co_await m_sources.tidalToken();
+        if (!self)
+            co_return;
+        tidalToken = stored.value_or(QString());
+    }
     const qsizetype n = selected.size();
     for (qsizetype i = 0; i < n; ++i) {
         setProgress(double(i) / double(n));
         setStatusText(QStringLiteral("%1 / %2: %3").arg(i + 1).arg(n).arg(selected.at(i).title));
         const Track track = selected.at(i);
         co_await enrichTrack(track, tidalToken);
+        if (!self)
+            co_return;
         if (m_sources.delay.count() > 0) {
             const std::chrono::milliseconds delay = m_sources.delay;
             co_await QCoro::sleepFor(delay);
+            if (!self)
+                co_return;
         }
     }
     setProgress(1.0);

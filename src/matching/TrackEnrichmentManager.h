@@ -57,7 +57,7 @@ public:
         std::function<QCoro::Task<webservice::ApiResult<QList<DJLibrary>>>()> fetchLibraries;
         std::function<QCoro::Task<webservice::ApiResult<QList<Track>>>(qint64)> fetchLibraryTracks;
         std::function<QCoro::Task<std::optional<SpotifyIsrcHit>>(QString)> searchSpotifyByIsrc;
-        std::function<std::optional<QString>()> tidalToken;
+        std::function<QCoro::Task<std::optional<QString>>()> tidalToken; // from the secret store
         std::function<QDateTime()> now;
         std::chrono::milliseconds delay {200};
     };

@@ -1,9 +1,7 @@
 #include "QtKeychainBackend.h"
 
 #include <QDebug>
-#include <QEventLoop>
 #include <QStringDecoder>
-#include <QTimer>
 
 #include <qt6keychain/keychain.h>
 
@@ -20,37 +18,6 @@ struct Outcome {
     QKeychain::Error error = QKeychain::NoError;
     QString errorString;
 };
-
-// Starts the job and waits for it. A job that outlives the wait deletes itself
-// once it finishes; the caller must not touch it after a timeout.
-Outcome runJob(QKeychain::Job *job, const char *what)
-{
-    job->setAutoDelete(false);
-    job->setInsecureFallback(false);
-
-    QEventLoop loop;
-    Outcome outcome;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job *done) {
-        outcome.finished = true;
-        outcome.error = done->error();
-        outcome.errorString = done->errorString();
-        loop.quit();
-    });
-    QTimer::singleShot(QtKeychainBackend::kTimeoutMs, &loop, &QEventLoop::quit);
-    job->start();
-    if (!outcome.finished)
-        loop.exec();
-
-    if (!outcome.finished) {
-        QObject::disconnect(job, nullptr, &loop, nullptr);
-        QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
-        qInfo().noquote() << "[Keychain]" << what << "timed out; the secret store did not answer";
-        return outcome;
-    }
-    if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
-        qInfo().noquote() << "[Keychain]" << what << "failed:" << outcome.errorString;
-    return outcome;
-}
 
 // Starts the job and awaits it without a nested event loop. A job that outlives
 // the wait deletes itself once it finishes; the caller must not touch it then.
@@ -125,43 +92,6 @@ QCoro::Task<bool> QtKeychainBackend::removeAsync(QString service, QString accoun
         co_return false;
     job->deleteLater();
     co_return outcome.error == QKeychain::NoError || outcome.error == QKeychain::EntryNotFound;
-}
-
-std::optional<QByteArray> QtKeychainBackend::read(const QString &service, const QString &account)
-{
-    auto *job = new QKeychain::ReadPasswordJob(service);
-    job->setKey(account);
-    const keychainjob::Outcome outcome = keychainjob::runJob(job, "read");
-    if (!outcome.finished)
-        return std::nullopt;
-    std::optional<QByteArray> data;
-    if (outcome.error == QKeychain::NoError)
-        data = job->binaryData();
-    job->deleteLater();
-    return data;
-}
-
-bool QtKeychainBackend::write(const QString &service, const QString &account, const QByteArray &data)
-{
-    auto *job = new QKeychain::WritePasswordJob(service);
-    job->setKey(account);
-    keychainjob::fillWriteJob(*job, data);
-    const keychainjob::Outcome outcome = keychainjob::runJob(job, "write");
-    if (!outcome.finished)
-        return false;
-    job->deleteLater();
-    return outcome.error == QKeychain::NoError;
-}
-
-bool QtKeychainBackend::remove(const QString &service, const QString &account)
-{
-    auto *job = new QKeychain::DeletePasswordJob(service);
-    job->setKey(account);
-    const keychainjob::Outcome outcome = keychainjob::runJob(job, "delete");
-    if (!outcome.finished)
-        return false;
-    job->deleteLater();
-    return outcome.error == QKeychain::NoError || outcome.error == QKeychain::EntryNotFound;
 }
 
 } // namespace jukora::platform

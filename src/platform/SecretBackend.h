@@ -16,40 +16,43 @@ namespace jukora::platform {
 // failed write or removal leaves the store as it was.
 //
 // A secret store may keep a call waiting for as long as an unlock prompt is
-// open. Code on the main thread uses the coroutine forms (…Async), which
-// never run a nested event loop: a caller that can be destroyed meanwhile (a
-// screen) guards itself across the co_await. The plain forms wait in place
-// and remain only for callers not yet moved to the coroutine forms.
+// open, so every call is a coroutine that waits without a nested event loop
+// (a nested loop would let a click delete the caller inside its own call).
+// A caller that can be destroyed meanwhile (a screen, a service a test owns)
+// guards itself across the co_await, and an implementation touches nothing of
+// itself after its own awaits that the caller's end could free.
 class SecretBackend {
 public:
     virtual ~SecretBackend() = default;
 
     // The item's bytes, or nothing when there is no item or it cannot be read.
-    virtual std::optional<QByteArray> read(const QString &service, const QString &account) = 0;
+    virtual QCoro::Task<std::optional<QByteArray>> readAsync(QString service, QString account) = 0;
     // Replaces the item's bytes, adding the item when it does not exist yet.
-    // Returns false when the store refused or could not be reached.
-    virtual bool write(const QString &service, const QString &account, const QByteArray &data) = 0;
+    // False when the store refused or could not be reached.
+    virtual QCoro::Task<bool> writeAsync(QString service, QString account, QByteArray data) = 0;
     // Removes the item; removing a missing item counts as done.
-    virtual bool remove(const QString &service, const QString &account) = 0;
-
-    // The same as coroutines. The defaults call the plain forms (for stores
-    // that answer at once).
-    virtual QCoro::Task<std::optional<QByteArray>> readAsync(QString service, QString account);
-    virtual QCoro::Task<bool> writeAsync(QString service, QString account, QByteArray data);
-    virtual QCoro::Task<bool> removeAsync(QString service, QString account);
+    virtual QCoro::Task<bool> removeAsync(QString service, QString account) = 0;
 };
 
-// Keeps the items in memory only (tests, and the fallback of nothing).
+// Keeps the items in memory only (tests, and the fallback of nothing). Every
+// call answers at once.
 class MemorySecretBackend : public SecretBackend {
 public:
-    std::optional<QByteArray> read(const QString &service, const QString &account) override;
-    bool write(const QString &service, const QString &account, const QByteArray &data) override;
-    bool remove(const QString &service, const QString &account) override;
+    QCoro::Task<std::optional<QByteArray>> readAsync(QString service, QString account) override;
+    QCoro::Task<bool> writeAsync(QString service, QString account, QByteArray data) override;
+    QCoro::Task<bool> removeAsync(QString service, QString account) override;
 
     // Test hooks: the raw items, and a switch that makes every call fail.
     QMap<QPair<QString, QString>, QByteArray> items() const { return m_items; }
+    std::optional<QByteArray> item(const QString &service, const QString &account) const
+    {
+        const auto it = m_items.constFind({service, account});
+        return it == m_items.cend() ? std::nullopt : std::optional<QByteArray>(*it);
+    }
     void setItem(const QString &service, const QString &account, const QByteArray &data) { m_items.insert({service, account}, data); }
+    void removeItem(const QString &service, const QString &account) { m_items.remove({service, account}); }
     void setUnavailable(bool unavailable) { m_unavailable = unavailable; }
+    bool unavailable() const { return m_unavailable; }
 
 private:
     QMap<QPair<QString, QString>, QByteArray> m_items;

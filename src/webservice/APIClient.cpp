@@ -297,7 +297,9 @@ QCoro::Task<ApiResult<bool>> APIClient::revokeRefreshToken(QString path, QString
 
 QCoro::Task<ApiResult<std::optional<QString>>> APIClient::refreshAccessToken()
 {
-    const std::optional<QString> refreshToken = m_tokens ? m_tokens->refreshTokenForCurrentServer() : std::nullopt;
+    if (!m_tokens)
+        co_return std::optional<QString>();
+    const std::optional<QString> refreshToken = co_await m_tokens->refreshTokenForCurrentServer();
     if (!refreshToken)
         co_return std::optional<QString>();
     const ApiResult<QString> exchanged = co_await exchangeRefreshToken(QStringLiteral("/api/auth/refresh"), *refreshToken);

@@ -7,6 +7,7 @@
 
 #include "model/LocalizedString.h"
 
+#include <QPointer>
 #include <QThread>
 
 namespace jukora::webservice {
@@ -128,33 +129,46 @@ AuthStore::SlotKeys AuthStore::keysFor(ServerMode slot)
     return {key(kRefreshTokenProd), key(kDJUuidProd)};
 }
 
-bool AuthStore::copiesBelongToCurrentServer(ServerMode slot) const
+QCoro::Task<bool> AuthStore::copiesBelongToCurrentServer(ServerMode slot)
 {
     if (slot != ServerMode::dedicated)
-        return true;
-    return m_keychain.read(key(kDedicatedServer)) == ServerTarget::current().baseUrl;
+        co_return true;
+    const QString server = ServerTarget::current().baseUrl;
+    KeychainService &keychain = m_keychain;
+    const std::optional<QString> issuer = co_await keychain.read(key(kDedicatedServer));
+    co_return issuer == server;
 }
 
-void AuthStore::saveCopies(ServerMode slot, const QString &refreshToken, const QString &djUuid)
+QCoro::Task<> AuthStore::saveCopies(ServerMode slot, QString refreshToken, QString djUuid)
 {
     const SlotKeys keys = keysFor(slot);
-    m_keychain.save(refreshToken, keys.refreshToken);
-    m_keychain.save(djUuid, keys.djUuid);
+    const QString server = ServerTarget::current().baseUrl;
+    QPointer<AuthStore> self(this);
+    KeychainService &keychain = m_keychain;
+    co_await keychain.save(refreshToken, keys.refreshToken);
+    if (!self)
+        co_return;
+    co_await keychain.save(djUuid, keys.djUuid);
+    if (!self)
+        co_return;
     if (slot == ServerMode::dedicated)
-        m_keychain.save(ServerTarget::current().baseUrl, key(kDedicatedServer));
+        co_await keychain.save(server, key(kDedicatedServer));
 }
 
-std::optional<QString> AuthStore::activeRefreshTokenFor(ServerMode slot) const
+QCoro::Task<std::optional<QString>> AuthStore::activeRefreshTokenFor(ServerMode slot)
 {
-    if (!copiesBelongToCurrentServer(slot))
-        return std::nullopt;
-    const std::optional<QString> active = m_keychain.read(key(kRefreshToken));
-    if (!active)
-        return std::nullopt;
-    const std::optional<QString> copy = m_keychain.read(keysFor(slot).refreshToken);
-    if (!copy || *copy != *active)
-        return std::nullopt;
-    return active;
+    QPointer<AuthStore> self(this);
+    KeychainService &keychain = m_keychain;
+    const bool own = co_await copiesBelongToCurrentServer(slot);
+    if (!self || !own)
+        co_return std::nullopt;
+    const std::optional<QString> active = co_await keychain.read(key(kRefreshToken));
+    if (!self || !active)
+        co_return std::nullopt;
+    const std::optional<QString> copy = co_await keychain.read(keysFor(slot).refreshToken);
+    if (!self || !copy || *copy != *active)
+        co_return std::nullopt;
+    co_return active;
 }
 
 std::optional<QString> AuthStore::bearerTokenForCurrentServer() const
@@ -167,9 +181,10 @@ std::optional<QString> AuthStore::bearerTokenForCurrentServer() const
     return std::nullopt;
 }
 
-std::optional<QString> AuthStore::refreshTokenForCurrentServer() const
+QCoro::Task<std::optional<QString>> AuthStore::refreshTokenForCurrentServer()
 {
-    return activeRefreshTokenFor(ServerTarget::current().tokenSlot);
+    const std::optional<QString> token = co_await activeRefreshTokenFor(ServerTarget::current().tokenSlot);
+    co_return token;
 }
 
 void AuthStore::setAccessToken(const QString &token)
@@ -179,23 +194,33 @@ void AuthStore::setAccessToken(const QString &token)
     setAccessTokenFor(token, target.tokenSlot, target.baseUrl);
 }
 
-void AuthStore::saveServerModeTokens(const QString &refreshToken, const QString &djUuid)
+QCoro::Task<> AuthStore::saveServerModeTokens(QString refreshToken, QString djUuid)
 {
-    saveCopies(ServerTarget::current().tokenSlot, refreshToken, djUuid);
+    co_await saveCopies(ServerTarget::current().tokenSlot, refreshToken, djUuid);
 }
 
 // ---- Restore at launch ------------------------------------------------------
 
+// Every step reads the secret store, which may wait for an unlock prompt; the
+// state stays Loading until the stored sign-in has been read, so nothing that
+// waits for a signed-in DJ starts a request before the token is known.
 QCoro::Task<> AuthStore::restoreSession()
 {
     Q_ASSERT(QThread::currentThread() == thread());
-    const std::optional<QString> token = m_keychain.read(key(kRefreshToken));
+    QPointer<AuthStore> self(this);
+    KeychainService &keychain = m_keychain;
+    const std::optional<QString> token = co_await keychain.read(key(kRefreshToken));
+    if (!self)
+        co_return;
     if (!token) {
         log(QStringLiteral("restoreSession: no refresh token \u2192 unauthenticated"));
         setState(State::Unauthenticated);
         co_return;
     }
-    const QString method = m_keychain.read(key(kLoginMethod)).value_or(QStringLiteral("otp"));
+    const std::optional<QString> storedMethod = co_await keychain.read(key(kLoginMethod));
+    if (!self)
+        co_return;
+    const QString method = storedMethod.value_or(QStringLiteral("otp"));
     log(QStringLiteral("restoreSession: method=") + method);
     if (method == QLatin1String("apple"))
         co_await restoreAppleSession(*token);
@@ -206,17 +231,25 @@ QCoro::Task<> AuthStore::restoreSession()
 QCoro::Task<> AuthStore::restoreAppleSession(QString refreshToken)
 {
     if (!refreshToken.startsWith(kApplePrefix)) {
-        clearSession();
+        co_await clearSession();
         co_return;
     }
+    QPointer<AuthStore> self(this);
+    KeychainService &keychain = m_keychain;
+    AppleSignInProvider &apple = m_apple;
     const QString userId = refreshToken.mid(kApplePrefix.size());
-    const std::optional<AppleSignInProvider::CredentialState> credential = co_await m_apple.credentialState(userId);
+    const std::optional<AppleSignInProvider::CredentialState> credential = co_await apple.credentialState(userId);
+    if (!self)
+        co_return;
     if (!credential || *credential != AppleSignInProvider::CredentialState::Authorized) {
         log(QStringLiteral("restoreAppleSession: credential not authorized \u2192 clearing session"));
-        clearSession();
+        co_await clearSession();
         co_return;
     }
-    setDjUuid(m_keychain.read(key(kDJUuid)).value_or(userId));
+    const std::optional<QString> uuid = co_await keychain.read(key(kDJUuid));
+    if (!self)
+        co_return;
+    setDjUuid(uuid.value_or(userId));
     m_accessToken = kAppleAccessPrefix + userId;
     m_accessTokenIsLocal = true;
     setState(State::Authenticated);
@@ -230,14 +263,25 @@ QCoro::Task<> AuthStore::restoreOTPSession(QString refreshToken)
         + (target.developerMode ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", mode=")
         + toWire(target.mode));
 
-    if (activeRefreshTokenFor(target.tokenSlot) != refreshToken) {
+    QPointer<AuthStore> self(this);
+    KeychainService &keychain = m_keychain;
+    APIClient &api = m_api;
+    const std::optional<QString> active = co_await activeRefreshTokenFor(target.tokenSlot);
+    if (!self)
+        co_return;
+    if (active != refreshToken) {
         log(QStringLiteral("restoreOTPSession: the stored sign-in was issued by another server and is not sent here. "
                            "Clearing session (server mode preserved)."));
-        clearSession();
+        co_await clearSession();
         co_return;
     }
+    const std::optional<QString> uuid = co_await keychain.read(key(kDJUuid));
+    if (!self)
+        co_return;
 
-    const ApiResult<QString> exchanged = co_await m_api.exchangeRefreshToken(kRefreshPath, refreshToken);
+    const ApiResult<QString> exchanged = co_await api.exchangeRefreshToken(kRefreshPath, refreshToken);
+    if (!self)
+        co_return;
     if (!exchanged) {
         const ApiFailure &failure = exchanged.failure();
         if (!refusedByService(failure)) {
@@ -249,39 +293,58 @@ QCoro::Task<> AuthStore::restoreOTPSession(QString refreshToken)
         }
         log(QStringLiteral("restoreOTPSession: FAILED \u2014 ") + failure.description()
             + QStringLiteral(". Clearing session (server mode preserved)."));
-        clearSession();
+        co_await clearSession();
         co_return;
     }
     setAccessTokenFor(*exchanged, target.tokenSlot, target.baseUrl);
-    setDjUuid(m_keychain.read(key(kDJUuid)));
+    setDjUuid(uuid);
     setState(State::Authenticated);
     log(QStringLiteral("restoreOTPSession: SUCCESS, fetching role..."));
     co_await fetchRole();
 }
 
-void AuthStore::clearSession()
+// The session ends at once (no request carries its token any more); the
+// stored items follow as the secret store takes the removals.
+QCoro::Task<> AuthStore::clearSession()
 {
-    m_keychain.remove(key(kRefreshToken));
-    m_keychain.remove(key(kDJUuid));
-    m_keychain.remove(key(kLoginMethod));
     m_accessToken.reset();
     m_accessTokenIsLocal = false;
     setDjUuid(std::nullopt);
     setUserRole(QStringLiteral("user"));
     setState(State::Unauthenticated);
     log(QStringLiteral("clearSession: tokens cleared, state=unauthenticated (server mode preserved)"));
+    QPointer<AuthStore> self(this);
+    KeychainService &keychain = m_keychain;
+    // A plain array: an initializer list inside a coroutine is one of the
+    // compiler's temporaries to avoid.
+    static constexpr const char *kSessionItems[] = {kRefreshToken, kDJUuid, kLoginMethod};
+    for (const char *name : kSessionItems) {
+        if (!self)
+            co_return;
+        co_await keychain.remove(key(name));
+    }
 }
 
 // ---- Signing in -------------------------------------------------------------
 
-void AuthStore::signInWithApple(const AppleSignInProvider::Authorization &authorization)
+QCoro::Task<> AuthStore::signInWithApple(AppleSignInProvider::Authorization authorization)
 {
     if (!authorization.appleUserId)
-        return;
+        co_return;
     const QString userId = *authorization.appleUserId;
-    m_keychain.save(kApplePrefix + userId, key(kRefreshToken));
-    m_keychain.save(userId, key(kDJUuid));
-    m_keychain.save(QStringLiteral("apple"), key(kLoginMethod));
+    const QString refreshToken = kApplePrefix + userId;
+    const QString method = QStringLiteral("apple");
+    QPointer<AuthStore> self(this);
+    KeychainService &keychain = m_keychain;
+    co_await keychain.save(refreshToken, key(kRefreshToken));
+    if (!self)
+        co_return;
+    co_await keychain.save(userId, key(kDJUuid));
+    if (!self)
+        co_return;
+    co_await keychain.save(method, key(kLoginMethod));
+    if (!self)
+        co_return;
     setDjUuid(userId);
     m_accessToken = kAppleAccessPrefix + userId;
     m_accessTokenIsLocal = true;
@@ -292,7 +355,11 @@ QCoro::Task<bool> AuthStore::sendOTP(QString email)
 {
     setBusy(true);
     setErrorMessage(std::nullopt);
-    const ApiResult<bool> sent = co_await m_api.postEmailWithoutAuth(QStringLiteral("/api/auth/otp/send"), email);
+    QPointer<AuthStore> self(this);
+    APIClient &api = m_api;
+    const ApiResult<bool> sent = co_await api.postEmailWithoutAuth(QStringLiteral("/api/auth/otp/send"), email);
+    if (!self)
+        co_return false;
     if (!sent) {
         log(QStringLiteral("sendOTP failed: ") + sent.failure().description());
         setErrorMessage(sent.failure().description());
@@ -315,8 +382,12 @@ QCoro::Task<> AuthStore::verifyOTP(QString email, QString code)
     setBusy(true);
     setErrorMessage(std::nullopt);
     const ServerTarget target = ServerTarget::current();
+    QPointer<AuthStore> self(this);
+    APIClient &api = m_api;
     const ApiResult<OTPVerifyResponse> verified
-        = co_await m_api.verifyEmailCode(QStringLiteral("/api/auth/otp/verify"), email, code);
+        = co_await api.verifyEmailCode(QStringLiteral("/api/auth/otp/verify"), email, code);
+    if (!self)
+        co_return;
     if (!verified) {
         log(QStringLiteral("verifyOTP failed: ") + verified.failure().description());
         setErrorMessage(verified.failure().description());
@@ -331,11 +402,21 @@ QCoro::Task<> AuthStore::verifyOTP(QString email, QString code)
     }
 
     const OTPVerifyResponse answer = *verified;
-    m_keychain.save(answer.refreshToken, key(kRefreshToken));
-    m_keychain.save(answer.djUuid, key(kDJUuid));
-    m_keychain.save(QStringLiteral("otp"), key(kLoginMethod));
+    const QString method = QStringLiteral("otp");
+    KeychainService &keychain = m_keychain;
+    co_await keychain.save(answer.refreshToken, key(kRefreshToken));
+    if (!self)
+        co_return;
+    co_await keychain.save(answer.djUuid, key(kDJUuid));
+    if (!self)
+        co_return;
+    co_await keychain.save(method, key(kLoginMethod));
+    if (!self)
+        co_return;
     // The copies belong to the server that issued the tokens.
-    saveCopies(target.tokenSlot, answer.refreshToken, answer.djUuid);
+    co_await saveCopies(target.tokenSlot, answer.refreshToken, answer.djUuid);
+    if (!self)
+        co_return;
 
     setAccessTokenFor(answer.accessToken, target.tokenSlot, target.baseUrl);
     setDjUuid(answer.djUuid);
@@ -344,12 +425,18 @@ QCoro::Task<> AuthStore::verifyOTP(QString email, QString code)
     m_settings.update([&email](AppSettings &s) { s.djEmail = email; });
 
     co_await fetchRole();
+    if (!self)
+        co_return;
     setBusy(false);
 }
 
 QCoro::Task<> AuthStore::fetchRole()
 {
-    const ApiResult<DJProfile> profile = co_await m_api.fetchProfile();
+    QPointer<AuthStore> self(this);
+    APIClient &api = m_api;
+    const ApiResult<DJProfile> profile = co_await api.fetchProfile();
+    if (!self)
+        co_return;
     if (!profile) {
         log(QStringLiteral("fetchRole failed: ") + profile.failure().description());
         co_return;
@@ -363,27 +450,45 @@ QCoro::Task<> AuthStore::fetchRole()
 QCoro::Task<bool> AuthStore::switchServerMode()
 {
     const ServerTarget target = ServerTarget::current();
-    if (!copiesBelongToCurrentServer(target.tokenSlot)) {
+    QPointer<AuthStore> self(this);
+    KeychainService &keychain = m_keychain;
+    APIClient &api = m_api;
+    const bool own = co_await copiesBelongToCurrentServer(target.tokenSlot);
+    if (!self)
+        co_return false;
+    if (!own) {
         log(QStringLiteral("Stored server token belongs to another dedicated address; not sent"));
         co_return false;
     }
     const SlotKeys keys = keysFor(target.tokenSlot);
-    const std::optional<QString> token = m_keychain.read(keys.refreshToken);
-    if (!token || token->isEmpty())
+    const std::optional<QString> token = co_await keychain.read(keys.refreshToken);
+    if (!self || !token || token->isEmpty())
+        co_return false;
+    const std::optional<QString> uuid = co_await keychain.read(keys.djUuid);
+    if (!self)
         co_return false;
 
-    const ApiResult<QString> exchanged = co_await m_api.exchangeRefreshToken(kRefreshPath, *token);
+    const ApiResult<QString> exchanged = co_await api.exchangeRefreshToken(kRefreshPath, *token);
+    if (!self)
+        co_return false;
     if (!exchanged) {
         log(QStringLiteral("Stored server token failed for %1: %2").arg(toWire(target.mode), exchanged.failure().description()));
         co_return false;
     }
-    const std::optional<QString> uuid = m_keychain.read(keys.djUuid);
-    m_keychain.save(*token, key(kRefreshToken));
-    if (uuid)
-        m_keychain.save(*uuid, key(kDJUuid));
+    co_await keychain.save(*token, key(kRefreshToken));
+    if (!self)
+        co_return false;
+    if (uuid) {
+        co_await keychain.save(*uuid, key(kDJUuid));
+        if (!self)
+            co_return false;
+    }
     // The copies only ever hold code sign-ins; an earlier Apple session must
     // not make the next launch read this token as an Apple one.
-    m_keychain.save(QStringLiteral("otp"), key(kLoginMethod));
+    const QString method = QStringLiteral("otp");
+    co_await keychain.save(method, key(kLoginMethod));
+    if (!self)
+        co_return false;
     setAccessTokenFor(*exchanged, target.tokenSlot, target.baseUrl);
     setDjUuid(uuid);
     setState(State::Authenticated);
@@ -393,23 +498,42 @@ QCoro::Task<bool> AuthStore::switchServerMode()
 
 QCoro::Task<> AuthStore::logout()
 {
-    const std::optional<QString> token = m_keychain.read(key(kRefreshToken));
+    QPointer<AuthStore> self(this);
+    KeychainService &keychain = m_keychain;
+    APIClient &api = m_api;
+    const std::optional<QString> token = co_await keychain.read(key(kRefreshToken));
+    if (!self)
+        co_return;
     if (token && !token->startsWith(kApplePrefix)) {
         const ServerTarget target = ServerTarget::current();
-        if (activeRefreshTokenFor(target.tokenSlot) == token) {
+        const std::optional<QString> active = co_await activeRefreshTokenFor(target.tokenSlot);
+        if (!self)
+            co_return;
+        if (active == token) {
             // The answer does not matter: the sign-in ends here either way.
-            co_await m_api.revokeRefreshToken(QStringLiteral("/api/auth/logout"), *token);
+            co_await api.revokeRefreshToken(QStringLiteral("/api/auth/logout"), *token);
+            if (!self)
+                co_return;
         } else {
             log(QStringLiteral("logout: the stored sign-in was issued by another server; not revoked there"));
         }
     }
-    clearSession();
-    for (const ServerMode slot : {ServerMode::production, ServerMode::development, ServerMode::dedicated}) {
+    co_await clearSession();
+    static constexpr ServerMode kSlots[] = {ServerMode::production, ServerMode::development, ServerMode::dedicated};
+    for (const ServerMode slot : kSlots) {
+        if (!self)
+            co_return;
         const SlotKeys keys = keysFor(slot);
-        m_keychain.remove(keys.refreshToken);
-        m_keychain.remove(keys.djUuid);
+        co_await keychain.remove(keys.refreshToken);
+        if (!self)
+            co_return;
+        co_await keychain.remove(keys.djUuid);
     }
-    m_keychain.remove(key(kDedicatedServer));
+    if (!self)
+        co_return;
+    co_await keychain.remove(key(kDedicatedServer));
+    if (!self)
+        co_return;
 
     if (m_settings.current().developerModeEnabled) {
         m_settings.update([](AppSettings &s) {

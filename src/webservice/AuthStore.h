@@ -35,6 +35,11 @@ class KeychainService;
 // The settings it keeps (the DJ's e-mail, the last known role, developer mode
 // reset at logout) are written through the application's SettingsStore.
 //
+// Every keychain call is awaited (the secret store may wait for an unlock
+// prompt); each coroutine stops after a wait when the store has been freed
+// meanwhile. Nothing is cached: the secret store stays the one place of the
+// refresh tokens.
+//
 // Confined to the main thread. The application creates one instance and
 // registers it as the client's token source.
 class AuthStore : public QObject, public TokenSource {
@@ -90,11 +95,13 @@ public:
     QCoro::Task<> restoreSession();
     QCoro::Task<> restoreOTPSession(QString refreshToken);
     QCoro::Task<> restoreAppleSession(QString refreshToken);
-    // Forgets the active sign-in; the server mode and the copies per server stay.
-    void clearSession();
+    // Forgets the active sign-in at once; its stored items follow. The server
+    // mode and the copies per server stay.
+    QCoro::Task<> clearSession();
 
-    // Takes a completed Sign in with Apple authorisation (no server call).
-    void signInWithApple(const AppleSignInProvider::Authorization &authorization);
+    // Takes a completed Sign in with Apple authorisation (no server call);
+    // Authenticated once the secret store holds it.
+    QCoro::Task<> signInWithApple(AppleSignInProvider::Authorization authorization);
     // Asks the service to mail a code; true when the service accepted.
     QCoro::Task<bool> sendOTP(QString email);
     // Checks the code; success shows as Authenticated, failure as errorMessage.
@@ -102,7 +109,7 @@ public:
     // Refreshes userRole (and the stored lastKnownRole) from the DJ's profile.
     QCoro::Task<> fetchRole();
     // Stores the copies for the server requests go to now.
-    void saveServerModeTokens(const QString &refreshToken, const QString &djUuid);
+    QCoro::Task<> saveServerModeTokens(QString refreshToken, QString djUuid);
     // Signs in again against the server now stored in the settings, with that
     // server's copy; true on success. A failure changes nothing.
     QCoro::Task<bool> switchServerMode();
@@ -117,7 +124,7 @@ public:
 
     // TokenSource
     std::optional<QString> bearerTokenForCurrentServer() const override;
-    std::optional<QString> refreshTokenForCurrentServer() const override;
+    QCoro::Task<std::optional<QString>> refreshTokenForCurrentServer() override;
     void setAccessToken(const QString &token) override;
 
 Q_SIGNALS:
@@ -134,10 +141,10 @@ private:
     };
     static SlotKeys keysFor(ServerMode slot);
     // The active refresh token when it belongs to `slot` (equals its copy).
-    std::optional<QString> activeRefreshTokenFor(ServerMode slot) const;
+    QCoro::Task<std::optional<QString>> activeRefreshTokenFor(ServerMode slot);
     // Whether the copies of `slot` were issued by the server requests go to now.
-    bool copiesBelongToCurrentServer(ServerMode slot) const;
-    void saveCopies(ServerMode slot, const QString &refreshToken, const QString &djUuid);
+    QCoro::Task<bool> copiesBelongToCurrentServer(ServerMode slot);
+    QCoro::Task<> saveCopies(ServerMode slot, QString refreshToken, QString djUuid);
 
     QString errorText() const { return m_errorMessage.value_or(QString()); }
     void setErrorText(const QString &text) { setErrorMessage(text.isEmpty() ? std::nullopt : std::optional<QString>(text)); }

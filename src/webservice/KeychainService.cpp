@@ -9,26 +9,33 @@ KeychainService::KeychainService(platform::SecretBackend &backend, QString servi
 {
 }
 
-std::optional<QString> KeychainService::read(const QString &account) const
+QCoro::Task<std::optional<QString>> KeychainService::read(QString account) const
 {
-    const std::optional<QByteArray> data = m_backend.read(m_service, account);
+    platform::SecretBackend &backend = m_backend;
+    const QString service = m_service;
+    const std::optional<QByteArray> data = co_await backend.readAsync(service, account);
     if (!data)
-        return std::nullopt;
+        co_return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(*data);
     if (utf8.hasError())
-        return std::nullopt;
-    return text;
+        co_return std::nullopt;
+    co_return text;
 }
 
-void KeychainService::save(const QString &value, const QString &account)
+QCoro::Task<bool> KeychainService::save(QString value, QString account)
 {
-    m_backend.write(m_service, account, value.toUtf8());
+    platform::SecretBackend &backend = m_backend;
+    const QString service = m_service;
+    const QByteArray bytes = value.toUtf8();
+    co_return co_await backend.writeAsync(service, account, bytes);
 }
 
-void KeychainService::remove(const QString &account)
+QCoro::Task<bool> KeychainService::remove(QString account)
 {
-    m_backend.remove(m_service, account);
+    platform::SecretBackend &backend = m_backend;
+    const QString service = m_service;
+    co_return co_await backend.removeAsync(service, account);
 }
 
 } // namespace jukora::webservice

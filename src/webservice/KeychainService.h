@@ -4,15 +4,19 @@
 
 #include <QString>
 
+#include <QCoroTask>
+
 #include <optional>
 
 namespace jukora::webservice {
 
 // The sign-in secrets (refresh tokens, DJ identifiers, the login method and
 // their copies per server) as text items of the system's secret store, keyed by
-// account name under one service name. Synchronous, and silent: a read that
-// finds nothing readable gives nothing, a failed save or delete leaves the
-// store as it was.
+// account name under one service name. Every call is a coroutine (the store
+// may wait for an unlock prompt); a read that finds nothing readable gives
+// nothing, a failed save or delete leaves the store as it was and answers
+// false. A call touches nothing of this object after its wait, so the caller
+// may end meanwhile as long as the secret store itself lives on.
 class KeychainService {
 public:
     static constexpr auto kApplicationService = "com.jukora.app";
@@ -24,11 +28,11 @@ public:
 
     // The item's text; nothing when there is no item or its data is not UTF-8.
     // An item holding the empty text reads as the empty text.
-    std::optional<QString> read(const QString &account) const;
+    QCoro::Task<std::optional<QString>> read(QString account) const;
     // Stores the UTF-8 bytes of the value, replacing any earlier value.
-    void save(const QString &value, const QString &account);
+    QCoro::Task<bool> save(QString value, QString account);
     // Deletes the item; a missing item is fine.
-    void remove(const QString &account);
+    QCoro::Task<bool> remove(QString account);
 
 private:
     platform::SecretBackend &m_backend;

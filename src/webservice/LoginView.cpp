@@ -137,7 +137,7 @@ QCoro::Task<> LoginView::signInWithAppleTask()
     if (!auth)
         co_return;
     if (result.authorization) {
-        auth->signInWithApple(*result.authorization);
+        co_await auth->signInWithApple(*result.authorization);
         co_return;
     }
     if (result.errorCode != AppleSignInProvider::kCancelledCode)

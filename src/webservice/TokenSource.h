@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <QCoroTask>
+
 #include <optional>
 
 namespace jukora::webservice {
@@ -19,7 +21,8 @@ public:
     virtual std::optional<QString> bearerTokenForCurrentServer() const = 0;
     // The refresh token that may be sent to the server requests go to now;
     // nothing when none is stored or the stored one was issued by another server.
-    virtual std::optional<QString> refreshTokenForCurrentServer() const = 0;
+    // A coroutine: it is read from the secret store, which may keep it waiting.
+    virtual QCoro::Task<std::optional<QString>> refreshTokenForCurrentServer() = 0;
     // Takes the access token that a renewal produced.
     virtual void setAccessToken(const QString &token) = 0;
 };

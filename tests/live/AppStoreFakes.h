@@ -107,7 +107,7 @@ class FakeTokens : public webservice::TokenSource {
 public:
     std::optional<QString> bearer;
     std::optional<QString> bearerTokenForCurrentServer() const override { return bearer; }
-    std::optional<QString> refreshTokenForCurrentServer() const override { return std::nullopt; }
+    QCoro::Task<std::optional<QString>> refreshTokenForCurrentServer() override { co_return std::nullopt; }
     void setAccessToken(const QString &token) override { bearer = token; }
 };
 

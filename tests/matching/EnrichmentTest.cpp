@@ -3,6 +3,8 @@
 #include "matching/TrackEnrichmentManager.h"
 #include "platform/Log.h"
 
+#include "HeldSecretBackend.h"
+
 #include <QCoroTimer>
 
 #include <gtest/gtest.h>
@@ -123,7 +125,16 @@ struct EnrichmentFixture {
     QStringList spotifyAsked;
     QDateTime clock = QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
     int libraryDelayMs = 0; // the library list answers after this long
+    jukora::test::HeldSecretBackend secretStore; // answers at once until held
+    StreamingSecrets secrets {secretStore, preferences.store(), SettingsAccess {}};
     std::unique_ptr<TrackEnrichmentManager> manager;
+
+    EnrichmentFixture()
+    {
+        secretStore.release();
+        secretStore.setItem(QString::fromLatin1(StreamingSecrets::kService), QString::fromLatin1(StreamingSecrets::kTidalToken),
+                            "tidal-token");
+    }
 
     QCoro::Task<webservice::ApiResult<QList<DJLibrary>>> librariesAnswer()
     {
@@ -157,7 +168,7 @@ struct EnrichmentFixture {
         sources.fetchLibraries = [this] { return librariesAnswer(); };
         sources.fetchLibraryTracks = [this](qint64 id) { return tracksAnswer(id); };
         sources.searchSpotifyByIsrc = [this](QString isrc) { return spotifyAnswer(isrc); };
-        sources.tidalToken = [] { return std::optional<QString>(QStringLiteral("tidal-token")); };
+        sources.tidalToken = [this] { return secrets.loadTidalToken(); };
         sources.now = [this] { return clock; };
         sources.delay = std::chrono::milliseconds(0);
         manager = std::make_unique<TrackEnrichmentManager>(sources, *catalogues, preferences.store());
@@ -268,6 +279,29 @@ TEST(TrackEnrichment, FailuresAndRefusals)
     f.preferences.store().setBytes(QStringLiteral("streamingEnrichmentCache"), R"({"10":{"artworkUrl":"x"}})");
     f.manager.reset();
     EXPECT_TRUE(f.make().cache().isEmpty());
+}
+
+// The Tidal token comes from the secret store, which may keep the run waiting
+// for an unlock prompt: a manager freed meanwhile is left alone when the
+// answer comes, and nothing is looked up or stored for it.
+TEST(TrackEnrichment, AManagerFreedWhileTheSecretStoreWaitsIsLeftAlone)
+{
+    EnrichmentFixture f;
+    f.libraries = {DJLibrary {1, QStringLiteral("A"), 0, std::nullopt}};
+    f.tracks[1] = {streamingTrack(15, QStringLiteral("tidal"), QStringLiteral("77"))};
+    TrackEnrichmentManager &manager = f.make();
+    f.secretStore.hold();
+    std::optional<bool> ended;
+    auto running = storeInto(manager.enrichAllLibraries(), &ended);
+    ASSERT_TRUE(waitUntil([&] { return f.secretStore.waiting == 1; }));
+    EXPECT_TRUE(manager.isRunning());
+
+    f.manager.reset();
+    f.secretStore.release();
+    ASSERT_TRUE(waitUntil([&] { return ended.has_value(); }));
+    EXPECT_FALSE(*ended);
+    EXPECT_TRUE(f.server.requests().isEmpty());
+    EXPECT_FALSE(f.preferences.store().contains(QStringLiteral("streamingEnrichmentCache")));
 }
 
 TEST(TrackEnrichment, CacheCoding)

@@ -88,6 +88,53 @@ TEST(SpotifyAuth, SignInExchangesTheCodeAndKeepsTheRefreshTokenInTheSecretStore)
     EXPECT_TRUE(f.server.requests().isEmpty());
 }
 
+// The stored sign-in comes from the secret store, which may wait for an
+// unlock prompt: the client shows it once the answer came, a request waits
+// for it, and a client freed meanwhile is left alone.
+TEST(SpotifyAuth, StoredSignInFromAWaitingSecretStore)
+{
+    SpotifyFixture f;
+    f.storeRefreshToken("stored-refresh");
+    f.preferences.store().setText(QStringLiteral("spotifyUserName"), QStringLiteral("DJ Name"));
+    f.server.reply("POST", "/api/token", Reply {200, tokenBody(QStringLiteral("access-2"), 3600, std::nullopt)});
+    f.backend.hold();
+    SpotifyService &spotify = f.make();
+    EXPECT_FALSE(spotify.isLoggedIn());
+    std::optional<SpotifyStatus> valid;
+    auto asking = storeInto(spotify.ensureValidToken(), &valid);
+    ASSERT_TRUE(waitUntil([&] { return f.backend.waiting == 2; })); // the constructor's read and the request's
+    EXPECT_FALSE(valid);
+    EXPECT_TRUE(f.server.requests().isEmpty());
+
+    f.backend.release();
+    ASSERT_TRUE(waitUntil([&] { return valid.has_value(); }));
+    EXPECT_TRUE(valid->ok()) << valid->failure().description().toStdString();
+    EXPECT_TRUE(spotify.isLoggedIn());
+    EXPECT_EQ(spotify.userName(), QStringLiteral("DJ Name"));
+    ASSERT_EQ(f.server.requests().size(), 1);
+    EXPECT_EQ(formOf(f.server.requests().at(0).body).queryItemValue(QStringLiteral("refresh_token")),
+              QStringLiteral("stored-refresh"));
+    EXPECT_EQ(spotify.accessToken(), QStringLiteral("access-2"));
+
+    // Freed while the read waits: the answer changes nothing.
+    f.backend.hold();
+    f.service.reset();
+    f.make();
+    ASSERT_TRUE(waitUntil([&] { return f.backend.waiting == 1; }));
+    f.service.reset();
+    f.backend.release();
+    ASSERT_TRUE(waitUntil([&] { return f.backend.waiting == 0; }));
+    EXPECT_EQ(f.storedRefreshToken(), QByteArray("stored-refresh"));
+
+    // A sign-out while the read waits is not undone by its answer.
+    f.backend.hold();
+    SpotifyService &later = f.make();
+    later.logout();
+    f.backend.release();
+    ASSERT_TRUE(waitUntil([&] { return f.backend.waiting == 0 && !f.storedRefreshToken(); }));
+    EXPECT_FALSE(later.isLoggedIn());
+}
+
 TEST(SpotifyAuth, SignInFailures)
 {
     struct Case {
@@ -207,7 +254,7 @@ TEST(SpotifyAuth, ClearTextSecretsMoveIntoTheSecretStoreOnce)
     SpotifyFixture f;
     f.backend.setItem(QString::fromLatin1(StreamingSecrets::kService),
                       QString::fromLatin1(StreamingSecrets::kSpotifyClientSecret), QByteArray());
-    f.backend.remove(QString::fromLatin1(StreamingSecrets::kService), QString::fromLatin1(StreamingSecrets::kSpotifyClientSecret));
+    f.backend.removeItem(QString::fromLatin1(StreamingSecrets::kService), QString::fromLatin1(StreamingSecrets::kSpotifyClientSecret));
     f.preferences.store().setText(QStringLiteral("spotifyRefreshToken"), QStringLiteral("legacy-refresh"));
     AppSettings settings = AppSettings::load(f.preferences.store());
     settings.spotifyClientSecret = QStringLiteral("legacy-secret");
@@ -222,8 +269,8 @@ TEST(SpotifyAuth, ClearTextSecretsMoveIntoTheSecretStoreOnce)
     EXPECT_TRUE(after.spotifyClientSecret.isEmpty());
     EXPECT_TRUE(after.tidalClientToken.isEmpty());
     EXPECT_EQ(after.spotifyClientId, QStringLiteral("client123"));
-    EXPECT_EQ(f.secrets->spotifyClientSecret(), QStringLiteral("legacy-secret"));
-    EXPECT_EQ(f.secrets->tidalToken(), QStringLiteral("legacy-tidal"));
+    EXPECT_EQ(run(f.secrets->loadSpotifyClientSecret()), QStringLiteral("legacy-secret"));
+    EXPECT_EQ(run(f.secrets->loadTidalToken()), QStringLiteral("legacy-tidal"));
     EXPECT_FALSE(QString::fromUtf8(QFile(f.preferences.filePath()).exists() ? [&] {
         QFile file(f.preferences.filePath());
         file.open(QIODevice::ReadOnly);
@@ -243,11 +290,11 @@ TEST(SpotifyAuth, SecretsStayWhereTheyAreWhileTheSecretStoreRefuses)
     SpotifyService &spotify = f.make();
     EXPECT_TRUE(spotify.isLoggedIn());
     EXPECT_EQ(f.preferences.store().text(QStringLiteral("spotifyRefreshToken")), QStringLiteral("legacy-refresh"));
-    EXPECT_EQ(f.secrets->spotifyClientSecret(), QStringLiteral("legacy-secret"));
+    EXPECT_EQ(run(f.secrets->loadSpotifyClientSecret()), QStringLiteral("legacy-secret"));
 
     // Once the store answers again, the next read moves them.
     f.backend.setUnavailable(false);
-    EXPECT_EQ(f.secrets->spotifyRefreshToken(), QStringLiteral("legacy-refresh"));
+    EXPECT_EQ(run(f.secrets->loadSpotifyRefreshToken()), QStringLiteral("legacy-refresh"));
     EXPECT_FALSE(f.preferences.store().contains(QStringLiteral("spotifyRefreshToken")));
     EXPECT_TRUE(AppSettings::load(f.preferences.store()).spotifyClientSecret.isEmpty());
 }

@@ -6,6 +6,8 @@
 #include "matching/SpotifyService.h"
 #include "platform/SecretBackend.h"
 
+#include "HeldSecretBackend.h"
+
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QCoreApplication>
@@ -97,7 +99,7 @@ private:
 // A Spotify client against one local fake server for accounts and Web API.
 struct SpotifyFixture {
     jukora::test::TestPreferences preferences;
-    platform::MemorySecretBackend backend;
+    jukora::test::HeldSecretBackend backend; // answers at once until a test holds it
     jukora::test::FakeHttpServer server;
     FakeAuthorization authorization;
     QDateTime clock = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
@@ -110,6 +112,7 @@ struct SpotifyFixture {
         AppSettings settings = AppSettings::load(preferences.store());
         settings.spotifyClientId = clientId;
         settings.save(preferences.store());
+        backend.release();
         backend.setItem(QString::fromLatin1(StreamingSecrets::kService),
                         QString::fromLatin1(StreamingSecrets::kSpotifyClientSecret), "s3cret");
     }

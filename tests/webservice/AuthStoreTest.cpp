@@ -9,6 +9,9 @@
 #include "platform/Log.h"
 #include "platform/SecretBackend.h"
 
+#include "HeldSecretBackend.h"
+
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -42,8 +45,8 @@ protected:
         server.reply("GET", "/api/dj/profile", {200, R"({"uuid":"dj-1","role":"developer"})"});
     }
 
-    std::optional<QString> item(const char *account) const { return keychain.read(QString::fromLatin1(account)); }
-    void setItem(const char *account, const QString &value) { keychain.save(value, QString::fromLatin1(account)); }
+    std::optional<QString> item(const char *account) const { return run(keychain.read(QString::fromLatin1(account))); }
+    void setItem(const char *account, const QString &value) { run(keychain.save(value, QString::fromLatin1(account))); }
     // A code sign-in stored for the dedicated server, as an earlier run leaves it.
     void storeDedicatedSignIn(const QString &token = QStringLiteral("rt-1"))
     {
@@ -222,7 +225,7 @@ TEST_F(AuthStoreTest, ApplePaths)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         backend = platform::MemorySecretBackend();
-        auth.clearSession();
+        run(auth.clearSession());
         server.clear();
         apple.asked.clear();
         apple.state = c.credential;
@@ -237,7 +240,7 @@ TEST_F(AuthStoreTest, ApplePaths)
             EXPECT_EQ(auth.djUuid(), id);
             EXPECT_EQ(server.requestLines(), QStringList {QStringLiteral("GET /api/dj/profile")});
             // The Apple session's refresh token is never offered for renewal.
-            EXPECT_EQ(auth.refreshTokenForCurrentServer(), std::nullopt);
+            EXPECT_EQ(run(auth.refreshTokenForCurrentServer()), std::nullopt);
         } else {
             EXPECT_EQ(item(AuthStore::kRefreshToken), std::nullopt);
             EXPECT_TRUE(server.requests().isEmpty());
@@ -246,11 +249,13 @@ TEST_F(AuthStoreTest, ApplePaths)
 
     // A completed authorisation signs in without a server call.
     backend = platform::MemorySecretBackend();
-    auth.clearSession();
+    run(auth.clearSession());
     server.clear();
-    auth.signInWithApple({std::nullopt});
+    const AppleSignInProvider::Authorization withoutUser {std::nullopt};
+    run(auth.signInWithApple(withoutUser));
     EXPECT_EQ(auth.state(), AuthStore::State::Unauthenticated);
-    auth.signInWithApple({QStringLiteral("002.xyz")});
+    const AppleSignInProvider::Authorization withUser {QStringLiteral("002.xyz")};
+    run(auth.signInWithApple(withUser));
     EXPECT_EQ(auth.state(), AuthStore::State::Authenticated);
     EXPECT_EQ(item(AuthStore::kRefreshToken), QStringLiteral("apple:002.xyz"));
     EXPECT_EQ(item(AuthStore::kDJUuid), QStringLiteral("002.xyz"));
@@ -287,7 +292,7 @@ TEST_F(AuthStoreTest, SwitchingServersUsesEachServersOwnCopy)
     setItem(AuthStore::kLoginMethod, QStringLiteral("apple"));
 
     // Before the switch the production token is not offered to this server.
-    EXPECT_EQ(auth.refreshTokenForCurrentServer(), std::nullopt);
+    EXPECT_EQ(run(auth.refreshTokenForCurrentServer()), std::nullopt);
 
     server.reply("POST", "/api/auth/refresh", {200, R"({"accessToken":"ded-at"})"});
     EXPECT_TRUE(run(auth.switchServerMode()));
@@ -298,13 +303,13 @@ TEST_F(AuthStoreTest, SwitchingServersUsesEachServersOwnCopy)
     EXPECT_EQ(item(AuthStore::kRefreshToken), QStringLiteral("ded-rt"));
     EXPECT_EQ(item(AuthStore::kLoginMethod), QStringLiteral("otp"));
     EXPECT_EQ(item(AuthStore::kRefreshTokenProd), QStringLiteral("prod-rt"));
-    EXPECT_EQ(auth.refreshTokenForCurrentServer(), QStringLiteral("ded-rt"));
+    EXPECT_EQ(run(auth.refreshTokenForCurrentServer()), QStringLiteral("ded-rt"));
     EXPECT_EQ(auth.bearerTokenForCurrentServer(), QStringLiteral("ded-at"));
 
     // Back to production (developer mode off): the dedicated tokens stay here.
     settingsStore.update([](AppSettings &s) { s.developerModeEnabled = false; });
     EXPECT_EQ(auth.bearerTokenForCurrentServer(), std::nullopt);
-    EXPECT_EQ(auth.refreshTokenForCurrentServer(), std::nullopt);
+    EXPECT_EQ(run(auth.refreshTokenForCurrentServer()), std::nullopt);
 
     // A server without a copy: nothing is sent, nothing changes.
     settingsStore.update([](AppSettings &s) {
@@ -332,7 +337,7 @@ TEST_F(AuthStoreTest, DedicatedCopyIsNeverSentToANewlyTypedAddress)
     other.reply("POST", "/api/auth/refresh", {200, R"({"accessToken":"stolen"})"});
     test::pointSettingsAt(settingsStore, other.baseUrl());
     EXPECT_EQ(auth.bearerTokenForCurrentServer(), std::nullopt);
-    EXPECT_EQ(auth.refreshTokenForCurrentServer(), std::nullopt);
+    EXPECT_EQ(run(auth.refreshTokenForCurrentServer()), std::nullopt);
     EXPECT_FALSE(run(auth.switchServerMode()));
     run(auth.restoreSession());
     EXPECT_TRUE(other.requests().isEmpty());
@@ -340,7 +345,7 @@ TEST_F(AuthStoreTest, DedicatedCopyIsNeverSentToANewlyTypedAddress)
     // Back on the address that issued it, the copy is used again.
     test::pointSettingsAt(settingsStore, server.baseUrl());
     setItem(AuthStore::kRefreshToken, QStringLiteral("rt-1"));
-    EXPECT_EQ(auth.refreshTokenForCurrentServer(), QStringLiteral("rt-1"));
+    EXPECT_EQ(run(auth.refreshTokenForCurrentServer()), QStringLiteral("rt-1"));
 }
 
 TEST_F(AuthStoreTest, FailedSwitchChangesNothing)
@@ -381,7 +386,8 @@ TEST_F(AuthStoreTest, LogoutRevokesAndForgetsEveryCopy)
 
 TEST_F(AuthStoreTest, LogoutOfAppleSessionMakesNoServerCall)
 {
-    auth.signInWithApple({QStringLiteral("001.abc")});
+    const AppleSignInProvider::Authorization authorization {QStringLiteral("001.abc")};
+    run(auth.signInWithApple(authorization));
     run(auth.logout());
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_EQ(auth.state(), AuthStore::State::Unauthenticated);
@@ -433,6 +439,122 @@ TEST_F(AuthStoreTest, RenewalThroughTheStore)
     ASSERT_TRUE(events.ok());
     EXPECT_EQ(auth.accessToken(), QStringLiteral("at-2"));
     EXPECT_EQ(auth.state(), AuthStore::State::Authenticated);
+}
+
+namespace {
+
+// Runs the event loop until the condition holds (at most 20 s).
+template <typename F>
+bool authSettles(F condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
+// A request whose answer does not matter here (a pointer: coroutines take
+// their parameters by value).
+QCoro::Task<> fetchEventsOnce(APIClient *api)
+{
+    co_await api->fetchEvents();
+}
+
+// How many items differ between two states of the secret store.
+int itemsChanged(const QMap<QPair<QString, QString>, QByteArray> &before,
+                 const QMap<QPair<QString, QString>, QByteArray> &after)
+{
+    QSet<QPair<QString, QString>> keys;
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        keys.insert(it.key());
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        keys.insert(it.key());
+    int changed = 0;
+    for (const auto &key : std::as_const(keys))
+        changed += before.value(key) != after.value(key) || before.contains(key) != after.contains(key) ? 1 : 0;
+    return changed;
+}
+
+} // namespace
+
+// The secret store may keep every call waiting for an unlock prompt. The
+// launch stays Loading and sends nothing until the token was read; a store
+// freed while one of its reads or writes waits is left alone when the answer
+// comes: no request for it, no item written after it ended, no settings change.
+TEST(AuthStoreWaitingKeychain, WaitsForTheTokenAndLeavesAFreedStoreAlone)
+{
+    test::TestPreferences preferences;
+    SettingsStore settings {preferences.store()};
+    FakeHttpServer server;
+    test::pointSettingsAt(settings, server.baseUrl());
+    server.reply("GET", "/api/dj/profile", {200, R"({"uuid":"dj-1","role":"developer"})"});
+    test::HeldSecretBackend backend;
+    KeychainService keychain {backend};
+    FakeAppleSignIn apple;
+    const auto storeSignIn = [&] {
+        backend.release();
+        run(keychain.save(QStringLiteral("rt-1"), QString::fromLatin1(AuthStore::kRefreshToken)));
+        run(keychain.save(QStringLiteral("dj-1"), QString::fromLatin1(AuthStore::kDJUuid)));
+        run(keychain.save(QStringLiteral("rt-1"), QString::fromLatin1(AuthStore::kRefreshTokenDedicated)));
+        run(keychain.save(QStringLiteral("dj-1"), QString::fromLatin1(AuthStore::kDJUuidDedicated)));
+        run(keychain.save(server.baseUrl(), QString::fromLatin1(AuthStore::kDedicatedServer)));
+    };
+
+    // The launch waits for the token.
+    storeSignIn();
+    backend.hold();
+    server.reply("POST", "/api/auth/refresh", {200, R"({"accessToken":"at-1"})"});
+    APIClient client;
+    auto auth = std::make_unique<AuthStore>(keychain, client, apple, settings);
+    QCoro::Task<> restoring = auth->restoreSession();
+    ASSERT_TRUE(authSettles([&] { return backend.waiting == 1; }));
+    EXPECT_EQ(auth->state(), AuthStore::State::Loading);
+    EXPECT_TRUE(server.requests().isEmpty());
+    backend.release();
+    ASSERT_TRUE(authSettles([&] { return auth->state() == AuthStore::State::Authenticated && auth->userRole() == QStringLiteral("developer"); }));
+    EXPECT_EQ(auth->accessToken(), QStringLiteral("at-1"));
+    EXPECT_EQ(auth->djUuid(), QStringLiteral("dj-1"));
+    auth.reset();
+
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<>(AuthStore &, APIClient &)> start;
+    };
+    const QList<Case> cases {
+        {"restore reads", [](AuthStore &store, APIClient &) { return store.restoreSession(); }},
+        {"code sign-in writes",
+         [](AuthStore &store, APIClient &) { return store.verifyOTP(QStringLiteral("new@example.org"), QStringLiteral("123456")); }},
+        {"renewal reads", [](AuthStore &, APIClient &api) { return fetchEventsOnce(&api); }},
+        {"logout reads", [](AuthStore &store, APIClient &) { return store.logout(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        storeSignIn();
+        server.clear();
+        server.reply("GET", "/api/dj/profile", {200, R"({"uuid":"dj-1","role":"developer"})"});
+        server.reply("POST", "/api/auth/otp/verify",
+                     {200, R"({"success":true,"djUuid":"dj-2","accessToken":"at-2","refreshToken":"rt-2"})"});
+        server.reply("GET", "/api/dj/events", {401, "{}"});
+        server.reply("POST", "/api/auth/refresh", {200, R"({"accessToken":"at-3"})"});
+        APIClient caseClient;
+        auto store = std::make_unique<AuthStore>(keychain, caseClient, apple, settings);
+        store->setAccessToken(QStringLiteral("at-1"));
+        backend.hold();
+        QCoro::Task<> running = c.start(*store, caseClient);
+        ASSERT_TRUE(authSettles([&] { return backend.waiting == 1; }));
+        const QStringList sentBefore = server.requestLines();
+        const auto itemsBefore = backend.items();
+
+        store.reset(); // the application ends meanwhile
+        backend.release();
+        ASSERT_TRUE(authSettles([&] { return running.isReady(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(server.requestLines(), sentBefore);
+        // At most the one call that was waiting went through; nothing after it.
+        EXPECT_LE(itemsChanged(itemsBefore, backend.items()), 1);
+        EXPECT_TRUE(settings.current().djEmail.isEmpty());
+    }
 }
 
 TEST_F(AuthStoreTest, WebConsoleFragment)
@@ -539,23 +661,23 @@ TEST_F(AuthStoreTest, CodeSignInKeepsTheCopiesOfTheServerThatIssuedThem)
 
         for (const auto &[slot, keys] : copyKeys) {
             const bool expected = slot == c.slot;
-            EXPECT_EQ(fresh.read(QString::fromLatin1(keys.first)),
+            EXPECT_EQ(run(fresh.read(QString::fromLatin1(keys.first))),
                       expected ? std::optional<QString>(QStringLiteral("rt-1")) : std::nullopt)
                 << keys.first;
-            EXPECT_EQ(fresh.read(QString::fromLatin1(keys.second)),
+            EXPECT_EQ(run(fresh.read(QString::fromLatin1(keys.second))),
                       expected ? std::optional<QString>(QStringLiteral("dj-1")) : std::nullopt)
                 << keys.second;
         }
-        EXPECT_EQ(fresh.read(QString::fromLatin1(AuthStore::kDedicatedServer)),
+        EXPECT_EQ(run(fresh.read(QString::fromLatin1(AuthStore::kDedicatedServer))),
                   c.slot == ServerMode::dedicated ? std::optional<QString>(server.baseUrl()) : std::nullopt);
         EXPECT_EQ(signIn.bearerTokenForCurrentServer(), QStringLiteral("at-1"));
-        EXPECT_EQ(signIn.refreshTokenForCurrentServer(), QStringLiteral("rt-1"));
+        EXPECT_EQ(run(signIn.refreshTokenForCurrentServer()), QStringLiteral("rt-1"));
 
         if (c.slot == ServerMode::development) {
             // Back to production: the development sign-in is not sent there.
             settingsStore.update([](AppSettings &s) { s.developerModeEnabled = false; });
             EXPECT_EQ(signIn.bearerTokenForCurrentServer(), std::nullopt);
-            EXPECT_EQ(signIn.refreshTokenForCurrentServer(), std::nullopt);
+            EXPECT_EQ(run(signIn.refreshTokenForCurrentServer()), std::nullopt);
         }
     }
 }

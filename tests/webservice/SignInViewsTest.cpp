@@ -163,7 +163,8 @@ TEST_F(SignInViews, EmailSheetSteps)
 
     // Signing in closes the sheet, whatever caused it.
     EXPECT_EQ(closed.count(), 0);
-    auth.signInWithApple({QStringLiteral("001.abc")});
+    const AppleSignInProvider::Authorization authorization {QStringLiteral("001.abc")};
+    run(auth.signInWithApple(authorization));
     EXPECT_EQ(closed.count(), 1);
 }
 

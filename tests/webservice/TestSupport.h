@@ -71,7 +71,7 @@ public:
     QStringList renewed;
 
     std::optional<QString> bearerTokenForCurrentServer() const override { return bearer; }
-    std::optional<QString> refreshTokenForCurrentServer() const override { return refresh; }
+    QCoro::Task<std::optional<QString>> refreshTokenForCurrentServer() override { co_return refresh; }
     void setAccessToken(const QString &token) override
     {
         renewed.append(token);

@@ -84,7 +84,7 @@ void RekordboxService::setRuntimeForTesting(PythonRuntime *runtime)
     m_runtime = runtime;
 }
 
-void RekordboxService::setDatabaseKeyProvider(std::function<std::optional<QString>()> provider)
+void RekordboxService::setDatabaseKeyProvider(DatabaseKeyProvider provider)
 {
     m_keyProvider = std::move(provider);
     m_keyDelivered = false;
@@ -101,8 +101,11 @@ QCoro::Task<RekordboxResult<DJDone>> RekordboxService::ensureInitialized()
     // module has been given the key once.
     std::optional<QString> key;
     const bool deliverKey = !m_keyDelivered.load();
-    if (deliverKey && m_keyProvider)
-        key = m_keyProvider();
+    if (deliverKey && m_keyProvider) {
+        // A copy: the provider may be replaced while the secret store waits.
+        const DatabaseKeyProvider provider = m_keyProvider;
+        key = co_await provider();
+    }
     std::function<RekordboxResult<DJDone>(PythonSession &)> body = [this, key, deliverKey](PythonSession &python) -> RekordboxResult<DJDone> {
         if (!m_initialized) {
             if (auto error = m_runtime->configure()) {

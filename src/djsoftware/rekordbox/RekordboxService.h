@@ -115,10 +115,12 @@ public:
     static std::optional<QString> findAppSupportPath();
     static bool isRekordboxRunning(const platform::RunningProgramCheck &check = platform::systemRunningProgramCheck());
 
-    // Where the DJ's SQLCipher key comes from (the keychain); read on the
-    // calling thread before the runtime is prepared and handed to the module,
-    // never logged. forgetDatabaseKey() makes the next preparation read it again.
-    void setDatabaseKeyProvider(std::function<std::optional<QString>()> provider);
+    // Where the DJ's SQLCipher key comes from (the keychain, awaited on the
+    // calling thread without blocking it) before the runtime is prepared and
+    // handed to the module, never logged. forgetDatabaseKey() makes the next
+    // preparation read it again.
+    using DatabaseKeyProvider = std::function<QCoro::Task<std::optional<QString>>()>;
+    void setDatabaseKeyProvider(DatabaseKeyProvider provider);
     void forgetDatabaseKey();
 
     // Tests: another runtime location (only before the runtime is prepared).
@@ -138,7 +140,7 @@ private:
     QObject *m_context = nullptr; // lives on m_thread
     PythonRuntime *m_runtime = nullptr;
     bool m_initialized = false; // read and written on the Python thread only
-    std::function<std::optional<QString>()> m_keyProvider;
+    DatabaseKeyProvider m_keyProvider;
     std::atomic<bool> m_keyDelivered {false};
 };
 

@@ -264,6 +264,16 @@ void SpotifyMatchView::choosePlaylist(const QString &playlistId)
 
 void SpotifyMatchView::appeared()
 {
+    appearedTask();
+}
+
+// The stored sign-in may still be on its way from the secret store.
+QCoro::Task<void> SpotifyMatchView::appearedTask()
+{
+    const QPointer<SpotifyMatchView> screen(this);
+    co_await m_spotify->readStoredSignIn();
+    if (!screen)
+        co_return;
     if (isLoggedIn() && m_userPlaylists.isEmpty())
         loadUserPlaylists();
 }

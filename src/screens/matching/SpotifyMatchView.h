@@ -106,6 +106,7 @@ public:
     Q_INVOKABLE void appeared();
     Q_INVOKABLE void loadUserPlaylists();
     QCoro::Task<void> loadUserPlaylistsTask();
+    QCoro::Task<void> appearedTask();
     // Signs in, then loads the playlists; while the browser is waiting, a
     // second press cancels (silently, like a cancel in the browser).
     Q_INVOKABLE void loginAndLoadPlaylists();

@@ -29,7 +29,7 @@ namespace {
 class BearerOnly : public webservice::TokenSource {
 public:
     std::optional<QString> bearerTokenForCurrentServer() const override { return QStringLiteral("token"); }
-    std::optional<QString> refreshTokenForCurrentServer() const override { return std::nullopt; }
+    QCoro::Task<std::optional<QString>> refreshTokenForCurrentServer() override { co_return std::nullopt; }
     void setAccessToken(const QString &) override {}
 };
 

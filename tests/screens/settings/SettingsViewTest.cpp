@@ -3,6 +3,7 @@
 
 #include "SettingsFakes.h"
 
+#include "HeldSecretBackend.h"
 #include "Unprivileged.h"
 
 #include "settings/PathPickerRow.h"
@@ -96,10 +97,10 @@ TEST(SettingsView, SaveWritesTheFormFieldByFieldAndKeepsTheRest)
     EXPECT_FALSE(s.soundEnabled);
     EXPECT_EQ(s.spotifyClientId, QStringLiteral("my-id"));
     EXPECT_TRUE(s.spotifyClientSecret.isEmpty());  // never in the clear
-    EXPECT_EQ(rig.secrets->spotifyClientSecret(), QStringLiteral("secret \n"));
+    EXPECT_EQ(QCoro::waitFor(rig.secrets->loadSpotifyClientSecret()), QStringLiteral("secret \n"));
     // The Tidal token moved to the secret store when the screen loaded and stays there.
     EXPECT_TRUE(s.tidalClientToken.isEmpty());
-    EXPECT_EQ(rig.secrets->tidalToken(), QStringLiteral("tidal-token"));
+    EXPECT_EQ(QCoro::waitFor(rig.secrets->loadTidalToken()), QStringLiteral("tidal-token"));
     EXPECT_EQ(s.djName, QStringLiteral("DJ Kept"));
     EXPECT_EQ(s.djPin, QStringLiteral("2580"));
     EXPECT_EQ(s.activeEventId, storedSettings().activeEventId);
@@ -485,62 +486,6 @@ TEST(PathPickerRow, BadgeAndLines)
     EXPECT_TRUE(row.showsStaleWarning());  // the warning follows the validity alone
 }
 
-namespace {
-
-// A secret store that answers the coroutine forms only when the test opens
-// it (as one waiting for an unlock prompt) and counts the plain forms, which
-// would wait inside the caller's call.
-class HeldSecretBackend : public platform::MemorySecretBackend {
-public:
-    int blockingCalls = 0;
-    int waiting = 0;
-
-    HeldSecretBackend() { m_gate.setSingleShot(true); }
-    void open() { m_gate.start(0); }
-
-    std::optional<QByteArray> read(const QString &service, const QString &account) override
-    {
-        ++blockingCalls;
-        return MemorySecretBackend::read(service, account);
-    }
-    bool write(const QString &service, const QString &account, const QByteArray &data) override
-    {
-        ++blockingCalls;
-        return MemorySecretBackend::write(service, account, data);
-    }
-    bool remove(const QString &service, const QString &account) override
-    {
-        ++blockingCalls;
-        return MemorySecretBackend::remove(service, account);
-    }
-    QCoro::Task<std::optional<QByteArray>> readAsync(QString service, QString account) override
-    {
-        co_await heldUntilOpen();
-        co_return MemorySecretBackend::read(service, account);
-    }
-    QCoro::Task<bool> writeAsync(QString service, QString account, QByteArray data) override
-    {
-        co_await heldUntilOpen();
-        co_return MemorySecretBackend::write(service, account, data);
-    }
-    QCoro::Task<bool> removeAsync(QString service, QString account) override
-    {
-        co_await heldUntilOpen();
-        co_return MemorySecretBackend::remove(service, account);
-    }
-
-private:
-    QCoro::Task<> heldUntilOpen()
-    {
-        ++waiting;
-        co_await qCoro(&m_gate, &QTimer::timeout);
-        --waiting;
-    }
-    QTimer m_gate;
-};
-
-} // namespace
-
 // An unlock prompt may keep the secret store waiting: loading and saving never
 // wait inside the call (a click meanwhile could free the screen under it), and
 // a screen freed meanwhile leaves the secret stored.
@@ -550,14 +495,14 @@ TEST(SettingsView, SecretStoreCallsWaitOutsideTheScreensCalls)
     AppSettings settings = storedSettings();
     settings.tidalClientToken.clear();
     SettingsView &view = rig.make(settings);
-    HeldSecretBackend backend;
+    test::HeldSecretBackend backend;
     backend.setItem(QString::fromLatin1(matching::StreamingSecrets::kService),
                     QString::fromLatin1(matching::StreamingSecrets::kSpotifyClientSecret), "stored");
     matching::StreamingSecrets secrets(backend, rig.app.prefs(), matching::SettingsAccess::of(*rig.app.settings));
     view.setStreamingSecrets(&secrets);
 
     view.loadFromStore();
-    EXPECT_EQ(backend.blockingCalls, 0);
+    EXPECT_GT(backend.waiting, 0); // the secret is still on its way
     EXPECT_EQ(view.pollInterval(), 4); // the record's part is there at once
     backend.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.spotifyClientSecret() == QStringLiteral("stored"); }, 20'000));
@@ -565,7 +510,6 @@ TEST(SettingsView, SecretStoreCallsWaitOutsideTheScreensCalls)
     view.setSpotifyClientId(QStringLiteral("id"));
     view.setSpotifyClientSecret(QStringLiteral("typed"));
     view.save();
-    EXPECT_EQ(backend.blockingCalls, 0);
     EXPECT_TRUE(view.isSaving());
     ASSERT_EQ(backend.waiting, 1);
 
@@ -617,6 +561,6 @@ TEST(SettingsView, ARefusedSecretStoreKeepsTheSecret)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isSaving(); }, 20'000)) << c.name;
         EXPECT_TRUE(view.saveResultSuccess()) << c.name;
         EXPECT_TRUE(rig.app.store->settings().spotifyClientSecret.isEmpty()) << c.name;
-        EXPECT_EQ(rig.secrets->spotifyClientSecret(), c.typed.isEmpty() ? c.inRecord : c.typed) << c.name;
+        EXPECT_EQ(QCoro::waitFor(rig.secrets->loadSpotifyClientSecret()), c.typed.isEmpty() ? c.inRecord : c.typed) << c.name;
     }
 }
