@@ -495,7 +495,7 @@ TEST(SettingsView, SecretStoreCallsWaitOutsideTheScreensCalls)
     AppSettings settings = storedSettings();
     settings.tidalClientToken.clear();
     SettingsView &view = rig.make(settings);
-    test::HeldSecretBackend backend;
+    jukora::test::HeldSecretBackend backend;
     backend.setItem(QString::fromLatin1(matching::StreamingSecrets::kService),
                     QString::fromLatin1(matching::StreamingSecrets::kSpotifyClientSecret), "stored");
     matching::StreamingSecrets secrets(backend, rig.app.prefs(), matching::SettingsAccess::of(*rig.app.settings));
