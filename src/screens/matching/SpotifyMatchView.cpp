@@ -267,12 +267,14 @@ void SpotifyMatchView::appeared()
     appearedTask();
 }
 
-// The stored sign-in may still be on its way from the secret store.
+// The stored sign-in may still be on its way from the secret store; its
+// answer counts only for the client the screen still shows.
 QCoro::Task<void> SpotifyMatchView::appearedTask()
 {
     const QPointer<SpotifyMatchView> screen(this);
-    co_await m_spotify->readStoredSignIn();
-    if (!screen)
+    const QPointer<matching::SpotifyService> spotify(m_spotify);
+    co_await spotify->readStoredSignIn();
+    if (!screen || !spotify || m_spotify != spotify)
         co_return;
     if (isLoggedIn() && m_userPlaylists.isEmpty())
         loadUserPlaylists();
