@@ -237,6 +237,35 @@ TEST_F(SettingsServiceTest, AChangeWhileASwitchWaitsForItsServerRunsAfterIt)
     EXPECT_TRUE(m_view->showsDeveloperSection());
 }
 
+// The screen closes while a switch waits for its server and another is
+// queued behind it: both still run, the one chosen last finishing last.
+TEST_F(SettingsServiceTest, QueuedSwitchesGoOnWhenTheScreenCloses)
+{
+    jukora::test::HoldingRelay relay(quint16(QUrl(m_production.base()).port()));
+    webservice::ServerTarget::routeForTesting(AppSettings::productionBaseURL(), relay.baseUrl());
+    m_settings.update([](AppSettings &s) { s.developerModeEnabled = true; s.serverMode = ServerMode::production; });
+    ASSERT_TRUE(m_production.signIn(m_auth, QStringLiteral("dj@example.com")));
+    m_settings.update([](AppSettings &s) { s.serverMode = ServerMode::development; });
+    ASSERT_TRUE(m_development.signIn(m_auth, QStringLiteral("dev@example.com")));
+    const int developmentBefore = refreshesIn(m_development);
+
+    relay.hold();
+    m_view->serverModeChanged(int(ServerMode::production));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, 20'000));
+    m_view->serverModeChanged(int(ServerMode::development));
+    m_view.reset(); // the settings screen closes
+
+    relay.release();
+    ServerSwitchQueue &switches = ServerSwitchQueue::of(*m_store);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !switches.isSwitching(); }, 15000));
+    EXPECT_EQ(refreshesIn(m_development), developmentBefore + 1);
+    EXPECT_EQ(m_settings.current().serverMode, ServerMode::development);
+    EXPECT_EQ(m_auth.state(), webservice::AuthStore::State::Authenticated);
+    const auto profile = QCoro::waitFor(m_client.fetchProfile());
+    ASSERT_TRUE(profile.ok());
+    EXPECT_EQ(profile->email, QStringLiteral("dev@example.com"));
+}
+
 TEST_F(SettingsServiceTest, BackupsRestoreImportAndResetEndToEnd)
 {
     const QString email = QStringLiteral("dj@example.com");
