@@ -2,6 +2,7 @@
 // central state and the DJ software manager.
 
 #include "EventsFakes.h"
+#include "events/EventRows.h"
 
 #include "model/IsoDateTime.h"
 #include "model/LocalizedString.h"
@@ -590,75 +591,78 @@ TEST(EventManagementView, CreateRunsToItsEndWhateverTheDJDoesMeanwhile)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EventsRig rig;
-        rig.app.tokens.bearer = QStringLiteral("token");
-        rig.api.profiles = [] { return QList<DJProfileEntry> {profile(7, QStringLiteral("DJ Profile"))}; };
-        // The service answers the connect with what it was sent.
-        rig.app.api.preferences = [&rig](QString id) {
-            for (auto it = rig.api.sentPreferences.crbegin(); it != rig.api.sentPreferences.crend(); ++it) {
-                if (it->first == id)
-                    return ApiResult<EventPreferences>(it->second);
-            }
-            return ApiResult<EventPreferences>(EventPreferences::defaults());
-        };
-        SavedEvent::saveAll({stored(QStringLiteral("evt1")), stored(QStringLiteral("evt2"))});
-        EventManagementView &view = rig.make();
-        QCoro::waitFor(view.prepareNewEvent());
-        view.setNewEventName(QStringLiteral("Summer"));
-        view.setNewBannerData(QByteArray("png"));
-        rig.api.replyDelay = 10ms;
+        // One row per call, so that a failed assertion ends only its row.
+        [&] {
+            EventsRig rig;
+            rig.app.tokens.bearer = QStringLiteral("token");
+            rig.api.profiles = [] { return QList<DJProfileEntry> {profile(7, QStringLiteral("DJ Profile"))}; };
+            // The service answers the connect with what it was sent.
+            rig.app.api.preferences = [&rig](QString id) {
+                for (auto it = rig.api.sentPreferences.crbegin(); it != rig.api.sentPreferences.crend(); ++it) {
+                    if (it->first == id)
+                        return ApiResult<EventPreferences>(it->second);
+                }
+                return ApiResult<EventPreferences>(EventPreferences::defaults());
+            };
+            SavedEvent::saveAll({stored(QStringLiteral("evt1")), stored(QStringLiteral("evt2"))});
+            EventManagementView &view = rig.make();
+            QCoro::waitFor(view.prepareNewEvent());
+            view.setNewEventName(QStringLiteral("Summer"));
+            view.setNewBannerData(QByteArray("png"));
+            rig.api.replyDelay = 10ms;
 
-        view.confirmCreate();
-        EXPECT_TRUE(view.isConnecting());
-        switch (c.meanwhile) {
-        case Meanwhile::nothing:
-            break;
-        case Meanwhile::leaveScreen:
-            rig.view.reset();
-            break;
-        case Meanwhile::switchEvent:
-            rig.app.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
-            break;
-        case Meanwhile::pressAgain:
-            view.setNewEventName(QStringLiteral("Other"));
             view.confirmCreate();
-            break;
-        case Meanwhile::cancelSheet:
-            view.setShowNewEventSheet(false);
-            break;
-        case Meanwhile::cancelAndReopen:
-            view.setShowNewEventSheet(false);
-            view.setShowNewEventSheet(true);
-            break;
-        }
-        rig.app.scheduler->advance(1s);
+            EXPECT_TRUE(view.isConnecting());
+            switch (c.meanwhile) {
+            case Meanwhile::nothing:
+                break;
+            case Meanwhile::leaveScreen:
+                rig.view.reset();
+                break;
+            case Meanwhile::switchEvent:
+                rig.app.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
+                break;
+            case Meanwhile::pressAgain:
+                view.setNewEventName(QStringLiteral("Other"));
+                view.confirmCreate();
+                break;
+            case Meanwhile::cancelSheet:
+                view.setShowNewEventSheet(false);
+                break;
+            case Meanwhile::cancelAndReopen:
+                view.setShowNewEventSheet(false);
+                view.setShowNewEventSheet(true);
+                break;
+            }
+            rig.app.scheduler->advance(1s);
 
-        // One event made, its picture and preferences sent to it and stored here.
-        ASSERT_EQ(rig.api.calls.count(QStringLiteral("createEventForProfile")), 1);
-        EXPECT_EQ(rig.api.created.first().eventName, QStringLiteral("Summer"));
-        EXPECT_EQ(rig.api.calls.count(QStringLiteral("uploadImage banner new-id")), 1);
-        ASSERT_EQ(rig.api.sentPreferences.size(), 1);
-        EXPECT_EQ(rig.api.sentPreferences.first().first, QStringLiteral("new-id"));
-        EXPECT_EQ(rig.api.sentPreferences.first().second.bannerUrl, std::optional<QString>(QStringLiteral("http://img/banner")));
-        const QList<SavedEvent> saved = SavedEvent::loadAll();
-        ASSERT_FALSE(saved.isEmpty());
-        ASSERT_EQ(saved.last().id, QStringLiteral("new-id"));
-        EXPECT_EQ(saved.last().preferences->bannerUrl, std::optional<QString>(QStringLiteral("http://img/banner")));
+            // One event made, its picture and preferences sent to it and stored here.
+            ASSERT_EQ(rig.api.calls.count(QStringLiteral("createEventForProfile")), 1);
+            EXPECT_EQ(rig.api.created.first().eventName, QStringLiteral("Summer"));
+            EXPECT_EQ(rig.api.calls.count(QStringLiteral("uploadImage banner new-id")), 1);
+            ASSERT_EQ(rig.api.sentPreferences.size(), 1);
+            EXPECT_EQ(rig.api.sentPreferences.first().first, QStringLiteral("new-id"));
+            EXPECT_EQ(rig.api.sentPreferences.first().second.bannerUrl, std::optional<QString>(QStringLiteral("http://img/banner")));
+            const QList<SavedEvent> saved = SavedEvent::loadAll();
+            ASSERT_FALSE(saved.isEmpty());
+            ASSERT_EQ(saved.last().id, QStringLiteral("new-id"));
+            EXPECT_EQ(saved.last().preferences->bannerUrl, std::optional<QString>(QStringLiteral("http://img/banner")));
 
-        // Settings and console on the same event; the event left behind went offline.
-        EXPECT_EQ(rig.app.store->settings().activeEventId, c.activeAfter);
-        const bool switched = c.activeAfter == QLatin1String("new-id");
-        EXPECT_EQ(rig.api.calls.count(QStringLiteral("setEventActive evt1 0")), switched ? 1 : 0);
-        EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("setEventActive new-id 1")).size(), switched ? 1 : 0);
-        if (switched) {
-            ASSERT_TRUE(rig.app.store->event());
-            EXPECT_EQ(rig.app.store->event()->id, QStringLiteral("new-id"));
-        }
-        if (rig.view) {
-            EXPECT_FALSE(view.isConnecting());
-            EXPECT_EQ(view.showNewEventSheet(), c.sheetOpenAfter);
-            EXPECT_EQ(view.successMessage(), text("event_created").arg(QStringLiteral("new-id")));
-        }
+            // Settings and console on the same event; the event left behind went offline.
+            EXPECT_EQ(rig.app.store->settings().activeEventId, c.activeAfter);
+            const bool switched = c.activeAfter == QLatin1String("new-id");
+            EXPECT_EQ(rig.api.calls.count(QStringLiteral("setEventActive evt1 0")), switched ? 1 : 0);
+            EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("setEventActive new-id 1")).size(), switched ? 1 : 0);
+            if (switched) {
+                ASSERT_TRUE(rig.app.store->event());
+                EXPECT_EQ(rig.app.store->event()->id, QStringLiteral("new-id"));
+            }
+            if (rig.view) {
+                EXPECT_FALSE(view.isConnecting());
+                EXPECT_EQ(view.showNewEventSheet(), c.sheetOpenAfter);
+                EXPECT_EQ(view.successMessage(), text("event_created").arg(QStringLiteral("new-id")));
+            }
+        }();
     }
 }
 
@@ -678,63 +682,66 @@ TEST(EventManagementView, SaveRunsToItsEndWhateverTheDJDoesMeanwhile)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EventsRig rig;
-        EventPreferences p;
-        p.activeDjSoftware = QStringLiteral("rekordbox");
-        p.djSoftwarePlaylistIds = {{QStringLiteral("rekordbox"), QStringLiteral("pl")}};
-        const SavedEvent active = stored(QStringLiteral("evt1"), p);
-        SavedEvent::saveAll({active, stored(QStringLiteral("evt2"))});
-        EventManagementView &view = rig.make();
-        view.beginEdit(active);
-        rig.app.scheduler->advance(1s); // the editor's own loads
-        view.setEditEventName(QStringLiteral("Renamed"));
-        view.setEditBannerData(QByteArray("png"));
-        rig.api.replyDelay = 10ms;
-        rig.api.calls.clear();
-        rig.app.dj.calls.clear();
+        // One row per call, so that a failed assertion ends only its row.
+        [&] {
+            EventsRig rig;
+            EventPreferences p;
+            p.activeDjSoftware = QStringLiteral("rekordbox");
+            p.djSoftwarePlaylistIds = {{QStringLiteral("rekordbox"), QStringLiteral("pl")}};
+            const SavedEvent active = stored(QStringLiteral("evt1"), p);
+            SavedEvent::saveAll({active, stored(QStringLiteral("evt2"))});
+            EventManagementView &view = rig.make();
+            view.beginEdit(active);
+            rig.app.scheduler->advance(1s); // the editor's own loads
+            view.setEditEventName(QStringLiteral("Renamed"));
+            view.setEditBannerData(QByteArray("png"));
+            rig.api.replyDelay = 10ms;
+            rig.api.calls.clear();
+            rig.app.dj.calls.clear();
 
-        view.saveEdit();
-        EXPECT_TRUE(view.isConnecting());
-        switch (c.meanwhile) {
-        case Meanwhile::nothing:
-            break;
-        case Meanwhile::leaveScreen:
-            rig.view.reset();
-            break;
-        case Meanwhile::switchEvent:
-            rig.app.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
-            break;
-        case Meanwhile::pressAgain:
-            view.setEditEventName(QStringLiteral("Typed later"));
             view.saveEdit();
-            break;
-        case Meanwhile::closeAndReopen:
-            view.closeEdit();
-            view.beginEdit(stored(QStringLiteral("evt2")));
-            break;
-        }
-        rig.app.scheduler->advance(1s);
+            EXPECT_TRUE(view.isConnecting());
+            switch (c.meanwhile) {
+            case Meanwhile::nothing:
+                break;
+            case Meanwhile::leaveScreen:
+                rig.view.reset();
+                break;
+            case Meanwhile::switchEvent:
+                rig.app.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
+                break;
+            case Meanwhile::pressAgain:
+                view.setEditEventName(QStringLiteral("Typed later"));
+                view.saveEdit();
+                break;
+            case Meanwhile::closeAndReopen:
+                view.closeEdit();
+                view.beginEdit(stored(QStringLiteral("evt2")));
+                break;
+            }
+            rig.app.scheduler->advance(1s);
 
-        // The picture and the preferences reach the event edited, with the
-        // values of the moment Save was pressed.
-        EXPECT_EQ(rig.api.calls.count(QStringLiteral("uploadImage banner evt1")), 1);
-        ASSERT_EQ(rig.api.sentPreferences.size(), 1);
-        EXPECT_EQ(rig.api.sentPreferences.first().first, QStringLiteral("evt1"));
-        const EventPreferences sent = rig.api.sentPreferences.first().second;
-        EXPECT_EQ(sent.eventName, QStringLiteral("Renamed"));
-        EXPECT_EQ(sent.bannerUrl, std::optional<QString>(QStringLiteral("http://img/banner")));
-        EXPECT_EQ(SavedEvent::loadAll().first().preferences, sent);
-        // The renamed active event's playlist is checked again, never another event's.
-        EXPECT_EQ(rig.app.dj.calls.contains(QStringLiteral("checkEventPlaylist Renamed")), c.liveReapplied)
-            << rig.app.dj.calls.join(QLatin1Char(',')).toStdString();
-        if (rig.view) {
-            EXPECT_FALSE(view.isConnecting());
-            EXPECT_EQ(view.successMessage(), text("event_updated").arg(QStringLiteral("Renamed")));
-        }
-        if (c.meanwhile == Meanwhile::closeAndReopen) {
-            ASSERT_TRUE(view.editTarget());
-            EXPECT_EQ(view.editTarget()->id, QStringLiteral("evt2"));
-        }
+            // The picture and the preferences reach the event edited, with the
+            // values of the moment Save was pressed.
+            EXPECT_EQ(rig.api.calls.count(QStringLiteral("uploadImage banner evt1")), 1);
+            ASSERT_EQ(rig.api.sentPreferences.size(), 1);
+            EXPECT_EQ(rig.api.sentPreferences.first().first, QStringLiteral("evt1"));
+            const EventPreferences sent = rig.api.sentPreferences.first().second;
+            EXPECT_EQ(sent.eventName, QStringLiteral("Renamed"));
+            EXPECT_EQ(sent.bannerUrl, std::optional<QString>(QStringLiteral("http://img/banner")));
+            EXPECT_EQ(SavedEvent::loadAll().first().preferences, sent);
+            // The renamed active event's playlist is checked again, never another event's.
+            EXPECT_EQ(rig.app.dj.calls.contains(QStringLiteral("checkEventPlaylist Renamed")), c.liveReapplied)
+                << rig.app.dj.calls.join(QLatin1Char(',')).toStdString();
+            if (rig.view) {
+                EXPECT_FALSE(view.isConnecting());
+                EXPECT_EQ(view.successMessage(), text("event_updated").arg(QStringLiteral("Renamed")));
+            }
+            if (c.meanwhile == Meanwhile::closeAndReopen) {
+                ASSERT_TRUE(view.editTarget());
+                EXPECT_EQ(view.editTarget()->id, QStringLiteral("evt2"));
+            }
+        }();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "TestPreferences.h"
 
 #include "settings/DataManagementView.h"
+#include "settings/ServerSwitchQueue.h"
 
 #include "live/EventServiceApi.h"
 #include "model/SavedEvent.h"
