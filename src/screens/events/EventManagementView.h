@@ -40,9 +40,12 @@ namespace jukora::events {
 // vote-only mode and showing an event's guest link as a QR code.
 //
 // The state below is the screen's own; every action reads and writes it on the
-// main thread. Actions that wait on the service run as tasks that stop once
-// the screen is gone; busy flags (isConnecting, isExporting,
-// isActivatingFlowControl) are what keeps the DJ from starting one twice.
+// main thread. Create and save run in the store's EventActions with the form
+// captured when pressed, and go on when the screen is gone; the other actions
+// that wait on the service run as tasks that stop writing here once the
+// screen is gone. Busy flags (isConnecting, which includes a create or save
+// under way, isExporting, isActivatingFlowControl) keep the DJ from starting
+// one twice.
 class EventManagementView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(EventManagementViewModel)

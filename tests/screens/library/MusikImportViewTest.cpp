@@ -354,9 +354,12 @@ TEST(MusikImport, PlaylistModeTicksFocusesAndImportsAsPlaylists)
     EXPECT_EQ(view.sourceErrorText().count(u'\n'), 0);
 }
 
-TEST(MusikImport, AnImportAsPlaylistsKeepsItsSourceAndOutlivesTheScreen)
+namespace {
+
+// rekordbox with the playlists "One" (track a) and "Two" (track b), which the
+// service lists again under their source ids after an upload.
+void useTwoRekordboxPlaylists(ImportRig &rig)
 {
-    ImportRig rig;
     rig.sources.masterDatabase = rig.home.filePath(QStringLiteral("master.db"));
     rig.sources.appSupport = rig.home.path();
     writeBytes(*rig.sources.masterDatabase, "db");
@@ -366,6 +369,14 @@ TEST(MusikImport, AnImportAsPlaylistsKeepsItsSourceAndOutlivesTheScreen)
     rig.api.eventTracks = [](std::optional<QString>) {
         return QList<Track> {serverTrack(1, "a", "x", "rekordbox", "k1"), serverTrack(2, "b", "x", "rekordbox", "k2")};
     };
+}
+
+} // namespace
+
+TEST(MusikImport, AnImportAsPlaylistsKeepsItsSourceAndOutlivesTheScreen)
+{
+    ImportRig rig;
+    useTwoRekordboxPlaylists(rig);
     MusikImportView &view = rig.make();
     view.appeared();
     rig.settle([&] { return view.rekordboxPlaylists().size() == 2; });
@@ -400,15 +411,7 @@ TEST(MusikImport, ImportsStopAtAnEventSwitch)
     for (const bool asPlaylists : {true, false}) {
         SCOPED_TRACE(asPlaylists ? "import as playlists" : "import into the library");
         ImportRig rig;
-        rig.sources.masterDatabase = rig.home.filePath(QStringLiteral("master.db"));
-        rig.sources.appSupport = rig.home.path();
-        writeBytes(*rig.sources.masterDatabase, "db");
-        rig.sources.rekordboxLists = {playlistNode("1", "One", 1), playlistNode("2", "Two", 1)};
-        rig.sources.rekordboxTrackLists.insert(QStringLiteral("1"), {localTrack("a", "x", QStringLiteral("k1"))});
-        rig.sources.rekordboxTrackLists.insert(QStringLiteral("2"), {localTrack("b", "x", QStringLiteral("k2"))});
-        rig.api.eventTracks = [](std::optional<QString>) {
-            return QList<Track> {serverTrack(1, "a", "x", "rekordbox", "k1"), serverTrack(2, "b", "x", "rekordbox", "k2")};
-        };
+        useTwoRekordboxPlaylists(rig);
         MusikImportView &view = rig.make();
         view.appeared();
         rig.settle([&] { return view.rekordboxPlaylists().size() == 2; });
