@@ -28,6 +28,10 @@ void CompactRequestListTab::setStore(live::AppStore *store)
                       << connect(m_store, &live::AppStore::cachedTracksChanged, this, [this] {
                              m_paths = TrackPathIndex(m_store->cachedTracks());
                              refresh();
+                         })
+                      << m_store->djManager().connectChanged(this, [this] {
+                             if (m_store && eventDeckReady(m_store->settings(), m_store->djManager()) != m_deckReady)
+                                 refresh();
                          });
     }
     emit storeChanged();
@@ -41,9 +45,8 @@ void CompactRequestListTab::refresh()
         onRefreshed();
         return;
     }
-    const bool deckReady = canLoadToDeck(activeEventPreferences(m_store->settings()),
-                                         m_store->djManager().virtualDJBridgeStatus(), true);
-    QList<RequestRowFields> rows = buildRequestRows(listed(), {}, m_paths, deckReady);
+    m_deckReady = eventDeckReady(m_store->settings(), m_store->djManager());
+    QList<RequestRowFields> rows = buildRequestRows(listed(), {}, m_paths, m_deckReady);
     decorate(rows);
     m_rows->setRows(std::move(rows));
     onRefreshed();

@@ -49,6 +49,7 @@ protected:
 private:
     QList<QMetaObject::Connection> m_connections;
     TrackPathIndex m_paths;
+    bool m_deckReady = false; // as the rows were last built
 };
 
 // Pending requests, most votes first.

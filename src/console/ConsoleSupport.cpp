@@ -157,4 +157,9 @@ bool canLoadToDeck(const EventPreferences &preferences, const live::BridgeStatus
         && hasLocalPath;
 }
 
+bool eventDeckReady(const AppSettings &settings, const live::DJSoftwareManagerApi &dj)
+{
+    return canLoadToDeck(activeEventPreferences(settings), dj.virtualDJBridgeStatus(), true);
+}
+
 } // namespace jukora::console

@@ -89,6 +89,9 @@ private:
 // Deck buttons show while the event's DJ software is exactly "virtualdj", its
 // bridge is connected and the request's track has a local path.
 bool canLoadToDeck(const EventPreferences &preferences, const live::BridgeStatus &status, bool hasLocalPath);
+// The same for the active event as the settings and the manager have it now,
+// before any track is asked about.
+bool eventDeckReady(const AppSettings &settings, const live::DJSoftwareManagerApi &dj);
 
 // A name that can stand in a file name (model/EventLinks.h).
 using jukora::fileNameSafe;

@@ -69,6 +69,12 @@ void RequestsView::rewire()
                   << connect(m_store, &live::AppStore::cachedTracksChanged, this, [this] {
                          m_paths = TrackPathIndex(m_store->cachedTracks());
                          refresh();
+                     })
+                  // The deck buttons follow VirtualDJ's bridge; the manager's
+                  // other changes (now playing) leave the rows alone.
+                  << m_store->djManager().connectChanged(this, [this] {
+                         if (m_store && eventDeckReady(m_store->settings(), m_store->djManager()) != m_deckReady)
+                             refresh();
                      });
 }
 
@@ -174,9 +180,8 @@ void RequestsView::rebuildRows()
         m_rows->setRows({});
         return;
     }
-    const bool deckReady = canLoadToDeck(activeEventPreferences(m_store->settings()),
-                                         m_store->djManager().virtualDJBridgeStatus(), true);
-    m_rows->setRows(buildRequestRows(currentRequests(), m_store->requestStore()->requests(), m_paths, deckReady));
+    m_deckReady = eventDeckReady(m_store->settings(), m_store->djManager());
+    m_rows->setRows(buildRequestRows(currentRequests(), m_store->requestStore()->requests(), m_paths, m_deckReady));
 }
 
 void RequestsView::setIsExporting(bool value)

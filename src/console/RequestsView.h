@@ -137,6 +137,7 @@ private:
     RequestStatus m_selectedTab = RequestStatus::pending;
     RequestRowsModel *m_rows;
     TrackPathIndex m_paths;
+    bool m_deckReady = false; // as the rows were last built
     Shown m_shown;
     bool m_isExporting = false;
     std::optional<QString> m_exportMessage;

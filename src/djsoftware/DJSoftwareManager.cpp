@@ -1,5 +1,6 @@
 #include "DJSoftwareManager.h"
 
+#include "live/ActionGuard.h"
 #include "live/SchedulerDelay.h"
 #include "model/IsoDateTime.h"
 #include "model/SavedEvent.h"
@@ -143,17 +144,19 @@ void DJSoftwareManager::setPlaylistId(std::optional<QString> id)
         m_playlistId = id;
         emit changed();
     }
-    if (!id)
-        return;
-    // Remembered in the stored preferences of the event stored as active.
-    const QString eventId = m_parts.settings.current().activeEventId;
+    if (id)
+        rememberPlaylistId(m_parts.settings.current().activeEventId, *id);
+}
+
+void DJSoftwareManager::rememberPlaylistId(const QString &eventId, const QString &id)
+{
     QList<SavedEvent> events = SavedEvent::loadAll(m_parts.preferences);
     for (SavedEvent &event : events) {
         if (event.id != eventId)
             continue;
         EventPreferences preferences = event.preferences.value_or(EventPreferences::defaults());
         if (preferences.activeDjSoftware)
-            preferences.djSoftwarePlaylistIds.insert(*preferences.activeDjSoftware, *id);
+            preferences.djSoftwarePlaylistIds.insert(*preferences.activeDjSoftware, id);
         preferences.djSoftwarePlaylistId = id;
         event.preferences = preferences;
         SavedEvent::saveAll(events, m_parts.preferences);
@@ -537,14 +540,20 @@ QCoro::Task<std::optional<DJBridgeError>> DJSoftwareManager::checkOrCreatePlayli
             co_return std::nullopt;
         }
     }
+    const live::EventTicket ticket(m_parts.settings, settings.activeEventId);
     const DJResult<QString> created = co_await bridge->createPlaylist(playlistName);
     if (!self)
         co_return std::nullopt;
     if (!created)
         co_return created.error();
-    setPlaylistId(*created);
-    setPlaylistStatus(QStringLiteral("Playlist erstellt"), true);
+    // The list belongs to the event it was made for, also when the DJ switched
+    // meanwhile: the active event keeps the list it has.
+    rememberPlaylistId(settings.activeEventId, *created);
     *playlistId = *created;
+    if (!ticket.stillActive())
+        co_return std::nullopt;
+    assign(m_playlistId, std::optional<QString>(*created));
+    setPlaylistStatus(QStringLiteral("Playlist erstellt"), true);
     co_return std::nullopt;
 }
 
@@ -716,11 +725,16 @@ QCoro::Task<bool> DJSoftwareManager::loadRequestToDeck(MusicRequest request, int
     const QString file = *path;
     managerLog(QStringLiteral("Loading '%1' to deck %2").arg(file).arg(deck));
 
-    // Polling and the load must not talk to VirtualDJ at the same time.
+    // Polling and the load must not talk to VirtualDJ at the same time. It
+    // goes on afterwards only as it was: not after a disconnect or a start
+    // of its own meanwhile, nor once another event is active.
     const bool wasPolling = m_isPolling;
     const qint64 interval = m_pollInterval;
+    const live::EventTicket ticket(m_parts.settings, settings.activeEventId);
+    quint64 ourStop = 0;
     if (wasPolling) {
         stopPolling();
+        ourStop = m_pollGeneration;
         co_await pause(300ms);
         if (!self)
             co_return false;
@@ -748,8 +762,8 @@ QCoro::Task<bool> DJSoftwareManager::loadRequestToDeck(MusicRequest request, int
         managerLog(QStringLiteral("SUCCESS: loaded '%1' to deck %2").arg(file).arg(deck));
     }
     // Polling goes on as it ran before, with its own interval.
-    if (wasPolling)
-        startPolling(settings, interval);
+    if (wasPolling && m_pollGeneration == ourStop && ticket.stillActive())
+        startPolling(m_parts.settings.current(), interval);
     co_return loaded;
 }
 

@@ -88,6 +88,10 @@ public:
     void resetEventPlaylist() override;
     bool isRekordboxRunning() const override;
     QCoro::Task<> loadTrackToDeck(MusicRequest request, int deck, QList<Track> tracks, AppSettings settings) override;
+    QMetaObject::Connection connectChanged(QObject *receiver, std::function<void()> onChange) override
+    {
+        return connect(this, &DJSoftwareManager::changed, receiver, std::move(onChange));
+    }
     // The same, answering whether VirtualDJ loaded the file.
     QCoro::Task<bool> loadRequestToDeck(MusicRequest request, int deck, QList<Track> tracks, AppSettings settings);
 
@@ -112,6 +116,8 @@ private:
     std::optional<DJSoftwareType> activeSoftware(const AppSettings &settings) const;
     // Sets the id and, when it is one, stores it in the active event's preferences.
     void setPlaylistId(std::optional<QString> id);
+    // Stores the id in the saved preferences of the given event.
+    void rememberPlaylistId(const QString &eventId, const QString &id);
     void setPlaylistStatus(std::optional<QString> status, std::optional<bool> found);
     void setRekordboxStatus(BridgeStatus status);
     void setSeratoStatus(BridgeStatus status);

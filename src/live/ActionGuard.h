@@ -17,6 +17,10 @@
 #include <QPointer>
 #include <QString>
 
+namespace jukora {
+class SettingsStore;
+}
+
 namespace jukora::live {
 
 class AppStore;
@@ -27,6 +31,9 @@ class EventTicket {
 public:
     explicit EventTicket(const AppStore &store);
     EventTicket(const AppStore &store, QString eventId);
+    // For the parts beneath the store that follow the stored settings (the
+    // DJ programs' manager): the same question, asked of the settings record.
+    EventTicket(const SettingsStore &settings, QString eventId);
 
     bool stillActive() const;
     const QString &eventId() const { return m_eventId; }
@@ -34,6 +41,7 @@ public:
 private:
     QPointer<const QObject> m_store;
     QString m_eventId;
+    bool m_ofSettings = false; // m_store is a SettingsStore, not an AppStore
 };
 
 // A counter per sheet, selection or card: bump it whenever what the DJ sees is

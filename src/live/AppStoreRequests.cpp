@@ -2,6 +2,7 @@
 
 #include "AppStore.h"
 
+#include "live/ActionGuard.h"
 #include "live/AppStoreSupport.h"
 #include "live/DemoRecords.h"
 
@@ -30,9 +31,11 @@ QCoro::Task<> AppStore::confirmRequest(MusicRequest request)
         logDemoRequest(request.id, "confirmed");
         co_return;
     }
-    QPointer<AppStore> self(this);
+    const EventTicket ticket(*this);
     const webservice::ApiStatus status = co_await m_services.api.updateRequestStatus(request.id, RequestStatus::confirmed);
-    if (!self)
+    // The request belongs to the event it was confirmed in; another event's
+    // playlist, overlay and error lines are not its to change.
+    if (!ticket.stillActive())
         co_return;
     reportRequestAction(request.id, status, RequestAction::confirm);
     if (!status)
@@ -54,9 +57,9 @@ QCoro::Task<> AppStore::declineRequest(MusicRequest request)
         logDemoRequest(request.id, "declined");
         co_return;
     }
-    QPointer<AppStore> self(this);
+    const EventTicket ticket(*this);
     const webservice::ApiStatus status = co_await m_services.api.updateRequestStatus(request.id, RequestStatus::declined);
-    if (!self)
+    if (!ticket.stillActive())
         co_return;
     reportRequestAction(request.id, status, RequestAction::decline);
     if (!status)

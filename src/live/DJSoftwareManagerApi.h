@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <QCoroTask>
@@ -129,6 +130,15 @@ public:
     // Loads the request's library track into VirtualDJ deck 1 to 4. Reports
     // nothing to the caller: a failure is logged and kept in lastError.
     virtual QCoro::Task<> loadTrackToDeck(MusicRequest request, int deck, QList<Track> tracks, AppSettings settings) = 0;
+    // Calls `onChange` (bound to `receiver`, which it dies with) whenever a
+    // field above changes: the bridges' statuses, the playlist, now playing.
+    // A manager that never changes connects nothing.
+    virtual QMetaObject::Connection connectChanged(QObject *receiver, std::function<void()> onChange)
+    {
+        Q_UNUSED(receiver)
+        Q_UNUSED(onChange)
+        return {};
+    }
 
     // ---- What the settings screen shows and checks -----------------------------------
 

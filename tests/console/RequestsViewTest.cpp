@@ -8,6 +8,8 @@
 #include "model/LocalizedString.h"
 
 #include <QClipboard>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -294,4 +296,36 @@ TEST(RequestsView, RowActionsReachTheStoreAndTheDeck)
     row.markPlayed();
     row.confirm();
     EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")).size(), sent);
+}
+
+// The deck buttons show once VirtualDJ's bridge connects and go when it
+// drops: the lists follow the manager's own change, with nothing else changing.
+TEST(RequestsView, DeckButtonsFollowTheBridge)
+{
+    ConsoleRig rig;
+    rig.saveEventWithSoftware(QStringLiteral("virtualdj"));
+    AppStore &store = rig.make();
+    QTemporaryDir dir;
+    Track track;
+    track.id = 10; // the track of request 1
+    track.folderPath = dir.filePath(QStringLiteral("t.mp3"));
+    QFile(*track.folderPath).open(QIODevice::WriteOnly);
+    store.setCachedTracks({track});
+    store.requestStore()->setRequests({makeRequest(1, RequestStatus::pending)});
+    RequestsView view;
+    view.setStore(&store);
+    CompactRequestsTab compact;
+    compact.setStore(&store);
+    const auto deckButtons = [&] {
+        return std::pair(view.rows()->rows().first().canLoadToDeck, compact.rows()->rows().first().canLoadToDeck);
+    };
+    ASSERT_EQ(deckButtons(), std::pair(false, false));
+
+    rig.dj.virtualDJStatus = {BridgeStatus::Kind::connected, QStringLiteral("8.5")};
+    rig.dj.notifyChanged();
+    EXPECT_EQ(deckButtons(), std::pair(true, true));
+
+    rig.dj.virtualDJStatus = {BridgeStatus::Kind::unreachable, QString()};
+    rig.dj.notifyChanged();
+    EXPECT_EQ(deckButtons(), std::pair(false, false));
 }

@@ -406,3 +406,92 @@ TEST_F(DJSoftwareManagerTest, DeckLoadRetriesAndKeepsThePollingInterval)
     EXPECT_EQ(dj.lastError(), QStringLiteral("VirtualDJ konnte den Track nicht laden"));
     dj.stopPolling();
 }
+
+// A new event playlist is made for the event the check began for: when the
+// DJ switched to an event of another program meanwhile, the id is stored for
+// the first event only and the new event keeps the list it has.
+TEST_F(DJSoftwareManagerTest, ANewPlaylistBelongsToTheEventItWasMadeFor)
+{
+    for (const bool switched : {false, true}) {
+        SCOPED_TRACE(switched ? "switch while the list is made" : "no switch");
+        m_manager.reset();
+        m_settings.update([](AppSettings &s) { s.activeEventId = QString::fromLatin1(kEvent); });
+        useSoftware(QStringLiteral("rekordbox"));
+        QList<SavedEvent> events = SavedEvent::loadAll(m_preferences.store());
+        SavedEvent other;
+        other.id = QStringLiteral("ev-2");
+        other.eventName = QStringLiteral("Other");
+        EventPreferences vdj = EventPreferences::defaults();
+        vdj.activeDjSoftware = QStringLiteral("virtualdj");
+        other.preferences = vdj;
+        events.append(other);
+        SavedEvent::saveAll(events, m_preferences.store());
+        m_rekordbox.playlists.clear();
+        m_rekordbox.clock = m_clock.get();
+        m_rekordbox.createDelay = 10ms;
+        DJSoftwareManager &dj = manager();
+
+        std::optional<live::EventPlaylistCheck> check;
+        [](DJSoftwareManager &m, AppSettings s, std::optional<live::EventPlaylistCheck> &out) -> QCoro::Task<> {
+            out = co_await m.checkEventPlaylist(QStringLiteral("Summer Party"), s);
+        }(dj, settings(), check);
+        if (switched) {
+            m_settings.update([](AppSettings &s) { s.activeEventId = QStringLiteral("ev-2"); });
+            dj.configure(settings());
+        }
+        m_clock->advance(10ms);
+
+        ASSERT_TRUE(check);
+        EXPECT_EQ(check->playlistId, QStringLiteral("1"));
+        const QList<SavedEvent> stored = SavedEvent::loadAll(m_preferences.store());
+        EXPECT_EQ(stored.at(0).preferences->djSoftwarePlaylistIds.value(QStringLiteral("rekordbox")), QStringLiteral("1"));
+        EXPECT_EQ(stored.at(1).preferences->djSoftwarePlaylistIds, (QMap<QString, QString> {}));
+        EXPECT_EQ(stored.at(1).preferences->djSoftwarePlaylistId, std::nullopt);
+        EXPECT_EQ(dj.djSoftwarePlaylistId(), switched ? std::nullopt : std::optional<QString>(QStringLiteral("1")));
+    }
+}
+
+// A deck load pauses polling; it goes on afterwards only as it was.
+TEST_F(DJSoftwareManagerTest, DeckLoadResumesPollingOnlyAsItWas)
+{
+    const struct {
+        const char *name;
+        std::function<void(DJSoftwareManager &, SettingsStore &)> meanwhile;
+        bool pollingAfter;
+        qint64 intervalAfter;
+    } cases[] = {
+        {"nothing happens", [](DJSoftwareManager &, SettingsStore &) {}, true, 10},
+        {"leave the event (disconnect)", [](DJSoftwareManager &dj, SettingsStore &) { dj.stopPolling(); }, false, 0},
+        {"switch the event",
+         [](DJSoftwareManager &, SettingsStore &s) { s.update([](AppSettings &a) { a.activeEventId = QStringLiteral("ev-2"); }); },
+         false, 0},
+        {"polling started again meanwhile",
+         [](DJSoftwareManager &dj, SettingsStore &s) { dj.startPolling(s.current(), 4); }, true, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_manager.reset();
+        m_settings.update([](AppSettings &s) { s.activeEventId = QString::fromLatin1(kEvent); });
+        useSoftware(QStringLiteral("virtualdj"));
+        DJSoftwareManager &dj = manager();
+        QTemporaryDir music;
+        const QString file = music.filePath(QStringLiteral("a.mp3"));
+        writeBytes(file, "x");
+        Track track;
+        track.id = 5;
+        track.folderPath = file;
+
+        dj.startPolling(settings(), 10);
+        ASSERT_TRUE(dj.isPolling());
+        m_vdjServer.reply("POST", "/execute", {200, "true", "text/plain"});
+        QCoro::Task<bool> load = dj.loadRequestToDeck(requestFor(1, 5, 0), 1, {track}, settings());
+        EXPECT_FALSE(dj.isPolling());
+        c.meanwhile(dj, m_settings);
+        m_clock->advance(300ms);
+        EXPECT_TRUE(QCoro::waitFor(std::move(load)));
+
+        EXPECT_EQ(dj.isPolling(), c.pollingAfter);
+        EXPECT_EQ(dj.pollingInterval(), c.intervalAfter);
+        dj.stopPolling();
+    }
+}

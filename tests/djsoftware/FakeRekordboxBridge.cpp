@@ -1,5 +1,7 @@
 #include "FakeRekordboxBridge.h"
 
+#include "live/SchedulerDelay.h"
+
 namespace jukora::djsoftware::test {
 
 QCoro::Task<bool> FakeRekordboxBridge::isAvailable()
@@ -18,6 +20,8 @@ QCoro::Task<DJResult<std::optional<DJNowPlaying>>> FakeRekordboxBridge::getCurre
 QCoro::Task<DJResult<QString>> FakeRekordboxBridge::createPlaylist(QString name)
 {
     calls.append(QStringLiteral("createPlaylist ") + name);
+    if (clock && createDelay.count() > 0)
+        co_await live::SchedulerDelay(*clock, createDelay);
     if (!available)
         co_return DJBridgeError::softwareNotAvailable(DJSoftwareType::rekordbox);
     const QString id = QString::number(playlists.size() + 1);

@@ -4,7 +4,9 @@
 // and can be told to fail, to answer now playing, or to hold its answers.
 
 #include "djsoftware/DJSoftwareBridge.h"
+#include "live/Scheduler.h"
 
+#include <chrono>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -42,6 +44,9 @@ public:
     std::optional<DJBridgeError> listFailure;
     QSet<QString> failingTracks;          // addTrack fails for these ids
     QHash<QString, QString> contentIds;   // file path -> content id
+    // createPlaylist answers after this much time on the clock (none: at once).
+    live::Scheduler *clock = nullptr;
+    std::chrono::milliseconds createDelay {0};
     // Now playing: a function so that a test can change the answer or hold it.
     std::function<QCoro::Task<DJResult<std::optional<DJNowPlaying>>>()> nowPlaying;
 

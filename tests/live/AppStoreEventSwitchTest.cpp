@@ -309,3 +309,40 @@ TEST(AppStoreEventSwitch, SingleCallsDropTheirReplyAfterASwitch)
         EXPECT_EQ(rig.dj.calls.mid(djCalls), QStringList {});
     }
 }
+
+// Confirm and decline wait for the service; a reply that lands after a
+// switch never reaches the new event's DJ playlist, overlay or error lines.
+TEST(AppStoreEventSwitch, ConfirmAndDeclineLeaveTheNewEventAlone)
+{
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<>(AppStore &)> action;
+    } cases[] = {
+        {"confirm", [](AppStore &s) { return s.confirmRequest(makeRequest(1)); }},
+        {"decline", [](AppStore &s) { return s.declineRequest(makeRequest(1)); }},
+    };
+    for (const auto &c : cases) {
+        for (const bool refused : {false, true}) {
+            for (const bool switched : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (refused ? ", refused" : ", accepted")
+                             + (switched ? ", switch before the reply" : ", no switch"));
+                AppStoreRig rig;
+                rig.api.replyDelay = kReply;
+                if (refused)
+                    rig.api.status = [] { return ApiStatus(APIError::serverError(500)); };
+                AppStore &store = rig.make();
+                c.action(store);
+                if (switched)
+                    switchTo(rig, QStringLiteral("evt2"));
+                rig.scheduler->advance(kReply);
+
+                EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")).size(), 1);
+                const bool applies = !switched && !refused;
+                EXPECT_EQ(rig.dj.calls.size(), applies ? 1 : 0) << rig.dj.calls.join(QLatin1Char(',')).toStdString();
+                EXPECT_EQ(store.requestActionError(1).has_value(), refused && !switched);
+                if (switched)
+                    EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
+            }
+        }
+    }
+}

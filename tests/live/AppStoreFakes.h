@@ -9,6 +9,7 @@
 #include "live/AppStore.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QStringList>
 
 #include <QCoroTask>
@@ -161,6 +162,22 @@ public:
     BridgeStatus virtualDJStatus;
     BridgeStatus virtualDJBridgeStatus() const override { return virtualDJStatus; }
     QCoro::Task<> loadTrackToDeck(MusicRequest request, int deck, QList<Track>, AppSettings) override;
+
+    // Who listens for changes; notifyChanged() tells every receiver still alive.
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> changeListeners;
+    QMetaObject::Connection connectChanged(QObject *receiver, std::function<void()> onChange) override
+    {
+        changeListeners.append({receiver, std::move(onChange)});
+        return {};
+    }
+    void notifyChanged()
+    {
+        const auto listeners = changeListeners;
+        for (const auto &[receiver, onChange] : listeners) {
+            if (receiver)
+                onChange();
+        }
+    }
 };
 
 class FakeCDJLibrary : public CDJLibraryManagerApi {

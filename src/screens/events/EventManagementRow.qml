@@ -10,7 +10,7 @@ import Jukora.Ui
 Item {
     id: row
 
-    required property var entry   // one element of EventManagementViewModel.rows
+    required property var entry   // the "entry" role of EventManagementViewModel.rows
     property bool isConnecting: false
     property bool isExporting: false
 

@@ -1,5 +1,7 @@
 #include "EventManagementView.h"
 
+#include "events/EventActions.h"
+
 #include "model/EventLinks.h"
 #include "model/IsoDateTime.h"
 #include "model/LocalizedString.h"
@@ -21,6 +23,7 @@ using webservice::ApiStatus;
 EventManagementView::EventManagementView(QObject *parent)
     : QObject(parent)
     , m_clock([] { return QDateTime::currentDateTime(); })
+    , m_rowModel(new EventRowsModel(this))
 {
     // Every change of a state field may change what the layout derives from it.
     const QMetaObject &meta = staticMetaObject;
@@ -33,6 +36,7 @@ EventManagementView::EventManagementView(QObject *parent)
     }
     for (auto signal : {&EventManagementView::savedEventsChanged, &EventManagementView::selectedEventChanged})
         connect(this, signal, this, &EventManagementView::rowsChanged);
+    connect(this, &EventManagementView::rowsChanged, this, [this] { m_rowModel->setRows(rowEntries()); });
 }
 
 EventManagementView::~EventManagementView() = default;
@@ -53,7 +57,16 @@ void EventManagementView::setStore(live::AppStore *store)
             m_storeConnections << connect(store, signal, this, &EventManagementView::storeStateChanged);
         m_storeConnections << connect(store->requestStore(), &live::RequestStore::requestsChanged, this,
                                       &EventManagementView::storeStateChanged);
+        // The editor's bridge row follows the manager's statuses.
+        m_storeConnections << store->djManager().connectChanged(this, [this] { Q_EMIT derivedChanged(); });
+        // A create or save runs in the store's actions, also one another
+        // showing of this screen started: busy meanwhile, the list anew after.
+        EventActions &actions = EventActions::of(*store);
+        m_storeConnections << connect(&actions, &EventActions::runningChanged, this,
+                                      &EventManagementView::actionsRunningChanged);
+        m_storeConnections << connect(&actions, &EventActions::finished, this, &EventManagementView::reloadSavedEvents);
     }
+    actionsRunningChanged();
     Q_EMIT storeChanged();
 }
 
@@ -316,6 +329,11 @@ QCoro::Task<> EventManagementView::setVoteOnly(SavedEvent event, bool on)
     EventPreferences preferences;
     if (saved->preferences) {
         preferences = saved->effectivePreferences();
+        // The whole record is sent: its start is the one the row shows (the
+        // service's, merged into the entry), not an older copy kept in the
+        // preferences, which the service would take as the new start.
+        if (saved->startsAt)
+            preferences.startsAt = saved->startsAt;
     } else {
         // Defaults sent in full would overwrite what the service keeps for the
         // event (images, limits, tips): start from the service's record.
@@ -397,78 +415,27 @@ QCoro::Task<> EventManagementView::prepareNewEvent()
 
 void EventManagementView::confirmCreate()
 {
-    setIsConnecting(true);
+    if (isConnecting())
+        return;
     setErrorMessage(QString());
     createNewEvent();
 }
 
-QCoro::Task<> EventManagementView::createNewEvent()
+std::optional<EventCreateInput> EventManagementView::createInput() const
 {
-    QPointer<EventManagementView> self(this);
-    QPointer<live::AppStore> store = m_store;
-    const std::optional<QString> startsAt = m_newStartsAtEnabled ? std::optional<QString>(isoDateTimeText(m_newStartsAt))
-                                                                  : std::nullopt;
     const auto profile = std::find_if(m_availableProfiles.begin(), m_availableProfiles.end(), [this](const DJProfileEntry &p) {
         return m_newSelectedProfileId && p.id == *m_newSelectedProfileId;
     });
-    if (!store || profile == m_availableProfiles.end()) {
-        setErrorMessage(localizedString(QStringLiteral("event_select_profile_hint")));
-        setIsConnecting(false);
-        co_return;
-    }
-    const DJProfileEntry chosen = *profile;
-    const QString eventName = m_newEventName;
-
-    const ApiResult<CreateEventResponse> created
-        = co_await api().createEventForProfile(eventName, chosen.djPin, chosen.id, startsAt);
-    if (!self)
-        co_return;
-    if (!created || !store) {
-        setErrorMessage(created ? webservice::ApiFailure(webservice::APIError::unknownError()).description()
-                                : created.failure().description());
-        setIsConnecting(false);
-        co_return;
-    }
-    const QString newId = created->id;
-
-    // The event active so far goes offline first, as going online does; its
-    // failure changes nothing here.
-    const QString previous = store->settings().activeEventId;
-    if (!previous.isEmpty() && previous != newId) {
-        co_await api().setEventActive(previous, false);
-        if (!self || !store)
-            co_return;
-    }
-    store->saveSettings([&chosen, &newId](AppSettings &s) {
-        s.djName = chosen.profileName;
-        s.activeEventId = newId;
-    });
-
-    std::optional<QString> bannerUrl;
-    std::optional<QString> logoUrl;
-    if (!m_newBannerData.isEmpty()) {
-        const ApiResult<QString> uploaded = co_await api().uploadImage(m_newBannerData, QStringLiteral("banner"), newId);
-        if (!self)
-            co_return;
-        if (uploaded)
-            bannerUrl = *uploaded;
-    }
-    if (!m_newLogoData.isEmpty()) {
-        const ApiResult<QString> uploaded = co_await api().uploadImage(m_newLogoData, QStringLiteral("logo"), newId);
-        if (!self)
-            co_return;
-        if (uploaded)
-            logoUrl = *uploaded;
-    }
-    if (!logoUrl && !chosen.logoUrl.isEmpty())
-        logoUrl = chosen.logoUrl;
-
-    EventPreferences preferences;
-    preferences.eventName = eventName;
-    preferences.djName = chosen.profileName;
+    if (profile == m_availableProfiles.end())
+        return std::nullopt;
+    EventCreateInput input;
+    input.profile = *profile;
+    input.bannerData = m_newBannerData;
+    input.logoData = m_newLogoData;
+    EventPreferences &preferences = input.preferences;
+    preferences.eventName = m_newEventName;
+    preferences.djName = profile->profileName;
     preferences.eventType = m_newEventType;
-    preferences.bannerUrl = bannerUrl;
-    preferences.logoUrl = logoUrl;
     preferences.accentColor = m_newAccentColor;
     preferences.welcomeMessage = m_newWelcomeMessage.isEmpty() ? std::nullopt : std::optional<QString>(m_newWelcomeMessage);
     preferences.maxRequestsPerGuest = m_newMaxRequests;
@@ -477,7 +444,7 @@ QCoro::Task<> EventManagementView::createNewEvent()
     preferences.tipPaypalLink = m_newTipPaypalLink;
     preferences.tipAmounts = EventPreferences::parseTipAmounts(m_newTipAmountText);
     // The event was made from this profile: its edit form shows it chosen.
-    preferences.djProfileId = chosen.id;
+    preferences.djProfileId = profile->id;
     preferences.activeDjSoftware = m_newActiveDjSoftware.isEmpty() ? std::nullopt
                                                                    : std::optional<QString>(m_newActiveDjSoftware);
     preferences.showNowPlaying = true;
@@ -489,40 +456,36 @@ QCoro::Task<> EventManagementView::createNewEvent()
     preferences.activityVoteOnlyWindowMinutes = 5;
     preferences.messageCooldownSeconds = 30;
     preferences.guestMessageCooldownMinutes = 0;
-    preferences.startsAt = startsAt;
+    preferences.startsAt = m_newStartsAtEnabled ? std::optional<QString>(isoDateTimeText(m_newStartsAt)) : std::nullopt;
     preferences.activeLibraryId.reset();
     preferences.libraryIds.clear();
+    return input;
+}
 
-    SavedEvent event;
-    event.id = newId;
-    event.eventName = eventName;
-    event.djName = chosen.profileName;
-    event.createdAt = isoDateTimeText(QDateTime::currentDateTimeUtc());
-    event.lastUsedAt = isoDateTimeText(QDateTime::currentDateTimeUtc());
-    event.startsAt = startsAt;
-    event.preferences = preferences;
-    SavedEvent::upsert(event);
-    setShowNewEventSheet(false);
-
-    // Sent before the connect, which merges the service's preferences into
-    // the saved event: sent after it, the banner, logo and limits kept here
-    // would be replaced by the new event's empty ones. A failure leaves them
-    // stored here only.
-    co_await api().updatePreferencesOf(preferences, newId);
-    if (!self || !store)
+QCoro::Task<> EventManagementView::createNewEvent()
+{
+    QPointer<EventManagementView> self(this);
+    const std::optional<EventCreateInput> input = createInput();
+    if (!m_store || !input) {
+        setErrorMessage(localizedString(QStringLiteral("event_select_profile_hint")));
         co_return;
-    co_await store->setEventActive(event);
-    if (!self || !store)
-        co_return;
-    if (preferences.activeDjSoftware) {
-        co_await store->refreshDJSoftware(m_newEventName);
-        if (!self)
-            co_return;
     }
-    setSuccessMessage(localizedString(QStringLiteral("event_created")).arg(newId));
+    // The create runs to its end in the store's actions, also when the DJ
+    // cancels the sheet or leaves the screen; the sheet it began in closes
+    // only while it is still the one open.
+    const live::ReplyGeneration::Value sheet = m_newEventSheetGeneration.current();
+    const EventActionOutcome outcome = co_await EventActions::of(*m_store).createEvent(*input, m_api);
+    if (!self)
+        co_return;
+    if (!outcome.done) {
+        setErrorMessage(outcome.error);
+        co_return;
+    }
+    if (m_newEventSheetGeneration.isCurrent(sheet))
+        setShowNewEventSheet(false);
+    setSuccessMessage(localizedString(QStringLiteral("event_created")).arg(outcome.eventId));
     reloadSavedEvents();
     startLoadEvents();
-    setIsConnecting(false);
 }
 
 void EventManagementView::goToProfiles()
@@ -695,11 +658,18 @@ void EventManagementView::closeEdit()
 
 void EventManagementView::saveEdit()
 {
-    if (!m_editTarget)
+    if (!m_editTarget || isConnecting())
         return;
-    setIsConnecting(true);
     setErrorMessage(QString());
-    const QList<qint64> tips = EventPreferences::parseTipAmounts(m_editTipAmountText);
+    saveEditedEvent(saveInput());
+}
+
+EventSaveInput EventManagementView::saveInput() const
+{
+    EventSaveInput input;
+    input.edited = *m_editTarget;
+    input.bannerData = m_editBannerData;
+    input.logoData = m_editLogoData;
     std::optional<DJProfileEntry> profile;
     if (m_editSelectedProfileId) {
         const auto it = std::find_if(m_availableProfiles.begin(), m_availableProfiles.end(),
@@ -707,48 +677,17 @@ void EventManagementView::saveEdit()
         if (it != m_availableProfiles.end())
             profile = *it;
     }
-    const QString djName = profile ? profile->profileName : m_editDjName;
-    saveEditedEvent(*m_editTarget, profile, djName, tips);
-}
+    if (profile && !profile->logoUrl.isEmpty())
+        input.profileLogoUrl = profile->logoUrl;
 
-QCoro::Task<> EventManagementView::saveEditedEvent(SavedEvent edited, std::optional<DJProfileEntry> profile, QString djName,
-                                                   QList<qint64> tipAmounts)
-{
-    QPointer<EventManagementView> self(this);
-    QPointer<live::AppStore> store = m_store;
-    QStringList warnings;
-    std::optional<QString> bannerUrl = edited.preferences ? edited.preferences->bannerUrl : std::nullopt;
-    std::optional<QString> logoUrl = edited.preferences ? edited.preferences->logoUrl : std::nullopt;
-
-    if (!m_editBannerData.isEmpty()) {
-        const ApiResult<QString> uploaded = co_await api().uploadImage(m_editBannerData, QStringLiteral("banner"), edited.id);
-        if (!self)
-            co_return;
-        if (uploaded)
-            bannerUrl = *uploaded;
-        else
-            warnings << QStringLiteral("Banner: ") + uploaded.failure().description();
-    }
-    if (!m_editLogoData.isEmpty()) {
-        const ApiResult<QString> uploaded = co_await api().uploadImage(m_editLogoData, QStringLiteral("logo"), edited.id);
-        if (!self)
-            co_return;
-        if (uploaded)
-            logoUrl = *uploaded;
-        else
-            warnings << QStringLiteral("Logo: ") + uploaded.failure().description();
-    }
-    if (m_editSelectedProfileId && m_editLogoData.isEmpty() && profile && !profile->logoUrl.isEmpty())
-        logoUrl = profile->logoUrl;
-
-    const std::optional<QString> startsAt = m_editStartsAtEnabled ? std::optional<QString>(isoDateTimeText(m_editStartsAt))
-                                                                   : std::nullopt;
-    EventPreferences p;
+    const SavedEvent &edited = input.edited;
+    const QList<qint64> tipAmounts = EventPreferences::parseTipAmounts(m_editTipAmountText);
+    EventPreferences &p = input.preferences;
     p.eventName = m_editEventName;
-    p.djName = djName;
+    p.djName = profile ? profile->profileName : m_editDjName;
     p.eventType = m_editEventType;
-    p.bannerUrl = bannerUrl;
-    p.logoUrl = logoUrl;
+    p.bannerUrl = edited.preferences ? edited.preferences->bannerUrl : std::nullopt;
+    p.logoUrl = edited.preferences ? edited.preferences->logoUrl : std::nullopt;
     p.accentColor = m_editAccentColor;
     p.welcomeMessage = m_editWelcomeMessage.isEmpty() ? std::nullopt : std::optional<QString>(m_editWelcomeMessage);
     p.maxRequestsPerGuest = m_editMaxRequests;
@@ -770,57 +709,29 @@ QCoro::Task<> EventManagementView::saveEditedEvent(SavedEvent edited, std::optio
     p.activityVoteOnlyWindowMinutes = m_editActivityVoteOnlyWindowMinutes;
     p.messageCooldownSeconds = m_editMessageCooldownSeconds;
     p.guestMessageCooldownMinutes = m_editGuestMessageCooldownMinutes;
-    p.startsAt = startsAt;
+    p.startsAt = m_editStartsAtEnabled ? std::optional<QString>(isoDateTimeText(m_editStartsAt)) : std::nullopt;
     p.activeLibraryId.reset();
     p.libraryIds = m_editSelectedLibraryIds;
+    return input;
+}
 
-    SavedEvent record = edited;
-    record.eventName = m_editEventName;
-    record.djName = djName;
-    record.startsAt = startsAt;
-    record.preferences = p;
-    SavedEvent::upsert(record);
-
-    const ApiStatus sent = co_await api().updatePreferencesOf(p, edited.id);
-    if (!self)
+QCoro::Task<> EventManagementView::saveEditedEvent(EventSaveInput input)
+{
+    QPointer<EventManagementView> self(this);
+    if (!m_store)
         co_return;
-    if (!sent)
-        warnings << QStringLiteral("Server: ") + sent.failure().description();
-
-    if (store && edited.id == store->settings().activeEventId) {
-        store->applyEventSoftwareSettings(p);
-        const EventPreferences old = edited.effectivePreferences();
-        const bool softwareUnchanged = p.activeDjSoftware == old.activeDjSoftware;
-        const bool nameUnchanged = p.eventName == old.eventName;
-        const bool playlistKnown = !p.activeDjSoftware
-            || (!p.djSoftwarePlaylistIds.isEmpty() && p.djSoftwarePlaylistIds.contains(*p.activeDjSoftware));
-        if (!(softwareUnchanged && nameUnchanged && playlistKnown)) {
-            co_await store->refreshDJSoftware(m_editEventName);
-            if (!self)
-                co_return;
-        }
-        if (store && (p.showNowPlaying != old.showNowPlaying || !softwareUnchanged)) {
-            live::DJSoftwareManagerApi &dj = store->djManager();
-            if (!p.showNowPlaying) {
-                dj.stopPolling();
-                store->setManualNowPlaying();
-            } else if (p.activeDjSoftware == std::optional<QString>(QStringLiteral("serato"))) {
-                dj.stopPolling();
-            } else if (store->event() && store->event()->isActive) {
-                dj.startPolling(store->settings(), store->settings().pollIntervalSecs);
-            } else {
-                dj.stopPolling();
-            }
-        }
-    }
-
-    if (warnings.isEmpty())
-        setSuccessMessage(localizedString(QStringLiteral("event_updated")).arg(m_editEventName));
+    // The save runs to its end in the store's actions; its outcome shows
+    // here while the screen lives.
+    const QString eventName = input.preferences.eventName;
+    const EventActionOutcome outcome = co_await EventActions::of(*m_store).saveEvent(std::move(input), m_api);
+    if (!self || !outcome.done)
+        co_return;
+    if (outcome.warnings.isEmpty())
+        setSuccessMessage(localizedString(QStringLiteral("event_updated")).arg(eventName));
     else
-        setSuccessMessage(localizedString(QStringLiteral("event_saved_with_warnings")).arg(warnings.join(QStringLiteral(", "))));
+        setSuccessMessage(localizedString(QStringLiteral("event_saved_with_warnings")).arg(outcome.warnings.join(QStringLiteral(", "))));
     reloadSavedEvents();
     startLoadEvents();
-    setIsConnecting(false);
 }
 
 void EventManagementView::testFlowControl(bool enable)
@@ -1042,6 +953,15 @@ void EventManagementView::setIsConnecting(bool value)
     Q_EMIT isConnectingChanged();
 }
 
+void EventManagementView::actionsRunningChanged()
+{
+    const bool running = m_store && EventActions::of(*m_store).isRunning();
+    if (m_actionRunning == running)
+        return;
+    m_actionRunning = running;
+    Q_EMIT isConnectingChanged();
+}
+
 void EventManagementView::setErrorMessage(const QString &value)
 {
     if (m_errorMessage == value)
@@ -1087,6 +1007,7 @@ void EventManagementView::setShowNewEventSheet(bool value)
     if (m_showNewEventSheet == value)
         return;
     m_showNewEventSheet = value;
+    m_newEventSheetGeneration.bump();
     Q_EMIT showNewEventSheetChanged();
 }
 

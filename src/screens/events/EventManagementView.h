@@ -1,7 +1,10 @@
 #pragma once
 
+#include "events/EventActions.h"
 #include "events/EventManagementApi.h"
+#include "events/EventRows.h"
 
+#include "live/ActionGuard.h"
 #include "live/AppStore.h"
 #include "live/DJSoftwareManagerApi.h"
 
@@ -37,9 +40,12 @@ namespace jukora::events {
 // vote-only mode and showing an event's guest link as a QR code.
 //
 // The state below is the screen's own; every action reads and writes it on the
-// main thread. Actions that wait on the service run as tasks that stop once
-// the screen is gone; busy flags (isConnecting, isExporting,
-// isActivatingFlowControl) are what keeps the DJ from starting one twice.
+// main thread. Create and save run in the store's EventActions with the form
+// captured when pressed, and go on when the screen is gone; the other actions
+// that wait on the service run as tasks that stop writing here once the
+// screen is gone. Busy flags (isConnecting, which includes a create or save
+// under way, isExporting, isActivatingFlowControl) keep the DJ from starting
+// one twice.
 class EventManagementView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(EventManagementViewModel)
@@ -102,7 +108,8 @@ class EventManagementView : public QObject {
     Q_PROPERTY(QString qrError READ qrError WRITE setQrError NOTIFY qrErrorChanged)
     Q_PROPERTY(bool showQRPrintSheet READ showQRPrintSheet WRITE setShowQRPrintSheet NOTIFY showQRPrintSheetChanged)
     // What the layout shows, derived from the state above.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    // One row per saved event, updated in place (EventRows.h).
+    Q_PROPERTY(jukora::events::EventRowsModel *rows READ rowModel CONSTANT)
     Q_PROPERTY(QString countText READ countText NOTIFY derivedChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY derivedChanged)
     Q_PROPERTY(QVariantList profiles READ profiles NOTIFY derivedChanged)
@@ -170,7 +177,8 @@ public:
 
     const QList<SavedEvent> &savedEvents() const { return m_savedEvents; }
     void setSavedEvents(const QList<SavedEvent> & value);
-    bool isConnecting() const { return m_isConnecting; }
+    // Going online or offline here, or a create or save under way.
+    bool isConnecting() const { return m_isConnecting || m_actionRunning; }
     void setIsConnecting(bool value);
     const QString &errorMessage() const { return m_errorMessage; }
     void setErrorMessage(const QString & value);
@@ -353,6 +361,7 @@ public:
     Q_INVOKABLE void openNewEvent();
     QCoro::Task<> prepareNewEvent();
     Q_INVOKABLE void confirmCreate();
+    // Creates the event from the sheet as it is now (a copy of its values).
     QCoro::Task<> createNewEvent();
     Q_INVOKABLE void goToProfiles();
 
@@ -376,8 +385,7 @@ public:
     QCoro::Task<> loadEditFormData();
     Q_INVOKABLE void closeEdit();
     Q_INVOKABLE void saveEdit();
-    QCoro::Task<> saveEditedEvent(SavedEvent edited, std::optional<DJProfileEntry> profile, QString djName,
-                                  QList<qint64> tipAmounts);
+    QCoro::Task<> saveEditedEvent(EventSaveInput input);
     // The live test of vote-only mode for the active event.
     Q_INVOKABLE void testFlowControl(bool enable);
     QCoro::Task<> setFlowControl(bool enable);
@@ -412,7 +420,9 @@ public:
 
     // ---- For the layout ----------------------------------------------------------------
 
-    QVariantList rows() const;
+    // What each row shows, in list order.
+    QList<QVariantMap> rowEntries() const;
+    EventRowsModel *rowModel() const { return m_rowModel; }
     QString countText() const;
     bool hasSelection() const { return m_selectedEvent.has_value(); }
     QVariantList profiles() const;
@@ -473,7 +483,8 @@ Q_SIGNALS:
     void storeChanged();
     // Any value the layout derives from the state may have changed.
     void derivedChanged();
-    // The list's rows may have changed (not on every keystroke in a form).
+    // The list's rows may have changed (not on every keystroke in a form);
+    // the row model takes over what did.
     void rowsChanged();
     void savedEventsChanged();
     void isConnectingChanged();
@@ -554,6 +565,10 @@ private:
     std::optional<SavedEvent> shownEventWithId(const QString &id) const;
     QString activeEventId() const;
     void reloadSavedEvents();
+    void actionsRunningChanged();
+    // The forms as they are now, for the actions; no create without a chosen profile.
+    std::optional<EventCreateInput> createInput() const;
+    EventSaveInput saveInput() const;
     void storeStateChanged();
     void startLoadEvents();
     void flowControlEnabledChanged(bool enabled);
@@ -566,9 +581,13 @@ private:
     EventManagementApi *m_api = nullptr;
     std::unique_ptr<EventManagementApi> m_ownApi;
     std::function<QDateTime()> m_clock;
+    EventRowsModel *m_rowModel;
 
     QList<SavedEvent> m_savedEvents;
     bool m_isConnecting = false;
+    bool m_actionRunning = false; // EventActions::isRunning, followed
+    // Bumped whenever the new-event sheet opens or closes.
+    live::ReplyGeneration m_newEventSheetGeneration;
     QString m_errorMessage;
     QString m_successMessage;
     std::optional<SavedEvent> m_selectedEvent;

@@ -122,20 +122,19 @@ Rectangle {
                 clip: true
                 spacing: 2
                 model: view.rows
+                // The row's "entry" role; a changed event updates its row in place.
                 delegate: EventManagementRow {
-                    required property var modelData
                     width: ListView.view.width
-                    entry: modelData
                     isConnecting: view.isConnecting
                     isExporting: view.isExporting
-                    onGoOnline: view.goOnlineAt(modelData.id)
-                    onGoOffline: view.goOfflineAt(modelData.id)
-                    onEdit: view.editAt(modelData.id)
-                    onQrCode: view.qrAt(modelData.id)
-                    onCopy: view.copyAt(modelData.id)
-                    onRemove: view.deleteAt(modelData.id)
-                    onExportRequests: view.exportAt(modelData.id)
-                    onToggleVoteOnly: on => view.setVoteOnlyAt(modelData.id, on)
+                    onGoOnline: view.goOnlineAt(entry.id)
+                    onGoOffline: view.goOfflineAt(entry.id)
+                    onEdit: view.editAt(entry.id)
+                    onQrCode: view.qrAt(entry.id)
+                    onCopy: view.copyAt(entry.id)
+                    onRemove: view.deleteAt(entry.id)
+                    onExportRequests: view.exportAt(entry.id)
+                    onToggleVoteOnly: on => view.setVoteOnlyAt(entry.id, on)
                 }
             }
         }

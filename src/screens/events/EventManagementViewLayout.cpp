@@ -27,9 +27,9 @@ const DJProfileEntry *layoutProfileWithId(const QList<DJProfileEntry> &profiles,
 
 } // namespace
 
-QVariantList EventManagementView::rows() const
+QList<QVariantMap> EventManagementView::rowEntries() const
 {
-    QVariantList out;
+    QList<QVariantMap> out;
     const QDateTime moment = now();
     for (const SavedEvent &event : m_savedEvents) {
         const RowFlags flags = rowFlags(event);

@@ -6,6 +6,7 @@
 #include "djsoftware/DJFiles.h"
 #include "djsoftware/CrateScan.h"
 #include "librarysources/UploadedTrackIds.h"
+#include "live/ActionGuard.h"
 #include "live/AppStore.h"
 #include "model/LocalizedString.h"
 #include "platform/FolderAccess.h"
@@ -769,6 +770,9 @@ QCoro::Task<void> MusikImportView::importToLibrary()
         inputs.append(makeTrackInput(track, source));
     const QString trimmed = trimBlanks(m_libraryName);
     const std::optional<QString> libraryName = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    // The calls address the active event: the import is for the one active now.
+    const std::optional<live::EventTicket> ticket = store ? std::optional(live::EventTicket(*store)) : std::nullopt;
+    const auto stillOurs = [&ticket] { return !ticket || ticket->stillActive(); };
 
     const ApiResult<ImportTracksResponse> uploaded = co_await client.uploadTracks(inputs, libraryName, std::nullopt);
     if (!uploaded) {
@@ -784,13 +788,23 @@ QCoro::Task<void> MusikImportView::importToLibrary()
         m_serverTrackCount += uploaded->imported;
         changed();
     }
-    const ApiResult<QList<Track>> refreshed = co_await client.fetchTracks(std::nullopt);
-    if (refreshed && store)
-        store->setCachedTracks(*refreshed);
+    co_await refreshEventTracks(client, store, stillOurs);
     if (self) {
         m_isImporting = false;
         changed();
     }
+}
+
+QCoro::Task<void> MusikImportView::refreshEventTracks(LibraryApi &client, QPointer<live::AppStore> store,
+                                                      std::function<bool()> stillOurs)
+{
+    // Another event's track cache (which the DJ programs and the players
+    // read) is never replaced by this event's tracks.
+    if (!stillOurs())
+        co_return;
+    const ApiResult<QList<Track>> refreshed = co_await client.fetchTracks(std::nullopt);
+    if (refreshed && store && stillOurs())
+        store->setCachedTracks(*refreshed);
 }
 
 QCoro::Task<void> MusikImportView::importAsPlaylists()
@@ -821,12 +835,21 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
     }
     const QString trimmed = trimBlanks(m_libraryName);
     const std::optional<QString> libraryName = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    // The calls address the active event: once another one is active, the
+    // playlists left are not uploaded into it.
+    const std::optional<live::EventTicket> ticket = store ? std::optional(live::EventTicket(*store)) : std::nullopt;
+    const auto stillOurs = [&ticket] { return !ticket || ticket->stillActive(); };
 
     QList<QPair<QString, QString>> failures;
     qint64 created = 0;
+    bool stopped = false;
     for (const RekordboxPlaylist &playlist : std::as_const(ticked)) {
         if (isStreamingSource(snapshot.source))
             continue;
+        if (!stillOurs()) {
+            stopped = true;
+            break;
+        }
         SourceResult<QList<RekordboxTrack>> loaded = co_await loadTracksOf(snapshot, playlist.id);
         if (const QString *error = std::get_if<QString>(&loaded)) {
             failures.append({playlist.name, *error});
@@ -843,10 +866,18 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
         inputs.reserve(tracks.size());
         for (const RekordboxTrack &track : std::as_const(tracks))
             inputs.append(makeTrackInput(track, source));
+        if (!stillOurs()) {
+            stopped = true;
+            break;
+        }
         const ApiResult<ImportTracksResponse> uploaded = co_await client.uploadTracks(inputs, libraryName, playlist.name);
         if (!uploaded) {
             failures.append({playlist.name, uploaded.failure().description()});
             continue;
+        }
+        if (!stillOurs()) {
+            stopped = true;
+            break;
         }
         const ApiResult<QList<Track>> eventTracks = co_await client.fetchTracks(std::nullopt);
         if (!eventTracks) {
@@ -858,6 +889,10 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
         if (matched.isEmpty()) {
             failures.append({playlist.name, importText("import_no_tracks_matched")});
             continue;
+        }
+        if (!stillOurs()) {
+            stopped = true;
+            break;
         }
         const ApiStatus made = co_await client.createPlaylist(playlist.name, source, playlist.id, matched);
         if (!made) {
@@ -871,17 +906,16 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
             m_importResult = formatText(QStringLiteral("import_playlists_imported"),
                                         {QString::number(created), created == 1 ? QString() : importText("import_playlists_suffix")});
         }
-        if (!failures.isEmpty()) {
-            QStringList lines;
-            for (const auto &[name, message] : std::as_const(failures))
-                lines.append(name + QStringLiteral(": ") + message);
+        QStringList lines;
+        if (stopped)
+            lines.append(importText("import_stopped_event_switched"));
+        for (const auto &[name, message] : std::as_const(failures))
+            lines.append(name + QStringLiteral(": ") + message);
+        if (!lines.isEmpty())
             m_sourceError = lines.join(u'\n');
-        }
         changed();
     }
-    const ApiResult<QList<Track>> refreshed = co_await client.fetchTracks(std::nullopt);
-    if (refreshed && store)
-        store->setCachedTracks(*refreshed);
+    co_await refreshEventTracks(client, store, stillOurs);
     if (self) {
         m_isImporting = false;
         changed();

@@ -19,6 +19,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -214,6 +215,9 @@ public:
     Q_INVOKABLE void startImportAsPlaylists();
     QCoro::Task<void> importToLibrary();
     QCoro::Task<void> importAsPlaylists();
+    // The store's track cache anew after an import, while its event is still the active one.
+    static QCoro::Task<void> refreshEventTracks(LibraryApi &client, QPointer<live::AppStore> store,
+                                                std::function<bool()> stillOurs);
 
     // The tree as the list shows it (tests).
     QList<PlaylistTreeItem> treeItems() const { return m_tree.items(m_expanded); }

@@ -1,6 +1,7 @@
 #include "MatchScreen.h"
 
 #include "librarysources/UploadedTrackIds.h"
+#include "live/ActionGuard.h"
 #include "live/AppStore.h"
 #include "matching/ITunesLibraryService.h"
 #include "model/LocalizedString.h"
@@ -404,6 +405,10 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
     setIsImporting(true);
     setErrorMessage(QString());
     const std::optional<QString> libraryName = libraryNameToSend(m_libraryName);
+    // The calls address the active event: after a switch nothing more goes
+    // into the new one, and its track cache stays its own.
+    const std::optional<live::EventTicket> ticket = store ? std::optional(live::EventTicket(*store)) : std::nullopt;
+    const auto stillOurs = [&ticket] { return !ticket || ticket->stillActive(); };
 
     auto fail = [screen](const QString &text) {
         if (!screen)
@@ -418,12 +423,20 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
         co_return;
     }
     const qint64 imported = uploaded->imported;
+    if (!stillOurs()) {
+        fail(screenText(QStringLiteral("import_stopped_event_switched")));
+        co_return;
+    }
     const auto fetched = co_await api->fetchTracks();
     if (!fetched) {
         fail(fetched.failure().description());
         co_return;
     }
     const QList<qint64> ids = librarysources::uploadedTrackIds(records, fetched->tracks);
+    if (!stillOurs()) {
+        fail(screenText(QStringLiteral("import_stopped_event_switched")));
+        co_return;
+    }
     if (!ids.isEmpty()) {
         const auto created = co_await api->createPlaylist(playlistName, policy.upload.streamingSource, ids);
         if (!created) {
@@ -435,9 +448,11 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
     }
     if (screen)
         screen->setServerTrackCount(screen->serverTrackCount() + imported);
-    const auto refreshed = co_await api->fetchTracks();
-    if (refreshed && store)
-        store->setCachedTracks(refreshed->tracks);
+    if (stillOurs()) {
+        const auto refreshed = co_await api->fetchTracks();
+        if (refreshed && store && stillOurs())
+            store->setCachedTracks(refreshed->tracks);
+    }
     if (!screen)
         co_return;
     if (stillShown())

@@ -71,10 +71,19 @@ void SettingsView::setStore(live::AppStore *store)
     if (m_store)
         disconnect(m_store, nullptr, this, nullptr);
     m_store = store;
-    if (m_store)
+    disconnect(m_switchesConnection);
+    m_switches = m_store ? &ServerSwitchQueue::of(*m_store) : nullptr;
+    if (m_store) {
         connect(m_store, &live::AppStore::settingsChanged, this, &SettingsView::changed);
+        m_switchesConnection = connect(m_switches, &ServerSwitchQueue::changed, this, &SettingsView::changed);
+    }
     Q_EMIT storeChanged();
     Q_EMIT changed();
+}
+
+bool SettingsView::isReAuthenticating() const
+{
+    return m_switches && m_switches->isSwitching();
 }
 
 void SettingsView::setAuth(webservice::AuthStore *auth)

@@ -3,6 +3,7 @@
 #include "settings/ChangeField.h"
 
 #include "settings/HelpActions.h"
+#include "settings/ServerSwitchQueue.h"
 
 #include "live/AppStore.h"
 #include "webservice/AuthStore.h"
@@ -205,7 +206,7 @@ public:
     const std::optional<QString> &virtualDJTestResult() const { return m_virtualDJTestResult; }
     QString virtualDJTestResultText() const { return m_virtualDJTestResult.value_or(QString()); }
     bool virtualDJTestSuccess() const { return m_virtualDJTestSuccess; }
-    bool isReAuthenticating() const { return m_runsPending > 0; }
+    bool isReAuthenticating() const;
     int notificationAuthStatus() const { return m_notificationAuthStatus; }
     const std::optional<QString> &djEmail() const { return m_djEmail; }
 
@@ -296,8 +297,6 @@ public:
     // The developer switch and the server picker, changed by the DJ.
     Q_INVOKABLE void developerModeChanged(bool enabled);
     Q_INVOKABLE void serverModeChanged(int mode);
-    // Runs the switches one after the other; done when none is left.
-    QCoro::Task<> reAuthenticateOnNewServer();
 
     Q_INVOKABLE void openWebConsole();
     Q_INVOKABLE void openAdmin();
@@ -330,7 +329,7 @@ private:
     live::DJSoftwareManagerApi *djManager() const;
     QString baseUrl() const;
     bool english() const;
-    QCoro::Task<> runReAuthentication();
+    // Queues a switch to the server now stored (ServerSwitchQueue, the store's).
     void startNextReAuthentication();
 
     QPointer<live::AppStore> m_store;
@@ -375,9 +374,9 @@ private:
     std::optional<QString> m_virtualDJTestResult;
     bool m_virtualDJTestSuccess = false;
 
-    // Server switches asked for and not yet finished; one runs at a time.
-    int m_runsPending = 0;
-    bool m_runActive = false;
+    // The store's queue of server switches, followed.
+    QPointer<ServerSwitchQueue> m_switches;
+    QMetaObject::Connection m_switchesConnection;
 };
 
 } // namespace jukora::settings

@@ -2,6 +2,7 @@
 // and the account task that runs when it appears.
 
 #include "SettingsView.h"
+#include "ServerSwitchQueue.h"
 
 #include "webservice/APIClient.h"
 #include "webservice/AuthStore.h"
@@ -187,54 +188,8 @@ void SettingsView::serverModeChanged(int mode)
 
 void SettingsView::startNextReAuthentication()
 {
-    ++m_runsPending;
-    Q_EMIT changed();
-    if (m_runActive)
-        return; // runs when the one under way has ended
-    [](QPointer<SettingsView> self) -> QCoro::Task<> {
-        if (self)
-            co_await self->reAuthenticateOnNewServer();
-    }(QPointer<SettingsView>(this));
-}
-
-QCoro::Task<> SettingsView::reAuthenticateOnNewServer()
-{
-    // One switch after the other: a change made while one runs is run after
-    // it, so the exchange with the server chosen last always finishes last.
-    QPointer<SettingsView> self(this);
-    m_runActive = true;
-    while (self && m_runsPending > 0) {
-        co_await runReAuthentication();
-        if (!self)
-            co_return;
-        --m_runsPending;
-        Q_EMIT changed();
-    }
-    if (self)
-        m_runActive = false;
-}
-
-QCoro::Task<> SettingsView::runReAuthentication()
-{
-    QPointer<SettingsView> self(this);
-    QPointer<live::AppStore> store = m_store;
-    QPointer<webservice::AuthStore> auth = m_auth;
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (!store)
-        co_return;
-    store->disconnectFromEvent();
-    SavedEvent::saveAll({}, store->settingsStore()->preferences());
-    store->settingsStore()->update([](AppSettings &s) { s.activeEventId.clear(); });
-    bool switched = false;
-    if (auth) {
-        switched = co_await auth->switchServerMode();
-        if (auth)
-            co_await auth->fetchRole();
-    }
-    if (!switched)
-        qInfo().noquote() << "[SettingsView] Could not re-authenticate on new server. User may need to re-login.";
-    if (self)
-        Q_EMIT changed();
+    if (m_switches)
+        m_switches->request(m_auth);
 }
 
 // ---- Connection test ------------------------------------------------------------------

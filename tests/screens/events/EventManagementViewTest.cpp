@@ -2,11 +2,14 @@
 // central state and the DJ software manager.
 
 #include "EventsFakes.h"
+#include "events/EventRows.h"
 
 #include "model/IsoDateTime.h"
 #include "model/LocalizedString.h"
 
+#include <QAbstractItemModelTester>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <QTimeZone>
@@ -383,6 +386,23 @@ TEST(EventManagementView, VoteOnlyKeepsTheServicesPreferencesAndUndoesARefusal)
         EXPECT_EQ(rig.api.sentPreferences[0].second.maxVotesPerGuest, 9);
         EXPECT_TRUE(SavedEvent::loadAll().first().preferences->voteOnlyMode);
     }
+    // The start the row shows (the service's, merged into the entry) is sent,
+    // never an older or missing copy in the stored preferences, which the
+    // service would take as a new start or as "no start".
+    for (const std::optional<QString> &kept : {std::optional<QString>(QStringLiteral("2026-04-01T20:00:00Z")),
+                                               std::optional<QString>()}) {
+        SCOPED_TRACE(kept ? "stale start kept" : "no start kept");
+        EventsRig rig;
+        EventPreferences p;
+        p.startsAt = kept;
+        SavedEvent event = stored(QStringLiteral("evt2"), p);
+        event.startsAt = QStringLiteral("2026-06-01T20:00:00Z");
+        SavedEvent::saveAll({event});
+        EventManagementView &view = rig.make();
+        QCoro::waitFor(view.setVoteOnly(event, true));
+        ASSERT_EQ(rig.api.sentPreferences.size(), 1);
+        EXPECT_EQ(rig.api.sentPreferences[0].second.startsAt, std::optional<QString>(QStringLiteral("2026-06-01T20:00:00Z")));
+    }
     // None stored: the service's record first, only the mode changed.
     {
         EventsRig rig;
@@ -547,6 +567,242 @@ TEST(EventManagementView, CreatingAnEvent)
     view.confirmCreate();
     EXPECT_EQ(view.errorMessage(), QStringLiteral("bad"));
     EXPECT_TRUE(view.showNewEventSheet());
+}
+
+// Create and save run in the store's actions with every reply held; while
+// they wait the DJ leaves the screen, switches the event, presses the button
+// again or closes and reopens the sheet. Each runs to its end for the event
+// it began for, and the screen shows its outcome only where it still fits.
+TEST(EventManagementView, CreateRunsToItsEndWhateverTheDJDoesMeanwhile)
+{
+    enum class Meanwhile { nothing, leaveScreen, switchEvent, pressAgain, cancelSheet, cancelAndReopen };
+    const struct {
+        const char *name;
+        Meanwhile meanwhile;
+        QString activeAfter; // the settings' and the console's event afterwards
+        bool sheetOpenAfter;
+    } cases[] = {
+        {"nothing", Meanwhile::nothing, "new-id", false},
+        {"leave the screen", Meanwhile::leaveScreen, "new-id", false},
+        {"switch the event", Meanwhile::switchEvent, "evt2", false},
+        {"start the same action again", Meanwhile::pressAgain, "new-id", false},
+        {"cancel the sheet", Meanwhile::cancelSheet, "new-id", false},
+        {"close and reopen the sheet", Meanwhile::cancelAndReopen, "new-id", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // One row per call, so that a failed assertion ends only its row.
+        [&] {
+            EventsRig rig;
+            rig.app.tokens.bearer = QStringLiteral("token");
+            rig.api.profiles = [] { return QList<DJProfileEntry> {profile(7, QStringLiteral("DJ Profile"))}; };
+            // The service answers the connect with what it was sent.
+            rig.app.api.preferences = [&rig](QString id) {
+                for (auto it = rig.api.sentPreferences.crbegin(); it != rig.api.sentPreferences.crend(); ++it) {
+                    if (it->first == id)
+                        return ApiResult<EventPreferences>(it->second);
+                }
+                return ApiResult<EventPreferences>(EventPreferences::defaults());
+            };
+            SavedEvent::saveAll({stored(QStringLiteral("evt1")), stored(QStringLiteral("evt2"))});
+            EventManagementView &view = rig.make();
+            QCoro::waitFor(view.prepareNewEvent());
+            view.setNewEventName(QStringLiteral("Summer"));
+            view.setNewBannerData(QByteArray("png"));
+            rig.api.replyDelay = 10ms;
+
+            view.confirmCreate();
+            EXPECT_TRUE(view.isConnecting());
+            switch (c.meanwhile) {
+            case Meanwhile::nothing:
+                break;
+            case Meanwhile::leaveScreen:
+                rig.view.reset();
+                break;
+            case Meanwhile::switchEvent:
+                rig.app.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
+                break;
+            case Meanwhile::pressAgain:
+                view.setNewEventName(QStringLiteral("Other"));
+                view.confirmCreate();
+                break;
+            case Meanwhile::cancelSheet:
+                view.setShowNewEventSheet(false);
+                break;
+            case Meanwhile::cancelAndReopen:
+                view.setShowNewEventSheet(false);
+                view.setShowNewEventSheet(true);
+                break;
+            }
+            rig.app.scheduler->advance(1s);
+
+            // One event made, its picture and preferences sent to it and stored here.
+            ASSERT_EQ(rig.api.calls.count(QStringLiteral("createEventForProfile")), 1);
+            EXPECT_EQ(rig.api.created.first().eventName, QStringLiteral("Summer"));
+            EXPECT_EQ(rig.api.calls.count(QStringLiteral("uploadImage banner new-id")), 1);
+            ASSERT_EQ(rig.api.sentPreferences.size(), 1);
+            EXPECT_EQ(rig.api.sentPreferences.first().first, QStringLiteral("new-id"));
+            EXPECT_EQ(rig.api.sentPreferences.first().second.bannerUrl, std::optional<QString>(QStringLiteral("http://img/banner")));
+            const QList<SavedEvent> saved = SavedEvent::loadAll();
+            ASSERT_FALSE(saved.isEmpty());
+            ASSERT_EQ(saved.last().id, QStringLiteral("new-id"));
+            EXPECT_EQ(saved.last().preferences->bannerUrl, std::optional<QString>(QStringLiteral("http://img/banner")));
+
+            // Settings and console on the same event; the event left behind went offline.
+            EXPECT_EQ(rig.app.store->settings().activeEventId, c.activeAfter);
+            const bool switched = c.activeAfter == QLatin1String("new-id");
+            EXPECT_EQ(rig.api.calls.count(QStringLiteral("setEventActive evt1 0")), switched ? 1 : 0);
+            EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("setEventActive new-id 1")).size(), switched ? 1 : 0);
+            if (switched) {
+                ASSERT_TRUE(rig.app.store->event());
+                EXPECT_EQ(rig.app.store->event()->id, QStringLiteral("new-id"));
+            }
+            if (rig.view) {
+                EXPECT_FALSE(view.isConnecting());
+                EXPECT_EQ(view.showNewEventSheet(), c.sheetOpenAfter);
+                EXPECT_EQ(view.successMessage(), text("event_created").arg(QStringLiteral("new-id")));
+            }
+        }();
+    }
+}
+
+TEST(EventManagementView, SaveRunsToItsEndWhateverTheDJDoesMeanwhile)
+{
+    enum class Meanwhile { nothing, leaveScreen, switchEvent, pressAgain, closeAndReopen };
+    const struct {
+        const char *name;
+        Meanwhile meanwhile;
+        bool liveReapplied; // the saved event was still the active one
+    } cases[] = {
+        {"nothing", Meanwhile::nothing, true},
+        {"leave the screen", Meanwhile::leaveScreen, true},
+        {"switch the event", Meanwhile::switchEvent, false},
+        {"start the same action again", Meanwhile::pressAgain, true},
+        {"close and reopen the form", Meanwhile::closeAndReopen, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // One row per call, so that a failed assertion ends only its row.
+        [&] {
+            EventsRig rig;
+            EventPreferences p;
+            p.activeDjSoftware = QStringLiteral("rekordbox");
+            p.djSoftwarePlaylistIds = {{QStringLiteral("rekordbox"), QStringLiteral("pl")}};
+            const SavedEvent active = stored(QStringLiteral("evt1"), p);
+            SavedEvent::saveAll({active, stored(QStringLiteral("evt2"))});
+            EventManagementView &view = rig.make();
+            view.beginEdit(active);
+            rig.app.scheduler->advance(1s); // the editor's own loads
+            view.setEditEventName(QStringLiteral("Renamed"));
+            view.setEditBannerData(QByteArray("png"));
+            rig.api.replyDelay = 10ms;
+            rig.api.calls.clear();
+            rig.app.dj.calls.clear();
+
+            view.saveEdit();
+            EXPECT_TRUE(view.isConnecting());
+            switch (c.meanwhile) {
+            case Meanwhile::nothing:
+                break;
+            case Meanwhile::leaveScreen:
+                rig.view.reset();
+                break;
+            case Meanwhile::switchEvent:
+                rig.app.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
+                break;
+            case Meanwhile::pressAgain:
+                view.setEditEventName(QStringLiteral("Typed later"));
+                view.saveEdit();
+                break;
+            case Meanwhile::closeAndReopen:
+                view.closeEdit();
+                view.beginEdit(stored(QStringLiteral("evt2")));
+                break;
+            }
+            rig.app.scheduler->advance(1s);
+
+            // The picture and the preferences reach the event edited, with the
+            // values of the moment Save was pressed.
+            EXPECT_EQ(rig.api.calls.count(QStringLiteral("uploadImage banner evt1")), 1);
+            ASSERT_EQ(rig.api.sentPreferences.size(), 1);
+            EXPECT_EQ(rig.api.sentPreferences.first().first, QStringLiteral("evt1"));
+            const EventPreferences sent = rig.api.sentPreferences.first().second;
+            EXPECT_EQ(sent.eventName, QStringLiteral("Renamed"));
+            EXPECT_EQ(sent.bannerUrl, std::optional<QString>(QStringLiteral("http://img/banner")));
+            EXPECT_EQ(SavedEvent::loadAll().first().preferences, sent);
+            // The renamed active event's playlist is checked again, never another event's.
+            EXPECT_EQ(rig.app.dj.calls.contains(QStringLiteral("checkEventPlaylist Renamed")), c.liveReapplied)
+                << rig.app.dj.calls.join(QLatin1Char(',')).toStdString();
+            if (rig.view) {
+                EXPECT_FALSE(view.isConnecting());
+                EXPECT_EQ(view.successMessage(), text("event_updated").arg(QStringLiteral("Renamed")));
+            }
+            if (c.meanwhile == Meanwhile::closeAndReopen) {
+                ASSERT_TRUE(view.editTarget());
+                EXPECT_EQ(view.editTarget()->id, QStringLiteral("evt2"));
+            }
+        }();
+    }
+}
+
+// The editor's bridge row follows the manager's own change signal.
+TEST(EventManagementView, BridgeRowFollowsTheManager)
+{
+    EventsRig rig;
+    EventPreferences p;
+    p.activeDjSoftware = QStringLiteral("virtualdj");
+    const SavedEvent event = stored(QStringLiteral("evt1"), p);
+    SavedEvent::saveAll({event});
+    EventManagementView &view = rig.make();
+    view.beginEdit(event);
+    rig.app.scheduler->advance(1s);
+    QVariantMap shown = view.editBridge();
+    QObject::connect(&view, &EventManagementView::derivedChanged, &view, [&] { shown = view.editBridge(); });
+    const QString before = shown.value(QStringLiteral("symbol")).toString();
+
+    rig.app.dj.virtualDJStatus = {live::BridgeStatus::Kind::connected, QStringLiteral("8.5")};
+    rig.app.dj.notifyChanged();
+    EXPECT_EQ(shown.value(QStringLiteral("symbol")).toString(), QStringLiteral("checkmark.circle.fill"));
+    EXPECT_NE(before, QStringLiteral("checkmark.circle.fill"));
+}
+
+// The list model changes only what changed: a changed row by dataChanged,
+// new and gone events by insert and remove, a new order by moves; never a reset.
+TEST(EventRowsModel, UpdatesRowsInPlace)
+{
+    const auto row = [](const char *id, bool online = false) {
+        return QVariantMap {{QStringLiteral("id"), QString::fromLatin1(id)}, {QStringLiteral("isOnline"), online}};
+    };
+    const auto ids = [](const EventRowsModel &m) {
+        QStringList out;
+        for (int i = 0; i < m.rowCount(); ++i)
+            out << m.data(m.index(i), EventRowsModel::EntryRole).toMap().value(QStringLiteral("id")).toString();
+        return out;
+    };
+    EventRowsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+    model.setRows({row("a"), row("b"), row("c")});
+    EXPECT_EQ(inserted.size(), 3);
+    model.setRows({row("a"), row("b", true), row("c")});
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.first().at(0).toModelIndex().row(), 1);
+    model.setRows({row("a"), row("b", true), row("c")}); // the same: nothing
+    EXPECT_EQ(changed.size(), 1);
+    model.setRows({row("a"), row("c"), row("d")});
+    EXPECT_EQ(removed.size(), 1);
+    EXPECT_EQ(inserted.size(), 4);
+    model.setRows({row("d"), row("a"), row("c")});
+    EXPECT_EQ(ids(model), (QStringList {"d", "a", "c"}));
+    EXPECT_GE(moved.size(), 1);
+    EXPECT_EQ(inserted.size(), 4);
+    EXPECT_EQ(removed.size(), 1);
+    EXPECT_EQ(reset.size(), 0);
 }
 
 TEST(EventManagementView, CopyingAnEvent)

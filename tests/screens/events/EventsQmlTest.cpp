@@ -64,7 +64,7 @@ TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
     api.libraries = [] { return QList<DJLibrary> {DJLibrary {5, QStringLiteral("Main"), 10, std::nullopt}}; };
     view->setApi(&api);
     load.settle();
-    ASSERT_EQ(view->rows().size(), 2);
+    ASSERT_EQ(view->rowModel()->rowCount(), 2);
 
     view->editAt(QStringLiteral("evt1"));
     view->setEditActivityVoteOnlyEnabled(true);
@@ -116,5 +116,52 @@ TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
 
     view->deleteAt(QStringLiteral("evt2"));
     load.settle();
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+}
+
+// A change of one event (here: its first confirmed request) updates its row in place: the
+// delegates stay, so a context menu open on a row stays open.
+TEST(EventsQml, RowsUpdateInPlace)
+{
+    AppStoreRig app;
+    app.make();
+    SavedEvent first = makeSavedEvent(QStringLiteral("evt1"));
+    first.eventName = QStringLiteral("Summer");
+    SavedEvent second = makeSavedEvent(QStringLiteral("evt2"));
+    second.eventName = QStringLiteral("Winter");
+    SavedEvent::saveAll({first, second});
+    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
+                               {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}});
+    ASSERT_TRUE(load.object());
+    QQuickWindow window;
+    window.resize(1200, 800);
+    auto *screen = qobject_cast<QQuickItem *>(load.object());
+    screen->setParentItem(window.contentItem());
+    screen->setSize(QSizeF(window.size()));
+    window.show();
+    auto *view = load.object()->property("model").value<EventManagementView *>();
+    ASSERT_TRUE(view);
+    FakeEventManagementApi api;
+    view->setApi(&api);
+    load.settle();
+    auto *list = load.object()->findChild<QQuickItem *>(QStringLiteral("eventList"));
+    ASSERT_TRUE(list);
+    const auto rowItem = [list](int index) {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+        return item;
+    };
+    const QPointer<QQuickItem> firstRow = rowItem(0);
+    const QPointer<QQuickItem> secondRow = rowItem(1);
+    ASSERT_TRUE(firstRow && secondRow);
+    EXPECT_FALSE(firstRow->property("entry").toMap().value(QStringLiteral("hasConfirmedRequests")).toBool());
+
+    app.store->requestStore()->setRequests({makeRequest(1, RequestStatus::confirmed)});
+    load.settle();
+
+    EXPECT_EQ(rowItem(0), firstRow.data());
+    EXPECT_EQ(rowItem(1), secondRow.data());
+    ASSERT_TRUE(firstRow);
+    EXPECT_TRUE(firstRow->property("entry").toMap().value(QStringLiteral("hasConfirmedRequests")).toBool());
     EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
 }

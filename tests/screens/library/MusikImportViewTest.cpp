@@ -354,9 +354,12 @@ TEST(MusikImport, PlaylistModeTicksFocusesAndImportsAsPlaylists)
     EXPECT_EQ(view.sourceErrorText().count(u'\n'), 0);
 }
 
-TEST(MusikImport, AnImportAsPlaylistsKeepsItsSourceAndOutlivesTheScreen)
+namespace {
+
+// rekordbox with the playlists "One" (track a) and "Two" (track b), which the
+// service lists again under their source ids after an upload.
+void useTwoRekordboxPlaylists(ImportRig &rig)
 {
-    ImportRig rig;
     rig.sources.masterDatabase = rig.home.filePath(QStringLiteral("master.db"));
     rig.sources.appSupport = rig.home.path();
     writeBytes(*rig.sources.masterDatabase, "db");
@@ -366,6 +369,14 @@ TEST(MusikImport, AnImportAsPlaylistsKeepsItsSourceAndOutlivesTheScreen)
     rig.api.eventTracks = [](std::optional<QString>) {
         return QList<Track> {serverTrack(1, "a", "x", "rekordbox", "k1"), serverTrack(2, "b", "x", "rekordbox", "k2")};
     };
+}
+
+} // namespace
+
+TEST(MusikImport, AnImportAsPlaylistsKeepsItsSourceAndOutlivesTheScreen)
+{
+    ImportRig rig;
+    useTwoRekordboxPlaylists(rig);
     MusikImportView &view = rig.make();
     view.appeared();
     rig.settle([&] { return view.rekordboxPlaylists().size() == 2; });
@@ -390,6 +401,54 @@ TEST(MusikImport, AnImportAsPlaylistsKeepsItsSourceAndOutlivesTheScreen)
     EXPECT_EQ(rig.api.calls.filter(QStringLiteral("uploadTracks")),
               (QStringList {"uploadTracks lib=Set playlist=One", "uploadTracks lib=Set playlist=Two"}));
     EXPECT_EQ(rig.app.store->cachedTracks().size(), 2); // the refresh ran after the screen went
+}
+
+// The import's calls address the active event: once the DJ switched events,
+// nothing more is uploaded into the new one and the old event's tracks never
+// replace the new event's track cache.
+TEST(MusikImport, ImportsStopAtAnEventSwitch)
+{
+    for (const bool asPlaylists : {true, false}) {
+        SCOPED_TRACE(asPlaylists ? "import as playlists" : "import into the library");
+        ImportRig rig;
+        useTwoRekordboxPlaylists(rig);
+        MusikImportView &view = rig.make();
+        view.appeared();
+        rig.settle([&] { return view.rekordboxPlaylists().size() == 2; });
+        if (asPlaylists) {
+            view.selectMode(ImportMode::playlist);
+            view.togglePlaylistForImport(false, QStringLiteral("1"));
+            view.togglePlaylistForImport(false, QStringLiteral("2"));
+        } else {
+            view.toggleLibraryPlaylist(QStringLiteral("1"));
+        }
+        rig.settle([&] { return !view.isLoadingTracks(); });
+        Track kept;
+        kept.id = 99;
+        rig.app.store->setCachedTracks({kept}); // the new event's, as its connect loaded them
+        rig.api.calls.clear();
+
+        rig.api.replyDelay = 50ms;
+        if (asPlaylists)
+            view.startImportAsPlaylists();
+        else
+            view.startImportToLibrary();
+        // The switch comes while the first upload waits.
+        rig.app.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
+        for (int i = 0; i < 20; ++i) {
+            rig.app.scheduler->advance(50ms);
+            QCoreApplication::processEvents();
+        }
+
+        EXPECT_EQ(rig.api.calls.filter(QStringLiteral("uploadTracks")).size(), 1);
+        EXPECT_TRUE(rig.api.calls.filter(QStringLiteral("createPlaylist")).isEmpty());
+        EXPECT_TRUE(rig.api.calls.filter(QStringLiteral("fetchTracks")).isEmpty()) << rig.api.calls.join(u',').toStdString();
+        ASSERT_EQ(rig.app.store->cachedTracks().size(), 1);
+        EXPECT_EQ(rig.app.store->cachedTracks().first().id, 99);
+        EXPECT_FALSE(view.isImporting());
+        if (asPlaylists)
+            EXPECT_TRUE(view.sourceErrorText().startsWith(localizedString(QStringLiteral("import_stopped_event_switched"))));
+    }
 }
 
 TEST(MusikImport, LoaderErrorsAndFolderChoices)

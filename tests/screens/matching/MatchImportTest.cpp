@@ -260,3 +260,53 @@ TEST(MatchImport, AnImportOutlivesItsScreen)
     EXPECT_EQ(rig.api.createdPlaylists.size(), 1);
     EXPECT_EQ(rig.app.store->cachedTracks().size(), 1); // refreshed all the same
 }
+
+// The upload is held; meanwhile the DJ switches the event (and leaves the
+// screen: AnImportOutlivesItsScreen has that alone). A switch stops the import: no playlist in the new event and
+// no refresh of its track cache with the old event's tracks.
+TEST(MatchImport, AnImportStopsAtAnEventSwitch)
+{
+    const struct {
+        const char *name;
+        bool leaveScreen;
+        bool switchEvent;
+    } cases[] = {
+        {"switch the event", false, true},
+        {"leave the screen and switch the event", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportRig rig;
+        auto view = std::make_unique<AppleMusicMatchView>(rig.itunes, rig.services());
+        view->setStore(rig.app.store.get());
+        const QList<SpotifyTrack> tracks = distinctTracks(2);
+        matchAll(*view, rig.playlists, rig.library, tracks, [&](const QString &id) { view->choosePlaylist(id); });
+        Track kept;
+        kept.id = 99;
+        rig.app.store->setCachedTracks({kept});
+        rig.api.holdUpload = true;
+        rig.api.serverTracks = {serverTrack(5, tracks[0].title, tracks[0].artist, QString())};
+        view->importMatchResults();
+        ASSERT_TRUE(rig.api.heldUpload.waiting());
+
+        if (c.leaveScreen)
+            view.reset();
+        if (c.switchEvent)
+            rig.app.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
+        ImportTracksResponse uploaded;
+        uploaded.imported = 2;
+        rig.api.heldUpload.release(uploaded);
+        if (!c.switchEvent)
+            ASSERT_TRUE(waitUntil([&] { return rig.api.fetchTracksCalls == 2; }));
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(rig.api.createdPlaylists.size(), c.switchEvent ? 0 : 1);
+        EXPECT_EQ(rig.api.fetchTracksCalls, c.switchEvent ? 0 : 2);
+        ASSERT_EQ(rig.app.store->cachedTracks().size(), 1);
+        EXPECT_EQ(rig.app.store->cachedTracks().first().id, c.switchEvent ? 99 : 5);
+        if (view) {
+            EXPECT_FALSE(view->isImporting());
+            EXPECT_EQ(view->errorMessage(), localizedString(QStringLiteral("import_stopped_event_switched")));
+        }
+    }
+}

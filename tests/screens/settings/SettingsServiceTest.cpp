@@ -10,6 +10,7 @@
 #include "TestPreferences.h"
 
 #include "settings/DataManagementView.h"
+#include "settings/ServerSwitchQueue.h"
 
 #include "live/EventServiceApi.h"
 #include "model/SavedEvent.h"
@@ -91,6 +92,23 @@ protected:
         m_view.reset();
         webservice::ServerTarget::routeForTesting(AppSettings::productionBaseURL(), QString());
         webservice::ServerTarget::routeForTesting(AppSettings::developmentBaseURL(), QString());
+    }
+
+    // Production behind the relay, signed in on both servers: the switch to
+    // production is asked for and waits for its answer, and the one back to
+    // development is asked for behind it.
+    void queueASwitchBehindAHeldOne(jukora::test::HoldingRelay &relay, int *developmentBefore)
+    {
+        webservice::ServerTarget::routeForTesting(AppSettings::productionBaseURL(), relay.baseUrl());
+        m_settings.update([](AppSettings &s) { s.developerModeEnabled = true; s.serverMode = ServerMode::production; });
+        ASSERT_TRUE(m_production.signIn(m_auth, QStringLiteral("dj@example.com")));
+        m_settings.update([](AppSettings &s) { s.serverMode = ServerMode::development; });
+        ASSERT_TRUE(m_development.signIn(m_auth, QStringLiteral("dev@example.com")));
+        *developmentBefore = refreshesIn(m_development);
+        relay.hold();
+        m_view->serverModeChanged(int(ServerMode::production));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, 20'000));
+        m_view->serverModeChanged(int(ServerMode::development));
     }
 
     void waitSwitched()
@@ -204,22 +222,12 @@ TEST_F(SettingsServiceTest, SwitchingServersDropsTheEventsAndUsesThatServersSign
 
 TEST_F(SettingsServiceTest, AChangeWhileASwitchWaitsForItsServerRunsAfterIt)
 {
-    // Production behind a relay that can keep its answers back.
     jukora::test::HoldingRelay relay(quint16(QUrl(m_production.base()).port()));
-    webservice::ServerTarget::routeForTesting(AppSettings::productionBaseURL(), relay.baseUrl());
-    m_settings.update([](AppSettings &s) { s.developerModeEnabled = true; s.serverMode = ServerMode::production; });
-    ASSERT_TRUE(m_production.signIn(m_auth, QStringLiteral("dj@example.com")));
-    m_settings.update([](AppSettings &s) { s.serverMode = ServerMode::development; });
-    ASSERT_TRUE(m_development.signIn(m_auth, QStringLiteral("dev@example.com")));
-    const int developmentBefore = refreshesIn(m_development);
-
-    // To production, whose answer waits ...
-    relay.hold();
-    m_view->serverModeChanged(int(ServerMode::production));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, 20'000));
+    int developmentBefore = 0;
+    queueASwitchBehindAHeldOne(relay, &developmentBefore);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(refreshesIn(m_production), 1);
-    // ... and back to development meanwhile: nothing goes there yet.
-    m_view->serverModeChanged(int(ServerMode::development));
+    // Nothing goes to development yet.
     QTest::qWait(100);
     EXPECT_EQ(refreshesIn(m_development), developmentBefore);
     EXPECT_TRUE(m_view->isReAuthenticating());
@@ -235,6 +243,27 @@ TEST_F(SettingsServiceTest, AChangeWhileASwitchWaitsForItsServerRunsAfterIt)
     ASSERT_TRUE(profile.ok());
     EXPECT_EQ(profile->email, QStringLiteral("dev@example.com"));
     EXPECT_TRUE(m_view->showsDeveloperSection());
+}
+
+// The screen closes while a switch waits for its server and another is
+// queued behind it: both still run, the one chosen last finishing last.
+TEST_F(SettingsServiceTest, QueuedSwitchesGoOnWhenTheScreenCloses)
+{
+    jukora::test::HoldingRelay relay(quint16(QUrl(m_production.base()).port()));
+    int developmentBefore = 0;
+    queueASwitchBehindAHeldOne(relay, &developmentBefore);
+    ASSERT_FALSE(HasFatalFailure());
+    m_view.reset(); // the settings screen closes
+
+    relay.release();
+    ServerSwitchQueue &switches = ServerSwitchQueue::of(*m_store);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !switches.isSwitching(); }, 15000));
+    EXPECT_EQ(refreshesIn(m_development), developmentBefore + 1);
+    EXPECT_EQ(m_settings.current().serverMode, ServerMode::development);
+    EXPECT_EQ(m_auth.state(), webservice::AuthStore::State::Authenticated);
+    const auto profile = QCoro::waitFor(m_client.fetchProfile());
+    ASSERT_TRUE(profile.ok());
+    EXPECT_EQ(profile->email, QStringLiteral("dev@example.com"));
 }
 
 TEST_F(SettingsServiceTest, BackupsRestoreImportAndResetEndToEnd)

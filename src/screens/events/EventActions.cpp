@@ -1,0 +1,65 @@
+#include "EventActions.h"
+
+#include "live/AppStore.h"
+#include "webservice/APIClient.h"
+
+namespace jukora::events {
+
+EventActions::EventActions(live::AppStore &store) : QObject(&store), m_store(store)
+{
+    setObjectName(QStringLiteral("jukora.events.actions"));
+}
+
+EventActions &EventActions::of(live::AppStore &store)
+{
+    if (auto *existing = store.findChild<EventActions *>(QStringLiteral("jukora.events.actions"), Qt::FindDirectChildrenOnly))
+        return *existing;
+    return *new EventActions(store);
+}
+
+EventManagementApi &EventActions::apiOr(EventManagementApi *given)
+{
+    if (given)
+        return *given;
+    if (!m_ownApi)
+        m_ownApi = std::make_unique<APIClientEventManagement>(webservice::APIClient::shared());
+    return *m_ownApi;
+}
+
+void EventActions::begin()
+{
+    if (m_running++ == 0)
+        Q_EMIT runningChanged();
+}
+
+void EventActions::end()
+{
+    if (--m_running == 0)
+        Q_EMIT runningChanged();
+    Q_EMIT finished();
+}
+
+QCoro::Task<EventActions::UploadedPictures> EventActions::uploadPictures(EventManagementApi &api, QString eventId,
+                                                                         QByteArray banner, QByteArray logo)
+{
+    UploadedPictures out;
+    for (int i = 0; i < 2; ++i) {
+        const bool isBanner = i == 0;
+        const QByteArray data = isBanner ? banner : logo;
+        if (data.isEmpty())
+            continue;
+        const QString type = isBanner ? QStringLiteral("banner") : QStringLiteral("logo");
+        const webservice::ApiResult<QString> uploaded = co_await api.uploadImage(data, type, eventId);
+        if (!uploaded)
+            out.failures << (isBanner ? QStringLiteral("Banner: ") : QStringLiteral("Logo: ")) + uploaded.failure().description();
+        else if (isBanner)
+            out.bannerUrl = *uploaded;
+        else
+            out.logoUrl = *uploaded;
+    }
+    co_return out;
+}
+
+} // namespace jukora::events
+
+#include "moc_EventActions.cpp"

@@ -1,0 +1,100 @@
+#pragma once
+
+// The events screen's create and save: the work the DJ started goes on when
+// the screen goes away, so it belongs to an object that lives as long as the
+// store. The screen captures its form into one value when the DJ presses the
+// button and shows the outcome while it still shows the same sheet.
+
+#include "events/EventManagementApi.h"
+
+#include "model/DJProfile.h"
+#include "model/EventPreferences.h"
+#include "model/SavedEvent.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace jukora::live {
+class AppStore;
+}
+
+namespace jukora::events {
+
+// The new-event sheet as it was when Create was pressed.
+struct EventCreateInput {
+    DJProfileEntry profile;
+    // Everything but the image addresses, which the uploads fill in.
+    EventPreferences preferences;
+    QByteArray bannerData;
+    QByteArray logoData;
+};
+
+// The edit form as it was when Save was pressed.
+struct EventSaveInput {
+    SavedEvent edited; // the event as the form opened it
+    // The form's values, with the image addresses the event had.
+    EventPreferences preferences;
+    QByteArray bannerData; // a new banner to upload first; empty: keep
+    QByteArray logoData;
+    // The chosen profile's logo, taken when no new logo was picked.
+    std::optional<QString> profileLogoUrl;
+};
+
+// How a create or save ended.
+struct EventActionOutcome {
+    bool done = false;
+    QString eventId;      // the event created or saved
+    QString error;        // what stopped it (done is false)
+    QStringList warnings; // what failed on the way of a finished save
+};
+
+class EventActions final : public QObject {
+    Q_OBJECT
+public:
+    // The one of this store, made at its first use; it goes with the store.
+    static EventActions &of(live::AppStore &store);
+
+    // The calls go to `api` when given (it must outlive the action), else to
+    // the application's client.
+    QCoro::Task<EventActionOutcome> createEvent(EventCreateInput input, EventManagementApi *api = nullptr);
+    QCoro::Task<EventActionOutcome> saveEvent(EventSaveInput input, EventManagementApi *api = nullptr);
+
+    // A create or save is under way (the screen refuses another meanwhile).
+    bool isRunning() const { return m_running > 0; }
+
+Q_SIGNALS:
+    void runningChanged();
+    // A create or save ended; the saved events may have changed.
+    void finished();
+
+private:
+    // The new pictures of an event, uploaded one after the other: their
+    // addresses, and what failed (as "Banner: …").
+    struct UploadedPictures {
+        std::optional<QString> bannerUrl;
+        std::optional<QString> logoUrl;
+        QStringList failures;
+    };
+
+    explicit EventActions(live::AppStore &store);
+    // `api` lives as long as the actions (handed in by the caller or owned).
+    static QCoro::Task<UploadedPictures> uploadPictures(EventManagementApi &api, QString eventId, QByteArray banner,
+                                                        QByteArray logo);
+    EventManagementApi &apiOr(EventManagementApi *given);
+    void begin();
+    void end();
+
+    live::AppStore &m_store;
+    std::unique_ptr<EventManagementApi> m_ownApi;
+    int m_running = 0;
+};
+
+} // namespace jukora::events
