@@ -160,6 +160,14 @@ TEST(ITunesLibrary, AnotherExportReplacesTheOpenOne)
     EXPECT_EQ(all.first().folderPath, QStringLiteral("/m/one.mp3"));
     EXPECT_TRUE(service.playlists().isEmpty());
 
+    // The DJ picks the first export again and, while it is read, the open
+    // one: the open one stays, the late read of the first is dropped.
+    QCoro::Task<std::optional<ITunesLibraryError>> reading = service.connect(fixture());
+    ASSERT_FALSE(connect(service, second));
+    ASSERT_FALSE(run(std::move(reading)));
+    EXPECT_EQ(service.tracks(QStringLiteral("__ALL__")).size(), 1);
+    EXPECT_TRUE(service.playlists().isEmpty());
+
     // A choice that cannot be read leaves nothing of the earlier one open.
     ASSERT_TRUE(connect(service, dir.filePath(QStringLiteral("missing.xml"))));
     EXPECT_FALSE(service.isConnected());
