@@ -279,9 +279,11 @@ ITunesLibraryService &ITunesLibraryService::shared()
 
 QCoro::Task<std::optional<ITunesLibraryError>> ITunesLibraryService::connect(QString path)
 {
+    // Every call counts, the one answered from the open library too: a read
+    // still running for an earlier choice must not replace it afterwards.
+    const quint64 load = ++m_loads;
     if (m_library && m_libraryPath == path)
         co_return std::nullopt;
-    const quint64 load = ++m_loads;
     QFuture<std::variant<ITunesLibraryContents, ITunesLibraryError>> reading =
         QtConcurrent::run([path] { return readITunesLibrary(path); });
     auto result = co_await reading;

@@ -1,6 +1,7 @@
 #include "HoldingRelay.h"
 
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QTcpSocket>
 
 namespace jukora::test {
@@ -30,6 +31,7 @@ QString HoldingRelay::baseUrl() const
 void HoldingRelay::release()
 {
     m_held = false;
+    m_heldPart.clear();
     for (Link *link : std::as_const(m_links))
         flush(*link);
 }
@@ -52,6 +54,11 @@ void HoldingRelay::onNewConnection()
         client->setParent(this);
         connect(client, &QTcpSocket::readyRead, this, [this, link] {
             const QByteArray bytes = link->client->readAll();
+            // One request at a time per connection: a new request line
+            // starts with a method, body bytes rarely do.
+            static const QRegularExpression start(QStringLiteral("^[A-Z]+ /\\S* HTTP/1\\.[01]\r\n"));
+            if (const qsizetype end = bytes.indexOf("\r\n"); end > 0 && start.match(QString::fromLatin1(bytes.left(end + 2))).hasMatch())
+                link->requestLine = bytes.left(end);
             if (link->upstream && link->upstream->state() == QAbstractSocket::ConnectedState)
                 link->upstream->write(bytes);
             else
@@ -73,9 +80,14 @@ void HoldingRelay::onNewConnection()
     }
 }
 
+bool HoldingRelay::holds(const Link &link) const
+{
+    return m_held || (!m_heldPart.isEmpty() && link.requestLine.contains(m_heldPart));
+}
+
 void HoldingRelay::flush(Link &link)
 {
-    if (m_held || link.toClient.isEmpty() || !link.client)
+    if (holds(link) || link.toClient.isEmpty() || !link.client)
         return;
     link.client->write(link.toClient);
     link.toClient.clear();

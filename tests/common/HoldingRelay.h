@@ -27,6 +27,9 @@ public:
 
     // While held, answers are kept back; release() passes on what was kept.
     void hold() { m_held = true; }
+    // Keeps back only the answers to requests whose request line ("POST
+    // /api/…/draw HTTP/1.1") contains `part`; the rest pass. release() ends it.
+    void holdMatching(const QByteArray &part) { m_heldPart = part; }
     void release();
     // Bytes of answers kept back now.
     qsizetype heldBytes() const;
@@ -37,7 +40,10 @@ private:
         QPointer<QTcpSocket> upstream;
         QByteArray toClient;      // answers kept back
         QByteArray toUpstream;    // sent before the upstream connection was up
+        QByteArray requestLine;   // of the request the link's answer belongs to
     };
+
+    bool holds(const Link &link) const;
 
     void onNewConnection();
     void flush(Link &link);
@@ -45,6 +51,7 @@ private:
     QTcpServer m_server;
     quint16 m_upstreamPort;
     bool m_held = false;
+    QByteArray m_heldPart;
     QList<Link *> m_links;
 };
 

@@ -5,7 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <unistd.h>
 
@@ -158,6 +161,22 @@ TEST(ITunesLibrary, AnotherExportReplacesTheOpenOne)
     const QList<RekordboxTrack> all = service.tracks(QStringLiteral("__ALL__"));
     ASSERT_EQ(all.size(), 1);
     EXPECT_EQ(all.first().folderPath, QStringLiteral("/m/one.mp3"));
+    EXPECT_TRUE(service.playlists().isEmpty());
+
+    // The DJ picks the first export again and, while it is read, the open
+    // one: the open one stays, the late read of the first is dropped. The
+    // read waits behind a busy worker so that it surely ends last.
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    const auto restore = qScopeGuard([&] { pool.setMaxThreadCount(threads); });
+    QSemaphore busy;
+    pool.start([&busy] { busy.acquire(); });
+    QCoro::Task<std::optional<ITunesLibraryError>> reading = service.connect(fixture());
+    ASSERT_FALSE(connect(service, second));
+    busy.release();
+    ASSERT_FALSE(run(std::move(reading)));
+    EXPECT_EQ(service.tracks(QStringLiteral("__ALL__")).size(), 1);
     EXPECT_TRUE(service.playlists().isEmpty());
 
     // A choice that cannot be read leaves nothing of the earlier one open.

@@ -181,10 +181,11 @@ private:
 };
 
 // The detail of one contest. The contests screen makes one for each selected
-// id, so its state (drawn winner, design copy, error) never passes from one
-// contest to another. It reads its contest from the service at every change.
-// Its actions run as tasks that outlive it: they finish their service work
-// and write this object only while it exists.
+// id, so its state (design copy, error, flags) never passes from one contest
+// to another. It reads its contest, winner included, from the service at
+// every change. Its actions (ContestDetailActions.cpp) run as tasks that
+// outlive it: the service work belongs to the contest it began for, and this
+// object is written only while it exists.
 class ContestDetailView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(ContestDetailViewModel)
@@ -237,10 +238,10 @@ public:
     QVariantMap contestMap() const;
     QVariantList entries() const;
     QVariantList history() const;
-    // The drawn winner, else the contest's; null when there is none.
+    // The contest's winner as the service's list holds it (a draw or pick
+    // writes it there); null when there is none.
     std::optional<ContestWinnerDTO> displayedWinner() const;
     QVariantMap winnerMap() const;
-    const std::optional<ContestWinnerDTO> &drawnWinner() const { return m_drawnWinner; }
     bool canPick() const;
     bool canDraw() const;
     QString drawHint() const;
@@ -301,7 +302,6 @@ public:
     void setFlag(bool ContestDetailView::*flag, bool on);
     void setErrorMessage(const QString &text);
     void setNotice(const QString &text);
-    void setDrawnWinner(std::optional<ContestWinnerDTO> winner);
     void closeDesignEditor() { setFlag(&ContestDetailView::m_showDesignEditor, false); }
 
     bool m_isToggling = false;
@@ -329,7 +329,6 @@ private:
     QPointer<ContestView> m_host;
     QString m_contestId;
     QString m_eventId;
-    std::optional<ContestWinnerDTO> m_drawnWinner;
     QString m_errorMessage;
     QString m_notice;
     bool m_confirmDelete = false;

@@ -330,6 +330,40 @@ QCoro::Task<ApiStatus> ContestService::remove(QString contestId)
     co_return webservice::Done {};
 }
 
+QCoro::Task<ApiResult<ContestWinnerDTO>> ContestService::drawWinner(QString contestId,
+                                                                      std::optional<QString> pickedEntryId)
+{
+    if (isDemo(contestId))
+        co_return webservice::APIError::serverMessage(0, demoRefusal());
+    QPointer<ContestService> self(this);
+    const live::ReplyGeneration::Value round = m_rounds[contestId].current();
+    ApiResult<ContestWinnerDTO> winner = webservice::APIError::serverMessage(0, demoRefusal());
+    if (pickedEntryId)
+        winner = co_await m_client.pickContestWinner(contestId, *pickedEntryId);
+    else
+        winner = co_await m_client.drawContest(contestId);
+    if (!winner.ok() || !self)
+        co_return winner;
+    co_await loadContests();
+    if (self && m_rounds[contestId].isCurrent(round)) {
+        const ContestWinnerDTO drawn = *winner;
+        replaceContest(contestId, [&drawn](ContestDTO &c) { c.winner = drawn; });
+    }
+    co_return winner;
+}
+
+QCoro::Task<ApiStatus> ContestService::startNewRound(QString contestId)
+{
+    if (isDemo(contestId))
+        co_return webservice::APIError::serverMessage(0, demoRefusal());
+    QPointer<ContestService> self(this);
+    m_rounds[contestId].bump();
+    const ApiStatus sent = co_await m_client.resetContest(contestId);
+    if (sent.ok() && self)
+        co_await loadContests();
+    co_return sent;
+}
+
 void ContestService::insertFront(ContestDTO contest)
 {
     QList<ContestDTO> next = m_contests;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "live/ActionGuard.h"
 #include "live/ContestServiceApi.h"
 #include "model/ContestDTO.h"
 #include "webservice/ApiResult.h"
@@ -113,6 +114,15 @@ public:
     QCoro::Task<webservice::ApiResult<ContestDTO>> duplicate(QString contestId);
     QCoro::Task<webservice::ApiStatus> deleteHistoryEntry(QString contestId, QString historyEntryId);
     QCoro::Task<webservice::ApiStatus> remove(QString contestId);
+    // A draw, or a pick of `pickedEntryId`: the list is reloaded, and the
+    // returned winner becomes the contest's unless a new round of that
+    // contest began while the reply was on its way (the reload then shows
+    // what the service holds).
+    QCoro::Task<webservice::ApiResult<ContestWinnerDTO>> drawWinner(QString contestId,
+                                                                     std::optional<QString> pickedEntryId);
+    // Moves the winner to the history and empties the entries; the list is
+    // reloaded on success. Draws still on their way lose their round.
+    QCoro::Task<webservice::ApiStatus> startNewRound(QString contestId);
     // A created contest goes to the front of the list.
     void insertFront(ContestDTO contest);
 
@@ -136,6 +146,7 @@ private:
 
     webservice::APIClient &m_client;
     QList<ContestDTO> m_contests;
+    QHash<QString, live::ReplyGeneration> m_rounds; // per contest id
     std::optional<ContestDTO> m_activeContest;
     bool m_isLoading = false;
     QString m_errorMessage;

@@ -260,8 +260,9 @@ QCoro::Task<void> LibraryView::loadTracks()
     const ApiResult<QList<Track>> loaded = co_await api().fetchLibraryTracks(asked);
     if (!self)
         co_return;
-    // Only for the library still selected; a reply for one the DJ left is dropped.
-    if (m_selectedLibraryId == asked) {
+    // Only the newest reload of the library still selected writes: a reply
+    // for one the DJ left, or one overtaken by a later reload, is dropped.
+    if (m_trackLoads.isCurrent(generation) && m_selectedLibraryId == asked) {
         if (loaded)
             setTracks(*loaded);
         else

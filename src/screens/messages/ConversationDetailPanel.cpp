@@ -67,6 +67,8 @@ ConversationDetailPanel::ConversationDetailPanel(MessagesView &view)
 void ConversationDetailPanel::show(const Conversation &conversation, const QList<DJSentReply> &sentReplies)
 {
     const bool changed = !(conversation == m_conversation) || sentReplies != m_sentReplies;
+    if (conversation.sessionId != m_conversation.sessionId)
+        m_shown.bump();
     m_conversation = conversation;
     m_sentReplies = sentReplies;
     if (!changed)
@@ -77,6 +79,7 @@ void ConversationDetailPanel::show(const Conversation &conversation, const QList
 
 void ConversationDetailPanel::reset()
 {
+    m_shown.bump();
     m_conversation = {};
     m_sentReplies.clear();
     m_chat->setItems({});
@@ -157,6 +160,7 @@ QCoro::Task<> ConversationDetailPanel::runReply(QString text)
     QPointer<ConversationDetailPanel> self(this);
     const GuestMessage target = m_conversation.messages.last();
     const QString sessionId = m_conversation.sessionId;
+    const live::ReplyGeneration::Value shown = m_shown.current();
     m_isSending = true;
     m_errorMessage.clear();
     emit stateChanged();
@@ -164,11 +168,15 @@ QCoro::Task<> ConversationDetailPanel::runReply(QString text)
     if (!self)
         co_return;
     m_isSending = false;
-    if (result) {
+    // The reply belongs to its conversation; the text field and the error
+    // line to whichever conversation is shown now.
+    if (result)
         m_view.addSentReply(sessionId, DJSentReply {QUuid::createUuid(), text, QDateTime::currentDateTimeUtc()});
-        m_replyText.clear();
-    } else {
-        m_errorMessage = result.failure().description();
+    if (m_shown.isCurrent(shown)) {
+        if (result)
+            m_replyText.clear();
+        else
+            m_errorMessage = result.failure().description();
     }
     emit stateChanged();
 }
@@ -192,6 +200,7 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
     const QString type = permanent ? QStringLiteral("permanent") : QStringLiteral("temp");
     const QString reason = QStringLiteral("Gesperrt aus Nachrichten-Ansicht");
     const QString name = m_conversation.guestName.trimmed();
+    const live::ReplyGeneration::Value shown = m_shown.current();
     m_isBanning = true;
     m_notice.clear();
     m_bannedOpenRequests.clear();
@@ -201,7 +210,8 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
         co_return;
     if (!result) {
         m_isBanning = false;
-        m_errorMessage = result.failure().description();
+        if (m_shown.isCurrent(shown))
+            m_errorMessage = result.failure().description();
         emit stateChanged();
         co_return;
     }
@@ -210,10 +220,12 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
     if (!self)
         co_return;
     m_isBanning = false;
-    m_notice = screenText(QStringLiteral("moderation_banned_notice"))
-                   .arg(name.isEmpty() ? screenText(QStringLiteral("moderation_unknown_guest")) : name);
-    if (open)
-        m_bannedOpenRequests = *open;
+    if (m_shown.isCurrent(shown)) {
+        m_notice = screenText(QStringLiteral("moderation_banned_notice"))
+                       .arg(name.isEmpty() ? screenText(QStringLiteral("moderation_unknown_guest")) : name);
+        if (open)
+            m_bannedOpenRequests = *open;
+    }
     emit stateChanged();
 }
 
@@ -228,6 +240,7 @@ QCoro::Task<> ConversationDetailPanel::runDecline()
         co_return;
     QPointer<ConversationDetailPanel> self(this);
     const QList<qint64> ids = m_bannedOpenRequests;
+    const live::ReplyGeneration::Value shown = m_shown.current();
     m_isDeclining = true;
     m_notice.clear();
     emit stateChanged();
@@ -235,11 +248,14 @@ QCoro::Task<> ConversationDetailPanel::runDecline()
     if (!self)
         co_return;
     m_isDeclining = false;
-    m_bannedOpenRequests.clear();
-    if (failures.isEmpty())
-        m_notice = declinedNoticeText(ids.size());
-    else
-        m_errorMessage = screenText(QStringLiteral("moderation_decline_failed")).arg(failures.size()).arg(failures.first());
+    if (m_shown.isCurrent(shown)) {
+        m_bannedOpenRequests.clear();
+        if (failures.isEmpty())
+            m_notice = declinedNoticeText(ids.size());
+        else
+            m_errorMessage =
+                    screenText(QStringLiteral("moderation_decline_failed")).arg(failures.size()).arg(failures.first());
+    }
     emit stateChanged();
 }
 

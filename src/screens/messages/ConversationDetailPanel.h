@@ -1,5 +1,6 @@
 #pragma once
 
+#include "live/ActionGuard.h"
 #include "messages/Conversations.h"
 
 #include <QAbstractListModel>
@@ -129,6 +130,9 @@ private:
     QString m_notice;
     QList<qint64> m_bannedOpenRequests;
     bool m_isDeclining = false;
+    // Bumped when the panel shows another conversation or none: a late reply
+    // changes the text field, error and notice only of the one it began in.
+    live::ReplyGeneration m_shown;
 };
 
 } // namespace jukora::messages

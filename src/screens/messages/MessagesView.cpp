@@ -251,6 +251,7 @@ void MessagesView::setShowBroadcastSheet(bool on)
     if (m_showBroadcastSheet == on)
         return;
     m_showBroadcastSheet = on;
+    m_broadcastSheet.bump();
     emit sheetsChanged();
 }
 
@@ -544,23 +545,28 @@ void MessagesView::submitBroadcast()
 QCoro::Task<> MessagesView::sendBroadcast(QString content)
 {
     QPointer<MessagesView> self(this);
+    const live::ReplyGeneration::Value sheet = m_broadcastSheet.current();
     m_isSendingBroadcast = true;
     emit broadcastChanged();
     const webservice::ApiStatus result = co_await m_client->sendBroadcast(content, std::nullopt);
     if (!self)
         co_return;
-    if (!result) {
-        m_broadcastError = result.failure().description();
+    // A sheet the DJ closed (and perhaps opened afresh) meanwhile shows nothing of this send.
+    const bool sameSheet = m_broadcastSheet.isCurrent(sheet);
+    if (!result || !sameSheet) {
+        if (!result && sameSheet)
+            m_broadcastError = result.failure().description();
         m_isSendingBroadcast = false;
         emit broadcastChanged();
         co_return;
     }
     m_broadcastDidSend = true;
     emit broadcastChanged();
-    scheduler().schedule(std::chrono::milliseconds(kBroadcastCloseDelayMs), [self] {
+    scheduler().schedule(std::chrono::milliseconds(kBroadcastCloseDelayMs), [self, sheet] {
         if (!self)
             return;
-        self->setShowBroadcastSheet(false);
+        if (self->m_broadcastSheet.isCurrent(sheet))
+            self->setShowBroadcastSheet(false);
         self->m_isSendingBroadcast = false;
         emit self->broadcastChanged();
     });

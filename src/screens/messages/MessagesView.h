@@ -2,6 +2,7 @@
 
 #include "messages/Conversations.h"
 
+#include "live/ActionGuard.h"
 #include "live/AppStore.h"
 #include "live/Scheduler.h"
 #include "model/AppSettings.h"
@@ -240,6 +241,7 @@ private:
     QString m_broadcastText;
     bool m_isSendingBroadcast = false;
     bool m_broadcastDidSend = false;
+    live::ReplyGeneration m_broadcastSheet; // bumped when the sheet opens or closes
     QString m_broadcastError;
     QList<ReplyTemplate> m_editingReply;
     QList<ReplyTemplate> m_editingGuest;

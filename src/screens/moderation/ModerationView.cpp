@@ -176,6 +176,7 @@ void ModerationView::setShowAddBanSheet(bool on)
     if (m_showAddBanSheet == on)
         return;
     m_showAddBanSheet = on;
+    m_addBanSheet.bump();
     emit showAddBanSheetChanged();
 }
 
@@ -587,6 +588,7 @@ QCoro::Task<> ModerationView::createBanFromSheet(QPointer<AddBanSheet> sheet, QS
                                                  std::optional<qint64> durationMinutes)
 {
     QPointer<ModerationView> self(this);
+    const live::ReplyGeneration::Value shown = m_addBanSheet.current();
     if (sheet) {
         sheet->setCreating(true);
         sheet->setError(QString());
@@ -605,7 +607,9 @@ QCoro::Task<> ModerationView::createBanFromSheet(QPointer<AddBanSheet> sheet, QS
             sheet->setCreating(false);
     }
     if (self) {
-        self->setShowAddBanSheet(false);
+        // A sheet the DJ opened again meanwhile keeps what is typed there.
+        if (self->m_addBanSheet.isCurrent(shown))
+            self->setShowAddBanSheet(false);
         co_await self->loadBans();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "live/ActionGuard.h"
 #include "live/AppStore.h"
 #include "model/ModerationSettings.h"
 
@@ -286,6 +287,7 @@ private:
     bool m_isLoading = false;
     QString m_errorMessage;
     bool m_showAddBanSheet = false;
+    live::ReplyGeneration m_addBanSheet; // bumped when the sheet opens or closes
     QString m_newBlockword;
     bool m_isSavingSettings = false;
     bool m_settingsLoaded = false;

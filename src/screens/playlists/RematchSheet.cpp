@@ -3,6 +3,7 @@
 #include "PlaylistsApi.h"
 
 #include "librarysources/UploadedTrackIds.h"
+#include "live/ActionGuard.h"
 #include "live/AppStore.h"
 #include "matching/PlaylistMatchingEngine.h"
 #include "model/LocalizedString.h"
@@ -189,45 +190,66 @@ QCoro::Task<> RematchSheet::runImport()
     m_errorMessage.reset();
     Q_EMIT stateChanged();
 
-    const QHash<qsizetype, RekordboxTrack> matches = confirmedMatches(m_unmatched, m_session->results());
-    const QList<TrackInput> records = uploadRecords(m_playlist, matches);
-    // Every call of the import goes to the event that was active when it started.
-    const QString eventId = m_store ? m_store->settings().activeEventId : QString();
-    const ApiStatus uploaded = co_await api().uploadTracks(records);
-    if (!self)
-        co_return;
-    if (!uploaded) {
-        failImport(uploaded.failure().description());
-        co_return;
-    }
-    if (!m_store || m_store->settings().activeEventId != eventId) {
+    // Every call of the import goes to the event that was active when it
+    // started; once another event is active, nothing more is sent.
+    if (!m_store) {
         failImport(localizedString(QStringLiteral("rematch_error_event_changed")));
         co_return;
     }
-    const ApiResult<QList<Track>> fetched = co_await api().fetchTracksOf(eventId);
-    if (!self)
-        co_return;
-    if (!fetched) {
-        failImport(fetched.failure().description());
-        co_return;
-    }
-    const QList<qint64> ids = librarysources::uploadedTrackIds(records, *fetched);
-    // The playlist is replaced only by one that holds every track.
-    if (ids.isEmpty()) {
-        failImport(localizedString(QStringLiteral("rematch_error_none_found")));
+    const live::EventTicket ticket(*m_store);
+    const QString eventChanged = localizedString(QStringLiteral("rematch_error_event_changed"));
+    const QHash<qsizetype, RekordboxTrack> matches = confirmedMatches(m_unmatched, m_session->results());
+    if (m_replacementMadeIn && *m_replacementMadeIn != ticket.eventId()) {
+        failImport(eventChanged);
         co_return;
     }
-    if (const qint64 missing = records.size() - ids.size(); missing > 0) {
-        failImport(localizedString(QStringLiteral("rematch_error_tracks_missing")).arg(missing));
-        co_return;
-    }
-    // The new playlist first: when anything fails the old one is still there.
-    const ApiStatus created = co_await api().createPlaylist(m_playlist.name, m_playlist.source, ids);
-    if (!self)
-        co_return;
-    if (!created) {
-        failImport(created.failure().description());
-        co_return;
+    if (!m_replacementMadeIn) {
+        const QList<TrackInput> records = uploadRecords(m_playlist, matches);
+        const ApiStatus uploaded = co_await api().uploadTracks(records);
+        if (!self)
+            co_return;
+        if (!uploaded) {
+            failImport(uploaded.failure().description());
+            co_return;
+        }
+        if (!ticket.stillActive()) {
+            failImport(eventChanged);
+            co_return;
+        }
+        const ApiResult<QList<Track>> fetched = co_await api().fetchTracksOf(ticket.eventId());
+        if (!self)
+            co_return;
+        if (!fetched) {
+            failImport(fetched.failure().description());
+            co_return;
+        }
+        const QList<qint64> ids = librarysources::uploadedTrackIds(records, *fetched);
+        // The playlist is replaced only by one that holds every track.
+        if (ids.isEmpty()) {
+            failImport(localizedString(QStringLiteral("rematch_error_none_found")));
+            co_return;
+        }
+        if (const qint64 missing = records.size() - ids.size(); missing > 0) {
+            failImport(localizedString(QStringLiteral("rematch_error_tracks_missing")).arg(missing));
+            co_return;
+        }
+        if (!ticket.stillActive()) {
+            failImport(eventChanged);
+            co_return;
+        }
+        // The new playlist first: when anything fails the old one is still there.
+        const ApiStatus created = co_await api().createPlaylist(m_playlist.name, m_playlist.source, ids);
+        if (!self)
+            co_return;
+        if (!created) {
+            failImport(created.failure().description());
+            co_return;
+        }
+        m_replacementMadeIn = ticket.eventId();
+        if (!ticket.stillActive()) {
+            failImport(eventChanged);
+            co_return;
+        }
     }
     const ApiStatus deleted = co_await api().deletePlaylist(m_playlist.id);
     if (!self)
@@ -236,6 +258,7 @@ QCoro::Task<> RematchSheet::runImport()
         failImport(localizedString(QStringLiteral("rematch_error_old_not_deleted")).arg(deleted.failure().description()));
         co_return;
     }
+    m_replacementMadeIn.reset();
     m_doneCount = matches.size();
     m_phase = Phase::done;
     Q_EMIT stateChanged();

@@ -135,6 +135,9 @@ private:
     bool m_libraryEmpty = false;
     bool m_isImporting = false;
     bool m_closed = false;
+    // The event whose new playlist was made by an import whose later step
+    // failed: a retry there only deletes the old playlist.
+    std::optional<QString> m_replacementMadeIn;
     std::optional<QString> m_errorMessage;
     std::unique_ptr<matching::PlaylistMatchingEngine> m_engine;
 };

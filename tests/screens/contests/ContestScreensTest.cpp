@@ -7,6 +7,8 @@
 #include "screens/contests/ContestScreens.h"
 #include "webservice/ServerTarget.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QScopeGuard>
 #include <QSignalSpy>
 
@@ -254,15 +256,14 @@ TEST_F(ContestScreensTest, DrawOutlivesTheDetailAndAnnouncingWithoutEventShowsWh
     detail.setService(m_contests.get());
     detail.setHost(&view);
     detail.setContestId(id);
-    EXPECT_FALSE(detail.drawnWinner().has_value()); // a fresh detail has drawn nothing
-    ASSERT_TRUE(detail.displayedWinner().has_value());
+    ASSERT_TRUE(detail.displayedWinner().has_value()); // the contest's, drawn in the detail that went
     const QString winner = detail.displayedWinner()->guestName;
 
     detail.drawWinner(); // someone else this time
     ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isDrawing(); }, 10000));
-    ASSERT_TRUE(detail.drawnWinner().has_value()) << detail.errorMessage().toStdString();
-    EXPECT_NE(detail.drawnWinner()->guestName, winner);
-    EXPECT_EQ(m_contests->find(id)->winner->guestName, detail.drawnWinner()->guestName);
+    ASSERT_TRUE(detail.displayedWinner().has_value()) << detail.errorMessage().toStdString();
+    EXPECT_NE(detail.displayedWinner()->guestName, winner);
+    EXPECT_EQ(m_contests->find(id)->winner->guestName, detail.displayedWinner()->guestName);
 
     // Without an active event nothing can be sent, and the DJ reads why.
     detail.setEventId(QString());
@@ -281,14 +282,119 @@ TEST_F(ContestScreensTest, DrawOutlivesTheDetailAndAnnouncingWithoutEventShowsWh
     EXPECT_EQ(detail.notice(), detail.text(QStringLiteral("contest_winner_announced")));
     const QJsonObject sent = bodyOf(journal("POST", QStringLiteral("/broadcast")).first());
     EXPECT_EQ(sent.value("content").toString(),
-              ContestDetailView::announcementText(detail.drawnWinner()->guestName, QStringLiteral("1x Cocktail")));
+              ContestDetailView::announcementText(detail.displayedWinner()->guestName, QStringLiteral("1x Cocktail")));
 
-    // A new round clears the drawn winner and the card with it.
+    // A new round moves the winner to the history and clears the card.
     detail.runNewRound();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isResetting(); }, 10000));
     EXPECT_FALSE(detail.displayedWinner().has_value());
     EXPECT_EQ(m_contests->find(id)->winnersHistory->size(), 1);
     EXPECT_EQ(m_contests->find(id)->participationCount, 0);
+}
+
+namespace {
+
+// The bar staff mark a prize handed over on the win's check page.
+int redeemWin(const QString &verifyUrl, const QString &pin)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request {QUrl(verifyUrl)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    QNetworkReply *reply = network.post(request, "pin=" + pin.toUtf8());
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    if (!done.wait(10000))
+        return 0;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->deleteLater();
+    return status;
+}
+
+} // namespace
+
+// The winner card follows the service once the winner's state changes there,
+// and a draw whose reply waits belongs to the contest and the round it was
+// started for, whatever the DJ did meanwhile.
+TEST_F(ContestScreensTest, TheWinnerCardFollowsTheServiceAndLateDrawsTheirRound)
+{
+    const QString id = makeContest(QStringLiteral("Tombola"));
+    activate(id);
+    enter(id, QStringLiteral("Anna"));
+    enter(id, QStringLiteral("Ben"));
+    ContestView view;
+    view.setService(m_contests.get());
+    QCoro::waitFor(view.load());
+
+    // Drawn here, redeemed at the bar: "Status aktualisieren" shows it.
+    {
+        ContestDetailView detail;
+        detail.setService(m_contests.get());
+        detail.setHost(&view);
+        detail.setContestId(id);
+        detail.drawWinner();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isDrawing(); }, 10000));
+        ASSERT_TRUE(detail.displayedWinner().has_value()) << detail.errorMessage().toStdString();
+        EXPECT_FALSE(detail.winnerMap().value("redeemed").toBool());
+        ASSERT_EQ(redeemWin(detail.winnerMap().value("verifyUrl").toString(), QStringLiteral("2580")), 200);
+        detail.refreshWinnerStatus();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return detail.winnerMap().value("redeemed").toBool(); }, 5000));
+        detail.runNewRound();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isResetting(); }, 10000));
+        enter(id, QStringLiteral("Cleo"));
+        enter(id, QStringLiteral("Dan"));
+        QCoro::waitFor(view.load());
+    }
+
+    jukora::test::HoldingRelay relay(quint16(QUrl(m_service.base()).port()));
+    webservice::ServerTarget::routeForTesting(m_service.base(), relay.baseUrl());
+    const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
+
+    struct Case {
+        const char *name;
+        // What the DJ does while the draw's reply waits; the detail may go.
+        std::function<void(std::unique_ptr<ContestDetailView> &)> meanwhile;
+        bool winnerAfter; // the contest has a winner once all replies are in
+    };
+    const Case cases[] = {
+        {"leave the screen", [](auto &detail) { detail.reset(); }, true},
+        {"start a new round",
+         [](auto &detail) {
+             detail->runNewRound();
+             ASSERT_TRUE(QTest::qWaitFor([&] { return !detail->isResetting(); }, 10000));
+             ASSERT_TRUE(detail->errorMessage().isEmpty()) << detail->errorMessage().toStdString();
+             EXPECT_FALSE(detail->displayedWinner().has_value());
+         },
+         false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        if (m_contests->find(id)->participationCount == 0) {
+            enter(id, QStringLiteral("Eva"));
+            QCoro::waitFor(view.load());
+        }
+        m_service.service().journal().clear();
+        auto detail = std::make_unique<ContestDetailView>();
+        detail->setService(m_contests.get());
+        detail->setHost(&view);
+        detail->setContestId(id);
+        relay.holdMatching("/draw ");
+        detail->drawWinner();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, 10000));
+        k.meanwhile(detail);
+        relay.release();
+        // The draw ends with its reload of the list.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return detail ? !detail->isDrawing() : !journal("GET", QStringLiteral("/api/dj/contests")).isEmpty();
+        }, 10000));
+        QCoro::waitFor(view.load());
+        EXPECT_EQ(journal("POST", QStringLiteral("/draw")).size(), 1);
+        EXPECT_EQ(m_contests->find(id)->winner.has_value(), k.winnerAfter);
+        ContestDetailView shown;
+        shown.setService(m_contests.get());
+        shown.setContestId(id);
+        EXPECT_EQ(shown.displayedWinner().has_value(), k.winnerAfter);
+        if (detail)
+            EXPECT_EQ(detail->displayedWinner().has_value(), k.winnerAfter);
+    }
 }
 
 // The start/stop switch: one request per flip, the list follows the reply
@@ -373,14 +479,14 @@ TEST_F(ContestScreensTest, BestMessageIsPickedByHand)
     EXPECT_EQ(ben.value("ticketText").toString(), systemLocalizedString(QStringLiteral("# %lld")).replace(QLatin1String("%lld"), QStringLiteral("2")));
     detail.pickWinner(ben.value("id").toString());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isDrawing(); }, 10000));
-    ASSERT_TRUE(detail.drawnWinner().has_value()) << detail.errorMessage().toStdString();
-    EXPECT_EQ(detail.drawnWinner()->guestName, QStringLiteral("Ben"));
+    ASSERT_TRUE(detail.displayedWinner().has_value()) << detail.errorMessage().toStdString();
+    EXPECT_EQ(detail.displayedWinner()->guestName, QStringLiteral("Ben"));
     EXPECT_EQ(detail.winnerMap().value("redeemed").toBool(), false);
 
     detail.pickWinner(QStringLiteral("no-such-entry"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isDrawing(); }, 10000));
     EXPECT_FALSE(detail.errorMessage().isEmpty());
-    EXPECT_EQ(detail.drawnWinner()->guestName, QStringLiteral("Ben"));
+    EXPECT_EQ(detail.displayedWinner()->guestName, QStringLiteral("Ben"));
 }
 
 TEST(ContestDesignEditorRules, ModesSwatchesAndColoursWriteTheDetailsCopy)

@@ -153,6 +153,39 @@ TEST(LibraryBrowser, ATrackReplyForALibraryTheDjLeftIsDropped)
     EXPECT_FALSE(view.isLoadingTracks());
 }
 
+// A reload of the same library that was asked for first and answers last
+// (a search, then hiding a track) must not bring back the state before.
+TEST(LibraryBrowser, AnOlderReloadOfTheSameLibraryIsDropped)
+{
+    BrowserRig rig;
+    rig.api.libraries = [] { return QList<DJLibrary> {djLibrary(1, QStringLiteral("A"), 1)}; };
+    rig.tracksOf[1] = {serverTrack(10, QStringLiteral("t"), QStringLiteral("x"))};
+    rig.api.hide = [&rig] {
+        rig.tracksOf[1][0].hidden = true; // the service's state from now on
+        return ApiStatus(Done {});
+    };
+    LibraryView &view = rig.make();
+    view.appeared();
+    rig.settle();
+    ASSERT_EQ(view.tracks().size(), 1);
+
+    rig.api.delays = {300ms, 0ms, 50ms}; // reload, hide, the hide's reload
+    view.submitSearch();
+    view.toggleHidden(10);
+    rig.settle();
+    rig.app.scheduler->advance(50ms);
+    rig.settle();
+    ASSERT_EQ(view.tracks().size(), 1);
+    EXPECT_TRUE(view.tracks().first().hidden);
+    EXPECT_FALSE(view.isLoadingTracks()); // the newest reload has answered
+    rig.app.scheduler->advance(300ms);
+    rig.settle();
+    ASSERT_EQ(view.tracks().size(), 1);
+    EXPECT_TRUE(view.tracks().first().hidden);
+    EXPECT_FALSE(view.isLoadingTracks());
+    EXPECT_EQ(rig.api.calls.filter(QStringLiteral("fetchLibraryTracks")).size(), 3);
+}
+
 TEST(LibraryBrowser, RenameDeleteHideAndErrors)
 {
     BrowserRig rig;

@@ -7,11 +7,15 @@
 #include "messages/MessagesSheets.h"
 #include "messages/MessagesView.h"
 
+#include "HoldingRelay.h"
 #include "ManualScheduler.h"
 
 #include "model/SavedEvent.h"
 #include "platform/Log.h"
 
+#include "webservice/ServerTarget.h"
+
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <QJsonArray>
@@ -314,4 +318,108 @@ TEST_F(MessagesServiceTest, BroadcastClosesAfterItWasSent)
     EXPECT_EQ(m_view->broadcastText(), QStringLiteral("Hallo"));
     m_view->clearBroadcastError();
     EXPECT_TRUE(m_view->broadcastError().isEmpty());
+}
+
+// Replies that wait while the DJ moves on: a reply or ban belongs to the
+// conversation it began in, and changes the text field, error and notice of
+// another conversation (or of the same one opened afresh) not at all.
+TEST_F(MessagesServiceTest, LateRepliesAndBansLeaveTheConversationShownNowAlone)
+{
+    guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"), QStringLiteral("Hallo"));
+    guestWrites(QStringLiteral("device-ben-01"), QStringLiteral("session-ben"), QStringLiteral("Ben"), QStringLiteral("Yo"));
+    listArrives();
+    jukora::test::HoldingRelay relay(quint16(QUrl(m_service.base()).port()));
+    webservice::ServerTarget::routeForTesting(m_service.base(), relay.baseUrl());
+    const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
+    ConversationDetailPanel &panel = *m_view->panel();
+
+    struct Case {
+        const char *name;
+        const char *held;      // the request whose answer waits
+        bool ban;              // else a reply
+        const char *moveTo;    // the conversation opened meanwhile
+    };
+    const Case cases[] = {
+        {"reply, switch the conversation", "/reply ", false, "session-ben"},
+        {"reply, close and reopen it", "/reply ", false, "session-anna"},
+        {"ban, switch the conversation", "/api/moderation/bans ", true, "session-ben"},
+        {"ban, close and reopen it", "/api/moderation/bans ", true, "session-anna"},
+    };
+    int replies = 0;
+    int bans = 0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        m_view->selectConversation(QStringLiteral("session-anna"));
+        relay.holdMatching(k.held);
+        if (k.ban) {
+            panel.banGuest(true);
+            ++bans;
+        } else {
+            panel.setReplyText(QStringLiteral("Kommt gleich"));
+            panel.sendReply(panel.replyText());
+            ++replies;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, 10000));
+        m_view->closeConversation();
+        m_view->selectConversation(QString::fromLatin1(k.moveTo));
+        panel.setReplyText(QStringLiteral("Schon getippt"));
+        relay.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isSending() && !panel.isBanning(); }, 10000));
+        EXPECT_EQ(panel.replyText(), QStringLiteral("Schon getippt"));
+        EXPECT_TRUE(panel.notice().isEmpty()) << panel.notice().toStdString();
+        EXPECT_TRUE(panel.errorMessage().isEmpty()) << panel.errorMessage().toStdString();
+        // The service got each one once, for Anna.
+        ASSERT_EQ(journal("POST", QStringLiteral("/reply")).size(), replies);
+        ASSERT_EQ(journal("POST", QStringLiteral("/api/moderation/bans")).size(), bans);
+        if (k.ban)
+            EXPECT_EQ(bodyOf(journal("POST", QStringLiteral("/api/moderation/bans")).last()).value("deviceId").toString(),
+                      QStringLiteral("device-anna-1"));
+        else
+            EXPECT_EQ(bodyOf(journal("POST", QStringLiteral("/reply")).last()).value("sessionId").toString(),
+                      QStringLiteral("session-anna"));
+        panel.setReplyText(QString());
+    }
+    // Anna's conversation shows both replies.
+    m_view->selectConversation(QStringLiteral("session-anna"));
+    EXPECT_EQ(panel.chat()->count(), 3);
+}
+
+// The broadcast sheet closes 1.2 s after its send only while it is the sheet
+// the send began in; one closed and opened afresh keeps its text.
+TEST_F(MessagesServiceTest, ALateBroadcastLeavesASheetOpenedAfreshAlone)
+{
+    jukora::test::HoldingRelay relay(quint16(QUrl(m_service.base()).port()));
+    webservice::ServerTarget::routeForTesting(m_service.base(), relay.baseUrl());
+    const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
+    struct Case {
+        const char *name;
+        bool holdReply; // reopened while the reply waits, else during the 1.2 s
+    };
+    for (const Case k : {Case {"while the reply waits", true}, Case {"within the 1.2 s", false}}) {
+        SCOPED_TRACE(k.name);
+        m_view->openBroadcast();
+        m_view->setBroadcastText(QStringLiteral("Letzte Runde!"));
+        if (k.holdReply)
+            relay.holdMatching("/broadcast ");
+        m_view->submitBroadcast();
+        if (k.holdReply) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, 10000));
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->broadcastDidSend(); }, 10000));
+        }
+        m_view->setShowBroadcastSheet(false);
+        m_view->openBroadcast();
+        m_view->setBroadcastText(QStringLiteral("Noch ein Lied"));
+        relay.release();
+        if (k.holdReply) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->isSendingBroadcast() || m_clock.pendingCount() > 0; }, 10000));
+        }
+        m_clock.advance(std::chrono::milliseconds(1200));
+        EXPECT_TRUE(m_view->showBroadcastSheet());
+        EXPECT_FALSE(m_view->broadcastDidSend());
+        EXPECT_FALSE(m_view->isSendingBroadcast()); // the new sheet may send
+        EXPECT_EQ(m_view->broadcastText(), QStringLiteral("Noch ein Lied"));
+        m_view->setShowBroadcastSheet(false);
+    }
+    EXPECT_EQ(journal("POST", QStringLiteral("/broadcast")).size(), 2);
 }

@@ -1,13 +1,16 @@
 // The moderation screen and the add-ban sheet against the stand-in web
 // service, and the service's moderation rules the screens rely on.
 
+#include "HoldingRelay.h"
 #include "MessagesFixture.h"
 
 #include "messages/BannedGuestRequests.h"
 #include "messages/MessagesView.h"
 #include "moderation/ModerationView.h"
+#include "webservice/ServerTarget.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace jukora;
@@ -269,4 +272,35 @@ TEST_F(ModerationServiceTest, ServiceRulesTheScreensRelyOn)
     QCoro::waitFor(m_view->loadBans());
     ASSERT_EQ(m_view->bans().size(), 1);
     EXPECT_EQ(m_view->bans().first().createdBy, QStringLiteral("auto"));
+}
+
+// A ban whose answer waits while the DJ closes the sheet and opens it again:
+// the ban is made and listed, and the sheet opened afresh stays open with
+// what is typed in it.
+TEST_F(ModerationServiceTest, ALateBanLeavesASheetOpenedAgainAlone)
+{
+    jukora::test::HoldingRelay relay(quint16(QUrl(m_service.base()).port()));
+    webservice::ServerTarget::routeForTesting(m_service.base(), relay.baseUrl());
+    const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
+    m_view->setShowAddBanSheet(true);
+    auto first = std::make_unique<AddBanSheet>();
+    first->setOwner(m_view.get());
+    first->setDeviceId(QStringLiteral("device-late-1"));
+    relay.holdMatching("/api/moderation/bans ");
+    first->submitBan();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, 10000));
+    m_view->setShowAddBanSheet(false);
+    first.reset();
+    m_view->setShowAddBanSheet(true);
+    AddBanSheet again;
+    again.setOwner(m_view.get());
+    again.setDeviceId(QStringLiteral("device-next-2"));
+    relay.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->bans().size() == 1; }, 10000));
+    EXPECT_TRUE(m_view->showAddBanSheet());
+    EXPECT_EQ(again.deviceId(), QStringLiteral("device-next-2"));
+    EXPECT_FALSE(again.isCreating());
+    ASSERT_EQ(journal("POST", QStringLiteral("/api/moderation/bans")).size(), 1);
+    EXPECT_EQ(bodyOf(journal("POST", QStringLiteral("/api/moderation/bans")).first()).value("deviceId").toString(),
+              QStringLiteral("device-late-1"));
 }

@@ -241,6 +241,70 @@ TEST(RematchSheet, AnEventSwitchDuringTheUploadStopsTheImport)
     EXPECT_EQ(rig.completed, 0);
 }
 
+// An import whose replies wait while the DJ moves on: nothing is sent into
+// another event, and a retry after the old playlist could not be deleted
+// deletes it without making a second copy of the new one.
+TEST(RematchSheet, LateRepliesAndRetriesReplaceThePlaylistOnceInItsEvent)
+{
+    struct Case {
+        const char *name;
+        int switchAfter;       // the event switches while this many calls have been sent; 0: never
+        int deleteFailures;    // deletions refused before one succeeds
+        bool retryInOtherEvent;
+        QStringList calls;
+        bool done;
+    };
+    const QString upload = QStringLiteral("upload 4");
+    const QString tracks = QStringLiteral("tracks evt1");
+    const QString create = QStringLiteral("create Gig spotify 4");
+    const QString remove = QStringLiteral("delete 9");
+    const Case cases[] = {
+        {"switch the event during the upload", 1, 0, false, {upload}, false},
+        {"switch the event while the tracks are read", 2, 0, false, {upload, tracks}, false},
+        {"switch the event while the new playlist is made", 3, 0, false, {upload, tracks, create}, false},
+        {"retry after a failed delete", 0, 1, false, {upload, tracks, create, remove, remove}, true},
+        {"retry after a failed delete, in another event", 0, 1, true, {upload, tracks, create, remove}, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        RematchRig rig;
+        RematchSheet &sheet = rig.make();
+        sheet.startMatching();
+        ASSERT_TRUE(rig.reviewed());
+        int refusals = k.deleteFailures;
+        rig.api.fail = [&rig, &refusals](const QString &call) {
+            if (call == QLatin1String("upload"))
+                rig.api.eventTracks = eventTracksFor(rig.api.uploads.last());
+            if (call == QLatin1String("delete") && refusals > 0) {
+                --refusals;
+                return failWith(QStringLiteral("locked"));
+            }
+            return ApiStatus(Done {});
+        };
+        rig.api.replyDelay = 50ms;
+        sheet.importMatches();
+        for (int step = 1; step <= 4 && sheet.isImporting(); ++step) {
+            if (step == k.switchAfter)
+                rig.app.store->settingsStore()->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
+            rig.app.scheduler->advance(50ms);
+        }
+        if (k.deleteFailures > 0) {
+            ASSERT_FALSE(sheet.isImporting());
+            ASSERT_FALSE(sheet.errorMessage().isEmpty());
+            if (k.retryInOtherEvent)
+                rig.app.store->settingsStore()->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
+            sheet.importMatches();
+            for (int step = 1; step <= 4 && sheet.isImporting(); ++step)
+                rig.app.scheduler->advance(50ms);
+        }
+        EXPECT_FALSE(sheet.isImporting());
+        EXPECT_EQ(rig.api.calls, k.calls);
+        EXPECT_EQ(sheet.phase() == RematchSheet::Phase::done, k.done);
+        EXPECT_EQ(rig.completed, k.done ? 1 : 0);
+        EXPECT_EQ(sheet.errorMessage().isEmpty(), k.done);
+    }
+}
+
 TEST(RematchSheet, EmptyLibrarySaysWhyAndClosingWhileLoadingChangesNothing)
 {
     RematchRig rig;
