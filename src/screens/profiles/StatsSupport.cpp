@@ -76,10 +76,7 @@ std::array<double, 4> RequestStatusBar::widths(double offeredWidth) const
 
 QString StatusBadge::text() const
 {
-    QString text = toWire(m_status);
-    if (!text.isEmpty())
-        text[0] = text.at(0).toUpper();
-    return text;
+    return localizedString(QStringLiteral("status_") + toWire(m_status));
 }
 
 QString StatusBadge::colorName() const

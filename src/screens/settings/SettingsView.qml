@@ -26,7 +26,7 @@ Rectangle {
         case "green": return Theme.green
         case "orange": return Theme.orange
         case "red": return Theme.red
-        case "blue": return "#007AFF"
+        case "blue": return Theme.blue
         case "purple": return Theme.purple
         default: return Theme.secondaryText
         }

@@ -89,7 +89,13 @@ QString SettingsView::capitalisedWords(const QString &text)
 
 QString SettingsView::roleDisplay() const
 {
-    return capitalisedWords(userRole());
+    // The roles the web service knows by name; another one as its words.
+    const QString role = userRole();
+    for (const char *known : {"dj", "developer", "admin"}) {
+        if (role == QLatin1String(known))
+            return localizedString(QStringLiteral("settings_role_") + role);
+    }
+    return capitalisedWords(role);
 }
 
 // ---- Developer mode and server --------------------------------------------------------
