@@ -624,8 +624,8 @@ Rectangle {
                             objectName: "aboutLink" + index
                             Layout.fillWidth: true
                             contentItem: RowLayout {
-                                SymbolImage { symbol: modelData.symbol; color: Theme.accent }
-                                Label { text: modelData.label; color: Theme.accent; font.pixelSize: Theme.body }
+                                SymbolImage { symbol: modelData.symbol; color: Theme.link }
+                                Label { text: modelData.label; color: Theme.link; font.pixelSize: Theme.body }
                                 Item { Layout.fillWidth: true }
                             }
                             onClicked: view.openAboutLink(index)
