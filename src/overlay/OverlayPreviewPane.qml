@@ -108,6 +108,9 @@ Rectangle {
             Text {
                 visible: !pane.webViewAvailable
                 anchors.centerIn: parent
+                width: parent.width - 24
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
                 text: Tr.t("overlay_preview_unavailable", Tr.language)
                 color: Theme.secondaryText
             }

@@ -76,7 +76,13 @@ std::array<double, 4> RequestStatusBar::widths(double offeredWidth) const
 
 QString StatusBadge::text() const
 {
-    return localizedString(QStringLiteral("status_") + toWire(m_status));
+    switch (m_status) {
+    case RequestStatus::pending: return localizedString(QStringLiteral("status_pending"));
+    case RequestStatus::confirmed: return localizedString(QStringLiteral("status_confirmed"));
+    case RequestStatus::played: return localizedString(QStringLiteral("status_played"));
+    case RequestStatus::declined: return localizedString(QStringLiteral("status_declined"));
+    }
+    return toWire(m_status);
 }
 
 QString StatusBadge::colorName() const

@@ -14,10 +14,16 @@ QString BackupRow::backupReasonLabel(const BackupEntry &backup)
 {
     if (!backup.reason)
         return localizedString(QStringLiteral("backup_reason_none"));
-    static const std::array<const char *, 5> known {"self_service", "pre_restore", "pre_email_migration", "self_reset", "admin"};
-    for (const char *reason : known) {
+    static const std::array<std::pair<const char *, const char *>, 5> labels {{
+        {"self_service", "backup_reason_self_service"},
+        {"pre_restore", "backup_reason_pre_restore"},
+        {"pre_email_migration", "backup_reason_pre_email_migration"},
+        {"self_reset", "backup_reason_self_reset"},
+        {"admin", "backup_reason_admin"},
+    }};
+    for (const auto &[reason, key] : labels) {
         if (*backup.reason == QLatin1String(reason))
-            return localizedString(QStringLiteral("backup_reason_") + QLatin1String(reason));
+            return localizedString(QString::fromLatin1(key));
     }
     return *backup.reason;
 }

@@ -91,10 +91,12 @@ QString SettingsView::roleDisplay() const
 {
     // The roles the web service knows by name; another one as its words.
     const QString role = userRole();
-    for (const char *known : {"dj", "developer", "admin"}) {
-        if (role == QLatin1String(known))
-            return localizedString(QStringLiteral("settings_role_") + role);
-    }
+    if (role == QLatin1String("dj"))
+        return localizedString(QStringLiteral("settings_role_dj"));
+    if (role == QLatin1String("developer"))
+        return localizedString(QStringLiteral("settings_role_developer"));
+    if (role == QLatin1String("admin"))
+        return localizedString(QStringLiteral("settings_role_admin"));
     return capitalisedWords(role);
 }
 
