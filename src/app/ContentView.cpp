@@ -1,4 +1,5 @@
 #include "ContentView.h"
+#include "InterfaceLanguage.h"
 
 #include "model/LocalizedString.h"
 #include "model/Tr.h"
@@ -62,6 +63,7 @@ void ContentView::settingsChanged()
         emit appearanceChanged();
     }
     Tr::instance().refresh();
+    applyInterfaceLanguage(Tr::instance().language());
 }
 
 ContentView::~ContentView()

@@ -59,7 +59,7 @@ Item {
                 objectName: "loadDemoButton"
                 Layout.fillWidth: true
                 implicitHeight: 36
-                palette.button: Theme.purple
+                palette.button: Theme.accent
                 palette.buttonText: "white"
                 contentItem: RowLayout {
                     spacing: 6

@@ -32,6 +32,8 @@ ApplicationWindow {
 
     onClosing: close => { close.accepted = window.quitGuard.closeRequested() }
 
+    ThemePalette { palette: window.palette }
+
     Shortcut {
         objectName: "quitShortcut"
         // Not StandardKey.Quit: platform themes with a Windows key scheme (the

@@ -14,7 +14,8 @@ set(JUKORA_SHELL_SOURCES
     JukoraApp.h JukoraApp.cpp
     QuitGuard.h QuitGuard.cpp
     WindowPlacement.h WindowPlacement.cpp
-    SettingsHelpBridge.h SettingsHelpBridge.cpp)
+    SettingsHelpBridge.h SettingsHelpBridge.cpp
+    InterfaceLanguage.h InterfaceLanguage.cpp)
 set(JUKORA_SHELL_QML
     ProDJLinkSettings.qml
     SplashScreenView.qml

@@ -99,13 +99,13 @@ Rectangle {
                                 SymbolImage {
                                     symbol: header.isCompactOpen ? "rectangle.on.rectangle.fill" : "rectangle.on.rectangle"
                                     size: Theme.caption2
-                                    color: header.isCompactOpen ? "white" : Theme.accent
+                                    color: header.isCompactOpen ? "white" : Theme.link
                                 }
                                 Label {
                                     text: Tr.t("compact_button_label", Tr.language)
                                     font.pixelSize: Theme.caption2
                                     font.weight: Font.DemiBold
-                                    color: header.isCompactOpen ? "white" : Theme.accent
+                                    color: header.isCompactOpen ? "white" : Theme.link
                                 }
                             }
                         }

@@ -132,7 +132,7 @@ Rectangle {
                                         implicitWidth: badgeText.implicitWidth + 12
                                         implicitHeight: badgeText.implicitHeight + 4
                                         radius: height / 2
-                                        color: row.modelData.badgeColor === "red" ? Theme.red : Theme.orange
+                                        color: row.modelData.badgeColor === "red" ? Theme.fillRed : Theme.fillOrange
                                         Label {
                                             id: badgeText
                                             anchors.centerIn: parent

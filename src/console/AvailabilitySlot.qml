@@ -28,7 +28,7 @@ Item {
         visible: root.availability === "cloudOnly"
         symbol: "icloud.and.arrow.down"
         size: 12 + root.sizeOffset - 3
-        color: "#0A84FF"
+        color: Theme.blue
         HoverHandler { id: cloudHover }
         TapHandler { onTapped: root.downloadRequested() }
         ToolTip.visible: cloudHover.hovered

@@ -65,7 +65,7 @@ Rectangle {
                 elide: Text.ElideMiddle
                 font.family: "monospace"
                 font.pixelSize: Theme.caption
-                color: "#0A84FF"
+                color: Theme.blue
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor

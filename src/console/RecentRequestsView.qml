@@ -31,7 +31,7 @@ Rectangle {
                 objectName: "viewAllButton"
                 implicitWidth: viewAll.implicitWidth
                 implicitHeight: viewAll.implicitHeight
-                contentItem: Label { id: viewAll; text: Tr.t("dashboard_view_all", Tr.language); color: "#0A84FF"; font.pixelSize: Theme.body }
+                contentItem: Label { id: viewAll; text: Tr.t("dashboard_view_all", Tr.language); color: Theme.blue; font.pixelSize: Theme.body }
                 onClicked: card.showAllRequests()
             }
         }

@@ -118,7 +118,7 @@ Rectangle {
             objectName: "voteBadge"
             visible: root.voteCount >= 1
             spacing: 2
-            SymbolImage { Layout.alignment: Qt.AlignHCenter; color: "#0A84FF"; symbol: "hand.thumbsup.fill" }
+            SymbolImage { Layout.alignment: Qt.AlignHCenter; color: Theme.blue; symbol: "hand.thumbsup.fill" }
             Label { Layout.alignment: Qt.AlignHCenter; text: root.voteCount; font.pixelSize: Theme.caption; font.bold: true; color: Theme.primaryText }
         }
 
@@ -170,7 +170,7 @@ Rectangle {
                 objectName: "confirmButton"
                 text: Tr.t("requests_btn_confirm", Tr.language)
                 highlighted: true
-                palette.dark: Theme.green
+                palette.dark: Theme.fillGreen
                 palette.brightText: "white"
                 padding: 6
                 topPadding: 4
@@ -209,7 +209,7 @@ Rectangle {
                 objectName: "playedButton"
                 text: Tr.t("requests_btn_played", Tr.language)
                 highlighted: true
-                palette.dark: "#0A84FF"
+                palette.dark: Theme.blue
                 palette.brightText: "white"
                 padding: 6
                 topPadding: 4

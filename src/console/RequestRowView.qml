@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Jukora.Model
 import QtQuick.Layouts
 import Jukora.Ui
 import Jukora.Console
@@ -48,8 +49,8 @@ Item {
         RowLayout {
             visible: root.voteCount >= 1
             spacing: 4
-            SymbolImage { size: Theme.caption2; color: "#0A84FF"; symbol: "hand.thumbsup.fill" }
-            Label { text: root.voteCount; font.pixelSize: Theme.caption; font.weight: Font.Medium; color: "#0A84FF" }
+            SymbolImage { size: Theme.caption2; color: Theme.blue; symbol: "hand.thumbsup.fill" }
+            Label { text: root.voteCount; font.pixelSize: Theme.caption; font.weight: Font.Medium; color: Theme.blue }
         }
         Label {
             visible: root.isHot
@@ -81,6 +82,8 @@ Item {
             implicitWidth: 34
             implicitHeight: 26
             contentItem: SymbolImage { color: Theme.green; symbol: "checkmark" }
+            ToolTip.visible: hovered
+            ToolTip.text: Tr.t("requests_btn_confirm", Tr.language)
             onClicked: actions.confirm()
         }
         Button {
@@ -88,6 +91,8 @@ Item {
             implicitWidth: 34
             implicitHeight: 26
             contentItem: SymbolImage { color: Theme.red; symbol: "xmark" }
+            ToolTip.visible: hovered
+            ToolTip.text: Tr.t("requests_btn_decline", Tr.language)
             onClicked: actions.decline()
         }
     }

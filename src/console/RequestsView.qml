@@ -35,7 +35,7 @@ Rectangle {
             Accessible.name: Tr.t("requests_status_label", Tr.language)
             Repeater {
                 model: view.tabs
-                delegate: Button {
+                delegate: SegmentButton {
                     required property int index
                     required property string modelData
                     objectName: "tab_" + modelData
@@ -88,7 +88,7 @@ Rectangle {
                     enabled: view.canExport
                     implicitWidth: Math.max(100, implicitContentWidth + leftPadding + rightPadding)
                     highlighted: true
-                    palette.dark: "#0A84FF"
+                    palette.dark: Theme.blue
                     onClicked: view.startExport()
                     contentItem: Item {
                         implicitWidth: view.isExporting ? 80 : exportLabel.implicitWidth

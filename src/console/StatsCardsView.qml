@@ -11,7 +11,7 @@ RowLayout {
     property int confirmedCount: 0
     property int playedCount: 0
     property int guestCount: 0
-    readonly property var colors: ({ orange: Theme.orange, green: Theme.green, blue: "#0A84FF", purple: Theme.purple })
+    readonly property var colors: ({ orange: Theme.orange, green: Theme.green, blue: Theme.blue, purple: Theme.purple })
 
     spacing: 12
 

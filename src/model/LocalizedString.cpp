@@ -126,13 +126,30 @@ QStringList systemPreferredLanguages()
 
 QString systemLocalizedString(const QString &key)
 {
-    return localization::lookup(key, std::nullopt, localization::systemPreferredLanguages(), StringTables::bundled());
+    return localizedString(key);
 }
 
 QString localizedString(const QString &key, platform::PreferencesStore &store)
 {
     return localization::lookup(key, store.bytes(QString::fromLatin1(AppSettings::kStoreKey)),
                                 localization::systemPreferredLanguages(), StringTables::bundled());
+}
+
+QString localizedCount(const QString &key, qint64 count, platform::PreferencesStore &store)
+{
+    const std::optional<QByteArray> document = store.bytes(QString::fromLatin1(AppSettings::kStoreKey));
+    const StringTables &tables = StringTables::bundled();
+    const QString language =
+        localization::effectiveLanguage(document, localization::systemPreferredLanguages(), tables);
+    std::optional<QString> found;
+    if (count == 1)
+        found = tables.text(language, key + QStringLiteral("_one"));
+    if (!found)
+        found = tables.text(language, key + QStringLiteral("_other"));
+    QString text = found.value_or(tables.text(language, key).value_or(key));
+    const QString number = QString::number(count);
+    text.replace(QLatin1String("%lld"), number);
+    return text.replace(QLatin1String("%1"), number);
 }
 
 } // namespace jukora

@@ -19,9 +19,17 @@ namespace jukora {
 // choose the table. Use the result as a format when the text has placeholders.
 QString localizedString(const QString &key, platform::PreferencesStore &store = platform::PreferencesStore::standard());
 
-// The same tables under the system's preferred languages, whatever language the
-// settings hold; for the few texts that follow the system's locale.
+// The same as localizedString on the standard preferences store: the DJ's
+// interface language, never the system's, so that a screen shows one language
+// at a time. Kept under this name for the screens that look texts up by their
+// German wording.
 QString systemLocalizedString(const QString &key);
+
+// A text with a count: "<key>_one" when the count is 1 and the table has that
+// form, else "<key>_other" when it has that, else "<key>"; its "%1" (or "%lld")
+// becomes the count.
+QString localizedCount(const QString &key, qint64 count,
+                       platform::PreferencesStore &store = platform::PreferencesStore::standard());
 
 // The string tables: per language code, key -> text.
 class StringTables {

@@ -18,15 +18,50 @@ ComboBox {
     currentIndex: Math.max(0, values.indexOf(current))
     displayText: labelAt(currentIndex)
     function labelAt(i) {
-        const label = keys.length > i ? Tr.t(keys[i], Tr.language) : values[i]
-        return symbols.length > i ? Symbols.glyph(symbols[i]) + " " + label : label
+        return keys.length > i ? Tr.t(keys[i], Tr.language) : values[i]
+    }
+    function symbolAt(i) {
+        return symbols.length > i && i >= 0 ? symbols[i] : ""
+    }
+    // The symbol is drawn in the symbol font beside the label, never inside the label's text.
+    contentItem: Row {
+        spacing: 6
+        leftPadding: 8
+        SymbolImage {
+            visible: symbol.length > 0
+            anchors.verticalCenter: parent.verticalCenter
+            symbol: root.symbolAt(root.currentIndex)
+            color: Theme.primaryText
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.displayText
+            font: root.font
+            color: Theme.primaryText
+        }
     }
     delegate: ItemDelegate {
+        id: choice
         required property int index
         width: root.width
         text: root.labelAt(index)
         font.pixelSize: Theme.caption
         highlighted: root.highlightedIndex === index
+        contentItem: Row {
+            spacing: 6
+            SymbolImage {
+                visible: symbol.length > 0
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: root.symbolAt(choice.index)
+                color: Theme.primaryText
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: choice.text
+                font: choice.font
+                color: Theme.primaryText
+            }
+        }
     }
     onActivated: (i) => root.chosen(values[i])
 }

@@ -32,8 +32,9 @@ constexpr TestRequest kTestRequests[] = {{"Mr. Brightside", "The Killers", "Anna
                                          {"Wake Me Up", "Avicii", "Jonas"},
                                          {"Dancing Queen", "ABBA", "Lea"},
                                          {"Sweet Caroline", "Neil Diamond", "Max"}};
-const char16_t *const kTestBroadcasts[] = {u"Last call for requests! \U0001F3B5", u"Happy Birthday Sarah! \U0001F382",
-                                           u"Welcome to the party! \U0001F389"};
+// The auto preview's sample messages, in the interface language.
+const char *const kTestBroadcastKeys[] = {"overlay_sample_broadcast_1", "overlay_sample_broadcast_2",
+                                          "overlay_sample_broadcast_3"};
 
 live::OverlayEvent nowPlayingEvent(int n)
 {
@@ -338,7 +339,7 @@ QList<live::OverlayEvent> OverlayPreviewPane::autoPreviewCycle()
     if (c.showRequestAccepted)
         cycle << requestEvent(m_requests++);
     if (c.showBroadcast)
-        cycle << broadcastEvent(QString::fromUtf16(kTestBroadcasts[m_broadcasts++ % 3]));
+        cycle << broadcastEvent(localizedString(QString::fromLatin1(kTestBroadcastKeys[m_broadcasts++ % 3])));
     return cycle;
 }
 

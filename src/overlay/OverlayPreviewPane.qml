@@ -24,13 +24,16 @@ Rectangle {
         anchors.fill: parent
         spacing: 0
 
-        RowLayout {
+        // Toolbar and test bar wrap onto a second line where the pane is narrow,
+        // so no control is squeezed below its text.
+        Flow {
             Layout.fillWidth: true
             Layout.margins: 8
-            Text { text: Tr.t("overlay_preview", Tr.language); font.bold: true; font.pixelSize: Theme.body; color: Theme.primaryText }
-            Item { Layout.fillWidth: true }
-            Text { text: Tr.t("overlay_resolution", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
+            spacing: 8
+            Text { height: resolutionMenu.height; verticalAlignment: Text.AlignVCenter; text: Tr.t("overlay_preview", Tr.language); font.bold: true; font.pixelSize: Theme.body; color: Theme.primaryText }
+            Text { height: resolutionMenu.height; verticalAlignment: Text.AlignVCenter; text: Tr.t("overlay_resolution", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
             ComboBox {
+                id: resolutionMenu
                 objectName: "resolutionMenu"
                 font.pixelSize: Theme.caption
                 model: pane.resolutionKeys.map(k => Tr.t(k, Tr.language))
@@ -45,16 +48,19 @@ Rectangle {
             }
         }
         Rectangle { Layout.fillWidth: true; height: 1; color: Theme.divider }
-        RowLayout {
-            Layout.alignment: Qt.AlignHCenter
+        Flow {
+            Layout.fillWidth: true
             Layout.margins: 6
-            Button {
+            spacing: 6
+            SymbolButton {
                 objectName: "autoPreviewButton"
                 checkable: true
                 checked: pane.autoPreview
-                text: Symbols.glyph(pane.autoPreview ? "stop.circle.fill" : "play.circle") + " " + Tr.t("overlay_auto_preview", Tr.language)
+                symbol: pane.autoPreview ? "stop.circle.fill" : "play.circle"
+                text: Tr.t("overlay_auto_preview", Tr.language)
                 font.pixelSize: Theme.caption
-                palette.button: pane.autoPreview ? Theme.green : undefined
+                palette.button: pane.autoPreview ? Theme.green : Theme.barMaterial
+                tint: pane.autoPreview ? "white" : Theme.primaryText
                 onToggled: pane.autoPreview = checked
             }
             Rectangle { width: 1; height: 18; color: Theme.divider }
@@ -102,6 +108,9 @@ Rectangle {
             Text {
                 visible: !pane.webViewAvailable
                 anchors.centerIn: parent
+                width: parent.width - 24
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
                 text: Tr.t("overlay_preview_unavailable", Tr.language)
                 color: Theme.secondaryText
             }

@@ -145,10 +145,11 @@ Rectangle {
                     RowLayout {
                         Layout.fillWidth: true
                         Item { Layout.fillWidth: true }
-                        Button {
+                        SymbolButton {
                             objectName: "saveThemeButton"
                             enabled: view.config.useCustomTheme
-                            text: Symbols.glyph("square.and.arrow.down") + " " + Tr.t("overlay_save_theme", Tr.language)
+                            symbol: "square.and.arrow.down"
+                            text: Tr.t("overlay_save_theme", Tr.language)
                             font.pixelSize: Theme.caption
                             ToolTip.visible: hovered; ToolTip.text: Tr.t("overlay_save_theme_hint", Tr.language)
                             onClicked: saveSheet.open()

@@ -87,8 +87,9 @@ ColumnLayout {
         }
         RowLayout {
             Item { Layout.preferredWidth: 24 }
-            Button {
-                text: Symbols.glyph("eye") + " " + Tr.t("overlay_preview_test", Tr.language)
+            SymbolButton {
+                symbol: "eye"
+                text: Tr.t("overlay_preview_test", Tr.language)
                 font.pixelSize: Theme.caption
                 enabled: adSection.on && root.view.hasOverlayAds
                 onClicked: root.view.sendTestAd()

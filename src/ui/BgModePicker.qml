@@ -13,7 +13,7 @@ TabBar {
     currentIndex: mode
     Repeater {
         model: DesignPresets.bgModes
-        TabButton {
+        SegmentButton {
             required property string modelData
             required property int index
             objectName: "bgMode_" + index

@@ -18,8 +18,10 @@ ColumnLayout {
         size: 34
         color: Theme.secondaryText
     }
+    // The texts wrap within the space they get (at most 320 px), never past it.
     Text {
         Layout.alignment: Qt.AlignHCenter
+        Layout.fillWidth: true
         Layout.maximumWidth: 320
         text: root.title
         textFormat: Text.PlainText
@@ -31,6 +33,7 @@ ColumnLayout {
     }
     Text {
         Layout.alignment: Qt.AlignHCenter
+        Layout.fillWidth: true
         Layout.maximumWidth: 320
         visible: root.description.length > 0
         text: root.description

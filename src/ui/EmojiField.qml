@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Jukora.Model
 import QtQuick.Layouts
 import Jukora.Ui
 
@@ -30,6 +31,8 @@ RowLayout {
         id: pickerButton
         flat: true
         contentItem: SymbolImage { symbol: "face.smiling"; size: Theme.body }
+        ToolTip.visible: hovered
+        ToolTip.text: Tr.t("ui_choose_emoji", Tr.language)
         onClicked: field.togglePicker()
 
         Popup {

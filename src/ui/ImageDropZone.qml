@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import Jukora.Model
 import Jukora.Ui
 
 // One image of a fixed size: drop or pick it, it is cropped and scaled to
@@ -82,7 +83,7 @@ ColumnLayout {
             spacing: 6
             visible: !zone.hasPreview && !zone.hasRemoteImage && zone.existingUrl.length === 0
             SymbolImage { anchors.horizontalCenter: parent.horizontalCenter; symbol: "photo.badge.plus"; size: Theme.title2 }
-            Label { anchors.horizontalCenter: parent.horizontalCenter; text: "Bild hierher ziehen oder klicken"; font.pixelSize: Theme.caption; color: Theme.secondaryText }
+            Label { anchors.horizontalCenter: parent.horizontalCenter; text: Tr.t("ui_image_drop_hint", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
             Label { anchors.horizontalCenter: parent.horizontalCenter; text: zone.sizeText; font.pixelSize: Theme.caption2; color: Theme.tertiaryText }
         }
 

@@ -5,23 +5,37 @@ import QtQuick
 QtObject {
     property bool dark: false
 
+    // The named colours serve as text on the theme's backgrounds and as
+    // backgrounds under white text: each theme has the shade that reads at
+    // 4.5:1 both ways (the screen checks of tests/app measure it).
     readonly property color accent: "#7C3AED"
-    readonly property color red: "#FF3B30"
-    readonly property color orange: "#FF9500"
-    readonly property color green: "#34C759"
-    readonly property color purple: "#AF52DE"
+    // Accent-coloured text (links, chosen items) on the theme's backgrounds.
+    readonly property color link: dark ? "#B59CFB" : "#6D28D9"
+    readonly property color red: dark ? "#FF6961" : "#D70015"
+    readonly property color orange: dark ? "#FF9F0A" : "#9A3000"
+    readonly property color green: dark ? "#30D158" : "#1E7B34"
+    readonly property color purple: dark ? "#DA8FFF" : "#8944AB"
+    // Backgrounds under white text (badges, chosen cards, filled buttons):
+    // the deeper shade in both themes.
+    readonly property color fillRed: "#D70015"
+    readonly property color fillOrange: "#9A3000"
+    readonly property color fillGreen: "#1E7B34"
+    readonly property color fillBlue: "#0040DD"
+    readonly property color fillPurple: "#8944AB"
     readonly property color yellow: "#FFCC00"
     readonly property color grey: "#8E8E93"
-    readonly property color blue: "#007AFF"
-    readonly property color teal: "#30B0C7"
-    readonly property color pink: "#FF2D55"
+    readonly property color blue: dark ? "#409CFF" : "#0040DD"
+    readonly property color teal: dark ? "#5AC8F5" : "#00748A"
+    readonly property color pink: dark ? "#FF6482" : "#D30F45"
 
     readonly property color background: dark ? "#1E1E1E" : "#FFFFFF"
     readonly property color sidebarBackground: dark ? "#252526" : "#F2F2F7"
     readonly property color barMaterial: dark ? "#2C2C2E" : "#E9E9EE"
     readonly property color primaryText: dark ? "#FFFFFF" : "#1C1C1E"
-    readonly property color secondaryText: dark ? "#AEAEB2" : "#6C6C70"
-    readonly property color tertiaryText: dark ? "#636366" : "#AEAEB2"
+    // Secondary and tertiary texts keep a contrast of 4.5:1 on the backgrounds
+    // and bars of their theme (the screen checks of tests/app measure it).
+    readonly property color secondaryText: dark ? "#AEAEB2" : "#5F5F64"
+    readonly property color tertiaryText: dark ? "#98989D" : "#6E6E73"
     readonly property color divider: dark ? "#3A3A3C" : "#D1D1D6"
     readonly property color selection: dark ? "#3A3A5C" : "#DCD3F5"
 

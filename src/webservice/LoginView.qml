@@ -191,6 +191,7 @@ Item {
                     }
                 }
                 Button {
+                    objectName: "emailSignInButton"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: 228
                     enabled: view.acceptedTerms
@@ -259,6 +260,7 @@ Item {
     // The e-mail code sheet.
     Popup {
         id: sheet
+        objectName: "emailSheet"
         x: (root.width - width) / 2
         y: (root.height - height) / 2
         width: 380
@@ -267,6 +269,20 @@ Item {
         padding: 0
         closePolicy: Popup.CloseOnEscape
         onClosed: view.showEmailFlow = false
+        // Dark like the backdrop it opens on, in both themes.
+        background: Rectangle { color: "#17111f"; radius: 14; border.color: Qt.rgba(1, 1, 1, 0.12) }
+        palette.window: "#17111f"
+        palette.windowText: "white"
+        palette.text: "white"
+        palette.base: "#261d33"
+        palette.alternateBase: "#261d33"
+        palette.placeholderText: "#a8a3b3"
+        palette.button: "#3a3048"
+        palette.buttonText: "white"
+        palette.mid: "#5b5168"
+        palette.midlight: "#4a4057"
+        palette.dark: "#a8a3b3"
+        palette.light: "#6d6379"
 
         Loader {
             anchors.fill: parent

@@ -275,6 +275,18 @@ TEST(MainWindow, AppearanceAndLanguageFollowTheSettings)
     EXPECT_EQ(rig.app->mainWindow()->property("locale").value<QLocale>().name(), QStringLiteral("en_US"));
     rig.app->settings().update([](AppSettings &s) { s.appearanceMode = AppearanceMode::light; });
     EXPECT_FALSE(content.dark());
+
+    // Dates formatted through QLocale() and Qt's own texts (standard buttons,
+    // file dialogs) follow the interface language, not the system's.
+    const QDate day(2026, 12, 15);
+    EXPECT_EQ(QLocale().name(), QStringLiteral("en_US"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    EXPECT_EQ(QLocale().toString(day, QStringLiteral("d. MMMM")), QStringLiteral("15. December"));
+    rig.app->settings().update([](AppSettings &s) { s.language = QStringLiteral("de"); });
+    EXPECT_EQ(QLocale().name(), QStringLiteral("de_DE"));
+    EXPECT_EQ(QLocale().toString(day, QStringLiteral("d. MMMM")), QStringLiteral("15. Dezember"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open"), QStringLiteral("Öffnen"));
 }
 
 TEST(MainWindow, AgainstTheStandInServiceFromSignInToALiveEvent)

@@ -93,13 +93,37 @@ TEST(LocalizedString, ReadsTheStoredLanguageAtEveryCall)
     EXPECT_EQ(language(), QStringLiteral("en"));
     EXPECT_EQ(localizedString(QStringLiteral("no_such_key_anywhere")), QStringLiteral("no_such_key_anywhere"));
 
-    // The compiled-in tables answer through the stored language; the system
-    // route ignores it.
-    const QString key = StringTables::bundled().keys(QStringLiteral("en")).value(0);
-    ASSERT_FALSE(key.isEmpty());
-    EXPECT_EQ(localizedString(key), StringTables::bundled().text(QStringLiteral("en"), key));
-    const QString systemLanguage = localization::systemLanguage(StringTables::bundled(), localization::systemPreferredLanguages());
-    EXPECT_EQ(systemLocalizedString(key), StringTables::bundled().text(systemLanguage, key));
+    // The compiled-in tables answer through the stored language, also for the
+    // lookups by German wording: one language at a time, whatever the system's.
+    EXPECT_EQ(localizedString(QStringLiteral("status_declined")), QStringLiteral("Declined"));
+    EXPECT_EQ(systemLocalizedString(QStringLiteral("Gewinnspiele")), QStringLiteral("Contests"));
+    EXPECT_EQ(systemLocalizedString(QStringLiteral("Tombola")), QStringLiteral("Raffle"));
+}
+
+// Counts pick the one or the many form of the interface language.
+TEST(LocalizedString, CountsTakeTheirForm)
+{
+    test::TestPreferences prefs;
+    struct Case {
+        const char *language;
+        const char *key;
+        qint64 count;
+        const char *text;
+    };
+    for (const Case &c : {Case {"de", "messages_thread_count", 1, "1 Nachricht"},
+                          Case {"de", "messages_thread_count", 2, "2 Nachrichten"},
+                          Case {"de", "messages_thread_count", 0, "0 Nachrichten"},
+                          Case {"de", "import_total_playlist_count", 1, "1 Playlist insgesamt"},
+                          Case {"de", "backup_count_bans", 3, "3 Sperren"},
+                          Case {"en", "messages_thread_count", 1, "1 message"},
+                          Case {"en", "import_total_playlist_count", 12, "12 playlists in total"},
+                          Case {"en", "backup_count_ads", 1, "1 ad"},
+                          Case {"en", "no_such_count", 4, "no_such_count"}}) {
+        AppSettings s;
+        s.language = QString::fromLatin1(c.language);
+        s.save();
+        EXPECT_EQ(localizedCount(QString::fromLatin1(c.key), c.count), QString::fromUtf8(c.text)) << c.language << ' ' << c.key;
+    }
 }
 
 // Every key that code or QML under src/ looks up must exist in every table,
@@ -244,6 +268,19 @@ TEST(LocalizedString, EveryUsedKeyIsInEveryTable)
                 }
             }
         }
+    }
+}
+
+// One word for one thing: the German texts call a thing what the sidebar and
+// the guest page call it ("Events", "Teilnehmen"), never by a second word.
+TEST(LocalizedString, GermanTextsUseTheSidebarsAndTheGuestPagesWords)
+{
+    const StringTables &tables = StringTables::bundled();
+    ASSERT_EQ(tables.text(QStringLiteral("de"), QStringLiteral("nav_events")), QStringLiteral("Events"));
+    for (const QString &key : tables.keys(QStringLiteral("de"))) {
+        const QString text = *tables.text(QStringLiteral("de"), key);
+        for (const char *second : {"Veranstaltung", "Mitmachen", "mitmachen"})
+            EXPECT_FALSE(text.contains(QLatin1String(second))) << key.toStdString() << ": " << text.toStdString();
     }
 }
 

@@ -297,14 +297,15 @@ TEST(OverlayPreview, TestButtonsReachThePreviewOnlyAutoPreviewAlsoThePages)
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.bytesAvailable() > 0; }, 20'000));
     EXPECT_TRUE(page.readAll().contains("\"guestCount\":42"));
 
-    // With broadcasts on, the first cycle's message goes out and the cycle waits.
+    // With broadcasts on, the first cycle's message goes out (in the interface
+    // language, German here) and the cycle waits.
     d.view.set(QStringLiteral("showGuestCount"), false);
     d.view.set(QStringLiteral("showBroadcast"), true);
     scripts.clear();
     pane.setAutoPreview(true);
     EXPECT_TRUE(pane.autoPreview());
     ASSERT_EQ(scripts.count(), 1);
-    EXPECT_TRUE(scripts.at(0).at(0).toString().contains(QStringLiteral("Last call for requests!")));
+    EXPECT_TRUE(scripts.at(0).at(0).toString().contains(QStringLiteral("Letzte Runde f")));
     pane.setAutoPreview(false);
 }
 

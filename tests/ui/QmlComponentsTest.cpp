@@ -5,11 +5,15 @@
 
 #include <QColor>
 #include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(Jukora_ExampleScreenPlugin)
 
@@ -122,6 +126,46 @@ TEST(QmlComponents, AScreenLibraryUsesTheModule)
     EXPECT_EQ(view->emoji(), QStringLiteral("🔥"));
 }
 
+// Qt's own controls follow the dark theme through the window palette, and
+// back; a chosen segment reads white on the accent in both themes.
+TEST(QmlComponents, ControlsFollowTheDarkThemeAndSegmentsLookAlike)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+import Jukora.Ui
+Control {
+    id: root
+    width: 200; height: 40
+    property color switchText: label.palette.windowText
+    property QtObject theme: Theme
+    ThemePalette { palette: root.palette }
+    Switch { id: label; text: "Benachrichtigungen" }
+    TabBar { y: 40; SegmentButton { objectName: "chosen"; text: "A" } SegmentButton { text: "B" } }
+})",
+                      QUrl(QStringLiteral("qrc:/theme-palette-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    QObject *theme = root->property("theme").value<QObject *>();
+    ASSERT_NE(theme, nullptr);
+    const QColor lightText = root->property("switchText").value<QColor>();
+    EXPECT_LT(lightText.lightness(), 100); // the style's dark text on light
+    theme->setProperty("dark", true);
+    EXPECT_EQ(root->property("switchText").value<QColor>(), QColor(QStringLiteral("#FFFFFF")));
+    auto *chosen = root->findChild<QQuickItem *>(QStringLiteral("chosen"));
+    ASSERT_NE(chosen, nullptr);
+    auto *chosenText = chosen->property("contentItem").value<QQuickItem *>();
+    auto *chosenBackground = chosen->property("background").value<QQuickItem *>();
+    EXPECT_EQ(chosenText->property("color").value<QColor>(), QColor(Qt::white));
+    EXPECT_EQ(chosenBackground->property("color").value<QColor>(), theme->property("accent").value<QColor>());
+    theme->setProperty("dark", false);
+    EXPECT_EQ(root->property("switchText").value<QColor>(), lightText);
+    EXPECT_EQ(chosenBackground->property("color").value<QColor>(), theme->property("accent").value<QColor>());
+}
+
 // Every layout of the folder is loaded by a test here.
 TEST(QmlComponents, EveryLayoutIsLoadedByATest)
 {
@@ -130,7 +174,8 @@ TEST(QmlComponents, EveryLayoutIsLoadedByATest)
                                "ImageDropZone.qml", "Theme.qml", "SymbolMenuItem.qml", "DeleteButtonLabel.qml",
                                "ContentUnavailableView.qml", "SymbolButton.qml", "FontPresetCard.qml", "FontPresetRow.qml",
                                "BgModePicker.qml", "GradientSwatchGrid.qml", "DesignColorWell.qml", "StreamingServiceBadge.qml",
-                               "SaveFileDialog.qml"}; // SaveFileTest.cpp
+                               "SaveFileDialog.qml", // SaveFileTest.cpp
+                               "ThemePalette.qml", "SegmentButton.qml"};
     const QDir folder(qEnvironmentVariable("JUKORA_SOURCE_DIR") + QStringLiteral("/src/ui"));
     const QStringList files = folder.entryList({QStringLiteral("*.qml")}, QDir::Files);
     EXPECT_FALSE(files.isEmpty());

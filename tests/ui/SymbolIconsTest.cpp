@@ -36,12 +36,15 @@ TEST(SymbolIcons, UnknownNameFallsBackToTheNeutralGlyph)
 }
 
 // Every symbol name written in the sources must have an entry: QML names it
-// on a "symbol:" line, C++ through sfSymbol(u"…").
+// on a "symbol:" or "symbols:" line or in a Symbols.glyph(…) call, C++ through
+// sfSymbol(u"…"). (A glyph taken with Symbols.glyph belongs in a text drawn in
+// the symbol font; the screen checks of tests/app look at every drawn text.)
 TEST(SymbolIcons, EveryNameUsedInTheSourcesHasAnEntry)
 {
     const QString sourceDir = qEnvironmentVariable("JUKORA_SOURCE_DIR");
     ASSERT_FALSE(sourceDir.isEmpty());
-    static const QRegularExpression qmlLine(QStringLiteral(R"(\bsymbol:\s*([^\n]*))"));
+    static const QRegularExpression qmlLine(
+        QStringLiteral(R"(\bsymbols?:\s*([^\n]*)|\bSymbols\.glyph\(([^)\n]*)\))"));
     static const QRegularExpression literal(QStringLiteral(R"re("([^"\\]*)")re"));
     static const QRegularExpression cppUse(QStringLiteral(R"re(sfSymbol\(\s*u"([^"\\]+)"\s*\))re"));
 
@@ -56,7 +59,8 @@ TEST(SymbolIcons, EveryNameUsedInTheSourcesHasAnEntry)
         QStringList names;
         if (path.endsWith(QLatin1String(".qml"))) {
             for (auto line = qmlLine.globalMatch(text); line.hasNext();) {
-                const QString rest = line.next().captured(1);
+                const auto found = line.next();
+                const QString rest = found.captured(1) + found.captured(2);
                 for (auto m = literal.globalMatch(rest); m.hasNext();)
                     names.append(m.next().captured(1));
             }

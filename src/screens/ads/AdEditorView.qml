@@ -154,7 +154,7 @@ RowLayout {
                             currentIndex: root.model.displayMode
                             Repeater {
                                 model: root.model.displayModeLabels
-                                TabButton {
+                                SegmentButton {
                                     required property string modelData
                                     required property int index
                                     text: modelData
@@ -171,7 +171,7 @@ RowLayout {
                             currentIndex: root.model.scheduleMode
                             Repeater {
                                 model: root.model.scheduleModeLabels
-                                TabButton {
+                                SegmentButton {
                                     required property string modelData
                                     required property int index
                                     text: modelData
@@ -228,26 +228,28 @@ RowLayout {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 8
-                    Button {
+                    SymbolButton {
                         objectName: "saveButton"
                         Layout.fillWidth: true
                         highlighted: true
-                        text: Symbols.glyph("checkmark") + " " + Tr.t("btn_save", Tr.language)
+                        symbol: "checkmark"
+                        text: Tr.t("btn_save", Tr.language)
                         onClicked: root.model.saveAd()
                     }
-                    Button {
+                    SymbolButton {
                         objectName: "activateButton"
                         Layout.fillWidth: true
                         enabled: !root.model.isActivating
-                        text: Symbols.glyph("eye.fill") + " "
-                              + Tr.t(root.model.isActivating ? "ad_activating" : "ad_activate_now", Tr.language)
+                        symbol: "eye.fill"
+                        text: Tr.t(root.model.isActivating ? "ad_activating" : "ad_activate_now", Tr.language)
                         onClicked: root.model.activateNow()
                     }
-                    Button {
+                    SymbolButton {
                         objectName: "broadcastButton"
                         Layout.fillWidth: true
                         enabled: !root.model.isBroadcasting
-                        text: Symbols.glyph("megaphone") + " " + Tr.t("ad_send_broadcast", Tr.language)
+                        symbol: "megaphone"
+                        text: Tr.t("ad_send_broadcast", Tr.language)
                         onClicked: root.model.sendAsBroadcast()
                     }
                     Text {

@@ -12,9 +12,9 @@ Rectangle {
 
     implicitHeight: column.implicitHeight + 24
     radius: 8
-    color: isSelected ? Theme.purple : (Theme.dark ? "#2C2C2E" : "#F2F2F7")
+    color: isSelected ? Theme.fillPurple : (Theme.dark ? "#2C2C2E" : "#F2F2F7")
     border.width: 1
-    border.color: isSelected ? Theme.purple : Theme.divider
+    border.color: isSelected ? Theme.fillPurple : Theme.divider
 
     ColumnLayout {
         id: column

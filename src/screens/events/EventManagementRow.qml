@@ -102,14 +102,14 @@ Item {
                 SymbolImage {
                     visible: row.entry.hasStart
                     symbol: "calendar"
-                    color: row.entry.startIsFuture ? "#007AFF" : Theme.secondaryText
+                    color: row.entry.startIsFuture ? Theme.blue : Theme.secondaryText
                 }
                 Label {
                     objectName: "startLabel"
                     visible: row.entry.hasStart
                     text: row.entry.startText
                     font.pixelSize: Theme.caption
-                    color: row.entry.startIsFuture ? "#007AFF" : Theme.secondaryText
+                    color: row.entry.startIsFuture ? Theme.blue : Theme.secondaryText
                 }
             }
         }

@@ -66,7 +66,7 @@ Popup {
             wrapMode: TextEdit.WrapAnywhere
             font.family: "monospace"
             font.pixelSize: Theme.caption
-            color: "#007AFF"
+            color: Theme.blue
         }
         Label {
             objectName: "qrError"

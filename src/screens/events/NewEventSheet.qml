@@ -61,7 +61,7 @@ Popup {
                     visible: !sheet.view.hasLoadedProfiles
                     spacing: 6
                     BusyIndicator { running: visible; implicitWidth: 16; implicitHeight: 16 }
-                    Label { text: "Lade Profile…"; font.pixelSize: Theme.caption; color: Theme.secondaryText }
+                    Label { text: Tr.t("events_loading_profiles", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
                 }
                 Label {
                     visible: sheet.view.hasLoadedProfiles && sheet.view.profiles.length === 0

@@ -61,6 +61,8 @@ Rectangle {
                 ToolButton {
                     objectName: "refreshButton"
                     contentItem: SymbolImage { symbol: "arrow.clockwise" }
+                    ToolTip.visible: hovered
+                    ToolTip.text: Tr.t("common_reload", Tr.language)
                     onClicked: view.refresh()
                 }
             }
@@ -134,7 +136,8 @@ Rectangle {
                 Label {
                     visible: view.hasSelectedLibrary
                     Layout.maximumWidth: implicitWidth
-                    Layout.minimumWidth: Math.min(implicitWidth, 80)
+                    // The search field gives way first: a name is cut only past 240 px.
+                    Layout.minimumWidth: Math.min(implicitWidth, 240)
                     Layout.fillWidth: true
                     text: view.selectedLibraryName
                     textFormat: Text.PlainText
@@ -156,7 +159,10 @@ Rectangle {
                     objectName: "deleteSourceMenu"
                     visible: view.hasSelectedLibrary && view.availableSources.length >= 1
                     enabled: !view.isDeletingSource
-                    contentItem: SymbolImage { symbol: "trash" }
+                    // Both deletions look alike (red) and say what they delete.
+                    contentItem: SymbolImage { symbol: "trash"; color: parent.enabled ? Theme.red : Theme.tertiaryText }
+                    ToolTip.visible: hovered
+                    ToolTip.text: Tr.t("library_delete_source_tooltip", Tr.language)
                     onClicked: sourceMenu.popup()
                     Menu {
                         id: sourceMenu

@@ -976,7 +976,7 @@ QString MusikImportView::totalLineText() const
 {
     if (m_tree.importableCount() < 1)
         return {};
-    return formatText(QStringLiteral("import_total_playlist_count"), {QString::number(m_tree.importableCount())});
+    return localizedCount(QStringLiteral("import_total_playlist_count"), m_tree.importableCount());
 }
 
 QString MusikImportView::dbPathLine() const

@@ -65,7 +65,7 @@ Rectangle {
                 spacing: 0
                 Repeater {
                     model: [{ mode: "library", key: "import_mode_library" }, { mode: "playlist", key: "import_mode_playlist" }]
-                    Button {
+                    SegmentButton {
                         required property var modelData
                         objectName: "mode_" + modelData.mode
                         text: Tr.t(modelData.key, Tr.language)

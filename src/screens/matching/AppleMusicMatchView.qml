@@ -140,7 +140,7 @@ Rectangle {
                         TextField {
                             objectName: "playlistSearch"
                             Layout.fillWidth: true
-                            placeholderText: "Playlist suchen…"
+                            placeholderText: Tr.t("applemusic_search_playlist", Tr.language)
                             text: view.playlistSearchQuery
                             onTextEdited: view.playlistSearchQuery = text
                         }

@@ -30,7 +30,7 @@ Rectangle {
     Dialog {
         id: errorAlert
         objectName: "errorAlert"
-        title: "Fehler beim Laden"
+        title: Tr.t("spotify_load_error_title", Tr.language)
         modal: true
         anchors.centerIn: parent
         visible: view.errorMessage.length > 0 && !view.hasSession
@@ -184,7 +184,7 @@ Rectangle {
                     SymbolImage { symbol: "exclamationmark.triangle.fill"; color: Theme.orange }
                     ColumnLayout {
                         Label { text: "Keine Spotify-Credentials hinterlegt"; font.bold: true; font.pixelSize: Theme.callout; color: Theme.primaryText }
-                        Label { text: "Bitte zuerst Client ID und Client Secret in Einstellungen → Spotify eintragen."; font.pixelSize: Theme.caption; color: Theme.secondaryText }
+                        Label { text: Tr.t("spotify_credentials_missing", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
                     }
                 }
                 SpotifyDevGuide { view: view; visible: !view.isLoggedIn; Layout.fillWidth: true }
@@ -197,7 +197,7 @@ Rectangle {
                     visible: view.isLoggedIn && !view.isLoadingPlaylists && view.userPlaylists.length === 0
                     spacing: 12
                     Label { text: Tr.t("spotify_no_playlists", Tr.language); font.pixelSize: Theme.callout; color: Theme.secondaryText }
-                    Button { text: "Erneut laden"; onClicked: view.loadUserPlaylists() }
+                    Button { text: Tr.t("spotify_reload", Tr.language); onClicked: view.loadUserPlaylists() }
                 }
                 GridView {
                     id: grid
@@ -268,7 +268,7 @@ Rectangle {
                     Label { objectName: "libraryStatusLine"; text: view.libraryStatusLine; font.bold: view.libraryTracksLoaded === 0; font.pixelSize: Theme.callout; color: Theme.primaryText }
                     Label {
                         visible: view.libraryTracksLoaded === 0
-                        text: "Prüfe die Bibliotheks-Einstellungen — Abgleich nicht möglich."
+                        text: Tr.t("spotify_check_library_settings", Tr.language)
                         font.pixelSize: Theme.caption
                         color: Theme.secondaryText
                     }

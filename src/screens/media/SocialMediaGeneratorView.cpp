@@ -40,9 +40,11 @@ QVariantList presetChoices()
 {
     QVariantList list;
     for (const SocialPreset &p : SocialPreset::all()) {
+        // Names and moods are looked up by their wording; a name that reads the
+        // same in every language has no entry and shows as it is.
         list << QVariantMap {{QStringLiteral("id"), p.id},
-                             {QStringLiteral("name"), p.name},
-                             {QStringLiteral("mood"), p.mood},
+                             {QStringLiteral("name"), localizedString(p.name)},
+                             {QStringLiteral("mood"), localizedString(p.mood)},
                              {QStringLiteral("topColor"), p.topColor},
                              {QStringLiteral("bottomColor"), p.bottomColor},
                              {QStringLiteral("textColor"), p.textColor}};

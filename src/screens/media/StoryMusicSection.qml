@@ -17,15 +17,18 @@ ColumnLayout {
     Rectangle {
         objectName: "musicDropZone"
         Layout.fillWidth: true
-        implicitHeight: 56
+        implicitHeight: Math.max(56, dropLabel.implicitHeight + 16)
         radius: 8
         color: drop.containsDrag ? Qt.rgba(0.49, 0.23, 0.93, 0.08) : Theme.sidebarBackground
         border.color: drop.containsDrag ? Theme.accent : Theme.divider
         Label {
+            id: dropLabel
             anchors.centerIn: parent
             width: parent.width - 16
             horizontalAlignment: Text.AlignHCenter
-            elide: Text.ElideMiddle
+            // The hint wraps; a long file name is shortened in its middle.
+            wrapMode: section.designer.musicName.length > 0 ? Text.NoWrap : Text.Wrap
+            elide: section.designer.musicName.length > 0 ? Text.ElideMiddle : Text.ElideNone
             text: section.designer.musicName.length > 0 ? section.designer.musicName
                                                          : Tr.t("anim_audio_drop_hint", Tr.language)
             font.pixelSize: Theme.caption

@@ -84,26 +84,28 @@ Item {
                     color: Theme.secondaryText
                 }
 
-                ListView {
+                // The chips wrap onto more lines rather than run out of sight.
+                Flow {
                     objectName: "broadcastChips"
                     Layout.fillWidth: true
                     Layout.leftMargin: 21
                     Layout.rightMargin: 21
-                    implicitHeight: 28
                     visible: root.owner.broadcastTemplates.length > 0
-                    orientation: ListView.Horizontal
                     spacing: 8
-                    clip: true
-                    model: root.owner.broadcastTemplates
-                    delegate: Button {
-                        readonly property bool chosen: root.owner.broadcastText === modelData
-                        contentItem: Text {
-                            text: modelData
-                            textFormat: Text.PlainText
-                            font.pixelSize: Theme.caption
-                            color: parent.chosen ? "#007AFF" : Theme.secondaryText
+                    Repeater {
+                        model: root.owner.broadcastTemplates
+                        delegate: Button {
+                            required property string modelData
+                            readonly property bool chosen: root.owner.broadcastText === modelData
+                            highlighted: chosen
+                            contentItem: Text {
+                                text: parent.modelData
+                                textFormat: Text.PlainText
+                                font.pixelSize: Theme.caption
+                                color: parent.chosen ? "white" : Theme.primaryText
+                            }
+                            onClicked: sheet.chooseTemplate(modelData)
                         }
-                        onClicked: sheet.chooseTemplate(modelData)
                     }
                 }
 

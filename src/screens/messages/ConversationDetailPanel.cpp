@@ -1,5 +1,7 @@
 #include "ConversationDetailPanel.h"
 
+#include "model/LocalizedString.h"
+
 #include "BannedGuestRequests.h"
 
 #include "MessagesView.h"
@@ -100,7 +102,7 @@ QString ConversationDetailPanel::guestName() const
 
 QString ConversationDetailPanel::threadCount() const
 {
-    return screenText(QStringLiteral("messages_thread_count")).arg(m_conversation.messages.size());
+    return localizedCount(QStringLiteral("messages_thread_count"), m_conversation.messages.size());
 }
 
 QString ConversationDetailPanel::banDialogTitle() const

@@ -92,29 +92,29 @@ Item {
             Layout.bottomMargin: 10
             spacing: 8
 
-            ListView {
+            // The chips wrap onto more lines rather than run out of sight.
+            Flow {
                 objectName: "quickReplies"
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
-                implicitHeight: 28
                 visible: root.panel && root.panel.quickReplies.length > 0
-                orientation: ListView.Horizontal
                 spacing: 6
-                clip: true
-                model: root.panel ? root.panel.quickReplies : []
-                delegate: Button {
-                    text: modelData
-                    font.pixelSize: Theme.caption
-                    palette.buttonText: "#007AFF"
-                    enabled: !root.panel.isSending
-                    contentItem: Text {
+                Repeater {
+                    model: root.panel ? root.panel.quickReplies : []
+                    delegate: Button {
+                        required property string modelData
                         text: modelData
-                        textFormat: Text.PlainText
                         font.pixelSize: Theme.caption
-                        color: parent.enabled ? "#007AFF" : Theme.tertiaryText
+                        enabled: !root.panel.isSending
+                        contentItem: Text {
+                            text: parent.modelData
+                            textFormat: Text.PlainText
+                            font.pixelSize: Theme.caption
+                            color: parent.enabled ? Theme.primaryText : Theme.tertiaryText
+                        }
+                        onClicked: root.panel.sendReply(modelData)
                     }
-                    onClicked: root.panel.sendReply(modelData)
                 }
             }
 
@@ -218,7 +218,14 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
         }
-        footer: DialogButtonBox {
+        // Each button as wide as its text (a button box gives them equal widths
+        // and cut the longest).
+        footer: Item {
+            implicitHeight: banButtons.implicitHeight + 24
+            RowLayout {
+                id: banButtons
+                anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
+                spacing: 8
             Button {
                 text: root.messagesView ? root.messagesView.text("Temporär sperren (1 Stunde)") : ""
                 palette.buttonText: Theme.red
@@ -232,6 +239,7 @@ Item {
             Button {
                 text: root.messagesView ? root.messagesView.text("Abbrechen") : ""
                 onClicked: root.panel.showBanDialog = false
+            }
             }
         }
     }

@@ -14,7 +14,7 @@ Rectangle {
     property bool isSelectMode
     property bool isSelected
     property bool isActive
-    readonly property color blue: "#007AFF"
+    readonly property color blue: Theme.blue
 
     implicitHeight: content.implicitHeight + 8
     implicitWidth: content.implicitWidth
@@ -44,7 +44,7 @@ Rectangle {
                 width: Math.max(badgeCount.implicitWidth + 6, height)
                 height: badgeCount.implicitHeight + 6
                 radius: height / 2
-                color: row.blue
+                color: Theme.fillBlue
                 Text {
                     id: badgeCount
                     anchors.centerIn: parent

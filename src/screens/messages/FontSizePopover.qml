@@ -28,6 +28,8 @@ ColumnLayout {
         ToolButton {
             objectName: "stepDownButton"
             enabled: popover.canStepDown
+            ToolTip.visible: hovered
+            ToolTip.text: Tr.t("common_smaller", Tr.language)
             onClicked: popover.stepDown()
             contentItem: SymbolImage { symbol: "minus.circle"; size: Theme.title2; color: parent.enabled ? Theme.primaryText : Theme.tertiaryText }
         }
@@ -42,6 +44,8 @@ ColumnLayout {
         ToolButton {
             objectName: "stepUpButton"
             enabled: popover.canStepUp
+            ToolTip.visible: hovered
+            ToolTip.text: Tr.t("common_larger", Tr.language)
             onClicked: popover.stepUp()
             contentItem: SymbolImage { symbol: "plus.circle"; size: Theme.title2; color: parent.enabled ? Theme.primaryText : Theme.tertiaryText }
         }

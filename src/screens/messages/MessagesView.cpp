@@ -57,7 +57,7 @@ ConversationRow::Look ConversationRow::look(const Conversation &conversation, bo
     look.unreadCount = conversation.unreadCount();
     look.messageCount = conversation.messages.size();
     if (look.messageCount >= 2)
-        look.threadCount = screenText(QStringLiteral("messages_thread_count")).arg(look.messageCount);
+        look.threadCount = localizedCount(QStringLiteral("messages_thread_count"), look.messageCount);
     look.isSelected = isSelected;
     look.isActive = isActive;
     return look;

@@ -14,7 +14,7 @@ Rectangle {
 
     required property QtObject store
     readonly property MessagesViewModel model: view
-    readonly property color blue: "#007AFF"
+    readonly property color blue: Theme.blue
 
     color: Theme.background
 
@@ -118,7 +118,7 @@ Rectangle {
                     implicitWidth: badgeText.implicitWidth + 12
                     implicitHeight: badgeText.implicitHeight + 4
                     radius: height / 2
-                    color: root.blue
+                    color: Theme.fillBlue
                     Text {
                         id: badgeText
                         anchors.centerIn: parent

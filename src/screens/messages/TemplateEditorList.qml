@@ -9,7 +9,7 @@ ColumnLayout {
     id: root
     property var list
     property var languageOptions: []
-    readonly property color blue: "#007AFF"
+    readonly property color blue: Theme.blue
 
     spacing: 0
 

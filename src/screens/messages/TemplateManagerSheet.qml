@@ -60,9 +60,9 @@ Item {
             Layout.bottomMargin: 10
             currentIndex: sheet.selectedTab
             onCurrentIndexChanged: sheet.selectedTab = currentIndex
-            TabButton { text: root.owner.text("messages_tab_replies") }
-            TabButton { text: root.owner.text("messages_tab_guest_chips") }
-            TabButton { text: root.owner.text("messages_tab_broadcast") }
+            SegmentButton { text: root.owner.text("messages_tab_replies") }
+            SegmentButton { text: root.owner.text("messages_tab_guest_chips") }
+            SegmentButton { text: root.owner.text("messages_tab_broadcast") }
         }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Jukora.Model
 import QtQuick.Layouts
 import Jukora.Ui
 import Jukora.Screens.Moderation
@@ -78,8 +79,8 @@ Item {
                     Layout.fillWidth: true
                     currentIndex: sheet.banType === "permanent" ? 1 : 0
                     onCurrentIndexChanged: sheet.banType = currentIndex === 1 ? "permanent" : "temp"
-                    TabButton { text: root.owner.text("Temporär") }
-                    TabButton { text: root.owner.text("Permanent") }
+                    SegmentButton { text: root.owner.text("Temporär") }
+                    SegmentButton { text: root.owner.text("Permanent") }
                 }
             }
             RowLayout {
@@ -89,11 +90,15 @@ Item {
                 ToolButton {
                     enabled: sheet.durationHours > 1
                     contentItem: SymbolImage { symbol: "minus.circle" }
+                    ToolTip.visible: hovered
+                    ToolTip.text: Tr.t("moderation_duration_shorter", Tr.language)
                     onClicked: sheet.durationHours = sheet.durationHours - 1
                 }
                 ToolButton {
                     enabled: sheet.durationHours < 168
                     contentItem: SymbolImage { symbol: "plus.circle" }
+                    ToolTip.visible: hovered
+                    ToolTip.text: Tr.t("moderation_duration_longer", Tr.language)
                     onClicked: sheet.durationHours = sheet.durationHours + 1
                 }
             }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Jukora.Model
 import QtQuick.Layouts
 import Jukora.Ui
 import Jukora.Screens.Moderation
@@ -40,7 +41,7 @@ Rectangle {
                 onCurrentIndexChanged: view.selectedTab = currentIndex
                 Repeater {
                     model: view.tabTitles
-                    TabButton { text: modelData }
+                    SegmentButton { text: view.text(modelData) } // the titles are their German wordings
                 }
             }
             Item { implicitWidth: 1; implicitHeight: 22 }
@@ -56,6 +57,8 @@ Rectangle {
             }
             ToolButton {
                 objectName: "refreshButton"
+                ToolTip.visible: hovered
+                ToolTip.text: Tr.t("common_reload", Tr.language)
                 onClicked: view.refresh()
                 contentItem: SymbolImage { symbol: "arrow.clockwise"; size: Theme.body }
             }

@@ -41,6 +41,35 @@ std::optional<DJMatchSource> djMatchSourceFromRaw(const QString &raw)
     return std::nullopt;
 }
 
+QVariantList djMatchSourceChoices()
+{
+    QVariantList out;
+    for (const MatchSourceName &name : kMatchSourceNames) {
+        QString text = QString::fromUtf8(name.raw);
+        if (name.source == DJMatchSource::iTunes)
+            text = localizedString(QStringLiteral("playlists_source_music_library"));
+        else if (name.source == DJMatchSource::all)
+            text = localizedString(QStringLiteral("playlists_source_all"));
+        else if (name.source == DJMatchSource::rekordbox)
+            text = QStringLiteral("rekordbox");
+        out.append(QVariantMap {{QStringLiteral("text"), text}, {QStringLiteral("value"), QString::fromUtf8(name.raw)}});
+    }
+    return out;
+}
+
+QString playlistSourceName(const QString &source)
+{
+    static const std::pair<const char *, const char *> known[] = {
+        {"rekordbox", "rekordbox"}, {"serato", "Serato"}, {"virtualdj", "VirtualDJ"}, {"spotify", "Spotify"},
+        {"apple_music", "Apple Music"}, {"applemusic", "Apple Music"}, {"m3u", "M3U"}};
+    const QString folded = source.trimmed().toLower();
+    for (const auto &[raw, name] : known) {
+        if (folded == QLatin1String(raw))
+            return QString::fromUtf8(name);
+    }
+    return capitalizedWords(source);
+}
+
 QStringList djMatchSourceRawValues()
 {
     QStringList out;
@@ -167,7 +196,7 @@ QVariantMap playlistRowData(const ServerPlaylist &playlist, const std::optional<
         {QStringLiteral("id"), playlist.id},
         {QStringLiteral("name"), playlist.name},
         {QStringLiteral("usedInEvent"), usedInEvent.value_or(QString())},
-        {QStringLiteral("sourceText"), capitalizedWords(playlist.source)},
+        {QStringLiteral("sourceText"), playlistSourceName(playlist.source)},
         {QStringLiteral("trackCountText"),
          localizedString(QStringLiteral("playlists_track_count")).arg(playlist.trackCount)},
         {QStringLiteral("hiddenCount"), hiddenCount(tracks)},

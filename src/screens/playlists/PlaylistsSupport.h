@@ -26,6 +26,13 @@ QString rawValue(DJMatchSource source);
 // Exactly one of the five raw values (case-sensitive); else nothing.
 std::optional<DJMatchSource> djMatchSourceFromRaw(const QString &raw);
 QStringList djMatchSourceRawValues();
+// The match sources as the picker offers them: {text: name in the interface
+// language, value: raw value}. The Music app is offered by what Linux has of
+// it, the exported library file.
+QVariantList djMatchSourceChoices();
+// A playlist's source as a name ("virtualdj" -> "VirtualDJ"); an unknown one
+// with its words capitalised.
+QString playlistSourceName(const QString &source);
 
 // Each word with its first letter upper case and the rest lower case.
 QString capitalizedWords(const QString &text);

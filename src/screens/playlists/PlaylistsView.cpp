@@ -75,7 +75,7 @@ QVariantList PlaylistsView::sourceChoices() const
     out.append(QVariantMap {{QStringLiteral("text"), localizedString(QStringLiteral("library_all_sources"))},
                             {QStringLiteral("value"), QString()}});
     for (const QString &source : availableSources(m_playlists))
-        out.append(QVariantMap {{QStringLiteral("text"), capitalizedWords(source)}, {QStringLiteral("value"), source}});
+        out.append(QVariantMap {{QStringLiteral("text"), playlistSourceName(source)}, {QStringLiteral("value"), source}});
     return out;
 }
 
@@ -139,7 +139,7 @@ QVariantMap PlaylistsView::header() const
         {QStringLiteral("trackCountText"),
          QStringLiteral("· ") + localizedString(QStringLiteral("playlists_header_track_count")).arg(selected->trackCount)},
         {QStringLiteral("usedInEvent"), usage.value(selected->id)},
-        {QStringLiteral("sourceText"), capitalizedWords(selected->source)},
+        {QStringLiteral("sourceText"), playlistSourceName(selected->source)},
         {QStringLiteral("showLibraryBadge"), !tracks.isEmpty()},
         {QStringLiteral("libraryBadgeText"), QStringLiteral("%1/%2").arg(found).arg(tracks.size())},
         {QStringLiteral("missingCount"), missing},

@@ -56,7 +56,7 @@ class PlaylistsView : public QObject {
     Q_PROPERTY(QVariantMap header READ header NOTIFY listChanged)
     Q_PROPERTY(QVariantList trackRows READ trackRows NOTIFY listChanged)
     Q_PROPERTY(QString djMatchSource READ djMatchSourceText WRITE setDjMatchSourceText NOTIFY stateChanged)
-    Q_PROPERTY(QStringList matchSourceChoices READ matchSourceChoices CONSTANT)
+    Q_PROPERTY(QVariantList matchSourceChoices READ matchSourceChoices CONSTANT) // {text, value} in the interface language
     // The open sheets; null while closed.
     Q_PROPERTY(jukora::playlists::PlaylistExportSheet *exportSheet READ exportSheet NOTIFY sheetsChanged)
     Q_PROPERTY(jukora::playlists::RematchSheet *rematchSheet READ rematchSheet NOTIFY sheetsChanged)
@@ -100,7 +100,7 @@ public:
     DJMatchSource djMatchSource() const { return m_djMatchSource; }
     QString djMatchSourceText() const { return rawValue(m_djMatchSource); }
     void setDjMatchSourceText(const QString &raw);
-    QStringList matchSourceChoices() const { return djMatchSourceRawValues(); }
+    QVariantList matchSourceChoices() const { return djMatchSourceChoices(); }
 
     PlaylistExportSheet *exportSheet() const { return m_exportSheet; }
     RematchSheet *rematchSheet() const { return m_rematchSheet; }

@@ -269,8 +269,10 @@ Rectangle {
                             objectName: "matchSourcePicker"
                             Layout.maximumWidth: 120
                             model: view.matchSourceChoices
-                            currentIndex: Math.max(0, view.matchSourceChoices.indexOf(view.djMatchSource))
-                            onActivated: view.djMatchSource = currentText
+                            textRole: "text"
+                            valueRole: "value"
+                            currentIndex: Math.max(0, indexOfValue(view.djMatchSource))
+                            onActivated: view.djMatchSource = currentValue
                         }
                     }
                 }

@@ -17,7 +17,7 @@ Rectangle {
     // The platform's named colours the rows use.
     readonly property color pink: "#FF2D55"
     readonly property color cyan: "#32ADE6"
-    readonly property color blue: "#007AFF"
+    readonly property color blue: Theme.blue
 
     component SectionTitle: Label {
         Layout.topMargin: 14

@@ -50,7 +50,7 @@ Rectangle {
             font.family: "monospace"
             font.pixelSize: Theme.body
             font.underline: true
-            color: Theme.accent
+            color: Theme.link
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor

@@ -76,10 +76,13 @@ std::array<double, 4> RequestStatusBar::widths(double offeredWidth) const
 
 QString StatusBadge::text() const
 {
-    QString text = toWire(m_status);
-    if (!text.isEmpty())
-        text[0] = text.at(0).toUpper();
-    return text;
+    switch (m_status) {
+    case RequestStatus::pending: return localizedString(QStringLiteral("status_pending"));
+    case RequestStatus::confirmed: return localizedString(QStringLiteral("status_confirmed"));
+    case RequestStatus::played: return localizedString(QStringLiteral("status_played"));
+    case RequestStatus::declined: return localizedString(QStringLiteral("status_declined"));
+    }
+    return toWire(m_status);
 }
 
 QString StatusBadge::colorName() const

@@ -18,9 +18,9 @@ Rectangle {
 
     // The platform's named colours, by name and by request status.
     readonly property var colors: ({
-        blue: "#007AFF", orange: Theme.orange, green: Theme.green, purple: Theme.purple,
+        blue: Theme.blue, orange: Theme.orange, green: Theme.green, purple: Theme.purple,
         teal: "#30B0C7", pink: "#FF2D55", red: Theme.red,
-        pending: Theme.orange, confirmed: Theme.green, played: "#007AFF", declined: Theme.red
+        pending: Theme.orange, confirmed: Theme.green, played: Theme.blue, declined: Theme.red
     })
 
     StatsViewModel {

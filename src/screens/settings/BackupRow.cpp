@@ -1,9 +1,11 @@
 #include "BackupRow.h"
 
 #include "model/IsoDateTime.h"
+#include "model/LocalizedString.h"
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 
 namespace jukora::settings {
@@ -11,17 +13,17 @@ namespace jukora::settings {
 QString BackupRow::backupReasonLabel(const BackupEntry &backup)
 {
     if (!backup.reason)
-        return QStringLiteral("Backup");
+        return localizedString(QStringLiteral("backup_reason_none"));
     static const std::array<std::pair<const char *, const char *>, 5> labels {{
-        {"self_service", "Manuelles Backup"},
-        {"pre_restore", "Vor Wiederherstellung"},
-        {"pre_email_migration", "Vor Migration"},
-        {"self_reset", "Vor Reset"},
-        {"admin", "Admin-Backup"},
+        {"self_service", "backup_reason_self_service"},
+        {"pre_restore", "backup_reason_pre_restore"},
+        {"pre_email_migration", "backup_reason_pre_email_migration"},
+        {"self_reset", "backup_reason_self_reset"},
+        {"admin", "backup_reason_admin"},
     }};
-    for (const auto &[reason, label] : labels) {
+    for (const auto &[reason, key] : labels) {
         if (*backup.reason == QLatin1String(reason))
-            return QString::fromUtf8(label);
+            return localizedString(QString::fromLatin1(key));
     }
     return *backup.reason;
 }
@@ -52,10 +54,15 @@ std::optional<QString> BackupRow::countsLine(const BackupEntry &backup)
 {
     if (!backup.dataCounts)
         return std::nullopt;
+    // The kinds the web service counts; one it may add later is left out
+    // rather than shown as its wire name.
+    static const std::array<const char *, 9> kinds {"ads",      "bans",     "contests", "events", "libraries",
+                                                   "messages", "playlists", "profiles", "tracks"};
     QStringList parts;
     for (auto it = backup.dataCounts->cbegin(); it != backup.dataCounts->cend() && parts.size() < 4; ++it) {
-        if (it.value() >= 1)
-            parts << QString::number(it.value()) + QLatin1Char(' ') + it.key();
+        const bool known = std::any_of(kinds.cbegin(), kinds.cend(), [&](const char *k) { return it.key() == QLatin1String(k); });
+        if (known && it.value() >= 1)
+            parts << localizedCount(QStringLiteral("backup_count_") + it.key(), it.value());
     }
     if (parts.isEmpty())
         return std::nullopt;

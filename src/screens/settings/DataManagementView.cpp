@@ -5,6 +5,7 @@
 #include "webservice/APIClient.h"
 
 #include "model/Graphemes.h"
+#include "model/LocalizedString.h"
 
 
 namespace jukora::settings {
@@ -76,7 +77,7 @@ QCoro::Task<> DataManagementView::sendSourceOTPTask(QString email)
     if (sent) {
         m_otpSent = true;
     } else {
-        m_migrationResult = QStringLiteral("OTP-Versand fehlgeschlagen: ") + sent.failure().description();
+        m_migrationResult = localizedString(QStringLiteral("data_otp_send_failed_reason")) + sent.failure().description();
         m_migrationSuccess = false;
     }
     m_otpSending = false;
@@ -108,14 +109,14 @@ QCoro::Task<> DataManagementView::migrationTask(QString email, QString code, Mig
         co_return;
     m_isMigrating = false;
     if (!reply) {
-        m_migrationResult = QStringLiteral("Migration fehlgeschlagen: ") + reply.failure().description();
+        m_migrationResult = localizedString(QStringLiteral("data_migration_failed_reason")) + reply.failure().description();
         m_migrationSuccess = false;
     } else if (saysNo(reply->success)) {
-        m_migrationResult = QStringLiteral("Migration fehlgeschlagen: ")
+        m_migrationResult = localizedString(QStringLiteral("data_migration_failed_reason"))
             + messageOr(reply->message, "Der Server hat den Import abgelehnt.");
         m_migrationSuccess = false;
     } else {
-        m_migrationResult = QStringLiteral("Migration erfolgreich! ") + reply->message.value_or(QString());
+        m_migrationResult = localizedString(QStringLiteral("data_migration_done")) + reply->message.value_or(QString());
         m_migrationSuccess = true;
         Q_EMIT changed();
         co_await loadBackups();
@@ -177,14 +178,14 @@ QCoro::Task<> DataManagementView::createBackupTask()
         co_return;
     m_isCreatingBackup = false;
     if (reply && reply->success) {
-        m_backupResult = QStringLiteral("Backup erfolgreich erstellt!");
+        m_backupResult = localizedString(QStringLiteral("data_backup_created"));
         m_backupSuccess = true;
         Q_EMIT changed();
         co_await loadBackups();
         co_return;
     }
-    m_backupResult = QStringLiteral("Fehler: ")
-        + (reply ? QStringLiteral("Der Server hat kein Backup erstellt.") : reply.failure().description());
+    m_backupResult = localizedString(QStringLiteral("data_error_reason"))
+        + (reply ? localizedString(QStringLiteral("data_backup_not_created")) : reply.failure().description());
     m_backupSuccess = false;
     Q_EMIT changed();
 }
@@ -215,7 +216,7 @@ QCoro::Task<> DataManagementView::sendRestoreOTPTask(qint64 target)
     const quint64 generation = m_restorePanelGeneration;
     const QString email = djEmail();
     if (email.isEmpty()) {
-        m_restoreResult = QStringLiteral("E-Mail nicht gefunden. Bitte erneut einloggen.");
+        m_restoreResult = localizedString(QStringLiteral("data_email_missing_sign_in"));
         m_restoreSuccess = false;
         m_restoreOtpSending = false;
         Q_EMIT changed();
@@ -229,8 +230,8 @@ QCoro::Task<> DataManagementView::sendRestoreOTPTask(qint64 target)
         if (sent && *sent) {
             m_restoreOtpSent = true;
         } else {
-            m_restoreResult = QStringLiteral("OTP-Versand fehlgeschlagen: ")
-                + (sent ? QStringLiteral("Der Server hat keinen Code gesendet.") : sent.failure().description());
+            m_restoreResult = localizedString(QStringLiteral("data_otp_send_failed_reason"))
+                + (sent ? localizedString(QStringLiteral("data_code_not_sent")) : sent.failure().description());
             m_restoreSuccess = false;
         }
     }
@@ -260,14 +261,14 @@ QCoro::Task<> DataManagementView::restoreTask(qint64 backupId, QString code)
         if (stillOpen)
             m_restoreTargetId.reset();
         // The panel closes with the success; the section says it.
-        m_backupResult = QStringLiteral("Backup wiederhergestellt!");
+        m_backupResult = localizedString(QStringLiteral("data_backup_restored"));
         m_backupSuccess = true;
         Q_EMIT changed();
         co_await loadBackups();
         co_return;
     }
     if (stillOpen) {
-        m_restoreResult = QStringLiteral("Fehler: ")
+        m_restoreResult = localizedString(QStringLiteral("data_error_reason"))
             + (reply ? messageOr(reply->message, "Der Server hat die Wiederherstellung abgelehnt.")
                      : reply.failure().description());
         m_restoreSuccess = false;
@@ -310,7 +311,7 @@ QCoro::Task<> DataManagementView::sendResetOTPTask()
     QPointer<DataManagementView> self(this);
     const QString email = djEmail();
     if (email.isEmpty()) {
-        m_resetResult = QStringLiteral("E-Mail nicht gefunden.");
+        m_resetResult = localizedString(QStringLiteral("data_email_missing"));
         m_resetSuccess = false;
         m_resetOtpSending = false;
         Q_EMIT changed();
@@ -322,7 +323,7 @@ QCoro::Task<> DataManagementView::sendResetOTPTask()
     if (sent && *sent) {
         m_resetOtpSent = true;
     } else {
-        m_resetResult = QStringLiteral("OTP-Versand fehlgeschlagen");
+        m_resetResult = localizedString(QStringLiteral("data_otp_send_failed"));
         m_resetSuccess = false;
     }
     m_resetOtpSending = false;
@@ -345,7 +346,7 @@ QCoro::Task<> DataManagementView::resetTask(QString code)
         co_return;
     m_isResetting = false;
     if (done) {
-        m_resetResult = QStringLiteral("Server-Daten zurückgesetzt. Ein Backup wurde erstellt.");
+        m_resetResult = localizedString(QStringLiteral("data_reset_done"));
         m_resetSuccess = true;
         m_showResetConfirm = false;
         m_resetOtpSent = false;
@@ -354,7 +355,7 @@ QCoro::Task<> DataManagementView::resetTask(QString code)
         co_await loadBackups();
         co_return;
     }
-    m_resetResult = QStringLiteral("Fehler: ") + done.failure().description();
+    m_resetResult = localizedString(QStringLiteral("data_error_reason")) + done.failure().description();
     m_resetSuccess = false;
     Q_EMIT changed();
 }

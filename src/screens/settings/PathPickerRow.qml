@@ -66,7 +66,7 @@ ColumnLayout {
             spacing: 6
             SymbolImage {
                 symbol: "arrow.right.circle.fill"
-                color: "#007AFF"
+                color: Theme.blue
                 size: Theme.callout
                 Layout.alignment: Qt.AlignTop
             }

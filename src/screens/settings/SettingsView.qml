@@ -26,7 +26,7 @@ Rectangle {
         case "green": return Theme.green
         case "orange": return Theme.orange
         case "red": return Theme.red
-        case "blue": return "#007AFF"
+        case "blue": return Theme.blue
         case "purple": return Theme.purple
         default: return Theme.secondaryText
         }
@@ -624,8 +624,8 @@ Rectangle {
                             objectName: "aboutLink" + index
                             Layout.fillWidth: true
                             contentItem: RowLayout {
-                                SymbolImage { symbol: modelData.symbol; color: Theme.accent }
-                                Label { text: modelData.label; color: Theme.accent; font.pixelSize: Theme.body }
+                                SymbolImage { symbol: modelData.symbol; color: Theme.link }
+                                Label { text: modelData.label; color: Theme.link; font.pixelSize: Theme.body }
                                 Item { Layout.fillWidth: true }
                             }
                             onClicked: view.openAboutLink(index)

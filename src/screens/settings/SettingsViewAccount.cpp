@@ -90,7 +90,15 @@ QString SettingsView::capitalisedWords(const QString &text)
 
 QString SettingsView::roleDisplay() const
 {
-    return capitalisedWords(userRole());
+    // The roles the web service knows by name; another one as its words.
+    const QString role = userRole();
+    if (role == QLatin1String("dj"))
+        return localizedString(QStringLiteral("settings_role_dj"));
+    if (role == QLatin1String("developer"))
+        return localizedString(QStringLiteral("settings_role_developer"));
+    if (role == QLatin1String("admin"))
+        return localizedString(QStringLiteral("settings_role_admin"));
+    return capitalisedWords(role);
 }
 
 // ---- Developer mode and server --------------------------------------------------------

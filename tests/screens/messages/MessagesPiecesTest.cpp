@@ -133,8 +133,7 @@ TEST(ConversationRow, LooksOfTheRow)
     const Conversation read {QStringLiteral("s2"), QStringLiteral("Anna"), {message(2, "s2", true), message(3, "s2", false, true)}};
     look = ConversationRow::look(read, true, false);
     EXPECT_EQ(look.unreadCount, 0);
-    EXPECT_FALSE(look.threadCount.isEmpty());
-    EXPECT_TRUE(look.threadCount.contains(QLatin1Char('2')));
+    EXPECT_EQ(look.threadCount, QStringLiteral("2 Nachrichten"));
 
     ConversationListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);

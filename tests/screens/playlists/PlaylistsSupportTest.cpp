@@ -51,6 +51,19 @@ TEST(PlaylistSources, WordsCapitalisedAndMatchSourcesByExactRawValue)
     for (const auto &[in, out] : cases)
         EXPECT_EQ(capitalizedWords(in), out) << in.toStdString();
 
+    // Sources shown by their names, not their raw values made into words.
+    for (const auto &[raw, name] : {std::pair {"virtualdj", "VirtualDJ"}, std::pair {"rekordbox", "rekordbox"},
+                                    std::pair {"serato", "Serato"}, std::pair {"spotify", "Spotify"},
+                                    std::pair {"my crate box", "My Crate Box"}})
+        EXPECT_EQ(playlistSourceName(QString::fromLatin1(raw)), QString::fromLatin1(name)) << raw;
+    // The picker names every source in the interface language (German here)
+    // and never offers the Music app by a name this system has no program for.
+    QStringList shown;
+    for (const QVariant &choice : djMatchSourceChoices())
+        shown << choice.toMap().value(QStringLiteral("text")).toString();
+    EXPECT_EQ(shown, (QStringList {QStringLiteral("rekordbox"), QStringLiteral("Serato"), QStringLiteral("VirtualDJ"),
+                                   QStringLiteral("Musik-Mediathek (XML)"), QStringLiteral("Alle")}));
+
     EXPECT_EQ(djMatchSourceRawValues(), (QStringList {QStringLiteral("Rekordbox"), QStringLiteral("Serato"),
                                                       QStringLiteral("VirtualDJ"), QStringLiteral("Music.app"),
                                                       QStringLiteral("Alle")}));

@@ -64,7 +64,11 @@ TEST(StatsSupport, TotalsBarWidthsAndTopTen)
     bar.declinedCount = 3;
     EXPECT_EQ(RequestStatusBar(bar).widths(400), (std::array<double, 4> {100, 0, 0, 300}));
     EXPECT_EQ(RequestStatusBar(EventStats()).widths(400), (std::array<double, 4> {0, 0, 0, 0}));
-    EXPECT_EQ(StatusBadge(RequestStatus::played).text(), QStringLiteral("Played"));
+    // The pills speak the interface language (German here), never the wire's words.
+    EXPECT_EQ(StatusBadge(RequestStatus::pending).text(), QStringLiteral("Offen"));
+    EXPECT_EQ(StatusBadge(RequestStatus::confirmed).text(), QStringLiteral("Bestätigt"));
+    EXPECT_EQ(StatusBadge(RequestStatus::played).text(), QStringLiteral("Gespielt"));
+    EXPECT_EQ(StatusBadge(RequestStatus::declined).text(), QStringLiteral("Abgelehnt"));
     EXPECT_EQ(StatusBadge(RequestStatus::played).colorName(), QStringLiteral("blue"));
     const QVariantList figures = EventStatRow(eventStats(QStringLiteral("a"), 1, 2, 3, 4), true).toRow().value("figures").toList();
     ASSERT_EQ(figures.size(), 4);

@@ -73,6 +73,7 @@ protected:
 
 TEST(BackupRow, Texts)
 {
+    jukora::test::TestPreferences prefs; // the interface language: German
     struct SizeCase {
         std::optional<qint64> bytes;
         const char *text;
@@ -117,10 +118,23 @@ TEST(BackupRow, Texts)
     BackupEntry counts;
     counts.dataCounts = QMap<QString, qint64> {{"tracks", 900}, {"events", 2}, {"ads", 0}, {"contests", 1}, {"messages", 5},
                                                {"playlists", 3}, {"profiles", 1}};
-    EXPECT_EQ(BackupRow::countsLine(counts), QStringLiteral("1 contests · 2 events · 5 messages · 3 playlists"));
+    EXPECT_EQ(BackupRow::countsLine(counts), QStringLiteral("1 Gewinnspiel · 2 Events · 5 Nachrichten · 3 Playlists"));
+    // A kind the service may add later is left out, not shown by its wire name.
+    counts.dataCounts = QMap<QString, qint64> {{"ads", 1}, {"bans", 2}, {"stickers", 4}};
+    EXPECT_EQ(BackupRow::countsLine(counts), QStringLiteral("1 Werbung · 2 Sperren"));
     counts.dataCounts = QMap<QString, qint64> {{"tracks", 0}};
     EXPECT_EQ(BackupRow::countsLine(counts), std::nullopt);
     EXPECT_EQ(BackupRow::countsLine(BackupEntry {}), std::nullopt);
+
+    // In the English interface every word is English, one and many alike.
+    AppSettings english;
+    english.language = QStringLiteral("en");
+    english.save();
+    BackupEntry manual;
+    manual.reason = QStringLiteral("self_service");
+    manual.dataCounts = QMap<QString, qint64> {{"ads", 1}, {"bans", 1}, {"contests", 3}, {"events", 1}};
+    EXPECT_EQ(BackupRow::backupReasonLabel(manual), QStringLiteral("Manual backup"));
+    EXPECT_EQ(BackupRow::countsLine(manual), QStringLiteral("1 ad · 1 ban · 3 contests · 1 event"));
 }
 
 TEST_F(DataManagementFixture, ImportStepsAndRefusals)

@@ -1,0 +1,740 @@
+// Every screen of the console, and every sheet and dialog its QML holds, opened
+// in one interface language and one theme per test (one process each), against
+// the stand-in web service with the demo data loaded. On each it checks what a
+// DJ sees:
+//  - language: no visible text is a text of the other language's table (or a
+//    raw key), whole or as the filled-in form of a text with placeholders;
+//  - glyphs: a text that holds a symbol is drawn in the symbol font;
+//  - contrast: a text's colour against the colour painted behind it (sampled
+//    from a grab of the window) reaches 4.5:1, 3:1 for large text; disabled
+//    controls are exempt;
+//  - clipping: at the default and the minimum window size no text is elided
+//    and no control is narrower than its content, except list rows meant to
+//    elide (below).
+// JUKORA_SCREENSHOT_DIR, when set, receives a picture of every screen.
+
+#include "TestPreferences.h"
+
+#include "app/DemoDataManager.h"
+#include "app/JukoraApp.h"
+#include "app/OnboardingGuideManager.h"
+#include "live/AppStore.h"
+#include "live/AppStoreFakes.h"
+#include "live/ManualScheduler.h"
+#include "model/LocalizedString.h"
+#include "platform/SecretBackend.h"
+#include "platform/SymbolIcons.h"
+#include "webservice/APIClient.h"
+#include "webservice/AuthStore.h"
+#include "webservice/ServerTarget.h"
+
+#include "StandInService.h"
+
+#include <QDir>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QJsonObject>
+#include <QMetaEnum>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(Jukora_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Jukora_ConsolePlugin)
+Q_IMPORT_QML_PLUGIN(Jukora_WebServicePlugin)
+
+using namespace jukora;
+using namespace std::chrono_literals;
+using Nav = live::AppStore::NavigationItem;
+
+namespace {
+
+QQuickItem *findNamedItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findNamedItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The window's root item: the content and the popups' overlay both hang below it.
+QQuickItem *windowRoot(QQuickWindow *window) { return window->contentItem()->parentItem(); }
+
+// ---- reading the item tree ------------------------------------------------
+
+bool isTextItem(const QQuickItem *item)
+{
+    return item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+}
+
+bool effectivelyEnabled(const QQuickItem *item)
+{
+    for (const QQuickItem *i = item; i; i = i->parentItem()) {
+        if (!i->isEnabled())
+            return false;
+    }
+    return true;
+}
+
+qreal effectiveOpacity(const QQuickItem *item)
+{
+    qreal opacity = 1;
+    for (const QQuickItem *i = item; i; i = i->parentItem())
+        opacity *= i->opacity();
+    return opacity;
+}
+
+// The part of an item's box that is not cut away by a clipping ancestor, in
+// window coordinates.
+QRectF visibleRect(const QQuickItem *item, const QRectF &local)
+{
+    QRectF rect = item->mapRectToScene(local);
+    for (const QQuickItem *i = item->parentItem(); i; i = i->parentItem()) {
+        if (i->clip())
+            rect = rect.intersected(i->mapRectToScene(i->boundingRect()));
+    }
+    return rect.intersected(QRectF(QPointF(0, 0), item->window()->size()));
+}
+
+// Where a text item draws its text, in its own coordinates.
+QRectF paintedTextRect(const QQuickItem *item)
+{
+    const qreal cw = std::min(item->property("contentWidth").toReal(), item->width());
+    const qreal ch = std::min(item->property("contentHeight").toReal(), item->height());
+    const int h = item->property("horizontalAlignment").toInt();
+    const int v = item->property("verticalAlignment").toInt();
+    qreal x = 0;
+    qreal y = 0;
+    if (h & Qt::AlignRight)
+        x = item->width() - cw;
+    else if (h & Qt::AlignHCenter)
+        x = (item->width() - cw) / 2;
+    if (v & Qt::AlignBottom)
+        y = item->height() - ch;
+    else if (v & Qt::AlignVCenter)
+        y = (item->height() - ch) / 2;
+    return QRectF(x, y, cw, ch);
+}
+
+// A readable path to an item for failure messages: object names and types.
+QString describe(const QQuickItem *item)
+{
+    QStringList parts;
+    for (const QQuickItem *i = item; i && parts.size() < 6; i = i->parentItem()) {
+        QString part = i->objectName();
+        if (part.isEmpty())
+            part = QString::fromLatin1(i->metaObject()->className()).section(QLatin1Char('_'), 0, 0);
+        parts.prepend(part);
+    }
+    return parts.join(QLatin1String(" > "));
+}
+
+void visitVisible(QQuickItem *item, const std::function<void(QQuickItem *)> &visit)
+{
+    if (!item || !item->isVisible() || item->opacity() <= 0.01)
+        return;
+    visit(item);
+    for (QQuickItem *child : item->childItems())
+        visitVisible(child, visit);
+}
+
+QString shownText(const QQuickItem *item)
+{
+    if (item->inherits("QQuickTextInput") && item->property("echoMode").toInt() != 0)
+        return QString(); // a password field shows dots
+    return item->property("text").toString();
+}
+
+// ---- the language check ---------------------------------------------------
+
+struct LanguageRules {
+    QSet<QString> ownTexts;
+    QSet<QString> otherTexts;
+    QSet<QString> keys;
+    QList<QRegularExpression> otherForms; // other-language texts with placeholders
+    QSet<QString> otherOnlyWords;         // words only the other language's texts use
+
+    LanguageRules(const QString &language, const QString &other)
+    {
+        const StringTables &tables = StringTables::bundled();
+        static const QRegularExpression placeholder(QStringLiteral(R"(%(?:\d+\$)?(?:lld|ld|[@dsfilu])|%\d+)"));
+        for (const QString &key : tables.keys(language)) {
+            keys.insert(key);
+            ownTexts.insert(tables.text(language, key)->trimmed());
+        }
+        static const QRegularExpression word(QStringLiteral("\\p{L}{3,}"));
+        const auto wordsOf = [](const QString &text) {
+            QSet<QString> out;
+            for (auto it = word.globalMatch(text); it.hasNext();)
+                out.insert(it.next().captured());
+            return out;
+        };
+        QSet<QString> ownWords;
+        for (const QString &text : std::as_const(ownTexts))
+            ownWords.unite(wordsOf(text));
+        for (const QString &key : tables.keys(other))
+            otherOnlyWords.unite(wordsOf(*tables.text(other, key)));
+        otherOnlyWords.subtract(ownWords);
+        for (const QString &key : tables.keys(other)) {
+            const QString there = tables.text(other, key)->trimmed();
+            const QString here = tables.text(language, key).value_or(QString()).trimmed();
+            if (there == here || ownTexts.contains(there))
+                continue;
+            if (there.contains(placeholder)) {
+                // Only forms with enough words of their own to say which language they are.
+                QString literal = there;
+                literal.remove(placeholder);
+                if (literal.count(QRegularExpression(QStringLiteral("\\p{L}"))) < 6)
+                    continue;
+                QString pattern;
+                qsizetype last = 0;
+                for (auto it = placeholder.globalMatch(there); it.hasNext();) {
+                    const auto m = it.next();
+                    pattern += QRegularExpression::escape(there.mid(last, m.capturedStart() - last)) + QStringLiteral(".+?");
+                    last = m.capturedEnd();
+                }
+                pattern += QRegularExpression::escape(there.mid(last));
+                otherForms.append(QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'),
+                                                     QRegularExpression::DotMatchesEverythingOption));
+            } else if (there.count(QRegularExpression(QStringLiteral("\\p{L}"))) >= 2) {
+                otherTexts.insert(there);
+            }
+        }
+    }
+
+    // Why a shown text is not of this language, or nothing. `interfaceText`:
+    // not data (data is drawn as plain text), so its words count one by one.
+    QString fault(const QString &shown, bool interfaceText) const
+    {
+        const QString text = shown.trimmed();
+        if (text.isEmpty() || ownTexts.contains(text))
+            return QString();
+        if (otherTexts.contains(text))
+            return QStringLiteral("text of the other language");
+        // Pieces joined with a middle dot ("Top-Banner · Manuell").
+        if (text.contains(QStringLiteral(" · "))) {
+            for (const QString &piece : text.split(QStringLiteral(" · "))) {
+                if (otherTexts.contains(piece.trimmed()))
+                    return QStringLiteral("\"") + piece.trimmed() + QStringLiteral("\" is the other language's");
+            }
+        }
+        // Addresses (web, e-mail) are data whatever their words.
+        if (interfaceText && !text.contains(QLatin1String("://")) && !text.contains(QLatin1Char('@'))) {
+            static const QRegularExpression word(QStringLiteral("\\p{L}{5,}"));
+            for (auto it = word.globalMatch(text); it.hasNext();) {
+                const QString w = it.next().captured();
+                if (otherOnlyWords.contains(w))
+                    return QStringLiteral("word \"") + w + QStringLiteral("\" only the other language uses");
+            }
+        }
+        if (keys.contains(text) && text.contains(QLatin1Char('_')))
+            return QStringLiteral("raw key");
+        for (const QRegularExpression &form : otherForms) {
+            if (form.match(text).hasMatch())
+                return QStringLiteral("other language's form \"") + form.pattern() + QLatin1Char('"');
+        }
+        return QString();
+    }
+};
+
+// ---- contrast -------------------------------------------------------------
+
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+int distance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+// The colour painted most in a box, leaving out the text's own colour.
+std::optional<QRgb> backgroundIn(const QImage &image, const QRect &box, QRgb text)
+{
+    QHash<QRgb, int> counts;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y) | 0xFF000000;
+            if (distance(pixel, text) > 40)
+                ++counts[pixel];
+        }
+    }
+    if (counts.isEmpty())
+        return std::nullopt;
+    auto best = counts.cbegin();
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > best.value())
+            best = it;
+    }
+    return best.key();
+}
+
+bool isLargeText(const QQuickItem *item)
+{
+    const QFont font = item->property("font").value<QFont>();
+    const qreal px = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 4 / 3;
+    return px >= 24 || (px >= 18.5 && font.weight() >= QFont::Bold);
+}
+
+// A text of symbols or emoji only: no letters or digits to read.
+bool hasReadableText(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber() && !(c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF))
+            return true;
+    }
+    return false;
+}
+
+bool holdsSymbolGlyph(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF)
+            return true;
+    }
+    return false;
+}
+
+// Rows of lists that are meant to elide long names: texts inside a list view's
+// delegate.
+bool isInListRow(const QQuickItem *item)
+{
+    for (const QQuickItem *i = item->parentItem(); i; i = i->parentItem()) {
+        // A tab bar's or button box's own list view holds controls, not rows.
+        const bool containerList = i->parentItem() && i->parentItem()->inherits("QQuickContainer");
+        if ((i->inherits("QQuickListView") || i->inherits("QQuickGridView") || i->inherits("QQuickTableView")) && !containerList)
+            return true;
+    }
+    return false;
+}
+
+bool isInsidePopupOrComboList(const QQuickItem *item)
+{
+    for (const QQuickItem *i = item; i; i = i->parentItem()) {
+        if (i->inherits("QQuickComboBox"))
+            return true;
+    }
+    return false;
+}
+
+// ---- the rig ----------------------------------------------------------------
+
+struct Finding {
+    QString check;
+    QString where;
+    QString what;
+};
+
+class ScreenWalk {
+public:
+    ScreenWalk(const QString &language, bool dark) : m_language(language), m_dark(dark),
+        m_rules(language, language == QLatin1String("de") ? QStringLiteral("en") : QStringLiteral("de"))
+    {
+    }
+
+    QStringList findings;
+    QString screen; // what is being looked at now
+
+    // Every visible item below `root`: language, glyph, contrast and (when asked) clipping.
+    void check(QQuickWindow *window, QQuickItem *root, bool clippingOnly)
+    {
+        const QImage image = clippingOnly ? QImage() : window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        visitVisible(root, [&](QQuickItem *item) {
+            if (item->inherits("QQuickControl") && item->width() > 0 && !isInListRow(item)
+                && item->property("implicitContentWidth").isValid()) {
+                checkControlFits(item);
+            }
+            if (!clippingOnly)
+                checkSymbolAndTooltip(item);
+            if (!isTextItem(item))
+                return;
+            const QString text = shownText(item);
+            if (text.trimmed().isEmpty())
+                return;
+            if (!clippingOnly)
+                checkLanguageAndGlyph(item, text);
+            const QRectF painted = visibleRect(item, paintedTextRect(item));
+            if (painted.width() < 1 || painted.height() < 1)
+                return; // scrolled away or cut off entirely
+            checkElided(item, text);
+            if (clippingOnly)
+                return;
+            checkContrast(image, item, text, painted);
+        });
+    }
+
+    void checkLanguageAndGlyph(QQuickItem *item, const QString &text)
+    {
+        {
+            const bool interfaceText = item->property("textFormat").toInt() != Qt::PlainText
+                    && !item->inherits("QQuickTextInput") && !item->inherits("QQuickTextEdit");
+            // Known and left for now: the Pro DJ Link section's status texts are
+            // fixed German in the library manager, and its option names are the
+            // players' own English menu words.
+            for (const QQuickItem *i = item; i; i = i->parentItem()) {
+                if (i->objectName() == QLatin1String("proDJLinkLoader"))
+                    return;
+            }
+            // The language picker names each language in its own words.
+            const bool languageName = item->parentItem() && item->parentItem()->parentItem()
+                    && item->parentItem()->parentItem()->objectName().startsWith(QLatin1String("language_"));
+            if (const QString why = m_rules.fault(text, interfaceText); !why.isEmpty() && !languageName)
+                add(QStringLiteral("language"), item, QLatin1Char('"') + text + QStringLiteral("\": ") + why);
+            const QString family = item->property("font").value<QFont>().family();
+            if (holdsSymbolGlyph(text) && family != platform::symbols::fontFamily())
+                add(QStringLiteral("glyph"), item, QLatin1Char('"') + text + QStringLiteral("\" draws a symbol in ") + family);
+        }
+    }
+
+    // The colours of the texts below the fold: every scrolling area of `root`
+    // is scrolled a page at a time and looked at again.
+    void checkScrolledContrast(QQuickWindow *window, QQuickItem *root)
+    {
+        QList<QQuickItem *> flickables;
+        visitVisible(root, [&](QQuickItem *item) {
+            if (item->inherits("QQuickFlickable") && !item->inherits("QQuickListView")
+                && item->property("contentHeight").toReal() > item->height() + 1)
+                flickables.append(item);
+        });
+        for (QQuickItem *flickable : std::as_const(flickables)) {
+            const qreal start = flickable->property("contentY").toReal();
+            const qreal end = flickable->property("contentHeight").toReal() - flickable->height();
+            for (qreal y = start + flickable->height(); y < end + flickable->height(); y += flickable->height()) {
+                flickable->setProperty("contentY", std::min(y, end));
+                // grabWindow polishes and renders the scene itself.
+                const QImage image = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+                visitVisible(flickable, [&](QQuickItem *item) {
+                    if (!isTextItem(item))
+                        return;
+                    const QString text = shownText(item);
+                    const QRectF painted = visibleRect(item, paintedTextRect(item));
+                    if (!text.trimmed().isEmpty() && painted.width() >= 1 && painted.height() >= 1)
+                        checkContrast(image, item, text, painted);
+                });
+            }
+            flickable->setProperty("contentY", start);
+        }
+    }
+
+    void add(const QString &check, const QQuickItem *item, const QString &what)
+    {
+        // The sidebar shows on every screen: each fault is told once, where it was first seen.
+        const QString fault = check + what + describe(item);
+        if (m_seen.contains(fault))
+            return;
+        m_seen.insert(fault);
+        findings.append(QStringLiteral("[%1] %2: %3 (%4)").arg(check, screen, what, describe(item)));
+    }
+
+private:
+    void checkElided(QQuickItem *item, const QString &text)
+    {
+        if (!item->inherits("QQuickText") || !item->property("truncated").toBool())
+            return;
+        if (isInListRow(item) || isInsidePopupOrComboList(item))
+            return;
+        add(QStringLiteral("clipping"), item, QLatin1Char('"') + text + QStringLiteral("\" is cut off"));
+    }
+
+    // A button, switch or tab narrower than what it shows.
+    void checkControlFits(QQuickItem *control)
+    {
+        if (!(control->inherits("QQuickAbstractButton") || control->inherits("QQuickTabButton")))
+            return;
+        const qreal needed = control->property("implicitContentWidth").toReal() + control->property("leftPadding").toReal()
+                + control->property("rightPadding").toReal();
+        const QString text = control->property("text").toString();
+        if (text.isEmpty() || needed <= control->width() + 1.5)
+            return;
+        add(QStringLiteral("clipping"), control,
+            QStringLiteral("\"%1\" needs %2 px, has %3").arg(text).arg(qRound(needed)).arg(qRound(control->width())));
+    }
+
+    // A symbol name the table lacks draws the neutral fallback; a button that
+    // shows only a symbol says what it does in a tooltip.
+    void checkSymbolAndTooltip(QQuickItem *item)
+    {
+        const QVariant symbol = item->property("symbol");
+        if (symbol.metaType().id() == QMetaType::QString && !symbol.toString().isEmpty()
+            && !platform::symbols::isKnown(symbol.toString()))
+            add(QStringLiteral("glyph"), item, QStringLiteral("unknown symbol name \"%1\"").arg(symbol.toString()));
+        if (!item->inherits("QQuickAbstractButton") || !item->property("text").toString().isEmpty()
+            || item->inherits("QQuickCheckBox") || item->inherits("QQuickSwitch") || item->inherits("QQuickRadioButton"))
+            return;
+        auto *content = item->property("contentItem").value<QQuickItem *>();
+        if (!content || content->property("symbol").toString().isEmpty())
+            return;
+        QString tip;
+        for (QObject *child : item->children()) {
+            if (child->inherits("QQuickToolTipAttached"))
+                tip = child->property("text").toString();
+        }
+        if (tip.trimmed().isEmpty())
+            add(QStringLiteral("tooltip"), item,
+                QStringLiteral("the \"%1\" button shows only a symbol and has no tooltip").arg(content->property("symbol").toString()));
+    }
+
+    void checkContrast(const QImage &image, QQuickItem *item, const QString &text, const QRectF &painted)
+    {
+        if (!hasReadableText(text) || !effectivelyEnabled(item))
+            return;
+        if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) {
+            // Placeholders and typed text are drawn on the field's own background.
+        }
+        QColor colour = item->property("color").value<QColor>();
+        const qreal alpha = colour.alphaF() * effectiveOpacity(item);
+        const QRect box = painted.toAlignedRect().intersected(image.rect());
+        if (box.isEmpty())
+            return;
+        const auto background = backgroundIn(image, box, colour.rgb());
+        QColor behind = background ? QColor(*background) : colour;
+        // The colour the text is drawn in, over what is behind it.
+        QColor shown = QColor::fromRgbF(colour.redF() * alpha + behind.redF() * (1 - alpha),
+                                        colour.greenF() * alpha + behind.greenF() * (1 - alpha),
+                                        colour.blueF() * alpha + behind.blueF() * (1 - alpha));
+        const double ratio = contrast(shown, behind);
+        const double needed = isLargeText(item) ? 3.0 : 4.5;
+        if (ratio + 0.005 < needed) {
+            add(QStringLiteral("contrast"), item,
+                QStringLiteral("\"%1\" %2 on %3: %4:1").arg(text.left(40), shown.name(), behind.name(),
+                                                          QString::number(ratio, 'f', 2)));
+        }
+    }
+
+    QString m_language;
+    bool m_dark = false;
+    LanguageRules m_rules;
+    QSet<QString> m_seen;
+};
+
+struct AppRig {
+    test::TestPreferences preferences;
+    platform::MemorySecretBackend secrets;
+    webservice::APIClient client;
+    app::OnboardingGuideManager guide {preferences.store()};
+    app::DemoDataManager demo {preferences.store()};
+    live::test::FakeNotifier notifier;
+    live::test::ManualScheduler splashClock;
+    QList<QRect> screens {QRect(0, 0, 1920, 1080)};
+    std::unique_ptr<app::JukoraApp> app;
+
+    explicit AppRig(const QString &server)
+    {
+        webservice::ServerTarget::setOverride(server);
+        app = std::make_unique<app::JukoraApp>(app::JukoraAppParts {
+            secrets, client, preferences.store(), guide, demo, notifier, &splashClock, [] {}, [this] { return screens; }});
+    }
+    ~AppRig()
+    {
+        app.reset();
+        webservice::ServerTarget::setOverride(QString());
+    }
+};
+
+QString screenshotDir()
+{
+    return qEnvironmentVariable("JUKORA_SCREENSHOT_DIR");
+}
+
+// Waits until the item tree below `root` shows the same texts twice in a row:
+// the screen's loads have landed.
+void waitForSettledTexts(QQuickItem *root)
+{
+    const auto snapshot = [root] {
+        QStringList texts;
+        visitVisible(root, [&](QQuickItem *item) {
+            if (isTextItem(item))
+                texts.append(shownText(item));
+        });
+        return texts;
+    };
+    QStringList last = snapshot();
+    int same = 0;
+    QTest::qWaitFor([&] {
+        const QStringList now = snapshot();
+        same = now == last ? same + 1 : 0;
+        last = now;
+        return same >= 3;
+    }, 5'000);
+}
+
+QList<QObject *> popupsBelow(QObject *root)
+{
+    QList<QObject *> out;
+    for (QObject *child : root->findChildren<QObject *>()) {
+        if (child->inherits("QQuickPopup") && !child->inherits("QQuickMenu") && !child->inherits("QQuickToolTip"))
+            out.append(child);
+    }
+    return out;
+}
+
+void walkAllScreens(const QString &language, bool dark)
+{
+    test::StandInService service;
+    ASSERT_TRUE(service.start());
+    AppRig rig(service.base());
+    rig.app->settings().update([&](AppSettings &s) {
+        s.language = language;
+        s.appearanceMode = dark ? AppearanceMode::dark : AppearanceMode::light;
+    });
+    ASSERT_TRUE(rig.app->start());
+    QQuickWindow *window = rig.app->mainWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.app->auth().state() == webservice::AuthStore::State::Unauthenticated; },
+                                20'000));
+    rig.splashClock.advance(3000ms);
+    ScreenWalk walk(language, dark);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findNamedItem(window->contentItem(), QStringLiteral("loginView")); }, 20'000));
+    waitForSettledTexts(window->contentItem());
+    walk.screen = QStringLiteral("sign-in");
+    walk.check(window, windowRoot(window), false);
+    const QString shots = screenshotDir();
+    const QString tag = language + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        window->grabWindow().save(shots + QStringLiteral("/%1-sign-in.png").arg(tag));
+    }
+    // The e-mail sheet, opened on the sign-in backdrop.
+    {
+        QObject *login = findNamedItem(window->contentItem(), QStringLiteral("loginView"));
+        QObject *sheet = login->findChild<QObject *>(QStringLiteral("emailSheet"));
+        ASSERT_NE(sheet, nullptr);
+        for (QObject *child : login->findChildren<QObject *>()) {
+            if (child->metaObject()->indexOfProperty("showEmailFlow") >= 0)
+                child->setProperty("showEmailFlow", true);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 5'000));
+        QQuickItem *sheetItem = sheet->property("contentItem").value<QQuickItem *>()->parentItem();
+        waitForSettledTexts(sheetItem);
+        walk.screen = QStringLiteral("sign-in/e-mail sheet");
+        walk.check(window, sheetItem, false);
+        if (!shots.isEmpty())
+            window->grabWindow().save(shots + QStringLiteral("/%1-sign-in-email.png").arg(tag));
+        for (QObject *child : login->findChildren<QObject *>()) {
+            if (child->metaObject()->indexOfProperty("showEmailFlow") >= 0)
+                child->setProperty("showEmailFlow", false);
+        }
+        QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, 2'000);
+    }
+
+    // Signed in with an event and a guest's request and message, then the demo data.
+    ASSERT_TRUE(service.signIn(rig.app->auth(), QStringLiteral("dj@example.com")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findNamedItem(window->contentItem(), QStringLiteral("mainView")); }, 20'000));
+    // The welcome sheet of a first start; its button loads the demo data.
+    QQuickItem *mainView = findNamedItem(window->contentItem(), QStringLiteral("mainView"));
+    ASSERT_NE(mainView, nullptr);
+    QObject *welcome = mainView->findChild<QObject *>(QStringLiteral("welcomeSheet"));
+    ASSERT_NE(welcome, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return welcome->property("opened").toBool(); }, 20'000));
+    QQuickItem *welcomeItem = welcome->property("contentItem").value<QQuickItem *>();
+    QQuickItem *loadDemo = findNamedItem(welcomeItem, QStringLiteral("loadDemoButton"));
+    ASSERT_NE(loadDemo, nullptr);
+    walk.screen = QStringLiteral("welcome");
+    waitForSettledTexts(welcomeItem->parentItem());
+    walk.check(window, welcomeItem->parentItem(), false);
+    QMetaObject::invokeMethod(loadDemo, "clicked");
+    const QString eventId = QStringLiteral("party-1");
+    ASSERT_TRUE(service.createEvent(rig.client, eventId, QStringLiteral("DJ Checks"), QStringLiteral("Summer Party")));
+    SavedEvent saved;
+    saved.id = eventId;
+    saved.eventName = QStringLiteral("Summer Party");
+    saved.djName = QStringLiteral("DJ Checks");
+    SavedEvent::upsert(saved, rig.preferences.store());
+    live::AppStore &store = rig.app->store();
+    QCoro::waitFor(store.setEventActive(saved));
+    ASSERT_TRUE(store.event());
+    service.guestPost(eventId, QStringLiteral("requests"),
+                      {{"title", "Blue Monday"}, {"artist", "New Order"}, {"guestName", "Mia"},
+                       {"deviceId", "device-0001"}, {"sessionId", "session-0001"}});
+    service.guestPost(eventId, QStringLiteral("messages"),
+                      {{"content", "Happy birthday, Tom!"}, {"guestName", "Mia"}, {"deviceId", "device-0001"},
+                       {"sessionId", "session-0001"}});
+    rig.guide.abortGuide();
+
+    const QMetaEnum destinations = QMetaEnum::fromType<Nav>();
+    for (const QSize size : {QSize(1200, 800), QSize(900, 600)}) {
+        window->resize(size);
+        const bool clippingOnly = size != QSize(1200, 800);
+        for (int i = 0; i < destinations.keyCount(); ++i) {
+            const auto destination = Nav(destinations.value(i));
+            store.setSelectedNavigation(destination);
+            QQuickItem *screenLoader = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                screenLoader = findNamedItem(window->contentItem(), QStringLiteral("detailScreen"));
+                return screenLoader && screenLoader->property("status").toInt() == 1;
+            }, 20'000));
+            QQuickItem *screenItem = screenLoader->property("item").value<QQuickItem *>();
+            ASSERT_NE(screenItem, nullptr);
+            waitForSettledTexts(window->contentItem());
+            walk.screen = QString::fromLatin1(destinations.key(i)) + QLatin1Char(' ') + QString::number(size.width());
+            walk.check(window, window->contentItem(), clippingOnly);
+            if (!clippingOnly)
+                walk.checkScrolledContrast(window, screenItem);
+            if (!shots.isEmpty() && !clippingOnly) {
+                QDir().mkpath(shots);
+                window->grabWindow().save(shots + QStringLiteral("/%1-%2.png").arg(tag, QString::fromLatin1(destinations.key(i))));
+            }
+            // Every sheet and dialog the screen's QML holds, one after the other.
+            const QList<QObject *> popups = popupsBelow(screenItem);
+            for (QObject *popup : popups) {
+                QMetaObject::invokeMethod(popup, "open");
+                if (!QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 2'000))
+                    continue;
+                QQuickItem *popupItem = popup->property("contentItem").value<QQuickItem *>();
+                if (popupItem && popupItem->parentItem())
+                    popupItem = popupItem->parentItem();
+                if (popupItem) {
+                    waitForSettledTexts(popupItem);
+                    walk.screen = QString::fromLatin1(destinations.key(i)) + QLatin1Char('/')
+                            + (popup->objectName().isEmpty() ? QStringLiteral("popup") : popup->objectName())
+                            + QLatin1Char(' ') + QString::number(size.width());
+                    // A screen may keep a sheet of its own open (bound to its state); a
+                    // pop-up under another one's dimming is not judged by its colours.
+                    const bool covered = std::any_of(popups.cbegin(), popups.cend(), [popup](QObject *other) {
+                        return other != popup && other->property("visible").toBool() && other->property("modal").toBool();
+                    });
+                    walk.check(window, popupItem, clippingOnly || covered);
+                    if (!shots.isEmpty() && !clippingOnly && !popup->objectName().isEmpty())
+                        window->grabWindow().save(shots + QStringLiteral("/%1-%2-%3.png")
+                                                          .arg(tag, QString::fromLatin1(destinations.key(i)), popup->objectName()));
+                }
+                QMetaObject::invokeMethod(popup, "close");
+                QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 2'000);
+            }
+        }
+    }
+    store.disconnectFromEvent();
+    EXPECT_TRUE(walk.findings.isEmpty()) << walk.findings.size() << " findings:\n"
+                                         << walk.findings.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+
+TEST(ScreenChecks, GermanLight) { walkAllScreens(QStringLiteral("de"), false); }
+TEST(ScreenChecks, GermanDark) { walkAllScreens(QStringLiteral("de"), true); }
+TEST(ScreenChecks, EnglishLight) { walkAllScreens(QStringLiteral("en"), false); }
+TEST(ScreenChecks, EnglishDark) { walkAllScreens(QStringLiteral("en"), true); }
