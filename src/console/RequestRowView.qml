@@ -32,8 +32,8 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Label { Layout.fillWidth: true; text: root.title; elide: Text.ElideRight; font.pixelSize: Theme.body; font.weight: Font.Medium; color: Theme.primaryText }
-            Label { Layout.fillWidth: true; text: root.artist; elide: Text.ElideRight; font.pixelSize: Theme.caption; color: Theme.secondaryText }
+            Label { Layout.fillWidth: true; textFormat: Text.PlainText; text: root.title; elide: Text.ElideRight; font.pixelSize: Theme.body; font.weight: Font.Medium; color: Theme.primaryText }
+            Label { Layout.fillWidth: true; textFormat: Text.PlainText; text: root.artist; elide: Text.ElideRight; font.pixelSize: Theme.caption; color: Theme.secondaryText }
             Label {
                 objectName: "rowError"
                 Layout.fillWidth: true
@@ -49,7 +49,7 @@ Item {
             visible: root.voteCount >= 1
             spacing: 4
             SymbolImage { size: Theme.caption2; color: "#0A84FF"; symbol: "hand.thumbsup.fill" }
-            Label { text: root.voteCount; font.pixelSize: Theme.caption; font.weight: Font.Medium; color: "#0A84FF" }
+            Label { textFormat: Text.PlainText; text: root.voteCount; font.pixelSize: Theme.caption; font.weight: Font.Medium; color: "#0A84FF" }
         }
         Label {
             visible: root.isHot
@@ -62,6 +62,7 @@ Item {
         }
         Label {
             visible: root.hasBpm
+            textFormat: Text.PlainText
             text: root.bpm + " BPM"
             font.pixelSize: Theme.caption2
             color: Theme.secondaryText
@@ -70,6 +71,7 @@ Item {
         }
         Label {
             visible: root.keyNotation.length > 0
+            textFormat: Text.PlainText
             text: root.keyNotation
             font.pixelSize: Theme.caption2
             color: Theme.secondaryText

@@ -19,6 +19,7 @@ ColumnLayout {
     ImageDropZoneModel { id: zone }
 
     Label {
+        textFormat: Text.PlainText
         text: zone.label
         font.pixelSize: Theme.caption
         color: Theme.secondaryText
@@ -83,7 +84,7 @@ ColumnLayout {
             visible: !zone.hasPreview && !zone.hasRemoteImage && zone.existingUrl.length === 0
             SymbolImage { anchors.horizontalCenter: parent.horizontalCenter; symbol: "photo.badge.plus"; size: Theme.title2 }
             Label { anchors.horizontalCenter: parent.horizontalCenter; text: "Bild hierher ziehen oder klicken"; font.pixelSize: Theme.caption; color: Theme.secondaryText }
-            Label { anchors.horizontalCenter: parent.horizontalCenter; text: zone.sizeText; font.pixelSize: Theme.caption2; color: Theme.tertiaryText }
+            Label { anchors.horizontalCenter: parent.horizontalCenter; textFormat: Text.PlainText; text: zone.sizeText; font.pixelSize: Theme.caption2; color: Theme.tertiaryText }
         }
 
         MouseArea {

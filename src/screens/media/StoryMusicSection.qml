@@ -26,6 +26,7 @@ ColumnLayout {
             width: parent.width - 16
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideMiddle
+            textFormat: Text.PlainText
             text: section.designer.musicName.length > 0 ? section.designer.musicName
                                                          : Tr.t("anim_audio_drop_hint", Tr.language)
             font.pixelSize: Theme.caption
@@ -132,9 +133,9 @@ ColumnLayout {
         }
         RowLayout {
             Layout.fillWidth: true
-            Label { text: section.designer.musicStartText; font.pixelSize: Theme.caption2; color: Theme.secondaryText }
+            Label { textFormat: Text.PlainText; text: section.designer.musicStartText; font.pixelSize: Theme.caption2; color: Theme.secondaryText }
             Item { Layout.fillWidth: true }
-            Label { text: section.designer.musicEndText; font.pixelSize: Theme.caption2; color: Theme.secondaryText }
+            Label { textFormat: Text.PlainText; text: section.designer.musicEndText; font.pixelSize: Theme.caption2; color: Theme.secondaryText }
         }
     }
     Label {

@@ -35,6 +35,7 @@ ColumnLayout {
             objectName: "fontSizeValue"
             Layout.minimumWidth: 60
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: popover.valueText
             font.pixelSize: popover.fontSize
             color: Theme.primaryText
