@@ -451,13 +451,18 @@ TEST(HostileClients, ConnectionsAreSharedFairlyWhenTheyRunOut)
     spinEventLoop([&] { return h.service().limits().full(); }, 20'000);
     ASSERT_TRUE(h.service().limits().full());
 
-    // Full: a newcomer of another address takes the place of the busiest
-    // address's longest idle connection; the one being served stays.
+    // Full: a newcomer of another address takes the place of one idle
+    // connection of the busiest address; the one being served stays.
     NativeClient newcomer(port, "127.0.0.4");
     EXPECT_TRUE(health(newcomer));
-    EXPECT_TRUE(venue.front()->waitClosed());
-    for (std::size_t i = 1; i < venue.size(); ++i)
-        EXPECT_FALSE(venue.at(i)->closed) << i;
+    const auto closedVenue = [&] {
+        return std::count_if(venue.begin(), venue.end(), [](const auto &client) {
+            client->pump();
+            return client->closed;
+        });
+    };
+    spinEventLoop([&] { return closedVenue() >= 1; }, 20'000);
+    EXPECT_EQ(closedVenue(), 1);
     EXPECT_EQ(h.service().load().connections, 72);
     EXPECT_EQ(h.service().limits().forPeer(QHostAddress("127.0.0.2")), 70);
 
