@@ -12,18 +12,24 @@ QString ConnectionLimits::peerKey(const QHostAddress &address)
     return QHostAddress(v6).toString() + QStringLiteral("/64");
 }
 
+QString ConnectionLimits::heaviestPeer() const
+{
+    QString heaviest;
+    int most = 0;
+    for (auto it = m_perPeer.cbegin(); it != m_perPeer.cend(); ++it) {
+        if (it.value() > most || (it.value() == most && it.key() < heaviest)) {
+            most = it.value();
+            heaviest = it.key();
+        }
+    }
+    return heaviest;
+}
+
 bool ConnectionLimits::tryAcquire(const QHostAddress &address)
 {
     if (m_total >= m_maxTotal)
         return false;
-    const QString key = peerKey(address);
-    int &count = m_perPeer[key];
-    if (count >= m_maxPerPeer) {
-        if (count == 0)
-            m_perPeer.remove(key);
-        return false;
-    }
-    ++count;
+    ++m_perPeer[peerKey(address)];
     ++m_total;
     return true;
 }

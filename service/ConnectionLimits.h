@@ -9,13 +9,14 @@ class QTcpSocket;
 // Counts the open connections of the service in total and per peer: plain
 // HTTP, live channel sockets and the handshakes between the two, each from
 // its accept until its socket closes. A peer is one IPv4 address or one
-// IPv6 /64 (what one host or one household commonly holds).
+// IPv6 /64 (what one host, one household or one venue's router holds).
+// There is no cap per peer: a whole venue may sit behind one address. The
+// service shares the slots fairly when they run out (Service::makeRoomFor).
 class ConnectionLimits
 {
 public:
-    ConnectionLimits(int maxTotal, int maxPerPeer)
+    explicit ConnectionLimits(int maxTotal)
         : m_maxTotal(maxTotal)
-        , m_maxPerPeer(maxPerPeer)
     {
     }
 
@@ -25,15 +26,17 @@ public:
     int maxTotal() const { return m_maxTotal; }
     int total() const { return m_total; }
     int forPeer(const QHostAddress &address) const { return m_perPeer.value(peerKey(address)); }
+    int forKey(const QString &key) const { return m_perPeer.value(key); }
     bool full() const { return m_total >= m_maxTotal; }
+    // The peer holding the most connections (empty when none is open).
+    QString heaviestPeer() const;
 
-    // Takes a slot for the peer; false when the service or the peer is at its cap.
+    // Takes a slot for the peer; false when the service is at its cap.
     bool tryAcquire(const QHostAddress &address);
     void release(const QHostAddress &address);
 
 private:
     int m_maxTotal = 1024;
-    int m_maxPerPeer = 64;
     int m_total = 0;
     QHash<QString, int> m_perPeer;
 };

@@ -18,7 +18,7 @@ std::optional<qsizetype> drawContestWinner(const DrawRules &rules, const QList<D
     QList<qsizetype> pool;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const DrawEntry &e = entries.at(i);
-        if (e.id == rules.currentWinnerEntryId || rules.bannedDevices.contains(e.deviceId))
+        if (rules.wonEntryIds.contains(e.id) || rules.bannedDevices.contains(e.deviceId))
             continue;
         if (rules.type == QLatin1String("trivia") && !isRightAnswer(e.answer, rules.triviaAnswer))
             continue;

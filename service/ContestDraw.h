@@ -21,7 +21,7 @@ struct DrawRules
 {
     QString type;                 // the contest's type text
     QString triviaAnswer;         // the right answer of a quiz
-    QString currentWinnerEntryId; // drawn already; a new draw picks someone else
+    QSet<QString> wonEntryIds;    // the round's current and redeemed wins: a new draw picks someone else
     QSet<QString> bannedDevices;  // banned at the time of the draw
 };
 
@@ -29,7 +29,7 @@ struct DrawRules
 using RandomBelow = std::function<quint64(quint64 bound)>;
 
 // The winner among the entries, as an index, or nothing when nobody is left.
-// Leaves out the current winner and banned devices. A quiz goes to the
+// Leaves out the round's winners and banned devices. A quiz goes to the
 // earliest right answer (trimmed, any case); a voting raffle to the entrant
 // whose device voted most, ties drawn at random; every other type draws
 // uniformly at random.

@@ -239,7 +239,11 @@ HttpResponse ContestRoutes::crown(const QSqlRecord &c, const QSqlRecord &entry, 
 {
     const QString contestId = c.value("id").toString();
     Database::Transaction tx(m_ctx.db);
-    m_ctx.db.exec(QStringLiteral("DELETE FROM contest_winners WHERE contest_id = ? AND current = 1"), {contestId});
+    // A new draw replaces the current win; one already redeemed was handed
+    // over and stays, in the history, where its verification page still answers.
+    m_ctx.db.exec(QStringLiteral("DELETE FROM contest_winners WHERE contest_id = ? AND current = 1 AND redeemed = 0"),
+                  {contestId});
+    m_ctx.db.exec(QStringLiteral("UPDATE contest_winners SET current = 0 WHERE contest_id = ? AND current = 1"), {contestId});
     const QString winnerId = newId();
     m_ctx.db.exec(QStringLiteral("INSERT INTO contest_winners (id, contest_id, round, entry_id, guest_name, ticket_number, "
                                  "verify_code, redeemed, drawn_at, current) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, 1)"),
@@ -263,8 +267,10 @@ HttpResponse ContestRoutes::draw(HttpRequest &request)
     DrawRules rules;
     rules.type = c.value("type").toString();
     rules.triviaAnswer = c.value("trivia_answer").toString();
-    rules.currentWinnerEntryId = m_ctx.db.scalar(QStringLiteral("SELECT entry_id FROM contest_winners WHERE contest_id = ? "
-                                                                "AND current = 1"), {c.value("id")}).toString();
+    for (const QSqlRecord &w : m_ctx.db.rows(QStringLiteral("SELECT entry_id FROM contest_winners WHERE contest_id = ? "
+                                                            "AND round = ? AND (current = 1 OR redeemed = 1)"),
+                                             {c.value("id"), c.value("current_round")}))
+        rules.wonEntryIds.insert(w.value(0).toString());
     for (const QSqlRecord &b : m_ctx.db.rows(QStringLiteral("SELECT device_id FROM bans WHERE dj_id = ? "
                                                             "AND (event_id IS NULL OR event_id = ?) "
                                                             "AND (expires_at IS NULL OR expires_at > ?)"),

@@ -138,7 +138,7 @@ void EventRoutes::registerRoutes(Router &router)
     router.add("GET", "/api/events/{}/messages", [this](HttpRequest &r) {
         const DjIdentity dj = m_ctx.requireDj(r);
         const QString id = m_ctx.ownedEvent(dj, r.param(0)).value("id").toString();
-        return HttpResponse::content(m_ctx.messageList(id, true), "application/json");
+        return HttpResponse::content(m_ctx.messageList(id), "application/json");
     });
     router.addOpen("GET", "/api/events/{}/stats", [this](HttpRequest &r) {
         return HttpResponse::json(m_ctx.stats(m_ctx.event(r.param(0)).value("id").toString()));
@@ -200,9 +200,13 @@ HttpResponse EventRoutes::createEvent(HttpRequest &request)
     } else {
         id = newEventId(db);
     }
+    // A new event always has an owner: one made without a token would vanish
+    // from its DJ's list and stay open for anyone to claim.
+    if (!dj)
+        throw HttpError(401, QStringLiteral("a new event needs the DJ's bearer token"));
     db.exec(QStringLiteral("INSERT INTO events (id, dj_id, dj_name, event_name, dj_pin, is_active, created_at) "
                            "VALUES (?, ?, ?, ?, ?, 1, ?)"),
-            {id, dj ? QVariant(dj->id) : QVariant(), djName, eventName, pin, Wire::isoNow()});
+            {id, dj->id, djName, eventName, pin, Wire::isoNow()});
     tx.commit();
     ServiceLog::info(QStringLiteral("event %1 created (%2)"), id, eventName);
     return HttpResponse::json({{"id", id}, {"djName", djName}, {"eventName", eventName}}, 201);
@@ -386,7 +390,7 @@ HttpResponse EventRoutes::replyToMessage(HttpRequest &request)
 
     Database::Transaction tx(m_ctx.db);
     // The reply goes to the guest who wrote the message, whatever session
-    // text came with it (the DJ's live list may carry aliases).
+    // text came with it.
     const auto answered = m_ctx.db.row(QStringLiteral("SELECT session_id FROM messages WHERE id = ? AND event_id = ?"),
                                        {messageId, eventId});
     if (!answered)

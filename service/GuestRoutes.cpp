@@ -38,6 +38,10 @@ QString checkedId(const QJsonObject &body, const QString &key)
     const QJsonValue v = body.value(key);
     if (!v.isString() || !shape.match(v.toString()).hasMatch())
         JsonInput::fail(QStringLiteral("\"%1\" must be 8 to 128 letters, digits, '-' or '_'").arg(key));
+    // "dj-reply" names the DJ's own replies in the message list; the app
+    // leaves a guest's message under it out of every conversation.
+    if (v.toString().compare(QLatin1String("dj-reply"), Qt::CaseInsensitive) == 0)
+        JsonInput::fail(QStringLiteral("\"%1\" is reserved").arg(key));
     return v.toString();
 }
 
@@ -655,9 +659,11 @@ HttpResponse GuestRoutes::enterContest(HttpRequest &request)
 
     const qint64 round = c->value("current_round").toLongLong();
     Database::Transaction tx(m_ctx.db);
+    // One entry per device and per session: a fresh session id on the same
+    // device is no second ticket.
     if (m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM contest_entries WHERE contest_id = ? AND round = ? "
-                                       "AND session_id = ?"),
-                        {contestId, round, guest.sessionId}).toInt() > 0)
+                                       "AND (session_id = ? OR device_id = ?)"),
+                        {contestId, round, guest.sessionId, guest.deviceId}).toInt() > 0)
         throw HttpError(409, QStringLiteral("you are already taking part"));
     const qint64 ticket = c->value("next_ticket").toLongLong();
     m_ctx.db.exec(QStringLiteral("INSERT INTO contest_entries (id, contest_id, round, session_id, device_id, guest_name, "

@@ -2,6 +2,8 @@
 
 #include "ConnectionLimits.h"
 
+#include <QDateTime>
+
 #include <QUrl>
 
 namespace {
@@ -68,6 +70,7 @@ HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, HeadCheck he
     attach();
     m_request.peer = socket->peerAddress();
     m_timer.start(kIdleTimeoutMs);
+    m_idleSince = QDateTime::currentMSecsSinceEpoch();
     if (socket->bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
 }
@@ -341,10 +344,21 @@ void HttpConnection::dispatch()
     nextRequest();
 }
 
+bool HttpConnection::isIdle() const
+{
+    return m_socket && !m_finished && m_state == State::Head && !m_inRequest && m_socket->bytesToWrite() == 0;
+}
+
+QHostAddress HttpConnection::peerAddress() const
+{
+    return m_socket ? m_socket->peerAddress() : QHostAddress();
+}
+
 void HttpConnection::nextRequest()
 {
     m_state = State::Head;
     m_discard = 0;
+    m_idleSince = QDateTime::currentMSecsSinceEpoch();
     m_inRequest = m_socket->bytesAvailable() > 0;
     m_timer.start(m_inRequest ? kRequestTimeoutMs : kIdleTimeoutMs);
 }

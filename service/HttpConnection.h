@@ -58,6 +58,13 @@ public:
     qint64 pendingOutput() const;
     // Whether reading is stopped until the client takes its replies.
     bool isPaused() const { return m_paused; }
+    // Between requests with every reply taken: closing it loses nothing.
+    bool isIdle() const;
+    // When it last became idle (a monotonic clock in ms).
+    qint64 idleSince() const { return m_idleSince; }
+    QHostAddress peerAddress() const;
+    // Closes the connection at once (the service needs its slot).
+    void evict() { finish(); }
 
 signals:
     void closed();
@@ -93,5 +100,6 @@ private:
     bool m_keepAlive = true;
     bool m_finished = false;
     bool m_inRequest = false;
+    qint64 m_idleSince = 0;
     bool m_paused = false;
 };

@@ -1,5 +1,6 @@
 #include "LiveChannel.h"
 
+#include "ConnectionLimits.h"
 #include "HttpRequest.h"
 #include "ServiceLog.h"
 #include "Wire.h"
@@ -195,11 +196,11 @@ qint64 LiveChannel::pendingOutput() const
     return total;
 }
 
-int LiveChannel::guestCount() const
+int LiveChannel::audienceCount() const
 {
     int count = 0;
     for (const Client &c : m_clients) {
-        if (c.role == Role::Guest)
+        if (c.role == Role::Guest || c.role == Role::Viewer)
             ++count;
     }
     return count;
@@ -291,26 +292,32 @@ void LiveChannel::onSocketEvent(QWebSocket *socket, Client &client, const QStrin
         const QString sessionId = data.value(QStringLiteral("sessionId")).toString();
         if (guest && (!validId(deviceId, 128) || !validId(sessionId, 128)))
             return;
-        // Guests fill at most their share, so a DJ console always finds room.
-        if (guest && client.role != Role::Guest && guestCount() >= m_config.maxLiveGuests) {
+        // The DJ room is the owner's: a "join-dj" without the owner's access
+        // token only watches what the guests see.
+        const QString token = data.value(QStringLiteral("token")).toString();
+        const bool owner = !guest && !token.isEmpty() && m_verifyDj && m_verifyDj(eventId, token);
+        const Role role = guest ? Role::Guest : owner ? Role::Dj : Role::Viewer;
+        // Guests and watchers fill at most their share, so a DJ console always finds room.
+        if (role != Role::Dj && client.role != Role::Guest && client.role != Role::Viewer
+            && audienceCount() >= m_config.maxLiveGuests) {
             ServiceLog::info(QStringLiteral("live channel is full of guests (%1); closing a new one"), m_config.maxLiveGuests);
             drop(socket);
             return;
         }
-        const QString token = data.value(QStringLiteral("token")).toString();
-        const bool owner = !guest && !token.isEmpty() && m_verifyDj && m_verifyDj(eventId, token);
         leave(socket);
-        client.role = guest ? Role::Guest : Role::Dj;
+        client.role = role;
         client.eventId = eventId;
         client.deviceId = deviceId;
         client.sessionId = sessionId;
-        client.owner = owner;
         client.state = QStringLiteral("active");
         client.joinTimer->stop();
-        if (guest)
+        if (role == Role::Guest)
             emit guestsChanged(eventId);
-        else
+        else if (role == Role::Dj)
             ServiceLog::info(QStringLiteral("DJ console joined event %1"), eventId);
+        else
+            ServiceLog::info(QStringLiteral("join of the DJ room of event %1 without the owner's token: guest view only"),
+                             eventId);
         return;
     }
     if (name == QLatin1String("guest-state") && client.role == Role::Guest) {
@@ -359,6 +366,34 @@ void LiveChannel::closeAll()
     }
 }
 
+bool LiveChannel::evictOne(const QString &peerKey, bool guests)
+{
+    // 0: joined nothing; 1: watcher; 2 to 4: a guest hidden, idle, active.
+    const auto rank = [](const Client &c) {
+        if (c.role == Role::None)
+            return 0;
+        if (c.role == Role::Viewer)
+            return 1;
+        return c.state == QLatin1String("hidden") ? 2 : c.state == QLatin1String("idle") ? 3 : 4;
+    };
+    QWebSocket *victim = nullptr;
+    int victimRank = 5;
+    for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
+        if (it->role == Role::Dj || (!guests && it->role != Role::None))
+            continue;
+        if (ConnectionLimits::peerKey(it.key()->peerAddress()) != peerKey)
+            continue;
+        if (const int r = rank(it.value()); r < victimRank) {
+            victim = it.key();
+            victimRank = r;
+        }
+    }
+    if (!victim)
+        return false;
+    drop(victim); // aborts: the slot is given back now, not after a closing handshake
+    return true;
+}
+
 void LiveChannel::emitToDj(const QString &eventId, const QString &name, const QJsonValue &payload)
 {
     const QString frame = eventFrame(name, payload);
@@ -380,28 +415,11 @@ void LiveChannel::emitRawToDj(const QString &eventId, const QString &name, const
     }
 }
 
-void LiveChannel::emitMessagesToDj(const QString &eventId, const QByteArray &withIds, const QByteArray &withAliases)
-{
-    QString full;
-    QString aliased;
-    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
-        if (it->role != Role::Dj || it->eventId != eventId)
-            continue;
-        QString &text = it->owner ? full : aliased;
-        if (text.isNull()) {
-            QByteArray frame("42[\"new-message\",");
-            frame.append(it->owner ? withIds : withAliases).append(']');
-            text = QString::fromUtf8(frame);
-        }
-        deliver(it.key(), it.value(), QStringLiteral("new-message"), text);
-    }
-}
-
 void LiveChannel::emitToGuests(const QString &eventId, const QString &name, const QJsonValue &payload)
 {
     const QString frame = eventFrame(name, payload);
     for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
-        if (it->role == Role::Guest && it->eventId == eventId)
+        if ((it->role == Role::Guest || it->role == Role::Viewer) && it->eventId == eventId)
             deliver(it.key(), it.value(), name, frame);
     }
 }

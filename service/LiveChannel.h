@@ -36,8 +36,9 @@ public:
 
     // Whether a join for this event may be accepted.
     void setEventExists(std::function<bool(const QString &)> check) { m_eventExists = std::move(check); }
-    // Whether an access token belongs to the event's owner: a "join-dj"
-    // carrying one receives the guests' real ids in the message lists.
+    // Whether an access token belongs to the event's owner. The DJ room is
+    // the owner's: a "join-dj" without such a token gets the guests' view
+    // (what emitToGuests sends) and nothing of the DJ room.
     void setDjVerifier(std::function<bool(const QString &eventId, const QString &token)> check)
     {
         m_verifyDj = std::move(check);
@@ -46,19 +47,25 @@ public:
     // Takes an upgrade request for "/ws/"; false when the request is not ours.
     bool accept(QTcpSocket *socket, const HttpRequest &request);
 
+    // To the owner's consoles only.
     void emitToDj(const QString &eventId, const QString &name, const QJsonValue &payload = QJsonValue::Undefined);
     // The payload given as JSON text.
     void emitRawToDj(const QString &eventId, const QString &name, const QByteArray &payloadJson);
-    // "new-message": the owner's consoles get the list with the guests' ids,
-    // other sockets in the DJ room the list with aliases.
-    void emitMessagesToDj(const QString &eventId, const QByteArray &withIds, const QByteArray &withAliases);
+    // To the guests' pages and the sockets that watch the guests' view.
     void emitToGuests(const QString &eventId, const QString &name, const QJsonValue &payload = QJsonValue::Undefined);
     void emitToSession(const QString &eventId, const QString &sessionId, const QString &name,
                        const QJsonValue &payload = QJsonValue::Undefined);
 
+    // Closes one socket of the peer (ConnectionLimits::peerKey) to free its
+    // slot: one that joined nothing, else with `guests` a guest's page or a
+    // watcher of the guests' view, the least lively first. A DJ console is
+    // never closed. False when the peer has no such socket.
+    bool evictOne(const QString &peerKey, bool guests);
+
     GuestStates guestStates(const QString &eventId) const;
     int connectionCount() const { return m_clients.size(); }
-    int guestCount() const;
+    // Guests' pages and watchers of the guests' view (they share one cap).
+    int audienceCount() const;
     // Frame bytes written but not yet taken by the clients.
     qint64 pendingOutput() const;
     void closeAll();
@@ -68,7 +75,8 @@ signals:
     void guestsChanged(const QString &eventId);
 
 private:
-    enum class Role { None, Dj, Guest };
+    // Dj: the owner's console; Viewer: a "join-dj" without the owner's token.
+    enum class Role { None, Dj, Guest, Viewer };
 
     struct Client
     {
@@ -79,7 +87,6 @@ private:
         QString deviceId;
         QString sessionId;
         QString state = QStringLiteral("active");
-        bool owner = false; // joined the DJ room with the owner's token
         QTimer *pingTimer = nullptr;
         QTimer *timeoutTimer = nullptr;
         QTimer *joinTimer = nullptr;

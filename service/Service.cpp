@@ -33,7 +33,7 @@ Service::Service(ServiceConfig config, QObject *parent)
     , m_auth(m_config, m_db)
     , m_live(new LiveChannel(m_config, this))
     , m_context(m_config, m_db, m_auth, *m_live)
-    , m_limits(m_config.maxConnections, m_config.maxConnectionsPerPeer)
+    , m_limits(m_config.maxConnections)
     , m_bodyBudget(m_config.maxBodyBytesInFlight)
 {
     m_journal.setEnabled(m_config.journalEnabled);
@@ -136,9 +136,8 @@ void Service::onNewConnection()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         const QHostAddress peer = socket->peerAddress();
-        if (!m_limits.tryAcquire(peer)) {
-            // This peer holds its share (or the service is full): refuse it
-            // at once rather than let it wait for a slot.
+        if (!m_limits.tryAcquire(peer) && !(makeRoomFor(peer) && m_limits.tryAcquire(peer))) {
+            // The service is full and this peer holds its share already.
             socket->abort();
             socket->deleteLater();
             continue;
@@ -177,17 +176,51 @@ void Service::holdSlot(QTcpSocket *socket, const QHostAddress &peer)
     connect(socket, &QObject::destroyed, this, release);
 }
 
-// At the cap the service stops accepting: new clients wait in the
-// listen queue instead of being accepted and dropped.
+// Fair sharing when every slot is taken: a slot is freed from the peer that
+// holds the most, closing first what serves nobody (an HTTP connection idle
+// between requests, a live socket that joined nothing), then, for another
+// peer's newcomer, a guest's live socket (the least lively first). A DJ's
+// console and a request under way are never closed. A newcomer whose peer
+// holds as many as the heaviest only takes the place of its own idle ones.
+bool Service::makeRoomFor(const QHostAddress &peer)
+{
+    if (!m_limits.full())
+        return false;
+    const QString key = ConnectionLimits::peerKey(peer);
+    const QString heaviest = m_limits.heaviestPeer();
+    const bool lighter = m_limits.forKey(key) < m_limits.forKey(heaviest);
+    const QString victimPeer = lighter ? heaviest : key;
+    const int before = m_limits.total();
+
+    HttpConnection *idlest = nullptr;
+    for (HttpConnection *connection : std::as_const(m_httpConnections)) {
+        if (connection->isIdle() && ConnectionLimits::peerKey(connection->peerAddress()) == victimPeer
+            && (!idlest || connection->idleSince() < idlest->idleSince()))
+            idlest = connection;
+    }
+    if (idlest)
+        idlest->evict();
+    else if (!m_live->evictOne(victimPeer, lighter))
+        return false;
+    ServiceLog::info(QStringLiteral("connection limit (%1) reached; closed an idle connection of %2 for %3"),
+                     m_limits.maxTotal(), victimPeer, key);
+    return m_limits.total() < before;
+}
+
+// At the cap the service stops accepting: new clients wait in the listen
+// queue instead of being accepted and dropped. While one peer holds more
+// than one slot it goes on accepting, so that another peer can take a
+// share (makeRoomFor).
 void Service::updateAccepting()
 {
     if (m_stopping || !m_server.isListening())
         return;
-    if (m_limits.full() && !m_acceptPaused) {
+    const bool mayShare = m_limits.forKey(m_limits.heaviestPeer()) > 1;
+    if (m_limits.full() && !mayShare && !m_acceptPaused) {
         m_acceptPaused = true;
         m_server.pauseAccepting();
         ServiceLog::info(QStringLiteral("connection limit (%1) reached; new clients wait"), m_limits.maxTotal());
-    } else if (!m_limits.full() && m_acceptPaused && !m_acceptRetryPending) {
+    } else if ((!m_limits.full() || mayShare) && m_acceptPaused && !m_acceptRetryPending) {
         m_acceptPaused = false;
         m_server.resumeAccepting();
     }

@@ -72,6 +72,9 @@ private:
     void onNewConnection();
     void holdSlot(QTcpSocket *socket, const QHostAddress &peer);
     void updateAccepting();
+    // Frees a slot for a newcomer of this peer when the service is full;
+    // false when nothing may be closed for it.
+    bool makeRoomFor(const QHostAddress &peer);
     void onAcceptError(QAbstractSocket::SocketError error);
 
     ServiceConfig m_config;

@@ -36,8 +36,6 @@ struct ServiceConfig
     // Connections of every kind (HTTP, live channel, handshakes in between);
     // lowered at start to what the process's file limit allows.
     int maxConnections = 1024;
-    // Per IPv4 address or IPv6 /64.
-    int maxConnectionsPerPeer = 64;
     // Live channel sockets that joined as guests; the rest of
     // maxConnections stays for DJ consoles and plain requests.
     int maxLiveGuests = 896;

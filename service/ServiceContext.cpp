@@ -9,7 +9,6 @@
 #include "Wire.h"
 
 #include <QDebug>
-#include <QMessageAuthenticationCode>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -21,7 +20,6 @@ ServiceContext::ServiceContext(const ServiceConfig &config, Database &db, AuthSe
     , random(config.randomSeed ? *config.randomSeed : QRandomGenerator::system()->generate64())
     , answerOrderKey(random.generate64())
     , pinLimiter(config.pinFailuresPerWindow, config.pinWindowMs, config.rateLimiterKeys)
-    , m_aliasKey(Wire::randomToken(32).toLatin1())
 {
 }
 
@@ -40,15 +38,6 @@ bool ServiceContext::ownsEvent(const QString &accessToken, const QString &eventI
     } catch (const StorageError &) {
         return false;
     }
-}
-
-QString ServiceContext::guestAlias(const QString &eventId, const QString &kind, const QString &id) const
-{
-    if (id.isEmpty())
-        return id;
-    const QByteArray digest = QMessageAuthenticationCode::hash(
-        kind.toUtf8() + '\n' + eventId.toUtf8() + '\n' + id.toUtf8(), m_aliasKey, QCryptographicHash::Sha256);
-    return QStringLiteral("alias-") + QString::fromLatin1(digest.toHex().left(24));
 }
 
 QSqlRecord ServiceContext::event(const QString &eventId)
@@ -182,7 +171,7 @@ QByteArray ServiceContext::requestList(const QString &eventId, const QString &st
     return out.append("]}");
 }
 
-QByteArray ServiceContext::messageList(const QString &eventId, bool guestIds)
+QByteArray ServiceContext::messageList(const QString &eventId)
 {
     QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM messages WHERE event_id = ? ORDER BY id")
                               .arg(QString::fromLatin1(Wire::kMessageColumns)),
@@ -193,13 +182,7 @@ QByteArray ServiceContext::messageList(const QString &eventId, bool guestIds)
         if (!first)
             out.append(',');
         first = false;
-        const QString session = q.value(5).toString();
-        const QString device = q.value(6).toString();
-        if (guestIds)
-            Wire::appendMessage(out, q, session, device);
-        else
-            Wire::appendMessage(out, q, guestAlias(eventId, QStringLiteral("session"), session),
-                                guestAlias(eventId, QStringLiteral("device"), device));
+        Wire::appendMessage(out, q, q.value(5).toString(), q.value(6).toString());
     }
     return out.append("]}");
 }
@@ -249,7 +232,7 @@ void ServiceContext::publishMessages(const QString &eventId)
     m_pendingMessagePushes.insert(eventId);
     QTimer::singleShot(kMessagePushDelayMs, &live, [this, eventId] {
         m_pendingMessagePushes.remove(eventId);
-        live.emitMessagesToDj(eventId, messageList(eventId, true), messageList(eventId, false));
+        live.emitRawToDj(eventId, QStringLiteral("new-message"), messageList(eventId));
     });
 }
 

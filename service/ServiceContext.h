@@ -52,11 +52,8 @@ public:
     static QJsonObject defaultPreferences();
     // {"requests": [...]} and {"messages": [...]} as JSON text.
     QByteArray requestList(const QString &eventId, const QString &status = {});
-    // With guestIds the real session and device ids (for the event's owner
-    // only); without, each is replaced by a stable alias that groups one
-    // guest's messages but opens nothing on the guest routes.
-    QByteArray messageList(const QString &eventId, bool guestIds);
-    QString guestAlias(const QString &eventId, const QString &kind, const QString &id) const;
+    // With the guests' session and device ids: for the event's owner only.
+    QByteArray messageList(const QString &eventId);
     QJsonObject stats(const QString &eventId);
 
     // Pushes to the event's rooms after the data behind them changed.
@@ -97,5 +94,4 @@ public:
 
 private:
     QSet<QString> m_pendingMessagePushes;
-    QByteArray m_aliasKey; // random per run: aliases cannot be worked back
 };

@@ -32,7 +32,7 @@ QString toText(const QJsonArray &array);
 extern const char *const kRequestColumns;
 extern const char *const kMessageColumns;
 void appendRequest(QByteArray &out, const QSqlQuery &row);
-// The session and device ids are given: the row's own, or aliases.
+// The session and device ids are given (the query selects them too).
 void appendMessage(QByteArray &out, const QSqlQuery &row, const QString &sessionId, const QString &deviceId);
 void appendString(QByteArray &out, const QString &text);
 

@@ -33,6 +33,7 @@ Rectangle {
 
         Rectangle { width: 7; height: 7; radius: 3.5; color: Qt.rgba(0.69, 0.32, 0.87, 0.6) }
         Label {
+            textFormat: Text.PlainText
             text: Tr.t("onboarding_ui_step_counter", Tr.language).arg(badge.stepNumber).arg(badge.stepCount)
             font.pixelSize: Theme.caption2
             color: Theme.secondaryText

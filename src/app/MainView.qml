@@ -85,6 +85,7 @@ Item {
                         color: "white"
                     }
                     Label {
+                        textFormat: Text.PlainText
                         text: Tr.t("update_available", Tr.language).arg(view.updateVersion)
                         font.pixelSize: Theme.caption
                         font.weight: Font.DemiBold

@@ -43,6 +43,7 @@ Item {
             SymbolImage { symbol: "line.3.horizontal"; size: Theme.caption; color: Qt.rgba(1, 1, 1, 0.3) }
             Item { Layout.fillWidth: true }
             Label {
+                textFormat: Text.PlainText
                 text: Tr.t("onboarding_ui_step_counter", Tr.language).arg(panel.stepNumber).arg(panel.stepCount)
                 font.pixelSize: Theme.caption2
                 color: Qt.rgba(1, 1, 1, 0.4)
@@ -60,6 +61,7 @@ Item {
             Label {
                 objectName: "guideTitle"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: Tr.t(panel.titleKey, Tr.language)
                 font.pixelSize: 15
                 font.bold: true
@@ -68,6 +70,7 @@ Item {
             }
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: Tr.t(panel.bodyKey, Tr.language)
                 font.pixelSize: 12
                 color: Qt.rgba(1, 1, 1, 0.75)
@@ -87,6 +90,7 @@ Item {
                 }
                 Label {
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: panel.hintKey.length > 0 ? Tr.t(panel.hintKey, Tr.language) : ""
                     font.pixelSize: 11
                     color: Qt.rgba(1, 1, 1, 0.45)
@@ -143,6 +147,7 @@ Item {
                     id: nextText
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
+                    textFormat: Text.PlainText
                     text: Tr.t(panel.nextKey, Tr.language)
                     font.pixelSize: Theme.caption
                     font.weight: Font.DemiBold

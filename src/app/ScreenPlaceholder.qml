@@ -26,6 +26,7 @@ Rectangle {
         Label {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: Tr.t(root.titleKey, Tr.language)
             font.pixelSize: Theme.title2
             font.weight: Font.DemiBold

@@ -155,6 +155,7 @@ Rectangle {
                 Label {
                     objectName: "eventName"
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: header.eventName
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -175,6 +176,7 @@ Rectangle {
                     SymbolImage { symbol: "music.note"; size: Theme.caption2; color: Theme.purple }
                     Label {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: header.nowPlayingTitle
                         elide: Text.ElideRight
                         font.pixelSize: Theme.caption2
@@ -186,6 +188,7 @@ Rectangle {
                     visible: header.nowPlayingArtist.length > 0
                     Layout.fillWidth: true
                     leftPadding: 17
+                    textFormat: Text.PlainText
                     text: header.nowPlayingArtist
                     elide: Text.ElideRight
                     font.pixelSize: Theme.caption2

@@ -69,6 +69,7 @@ Rectangle {
                             visible: section.modelData.title.length > 0
                             leftPadding: 18
                             bottomPadding: 3
+                            textFormat: Text.PlainText
                             text: Tr.t(section.modelData.title, Tr.language)
                             font.pixelSize: Theme.caption
                             font.weight: Font.DemiBold
@@ -121,6 +122,7 @@ Rectangle {
                                     }
                                     Label {
                                         Layout.fillWidth: true
+                                        textFormat: Text.PlainText
                                         text: Tr.t(row.modelData.title, Tr.language)
                                         font.pixelSize: Theme.body
                                         color: Theme.primaryText
@@ -136,6 +138,7 @@ Rectangle {
                                         Label {
                                             id: badgeText
                                             anchors.centerIn: parent
+                                            textFormat: Text.PlainText
                                             text: String(row.modelData.badge)
                                             font.pixelSize: Theme.caption2
                                             font.weight: Font.Bold

@@ -106,6 +106,7 @@ Rectangle {
             Label {
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: splash.status.length > 0
+                textFormat: Text.PlainText
                 text: splash.status
                 color: Qt.rgba(1, 1, 1, 0.72)
                 font.pixelSize: Theme.callout

@@ -23,7 +23,7 @@ ColumnLayout {
         property var options: []
         property string current
         signal picked(string value)
-        Text { text: parent.label; color: Theme.primaryText; font.pixelSize: Theme.body; Layout.fillWidth: true }
+        Text { textFormat: Text.PlainText; text: parent.label; color: Theme.primaryText; font.pixelSize: Theme.body; Layout.fillWidth: true }
         ComboBox {
             model: parent.options
             textRole: "label"
@@ -53,7 +53,7 @@ ColumnLayout {
             symbol: view.isRunning ? "antenna.radiowaves.left.and.right" : "antenna.radiowaves.left.and.right.slash"
             color: view.isRunning ? Theme.green : Theme.secondaryText
         }
-        Text { text: view.statusText; color: Theme.primaryText; font.pixelSize: Theme.callout }
+        Text { textFormat: Text.PlainText; text: view.statusText; color: Theme.primaryText; font.pixelSize: Theme.callout }
         Item { Layout.fillWidth: true }
         BusyIndicator { visible: view.isCaching; running: visible; implicitWidth: 16; implicitHeight: 16 }
     }
@@ -62,6 +62,7 @@ ColumnLayout {
         visible: view.rekordboxWarning.length > 0
         SymbolImage { symbol: "exclamationmark.triangle.fill"; color: Theme.orange }
         Text {
+            textFormat: Text.PlainText
             text: view.rekordboxWarning
             color: Theme.orange
             font.pixelSize: Theme.caption
@@ -75,6 +76,7 @@ ColumnLayout {
         visible: view.errorShown
         SymbolImage { symbol: "exclamationmark.triangle"; color: Theme.red }
         Text {
+            textFormat: Text.PlainText
             text: view.errorText
             color: Theme.red
             font.pixelSize: Theme.caption
@@ -133,7 +135,7 @@ ColumnLayout {
     }
 
     RowLayout {
-        Text { text: view.playedAfterText; color: Theme.primaryText; font.pixelSize: Theme.callout; Layout.fillWidth: true }
+        Text { textFormat: Text.PlainText; text: view.playedAfterText; color: Theme.primaryText; font.pixelSize: Theme.callout; Layout.fillWidth: true }
         SpinBox {
             from: 5
             to: 300
@@ -229,7 +231,7 @@ ColumnLayout {
     Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
 
     RowLayout {
-        Text { text: view.countsText; color: Theme.secondaryText; font.pixelSize: Theme.caption }
+        Text { textFormat: Text.PlainText; text: view.countsText; color: Theme.secondaryText; font.pixelSize: Theme.caption }
         Item { Layout.fillWidth: true }
         Button { text: Tr.t("cdj_rebuild_cache", Tr.language); font.pixelSize: Theme.caption; onClicked: view.rebuildCache() }
         Button {
@@ -245,9 +247,10 @@ ColumnLayout {
         RowLayout {
             required property var modelData
             SymbolImage { symbol: modelData.symbol; color: Theme.secondaryText }
-            Text { text: modelData.text; color: Theme.primaryText; font.pixelSize: Theme.caption }
+            Text { textFormat: Text.PlainText; text: modelData.text; color: Theme.primaryText; font.pixelSize: Theme.caption }
             Text {
                 visible: modelData.deckText.length > 0
+                textFormat: Text.PlainText
                 text: modelData.deckText
                 color: modelData.deckLive ? Theme.green : Theme.secondaryText
                 font.pixelSize: Theme.caption

@@ -50,6 +50,7 @@ Rectangle {
             Text {
                 objectName: "compactTitle"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: view.hasEvent ? view.eventName : Tr.t("compact_not_connected", Tr.language)
                 elide: Text.ElideRight
                 font.pixelSize: 11
@@ -70,6 +71,7 @@ Rectangle {
                 Text {
                     Layout.preferredWidth: 18
                     horizontalAlignment: Text.AlignHCenter
+                    textFormat: Text.PlainText
                     text: view.fontSizeStep
                     font.family: "monospace"
                     font.pixelSize: 16
@@ -144,6 +146,7 @@ Rectangle {
                         }
                         Text {
                             Layout.alignment: Qt.AlignHCenter
+                            textFormat: Text.PlainText
                             text: Tr.t(tabButton.modelData.labelKey, Tr.language)
                             font.pixelSize: 9
                             color: tabButton.selected ? colors.primaryText : colors.secondaryText
@@ -153,6 +156,7 @@ Rectangle {
                         objectName: "badge"
                         visible: tabButton.modelData.badge > 0
                         anchors { right: parent.right; top: parent.top; rightMargin: 2; topMargin: 2 }
+                        textFormat: Text.PlainText
                         text: tabButton.modelData.badge
                         font.pixelSize: 8
                         font.bold: true

@@ -16,12 +16,13 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         spacing: 4
         SymbolImage { size: 11; color: root.colors.secondaryText; symbol: root.icon }
-        Text { text: Tr.t(root.titleKey, Tr.language); font.pixelSize: 11; color: root.colors.primaryText }
+        Text { textFormat: Text.PlainText; text: Tr.t(root.titleKey, Tr.language); font.pixelSize: 11; color: root.colors.primaryText }
     }
     Text {
         Layout.alignment: Qt.AlignHCenter
         Layout.maximumWidth: 240
         visible: root.description.length > 0
+        textFormat: Text.PlainText
         text: root.description
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap

@@ -49,6 +49,7 @@ Rectangle {
                 spacing: 2
                 Text {
                     visible: root.guestName.length > 0
+                    textFormat: Text.PlainText
                     text: root.guestName
                     font.pixelSize: 9 + root.sizeOffset
                     font.weight: Font.Medium
@@ -65,6 +66,7 @@ Rectangle {
                     color: root.colors.primaryText
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: root.time
                     font.pixelSize: 8 + root.sizeOffset
                     color: root.colors.tertiaryText
@@ -137,6 +139,7 @@ Rectangle {
                 objectName: "replyError"
                 Layout.fillWidth: true
                 visible: row.replyError.length > 0
+                textFormat: Text.PlainText
                 text: row.replyError
                 wrapMode: Text.Wrap
                 font.pixelSize: 9 + root.sizeOffset

@@ -50,7 +50,7 @@ Rectangle {
                 visible: root.voteCount >= 1
                 spacing: 2
                 SymbolImage { size: 8 + root.sizeOffset - 3; color: root.colors.blue; symbol: "hand.thumbsup.fill" }
-                Text { objectName: "voteCount"; text: root.voteCount; font.pixelSize: 9 + root.sizeOffset; font.bold: true; color: root.colors.blue }
+                Text { objectName: "voteCount"; textFormat: Text.PlainText; text: root.voteCount; font.pixelSize: 9 + root.sizeOffset; font.bold: true; color: root.colors.blue }
             }
             CompactHotMark { visible: root.isHot; sizeOffset: root.sizeOffset }
         }
@@ -58,6 +58,7 @@ Rectangle {
             spacing: 4
             Text {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: root.artist
                 elide: Text.ElideRight
                 font.pixelSize: 10 + root.sizeOffset
@@ -70,6 +71,7 @@ Rectangle {
             spacing: 6
             Text {
                 visible: root.guestName.length > 0
+                textFormat: Text.PlainText
                 text: root.guestName
                 font.pixelSize: 9 + root.sizeOffset
                 color: root.colors.purple

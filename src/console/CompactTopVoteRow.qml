@@ -53,6 +53,7 @@ Rectangle {
                 spacing: 4
                 Text {
                     Layout.preferredWidth: 22 + root.sizeOffset
+                    textFormat: Text.PlainText
                     text: "#" + root.rank
                     font.pixelSize: 10 + root.sizeOffset
                     font.bold: true
@@ -72,6 +73,7 @@ Rectangle {
                         spacing: 4
                         Text {
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: root.artist
                             elide: Text.ElideRight
                             font.pixelSize: 10 + root.sizeOffset
@@ -81,12 +83,12 @@ Rectangle {
                             visible: root.voteCount >= 1
                             spacing: 2
                             SymbolImage { size: 8 + root.sizeOffset - 3; color: root.colors.blue; symbol: "hand.thumbsup.fill" }
-                            Text { objectName: "voteCount"; text: root.voteCount; font.pixelSize: 9 + root.sizeOffset; font.bold: true; color: root.colors.blue }
+                            Text { objectName: "voteCount"; textFormat: Text.PlainText; text: root.voteCount; font.pixelSize: 9 + root.sizeOffset; font.bold: true; color: root.colors.blue }
                         }
                         CompactHotMark { visible: root.isHot; sizeOffset: root.sizeOffset }
                         CompactBadge { visible: root.hasBpm; text: root.bpm; sizeOffset: root.sizeOffset; fill: root.colors.quaternaryFill; textColor: root.colors.primaryText }
                         CompactBadge { visible: root.keyNotation.length > 0; text: root.keyNotation; sizeOffset: root.sizeOffset; fill: Qt.rgba(0.04, 0.52, 1, 0.15); textColor: root.colors.primaryText }
-                        Text { visible: root.guestName.length > 0; text: root.guestName; font.pixelSize: 8 + root.sizeOffset; color: root.colors.purple }
+                        Text { visible: root.guestName.length > 0; textFormat: Text.PlainText; text: root.guestName; font.pixelSize: 8 + root.sizeOffset; color: root.colors.purple }
                     }
                 }
                 RowLayout {

@@ -55,6 +55,7 @@ Rectangle {
                     }
                     Text {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: root.artist
                         elide: Text.ElideRight
                         font.pixelSize: 10 + root.sizeOffset

@@ -48,6 +48,7 @@ Item {
             height: visible ? implicitHeight + 16 : 0
             verticalAlignment: Text.AlignVCenter
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: Tr.t("compact_wishlist_exported_count", Tr.language).arg(tabModel.exportedCount)
             font.pixelSize: 9 + root.sizeOffset
             color: root.colors.secondaryText

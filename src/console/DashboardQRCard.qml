@@ -92,6 +92,7 @@ Rectangle {
                 objectName: "saveMessage"
                 Layout.fillWidth: true
                 visible: card.saveMessage.length > 0
+                textFormat: Text.PlainText
                 text: card.saveMessage
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.caption

@@ -94,6 +94,7 @@ Rectangle {
                 Layout.topMargin: 8
                 Layout.maximumWidth: 420
                 visible: view.connectionError.length > 0
+                textFormat: Text.PlainText
                 text: view.connectionError
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
@@ -131,6 +132,7 @@ Rectangle {
                     SymbolImage { color: Theme.orange; symbol: "exclamationmark.triangle.fill" }
                     Label {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: view.connectionError
                         wrapMode: Text.Wrap
                         font.pixelSize: Theme.caption

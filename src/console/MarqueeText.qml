@@ -22,6 +22,7 @@ Item {
     Text {
         id: visibleText
         anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter }
+        textFormat: Text.PlainText
         text: root.text
         font: root.font
         color: root.color
@@ -33,6 +34,7 @@ Item {
     Text {
         id: measure
         visible: false
+        textFormat: Text.PlainText
         text: root.text
         font: root.font
     }
@@ -42,8 +44,8 @@ Item {
         visible: marquee.scrolls
         anchors.verticalCenter: parent.verticalCenter
         spacing: 40
-        Text { text: root.text; font: root.font; color: root.color }
-        Text { text: root.text; font: root.font; color: root.color }
+        Text { textFormat: Text.PlainText; text: root.text; font: root.font; color: root.color }
+        Text { textFormat: Text.PlainText; text: root.text; font: root.font; color: root.color }
         NumberAnimation on x {
             running: marquee.scrolls
             from: 0

@@ -32,12 +32,14 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 2
             Label {
+                textFormat: Text.PlainText
                 text: Tr.t("dashboard_now_playing", Tr.language).toUpperCase()
                 font.pixelSize: Theme.caption2
                 color: Theme.secondaryText
             }
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: root.title
                 elide: Text.ElideRight
                 font.pixelSize: 13
@@ -46,6 +48,7 @@ Rectangle {
             }
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: root.artist
                 elide: Text.ElideRight
                 font.pixelSize: Theme.callout
@@ -59,12 +62,12 @@ Rectangle {
             RowLayout {
                 spacing: 3
                 SymbolImage { color: Theme.green; symbol: "hand.thumbsup.fill" }
-                Label { text: root.upVotes; font.pixelSize: Theme.callout; font.weight: Font.DemiBold; color: Theme.green }
+                Label { textFormat: Text.PlainText; text: root.upVotes; font.pixelSize: Theme.callout; font.weight: Font.DemiBold; color: Theme.green }
             }
             RowLayout {
                 spacing: 3
                 SymbolImage { color: Theme.orange; symbol: "hand.thumbsdown.fill" }
-                Label { text: root.downVotes; font.pixelSize: Theme.callout; font.weight: Font.DemiBold; color: Theme.orange }
+                Label { textFormat: Text.PlainText; text: root.downVotes; font.pixelSize: Theme.callout; font.weight: Font.DemiBold; color: Theme.orange }
             }
         }
     }

@@ -22,14 +22,15 @@ Rectangle {
         SymbolImage { size: 10; color: root.colors.green; symbol: "music.note" }
         Text {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: root.artist.length > 0 ? root.title + " – " + root.artist : root.title
             elide: Text.ElideRight
             font.pixelSize: 11
             color: root.colors.primaryText
         }
         SymbolImage { size: 8; color: root.colors.green; symbol: "hand.thumbsup.fill" }
-        Text { text: root.upVotes; font.pixelSize: 10; color: root.colors.green }
+        Text { textFormat: Text.PlainText; text: root.upVotes; font.pixelSize: 10; color: root.colors.green }
         SymbolImage { size: 8; color: root.colors.orange; symbol: "hand.thumbsdown.fill" }
-        Text { text: root.downVotes; font.pixelSize: 10; color: root.colors.orange }
+        Text { textFormat: Text.PlainText; text: root.downVotes; font.pixelSize: 10; color: root.colors.orange }
     }
 }

@@ -49,6 +49,7 @@ Rectangle {
                 spacing: 6
                 Label {
                     Layout.maximumWidth: Math.max(80, rowLayout.width - 420)
+                    textFormat: Text.PlainText
                     text: root.title
                     elide: Text.ElideRight
                     font.pixelSize: Theme.body
@@ -71,6 +72,7 @@ Rectangle {
             }
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: root.artist
                 elide: Text.ElideRight
                 font.pixelSize: Theme.callout
@@ -90,7 +92,7 @@ Rectangle {
                 visible: root.guestName.length > 0
                 spacing: 3
                 SymbolImage { size: Theme.caption2; color: Theme.purple; symbol: "person" }
-                Label { text: root.guestName; font.pixelSize: Theme.caption2; color: Theme.purple }
+                Label { textFormat: Text.PlainText; text: root.guestName; font.pixelSize: Theme.caption2; color: Theme.purple }
             }
             RowLayout {
                 spacing: 8
@@ -98,18 +100,18 @@ Rectangle {
                     visible: root.hasBpm
                     spacing: 3
                     SymbolImage { size: Theme.caption2; symbol: "metronome" }
-                    Label { text: Tr.t("requests_bpm_mark", Tr.language).arg(root.bpm); font.pixelSize: Theme.caption2; color: Theme.secondaryText }
+                    Label { textFormat: Text.PlainText; text: Tr.t("requests_bpm_mark", Tr.language).arg(root.bpm); font.pixelSize: Theme.caption2; color: Theme.secondaryText }
                 }
                 RowLayout {
                     visible: root.keyNotation.length > 0
                     spacing: 3
                     SymbolImage { size: Theme.caption2; symbol: "music.note" }
-                    Label { text: root.keyNotation; font.pixelSize: Theme.caption2; color: Theme.secondaryText }
+                    Label { textFormat: Text.PlainText; text: root.keyNotation; font.pixelSize: Theme.caption2; color: Theme.secondaryText }
                 }
                 RowLayout {
                     spacing: 3
                     SymbolImage { size: Theme.caption2; symbol: "clock" }
-                    Label { text: root.createdAt; font.pixelSize: Theme.caption2; color: Theme.secondaryText }
+                    Label { textFormat: Text.PlainText; text: root.createdAt; font.pixelSize: Theme.caption2; color: Theme.secondaryText }
                 }
             }
         }
@@ -119,7 +121,7 @@ Rectangle {
             visible: root.voteCount >= 1
             spacing: 2
             SymbolImage { Layout.alignment: Qt.AlignHCenter; color: Theme.blue; symbol: "hand.thumbsup.fill" }
-            Label { Layout.alignment: Qt.AlignHCenter; text: root.voteCount; font.pixelSize: Theme.caption; font.bold: true; color: Theme.primaryText }
+            Label { Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; text: root.voteCount; font.pixelSize: Theme.caption; font.bold: true; color: Theme.primaryText }
         }
 
         Label {

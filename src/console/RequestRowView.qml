@@ -33,8 +33,8 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Label { Layout.fillWidth: true; text: root.title; elide: Text.ElideRight; font.pixelSize: Theme.body; font.weight: Font.Medium; color: Theme.primaryText }
-            Label { Layout.fillWidth: true; text: root.artist; elide: Text.ElideRight; font.pixelSize: Theme.caption; color: Theme.secondaryText }
+            Label { Layout.fillWidth: true; textFormat: Text.PlainText; text: root.title; elide: Text.ElideRight; font.pixelSize: Theme.body; font.weight: Font.Medium; color: Theme.primaryText }
+            Label { Layout.fillWidth: true; textFormat: Text.PlainText; text: root.artist; elide: Text.ElideRight; font.pixelSize: Theme.caption; color: Theme.secondaryText }
             Label {
                 objectName: "rowError"
                 Layout.fillWidth: true
@@ -50,7 +50,7 @@ Item {
             visible: root.voteCount >= 1
             spacing: 4
             SymbolImage { size: Theme.caption2; color: Theme.blue; symbol: "hand.thumbsup.fill" }
-            Label { text: root.voteCount; font.pixelSize: Theme.caption; font.weight: Font.Medium; color: Theme.blue }
+            Label { textFormat: Text.PlainText; text: root.voteCount; font.pixelSize: Theme.caption; font.weight: Font.Medium; color: Theme.blue }
         }
         Label {
             visible: root.isHot
@@ -63,6 +63,7 @@ Item {
         }
         Label {
             visible: root.hasBpm
+            textFormat: Text.PlainText
             text: root.bpm + " BPM"
             font.pixelSize: Theme.caption2
             color: Theme.secondaryText
@@ -71,6 +72,7 @@ Item {
         }
         Label {
             visible: root.keyNotation.length > 0
+            textFormat: Text.PlainText
             text: root.keyNotation
             font.pixelSize: Theme.caption2
             color: Theme.secondaryText

@@ -68,6 +68,7 @@ Rectangle {
                 ColumnLayout {
                     spacing: 1
                     Label {
+                        textFormat: Text.PlainText
                         text: Tr.t("requests_export_target_count", Tr.language).arg(view.confirmedCount)
                         font.pixelSize: Theme.callout
                         font.weight: Font.Medium
@@ -75,11 +76,11 @@ Rectangle {
                     }
                     RowLayout {
                         spacing: 4
-                        Label { text: view.djSoftwareName; font.pixelSize: Theme.caption; color: Theme.primaryText }
+                        Label { textFormat: Text.PlainText; text: view.djSoftwareName; font.pixelSize: Theme.caption; color: Theme.primaryText }
                         Label { text: "›"; font.pixelSize: Theme.caption; color: Theme.tertiaryText }
                         Label { text: "Jukora"; font.pixelSize: Theme.caption; color: Theme.secondaryText }
                         Label { text: "›"; font.pixelSize: Theme.caption; color: Theme.tertiaryText }
-                        Label { text: view.eventName; font.pixelSize: Theme.caption; color: Theme.secondaryText }
+                        Label { textFormat: Text.PlainText; text: view.eventName; font.pixelSize: Theme.caption; color: Theme.secondaryText }
                     }
                 }
                 Item { Layout.fillWidth: true }
@@ -148,6 +149,7 @@ Rectangle {
             }
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: view.exportMessage
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.caption
@@ -187,6 +189,7 @@ Rectangle {
                     spacing: 6
                     SymbolImage { size: Theme.title2; color: Theme.secondaryText; symbol: view.emptyIcon }
                     Label {
+                        textFormat: Text.PlainText
                         text: Tr.t(view.emptyTitleKey, Tr.language)
                         font.pixelSize: Theme.title2
                         font.weight: Font.DemiBold
@@ -196,6 +199,7 @@ Rectangle {
                 Label {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
+                    textFormat: Text.PlainText
                     text: Tr.t(view.emptyDescriptionKey, Tr.language)
                     wrapMode: Text.Wrap
                     font.pixelSize: Theme.body

@@ -21,7 +21,7 @@ Rectangle {
         anchors { fill: parent; margins: 12 }
         spacing: 8
         SymbolImage { size: Theme.body; color: root.tint; symbol: root.icon }
-        Label { text: root.value; font.pixelSize: 32; font.bold: true; color: Theme.primaryText }
-        Label { text: root.title; font.pixelSize: Theme.caption; color: Theme.secondaryText }
+        Label { textFormat: Text.PlainText; text: root.value; font.pixelSize: 32; font.bold: true; color: Theme.primaryText }
+        Label { textFormat: Text.PlainText; text: root.title; font.pixelSize: Theme.caption; color: Theme.secondaryText }
     }
 }

@@ -42,6 +42,7 @@ Rectangle {
             spacing: 2
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: Tr.t(banner.mode === "active" ? "dashboard_vote_only_active" : "dashboard_auto_vote_only", Tr.language)
                 font.pixelSize: banner.mode === "active" ? 13 : Theme.callout
                 font.weight: banner.mode === "active" ? Font.DemiBold : Font.Medium
@@ -50,6 +51,7 @@ Rectangle {
             }
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: banner.mode === "active" ? Tr.t("dashboard_vote_only_description", Tr.language)
                                                : Tr.t("dashboard_auto_vote_only_description", Tr.language).arg(banner.threshold)
                 font.pixelSize: Theme.caption
@@ -63,6 +65,7 @@ Rectangle {
             Label {
                 objectName: "guestsOfThreshold"
                 Layout.alignment: Qt.AlignRight
+                textFormat: Text.PlainText
                 text: banner.guestCount + "/" + banner.threshold
                 font.pixelSize: 15
                 font.bold: true

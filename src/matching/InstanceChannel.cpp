@@ -1,8 +1,12 @@
 #include "matching/InstanceChannel.h"
 
+#include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace jukora::matching {
@@ -18,9 +22,38 @@ InstanceChannel::InstanceChannel(QString name, QObject *parent)
 
 InstanceChannel::~InstanceChannel() = default;
 
+namespace {
+
+// Whether the folder is this user's alone: a folder, not a link, owned by
+// the user, with no access for group or others.
+bool isPrivateFolder(const QString &path)
+{
+    struct stat info {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+} // namespace
+
 QString InstanceChannel::defaultName()
 {
-    return QStringLiteral("jukora-") + QString::number(::getuid());
+    return socketPath(qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath());
+}
+
+QString InstanceChannel::socketPath(const QString &runtimeDir, const QString &tempDir)
+{
+    if (QDir::isAbsolutePath(runtimeDir) && isPrivateFolder(runtimeDir))
+        return QDir(runtimeDir).filePath(QStringLiteral("jukora-instance"));
+    const QString folder = QDir(tempDir).filePath(QStringLiteral("jukora-") + QString::number(::getuid()));
+    // mkdir fails on anything already there; the check below decides.
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    if (!isPrivateFolder(folder)) {
+        qWarning().noquote() << QStringLiteral("[App] %1 is not a private folder of this user; no single-instance socket")
+                                    .arg(folder);
+        return {};
+    }
+    return QDir(folder).filePath(QStringLiteral("instance"));
 }
 
 QList<QUrl> InstanceChannel::addressesIn(const QStringList &arguments)
@@ -36,6 +69,8 @@ QList<QUrl> InstanceChannel::addressesIn(const QStringList &arguments)
 
 bool InstanceChannel::sendToRunning(const QList<QUrl> &addresses) const
 {
+    if (m_name.isEmpty())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(kTimeoutMs))
@@ -59,6 +94,8 @@ bool InstanceChannel::listen()
     // Listening with restricted access replaces an existing socket file, so
     // ask first whether someone answers there. A name left behind by a
     // process that crashed answers nobody and is taken over.
+    if (m_name.isEmpty())
+        return false;
     QLocalSocket probe;
     probe.connectToServer(m_name);
     if (probe.waitForConnected(kTimeoutMs)) {

@@ -3,6 +3,7 @@
 
 #include "matching/SpotifyService.h"
 #include "model/Json.h"
+#include "platform/LogText.h"
 
 #include "webservice/UrlEncoding.h"
 
@@ -96,7 +97,7 @@ std::optional<QString> SpotifyService::extractPlaylistId(const QString &input) c
         return m.captured().mid(17);
     if (trimmed.size() == kBarePlaylistIdLength && isValidSpotifyId(trimmed))
         return trimmed;
-    qInfo().noquote() << QStringLiteral("[Spotify] extractPlaylistId FAILED for input: '") + trimmed.left(120)
+    qInfo().noquote() << QStringLiteral("[Spotify] extractPlaylistId FAILED for input: '") + log::logSafe(trimmed, 120)
             + QStringLiteral("'");
     return std::nullopt;
 }
@@ -136,7 +137,7 @@ QCoro::Task<SpotifyResult<SpotifyPlaylistContents>> SpotifyService::fetchPlaylis
     if (meta.status != 200) {
         const int status = *meta.status;
         qInfo().noquote() << QStringLiteral("[Spotify] Playlist-Meta Status: ") + QString::number(status);
-        qInfo().noquote() << QStringLiteral("[Spotify] Response: ") + utf8OrEmpty(meta.body);
+        qInfo().noquote() << QStringLiteral("[Spotify] Response: ") + log::logSafe(utf8OrEmpty(meta.body), 500);
         if (status == 401 && mayRestart) {
             const SpotifyStatus refreshed = co_await refreshAccessToken();
             if (!refreshed)

@@ -35,6 +35,7 @@ ComboBox {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: root.displayText
             font: root.font
             color: Theme.primaryText
@@ -57,6 +58,7 @@ ComboBox {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: choice.text
                 font: choice.font
                 color: Theme.primaryText

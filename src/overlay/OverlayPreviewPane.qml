@@ -124,6 +124,7 @@ Rectangle {
                 anchors.right: parent.right
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: pane.sizeCaption
                 font.family: "monospace"; font.pixelSize: Theme.caption2; color: Theme.secondaryText
             }

@@ -28,6 +28,7 @@ RowLayout {
     Text {
         Layout.preferredWidth: 36
         horizontalAlignment: Text.AlignRight
+        textFormat: Text.PlainText
         text: Math.round((root.view.config[root.key] ?? 1) * 100) + "%"
         font.pixelSize: Theme.caption; font.family: "monospace"; color: Theme.primaryText
     }

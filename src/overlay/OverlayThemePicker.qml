@@ -48,6 +48,7 @@ ColumnLayout {
                             anchors.centerIn: parent
                             Text {
                                 anchors.horizontalCenter: parent.horizontalCenter
+                                textFormat: Text.PlainText
                                 text: Tr.t("overlay_tile_now_playing", Tr.language).arg(tile.modelData.nowPlayingEmoji)
                                 font.pixelSize: 9; font.bold: true; color: tile.modelData.primaryColor
                             }
@@ -59,6 +60,7 @@ ColumnLayout {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: tile.modelData.previewEmoji + " " + tile.modelData.name
                         font.pixelSize: Theme.caption; font.bold: true; color: Theme.primaryText
                     }

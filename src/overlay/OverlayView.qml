@@ -65,25 +65,26 @@ Rectangle {
                                 symbol: view.serverRunning ? "checkmark.circle.fill" : "xmark.circle.fill"
                                 color: view.serverRunning ? Theme.green : Theme.red
                             }
-                            Text { objectName: "statusText"; text: view.statusText; font.pixelSize: Theme.caption; color: Theme.secondaryText }
+                            Text { objectName: "statusText"; textFormat: Text.PlainText; text: view.statusText; font.pixelSize: Theme.caption; color: Theme.secondaryText }
                         }
                         ColumnLayout {
                             visible: view.config.enabled
                             spacing: 2
                             RowLayout {
                                 Text { text: "Browser Source URL:"; font.pixelSize: Theme.caption; color: Theme.secondaryText }
-                                Text { objectName: "browserSourceURL"; text: view.browserSourceURL; font.family: "monospace"; font.pixelSize: Theme.caption; color: Theme.primaryText }
+                                Text { objectName: "browserSourceURL"; textFormat: Text.PlainText; text: view.browserSourceURL; font.family: "monospace"; font.pixelSize: Theme.caption; color: Theme.primaryText }
                                 Button { text: Tr.t("overlay_copy", Tr.language); font.pixelSize: Theme.caption2; onClicked: view.copyBrowserSourceURL() }
                             }
                             Text {
                                 visible: view.localIP !== "localhost"
+                                textFormat: Text.PlainText
                                 text: "localhost: http://localhost:" + view.config.port
                                 font.family: "monospace"; font.pixelSize: Theme.caption2; color: Theme.tertiaryText
                             }
                         }
                         RowLayout {
                             visible: view.config.enabled
-                            Text { text: "Port: " + view.config.port; font.pixelSize: Theme.caption; color: Theme.primaryText }
+                            Text { textFormat: Text.PlainText; text: "Port: " + view.config.port; font.pixelSize: Theme.caption; color: Theme.primaryText }
                             SpinBox {
                                 objectName: "portStepper"
                                 from: 1024; to: 65535; stepSize: 1; editable: true
@@ -124,6 +125,7 @@ Rectangle {
                                 Text {
                                     anchors.verticalCenter: parent.verticalCenter
                                     x: 8
+                                    textFormat: Text.PlainText
                                     text: modelData.previewEmoji + " " + modelData.name
                                     color: Theme.primaryText; font.pixelSize: Theme.body; elide: Text.ElideRight
                                 }

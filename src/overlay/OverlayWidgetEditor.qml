@@ -19,7 +19,7 @@ ColumnLayout {
         property string label
         property string field
         Layout.fillWidth: true
-        Text { text: Tr.t(label, Tr.language); font.pixelSize: Theme.caption; color: Theme.primaryText }
+        Text { textFormat: Text.PlainText; text: Tr.t(label, Tr.language); font.pixelSize: Theme.caption; color: Theme.primaryText }
         Item { Layout.fillWidth: true }
         OverlayColourWell { view: root.view; key: "customTheme." + field }
         TextField {
@@ -35,7 +35,7 @@ ColumnLayout {
         property real to: 1
         property bool percent: false
         Layout.fillWidth: true
-        Text { text: Tr.t(label, Tr.language); font.pixelSize: Theme.caption; color: Theme.primaryText }
+        Text { textFormat: Text.PlainText; text: Tr.t(label, Tr.language); font.pixelSize: Theme.caption; color: Theme.primaryText }
         Slider {
             Layout.fillWidth: true
             Layout.preferredWidth: 80
@@ -45,6 +45,7 @@ ColumnLayout {
         }
         Text {
             Layout.preferredWidth: 35
+            textFormat: Text.PlainText
             text: parent.percent ? Math.trunc(root.theme[parent.field] * 100) + "%" : Math.trunc(root.theme[parent.field]) + "px"
             font.pixelSize: Theme.caption; font.family: "monospace"; color: Theme.secondaryText
         }
@@ -54,7 +55,7 @@ ColumnLayout {
         property string fontField
         property string sizeField
         Layout.fillWidth: true
-        Text { Layout.preferredWidth: 100; text: Tr.t(label, Tr.language); font.pixelSize: Theme.caption; color: Theme.primaryText }
+        Text { Layout.preferredWidth: 100; textFormat: Text.PlainText; text: Tr.t(label, Tr.language); font.pixelSize: Theme.caption; color: Theme.primaryText }
         OverlayChoice {
             Layout.fillWidth: true
             Layout.preferredWidth: 80
@@ -75,7 +76,7 @@ ColumnLayout {
         property string label
         property string field
         Layout.fillWidth: true
-        Text { text: Tr.t(label, Tr.language); font.pixelSize: Theme.caption; color: Theme.primaryText }
+        Text { textFormat: Text.PlainText; text: Tr.t(label, Tr.language); font.pixelSize: Theme.caption; color: Theme.primaryText }
         Item { Layout.fillWidth: true }
         TextField {
             Layout.preferredWidth: 50

@@ -97,6 +97,7 @@ ColumnLayout {
             Text {
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
                 text: Tr.t(root.view.hasOverlayAds ? "overlay_ad_trigger_hint" : "overlay_no_ad_configured", Tr.language)
                 font.pixelSize: Theme.caption2; color: Theme.secondaryText
             }
@@ -159,6 +160,7 @@ ColumnLayout {
                 Text { text: Tr.t("overlay_size_label", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
                 Text {
                     Layout.preferredWidth: 30; horizontalAlignment: Text.AlignRight
+                    textFormat: Text.PlainText
                     text: Math.trunc(root.view.config.sponsorTextSize) + "px"; font.pixelSize: Theme.caption; font.family: "monospace"; color: Theme.primaryText
                 }
                 SpinBox {
@@ -220,6 +222,7 @@ ColumnLayout {
                 visible: root.view.logoHint.length > 0
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
                 text: root.view.logoHint; font.pixelSize: Theme.caption; color: Theme.red
             }
             Button {

@@ -47,10 +47,11 @@ ColumnLayout {
         Text {
             visible: root.emojiKey.length === 0
             Layout.preferredWidth: 36
+            textFormat: Text.PlainText
             text: root.fixedEmoji; font.family: Fonts.emoji; font.pixelSize: Theme.title2
             horizontalAlignment: Text.AlignHCenter
         }
-        Text { text: root.title; font.pixelSize: Theme.body; color: root.on ? Theme.primaryText : Theme.secondaryText; elide: Text.ElideRight; Layout.fillWidth: true }
+        Text { textFormat: Text.PlainText; text: root.title; font.pixelSize: Theme.body; color: root.on ? Theme.primaryText : Theme.secondaryText; elide: Text.ElideRight; Layout.fillWidth: true }
     }
     RowLayout {
         spacing: 8
@@ -81,6 +82,7 @@ ColumnLayout {
             visible: root.durationKey.length > 0
             Layout.preferredWidth: 24
             horizontalAlignment: Text.AlignRight
+            textFormat: Text.PlainText
             text: Math.trunc(root.view.config[root.durationKey] ?? 0) + "s"
             font.pixelSize: Theme.caption; font.family: "monospace"; color: Theme.primaryText
         }

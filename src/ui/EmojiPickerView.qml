@@ -35,6 +35,7 @@ ScrollView {
                     color: picker.selectedEmoji === modelData ? Qt.rgba(0.49, 0.23, 0.93, 0.2) : "transparent"
                 }
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: modelData
                     font.family: Fonts.emoji
                     font.pixelSize: 22

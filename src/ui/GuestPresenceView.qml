@@ -16,6 +16,7 @@ RowLayout {
 
     SymbolImage { symbol: "person.2"; size: Theme.caption2 }
     Label {
+        textFormat: Text.PlainText
         text: String(presence.total)
         font.pixelSize: Theme.caption
         font.weight: Font.Medium
@@ -25,10 +26,10 @@ RowLayout {
         visible: presence.showsBreakdown
         spacing: 3
         SymbolImage { symbol: "eye.fill"; color: Theme.green; size: Theme.caption2 }
-        Label { text: String(presence.active); font.pixelSize: Theme.caption2; color: Theme.green }
+        Label { textFormat: Text.PlainText; text: String(presence.active); font.pixelSize: Theme.caption2; color: Theme.green }
         SymbolImage { symbol: "moon.fill"; color: Theme.orange; size: Theme.caption2 }
-        Label { text: String(presence.idle); font.pixelSize: Theme.caption2; color: Theme.orange }
+        Label { textFormat: Text.PlainText; text: String(presence.idle); font.pixelSize: Theme.caption2; color: Theme.orange }
         SymbolImage { symbol: "eye.slash"; size: Theme.caption2 }
-        Label { text: String(presence.hidden); font.pixelSize: Theme.caption2; color: Theme.secondaryText }
+        Label { textFormat: Text.PlainText; text: String(presence.hidden); font.pixelSize: Theme.caption2; color: Theme.secondaryText }
     }
 }

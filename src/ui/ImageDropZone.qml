@@ -20,6 +20,7 @@ ColumnLayout {
     ImageDropZoneModel { id: zone }
 
     Label {
+        textFormat: Text.PlainText
         text: zone.label
         font.pixelSize: Theme.caption
         color: Theme.secondaryText
@@ -84,7 +85,7 @@ ColumnLayout {
             visible: !zone.hasPreview && !zone.hasRemoteImage && zone.existingUrl.length === 0
             SymbolImage { anchors.horizontalCenter: parent.horizontalCenter; symbol: "photo.badge.plus"; size: Theme.title2 }
             Label { anchors.horizontalCenter: parent.horizontalCenter; text: Tr.t("ui_image_drop_hint", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
-            Label { anchors.horizontalCenter: parent.horizontalCenter; text: zone.sizeText; font.pixelSize: Theme.caption2; color: Theme.tertiaryText }
+            Label { anchors.horizontalCenter: parent.horizontalCenter; textFormat: Text.PlainText; text: zone.sizeText; font.pixelSize: Theme.caption2; color: Theme.tertiaryText }
         }
 
         MouseArea {

@@ -51,6 +51,7 @@ Rectangle {
                 }
                 Label {
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: Tr.t(tip.text, Tr.language)
                     wrapMode: Text.Wrap
                     font.pixelSize: Theme.caption
@@ -83,6 +84,7 @@ Rectangle {
                     Layout.leftMargin: 21
                     Layout.rightMargin: 4
                     Layout.topMargin: 8
+                    textFormat: Text.PlainText
                     text: Tr.t(tip.details, Tr.language)
                     wrapMode: Text.Wrap
                     font.pixelSize: Theme.caption

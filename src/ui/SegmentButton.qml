@@ -8,6 +8,7 @@ import Jukora.Ui
 TabButton {
     id: segment
     contentItem: Text {
+        textFormat: Text.PlainText
         text: segment.text
         font: segment.font
         color: !segment.enabled ? Theme.tertiaryText : segment.checked ? "white" : Theme.primaryText

@@ -22,6 +22,7 @@ Button {
         Text {
             visible: button.text.length > 0
             Layout.alignment: Qt.AlignVCenter
+            textFormat: Text.PlainText
             text: button.text
             font: button.font
             color: button.enabled ? (button.highlighted ? "white" : button.tint) : Theme.tertiaryText

@@ -8,6 +8,7 @@ Text {
 
     font.family: Symbols.fontFamily
     font.pixelSize: size + 3
+    textFormat: Text.PlainText
     text: symbol.length > 0 ? Symbols.glyph(symbol) : ""
     color: Theme.secondaryText
     verticalAlignment: Text.AlignVCenter

@@ -18,6 +18,7 @@ MenuItem {
             Layout.preferredWidth: 18
         }
         Text {
+            textFormat: Text.PlainText
             text: item.text
             font: item.font
             color: item.enabled ? Theme.primaryText : Theme.secondaryText

@@ -36,12 +36,12 @@ ColumnLayout {
         RowLayout {
             spacing: 3
             SymbolImage { symbol: "hand.thumbsup.fill"; color: Theme.green; size: Theme.caption2 }
-            Label { text: String(bar.up); font.pixelSize: Theme.caption2; font.weight: Font.DemiBold; color: Theme.green }
+            Label { textFormat: Text.PlainText; text: String(bar.up); font.pixelSize: Theme.caption2; font.weight: Font.DemiBold; color: Theme.green }
         }
         RowLayout {
             spacing: 3
             SymbolImage { symbol: "hand.thumbsdown.fill"; color: Theme.red; size: Theme.caption2 }
-            Label { text: String(bar.down); font.pixelSize: Theme.caption2; font.weight: Font.DemiBold; color: Theme.red }
+            Label { textFormat: Text.PlainText; text: String(bar.down); font.pixelSize: Theme.caption2; font.weight: Font.DemiBold; color: Theme.red }
         }
     }
 }

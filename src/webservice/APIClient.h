@@ -132,8 +132,10 @@ public:
     QCoro::Task<ApiResult<QList<DJOwnedEvent>>> fetchEvents();
     // PATCH /api/events/{id}/active {"active"}.
     QCoro::Task<ApiStatus> setEventActive(QString eventId, bool active);
-    // POST /api/events {"djName", "eventName", "djPin"[, "id"]}, without bearer;
-    // `existingId` re-creates an event the service no longer has.
+    // POST /api/events {"djName", "eventName", "djPin"[, "id"]}, with the
+    // bearer when the DJ is signed in (the new event is then the DJ's; the
+    // service refuses a new one without); `existingId` re-creates an event
+    // the service no longer has.
     QCoro::Task<ApiResult<CreateEventResponse>> createEvent(QString djName, QString eventName, QString djPin,
                                                             std::optional<QString> existingId);
     // POST /api/events {"eventName", "djPin", "djProfileId"[, "startsAt"]}

@@ -86,7 +86,16 @@ QCoro::Task<ApiResult<CreateEventResponse>> APIClient::createEvent(QString djNam
     body.insert(QStringLiteral("djPin"), djPin);
     if (existingId)
         body.insert(QStringLiteral("id"), *existingId);
-    const ApiResult<QByteArray> reply = co_await postWithoutAuth(QStringLiteral("/api/events"), body);
+    if (!currentBearer()) {
+        const ApiResult<QByteArray> reply = co_await postWithoutAuth(QStringLiteral("/api/events"), body);
+        if (!reply)
+            co_return reply.failure();
+        co_return decodeReply<CreateEventResponse>(*reply);
+    }
+    const ApiResult<QByteArray> bytes = jsonBody(json::encode(body).toObject());
+    if (!bytes)
+        co_return bytes.failure();
+    const ApiResult<QByteArray> reply = co_await authorizedPost(QStringLiteral("/api/events"), *bytes);
     if (!reply)
         co_return reply.failure();
     co_return decodeReply<CreateEventResponse>(*reply);

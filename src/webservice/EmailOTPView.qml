@@ -96,6 +96,7 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: 316
                 wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
                 text: root.auth.errorMessage
                 color: "#ef4444"
                 font.pixelSize: 11
@@ -144,6 +145,7 @@ Item {
                     Layout.maximumWidth: 316
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
+                    textFormat: Text.PlainText
                     text: view.sentToText
                     opacity: 0.7
                 }
@@ -173,6 +175,7 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: 316
                 wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
                 text: root.auth.errorMessage
                 color: "#ef4444"
                 font.pixelSize: 11

@@ -116,6 +116,7 @@ Item {
                     text: Tr.t("terms_accept_checkbox", Tr.language)
                     contentItem: Label {
                         leftPadding: termsBox.indicator.width + termsBox.spacing
+                        textFormat: Text.PlainText
                         text: termsBox.text
                         color: Qt.rgba(1, 1, 1, 0.85)
                         font.pixelSize: 11
@@ -210,6 +211,7 @@ Item {
                 Layout.maximumWidth: 260
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
                 text: root.auth.errorMessage
                 color: "#ef4444"
                 font.pixelSize: 13

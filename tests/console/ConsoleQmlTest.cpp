@@ -10,6 +10,7 @@
 #include "live/NotificationStore.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -104,8 +105,72 @@ QStringList visibleTexts(QQuickItem *root, const QString &name)
     return out;
 }
 
+// The visible texts whose text contains the fragment.
+void collectTextsContaining(QQuickItem *root, const QString &fragment, QList<QQuickItem *> &found)
+{
+    if (!root || !root->isVisible())
+        return;
+    if (root->inherits("QQuickText") && root->property("text").toString().contains(fragment))
+        found << root;
+    for (QQuickItem *child : root->childItems())
+        collectTextsContaining(child, fragment, found);
+}
+
+// Markup from a guest is drawn as the characters it is: one line of the row's
+// own font, as wide as the literal text, no image and no giant font.
+void expectShownLiterally(QQuickItem *root, const QStringList &markup)
+{
+    for (const QString &text : markup) {
+        QList<QQuickItem *> items;
+        collectTextsContaining(root, text, items);
+        EXPECT_FALSE(items.isEmpty()) << "not shown: " << text.toStdString();
+        for (QQuickItem *item : items) {
+            const QFontMetricsF metrics(item->property("font").value<QFont>());
+            const QString shown = item->property("text").toString();
+            EXPECT_LT(item->implicitHeight(), 2 * metrics.height()) << shown.toStdString();
+            EXPECT_GE(item->implicitWidth(), 0.9 * metrics.horizontalAdvance(shown)) << shown.toStdString();
+        }
+    }
+}
+
 } // namespace
 
+// Titles, artists and names come from anonymous guests: a request row and a
+// compact row show "<img …>" and "<font size=7>" as text, never as markup.
+TEST(ConsoleQml, GuestMarkupIsShownAsText)
+{
+    const QStringList markup {QStringLiteral("<img src=\"file:///nonexistent.png\" width=300 height=120>"),
+                              QStringLiteral("<font size=7>LAUT</font>"), QStringLiteral("<b><big><big>Gast</big></big></b>")};
+    ConsoleRig rig;
+    AppStore &store = rig.make();
+    MusicRequest request = makeRequest(1, RequestStatus::pending, 3);
+    request.title = markup.at(0);
+    request.artist = markup.at(1);
+    request.guestName = markup.at(2);
+    DJEvent event;
+    event.id = QStringLiteral("evt1");
+    event.isActive = true;
+    store.setEvent(event);
+    store.requestStore()->setRequests({request});
+    const struct {
+        const char *file;
+        QStringList shown;
+    } screens[] = {
+        {"RequestsView.qml", markup},
+        {"DashboardView.qml", markup.mid(0, 2)}, // the card has no guest name
+        {"CompactDJView.qml", markup},
+    };
+    for (const auto &screen : screens) {
+        SCOPED_TRACE(screen.file);
+        QmlLoad load(qml(screen.file), {{"store", object(&store)}, {"width", 900}, {"height", 600}});
+        ASSERT_TRUE(load.object());
+        load.settle(40);
+        expectShownLiterally(qobject_cast<QQuickItem *>(load.object()), screen.shown);
+        EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    }
+}
+
+// The compact window's rows end
 // The compact window's rows end where the always-shown scroll bar begins: the
 // bar never covers a vote count (with JUKORA_SCREENSHOT_DIR set, each tab is saved).
 TEST(ConsoleQml, CompactVoteCountsStayClearOfTheScrollBar)

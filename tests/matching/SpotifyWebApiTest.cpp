@@ -68,6 +68,17 @@ TEST(SpotifyWebApi, ExtractPlaylistId)
     for (const auto &c : cases)
         EXPECT_EQ(spotify.extractPlaylistId(c.input), c.id) << c.input.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("[Spotify] extractPlaylistId FAILED for input: '") + id.left(21) + QStringLiteral("'")));
+
+    // A pasted text that is no link is logged as one escaped, capped line: it
+    // cannot write a line of its own.
+    log.clear();
+    const QString forged = QStringLiteral("kein Link\n[Spotify] Login erfolgreich\r\n") + QString(400, u'x');
+    EXPECT_EQ(spotify.extractPlaylistId(forged), std::nullopt);
+    ASSERT_EQ(log.lines().size(), 1);
+    const QString line = log.lines().constFirst();
+    EXPECT_FALSE(line.contains(u'\n') || line.contains(u'\r')) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("kein Link\\n[Spotify] Login erfolgreich\\r\\n"))) << line.toStdString();
+    EXPECT_LT(line.size(), 200) << line.toStdString();
 }
 
 TEST(SpotifyWebApi, PlaylistOfThreePagesSkipsLocalFilesAndNullTracks)

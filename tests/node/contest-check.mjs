@@ -22,7 +22,7 @@ try {
   const { accessToken: token } = await signInAndCreateEvent(service.base, eventId);
   dj = io(service.base, { path: '/ws/', transports: ['websocket'], reconnection: false });
   await new Promise((resolve, reject) => { dj.once('connect', resolve); dj.once('connect_error', reject); });
-  await joinDj(service, dj, eventId);
+  await joinDj(service, dj, eventId, token);
 
   const create = async (body) => {
     const { contest } = await call(service.base, 'POST', '/api/dj/contests', {

@@ -123,7 +123,7 @@ try {
   const token = session.accessToken;
   dj = io(service.base, { path: '/ws/', transports: ['websocket'], reconnection: false });
   await new Promise((resolve, reject) => { dj.once('connect', resolve); dj.once('connect_error', reject); });
-  await joinDj(service, dj, eventId);
+  await joinDj(service, dj, eventId, token);
 
   // The page's state replies (its first load and the re-read after joining
   // the live channel) are read by the service at once but held back from

@@ -64,7 +64,7 @@ try {
   const token = session.accessToken;
   dj = io(service.base, { path: '/ws/', transports: ['websocket'], reconnection: false });
   await new Promise((resolve, reject) => { dj.once('connect', resolve); dj.once('connect_error', reject); });
-  await joinDj(service, dj, eventId);
+  await joinDj(service, dj, eventId, token);
 
   browser = await launchBrowser(chromium, profile);
   const page = browser.pages()[0] || await browser.newPage();

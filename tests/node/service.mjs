@@ -112,12 +112,12 @@ export function djJoins(service, eventId) {
   return service.log().split(`DJ console joined event ${eventId}\n`).length - 1;
 }
 
-// Joins the DJ room and resolves once the service has read the join: it
-// travels on its own connection, and a check that acted sooner could miss
-// what the room is sent.
-export async function joinDj(service, socket, eventId) {
+// Joins the DJ room with the owner's access token (the room is the owner's)
+// and resolves once the service has read the join: it travels on its own
+// connection, and a check that acted sooner could miss what the room is sent.
+export async function joinDj(service, socket, eventId, token) {
   const before = djJoins(service, eventId);
-  socket.emit('join-dj', { eventId });
+  socket.emit('join-dj', { eventId, token });
   await waitUntil(() => djJoins(service, eventId) > before, `the service to read the join of ${eventId}`);
 }
 

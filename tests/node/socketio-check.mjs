@@ -25,7 +25,7 @@ try {
     socket.once('connect_error', reject);
   });
   check(typeof socket.id === 'string' && socket.id.length > 0, 'the namespace acknowledgement carries a sid');
-  await joinDj(service, socket, eventId);
+  await joinDj(service, socket, eventId, session.accessToken);
 
   const newRequest = nextEvent(socket, 'new-request');
   await call(service.base, 'POST', `/api/guest/events/${eventId}/requests`, {

@@ -198,7 +198,7 @@ TEST_F(ContentFixture, ProfilesKeepEveryLinkAndTheirLogo)
 TEST_F(ContentFixture, ContestRoundDrawAndHistory)
 {
     LiveClient console(h.base());
-    console.joinDj("e1");
+    console.joinDj("e1", dj.accessToken);
     const auto created = h.send("POST", "/api/dj/contests", contest("tombola"), dj.accessToken);
     ASSERT_EQ(created.status, 201) << created.raw.toStdString();
     const QString id = created.json.value("contest").toObject().value("id").toString();
@@ -212,6 +212,15 @@ TEST_F(ContentFixture, ContestRoundDrawAndHistory)
 
     EXPECT_EQ(enter(id, "device-aaaa").status, 201);
     EXPECT_EQ(enter(id, "device-aaaa").status, 409);
+    // One entry per device and one per session: a new session id on the same
+    // device, or the same session from another device, is no second ticket.
+    const auto enterAs = [&](const QString &device, const QString &session) {
+        return h.send("POST", "/api/guest/events/e1/contests/" + id + "/enter",
+                      {{"deviceId", device}, {"sessionId", session}, {"guestName", "Again"}})
+            .status;
+    };
+    EXPECT_EQ(enterAs("device-aaaa", "session-fresh-1"), 409);
+    EXPECT_EQ(enterAs("device-fresh-1", "session-device-aaaa"), 409);
     EXPECT_EQ(enter(id, "device-bbbb").status, 201);
     const auto entry = console.waitEvent("contest-entry");
     ASSERT_TRUE(entry.has_value());

@@ -45,11 +45,12 @@ TEST(ContestDrawRules, ScriptedDraws)
     const Case cases[] = {
         {"uniform, first", {"tombola", {}, {}, {}}, {0}, 0, {3}},
         {"uniform, last", {"luckyTicket", {}, {}, {}}, {2}, 2, {3}},
-        {"uniform without the current winner", {"bestMessage", {}, "e1", {}}, {0}, 1, {2}},
+        {"uniform without the current winner", {"bestMessage", {}, {"e1"}, {}}, {0}, 1, {2}},
+        {"uniform without the round's current and redeemed winners", {"tombola", {}, {"e1", "e3"}, {}}, {0}, 1, {1}},
         {"uniform without a banned device", {"tombola", {}, {}, {"d2"}}, {1}, 2, {2}},
-        {"everyone excluded", {"tombola", {}, "e2", {"d1", "d3"}}, {}, std::nullopt, {}},
+        {"everyone excluded", {"tombola", {}, {"e2"}, {"d1", "d3"}}, {}, std::nullopt, {}},
         {"quiz: earliest right answer, no chance", {"trivia", "Lina", {}, {}}, {}, 1, {}},
-        {"quiz: the next right answer after a win", {"trivia", " LINA", "e2", {}}, {}, 2, {}},
+        {"quiz: the next right answer after a win", {"trivia", " LINA", {"e2"}, {}}, {}, 2, {}},
         {"quiz: nobody right", {"trivia", "Ola", {}, {}}, {}, std::nullopt, {}},
         {"quiz without an answer", {"trivia", "", {}, {}}, {}, std::nullopt, {}},
         {"votes: a tie at the top is drawn, first", {"voteRaffle", {}, {}, {}}, {0}, 1, {2}},
@@ -224,7 +225,7 @@ TEST_F(SeededContests, APrizeIsRedeemedOnceWithTheDjPin)
     const auto dj = h.signIn("dj@example.com");
     h.createEvent(dj.accessToken, "e1", "2580");
     LiveClient console(h.base());
-    console.joinDj("e1");
+    console.joinDj("e1", dj.accessToken);
     const QString id = create(h, dj.accessToken, {});
     enter(h, id, "a");
     const QString url = h.request("POST", "/api/dj/contests/" + id + "/draw", "{}", dj.accessToken)
@@ -247,6 +248,24 @@ TEST_F(SeededContests, APrizeIsRedeemedOnceWithTheDjPin)
     EXPECT_EQ(redeem("2580").status, 409);
     const auto list = h.get("/api/dj/contests", dj.accessToken).json.value("contests").toArray();
     EXPECT_TRUE(list.at(0).toObject().value("winner").toObject().value("redeemed").toBool());
+
+    // A new draw does not take a redeemed win back: it stays in the history,
+    // its page keeps answering, and the next winner is someone else.
+    enter(h, id, "b");
+    const auto redrawn = h.request("POST", "/api/dj/contests/" + id + "/draw", "{}", dj.accessToken);
+    ASSERT_EQ(redrawn.status, 200) << redrawn.raw.toStdString();
+    EXPECT_EQ(redrawn.json.value("winner").toObject().value("guestName").toString(), "Guest b");
+    const auto page = h.get(path);
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(page.raw.contains("data-redeemed=\"true\"")) << page.raw.toStdString();
+    const QJsonObject contest = h.get("/api/dj/contests", dj.accessToken).json.value("contests").toArray().at(0).toObject();
+    const QJsonArray history = contest.value("winnersHistory").toArray();
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history.at(0).toObject().value("guestName").toString(), "Guest a");
+    EXPECT_TRUE(history.at(0).toObject().value("redeemed").toBool());
+    EXPECT_EQ(contest.value("winner").toObject().value("guestName").toString(), "Guest b");
+    // Nobody is left: the redeemed winner is not drawn again.
+    EXPECT_EQ(h.request("POST", "/api/dj/contests/" + id + "/draw", "{}", dj.accessToken).status, 409);
 
     // Guessing is limited like every PIN of the event.
     int limited = 0;

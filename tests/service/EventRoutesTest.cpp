@@ -2,10 +2,20 @@
 
 #include <gtest/gtest.h>
 
-TEST(Events, CreatedWithoutTokenThenClaimedByTheFirstDjWhoChangesIt)
+TEST(Events, ANewEventBelongsToTheDjWhoseTokenCameWithIt)
 {
     ServiceHarness h;
-    const auto created = h.send("POST", "/api/events", {{"djName", "Max"}, {"eventName", "Wedding"}, {"djPin", "4711"}});
+    // Without a token a new event would have no owner: refused, nothing made.
+    for (const QJsonObject &body : {QJsonObject {{"djName", "Max"}, {"eventName", "Wedding"}, {"djPin", "4711"}},
+                                    QJsonObject {{"djName", "Max"}, {"eventName", "Wedding"}, {"djPin", "4711"}, {"id", "wedding-copy"}}}) {
+        EXPECT_EQ(h.send("POST", "/api/events", body).status, 401);
+    }
+    EXPECT_EQ(h.get("/api/events/wedding-copy").status, 404);
+
+    const auto a = h.signIn("a@example.com");
+    const auto b = h.signIn("b@example.com");
+    const auto created = h.send("POST", "/api/events", {{"djName", "Max"}, {"eventName", "Wedding"}, {"djPin", "4711"}},
+                                a.accessToken);
     ASSERT_EQ(created.status, 201);
     const QString id = created.json.value("id").toString();
     EXPECT_EQ(created.json.value("djName").toString(), "Max");
@@ -18,12 +28,11 @@ TEST(Events, CreatedWithoutTokenThenClaimedByTheFirstDjWhoChangesIt)
     EXPECT_TRUE(event.json.value("nowPlaying").isNull());
     EXPECT_EQ(event.json.value("guestCount").toInt(), 0);
 
-    const auto a = h.signIn("a@example.com");
-    const auto b = h.signIn("b@example.com");
-    EXPECT_EQ(h.send("PATCH", "/api/events/" + id + "/active", {{"active", false}}, a.accessToken).status, 200);
-    EXPECT_EQ(h.send("PATCH", "/api/events/" + id + "/active", {{"active", true}}, b.accessToken).status, 403);
+    // It is in its DJ's list at once, and nobody else can claim it.
     EXPECT_EQ(h.get("/api/dj/events", a.accessToken).json.value("events").toArray().size(), 1);
+    EXPECT_EQ(h.send("PATCH", "/api/events/" + id + "/active", {{"active", false}}, b.accessToken).status, 403);
     EXPECT_EQ(h.get("/api/dj/events", b.accessToken).json.value("events").toArray().size(), 0);
+    EXPECT_EQ(h.send("PATCH", "/api/events/" + id + "/active", {{"active", false}}, a.accessToken).status, 200);
     EXPECT_FALSE(h.get("/api/events/" + id).json.value("is_active").toBool());
 }
 

@@ -152,6 +152,15 @@ TEST_F(GuestFixture, GuestInputIsValidated)
         EXPECT_EQ(r.status, c.status) << c.name;
         EXPECT_FALSE(r.error().isEmpty()) << c.name;
     }
+    // "dj-reply" names the DJ's replies: a guest's message under it would be
+    // hidden by the app yet counted as unread.
+    for (const char *reserved : {"dj-reply", "DJ-Reply"}) {
+        const auto r = h.send("POST", "/api/guest/events/e1/messages",
+                              {{"content", "hi"}, {"deviceId", "device-1234"}, {"sessionId", reserved}});
+        EXPECT_EQ(r.status, 400) << reserved;
+        EXPECT_TRUE(r.error().contains("reserved")) << reserved << " " << r.raw.toStdString();
+    }
+    EXPECT_TRUE(h.get("/api/events/e1/messages", dj.accessToken).json.value("messages").toArray().isEmpty());
     // Markup in what guests type is stored as typed; the pages put it on screen as text.
     const auto r = h.guestRequest("e1", "device-1234", "<img src=x onerror=alert(1)>", "<b>Bob</b>");
     ASSERT_EQ(r.status, 201);

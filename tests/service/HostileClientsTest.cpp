@@ -177,15 +177,18 @@ struct Owner
 
 // ---- Guests' identifiers
 
-TEST(HostileClients, MessageListIsTheOwnersAndOthersSeeOnlyAliases)
+TEST(HostileClients, TheDjRoomIsTheOwnersAndOthersGetTheGuestView)
 {
     ServiceHarness h;
     Owner owner(h);
     const auto other = h.signIn("other@example.com");
     LiveClient guest(h.base());
     guest.joinGuest("e1", "device-aaaa", "session-aaaa");
+    // Sockets that name the event: without a token, with another DJ's token.
     LiveClient anonymous(h.base());
     anonymous.joinDj("e1");
+    LiveClient stranger(h.base());
+    stranger.joinDj("e1", other.accessToken);
     LiveClient console(h.base());
     console.joinDj("e1", owner.dj.accessToken);
 
@@ -193,37 +196,46 @@ TEST(HostileClients, MessageListIsTheOwnersAndOthersSeeOnlyAliases)
                      {{"content", "Hello"}, {"guestName", "Ann"}, {"deviceId", "device-aaaa"}, {"sessionId", "session-aaaa"}})
                   .status,
               201);
-
     EXPECT_EQ(h.get("/api/events/e1/messages").status, 401);
     EXPECT_EQ(h.get("/api/events/e1/messages", other.accessToken).status, 403);
-    const auto mine = h.get("/api/events/e1/messages", owner.dj.accessToken);
-    ASSERT_EQ(mine.status, 200);
-    const QJsonObject stored = mine.json.value("messages").toArray().at(0).toObject();
-    EXPECT_EQ(stored.value("session_id").toString(), "session-aaaa");
-    EXPECT_EQ(stored.value("device_id").toString(), "device-aaaa");
+    const auto messages = console.waitEvent("new-message");
+    ASSERT_TRUE(messages);
+    EXPECT_EQ(messages->toObject().value("messages").toArray().at(0).toObject().value("session_id").toString(), "session-aaaa");
 
-    // The owner's console gets the real ids; a socket that only named the event gets aliases.
-    const auto full = console.waitEvent("new-message");
-    ASSERT_TRUE(full);
-    EXPECT_EQ(full->toObject().value("messages").toArray().at(0).toObject().value("session_id").toString(), "session-aaaa");
-    const auto aliased = anonymous.waitEvent("new-message");
-    ASSERT_TRUE(aliased);
-    const QJsonObject seen = aliased->toObject().value("messages").toArray().at(0).toObject();
-    const QString alias = seen.value("session_id").toString();
-    EXPECT_FALSE(alias.isEmpty());
-    EXPECT_EQ(seen.value("content").toString(), "Hello");
-    const QString frames = anonymous.frames().join(QLatin1Char('\n'));
-    EXPECT_FALSE(frames.contains("session-aaaa"));
-    EXPECT_FALSE(frames.contains("device-aaaa"));
+    // A drawn winner reaches the owner's console with the verification link.
+    const auto created = h.send("POST", "/api/dj/contests",
+                                {{"type", "tombola"}, {"title", "Win"}, {"prize", "Shirt"}, {"description", ""},
+                                 {"emoji", "🎁"}, {"notifyAllOnWin", false}, {"eventId", "e1"}},
+                                owner.dj.accessToken);
+    ASSERT_EQ(created.status, 201) << created.raw.toStdString();
+    const QString contest = created.json.value("contest").toObject().value("id").toString();
+    ASSERT_EQ(h.request("PATCH", "/api/dj/contests/" + contest + "/activate", "{}", owner.dj.accessToken).status, 200);
+    ASSERT_EQ(h.send("POST", "/api/guest/events/e1/contests/" + contest + "/enter",
+                     {{"deviceId", "device-aaaa"}, {"sessionId", "session-aaaa"}, {"guestName", "Ann"}})
+                  .status / 100,
+              2);
+    ASSERT_EQ(h.request("POST", "/api/dj/contests/" + contest + "/draw", "{}", owner.dj.accessToken).status, 200);
+    const auto winner = console.waitEvent("contest-winner");
+    ASSERT_TRUE(winner);
+    EXPECT_FALSE(winner->toObject().value("winner").toObject().value("verifyUrl").toString().isEmpty());
 
-    // An alias opens nothing on the guest routes.
-    const auto conversation = h.get("/api/guest/events/e1/conversation?sessionId=" + alias);
-    EXPECT_TRUE(conversation.json.value("messages").toArray().isEmpty()) << conversation.raw.toStdString();
+    // The others see what the guests see, in order: once the last guest push
+    // has reached them, nothing of the DJ room came before it.
+    ASSERT_EQ(h.send("POST", "/api/events/e1/now-playing", {{"title", "Last"}, {"artist", "Push"}}, owner.dj.accessToken)
+                  .status / 100,
+              2);
+    for (LiveClient *watcher : {&anonymous, &stranger}) {
+        ASSERT_TRUE(watcher->waitEvent("now-playing"));
+        const QString frames = watcher->frames().join(QLatin1Char('\n'));
+        EXPECT_TRUE(frames.contains("contest-updated")) << frames.toStdString();
+        for (const char *secret : {"new-message", "contest-winner", "verify", "Hello", "session-aaaa", "device-aaaa"})
+            EXPECT_FALSE(frames.contains(QLatin1String(secret))) << secret << " in " << frames.toStdString();
+    }
 
     // A reply reaches the guest who wrote, whatever session text it carries.
-    const qint64 id = seen.value("id").toInteger();
+    const qint64 id = messages->toObject().value("messages").toArray().at(0).toObject().value("id").toInteger();
     ASSERT_EQ(h.send("POST", QStringLiteral("/api/events/e1/messages/%1/reply").arg(id),
-                     {{"content", "Coming up"}, {"sessionId", alias}}, owner.dj.accessToken)
+                     {{"content", "Coming up"}, {"sessionId", "someone-else"}}, owner.dj.accessToken)
                   .status,
               200);
     EXPECT_TRUE(guest.waitEvent("dj-reply"));
@@ -413,45 +425,71 @@ TEST(HostileClients, LiveChannelEchoesNothingLargeAndHoldsLittleForClientsThatDo
 
 // ---- Connections
 
-TEST(HostileClients, OnePeerCannotHoldEveryConnection)
+TEST(HostileClients, ConnectionsAreSharedFairlyWhenTheyRunOut)
 {
     ServiceConfig config = ServiceHarness::testConfig();
-    config.maxConnectionsPerPeer = 4;
+    config.maxConnections = 72;
     ServiceHarness h(config);
     const quint16 port = h.service().port();
+    const auto health = [](NativeClient &client) {
+        return client.sendAll("GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+            && client.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); });
+    };
 
-    // Idle sockets of one address: the fifth is turned away at once.
-    std::vector<std::unique_ptr<NativeClient>> idle;
-    for (int i = 0; i < 4; ++i)
-        idle.push_back(std::make_unique<NativeClient>(port, "127.0.0.2"));
-    spinEventLoop([&] { return h.service().load().connections == 4; }, 20'000);
-    NativeClient fifth(port, "127.0.0.2");
-    EXPECT_TRUE(fifth.waitClosed());
-
-    // WebSocket handshakes and live sockets count against the same cap.
-    std::vector<std::unique_ptr<NativeClient>> live;
-    for (int i = 0; i < 4; ++i) {
-        live.push_back(std::make_unique<NativeClient>(port, "127.0.0.3"));
-        ASSERT_TRUE(live.back()->sendAll(kUpgrade));
-        EXPECT_TRUE(live.back()->waitFor([](const QByteArray &r) { return contains(r, "101"); }));
+    // A whole venue behind one router: 70 idle connections of one address,
+    // and a 71st from there is still served while slots remain.
+    // (Each is let in before the next connects: the listen queue is shorter.)
+    std::vector<std::unique_ptr<NativeClient>> venue;
+    for (int i = 1; i <= 70; ++i) {
+        venue.push_back(std::make_unique<NativeClient>(port, "127.0.0.2"));
+        spinEventLoop([&] { return h.service().load().connections == i; }, 20'000);
     }
-    NativeClient fifthLive(port, "127.0.0.3");
-    fifthLive.sendAll(kUpgrade);
-    EXPECT_TRUE(fifthLive.waitClosed());
-    EXPECT_FALSE(contains(fifthLive.received, "101"));
+    ASSERT_EQ(h.service().load().connections, 70);
+    NativeClient checker(port, "127.0.0.2");
+    EXPECT_TRUE(health(checker));
+    NativeClient neighbour(port, "127.0.0.3");
+    spinEventLoop([&] { return h.service().limits().full(); }, 20'000);
+    ASSERT_TRUE(h.service().limits().full());
 
-    // Everyone else is served.
-    EXPECT_EQ(h.get("/api/health").status, 200);
-    NativeClient neighbour(port, "127.0.0.4");
-    neighbour.sendAll("GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    EXPECT_TRUE(neighbour.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
+    // Full: a newcomer of another address takes the place of one idle
+    // connection of the busiest address; the one being served stays.
+    NativeClient newcomer(port, "127.0.0.4");
+    EXPECT_TRUE(health(newcomer));
+    const auto closedVenue = [&] {
+        return std::count_if(venue.begin(), venue.end(), [](const auto &client) {
+            client->pump();
+            return client->closed;
+        });
+    };
+    spinEventLoop([&] { return closedVenue() >= 1; }, 20'000);
+    EXPECT_EQ(closedVenue(), 1);
+    EXPECT_EQ(h.service().load().connections, 72);
+    EXPECT_EQ(h.service().limits().forPeer(QHostAddress("127.0.0.2")), 70);
 
-    // A freed slot is given back.
-    idle.pop_back();
-    spinEventLoop([&] { return h.service().limits().forPeer(QHostAddress("127.0.0.2")) == 3; }, 20'000);
-    NativeClient again(port, "127.0.0.2");
-    again.sendAll("GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    EXPECT_TRUE(again.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
+    // Live sockets that joined nothing give way too, a DJ's console never.
+    venue.clear();
+    spinEventLoop([&] { return h.service().limits().forPeer(QHostAddress("127.0.0.2")) == 1; }, 20'000);
+    Owner owner(h);
+    LiveClient console(h.base());
+    console.joinDj("e1", owner.dj.accessToken);
+    std::vector<std::unique_ptr<NativeClient>> sockets;
+    while (!h.service().limits().full()) {
+        sockets.push_back(std::make_unique<NativeClient>(port, "127.0.0.6"));
+        ASSERT_TRUE(sockets.back()->sendAll(kUpgrade));
+        ASSERT_TRUE(sockets.back()->waitFor([](const QByteArray &r) { return contains(r, "101"); }));
+    }
+    NativeClient late(port, "127.0.0.5");
+    EXPECT_TRUE(health(late));
+    const auto closedSockets = [&] {
+        return std::count_if(sockets.begin(), sockets.end(), [](const auto &socket) {
+            socket->pump();
+            return socket->closed;
+        });
+    };
+    spinEventLoop([&] { return closedSockets() >= 1; }, 20'000);
+    EXPECT_EQ(closedSockets(), 1);
+    ASSERT_EQ(h.send("POST", "/api/events/e1/now-playing", {{"title", "T"}, {"artist", "A"}}, owner.dj.accessToken).status, 200);
+    EXPECT_TRUE(console.waitEvent("now-playing"));
 }
 
 TEST(HostileClients, DjConsoleConnectsWhileGuestsHoldTheirCap)
@@ -485,7 +523,7 @@ TEST(HostileClients, LiveSocketsThatJoinNothingAreClosed)
     Owner owner(h);
     LiveClient idle(h.base());
     LiveClient console(h.base());
-    console.joinDj("e1");
+    console.joinDj("e1", owner.dj.accessToken);
     EXPECT_TRUE(idle.waitClosed(20'000));
     EXPECT_FALSE(console.waitClosed(300));
 

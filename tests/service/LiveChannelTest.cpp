@@ -55,8 +55,8 @@ TEST(LiveChannel, DjRoomReceivesTheEventsOfItsEventOnly)
     h.createEvent(dj.accessToken, "e2");
     LiveClient console(h.base());
     LiveClient otherConsole(h.base());
-    console.joinDj("e1");
-    otherConsole.joinDj("e2");
+    console.joinDj("e1", dj.accessToken);
+    otherConsole.joinDj("e2", dj.accessToken);
 
     ASSERT_EQ(h.guestRequest("e1", "device-aaaa", "Song A").status, 201);
     const auto newRequest = console.waitEvent("new-request");
@@ -105,7 +105,7 @@ TEST(LiveChannel, GuestPagesCountAsGuestsOncePerDevice)
     const auto dj = h.signIn("dj@example.com");
     h.createEvent(dj.accessToken, "e1");
     LiveClient console(h.base());
-    console.joinDj("e1");
+    console.joinDj("e1", dj.accessToken);
     {
         LiveClient phone(h.base());
         LiveClient sameDevice(h.base());

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
@@ -65,6 +67,22 @@ TEST(QmlComponents, QuickTipWithDetailsAndVoteBarWithVotes)
     tip.settle(50);
     QmlLoad bar(uiQmlUrl("TrackVoteBar.qml"), {{"up", 3}, {"down", 1}, {"width", 100}});
     EXPECT_TRUE(bar.object());
+}
+
+// A dialog's title row that shows a guest's name draws markup as text: no
+// remote image is fetched, no giant font laid out.
+TEST(QmlComponents, DialogHeaderShowsMarkupAsText)
+{
+    const QString name = QStringLiteral("<img src=\"http://127.0.0.1:9/x.png\" width=300 height=120><font size=7>X</font>");
+    QmlLoad header(uiQmlUrl("DialogHeader.qml"), {{"text", name}});
+    ASSERT_TRUE(header.object());
+    auto *item = qobject_cast<QQuickItem *>(header.object());
+    ASSERT_TRUE(item);
+    const QFontMetricsF metrics(item->property("font").value<QFont>());
+    const qreal padding = item->property("topPadding").toReal() + item->property("bottomPadding").toReal();
+    EXPECT_LT(item->implicitHeight() - padding, 2 * metrics.height());
+    EXPECT_GE(item->implicitWidth(), 0.9 * metrics.horizontalAdvance(name));
+    EXPECT_TRUE(header.warnings().isEmpty()) << header.warnings().join('\n').toStdString();
 }
 
 // The design pieces show the selection they are given and report picks by
@@ -175,7 +193,8 @@ TEST(QmlComponents, EveryLayoutIsLoadedByATest)
                                "ContentUnavailableView.qml", "SymbolButton.qml", "FontPresetCard.qml", "FontPresetRow.qml",
                                "BgModePicker.qml", "GradientSwatchGrid.qml", "DesignColorWell.qml", "StreamingServiceBadge.qml",
                                "SaveFileDialog.qml", // SaveFileTest.cpp
-                               "ThemePalette.qml", "SegmentButton.qml"};
+                               "ThemePalette.qml", "SegmentButton.qml",
+                               "DialogHeader.qml"};
     const QDir folder(qEnvironmentVariable("JUKORA_SOURCE_DIR") + QStringLiteral("/src/ui"));
     const QStringList files = folder.entryList({QStringLiteral("*.qml")}, QDir::Files);
     EXPECT_FALSE(files.isEmpty());

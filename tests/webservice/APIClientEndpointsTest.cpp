@@ -109,9 +109,13 @@ TEST_F(APIClientEndpoints, PathsBodiesAndBearerPerOperation)
         {"fetchEvents", [&] { return outcome(client.fetchEvents()); }, "GET", "/api/dj/events", {}, true, R"({"events":[]})"},
         {"setEventActive", [&] { return outcome(client.setEventActive("evt1", false)); }, "PATCH", "/api/events/evt1/active",
          QJsonObject {{"active", false}}, true},
+        // A signed-in DJ's copy or re-creation carries the bearer: the new event is the DJ's.
         {"createEvent again", [&] { return outcome(client.createEvent("DJ", "Party", "1234", QStringLiteral("evt1"))); }, "POST",
-         "/api/events", QJsonObject {{"djName", "DJ"}, {"eventName", "Party"}, {"djPin", "1234"}, {"id", "evt1"}}, false,
+         "/api/events", QJsonObject {{"djName", "DJ"}, {"eventName", "Party"}, {"djPin", "1234"}, {"id", "evt1"}}, true,
          R"({"id":"evt1","djName":"DJ","eventName":"Party"})"},
+        {"createEvent copy", [&] { return outcome(client.createEvent("DJ", "Copy", "1234", std::nullopt)); }, "POST",
+         "/api/events", QJsonObject {{"djName", "DJ"}, {"eventName", "Copy"}, {"djPin", "1234"}}, true,
+         R"({"id":"evt2","djName":"DJ","eventName":"Copy"})"},
         // Libraries, tracks, playlists
         {"fetchTracks bare", [&] { return outcome(client.fetchTracks(QString(), QString())); }, "GET", "/api/events/evt1/tracks",
          {}, false, R"({"tracks":[]})"},

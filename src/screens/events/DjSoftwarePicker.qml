@@ -37,6 +37,7 @@ ColumnLayout {
         readonly property string warning: (picker.view.store ? picker.view.store.cachedTracks.length : 0) >= 0
                                           ? picker.view.noTracksWarning(picker.value) : ""
         visible: warning.length > 0
+        textFormat: Text.PlainText
         text: warning
         font.pixelSize: Theme.caption
         color: Theme.orange

@@ -26,6 +26,7 @@ ColumnLayout {
         Label {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: Qt.locale().standaloneMonthName(picker.shownMonth) + " " + picker.shownYear
             color: Theme.primaryText
         }
@@ -45,6 +46,7 @@ ColumnLayout {
             required property var model
             horizontalAlignment: Text.AlignHCenter
             opacity: model.month === grid.month ? 1 : 0.3
+            textFormat: Text.PlainText
             text: model.day
             font.bold: model.day === picker.value.getDate() && model.month === picker.value.getMonth()
                        && model.year === picker.value.getFullYear()

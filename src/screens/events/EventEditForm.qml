@@ -33,7 +33,7 @@ Item {
         property int step: 1
         required property int value
         signal picked(int value)
-        Label { Layout.fillWidth: true; text: stepper.label; color: Theme.primaryText }
+        Label { Layout.fillWidth: true; textFormat: Text.PlainText; text: stepper.label; color: Theme.primaryText }
         SpinBox {
             from: stepper.from
             to: stepper.to
@@ -237,11 +237,13 @@ Item {
                     }
                     Label {
                         objectName: "slowStage"
+                        textFormat: Text.PlainText
                         text: Tr.t("event_flow_stage_slow", Tr.language).arg(form.view.slowStage).arg(form.view.editMessageCooldownSeconds)
                         font.pixelSize: Theme.caption
                         color: Theme.orange
                     }
                     Label {
+                        textFormat: Text.PlainText
                         text: Tr.t("event_flow_stage_vote", Tr.language).arg(form.view.editActivityVoteOnlyThreshold)
                         font.pixelSize: Theme.caption
                         color: Theme.red
@@ -259,6 +261,7 @@ Item {
                         visible: form.view.showFlowTest
                         spacing: 12
                         Label {
+                            textFormat: Text.PlainText
                             text: Tr.t(form.view.flowTestVoteOnly ? "event_flow_test_active" : "event_flow_test_inactive", Tr.language)
                             font.pixelSize: Theme.caption
                             color: form.view.flowTestVoteOnly ? Theme.red : Theme.secondaryText
@@ -283,6 +286,7 @@ Item {
                     onToggled: form.view.editShowNowPlaying = checked
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: Tr.t(form.view.editActiveDjSoftware === "serato" ? "event_now_playing_serato_unavailable" : "event_now_playing_hint", Tr.language)
                     font.pixelSize: Theme.caption
                     color: form.view.editActiveDjSoftware === "serato" ? Theme.orange : Theme.secondaryText
@@ -300,7 +304,7 @@ Item {
                     visible: form.view.editActiveDjSoftware.length > 0
                     spacing: 6
                     SymbolImage { symbol: form.view.editBridge.symbol; color: form.view.editBridge.color }
-                    Label { text: form.view.editBridge.text; font.pixelSize: Theme.caption; color: Theme.primaryText }
+                    Label { textFormat: Text.PlainText; text: form.view.editBridge.text; font.pixelSize: Theme.caption; color: Theme.primaryText }
                 }
                 RowLayout {
                     objectName: "playlistConnectedRow"
@@ -310,6 +314,7 @@ Item {
                     ColumnLayout {
                         spacing: 2
                         Label {
+                            textFormat: Text.PlainText
                             text: Tr.t("event_dj_playlist_connected", Tr.language).arg(form.view.editSoftwareDisplayName)
                             font.pixelSize: Theme.caption
                             color: Theme.primaryText
@@ -369,6 +374,7 @@ Item {
                                 spacing: 2
                                 Label { text: modelData.name; textFormat: Text.PlainText; font.pixelSize: Theme.callout; color: Theme.primaryText }
                                 Label {
+                                    textFormat: Text.PlainText
                                     text: (modelData.source.length > 0 ? modelData.source + " · " : "")
                                           + Tr.t("settings_track_count", Tr.language).arg(modelData.trackCount)
                                     font.pixelSize: Theme.caption
@@ -426,7 +432,7 @@ Item {
                             ColumnLayout {
                                 spacing: 2
                                 Label { text: modelData.name; textFormat: Text.PlainText; font.pixelSize: Theme.body; color: Theme.primaryText }
-                                Label { text: Tr.t("settings_track_count", Tr.language).arg(modelData.trackCount); font.pixelSize: Theme.caption; color: Theme.secondaryText }
+                                Label { textFormat: Text.PlainText; text: Tr.t("settings_track_count", Tr.language).arg(modelData.trackCount); font.pixelSize: Theme.caption; color: Theme.secondaryText }
                             }
                             Item { Layout.fillWidth: true }
                         }

@@ -107,6 +107,7 @@ Item {
                 Label {
                     objectName: "startLabel"
                     visible: row.entry.hasStart
+                    textFormat: Text.PlainText
                     text: row.entry.startText
                     font.pixelSize: Theme.caption
                     color: row.entry.startIsFuture ? Theme.blue : Theme.secondaryText

@@ -60,6 +60,7 @@ Rectangle {
                     }
                     Label {
                         objectName: "eventCount"
+                        textFormat: Text.PlainText
                         text: view.countText
                         font.pixelSize: Theme.caption
                         color: Theme.secondaryText

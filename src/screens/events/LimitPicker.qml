@@ -12,7 +12,7 @@ RowLayout {
     required property int value
     signal picked(int value)
 
-    Label { text: picker.label; color: Theme.primaryText }
+    Label { textFormat: Text.PlainText; text: picker.label; color: Theme.primaryText }
     Item { Layout.fillWidth: true }
     ComboBox {
         model: picker.labels

@@ -22,7 +22,7 @@ ColumnLayout {
         Layout.topMargin: 10
         Layout.bottomMargin: 10
         SymbolImage { symbol: root.view.sourceSymbol; color: Theme.secondaryText }
-        Label { text: Tr.language, root.view.playlistsHeader; font.pixelSize: Theme.body; font.weight: Font.DemiBold; color: Theme.primaryText }
+        Label { textFormat: Text.PlainText; text: Tr.language, root.view.playlistsHeader; font.pixelSize: Theme.body; font.weight: Font.DemiBold; color: Theme.primaryText }
         Item { Layout.fillWidth: true }
         BusyIndicator { visible: root.view.isLoadingPlaylists; running: visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
     }
@@ -226,7 +226,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                     Layout.topMargin: 4
                     Layout.bottomMargin: 4
-                    Label { text: Tr.language, root.view.selectionFooterText; font.pixelSize: Theme.caption; color: Theme.secondaryText }
+                    Label { textFormat: Text.PlainText; text: Tr.language, root.view.selectionFooterText; font.pixelSize: Theme.caption; color: Theme.secondaryText }
                     Item { Layout.fillWidth: true }
                     ToolButton {
                         objectName: "deselectAll"
@@ -242,6 +242,7 @@ ColumnLayout {
                     Layout.topMargin: 6
                     Layout.bottomMargin: 6
                     horizontalAlignment: Text.AlignHCenter
+                    textFormat: Text.PlainText
                     text: Tr.language, root.view.totalLineText
                     font.pixelSize: Theme.caption2
                     color: Theme.tertiaryText

@@ -27,6 +27,7 @@ Item {
         Label {
             visible: root.view.tagProgressText.length > 0
             Layout.alignment: Qt.AlignHCenter
+            textFormat: Text.PlainText
             text: Tr.language, root.view.tagProgressText
             font.pixelSize: Theme.caption2
             color: Theme.tertiaryText
@@ -62,7 +63,7 @@ Item {
             Layout.topMargin: 8
             Layout.bottomMargin: 8
             Label { objectName: "previewTitle"; text: Tr.language, root.view.previewTitle; textFormat: Text.PlainText; font.pixelSize: Theme.body; font.weight: Font.Medium; color: Theme.primaryText }
-            Label { visible: root.view.dedupNote.length > 0; text: Tr.language, root.view.dedupNote; font.pixelSize: Theme.caption; color: Theme.secondaryText }
+            Label { visible: root.view.dedupNote.length > 0; textFormat: Text.PlainText; text: Tr.language, root.view.dedupNote; font.pixelSize: Theme.caption; color: Theme.secondaryText }
             Item { Layout.fillWidth: true }
         }
         Rectangle { Layout.fillWidth: true; height: 1; color: Theme.divider }

@@ -38,6 +38,7 @@ Popup {
         SymbolImage { Layout.alignment: Qt.AlignHCenter; symbol: "books.vertical.fill"; size: 30; color: Theme.accent }
         Label {
             Layout.alignment: Qt.AlignHCenter
+            textFormat: Text.PlainText
             text: Tr.t("Bibliothek benennen", Tr.language)
             font.pixelSize: Theme.title2
             font.weight: Font.DemiBold
@@ -46,6 +47,7 @@ Popup {
         Label {
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: 320
+            textFormat: Text.PlainText
             text: Tr.t("Gib der importierten Bibliothek einen Namen. Du kannst ihn später in der Musik-Bibliothek ändern.", Tr.language)
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap

@@ -19,7 +19,7 @@ RowLayout {
         Layout.bottomMargin: 2
         spacing: 2
         Label { text: root.name; textFormat: Text.PlainText; font.pixelSize: Theme.body; color: Theme.primaryText }
-        Label { text: root.trackCountText; font.pixelSize: Theme.caption; color: Theme.secondaryText }
+        Label { textFormat: Text.PlainText; text: root.trackCountText; font.pixelSize: Theme.caption; color: Theme.secondaryText }
         Row {
             visible: root.eventNames.length > 0
             spacing: 4

@@ -75,8 +75,8 @@ Rectangle {
                 Layout.topMargin: 40
                 spacing: 8
                 SymbolImage { Layout.alignment: Qt.AlignHCenter; symbol: "books.vertical"; size: 30; color: Theme.secondaryText }
-                Label { Layout.alignment: Qt.AlignHCenter; text: Tr.t("Noch keine Bibliotheken", Tr.language); font.pixelSize: Theme.callout; color: Theme.secondaryText }
-                Label { Layout.alignment: Qt.AlignHCenter; text: Tr.t("Importiere Tracks, um eine Bibliothek zu erstellen.", Tr.language); font.pixelSize: Theme.caption; color: Theme.tertiaryText }
+                Label { Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; text: Tr.t("Noch keine Bibliotheken", Tr.language); font.pixelSize: Theme.callout; color: Theme.secondaryText }
+                Label { Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; text: Tr.t("Importiere Tracks, um eine Bibliothek zu erstellen.", Tr.language); font.pixelSize: Theme.caption; color: Theme.tertiaryText }
                 Button { Layout.alignment: Qt.AlignHCenter; text: Tr.t("Tracks importieren", Tr.language); onClicked: view.goToImport() }
             }
             Item { visible: view.libraryRows.count === 0 && !view.isLoadingLibraries; Layout.fillHeight: true }
@@ -127,6 +127,7 @@ Rectangle {
                 spacing: 6
                 Label {
                     visible: !view.hasSelectedLibrary
+                    textFormat: Text.PlainText
                     text: Tr.t("Bibliothek auswählen", Tr.language)
                     font.pixelSize: Theme.body
                     font.weight: Font.DemiBold
@@ -146,7 +147,7 @@ Rectangle {
                     font.weight: Font.DemiBold
                     color: Theme.primaryText
                 }
-                Label { visible: view.hasSelectedLibrary; text: Tr.language, view.selectedLibraryCountText; font.pixelSize: Theme.callout; color: Theme.secondaryText }
+                Label { visible: view.hasSelectedLibrary; textFormat: Text.PlainText; text: Tr.language, view.selectedLibraryCountText; font.pixelSize: Theme.callout; color: Theme.secondaryText }
                 ComboBox {
                     objectName: "sourcePicker"
                     visible: view.hasSelectedLibrary && view.availableSources.length >= 2
@@ -328,7 +329,7 @@ Rectangle {
         width: 380
         modal: true
         title: Tr.t("Bibliothek löschen?", Tr.language)
-        Label { text: Tr.language, view.deleteLibraryMessage; wrapMode: Text.Wrap; width: parent.width }
+        Label { textFormat: Text.PlainText; text: Tr.language, view.deleteLibraryMessage; wrapMode: Text.Wrap; width: parent.width }
         footer: DialogButtonBox {
             Button { text: Tr.t("btn_cancel", Tr.language); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button { text: Tr.t("Löschen", Tr.language); DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole }
@@ -343,7 +344,7 @@ Rectangle {
         anchors.centerIn: parent
         width: 400
         modal: true
-        title: Tr.language, view.deleteSourceTitle
+        header: DialogHeader { text: (Tr.language, view.deleteSourceTitle) }
         Label { text: Tr.language, view.deleteSourceMessage; textFormat: Text.PlainText; wrapMode: Text.Wrap; width: parent.width }
         footer: DialogButtonBox {
             Button { text: Tr.t("btn_cancel", Tr.language); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }

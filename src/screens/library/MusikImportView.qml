@@ -87,6 +87,7 @@ Rectangle {
                     color: parent.tint
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: view.importMode === "library" ? (Tr.language, view.counterText) : Tr.t("import_max_per_playlist", Tr.language)
                     font.pixelSize: Theme.caption
                     font.weight: view.importMode === "library" ? Font.Medium : Font.Normal

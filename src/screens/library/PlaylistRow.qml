@@ -83,6 +83,7 @@ ItemDelegate {
         }
         Label {
             visible: !root.isFolder
+            textFormat: Text.PlainText
             text: String(root.trackCount)
             font.pixelSize: Theme.caption
             font.family: "monospace"

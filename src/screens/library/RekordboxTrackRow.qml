@@ -50,7 +50,7 @@ RowLayout {
         }
     }
     Chip { visible: root.genre.length > 0; text: root.genre }
-    Label { visible: root.bpmText.length > 0; text: root.bpmText; font.pixelSize: Theme.caption2; font.family: "monospace"; color: Theme.secondaryText }
+    Label { visible: root.bpmText.length > 0; textFormat: Text.PlainText; text: root.bpmText; font.pixelSize: Theme.caption2; font.family: "monospace"; color: Theme.secondaryText }
     Chip {
         visible: root.keyText.length > 0
         text: root.keyText
@@ -58,5 +58,5 @@ RowLayout {
         weight: Font.Medium
         fill: Qt.rgba(Theme.blue.r, Theme.blue.g, Theme.blue.b, 0.15)
     }
-    Label { visible: root.durationText.length > 0; text: root.durationText; font.pixelSize: Theme.caption; font.family: "monospace"; color: Theme.secondaryText }
+    Label { visible: root.durationText.length > 0; textFormat: Text.PlainText; text: root.durationText; font.pixelSize: Theme.caption; font.family: "monospace"; color: Theme.secondaryText }
 }

@@ -35,6 +35,7 @@ Popup {
         spacing: 20
         Label {
             Layout.alignment: Qt.AlignHCenter
+            textFormat: Text.PlainText
             text: Tr.t("Bibliothek umbenennen", Tr.language)
             font.pixelSize: Theme.title2
             font.weight: Font.DemiBold

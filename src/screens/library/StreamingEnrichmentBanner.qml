@@ -34,8 +34,9 @@ Rectangle {
         ColumnLayout {
             visible: !banner.enrichingDone
             spacing: 1
-            Label { text: Tr.language, banner.countText; font.pixelSize: Theme.caption; font.weight: Font.Medium; color: Theme.primaryText }
+            Label { textFormat: Text.PlainText; text: Tr.language, banner.countText; font.pixelSize: Theme.caption; font.weight: Font.Medium; color: Theme.primaryText }
             Label {
+                textFormat: Text.PlainText
                 text: Tr.t("Artwork & Vorschau über Apple Music / Spotify laden", Tr.language)
                 font.pixelSize: Theme.caption2
                 color: Theme.secondaryText
@@ -43,6 +44,7 @@ Rectangle {
         }
         Label {
             visible: banner.enrichingDone
+            textFormat: Text.PlainText
             text: Tr.t("Streaming-Daten angereichert", Tr.language)
             font.pixelSize: Theme.caption
             color: Theme.secondaryText

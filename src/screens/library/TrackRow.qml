@@ -46,7 +46,7 @@ RowLayout {
     }
     Item { Layout.fillWidth: true }
     Chip { visible: root.genre.length > 0; text: root.genre }
-    Label { visible: root.bpmText.length > 0; text: root.bpmText; font.pixelSize: Theme.caption2; font.family: "monospace"; color: Theme.secondaryText }
+    Label { visible: root.bpmText.length > 0; textFormat: Text.PlainText; text: root.bpmText; font.pixelSize: Theme.caption2; font.family: "monospace"; color: Theme.secondaryText }
     Chip {
         visible: root.keyText.length > 0
         text: root.keyText
@@ -55,12 +55,12 @@ RowLayout {
         fill: Qt.rgba(Theme.blue.r, Theme.blue.g, Theme.blue.b, 0.15)
     }
     StreamingServiceBadge { visible: root.streamingService.length > 0; service: root.streamingService }
-    Label { text: root.durationText; font.pixelSize: Theme.caption; font.family: "monospace"; color: Theme.secondaryText }
+    Label { textFormat: Text.PlainText; text: root.durationText; font.pixelSize: Theme.caption; font.family: "monospace"; color: Theme.secondaryText }
     Row {
         visible: root.requestCount >= 1
         spacing: 2
         SymbolImage { symbol: "music.note"; size: Theme.caption2; color: Theme.orange }
-        Label { text: String(root.requestCount); font.pixelSize: Theme.caption2; color: Theme.orange }
+        Label { textFormat: Text.PlainText; text: String(root.requestCount); font.pixelSize: Theme.caption2; color: Theme.orange }
     }
     ToolButton {
         objectName: "visibilityButton"

@@ -45,7 +45,7 @@ Rectangle {
         visible: view.errorMessage.length > 0
         Layout.fillWidth: true
         SymbolImage { symbol: "xmark.circle.fill"; color: Theme.red }
-        Label { objectName: "errorBannerText"; text: view.errorMessage; font.pixelSize: Theme.callout; color: Theme.primaryText; wrapMode: Text.Wrap; Layout.fillWidth: true }
+        Label { objectName: "errorBannerText"; textFormat: Text.PlainText; text: view.errorMessage; font.pixelSize: Theme.callout; color: Theme.primaryText; wrapMode: Text.Wrap; Layout.fillWidth: true }
         ToolButton { contentItem: SymbolImage { symbol: "xmark" }
             onClicked: view.errorMessage = "" }
     }
@@ -90,7 +90,7 @@ Rectangle {
                             }
                         }
                         Label { text: Tr.t("applemusic_permission_steps", Tr.language); font.pixelSize: Theme.callout; color: Theme.secondaryText; wrapMode: Text.Wrap; Layout.fillWidth: true }
-                        Label { text: view.musicLibraryFile; font.pixelSize: Theme.caption; color: Theme.tertiaryText }
+                        Label { textFormat: Text.PlainText; text: view.musicLibraryFile; font.pixelSize: Theme.caption; color: Theme.tertiaryText }
                         RowLayout {
                             spacing: 10
                             Button { objectName: "chooseLibraryFile"; text: Tr.t("applemusic_permission_open_settings", Tr.language); highlighted: true; onClicked: libraryFileDialog.openPicker() }
@@ -125,6 +125,7 @@ Rectangle {
                         Item { Layout.fillWidth: true }
                         Label {
                             objectName: "playlistCounts"
+                            textFormat: Text.PlainText
                             text: view.countsText
                             font.pixelSize: Theme.caption2
                             color: Theme.tertiaryText
@@ -149,11 +150,12 @@ Rectangle {
                             contentItem: SymbolImage { symbol: "xmark.circle.fill" }
                             onClicked: view.playlistSearchQuery = ""
                         }
-                        Label { text: view.filteredPlaylists.length + " Playlists"; font.pixelSize: Theme.caption; color: Theme.secondaryText }
+                        Label { textFormat: Text.PlainText; text: view.filteredPlaylists.length + " Playlists"; font.pixelSize: Theme.caption; color: Theme.secondaryText }
                     }
                     Label {
                         objectName: "emptyResult"
                         visible: view.filteredPlaylists.length === 0
+                        textFormat: Text.PlainText
                         text: view.emptyResultText
                         font.pixelSize: Theme.callout
                         color: Theme.secondaryText
@@ -184,8 +186,8 @@ Rectangle {
                                 ColumnLayout {
                                     spacing: 2
                                     Layout.fillWidth: true
-                                    Label { text: modelData.name; font.bold: true; elide: Text.ElideRight; Layout.fillWidth: true; color: Theme.primaryText }
-                                    Label { text: modelData.trackCountText; font.pixelSize: Theme.caption; color: Theme.secondaryText }
+                                    Label { textFormat: Text.PlainText; text: modelData.name; font.bold: true; elide: Text.ElideRight; Layout.fillWidth: true; color: Theme.primaryText }
+                                    Label { textFormat: Text.PlainText; text: modelData.trackCountText; font.pixelSize: Theme.caption; color: Theme.secondaryText }
                                 }
                                 SymbolImage { symbol: "arrow.right.circle"; color: root.pink; size: Theme.title2 }
                             }

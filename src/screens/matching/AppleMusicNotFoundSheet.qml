@@ -34,6 +34,7 @@ Rectangle {
                 }
                 Label {
                     objectName: "notFoundCountLine"
+                    textFormat: Text.PlainText
                     text: root.sheet.countLine
                     font.pixelSize: Theme.callout
                     color: Theme.secondaryText

@@ -44,6 +44,7 @@ ColumnLayout {
                 objectName: "importStatusText"
                 Layout.fillWidth: true
                 elide: Text.ElideRight
+                textFormat: Text.PlainText
                 text: bar.view.importStatusLine.text
                 font.pixelSize: Theme.callout
                 color: bar.view.importStatusLine.kind === "success" ? Theme.green

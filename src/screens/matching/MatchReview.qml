@@ -26,8 +26,8 @@ ColumnLayout {
         property string labelKey
         spacing: 4
         SymbolImage { symbol: parent.symbol; color: parent.tint; size: Theme.callout }
-        Label { text: parent.count; font.bold: true; font.pixelSize: Theme.callout; color: Theme.primaryText }
-        Label { text: Tr.t(parent.labelKey, Tr.language); font.pixelSize: Theme.callout; color: Theme.secondaryText }
+        Label { textFormat: Text.PlainText; text: parent.count; font.bold: true; font.pixelSize: Theme.callout; color: Theme.primaryText }
+        Label { textFormat: Text.PlainText; text: Tr.t(parent.labelKey, Tr.language); font.pixelSize: Theme.callout; color: Theme.secondaryText }
     }
 
     RowLayout {
@@ -44,13 +44,14 @@ ColumnLayout {
                     onClicked: review.view.leavePlaylist()
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: review.view.playlistName
                     font.pixelSize: Theme.title2
                     font.bold: true
                     color: Theme.primaryText
                 }
             }
-            Label { text: review.view.metaLine; font.pixelSize: Theme.callout; color: Theme.secondaryText }
+            Label { textFormat: Text.PlainText; text: review.view.metaLine; font.pixelSize: Theme.callout; color: Theme.secondaryText }
         }
         Item { Layout.fillWidth: true }
         RowLayout {
@@ -88,9 +89,9 @@ ColumnLayout {
         RowLayout {
             spacing: 8
             BusyIndicator { running: review.view.isLoading; implicitWidth: 16; implicitHeight: 16 }
-            Label { text: review.view.loadingStatus; font.pixelSize: Theme.callout; color: Theme.secondaryText }
+            Label { textFormat: Text.PlainText; text: review.view.loadingStatus; font.pixelSize: Theme.callout; color: Theme.secondaryText }
             Item { Layout.fillWidth: true }
-            Label { text: review.view.progressPercent; font.bold: true; font.pixelSize: Theme.callout; color: review.accent }
+            Label { textFormat: Text.PlainText; text: review.view.progressPercent; font.bold: true; font.pixelSize: Theme.callout; color: review.accent }
         }
         ProgressBar { Layout.fillWidth: true; from: 0; to: 1; value: review.view.loadingProgress }
     }
@@ -163,9 +164,9 @@ ColumnLayout {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     spacing: 2
-                    Label { text: row.title; font.bold: true; elide: Text.ElideRight; Layout.fillWidth: true; color: Theme.primaryText }
-                    Label { text: row.artist; font.pixelSize: Theme.callout; elide: Text.ElideRight; Layout.fillWidth: true; color: Theme.secondaryText }
-                    Label { text: row.durationText; font.pixelSize: Theme.caption; color: Theme.tertiaryText }
+                    Label { textFormat: Text.PlainText; text: row.title; font.bold: true; elide: Text.ElideRight; Layout.fillWidth: true; color: Theme.primaryText }
+                    Label { textFormat: Text.PlainText; text: row.artist; font.pixelSize: Theme.callout; elide: Text.ElideRight; Layout.fillWidth: true; color: Theme.secondaryText }
+                    Label { textFormat: Text.PlainText; text: row.durationText; font.pixelSize: Theme.caption; color: Theme.tertiaryText }
                 }
                 SymbolImage { Layout.alignment: Qt.AlignTop; symbol: "arrow.right"; color: Theme.tertiaryText }
                 ColumnLayout {
@@ -175,8 +176,9 @@ ColumnLayout {
                     RowLayout {
                         visible: row.status === "exact" || row.status === "fuzzy"
                         spacing: 6
-                        Label { text: row.matchTitle; elide: Text.ElideRight; color: Theme.primaryText }
+                        Label { textFormat: Text.PlainText; text: row.matchTitle; elide: Text.ElideRight; color: Theme.primaryText }
                         Label {
+                            textFormat: Text.PlainText
                             text: row.badgeText
                             font.pixelSize: Theme.caption2
                             font.bold: true
@@ -187,6 +189,7 @@ ColumnLayout {
                     }
                     Label {
                         visible: row.status === "exact" || row.status === "fuzzy"
+                        textFormat: Text.PlainText
                         text: row.matchDetail
                         font.pixelSize: Theme.caption
                         color: Theme.secondaryText

@@ -44,7 +44,7 @@ RowLayout {
                         symbol: modelData.symbol
                         color: segment.checked ? "white" : Theme.secondaryText
                     }
-                    Label { text: modelData.label; font.pixelSize: Theme.callout; color: segment.checked ? "white" : Theme.primaryText }
+                    Label { textFormat: Text.PlainText; text: modelData.label; font.pixelSize: Theme.callout; color: segment.checked ? "white" : Theme.primaryText }
                 }
                 onClicked: picker.view.selectedMatchSource = modelData.label
             }

@@ -28,16 +28,17 @@ Rectangle {
             Layout.alignment: Qt.AlignTop
             implicitWidth: 22; implicitHeight: 22; radius: 11
             color: Qt.rgba(0.2, 0.78, 0.35, 0.2)
-            Label { anchors.centerIn: parent; text: parent.parent.number; font.bold: true; font.pixelSize: Theme.caption; color: Theme.green }
+            Label { anchors.centerIn: parent; textFormat: Text.PlainText; text: parent.parent.number; font.bold: true; font.pixelSize: Theme.caption; color: Theme.green }
         }
         ColumnLayout {
             spacing: 4
             Layout.fillWidth: true
-            Label { text: Tr.t(parent.parent.key + "_title", Tr.language); font.bold: true; font.pixelSize: Theme.callout; color: Theme.primaryText }
-            Label { text: Tr.t(parent.parent.key + "_desc", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText; wrapMode: Text.Wrap; Layout.fillWidth: true }
+            Label { textFormat: Text.PlainText; text: Tr.t(parent.parent.key + "_title", Tr.language); font.bold: true; font.pixelSize: Theme.callout; color: Theme.primaryText }
+            Label { textFormat: Text.PlainText; text: Tr.t(parent.parent.key + "_desc", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText; wrapMode: Text.Wrap; Layout.fillWidth: true }
             Label {
                 objectName: "guideCode"
                 visible: parent.parent.code.length > 0
+                textFormat: Text.PlainText
                 text: parent.parent.code
                 font.family: "monospace"
                 font.pixelSize: Theme.caption

@@ -35,7 +35,7 @@ Rectangle {
         anchors.centerIn: parent
         visible: view.errorMessage.length > 0 && !view.hasSession
         standardButtons: Dialog.Ok
-        Label { text: view.errorMessage; wrapMode: Text.Wrap }
+        Label { textFormat: Text.PlainText; text: view.errorMessage; wrapMode: Text.Wrap }
         onClosed: view.errorMessage = ""
     }
 
@@ -118,7 +118,7 @@ Rectangle {
                     visible: view.errorMessage.length > 0
                     Layout.fillWidth: true
                     SymbolImage { symbol: "xmark.circle.fill"; color: Theme.red }
-                    Label { objectName: "inlineError"; text: view.errorMessage; font.pixelSize: Theme.callout; color: Theme.primaryText; wrapMode: Text.Wrap; Layout.fillWidth: true }
+                    Label { objectName: "inlineError"; textFormat: Text.PlainText; text: view.errorMessage; font.pixelSize: Theme.callout; color: Theme.primaryText; wrapMode: Text.Wrap; Layout.fillWidth: true }
                     ToolButton { contentItem: SymbolImage { symbol: "xmark" }
                         onClicked: view.errorMessage = "" }
                 }
@@ -127,7 +127,7 @@ Rectangle {
                     Layout.fillWidth: true
                     RowLayout {
                         BusyIndicator { running: view.isLoading; implicitWidth: 16; implicitHeight: 16 }
-                        Label { text: view.loadingStatus; font.pixelSize: Theme.callout; color: Theme.secondaryText }
+                        Label { textFormat: Text.PlainText; text: view.loadingStatus; font.pixelSize: Theme.callout; color: Theme.secondaryText }
                     }
                     ProgressBar { visible: view.loadingProgress > 0; Layout.fillWidth: true; value: view.loadingProgress }
                 }
@@ -157,7 +157,7 @@ Rectangle {
                     ColumnLayout {
                         spacing: 2
                         Label { text: Tr.t("spotify_own_playlists_title", Tr.language); font.bold: true; color: Theme.primaryText }
-                        Label { text: view.loggedInLine; font.pixelSize: Theme.caption; color: Theme.secondaryText }
+                        Label { textFormat: Text.PlainText; text: view.loggedInLine; font.pixelSize: Theme.caption; color: Theme.secondaryText }
                     }
                     Item { Layout.fillWidth: true }
                     Button {
@@ -236,8 +236,8 @@ Rectangle {
                             ColumnLayout {
                                 spacing: 2
                                 Layout.fillWidth: true
-                                Label { text: modelData.name; font.bold: true; elide: Text.ElideRight; Layout.fillWidth: true; color: Theme.primaryText }
-                                Label { text: modelData.ownerName + " · " + modelData.trackCountText; font.pixelSize: Theme.caption; color: Theme.secondaryText }
+                                Label { textFormat: Text.PlainText; text: modelData.name; font.bold: true; elide: Text.ElideRight; Layout.fillWidth: true; color: Theme.primaryText }
+                                Label { textFormat: Text.PlainText; text: modelData.ownerName + " · " + modelData.trackCountText; font.pixelSize: Theme.caption; color: Theme.secondaryText }
                             }
                             SymbolImage { symbol: "arrow.right.circle"; color: root.spotifyGreen; size: Theme.title2 }
                         }
@@ -265,7 +265,7 @@ Rectangle {
                 }
                 ColumnLayout {
                     spacing: 2
-                    Label { objectName: "libraryStatusLine"; text: view.libraryStatusLine; font.bold: view.libraryTracksLoaded === 0; font.pixelSize: Theme.callout; color: Theme.primaryText }
+                    Label { objectName: "libraryStatusLine"; textFormat: Text.PlainText; text: view.libraryStatusLine; font.bold: view.libraryTracksLoaded === 0; font.pixelSize: Theme.callout; color: Theme.primaryText }
                     Label {
                         visible: view.libraryTracksLoaded === 0
                         text: Tr.t("spotify_check_library_settings", Tr.language)
@@ -279,7 +279,7 @@ Rectangle {
                 delegate: RowLayout {
                     required property string modelData
                     SymbolImage { symbol: "exclamationmark.triangle.fill"; color: Theme.orange }
-                    Label { text: modelData; font.pixelSize: Theme.caption; color: Theme.primaryText }
+                    Label { textFormat: Text.PlainText; text: modelData; font.pixelSize: Theme.caption; color: Theme.primaryText }
                 }
             }
         }
@@ -307,7 +307,7 @@ Rectangle {
                 contentItem: RowLayout {
                     spacing: 4
                     SymbolImage { symbol: "exclamationmark.circle"; color: Theme.orange }
-                    Label { text: view.missingTracksLabel; font.pixelSize: Theme.callout; color: Theme.orange }
+                    Label { textFormat: Text.PlainText; text: view.missingTracksLabel; font.pixelSize: Theme.callout; color: Theme.orange }
                 }
                 onClicked: view.showAppleMusicNotFound = true
             }

@@ -46,6 +46,7 @@ Rectangle {
             anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 6; rightMargin: 6 }
             spacing: 2
             Label {
+                textFormat: Text.PlainText
                 text: choice.label
                 font.pixelSize: Theme.callout
                 font.weight: choice.selected ? Font.DemiBold : Font.Normal
@@ -54,6 +55,7 @@ Rectangle {
             Label {
                 visible: choice.detail.length > 0
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: choice.detail
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.caption
@@ -225,6 +227,7 @@ Rectangle {
                 }
                 Label {
                     visible: view.isExporting
+                    textFormat: Text.PlainText
                     text: Tr.t("anim_percent", Tr.language).arg(Math.floor(view.exportProgress * 100))
                     font.pixelSize: Theme.caption2
                     color: Theme.secondaryText
@@ -267,6 +270,7 @@ Rectangle {
                 Label {
                     id: info
                     anchors { left: parent.left; right: parent.right; leftMargin: 24; rightMargin: 24; verticalCenter: parent.verticalCenter }
+                    textFormat: Text.PlainText
                     text: view.infoText
                     font.pixelSize: Theme.caption
                     color: Theme.secondaryText

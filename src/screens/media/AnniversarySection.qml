@@ -29,6 +29,7 @@ ColumnLayout {
         SymbolImage { symbol: "exclamationmark.triangle.fill"; color: Theme.orange }
         Label {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: Tr.t(section.warningKey, Tr.language)
             wrapMode: Text.Wrap
             font.pixelSize: Theme.caption

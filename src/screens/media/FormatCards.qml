@@ -35,6 +35,7 @@ RowLayout {
                 }
                 Label {
                     Layout.alignment: Qt.AlignHCenter
+                    textFormat: Text.PlainText
                     text: Tr.t(card.modelData.labelKey, Tr.language)
                     font.pixelSize: Theme.caption2
                     color: card.selected ? "white" : Theme.secondaryText

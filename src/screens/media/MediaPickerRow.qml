@@ -19,6 +19,7 @@ RowLayout {
     }
 
     Label {
+        textFormat: Text.PlainText
         text: Tr.t(row.key, Tr.language)
         font.pixelSize: Theme.caption
         color: Theme.secondaryText

@@ -63,6 +63,7 @@ Rectangle {
                                 color: checked ? Theme.accent : Theme.secondaryText
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 text: Tr.t(modelData.titleKey, Tr.language)
                                 font.pixelSize: Theme.callout
                                 elide: Text.ElideRight

@@ -44,6 +44,7 @@ GridLayout {
                         anchors.centerIn: parent
                         width: parent.width - 8
                         horizontalAlignment: Text.AlignHCenter
+                        textFormat: Text.PlainText
                         text: tile.modelData.name
                         wrapMode: Text.Wrap
                         font.pixelSize: 9
@@ -53,6 +54,7 @@ GridLayout {
                 }
                 Label {
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: tile.modelData.mood
                     elide: Text.ElideRight
                     maximumLineCount: 1

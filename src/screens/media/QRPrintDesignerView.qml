@@ -77,6 +77,7 @@ Rectangle {
                                     }
                                     Label {
                                         Layout.alignment: Qt.AlignHCenter
+                                        textFormat: Text.PlainText
                                         text: parent.parent.modelData
                                         font.pixelSize: Theme.caption2
                                         color: parent.parent.selected ? "white" : Theme.secondaryText

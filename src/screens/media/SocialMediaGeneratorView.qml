@@ -182,12 +182,14 @@ Rectangle {
                     anchors { fill: parent; leftMargin: 24; rightMargin: 24 }
                     Label {
                         objectName: "sizeText"
+                        textFormat: Text.PlainText
                         text: view.sizeText
                         font.pixelSize: Theme.caption
                         color: Theme.secondaryText
                     }
                     Item { Layout.fillWidth: true }
                     Label {
+                        textFormat: Text.PlainText
                         text: view.config.presetName
                         font.pixelSize: Theme.caption
                         color: Theme.secondaryText

@@ -29,6 +29,7 @@ ColumnLayout {
             // The hint wraps; a long file name is shortened in its middle.
             wrapMode: section.designer.musicName.length > 0 ? Text.NoWrap : Text.Wrap
             elide: section.designer.musicName.length > 0 ? Text.ElideMiddle : Text.ElideNone
+            textFormat: Text.PlainText
             text: section.designer.musicName.length > 0 ? section.designer.musicName
                                                          : Tr.t("anim_audio_drop_hint", Tr.language)
             font.pixelSize: Theme.caption
@@ -135,9 +136,9 @@ ColumnLayout {
         }
         RowLayout {
             Layout.fillWidth: true
-            Label { text: section.designer.musicStartText; font.pixelSize: Theme.caption2; color: Theme.secondaryText }
+            Label { textFormat: Text.PlainText; text: section.designer.musicStartText; font.pixelSize: Theme.caption2; color: Theme.secondaryText }
             Item { Layout.fillWidth: true }
-            Label { text: section.designer.musicEndText; font.pixelSize: Theme.caption2; color: Theme.secondaryText }
+            Label { textFormat: Text.PlainText; text: section.designer.musicEndText; font.pixelSize: Theme.caption2; color: Theme.secondaryText }
         }
     }
     Label {

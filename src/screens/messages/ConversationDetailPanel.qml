@@ -210,7 +210,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 560
-        title: root.panel ? root.panel.banDialogTitle : ""
+        header: DialogHeader { text: root.panel ? root.panel.banDialogTitle : "" }
         onClosed: if (root.panel) root.panel.showBanDialog = false
         Label {
             width: parent.width

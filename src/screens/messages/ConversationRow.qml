@@ -48,6 +48,7 @@ Rectangle {
                 Text {
                     id: badgeCount
                     anchors.centerIn: parent
+                    textFormat: Text.PlainText
                     text: row.unreadCount
                     font.pixelSize: 9
                     font.bold: true

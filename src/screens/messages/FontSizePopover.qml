@@ -37,6 +37,7 @@ ColumnLayout {
             objectName: "fontSizeValue"
             Layout.minimumWidth: 60
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: popover.valueText
             font.pixelSize: popover.fontSize
             color: Theme.primaryText

@@ -122,6 +122,7 @@ Rectangle {
                     Text {
                         id: badgeText
                         anchors.centerIn: parent
+                        textFormat: Text.PlainText
                         text: view.unreadCount
                         font.pixelSize: Theme.caption2
                         font.weight: Font.DemiBold
@@ -215,7 +216,7 @@ Rectangle {
                                     symbol: "trash"
                                     color: "white"
                                 }
-                                Text { text: view.text("btn_delete"); color: "white"; font.pixelSize: Theme.body }
+                                Text { textFormat: Text.PlainText; text: view.text("btn_delete"); color: "white"; font.pixelSize: Theme.body }
                             }
                             TapHandler { onTapped: view.deleteConversation(model.sessionId) }
                         }

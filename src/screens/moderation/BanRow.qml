@@ -57,7 +57,7 @@ Rectangle {
                     implicitHeight: autoText.implicitHeight + 2
                     radius: height / 2
                     color: Theme.orange
-                    Text { id: autoText; anchors.centerIn: parent; text: row.autoLabel; font.pixelSize: Theme.caption2; font.weight: Font.DemiBold; color: "white" }
+                    Text { id: autoText; anchors.centerIn: parent; textFormat: Text.PlainText; text: row.autoLabel; font.pixelSize: Theme.caption2; font.weight: Font.DemiBold; color: "white" }
                 }
                 Rectangle {
                     visible: row.showsGlobal
@@ -65,7 +65,7 @@ Rectangle {
                     implicitHeight: globalText.implicitHeight + 2
                     radius: height / 2
                     color: Qt.rgba(Theme.red.r, Theme.red.g, Theme.red.b, 0.12)
-                    Text { id: globalText; anchors.centerIn: parent; text: row.globalLabel; font.pixelSize: Theme.caption2; color: Theme.red }
+                    Text { id: globalText; anchors.centerIn: parent; textFormat: Text.PlainText; text: row.globalLabel; font.pixelSize: Theme.caption2; color: Theme.red }
                 }
                 // Keeps the column as wide as the row when the line below is hidden.
                 Item { Layout.fillWidth: true }

@@ -49,7 +49,7 @@ Rectangle {
                     implicitHeight: bannedText.implicitHeight + 2
                     radius: height / 2
                     color: Theme.red
-                    Text { id: bannedText; anchors.centerIn: parent; text: row.bannedLabel; font.pixelSize: Theme.caption2; color: "white" }
+                    Text { id: bannedText; anchors.centerIn: parent; textFormat: Text.PlainText; text: row.bannedLabel; font.pixelSize: Theme.caption2; color: "white" }
                 }
                 // Keeps the column as wide as the row when the line below is hidden.
                 Item { Layout.fillWidth: true }

@@ -116,6 +116,7 @@ Rectangle {
                                 color: targetRow.chosen ? Theme.primaryText : Theme.secondaryText
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 text: targetRow.modelData.name
                                 font.pixelSize: Theme.body
                                 font.weight: Font.DemiBold
@@ -125,6 +126,7 @@ Rectangle {
                             Label {
                                 objectName: "countBadge"
                                 readonly property color tint: targetRow.modelData.badgeGreen ? Theme.green : Theme.orange
+                                textFormat: Text.PlainText
                                 text: targetRow.modelData.badgeText
                                 font.pixelSize: Theme.caption
                                 color: targetRow.modelData.count > 0 ? tint : Theme.secondaryText
@@ -138,6 +140,7 @@ Rectangle {
                         }
                         Label {
                             visible: targetRow.modelData.hint.length > 0
+                            textFormat: Text.PlainText
                             text: targetRow.modelData.hint
                             wrapMode: Text.Wrap
                             font.pixelSize: Theme.caption
@@ -158,6 +161,7 @@ Rectangle {
                         }
                         Label {
                             visible: targetRow.chosen && targetRow.modelData.note.length > 0
+                            textFormat: Text.PlainText
                             text: targetRow.modelData.note
                             wrapMode: Text.Wrap
                             font.pixelSize: Theme.caption
@@ -222,6 +226,7 @@ Rectangle {
                                 color: targetRow.chosen ? Theme.primaryText : Theme.secondaryText
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 text: targetRow.modelData.name
                                 font.pixelSize: Theme.body
                                 font.weight: Font.DemiBold
@@ -231,6 +236,7 @@ Rectangle {
                             Label {
                                 objectName: "countBadge"
                                 readonly property color tint: targetRow.modelData.badgeGreen ? Theme.green : Theme.orange
+                                textFormat: Text.PlainText
                                 text: targetRow.modelData.badgeText
                                 font.pixelSize: Theme.caption
                                 color: targetRow.modelData.count > 0 ? tint : Theme.secondaryText
@@ -244,6 +250,7 @@ Rectangle {
                         }
                         Label {
                             visible: targetRow.modelData.hint.length > 0
+                            textFormat: Text.PlainText
                             text: targetRow.modelData.hint
                             wrapMode: Text.Wrap
                             font.pixelSize: Theme.caption
@@ -264,6 +271,7 @@ Rectangle {
                         }
                         Label {
                             visible: targetRow.chosen && targetRow.modelData.note.length > 0
+                            textFormat: Text.PlainText
                             text: targetRow.modelData.note
                             wrapMode: Text.Wrap
                             font.pixelSize: Theme.caption
@@ -303,6 +311,7 @@ Rectangle {
                             Layout.fillWidth: true
                             spacing: 2
                             Label {
+                                textFormat: Text.PlainText
                                 text: modelData.name
                                 font.pixelSize: Theme.body
                                 font.weight: Font.DemiBold

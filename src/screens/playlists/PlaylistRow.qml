@@ -64,6 +64,7 @@ Rectangle {
                     color: Theme.tertiaryText
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: root.entry.trackCountText
                     font.pixelSize: Theme.caption2
                     color: Theme.secondaryText
@@ -71,6 +72,7 @@ Rectangle {
                 Label {
                     objectName: "hiddenBadge"
                     visible: root.entry.hiddenCount > 0
+                    textFormat: Text.PlainText
                     text: root.entry.hiddenText
                     font.pixelSize: Theme.caption2
                     color: Theme.orange
@@ -82,7 +84,7 @@ Rectangle {
                     visible: root.entry.unmatchedCount > 0
                     spacing: 3
                     SymbolImage { symbol: "arrow.triangle.2.circlepath"; size: Theme.caption2; color: Theme.orange }
-                    Label { text: root.entry.unmatchedText; font.pixelSize: Theme.caption2; color: Theme.orange }
+                    Label { textFormat: Text.PlainText; text: root.entry.unmatchedText; font.pixelSize: Theme.caption2; color: Theme.orange }
                 }
             }
         }

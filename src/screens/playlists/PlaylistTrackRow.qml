@@ -24,6 +24,7 @@ Item {
         Label {
             Layout.preferredWidth: 24
             horizontalAlignment: Text.AlignRight
+            textFormat: Text.PlainText
             text: root.entry.displayPosition
             font.pixelSize: Theme.caption
             font.bold: true
@@ -78,6 +79,7 @@ Item {
         }
         Label {
             visible: root.entry.bpmText.length > 0
+            textFormat: Text.PlainText
             text: root.entry.bpmText
             font.pixelSize: Theme.caption2
             color: Theme.secondaryText
@@ -97,6 +99,7 @@ Item {
             service: root.entry.streamingService
         }
         Label {
+            textFormat: Text.PlainText
             text: root.entry.durationText
             font.pixelSize: Theme.caption2
             color: Theme.secondaryText

@@ -156,6 +156,7 @@ Rectangle {
                             color: Theme.primaryText
                         }
                         Label {
+                            textFormat: Text.PlainText
                             text: view.header.trackCountText ?? ""
                             font.pixelSize: Theme.callout
                             color: Theme.secondaryText
@@ -233,7 +234,7 @@ Rectangle {
                             anchors.centerIn: parent
                             spacing: 4
                             SymbolImage { symbol: "internaldrive"; size: Theme.caption2; color: parent.parent.tint }
-                            Label { text: view.header.libraryBadgeText ?? ""; font.pixelSize: Theme.caption2; color: parent.parent.tint }
+                            Label { textFormat: Text.PlainText; text: view.header.libraryBadgeText ?? ""; font.pixelSize: Theme.caption2; color: parent.parent.tint }
                         }
                         HoverHandler { id: badgeHover }
                         ToolTip.visible: badgeHover.hovered

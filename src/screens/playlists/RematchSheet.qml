@@ -37,6 +37,7 @@ Rectangle {
                     color: Theme.primaryText
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: root.sheet.subtitle
                     font.pixelSize: Theme.caption
                     color: Theme.secondaryText
@@ -71,6 +72,7 @@ Rectangle {
                 ProgressBar { Layout.preferredWidth: 300; from: 0; to: 1; value: root.sheet.matchProgress }
                 Label {
                     Layout.alignment: Qt.AlignHCenter
+                    textFormat: Text.PlainText
                     text: Math.floor(root.sheet.matchProgress * 100) + "%"
                     font.pixelSize: Theme.caption
                     color: Theme.secondaryText
@@ -133,6 +135,7 @@ Rectangle {
                         visible: modelData.section !== undefined
                         anchors.bottom: parent.bottom
                         anchors.bottomMargin: 4
+                        textFormat: Text.PlainText
                         text: modelData.section ?? ""
                         font.pixelSize: Theme.caption
                         font.weight: Font.DemiBold
@@ -173,6 +176,7 @@ Rectangle {
                 spacing: 16
                 SymbolImage { Layout.alignment: Qt.AlignHCenter; symbol: "checkmark.circle.fill"; size: 48; color: Theme.green }
                 Label {
+                    textFormat: Text.PlainText
                     text: Tr.t("rematch_success", Tr.language).arg(root.sheet.doneCount)
                     font.pixelSize: Theme.body
                     font.weight: Font.DemiBold
@@ -206,6 +210,7 @@ Rectangle {
             Layout.margins: 16
             Label {
                 visible: root.sheet.phase === "reviewing" && root.sheet.hasSession
+                textFormat: Text.PlainText
                 text: Tr.t("rematch_new_matches", Tr.language).arg(root.sheet.matchedCount)
                 font.pixelSize: Theme.caption
                 color: Theme.secondaryText

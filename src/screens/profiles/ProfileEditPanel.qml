@@ -48,6 +48,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             Label {
                 objectName: "editorTitle"
+                textFormat: Text.PlainText
                 text: Tr.language, root.panel.titleText
                 font.pixelSize: Theme.body
                 font.weight: Font.DemiBold

@@ -90,12 +90,14 @@ SwipeDelegate {
                 spacing: 6
                 Label {
                     visible: row.entry.socialText.length > 0
+                    textFormat: Text.PlainText
                     text: row.entry.socialText
                     font.pixelSize: Theme.caption2
                     color: Theme.secondaryText
                 }
                 Label {
                     visible: row.entry.tipText.length > 0
+                    textFormat: Text.PlainText
                     text: row.entry.tipText
                     font.pixelSize: Theme.caption2
                     color: Theme.secondaryText

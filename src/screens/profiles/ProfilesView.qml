@@ -50,6 +50,7 @@ Rectangle {
                     }
                     Label {
                         objectName: "profileCount"
+                        textFormat: Text.PlainText
                         text: Tr.language, view.countText
                         font.pixelSize: Theme.caption
                         color: Theme.secondaryText

@@ -36,6 +36,7 @@ Rectangle {
             spacing: 4
             SymbolImage { symbol: parent.parent.symbol }
             Label {
+                textFormat: Text.PlainText
                 text: Tr.t(parent.parent.labelKey, Tr.language)
                 font.pixelSize: Theme.caption
                 color: Theme.secondaryText

@@ -58,6 +58,7 @@ ColumnLayout {
                 spacing: 4
                 SymbolImage { symbol: "circle.fill"; size: Theme.caption2; color: bar.colors[modelData[1]] }
                 Label {
+                    textFormat: Text.PlainText
                     text: Tr.t(modelData[0], Tr.language).arg(bar.counts[modelData[1]])
                     font.pixelSize: Theme.caption
                     color: bar.colors[modelData[1]]

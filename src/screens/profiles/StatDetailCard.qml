@@ -27,6 +27,7 @@ Rectangle {
         }
         Label {
             objectName: "tileValue"
+            textFormat: Text.PlainText
             text: card.value
             font.pixelSize: 28
             font.bold: true
@@ -34,8 +35,8 @@ Rectangle {
         }
         ColumnLayout {
             spacing: 2
-            Label { text: card.title; font.pixelSize: Theme.caption; font.weight: Font.Medium; color: Theme.primaryText }
-            Label { text: card.subtitle; font.pixelSize: Theme.caption2; color: Theme.secondaryText }
+            Label { textFormat: Text.PlainText; text: card.title; font.pixelSize: Theme.caption; font.weight: Font.Medium; color: Theme.primaryText }
+            Label { textFormat: Text.PlainText; text: card.subtitle; font.pixelSize: Theme.caption2; color: Theme.secondaryText }
         }
     }
 }

@@ -13,6 +13,7 @@ ColumnLayout {
 
     Label {
         Layout.alignment: Qt.AlignHCenter
+        textFormat: Text.PlainText
         text: String(parent.value)
         font.pixelSize: Theme.body
         font.bold: true
@@ -20,6 +21,7 @@ ColumnLayout {
     }
     Label {
         Layout.alignment: Qt.AlignHCenter
+        textFormat: Text.PlainText
         text: parent.label
         font.pixelSize: Theme.caption2
         color: Theme.secondaryText

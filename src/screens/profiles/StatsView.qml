@@ -42,6 +42,7 @@ Rectangle {
             anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
             spacing: 12
             Label {
+                textFormat: Text.PlainText
                 text: Tr.t(parent.parent.heading, Tr.language)
                 font.pixelSize: Theme.body
                 font.weight: Font.DemiBold
@@ -183,6 +184,7 @@ Rectangle {
                                 Layout.fillWidth: true
                                 Label {
                                     Layout.preferredWidth: 30
+                                    textFormat: Text.PlainText
                                     text: "#" + topRow.modelData.rank
                                     font.pixelSize: Theme.caption
                                     font.bold: true
@@ -207,6 +209,7 @@ Rectangle {
                                     spacing: 4
                                     SymbolImage { symbol: "hand.thumbsup.fill"; color: root.colors.blue }
                                     Label {
+                                        textFormat: Text.PlainText
                                         text: String(topRow.modelData.voteCount)
                                         font.weight: Font.Medium
                                         color: root.colors.blue

@@ -9,6 +9,7 @@ Label {
     required property string statusText
     required property color tint
     objectName: "statusBadge"
+    textFormat: Text.PlainText
     text: statusText
     font.pixelSize: Theme.caption2
     font.weight: Font.Medium

@@ -39,6 +39,7 @@ Rectangle {
             }
             Label {
                 Layout.alignment: Qt.AlignHCenter
+                textFormat: Text.PlainText
                 text: Tr.t("DJ Web Console", Tr.language)
                 font.pixelSize: Theme.title2
                 font.bold: true
@@ -64,6 +65,7 @@ Rectangle {
         Label {
             objectName: "consoleHost"
             Layout.alignment: Qt.AlignHCenter
+            textFormat: Text.PlainText
             text: view.consoleHost
             font.pixelSize: Theme.caption2
             color: Theme.tertiaryText
@@ -103,6 +105,7 @@ Rectangle {
                     }
                     SymbolImage { visible: !view.isRefreshing; symbol: "arrow.clockwise"; color: Theme.primaryText }
                     Text {
+                        textFormat: Text.PlainText
                         text: Tr.t(view.isRefreshing ? "web_console_refreshing" : "web_console_refresh_now", Tr.language)
                         color: view.isRefreshing ? Theme.tertiaryText : Theme.primaryText
                     }
@@ -113,6 +116,7 @@ Rectangle {
                 objectName: "lastRefresh"
                 Layout.alignment: Qt.AlignHCenter
                 visible: view.hasLastRefresh
+                textFormat: Text.PlainText
                 text: view.hasLastRefresh ? view.lastRefreshText(Tr.language) : ""
                 font.pixelSize: Theme.caption2
                 color: Theme.tertiaryText

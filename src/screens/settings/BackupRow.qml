@@ -34,10 +34,10 @@ ColumnLayout {
             spacing: 2
             RowLayout {
                 spacing: 6
-                Label { text: root.backup.reasonLabel; font.pixelSize: Theme.callout; font.weight: Font.Medium; color: Theme.primaryText }
-                Label { text: root.backup.sizeText; font.pixelSize: Theme.caption; color: Theme.secondaryText }
+                Label { textFormat: Text.PlainText; text: root.backup.reasonLabel; font.pixelSize: Theme.callout; font.weight: Font.Medium; color: Theme.primaryText }
+                Label { textFormat: Text.PlainText; text: root.backup.sizeText; font.pixelSize: Theme.caption; color: Theme.secondaryText }
             }
-            Label { text: root.backup.dateText; font.pixelSize: Theme.caption; color: Theme.secondaryText }
+            Label { textFormat: Text.PlainText; text: root.backup.dateText; font.pixelSize: Theme.caption; color: Theme.secondaryText }
         }
         Item { Layout.fillWidth: true }
         Button {
@@ -51,6 +51,7 @@ ColumnLayout {
 
     Label {
         visible: root.backup.hasCountsLine
+        textFormat: Text.PlainText
         text: root.backup.countsLine
         font.pixelSize: Theme.caption2
         color: Theme.secondaryText
@@ -103,7 +104,7 @@ ColumnLayout {
         RowLayout {
             visible: root.restoreResult.length > 0
             SymbolImage { symbol: root.restoreSuccess ? "checkmark.circle.fill" : "xmark.circle.fill"; color: root.restoreSuccess ? Theme.green : Theme.red }
-            Label { objectName: "restoreResult"; text: root.restoreResult; font.pixelSize: Theme.caption; color: root.restoreSuccess ? Theme.green : Theme.red }
+            Label { objectName: "restoreResult"; textFormat: Text.PlainText; text: root.restoreResult; font.pixelSize: Theme.caption; color: root.restoreSuccess ? Theme.green : Theme.red }
         }
     }
 }

@@ -120,6 +120,7 @@ Rectangle {
                     Label {
                         Layout.fillWidth: true
                         wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
                         text: view.migrationMode === 1
                               ? Tr.t("datamgmt_merge_explanation", Tr.language)
                               : Tr.t("datamgmt_replace_explanation", Tr.language)
@@ -158,6 +159,7 @@ Rectangle {
                     Item { Layout.fillWidth: true }
                     Label {
                         objectName: "backupCountBadge"
+                        textFormat: Text.PlainText
                         text: view.backupCount + "/" + view.maxBackups
                         font.pixelSize: Theme.caption
                         color: Theme.secondaryText
@@ -168,6 +170,7 @@ Rectangle {
                 Label {
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
                     text: Tr.t("datamgmt_backup_limit", Tr.language).arg(view.maxBackups)
                     font.pixelSize: Theme.callout
                     color: Theme.secondaryText

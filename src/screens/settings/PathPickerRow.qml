@@ -31,6 +31,7 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         Label {
+            textFormat: Text.PlainText
             text: row.title
             font.pixelSize: Theme.body
             font.weight: Font.Medium
@@ -39,6 +40,7 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         Label {
             objectName: "badge"
+            textFormat: Text.PlainText
             text: Tr.t(row.badgeKey, Tr.language)
             font.pixelSize: Theme.caption
             font.weight: row.badgeColor.length > 0 ? Font.DemiBold : Font.Normal
@@ -105,6 +107,7 @@ ColumnLayout {
         SymbolImage { symbol: "folder.fill"; size: Theme.caption2 }
         Label {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: row.currentPath
             elide: Text.ElideMiddle
             maximumLineCount: 1

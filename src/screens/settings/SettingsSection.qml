@@ -17,6 +17,7 @@ ColumnLayout {
 
     Label {
         visible: root.header.length > 0
+        textFormat: Text.PlainText
         text: root.header
         font.pixelSize: Theme.caption
         font.weight: Font.DemiBold
@@ -42,6 +43,7 @@ ColumnLayout {
         visible: root.footer.length > 0
         Layout.fillWidth: true
         Layout.leftMargin: 4
+        textFormat: Text.PlainText
         text: root.footer
         wrapMode: Text.Wrap
         font.pixelSize: Theme.caption

@@ -253,9 +253,9 @@ Rectangle {
                             required property var modelData
                             Layout.fillWidth: true
                             SymbolImage { symbol: modelData.symbol; size: Theme.body }
-                            Label { text: modelData.name; font.weight: Font.Medium; color: Theme.primaryText; font.pixelSize: Theme.body }
+                            Label { textFormat: Text.PlainText; text: modelData.name; font.weight: Font.Medium; color: Theme.primaryText; font.pixelSize: Theme.body }
                             Item { Layout.fillWidth: true }
-                            Label { text: modelData.text; color: root.colorOf(modelData.color); font.pixelSize: Theme.callout }
+                            Label { textFormat: Text.PlainText; text: modelData.text; color: root.colorOf(modelData.color); font.pixelSize: Theme.callout }
                         }
                     }
                     Rectangle { visible: view.playlistStatus.length > 0; Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
@@ -265,7 +265,7 @@ Rectangle {
                         SymbolImage { symbol: view.playlistFound ? "music.note.list" : "exclamationmark.triangle"; size: Theme.body }
                         Label { text: Tr.t("settings_event_playlist", Tr.language); font.weight: Font.Medium; color: Theme.primaryText; font.pixelSize: Theme.body }
                         Item { Layout.fillWidth: true }
-                        Label { text: view.playlistStatus; color: view.playlistFound ? Theme.green : Theme.orange; font.pixelSize: Theme.callout }
+                        Label { textFormat: Text.PlainText; text: view.playlistStatus; color: view.playlistFound ? Theme.green : Theme.orange; font.pixelSize: Theme.callout }
                     }
                     Button {
                         objectName: "refreshStatusButton"
@@ -487,11 +487,12 @@ Rectangle {
                         Layout.fillWidth: true
                         Label { text: Tr.t("settings_active_server", Tr.language); color: Theme.primaryText; font.pixelSize: Theme.body }
                         Item { Layout.fillWidth: true }
-                        Label { objectName: "activeServer"; text: view.activeServerUrl; color: root.colorOf(view.activeServerColor); font.pixelSize: Theme.caption }
+                        Label { objectName: "activeServer"; textFormat: Text.PlainText; text: view.activeServerUrl; color: root.colorOf(view.activeServerColor); font.pixelSize: Theme.caption }
                     }
                     Label {
                         visible: view.serverOverride.length > 0
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: Tr.t("settings_server_override", Tr.language).arg(view.serverOverride)
                         wrapMode: Text.Wrap
                         color: Theme.orange
@@ -507,7 +508,7 @@ Rectangle {
                         Layout.fillWidth: true
                         Label { text: Tr.t("settings_role", Tr.language); color: Theme.primaryText; font.pixelSize: Theme.body }
                         Item { Layout.fillWidth: true }
-                        Label { text: view.userRole; color: Theme.secondaryText; font.pixelSize: Theme.caption }
+                        Label { textFormat: Text.PlainText; text: view.userRole; color: Theme.secondaryText; font.pixelSize: Theme.caption }
                     }
                 }
 
@@ -534,7 +535,7 @@ Rectangle {
                         ColumnLayout {
                             spacing: 2
                             Label { text: Tr.t("settings_web_console_label", Tr.language); color: Theme.primaryText; font.pixelSize: Theme.body }
-                            Label { objectName: "webConsoleText"; text: view.webConsoleText; color: Theme.secondaryText; font.pixelSize: Theme.caption }
+                            Label { objectName: "webConsoleText"; textFormat: Text.PlainText; text: view.webConsoleText; color: Theme.secondaryText; font.pixelSize: Theme.caption }
                         }
                         Item { Layout.fillWidth: true }
                         Button {
@@ -559,6 +560,7 @@ Rectangle {
                         Label {
                             objectName: "saveResult"
                             visible: view.saveResult.length > 0
+                            textFormat: Text.PlainText
                             text: view.saveResult
                             color: view.saveResultSuccess ? Theme.green : Theme.red
                             font.pixelSize: Theme.caption
@@ -574,6 +576,7 @@ Rectangle {
                         Label {
                             objectName: "connectionResult"
                             visible: view.connectionTestResult.length > 0
+                            textFormat: Text.PlainText
                             text: view.connectionTestResult
                             color: view.connectionTestSuccess ? Theme.green : Theme.red
                             font.pixelSize: Theme.caption
@@ -589,20 +592,20 @@ Rectangle {
                         Layout.fillWidth: true
                         Label { text: Tr.t("settings_logged_in_as", Tr.language); color: Theme.primaryText; font.pixelSize: Theme.body }
                         Item { Layout.fillWidth: true }
-                        Label { objectName: "signedInEmail"; text: view.signedInEmail; color: Theme.secondaryText; font.pixelSize: Theme.body }
+                        Label { objectName: "signedInEmail"; textFormat: Text.PlainText; text: view.signedInEmail; color: Theme.secondaryText; font.pixelSize: Theme.body }
                     }
                     RowLayout {
                         Layout.fillWidth: true
                         Label { text: Tr.t("settings_role", Tr.language); color: Theme.primaryText; font.pixelSize: Theme.body }
                         Item { Layout.fillWidth: true }
-                        Label { text: view.roleDisplay; color: Theme.secondaryText; font.pixelSize: Theme.body }
+                        Label { textFormat: Text.PlainText; text: view.roleDisplay; color: Theme.secondaryText; font.pixelSize: Theme.body }
                     }
                     RowLayout {
                         Layout.fillWidth: true
                         Label { text: Tr.t("settings_server_label", Tr.language); color: Theme.primaryText; font.pixelSize: Theme.body }
                         Item { Layout.fillWidth: true }
                         Rectangle { implicitWidth: 8; implicitHeight: 8; radius: 4; color: root.colorOf(view.serverBadgeColor) }
-                        Label { objectName: "serverBadge"; text: view.serverBadgeLabel; color: root.colorOf(view.serverBadgeColor); font.pixelSize: Theme.callout }
+                        Label { objectName: "serverBadge"; textFormat: Text.PlainText; text: view.serverBadgeLabel; color: root.colorOf(view.serverBadgeColor); font.pixelSize: Theme.callout }
                     }
                     SymbolButton {
                         objectName: "logoutButton"
@@ -625,7 +628,7 @@ Rectangle {
                             Layout.fillWidth: true
                             contentItem: RowLayout {
                                 SymbolImage { symbol: modelData.symbol; color: Theme.link }
-                                Label { text: modelData.label; color: Theme.link; font.pixelSize: Theme.body }
+                                Label { textFormat: Text.PlainText; text: modelData.label; color: Theme.link; font.pixelSize: Theme.body }
                                 Item { Layout.fillWidth: true }
                             }
                             onClicked: view.openAboutLink(index)
@@ -633,7 +636,7 @@ Rectangle {
                     }
                     RowLayout {
                         Layout.fillWidth: true
-                        Label { text: view.versionLabel; color: Theme.primaryText; font.pixelSize: Theme.body }
+                        Label { textFormat: Text.PlainText; text: view.versionLabel; color: Theme.primaryText; font.pixelSize: Theme.body }
                         Item { Layout.fillWidth: true }
                         TextEdit {
                             objectName: "versionText"

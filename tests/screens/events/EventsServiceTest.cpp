@@ -159,7 +159,8 @@ for p in m.get_payload():
     EXPECT_EQ(view.savedEvents().first().startsAt, std::optional<QString>(QStringLiteral("2030-05-01T20:00:00Z")));
     EXPECT_EQ(view.savedEvents().first().djName, QStringLiteral("DJ Profile"));
 
-    // A copy of an event without preferences: no bearer, the settings' DJ name and PIN.
+    // A copy of an event without preferences: the signed-in DJ's bearer (the
+    // copy is the DJ's), the settings' DJ name and PIN.
     SavedEvent bare = view.savedEvents().first();
     bare.preferences.reset();
     m_service.service().journal().clear();
@@ -169,7 +170,7 @@ for p in m.get_payload():
     waitIdle();
     ASSERT_TRUE(view.errorMessage().isEmpty()) << view.errorMessage().toStdString();
     const RequestJournal::Entry copyPost = journal("POST", QStringLiteral("/api/events")).first();
-    EXPECT_FALSE(copyPost.hadAuthorization);
+    EXPECT_TRUE(copyPost.hadAuthorization);
     EXPECT_EQ(sortedKeys(QJsonDocument::fromJson(copyPost.body).object()), (QStringList {"djName", "djPin", "eventName"}));
     const QList<SavedEvent> all = SavedEvent::loadAll();
     const auto copyIt = std::find_if(all.begin(), all.end(), [](const SavedEvent &e) { return e.eventName == QLatin1String("Winter Party"); });

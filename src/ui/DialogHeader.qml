@@ -1,0 +1,13 @@
+import QtQuick
+import QtQuick.Controls
+
+// The title row of a Dialog whose title shows data (a guest's name, a file's):
+// a Dialog's own title is drawn as markup, this one as plain text. Use it as
+// `header: DialogHeader { text: … }` instead of `title:`.
+Label {
+    textFormat: Text.PlainText
+    visible: text.length > 0
+    elide: Label.ElideRight
+    font.bold: true
+    padding: 12
+}
