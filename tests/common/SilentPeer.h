@@ -4,11 +4,14 @@
 // is made as small as the system allows before it connects, so what the
 // server sends piles up on the server's side instead of in this socket. For
 // tests of servers that must not keep memory for peers that stop reading.
+// It never blocks (the server may run on the test's own thread): what the
+// socket does not take at once waits until flush() is called again.
 
 #include <QByteArray>
 #include <QString>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,7 +33,9 @@ public:
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(host);
-        if (::connect(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+        if (::connect(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+            && errno != EINPROGRESS) {
             ::close(m_fd);
             m_fd = -1;
         }
@@ -44,23 +49,33 @@ public:
     SilentPeer &operator=(const SilentPeer &) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
-    // Sends everything unless the server stops taking it (then false).
-    bool send(const QByteArray &bytes)
+    // Queues the bytes and sends what the socket takes now.
+    void send(const QByteArray &bytes)
     {
-        qsizetype done = 0;
-        while (m_fd >= 0 && done < bytes.size()) {
-            const ssize_t n = ::send(m_fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+        m_pending += bytes;
+        flush();
+    }
+    // True once everything queued is sent (or the server closed the connection).
+    bool flush()
+    {
+        while (m_fd >= 0 && !m_pending.isEmpty()) {
+            const ssize_t n = ::send(m_fd, m_pending.constData(), size_t(m_pending.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOTCONN))
                 return false;
-            done += n;
+            if (n <= 0) {
+                m_pending.clear();  // refused or reset: nothing more goes out
+                return true;
+            }
+            m_pending.remove(0, n);
         }
-        return m_fd >= 0;
+        return true;
     }
 
 private:
     int m_fd = -1;
+    QByteArray m_pending;
 };
 
 } // namespace jukora::test

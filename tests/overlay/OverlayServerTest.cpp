@@ -416,9 +416,13 @@ TEST_F(OverlayServerTest, RepliesAndPagesThatAreNotTakenAreDroppedWithinTheirLim
     std::vector<std::unique_ptr<test::SilentPeer>> silent;
     for (int i = 0; i < 24; ++i) {
         silent.push_back(std::make_unique<test::SilentPeer>(m_port));
-        ASSERT_TRUE(silent.back()->send(get));
+        silent.back()->send(get);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.openConnections() == 24 && m_server.unsentBytes() > 0; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const auto &peer : silent)
+            peer->flush();
+        return m_server.openConnections() == 24 && m_server.unsentBytes() > 0;
+    }, 20'000));
     // The page is held once, plus a slice per socket.
     EXPECT_LT(m_server.unsentBytes(), 4'100'000 + 24 * OverlayServer::kSocketSliceBytes);
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.openConnections() == 0; }, 20'000));
@@ -426,7 +430,7 @@ TEST_F(OverlayServerTest, RepliesAndPagesThatAreNotTakenAreDroppedWithinTheirLim
 
     // A page that never reads answers no ping; one that answers stays.
     test::SilentPeer quiet(m_port);
-    ASSERT_TRUE(quiet.send(upgradeRequest(m_port)));
+    quiet.send(upgradeRequest(m_port));
     auto answering = page();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() == 2; }, 20'000));
     QElapsedTimer clock;
@@ -461,9 +465,13 @@ TEST_F(OverlayServerTest, PastTheBudgetThePagesOwingTheMostAreDropped)
     std::vector<std::unique_ptr<test::SilentPeer>> silent;
     for (int i = 0; i < 3; ++i) {
         silent.push_back(std::make_unique<test::SilentPeer>(m_port));
-        ASSERT_TRUE(silent.back()->send(upgradeRequest(m_port)));
+        silent.back()->send(upgradeRequest(m_port));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() == 4; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const auto &peer : silent)
+            peer->flush();
+        return m_server.connectedClients() == 4;
+    }, 20'000));
     for (int i = 0; i < 6; ++i) {
         m_server.broadcastJson("\"" + QByteArray(1024 * 1024, char('a' + i)) + "\"");
         EXPECT_LE(m_server.unsentBytes(), limits.unsentBudget) << i;
