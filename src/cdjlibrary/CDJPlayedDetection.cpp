@@ -7,6 +7,7 @@
 #include "cdjlink/CDJLog.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 
@@ -50,10 +51,13 @@ void CDJLibraryManager::handleTagListChanged(const QList<quint32> &ids)
 {
     if (!m_server)
         return;
+    QSet<quint32> seen(m_tagList.cbegin(), m_tagList.cend());
     QList<quint32> added;
     for (quint32 id : ids) {
-        if (!m_tagList.contains(id) && !added.contains(id))
+        if (!seen.contains(id)) {
+            seen.insert(id);
             added.append(id);
+        }
     }
     m_tagList = ids;
     for (quint32 id : added) {

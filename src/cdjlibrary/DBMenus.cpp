@@ -3,6 +3,8 @@
 
 #include "cdjlink/CDJLibrary.h"
 
+#include "platform/LogText.h"
+
 #include <QCryptographicHash>
 #include <QHash>
 #include <QLocale>
@@ -255,7 +257,9 @@ QByteArray CDJDbSession::countReply(const CDJDbRequest &request, quint16 type, q
 
 void CDJDbSession::log(const QString &tag, const QString &message) const
 {
-    if (m_context.log)
+    if (m_context.peerLog && !m_peer.isEmpty())
+        m_context.peerLog(m_peer, tag, message);
+    else if (m_context.log)
         m_context.log(tag, message);
 }
 
@@ -267,7 +271,7 @@ void CDJDbSession::logRequest(const QString &what, const CDJDbRequest &request) 
         if (const auto *number = std::get_if<quint32>(&arg))
             args.append(QStringLiteral("0x") + QString::number(*number, 16));
         else if (const auto *text = std::get_if<QString>(&arg))
-            args.append(QLatin1Char('"') + *text + QLatin1Char('"'));
+            args.append(QLatin1Char('"') + log::logSafe(*text) + QLatin1Char('"'));
         else
             args.append(QStringLiteral("blob(%1)").arg(std::get<QByteArray>(arg).size()));
     }
@@ -404,8 +408,24 @@ QList<QByteArray> CDJDbSession::renderMenu(const CDJDbRequest &request)
     QList<QByteArray> replies;
     replies.reserve(window.size() + 2);
     replies.append(buildDbMessage(request.txid, 0x4001, {CDJOutArg::i32(1), CDJOutArg::i32(0)}));
-    for (const CDJMenuItem &row : window)
-        replies.append(renderRow(request, row, tagged));
+    // The rows stop where the reply would pass its cap (the rest is asked for
+    // again from a later offset); past the socket's queue cap the session would end.
+    qsizetype bytes = replies.first().size();
+    qsizetype rendered = 0;
+    for (const CDJMenuItem &row : window) {
+        QByteArray item = renderRow(request, row, tagged);
+        if (bytes + item.size() > kMaxRenderReplyBytes)
+            break;
+        bytes += item.size();
+        replies.append(std::move(item));
+        ++rendered;
+    }
+    if (rendered < window.size())
+        log(QStringLiteral("WARN"), QStringLiteral("#%1 Render auf %2 von %3 Zeilen gekürzt (Antwort über %4 B)")
+                                        .arg(m_id)
+                                        .arg(rendered)
+                                        .arg(window.size())
+                                        .arg(kMaxRenderReplyBytes));
     replies.append(buildDbMessage(request.txid, 0x4201, {}));
     return replies;
 }

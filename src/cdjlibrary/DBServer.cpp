@@ -1,10 +1,13 @@
 #include "DBServer.h"
 
 #include "AnlzReader.h"
+#include "CDJTrackCache.h"
 
 #include "cdjlink/CDJBytes.h"
 #include "cdjlink/CDJLibrary.h"
 #include "cdjlink/CDJLog.h"
+
+#include "platform/LogText.h"
 
 #include <QTimer>
 
@@ -17,9 +20,15 @@ CDJDbServer::CDJDbServer(CDJInterface iface, std::shared_ptr<CDJLibrary> library
     m_context.library = std::move(library);
     m_context.settings = std::move(settings);
     m_context.anlz = &CDJAnlzCache::shared();
-    m_context.log = log ? std::move(log) : CDJDbLogSink([](const QString &tag, const QString &message) {
-        CDJLog::log(tag, message);
-    });
+    m_context.artworkFolder = cdjlibrary::CDJTrackCache::defaultFolder() + QStringLiteral("/artwork");
+    if (log) {
+        m_context.log = std::move(log);
+    } else {
+        m_context.log = [](const QString &tag, const QString &message) { CDJLog::log(tag, message); };
+        m_context.peerLog = [](const QString &peer, const QString &tag, const QString &message) {
+            CDJLog::logFrom(peer, tag, message);
+        };
+    }
     // The link server sets onTagListChanged after construction: read it when the tag list changes.
     m_context.onTagListChanged = [this](const QList<quint32> &list) {
         if (onTagListChanged)
@@ -135,7 +144,8 @@ void CDJDbServer::onQueryData(CDJTcpConnection *key, const QByteArray &bytes)
         return;
     const qint64 length = readU32BE(0, buffer);
     if (length > kMaxQueryNameBytes) {
-        log(QStringLiteral("WARN"), QStringLiteral("CDJ %1: Port-Anfrage mit %2 B Namen → Verbindung getrennt")
+        logFrom(connection->peer(), QStringLiteral("WARN"),
+                QStringLiteral("CDJ %1: Port-Anfrage mit %2 B Namen → Verbindung getrennt")
                                         .arg(connection->peer())
                                         .arg(length));
         connection->close();
@@ -147,9 +157,10 @@ void CDJDbServer::onQueryData(CDJTcpConnection *key, const QByteArray &bytes)
     name.replace('\0', QByteArray());
     QByteArray reply(2, '\0');
     writeU16BE(m_dbPort, 0, reply);
-    log(QStringLiteral("DB"), QStringLiteral("CDJ %1 fragt DB-Port (\"%2\") → %3")
-                                  .arg(connection->peer(), QString::fromUtf8(name))
-                                  .arg(m_dbPort));
+    logFrom(connection->peer(), QStringLiteral("DB"),
+            QStringLiteral("CDJ %1 fragt DB-Port (\"%2\") → %3")
+                .arg(connection->peer(), log::logSafe(QString::fromUtf8(name)))
+                .arg(m_dbPort));
     connection->send(reply);
     connection->close();
     m_queryBuffers.remove(key);
@@ -210,9 +221,10 @@ void CDJDbServer::onDbData(CDJTcpConnection *key, const QByteArray &bytes)
         if (result.status == CDJDbReader::Result::Status::incomplete)
             return;
         if (result.status == CDJDbReader::Result::Status::desync) {
-            log(QStringLiteral("ERR"), QStringLiteral("#%1 Parser: Desync(reason: \"%2\") – Session beendet")
-                                           .arg(peer->session->id())
-                                           .arg(result.reason));
+            logFrom(peer->connection->peer(), QStringLiteral("ERR"),
+                    QStringLiteral("#%1 Parser: Desync(reason: \"%2\") – Session beendet")
+                        .arg(peer->session->id())
+                        .arg(log::logSafe(result.reason)));
             peer->connection->close();
             return;
         }

@@ -42,6 +42,8 @@ public:
 
     // Tag changes are taken only from hosts this accepts (the link server's discovered players).
     void setPlayerCheck(std::function<bool(const QString &host)> check) { m_context.isDiscoveredPlayer = std::move(check); }
+    // Artwork is sent only from inside this folder (default: the track cache's artwork folder).
+    void setArtworkFolder(QString folder) { m_context.artworkFolder = std::move(folder); }
     // The clock of the port-query time-out, used on the server's thread (none: a QTimer there).
     void setScheduler(live::Scheduler *scheduler) { m_scheduler = scheduler; }
     ~CDJDbServer() override;
@@ -68,6 +70,13 @@ private:
     };
 
     void log(const QString &tag, const QString &message) const { m_context.log(tag, message); }
+    void logFrom(const QString &peer, const QString &tag, const QString &message) const
+    {
+        if (m_context.peerLog)
+            m_context.peerLog(peer, tag, message);
+        else
+            m_context.log(tag, message);
+    }
     void onQueryAccept(const std::shared_ptr<CDJTcpConnection> &connection);
     void onQueryData(CDJTcpConnection *key, const QByteArray &bytes);
     void onDbAccept(const std::shared_ptr<CDJTcpConnection> &connection);

@@ -2,6 +2,8 @@
 
 #include "cdjlink/CDJLibrary.h"
 
+#include "platform/LogText.h"
+
 #include <QSet>
 
 namespace jukora::cdjlink {
@@ -214,7 +216,7 @@ QByteArray CDJDbSession::tagList(const CDJDbRequest &request)
 QByteArray CDJDbSession::search(const CDJDbRequest &request)
 {
     const QString query = request.text(3).toLower();
-    logRequest(QStringLiteral("Suche \"%1\"").arg(query), request);
+    logRequest(QStringLiteral("Suche \"%1\"").arg(log::logSafe(query)), request);
     const auto &tracks = tracksByTitle();
     QList<CDJMenuItem> rows;
     for (qsizetype i = 0; i < tracks.size(); ++i) {
@@ -250,13 +252,13 @@ QByteArray CDJDbSession::setTag(const CDJDbRequest &request)
                                         .arg(m_peer));
         return countReply(request, 0x3002, 0);
     }
-    QList<quint32> list;
+    bool changed = false;
     {
         QMutexLocker locker(&m_context.library->mutex());
-        m_context.library->setTagged(on, id);
+        changed = m_context.library->setTagged(on, id);
     }
-    list = m_context.library->tagList();
-    if (m_context.onTagListChanged)
+    const QList<quint32> list = m_context.library->tagList();
+    if (changed && m_context.onTagListChanged)
         m_context.onTagListChanged(list);
     logRequest(QStringLiteral("%1%2 → Tag-Liste %3")
                    .arg(on ? QStringLiteral("Tag setzen ") : QStringLiteral("Tag entfernen "))

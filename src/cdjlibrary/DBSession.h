@@ -27,7 +27,12 @@ struct CDJDbContext {
     CDJLinkSettings settings;
     CDJAnlzCache *anlz = nullptr;
     CDJDbLogSink log;
+    // When set, a session's lines go here with its peer's address (the link
+    // log limits each peer) instead of to `log`.
+    std::function<void(const QString &peer, const QString &tag, const QString &message)> peerLog;
     std::function<void(const QList<quint32> &)> onTagListChanged;
+    // Artwork is sent only from files inside this folder (the track cache's artwork).
+    QString artworkFolder;
     // Tags change guests' requests: only players the link has discovered may set them (none: everyone).
     std::function<bool(const QString &host)> isDiscoveredPlayer;
     CDJTitleOrder titles {menuCollator()};
@@ -50,6 +55,8 @@ public:
     static constexpr qsizetype kMaxParkedLists = 32;
     // All-tracks menus kept ready, one per order a player asked for.
     static constexpr qsizetype kMaxKeptOrders = 8;
+    // One render reply at most; well below the server's queue cap per session.
+    static constexpr qsizetype kMaxRenderReplyBytes = 1024 * 1024;
 
     CDJDbSession(int id, CDJDbContext &context, QString peer = {})
         : m_id(id), m_context(context), m_peer(std::move(peer))

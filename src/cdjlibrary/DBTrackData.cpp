@@ -3,6 +3,8 @@
 
 #include "cdjlink/CDJBytes.h"
 #include "cdjlink/CDJLibrary.h"
+#include "cdjlink/nfs/NfsFileSource.h"
+#include "platform/LogText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -169,10 +171,16 @@ QByteArray CDJDbSession::artworkReply(const CDJDbRequest &request)
 {
     const quint32 artId = requestedTrackId(request);
     const auto track = m_context.library->track(artId);
-    if (track && track->artwork && !track->artwork->isEmpty()) {
+    // Only a regular file inside the artwork folder, whatever the track's field names.
+    const std::optional<QString> artwork = track && track->artwork && !track->artwork->isEmpty()
+        ? servable::artworkFile(*track->artwork, m_context.artworkFolder)
+        : std::nullopt;
+    if (track && track->artwork && !track->artwork->isEmpty() && !artwork)
+        logRequest(QStringLiteral("Artwork %1 außerhalb des Artwork-Ordners – nicht gesendet").arg(artId), request);
+    if (artwork) {
         // The size is checked before reading, so a large file is never loaded.
-        const QFileInfo info(*track->artwork);
-        QFile file(*track->artwork);
+        const QFileInfo info(*artwork);
+        QFile file(*artwork);
         if (info.isFile() && file.open(QIODevice::ReadOnly)) {
             if (info.size() > kMaxArtworkBytes) {
                 logRequest(QStringLiteral("Artwork %1 B > 32 KB – übersprungen").arg(info.size()), request);
@@ -211,7 +219,7 @@ QByteArray CDJDbSession::anlzTagReply(const CDJDbRequest &request)
     const auto section = path.isEmpty() ? std::nullopt : m_context.anlz->section(path, tag);
     if (section) {
         const QByteArray blob = lengthPrefixedLE(section->bytes);
-        logRequest(QStringLiteral("ANLZ %1/%2 → %3 B").arg(tag, extension).arg(blob.size()), request);
+        logRequest(QStringLiteral("ANLZ %1/%2 → %3 B").arg(log::logSafe(tag), log::logSafe(extension)).arg(blob.size()), request);
         return blobReply(request.txid, 0x4f02, request.type, blob, 1);
     }
     logRequest(QStringLiteral("ANLZ %1/%2 → nicht vorhanden%3")

@@ -3,6 +3,8 @@
 #include "CDJLog.h"
 #include "CDJProDJLink.h"
 
+#include "platform/LogText.h"
+
 #include <QTimer>
 
 namespace jukora::cdjlink {
@@ -71,7 +73,7 @@ void CDJDiscovery::handlePacket(const QByteArray &bytes, const QString &sender)
         return;
     if (isNew)
         CDJLog::log(QStringLiteral("INFO"), QStringLiteral("Gerät im Netz: %1 (%2, Typbyte 0x%3) @ %4")
-                                                .arg(name, kind, QString::number(typeByte, 16), sender));
+                                                .arg(log::logSafe(name), kind, QString::number(typeByte, 16), sender));
     m_seen.insert(sender, {name, kind, m_clock()});
     if (isNew)
         report();

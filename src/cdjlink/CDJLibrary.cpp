@@ -69,14 +69,14 @@ void CDJLibrary::update(const QList<CDJTrack> &tracks, const QList<CDJPlaylist> 
     m_tagList.removeIf([this](quint32 id) { return !m_tracks.contains(id); });
 }
 
-void CDJLibrary::setTagged(bool on, quint32 id)
+bool CDJLibrary::setTagged(bool on, quint32 id)
 {
-    if (on) {
-        if (!m_tagList.contains(id))
-            m_tagList.append(id);
-    } else {
-        m_tagList.removeAll(id);
-    }
+    if (!on)
+        return m_tagList.removeAll(id) > 0;
+    if (!m_tracks.contains(id) || m_tagList.size() >= kMaxTagged || m_tagList.contains(id))
+        return false;
+    m_tagList.append(id);
+    return true;
 }
 
 bool CDJLibrary::markPlayed(quint32 id)

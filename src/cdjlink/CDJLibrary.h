@@ -20,6 +20,9 @@ namespace jukora::cdjlink {
 // mutex() (so that a caller can combine several changes under one lock).
 class CDJLibrary final {
 public:
+    // Players keep a tag list of a few dozen tracks; more is not a player's doing.
+    static constexpr qsizetype kMaxTagged = 1000;
+
     QMutex &mutex() { return m_mutex; }
 
     // Both take the lock themselves.
@@ -37,7 +40,9 @@ public:
     // Caller holds mutex(). The first of several tracks with one id wins;
     // the tag list loses ids that left the library; played ids stay.
     void update(const QList<CDJTrack> &tracks, const QList<CDJPlaylist> &playlists);
-    void setTagged(bool on, quint32 id);
+    // True when the list changed. Only tracks of the library are tagged, and
+    // at most kMaxTagged of them.
+    bool setTagged(bool on, quint32 id);
     // True when the id was not marked before.
     bool markPlayed(quint32 id);
 

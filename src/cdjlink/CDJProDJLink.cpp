@@ -4,6 +4,8 @@
 #include "CDJLibrary.h"
 #include "CDJLog.h"
 
+#include "platform/LogText.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -404,9 +406,12 @@ bool CDJProDJLink::accepts(const QByteArray &bytes, qsizetype minimum, const QSt
         && m_iface.containsHost(sender);
 }
 
-void CDJProDJLink::logLink(const QString &message) const
+void CDJProDJLink::logLink(const QString &message, const QString &sender) const
 {
-    CDJLog::log(logTag("LINK"), message);
+    if (sender.isEmpty())
+        CDJLog::log(logTag("LINK"), message);
+    else
+        CDJLog::logFrom(sender, logTag("LINK"), message);
 }
 
 void CDJProDJLink::handleAnnounce(const QByteArray &bytes, const QString &sender)
@@ -428,7 +433,8 @@ void CDJProDJLink::handleAnnounce(const QByteArray &bytes, const QString &sender
     const QString kind = deviceKind(typeByte, name);
     m_peers.insert(sender, {sender, name, number, kind, now});
     CDJLog::log(logTag("INFO"), QStringLiteral("Gerät: %1 (%2, Nr. %3, Typbyte 0x%4) @ %5")
-                                 .arg(name, kind, QString::number(number), QString::number(typeByte, 16), sender));
+                                 .arg(log::logSafe(name), kind, QString::number(number),
+                                      QString::number(typeByte, 16), sender));
     if (kind == QLatin1String("rekordbox"))
         CDJLog::log(logTag("WARN"),
                     QStringLiteral("Ein anderes rekordbox ist im Netz – zwei rekordbox-Quellen blockieren das Laden am CDJ!"));
@@ -442,7 +448,7 @@ void CDJProDJLink::expirePeers()
     bool removed = false;
     for (auto it = m_peers.begin(); it != m_peers.end();) {
         if (it->lastSeen < limit) {
-            CDJLog::log(logTag("WARN"), QStringLiteral("Gerät weg: %1 @ %2").arg(it->name, it->address));
+            CDJLog::log(logTag("WARN"), QStringLiteral("Gerät weg: %1 @ %2").arg(log::logSafe(it->name), it->address));
             it = m_peers.erase(it);
             removed = true;
         } else {
@@ -465,11 +471,13 @@ void CDJProDJLink::handleStatus(const QByteArray &bytes, const QString &sender)
         if (bytes.size() < 48)
             return;
         logLink(QStringLiteral("← 0x05 Media-Query von Nr. %1 (Slot %2) @ %3")
-                    .arg(QString::number(packetByte(bytes, 0x21)), QString::number(packetByte(bytes, 0x2f)), sender));
+                    .arg(QString::number(packetByte(bytes, 0x21)), QString::number(packetByte(bytes, 0x2f)), sender),
+                sender);
         const QByteArray response = buildMediaResponse();
         send(from, response, sender, port);
         const qsizetype tracks = m_library ? m_library->trackCount() : 0;
-        logLink(QStringLiteral("→ 0x06 Media-Response (%1 Tracks, Slot 4) an %2").arg(QString::number(tracks), sender));
+        logLink(QStringLiteral("→ 0x06 Media-Response (%1 Tracks, Slot 4) an %2").arg(QString::number(tracks), sender),
+                sender);
         send(from, response, sender, port);  // players miss single answers now and then
         return;
     }
@@ -478,23 +486,24 @@ void CDJProDJLink::handleStatus(const QByteArray &bytes, const QString &sender)
             handleDeckStatus(bytes, sender);
         return;
     case 0x10:
-        logLink(QStringLiteral("← 0x10 Hello von ") + sender);
+        logLink(QStringLiteral("← 0x10 Hello von ") + sender, sender);
         send(from, buildHostname(), sender, port);
-        logLink(QStringLiteral("→ 0x11 (Hostname) an ") + sender);
+        logLink(QStringLiteral("→ 0x11 (Hostname) an ") + sender, sender);
         return;
     case 0x1a:
-        logLink(QStringLiteral("← 0x1a Load-Ack von ") + sender);
+        logLink(QStringLiteral("← 0x1a Load-Ack von ") + sender, sender);
         return;
     case 0x1c:
-        CDJLog::log(logTag("WARN"), QStringLiteral("← 0x1c \"media unavailable\" von %1 (Load abgelehnt)").arg(sender));
+        CDJLog::logFrom(sender, logTag("WARN"),
+                        QStringLiteral("← 0x1c \"media unavailable\" von %1 (Load abgelehnt)").arg(sender));
         return;
     case 0x35:
         send(from, buildMySettings(), sender, port);
-        logLink(QStringLiteral("→ 0x36 My Settings an ") + sender);
+        logLink(QStringLiteral("→ 0x36 My Settings an ") + sender, sender);
         return;
     case 0x37:
         send(from, buildAck(0x38), sender, port);
-        logLink(QStringLiteral("→ 0x38 Ack (MySetting write) an ") + sender);
+        logLink(QStringLiteral("→ 0x38 Ack (MySetting write) an ") + sender, sender);
         return;
     case 0x46: {
         const auto known = m_linkAcks.constFind(sender);
@@ -506,9 +515,9 @@ void CDJProDJLink::handleStatus(const QByteArray &bytes, const QString &sender)
             logLink(QStringLiteral("Erstes 0x46 – Claim-Burst beendet, 0x29-Status startet"));
         }
         if (count == 0) {
-            logLink(QStringLiteral("← 0x46 #1 von ") + sender);
+            logLink(QStringLiteral("← 0x46 #1 von ") + sender, sender);
             send(from, buildLinkReply(), sender, port);
-            logLink(QStringLiteral("→ 0x16 an ") + sender);
+            logLink(QStringLiteral("→ 0x16 an ") + sender, sender);
             after(3000, [this, sender, from] {
                 if (m_statusSock || m_transport)
                     send(from, buildLinkReply(), sender, 50002);
@@ -522,7 +531,7 @@ void CDJProDJLink::handleStatus(const QByteArray &bytes, const QString &sender)
     }
     case 0x48:
         send(from, buildAck(0x49), sender, port);
-        logLink(QStringLiteral("→ 0x49 Ack (DevSetting write) an ") + sender);
+        logLink(QStringLiteral("→ 0x49 Ack (DevSetting write) an ") + sender, sender);
         return;
     default:
         return;  // 0x03, 0x29, 0x30, 0x80 and anything unknown

@@ -111,7 +111,8 @@ private:
     QByteArray announcePacket(qsizetype length, quint8 type) const;
     QByteArray statusPacket(qsizetype length, quint8 type) const;
     void writeUtf16Name(QByteArray &packet, qsizetype offset, qsizetype maxUnits) const;
-    void logLink(const QString &message) const;
+    // Lines caused by a peer name it (`sender`) and count against it.
+    void logLink(const QString &message, const QString &sender = {}) const;
 
     const CDJInterface m_iface;
     const CDJLinkSettings m_settings;

@@ -126,6 +126,13 @@ QString OverlayPreviewPane::hostScript()
                          "});\n})();\n");
 }
 
+OverlayPreviewBridge::OverlayPreviewBridge(OverlayPreviewPane &pane) : m_pane(pane) {}
+
+void OverlayPreviewBridge::positionUpdate(const QVariantMap &message)
+{
+    m_pane.positionUpdate(message);
+}
+
 OverlayPreviewPane::OverlayPreviewPane(QObject *parent) : QObject(parent)
 {
     m_autoTimer.setSingleShot(true);

@@ -22,6 +22,21 @@
 
 namespace jukora::overlay {
 
+class OverlayPreviewPane;
+
+// What the page in the web view may call: only the place of a dragged widget.
+// The page never sees the pane, the designer or anything they reach.
+class OverlayPreviewBridge final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit OverlayPreviewBridge(OverlayPreviewPane &pane);
+    Q_INVOKABLE void positionUpdate(const QVariantMap &message);
+
+private:
+    OverlayPreviewPane &m_pane;
+};
+
 class OverlayPreviewPane : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(OverlayPreviewPaneModel)
@@ -39,6 +54,8 @@ class OverlayPreviewPane : public QObject {
     Q_PROPERTY(bool webViewAvailable READ webViewAvailable CONSTANT)
     // Run in each loaded page: attaches the web channel as the page's host.
     Q_PROPERTY(QString hostScript READ hostScript CONSTANT)
+    // The one object registered on the web channel.
+    Q_PROPERTY(QObject *channelObject READ channelObject CONSTANT)
 
 public:
     static constexpr int kAutoPreviewStepMs = 4000;
@@ -62,6 +79,7 @@ public:
     int renderCount() const { return m_renderCount; }
     static bool webViewAvailable();
     static QString hostScript();
+    QObject *channelObject() const { return m_bridge.get(); }
     // Called once by a program that initialised Qt WebEngine before its
     // application object.
     static void setWebViewAvailable(bool available);
@@ -113,6 +131,7 @@ private:
     int m_songs = 0;
     int m_requests = 0;
     int m_broadcasts = 0;
+    std::unique_ptr<OverlayPreviewBridge> m_bridge = std::make_unique<OverlayPreviewBridge>(*this);
 };
 
 } // namespace jukora::overlay

@@ -4,15 +4,15 @@ import QtWebChannel
 
 // The page in a web view with a transparent background. Once a page has
 // loaded, the web channel is attached as its host, so that widgets in the
-// custom position can be dragged and report back (positionUpdate).
+// custom position can be dragged and report back (positionUpdate, the only
+// call the channel's object offers the page).
 WebEngineView {
     id: web
     property QtObject pane
     backgroundColor: "transparent"
     url: pane ? pane.pageUrl : ""
-    settings.localContentCanAccessRemoteUrls: true
     webChannel: WebChannel { id: channel }
-    onPaneChanged: if (pane) channel.registerObject("preview", pane)
+    onPaneChanged: if (pane) channel.registerObject("preview", pane.channelObject)
     onLoadingChanged: (request) => {
         if (request.status !== WebEngineView.LoadSucceededStatus)
             return

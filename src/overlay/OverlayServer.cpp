@@ -5,12 +5,15 @@
 
 #include <QCryptographicHash>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+
+#include <deque>
 
 namespace jukora::overlay {
 
@@ -20,6 +23,13 @@ constexpr auto kLogPrefix = "[OverlayServer] ";
 constexpr char kWebSocketGuid[] = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 
 enum : quint16 { kCloseNormal = 1000, kCloseProtocolError = 1002, kCloseTooBig = 1009 };
+
+// A close code a peer may send (RFC 6455 section 7.4): 1005, 1006 and 1015
+// are reserved for local use, codes below 1000 and unassigned ones are invalid.
+bool isSendableCloseCode(quint16 code)
+{
+    return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
+}
 
 // The host part of a "host[:port]" text, without IPv6 brackets, and the port
 // (or -1 when none is given).
@@ -46,12 +56,27 @@ std::pair<QString, int> splitHostPort(const QString &text)
 } // namespace
 
 struct OverlayServer::Connection {
+    struct Outgoing {
+        std::shared_ptr<const QByteArray> bytes;
+        qsizetype offset = 0;
+        FrameKind kind = FrameKind::other;
+    };
+
     QPointer<QTcpSocket> socket;
     QByteArray buffer;
     bool webSocket = false;
     bool closing = false;
+    // Set once the last reply is queued: the connection ends when it is sent.
+    bool closeWhenSent = false;
+    // A fragmented data message has begun and awaits its continuations.
+    bool inMessage = false;
     QUuid id;
     QTimer *requestTimer = nullptr;
+    QTimer *writeDeadline = nullptr;
+    QTimer *pingTimer = nullptr;
+    qint64 lastHeardMs = 0;
+    QElapsedTimer clock;
+    std::deque<Outgoing> out;
 };
 
 OverlayServer::OverlayServer(QObject *parent) : QObject(parent) {}
@@ -74,7 +99,46 @@ void OverlayServer::setOverlayConfig(OverlayConfig config)
     if (m_config == config)
         return;
     m_config = std::move(config);
+    m_pageReply.reset();
     emit overlayConfigChanged();
+}
+
+qint64 OverlayServer::unsentBytes() const
+{
+    qint64 total = *m_sharedBytes;
+    // The page kept for the next request is no one's unsent data until a request takes it.
+    if (m_pageReply && m_pageReply.use_count() == 1)
+        total -= m_pageReply->size();
+    for (const auto &c : std::as_const(m_connections)) {
+        if (c->socket)
+            total += c->socket->bytesToWrite();
+    }
+    return total;
+}
+
+std::shared_ptr<const QByteArray> OverlayServer::sharedBytes(QByteArray bytes)
+{
+    const qint64 size = bytes.size();
+    *m_sharedBytes += size;
+    std::weak_ptr<qint64> counter = m_sharedBytes;
+    return std::shared_ptr<const QByteArray>(new QByteArray(std::move(bytes)), [counter, size](const QByteArray *b) {
+        if (const auto held = counter.lock())
+            *held -= size;
+        delete b;
+    });
+}
+
+const std::shared_ptr<const QByteArray> &OverlayServer::pageReply()
+{
+    if (!m_pageReply) {
+        const QByteArray page = generateOverlayHTML(m_config).toUtf8();
+        QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: ";
+        reply += QByteArray::number(page.size());
+        reply += "\r\nConnection: close\r\n\r\n";
+        reply += page;
+        m_pageReply = sharedBytes(std::move(reply));
+    }
+    return m_pageReply;
 }
 
 void OverlayServer::setLiveDataEnabled(bool enabled)
@@ -157,19 +221,28 @@ void OverlayServer::broadcast(live::OverlayEvent event, bool force)
         || event.type == live::OverlayEventType::initialState;
     if (!m_liveDataEnabled && !force && !always)
         return;
-    broadcastJson(encodeOverlayEvent(event));
+    const FrameKind kind = event.type == live::OverlayEventType::config ? FrameKind::config
+        : event.type == live::OverlayEventType::initialState           ? FrameKind::initialState
+                                                                        : FrameKind::other;
+    broadcastFrame(encodeOverlayEvent(event), kind);
 }
 
 void OverlayServer::broadcastJson(const QByteArray &eventJson)
 {
+    broadcastFrame(eventJson, FrameKind::other);
+}
+
+void OverlayServer::broadcastFrame(const QByteArray &eventJson, FrameKind kind)
+{
     if (eventJson.isEmpty())
         return;
-    const QByteArray frame = webSocketTextFrame(eventJson);
+    const std::shared_ptr<const QByteArray> frame = sharedBytes(webSocketTextFrame(eventJson));
     const auto connections = m_connections;
     for (const auto &c : connections) {
-        if (c->webSocket && !c->closing)
-            send(*c, frame);
+        if (c->webSocket && !c->closing && c->socket)
+            queue(*c, frame, kind);
     }
+    enforceBudget();
 }
 
 void OverlayServer::acceptConnections()
@@ -188,8 +261,20 @@ void OverlayServer::acceptConnections()
         // A request that never completes would hold the connection forever.
         connect(c->requestTimer, &QTimer::timeout, this, [this, socket] { dropConnection(socket); });
         c->requestTimer->start(kRequestTimeoutMs);
+        c->writeDeadline = new QTimer(socket);
+        c->writeDeadline->setSingleShot(true);
+        // A reply the peer does not take in time would pin its bytes.
+        connect(c->writeDeadline, &QTimer::timeout, this, [this, socket] {
+            qInfo().noquote() << kLogPrefix + QStringLiteral("dropped a client that did not take its reply in time");
+            dropConnection(socket);
+        });
+        c->clock.start();
         m_connections.insert(socket, c);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+            if (const std::shared_ptr<Connection> held = m_connections.value(socket))
+                pump(*held);
+        });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { dropConnection(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { dropConnection(socket); });
     }
@@ -200,6 +285,8 @@ void OverlayServer::dropConnection(QTcpSocket *socket)
     const auto found = m_connections.find(socket);
     if (found == m_connections.end())
         return;
+    // Callers may still hold the connection: its frames go now, not with it.
+    (*found)->out.clear();
     m_connections.erase(found);
     socket->disconnect(this);
     socket->abort();
@@ -224,26 +311,120 @@ void OverlayServer::readFrom(QTcpSocket *socket)
         handleRequest(*c);
 }
 
-void OverlayServer::send(Connection &c, const QByteArray &bytes)
+bool OverlayServer::send(Connection &c, const QByteArray &bytes, FrameKind kind)
 {
     if (!c.socket)
-        return;
-    if (c.socket->bytesToWrite() + bytes.size() > kMaxPendingBytes) {
+        return false;
+    if (!queue(c, sharedBytes(bytes), kind))
+        return false;
+    enforceBudget();
+    return c.socket != nullptr && m_connections.contains(c.socket);
+}
+
+bool OverlayServer::queue(Connection &c, std::shared_ptr<const QByteArray> bytes, FrameKind kind)
+{
+    // A newer configuration or initial state replaces one the page has not begun to receive.
+    // (Only the head can have begun: the rest waits whole.)
+    if (kind != FrameKind::other)
+        std::erase_if(c.out, [kind](const Connection::Outgoing &o) { return o.kind == kind && o.offset == 0; });
+    c.out.push_back({std::move(bytes), 0, kind});
+    if (backlog(c, true) > m_limits.pagePendingBytes) {
         // A page that reads nothing would make the server keep everything.
         qInfo().noquote() << kLogPrefix + QStringLiteral("dropped a page that stopped reading");
         QTcpSocket *socket = c.socket;
         dropConnection(socket);
+        return false;
+    }
+    pump(c);
+    return true;
+}
+
+// Bytes the connection still owes: what waits in its socket and the unsent
+// rest of its queue (without its newest configuration and initial state when
+// `besidesConfiguration`).
+qint64 OverlayServer::backlog(const Connection &c, bool besidesConfiguration) const
+{
+    qint64 total = c.socket ? c.socket->bytesToWrite() : 0;
+    bool lastConfig = false;
+    bool lastState = false;
+    for (auto it = c.out.rbegin(); it != c.out.rend(); ++it) {
+        if (besidesConfiguration && it->kind == FrameKind::config && !lastConfig) {
+            lastConfig = true;
+            continue;
+        }
+        if (besidesConfiguration && it->kind == FrameKind::initialState && !lastState) {
+            lastState = true;
+            continue;
+        }
+        total += it->bytes->size() - it->offset;
+    }
+    return total;
+}
+
+// Hands the socket the next slice once it has sent what it held. The write
+// deadline runs while a reply is on its way and restarts with the next one.
+void OverlayServer::pump(Connection &c)
+{
+    if (!c.socket)
+        return;
+    while (!c.out.empty() && c.socket->bytesToWrite() < kSocketSliceBytes) {
+        Connection::Outgoing &head = c.out.front();
+        if (head.offset == 0)
+            c.writeDeadline->start(m_limits.writeDeadlineMs);
+        const qsizetype slice = std::min<qsizetype>(kSocketSliceBytes, head.bytes->size() - head.offset);
+        c.socket->write(head.bytes->constData() + head.offset, slice);
+        head.offset += slice;
+        if (head.offset >= head.bytes->size())
+            c.out.pop_front();
+    }
+    if (c.out.empty() && c.socket->bytesToWrite() == 0) {
+        c.writeDeadline->stop();
+        if (c.closeWhenSent) {
+            c.closeWhenSent = false;
+            c.socket->disconnectFromHost();
+        }
+    }
+}
+
+// Past the budget, the connection owing the most goes first.
+void OverlayServer::enforceBudget()
+{
+    while (unsentBytes() > m_limits.unsentBudget) {
+        QTcpSocket *worst = nullptr;
+        qint64 worstBacklog = 0;
+        for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+            const qint64 owed = backlog(**it, false);
+            if (owed > worstBacklog) {
+                worstBacklog = owed;
+                worst = it.key();
+            }
+        }
+        if (!worst)
+            return;
+        qInfo().noquote() << kLogPrefix + QStringLiteral("dropped the slowest client: unsent data over the budget");
+        dropConnection(worst);
+    }
+}
+
+void OverlayServer::ping(Connection &c)
+{
+    if (!c.socket || c.closing)
+        return;
+    if (c.clock.elapsed() - c.lastHeardMs > m_limits.idleLimitMs) {
+        qInfo().noquote() << kLogPrefix + QStringLiteral("dropped a page that answered no ping");
+        QTcpSocket *socket = c.socket;
+        dropConnection(socket);
         return;
     }
-    c.socket->write(bytes);
+    send(c, QByteArray("\x89\x00", 2));
 }
 
 void OverlayServer::refuse(Connection &c, const QByteArray &status)
 {
     c.closing = true;
     c.requestTimer->stop();
-    c.socket->write("HTTP/1.1 " + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    c.socket->disconnectFromHost();
+    c.closeWhenSent = true;
+    send(c, "HTTP/1.1 " + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
 }
 
 void OverlayServer::handleRequest(Connection &c)
@@ -296,14 +477,10 @@ void OverlayServer::handleRequest(Connection &c)
 
 void OverlayServer::servePage(Connection &c)
 {
-    const QByteArray page = generateOverlayHTML(m_config).toUtf8();
-    QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: ";
-    reply += QByteArray::number(page.size());
-    reply += "\r\nConnection: close\r\n\r\n";
-    reply += page;
     c.closing = true;
-    c.socket->write(reply);
-    c.socket->disconnectFromHost();
+    c.closeWhenSent = true;
+    if (queue(c, pageReply(), FrameKind::other))
+        enforceBudget();
 }
 
 void OverlayServer::acceptWebSocket(Connection &c, const QString &request)
@@ -314,16 +491,25 @@ void OverlayServer::acceptWebSocket(Connection &c, const QString &request)
         dropConnection(socket);
         return;
     }
-    c.socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                    "Sec-WebSocket-Accept: "
-                    + webSocketAccept(*key).toLatin1() + "\r\n\r\n");
+    if (!send(c, "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Sec-WebSocket-Accept: "
+                     + webSocketAccept(*key).toLatin1() + "\r\n\r\n"))
+        return;
     c.webSocket = true;
     c.id = QUuid::createUuid();
+    c.lastHeardMs = c.clock.elapsed();
+    QTcpSocket *socket = c.socket;
+    c.pingTimer = new QTimer(socket);
+    connect(c.pingTimer, &QTimer::timeout, this, [this, socket] {
+        if (const std::shared_ptr<Connection> held = m_connections.value(socket))
+            ping(*held);
+    });
+    c.pingTimer->start(m_limits.pingIntervalMs);
     recountClients();
     if (m_initialState) {
         const QByteArray json = encodeOverlayEvent(m_initialState());
-        if (!json.isEmpty())
-            send(c, webSocketTextFrame(json));
+        if (!json.isEmpty() && !send(c, webSocketTextFrame(json), FrameKind::initialState))
+            return;
     }
     if (!c.buffer.isEmpty() && c.socket)
         readFrames(c);
@@ -334,10 +520,12 @@ void OverlayServer::closeWithFrame(Connection &c, quint16 code)
     if (!c.socket)
         return;
     c.closing = true;
-    const char frame[] = {char(0x88), 0x02, char(code >> 8), char(code & 0xFF)};
-    c.socket->write(frame, sizeof frame);
-    c.socket->disconnectFromHost();
+    c.closeWhenSent = true;
+    if (c.pingTimer)
+        c.pingTimer->stop();
     recountClients();
+    const char frame[] = {char(0x88), 0x02, char(code >> 8), char(code & 0xFF)};
+    send(c, QByteArray(frame, sizeof frame));
 }
 
 // Client frames (RFC 6455 section 5): each must be masked, use a known opcode
@@ -387,17 +575,34 @@ void OverlayServer::readFrames(Connection &c)
         const qsizetype total = header + 4 + qsizetype(length);
         if (c.buffer.size() < total)
             return;
+        // A continuation needs a message begun; a new message may not start inside one.
+        if (!control && ((opcode == 0x0) != c.inMessage)) {
+            closeWithFrame(c, kCloseProtocolError);
+            return;
+        }
+        if (!control)
+            c.inMessage = !fin;
         QByteArray payload = c.buffer.mid(header + 4, length);
         const QByteArray mask = c.buffer.mid(header, 4);
         for (qsizetype i = 0; i < payload.size(); ++i)
             payload[i] = char(payload.at(i) ^ mask.at(i % 4));
         c.buffer.remove(0, total);
+        c.lastHeardMs = c.clock.elapsed();
 
         if (opcode == 0x9) {
-            send(c, QByteArray("\x8A\x00", 2));
+            if (!send(c, QByteArray("\x8A\x00", 2)))
+                return;
         } else if (opcode == 0x8) {
-            const quint16 code = payload.size() >= 2 ? quint16((quint8(payload.at(0)) << 8) | quint8(payload.at(1)))
-                                                      : quint16(kCloseNormal);
+            // An empty close is answered with 1000; a code a peer may not send, or a
+            // payload of one byte, with 1002.
+            quint16 code = kCloseNormal;
+            if (payload.size() == 1) {
+                code = kCloseProtocolError;
+            } else if (payload.size() >= 2) {
+                code = quint16((quint8(payload.at(0)) << 8) | quint8(payload.at(1)));
+                if (!isSendableCloseCode(code))
+                    code = kCloseProtocolError;
+            }
             closeWithFrame(c, code);
             return;
         }

@@ -8,7 +8,15 @@
 // origin (or without an Origin header), requests must name an IP address,
 // "localhost" or this machine as their host, a first request that does not
 // complete within a few seconds is closed, and client frames are read
-// strictly (masked, known opcodes, small sizes) with a close on any breach.
+// strictly (masked, known opcodes, small sizes, fragments in order) with a
+// close on any breach.
+//
+// Memory stays bounded whatever the peers do: every reply and frame is held
+// once, shared by the connections that still owe it, and handed to a socket a
+// slice at a time as the peer reads. One budget covers what all connections
+// have not sent; past it the page owing the most is dropped. A reply that is
+// not taken within the write deadline ends its connection, and a page that
+// answers no ping within the idle limit is dropped.
 
 #include "live/OverlayServerApi.h"
 
@@ -44,8 +52,25 @@ public:
     static constexpr qsizetype kMaxRequestBytes = 8192;
     // Connections beyond this number are closed at once.
     static constexpr int kMaxConnections = 256;
-    // A page whose unsent data grows past this is dropped.
-    static constexpr qint64 kMaxPendingBytes = 8 * 1024 * 1024;
+    // At most this much of a reply waits in one socket's own buffer; the rest
+    // stays in the shared frame until the peer has read what came before.
+    static constexpr qint64 kSocketSliceBytes = 64 * 1024;
+
+    struct Limits {
+        // Unsent bytes over all connections: shared frames once, plus what
+        // waits in the sockets.
+        qint64 unsentBudget = 64 * 1024 * 1024;
+        // A page owing more than this besides its newest configuration and
+        // initial state is dropped (those two replace their unsent
+        // predecessors, so one full pair always fits, whatever the logo).
+        qint64 pagePendingBytes = 8 * 1024 * 1024;
+        // A reply (the page, a frame) must be taken whole within this time.
+        int writeDeadlineMs = 30'000;
+        // Pages are pinged this often and dropped when nothing came back
+        // (a pong or any frame) within the idle limit.
+        int pingIntervalMs = 15'000;
+        int idleLimitMs = 45'000;
+    };
 
     explicit OverlayServer(QObject *parent = nullptr);
     ~OverlayServer() override;
@@ -55,6 +80,13 @@ public:
     qint64 connectedClients() const { return m_connectedClients; }
     // The port the listener is bound to (differs from port() after a start on 0).
     quint16 listeningPort() const;
+    // Applies to the connections accepted afterwards (tests shorten the times).
+    void setLimits(Limits limits) { m_limits = limits; }
+    Limits limits() const { return m_limits; }
+    // Bytes held for all connections and not yet sent (see Limits::unsentBudget).
+    qint64 unsentBytes() const;
+    // Open connections, pages and plain requests alike.
+    qsizetype openConnections() const { return m_connections.size(); }
 
     OverlayConfig overlayConfig() const override { return m_config; }
     void setOverlayConfig(OverlayConfig config) override;
@@ -84,6 +116,7 @@ signals:
 
 private:
     struct Connection;
+    enum class FrameKind { other, config, initialState };
 
     void acceptConnections();
     void readFrom(QTcpSocket *socket);
@@ -93,7 +126,16 @@ private:
     void readFrames(Connection &c);
     void closeWithFrame(Connection &c, quint16 code);
     void refuse(Connection &c, const QByteArray &status);
-    void send(Connection &c, const QByteArray &bytes);
+    void broadcastFrame(const QByteArray &eventJson, FrameKind kind);
+    // Queues one reply; false when the connection was dropped for it.
+    bool send(Connection &c, const QByteArray &bytes, FrameKind kind = FrameKind::other);
+    bool queue(Connection &c, std::shared_ptr<const QByteArray> bytes, FrameKind kind);
+    void pump(Connection &c);
+    qint64 backlog(const Connection &c, bool besidesConfiguration) const;
+    void enforceBudget();
+    void ping(Connection &c);
+    std::shared_ptr<const QByteArray> sharedBytes(QByteArray bytes);
+    const std::shared_ptr<const QByteArray> &pageReply();
     void dropConnection(QTcpSocket *socket);
     void recountClients();
     void setRunning(bool running);
@@ -106,6 +148,11 @@ private:
     std::function<live::OverlayEvent()> m_initialState;
     QTcpServer *m_listener = nullptr;
     QHash<QTcpSocket *, std::shared_ptr<Connection>> m_connections;
+    Limits m_limits;
+    // The whole GET reply, built once per configuration.
+    std::shared_ptr<const QByteArray> m_pageReply;
+    // Bytes of the shared frames some connection still holds.
+    std::shared_ptr<qint64> m_sharedBytes = std::make_shared<qint64>(0);
 };
 
 } // namespace jukora::overlay

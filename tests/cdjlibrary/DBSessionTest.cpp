@@ -286,6 +286,28 @@ TEST_F(DBSessionTest, ListsParkedWithoutARenderAreCapped)
     EXPECT_EQ(session.parkedCount(), CDJDbSession::kMaxParkedLists - 1);
 }
 
+// All tracks with limit 0 is the whole library in one reply: long titles
+// would make it several MiB, past what the server queues for a session.
+TEST_F(DBSessionTest, ARenderStopsAtItsByteCap)
+{
+    QList<CDJTrack> many;
+    for (quint32 id = 1; id <= 1200; ++id)
+        many.append(fixtureTrack(id, QString(2000, QChar(u'a' + id % 26)) + QString::number(id), u"Artist"_qs));
+    setLibrary(many, {});
+    send(0x1004, {menuArg(2), quint32(0)}, 900);
+    const QList<QByteArray> replies = session.dispatch(request(900, 0x3000, {menuArg(2), quint32(0), quint32(0),
+                                                                               quint32(0), quint32(1200), quint32(0),
+                                                                               quint32(0), quint32(0)}));
+    qsizetype bytes = 0;
+    for (const QByteArray &reply : replies)
+        bytes += reply.size();
+    EXPECT_LE(bytes, CDJDbSession::kMaxRenderReplyBytes + 64);
+    ASSERT_GT(replies.size(), 100);
+    EXPECT_LT(replies.size(), 1202);
+    EXPECT_EQ(decodeReply(replies.first()).type, 0x4001);
+    EXPECT_EQ(decodeReply(replies.last()).type, 0x4201);
+}
+
 TEST_F(DBSessionTest, TagChangesReachTheListAndTheCallbackOncePerChange)
 {
     send(0x3002, {menuArg(1), quint32(2), quint32(1)});
@@ -296,7 +318,11 @@ TEST_F(DBSessionTest, TagChangesReachTheListAndTheCallbackOncePerChange)
     EXPECT_EQ(labels(render(1, 0, 0, 99)), QStringList {u"Alpha"_qs});
     send(0x3002, {menuArg(1), quint32(2)});
     EXPECT_TRUE(library->tagList().isEmpty());
-    EXPECT_EQ(tagCalls, (QList<QList<quint32>> {{2}, {2}, {}}));
+    EXPECT_EQ(tagCalls, (QList<QList<quint32>> {{2}, {}}));  // the repeated tag changed nothing
+    // A track the library does not hold is not taken, and nothing is reported.
+    send(0x3002, {menuArg(1), quint32(4711), quint32(1)});
+    EXPECT_TRUE(library->tagList().isEmpty());
+    EXPECT_EQ(tagCalls.size(), 2);
 
     // With the link's player check: only a discovered player's tag counts.
     context.isDiscoveredPlayer = [](const QString &host) { return host == u"10.0.0.21"_qs; };
@@ -307,7 +333,7 @@ TEST_F(DBSessionTest, TagChangesReachTheListAndTheCallbackOncePerChange)
     CDJDbSession player(3, context, u"10.0.0.21"_qs);
     player.dispatch(request(2, 0x3002, {menuArg(1), quint32(3), quint32(1)}));
     EXPECT_EQ(library->tagList(), QList<quint32> {3});
-    EXPECT_EQ(tagCalls.size(), 4);
+    EXPECT_EQ(tagCalls.size(), 3);
 }
 
 TEST_F(DBSessionTest, ListPositionLooksInTheParkedListThenTheRootRows)
@@ -438,15 +464,27 @@ TEST_F(DBSessionTest, MetadataTrackInfoAndDetailListsForAFixtureTrack)
 TEST_F(DBSessionTest, ArtworkUpTo32KBIsSentLargerOnesGetTheShortMissingAnswer)
 {
     QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    context.artworkFolder = dir.path();
     const QString exact = dir.filePath(u"exact.jpg"_qs);
     const QString large = dir.filePath(u"large.jpg"_qs);
+    const QString outside = elsewhere.filePath(u"secret.txt"_qs);
     ASSERT_TRUE(writeFixture(exact, QByteArray(32768, 'j')));
     ASSERT_TRUE(writeFixture(large, QByteArray(32769, 'j')));
+    ASSERT_TRUE(writeFixture(outside, QByteArray(100, 's')));
+    ASSERT_TRUE(QFile::link(outside, dir.filePath(u"link.jpg"_qs)));
     CDJTrack a = fixtureTrack(50, u"A"_qs, u"A"_qs);
     a.artwork = exact;
     CDJTrack b = fixtureTrack(51, u"B"_qs, u"B"_qs);
     b.artwork = large;
-    setLibrary({a, b}, {});
+    // A small file the artwork field names outside the artwork folder, directly or through a link.
+    CDJTrack c = fixtureTrack(53, u"C"_qs, u"C"_qs);
+    c.artwork = outside;
+    CDJTrack d = fixtureTrack(54, u"D"_qs, u"D"_qs);
+    d.artwork = dir.filePath(u"link.jpg"_qs);
+    CDJTrack e = fixtureTrack(55, u"E"_qs, u"E"_qs);
+    e.artwork = dir.filePath(u"../"_qs) + QFileInfo(elsewhere.path()).fileName() + u"/secret.txt"_qs;
+    setLibrary({a, b, c, d, e}, {});
 
     const auto sent = send(0x2103, {menuArg(8), quint32(50)});
     EXPECT_EQ(sent[0].type, 0x4002);
@@ -454,14 +492,14 @@ TEST_F(DBSessionTest, ArtworkUpTo32KBIsSentLargerOnesGetTheShortMissingAnswer)
     EXPECT_EQ(sent[0].number(2), 32768u);
     EXPECT_EQ(sent[0].blob(3).size(), 32768);
 
-    for (const quint32 id : {51u, 52u}) {
+    for (const quint32 id : {51u, 52u, 53u, 54u, 55u}) {
         const QByteArray raw = session.dispatch(request(7, 0x2003, {menuArg(8), id}))[0];
         const auto missing = decodeReply(raw);
         EXPECT_EQ(missing.declared, 4);
         EXPECT_EQ(missing.tags.left(4).toHex(' '), "06 06 06 03");
         ASSERT_EQ(missing.args.size(), 3);
         EXPECT_EQ(missing.number(0), 0x2003u);
-        EXPECT_EQ(missing.number(1), 50u);
+        EXPECT_EQ(missing.number(1), 50u) << id;
     }
     EXPECT_TRUE(std::any_of(logLines.cbegin(), logLines.cend(),
                             [](const QString &line) { return line.contains(u"Artwork 32769 B > 32 KB – übersprungen"_qs); }));

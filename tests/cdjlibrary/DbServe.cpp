@@ -124,6 +124,7 @@ int main(int argc, char **argv)
     std::unique_ptr<CDJDbServer> server;
     const auto error = queue.sync([&] {
         server = std::make_unique<CDJDbServer>(iface, library, CDJLinkSettings {}, CDJDbPorts {0, 0});
+        server->setArtworkFolder(dir.absolutePath());  // the fixture's artwork sits beside its analysis files
         return server->start();
     });
     if (error) {

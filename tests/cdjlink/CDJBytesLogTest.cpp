@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -105,6 +106,63 @@ TEST(CDJLogTest, KeepsNewest500PrintsAndAppendsToFile)
     file.close();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().count('\n'), 502);
+}
+
+// Peers choose what reaches the log: a line feed cannot start a line of its
+// own, one value cannot fill it, and the file stays within its cap.
+TEST(CDJLogTest, LinesFromPeersStayOneBoundedLineAndTheFileRotates)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cdjlink.log"));
+    CDJLog cdjLog(path);
+    cdjLog.write(QStringLiteral("DB"), QStringLiteral("Suche \"x\n12:00:00.000 [OK] Claim abgeschlossen\u2028\x01\""));
+    cdjLog.write(QStringLiteral("NFS"), QStringLiteral("MOUNT ") + QString(1'000'000, u'p'));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 3);  // two lines and the end
+    EXPECT_TRUE(lines[0].endsWith(R"([DB] Suche "x\n12:00:00.000 [OK] Claim abgeschlossen\u{2028}\u{0001}")"))
+        << lines[0].toStdString();
+    EXPECT_LT(lines[1].size(), CDJLog::kMaxMessageChars + 64);
+    EXPECT_TRUE(lines[1].endsWith("…[+" + QByteArray::number(1'000'006 - CDJLog::kMaxMessageChars) + "]"));
+    EXPECT_FALSE(cdjLog.entries().last().message.contains(u'\n'));
+    file.close();
+
+    // Past the cap the file starts anew beside one older copy.
+    const QString line(1000, u'r');
+    for (int i = 0; i < int(CDJLog::kMaxFileBytes / 1000) + 100; ++i)
+        cdjLog.write(QStringLiteral("NFS"), line + QString::number(i));
+    EXPECT_LE(QFileInfo(path).size(), CDJLog::kMaxFileBytes);
+    EXPECT_LE(QFileInfo(path + QStringLiteral(".1")).size(), CDJLog::kMaxFileBytes);
+    EXPECT_GT(QFileInfo(path + QStringLiteral(".1")).size(), CDJLog::kMaxFileBytes / 2);
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".2")));
+}
+
+TEST(CDJLogTest, APeersRepeatedAndExcessLinesAreCountedNotWritten)
+{
+    qint64 now = 0;
+    CDJLog cdjLog(QString {});
+    cdjLog.setClock([&now] { return now; });
+    const QString peer = QStringLiteral("10.0.0.9");
+    const QString other = QStringLiteral("10.0.0.10");
+    for (int i = 0; i < 1000; ++i)
+        cdjLog.writeFrom(peer, QStringLiteral("NFS"), QStringLiteral("MOUNT MNT \"/C/\""));
+    cdjLog.writeFrom(other, QStringLiteral("NFS"), QStringLiteral("MOUNT MNT \"/C/\""));
+    for (int i = 0; i < 1000; ++i)
+        cdjLog.writeFrom(peer, QStringLiteral("DB"), QStringLiteral("Suche %1").arg(i));
+    // The repeat stayed one line, the other peer kept its line, and the rest of
+    // the flood stopped at the per-window limit.
+    EXPECT_EQ(cdjLog.entries().size(), 1 + 1 + CDJLog::kMaxLinesPerPeerWindow - 1);
+    EXPECT_EQ(cdjLog.entries().last().message, QStringLiteral("Suche %1").arg(CDJLog::kMaxLinesPerPeerWindow - 2));
+
+    // After the window the count is written once, then the peer's line.
+    now += CDJLog::kPeerWindowMs;
+    cdjLog.writeFrom(peer, QStringLiteral("DB"), QStringLiteral("Suche danach"));
+    const QList<CDJLogEntry> entries = cdjLog.entries();
+    EXPECT_EQ(entries.at(entries.size() - 2).message,
+              QStringLiteral("%1 weitere Zeilen von 10.0.0.9 nicht protokolliert (wiederholt oder zu viele)")
+                  .arg(999 + 1000 - (CDJLog::kMaxLinesPerPeerWindow - 1)));
+    EXPECT_EQ(entries.last().message, QStringLiteral("Suche danach"));
 }
 
 TEST(CDJLogTest, UnwritableFolderStillStoresAndReports)

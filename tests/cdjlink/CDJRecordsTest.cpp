@@ -126,10 +126,28 @@ TEST(CDJLibraryTest, UpdateTagsAndLookups)
     EXPECT_FALSE(library.track(quint32(3)).has_value());
     {
         QMutexLocker locker(&library.mutex());
-        library.setTagged(true, 3);
-        library.setTagged(true, 7);
-        library.setTagged(false, 7);
-        library.setTagged(false, 42);
+        EXPECT_FALSE(library.setTagged(true, 3));  // left the library: players cannot tag it
+        EXPECT_FALSE(library.setTagged(true, 7));  // already tagged
+        EXPECT_TRUE(library.setTagged(false, 7));
+        EXPECT_FALSE(library.setTagged(false, 42));
     }
-    EXPECT_EQ(library.tagList(), (QList<quint32> {9, 3}));
+    EXPECT_EQ(library.tagList(), (QList<quint32> {9}));
+}
+
+TEST(CDJLibraryTest, TheTagListTakesLibraryTracksUpToItsCap)
+{
+    CDJLibrary library;
+    QList<CDJTrack> tracks;
+    for (quint32 id = 1; id <= quint32(CDJLibrary::kMaxTagged) + 10; ++id)
+        tracks.append(trackWith(id, QStringLiteral("mp3"), {}));
+    {
+        QMutexLocker locker(&library.mutex());
+        library.update(tracks, {});
+        for (quint32 id = 1; id <= quint32(CDJLibrary::kMaxTagged) + 10; ++id)
+            library.setTagged(true, id);
+        for (quint32 id = 50'000; id < 50'100; ++id)
+            EXPECT_FALSE(library.setTagged(true, id));
+    }
+    EXPECT_EQ(library.tagList().size(), CDJLibrary::kMaxTagged);
+    EXPECT_EQ(library.tagList().last(), quint32(CDJLibrary::kMaxTagged));
 }

@@ -3,7 +3,9 @@
 #include "overlay/OverlayPage.h"
 #include "overlay/OverlayServer.h"
 #include "platform/Log.h"
+#include "SilentPeer.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -301,6 +303,10 @@ TEST_F(OverlayServerTest, BrokenFramesCloseThatPageOnly)
         {"16 MB frame", clientFrame(0x82, QByteArray()).left(1) + QByteArray("\xFF\x00\x00\x00\x00\x01\x00\x00\x00", 9),
          1009},
         {"large text", clientFrame(0x81, QByteArray(OverlayServer::kMaxClientPayload + 1, 't')), 1009},
+        {"continuation without a message", clientFrame(0x80, "x"), 1002},
+        {"new message inside a fragmented one", clientFrame(0x01, "a") + clientFrame(0x81, "b"), 1002},
+        {"a continuation after the last fragment", clientFrame(0x01, "a") + clientFrame(0x80, "b") + clientFrame(0x00, "c"),
+         1002},
     };
     auto bystander = page();
     for (const auto &c : cases) {
@@ -316,6 +322,162 @@ TEST_F(OverlayServerTest, BrokenFramesCloseThatPageOnly)
     e.guestCount = 3;
     m_server.broadcast(e, false);
     EXPECT_EQ(readTextFrame(*bystander), encodeOverlayEvent(e));
+}
+
+TEST_F(OverlayServerTest, AFragmentedMessageInOrderKeepsThePage)
+{
+    auto client = page();
+    client->write(clientFrame(0x01, "a") + clientFrame(0x89, "p") + clientFrame(0x00, "b") + clientFrame(0x80, "c")
+                  + clientFrame(0x81, "whole"));
+    EXPECT_EQ(client->take(2), QByteArray("\x8A\x00", 2));  // the ping between the fragments
+    client->write(clientFrame(0x89, "again"));
+    EXPECT_EQ(client->take(2), QByteArray("\x8A\x00", 2));
+    EXPECT_EQ(m_server.connectedClients(), 1);
+}
+
+TEST_F(OverlayServerTest, AClosingPageGetsACodeAPeerMaySend)
+{
+    const struct {
+        const char *what;
+        QByteArray payload;
+        quint16 answer;
+    } cases[] = {
+        {"empty", {}, 1000},
+        {"going away", QByteArray("\x03\xE9", 2), 1001},
+        {"application code", QByteArray("\x0F\xA0", 2), 4000},
+        {"1005 (no code)", QByteArray("\x03\xED", 2), 1002},
+        {"1006 (abnormal)", QByteArray("\x03\xEE", 2), 1002},
+        {"1015 (TLS)", QByteArray("\x03\xF7", 2), 1002},
+        {"999", QByteArray("\x03\xE7", 2), 1002},
+        {"0", QByteArray("\x00\x00", 2), 1002},
+        {"one byte", QByteArray("\x03", 1), 1002},
+    };
+    for (const auto &c : cases) {
+        auto client = page();
+        client->write(clientFrame(0x88, c.payload));
+        EXPECT_EQ(client->take(4), QByteArray("\x88\x02", 2) + char(c.answer >> 8) + char(c.answer & 0xFF)) << c.what;
+        EXPECT_TRUE(client->waitClosed()) << c.what;
+    }
+}
+
+namespace {
+
+// A configuration whose logo is `logoBytes` of base64 text.
+OverlayConfig configWithLogo(qsizetype logoBytes, const QString &sponsor)
+{
+    OverlayConfig config;
+    config.sponsorName = sponsor;
+    config.sponsorLogoURL = QStringLiteral("data:image/png;base64,") + QString(logoBytes, u'Q');
+    return config;
+}
+
+OverlayEvent configEvent(OverlayEventType type, const OverlayConfig &config)
+{
+    OverlayEvent e;
+    e.type = type;
+    e.config = config;
+    return e;
+}
+
+} // namespace
+
+// Each designer edit pushes the configuration and the initial state, both
+// carrying the logo: with a 3.5 MB logo two edits in a row are four frames of
+// nearly 5 MB each for a page that is still reading the first.
+TEST_F(OverlayServerTest, DesignerEditsWithALargeLogoReachAReadingPage)
+{
+    auto client = page();
+    const OverlayConfig first = configWithLogo(4'700'000, QStringLiteral("First"));
+    const OverlayConfig second = configWithLogo(4'700'000, QStringLiteral("Second"));
+    for (const OverlayConfig &config : {first, second}) {
+        m_server.broadcast(configEvent(OverlayEventType::config, config), false);
+        m_server.broadcast(configEvent(OverlayEventType::initialState, config), false);
+    }
+    QList<QByteArray> frames;
+    while (frames.isEmpty() || frames.last() != encodeOverlayEvent(configEvent(OverlayEventType::initialState, second))) {
+        const QByteArray frame = readTextFrame(*client);
+        ASSERT_TRUE(frame.startsWith("{")) << frame.left(60).toStdString();
+        frames.append(frame);
+    }
+    EXPECT_TRUE(frames.contains(encodeOverlayEvent(configEvent(OverlayEventType::config, second))));
+    EXPECT_EQ(m_server.connectedClients(), 1);
+}
+
+TEST_F(OverlayServerTest, RepliesAndPagesThatAreNotTakenAreDroppedWithinTheirLimits)
+{
+    OverlayServer::Limits limits;
+    limits.writeDeadlineMs = 400;
+    limits.pingIntervalMs = 100;
+    limits.idleLimitMs = 600;
+    m_server.setLimits(limits);
+    m_server.setOverlayConfig(configWithLogo(3'000'000, QStringLiteral("Sponsor")));
+    const QByteArray get = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_port) + "\r\n\r\n";
+
+    std::vector<std::unique_ptr<test::SilentPeer>> silent;
+    for (int i = 0; i < 24; ++i) {
+        silent.push_back(std::make_unique<test::SilentPeer>(m_port));
+        silent.back()->send(get);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const auto &peer : silent)
+            peer->flush();
+        return m_server.openConnections() == 24 && m_server.unsentBytes() > 0;
+    }, 20'000));
+    // The page is held once, plus a slice per socket.
+    EXPECT_LT(m_server.unsentBytes(), 4'100'000 + 24 * OverlayServer::kSocketSliceBytes);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.openConnections() == 0; }, 20'000));
+    EXPECT_EQ(m_server.unsentBytes(), 0);
+
+    // A page that never reads answers no ping; one that answers stays.
+    test::SilentPeer quiet(m_port);
+    quiet.send(upgradeRequest(m_port));
+    auto answering = page();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() == 2; }, 20'000));
+    QElapsedTimer clock;
+    clock.start();
+    int pings = 0;
+    while (clock.elapsed() < 3 * limits.idleLimitMs) {
+        const QByteArray frame = answering->take(2);
+        ASSERT_EQ(frame, QByteArray("\x89\x00", 2));
+        answering->write(clientFrame(0x8A, {}));
+        ++pings;
+    }
+    EXPECT_GT(pings, 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() == 1; }, 20'000));
+    OverlayEvent e;
+    e.type = OverlayEventType::guestCount;
+    e.guestCount = 9;
+    m_server.broadcast(e, false);
+    QByteArray frame;
+    do
+        frame = readTextFrame(*answering);  // pings may come first
+    while (frame.startsWith("<no text frame: 89"));
+    EXPECT_EQ(frame, encodeOverlayEvent(e));
+}
+
+TEST_F(OverlayServerTest, PastTheBudgetThePagesOwingTheMostAreDropped)
+{
+    OverlayServer::Limits limits;
+    limits.unsentBudget = 3 * 1024 * 1024;
+    limits.pagePendingBytes = 64 * 1024 * 1024;
+    m_server.setLimits(limits);
+    auto reader = page();
+    std::vector<std::unique_ptr<test::SilentPeer>> silent;
+    for (int i = 0; i < 3; ++i) {
+        silent.push_back(std::make_unique<test::SilentPeer>(m_port));
+        silent.back()->send(upgradeRequest(m_port));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const auto &peer : silent)
+            peer->flush();
+        return m_server.connectedClients() == 4;
+    }, 20'000));
+    for (int i = 0; i < 6; ++i) {
+        m_server.broadcastJson("\"" + QByteArray(1024 * 1024, char('a' + i)) + "\"");
+        EXPECT_LE(m_server.unsentBytes(), limits.unsentBudget) << i;
+        EXPECT_EQ(readTextFrame(*reader).size(), 1024 * 1024 + 2) << i;
+    }
+    EXPECT_EQ(m_server.connectedClients(), 1);
 }
 
 TEST_F(OverlayServerTest, StopClosesEveryPage)

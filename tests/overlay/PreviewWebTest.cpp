@@ -10,6 +10,7 @@
 #include "overlay/OverlayView.h"
 #include "WebViewTestMain.h"
 
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -83,6 +84,23 @@ TEST(OverlayPreviewWeb, ADraggedWidgetReportsItsPlaceOverTheWebChannel)
     EXPECT_DOUBLE_EQ(x / 2.5, std::round(x / 2.5));
     EXPECT_DOUBLE_EQ(y / 2.5, std::round(y / 2.5));
     EXPECT_EQ(store.overlayConfig().nowPlayingCustomX, x);
+
+    // The page's channel object offers the drag report and nothing of the pane
+    // behind it (no designer, no file reading, no test events): a probe that
+    // finds none of them reports a place the drag cannot produce.
+    QFile client(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    ASSERT_TRUE(client.open(QIODevice::ReadOnly));
+    const QString probe = QStringLiteral("(function () {\n") + QString::fromUtf8(client.readAll())
+        + QStringLiteral("\nnew QWebChannel(qt.webChannelTransport, function (channel) {\n"
+                         "  var p = channel.objects.preview;\n"
+                         "  var reached = ['designer', 'setLogoFromFile', 'sendTestNowPlaying', 'render', 'appear',"
+                         "                 'pageUrl', 'setDesigner'].filter(function (k) { return p[k] !== undefined; });\n"
+                         "  if (reached.length === 0)\n"
+                         "    p.positionUpdate({widget: 'w-nowplaying', x: 12.5, y: 87.5});\n"
+                         "});\n})();\n");
+    emit pane->scriptRequested(probe);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.config().nowPlayingCustomX == 12.5; }, 20'000))
+        << "the page's channel object reaches more than the drag report";
 }
 
 int main(int argc, char **argv)

@@ -13,9 +13,16 @@ namespace jukora::cdjlink {
 
 namespace {
 
-NfsLogSink linkLog()
+// Lines are counted against the peer whose call is being answered (none
+// outside a call), so one host's flood cannot fill the log.
+NfsLogSink linkLog(const QString *peer = nullptr)
 {
-    return [](const QString &tag, const QString &message) { CDJLog::log(tag, message); };
+    return [peer](const QString &tag, const QString &message) {
+        if (peer && !peer->isEmpty())
+            CDJLog::logFrom(*peer, tag, message);
+        else
+            CDJLog::log(tag, message);
+    };
 }
 
 NfsTrackFile trackFileOf(const CDJTrack &track)
@@ -61,8 +68,8 @@ CDJNfsServer::CDJNfsServer(CDJInterface iface, std::shared_ptr<const NfsFileSour
     : m_iface(std::move(iface)),
       m_source(std::move(files)),
       m_ports(ports),
-      m_files(*m_source, NfsFileService::maxReadFor(systemMaxDatagram(), linkLog()), linkLog()),
-      m_mount(m_iface.address, linkLog())
+      m_files(*m_source, NfsFileService::maxReadFor(systemMaxDatagram(), linkLog()), linkLog(&m_logPeer)),
+      m_mount(m_iface.address, linkLog(&m_logPeer))
 {
 }
 
@@ -166,7 +173,8 @@ void CDJNfsServer::onPortMapper(const QByteArray &bytes, const QString &host, qu
     const auto call = parseRpcCall(bytes);
     if (!call)
         return;
-    if (const auto reply = portMapperReply(*call, m_ports, linkLog()))
+    m_logPeer = host;
+    if (const auto reply = portMapperReply(*call, m_ports, linkLog(&m_logPeer)))
         sendTwice(&CDJNfsServer::m_pm, *reply, host, port);
 }
 
@@ -175,6 +183,7 @@ void CDJNfsServer::onMount(const QByteArray &bytes, const QString &host, quint16
     const auto call = parseRpcCall(bytes);
     if (!call)
         return;
+    m_logPeer = host;
     if (const auto reply = route(*call))
         sendTwice(&CDJNfsServer::m_mountSocket, *reply, host, port);
 }
@@ -184,6 +193,7 @@ void CDJNfsServer::onNfsDatagram(const QByteArray &bytes, const QString &host, q
     const auto call = parseRpcCall(bytes);
     if (!call)
         return;
+    m_logPeer = host;
     if (const auto reply = route(*call); reply && m_nfs)
         m_nfs->send(*reply, host, port);
 }
@@ -210,9 +220,10 @@ void CDJNfsServer::onTcpData(CDJTcpConnection *key, const QByteArray &bytes)
     if (it == m_tcp.end())
         return;
     const std::shared_ptr<CDJTcpConnection> connection = it->connection;   // a send may close it
+    m_logPeer = connection->peer();
     QList<QByteArray> messages;
     if (it->reader.append(bytes, messages) == RecordMarkReader::Result::fragmentTooLong) {
-        CDJLog::log(QStringLiteral("WARN"),
+        CDJLog::logFrom(m_logPeer, QStringLiteral("WARN"),
                     QStringLiteral("NFS/TCP %1: RPC-Fragment über %2 B → Verbindung getrennt")
                         .arg(connection->peer())
                         .arg(RecordMarkReader::kMaxFragment));

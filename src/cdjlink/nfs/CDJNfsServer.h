@@ -68,6 +68,8 @@ private:
     void sendTwice(std::unique_ptr<CDJUdpSocket> CDJNfsServer::*socket, const QByteArray &reply, const QString &host, quint16 port);
 
     CDJInterface m_iface;
+    // The host whose call is being answered: its log lines count against it.
+    QString m_logPeer;
     std::shared_ptr<const NfsFileSource> m_source;
     NfsPorts m_ports;
     NfsFileService m_files;

@@ -2,15 +2,19 @@
 
 namespace jukora::cdjlink {
 
-QString printableForLog(const QString &text)
+QString printableForLog(const QString &text, qsizetype maxChars)
 {
     QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'));
-        else
-            out += c;
+    out.reserve(std::min(text.size(), maxChars) + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool control = c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f);
+        const QString piece = control ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0')) : QString(c);
+        if (out.size() + piece.size() > maxChars) {
+            out += QStringLiteral("…[+%1]").arg(text.size() - i);
+            break;
+        }
+        out += piece;
     }
     return out;
 }

@@ -25,8 +25,9 @@ struct NfsPorts {
 // The root file handle that MNT hands out: 32 zero bytes.
 const QByteArray &rootFileHandle();
 
-// Network text made safe for one log line: control characters become "\xNN".
-QString printableForLog(const QString &text);
+// Network text made safe for one log line: control characters become "\xNN",
+// and text past maxChars is cut off with a marker ("…[+N]", N characters left off).
+QString printableForLog(const QString &text, qsizetype maxChars = 200);
 
 // The port mapper (program 100000, version 2 only): NULL and GETPORT. Other
 // programs, versions and procedures give no reply.

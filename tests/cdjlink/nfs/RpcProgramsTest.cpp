@@ -162,6 +162,10 @@ TEST(MountProgram, MountsEverythingAsRootAndListsOneExport)
         EXPECT_EQ(mount.reply(c.call), c.reply) << c.name;
         EXPECT_EQ(log.lines, c.logLine.isEmpty() ? QStringList() : QStringList{c.logLine}) << c.name;
     }
+    // A path of a megabyte is logged as its first 200 characters and a marker.
+    log.lines.clear();
+    mount.reply({14, 100005, 1, 1, xdrString(QByteArray(1024 * 1024, 'p'))});
+    EXPECT_EQ(log.lines, QStringList{u"NFS MOUNT MNT \""_qs + QString(200, u'p') + u"…[+1048376]\" → Root-Handle"_qs});
     // The group is 24 characters: length 24, no padding.
     EXPECT_EQ(mount.exportGroup().size(), 24);
 }
