@@ -142,7 +142,7 @@ QCoro::Task<bool> TrackEnrichmentManager::enrichAllLibraries()
     setStatusText(QStringLiteral("Bibliotheken laden…"));
     const webservice::ApiResult<QList<DJLibrary>> libraries = co_await m_sources.fetchLibraries();
     if (!libraries) {
-        setStatusText(QStringLiteral("Fehler: ") + libraries.failure().description());
+        setStatusText(QStringLiteral("Fehler: ") + libraries.failure().localizedDescription());
         setRunning(false);
         m_busy = false;
         co_return true;
@@ -151,7 +151,7 @@ QCoro::Task<bool> TrackEnrichmentManager::enrichAllLibraries()
     for (const DJLibrary &library : libraries.value()) {
         const webservice::ApiResult<QList<Track>> page = co_await m_sources.fetchLibraryTracks(library.id);
         if (!page) {
-            setStatusText(QStringLiteral("Fehler: ") + page.failure().description());
+            setStatusText(QStringLiteral("Fehler: ") + page.failure().localizedDescription());
             setRunning(false);
             m_busy = false;
             co_return true;

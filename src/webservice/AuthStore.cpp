@@ -242,12 +242,12 @@ QCoro::Task<> AuthStore::restoreOTPSession(QString refreshToken)
         const ApiFailure &failure = exchanged.failure();
         if (!refusedByService(failure)) {
             // The service could not be asked; the token may well be fine.
-            log(QStringLiteral("restoreOTPSession: FAILED \u2014 ") + failure.description()
+            log(QStringLiteral("restoreOTPSession: FAILED \u2014 ") + failure.logText()
                 + QStringLiteral(". Keeping the stored sign-in for the next launch."));
             setState(State::Unauthenticated);
             co_return;
         }
-        log(QStringLiteral("restoreOTPSession: FAILED \u2014 ") + failure.description()
+        log(QStringLiteral("restoreOTPSession: FAILED \u2014 ") + failure.logText()
             + QStringLiteral(". Clearing session (server mode preserved)."));
         clearSession();
         co_return;
@@ -294,8 +294,8 @@ QCoro::Task<bool> AuthStore::sendOTP(QString email)
     setErrorMessage(std::nullopt);
     const ApiResult<bool> sent = co_await m_api.postEmailWithoutAuth(QStringLiteral("/api/auth/otp/send"), email);
     if (!sent) {
-        log(QStringLiteral("sendOTP failed: ") + sent.failure().description());
-        setErrorMessage(sent.failure().description());
+        log(QStringLiteral("sendOTP failed: ") + sent.failure().logText());
+        setErrorMessage(sent.failure().localizedDescription());
         setBusy(false);
         co_return false;
     }
@@ -318,8 +318,12 @@ QCoro::Task<> AuthStore::verifyOTP(QString email, QString code)
     const ApiResult<OTPVerifyResponse> verified
         = co_await m_api.verifyEmailCode(QStringLiteral("/api/auth/otp/verify"), email, code);
     if (!verified) {
-        log(QStringLiteral("verifyOTP failed: ") + verified.failure().description());
-        setErrorMessage(verified.failure().description());
+        log(QStringLiteral("verifyOTP failed: ") + verified.failure().logText());
+        // A 401 here refuses the code, it does not end a sign-in.
+        const APIError *refusal = verified.failure().apiError();
+        const bool codeRefused = refusal && (refusal->kind() == APIError::Kind::Unauthorized || refusal->status() == 401);
+        setErrorMessage(codeRefused ? localizedString(QStringLiteral("otp_verify_failed_error"))
+                                    : verified.failure().localizedDescription());
         setBusy(false);
         co_return;
     }
@@ -351,7 +355,7 @@ QCoro::Task<> AuthStore::fetchRole()
 {
     const ApiResult<DJProfile> profile = co_await m_api.fetchProfile();
     if (!profile) {
-        log(QStringLiteral("fetchRole failed: ") + profile.failure().description());
+        log(QStringLiteral("fetchRole failed: ") + profile.failure().logText());
         co_return;
     }
     const QString role = profile->role.value_or(QStringLiteral("user"));
@@ -374,7 +378,7 @@ QCoro::Task<bool> AuthStore::switchServerMode()
 
     const ApiResult<QString> exchanged = co_await m_api.exchangeRefreshToken(kRefreshPath, *token);
     if (!exchanged) {
-        log(QStringLiteral("Stored server token failed for %1: %2").arg(toWire(target.mode), exchanged.failure().description()));
+        log(QStringLiteral("Stored server token failed for %1: %2").arg(toWire(target.mode), exchanged.failure().logText()));
         co_return false;
     }
     const std::optional<QString> uuid = m_keychain.read(keys.djUuid);

@@ -298,7 +298,7 @@ QCoro::Task<> createTask(QPointer<ContestCreateSheet> sheet, QPointer<ContestSer
     ApiResult<ContestDTO> created = co_await service->client().createContest(form);
     if (!created.ok()) {
         if (sheet) {
-            sheet->setErrorMessage(created.failure().description());
+            sheet->setErrorMessage(created.failure().localizedDescription());
             sheet->setCreating(false);
         }
         co_return;
@@ -641,7 +641,7 @@ QCoro::Task<> toggleTask(Detail view, QPointer<ContestService> service, QString 
     }
     if (!sent.ok()) {
         if (view) {
-            view->setErrorMessage(sent.failure().description());
+            view->setErrorMessage(sent.failure().localizedDescription());
             view->setFlag(&ContestDetailView::m_isToggling, false);
         }
         co_return;
@@ -658,7 +658,7 @@ QCoro::Task<> duplicateTask(Detail view, QPointer<ContestService> service, QStri
     ApiResult<ContestDTO> copy = co_await service->duplicate(contestId);
     if (!copy.ok()) {
         if (view) {
-            view->setErrorMessage(copy.failure().description());
+            view->setErrorMessage(copy.failure().localizedDescription());
             view->setFlag(&ContestDetailView::m_isDuplicating, false);
         }
         co_return;
@@ -681,7 +681,7 @@ QCoro::Task<> newRoundTask(Detail view, QPointer<ContestService> service, QStrin
         sent = co_await service->client().resetContest(contestId);
     if (!sent.ok()) {
         if (view) {
-            view->setErrorMessage(sent.failure().description());
+            view->setErrorMessage(sent.failure().localizedDescription());
             view->setFlag(&ContestDetailView::m_isResetting, false);
         }
         co_return;
@@ -709,7 +709,7 @@ QCoro::Task<> winnerTask(Detail view, QPointer<ContestService> service, QString 
     }
     if (!winner.ok()) {
         if (view) {
-            view->setErrorMessage(winner.failure().description());
+            view->setErrorMessage(winner.failure().localizedDescription());
             view->setFlag(&ContestDetailView::m_isDrawing, false);
         }
         co_return;
@@ -734,7 +734,7 @@ QCoro::Task<> announceTask(Detail view, QPointer<ContestService> service, QStrin
     if (sent.ok())
         view->setNotice(systemLocalizedString(QStringLiteral("contest_winner_announced")));
     else
-        view->setErrorMessage(sent.failure().description());
+        view->setErrorMessage(sent.failure().localizedDescription());
     view->setFlag(&ContestDetailView::m_isAnnouncing, false);
 }
 
@@ -752,7 +752,7 @@ QCoro::Task<> saveDesignTask(Detail view, QPointer<ContestService> service, QStr
     if (saved.ok())
         view->closeDesignEditor();
     else
-        view->setErrorMessage(saved.failure().description());
+        view->setErrorMessage(saved.failure().localizedDescription());
     view->setFlag(&ContestDetailView::m_isSavingDesign, false);
 }
 

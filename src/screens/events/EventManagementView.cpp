@@ -189,7 +189,7 @@ QCoro::Task<> EventManagementView::goOnline(SavedEvent event)
         if (result)
             setSuccessMessage(success);
         else
-            setErrorMessage(result.failure().description());
+            setErrorMessage(result.failure().localizedDescription());
     } else {
         co_await store->setEventActive(event);
         if (!self)
@@ -218,7 +218,7 @@ QCoro::Task<> EventManagementView::goOffline(SavedEvent event)
     if (result)
         setSuccessMessage(localizedString(QStringLiteral("event_now_offline")).arg(event.eventName));
     else
-        setErrorMessage(result.failure().description());
+        setErrorMessage(result.failure().localizedDescription());
     reloadSavedEvents();
     startLoadEvents();
     setIsConnecting(false);
@@ -323,7 +323,7 @@ QCoro::Task<> EventManagementView::setVoteOnly(SavedEvent event, bool on)
         if (!self)
             co_return;
         if (!fetched) {
-            setErrorMessage(fetched.failure().description());
+            setErrorMessage(fetched.failure().localizedDescription());
             co_return;
         }
         preferences = *fetched;
@@ -347,7 +347,7 @@ QCoro::Task<> EventManagementView::setVoteOnly(SavedEvent event, bool on)
         storeVoteOnly(event.id, restored);
     }
     reloadSavedEvents();
-    setErrorMessage(sent.failure().description());
+    setErrorMessage(sent.failure().localizedDescription());
 }
 
 // ---- New event -------------------------------------------------------------------------------------
@@ -367,7 +367,7 @@ QCoro::Task<> EventManagementView::prepareNewEvent()
     setHasLoadedProfiles(true);
     if (!profiles) {
         // Unreachable is not the same as having no profile.
-        setErrorMessage(profiles.failure().description());
+        setErrorMessage(profiles.failure().localizedDescription());
         co_return;
     }
     if (profiles->isEmpty()) {
@@ -424,8 +424,8 @@ QCoro::Task<> EventManagementView::createNewEvent()
     if (!self)
         co_return;
     if (!created || !store) {
-        setErrorMessage(created ? webservice::ApiFailure(webservice::APIError::unknownError()).description()
-                                : created.failure().description());
+        setErrorMessage(created ? webservice::ApiFailure(webservice::APIError::unknownError()).localizedDescription()
+                                : created.failure().localizedDescription());
         setIsConnecting(false);
         co_return;
     }
@@ -562,7 +562,7 @@ QCoro::Task<> EventManagementView::copyEvent(SavedEvent source)
     if (!self)
         co_return;
     if (!copy) {
-        setErrorMessage(copy.failure().description());
+        setErrorMessage(copy.failure().localizedDescription());
         setIsConnecting(false);
         co_return;
     }
@@ -668,7 +668,7 @@ QCoro::Task<> EventManagementView::loadEditFormData()
     setAvailableProfiles(profiles ? *profiles : QList<DJProfileEntry>());
     setHasLoadedProfiles(true);
     if (!profiles)
-        setErrorMessage(profiles.failure().description());
+        setErrorMessage(profiles.failure().localizedDescription());
 
     const ApiResult<QList<ServerPlaylist>> playlists = co_await api().fetchPlaylists();
     if (!self)
@@ -676,7 +676,7 @@ QCoro::Task<> EventManagementView::loadEditFormData()
     if (playlists)
         setEditAvailablePlaylists(*playlists);
     else
-        setErrorMessage(playlists.failure().description());
+        setErrorMessage(playlists.failure().localizedDescription());
     setEditIsLoadingPlaylists(false);
 
     const ApiResult<QList<DJLibrary>> libraries = co_await api().fetchLibraries();
@@ -684,7 +684,7 @@ QCoro::Task<> EventManagementView::loadEditFormData()
         co_return;
     setAvailableLibraries(libraries ? *libraries : QList<DJLibrary>());
     if (!libraries)
-        setErrorMessage(libraries.failure().description());
+        setErrorMessage(libraries.failure().localizedDescription());
     setIsLoadingLibraries(false);
 }
 
@@ -727,7 +727,7 @@ QCoro::Task<> EventManagementView::saveEditedEvent(SavedEvent edited, std::optio
         if (uploaded)
             bannerUrl = *uploaded;
         else
-            warnings << QStringLiteral("Banner: ") + uploaded.failure().description();
+            warnings << QStringLiteral("Banner: ") + uploaded.failure().localizedDescription();
     }
     if (!m_editLogoData.isEmpty()) {
         const ApiResult<QString> uploaded = co_await api().uploadImage(m_editLogoData, QStringLiteral("logo"), edited.id);
@@ -736,7 +736,7 @@ QCoro::Task<> EventManagementView::saveEditedEvent(SavedEvent edited, std::optio
         if (uploaded)
             logoUrl = *uploaded;
         else
-            warnings << QStringLiteral("Logo: ") + uploaded.failure().description();
+            warnings << QStringLiteral("Logo: ") + uploaded.failure().localizedDescription();
     }
     if (m_editSelectedProfileId && m_editLogoData.isEmpty() && profile && !profile->logoUrl.isEmpty())
         logoUrl = profile->logoUrl;
@@ -785,7 +785,7 @@ QCoro::Task<> EventManagementView::saveEditedEvent(SavedEvent edited, std::optio
     if (!self)
         co_return;
     if (!sent)
-        warnings << QStringLiteral("Server: ") + sent.failure().description();
+        warnings << QStringLiteral("Server: ") + sent.failure().localizedDescription();
 
     if (store && edited.id == store->settings().activeEventId) {
         store->applyEventSoftwareSettings(p);

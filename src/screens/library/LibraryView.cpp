@@ -212,7 +212,7 @@ QCoro::Task<void> LibraryView::loadLibraries()
     if (!self)
         co_return;
     if (!loaded) {
-        m_errorMessage = loaded.failure().description();
+        m_errorMessage = loaded.failure().localizedDescription();
         m_isLoadingLibraries = false;
         changed();
         co_return;
@@ -265,7 +265,7 @@ QCoro::Task<void> LibraryView::loadTracks()
         if (loaded)
             setTracks(*loaded);
         else
-            m_errorMessage = loaded.failure().description();
+            m_errorMessage = loaded.failure().localizedDescription();
     }
     m_trackLoads.end(generation);
     changed();
@@ -375,7 +375,7 @@ QCoro::Task<void> LibraryView::renameSelectedLibrary()
     if (!self)
         co_return;
     if (!renamed) {
-        setError(renamed.failure().description());
+        setError(renamed.failure().localizedDescription());
         co_return;
     }
     for (qsizetype i = 0; i < m_libraries.size(); ++i) {
@@ -430,7 +430,7 @@ QCoro::Task<void> LibraryView::deleteSelectedLibrary()
     if (!self)
         co_return;
     if (!deleted) {
-        setError(deleted.failure().description());
+        setError(deleted.failure().localizedDescription());
         co_return;
     }
     QList<DJLibrary> remaining;
@@ -478,7 +478,7 @@ QCoro::Task<void> LibraryView::prepareSourceDeletion(QString source)
     if (!self || m_selectedSource != source)
         co_return;
     if (!eventTracks) {
-        setError(eventTracks.failure().description());
+        setError(eventTracks.failure().localizedDescription());
         co_return;
     }
     m_sourceDeletionCounted = true;
@@ -518,7 +518,7 @@ QCoro::Task<void> LibraryView::deleteSelectedSourceTracks()
     if (!self)
         co_return;
     if (!deleted) {
-        m_errorMessage = deleted.failure().description();
+        m_errorMessage = deleted.failure().localizedDescription();
         m_isDeletingSource = false;
         changed();
         co_return;
@@ -557,7 +557,7 @@ QCoro::Task<void> LibraryView::toggleTrackHidden(Track track)
     if (!self)
         co_return;
     if (!changedOnServer) {
-        setError(changedOnServer.failure().description());
+        setError(changedOnServer.failure().localizedDescription());
         co_return;
     }
     co_await loadTracks();

@@ -168,7 +168,7 @@ QCoro::Task<> ConversationDetailPanel::runReply(QString text)
         m_view.addSentReply(sessionId, DJSentReply {QUuid::createUuid(), text, QDateTime::currentDateTimeUtc()});
         m_replyText.clear();
     } else {
-        m_errorMessage = result.failure().description();
+        m_errorMessage = result.failure().localizedDescription();
     }
     emit stateChanged();
 }
@@ -201,7 +201,7 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
         co_return;
     if (!result) {
         m_isBanning = false;
-        m_errorMessage = result.failure().description();
+        m_errorMessage = result.failure().localizedDescription();
         emit stateChanged();
         co_return;
     }

@@ -279,7 +279,7 @@ QCoro::Task<> ModerationView::loadBans()
     if (result)
         setBans(*result);
     else
-        setErrorMessage(result.failure().description());
+        setErrorMessage(result.failure().localizedDescription());
 }
 
 QCoro::Task<> ModerationView::loadSettings()
@@ -305,7 +305,7 @@ QCoro::Task<> ModerationView::loadDevices()
     if (!self)
         co_return;
     if (!result) {
-        setErrorMessage(result.failure().description());
+        setErrorMessage(result.failure().localizedDescription());
         co_return;
     }
     m_devicesEventId = eventId;
@@ -409,7 +409,7 @@ QCoro::Task<> ModerationView::deleteBan(GuestBan ban)
     if (!self)
         co_return;
     if (!result) {
-        setErrorMessage(result.failure().description());
+        setErrorMessage(result.failure().localizedDescription());
         co_return;
     }
     QList<GuestBan> kept = m_bans;
@@ -429,7 +429,7 @@ QCoro::Task<> ModerationView::banDevice(GuestDevice device)
     if (!self)
         co_return;
     if (!result) {
-        setErrorMessage(result.failure().description());
+        setErrorMessage(result.failure().localizedDescription());
         co_return;
     }
     const QString name = knownGuestName(device);
@@ -577,7 +577,7 @@ QCoro::Task<> ModerationView::saveModerationSettings()
     if (!self)
         co_return;
     if (!result)
-        setErrorMessage(result.failure().description());
+        setErrorMessage(result.failure().localizedDescription());
     m_isSavingSettings = false;
     emit savingChanged();
 }
@@ -594,7 +594,7 @@ QCoro::Task<> ModerationView::createBanFromSheet(QPointer<AddBanSheet> sheet, QS
     const webservice::ApiResult<qint64> result = co_await m_client->createBan(deviceId, eventId, reason, banType, durationMinutes);
     if (!result) {
         if (sheet) {
-            sheet->setError(result.failure().description());
+            sheet->setError(result.failure().localizedDescription());
             sheet->setCreating(false);
         }
         co_return;

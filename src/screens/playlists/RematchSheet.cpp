@@ -197,7 +197,7 @@ QCoro::Task<> RematchSheet::runImport()
     if (!self)
         co_return;
     if (!uploaded) {
-        failImport(uploaded.failure().description());
+        failImport(uploaded.failure().localizedDescription());
         co_return;
     }
     if (!m_store || m_store->settings().activeEventId != eventId) {
@@ -208,7 +208,7 @@ QCoro::Task<> RematchSheet::runImport()
     if (!self)
         co_return;
     if (!fetched) {
-        failImport(fetched.failure().description());
+        failImport(fetched.failure().localizedDescription());
         co_return;
     }
     const QList<qint64> ids = librarysources::uploadedTrackIds(records, *fetched);
@@ -226,14 +226,14 @@ QCoro::Task<> RematchSheet::runImport()
     if (!self)
         co_return;
     if (!created) {
-        failImport(created.failure().description());
+        failImport(created.failure().localizedDescription());
         co_return;
     }
     const ApiStatus deleted = co_await api().deletePlaylist(m_playlist.id);
     if (!self)
         co_return;
     if (!deleted) {
-        failImport(localizedString(QStringLiteral("rematch_error_old_not_deleted")).arg(deleted.failure().description()));
+        failImport(localizedString(QStringLiteral("rematch_error_old_not_deleted")).arg(deleted.failure().localizedDescription()));
         co_return;
     }
     m_doneCount = matches.size();

@@ -76,7 +76,7 @@ QCoro::Task<> DataManagementView::sendSourceOTPTask(QString email)
     if (sent) {
         m_otpSent = true;
     } else {
-        m_migrationResult = QStringLiteral("OTP-Versand fehlgeschlagen: ") + sent.failure().description();
+        m_migrationResult = QStringLiteral("OTP-Versand fehlgeschlagen: ") + sent.failure().localizedDescription();
         m_migrationSuccess = false;
     }
     m_otpSending = false;
@@ -108,7 +108,7 @@ QCoro::Task<> DataManagementView::migrationTask(QString email, QString code, Mig
         co_return;
     m_isMigrating = false;
     if (!reply) {
-        m_migrationResult = QStringLiteral("Migration fehlgeschlagen: ") + reply.failure().description();
+        m_migrationResult = QStringLiteral("Migration fehlgeschlagen: ") + reply.failure().localizedDescription();
         m_migrationSuccess = false;
     } else if (saysNo(reply->success)) {
         m_migrationResult = QStringLiteral("Migration fehlgeschlagen: ")
@@ -184,7 +184,7 @@ QCoro::Task<> DataManagementView::createBackupTask()
         co_return;
     }
     m_backupResult = QStringLiteral("Fehler: ")
-        + (reply ? QStringLiteral("Der Server hat kein Backup erstellt.") : reply.failure().description());
+        + (reply ? QStringLiteral("Der Server hat kein Backup erstellt.") : reply.failure().localizedDescription());
     m_backupSuccess = false;
     Q_EMIT changed();
 }
@@ -230,7 +230,7 @@ QCoro::Task<> DataManagementView::sendRestoreOTPTask(qint64 target)
             m_restoreOtpSent = true;
         } else {
             m_restoreResult = QStringLiteral("OTP-Versand fehlgeschlagen: ")
-                + (sent ? QStringLiteral("Der Server hat keinen Code gesendet.") : sent.failure().description());
+                + (sent ? QStringLiteral("Der Server hat keinen Code gesendet.") : sent.failure().localizedDescription());
             m_restoreSuccess = false;
         }
     }
@@ -269,7 +269,7 @@ QCoro::Task<> DataManagementView::restoreTask(qint64 backupId, QString code)
     if (stillOpen) {
         m_restoreResult = QStringLiteral("Fehler: ")
             + (reply ? messageOr(reply->message, "Der Server hat die Wiederherstellung abgelehnt.")
-                     : reply.failure().description());
+                     : reply.failure().localizedDescription());
         m_restoreSuccess = false;
     }
     Q_EMIT changed();
@@ -354,7 +354,7 @@ QCoro::Task<> DataManagementView::resetTask(QString code)
         co_await loadBackups();
         co_return;
     }
-    m_resetResult = QStringLiteral("Fehler: ") + done.failure().description();
+    m_resetResult = QStringLiteral("Fehler: ") + done.failure().localizedDescription();
     m_resetSuccess = false;
     Q_EMIT changed();
 }
