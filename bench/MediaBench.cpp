@@ -9,6 +9,13 @@
 // to make their tracks. Measured on 15 Dec 2026 (RelWithDebInfo, busy
 // machine): the 3-hour story peaked 440 MB above the idle process (54 MB);
 // the waveform no longer holds the track, so the rest is the export itself.
+// Most of it was x264's frame threads (1.5 per core, each holding whole
+// frames with their sub-pixel planes) with B-frames and their lookahead:
+// pinned to 6 cores, 430 MB above idle; 1 frame thread 266 MB; 4 slice
+// threads, no B-frames, no sync lookahead 200–208 MB. Paired runs of the
+// same build, one after the other on the busy machine: the 10-s export took
+// 7.6 s in both (export_s), BM_StoryExport10s ran at 0.78 × real time before
+// and 0.88 × after; the render workers, not the encoder, set the pace.
 #include "media/PosterCanvas.h"
 #include "media/SocialCanvas.h"
 #include "media/StoryCanvas.h"
@@ -232,8 +239,11 @@ void BM_StoryExportPeakMemoryWithThreeHourTrack(benchmark::State &state)
 
         QEventLoop exported;
         QObject::connect(&view, &AnimatedStoryGeneratorView::exportEnded, &exported, &QEventLoop::quit);
+        QElapsedTimer exportTimer;
+        exportTimer.start();
         view.exportVideo();
         exported.exec();
+        state.counters["export_s"] = double(exportTimer.nsecsElapsed()) / 1e9;
         if (!view.hasFinishedVideo() || !view.statusText().isEmpty())
             state.SkipWithError("the export failed");
         const double peak = processMegabytes("VmHWM");

@@ -216,7 +216,7 @@ QCoro::Task<> ContentView::syncServerEventsIfNeeded()
             co_return;
         }
     } else if (!answer.ok()) {
-        qInfo().noquote() << "[ContentView] sync error: " + answer.failure().description();
+        qInfo().noquote() << "[ContentView] sync error: " + answer.failure().logText();
     }
 
     if (!settings.current().activeEventId.isEmpty())

@@ -201,9 +201,8 @@ QCoro::Task<> CompactMessagesTab::runSend(qint64 messageId)
         after.replyText.clear();
         after.showReply = false;
     } else {
-        const QString reason = result.failure().description();
-        qWarning().noquote() << QStringLiteral("[CompactMessagesTab] reply to message %1 failed: %2").arg(messageId).arg(reason);
-        after.error = localizedString(QStringLiteral("compact_reply_failed")).arg(reason);
+        qWarning().noquote() << QStringLiteral("[CompactMessagesTab] reply to message %1 failed: %2").arg(messageId).arg(result.failure().logText());
+        after.error = localizedString(QStringLiteral("compact_reply_failed")).arg(result.failure().localizedDescription());
     }
     emit self->replyStateChanged(messageId);
 }

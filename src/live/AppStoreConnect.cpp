@@ -371,11 +371,10 @@ void AppStore::completeConnect(const DJEvent &event, const QString &eventId)
 
 void AppStore::giveUpConnect(const ApiFailure &failure)
 {
-    const QString description = failure.description();
     setIsConnecting(false);
-    setConnectionError(description);
+    setConnectionError(failure.localizedDescription(m_services.preferences));
     setIsAuthenticated(false);
-    logLine(QStringLiteral("connectToEvent FAILED: ") + description);
+    logLine(QStringLiteral("connectToEvent FAILED: ") + failure.logText());
 }
 
 void AppStore::setupCDJLibraryCallbacks()

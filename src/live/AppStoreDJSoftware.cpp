@@ -142,7 +142,7 @@ QCoro::Task<webservice::ApiStatus> AppStore::setEventOffline()
         logLine(QStringLiteral("setEventOffline OK for ") + eventId);
     } else {
         logLine(QStringLiteral("setEventOffline FAILED: ") + plainDescription(result.failure()));
-        setConnectionError(result.failure().description());
+        setConnectionError(result.failure().localizedDescription(m_services.preferences));
     }
     m_services.djManager.stopPolling();
     co_return result;
@@ -162,7 +162,7 @@ QCoro::Task<webservice::ApiStatus> AppStore::setEventOnline()
         logLine(QStringLiteral("setEventOnline OK for ") + eventId);
     } else {
         logLine(QStringLiteral("setEventOnline FAILED: ") + plainDescription(result.failure()));
-        setConnectionError(result.failure().description());
+        setConnectionError(result.failure().localizedDescription(m_services.preferences));
     }
     m_services.djManager.configure(m_settings);
 

@@ -46,9 +46,8 @@ QCoro::Task<> NotificationStore::fetch()
         setNotifications(result->notifications);
         setUnreadCount(result->unreadCount);
     } else {
-        const QString text = result.failure().description();
-        setLastError(text);
-        qWarning().noquote() << "[NotificationStore] Error fetching notifications:" << text;
+        setLastError(result.failure().localizedDescription());
+        qWarning().noquote() << "[NotificationStore] Error fetching notifications:" << result.failure().logText();
     }
     setLoading(false);
 }
@@ -60,7 +59,7 @@ QCoro::Task<> NotificationStore::markRead(DJNotification notification)
     if (!self)
         co_return;
     if (!result.ok()) {
-        qWarning().noquote() << "[NotificationStore] Error marking notification read:" << result.failure().description();
+        qWarning().noquote() << "[NotificationStore] Error marking notification read:" << result.failure().logText();
         co_return;
     }
     const auto match = std::find_if(m_notifications.cbegin(), m_notifications.cend(),

@@ -146,7 +146,7 @@ QCoro::Task<bool> TrackEnrichmentManager::enrichAllLibraries()
     if (!self)
         co_return false;
     if (!libraries) {
-        setStatusText(QStringLiteral("Fehler: ") + libraries.failure().description());
+        setStatusText(QStringLiteral("Fehler: ") + libraries.failure().localizedDescription());
         setRunning(false);
         m_busy = false;
         co_return true;
@@ -157,7 +157,7 @@ QCoro::Task<bool> TrackEnrichmentManager::enrichAllLibraries()
         if (!self)
             co_return false;
         if (!page) {
-            setStatusText(QStringLiteral("Fehler: ") + page.failure().description());
+            setStatusText(QStringLiteral("Fehler: ") + page.failure().localizedDescription());
             setRunning(false);
             m_busy = false;
             co_return true;

@@ -1,10 +1,8 @@
 #include "APIError.h"
 
-#include "model/LocalizedString.h"
-
 namespace jukora::webservice {
 
-QString APIError::description() const
+QString APIError::logText() const
 {
     switch (m_kind) {
     case Kind::ServerError:
@@ -18,7 +16,7 @@ QString APIError::description() const
     case Kind::NotFound:
         return QStringLiteral("Event not found");
     case Kind::NoActiveEvent:
-        return systemLocalizedString(QStringLiteral("error_no_active_event"));
+        return QStringLiteral("No active event selected");
     case Kind::NotAuthenticated:
         return QStringLiteral("Not authenticated");
     case Kind::InvalidURL:

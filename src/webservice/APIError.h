@@ -5,7 +5,8 @@
 
 namespace jukora::webservice {
 
-// The error values of the web-service client, each with the text shown to the DJ.
+// The error values of the web-service client. What the DJ reads is
+// ApiFailure::localizedDescription; logText() is for the log.
 class APIError {
 public:
     enum class Kind {
@@ -36,9 +37,9 @@ public:
     // The text of ServerMessage; empty for the others.
     const QString &message() const { return m_message; }
 
-    // The text shown to the DJ. Fixed English texts, except NoActiveEvent,
-    // which is looked up at every call under the system's languages.
-    QString description() const;
+    // For the log: fixed English texts, the service's own text for
+    // ServerMessage.
+    QString logText() const;
 
     bool operator==(const APIError &) const = default;
 

@@ -4,17 +4,17 @@
 
 namespace jukora::webservice {
 
-QString ApiFailure::description() const
+QString ApiFailure::logText() const
 {
     if (const APIError *error = apiError())
-        return error->description();
+        return error->logText();
     if (const json::DecodeError *error = decodeError())
         return QStringLiteral("The server's reply could not be read (%1)").arg(error->describe());
     if (const TransportError *error = transportError())
         return error->message;
     if (const EncodeError *error = encodeError())
         return QStringLiteral("The request could not be encoded (%1)").arg(error->message);
-    return APIError::unknownError().description();
+    return APIError::unknownError().logText();
 }
 
 QString ApiFailure::localizedDescription(platform::PreferencesStore &store) const
@@ -23,9 +23,11 @@ QString ApiFailure::localizedDescription(platform::PreferencesStore &store) cons
         return localizedString(QStringLiteral("error_action_no_connection"), store);
     if (decodeError())
         return localizedString(QStringLiteral("error_action_unreadable"), store);
+    if (encodeError())
+        return localizedString(QStringLiteral("error_action_not_sent"), store);
     const APIError *error = apiError();
     if (!error)
-        return description();
+        return localizedString(QStringLiteral("error_action_unreadable"), store);
     switch (error->kind()) {
     case APIError::Kind::Unauthorized:
     case APIError::Kind::NotAuthenticated:

@@ -45,13 +45,13 @@ public:
 
     bool is(APIError::Kind kind) const { return apiError() && apiError()->kind() == kind; }
 
-    // The text for the DJ (error lines, sign-in screens) and the log.
-    QString description() const;
-    // The text for the DJ in the interface language, for an action the DJ
-    // pressed: a refused sign-in (a 401 that outlived the token renewal) asks
-    // to sign in again, a refusal names its status; the service's own English
-    // text is left to the log (description()).
+    // The only text a screen shows for a failure, in the interface language:
+    // a refused sign-in (a 401 that outlived the token renewal) asks to sign in
+    // again, a refusal names its status, a lost connection or an unreadable
+    // answer says so. The service's own English text never reaches the DJ.
     QString localizedDescription(platform::PreferencesStore &store = platform::PreferencesStore::standard()) const;
+    // For the log only: the client's English words or the service's own text.
+    QString logText() const;
 
 private:
     std::variant<APIError, json::DecodeError, TransportError, EncodeError> m_value;

@@ -286,12 +286,12 @@ QCoro::Task<> AuthStore::restoreOTPSession(QString refreshToken)
         const ApiFailure &failure = exchanged.failure();
         if (!refusedByService(failure)) {
             // The service could not be asked; the token may well be fine.
-            log(QStringLiteral("restoreOTPSession: FAILED \u2014 ") + failure.description()
+            log(QStringLiteral("restoreOTPSession: FAILED \u2014 ") + failure.logText()
                 + QStringLiteral(". Keeping the stored sign-in for the next launch."));
             setState(State::Unauthenticated);
             co_return;
         }
-        log(QStringLiteral("restoreOTPSession: FAILED \u2014 ") + failure.description()
+        log(QStringLiteral("restoreOTPSession: FAILED \u2014 ") + failure.logText()
             + QStringLiteral(". Clearing session (server mode preserved)."));
         co_await clearSession();
         co_return;
@@ -361,8 +361,8 @@ QCoro::Task<bool> AuthStore::sendOTP(QString email)
     if (!self)
         co_return false;
     if (!sent) {
-        log(QStringLiteral("sendOTP failed: ") + sent.failure().description());
-        setErrorMessage(sent.failure().description());
+        log(QStringLiteral("sendOTP failed: ") + sent.failure().logText());
+        setErrorMessage(sent.failure().localizedDescription());
         setBusy(false);
         co_return false;
     }
@@ -389,8 +389,12 @@ QCoro::Task<> AuthStore::verifyOTP(QString email, QString code)
     if (!self)
         co_return;
     if (!verified) {
-        log(QStringLiteral("verifyOTP failed: ") + verified.failure().description());
-        setErrorMessage(verified.failure().description());
+        log(QStringLiteral("verifyOTP failed: ") + verified.failure().logText());
+        // A 401 here refuses the code, it does not end a sign-in.
+        const APIError *refusal = verified.failure().apiError();
+        const bool codeRefused = refusal && (refusal->kind() == APIError::Kind::Unauthorized || refusal->status() == 401);
+        setErrorMessage(codeRefused ? localizedString(QStringLiteral("otp_verify_failed_error"))
+                                    : verified.failure().localizedDescription());
         setBusy(false);
         co_return;
     }
@@ -438,7 +442,7 @@ QCoro::Task<> AuthStore::fetchRole()
     if (!self)
         co_return;
     if (!profile) {
-        log(QStringLiteral("fetchRole failed: ") + profile.failure().description());
+        log(QStringLiteral("fetchRole failed: ") + profile.failure().logText());
         co_return;
     }
     const QString role = profile->role.value_or(QStringLiteral("user"));
@@ -472,7 +476,7 @@ QCoro::Task<bool> AuthStore::switchServerMode()
     if (!self)
         co_return false;
     if (!exchanged) {
-        log(QStringLiteral("Stored server token failed for %1: %2").arg(toWire(target.mode), exchanged.failure().description()));
+        log(QStringLiteral("Stored server token failed for %1: %2").arg(toWire(target.mode), exchanged.failure().logText()));
         co_return false;
     }
     co_await keychain.save(*token, key(kRefreshToken));

@@ -180,7 +180,7 @@ TEST_F(EveningTest, AWholeEveningWithTokensThatRunOut)
     m_service.expireAccessTokens();
     const webservice::ApiResult<qint64> ban = QCoro::waitFor(
         m_client.createBan(QStringLiteral("device-mo"), kEvening, QStringLiteral("Spam"), QStringLiteral("permanent"), std::nullopt));
-    ASSERT_TRUE(ban.ok()) << ban.failure().description().toStdString();
+    ASSERT_TRUE(ban.ok()) << ban.failure().logText().toStdString();
     EXPECT_EQ(guest(QStringLiteral("messages"), QStringLiteral("device-mo"), {{"content", "Noch mehr!"}, {"guestName", "Mo"}}).status,
               403);
 
@@ -202,7 +202,7 @@ TEST_F(EveningTest, AWholeEveningWithTokensThatRunOut)
     form.prize = QStringLiteral("Ein Getränk");
     form.eventId = kEvening;
     const webservice::ApiResult<ContestDTO> contest = QCoro::waitFor(m_client.createContest(form));
-    ASSERT_TRUE(contest.ok()) << contest.failure().description().toStdString();
+    ASSERT_TRUE(contest.ok()) << contest.failure().logText().toStdString();
     ASSERT_TRUE(QCoro::waitFor(m_client.activateContest(contest->id)).ok());
     for (const QString &name : {QStringLiteral("Anna"), QStringLiteral("Cleo")}) {
         ASSERT_EQ(guest(QStringLiteral("contests/%1/enter").arg(contest->id), QStringLiteral("device-") + name.toLower(),
@@ -210,7 +210,7 @@ TEST_F(EveningTest, AWholeEveningWithTokensThatRunOut)
     }
     m_service.expireAccessTokens();
     const webservice::ApiResult<ContestWinnerDTO> winner = QCoro::waitFor(m_client.drawContest(contest->id));
-    ASSERT_TRUE(winner.ok()) << winner.failure().description().toStdString();
+    ASSERT_TRUE(winner.ok()) << winner.failure().logText().toStdString();
     EXPECT_TRUE(winner->guestName == QStringLiteral("Anna") || winner->guestName == QStringLiteral("Cleo"));
     contests::ContestService contestService(m_client);
     m_service.expireAccessTokens();
@@ -256,7 +256,7 @@ TEST_F(EveningTest, AWholeEveningWithTokensThatRunOut)
     ASSERT_TRUE(tokenRanOut(m_auth));
     const webservice::ApiResult<ImportTracksResponse> imported
         = QCoro::waitFor(m_client.uploadTracks(tracks, QStringLiteral("Abend"), QStringLiteral("Abend-Set")));
-    ASSERT_TRUE(imported.ok()) << imported.failure().description().toStdString();
+    ASSERT_TRUE(imported.ok()) << imported.failure().logText().toStdString();
     EXPECT_EQ(imported->imported, 2);
     const webservice::ApiResult<TracksResponse> eventTracks
         = QCoro::waitFor(m_client.fetchTracksOf(kEvening, std::nullopt, std::nullopt));
@@ -269,13 +269,13 @@ TEST_F(EveningTest, AWholeEveningWithTokensThatRunOut)
     m_service.expireAccessTokens();
     const webservice::ApiResult<CreatePlaylistResponse> playlist = QCoro::waitFor(
         m_client.createPlaylist(QStringLiteral("Abend-Set"), QStringLiteral("virtualdj"), QStringLiteral("abend-set"), trackIds));
-    ASSERT_TRUE(playlist.ok()) << playlist.failure().description().toStdString();
+    ASSERT_TRUE(playlist.ok()) << playlist.failure().logText().toStdString();
 
     // ---- ... and exports the playlist to VirtualDJ.
     m_service.expireAccessTokens();
     const int playlistReads = count("GET", QStringLiteral("/api/playlists"));
     const webservice::ApiResult<QList<ServerPlaylist>> playlists = QCoro::waitFor(m_client.fetchPlaylists(true));
-    ASSERT_TRUE(playlists.ok()) << playlists.failure().description().toStdString();
+    ASSERT_TRUE(playlists.ok()) << playlists.failure().logText().toStdString();
     EXPECT_EQ(count("GET", QStringLiteral("/api/playlists")), playlistReads + 1);
     const auto set = std::find_if(playlists->cbegin(), playlists->cend(),
                                   [](const ServerPlaylist &p) { return p.name == QStringLiteral("Abend-Set"); });

@@ -520,7 +520,7 @@ TEST(AppStoreDJSoftware, OnlineAndOffline)
     run(store.setEventOnline());
     EXPECT_FALSE(store.event()->isActive);
     EXPECT_TRUE(capture.contains(QStringLiteral("[AppStore] setEventOnline FAILED: serverMessage(409, event is locked)")));
-    EXPECT_EQ(store.connectionError(), QStringLiteral("event is locked"));
+    EXPECT_EQ(store.connectionError(), localizedString(QStringLiteral("error_action_refused"), rig.prefs()).arg(409));
     EXPECT_EQ(rig.dj.calls, (QStringList {"configure", "startPolling 3"}));
 
     // Serato is not polled.

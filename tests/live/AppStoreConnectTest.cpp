@@ -4,6 +4,7 @@
 
 #include "AppStoreFakes.h"
 
+#include "model/LocalizedString.h"
 #include "platform/Log.h"
 
 #include <QSignalSpy>
@@ -148,7 +149,7 @@ TEST(AppStoreConnect, RefusedPinGivesUpAtOnce)
     EXPECT_TRUE(capture.contains(QStringLiteral("[AppStore] [0] ERROR: unauthorized")));
     EXPECT_FALSE(capture.contains(QStringLiteral("retrying")));
     EXPECT_EQ(rig.scheduler->pendingCount(), 0u);
-    EXPECT_EQ(store.connectionError(), APIError::unauthorized().description());
+    EXPECT_EQ(store.connectionError(), webservice::ApiFailure(APIError::unauthorized()).localizedDescription(rig.prefs()));
     EXPECT_FALSE(store.isAuthenticated());
     EXPECT_FALSE(store.isConnecting());
 }
@@ -189,7 +190,7 @@ TEST(AppStoreConnect, FailingHealthCheckRetriesAfterOneThenThreeSeconds)
         "[AppStore] [2] ERROR: transportError(1, Connection refused)",
         "[AppStore] connectToEvent FAILED: Connection refused",
     }));
-    EXPECT_EQ(store.connectionError(), QStringLiteral("Connection refused"));
+    EXPECT_EQ(store.connectionError(), localizedString(QStringLiteral("error_action_no_connection"), rig.prefs()));
     EXPECT_FALSE(store.isAuthenticated());
     EXPECT_FALSE(store.isConnecting());
     EXPECT_EQ(connecting.count(), 2);

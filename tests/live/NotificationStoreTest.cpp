@@ -82,10 +82,11 @@ TEST(NotificationStore, FetchStoresTheReplyOrKeepsThePreviousOnFailure)
     EXPECT_EQ(ids(store.notifications()), (QList<qint64> {1, 2}));
     EXPECT_EQ(store.unreadCount(), 5);
     EXPECT_FALSE(store.isLoading());
-    const QString text = APIError::serverError(500).description();
+    const QString text = webservice::ApiFailure(APIError::serverError(500)).localizedDescription();
     EXPECT_EQ(store.lastError(), text);
     EXPECT_EQ(store.property("lastError").toString(), text);
-    EXPECT_TRUE(capture.contains(QStringLiteral("[NotificationStore] Error fetching notifications: ") + text));
+    EXPECT_TRUE(capture.contains(QStringLiteral("[NotificationStore] Error fetching notifications: ")
+                                 + APIError::serverError(500).logText()));
 
     // The next fetch clears the error as it starts.
     api.fetchResult = DJNotificationsResponse {{}, 0};
@@ -163,7 +164,7 @@ TEST(NotificationStore, MarkReadChangesNothingLocallyWhenItFailsOrTheNoticeIsGon
     EXPECT_EQ(store.unreadCount(), 3);
     EXPECT_EQ(store.lastError(), std::nullopt);
     EXPECT_TRUE(capture.contains(QStringLiteral("[NotificationStore] Error marking notification read: ")
-                                 + APIError::notFound().description()));
+                                 + APIError::notFound().logText()));
 
     api.markResult = webservice::Done {};
     QCoro::waitFor(store.markRead(notice(99, "error")));

@@ -35,13 +35,13 @@ protected:
 
 TEST(APIErrorText, Descriptions)
 {
-    EXPECT_EQ(APIError::serverError(500).description(), QStringLiteral("Server error (500)"));
-    EXPECT_EQ(APIError::serverMessage(409, QStringLiteral("Schon vergeben")).description(), QStringLiteral("Schon vergeben"));
-    EXPECT_EQ(APIError::unauthorized().description(), QStringLiteral("Authentication failed \u2013 check your DJ PIN"));
-    EXPECT_EQ(APIError::notFound().description(), QStringLiteral("Event not found"));
-    EXPECT_EQ(APIError::invalidURL().description(), QStringLiteral("Invalid server URL"));
-    EXPECT_EQ(APIError::invalidResponse().description(), QStringLiteral("Invalid server response"));
-    EXPECT_NE(APIError::noActiveEvent().description(), QStringLiteral("error_no_active_event"));
+    EXPECT_EQ(APIError::serverError(500).logText(), QStringLiteral("Server error (500)"));
+    EXPECT_EQ(APIError::serverMessage(409, QStringLiteral("Schon vergeben")).logText(), QStringLiteral("Schon vergeben"));
+    EXPECT_EQ(APIError::unauthorized().logText(), QStringLiteral("Authentication failed \u2013 check your DJ PIN"));
+    EXPECT_EQ(APIError::notFound().logText(), QStringLiteral("Event not found"));
+    EXPECT_EQ(APIError::invalidURL().logText(), QStringLiteral("Invalid server URL"));
+    EXPECT_EQ(APIError::invalidResponse().logText(), QStringLiteral("Invalid server response"));
+    EXPECT_EQ(APIError::noActiveEvent().logText(), QStringLiteral("No active event selected"));
 }
 
 TEST(APIClientStatusCheck, Table)
@@ -107,7 +107,7 @@ TEST_F(APIClientCore, GenericOperationsSendTheirMethodHeadersAndBody)
         SCOPED_TRACE(c.name);
         server.clear();
         const ApiResult<QByteArray> result = run(c.call());
-        ASSERT_TRUE(result.ok()) << result.failure().description().toStdString();
+        ASSERT_TRUE(result.ok()) << result.failure().logText().toStdString();
         EXPECT_EQ(*result, QByteArray("{\"ok\":true}"));
         ASSERT_EQ(server.requests().size(), 1);
         const FakeHttpServer::Request &request = server.requests().first();
@@ -293,5 +293,5 @@ TEST_F(APIClientCore, TransportFailureIsPassedOn)
     ASSERT_FALSE(result.ok());
     ASSERT_NE(result.failure().transportError(), nullptr);
     EXPECT_EQ(result.failure().transportError()->code, QNetworkReply::ConnectionRefusedError);
-    EXPECT_FALSE(result.failure().description().isEmpty());
+    EXPECT_FALSE(result.failure().logText().isEmpty());
 }

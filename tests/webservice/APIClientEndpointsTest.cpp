@@ -19,7 +19,7 @@ template <typename T>
 QCoro::Task<QString> outcome(QCoro::Task<ApiResult<T>> task)
 {
     const ApiResult<T> result = co_await std::move(task);
-    co_return result.ok() ? QString() : result.failure().description();
+    co_return result.ok() ? QString() : result.failure().logText();
 }
 
 class APIClientEndpoints : public ::testing::Test {
@@ -367,7 +367,7 @@ TEST_F(APIClientEndpoints, EventCallsWithoutAnEventAreRefusedBeforeSending)
         const char *name;
         std::function<QCoro::Task<QString>()> call;
     };
-    const QString refusal = APIError::noActiveEvent().description();
+    const QString refusal = APIError::noActiveEvent().logText();
     const Case cases[] = {
         {"uploadTracks", [&] { return outcome(client.uploadTracks({}, std::nullopt, std::nullopt)); }},
         {"deleteTracks", [&] { return outcome(client.deleteTracks("serato")); }},
@@ -513,8 +513,8 @@ TEST_F(APIClientEndpoints, UploadImageRefusesATypeThatIsNoPlainWord)
         const ApiResult<QString> result = run(client.uploadImage(png, type, QStringLiteral("evt9")));
         ASSERT_FALSE(result.ok());
         ASSERT_NE(result.failure().encodeError(), nullptr);
-        EXPECT_TRUE(result.failure().description().contains(QStringLiteral("a-z")))
-            << result.failure().description().toStdString();
+        EXPECT_TRUE(result.failure().logText().contains(QStringLiteral("a-z")))
+            << result.failure().logText().toStdString();
     }
     EXPECT_TRUE(server.requests().isEmpty());
 }
@@ -600,7 +600,7 @@ TEST_F(APIClientEndpoints, AdOperationsWithoutAnEventAreRefusedBeforeSending)
 {
     // The ad operations name their event themselves; an empty one is refused,
     // whatever event the settings hold, and nothing reaches the service.
-    const QString refusal = APIError::noActiveEvent().description();
+    const QString refusal = APIError::noActiveEvent().logText();
     for (const QString &active : {QStringLiteral("evt1"), QString()}) {
         SCOPED_TRACE(active.toStdString());
         test::pointSettingsAt(server.baseUrl(), active);

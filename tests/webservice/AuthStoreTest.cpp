@@ -118,9 +118,10 @@ TEST_F(AuthStoreTest, CodeSignInFailures)
         QString expectedError;
     };
     const Case cases[] = {
-        {"send refused", "/api/auth/otp/send", {429, R"({"error":"Zu viele Versuche"})"}, QStringLiteral("Server error (429)")},
+        {"send refused", "/api/auth/otp/send", {429, R"({"error":"Zu viele Versuche"})"},
+         localizedString(QStringLiteral("error_action_refused")).arg(429)},
         {"send says false", "/api/auth/otp/send", {200, R"({"success":false})"}, localizedString(QStringLiteral("otp_send_failed_error"))},
-        {"verify 401", "/api/auth/otp/verify", {401, R"({"error":"Falscher Code"})"}, APIError::unauthorized().description()},
+        {"verify 401", "/api/auth/otp/verify", {401, R"({"error":"Falscher Code"})"}, localizedString(QStringLiteral("otp_verify_failed_error"))},
         {"verify says false", "/api/auth/otp/verify",
          {200, R"({"success":false,"djUuid":"dj-1","accessToken":"at","refreshToken":"rt"})"},
          localizedString(QStringLiteral("otp_verify_failed_error"))},
@@ -140,7 +141,7 @@ TEST_F(AuthStoreTest, CodeSignInFailures)
     // A verify answer without tokens fails to decode; nothing is stored.
     server.reply("POST", "/api/auth/otp/verify", {200, R"({"success":true,"djUuid":"dj-1","accessToken":"at"})"});
     run(auth.verifyOTP(QStringLiteral("dj@example.org"), QStringLiteral("000000")));
-    EXPECT_TRUE(auth.errorMessage()->contains(QStringLiteral("refreshToken")));
+    EXPECT_EQ(auth.errorMessage(), localizedString(QStringLiteral("error_action_unreadable")));
     EXPECT_TRUE(backend.items().isEmpty());
 }
 

@@ -73,11 +73,11 @@ TEST_F(ServiceIntegration, SignInByCodeThenReadTheDJsEvents)
     // An event made by the event screen's authorised POST belongs to the DJ.
     const QJsonObject body {{"djName", "DJ Test"}, {"eventName", "Sommerfest"}, {"djPin", "4321"}};
     const ApiResult<QByteArray> created = run(client.authorizedPost(QStringLiteral("/api/events"), *jsonBody(body)));
-    ASSERT_TRUE(created.ok()) << created.failure().description().toStdString();
+    ASSERT_TRUE(created.ok()) << created.failure().logText().toStdString();
     const QString eventId = test::jsonObject(*created).value(QStringLiteral("id")).toString();
 
     const ApiResult<QList<DJOwnedEvent>> events = run(client.fetchEvents());
-    ASSERT_TRUE(events.ok()) << events.failure().description().toStdString();
+    ASSERT_TRUE(events.ok()) << events.failure().logText().toStdString();
     ASSERT_EQ(events->size(), 1);
     EXPECT_EQ(events->first().id, eventId);
     EXPECT_EQ(events->first().eventName, QStringLiteral("Sommerfest"));

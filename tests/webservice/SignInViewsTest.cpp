@@ -144,7 +144,7 @@ TEST_F(SignInViews, EmailSheetSteps)
     server.reply("POST", "/api/auth/otp/verify", {401, "{}"});
     run(sheet.verifyCodeTask());
     EXPECT_EQ(test::jsonObject(server.requests().last().body), QJsonObject({{"email", "dj@example.org"}, {"code", "12345"}}));
-    EXPECT_EQ(auth.errorMessage(), APIError::unauthorized().description());
+    EXPECT_EQ(auth.errorMessage(), localizedString(QStringLiteral("otp_verify_failed_error")));
     EXPECT_EQ(sheet.step(), EmailOTPView::Step::EnterCode);
 
     // Resend clears the error and keeps the step and the code.

@@ -15,7 +15,7 @@ namespace {
 template <typename T>
 AdsFailure failureOf(const webservice::ApiResult<T> &result)
 {
-    return result ? AdsFailure() : AdsFailure(result.failure().description());
+    return result ? AdsFailure() : AdsFailure(result.failure().localizedDescription());
 }
 
 } // namespace
@@ -24,7 +24,7 @@ QCoro::Task<AdsListReply> APIClientAdsApi::fetchAds()
 {
     webservice::ApiResult<QList<EventAd>> result = co_await m_client.fetchAds();
     if (!result)
-        co_return AdsListReply {{}, result.failure().description()};
+        co_return AdsListReply {{}, result.failure().localizedDescription()};
     co_return AdsListReply {std::move(*result), std::nullopt};
 }
 
@@ -38,7 +38,7 @@ QCoro::Task<AdsFailure> APIClientAdsApi::updateAd(EventAd ad)
 {
     const webservice::ApiResult<QByteArray> body = webservice::jsonBody(webservice::APIClient::adServerDictionary(ad));
     if (!body)
-        co_return body.failure().description();
+        co_return body.failure().localizedDescription();
     const auto result = co_await m_client.authorizedPatch(webservice::APIClient::adPath(ad.id), *body);
     co_return failureOf(result);
 }
@@ -67,9 +67,9 @@ QCoro::Task<AdsFailure> APIClientAdsApi::activateAd(QString eventId, QUuid adId,
     object.insert(QStringLiteral("adId"), adIdText(adId));
     const webservice::ApiResult<QByteArray> body = webservice::jsonBody(object);
     if (!body)
-        co_return body.failure().description();
+        co_return body.failure().localizedDescription();
     if (eventId.isEmpty())
-        co_return webservice::APIError::noActiveEvent().description();
+        co_return webservice::ApiFailure(webservice::APIError::noActiveEvent()).localizedDescription();
     const QString path = webservice::detail::eventPath(eventId, QStringLiteral("/ads/active"));
     const auto result = co_await m_client.authorizedPost(path, *body);
     co_return failureOf(result);
@@ -78,11 +78,11 @@ QCoro::Task<AdsFailure> APIClientAdsApi::activateAd(QString eventId, QUuid adId,
 QCoro::Task<ShownAdReply> APIClientAdsApi::fetchShownAd(QString eventId)
 {
     if (eventId.isEmpty())
-        co_return ShownAdReply {false, std::nullopt, webservice::APIError::noActiveEvent().description()};
+        co_return ShownAdReply {false, std::nullopt, webservice::ApiFailure(webservice::APIError::noActiveEvent()).localizedDescription()};
     const QString path = webservice::detail::eventPath(eventId, QStringLiteral("/ads/active"));
     const webservice::ApiResult<QByteArray> result = co_await m_client.authorizedGet(path);
     if (!result)
-        co_return ShownAdReply {false, std::nullopt, result.failure().description()};
+        co_return ShownAdReply {false, std::nullopt, result.failure().localizedDescription()};
     const QJsonObject reply = json::parseOrNull(*result).object();
     const QJsonValue ad = reply.value(QStringLiteral("ad"));
     if (!reply.contains(QStringLiteral("ad")) || !(ad.isNull() || ad.isObject()))

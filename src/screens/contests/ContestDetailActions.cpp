@@ -51,7 +51,7 @@ QCoro::Task<> toggleTask(Detail view, QPointer<ContestService> service, QString 
     }
     if (!sent.ok()) {
         if (view) {
-            view->setErrorMessage(sent.failure().description());
+            view->setErrorMessage(sent.failure().localizedDescription());
             view->setFlag(&ContestDetailView::m_isToggling, false);
         }
         co_return;
@@ -68,7 +68,7 @@ QCoro::Task<> duplicateTask(Detail view, QPointer<ContestService> service, QStri
     ApiResult<ContestDTO> copy = co_await service->duplicate(contestId);
     if (!copy.ok()) {
         if (view) {
-            view->setErrorMessage(copy.failure().description());
+            view->setErrorMessage(copy.failure().localizedDescription());
             view->setFlag(&ContestDetailView::m_isDuplicating, false);
         }
         co_return;
@@ -89,7 +89,7 @@ QCoro::Task<> newRoundTask(Detail view, QPointer<ContestService> service, QStrin
     const ApiStatus sent = co_await service->startNewRound(contestId);
     if (!sent.ok()) {
         if (view) {
-            view->setErrorMessage(sent.failure().description());
+            view->setErrorMessage(sent.failure().localizedDescription());
             view->setFlag(&ContestDetailView::m_isResetting, false);
         }
         co_return;
@@ -107,7 +107,7 @@ QCoro::Task<> winnerTask(Detail view, QPointer<ContestService> service, QString 
     if (!view)
         co_return;
     if (!winner.ok())
-        view->setErrorMessage(winner.failure().description());
+        view->setErrorMessage(winner.failure().localizedDescription());
     view->setFlag(&ContestDetailView::m_isDrawing, false);
 }
 
@@ -123,7 +123,7 @@ QCoro::Task<> announceTask(Detail view, QPointer<ContestService> service, QStrin
     if (sent.ok())
         view->setNotice(systemLocalizedString(QStringLiteral("contest_winner_announced")));
     else
-        view->setErrorMessage(sent.failure().description());
+        view->setErrorMessage(sent.failure().localizedDescription());
     view->setFlag(&ContestDetailView::m_isAnnouncing, false);
 }
 
@@ -141,7 +141,7 @@ QCoro::Task<> saveDesignTask(Detail view, QPointer<ContestService> service, QStr
     if (saved.ok())
         view->closeDesignEditor();
     else
-        view->setErrorMessage(saved.failure().description());
+        view->setErrorMessage(saved.failure().localizedDescription());
     view->setFlag(&ContestDetailView::m_isSavingDesign, false);
 }
 

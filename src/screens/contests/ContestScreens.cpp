@@ -297,7 +297,7 @@ QCoro::Task<> createTask(QPointer<ContestCreateSheet> sheet, QPointer<ContestSer
     ApiResult<ContestDTO> created = co_await service->client().createContest(form);
     if (!created.ok()) {
         if (sheet) {
-            sheet->setErrorMessage(created.failure().description());
+            sheet->setErrorMessage(created.failure().localizedDescription());
             sheet->setCreating(false);
         }
         co_return;

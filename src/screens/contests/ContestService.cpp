@@ -232,7 +232,7 @@ QCoro::Task<> ContestService::loadContests()
         }
         setActiveContest(std::move(active));
     } else {
-        setErrorMessage(result.failure().description());
+        setErrorMessage(result.failure().localizedDescription());
     }
     setLoading(false);
 }

@@ -51,7 +51,7 @@ QCoro::Task<EventActions::UploadedPictures> EventActions::uploadPictures(EventMa
         const QString type = isBanner ? QStringLiteral("banner") : QStringLiteral("logo");
         const webservice::ApiResult<QString> uploaded = co_await api.uploadImage(data, type, eventId);
         if (!uploaded)
-            out.failures << (isBanner ? QStringLiteral("Banner: ") : QStringLiteral("Logo: ")) + uploaded.failure().description();
+            out.failures << (isBanner ? QStringLiteral("Banner: ") : QStringLiteral("Logo: ")) + uploaded.failure().localizedDescription();
         else if (isBanner)
             out.bannerUrl = *uploaded;
         else

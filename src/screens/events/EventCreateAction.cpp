@@ -27,7 +27,7 @@ QCoro::Task<EventActionOutcome> EventActions::createEvent(EventCreateInput input
         co_return EventActionOutcome {};
     if (!created) {
         end();
-        co_return EventActionOutcome {false, QString(), created.failure().description(), {}};
+        co_return EventActionOutcome {false, QString(), created.failure().localizedDescription(), {}};
     }
     const QString newId = created->id;
 

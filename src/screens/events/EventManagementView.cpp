@@ -202,7 +202,7 @@ QCoro::Task<> EventManagementView::goOnline(SavedEvent event)
         if (result)
             setSuccessMessage(success);
         else
-            setErrorMessage(result.failure().description());
+            setErrorMessage(result.failure().localizedDescription());
     } else {
         co_await store->setEventActive(event);
         if (!self)
@@ -231,7 +231,7 @@ QCoro::Task<> EventManagementView::goOffline(SavedEvent event)
     if (result)
         setSuccessMessage(localizedString(QStringLiteral("event_now_offline")).arg(event.eventName));
     else
-        setErrorMessage(result.failure().description());
+        setErrorMessage(result.failure().localizedDescription());
     reloadSavedEvents();
     startLoadEvents();
     setIsConnecting(false);
@@ -341,7 +341,7 @@ QCoro::Task<> EventManagementView::setVoteOnly(SavedEvent event, bool on)
         if (!self)
             co_return;
         if (!fetched) {
-            setErrorMessage(fetched.failure().description());
+            setErrorMessage(fetched.failure().localizedDescription());
             co_return;
         }
         preferences = *fetched;
@@ -365,7 +365,7 @@ QCoro::Task<> EventManagementView::setVoteOnly(SavedEvent event, bool on)
         storeVoteOnly(event.id, restored);
     }
     reloadSavedEvents();
-    setErrorMessage(sent.failure().description());
+    setErrorMessage(sent.failure().localizedDescription());
 }
 
 // ---- New event -------------------------------------------------------------------------------------
@@ -385,7 +385,7 @@ QCoro::Task<> EventManagementView::prepareNewEvent()
     setHasLoadedProfiles(true);
     if (!profiles) {
         // Unreachable is not the same as having no profile.
-        setErrorMessage(profiles.failure().description());
+        setErrorMessage(profiles.failure().localizedDescription());
         co_return;
     }
     if (profiles->isEmpty()) {
@@ -525,7 +525,7 @@ QCoro::Task<> EventManagementView::copyEvent(SavedEvent source)
     if (!self)
         co_return;
     if (!copy) {
-        setErrorMessage(copy.failure().description());
+        setErrorMessage(copy.failure().localizedDescription());
         setIsConnecting(false);
         co_return;
     }
@@ -631,7 +631,7 @@ QCoro::Task<> EventManagementView::loadEditFormData()
     setAvailableProfiles(profiles ? *profiles : QList<DJProfileEntry>());
     setHasLoadedProfiles(true);
     if (!profiles)
-        setErrorMessage(profiles.failure().description());
+        setErrorMessage(profiles.failure().localizedDescription());
 
     const ApiResult<QList<ServerPlaylist>> playlists = co_await api().fetchPlaylists();
     if (!self)
@@ -639,7 +639,7 @@ QCoro::Task<> EventManagementView::loadEditFormData()
     if (playlists)
         setEditAvailablePlaylists(*playlists);
     else
-        setErrorMessage(playlists.failure().description());
+        setErrorMessage(playlists.failure().localizedDescription());
     setEditIsLoadingPlaylists(false);
 
     const ApiResult<QList<DJLibrary>> libraries = co_await api().fetchLibraries();
@@ -647,7 +647,7 @@ QCoro::Task<> EventManagementView::loadEditFormData()
         co_return;
     setAvailableLibraries(libraries ? *libraries : QList<DJLibrary>());
     if (!libraries)
-        setErrorMessage(libraries.failure().description());
+        setErrorMessage(libraries.failure().localizedDescription());
     setIsLoadingLibraries(false);
 }
 

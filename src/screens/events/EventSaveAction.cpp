@@ -41,7 +41,7 @@ QCoro::Task<EventActionOutcome> EventActions::saveEvent(EventSaveInput input, Ev
     if (!self)
         co_return EventActionOutcome {};
     if (!sent)
-        warnings << QStringLiteral("Server: ") + sent.failure().description();
+        warnings << QStringLiteral("Server: ") + sent.failure().localizedDescription();
 
     // The live settings follow only while the saved event is the active one.
     const live::EventTicket ticket(m_store, eventId);

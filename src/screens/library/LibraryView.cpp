@@ -212,7 +212,7 @@ QCoro::Task<void> LibraryView::loadLibraries()
     if (!self)
         co_return;
     if (!loaded) {
-        m_errorMessage = loaded.failure().description();
+        m_errorMessage = loaded.failure().localizedDescription();
         m_isLoadingLibraries = false;
         changed();
         co_return;
@@ -266,7 +266,7 @@ QCoro::Task<void> LibraryView::loadTracks()
         if (loaded)
             setTracks(*loaded);
         else
-            m_errorMessage = loaded.failure().description();
+            m_errorMessage = loaded.failure().localizedDescription();
     }
     m_trackLoads.end(generation);
     changed();
@@ -376,7 +376,7 @@ QCoro::Task<void> LibraryView::renameSelectedLibrary()
     if (!self)
         co_return;
     if (!renamed) {
-        setError(renamed.failure().description());
+        setError(renamed.failure().localizedDescription());
         co_return;
     }
     for (qsizetype i = 0; i < m_libraries.size(); ++i) {
@@ -431,7 +431,7 @@ QCoro::Task<void> LibraryView::deleteSelectedLibrary()
     if (!self)
         co_return;
     if (!deleted) {
-        setError(deleted.failure().description());
+        setError(deleted.failure().localizedDescription());
         co_return;
     }
     QList<DJLibrary> remaining;
@@ -479,7 +479,7 @@ QCoro::Task<void> LibraryView::prepareSourceDeletion(QString source)
     if (!self || m_selectedSource != source)
         co_return;
     if (!eventTracks) {
-        setError(eventTracks.failure().description());
+        setError(eventTracks.failure().localizedDescription());
         co_return;
     }
     m_sourceDeletionCounted = true;
@@ -519,7 +519,7 @@ QCoro::Task<void> LibraryView::deleteSelectedSourceTracks()
     if (!self)
         co_return;
     if (!deleted) {
-        m_errorMessage = deleted.failure().description();
+        m_errorMessage = deleted.failure().localizedDescription();
         m_isDeletingSource = false;
         changed();
         co_return;
@@ -558,7 +558,7 @@ QCoro::Task<void> LibraryView::toggleTrackHidden(Track track)
     if (!self)
         co_return;
     if (!changedOnServer) {
-        setError(changedOnServer.failure().description());
+        setError(changedOnServer.failure().localizedDescription());
         co_return;
     }
     co_await loadTracks();

@@ -777,7 +777,7 @@ QCoro::Task<void> MusikImportView::importToLibrary()
     const ApiResult<ImportTracksResponse> uploaded = co_await client.uploadTracks(inputs, libraryName, std::nullopt);
     if (!uploaded) {
         if (self) {
-            m_sourceError = uploaded.failure().description();
+            m_sourceError = uploaded.failure().localizedDescription();
             m_isImporting = false;
             changed();
         }
@@ -872,7 +872,7 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
         }
         const ApiResult<ImportTracksResponse> uploaded = co_await client.uploadTracks(inputs, libraryName, playlist.name);
         if (!uploaded) {
-            failures.append({playlist.name, uploaded.failure().description()});
+            failures.append({playlist.name, uploaded.failure().localizedDescription()});
             continue;
         }
         if (!stillOurs()) {
@@ -881,7 +881,7 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
         }
         const ApiResult<QList<Track>> eventTracks = co_await client.fetchTracks(std::nullopt);
         if (!eventTracks) {
-            failures.append({playlist.name, eventTracks.failure().description()});
+            failures.append({playlist.name, eventTracks.failure().localizedDescription()});
             continue;
         }
         const QList<qint64> matched =
@@ -896,7 +896,7 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
         }
         const ApiStatus made = co_await client.createPlaylist(playlist.name, source, playlist.id, matched);
         if (!made) {
-            failures.append({playlist.name, made.failure().description()});
+            failures.append({playlist.name, made.failure().localizedDescription()});
             continue;
         }
         ++created;

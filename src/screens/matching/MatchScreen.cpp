@@ -419,7 +419,7 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
 
     const auto uploaded = co_await api->uploadTracks(records, libraryName);
     if (!uploaded) {
-        fail(uploaded.failure().description());
+        fail(uploaded.failure().localizedDescription());
         co_return;
     }
     const qint64 imported = uploaded->imported;
@@ -429,7 +429,7 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
     }
     const auto fetched = co_await api->fetchTracks();
     if (!fetched) {
-        fail(fetched.failure().description());
+        fail(fetched.failure().localizedDescription());
         co_return;
     }
     const QList<qint64> ids = librarysources::uploadedTrackIds(records, fetched->tracks);
@@ -440,7 +440,7 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
     if (!ids.isEmpty()) {
         const auto created = co_await api->createPlaylist(playlistName, policy.upload.streamingSource, ids);
         if (!created) {
-            fail(created.failure().description());
+            fail(created.failure().localizedDescription());
             co_return;
         }
         if (screen)

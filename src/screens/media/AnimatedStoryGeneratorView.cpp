@@ -90,14 +90,47 @@ AnimatedStoryGeneratorView::AnimatedStoryGeneratorView(QObject *parent)
     , m_tempFolder(QDir::tempPath())
 {
     connect(this, &MediaDesigner::canvasChanged, this, &AnimatedStoryGeneratorView::updateInputs);
-    updateInputs();
+    setExports(&StoryExports::shared());
 }
 
+// The export and its video are the exports' own: they stay when the screen goes.
 AnimatedStoryGeneratorView::~AnimatedStoryGeneratorView()
 {
     stopPreview();
-    m_job.reset(); // stops the export and removes its temporary files
-    discardVideo();
+}
+
+void AnimatedStoryGeneratorView::setExports(StoryExports *exports)
+{
+    if (!exports || exports == m_exports)
+        return;
+    if (m_exports)
+        disconnect(m_exports, nullptr, this, nullptr);
+    m_exports = exports;
+    connect(m_exports, &StoryExports::progressChanged, this, [this] {
+        setExporting(m_exports->isRunning());
+        Q_EMIT exportProgressChanged();
+    });
+    connect(m_exports, &StoryExports::finishedVideoChanged, this, &AnimatedStoryGeneratorView::finishedVideoChanged);
+    connect(m_exports, &StoryExports::ended, this, &AnimatedStoryGeneratorView::onExportEnded);
+    followExports();
+}
+
+// Takes up what the exports hold: the running export's (or the waiting
+// video's) settings, its busy flag and its outcome.
+void AnimatedStoryGeneratorView::followExports()
+{
+    if (const std::shared_ptr<StoryFrameInputs> running = m_exports->inputs()) {
+        m_inputs = running;
+        setConfig(running->snapshot().config);
+    } else if (m_inputs.use_count() > 1 || !m_inputs) {
+        m_inputs = std::make_shared<StoryFrameInputs>();
+    }
+    updateInputs();
+    setExporting(m_exports->isRunning());
+    if (!m_exports->isRunning())
+        setStatus(m_exports->outcomeText());
+    Q_EMIT exportProgressChanged();
+    Q_EMIT finishedVideoChanged();
 }
 
 void AnimatedStoryGeneratorView::changed()
@@ -194,53 +227,33 @@ double AnimatedStoryGeneratorView::previewProgress(double wallClockSeconds) cons
 
 void AnimatedStoryGeneratorView::exportVideo()
 {
-    if (isExporting())
+    if (m_exports->isRunning())
         return;
-    discardVideo();
     setStatus(QString());
-    m_cancelRequested = false;
-    setExporting(true);
-    m_progress = 0;
-    Q_EMIT exportProgressChanged();
     updateInputs();
     std::optional<StoryMusic> music;
     if (!m_musicPath.isEmpty() && m_trackDuration > 0)
         music = StoryMusic {m_musicPath, excerptStart(m_startTime, m_trackDuration, m_config.duration)};
-    m_job = std::make_unique<StoryExportJob>(m_inputs, m_config.format, m_config.frameCount(), m_tempFolder, music);
-    connect(m_job.get(), &StoryExportJob::progress, this, [this](int done, int total) {
-        m_progress = double(done) / double(total);
-        Q_EMIT exportProgressChanged();
-    });
-    connect(m_job.get(), &StoryExportJob::finished, this, &AnimatedStoryGeneratorView::onExportFinished);
-    m_job->start();
+    m_exports->start(m_inputs, m_config.format, m_config.frameCount(), m_tempFolder, music);
+    setExporting(true);
 }
 
 void AnimatedStoryGeneratorView::cancelVideoExport()
 {
-    if (!isExporting() || !m_job)
-        return;
-    m_cancelRequested = true;
-    m_job->cancel();
+    m_exports->cancel();
 }
 
-void AnimatedStoryGeneratorView::onExportFinished(bool ok, const QString &error)
+void AnimatedStoryGeneratorView::onExportEnded()
 {
-    if (!ok) {
-        // A cancel the DJ asked for needs no message.
-        setStatus(m_cancelRequested ? QString() : error);
-    } else {
-        m_finishedPath = m_job->takeVideo();
-        if (!m_job->musicError().isEmpty())
-            setStatus(localizedString(QStringLiteral("anim_music_failed")).arg(m_job->musicError()));
-        Q_EMIT finishedVideoChanged();
-    }
+    setStatus(m_exports->outcomeText());
     setExporting(false);
     Q_EMIT exportEnded();
 }
 
 bool AnimatedStoryGeneratorView::saveVideoTo(const QUrl &file)
 {
-    if (m_finishedPath.isEmpty())
+    const QString finished = m_exports->finishedVideo();
+    if (finished.isEmpty())
         return false;
     const ui::SaveTarget target = ui::resolveSaveTarget(file, QUrl(), QStringLiteral("mp4"), proposedFileName());
     if (!target.ok()) {
@@ -252,26 +265,22 @@ bool AnimatedStoryGeneratorView::saveVideoTo(const QUrl &file)
         setStatus(error);
         return false;
     }
-    if (!moveFileIntoPlace(m_finishedPath, target.path, &error)) {
+    if (!moveFileIntoPlace(finished, target.path, &error)) {
         // The video stays ready for another place.
-        const QString reason = ui::saveFailureReason(target.path, error, QFileInfo(m_finishedPath).size());
+        const QString reason = ui::saveFailureReason(target.path, error, QFileInfo(finished).size());
         setStatus(localizedString(QStringLiteral("anim_save_failed")).arg(target.path, reason));
         return false;
     }
-    m_finishedPath.clear();
+    m_exports->releaseVideo();
+    m_exports->clearOutcome();
     setStatus(QString());
     showConfirmation(localizedString(QStringLiteral("media_video_saved")).arg(QFileInfo(target.path).fileName()));
-    Q_EMIT finishedVideoChanged();
     return true;
 }
 
 void AnimatedStoryGeneratorView::discardVideo()
 {
-    if (m_finishedPath.isEmpty())
-        return;
-    QFile::remove(m_finishedPath);
-    m_finishedPath.clear();
-    Q_EMIT finishedVideoChanged();
+    m_exports->discardVideo();
 }
 
 bool AnimatedStoryGeneratorView::setMusicFile(const QUrl &file)

@@ -14,7 +14,10 @@
 namespace jukora::media {
 
 // The animated story generator: the story settings edited by the panel, a
-// looping preview, the music excerpt under the video and the MP4 export.
+// looping preview, the music excerpt under the video and the MP4 export. The
+// export runs in StoryExports, so it goes on when the screen goes; a screen
+// made while it runs, or while its video waits, shows it and takes up its
+// settings.
 class AnimatedStoryGeneratorView : public MediaDesigner {
     Q_OBJECT
     QML_NAMED_ELEMENT(AnimatedStoryGeneratorViewModel)
@@ -65,15 +68,18 @@ public:
     // The cancel button: stops the export; it ends without a video and without a message.
     Q_INVOKABLE void cancelVideoExport();
     void setTemporaryFolder(const QString &folder) { m_tempFolder = folder; }
-    double exportProgress() const { return m_progress; }
-    bool hasFinishedVideo() const { return !m_finishedPath.isEmpty(); }
-    QString finishedVideoPath() const { return m_finishedPath; }
+    double exportProgress() const { return m_exports->progress(); }
+    bool hasFinishedVideo() const { return !m_exports->finishedVideo().isEmpty(); }
+    QString finishedVideoPath() const { return m_exports->finishedVideo(); }
     // The save dialog's answer (SaveFile.h rules; a missing folder is made):
     // moves the finished video there. A failure keeps it for another try;
     // a cancel removes it.
     Q_INVOKABLE bool saveVideoTo(const QUrl &file);
     Q_INVOKABLE void discardVideo();
-    StoryExportJob *exportJob() const { return m_job.get(); }
+    StoryExportJob *exportJob() const { return m_exports->job(); }
+    // Where exports run: the application's StoryExports unless a test hands in its own.
+    void setExports(StoryExports *exports);
+    StoryExports &exports() const { return *m_exports; }
 
     // Music: an audio file dropped or picked; other kinds are ignored.
     Q_INVOKABLE bool setMusicFile(const QUrl &file);
@@ -110,22 +116,20 @@ Q_SIGNALS:
 private:
     void changed();
     void updateInputs();
-    void onExportFinished(bool ok, const QString &error);
+    void followExports();
+    void onExportEnded();
     void stopPreview();
     StoryPreviewPlayer &previewPlayer();
 
     AnimatedStoryConfig m_config;
     std::shared_ptr<StoryFrameInputs> m_inputs;
-    std::unique_ptr<StoryExportJob> m_job;
+    StoryExports *m_exports = nullptr;
     QString m_tempFolder;
-    double m_progress = 0;
-    QString m_finishedPath;
     QString m_musicPath;
     double m_trackDuration = 0;
     double m_startTime = 0;
     QList<float> m_waveform;
     quint64 m_musicGeneration = 0;
-    bool m_cancelRequested = false;
 
     StoryPreviewPlayer *m_previewPlayer = nullptr;
     std::unique_ptr<AudioSinkPreviewPlayer> m_ownPreviewPlayer;

@@ -1,4 +1,5 @@
 #include "MediaView.h"
+#include "StoryExport.h"
 
 #include "live/AppStore.h"
 
@@ -25,6 +26,11 @@ constexpr MediaTabEntry kMediaTabs[] = {
 MediaView::MediaView(QObject *parent)
     : QObject(parent)
 {
+    // Back at the hub while a story export runs, or its video waits to be
+    // saved: the story tab shows it.
+    const StoryExports &exports = StoryExports::shared();
+    if (exports.isRunning() || !exports.finishedVideo().isEmpty())
+        m_tab = MediaTab::animated;
 }
 
 void MediaView::setStore(live::AppStore *store)

@@ -17,8 +17,9 @@ enum class MediaTab { qrCode, qrPrint, social, animated };
 
 // The marketing hub: one tab bar over the QR code screen, the poster
 // designer, the social image generator and the story generator. It holds
-// only the selected tab; the layout makes each tab's screen anew when it is
-// shown, so leaving a tab discards its state.
+// only the selected tab; the layout makes each tab's screen at its first
+// showing and keeps it while the hub lives. The hub opens on the story tab
+// while a story export runs or its video waits (StoryExports).
 class MediaView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(MediaViewModel)

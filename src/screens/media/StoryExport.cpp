@@ -2,9 +2,13 @@
 
 #include "StoryVideo.h"
 
+#include "model/LocalizedString.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QUuid>
 
 #include <condition_variable>
@@ -217,6 +221,99 @@ bool StoryExportJob::encode(const QString &path, QString *error)
         ok = writer.finish(error);
     m_timing = {renderMs / m_frames, convertMs / m_frames, writer.encodingMs() / m_frames};
     return ok;
+}
+
+StoryExports::StoryExports(QObject *parent)
+    : QObject(parent)
+{
+}
+
+StoryExports::~StoryExports()
+{
+    m_job.reset(); // stops the export and removes its temporary files
+    discardVideo();
+}
+
+StoryExports &StoryExports::shared()
+{
+    static QPointer<StoryExports> instance;
+    if (!instance)
+        instance = new StoryExports(QCoreApplication::instance());
+    return *instance;
+}
+
+bool StoryExports::start(std::shared_ptr<StoryFrameInputs> inputs, SocialFormat format, int frames,
+                         const QString &temporaryFolder, std::optional<StoryMusic> music)
+{
+    if (m_running)
+        return false;
+    discardVideo();
+    m_outcome.clear();
+    m_cancelRequested = false;
+    m_running = true;
+    m_progress = 0;
+    m_inputs = inputs;
+    m_job = std::make_unique<StoryExportJob>(std::move(inputs), format, frames, temporaryFolder, std::move(music));
+    connect(m_job.get(), &StoryExportJob::progress, this, [this](int done, int total) {
+        m_progress = double(done) / double(total);
+        Q_EMIT progressChanged();
+    });
+    connect(m_job.get(), &StoryExportJob::finished, this, &StoryExports::onFinished);
+    Q_EMIT progressChanged();
+    m_job->start();
+    return true;
+}
+
+void StoryExports::cancel()
+{
+    if (!m_running || !m_job)
+        return;
+    m_cancelRequested = true;
+    m_job->cancel();
+}
+
+void StoryExports::onFinished(bool ok, const QString &error)
+{
+    if (!ok) {
+        // A cancel the DJ asked for needs no message.
+        m_outcome = m_cancelRequested ? QString() : error;
+    } else {
+        m_finishedPath = m_job->takeVideo();
+        if (!m_job->musicError().isEmpty())
+            m_outcome = localizedString(QStringLiteral("anim_music_failed")).arg(m_job->musicError());
+    }
+    m_running = false;
+    if (m_finishedPath.isEmpty())
+        m_inputs.reset();
+    Q_EMIT finishedVideoChanged();
+    Q_EMIT ended();
+}
+
+std::shared_ptr<StoryFrameInputs> StoryExports::inputs() const
+{
+    return m_running || !m_finishedPath.isEmpty() ? m_inputs : nullptr;
+}
+
+void StoryExports::releaseVideo()
+{
+    if (m_finishedPath.isEmpty())
+        return;
+    m_finishedPath.clear();
+    m_inputs.reset();
+    Q_EMIT finishedVideoChanged();
+}
+
+void StoryExports::discardVideo()
+{
+    if (m_finishedPath.isEmpty())
+        return;
+    QFile::remove(m_finishedPath);
+    releaseVideo();
+}
+
+void StoryExports::clearOutcome()
+{
+    m_outcome.clear();
 }
 
 } // namespace jukora::media

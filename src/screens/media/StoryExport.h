@@ -106,4 +106,61 @@ private:
     QString m_result;
 };
 
+// The story exports of the application. An export belongs here, not to the
+// screen that started it: the DJ may leave the screen and the export runs on
+// until it ends or the DJ cancels it; the next story screen shows its
+// progress, its outcome and the finished video that waits to be saved.
+// One export runs at a time.
+class StoryExports : public QObject {
+    Q_OBJECT
+
+public:
+    explicit StoryExports(QObject *parent = nullptr);
+    // Stops a running export; a finished video nobody saved is removed.
+    ~StoryExports() override;
+
+    // The application's one instance, made at first use as a child of the
+    // application object.
+    static StoryExports &shared();
+
+    // Starts an export; false while another one runs.
+    bool start(std::shared_ptr<StoryFrameInputs> inputs, SocialFormat format, int frames, const QString &temporaryFolder,
+               std::optional<StoryMusic> music);
+    // The DJ's cancel: the export ends without a video and without a message.
+    void cancel();
+    bool isRunning() const { return m_running; }
+    double progress() const { return m_progress; }
+    // The inputs of the running export, or of the finished video that waits;
+    // null otherwise. A story screen that comes back draws and edits these.
+    std::shared_ptr<StoryFrameInputs> inputs() const;
+    // The finished video; empty while none waits.
+    QString finishedVideo() const { return m_finishedPath; }
+    // The finished video was moved to the DJ's place: it is no longer ours.
+    void releaseVideo();
+    // The finished video is not wanted: it is removed.
+    void discardVideo();
+    // Why the last export failed, or why its music is missing; empty after a
+    // clean end or a cancel.
+    QString outcomeText() const { return m_outcome; }
+    void clearOutcome();
+    StoryExportJob *job() const { return m_job.get(); }
+
+Q_SIGNALS:
+    void progressChanged();
+    void finishedVideoChanged();
+    // The export and its music are done (whether or not it worked).
+    void ended();
+
+private:
+    void onFinished(bool ok, const QString &error);
+
+    std::unique_ptr<StoryExportJob> m_job;
+    std::shared_ptr<StoryFrameInputs> m_inputs;
+    bool m_running = false;
+    bool m_cancelRequested = false;
+    double m_progress = 0;
+    QString m_finishedPath;
+    QString m_outcome;
+};
+
 } // namespace jukora::media

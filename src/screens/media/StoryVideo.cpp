@@ -250,6 +250,14 @@ bool StoryVideoWriter::open(const QString &path, int width, int height, QString 
     // The story's flat colours and sharp text lose nothing visible to the
     // quicker analysis at this rate, and the encoder keeps up with rendering.
     av_dict_set(&options, "preset", "superfast", 0);
+    // Memory: each of x264's frame threads (1.5 per core by default) holds
+    // whole frames with their sub-pixel planes, about 12 MB each at
+    // 1080 × 1920, and B-frames and the threads' lookahead hold more. Slice
+    // threads work on one frame together, so a fixed number of them keeps
+    // the encoder's share small on any machine at about the same speed.
+    c->thread_count = kEncoderThreads;
+    c->max_b_frames = 0;
+    av_dict_set(&options, "x264-params", "sliced-threads=1:sync-lookahead=0", 0);
     const int opened = avcodec_open2(c, codec, &options);
     av_dict_free(&options);
     if (avFailed(opened, "starting the H.264 encoder", error))

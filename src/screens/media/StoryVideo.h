@@ -62,6 +62,8 @@ class StoryVideoWriter {
 public:
     static constexpr int kFrameRate = 30;
     static constexpr qint64 kBitRate = 8'000'000;
+    // Slice threads of the H.264 encoder, whatever the number of cores.
+    static constexpr int kEncoderThreads = 4;
 
     StoryVideoWriter();
     ~StoryVideoWriter();

@@ -27,7 +27,7 @@ QCoro::Task<QStringList> declineRequests(webservice::APIClient &client, QList<qi
     for (const qint64 id : ids) {
         const webservice::ApiStatus declined = co_await client.updateRequestStatus(id, RequestStatus::declined);
         if (!declined)
-            failures.append(declined.failure().description());
+            failures.append(declined.failure().localizedDescription());
     }
     co_return failures;
 }

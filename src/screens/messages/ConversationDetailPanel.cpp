@@ -178,7 +178,7 @@ QCoro::Task<> ConversationDetailPanel::runReply(QString text)
         if (result)
             m_replyText.clear();
         else
-            m_errorMessage = result.failure().description();
+            m_errorMessage = result.failure().localizedDescription();
     }
     emit stateChanged();
 }
@@ -213,7 +213,7 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
     if (!result) {
         m_isBanning = false;
         if (m_shown.isCurrent(shown))
-            m_errorMessage = result.failure().description();
+            m_errorMessage = result.failure().localizedDescription();
         emit stateChanged();
         co_return;
     }

@@ -359,7 +359,7 @@ QCoro::Task<> MessagesView::deleteMessages(QString sessionId, QSet<qint64> ids, 
             deleted.insert(id);
         } else {
             ++failed;
-            reason = result.failure().description();
+            reason = result.failure().localizedDescription();
         }
     }
     if (messages)
@@ -380,7 +380,7 @@ QCoro::Task<> MessagesView::refetchMessages(QString eventId)
     QPointer<live::AppStore> store(m_store);
     const webservice::ApiResult<QList<GuestMessage>> list = co_await m_client->fetchMessagesOf(eventId);
     if (!list) {
-        qWarning().noquote() << QStringLiteral("[Messages] reloading the messages failed: %1").arg(list.failure().description());
+        qWarning().noquote() << QStringLiteral("[Messages] reloading the messages failed: %1").arg(list.failure().logText());
         co_return;
     }
     if (store && store->settings().activeEventId == eventId)
@@ -464,7 +464,7 @@ QCoro::Task<> MessagesView::deleteAll(QSet<qint64> ids)
         messages->endDeleting(ids, result ? ids : QSet<qint64>());
     if (result)
         co_return;
-    qWarning().noquote() << QStringLiteral("[Messages] deleting all messages failed: %1").arg(result.failure().description());
+    qWarning().noquote() << QStringLiteral("[Messages] deleting all messages failed: %1").arg(result.failure().logText());
     if (self)
         co_await self->refetchMessages(eventId);
 }
@@ -516,14 +516,14 @@ QCoro::Task<> MessagesView::sendTemplates()
         const webservice::ApiResult<EventPreferences> fetched = co_await client.fetchPreferencesOf(eventId);
         if (!fetched) {
             qWarning().noquote() << QStringLiteral("[Messages] templates kept here only: the event's preferences could not be read: %1")
-                                            .arg(fetched.failure().description());
+                                            .arg(fetched.failure().logText());
             co_return;
         }
         preferences = *fetched;
     }
     const webservice::ApiStatus sent = co_await client.updateTemplatePreferences(*preferences, eventId);
     if (!sent)
-        qWarning().noquote() << QStringLiteral("[Messages] sending the templates failed: %1").arg(sent.failure().description());
+        qWarning().noquote() << QStringLiteral("[Messages] sending the templates failed: %1").arg(sent.failure().logText());
 }
 
 void MessagesView::openBroadcast()
@@ -555,7 +555,7 @@ QCoro::Task<> MessagesView::sendBroadcast(QString content)
     const bool sameSheet = m_broadcastSheet.isCurrent(sheet);
     if (!result || !sameSheet) {
         if (!result && sameSheet)
-            m_broadcastError = result.failure().description();
+            m_broadcastError = result.failure().localizedDescription();
         m_isSendingBroadcast = false;
         emit broadcastChanged();
         co_return;

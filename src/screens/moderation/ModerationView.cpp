@@ -280,7 +280,7 @@ QCoro::Task<> ModerationView::loadBans()
     if (result)
         setBans(*result);
     else
-        setErrorMessage(result.failure().description());
+        setErrorMessage(result.failure().localizedDescription());
 }
 
 QCoro::Task<> ModerationView::loadSettings()
@@ -306,7 +306,7 @@ QCoro::Task<> ModerationView::loadDevices()
     if (!self)
         co_return;
     if (!result) {
-        setErrorMessage(result.failure().description());
+        setErrorMessage(result.failure().localizedDescription());
         co_return;
     }
     m_devicesEventId = eventId;
@@ -410,7 +410,7 @@ QCoro::Task<> ModerationView::deleteBan(GuestBan ban)
     if (!self)
         co_return;
     if (!result) {
-        setErrorMessage(result.failure().description());
+        setErrorMessage(result.failure().localizedDescription());
         co_return;
     }
     QList<GuestBan> kept = m_bans;
@@ -430,7 +430,7 @@ QCoro::Task<> ModerationView::banDevice(GuestDevice device)
     if (!self)
         co_return;
     if (!result) {
-        setErrorMessage(result.failure().description());
+        setErrorMessage(result.failure().localizedDescription());
         co_return;
     }
     const QString name = knownGuestName(device);
@@ -578,7 +578,7 @@ QCoro::Task<> ModerationView::saveModerationSettings()
     if (!self)
         co_return;
     if (!result)
-        setErrorMessage(result.failure().description());
+        setErrorMessage(result.failure().localizedDescription());
     m_isSavingSettings = false;
     emit savingChanged();
 }
@@ -596,7 +596,7 @@ QCoro::Task<> ModerationView::createBanFromSheet(QPointer<AddBanSheet> sheet, QS
     const webservice::ApiResult<qint64> result = co_await m_client->createBan(deviceId, eventId, reason, banType, durationMinutes);
     if (!result) {
         if (sheet) {
-            sheet->setError(result.failure().description());
+            sheet->setError(result.failure().localizedDescription());
             sheet->setCreating(false);
         }
         co_return;

@@ -219,7 +219,7 @@ QCoro::Task<> PlaylistsView::runLoad(quint64 generation)
     if (loaded)
         m_playlists = *loaded;
     else
-        m_errorMessage = loaded.failure().description();
+        m_errorMessage = loaded.failure().localizedDescription();
     // The newest load ends the loading state of every full load before it.
     if (generation >= m_fullLoadGeneration)
         m_isLoading = false;
@@ -279,7 +279,7 @@ QCoro::Task<> PlaylistsView::runDelete(ServerPlaylist playlist)
             m_selectedPlaylistId.reset();
         Q_EMIT listChanged();
     } else {
-        m_errorMessage = deleted.failure().description();
+        m_errorMessage = deleted.failure().localizedDescription();
     }
     m_isUpdating = false;
     Q_EMIT stateChanged();
@@ -313,7 +313,7 @@ QCoro::Task<> PlaylistsView::runToggleVisibility(Track track)
         if (!self)
             co_return;
     } else {
-        m_errorMessage = changed.failure().description();
+        m_errorMessage = changed.failure().localizedDescription();
     }
     m_isUpdating = false;
     Q_EMIT stateChanged();
@@ -357,7 +357,7 @@ QCoro::Task<> PlaylistsView::runReorder(qint64 playlistId, QList<qint64> trackId
     const ApiStatus sent = co_await api().reorderPlaylist(playlistId, trackIds);
     if (!self || sent)
         co_return;
-    m_errorMessage = sent.failure().description();
+    m_errorMessage = sent.failure().localizedDescription();
     Q_EMIT stateChanged();
     // The service's order comes back; when that fails too the local order stays.
     const quint64 generation = ++m_loadGeneration;

@@ -209,7 +209,7 @@ QCoro::Task<> RematchSheet::runImport()
         if (!self)
             co_return;
         if (!uploaded) {
-            failImport(uploaded.failure().description());
+            failImport(uploaded.failure().localizedDescription());
             co_return;
         }
         if (!ticket.stillActive()) {
@@ -220,7 +220,7 @@ QCoro::Task<> RematchSheet::runImport()
         if (!self)
             co_return;
         if (!fetched) {
-            failImport(fetched.failure().description());
+            failImport(fetched.failure().localizedDescription());
             co_return;
         }
         const QList<qint64> ids = librarysources::uploadedTrackIds(records, *fetched);
@@ -242,7 +242,7 @@ QCoro::Task<> RematchSheet::runImport()
         if (!self)
             co_return;
         if (!created) {
-            failImport(created.failure().description());
+            failImport(created.failure().localizedDescription());
             co_return;
         }
         m_replacementMadeIn = ticket.eventId();
@@ -255,7 +255,7 @@ QCoro::Task<> RematchSheet::runImport()
     if (!self)
         co_return;
     if (!deleted) {
-        failImport(localizedString(QStringLiteral("rematch_error_old_not_deleted")).arg(deleted.failure().description()));
+        failImport(localizedString(QStringLiteral("rematch_error_old_not_deleted")).arg(deleted.failure().localizedDescription()));
         co_return;
     }
     m_replacementMadeIn.reset();

@@ -199,7 +199,7 @@ QCoro::Task<> ProfileEditPanel::runSave(DJProfileEntry record)
     if (!self)
         co_return;
     if (!stored) {
-        m_errorMessage = stored.failure().description();
+        m_errorMessage = stored.failure().localizedDescription();
         finishSave();
         co_return;
     }
@@ -216,7 +216,7 @@ QCoro::Task<> ProfileEditPanel::runSave(DJProfileEntry record)
         if (!self)
             co_return;
         if (!uploaded) {
-            m_errorMessage = uploaded.failure().description();
+            m_errorMessage = uploaded.failure().localizedDescription();
             finishSave();
             co_return;
         }

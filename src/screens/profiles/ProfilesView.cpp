@@ -111,7 +111,7 @@ QCoro::Task<> ProfilesView::runLoad(quint64 generation)
     if (loaded) {
         m_profiles = *loaded;
     } else {
-        m_errorMessage = loaded.failure().description();
+        m_errorMessage = loaded.failure().localizedDescription();
     }
     m_isLoading = false;
     Q_EMIT stateChanged();
@@ -172,7 +172,7 @@ QCoro::Task<> ProfilesView::runDelete(DJProfileEntry profile)
     if (!self)
         co_return;
     if (!deleted) {
-        m_errorMessage = deleted.failure().description();
+        m_errorMessage = deleted.failure().localizedDescription();
         Q_EMIT stateChanged();
         co_return;
     }

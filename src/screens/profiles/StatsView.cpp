@@ -137,7 +137,7 @@ QCoro::Task<> StatsView::loadStats(quint64 generation)
     if (loaded) {
         m_allEventStats = *loaded;
     } else {
-        m_loadError = localizedString(QStringLiteral("stats_only_active_event")).arg(loaded.failure().description());
+        m_loadError = localizedString(QStringLiteral("stats_only_active_event")).arg(loaded.failure().localizedDescription());
         const QString activeId = m_store ? m_store->settings().activeEventId : QString();
         const QString name = m_store && m_store->event() ? m_store->event()->eventName : QString();
         const EventStats stats = m_store ? m_store->stats() : EventStats();

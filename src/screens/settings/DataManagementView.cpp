@@ -77,7 +77,7 @@ QCoro::Task<> DataManagementView::sendSourceOTPTask(QString email)
     if (sent) {
         m_otpSent = true;
     } else {
-        m_migrationResult = localizedString(QStringLiteral("data_otp_send_failed_reason")) + sent.failure().description();
+        m_migrationResult = localizedString(QStringLiteral("data_otp_send_failed_reason")) + sent.failure().localizedDescription();
         m_migrationSuccess = false;
     }
     m_otpSending = false;
@@ -109,7 +109,7 @@ QCoro::Task<> DataManagementView::migrationTask(QString email, QString code, Mig
         co_return;
     m_isMigrating = false;
     if (!reply) {
-        m_migrationResult = localizedString(QStringLiteral("data_migration_failed_reason")) + reply.failure().description();
+        m_migrationResult = localizedString(QStringLiteral("data_migration_failed_reason")) + reply.failure().localizedDescription();
         m_migrationSuccess = false;
     } else if (saysNo(reply->success)) {
         m_migrationResult = localizedString(QStringLiteral("data_migration_failed_reason"))
@@ -185,7 +185,7 @@ QCoro::Task<> DataManagementView::createBackupTask()
         co_return;
     }
     m_backupResult = localizedString(QStringLiteral("data_error_reason"))
-        + (reply ? localizedString(QStringLiteral("data_backup_not_created")) : reply.failure().description());
+        + (reply ? localizedString(QStringLiteral("data_backup_not_created")) : reply.failure().localizedDescription());
     m_backupSuccess = false;
     Q_EMIT changed();
 }
@@ -231,7 +231,7 @@ QCoro::Task<> DataManagementView::sendRestoreOTPTask(qint64 target)
             m_restoreOtpSent = true;
         } else {
             m_restoreResult = localizedString(QStringLiteral("data_otp_send_failed_reason"))
-                + (sent ? localizedString(QStringLiteral("data_code_not_sent")) : sent.failure().description());
+                + (sent ? localizedString(QStringLiteral("data_code_not_sent")) : sent.failure().localizedDescription());
             m_restoreSuccess = false;
         }
     }
@@ -270,7 +270,7 @@ QCoro::Task<> DataManagementView::restoreTask(qint64 backupId, QString code)
     if (stillOpen) {
         m_restoreResult = localizedString(QStringLiteral("data_error_reason"))
             + (reply ? messageOr(reply->message, "Der Server hat die Wiederherstellung abgelehnt.")
-                     : reply.failure().description());
+                     : reply.failure().localizedDescription());
         m_restoreSuccess = false;
     }
     Q_EMIT changed();
@@ -355,7 +355,7 @@ QCoro::Task<> DataManagementView::resetTask(QString code)
         co_await loadBackups();
         co_return;
     }
-    m_resetResult = localizedString(QStringLiteral("data_error_reason")) + done.failure().description();
+    m_resetResult = localizedString(QStringLiteral("data_error_reason")) + done.failure().localizedDescription();
     m_resetSuccess = false;
     Q_EMIT changed();
 }

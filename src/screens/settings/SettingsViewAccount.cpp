@@ -223,7 +223,7 @@ QCoro::Task<> SettingsView::runConnectionTest()
                                                       : platform::PreferencesStore::standard();
     if (!healthy) {
         m_connectionTestResult = localizedString(QStringLiteral("error_prefix"), preferences) + QStringLiteral(": ")
-            + healthy.failure().description();
+            + healthy.failure().localizedDescription(preferences);
         m_connectionTestSuccess = false;
     } else if (*healthy) {
         const QString base = baseUrl();

@@ -136,7 +136,7 @@ TEST_F(ContestServiceTest, DuplicateDeleteAndRenameKeepTheRestOfTheRecord)
     ASSERT_EQ(listed.size(), 2);
 
     const auto copy = QCoro::waitFor(m_contests->duplicate(b));
-    ASSERT_TRUE(copy.ok()) << copy.failure().description().toStdString();
+    ASSERT_TRUE(copy.ok()) << copy.failure().logText().toStdString();
     EXPECT_EQ(ids(), QStringList {copy->id} + listed);
 
     ASSERT_TRUE(QCoro::waitFor(m_contests->rename(b, QStringLiteral("Quiz!"))).ok());

@@ -173,7 +173,7 @@ TEST(EventManagementView, EditorLoadsItsChoicesInOrderAndShowsFailures)
     EXPECT_FALSE(view.isLoadingLibraries());
     EXPECT_EQ(view.availableLibraries().size(), 1);
     EXPECT_EQ(view.editActivePlaylistId(), std::optional<qint64>(77));
-    EXPECT_EQ(view.errorMessage(), webservice::ApiFailure(APIError::serverError(503)).description());
+    EXPECT_EQ(view.errorMessage(), webservice::ApiFailure(APIError::serverError(503)).localizedDescription());
 }
 
 TEST(EventManagementView, FlowControlDefaultsApplyOnlyWhileTheFormIsShown)
@@ -290,12 +290,12 @@ TEST(EventManagementView, GoingOnlineAndOfflineReportTheServicesAnswer)
         rig.app.api.status = [] { return ApiStatus(APIError::serverError(500)); };
         view.startGoOnline(stored(QStringLiteral("evt1")));
         EXPECT_EQ(rig.app.api.calls, (QStringList {"setEventActive evt1 1"}));
-        EXPECT_EQ(view.errorMessage(), webservice::ApiFailure(APIError::serverError(500)).description());
+        EXPECT_EQ(view.errorMessage(), webservice::ApiFailure(APIError::serverError(500)).localizedDescription());
         EXPECT_TRUE(view.successMessage().isEmpty());
         EXPECT_FALSE(view.isConnecting());
 
         view.startGoOffline(stored(QStringLiteral("evt1")));
-        EXPECT_EQ(view.errorMessage(), webservice::ApiFailure(APIError::serverError(500)).description());
+        EXPECT_EQ(view.errorMessage(), webservice::ApiFailure(APIError::serverError(500)).localizedDescription());
         rig.app.api.status = [] { return ApiStatus(Done {}); };
         view.startGoOffline(stored(QStringLiteral("evt1")));
         EXPECT_EQ(view.successMessage(), text("event_now_offline").arg(QStringLiteral("Event evt1")));
@@ -430,7 +430,7 @@ TEST(EventManagementView, VoteOnlyKeepsTheServicesPreferencesAndUndoesARefusal)
         QCoro::waitFor(view.setVoteOnly(stored(QStringLiteral("evt2")), true));
         EXPECT_TRUE(rig.api.sentPreferences.isEmpty());
         EXPECT_FALSE(SavedEvent::loadAll().first().preferences.has_value());
-        EXPECT_EQ(view.errorMessage(), webservice::ApiFailure(APIError::notFound()).description());
+        EXPECT_EQ(view.errorMessage(), webservice::ApiFailure(APIError::notFound()).localizedDescription());
     }
     // The service refuses, with its answer held while the list shows the new mode.
     {
@@ -565,7 +565,7 @@ TEST(EventManagementView, CreatingAnEvent)
     rig.api.create = [] { return ApiResult<CreateEventResponse>(APIError::serverMessage(400, QStringLiteral("bad"))); };
     view.setShowNewEventSheet(true);
     view.confirmCreate();
-    EXPECT_EQ(view.errorMessage(), QStringLiteral("bad"));
+    EXPECT_EQ(view.errorMessage(), localizedString(QStringLiteral("error_action_refused")).arg(400));
     EXPECT_TRUE(view.showNewEventSheet());
 }
 
@@ -870,8 +870,8 @@ TEST(EventManagementView, SavingAnEditedEvent)
     EXPECT_EQ(sent.logoUrl, std::optional<QString>(QStringLiteral("http://new-logo"))); // a new logo beats the profile's
     EXPECT_EQ(sent.djSoftwarePlaylistIds, old.djSoftwarePlaylistIds);
     const QString warnings = QStringLiteral("Banner: %1, Server: %2")
-                                 .arg(webservice::ApiFailure(APIError::serverError(413)).description(),
-                                      webservice::ApiFailure(APIError::serverError(500)).description());
+                                 .arg(webservice::ApiFailure(APIError::serverError(413)).localizedDescription(),
+                                      webservice::ApiFailure(APIError::serverError(500)).localizedDescription());
     EXPECT_EQ(view.successMessage(), text("event_saved_with_warnings").arg(warnings));
     EXPECT_EQ(SavedEvent::loadAll().at(1).preferences, sent); // stored before the service was asked
     EXPECT_TRUE(rig.app.dj.calls.isEmpty());                   // not the active event: no live re-apply

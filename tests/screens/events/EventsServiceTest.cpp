@@ -242,7 +242,7 @@ TEST_F(EventsServiceTest, TheServiceChecksTheProfileForm)
     // Another DJ's (or no) profile, a loose start time, a DJ name beside the profile.
     const auto unknown = post({{"eventName", "X"}, {"djPin", "1"}, {"djProfileId", 99999}});
     ASSERT_FALSE(unknown.ok());
-    EXPECT_TRUE(unknown.failure().is(webservice::APIError::Kind::NotFound) || unknown.failure().description().contains("not found"));
+    EXPECT_TRUE(unknown.failure().is(webservice::APIError::Kind::NotFound) || unknown.failure().logText().contains("not found"));
     EXPECT_FALSE(post({{"eventName", "X"}, {"djPin", "1"}, {"djProfileId", m_profileId}, {"startsAt", "2030-05-01"}}).ok());
     EXPECT_FALSE(post({{"eventName", "X"}, {"djPin", "1"}, {"djProfileId", m_profileId}, {"startsAt", "2030-05-01T20:00:00.5Z"}}).ok());
     EXPECT_FALSE(post({{"eventName", "X"}, {"djPin", "1"}, {"djProfileId", m_profileId}, {"djName", "Other"}}).ok());

@@ -233,7 +233,7 @@ TEST(MatchImport, ASecondImportShowsItsOwnFailure)
     rig.api.uploadFailure = webservice::ApiFailure(webservice::APIError::noActiveEvent());
     QCoro::waitFor(view.importMatchResultsTask());
     EXPECT_FALSE(view.isImporting());
-    EXPECT_EQ(view.errorMessage(), rig.api.uploadFailure->description());
+    EXPECT_EQ(view.errorMessage(), rig.api.uploadFailure->localizedDescription());
     EXPECT_EQ(view.importStatusLine().value(QStringLiteral("kind")).toString(), QStringLiteral("failure"));
     EXPECT_TRUE(rig.api.createdPlaylists.isEmpty()); // no track was found again: no playlist
 }

@@ -16,12 +16,18 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace jukora;
 using namespace jukora::media;
@@ -208,4 +214,66 @@ TEST(MediaQml, BannerSwitchStaysWhileTheBannerIsOn)
             EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
         }
     }
+}
+
+// A sidebar click away from the marketing screen destroys the hub and its
+// screens; a story export started there runs on, and the hub made when the
+// DJ comes back opens on the story, which shows it and then its video.
+TEST(MediaQml, LeavingTheMarketingScreenLetsTheStoryExportRunOn)
+{
+    AppStoreRig app;
+    app.api.baseUrl = QStringLiteral("http://127.0.0.1:9");
+    app.make();
+    SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), EventPreferences::defaults())});
+    DJEvent event;
+    event.id = QStringLiteral("evt1");
+    app.store->setEvent(event);
+    FakeProfilesApi api;
+    profiles::setApplicationProfilesApiForTesting(&api);
+    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}};
+    const auto shownScreen = [](jukora::test::QmlLoad &load) {
+        return load.object()->property("screen").value<QQuickItem *>();
+    };
+
+    QTemporaryDir temp;
+    // The export is held at its first reported frame until the test lets it go.
+    std::atomic<bool> held = false;
+    std::atomic<bool> released = false;
+    const auto release = qScopeGuard([&] { released = true; });
+    {
+        jukora::test::QmlLoad load(mediaQmlUrl("MediaView.qml"), props);
+        ASSERT_TRUE(load.object());
+        load.object()->property("model").value<MediaView *>()->setSelectedTabText(QStringLiteral("Animiert"));
+        load.settle();
+        auto *story = shownScreen(load)->property("model").value<AnimatedStoryGeneratorView *>();
+        ASSERT_TRUE(story);
+        story->setTemporaryFolder(temp.path());
+        story->set(QStringLiteral("format"), QStringLiteral("1.91:1"));
+        story->set(QStringLiteral("duration"), 1.0);
+        story->exportVideo();
+        ASSERT_TRUE(story->exportJob());
+        QObject::connect(story->exportJob(), &StoryExportJob::progress, story->exportJob(), [&] {
+            if (held.exchange(true))
+                return;
+            for (int i = 0; i < 2000 && !released; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }, Qt::DirectConnection);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 60000));
+    }
+
+    jukora::test::QmlLoad again(mediaQmlUrl("MediaView.qml"), props);
+    ASSERT_TRUE(again.object());
+    again.settle();
+    EXPECT_EQ(again.object()->property("model").value<MediaView *>()->selectedTabText(), QStringLiteral("Animiert"));
+    auto *story = shownScreen(again)->property("model").value<AnimatedStoryGeneratorView *>();
+    ASSERT_TRUE(story);
+    EXPECT_TRUE(story->isExporting());
+    QSignalSpy ended(story, &AnimatedStoryGeneratorView::exportEnded);
+    released = true;
+    ASSERT_TRUE(ended.wait(120000));
+    ASSERT_TRUE(story->hasFinishedVideo()) << story->statusText().toStdString();
+    const QString target = temp.filePath(QStringLiteral("story.mp4"));
+    EXPECT_TRUE(story->saveVideoTo(QUrl::fromLocalFile(target)));
+    EXPECT_GT(QFileInfo(target).size(), 0);
+    EXPECT_TRUE(again.warnings().isEmpty()) << again.warnings().join('\n').toStdString();
 }

@@ -41,6 +41,8 @@ namespace {
 struct StoryRig {
     AppStoreRig app;
     QTemporaryDir temp;
+    // The exports outlive every screen, as the application's do.
+    std::unique_ptr<StoryExports> exports = std::make_unique<StoryExports>();
     std::unique_ptr<AnimatedStoryGeneratorView> view;
 
     AnimatedStoryGeneratorView &make()
@@ -53,7 +55,13 @@ struct StoryRig {
         DJEvent event;
         event.id = QStringLiteral("evt1");
         app.store->setEvent(event);
+        return showAgain();
+    }
+    // The DJ comes (back) to the story screen: a new screen over the same exports.
+    AnimatedStoryGeneratorView &showAgain()
+    {
         view = std::make_unique<AnimatedStoryGeneratorView>();
+        view->setExports(exports.get());
         view->setStore(app.store.get());
         view->setTemporaryFolder(temp.path());
         view->appeared();
@@ -805,8 +813,9 @@ TEST(StoryExport, LeavesNoTemporaryFilesWhenCancelledOrItsScreenGoes)
         job.reset();
         EXPECT_EQ(temporaryFiles(temp), QStringList());
     }
-    // The story screen closes while the music is mixed: the mix stops and
-    // both the silent video and the unfinished mix are removed.
+    // The story screen closes while the music is mixed: the mix goes on and
+    // its video waits; when the application ends unsaved, the silent video
+    // and the mix are both removed.
     {
         StoryRig rig;
         AnimatedStoryGeneratorView &view = rig.make();
@@ -823,7 +832,11 @@ TEST(StoryExport, LeavesNoTemporaryFilesWhenCancelledOrItsScreenGoes)
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }, Qt::DirectConnection);
         ASSERT_TRUE(QTest::qWaitFor([&] { return mixing.load(); }, 60000));
+        QSignalSpy ended(rig.exports.get(), &StoryExports::ended);
         rig.view.reset();
+        ASSERT_TRUE(ended.wait(120000));
+        EXPECT_EQ(temporaryFiles(temp), QStringList {QFileInfo(rig.exports->finishedVideo()).fileName()});
+        rig.exports.reset();
         EXPECT_EQ(temporaryFiles(temp), QStringList());
     }
     // The DJ's cancel button: the export ends without a video, a message or a file left.
@@ -842,4 +855,57 @@ TEST(StoryExport, LeavesNoTemporaryFilesWhenCancelledOrItsScreenGoes)
         EXPECT_EQ(view.statusText(), QString());
         EXPECT_EQ(temporaryFiles(temp), QStringList());
     }
+}
+
+// Leaving the story screen lets its export run on: a screen made while it
+// runs shows its progress and settings, and a screen made after it ended
+// offers the finished video, which saves like any other.
+TEST(StoryExport, RunsOnWhenItsScreenGoesAndTheNextScreenShowsIt)
+{
+    StoryRig rig;
+    AnimatedStoryGeneratorView &first = rig.make();
+    first.set(QStringLiteral("format"), QStringLiteral("1.91:1"));
+    first.set(QStringLiteral("duration"), 1.0);
+    first.selectPreset(3);
+    const AnimatedStoryConfig chosen = first.config();
+
+    // The export is held at its first reported frame until the test lets it go.
+    std::atomic<bool> held = false;
+    std::atomic<bool> released = false;
+    first.exportVideo();
+    QObject::connect(first.exportJob(), &StoryExportJob::progress, first.exportJob(), [&] {
+        if (held.exchange(true))
+            return;
+        for (int i = 0; i < 2000 && !released; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }, Qt::DirectConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 60000));
+
+    // The DJ goes to another screen and comes back while it runs.
+    rig.view.reset();
+    AnimatedStoryGeneratorView &second = rig.showAgain();
+    EXPECT_TRUE(second.isExporting());
+    EXPECT_EQ(second.config(), chosen);
+    EXPECT_FALSE(second.hasFinishedVideo());
+
+    // Gone again when it ends; the next screen offers its video.
+    rig.view.reset();
+    QSignalSpy ended(rig.exports.get(), &StoryExports::ended);
+    released = true;
+    ASSERT_TRUE(ended.wait(120000));
+    AnimatedStoryGeneratorView &third = rig.showAgain();
+    EXPECT_FALSE(third.isExporting());
+    EXPECT_EQ(third.statusText(), QString());
+    ASSERT_TRUE(third.hasFinishedVideo());
+    const QString video = third.finishedVideoPath();
+    EXPECT_GT(QFileInfo(video).size(), 0);
+    EXPECT_EQ(third.proposedFileName(), QStringLiteral("Jukora-Neon Nights.mp4"));
+
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("Story.mp4"));
+    EXPECT_TRUE(third.saveVideoTo(QUrl::fromLocalFile(target)));
+    EXPECT_GT(QFileInfo(target).size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(video));
+    EXPECT_FALSE(third.hasFinishedVideo());
+    EXPECT_EQ(temporaryFiles(rig.temp), QStringList());
 }

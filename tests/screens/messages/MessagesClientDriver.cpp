@@ -82,7 +82,7 @@ private:
     {
         const webservice::ApiResult<QList<GuestMessage>> list = co_await m_client.fetchMessagesOf(m_eventId);
         if (!list)
-            co_return QStringLiteral("the message list: ") + list.failure().description();
+            co_return QStringLiteral("the message list: ") + list.failure().logText();
         m_app.store->messageStore()->setMessagesOf(m_eventId, *list);
         QString sessionId;
         for (const messages::Conversation &conversation : m_view.conversations()) {

@@ -65,7 +65,7 @@ protected:
     void listArrives()
     {
         const auto list = QCoro::waitFor(m_client.fetchMessagesOf(eventId()));
-        ASSERT_TRUE(list.ok()) << list.failure().description().toStdString();
+        ASSERT_TRUE(list.ok()) << list.failure().logText().toStdString();
         store().messageStore()->setMessagesOf(eventId(), *list);
     }
 

@@ -8,6 +8,8 @@
 #include "PlaylistsView.h"
 #include "RematchSheet.h"
 
+#include "model/LocalizedString.h"
+
 #include <gtest/gtest.h>
 
 using namespace jukora;
@@ -79,7 +81,7 @@ TEST(PlaylistsView, LoadShowsPickerFromTwoSourcesAndKeepsAnEarlierFilter)
     rig.api.fail = [](const QString &) { return failWith(QStringLiteral("down")); };
     view.loadPlaylists();
     EXPECT_EQ(view.playlists().size(), 1);
-    EXPECT_TRUE(view.errorMessage().contains(QStringLiteral("down")));
+    EXPECT_EQ(view.errorMessage(), localizedString(QStringLiteral("error_action_refused")).arg(500));
     view.reloadPlaylists();
     EXPECT_TRUE(view.error().has_value());
 }
@@ -131,7 +133,7 @@ TEST(PlaylistsView, DropMovesAtOnceAndSendsEveryIdAFailureReloads)
     EXPECT_TRUE(view.handleTrackDrop({QStringLiteral("4")}, 2));
     EXPECT_EQ(rig.api.calls, (QStringList {QStringLiteral("reorder 5 [4,2,3,1]"), QStringLiteral("fetch")}));
     EXPECT_EQ(rig.trackOrder(), (QList<qint64> {1, 2, 3, 4}));
-    EXPECT_TRUE(view.errorMessage().contains(QStringLiteral("nope")));
+    EXPECT_EQ(view.errorMessage(), localizedString(QStringLiteral("error_action_refused")).arg(500));
 }
 
 TEST(PlaylistsView, HideSendsThenFetchesAndDeleteClearsTheSelection)
@@ -231,4 +233,56 @@ TEST(PlaylistsView, ExportOpensAtOnceWithTracksElseAfterAQuietReload)
     rig.app.scheduler->advance(20ms);
     EXPECT_EQ(view.exportSheet(), nullptr);
     EXPECT_EQ(rig.api.calls, (QStringList {QStringLiteral("fetch"), QStringLiteral("fetch")}));
+}
+
+// Whatever goes wrong, the screen speaks the DJ's language: neither the
+// service's English text nor the client's own reaches the error line.
+TEST(PlaylistsView, FailuresShowInTheInterfaceLanguageNeverTheServiceText)
+{
+    struct Failure {
+        const char *name;
+        webservice::ApiFailure failure;
+        QString expected;  // in German
+        QString raw;       // what must not show
+    };
+    const Failure failures[] = {
+        {"the service's 401 text", webservice::APIError::serverMessage(401, QStringLiteral("access token expired or unknown")),
+         QStringLiteral("Deine Anmeldung ist abgelaufen. Bitte melde dich neu an."), QStringLiteral("access token")},
+        {"a refused renewal", webservice::APIError::unauthorized(),
+         QStringLiteral("Deine Anmeldung ist abgelaufen. Bitte melde dich neu an."), QStringLiteral("Authentication failed")},
+        {"a server error with its text", webservice::APIError::serverMessage(500, QStringLiteral("database is locked")),
+         QStringLiteral("Der Server hat abgelehnt (Fehler 500)."), QStringLiteral("database")},
+        {"a lost connection", webservice::TransportError {QNetworkReply::ConnectionRefusedError, QStringLiteral("Connection refused")},
+         QStringLiteral("Keine Verbindung zum Server."), QStringLiteral("Connection refused")},
+    };
+    struct Path {
+        const char *name;
+        QString call; // the fake's call that fails
+        std::function<void(PlaylistsView &)> act;
+    };
+    const Path paths[] = {
+        {"load", QStringLiteral("fetch"), [](PlaylistsView &view) { view.loadPlaylists(); }},
+        {"reorder", QStringLiteral("reorder"), [](PlaylistsView &view) { view.handleTrackDrop({QStringLiteral("4")}, 2); }},
+        {"hide", QStringLiteral("hide"), [](PlaylistsView &view) { view.toggleTrackVisibility(1); }},
+        {"delete", QStringLiteral("delete"), [](PlaylistsView &view) {
+             view.requestDelete(5);
+             view.deleteSelectedPlaylist();
+         }},
+    };
+    for (const Path &path : paths) {
+        for (const Failure &f : failures) {
+            SCOPED_TRACE(std::string(path.name) + " / " + f.name);
+            ViewRig rig;
+            PlaylistsView &view = rig.make();
+            rig.app.settings->update([](AppSettings &s) { s.language = QStringLiteral("de"); });
+            rig.api.playlists = {makePlaylist(5, QStringLiteral("A"), QStringLiteral("spotify"), fourTracks())};
+            view.loadPlaylists();
+            view.selectPlaylist(5);
+            ASSERT_TRUE(view.errorMessage().isEmpty());
+            rig.api.fail = [&](const QString &call) { return call == path.call ? ApiStatus(f.failure) : ApiStatus(Done {}); };
+            path.act(view);
+            EXPECT_EQ(view.errorMessage(), f.expected);
+            EXPECT_FALSE(view.errorMessage().contains(f.raw, Qt::CaseInsensitive));
+        }
+    }
 }

@@ -41,7 +41,7 @@ struct ProfilesRig {
 
 QString failureText(const APIError &error)
 {
-    return webservice::ApiFailure(error).description();
+    return webservice::ApiFailure(error).localizedDescription();
 }
 
 } // namespace

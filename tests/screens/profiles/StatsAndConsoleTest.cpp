@@ -152,7 +152,7 @@ TEST(StatsView, LoadFallbackAndNewestLoadDecides)
     ASSERT_EQ(view.allEventStats().size(), 1);
     EXPECT_EQ(view.allEventStats().at(0), fallbackStatsEntry(QStringLiteral("evt1"), QStringLiteral("Live Party"), live, 0));
     EXPECT_EQ(view.loadError(), localizedString(QStringLiteral("stats_only_active_event"))
-                                    .arg(webservice::ApiFailure(APIError::serverError(500)).description()));
+                                    .arg(webservice::ApiFailure(APIError::serverError(500)).localizedDescription()));
     EXPECT_FALSE(view.showEventsTable());
     EXPECT_EQ(view.tiles().at(0).toMap().value("value").toString(), QStringLiteral("4"));
 
