@@ -1,5 +1,6 @@
 #include "EventManagementView.h"
 
+#include "live/AppStore.h"
 #include "model/EventLinks.h"
 #include "model/IsoDateTime.h"
 #include "model/LocalizedString.h"
@@ -36,6 +37,11 @@ EventManagementView::EventManagementView(QObject *parent)
 }
 
 EventManagementView::~EventManagementView() = default;
+
+live::AppStore *EventManagementView::store() const
+{
+    return m_store;
+}
 
 void EventManagementView::setStore(live::AppStore *store)
 {

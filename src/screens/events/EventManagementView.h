@@ -2,7 +2,6 @@
 
 #include "events/EventManagementApi.h"
 
-#include "live/AppStore.h"
 #include "live/DJSoftwareManagerApi.h"
 
 #include "model/DJLibrary.h"
@@ -28,6 +27,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::events {
 
@@ -158,7 +162,7 @@ public:
     explicit EventManagementView(QObject *parent = nullptr);
     ~EventManagementView() override;
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     // The calls to the web service; the application's client unless a test hands in another.
     void setApi(EventManagementApi *api);

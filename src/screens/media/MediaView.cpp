@@ -27,6 +27,11 @@ MediaView::MediaView(QObject *parent)
 {
 }
 
+live::AppStore *MediaView::store() const
+{
+    return m_store;
+}
+
 void MediaView::setStore(live::AppStore *store)
 {
     if (m_store == store)

@@ -3,6 +3,8 @@
 
 #include "SettingsView.h"
 
+#include "live/AppStore.h"
+
 #include "webservice/APIClient.h"
 #include "webservice/AuthStore.h"
 #include "webservice/ServerTarget.h"
