@@ -8,6 +8,7 @@
 option(JUKORA_UNITY_BUILD "Compile each target's sources in batches (unity build)" ON)
 set(JUKORA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
 option(JUKORA_PCH "Precompile the Qt, QCoro and GoogleTest headers of each target (measured slower, see docs)" OFF)
+option(JUKORA_TEST_PCH "Precompile the Qt, QCoro and GoogleTest headers once for every test executable" ON)
 set(JUKORA_DEBUG_INFO full CACHE STRING
   "Debug info of Debug and RelWithDebInfo builds: full (-g), lines (-g1: backtraces with lines) or none")
 set_property(CACHE JUKORA_DEBUG_INFO PROPERTY STRINGS full lines none)
@@ -63,7 +64,7 @@ foreach(linker IN LISTS _jukora_linkers)
 endforeach()
 
 # Precompiled headers are cached by ccache only with this sloppiness.
-if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache$" AND JUKORA_PCH)
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache$" AND (JUKORA_PCH OR JUKORA_TEST_PCH))
   find_program(JUKORA_ENV_PROGRAM env REQUIRED)
   set(CMAKE_CXX_COMPILER_LAUNCHER
     ${JUKORA_ENV_PROGRAM} CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
@@ -80,6 +81,18 @@ function(_jukora_build_speed target pch)
   if(JUKORA_PCH)
     target_precompile_headers(${target} PRIVATE "${JUKORA_PCH_DIR}/${pch}")
   endif()
+endfunction()
+
+# The precompiled header that every test executable shares (JUKORA_TEST_PCH):
+# made once by jukora_test_pch (tests/common), which links only what every test
+# links. GCC takes a precompiled header only where each macro defined when it
+# was made is defined alike, so the donor carries the smallest set of
+# definitions, and Qt's per-folder QT_TESTCASE_BUILDDIR/SOURCEDIR (used only by
+# QTEST_MAIN and QFINDTESTDATA, which the GoogleTest executables do not use)
+# are taken back from the donor and every test; a test with other definitions
+# still builds, it just parses the headers itself.
+function(_jukora_shared_test_pch target)
+  target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
 endfunction()
 
 # jukora_unity_exclude(<source> ...): compiles these sources on their own,
@@ -121,6 +134,10 @@ function(jukora_add_test name)
   target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   _jukora_build_speed(${name} JukoraTestPch.h)
+  if(JUKORA_TEST_PCH AND NOT JUKORA_PCH AND TARGET jukora_test_pch)
+    _jukora_shared_test_pch(${name})
+    target_precompile_headers(${name} REUSE_FROM jukora_test_pch)
+  endif()
   # Listing the tests waits until ctest runs, so linking a test is not
   # followed by starting it.
   gtest_discover_tests(${name}

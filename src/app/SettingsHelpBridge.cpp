@@ -1,5 +1,7 @@
 #include "SettingsHelpBridge.h"
 
+#include "live/AppStore.h"
+
 namespace jukora::app {
 
 void SettingsHelpBridge::setDemo(DemoDataManager *demo)

@@ -5,10 +5,13 @@
 
 #include "settings/HelpActions.h"
 
-#include "live/AppStore.h"
-
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::app {
 

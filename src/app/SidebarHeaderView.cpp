@@ -1,5 +1,7 @@
 #include "SidebarHeaderView.h"
 
+#include "live/AppStore.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -62,6 +64,11 @@ SidebarHeaderView::Shown SidebarHeaderView::shownFor(const live::AppStore *store
         }
     }
     return shown;
+}
+
+live::AppStore *SidebarHeaderView::store() const
+{
+    return m_store;
 }
 
 void SidebarHeaderView::setStore(live::AppStore *store)

@@ -2,7 +2,9 @@
 
 #include "app/DemoDataManager.h"
 #include "app/WindowActions.h"
-#include "live/AppStore.h"
+
+#include "live/ConnectionState.h"
+#include "model/AppSettings.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,6 +12,11 @@
 #include <QtQml/qqmlregistration.h>
 
 class QWindow;
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::app {
 
@@ -69,7 +76,7 @@ public:
     explicit SidebarHeaderView(QObject *parent = nullptr);
     ~SidebarHeaderView() override;
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     DemoDataManager *demo() const { return m_demo; }
     void setDemo(DemoDataManager *demo);

@@ -57,6 +57,11 @@ QList<SidebarView::Section> SidebarView::sectionsFor(bool eventActive, qint64 pe
     };
 }
 
+live::AppStore *SidebarView::store() const
+{
+    return m_store;
+}
+
 void SidebarView::setStore(live::AppStore *store)
 {
     if (m_store == store)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/OnboardingGuideManager.h"
-#include "live/AppStore.h"
 
 #include <QList>
 #include <QObject>
@@ -12,6 +11,11 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::app {
 
@@ -51,7 +55,7 @@ public:
     static QList<Section> sectionsFor(bool eventActive, qint64 pending, qint64 unread,
                                       const std::optional<QString> &guideDestination);
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     OnboardingGuideManager *guide() const { return m_guide; }
     void setGuide(OnboardingGuideManager *guide);

@@ -1,5 +1,6 @@
 #include "CompactDJView.h"
 
+#include "live/AppStore.h"
 #include "platform/PreferencesStore.h"
 
 #include <QGuiApplication>
@@ -75,6 +76,21 @@ CompactDJView::CompactDJView(QObject *parent)
     : QObject(parent)
     , m_compactIsDark(platform::PreferencesStore::standard().boolean(QString::fromLatin1(kCompactIsDarkKey)).value_or(true))
 {
+}
+
+live::AppStore *CompactDJView::store() const
+{
+    return m_store;
+}
+
+bool CompactDJView::hasEvent() const
+{
+    return m_store && m_store->event();
+}
+
+QString CompactDJView::eventName() const
+{
+    return hasEvent() ? m_store->event()->eventName : QString();
 }
 
 void CompactDJView::setStore(live::AppStore *store)

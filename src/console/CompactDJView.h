@@ -1,13 +1,16 @@
 #pragma once
 
-#include "live/AppStore.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::console {
 
@@ -58,15 +61,15 @@ public:
 
     explicit CompactDJView(QObject *parent = nullptr);
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     QString selectedTab() const { return m_selectedTab; }
     void setSelectedTab(const QString &tab);
     QVariantList tabs() const;
     const Badges &badges() const { return m_badges; }
     bool isConnected() const;
-    bool hasEvent() const { return m_store && m_store->event(); }
-    QString eventName() const { return hasEvent() ? m_store->event()->eventName : QString(); }
+    bool hasEvent() const;
+    QString eventName() const;
     QString nowPlayingTitle() const;
     QString nowPlayingArtist() const;
     qint64 upVotes() const;

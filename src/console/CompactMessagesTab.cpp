@@ -1,6 +1,7 @@
 #include "CompactMessagesTab.h"
 
 #include "ConsoleSupport.h"
+#include "live/AppStore.h"
 
 #include "live/DemoRecords.h"
 #include "model/LocalizedString.h"
@@ -99,6 +100,11 @@ CompactMessagesTab::CompactMessagesTab(QObject *parent)
     , m_rows(new MessageRowsModel(this))
 {
     connect(m_rows, &MessageRowsModel::countChanged, this, &CompactMessagesTab::isEmptyChanged);
+}
+
+live::AppStore *CompactMessagesTab::store() const
+{
+    return m_store;
 }
 
 void CompactMessagesTab::setStore(live::AppStore *store)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "live/AppStore.h"
 #include "model/AppSettings.h"
+#include "model/MusicRequest.h"
 #include "model/ReplyTemplates.h"
 
 #include <QAbstractListModel>
@@ -12,6 +12,11 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::console {
 
@@ -67,7 +72,7 @@ public:
 
     explicit CompactMessagesTab(QObject *parent = nullptr);
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     MessageRowsModel *rows() const { return m_rows; }
     bool isEmpty() const { return m_rows->count() == 0; }

@@ -1,6 +1,7 @@
 #include "CompactTabs.h"
 
 #include "ConsoleSupport.h"
+#include "live/AppStore.h"
 
 namespace jukora::console {
 
@@ -9,6 +10,11 @@ CompactRequestListTab::CompactRequestListTab(QObject *parent)
     , m_rows(new RequestRowsModel(this))
 {
     connect(m_rows, &RequestRowsModel::countChanged, this, &CompactRequestListTab::isEmptyChanged);
+}
+
+live::AppStore *CompactRequestListTab::store() const
+{
+    return m_store;
 }
 
 void CompactRequestListTab::setStore(live::AppStore *store)

@@ -4,7 +4,6 @@
 #include "RequestRowActions.h"
 #include "RequestRows.h"
 
-#include "live/AppStore.h"
 #include "live/Scheduler.h"
 
 #include <QObject>
@@ -12,6 +11,11 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::console {
 
@@ -27,7 +31,7 @@ class CompactRequestListTab : public QObject {
 public:
     explicit CompactRequestListTab(QObject *parent = nullptr);
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     RequestRowsModel *rows() const { return m_rows; }
     bool isEmpty() const { return m_rows->count() == 0; }

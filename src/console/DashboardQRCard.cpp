@@ -1,6 +1,7 @@
 #include "DashboardQRCard.h"
 
 #include "ConsoleSupport.h"
+#include "live/AppStore.h"
 #include "platform/Clipboard.h"
 #include "model/EventLinks.h"
 
@@ -27,6 +28,11 @@ DashboardQRCard::~DashboardQRCard() = default;
 live::Scheduler &DashboardQRCard::scheduler()
 {
     return m_scheduler.get();
+}
+
+live::AppStore *DashboardQRCard::store() const
+{
+    return m_code.store();
 }
 
 void DashboardQRCard::setStore(live::AppStore *store)

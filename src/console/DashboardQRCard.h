@@ -1,6 +1,5 @@
 #pragma once
 
-#include "live/AppStore.h"
 #include "live/GuestPageQRCode.h"
 #include "live/Scheduler.h"
 
@@ -14,6 +13,11 @@
 
 #include <memory>
 #include <optional>
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::console {
 
@@ -47,7 +51,7 @@ public:
 
     void setScheduler(live::Scheduler *scheduler) { m_scheduler.set(scheduler); }
 
-    live::AppStore *store() const { return m_code.store(); }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     bool hasEvent() const;
     QString guestPageURL() const;

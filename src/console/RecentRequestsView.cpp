@@ -1,11 +1,18 @@
 #include "RecentRequestsView.h"
 
+#include "live/AppStore.h"
+
 namespace jukora::console {
 
 RecentRequestsView::RecentRequestsView(QObject *parent)
     : QObject(parent)
     , m_rows(new RequestRowsModel(this))
 {
+}
+
+live::AppStore *RecentRequestsView::store() const
+{
+    return m_store;
 }
 
 void RecentRequestsView::setStore(live::AppStore *store)

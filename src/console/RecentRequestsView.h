@@ -3,11 +3,14 @@
 #include "RequestRowActions.h"
 #include "RequestRows.h"
 
-#include "live/AppStore.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::console {
 
@@ -23,7 +26,7 @@ public:
 
     explicit RecentRequestsView(QObject *parent = nullptr);
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     RequestRowsModel *rows() const { return m_rows; }
 

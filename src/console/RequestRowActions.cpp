@@ -1,6 +1,7 @@
 #include "RequestRowActions.h"
 
 #include "ConsoleSupport.h"
+#include "live/AppStore.h"
 #include "platform/Clipboard.h"
 
 namespace jukora::console {
@@ -8,6 +9,11 @@ namespace jukora::console {
 RequestRowActions::RequestRowActions(QObject *parent)
     : QObject(parent)
 {
+}
+
+live::AppStore *RequestRowActions::store() const
+{
+    return m_store;
 }
 
 void RequestRowActions::setStore(live::AppStore *store)

@@ -1,12 +1,16 @@
 #pragma once
 
-#include "live/AppStore.h"
 #include "model/MusicRequest.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::console {
 
@@ -28,7 +32,7 @@ class RequestRowActions : public QObject {
 public:
     explicit RequestRowActions(QObject *parent = nullptr);
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     const MusicRequest &request() const { return m_request; }
     void setRequest(const MusicRequest &request);

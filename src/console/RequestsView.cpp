@@ -1,6 +1,7 @@
 #include "RequestsView.h"
 
 #include "ConsoleSupport.h"
+#include "live/AppStore.h"
 
 #include "live/ExportError.h"
 #include "model/LocalizedString.h"
@@ -44,6 +45,11 @@ void RequestsView::setScheduler(live::Scheduler *scheduler)
 live::Scheduler &RequestsView::scheduler()
 {
     return m_scheduler.get();
+}
+
+live::AppStore *RequestsView::store() const
+{
+    return m_store;
 }
 
 void RequestsView::setStore(live::AppStore *store)

@@ -2,7 +2,6 @@
 
 #include "RequestRows.h"
 
-#include "live/AppStore.h"
 #include "live/Scheduler.h"
 
 #include <QList>
@@ -16,6 +15,11 @@
 
 #include <memory>
 #include <optional>
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::console {
 
@@ -61,7 +65,7 @@ public:
     // Tests drive the 3-second clearing with their own clock.
     void setScheduler(live::Scheduler *scheduler);
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     QString selectedTab() const { return toWire(m_selectedTab); }
     void setSelectedTab(const QString &tab);

@@ -1,5 +1,6 @@
 #include "GuestPageQRCode.h"
 
+#include "live/AppStore.h"
 #include "model/EventLinks.h"
 #include "platform/QRCodeImage.h"
 
@@ -15,6 +16,16 @@ GuestPageQRCode::GuestPageQRCode(int pixelsPerModule, int displayPoints, QObject
 }
 
 GuestPageQRCode::~GuestPageQRCode() = default;
+
+AppStore *GuestPageQRCode::store() const
+{
+    return m_store;
+}
+
+bool GuestPageQRCode::hasEvent() const
+{
+    return m_store && m_store->event();
+}
 
 void GuestPageQRCode::setStore(AppStore *store)
 {

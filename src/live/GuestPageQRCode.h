@@ -1,7 +1,5 @@
 #pragma once
 
-#include "live/AppStore.h"
-
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -11,6 +9,8 @@
 #include <optional>
 
 namespace jukora::live {
+
+class AppStore;
 
 // The loaded event's guest page and its QR code, for the screens that hand the
 // page to guests (the QR screen, the dashboard's QR card, the marketing
@@ -26,11 +26,11 @@ public:
     explicit GuestPageQRCode(int pixelsPerModule, int displayPoints = 0, QObject *parent = nullptr);
     ~GuestPageQRCode() override;
 
-    AppStore *store() const { return m_store; }
+    AppStore *store() const;
     // Follows `store` (none: no event); the id it has now is the starting point.
     void setStore(AppStore *store);
 
-    bool hasEvent() const { return m_store && m_store->event(); }
+    bool hasEvent() const;
     QString eventName() const;
     // The loaded event's page ("/" the guest page, "/dj/" the DJ page); empty without an event.
     QString eventLink(QStringView prefix = u"/") const;

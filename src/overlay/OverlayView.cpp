@@ -44,6 +44,11 @@ QString logoMimeType(const QString &path)
 
 OverlayView::OverlayView(QObject *parent) : QObject(parent) {}
 
+live::AppStore *OverlayView::store() const
+{
+    return m_store;
+}
+
 void OverlayView::setStore(live::AppStore *store)
 {
     if (m_store == store)

@@ -4,7 +4,7 @@
 // control edits; each change goes at once to the central state, which stores
 // it, updates the server and the open pages, and starts or stops the server.
 
-#include "live/AppStore.h"
+#include "live/AdServiceApi.h"
 #include "model/OverlayConfig.h"
 
 #include <QColor>
@@ -15,6 +15,11 @@
 #include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::overlay {
 
@@ -48,7 +53,7 @@ public:
 
     explicit OverlayView(QObject *parent = nullptr);
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
 
     const OverlayConfig &config() const { return m_config; }

@@ -38,6 +38,11 @@ AdManagerView::AdManagerView(AdService &service, std::function<QString()> active
 
 AdManagerView::~AdManagerView() = default;
 
+live::AppStore *AdManagerView::store() const
+{
+    return m_store;
+}
+
 void AdManagerView::setStore(live::AppStore *store)
 {
     if (m_store == store)

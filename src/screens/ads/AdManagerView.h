@@ -2,8 +2,6 @@
 
 #include "AdEditorView.h"
 
-#include "live/AppStore.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -11,6 +9,11 @@
 
 #include <functional>
 #include <memory>
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::ads {
 
@@ -48,7 +51,7 @@ public:
     AdManagerView(AdService &service, std::function<QString()> activeEventId, QObject *parent = nullptr);
     ~AdManagerView() override;
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
 
     QVariantList rows() const;

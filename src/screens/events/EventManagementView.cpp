@@ -2,6 +2,7 @@
 
 #include "events/EventActions.h"
 
+#include "live/AppStore.h"
 #include "model/EventLinks.h"
 #include "model/IsoDateTime.h"
 #include "model/LocalizedString.h"
@@ -40,6 +41,11 @@ EventManagementView::EventManagementView(QObject *parent)
 }
 
 EventManagementView::~EventManagementView() = default;
+
+live::AppStore *EventManagementView::store() const
+{
+    return m_store;
+}
 
 void EventManagementView::setStore(live::AppStore *store)
 {

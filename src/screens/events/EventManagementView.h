@@ -5,7 +5,6 @@
 #include "events/EventRows.h"
 
 #include "live/ActionGuard.h"
-#include "live/AppStore.h"
 #include "live/DJSoftwareManagerApi.h"
 
 #include "model/DJLibrary.h"
@@ -31,6 +30,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::events {
 
@@ -165,7 +169,7 @@ public:
     explicit EventManagementView(QObject *parent = nullptr);
     ~EventManagementView() override;
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     // The calls to the web service; the application's client unless a test hands in another.
     void setApi(EventManagementApi *api);

@@ -3,6 +3,7 @@
 
 #include "EventManagementView.h"
 
+#include "live/AppStore.h"
 #include "model/HexColor.h"
 #include "model/LocalizedString.h"
 #include "platform/QRCodeImage.h"

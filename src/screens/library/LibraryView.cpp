@@ -39,6 +39,11 @@ LocalSources &LibraryView::sources() const { return m_sources ? *m_sources : app
 
 void LibraryView::setSources(LocalSources *sources) { m_sources = sources; }
 
+live::AppStore *LibraryView::store() const
+{
+    return m_store;
+}
+
 void LibraryView::setStore(live::AppStore *store)
 {
     if (m_store == store)

@@ -3,7 +3,6 @@
 #include "LibraryModels.h"
 #include "LoadGate.h"
 
-#include "live/AppStore.h"
 #include "model/DJLibrary.h"
 #include "model/Track.h"
 
@@ -16,6 +15,11 @@
 #include <QCoroTask>
 
 #include <optional>
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::library {
 
@@ -69,7 +73,7 @@ public:
     explicit LibraryView(QObject *parent = nullptr);
     ~LibraryView() override;
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     void setApi(LibraryApi *api) { m_api = api; }
     void setSources(LocalSources *sources);

@@ -92,6 +92,11 @@ MusikImportView::~MusikImportView() = default;
 LibraryApi &MusikImportView::api() const { return m_api ? *m_api : applicationLibraryApi(); }
 LocalSources &MusikImportView::sources() const { return m_sources ? *m_sources : applicationLocalSources(); }
 
+live::AppStore *MusikImportView::store() const
+{
+    return m_store;
+}
+
 void MusikImportView::setStore(live::AppStore *store)
 {
     if (m_store == store)

@@ -7,7 +7,6 @@
 #include "LoadGate.h"
 #include "PlaylistTree.h"
 
-#include "live/AppStore.h"
 #include "model/RekordboxTrack.h"
 
 #include <QObject>
@@ -22,6 +21,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::library {
 
@@ -101,7 +105,7 @@ public:
     explicit MusikImportView(QObject *parent = nullptr);
     ~MusikImportView() override;
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     void setApi(LibraryApi *api) { m_api = api; }
     void setSources(LocalSources *sources) { m_sources = sources; }

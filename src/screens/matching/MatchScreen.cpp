@@ -65,6 +65,11 @@ void MatchScreen::logLine(const QString &text) const
     qInfo().noquote() << m_policy.logPrefix + text;
 }
 
+live::AppStore *MatchScreen::store() const
+{
+    return m_store;
+}
+
 void MatchScreen::setStore(live::AppStore *store)
 {
     if (m_store == store)

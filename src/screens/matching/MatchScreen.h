@@ -16,7 +16,6 @@
 #include "MatchSupport.h"
 
 #include "librarysources/LocalLibraryLoader.h"
-#include "live/AppStore.h"
 #include "matching/PlaylistMatchingEngine.h"
 #include "model/PlaylistImportSession.h"
 
@@ -31,6 +30,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::platform {
 class PreferencesStore;
@@ -110,7 +114,7 @@ class MatchScreen : public QObject {
 public:
     ~MatchScreen() override;
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     qint64 serverTrackCount() const { return m_serverTrackCount; }
     void setServerTrackCount(qint64 count);

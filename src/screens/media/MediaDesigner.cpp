@@ -119,6 +119,11 @@ MediaDesigner::MediaDesigner(QObject *parent)
 
 MediaDesigner::~MediaDesigner() = default;
 
+live::AppStore *MediaDesigner::store() const
+{
+    return m_code.store();
+}
+
 void MediaDesigner::setStore(live::AppStore *store)
 {
     if (m_code.store() == store)

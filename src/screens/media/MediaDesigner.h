@@ -4,7 +4,6 @@
 
 #include <QImage>
 #include <QNetworkAccessManager>
-#include "live/AppStore.h"
 #include "live/GuestPageQRCode.h"
 #include "live/Scheduler.h"
 
@@ -20,6 +19,10 @@
 class QPainter;
 class QNetworkReply;
 
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::media {
 
@@ -89,7 +92,7 @@ public:
     explicit MediaDesigner(QObject *parent = nullptr);
     ~MediaDesigner() override;
 
-    live::AppStore *store() const { return m_code.store(); }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     bool isEmbedded() const { return m_embedded; }
     void setEmbedded(bool value);

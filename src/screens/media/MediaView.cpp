@@ -33,6 +33,11 @@ MediaView::MediaView(QObject *parent)
         m_tab = MediaTab::animated;
 }
 
+live::AppStore *MediaView::store() const
+{
+    return m_store;
+}
+
 void MediaView::setStore(live::AppStore *store)
 {
     if (m_store == store)

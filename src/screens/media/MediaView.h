@@ -1,7 +1,5 @@
 #pragma once
 
-#include "live/AppStore.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,6 +8,10 @@
 
 #include <optional>
 
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::media {
 
@@ -32,7 +34,7 @@ class MediaView : public QObject {
 public:
     explicit MediaView(QObject *parent = nullptr);
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     MediaTab selectedTab() const { return m_tab; }
     void setSelectedTab(MediaTab tab);

@@ -1,6 +1,7 @@
 #include "MessagesView.h"
 
 #include "ConversationDetailPanel.h"
+#include "live/AppStore.h"
 
 #include "live/MessageStore.h"
 #include "live/Scheduler.h"
@@ -138,6 +139,11 @@ MessagesView::MessagesView(QObject *parent)
 }
 
 MessagesView::~MessagesView() = default;
+
+live::AppStore *MessagesView::store() const
+{
+    return m_store;
+}
 
 void MessagesView::setStore(live::AppStore *store)
 {

@@ -3,7 +3,6 @@
 #include "messages/Conversations.h"
 
 #include "live/ActionGuard.h"
-#include "live/AppStore.h"
 #include "live/Scheduler.h"
 #include "model/AppSettings.h"
 
@@ -18,6 +17,11 @@
 #include <QCoroTask>
 
 #include <memory>
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::webservice {
 class APIClient;
@@ -122,7 +126,7 @@ public:
     explicit MessagesView(QObject *parent = nullptr);
     ~MessagesView() override;
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     // The web-service client; the application's unless a test hands in another.
     void setClient(webservice::APIClient *client);

@@ -1,5 +1,6 @@
 #include "ModerationView.h"
 
+#include "live/AppStore.h"
 #include "messages/BannedGuestRequests.h"
 #include "messages/Conversations.h"
 #include "messages/MessagesView.h"
@@ -130,6 +131,11 @@ ModerationView::ModerationView(QObject *parent)
 }
 
 ModerationView::~ModerationView() = default;
+
+live::AppStore *ModerationView::store() const
+{
+    return m_store;
+}
 
 void ModerationView::setStore(live::AppStore *store)
 {

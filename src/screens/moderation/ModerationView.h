@@ -1,7 +1,6 @@
 #pragma once
 
 #include "live/ActionGuard.h"
-#include "live/AppStore.h"
 #include "model/ModerationSettings.h"
 
 #include <QAbstractListModel>
@@ -15,6 +14,11 @@
 #include <QCoroTask>
 
 #include <optional>
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::webservice {
 class APIClient;
@@ -174,7 +178,7 @@ public:
     explicit ModerationView(QObject *parent = nullptr);
     ~ModerationView() override;
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     void setClient(webservice::APIClient *client);
     webservice::APIClient &client() const { return *m_client; }

@@ -26,6 +26,11 @@ PlaylistsView::~PlaylistsView()
         m_rematchSheet->close();
 }
 
+live::AppStore *PlaylistsView::store() const
+{
+    return m_store;
+}
+
 void PlaylistsView::setStore(live::AppStore *store)
 {
     if (m_store == store)

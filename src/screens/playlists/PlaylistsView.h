@@ -4,7 +4,6 @@
 #include "PlaylistsSupport.h"
 #include "RematchSheet.h"
 
-#include "live/AppStore.h"
 #include "model/DJLibrary.h"
 
 #include <QList>
@@ -18,6 +17,11 @@
 #include <QCoroTask>
 
 #include <optional>
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::playlists {
 
@@ -65,7 +69,7 @@ public:
     explicit PlaylistsView(QObject *parent = nullptr);
     ~PlaylistsView() override;
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     void setApi(PlaylistsApi *api) { m_api = api; }
     // The library the rematch sheets read; unset: the DJ's folders.

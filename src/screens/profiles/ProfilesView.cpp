@@ -2,6 +2,7 @@
 
 #include "ProfileSupport.h"
 #include "ProfilesApi.h"
+#include "live/AppStore.h"
 
 #include "model/LocalizedString.h"
 
@@ -18,6 +19,11 @@ ProfilesView::ProfilesView(QObject *parent)
 ProfilesView::~ProfilesView()
 {
     retireEditor();
+}
+
+live::AppStore *ProfilesView::store() const
+{
+    return m_store;
 }
 
 void ProfilesView::setStore(live::AppStore *store)

@@ -2,7 +2,6 @@
 
 #include "ProfileEditPanel.h"
 
-#include "live/AppStore.h"
 #include "model/DJProfile.h"
 
 #include <QList>
@@ -15,6 +14,11 @@
 #include <QCoroTask>
 
 #include <optional>
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::live {
 class Scheduler;
@@ -54,7 +58,7 @@ public:
     explicit ProfilesView(QObject *parent = nullptr);
     ~ProfilesView() override;
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     void setApi(ProfilesApi *api) { m_api = api; }
     // The editors' feedback clock; null: the real one.

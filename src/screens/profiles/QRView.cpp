@@ -1,6 +1,7 @@
 #include "QRView.h"
 
 #include "ProfilesApi.h"
+#include "live/AppStore.h"
 
 #include "model/EventLinks.h"
 #include "platform/Clipboard.h"
@@ -32,6 +33,11 @@ QRView::~QRView() = default;
 ProfilesApi &QRView::api() const
 {
     return m_api ? *m_api : applicationProfilesApi();
+}
+
+live::AppStore *QRView::store() const
+{
+    return m_code.store();
 }
 
 void QRView::setStore(live::AppStore *store)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "live/AppStore.h"
 #include "live/GuestPageQRCode.h"
 #include "live/Scheduler.h"
 #include "model/DJProfile.h"
@@ -17,6 +16,11 @@
 #include <optional>
 
 class QPrinter;
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::profiles {
 
@@ -59,7 +63,7 @@ public:
     explicit QRView(QObject *parent = nullptr);
     ~QRView() override;
 
-    live::AppStore *store() const { return m_code.store(); }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     void setApi(ProfilesApi *api) { m_api = api; }
 

@@ -1,6 +1,7 @@
 #include "StatsView.h"
 
 #include "ProfilesApi.h"
+#include "live/AppStore.h"
 
 #include "live/MessageStore.h"
 #include "live/RequestStore.h"
@@ -24,6 +25,11 @@ StatsView::~StatsView() = default;
 ProfilesApi &StatsView::api() const
 {
     return m_api ? *m_api : applicationProfilesApi();
+}
+
+live::AppStore *StatsView::store() const
+{
+    return m_store;
 }
 
 void StatsView::setStore(live::AppStore *store)

@@ -2,8 +2,6 @@
 
 #include "StatsSupport.h"
 
-#include "live/AppStore.h"
-
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -14,6 +12,11 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::profiles {
 
@@ -53,7 +56,7 @@ public:
     explicit StatsView(QObject *parent = nullptr);
     ~StatsView() override;
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     void setApi(ProfilesApi *api) { m_api = api; }
 

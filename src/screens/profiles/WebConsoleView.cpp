@@ -1,6 +1,7 @@
 #include "WebConsoleView.h"
 
 #include "WebConsoleSupport.h"
+#include "live/AppStore.h"
 
 #include "model/LocalizedString.h"
 
@@ -21,6 +22,11 @@ WebConsoleView::WebConsoleView(QObject *parent)
 }
 
 WebConsoleView::~WebConsoleView() = default;
+
+live::AppStore *WebConsoleView::store() const
+{
+    return m_store;
+}
 
 void WebConsoleView::setStore(live::AppStore *store)
 {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "live/AppStore.h"
 #include "webservice/AuthStore.h"
 
 #include <QDateTime>
@@ -14,6 +13,11 @@
 
 #include <functional>
 #include <optional>
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::profiles {
 
@@ -36,7 +40,7 @@ public:
     explicit WebConsoleView(QObject *parent = nullptr);
     ~WebConsoleView() override;
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     webservice::AuthStore *auth() const { return m_auth; }
     void setAuth(webservice::AuthStore *auth);

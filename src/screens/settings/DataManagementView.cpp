@@ -1,5 +1,6 @@
 #include "DataManagementView.h"
 
+#include "live/AppStore.h"
 #include "settings/BackupRow.h"
 
 #include "webservice/APIClient.h"
@@ -28,6 +29,11 @@ QString messageOr(const std::optional<QString> &message, const char *fallback)
 DataManagementView::DataManagementView(QObject *parent)
     : QObject(parent)
 {
+}
+
+live::AppStore *DataManagementView::store() const
+{
+    return m_store;
 }
 
 void DataManagementView::setStore(live::AppStore *store)

@@ -2,8 +2,6 @@
 
 #include "settings/ChangeField.h"
 
-#include "live/AppStore.h"
-
 #include "model/BackupEntry.h"
 
 #include <QList>
@@ -16,6 +14,11 @@
 #include <QCoroTask>
 
 #include <optional>
+
+namespace jukora::live {
+class AppStore;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::webservice {
 class APIClient;
@@ -76,7 +79,7 @@ class DataManagementView : public QObject {
 public:
     explicit DataManagementView(QObject *parent = nullptr);
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     // Tests: the client to talk to; the application's by default.
     void setClient(webservice::APIClient *client) { m_client = client; }

@@ -1,5 +1,6 @@
 #include "SettingsView.h"
 
+#include "live/AppStore.h"
 #include "settings/PathPickerRow.h"
 
 #include "matching/SpotifyService.h"
@@ -63,6 +64,11 @@ SettingsView::SettingsView(QObject *parent)
 }
 
 SettingsView::~SettingsView() = default;
+
+live::AppStore *SettingsView::store() const
+{
+    return m_store;
+}
 
 void SettingsView::setStore(live::AppStore *store)
 {

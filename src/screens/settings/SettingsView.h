@@ -5,7 +5,6 @@
 #include "settings/HelpActions.h"
 #include "settings/ServerSwitchQueue.h"
 
-#include "live/AppStore.h"
 #include "webservice/AuthStore.h"
 
 #include "model/AppSettings.h"
@@ -23,6 +22,12 @@
 #include <array>
 #include <functional>
 #include <optional>
+
+namespace jukora::live {
+class AppStore;
+class DJSoftwareManagerApi;
+}
+Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::webservice {
 class APIClient;
@@ -144,7 +149,7 @@ public:
     explicit SettingsView(QObject *parent = nullptr);
     ~SettingsView() override;
 
-    live::AppStore *store() const { return m_store; }
+    live::AppStore *store() const;
     void setStore(live::AppStore *store);
     webservice::AuthStore *auth() const { return m_auth; }
     void setAuth(webservice::AuthStore *auth);

@@ -4,6 +4,8 @@
 #include "SettingsView.h"
 #include "ServerSwitchQueue.h"
 
+#include "live/AppStore.h"
+
 #include "webservice/APIClient.h"
 #include "webservice/AuthStore.h"
 #include "webservice/ServerTarget.h"

@@ -6,6 +6,8 @@
 
 #include "settings/PathPickerRow.h"
 
+#include "live/AppStore.h"
+
 #include "platform/FolderAccess.h"
 #include "platform/HomeDirectory.h"
 #include "platform/PickerFolder.h"
