@@ -35,6 +35,10 @@ def set_cipher_key(key):
     _cipher_key = key or None
 
 
+def cipher_key():
+    return _cipher_key
+
+
 def database_file(location):
     """The master.db file of a location that names the file or its folder."""
     if not location:

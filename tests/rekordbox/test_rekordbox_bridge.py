@@ -336,6 +336,17 @@ class EncryptedDatabaseTest(FixtureCase):
                         self.assertIn(expected, answer["error"])
                 self.assertEqual(self.digest(), before)
 
+    def test_key_check_leaves_the_kept_key_alone(self):
+        rb.set_database_key(self.key)
+        wrong = json.loads(rb.check_database_key(self.db, "Wrong-Key"))
+        self.assertEqual((wrong["ok"], wrong["wrong_key"], wrong["encrypted"]), (False, True, True))
+        right = json.loads(rb.check_database_key(self.db, self.key))
+        self.assertEqual((right["ok"], right["wrong_key"], right["track_count"]), (True, False, 20))
+        # The kept key still opens the database after a failed check.
+        self.assertEqual(len(self.call("list_tracks", "__ALL__")), 20)
+        missing = json.loads(rb.check_database_key(self.db + ".gone", self.key))
+        self.assertEqual((missing["ok"], missing["wrong_key"], missing["encrypted"]), (False, False, False))
+
     def test_codec_agrees_with_the_sqlcipher_command(self):
         # Debian's sqlcipher writes the older format; the page layout is the
         # same, so reading and writing it checks the codec against another
@@ -442,3 +453,66 @@ class CdjTest(FixtureCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class WinePrefixTest(unittest.TestCase):
+    """A library of rekordbox run under Wine: the database in the prefix's
+    user folder, the files recorded with drive letters."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+        root = self.dir.name
+        self.prefix = os.path.join(root, "prefix")
+        pioneer = os.path.join(self.prefix, "drive_c", "users", "dj", "AppData", "Roaming", "Pioneer", "rekordbox")
+        os.makedirs(pioneer)
+        self.db = os.path.join(pioneer, "master.db")
+        make_fixture.build(self.db, 5, os.path.join(pioneer, "share"))
+        # C: is the prefix's drive_c, Z: the Linux root, D: a folder mapped in dosdevices.
+        self.mapped = os.path.join(root, "usb stick")
+        os.makedirs(os.path.join(self.mapped, "Set"))
+        os.makedirs(os.path.join(self.prefix, "dosdevices"))
+        os.symlink(self.mapped, os.path.join(self.prefix, "dosdevices", "d:"))
+        self.files = {
+            "1001": ("C:/users/dj/Music/One.mp3", os.path.join(self.prefix, "drive_c", "users", "dj", "Music", "One.mp3")),
+            "1002": ("Z:" + os.path.join(root, "outside", "Two.mp3"), os.path.join(root, "outside", "Two.mp3")),
+            "1003": ("D:\\Set\\Three.mp3", os.path.join(self.mapped, "Set", "Three.mp3")),
+            "1004": ("Q:/nowhere/Four.mp3", None),
+        }
+        conn = sqlite3.connect(self.db)
+        with conn:
+            for content_id, (recorded, linux) in self.files.items():
+                conn.execute("UPDATE djmdContent SET FolderPath = ? WHERE ID = ?", (recorded, content_id))
+                if linux:
+                    os.makedirs(os.path.dirname(linux), exist_ok=True)
+                    open(linux, "wb").close()
+        conn.close()
+
+    def call(self, function, *args):
+        return json.loads(getattr(rb, function)(self.db, "", *args))
+
+    def test_recorded_drive_paths_read_as_linux_files(self):
+        expected = {cid: linux for cid, (_, linux) in self.files.items() if linux}
+        tracks = {t["content_id"]: t for t in self.call("list_tracks", "__ALL__")}
+        self.assertEqual({cid: tracks[cid]["folder_path"] for cid in expected}, expected)
+        # A drive the prefix does not have: kept as recorded and reported.
+        self.assertEqual(tracks["1004"]["folder_path"], "Q:/nowhere/Four.mp3")
+        self.assertTrue(tracks["1004"]["path_unresolved"])
+        self.assertNotIn("path_unresolved", tracks["1001"])
+        self.assertNotIn("path_unresolved", tracks["1005"])
+
+        answer = self.call("export_cdj_tracks", "[1001, 1002, 1003, 1004]", "")
+        self.assertEqual({str(t["id"]): t["filePath"] for t in answer["tracks"]}, expected)
+        self.assertEqual(answer["unresolved"], [{"id": "1004", "path": "Q:/nowhere/Four.mp3"}])
+
+        # The players ask by the Linux file; the database has the drive path.
+        request = json.dumps([{"id": int(cid), "path": linux, "title": "", "artist": ""}
+                              for cid, linux in expected.items()])
+        self.assertEqual(self.call("resolve_cdj_content_ids", request)["map"], {cid: cid for cid in expected})
+
+    def test_a_library_copied_out_of_its_prefix_resolves_nowhere(self):
+        copy = os.path.join(self.dir.name, "copy", "master.db")
+        os.makedirs(os.path.dirname(copy))
+        shutil.copy(self.db, copy)
+        tracks = json.loads(rb.list_tracks(copy, "", "__ALL__"))
+        self.assertEqual([t["content_id"] for t in tracks if t.get("path_unresolved")], ["1001", "1002", "1003", "1004"])
