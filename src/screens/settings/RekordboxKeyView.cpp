@@ -150,8 +150,10 @@ QCoro::Task<> RekordboxKeyView::runCheck(QPointer<RekordboxKeyView> self, QStrin
     } else if (outcome.answer && outcome.answer->wrongKey) {
         self->showStatus(self->text("settings_rekordbox_key_wrong"), false);
     } else {
-        const QString detail = outcome.error ? outcome.error->description
-                                             : outcome.answer->error.value_or(self->text("settings_rekordbox_not_readable"));
+        const QString fallback = self->text("settings_rekordbox_not_readable");
+        const QString detail = outcome.error    ? outcome.error->description
+                               : outcome.answer ? outcome.answer->error.value_or(fallback)
+                                                : fallback;
         self->showStatus(self->text("error_prefix") + QStringLiteral(": ") + detail, false);
     }
 }

@@ -692,6 +692,8 @@ TEST(RekordboxKeyView, KeyGoesToTheKeychainAndTheReaderNeverToTheSettings)
     QFile settingsFile(rig.app.preferences.filePath());
     ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
     EXPECT_FALSE(settingsFile.readAll().contains("typed-key"));
+    // The settings document is stored as Base64 inside the file; look at it decoded too.
+    EXPECT_FALSE(json::encodeToBytes(AppSettings::load(rig.app.prefs())).contains("typed-key"));
 
     // A plain SQLite database: the row says no key is needed.
     {
