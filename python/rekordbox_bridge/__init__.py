@@ -16,13 +16,16 @@ import sqlite3
 from ._database import (RekordboxError, Writer, closing as _closing, database_file, failure, fetch_all,
                         is_encrypted, not_deleted, open_database, parse_stamp, set_cipher_key,
                         checked_table as _table, to_json as _json)
+from . import _database
+from ._sqlcipher import WRONG_KEY
+from ._winepaths import Resolver, is_windows_path
 from ._cdj import export_cdj_tracks, resolve_cdj_content_ids
 
 __all__ = [
     "validate_access", "list_playlists", "list_tracks", "get_now_playing", "create_playlist",
     "add_track_to_playlist", "remove_track_from_playlist", "reorder_playlist",
     "playlist_exists", "get_or_create_content_id", "resolve_cdj_content_ids",
-    "export_cdj_tracks", "set_database_key", "RekordboxError",
+    "export_cdj_tracks", "set_database_key", "check_database_key", "RekordboxError",
 ]
 
 ROOT = "root"
@@ -50,6 +53,24 @@ def set_database_key(key):
     """Keeps the DJ's SQLCipher key in memory ("" forgets it)."""
     set_cipher_key(key)
     return _json({"ok": True})
+
+
+def check_database_key(db_path, key):
+    """validate_access with `key` in place of the kept key, which stays as it
+    was; "wrong_key" tells a key that does not open the database from other
+    failures, "encrypted" whether the database needs a key at all."""
+    kept = _database.cipher_key()
+    set_cipher_key(key)
+    try:
+        answer = json.loads(validate_access(db_path, ""))
+    finally:
+        set_cipher_key(kept)
+    try:
+        answer["encrypted"] = is_encrypted(database_file(db_path))
+    except (OSError, RekordboxError):
+        answer["encrypted"] = False
+    answer["wrong_key"] = not answer["ok"] and answer.get("error") == WRONG_KEY
+    return _json(answer)
 
 
 @_answers_object
@@ -134,16 +155,29 @@ _TRACK_JSON = (
     "'duration', CAST(COALESCE(c.Length, 0) AS INTEGER), 'content_id', CAST(c.ID AS TEXT), "
     "'bpm', CASE WHEN c.BPM <> 0 THEN c.BPM / 100.0 END, 'key', NULLIF(k.ScaleName, ''), "
     "'folder_path', NULLIF(c.FolderPath, ''), 'isrc', NULLIF(c.ISRC, ''))), "
-    "instr(c.FolderPath, ':tracks:') > 0 "
+    "instr(c.FolderPath, ':tracks:') > 0 OR c.FolderPath GLOB '[A-Za-z]:[/\\]*' "
     "FROM djmdContent c LEFT JOIN djmdArtist a ON a.ID = c.ArtistID "
     "LEFT JOIN djmdGenre g ON g.ID = c.GenreID LEFT JOIN djmdKey k ON k.ID = c.KeyID ")
 
 
-def _with_streaming(text):
+def _with_linux_path(track, resolver):
+    """A path rekordbox recorded under Wine, as the Linux file; one that
+    resolves nowhere stays as recorded and the track says so."""
+    path = track.get("folder_path", "")
+    if is_windows_path(path):
+        resolved = resolver.linux_path(path)
+        if resolved is None:
+            track["path_unresolved"] = True
+        else:
+            track["folder_path"] = resolved
+    return track
+
+
+def _with_streaming(text, resolver):
     track = json.loads(text)
     streaming = _STREAMING_PATH.match(track.get("folder_path", ""))
     if not streaming:
-        return text
+        return _json(_with_linux_path(track, resolver))
     del track["folder_path"]
     track["streaming_service"], track["streaming_service_id"] = streaming.groups()
     return _json(track)
@@ -156,6 +190,7 @@ def list_tracks(db_path, app_support_path, playlist_id):
         where = ("JOIN djmdSongPlaylist s ON s.ContentID = c.ID WHERE s.PlaylistID = ? AND "
                  + not_deleted("s") + " AND " + not_deleted("c") + " ORDER BY s.TrackNo, s.ID")
         params = (playlist_id,)
+    resolver = Resolver(database_file(db_path))
     with _closing(open_database(db_path)) as conn:
         conn.row_factory = None
         if playlist_id != "__ALL__":
@@ -165,8 +200,9 @@ def list_tracks(db_path, app_support_path, playlist_id):
         except sqlite3.OperationalError as error:
             if "no such function" not in str(error):  # a driver built without JSON
                 raise
-            return _json([_track(row) for row in fetch_all(conn, _TRACK_COLUMNS + where, params)])
-    return "[" + ",".join(_with_streaming(text) if streaming else text for text, streaming in rows) + "]"
+            return _json([_with_linux_path(_track(row), resolver)
+                          for row in fetch_all(conn, _TRACK_COLUMNS + where, params)])
+    return "[" + ",".join(_with_streaming(text, resolver) if special else text for text, special in rows) + "]"
 
 
 def get_now_playing(db_path, app_support_path, now=None):

@@ -5,6 +5,8 @@ import json
 import os
 import shutil
 
+from ._winepaths import Resolver, is_windows_path
+
 from ._database import (RekordboxError, closing as _closing, database_file, failure as _failure, fetch_all,
                         not_deleted, open_database, to_json as _json)
 
@@ -30,6 +32,7 @@ def resolve_cdj_content_ids(db_path, app_support_path, request_json):
                 for w in wanted):
             raise RekordboxError("Die Anfrage muss eine Liste von Objekten mit einer Zahl unter \"id\" sein.")
         found, unresolved = {}, []
+        resolver = Resolver(database_file(db_path))
         with _closing(open_database(db_path)) as conn:
             by_path, by_name = None, None
             for entry in wanted:
@@ -37,9 +40,12 @@ def resolve_cdj_content_ids(db_path, app_support_path, request_json):
                 path = entry.get("path") or ""
                 content_id = None
                 if isinstance(path, str) and path:
-                    row = conn.execute("SELECT ID FROM djmdContent c WHERE c.FolderPath = ? AND "
+                    # rekordbox under Wine recorded the file with a drive letter.
+                    recorded = resolver.windows_paths(path)
+                    row = conn.execute("SELECT ID FROM djmdContent c WHERE c.FolderPath IN (%s) AND "
+                                       % ",".join("?" * len(recorded))
                                        + not_deleted("c") + " ORDER BY CAST(c.ID AS INTEGER) LIMIT 1",
-                                       (path,)).fetchone()
+                                       recorded).fetchone()
                     content_id = row["ID"] if row else None
                 if content_id is None:
                     if by_name is None:
@@ -60,6 +66,21 @@ def resolve_cdj_content_ids(db_path, app_support_path, request_json):
         return _json({"ok": True, "map": found, "unresolved": unresolved})
     except Exception as error:  # noqa: BLE001 - the caller reads the text
         return _failure(error, map={}, unresolved=[])
+
+
+def _share_relative(resolver, share, recorded):
+    """An analysis or artwork path as the share folder's relative path: a
+    Windows path recorded under Wine is resolved first and kept only when it
+    lies in the share folder."""
+    if not recorded or not is_windows_path(recorded):
+        return recorded
+    linux = resolver.linux_path(recorded)
+    if not linux or not share:
+        return None
+    base = os.path.normpath(share)
+    if os.path.commonpath([linux, base]) != base:
+        return None
+    return "/" + os.path.relpath(linux, base)
 
 
 def _inside(base, relative):
@@ -166,10 +187,11 @@ def export_cdj_tracks(db_path, app_support_path, ids_json, artwork_folder):
             raise RekordboxError("Die Export-Liste muss aus Content-IDs (Zahlen) bestehen.")
         share = _share_folder(db_path, app_support_path)
         wanted = list(dict.fromkeys(ids))
+        resolver = Resolver(database_file(db_path))
         with _closing(open_database(db_path)) as conn:
             rows, cues_of = _wanted_rows(conn, wanted)
         number = _number
-        tracks, missing = [], []
+        tracks, missing, unresolved = [], [], []
         for content_id in wanted:
             key = str(content_id)
             row = rows.get(key)
@@ -178,7 +200,14 @@ def export_cdj_tracks(db_path, app_support_path, ids_json, artwork_folder):
                 continue
             (_, title, key_id, bpm, length, path, size, file_type, analysis_path, comment, rating, color, year,
              image_path, artist, album, genre, key_name) = row
-            path = path or ""
+            recorded = path or ""
+            path = resolver.linux_path(recorded)
+            if path is None:
+                # A Windows path naming no drive of the prefix: no file to serve.
+                unresolved.append({"id": key, "path": recorded})
+                continue
+            analysis_path = _share_relative(resolver, share, analysis_path)
+            image_path = _share_relative(resolver, share, image_path)
             track = {
                 "id": content_id, "title": title or "", "artist": artist or "", "album": album or "",
                 "genre": genre or "", "key": key_name or "", "keyId": max(number(key_id), 0),
@@ -196,6 +225,6 @@ def export_cdj_tracks(db_path, app_support_path, ids_json, artwork_folder):
                 if artwork:
                     track["artwork"] = artwork
             tracks.append(track)
-        return _json({"ok": True, "tracks": tracks, "missing": missing})
+        return _json({"ok": True, "tracks": tracks, "missing": missing, "unresolved": unresolved})
     except Exception as error:  # noqa: BLE001 - the caller reads the text
         return _failure(error, tracks=[], missing=[])

@@ -1,8 +1,8 @@
 """Opening the rekordbox master database and the small writes every change needs.
 
-Every statement takes its values as bound parameters. The one exception is the
-SQLCipher key: PRAGMA statements take no parameters, so the key is checked
-against a strict alphabet before it is written as a literal.
+Every statement takes its values as bound parameters. An encrypted (SQLCipher 4)
+database is decrypted into memory by `_sqlcipher` and written back whole,
+encrypted again, when a write transaction commits.
 """
 
 import datetime
@@ -10,8 +10,12 @@ import json
 import os
 import re
 import sqlite3
+import stat
+import tempfile
 import urllib.parse
 import uuid
+
+from . import _sqlcipher
 
 SQLITE_HEADER = b"SQLite format 3\x00"
 BUSY_TIMEOUT_SECONDS = 5.0
@@ -31,6 +35,10 @@ def set_cipher_key(key):
     _cipher_key = key or None
 
 
+def cipher_key():
+    return _cipher_key
+
+
 def database_file(location):
     """The master.db file of a location that names the file or its folder."""
     if not location:
@@ -44,16 +52,6 @@ def database_file(location):
 def is_encrypted(path):
     with open(path, "rb") as f:
         return f.read(len(SQLITE_HEADER)) != SQLITE_HEADER
-
-
-def _cipher_driver():
-    for name in ("sqlcipher3", "pysqlcipher3.dbapi2"):
-        try:
-            module = __import__(name, fromlist=["connect"])
-        except ImportError:
-            continue
-        return module
-    return None
 
 
 def _decode_text(data):
@@ -70,7 +68,7 @@ def open_database(location, writable=False):
     if not is_encrypted(path):
         conn = sqlite3.connect(_uri(path, writable), uri=True, timeout=BUSY_TIMEOUT_SECONDS)
     else:
-        conn = _open_encrypted(path)
+        conn = _open_encrypted(path, writable)
     conn.row_factory = sqlite3.Row
     try:
         if conn.execute(
@@ -83,28 +81,96 @@ def open_database(location, writable=False):
     return conn
 
 
-def _open_encrypted(path):
-    driver = _cipher_driver()
-    if driver is None or _cipher_key is None:
-        missing = []
-        if driver is None:
-            missing.append("einen SQLCipher-fähigen Python-Treiber (Paket sqlcipher3 oder pysqlcipher3)")
-        if _cipher_key is None:
-            missing.append("den Schlüssel der Datenbank im Schlüsselbund")
+# Larger files are not read into memory: no rekordbox library comes near it.
+MAX_ENCRYPTED_BYTES = 2 * 1024 * 1024 * 1024
+
+
+class _EncryptedDatabase(sqlite3.Connection):
+    """An in-memory copy of an encrypted database. Leaving a write
+    transaction's `with conn:` block without an error writes the copy back,
+    encrypted, in place of the file; a failure leaves the file as it was."""
+
+    def attach_file(self, path, codec, writable, signature):
+        self._path = path
+        self._codec = codec
+        self._writable = writable
+        self._signature = signature
+        self._written_changes = self.total_changes
+
+    def __exit__(self, exc_type, exc, tb):
+        result = super().__exit__(exc_type, exc, tb)
+        if exc_type is None and self._writable and self.total_changes != self._written_changes:
+            self._write_back()
+            self._written_changes = self.total_changes
+        return result
+
+    def _write_back(self):
+        if _signature(self._path) != self._signature:
+            raise RekordboxError("Die rekordbox-Datenbank wurde inzwischen von einem anderen Programm geändert; "
+                                 "Jukora hat nichts geschrieben. Bitte noch einmal versuchen.")
+        data = _sqlcipher.encrypt(self.serialize(), self._codec)
+        folder = os.path.dirname(os.path.abspath(self._path))
+        mode = stat.S_IMODE(os.stat(self._path).st_mode)
+        fd, temporary = tempfile.mkstemp(prefix=".master.db.", suffix=".part", dir=folder)
+        try:
+            with os.fdopen(fd, "wb") as f:
+                os.fchmod(f.fileno(), mode)
+                f.write(data)
+                f.flush()
+                os.fsync(f.fileno())
+            os.replace(temporary, self._path)
+        except BaseException:
+            try:
+                os.unlink(temporary)
+            except OSError:
+                pass
+            raise
+        directory = os.open(folder, os.O_RDONLY)
+        try:
+            os.fsync(directory)
+        finally:
+            os.close(directory)
+        self._signature = _signature(self._path)
+
+
+def _signature(path):
+    info = os.stat(path)
+    return (info.st_ino, info.st_size, info.st_mtime_ns)
+
+
+def _open_encrypted(path, writable):
+    if _cipher_key is None:
         raise RekordboxError(
             "Die rekordbox-Datenbank ist verschlüsselt (SQLCipher 4). Zum Öffnen braucht Jukora "
-            + " und ".join(missing) + ".")
+            "den Schlüssel der Datenbank (Einstellungen → rekordbox).")
     if not _KEY_PATTERN.fullmatch(_cipher_key):
         raise RekordboxError("Der gespeicherte Schlüssel der rekordbox-Datenbank enthält unzulässige Zeichen.")
-    conn = driver.connect(path, timeout=BUSY_TIMEOUT_SECONDS)
+    wal = path + "-wal"
+    if writable and os.path.exists(wal) and os.path.getsize(wal) > 0:
+        raise RekordboxError("rekordbox hat noch ungesicherte Änderungen (master.db-wal). "
+                             "Bitte rekordbox schließen und noch einmal versuchen.")
+    info = os.stat(path)
+    if not stat.S_ISREG(info.st_mode):
+        raise RekordboxError("Die rekordbox-Datenbank ist keine reguläre Datei: " + path)
+    if info.st_size > MAX_ENCRYPTED_BYTES:
+        raise RekordboxError("Die rekordbox-Datenbank ist zu groß zum Öffnen: " + path)
+    with open(path, "rb") as f:
+        opened = os.fstat(f.fileno())
+        signature = (opened.st_ino, opened.st_size, opened.st_mtime_ns)
+        data = f.read()
     try:
-        # PRAGMA takes no bound parameters; the key's alphabet excludes quotes.
-        conn.execute("PRAGMA key = '%s'" % _cipher_key)
-        conn.execute("PRAGMA cipher_compatibility = 4")
+        plain, codec = _sqlcipher.decrypt(data, _cipher_key)
+    except _sqlcipher.CipherError as error:
+        raise RekordboxError(str(error)) from None
+    del data
+    conn = sqlite3.connect(":memory:", factory=_EncryptedDatabase, timeout=BUSY_TIMEOUT_SECONDS)
+    try:
+        conn.deserialize(plain)
         conn.execute("SELECT COUNT(*) FROM sqlite_master").fetchone()
-    except Exception:
+    except sqlite3.DatabaseError:
         conn.close()
-        raise RekordboxError("Die rekordbox-Datenbank ließ sich mit dem gespeicherten Schlüssel nicht öffnen.")
+        raise RekordboxError("Die entschlüsselte rekordbox-Datenbank ist beschädigt: " + path) from None
+    conn.attach_file(path, codec, writable, signature)
     return conn
 
 

@@ -197,11 +197,17 @@ QCoro::Task<> CDJLibraryManager::exportTracks(QList<quint32> ids)
             m_cache.insert(id, std::move(track));
         }
         m_missingTrackIds = decoded->missing;
+        // A file rekordbox recorded on a drive its Wine prefix does not have:
+        // the track is not served, and each one is named.
+        for (const UnresolvedTrackPath &entry : decoded->unresolved) {
+            m_missingTrackIds << entry.id;
+            syncLog("ERR", QStringLiteral("rekordbox-Track %1: Datei nicht auffindbar (%2)").arg(entry.id, entry.path));
+        }
         setCacheCount(m_cache.size());
         m_files.saveTracks(m_cache);
         syncLog("INFO", QStringLiteral("rekordbox-Cache: %1 Tracks geladen, %2 fehlen")
                             .arg(decoded->tracks.size())
-                            .arg(decoded->missing.size()));
+                            .arg(m_missingTrackIds.size()));
     }
     setCaching(false);
 }

@@ -122,12 +122,21 @@ ResolveReply ResolveReply::decode(json::Reader &r)
     return reply;
 }
 
+UnresolvedTrackPath UnresolvedTrackPath::decode(json::Reader &r)
+{
+    UnresolvedTrackPath entry;
+    entry.id = r.required<QString>(u"id");
+    entry.path = r.required<QString>(u"path");
+    return entry;
+}
+
 ExportReply ExportReply::decode(json::Reader &r)
 {
     ExportReply reply;
     reply.ok = r.required<bool>(u"ok");
     reply.tracks = r.required<QList<CDJTrack>>(u"tracks");
     reply.missing = r.required<QList<QString>>(u"missing");
+    reply.unresolved = r.optional<QList<UnresolvedTrackPath>>(u"unresolved").value_or(QList<UnresolvedTrackPath>());
     reply.error = r.optional<QString>(u"error");
     return reply;
 }

@@ -57,11 +57,19 @@ struct ResolveReply {
     static ResolveReply decode(json::Reader &r);
 };
 
+// A track whose recorded file path names no drive of rekordbox's Wine prefix.
+struct UnresolvedTrackPath {
+    QString id;   // content id text
+    QString path; // as rekordbox recorded it
+    static UnresolvedTrackPath decode(json::Reader &r);
+};
+
 // The answer of "export_cdj_tracks".
 struct ExportReply {
     bool ok = false;
     QList<CDJTrack> tracks;
     QStringList missing;
+    QList<UnresolvedTrackPath> unresolved;
     std::optional<QString> error;
     static ExportReply decode(json::Reader &r);
 };

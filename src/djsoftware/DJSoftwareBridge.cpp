@@ -52,6 +52,16 @@ QCoro::Task<DJResult<RekordboxAccessValidation>> RekordboxLibraryBridge::validat
     co_return DJBridgeError::softwareNotAvailable(DJSoftwareType::rekordbox);
 }
 
+QCoro::Task<DJResult<RekordboxAccessValidation>> RekordboxLibraryBridge::checkDatabaseKey(QString, QString)
+{
+    co_return DJBridgeError::softwareNotAvailable(DJSoftwareType::rekordbox);
+}
+
+QCoro::Task<> RekordboxLibraryBridge::useDatabaseKey(QString)
+{
+    co_return;
+}
+
 QCoro::Task<DJResult<QList<RekordboxPlaylist>>> UnavailableRekordboxBridge::listPlaylists(QString, QString)
 {
     co_return DJBridgeError::softwareNotAvailable(DJSoftwareType::rekordbox);

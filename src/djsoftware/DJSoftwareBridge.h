@@ -75,6 +75,10 @@ public:
     // Whether the database at the location can be read, with its kind and
     // track count. Without a runtime to read it: softwareNotAvailable.
     virtual QCoro::Task<DJResult<RekordboxAccessValidation>> validateAccess(QString dbLocation, QString appSupportPath);
+    // validateAccess with a key the DJ typed, leaving the key in use alone.
+    virtual QCoro::Task<DJResult<RekordboxAccessValidation>> checkDatabaseKey(QString dbLocation, QString key);
+    // The DJ saved a new key: reads from now on use it. Without a runtime: nothing.
+    virtual QCoro::Task<> useDatabaseKey(QString key);
 
     // Whether the rekordbox application runs on this computer.
     virtual bool isRekordboxRunning() const = 0;

@@ -4,6 +4,7 @@
 #include "live/SchedulerDelay.h"
 #include "model/IsoDateTime.h"
 #include "model/SavedEvent.h"
+#include "platform/DJSoftwareFolders.h"
 #include "platform/StoredPath.h"
 
 #include <QDateTime>
@@ -280,7 +281,7 @@ void DJSoftwareManager::configure(AppSettings settings)
 
     QString serato = settings.lastSeratoPath;
     if (serato.isEmpty()) {
-        const QString standard = m_parts.processHome + QStringLiteral("/Music/_Serato_");
+        const QString standard = platform::seratoLibraryFolder(m_parts.processHome);
         if (QFileInfo::exists(standard))
             serato = standard;
     }
@@ -335,7 +336,7 @@ QCoro::Task<> DJSoftwareManager::refreshBridgeStatuses(AppSettings settings)
             setSeratoStatus({BridgeStatus::Kind::unreachable, {}});
     } else {
         const QString folder = settings.lastSeratoPath.isEmpty()
-            ? m_parts.processHome + QStringLiteral("/Music/_Serato_")
+            ? platform::seratoLibraryFolder(m_parts.processHome)
             : settings.lastSeratoPath;
         const qsizetype crates = countEntries(SeratoBridge::crateFolder(folder), {QStringLiteral(".crate")});
         setSeratoStatus({BridgeStatus::Kind::connected, crates > 0 ? QStringLiteral("%1 Crates").arg(crates) : QString()});
@@ -775,6 +776,16 @@ QCoro::Task<live::RekordboxAccessOutcome> DJSoftwareManager::validateRekordboxAc
         co_return live::RekordboxAccessOutcome {std::nullopt, live::DJSoftwareError {result.error().description()}};
     const RekordboxAccessValidation &v = result.value();
     co_return live::RekordboxAccessOutcome {live::RekordboxAccessCheck {v.ok, v.error, v.type, v.trackCount},
+                                            std::nullopt};
+}
+
+QCoro::Task<live::RekordboxAccessOutcome> DJSoftwareManager::checkRekordboxKey(QString masterDbPath, QString key)
+{
+    const auto result = co_await m_parts.rekordbox.checkDatabaseKey(masterDbPath, key);
+    if (!result)
+        co_return live::RekordboxAccessOutcome {std::nullopt, live::DJSoftwareError {result.error().description()}};
+    const RekordboxAccessValidation &v = result.value();
+    co_return live::RekordboxAccessOutcome {live::RekordboxAccessCheck {v.ok, v.error, v.type, v.trackCount, v.wrongKey},
                                             std::nullopt};
 }
 

@@ -61,6 +61,8 @@ public:
     std::optional<QString> findAppSupportPath() const override { return m_parts.rekordbox.findAppSupportPath(); }
     QCoro::Task<live::RekordboxAccessOutcome> validateRekordboxAccess(QString masterDbPath,
                                                                       QString appSupportPath) override;
+    QCoro::Task<live::RekordboxAccessOutcome> checkRekordboxKey(QString masterDbPath, QString key) override;
+    QCoro::Task<> useRekordboxKey(QString key) override { return m_parts.rekordbox.useDatabaseKey(std::move(key)); }
     bool isPolling() const { return m_isPolling; }
     // The interval polling runs with, in whole seconds (0 while idle).
     qint64 pollingInterval() const { return m_isPolling ? m_pollInterval : 0; }

@@ -3,6 +3,7 @@
 #include "djsoftware/CrateScan.h"
 #include "djsoftware/DJFiles.h"
 #include "djsoftware/Race.h"
+#include "platform/DJSoftwareFolders.h"
 #include "platform/HomeDirectory.h"
 #include "platform/RegularFile.h"
 
@@ -76,7 +77,7 @@ QString SeratoBridge::basePath() const
 {
     if (!m_customBasePath.isEmpty())
         return m_customBasePath;
-    return platform::realHomeDirectory() + QStringLiteral("/Music/_Serato_");
+    return platform::seratoLibraryFolder(platform::realHomeDirectory());
 }
 
 QString SeratoBridge::crateFolder(const QString &seratoFolder)

@@ -22,7 +22,8 @@ public:
     // The Serato folder chosen in the settings; empty: the default folder.
     QString customBasePath() const { return m_customBasePath; }
     void setCustomBasePath(QString path) { m_customBasePath = std::move(path); }
-    // customBasePath, else the real home folder + "/Music/_Serato_".
+    // customBasePath, else platform::seratoLibraryFolder (a Wine user folder's
+    // Music/_Serato_ first, then ~/Music/_Serato_).
     QString basePath() const;
     // The crate folder below a Serato folder ("SubCrates", found in any case).
     static QString crateFolder(const QString &seratoFolder);

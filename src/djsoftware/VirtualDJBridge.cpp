@@ -1,6 +1,7 @@
 #include "VirtualDJBridge.h"
 
 #include "djsoftware/DJFiles.h"
+#include "platform/DJSoftwareFolders.h"
 #include "platform/HomeDirectory.h"
 
 #include <QDateTime>
@@ -55,7 +56,7 @@ QString VirtualDJBridge::basePath() const
 {
     if (!m_customBasePath.isEmpty())
         return m_customBasePath;
-    return platform::realHomeDirectory() + QStringLiteral("/Documents/VirtualDJ");
+    return platform::virtualDJFolder(platform::realHomeDirectory());
 }
 
 QCoro::Task<DJResult<QString>> VirtualDJBridge::queryVDJ(QString script)

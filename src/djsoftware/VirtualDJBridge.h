@@ -32,7 +32,8 @@ public:
     // The VirtualDJ home folder chosen in the settings; empty: the default.
     QString customBasePath() const { return m_customBasePath; }
     void setCustomBasePath(QString path) { m_customBasePath = std::move(path); }
-    // customBasePath, else the real home folder + "/Documents/VirtualDJ".
+    // customBasePath, else platform::virtualDJFolder (the Wine user folders'
+    // VirtualDJ folders first, then ~/Documents/VirtualDJ).
     QString basePath() const;
 
     QCoro::Task<bool> isAvailable() override;

@@ -1,6 +1,7 @@
 #include "VirtualDJFiles.h"
 
 #include "djsoftware/DJFiles.h"
+#include "platform/DJSoftwareFolders.h"
 #include "platform/HomeDirectory.h"
 #include "platform/RegularFile.h"
 
@@ -117,7 +118,7 @@ namespace {
 
 QString databasePath(const std::optional<QString> &folder)
 {
-    const QString base = folder ? *folder : platform::realHomeDirectory() + QStringLiteral("/Documents/VirtualDJ");
+    const QString base = folder ? *folder : platform::virtualDJFolder(platform::realHomeDirectory());
     return base + QStringLiteral("/database.xml");
 }
 

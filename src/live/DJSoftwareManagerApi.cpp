@@ -3,6 +3,7 @@
 #include "NotAvailable.h"
 
 #include "model/LocalizedString.h"
+#include "platform/DJSoftwareFolders.h"
 #include "platform/HomeDirectory.h"
 
 #include <QFileInfo>
@@ -52,22 +53,12 @@ QString BridgeStatus::displayText() const
 
 std::optional<QString> DJSoftwareManagerApi::findMasterDatabase() const
 {
-    const QString home = platform::realHomeDirectory();
-    for (const char *folder : {"/Library/Pioneer/rekordbox6/master.db", "/Library/Pioneer/rekordbox/master.db"}) {
-        const QString path = home + QLatin1String(folder);
-        if (QFileInfo::exists(path))
-            return path;
-    }
-    return std::nullopt;
+    return platform::firstExistingFile(platform::rekordboxDatabaseCandidates(platform::realHomeDirectory()));
 }
 
 std::optional<QString> DJSoftwareManagerApi::findAppSupportPath() const
 {
-    const QString path = platform::realHomeDirectory() + QStringLiteral("/Library/Application Support/Pioneer");
-    const QFileInfo info(path);
-    if (info.isDir() && info.isReadable())
-        return path;
-    return std::nullopt;
+    return platform::firstReadableFolder(platform::rekordboxAppSupportCandidates(platform::realHomeDirectory()));
 }
 
 QCoro::Task<RekordboxAccessOutcome> DJSoftwareManagerApi::validateRekordboxAccess(QString, QString)
@@ -76,9 +67,20 @@ QCoro::Task<RekordboxAccessOutcome> DJSoftwareManagerApi::validateRekordboxAcces
     co_return RekordboxAccessOutcome {std::nullopt, UnavailableDJSoftwareManager::notAvailableError()};
 }
 
+QCoro::Task<RekordboxAccessOutcome> DJSoftwareManagerApi::checkRekordboxKey(QString, QString)
+{
+    djManagerNotAvailable("checkRekordboxKey");
+    co_return RekordboxAccessOutcome {std::nullopt, UnavailableDJSoftwareManager::notAvailableError()};
+}
+
+QCoro::Task<> DJSoftwareManagerApi::useRekordboxKey(QString)
+{
+    co_return;
+}
+
 QCoro::Task<bool> DJSoftwareManagerApi::isVirtualDJAvailable(QString basePath)
 {
-    const QString folder = basePath.isEmpty() ? platform::realHomeDirectory() + QStringLiteral("/Documents/VirtualDJ") : basePath;
+    const QString folder = basePath.isEmpty() ? platform::virtualDJFolder(platform::realHomeDirectory()) : basePath;
     co_return QFileInfo(folder).isDir();
 }
 

@@ -66,6 +66,7 @@ struct RekordboxAccessCheck {
     std::optional<QString> error;
     std::optional<QString> type;       // e.g. "rekordbox 6"
     std::optional<qint64> trackCount;
+    bool wrongKey = false;  // key checks: the key does not open the database
     bool operator==(const RekordboxAccessCheck &) const = default;
 };
 
@@ -147,17 +148,21 @@ public:
     virtual bool bridgesAvailable() const { return true; }
     // Whether the last check found or created the event playlist.
     virtual bool playlistFound() const { return false; }
-    // The rekordbox database in its usual places (home from the user
-    // database): ~/Library/Pioneer/rekordbox6/master.db, then
-    // ~/Library/Pioneer/rekordbox/master.db; nothing when neither exists.
+    // The rekordbox database in its usual places (platform::rekordboxDatabaseCandidates:
+    // the Wine prefixes, then the Mac layout under the home folder); nothing
+    // when none exists.
     virtual std::optional<QString> findMasterDatabase() const;
-    // ~/Library/Application Support/Pioneer when it is a readable folder.
+    // The first readable folder of platform::rekordboxAppSupportCandidates.
     virtual std::optional<QString> findAppSupportPath() const;
     // Prepares the rekordbox reader once and asks it whether the database and
     // the app-support folder can be read. Without a reader in this build:
     // the "not available" failure.
     virtual QCoro::Task<RekordboxAccessOutcome> validateRekordboxAccess(QString masterDbPath, QString appSupportPath);
-    // Whether VirtualDJ's folder exists: `basePath`, or ~/Documents/VirtualDJ
+    // The same check with a database key the DJ typed (the key in use stays).
+    virtual QCoro::Task<RekordboxAccessOutcome> checkRekordboxKey(QString masterDbPath, QString key);
+    // The DJ saved a new database key: the rekordbox reader uses it from now on.
+    virtual QCoro::Task<> useRekordboxKey(QString key);
+    // Whether VirtualDJ's folder exists: `basePath`, or platform::virtualDJFolder
     // when it is empty.
     virtual QCoro::Task<bool> isVirtualDJAvailable(QString basePath);
 };

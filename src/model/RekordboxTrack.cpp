@@ -16,6 +16,7 @@ RekordboxTrack RekordboxTrack::decode(json::Reader &r)
     t.streamingService = r.optional<QString>(u"streaming_service");
     t.streamingServiceId = r.optional<QString>(u"streaming_service_id");
     t.isrc = r.optional<QString>(u"isrc");
+    t.pathUnresolved = r.value<bool>(u"path_unresolved", false);
     return t;
 }
 
@@ -67,6 +68,8 @@ RekordboxAccessValidation RekordboxAccessValidation::decode(json::Reader &r)
     v.error = r.optional<QString>(u"error");
     v.type = r.optional<QString>(u"type");
     v.trackCount = r.optional<qint64>(u"track_count");
+    v.wrongKey = r.value<bool>(u"wrong_key", false);
+    v.encrypted = r.value<bool>(u"encrypted", false);
     return v;
 }
 

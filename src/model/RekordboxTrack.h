@@ -28,6 +28,9 @@ struct RekordboxTrack {
     std::optional<QString> streamingServiceId;
     std::optional<QString> isrc;
     QString djSource; // library the track was gathered from; may be changed later; not coded
+    // The module found no Linux file for the recorded path (a Windows drive
+    // that rekordbox's Wine prefix does not have); read only, not written.
+    bool pathUnresolved = false;
 
     bool operator==(const RekordboxTrack &) const = default;
 
@@ -58,6 +61,9 @@ struct RekordboxAccessValidation {
     std::optional<QString> error;
     std::optional<QString> type; // label of the database found
     std::optional<qint64> trackCount;
+    // Key checks only: the key did not open the database; the database is encrypted.
+    bool wrongKey = false;
+    bool encrypted = false;
 
     bool operator==(const RekordboxAccessValidation &) const = default;
 

@@ -18,10 +18,12 @@ QString realHomeDirectory()
     if (!g_override.isEmpty())
         return g_override;
 
-    // The user database is read once: track paths are resolved against the
-    // home folder thousands of times per redraw, and it does not move while
-    // the program runs.
+    // Read once: track paths are resolved against the home folder thousands
+    // of times per redraw, and it does not move while the program runs.
     static const QString home = [] {
+        const QString fromEnvironment = qEnvironmentVariable("HOME");
+        if (!fromEnvironment.isEmpty())
+            return QDir::cleanPath(fromEnvironment);
         long bufferSize = sysconf(_SC_GETPW_R_SIZE_MAX);
         if (bufferSize <= 0)
             bufferSize = 16384;

@@ -4,8 +4,9 @@
 
 namespace jukora::platform {
 
-// The user's real home folder from the user database (not $HOME, which a
-// sandbox or a wrapper script may have changed).
+// The user's home folder: $HOME, as every Linux program reads it (a DJ who
+// points it elsewhere keeps the libraries there); the user database only
+// when $HOME is unset or empty.
 QString realHomeDirectory();
 
 // Tests point the home folder at a temporary directory; an empty path clears it.

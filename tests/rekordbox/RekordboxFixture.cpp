@@ -22,7 +22,7 @@ QString RekordboxFixture::python()
     return QStringLiteral("/usr/bin/python3");
 }
 
-RekordboxFixture::RekordboxFixture(int tracks, std::optional<int> playedContentId)
+RekordboxFixture::RekordboxFixture(int tracks, std::optional<int> playedContentId, std::optional<QString> key)
     : m_connection(QStringLiteral("rekordbox-fixture-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     if (!m_dir.isValid()) {
@@ -35,6 +35,8 @@ RekordboxFixture::RekordboxFixture(int tracks, std::optional<int> playedContentI
                            m_dir.filePath(QStringLiteral("share"))};
     if (playedContentId)
         arguments << QStringLiteral("--played") << QString::number(*playedContentId);
+    if (key)
+        arguments << QStringLiteral("--key") << *key;
     QProcess process;
     process.start(python(), arguments);
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {

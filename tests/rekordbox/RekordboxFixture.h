@@ -39,7 +39,9 @@ T awaitResult(QCoro::Task<T> task)
 class RekordboxFixture {
 public:
     // Writes the database; check ok() and error().
-    explicit RekordboxFixture(int tracks = 20, std::optional<int> playedContentId = std::nullopt);
+    // With a key the file is encrypted (SQLCipher 4), and rows() cannot read it.
+    explicit RekordboxFixture(int tracks = 20, std::optional<int> playedContentId = std::nullopt,
+                              std::optional<QString> key = std::nullopt);
     ~RekordboxFixture();
 
     bool ok() const { return m_error.isEmpty(); }

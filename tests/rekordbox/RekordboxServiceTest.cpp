@@ -196,6 +196,35 @@ TEST(RekordboxServiceTest, FailuresOfTheModuleReachTheCaller)
     EXPECT_TRUE(validation->error.value_or(QString()).contains(QStringLiteral("verschlüsselt (SQLCipher 4)")));
 }
 
+// The settings screen's key check: a typed key is tried without replacing
+// the key in use; a saved key reaches the module at once.
+TEST(RekordboxServiceTest, KeyCheckAndNewKeyOnAnEncryptedDatabase)
+{
+    const QString key = QStringLiteral("Test-Key_42");
+    test::RekordboxFixture fixture(5, std::nullopt, key);
+    ASSERT_TRUE(fixture.ok()) << fixture.error().toStdString();
+    ready();
+
+    auto wrong = test::awaitResult(service().checkDatabaseKey(fixture.dbPath(), QStringLiteral("Wrong-Key")));
+    ASSERT_TRUE(wrong.ok());
+    EXPECT_FALSE(wrong->ok);
+    EXPECT_TRUE(wrong->wrongKey);
+    EXPECT_TRUE(wrong->encrypted);
+    auto right = test::awaitResult(service().checkDatabaseKey(fixture.dbPath(), key));
+    ASSERT_TRUE(right.ok());
+    EXPECT_TRUE(right->ok);
+    EXPECT_FALSE(right->wrongKey);
+    EXPECT_EQ(right->trackCount, 5);
+
+    // Only the check used the key; the module still has none.
+    EXPECT_FALSE(test::awaitResult(service().listTracks(fixture.dbPath(), {}, QStringLiteral("__ALL__"))).ok());
+    ASSERT_TRUE(test::awaitResult(service().setDatabaseKey(key)).ok());
+    auto tracks = test::awaitResult(service().listTracks(fixture.dbPath(), {}, QStringLiteral("__ALL__")));
+    ASSERT_TRUE(tracks.ok()) << tracks.error().description().toStdString();
+    EXPECT_EQ(tracks->size(), 5);
+    ASSERT_TRUE(test::awaitResult(service().setDatabaseKey(QString())).ok());
+}
+
 TEST(RekordboxServiceTest, NonStringAnswersUseTheFallbacks)
 {
     ready();
@@ -225,5 +254,13 @@ TEST(RekordboxServiceTest, FindsTheDatabaseBelowTheRealHome)
     }
     QDir().mkpath(home.path() + QStringLiteral("/Library/Application Support/Pioneer"));
     EXPECT_EQ(RekordboxService::findAppSupportPath(), home.path() + QStringLiteral("/Library/Application Support/Pioneer"));
+
+    // rekordbox run under Wine comes before a library copied from a Mac.
+    const QString roaming = home.path() + QStringLiteral("/.wine/drive_c/users/dj/AppData/Roaming/Pioneer");
+    QDir().mkpath(roaming + QStringLiteral("/rekordbox"));
+    QFile wine(roaming + QStringLiteral("/rekordbox/master.db"));
+    ASSERT_TRUE(wine.open(QIODevice::WriteOnly));
+    EXPECT_EQ(RekordboxService::findMasterDatabase(), wine.fileName());
+    EXPECT_EQ(RekordboxService::findAppSupportPath(), roaming);
     platform::setHomeDirectoryOverride({});
 }

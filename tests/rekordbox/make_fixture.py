@@ -5,11 +5,12 @@ The tables carry the names and the columns of rekordbox 6/7's master.db that
 the rekordbox_bridge module reads and writes (a real library is the same
 layout, encrypted). Usage:
 
-    make_fixture.py OUT.db [--tracks N] [--share DIR] [--played CONTENT_ID]
+    make_fixture.py OUT.db [--tracks N] [--share DIR] [--played CONTENT_ID] [--key KEY]
 
 With --share, analysis files and one artwork image are written below DIR as
 rekordbox keeps them ("<share>/PIONEER/..."); with --played, the track is
-entered in the history as played just now.
+entered in the history as played just now; with --key, the database is
+written encrypted with that key, in the SQLCipher 4 format rekordbox uses.
 """
 
 import argparse
@@ -17,6 +18,10 @@ import datetime
 import os
 import sqlite3
 import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "python"))
+from rekordbox_bridge import _sqlcipher  # noqa: E402
 
 _SYNC = ("UUID VARCHAR(255), rb_data_status INTEGER DEFAULT 0, "
          "rb_local_data_status INTEGER DEFAULT 0, rb_local_deleted TINYINT(1) DEFAULT 0, "
@@ -201,16 +206,53 @@ def add_history(path, content_id, when=None):
     conn.close()
 
 
+def encrypt(path, key, fmt=_sqlcipher.SQLCIPHER_4):
+    """Rewrites the plain database at path encrypted with key. The rows are
+    copied into a database whose pages keep the format's reserved tail free,
+    as SQLCipher's own do."""
+    with tempfile.TemporaryDirectory() as folder:
+        image = os.path.join(folder, "image.db")
+        conn = sqlite3.connect(image)
+        conn.execute("PRAGMA page_size = %d" % fmt.page_size)
+        conn.execute("PRAGMA user_version = 1")  # writes the first, still empty page
+        conn.close()
+        with open(image, "r+b") as f:
+            first = bytearray(f.read())
+            usable = fmt.page_size - fmt.reserve
+            first[20] = fmt.reserve                      # reserved bytes per page
+            first[105:107] = usable.to_bytes(2, "big")   # the empty page's content starts at its end
+            f.seek(0)
+            f.write(first)
+        conn = sqlite3.connect(image)
+        conn.execute("ATTACH DATABASE ? AS source", (path,))
+        with conn:
+            objects = conn.execute("SELECT type, name, sql FROM source.sqlite_master WHERE sql IS NOT NULL "
+                                   "AND name NOT LIKE 'sqlite_%' ORDER BY type = 'index'").fetchall()
+            for kind, name, sql in objects:
+                conn.execute(sql)
+                if kind == "table":
+                    conn.execute('INSERT INTO main."%s" SELECT * FROM source."%s"' % (name, name))
+        conn.execute("DETACH DATABASE source")
+        conn.close()
+        with open(image, "rb") as f:
+            plain = f.read()
+    with open(path, "wb") as f:
+        f.write(_sqlcipher.encrypt(plain, _sqlcipher.new_codec(key, fmt)))
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("out")
     parser.add_argument("--tracks", type=int, default=20)
     parser.add_argument("--share")
     parser.add_argument("--played", type=int)
+    parser.add_argument("--key")
     args = parser.parse_args(argv)
     build(args.out, args.tracks, args.share)
     if args.played:
         add_history(args.out, args.played)
+    if args.key:
+        encrypt(args.out, args.key)
 
 
 if __name__ == "__main__":

@@ -1,12 +1,14 @@
 """The rekordbox_bridge module against generated plain-SQLite databases."""
 
 import datetime
+import hashlib
 import json
 import os
+import shutil
 import sqlite3
+import subprocess
 import sys
 import tempfile
-import types
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -15,7 +17,7 @@ sys.path.insert(0, HERE)
 
 import make_fixture  # noqa: E402
 import rekordbox_bridge as rb  # noqa: E402
-from rekordbox_bridge import _database  # noqa: E402
+from rekordbox_bridge import _database, _sqlcipher  # noqa: E402
 
 
 class FixtureCase(unittest.TestCase):
@@ -249,55 +251,128 @@ class WritingTest(FixtureCase):
 
 
 class EncryptedDatabaseTest(FixtureCase):
+    """The library as rekordbox keeps it: SQLCipher 4, opened with the DJ's key."""
+
+    key = "Test-Key_42"
+
     def setUp(self):
         super().setUp()
-        self.encrypted = os.path.join(self.dir.name, "encrypted.db")
-        with open(self.encrypted, "wb") as f:
-            f.write(os.urandom(4096))
+        make_fixture.encrypt(self.db, self.key)
         self.addCleanup(rb.set_database_key, "")
 
-    def test_without_driver_or_key_the_error_says_what_is_needed(self):
-        answer = json.loads(rb.validate_access(self.encrypted, self.app))
-        self.assertFalse(answer["ok"])
-        self.assertIn("verschlüsselt (SQLCipher 4)", answer["error"])
-        self.assertIn("Schlüssel", answer["error"])
-        self.assertIn("Treiber", answer["error"])
-        with self.assertRaisesRegex(rb.RekordboxError, "verschlüsselt"):
-            rb.list_tracks(self.encrypted, self.app, "__ALL__")
-        self.assertFalse(json.loads(rb.add_track_to_playlist(self.encrypted, self.app, "11", "1001", 0))["ok"])
+    def plain(self):
+        with open(self.db, "rb") as f:
+            image, codec = _sqlcipher.decrypt(f.read(), self.key)
+        conn = sqlite3.connect(":memory:")
+        conn.deserialize(image)
+        return conn, codec
 
-    def test_with_a_driver_and_the_key(self):
-        # A stand-in driver: checks the key it is given and then reads the
-        # plain fixture, as a SQLCipher driver would after decrypting.
-        seen = []
-        plain = self.db
+    def digest(self):
+        with open(self.db, "rb") as f:
+            return hashlib.sha256(f.read()).hexdigest()
 
-        class Connection(sqlite3.Connection):
-            def execute(self, sql, *args):
-                if sql.startswith("PRAGMA key"):
-                    seen.append(sql)
-                    if sql != "PRAGMA key = 'secret-Key1'":
-                        raise sqlite3.DatabaseError("file is not a database")
-                    return None
-                if sql.startswith("PRAGMA cipher_compatibility"):
-                    return None
-                return super().execute(sql, *args)
+    def test_reads_and_writes_with_the_key(self):
+        with open(self.db, "rb") as f:
+            salt = f.read(16)
+        rb.set_database_key(self.key)
+        self.assertEqual(self.call("validate_access"), {"ok": True, "type": "6 (SQLCipher)", "track_count": 20})
+        self.assertEqual({p["id"] for p in self.call("list_playlists")}, {"10", "11", "12", "13"})
+        self.assertEqual(len(self.call("list_tracks", "__ALL__")), 20)
 
-        driver = types.ModuleType("sqlcipher3")
-        driver.connect = lambda path, timeout: sqlite3.connect(plain, timeout=timeout, factory=Connection)
-        sys.modules["sqlcipher3"] = driver
-        self.addCleanup(sys.modules.pop, "sqlcipher3")
+        self.assertEqual(self.call("add_track_to_playlist", "11", "1005", 0), {"ok": True})
+        self.assertEqual(self.call("reorder_playlist", "11", json.dumps(["1001", "1005", "1002", "1003"])),
+                         {"ok": True})
+        self.assertEqual([t["content_id"] for t in self.call("list_tracks", "11")], ["1001", "1005", "1002", "1003"])
 
-        self.assertIn("Schlüssel", json.loads(rb.validate_access(self.encrypted, self.app))["error"])
-        self.assertNotIn("Treiber", json.loads(rb.validate_access(self.encrypted, self.app))["error"])
-        rb.set_database_key("wrong")
-        self.assertIn("nicht öffnen", json.loads(rb.validate_access(self.encrypted, self.app))["error"])
-        rb.set_database_key("secret'; --")
-        self.assertIn("unzulässige", json.loads(rb.validate_access(self.encrypted, self.app))["error"])
-        rb.set_database_key("secret-Key1")
-        answer = json.loads(rb.validate_access(self.encrypted, self.app))
-        self.assertEqual(answer, {"ok": True, "type": "6 (SQLCipher)", "track_count": 20})
-        self.assertNotIn("secret'; --", seen)
+        # Read back independently of the bridge: still encrypted, same salt,
+        # the rows and the update counter written.
+        with open(self.db, "rb") as f:
+            self.assertEqual(f.read(16), salt)
+        conn, _ = self.plain()
+        self.assertEqual([r[0] for r in conn.execute(
+            "SELECT ContentID FROM djmdSongPlaylist WHERE PlaylistID = '11' ORDER BY TrackNo")],
+            ["1001", "1005", "1002", "1003"])
+        self.assertGreater(conn.execute("SELECT int_1 FROM agentRegistry WHERE registry_id = 'localUpdateCount'")
+                           .fetchone()[0], 1000)
+        self.assertEqual(conn.execute("PRAGMA integrity_check").fetchone()[0], "ok")
+
+    def test_failures_name_the_cause_and_change_nothing(self):
+        def damage_page(number):
+            def damage():
+                with open(self.db, "r+b") as f:
+                    f.seek((number - 1) * 4096 + 100)
+                    byte = f.read(1)
+                    f.seek(-1, os.SEEK_CUR)
+                    f.write(bytes([byte[0] ^ 0xFF]))
+            return damage
+
+        def truncate():
+            with open(self.db, "r+b") as f:
+                f.truncate(4096 * 2 + 10)
+
+        cases = [  # (name, key, change to the file, expected error)
+            ("no key", "", None, "Schlüssel der Datenbank"),
+            ("wrong key", "Wrong-Key", None, "Der Schlüssel öffnet die Datenbank nicht."),
+            ("forbidden characters", "key'; --", None, "unzulässige Zeichen"),
+            ("damaged page", self.key, damage_page(3), "beschädigt (Seite 3)"),
+            ("cut short", self.key, truncate, "unvollständig oder beschädigt"),
+        ]
+        for name, key, change, expected in cases:
+            with self.subTest(name):
+                make_fixture.build(self.db, self.tracks, self.share)
+                make_fixture.encrypt(self.db, self.key)
+                if change:
+                    change()
+                before = self.digest()
+                rb.set_database_key(key)
+                for function, args in [("list_playlists", ()), ("add_track_to_playlist", ("11", "1005", 0))]:
+                    if function == "list_playlists":
+                        with self.assertRaises(rb.RekordboxError) as raised:
+                            rb.list_playlists(self.db, self.app)
+                        self.assertIn(expected, str(raised.exception))
+                    else:
+                        answer = self.call(function, *args)
+                        self.assertFalse(answer["ok"])
+                        self.assertIn(expected, answer["error"])
+                self.assertEqual(self.digest(), before)
+
+    def test_key_check_leaves_the_kept_key_alone(self):
+        rb.set_database_key(self.key)
+        wrong = json.loads(rb.check_database_key(self.db, "Wrong-Key"))
+        self.assertEqual((wrong["ok"], wrong["wrong_key"], wrong["encrypted"]), (False, True, True))
+        right = json.loads(rb.check_database_key(self.db, self.key))
+        self.assertEqual((right["ok"], right["wrong_key"], right["track_count"]), (True, False, 20))
+        # The kept key still opens the database after a failed check.
+        self.assertEqual(len(self.call("list_tracks", "__ALL__")), 20)
+        missing = json.loads(rb.check_database_key(self.db + ".gone", self.key))
+        self.assertEqual((missing["ok"], missing["wrong_key"], missing["encrypted"]), (False, False, False))
+
+    def test_codec_agrees_with_the_sqlcipher_command(self):
+        # Debian's sqlcipher writes the older format; the page layout is the
+        # same, so reading and writing it checks the codec against another
+        # implementation.
+        tool = shutil.which("sqlcipher")
+        if tool is None:
+            self.skipTest("the sqlcipher command is not installed (scripts/install-deps installs it)")
+        path = os.path.join(self.dir.name, "v3.db")
+        script = ("PRAGMA key = 'Cmd-Key1';\nCREATE TABLE t(n, text);\n"
+                  "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 300) "
+                  "INSERT INTO t SELECT i, hex(randomblob(50)) FROM c;\n")
+        subprocess.run([tool, path], input=script, text=True, check=True, capture_output=True)
+        with open(path, "rb") as f:
+            image, codec = _sqlcipher.decrypt(f.read(), "Cmd-Key1", _sqlcipher.SQLCIPHER_3)
+        conn = sqlite3.connect(":memory:")
+        conn.deserialize(image)
+        self.assertEqual(conn.execute("SELECT COUNT(*), SUM(n) FROM t").fetchone(), (300, 45150))
+        with conn:
+            conn.execute("INSERT INTO t VALUES (1000, 'Jukora')")
+        with open(path, "wb") as f:
+            f.write(_sqlcipher.encrypt(conn.serialize(), codec))
+        out = subprocess.run([tool, path], input="PRAGMA key = 'Cmd-Key1';\nSELECT COUNT(*), SUM(n) FROM t;\n"
+                             "PRAGMA integrity_check;\n", text=True, check=True, capture_output=True).stdout
+        self.assertEqual(out.split(), ["301|46150", "ok"])
+        with self.assertRaisesRegex(_sqlcipher.CipherError, "Schlüssel"):
+            _sqlcipher.decrypt(open(path, "rb").read(), "Other-Key", _sqlcipher.SQLCIPHER_3)
 
 
 class CdjTest(FixtureCase):
@@ -378,3 +453,66 @@ class CdjTest(FixtureCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class WinePrefixTest(unittest.TestCase):
+    """A library of rekordbox run under Wine: the database in the prefix's
+    user folder, the files recorded with drive letters."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+        root = self.dir.name
+        self.prefix = os.path.join(root, "prefix")
+        pioneer = os.path.join(self.prefix, "drive_c", "users", "dj", "AppData", "Roaming", "Pioneer", "rekordbox")
+        os.makedirs(pioneer)
+        self.db = os.path.join(pioneer, "master.db")
+        make_fixture.build(self.db, 5, os.path.join(pioneer, "share"))
+        # C: is the prefix's drive_c, Z: the Linux root, D: a folder mapped in dosdevices.
+        self.mapped = os.path.join(root, "usb stick")
+        os.makedirs(os.path.join(self.mapped, "Set"))
+        os.makedirs(os.path.join(self.prefix, "dosdevices"))
+        os.symlink(self.mapped, os.path.join(self.prefix, "dosdevices", "d:"))
+        self.files = {
+            "1001": ("C:/users/dj/Music/One.mp3", os.path.join(self.prefix, "drive_c", "users", "dj", "Music", "One.mp3")),
+            "1002": ("Z:" + os.path.join(root, "outside", "Two.mp3"), os.path.join(root, "outside", "Two.mp3")),
+            "1003": ("D:\\Set\\Three.mp3", os.path.join(self.mapped, "Set", "Three.mp3")),
+            "1004": ("Q:/nowhere/Four.mp3", None),
+        }
+        conn = sqlite3.connect(self.db)
+        with conn:
+            for content_id, (recorded, linux) in self.files.items():
+                conn.execute("UPDATE djmdContent SET FolderPath = ? WHERE ID = ?", (recorded, content_id))
+                if linux:
+                    os.makedirs(os.path.dirname(linux), exist_ok=True)
+                    open(linux, "wb").close()
+        conn.close()
+
+    def call(self, function, *args):
+        return json.loads(getattr(rb, function)(self.db, "", *args))
+
+    def test_recorded_drive_paths_read_as_linux_files(self):
+        expected = {cid: linux for cid, (_, linux) in self.files.items() if linux}
+        tracks = {t["content_id"]: t for t in self.call("list_tracks", "__ALL__")}
+        self.assertEqual({cid: tracks[cid]["folder_path"] for cid in expected}, expected)
+        # A drive the prefix does not have: kept as recorded and reported.
+        self.assertEqual(tracks["1004"]["folder_path"], "Q:/nowhere/Four.mp3")
+        self.assertTrue(tracks["1004"]["path_unresolved"])
+        self.assertNotIn("path_unresolved", tracks["1001"])
+        self.assertNotIn("path_unresolved", tracks["1005"])
+
+        answer = self.call("export_cdj_tracks", "[1001, 1002, 1003, 1004]", "")
+        self.assertEqual({str(t["id"]): t["filePath"] for t in answer["tracks"]}, expected)
+        self.assertEqual(answer["unresolved"], [{"id": "1004", "path": "Q:/nowhere/Four.mp3"}])
+
+        # The players ask by the Linux file; the database has the drive path.
+        request = json.dumps([{"id": int(cid), "path": linux, "title": "", "artist": ""}
+                              for cid, linux in expected.items()])
+        self.assertEqual(self.call("resolve_cdj_content_ids", request)["map"], {cid: cid for cid in expected})
+
+    def test_a_library_copied_out_of_its_prefix_resolves_nowhere(self):
+        copy = os.path.join(self.dir.name, "copy", "master.db")
+        os.makedirs(os.path.dirname(copy))
+        shutil.copy(self.db, copy)
+        tracks = json.loads(rb.list_tracks(copy, "", "__ALL__"))
+        self.assertEqual([t["content_id"] for t in tracks if t.get("path_unresolved")], ["1001", "1002", "1003", "1004"])

@@ -193,6 +193,28 @@ QCoro::Task<DJResult<RekordboxAccessValidation>> RekordboxBridge::validateAccess
     co_return validation.value();
 }
 
+QCoro::Task<DJResult<RekordboxAccessValidation>> RekordboxBridge::checkDatabaseKey(QString dbLocation, QString key)
+{
+    auto ready = co_await m_service.ensureInitialized();
+    if (!ready)
+        co_return DJBridgeError::other(ready.error().description());
+    auto validation = co_await m_service.checkDatabaseKey(dbLocation, key);
+    if (!validation)
+        co_return DJBridgeError::other(validation.error().description());
+    co_return validation.value();
+}
+
+QCoro::Task<> RekordboxBridge::useDatabaseKey(QString key)
+{
+    auto ready = co_await m_service.ensureInitialized();
+    if (!ready)
+        co_return; // the next preparation reads the key from the keychain
+    auto done = co_await m_service.setDatabaseKey(key);
+    if (!done)
+        qWarning().noquote() << "[RekordboxBridge] the new database key did not reach the module:"
+                             << done.error().description();
+}
+
 QString RekordboxBridge::tempoText(double bpm)
 {
     if (!(bpm > 0))

@@ -36,6 +36,8 @@ public:
     std::optional<QString> findAppSupportPath() const override { return RekordboxService::findAppSupportPath(); }
     QCoro::Task<DJResult<QList<RekordboxPlaylist>>> listPlaylists(QString dbLocation, QString appSupportPath) override;
     QCoro::Task<DJResult<RekordboxAccessValidation>> validateAccess(QString dbLocation, QString appSupportPath) override;
+    QCoro::Task<DJResult<RekordboxAccessValidation>> checkDatabaseKey(QString dbLocation, QString key) override;
+    QCoro::Task<> useDatabaseKey(QString key) override;
     // While rekordbox runs, only a file rekordbox already knows gets its id.
     QCoro::Task<DJResult<std::optional<QString>>> getOrCreateContentId(Track track) override;
     bool isRekordboxRunning() const override { return RekordboxService::isRekordboxRunning(m_running); }

@@ -2,6 +2,7 @@
 
 #include "djsoftware/DJSoftwareBridge.h"
 #include "model/Json.h"
+#include "platform/DJSoftwareFolders.h"
 #include "platform/HomeDirectory.h"
 
 #include <QDebug>
@@ -164,7 +165,18 @@ QCoro::Task<RekordboxResult<QList<RekordboxTrack>>> RekordboxService::listTracks
 {
     auto body = readingBody<QList<RekordboxTrack>>(QStringLiteral("list_tracks"),
                                                    {dbLocation, appSupportPath, playlistId}, QByteArray("[]"));
-    co_return co_await safePythonCall<QList<RekordboxTrack>>(std::move(body));
+    auto listed = co_await safePythonCall<QList<RekordboxTrack>>(std::move(body));
+    if (listed) {
+        // Each track whose file rekordbox recorded on a drive the Wine prefix
+        // does not have is named: it stays in the list, without a file.
+        for (const RekordboxTrack &track : listed.value()) {
+            if (track.pathUnresolved)
+                qWarning().noquote() << "[RekordboxService] no file for" << track.contentId.value_or(QString())
+                                     << track.artist << "–" << track.title << "recorded as"
+                                     << track.folderPath.value_or(QString());
+        }
+    }
+    co_return listed;
 }
 
 QCoro::Task<RekordboxResult<RekordboxAccessValidation>> RekordboxService::validateAccess(QString dbLocation,
@@ -173,6 +185,25 @@ QCoro::Task<RekordboxResult<RekordboxAccessValidation>> RekordboxService::valida
     auto body = readingBody<RekordboxAccessValidation>(QStringLiteral("validate_access"), {dbLocation, appSupportPath},
                                                        QByteArray("{\"ok\":false}"));
     co_return co_await safePythonCall<RekordboxAccessValidation>(std::move(body));
+}
+
+QCoro::Task<RekordboxResult<RekordboxAccessValidation>> RekordboxService::checkDatabaseKey(QString dbLocation,
+                                                                                          QString key)
+{
+    auto body = readingBody<RekordboxAccessValidation>(QStringLiteral("check_database_key"), {dbLocation, key},
+                                                       QByteArray("{\"ok\":false}"));
+    co_return co_await safePythonCall<RekordboxAccessValidation>(std::move(body));
+}
+
+QCoro::Task<RekordboxResult<DJDone>> RekordboxService::setDatabaseKey(QString key)
+{
+    std::function<RekordboxResult<DJDone>(PythonSession &)> body = [this, key](PythonSession &python) -> RekordboxResult<DJDone> {
+        python.callBridge(QStringLiteral("set_database_key"), {key});
+        if (!python.error())
+            m_keyDelivered = true;
+        return DJDone {};
+    };
+    co_return co_await safePythonCall<DJDone>(std::move(body));
 }
 
 QCoro::Task<RekordboxResult<std::optional<RekordboxNowPlaying>>> RekordboxService::getNowPlaying(QString dbLocation,
@@ -195,22 +226,12 @@ QCoro::Task<RekordboxResult<std::optional<RekordboxNowPlaying>>> RekordboxServic
 
 std::optional<QString> RekordboxService::findMasterDatabase()
 {
-    const QString home = platform::realHomeDirectory();
-    for (const char *relative : {"/Library/Pioneer/rekordbox6/master.db", "/Library/Pioneer/rekordbox/master.db"}) {
-        const QString path = home + QLatin1String(relative);
-        if (QFileInfo::exists(path))
-            return path;
-    }
-    return std::nullopt;
+    return platform::firstExistingFile(platform::rekordboxDatabaseCandidates(platform::realHomeDirectory()));
 }
 
 std::optional<QString> RekordboxService::findAppSupportPath()
 {
-    const QString path = platform::realHomeDirectory() + QStringLiteral("/Library/Application Support/Pioneer");
-    const QFileInfo info(path);
-    if (info.exists() && info.isReadable())
-        return path;
-    return std::nullopt;
+    return platform::firstReadableFolder(platform::rekordboxAppSupportCandidates(platform::realHomeDirectory()));
 }
 
 bool RekordboxService::isRekordboxRunning(const platform::RunningProgramCheck &check)

@@ -107,11 +107,16 @@ public:
     QCoro::Task<RekordboxResult<std::optional<RekordboxNowPlaying>>> getNowPlaying(QString dbLocation,
                                                                                     QString appSupportPath);
     QCoro::Task<RekordboxResult<RekordboxAccessValidation>> validateAccess(QString dbLocation, QString appSupportPath);
+    // validateAccess with `key` instead of the key the module keeps (which
+    // stays); wrongKey when the key does not open the database.
+    QCoro::Task<RekordboxResult<RekordboxAccessValidation>> checkDatabaseKey(QString dbLocation, QString key);
+    // Hands the module a new key at once (the DJ saved it); "" forgets it.
+    QCoro::Task<RekordboxResult<DJDone>> setDatabaseKey(QString key);
 
-    // Below the real home folder: "Library/Pioneer/rekordbox6/master.db", else
-    // "Library/Pioneer/rekordbox/master.db", when it exists.
+    // The first existing one of platform::rekordboxDatabaseCandidates (the
+    // Wine prefixes, then the Mac layout under the home folder).
     static std::optional<QString> findMasterDatabase();
-    // "Library/Application Support/Pioneer" below the real home folder, when readable.
+    // The first readable one of platform::rekordboxAppSupportCandidates.
     static std::optional<QString> findAppSupportPath();
     static bool isRekordboxRunning(const platform::RunningProgramCheck &check = platform::systemRunningProgramCheck());
 

@@ -10,6 +10,7 @@
 #include "live/AppStore.h"
 #include "model/LocalizedString.h"
 #include "platform/FolderAccess.h"
+#include "platform/DJSoftwareFolders.h"
 #include "platform/HomeDirectory.h"
 #include "platform/PickerFolder.h"
 
@@ -332,7 +333,7 @@ QCoro::Task<void> MusikImportView::loadSeratoPlaylists(quint64 generation)
 {
     QString folder = m_store ? m_store->settings().lastSeratoPath : QString();
     if (folder.isEmpty())
-        folder = platform::realHomeDirectory() + QStringLiteral("/Music/_Serato_");
+        folder = platform::seratoLibraryFolder(platform::realHomeDirectory());
     if (!QFileInfo::exists(folder)) {
         setSourceError(formatText(QStringLiteral("import_serato_not_found"), {folder}));
         co_return;
@@ -477,12 +478,9 @@ QCoro::Task<void> MusikImportView::reloadPlaylists()
 QString MusikImportView::virtualDJPanelFolder() const
 {
     const QString home = platform::realHomeDirectory();
-    for (const QString &candidate :
-         {home + QStringLiteral("/Library/Application Support/VirtualDJ"), home + QStringLiteral("/Documents/VirtualDJ")}) {
-        if (QFileInfo::exists(candidate))
-            return candidate;
-    }
-    return {};
+    QStringList candidates = platform::virtualDJFolderCandidates(home);
+    candidates.insert(candidates.size() - 1, home + QStringLiteral("/Library/Application Support/VirtualDJ"));
+    return platform::firstReadableFolder(candidates).value_or(QString());
 }
 
 namespace {

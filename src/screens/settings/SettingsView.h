@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -245,8 +246,13 @@ public:
     QVariantList pollIntervalChoices() const;
     QString proDJLinkSectionSource() const;
 
-    // The expected folder of a row (home from the user database; "~/…" without one).
+    // The expected folder of a row: the one found (Wine prefixes first), else
+    // the home folder's own place ("~/…" without a home folder).
     QString targetPath(Folder which) const;
+    // The places a row looks in, in order (platform::locationsLookedIn).
+    static QStringList lookedIn(Folder which);
+    // What the row shows: the folder found, else every place looked in.
+    QString targetText(Folder which) const;
     FolderPrompt folderPrompt(Folder which) const;
     QString effectiveRekordboxDbFolder() const;
     QString effectiveRekordboxAppSupportFolder() const;
@@ -329,6 +335,7 @@ private:
             Q_EMIT changed();
     }
     FolderState &folderState(Folder which) { return m_folders[size_t(which)]; }
+    static QString home();
     webservice::APIClient &client() const;
     matching::StreamingSecrets &secrets() const;
     live::DJSoftwareManagerApi *djManager() const;

@@ -46,7 +46,15 @@ Rectangle {
         }
     }
 
-    Component.onCompleted: view.appeared()
+    RekordboxKeyModel {
+        id: rekordboxKey
+        settings: view
+    }
+
+    Component.onCompleted: {
+        view.appeared()
+        rekordboxKey.appeared()
+    }
 
     FolderDialog {
         id: folderDialog
@@ -184,6 +192,60 @@ Rectangle {
                         text: Tr.t("settings_rekordbox_test", Tr.language)
                         enabled: view.canTestRekordbox
                         onClicked: view.testRekordbox()
+                    }
+                    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
+                    // The database key: kept in the keychain, never in the settings file.
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Label { text: Tr.t("settings_rekordbox_key", Tr.language); Layout.preferredWidth: 110; color: Theme.primaryText; font.pixelSize: Theme.body }
+                        TextField {
+                            objectName: "rekordboxKeyField"
+                            Layout.fillWidth: true
+                            enabled: rekordboxKey.keyNeeded
+                            echoMode: rekordboxKey.revealed ? TextInput.Normal : TextInput.Password
+                            placeholderText: rekordboxKey.keyNeeded ? Tr.t("settings_rekordbox_key_placeholder", Tr.language)
+                                                                    : Tr.t("settings_rekordbox_key_not_needed", Tr.language)
+                            text: rekordboxKey.key
+                            onTextEdited: rekordboxKey.key = text
+                        }
+                        Button {
+                            objectName: "rekordboxKeyReveal"
+                            flat: true
+                            checkable: true
+                            checked: rekordboxKey.revealed
+                            enabled: rekordboxKey.keyNeeded
+                            text: rekordboxKey.revealed ? Tr.t("settings_rekordbox_key_hide", Tr.language)
+                                                        : Tr.t("settings_rekordbox_key_show", Tr.language)
+                            onToggled: rekordboxKey.revealed = checked
+                        }
+                    }
+                    Label {
+                        visible: !rekordboxKey.keyNeeded
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                        text: Tr.t("settings_rekordbox_key_not_needed", Tr.language)
+                        color: Theme.secondaryText
+                        font.pixelSize: Theme.caption
+                    }
+                    ResultLine {
+                        visible: rekordboxKey.status.length > 0
+                        text: rekordboxKey.status
+                        success: rekordboxKey.statusSuccess
+                    }
+                    RowLayout {
+                        visible: rekordboxKey.keyNeeded
+                        Button {
+                            objectName: "rekordboxKeyCheck"
+                            text: Tr.t("settings_rekordbox_key_check", Tr.language)
+                            enabled: !rekordboxKey.busy && rekordboxKey.key.length > 0
+                            onClicked: rekordboxKey.check()
+                        }
+                        Button {
+                            objectName: "rekordboxKeySave"
+                            text: Tr.t("settings_rekordbox_key_save", Tr.language)
+                            enabled: !rekordboxKey.busy
+                            onClicked: rekordboxKey.save()
+                        }
                     }
                 }
 

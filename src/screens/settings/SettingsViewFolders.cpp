@@ -8,6 +8,7 @@
 
 #include "live/AppStore.h"
 
+#include "platform/DJSoftwareFolders.h"
 #include "platform/FolderAccess.h"
 #include "platform/HomeDirectory.h"
 #include "platform/PickerFolder.h"
@@ -44,29 +45,61 @@ QString parentFolder(const QString &path)
 
 QString SettingsView::targetPath(Folder which) const
 {
-    const QString home = platform::realHomeDirectory();
-    const auto underHome = [&home](const char *rest) {
-        return home.isEmpty() ? QStringLiteral("~") + QLatin1String(rest) : home + QLatin1String(rest);
-    };
     switch (which) {
     case Folder::rekordboxDb:
         if (auto *manager = djManager()) {
             if (const auto database = manager->findMasterDatabase())
                 return parentFolder(*database);
         }
-        return underHome("/Library/Pioneer/rekordbox6");
+        break;
     case Folder::rekordboxAppSupport:
         if (auto *manager = djManager()) {
             if (const auto folder = manager->findAppSupportPath())
                 return *folder;
         }
-        return underHome("/Library/Application Support/Pioneer");
+        break;
     case Folder::serato:
-        return underHome("/Music/_Serato_");
+        if (const auto folder = platform::firstReadableFolder(platform::seratoLibraryCandidates(home())))
+            return *folder;
+        break;
     case Folder::virtualDJ:
-        return underHome("/Documents/VirtualDJ");
+        if (const auto folder = platform::firstReadableFolder(platform::virtualDJFolderCandidates(home())))
+            return *folder;
+        break;
+    }
+    return lookedIn(which).constLast(); // the home folder's own place
+}
+
+QString SettingsView::home()
+{
+    const QString home = platform::realHomeDirectory();
+    return home.isEmpty() ? QStringLiteral("~") : home;
+}
+
+QStringList SettingsView::lookedIn(Folder which)
+{
+    switch (which) {
+    case Folder::rekordboxDb:
+        return platform::locationsLookedIn(home(), QStringLiteral("AppData/Roaming/Pioneer/rekordbox"),
+                                           QStringLiteral("Library/Pioneer/rekordbox6"));
+    case Folder::rekordboxAppSupport:
+        return platform::locationsLookedIn(home(), QStringLiteral("AppData/Roaming/Pioneer"),
+                                           QStringLiteral("Library/Application Support/Pioneer"));
+    case Folder::serato:
+        return platform::locationsLookedIn(home(), QStringLiteral("Music/_Serato_"), QStringLiteral("Music/_Serato_"));
+    case Folder::virtualDJ:
+        return platform::locationsLookedIn(home(), QStringLiteral("Documents/VirtualDJ"),
+                                           QStringLiteral("Documents/VirtualDJ"));
     }
     return {};
+}
+
+QString SettingsView::targetText(Folder which) const
+{
+    const QString target = targetPath(which);
+    const QStringList places = lookedIn(which);
+    // Nothing found: every place looked in, one a line.
+    return target == places.constLast() && !QFileInfo::exists(target) ? places.join(QLatin1Char('\n')) : target;
 }
 
 void SettingsView::detectFolders()
@@ -76,8 +109,7 @@ void SettingsView::detectFolders()
             folderState(Folder::rekordboxDb).autoDetectedPath = parentFolder(*database);
         folderState(Folder::rekordboxAppSupport).autoDetectedPath = manager->findAppSupportPath();
     }
-    // Serato looks in the process's home folder, the target in the user database's.
-    const QString serato = QDir::homePath() + QStringLiteral("/Music/_Serato_");
+    const QString serato = targetPath(Folder::serato);
     if (QFileInfo::exists(serato))
         folderState(Folder::serato).autoDetectedPath = serato;
     const QString virtualDJ = targetPath(Folder::virtualDJ);
@@ -101,7 +133,7 @@ QVariantList SettingsView::folderRows() const
         rows.append(QVariantMap {
             {QStringLiteral("title"), text(kFolderRowTexts[size_t(i)].titleKey)},
             {QStringLiteral("buttonLabel"), text(kFolderRowTexts[size_t(i)].buttonKey)},
-            {QStringLiteral("targetPath"), targetPath(Folder(i))},
+            {QStringLiteral("targetPath"), targetText(Folder(i))},
             {QStringLiteral("currentPath"), current.value_or(QString())},
             {QStringLiteral("hasCurrentPath"), current.has_value()},
             {QStringLiteral("bookmarkValid"), f.bookmarkValid ? int(*f.bookmarkValid) : -1},

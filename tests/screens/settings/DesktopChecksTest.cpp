@@ -5,6 +5,7 @@
 #include "SettingsFakes.h"
 
 #include "platform/QtKeychainBackend.h"
+#include "settings/RekordboxKeyView.h"
 
 #include <QFile>
 #include <QTest>
@@ -42,6 +43,25 @@ TEST(SettingsDesktop, ClientSecretGoesToTheKeyringNotTheSettingsFile)
     EXPECT_FALSE(stored.contains("geheim"));
     EXPECT_FALSE(document.contains("geheim"));
     EXPECT_TRUE(document.contains("client-id-1"));
+}
+
+TEST(SettingsDesktop, RekordboxKeyGoesToTheKeyringNotTheSettingsFile)
+{
+    if (qgetenv("JUKORA_SETTINGS_DESKTOP") != "keyring")
+        GTEST_SKIP() << "run by desktop_checks.sh";
+    SettingsRig rig;
+    SettingsView &view = rig.make();
+    RekordboxKeyView key; // with the desktop's keychain
+    key.setSettings(&view);
+    key.setKey(QStringLiteral("Db-Key_9"));
+    key.save();
+    ASSERT_TRUE(QTest::qWaitFor([&key] { return !key.busy(); }, 40'000));
+    ASSERT_TRUE(key.statusSuccess()) << key.status().toStdString();
+    EXPECT_EQ(rig.dj.usedKeys, QStringList {QStringLiteral("Db-Key_9")});
+    QFile file(rig.app.preferences.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("Db-Key_9"));
+    EXPECT_FALSE(json::encodeToBytes(AppSettings::load(rig.app.prefs())).contains("Db-Key_9"));
 }
 
 TEST(SettingsDesktop, NotificationStatusFollowsTheServerOnTheBus)

@@ -33,6 +33,9 @@ public:
     RekordboxAccessOutcome rekordboxAnswer;
     QStringList rekordboxChecks;   // "<db>|<app support>"
     QStringList virtualDJChecks;   // the folders asked for
+    RekordboxAccessOutcome keyAnswer;
+    QStringList keyChecks;         // "<db>|<key>"
+    QStringList usedKeys;          // keys handed to the reader after a save
 
     bool bridgesAvailable() const override { return available; }
     BridgeStatus rekordboxBridgeStatus() const override { return rekordbox; }
@@ -45,6 +48,16 @@ public:
     {
         rekordboxChecks << db + QLatin1Char('|') + support;
         co_return rekordboxAnswer;
+    }
+    QCoro::Task<RekordboxAccessOutcome> checkRekordboxKey(QString db, QString key) override
+    {
+        keyChecks << db + QLatin1Char('|') + key;
+        co_return keyAnswer;
+    }
+    QCoro::Task<> useRekordboxKey(QString key) override
+    {
+        usedKeys << key;
+        co_return;
     }
     QCoro::Task<bool> isVirtualDJAvailable(QString basePath) override
     {

@@ -7,6 +7,7 @@
 #include "Unprivileged.h"
 
 #include "settings/PathPickerRow.h"
+#include "settings/RekordboxKeyView.h"
 
 #include "model/Tr.h"
 
@@ -246,6 +247,10 @@ TEST(SettingsView, FolderTargetsDetectionAndValidity)
     EXPECT_EQ(row.value("targetPath").toString(), rekordbox);
     EXPECT_EQ(row.value("currentPath").toString(), rekordbox);
     EXPECT_EQ(row.value("bookmarkValid").toInt(), -1);
+    // Nothing found: the row names every place looked in, the Wine prefix first.
+    EXPECT_EQ(view.folderRows().at(1).toMap().value("targetPath").toString(),
+              home.dir.path() + QStringLiteral("/.wine/drive_c/users/*/AppData/Roaming/Pioneer\n")
+                  + home.dir.path() + QStringLiteral("/Library/Application Support/Pioneer"));
 
     // Without a home folder the targets are the literal texts.
     platform::setHomeDirectoryOverride(QStringLiteral("/nonexistent-home-for-test"));
@@ -563,4 +568,88 @@ TEST(SettingsView, ARefusedSecretStoreKeepsTheSecret)
         EXPECT_TRUE(rig.app.store->settings().spotifyClientSecret.isEmpty()) << c.name;
         EXPECT_EQ(QCoro::waitFor(rig.secrets->loadSpotifyClientSecret()), c.typed.isEmpty() ? c.inRecord : c.typed) << c.name;
     }
+}
+
+// The rekordbox database key: in the keychain only, through the waiting
+// forms; the check tells a wrong key from other failures; a plain database
+// needs none.
+TEST(RekordboxKeyView, KeyGoesToTheKeychainAndTheReaderNeverToTheSettings)
+{
+    TempHome home;
+    SettingsRig rig;
+    const QString db = home.make(QStringLiteral("Library/Pioneer/rekordbox6"));
+    const QString dbFile = QDir(db).filePath(QStringLiteral("master.db"));
+    {
+        QFile f(dbFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, '\x5a')); // no SQLite header: encrypted
+    }
+    SettingsView &view = rig.make(storedSettings());
+    view.appeared();
+    view.saveFolderSelection(SettingsView::Folder::rekordboxDb, db);
+    HeldSecretBackend backend;
+    const QString service = QString::fromLatin1(RekordboxKeyView::kKeychainService);
+    const QString account = QString::fromLatin1(RekordboxKeyView::kKeychainAccount);
+    backend.setItem(service, account, "stored-key");
+
+    auto key = std::make_unique<RekordboxKeyView>();
+    key->setSecretBackend(&backend);
+    key->setSettings(&view);
+    key->appeared();
+    EXPECT_TRUE(key->keyNeeded());
+    backend.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return key->key() == QStringLiteral("stored-key"); }, 20'000));
+
+    struct Case {
+        live::RekordboxAccessOutcome answer;
+        QString status;
+        bool success;
+    };
+    const Case cases[] = {
+        {{live::RekordboxAccessCheck {true, {}, QStringLiteral("6 (SQLCipher)"), 20}, {}},
+         QStringLiteral("Der Schlüssel öffnet die Datenbank. – 20 Tracks"), true},
+        {{live::RekordboxAccessCheck {false, QStringLiteral("x"), {}, {}, true}, {}},
+         QStringLiteral("Der Schlüssel öffnet die Datenbank nicht."), false},
+        {{live::RekordboxAccessCheck {false, QStringLiteral("Die Datei ist beschädigt"), {}, {}}, {}},
+         QStringLiteral("Fehler: Die Datei ist beschädigt"), false},
+    };
+    key->setKey(QStringLiteral("typed-key"));
+    for (const Case &c : cases) {
+        rig.dj.keyAnswer = c.answer;
+        key->check();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !key->busy(); }, 20'000));
+        EXPECT_EQ(key->status(), c.status);
+        EXPECT_EQ(key->statusSuccess(), c.success);
+    }
+    EXPECT_EQ(rig.dj.keyChecks.last(), dbFile + QStringLiteral("|typed-key"));
+
+    // Saving waits for the keychain outside the call; a row freed meanwhile
+    // still stores the key and hands it to the reader.
+    key->save();
+    EXPECT_EQ(backend.blockingCalls, 0);
+    ASSERT_EQ(backend.waiting, 1);
+    key.reset();
+    backend.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.dj.usedKeys.isEmpty(); }, 20'000));
+    EXPECT_EQ(backend.items().value({service, account}), QByteArray("typed-key"));
+    EXPECT_EQ(rig.dj.usedKeys, QStringList {QStringLiteral("typed-key")});
+    QFile settingsFile(rig.app.preferences.filePath());
+    ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(settingsFile.readAll().contains("typed-key"));
+    // The settings document is stored as Base64 inside the file; look at it decoded too.
+    EXPECT_FALSE(json::encodeToBytes(AppSettings::load(rig.app.prefs())).contains("typed-key"));
+
+    // A plain SQLite database: the row says no key is needed.
+    {
+        QFile f(dbFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\0'));
+    }
+    RekordboxKeyView plain;
+    plain.setSecretBackend(&backend);
+    plain.setSettings(&view);
+    plain.appeared();
+    EXPECT_FALSE(plain.keyNeeded());
+    backend.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.waiting == 0; }, 20'000));
 }

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs the desktop checks of the settings screen on private session buses:
 # the Spotify client secret is found by secret-tool in a fresh GNOME Keyring
-# while the settings file lacks it; the notification status is "authorized"
+# while the settings file lacks it, and so is the rekordbox database key; the notification status is "authorized"
 # (2) with dunst on the bus and "denied" (1) without a notification server;
 # under Xvfb, the screen's web console, admin, feedback, terms and privacy
 # links reach a recording xdg-open first on PATH with their addresses.
@@ -35,6 +35,13 @@ dbus-run-session -- sh -c '
     exit 1
   fi
   echo "secret-tool sees the saved client secret"
+  JUKORA_SETTINGS_DESKTOP=keyring "$BINARY" --gtest_filter=SettingsDesktop.RekordboxKeyGoesToTheKeyringNotTheSettingsFile
+  value=$(secret-tool lookup server com.jukora.app user rekordboxDatabaseKey)
+  if [ "$value" != "Db-Key_9" ]; then
+    echo "secret-tool found \"$value\" instead of the saved rekordbox database key" >&2
+    exit 1
+  fi
+  echo "secret-tool sees the saved rekordbox database key"
 '
 
 dbus-run-session -- sh -c '

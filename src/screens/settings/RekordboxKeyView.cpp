@@ -1,0 +1,189 @@
+#include "RekordboxKeyView.h"
+
+#include "SettingsView.h"
+
+#include "live/AppStore.h"
+#include "live/DJSoftwareManagerApi.h"
+#include "model/LocalizedString.h"
+#include "platform/QtKeychainBackend.h"
+
+#include <QFile>
+
+namespace jukora::settings {
+
+namespace {
+
+constexpr QByteArrayView kPlainDatabaseHeader("SQLite format 3\0", 16);
+
+} // namespace
+
+RekordboxKeyView::RekordboxKeyView(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void RekordboxKeyView::setSettings(SettingsView *settings)
+{
+    if (m_settings == settings)
+        return;
+    m_settings = settings;
+    Q_EMIT settingsChanged();
+}
+
+void RekordboxKeyView::setKey(const QString &key)
+{
+    if (key == m_key)
+        return;
+    m_edits.bump(); // a load still on its way no longer lands
+    m_key = key;
+    Q_EMIT changed();
+}
+
+void RekordboxKeyView::setRevealed(bool revealed)
+{
+    if (revealed == m_revealed)
+        return;
+    m_revealed = revealed;
+    Q_EMIT changed();
+}
+
+platform::SecretBackend &RekordboxKeyView::backend() const
+{
+    if (m_backend)
+        return *m_backend;
+    static platform::QtKeychainBackend desktop;
+    return desktop;
+}
+
+QString RekordboxKeyView::text(const char *key) const
+{
+    live::AppStore *store = m_settings ? m_settings->store() : nullptr;
+    if (store && store->settingsStore())
+        return localizedString(QString::fromLatin1(key), store->settingsStore()->preferences());
+    return localizedString(QString::fromLatin1(key));
+}
+
+QString RekordboxKeyView::databasePath() const
+{
+    if (!m_settings)
+        return {};
+    const QString folder = m_settings->effectiveRekordboxDbFolder();
+    return folder.isEmpty() ? QString() : SettingsView::masterDatabasePath(folder);
+}
+
+bool RekordboxKeyView::isEncryptedDatabase(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(kPlainDatabaseHeader.size());
+    return head.size() == kPlainDatabaseHeader.size() && head != kPlainDatabaseHeader;
+}
+
+void RekordboxKeyView::showStatus(QString text, bool success)
+{
+    m_status = std::move(text);
+    m_statusSuccess = success;
+    Q_EMIT changed();
+}
+
+void RekordboxKeyView::endBusy()
+{
+    --m_busy;
+    Q_EMIT changed();
+}
+
+void RekordboxKeyView::appeared()
+{
+    const QString database = databasePath();
+    const bool needed = database.isEmpty() || !QFile::exists(database) || isEncryptedDatabase(database);
+    if (needed != m_keyNeeded) {
+        m_keyNeeded = needed;
+        Q_EMIT changed();
+    }
+    loadKey(QPointer<RekordboxKeyView>(this), &backend(), m_edits.bump());
+}
+
+QCoro::Task<> RekordboxKeyView::loadKey(QPointer<RekordboxKeyView> self, platform::SecretBackend *backend, quint64 edit)
+{
+    const std::optional<QByteArray> stored
+        = co_await backend->readAsync(QString::fromLatin1(kKeychainService), QString::fromLatin1(kKeychainAccount));
+    if (!self || !self->m_edits.isCurrent(edit))
+        co_return; // gone, or the DJ typed meanwhile
+    const QString key = stored ? QString::fromUtf8(*stored) : QString();
+    if (key != self->m_key) {
+        self->m_key = key;
+        Q_EMIT self->changed();
+    }
+}
+
+void RekordboxKeyView::check()
+{
+    const QString database = databasePath();
+    if (database.isEmpty() || !QFile::exists(database)) {
+        showStatus(text("settings_rekordbox_key_no_database"), false);
+        return;
+    }
+    ++m_busy;
+    showStatus({}, false);
+    runCheck(QPointer<RekordboxKeyView>(this), database, m_key, m_calls.bump());
+}
+
+QCoro::Task<> RekordboxKeyView::runCheck(QPointer<RekordboxKeyView> self, QString database, QString key, quint64 call)
+{
+    live::AppStore *store = self->m_settings ? self->m_settings->store() : nullptr;
+    live::RekordboxAccessOutcome outcome;
+    if (store)
+        outcome = co_await store->djManager().checkRekordboxKey(database, key);
+    else
+        outcome.error = live::DJSoftwareError {QString()};
+    if (!self)
+        co_return;
+    self->endBusy();
+    if (!self->m_calls.isCurrent(call))
+        co_return;
+    if (outcome.answer && outcome.answer->ok) {
+        QString status = self->text("settings_rekordbox_key_opens");
+        if (outcome.answer->trackCount)
+            status += QStringLiteral(" – ") + self->text("settings_track_count").arg(*outcome.answer->trackCount);
+        self->showStatus(status, true);
+    } else if (outcome.answer && outcome.answer->wrongKey) {
+        self->showStatus(self->text("settings_rekordbox_key_wrong"), false);
+    } else {
+        const QString fallback = self->text("settings_rekordbox_not_readable");
+        const QString detail = outcome.error    ? outcome.error->description
+                               : outcome.answer ? outcome.answer->error.value_or(fallback)
+                                                : fallback;
+        self->showStatus(self->text("error_prefix") + QStringLiteral(": ") + detail, false);
+    }
+}
+
+void RekordboxKeyView::save()
+{
+    ++m_busy;
+    showStatus({}, false);
+    runSave(QPointer<RekordboxKeyView>(this), &backend(), m_key, m_calls.bump());
+}
+
+QCoro::Task<> RekordboxKeyView::runSave(QPointer<RekordboxKeyView> self, platform::SecretBackend *backend, QString key,
+                                        quint64 call)
+{
+    // The manager lives as long as the application; the store is held here
+    // before the screen may go away.
+    live::DJSoftwareManagerApi *manager
+        = self->m_settings && self->m_settings->store() ? &self->m_settings->store()->djManager() : nullptr;
+    const QString service = QString::fromLatin1(kKeychainService);
+    const QString account = QString::fromLatin1(kKeychainAccount);
+    const bool stored = key.isEmpty() ? co_await backend->removeAsync(service, account)
+                                      : co_await backend->writeAsync(service, account, key.toUtf8());
+    if (stored && manager)
+        co_await manager->useRekordboxKey(key); // also when the row is gone meanwhile
+    if (!self)
+        co_return;
+    self->endBusy();
+    if (!self->m_calls.isCurrent(call))
+        co_return;
+    self->showStatus(self->text(stored ? "settings_rekordbox_key_saved" : "settings_rekordbox_key_not_saved"), stored);
+}
+
+} // namespace jukora::settings
