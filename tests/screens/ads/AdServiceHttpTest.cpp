@@ -89,10 +89,10 @@ TEST_F(AdServiceHttpTest, RefusedActivationSaysWhyAndChangesNothing)
         Reply reply;
         QString message;
     } cases[] = {
-        {"error text", {409, R"({"error":"Event ist beendet"})"}, QStringLiteral("Event ist beendet")},
-        {"html page", {502, "<html>Bad Gateway</html>", "text/html"}, QStringLiteral("Server error (502)")},
-        {"array body", {500, R"(["error"])"}, QStringLiteral("Server error (500)")},
-        {"no event", {404, R"({"error":"nope"})"}, QStringLiteral("Event not found")},
+        {"error text", {409, R"({"error":"Event ist beendet"})"}, QStringLiteral("Der Server hat abgelehnt (Fehler 409): Event ist beendet")},
+        {"html page", {502, "<html>Bad Gateway</html>", "text/html"}, QStringLiteral("Der Server hat abgelehnt (Fehler 502).")},
+        {"array body", {500, R"(["error"])"}, QStringLiteral("Der Server hat abgelehnt (Fehler 500).")},
+        {"no event", {404, R"({"error":"nope"})"}, QStringLiteral("Auf dem Server nicht mehr vorhanden.")},
     };
     const EventAd ad = makeAd(QStringLiteral("Intervall"), AdScheduleMode::interval);
     storeAds({ad});
@@ -171,9 +171,9 @@ TEST_F(AdServiceHttpTest, RefusedOrUnreachableCreateUndoesOnlyTheNewAd)
         std::optional<Reply> reply; // none: nothing listens
         QString message;
     } cases[] = {
-        {"limit", Reply {403, R"({"error":"Limit erreicht"})"}, QStringLiteral("Limit erreicht")},
+        {"limit", Reply {403, R"({"error":"Limit erreicht"})"}, QStringLiteral("Der Server hat abgelehnt (Fehler 403): Limit erreicht")},
         {"unreadable", Reply {200, "created"}, QString()},
-        {"refused connection", std::nullopt, QStringLiteral("Connection refused")},
+        {"refused connection", std::nullopt, QStringLiteral("Keine Verbindung zum Server.")},
     };
     const EventAd kept = makeAd(QStringLiteral("Alt"));
     for (const auto &c : cases) {
@@ -192,7 +192,7 @@ TEST_F(AdServiceHttpTest, RefusedOrUnreachableCreateUndoesOnlyTheNewAd)
         ASSERT_TRUE(settle([&] { return failed.size() == 1; }));
         EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("Neu"));
         if (c.message.isEmpty())
-            EXPECT_TRUE(failed.at(0).at(1).toString().startsWith(QStringLiteral("The server's reply could not be read")));
+            EXPECT_TRUE(failed.at(0).at(1).toString().startsWith(QStringLiteral("Die Antwort des Servers war unverständlich.")));
         else
             EXPECT_EQ(failed.at(0).at(1).toString(), c.message);
         EXPECT_EQ(namesOf(service->ads()), QStringList {QStringLiteral("Alt")});
@@ -204,7 +204,7 @@ TEST_F(AdServiceHttpTest, RefusedOrUnreachableCreateUndoesOnlyTheNewAd)
     auto service = makeService();
     QCoro::waitFor(service->fetchAds());
     EXPECT_EQ(namesOf(service->ads()), QStringList {QStringLiteral("Alt")});
-    EXPECT_EQ(QCoro::waitFor(service->deactivateAd(QStringLiteral("E1"))), AdsFailure(QStringLiteral("Connection refused")));
+    EXPECT_EQ(QCoro::waitFor(service->deactivateAd(QStringLiteral("E1"))), AdsFailure(QStringLiteral("Keine Verbindung zum Server.")));
 }
 
 // A reload that was asked for before the DJ's latest changes answers with the

@@ -179,7 +179,7 @@ TEST_F(DataManagementFixture, ImportStepsAndRefusals)
     server.reply("POST", "/api/migrate/import-from-email", {400, R"({"error":"invalid code"})"});
     view.startMigration();
     waitForRequests(4);
-    EXPECT_EQ(view.migrationResult(), QStringLiteral("Migration fehlgeschlagen: invalid code"));
+    EXPECT_EQ(view.migrationResult(), QStringLiteral("Migration fehlgeschlagen: Der Server hat abgelehnt (Fehler 400): invalid code"));
 
     // Success without a message, then the list is loaded again.
     server.reply("POST", "/api/migrate/import-from-email", {200, R"({"success":true})"});
@@ -323,7 +323,7 @@ TEST_F(DataManagementFixture, ResetNeedsTheCodeAndSendsIt)
     view.performReset();
     EXPECT_FALSE(view.canPerformReset());
     waitForRequests(3);
-    EXPECT_EQ(view.resetResult(), QStringLiteral("Fehler: wrong code"));
+    EXPECT_EQ(view.resetResult(), QStringLiteral("Fehler: Der Server hat abgelehnt (Fehler 400): wrong code"));
     EXPECT_EQ(view.resetOtpCode(), QStringLiteral("ABCDEF"));
     EXPECT_TRUE(view.showResetConfirm());
     EXPECT_EQ(QJsonDocument::fromJson(server.requests().last().body).object(),

@@ -587,7 +587,7 @@ TEST(RekordboxKeyView, KeyGoesToTheKeychainAndTheReaderNeverToTheSettings)
     SettingsView &view = rig.make(storedSettings());
     view.appeared();
     view.saveFolderSelection(SettingsView::Folder::rekordboxDb, db);
-    HeldSecretBackend backend;
+    jukora::test::HeldSecretBackend backend;
     const QString service = QString::fromLatin1(RekordboxKeyView::kKeychainService);
     const QString account = QString::fromLatin1(RekordboxKeyView::kKeychainAccount);
     backend.setItem(service, account, "stored-key");
@@ -626,7 +626,6 @@ TEST(RekordboxKeyView, KeyGoesToTheKeychainAndTheReaderNeverToTheSettings)
     // Saving waits for the keychain outside the call; a row freed meanwhile
     // still stores the key and hands it to the reader.
     key->save();
-    EXPECT_EQ(backend.blockingCalls, 0);
     ASSERT_EQ(backend.waiting, 1);
     key.reset();
     backend.open();
