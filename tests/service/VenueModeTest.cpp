@@ -1,5 +1,7 @@
 #include "ServiceHarness.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,4 +90,24 @@ TEST(VenueMode, LinksForGuestsUseThePublicAddress)
     ASSERT_EQ(h.send("POST", "/api/backups/create", {{"action", "create"}}, dj.accessToken).status / 100, 2);
     const auto list = h.get("/api/backups", dj.accessToken);
     EXPECT_TRUE(QString::fromUtf8(list.raw).contains(QLatin1String("http://192.0.2.10:8080"))) << list.raw.constData();
+}
+
+// At a venue the phones may have no internet: the guest page loads nothing
+// from elsewhere, and its policy would not let it.
+TEST_F(VenueFixture, TheGuestPageNeedsNoInternet)
+{
+    const QRegularExpression external(QStringLiteral(R"((src|href)\s*=\s*["']?(https?:)?//|@import|url\(\s*["']?(https?:)?//)"),
+                                      QRegularExpression::CaseInsensitiveOption);
+    for (const char *path : {"/e1", "/dj/e1", "/guest/app.js", "/guest/style.css", "/guest/dj.js"}) {
+        SCOPED_TRACE(path);
+        const auto reply = fromPhone("GET", QString::fromLatin1(path));
+        ASSERT_EQ(reply.status, 200);
+        EXPECT_FALSE(external.match(QString::fromUtf8(reply.raw)).hasMatch());
+        const QByteArray policy = reply.header("content-security-policy");
+        if (!policy.isEmpty()) {
+            EXPECT_TRUE(policy.contains("script-src 'self'")) << policy.constData();
+            EXPECT_TRUE(policy.contains("style-src 'self'")) << policy.constData();
+            EXPECT_FALSE(policy.contains("font-src")) << policy.constData(); // fonts fall back to default-src
+        }
+    }
 }
