@@ -206,12 +206,14 @@ void Service::updateAccepting()
     if (m_limits.full() && !m_acceptPaused) {
         m_acceptPaused = true;
         m_server.pauseAccepting();
-        m_venueServer.pauseAccepting();
+        if (m_venueServer.isListening()) // pausing a server that does not listen crashes
+            m_venueServer.pauseAccepting();
         ServiceLog::info(QStringLiteral("connection limit (%1) reached; new clients wait"), m_limits.maxTotal());
     } else if (!m_limits.full() && m_acceptPaused && !m_acceptRetryPending) {
         m_acceptPaused = false;
         m_server.resumeAccepting();
-        m_venueServer.resumeAccepting();
+        if (m_venueServer.isListening())
+            m_venueServer.resumeAccepting();
     }
 }
 
@@ -223,7 +225,8 @@ void Service::onAcceptError(QAbstractSocket::SocketError error)
     Q_UNUSED(error);
     m_acceptPaused = true;
     m_server.pauseAccepting();
-    m_venueServer.pauseAccepting();
+    if (m_venueServer.isListening())
+        m_venueServer.pauseAccepting();
     if (m_acceptRetryPending)
         return;
     m_acceptRetryPending = true;
