@@ -74,8 +74,8 @@ void ContestRoutes::registerRoutes(Router &router)
     router.add("DELETE", "/api/dj/contests/{}/history/{}", bind(&ContestRoutes::deleteHistory));
     router.add("PATCH", "/api/dj/contests/{}/design", bind(&ContestRoutes::design));
     router.add("PATCH", "/api/dj/contests/{}/meta", bind(&ContestRoutes::meta));
-    router.addOpen("GET", "/verify/{}", bind(&ContestRoutes::verify));
-    router.addOpen("POST", "/verify/{}", bind(&ContestRoutes::redeem), 4096);
+    router.addGuest("GET", "/verify/{}", bind(&ContestRoutes::verify));
+    router.addGuest("POST", "/verify/{}", bind(&ContestRoutes::redeem), 4096);
 }
 
 QSqlRecord ContestRoutes::ownedContest(qint64 djId, const QString &id)

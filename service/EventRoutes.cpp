@@ -128,7 +128,7 @@ void EventRoutes::registerRoutes(Router &router)
     auto bind = [this](HttpResponse (EventRoutes::*method)(HttpRequest &)) {
         return [this, method](HttpRequest &r) { return (this->*method)(r); };
     };
-    router.addOpen("GET", "/api/health", [](HttpRequest &) { return HttpResponse::json({{"status", "ok"}}); });
+    router.addGuest("GET", "/api/health", [](HttpRequest &) { return HttpResponse::json({{"status", "ok"}}); });
     router.addOpen("POST", "/api/events", bind(&EventRoutes::createEvent));
     router.addOpen("POST", "/api/events/{}/dj-auth", bind(&EventRoutes::djAuth));
     router.addOpen("GET", "/api/events/{}", bind(&EventRoutes::getEvent));
@@ -158,7 +158,7 @@ void EventRoutes::registerRoutes(Router &router)
     router.add("GET", "/api/events/{}/ads/active", bind(&EventRoutes::shownAd));
     router.add("PATCH", "/api/events/{}/preferences", bind(&EventRoutes::updatePreferences));
     router.add("POST", "/api/events/{}/upload", bind(&EventRoutes::uploadImage), 10LL * 1024 * 1024);
-    router.addOpen("GET", "/uploads/{}", bind(&EventRoutes::getUpload));
+    router.addGuest("GET", "/uploads/{}", bind(&EventRoutes::getUpload));
     router.add("GET", "/api/dj/events", bind(&EventRoutes::djEvents));
     router.add("GET", "/api/dj/stats", bind(&EventRoutes::djStats));
     router.add("GET", "/api/dj/profile", bind(&EventRoutes::djProfile));

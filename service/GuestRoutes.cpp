@@ -67,10 +67,10 @@ void GuestRoutes::registerRoutes(Router &router)
     auto bind = [this](HttpResponse (GuestRoutes::*method)(HttpRequest &)) {
         return [this, method](HttpRequest &r) { return (this->*method)(r); };
     };
-    router.addOpen("GET", "/guest/app.js", [](HttpRequest &) {
+    router.addGuest("GET", "/guest/app.js", [](HttpRequest &) {
         return resource(QStringLiteral(":/service/guest.js"), "text/javascript; charset=utf-8");
     });
-    router.addOpen("GET", "/guest/style.css", [](HttpRequest &) {
+    router.addGuest("GET", "/guest/style.css", [](HttpRequest &) {
         return resource(QStringLiteral(":/service/guest.css"), "text/css; charset=utf-8");
     });
     router.addOpen("GET", "/console/app.js", [](HttpRequest &) {
@@ -87,21 +87,21 @@ void GuestRoutes::registerRoutes(Router &router)
         r.addHeader("Cache-Control", "no-store");
         return r;
     });
-    router.addOpen("GET", "/guest/dj.js", [](HttpRequest &) {
+    router.addGuest("GET", "/guest/dj.js", [](HttpRequest &) {
         return resource(QStringLiteral(":/service/dj.js"), "text/javascript; charset=utf-8");
     });
-    router.addOpen("GET", "/dj/{}", bind(&GuestRoutes::djPage));
-    router.addOpen("GET", "/{}", bind(&GuestRoutes::page));
-    router.addOpen("GET", "/api/guest/events/{}/dj", bind(&GuestRoutes::djPageData));
-    router.addOpen("GET", "/api/guest/events/{}/tracks", bind(&GuestRoutes::libraryTracks));
-    router.addOpen("GET", "/api/guest/events/{}", bind(&GuestRoutes::overview));
-    router.addOpen("POST", "/api/guest/events/{}/requests", bind(&GuestRoutes::postRequest));
-    router.addOpen("POST", "/api/guest/events/{}/requests/{}/vote", bind(&GuestRoutes::vote));
-    router.addOpen("POST", "/api/guest/events/{}/messages", bind(&GuestRoutes::postMessage));
-    router.addOpen("GET", "/api/guest/events/{}/conversation", bind(&GuestRoutes::conversation));
-    router.addOpen("GET", "/api/guest/events/{}/ad", bind(&GuestRoutes::adPage));
-    router.addOpen("GET", "/api/guest/events/{}/broadcasts/{}/ad", bind(&GuestRoutes::broadcastAdPage));
-    router.addOpen("POST", "/api/guest/events/{}/contests/{}/enter", bind(&GuestRoutes::enterContest));
+    router.addGuest("GET", "/dj/{}", bind(&GuestRoutes::djPage));
+    router.addGuest("GET", "/{}", bind(&GuestRoutes::page));
+    router.addGuest("GET", "/api/guest/events/{}/dj", bind(&GuestRoutes::djPageData));
+    router.addGuest("GET", "/api/guest/events/{}/tracks", bind(&GuestRoutes::libraryTracks));
+    router.addGuest("GET", "/api/guest/events/{}", bind(&GuestRoutes::overview));
+    router.addGuest("POST", "/api/guest/events/{}/requests", bind(&GuestRoutes::postRequest));
+    router.addGuest("POST", "/api/guest/events/{}/requests/{}/vote", bind(&GuestRoutes::vote));
+    router.addGuest("POST", "/api/guest/events/{}/messages", bind(&GuestRoutes::postMessage));
+    router.addGuest("GET", "/api/guest/events/{}/conversation", bind(&GuestRoutes::conversation));
+    router.addGuest("GET", "/api/guest/events/{}/ad", bind(&GuestRoutes::adPage));
+    router.addGuest("GET", "/api/guest/events/{}/broadcasts/{}/ad", bind(&GuestRoutes::broadcastAdPage));
+    router.addGuest("POST", "/api/guest/events/{}/contests/{}/enter", bind(&GuestRoutes::enterContest));
 }
 
 namespace {

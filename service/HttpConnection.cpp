@@ -69,6 +69,7 @@ HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, HeadCheck he
     socket->setReadBufferSize(kReadBufferBytes);
     attach();
     m_request.peer = socket->peerAddress();
+    m_request.local = socket->localAddress();
     m_timer.start(kIdleTimeoutMs);
     m_idleSince = QDateTime::currentMSecsSinceEpoch();
     if (socket->bytesAvailable() > 0)
@@ -177,6 +178,7 @@ bool HttpConnection::readHead()
     const QList<QByteArray> lines = head.split('\n');
     HttpRequest request;
     request.peer = m_request.peer;
+    request.local = m_request.local;
 
     const QByteArray requestLine = lines.value(0).trimmed();
     const QList<QByteArray> parts = requestLine.split(' ');
@@ -332,8 +334,10 @@ void HttpConnection::dispatch()
     const bool keepAlive = m_keepAlive;
     writeResponse(response, keepAlive);
     const QHostAddress peer = m_request.peer;
+    const QHostAddress local = m_request.local;
     m_request = HttpRequest{};
     m_request.peer = peer;
+    m_request.local = local;
     m_contentLength = 0;
     if (!keepAlive) {
         m_state = State::Closing;

@@ -17,6 +17,7 @@ struct HttpRequest
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     QHostAddress peer;
+    QHostAddress local;       // the address the client connected to
     QStringList params;       // path parameters filled in by the router
 
     QByteArray header(const QByteArray &lowerName) const

@@ -10,6 +10,11 @@ void Router::addOpen(const QByteArray &method, const QString &pattern, Handler h
     m_routes.append({method, pattern.split('/').mid(1), std::move(handler), Access::Open, maxBody});
 }
 
+void Router::addGuest(const QByteArray &method, const QString &pattern, Handler handler, qint64 maxBody)
+{
+    m_routes.append({method, pattern.split('/').mid(1), std::move(handler), Access::Guest, maxBody});
+}
+
 bool Router::match(const Route &route, const QStringList &segments, QStringList *params)
 {
     if (route.segments.size() != segments.size())

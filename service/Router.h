@@ -20,12 +20,17 @@ public:
 
     static constexpr qint64 kDefaultMaxBody = 1024 * 1024;
 
-    enum class Access { Dj, Open };
+    // Dj: needs the bearer. Open: anyone on this machine (sign-in, the web
+    // console, the app's open reads). Guest: open, and also answered on the
+    // venue network when the service listens there.
+    enum class Access { Dj, Open, Guest };
 
     // A route for signed-in DJs: the bearer token is checked from the head.
     void add(const QByteArray &method, const QString &pattern, Handler handler, qint64 maxBody = kDefaultMaxBody);
     // A route anyone may call (guests, sign-in, the open reads).
     void addOpen(const QByteArray &method, const QString &pattern, Handler handler, qint64 maxBody = kDefaultMaxBody);
+    // A route for guests' phones: open on every address the service listens on.
+    void addGuest(const QByteArray &method, const QString &pattern, Handler handler, qint64 maxBody = kDefaultMaxBody);
 
     struct Match
     {

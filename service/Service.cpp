@@ -71,14 +71,17 @@ Service::Service(ServiceConfig config, QObject *parent)
     m_live->setDjVerifier([this](const QString &eventId, const QString &token) {
         return m_context.ownsEvent(token, eventId);
     });
-    connect(&m_server, &QTcpServer::newConnection, this, &Service::onNewConnection);
+    connect(&m_server, &QTcpServer::newConnection, this, [this] { onNewConnection(&m_server); });
     connect(&m_server, &QTcpServer::acceptError, this, &Service::onAcceptError);
+    connect(&m_venueServer, &QTcpServer::newConnection, this, [this] { onNewConnection(&m_venueServer); });
+    connect(&m_venueServer, &QTcpServer::acceptError, this, &Service::onAcceptError);
 }
 
 Service::~Service()
 {
     m_stopping = true;
     m_server.close();
+    m_venueServer.close();
     m_live->closeAll();
 }
 
@@ -112,6 +115,18 @@ bool Service::start(QString *error)
     m_config.port = m_server.serverPort();
     ServiceLog::info(QStringLiteral("listening on %1 (data: %2%3)"), baseUrl().toString(), m_config.databasePath,
                      m_config.devMode ? QStringLiteral(", dev mode") : QString());
+    if (m_config.venueAddress) {
+        if (!m_venueServer.listen(*m_config.venueAddress, m_config.port)) {
+            if (error)
+                *error = QStringLiteral("cannot listen on %1: %2")
+                             .arg(m_config.venueAddress->toString(), m_venueServer.errorString());
+            m_server.close();
+            return false;
+        }
+        ServiceLog::info(QStringLiteral("guests reach %1 (venue network: %2:%3)"),
+                         m_config.publicUrl.isEmpty() ? QStringLiteral("this service") : m_config.publicUrl,
+                         m_config.venueAddress->toString(), int(m_config.port));
+    }
     return true;
 }
 
@@ -132,9 +147,14 @@ QUrl Service::baseUrl() const
     return url;
 }
 
-void Service::onNewConnection()
+bool Service::isVenueSide(const HttpRequest &request) const
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    return m_config.venueAddress && request.local.isEqual(*m_config.venueAddress, QHostAddress::TolerantConversion);
+}
+
+void Service::onNewConnection(QTcpServer *server)
+{
+    while (QTcpSocket *socket = server->nextPendingConnection()) {
         const QHostAddress peer = socket->peerAddress();
         if (!m_limits.tryAcquire(peer) && !(makeRoomFor(peer) && m_limits.tryAcquire(peer))) {
             // The service is full and this peer holds its share already.
@@ -219,10 +239,14 @@ void Service::updateAccepting()
     if (m_limits.full() && !mayShare && !m_acceptPaused) {
         m_acceptPaused = true;
         m_server.pauseAccepting();
+        if (m_venueServer.isListening()) // pausing a server that does not listen crashes
+            m_venueServer.pauseAccepting();
         ServiceLog::info(QStringLiteral("connection limit (%1) reached; new clients wait"), m_limits.maxTotal());
     } else if ((!m_limits.full() || mayShare) && m_acceptPaused && !m_acceptRetryPending) {
         m_acceptPaused = false;
         m_server.resumeAccepting();
+        if (m_venueServer.isListening())
+            m_venueServer.resumeAccepting();
     }
 }
 
@@ -234,6 +258,8 @@ void Service::onAcceptError(QAbstractSocket::SocketError error)
     Q_UNUSED(error);
     m_acceptPaused = true;
     m_server.pauseAccepting();
+    if (m_venueServer.isListening())
+        m_venueServer.pauseAccepting();
     if (m_acceptRetryPending)
         return;
     m_acceptRetryPending = true;
@@ -250,6 +276,10 @@ std::optional<HttpResponse> Service::checkHead(HttpRequest &request, qint64 cont
         return HttpResponse::error(404, QStringLiteral("not found"));
     if (match.status == 405)
         return HttpResponse::error(405, QStringLiteral("method not allowed"));
+    // A phone on the venue network sees the guest side only: the DJ's open
+    // routes (sign-in, --dev, the web console) do not exist for it.
+    if (match.access == Router::Access::Open && isVenueSide(request))
+        return HttpResponse::error(404, QStringLiteral("not found"));
     if (match.access == Router::Access::Dj) {
         try {
             m_auth.authenticate(request);

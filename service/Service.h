@@ -39,6 +39,8 @@ public:
     ~Service() override;
 
     bool start(QString *error = nullptr);
+    // Whether the request came in on the venue network's address.
+    bool isVenueSide(const HttpRequest &request) const;
     quint16 port() const;
     QUrl baseUrl() const;
 
@@ -69,7 +71,7 @@ public:
     bool isAccepting() const { return m_server.isListening() && !m_acceptPaused; }
 
 private:
-    void onNewConnection();
+    void onNewConnection(QTcpServer *server);
     void holdSlot(QTcpSocket *socket, const QHostAddress &peer);
     void updateAccepting();
     // Frees a slot for a newcomer of this peer when the service is full;
@@ -93,6 +95,7 @@ private:
     bool m_acceptRetryPending = false;
     bool m_stopping = false;
     QTcpServer m_server;
+    QTcpServer m_venueServer; // listening in venue mode only
 
     std::unique_ptr<EventRoutes> m_events;
     std::unique_ptr<AuthRoutes> m_authRoutes;

@@ -12,6 +12,14 @@ struct ServiceConfig
 {
     QHostAddress bindAddress = QHostAddress(QHostAddress::LocalHost);
     quint16 port = 8080;               // 0 picks a free port
+    // Venue mode: the service also listens on this address (the venue
+    // network's side), with the same port. There it answers guest routes,
+    // and DJ routes with a bearer, but never the open DJ-side routes
+    // (sign-in, --dev, the web console).
+    std::optional<QHostAddress> venueAddress;
+    // The base address guests' links use ("http://192.168.1.20:8080");
+    // empty: the address the request came to.
+    QString publicUrl;
     QString databasePath = QStringLiteral(":memory:");
     bool devMode = false;              // enables the loopback-only code route
     bool journalEnabled = false;       // keeps received requests in memory

@@ -74,6 +74,8 @@ qint64 ServiceContext::idParam(const HttpRequest &request, int index)
 
 QString ServiceContext::baseUrl(const HttpRequest &request) const
 {
+    if (!config.publicUrl.isEmpty())
+        return config.publicUrl;
     static const QRegularExpression hostShape(QStringLiteral(R"(^[A-Za-z0-9.\-]+(:[0-9]{1,5})?$|^\[[0-9A-Fa-f:.]+\](:[0-9]{1,5})?$)"));
     const QString host = QString::fromLatin1(request.header("host"));
     if (hostShape.match(host).hasMatch())

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <QSocketNotifier>
 
@@ -49,6 +50,14 @@ int main(int argc, char *argv[])
                                         QStringLiteral("port"), QStringLiteral("8080"));
     const QCommandLineOption bindOption(QStringLiteral("bind"), QStringLiteral("Address to listen on."),
                                         QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption venueOption(QStringLiteral("venue-address"),
+                                         QStringLiteral("Also listen on this address (the venue network) for guests' "
+                                                        "phones; the DJ's side stays on --bind."),
+                                         QStringLiteral("address"));
+    const QCommandLineOption publicUrlOption(QStringLiteral("public-url"),
+                                             QStringLiteral("Base URL of every link meant for guests "
+                                                            "(http://<address>:<port>)."),
+                                             QStringLiteral("url"));
     const QCommandLineOption dataOption(QStringLiteral("data-dir"),
                                         QStringLiteral("Folder of the database (\":memory:\" keeps nothing)."),
                                         QStringLiteral("dir"));
@@ -71,7 +80,7 @@ int main(int argc, char *argv[])
                                         QStringLiteral("Seed of contest draws and quiz answer orders (with --dev only)."),
                                         QStringLiteral("number"));
     parser.addOptions({portOption, bindOption, dataOption, devOption, tokenOption, pingOption, pingTimeoutOption,
-                       roleOption, seedOption});
+                       roleOption, seedOption, venueOption, publicUrlOption});
     parser.process(app);
 
     ServiceConfig config;
@@ -85,6 +94,24 @@ int main(int argc, char *argv[])
     if (!config.bindAddress.setAddress(parser.value(bindOption))) {
         std::fprintf(stderr, "invalid --bind address\n");
         return 2;
+    }
+    if (parser.isSet(venueOption)) {
+        QHostAddress venue;
+        if (!venue.setAddress(parser.value(venueOption)) || venue.isLoopback()) {
+            std::fprintf(stderr, "invalid --venue-address (expected an address of a network interface)\n");
+            return 2;
+        }
+        config.venueAddress = venue;
+    }
+    if (parser.isSet(publicUrlOption)) {
+        const QUrl url(parser.value(publicUrlOption), QUrl::StrictMode);
+        if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
+            || url.host().isEmpty() || (!url.path().isEmpty() && url.path() != QLatin1String("/"))) {
+            std::fprintf(stderr, "invalid --public-url (expected http://<address>:<port>)\n");
+            return 2;
+        }
+        QString base = url.toString(QUrl::StripTrailingSlash);
+        config.publicUrl = base;
     }
     const qint64 tokenSeconds = parser.value(tokenOption).toLongLong(&ok);
     if (!ok || tokenSeconds < 0) {

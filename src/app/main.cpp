@@ -6,6 +6,7 @@
 #include "matching/InstanceChannel.h"
 #include "matching/SpotifyService.h"
 #include "matching/StreamingSecrets.h"
+#include "model/EventLinks.h"
 #include "overlay/OverlayPreviewPane.h"
 #include "screens/ads/AdManagerView.h"
 #include "platform/DesktopNotifications.h"
@@ -34,16 +35,28 @@ namespace {
 // A web service to use instead of the one the settings name, for local runs:
 // "--server URL" or the environment variable JUKORA_SERVER_URL. It acts as the
 // dedicated server mode for this run only; the settings are not changed.
-QString serverOverride(const QStringList &arguments)
+struct ServerOverride {
+    QString server;
+    // Where guests reach that service ("--public-url URL" or
+    // JUKORA_PUBLIC_URL): the local service's address on the venue network.
+    QString publicUrl;
+};
+
+ServerOverride serverOverride(const QStringList &arguments)
 {
     QCommandLineParser parser;
     const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("Base URL of the web service to use."),
                                     QStringLiteral("url"));
+    const QCommandLineOption publicUrl(QStringLiteral("public-url"),
+                                       QStringLiteral("Base URL under which guests reach that web service."),
+                                       QStringLiteral("url"));
     parser.addOption(server);
+    parser.addOption(publicUrl);
     parser.parse(arguments);
-    if (parser.isSet(server))
-        return parser.value(server);
-    return qEnvironmentVariable("JUKORA_SERVER_URL");
+    ServerOverride result;
+    result.server = parser.isSet(server) ? parser.value(server) : qEnvironmentVariable("JUKORA_SERVER_URL");
+    result.publicUrl = parser.isSet(publicUrl) ? parser.value(publicUrl) : qEnvironmentVariable("JUKORA_PUBLIC_URL");
+    return result;
 }
 
 } // namespace
@@ -86,11 +99,16 @@ int main(int argc, char *argv[])
     QObject::connect(&instances, &matching::InstanceChannel::addressReceived, &app,
                      [](const QUrl &address) { matching::BrowserAuthorizationSession::shared().deliver(address); });
 
-    const QString server = serverOverride(app.arguments());
+    const ServerOverride target = serverOverride(app.arguments());
+    const QString &server = target.server;
     if (!server.isEmpty()) {
         webservice::ServerTarget::setOverride(server);
         qInfo().noquote() << QStringLiteral("[App] web service override: ") + server
                 + QStringLiteral(" (dedicated server for this run; settings unchanged)");
+        if (!target.publicUrl.isEmpty()) {
+            setGuestBaseUrl(server, target.publicUrl);
+            qInfo().noquote() << QStringLiteral("[App] guests reach the web service at ") + target.publicUrl;
+        }
     }
 
     platform::QtKeychainBackend secrets;

@@ -59,6 +59,11 @@ bool DashboardQRCard::linkIsURL() const
     return live::GuestPageQRCode::isWebAddress(guestPageURL());
 }
 
+bool DashboardQRCard::linkIsLoopback() const
+{
+    return linkIsURL() && isLoopbackLink(guestPageURL());
+}
+
 void DashboardQRCard::generateQRCode()
 {
     m_code.regenerate();

@@ -33,6 +33,9 @@ class DashboardQRCard : public QObject {
     Q_PROPERTY(QString guestPageURL READ guestPageURL NOTIFY linkChanged)
     /// The link parses as a URL: the link line shows.
     Q_PROPERTY(bool linkIsURL READ linkIsURL NOTIFY linkChanged)
+    /// The guest link only opens on this machine (a loopback address): the
+    /// card warns that guests' phones cannot reach it.
+    Q_PROPERTY(bool linkIsLoopback READ linkIsLoopback NOTIFY linkChanged)
     Q_PROPERTY(QImage qrImage READ qrImage NOTIFY qrImageChanged)
     Q_PROPERTY(bool hasQRImage READ hasQRImage NOTIFY qrImageChanged)
     Q_PROPERTY(bool copied READ copied NOTIFY copiedChanged)
@@ -56,6 +59,7 @@ public:
     bool hasEvent() const;
     QString guestPageURL() const;
     bool linkIsURL() const;
+    bool linkIsLoopback() const;
     QImage qrImage() const { return m_code.image(); }
     bool hasQRImage() const { return !m_code.image().isNull(); }
     bool copied() const { return m_copied; }

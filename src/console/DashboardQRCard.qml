@@ -72,6 +72,15 @@ Rectangle {
                     onClicked: Qt.openUrlExternally(card.guestPageURL)
                 }
             }
+            Label {
+                objectName: "loopbackWarning"
+                Layout.fillWidth: true
+                visible: card.linkIsLoopback
+                text: Tr.t("dashboard_qr_loopback_warning", Tr.language)
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.caption
+                color: Theme.orange
+            }
             RowLayout {
                 spacing: 10
                 Button {

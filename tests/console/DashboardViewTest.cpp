@@ -6,12 +6,14 @@
 #include "console/DashboardView.h"
 #include "console/NotificationBannerView.h"
 #include "console/RecentRequestsView.h"
+#include "model/EventLinks.h"
 #include "model/LocalizedString.h"
 #include "platform/QRCodeImage.h"
 
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -364,4 +366,38 @@ TEST(DashboardView, AppearingFetchesTheNotificationsOnce)
     view.appeared();
     store.setEvent(activeEvent()); // switching states fetches nothing more
     EXPECT_EQ(api.fetches, 1);
+}
+
+TEST(DashboardQRCard, VenueModeHandsOutThePublicAddress)
+{
+    ConsoleRig rig;
+    rig.api.baseUrl = QStringLiteral("http://127.0.0.1:8080");
+    AppStore &store = rig.make();
+    DashboardQRCard card;
+    card.setScheduler(rig.clock.get());
+    card.setStore(&store);
+    store.setEvent(activeEvent(QStringLiteral("party-1")));
+    // The app's own address is loopback: phones cannot open it, the card warns.
+    EXPECT_TRUE(card.linkIsLoopback());
+
+    // The service's public address for this run: every guest link, the QR code
+    // included, uses it; the app's requests still go to loopback.
+    setGuestBaseUrl(QStringLiteral("http://127.0.0.1:8080/"), QStringLiteral("http://192.168.1.20:8080"));
+    const auto restore = qScopeGuard([] { setGuestBaseUrl(QString(), QString()); });
+    store.setEvent(activeEvent(QStringLiteral("party-2")));
+    EXPECT_EQ(card.guestPageURL(), QStringLiteral("http://192.168.1.20:8080/party-2"));
+    EXPECT_FALSE(card.linkIsLoopback());
+    EXPECT_EQ(card.qrImage(), platform::makeQRCodeImage(QStringLiteral("http://192.168.1.20:8080/party-2"), 10));
+    EXPECT_EQ(eventPageLink(store.serverBaseUrl(), QStringLiteral("party-2"), u"/dj/"),
+              QStringLiteral("http://192.168.1.20:8080/dj/party-2"));
+    EXPECT_EQ(store.serverBaseUrl(), QStringLiteral("http://127.0.0.1:8080"));
+    // Another server keeps its own address.
+    EXPECT_EQ(guestBaseUrl(QStringLiteral("https://jukora.example")), QStringLiteral("https://jukora.example"));
+
+    for (const auto &[link, loopback] : std::initializer_list<std::pair<const char *, bool>> {
+             {"http://127.0.0.1:8080/e", true}, {"http://127.1.2.3/e", true}, {"http://localhost:8080/e", true},
+             {"http://[::1]:8080/e", true}, {"http://192.168.1.20:8080/e", false}, {"http://127.example.com/e", false},
+             {"https://jukora.example/e", false}}) {
+        EXPECT_EQ(isLoopbackLink(QString::fromLatin1(link)), loopback) << link;
+    }
 }

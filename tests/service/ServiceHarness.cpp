@@ -61,7 +61,7 @@ ServiceHarness::ServiceHarness(ServiceConfig config)
 
 QString ServiceHarness::base() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_service->port());
+    return QStringLiteral("http://%1:%2").arg(m_host).arg(m_service->port());
 }
 
 ServiceHarness::Reply ServiceHarness::request(const QByteArray &method, const QString &path, const QByteArray &body,

@@ -42,6 +42,8 @@ public:
 
     Service &service() { return *m_service; }
     QString base() const;
+    // The address request() goes to (127.0.0.1 unless set).
+    void setHost(const QString &host) { m_host = host; }
 
     Reply request(const QByteArray &method, const QString &path, const QByteArray &body = {},
                   const QString &token = {}, const QByteArray &contentType = "application/json");
@@ -57,6 +59,7 @@ public:
 
 private:
     std::unique_ptr<Service> m_service;
+    QString m_host = QStringLiteral("127.0.0.1");
 };
 
 // A live channel client that speaks the frames by hand.

@@ -1,0 +1,113 @@
+#include "ServiceHarness.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// 127.0.0.2 stands for the venue network's address: a second listening
+// address of this machine that is not the DJ's loopback one.
+ServiceConfig venueConfig()
+{
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+    config.publicUrl = QStringLiteral("http://192.0.2.10:8080");
+    return config;
+}
+
+struct VenueFixture : ::testing::Test
+{
+    ServiceHarness h {venueConfig()};
+    ServiceHarness::Session dj = h.signIn("dj@example.com");
+    QString event = h.createEvent(dj.accessToken, "e1");
+
+    ServiceHarness::Reply fromPhone(const QByteArray &method, const QString &path, const QJsonObject &body = {},
+                                    const QString &token = {})
+    {
+        h.setHost(QStringLiteral("127.0.0.2"));
+        ServiceHarness::Reply reply = method == "GET" ? h.get(path, token) : h.send(method, path, body, token);
+        h.setHost(QStringLiteral("127.0.0.1"));
+        return reply;
+    }
+};
+
+} // namespace
+
+TEST_F(VenueFixture, PhonesOnTheVenueNetworkReachTheGuestSide)
+{
+    EXPECT_EQ(fromPhone("GET", "/e1").status, 200);
+    EXPECT_EQ(fromPhone("GET", "/guest/app.js").status, 200);
+    EXPECT_EQ(fromPhone("GET", "/guest/style.css").status, 200);
+    EXPECT_EQ(fromPhone("GET", "/dj/e1").status, 200);
+    EXPECT_EQ(fromPhone("GET", "/api/guest/events/e1").status, 200);
+    const auto posted = fromPhone("POST", "/api/guest/events/e1/requests",
+                                  {{"title", "Song"}, {"artist", "Band"}, {"guestName", "Ann"},
+                                   {"deviceId", "phone-aaaa"}, {"sessionId", "session-aaaa"}});
+    EXPECT_EQ(posted.status, 201);
+    // The DJ sees the phone's request on the loopback side.
+    const auto requests = h.get("/api/events/e1/requests", dj.accessToken);
+    ASSERT_EQ(requests.status, 200);
+    EXPECT_TRUE(QString::fromUtf8(requests.raw).contains(QLatin1String("Song")));
+}
+
+TEST_F(VenueFixture, TheDjsSideIsNotAnsweredOnTheVenueNetwork)
+{
+    struct Case
+    {
+        QByteArray method;
+        QString path;
+    };
+    const Case refused[] = {
+        {"GET", "/api/dev/otp?email=pending@example.com"},
+        {"GET", "/console/"},
+        {"GET", "/console/app.js"},
+        {"POST", "/api/auth/otp/send"},
+        {"POST", "/api/auth/refresh"},
+        {"POST", "/api/events"},
+        {"POST", "/api/events/e1/dj-auth"},
+        {"GET", "/api/events/e1"},
+        {"GET", "/api/events/e1/requests"},
+    };
+    ASSERT_EQ(h.send("POST", "/api/auth/otp/send", {{"email", "pending@example.com"}}).status / 100, 2);
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(fromPhone(c.method, c.path, {{"email", "dj@example.com"}}).status, 404);
+        // The same route is answered on loopback.
+        const auto local = c.method == "GET" ? h.get(c.path) : h.send(c.method, c.path, {{"email", "dj@example.com"}});
+        EXPECT_NE(local.status, 404);
+    }
+    // DJ routes stay behind the bearer: refused without it, answered with it.
+    EXPECT_EQ(fromPhone("PATCH", "/api/events/e1/preferences", {{"djName", "X"}}).status, 401);
+    EXPECT_EQ(fromPhone("PATCH", "/api/events/e1/preferences", {{"djName", "X"}}, dj.accessToken).status, 200);
+}
+
+TEST(VenueMode, LinksForGuestsUseThePublicAddress)
+{
+    ServiceHarness h {venueConfig()};
+    const ServiceHarness::Session dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    ASSERT_EQ(h.send("POST", "/api/backups/create", {{"action", "create"}}, dj.accessToken).status / 100, 2);
+    const auto list = h.get("/api/backups", dj.accessToken);
+    EXPECT_TRUE(QString::fromUtf8(list.raw).contains(QLatin1String("http://192.0.2.10:8080"))) << list.raw.constData();
+}
+
+// At a venue the phones may have no internet: the guest page loads nothing
+// from elsewhere, and its policy would not let it.
+TEST_F(VenueFixture, TheGuestPageNeedsNoInternet)
+{
+    const QRegularExpression external(QStringLiteral(R"((src|href)\s*=\s*["']?(https?:)?//|@import|url\(\s*["']?(https?:)?//)"),
+                                      QRegularExpression::CaseInsensitiveOption);
+    for (const char *path : {"/e1", "/dj/e1", "/guest/app.js", "/guest/style.css", "/guest/dj.js"}) {
+        SCOPED_TRACE(path);
+        const auto reply = fromPhone("GET", QString::fromLatin1(path));
+        ASSERT_EQ(reply.status, 200);
+        EXPECT_FALSE(external.match(QString::fromUtf8(reply.raw)).hasMatch());
+        const QByteArray policy = reply.header("content-security-policy");
+        if (!policy.isEmpty()) {
+            EXPECT_TRUE(policy.contains("script-src 'self'")) << policy.constData();
+            EXPECT_TRUE(policy.contains("style-src 'self'")) << policy.constData();
+            EXPECT_FALSE(policy.contains("font-src")) << policy.constData(); // fonts fall back to default-src
+        }
+    }
+}
