@@ -20,7 +20,9 @@ CDJDbServer::CDJDbServer(CDJInterface iface, std::shared_ptr<CDJLibrary> library
     m_context.library = std::move(library);
     m_context.settings = std::move(settings);
     m_context.anlz = &CDJAnlzCache::shared();
-    m_context.artworkFolder = cdjlibrary::CDJTrackCache::defaultFolder() + QStringLiteral("/artwork");
+    m_context.artworkFolder = ports.artworkFolder.isEmpty()
+        ? cdjlibrary::CDJTrackCache::defaultFolder() + QStringLiteral("/artwork")
+        : ports.artworkFolder;
     if (log) {
         m_context.log = std::move(log);
     } else {

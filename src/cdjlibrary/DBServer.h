@@ -20,6 +20,8 @@ struct CDJDbPorts {
     quint16 portQuery = 12523;
     // None: the database port of the settings. 0 lets the system choose (tests).
     std::optional<quint16> database;
+    // The one folder artwork is sent from; empty: the track cache's default artwork folder.
+    QString artworkFolder;
 };
 
 // The remote database server the players browse: a port query on TCP 12523

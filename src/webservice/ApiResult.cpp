@@ -36,16 +36,9 @@ QString ApiFailure::localizedDescription(platform::PreferencesStore &store) cons
     case APIError::Kind::ServerError:
         if (error->status() == 401)
             return localizedString(QStringLiteral("error_session_expired"), store);
-        // The service's own reason ("Limit erreicht") is kept, after a
-        // headline in the interface language; a bare status gets the headline.
-        if (error->kind() == APIError::Kind::ServerMessage && !error->message().trimmed().isEmpty()) {
-            // A reply that arrived (2xx) but says no is the service's answer itself.
-            if (error->status() >= 200 && error->status() < 300)
-                return error->message().trimmed();
-            return localizedString(QStringLiteral("error_action_refused_reason"), store)
-                .arg(error->status())
-                .arg(error->message().trimmed());
-        }
+        // A reply that arrived (2xx) but says no has no error code worth naming.
+        if (error->status() >= 200 && error->status() < 300)
+            return localizedString(QStringLiteral("error_action_refused_answer"), store);
         return localizedString(QStringLiteral("error_action_refused"), store).arg(error->status());
     case APIError::Kind::NotFound:
         return localizedString(QStringLiteral("error_action_not_found"), store);

@@ -145,8 +145,10 @@ int main(int argc, char **argv)
 #else
     cdjlink::CDJServiceFactory files;
 #endif
+    cdjlink::CDJDbPorts databasePorts;
+    databasePorts.artworkFolder = dir.filePath(QStringLiteral("cache/artwork")); // the cache below holds the artwork
     CDJLibraryManager manager(CDJLibraryManagerParts {clock, rekordbox,
-                                                      CDJLinkFactories::real(files, cdjlink::CDJDbServer::factory()),
+                                                      CDJLinkFactories::real(files, cdjlink::CDJDbServer::factory(databasePorts)),
                                                       dir.filePath(QStringLiteral("cache")), &QDateTime::currentDateTime,
                                                       [] { cdjlink::CDJAnlzCache::shared().clear(); }});
     live::CDJLibraryManagerApi &api = manager;

@@ -80,8 +80,7 @@ protected:
     live::test::ManualScheduler m_clock;
 };
 
-// A refused showing reaches the editor as the web service's own words or the
-// status, and changes nothing: not active, not counted, not repeated.
+// A refused showing reaches the editor as the status in the interface language, and changes nothing: not active, not counted, not repeated.
 TEST_F(AdServiceHttpTest, RefusedActivationSaysWhyAndChangesNothing)
 {
     const struct {
@@ -89,7 +88,7 @@ TEST_F(AdServiceHttpTest, RefusedActivationSaysWhyAndChangesNothing)
         Reply reply;
         QString message;
     } cases[] = {
-        {"error text", {409, R"({"error":"Event ist beendet"})"}, QStringLiteral("Der Server hat abgelehnt (Fehler 409): Event ist beendet")},
+        {"error text", {409, R"({"error":"Event ist beendet"})"}, QStringLiteral("Der Server hat abgelehnt (Fehler 409).")},
         {"html page", {502, "<html>Bad Gateway</html>", "text/html"}, QStringLiteral("Der Server hat abgelehnt (Fehler 502).")},
         {"array body", {500, R"(["error"])"}, QStringLiteral("Der Server hat abgelehnt (Fehler 500).")},
         {"no event", {404, R"({"error":"nope"})"}, QStringLiteral("Auf dem Server nicht mehr vorhanden.")},
@@ -171,7 +170,7 @@ TEST_F(AdServiceHttpTest, RefusedOrUnreachableCreateUndoesOnlyTheNewAd)
         std::optional<Reply> reply; // none: nothing listens
         QString message;
     } cases[] = {
-        {"limit", Reply {403, R"({"error":"Limit erreicht"})"}, QStringLiteral("Der Server hat abgelehnt (Fehler 403): Limit erreicht")},
+        {"limit", Reply {403, R"({"error":"Limit erreicht"})"}, QStringLiteral("Der Server hat abgelehnt (Fehler 403).")},
         {"unreadable", Reply {200, "created"}, QString()},
         {"refused connection", std::nullopt, QStringLiteral("Keine Verbindung zum Server.")},
     };

@@ -161,7 +161,7 @@ TEST_F(ContestScreensTest, CreateSendsTheKeysOfTheFormAndSelectsTheContest)
     }
 }
 
-TEST_F(ContestScreensTest, CreateFailureShowsTheServiceTextAndAClosedSheetStillListsItsContest)
+TEST_F(ContestScreensTest, CreateFailureShowsTheRefusalAndAClosedSheetStillListsItsContest)
 {
     ContestView view;
     view.setService(m_contests.get());
@@ -173,7 +173,8 @@ TEST_F(ContestScreensTest, CreateFailureShowsTheServiceTextAndAClosedSheetStillL
     sheet->m_prize = QStringLiteral("Shot");
     sheet->createContest();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isCreating(); }, 10000));
-    EXPECT_TRUE(sheet->errorMessage().contains(QLatin1String("triviaQuestion"))) << sheet->errorMessage().toStdString();
+    // The refusal in the interface language; the service's own words go to the log.
+    EXPECT_EQ(sheet->errorMessage(), QStringLiteral("Der Server hat abgelehnt (Fehler 400).")) << sheet->errorMessage().toStdString();
     EXPECT_TRUE(m_contests->contests().isEmpty());
 
     // The DJ closes the sheet while the request runs.

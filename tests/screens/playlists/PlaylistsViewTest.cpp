@@ -81,7 +81,7 @@ TEST(PlaylistsView, LoadShowsPickerFromTwoSourcesAndKeepsAnEarlierFilter)
     rig.api.fail = [](const QString &) { return failWith(QStringLiteral("down")); };
     view.loadPlaylists();
     EXPECT_EQ(view.playlists().size(), 1);
-    EXPECT_EQ(view.errorMessage(), localizedString(QStringLiteral("error_action_refused_reason")).arg(500).arg(QStringLiteral("down")));
+    EXPECT_EQ(view.errorMessage(), localizedString(QStringLiteral("error_action_refused")).arg(500));
     view.reloadPlaylists();
     EXPECT_TRUE(view.error().has_value());
 }
@@ -250,9 +250,8 @@ TEST(PlaylistsView, FailuresShowInTheInterfaceLanguageNeverTheServiceText)
          QStringLiteral("Deine Anmeldung ist abgelaufen. Bitte melde dich neu an."), QStringLiteral("access token")},
         {"a refused renewal", webservice::APIError::unauthorized(),
          QStringLiteral("Deine Anmeldung ist abgelaufen. Bitte melde dich neu an."), QStringLiteral("Authentication failed")},
-        {"a server error keeps its reason after the German headline",
-         webservice::APIError::serverMessage(500, QStringLiteral("database is locked")),
-         QStringLiteral("Der Server hat abgelehnt (Fehler 500): database is locked"), QStringLiteral("Server error")},
+        {"a server error with its text", webservice::APIError::serverMessage(500, QStringLiteral("database is locked")),
+         QStringLiteral("Der Server hat abgelehnt (Fehler 500)."), QStringLiteral("database")},
         {"a lost connection", webservice::TransportError {QNetworkReply::ConnectionRefusedError, QStringLiteral("Connection refused")},
          QStringLiteral("Keine Verbindung zum Server."), QStringLiteral("Connection refused")},
     };

@@ -152,7 +152,7 @@ TEST_F(DataManagementFixture, ImportStepsAndRefusals)
     EXPECT_FALSE(view.canSendSourceOTP());
     waitForRequests(1);
     EXPECT_FALSE(view.otpSent());
-    EXPECT_EQ(view.migrationResult(), QStringLiteral("OTP-Versand fehlgeschlagen: Unbekannte Adresse"));
+    EXPECT_EQ(view.migrationResult(), QStringLiteral("OTP-Versand fehlgeschlagen: Der Server hat abgelehnt."));
     EXPECT_EQ(QJsonDocument::fromJson(server.requests().last().body).object().value("email").toString(),
               QStringLiteral(" old@example.com "));  // as typed
 
@@ -179,7 +179,7 @@ TEST_F(DataManagementFixture, ImportStepsAndRefusals)
     server.reply("POST", "/api/migrate/import-from-email", {400, R"({"error":"invalid code"})"});
     view.startMigration();
     waitForRequests(4);
-    EXPECT_EQ(view.migrationResult(), QStringLiteral("Migration fehlgeschlagen: Der Server hat abgelehnt (Fehler 400): invalid code"));
+    EXPECT_EQ(view.migrationResult(), QStringLiteral("Migration fehlgeschlagen: Der Server hat abgelehnt (Fehler 400)."));
 
     // Success without a message, then the list is loaded again.
     server.reply("POST", "/api/migrate/import-from-email", {200, R"({"success":true})"});
@@ -323,7 +323,7 @@ TEST_F(DataManagementFixture, ResetNeedsTheCodeAndSendsIt)
     view.performReset();
     EXPECT_FALSE(view.canPerformReset());
     waitForRequests(3);
-    EXPECT_EQ(view.resetResult(), QStringLiteral("Fehler: Der Server hat abgelehnt (Fehler 400): wrong code"));
+    EXPECT_EQ(view.resetResult(), QStringLiteral("Fehler: Der Server hat abgelehnt (Fehler 400)."));
     EXPECT_EQ(view.resetOtpCode(), QStringLiteral("ABCDEF"));
     EXPECT_TRUE(view.showResetConfirm());
     EXPECT_EQ(QJsonDocument::fromJson(server.requests().last().body).object(),
@@ -332,7 +332,7 @@ TEST_F(DataManagementFixture, ResetNeedsTheCodeAndSendsIt)
     server.reply("POST", "/api/migrate/reset", {200, R"({"success":false,"message":"Code abgelaufen"})"});
     view.performReset();
     waitForRequests(4);
-    EXPECT_EQ(view.resetResult(), QStringLiteral("Fehler: Code abgelaufen"));
+    EXPECT_EQ(view.resetResult(), QStringLiteral("Fehler: Der Server hat abgelehnt."));
 
     server.reply("POST", "/api/migrate/reset", {200, R"({"success":true})"});
     view.performReset();
