@@ -133,8 +133,9 @@ class _EncryptedDatabase(sqlite3.Connection):
         self._signature = _signature(self._path)
 
 
-def _signature(path):
-    info = os.stat(path)
+def _signature(path, info=None):
+    """What tells a replaced or rewritten file from the one that was read."""
+    info = info or os.stat(path)
     return (info.st_ino, info.st_size, info.st_mtime_ns)
 
 
@@ -155,8 +156,7 @@ def _open_encrypted(path, writable):
     if info.st_size > MAX_ENCRYPTED_BYTES:
         raise RekordboxError("Die rekordbox-Datenbank ist zu groß zum Öffnen: " + path)
     with open(path, "rb") as f:
-        opened = os.fstat(f.fileno())
-        signature = (opened.st_ino, opened.st_size, opened.st_mtime_ns)
+        signature = _signature(path, os.fstat(f.fileno()))
         data = f.read()
     try:
         plain, codec = _sqlcipher.decrypt(data, _cipher_key)
