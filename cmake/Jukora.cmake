@@ -6,7 +6,8 @@
 # GoogleTest) and links with the fastest linker found. docs/ARCHITECTURE.md ("Build time")
 # gives the rules a target's sources must keep and the figures to stay under.
 option(JUKORA_UNITY_BUILD "Compile each target's sources in batches (unity build)" ON)
-set(JUKORA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+set(JUKORA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch (tests and benchmarks; 0: one batch per target everywhere)")
+set(JUKORA_LIBRARY_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch of the app's libraries")
 option(JUKORA_PCH "Precompile the Qt, QCoro and GoogleTest headers of each target (measured slower, see docs)" OFF)
 option(JUKORA_TEST_PCH "Precompile the Qt, QCoro and GoogleTest headers once for every test executable" ON)
 set(JUKORA_DEBUG_INFO full CACHE STRING
@@ -18,6 +19,12 @@ set(JUKORA_TEST_CODE_OPTIONS "-O0;-g0" CACHE STRING
   "Compile options of test-only code (tests/: tests, fixtures, test servers), after the build type's; empty: the app's level")
 set(JUKORA_BENCH_OPTIONS "-O0;-g0" CACHE STRING
   "Compile options of the benchmarks (bench/), after the build type's; empty: the app's optimised level (scripts/bench)")
+set(JUKORA_QML_COMPILE bytecode CACHE STRING
+  "What qmlcachegen makes of the QML modules: bytecode (compiled QML, no C++) or cpp (bindings also as C++, slow to compile)")
+set_property(CACHE JUKORA_QML_COMPILE PROPERTY STRINGS bytecode cpp)
+if(NOT JUKORA_QML_COMPILE MATCHES "^(bytecode|cpp)$")
+  message(FATAL_ERROR "JUKORA_QML_COMPILE must be bytecode or cpp, not '${JUKORA_QML_COMPILE}'")
+endif()
 set(JUKORA_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
 
 if(JUKORA_DEBUG_INFO STREQUAL "lines")
@@ -70,13 +77,17 @@ if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache$" AND (JUKORA_PCH OR JUKORA_TEST_
     ${JUKORA_ENV_PROGRAM} CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
 
-# _jukora_build_speed(<target> <pch header>): unity batches and the
+# _jukora_build_speed(<target> <pch header> [<batch size>]): unity batches and the
 # precompiled header for one target of the helpers below.
 function(_jukora_build_speed target pch)
+  set(batch_size ${JUKORA_UNITY_BATCH_SIZE})
+  if(ARGC GREATER 2 AND NOT JUKORA_UNITY_BATCH_SIZE EQUAL 0)
+    set(batch_size ${ARGV2})
+  endif()
   if(JUKORA_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES
       UNITY_BUILD ON
-      UNITY_BUILD_BATCH_SIZE ${JUKORA_UNITY_BATCH_SIZE})
+      UNITY_BUILD_BATCH_SIZE ${batch_size})
   endif()
   if(JUKORA_PCH)
     target_precompile_headers(${target} PRIVATE "${JUKORA_PCH_DIR}/${pch}")
@@ -112,7 +123,7 @@ function(jukora_add_library target)
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
   set_target_properties(${target} PROPERTIES AUTOMOC ON POSITION_INDEPENDENT_CODE ON)
-  _jukora_build_speed(${target} JukoraPch.h)
+  _jukora_build_speed(${target} JukoraPch.h ${JUKORA_LIBRARY_UNITY_BATCH_SIZE})
   if(ARG_QML_URI)
     string(REPLACE "." "/" qml_path "${ARG_QML_URI}")
     qt_add_qml_module(${target}
@@ -122,6 +133,11 @@ function(jukora_add_library target)
       QML_FILES ${ARG_QML_FILES}
       RESOURCES ${ARG_RESOURCES}
 )
+    # The module still ships its QML precompiled; only the C++ that qmlcachegen
+    # would write for bindings and functions is left out (see "Build time").
+    if(JUKORA_QML_COMPILE STREQUAL "bytecode")
+      set_property(TARGET ${target} APPEND PROPERTY QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
+    endif()
   endif()
 endfunction()
 
