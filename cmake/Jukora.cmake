@@ -138,6 +138,15 @@ function(jukora_add_library target)
     if(JUKORA_QML_COMPILE STREQUAL "bytecode")
       set_property(TARGET ${target} APPEND PROPERTY QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
     endif()
+    # Qt's helper targets of the module (resources, plugin import, compiled QML
+    # loader) hold no class for moc; without AUTOMOC they skip an autogen step
+    # and an empty moc unit each.
+    get_directory_property(made BUILDSYSTEM_TARGETS)
+    foreach(helper IN LISTS made)
+      if(helper MATCHES "^${target}(_resources_[0-9]+|plugin_init|_qmlcache)$")
+        set_target_properties(${helper} PROPERTIES AUTOMOC OFF)
+      endif()
+    endforeach()
   endif()
 endfunction()
 

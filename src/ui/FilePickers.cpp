@@ -16,3 +16,5 @@ void FilePickers::remember(const QString &purpose, const QUrl &picked)
 }
 
 } // namespace jukora::ui
+
+#include "moc_FilePickers.cpp"

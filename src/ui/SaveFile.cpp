@@ -229,3 +229,5 @@ bool SaveFiles::keepFileName(QWindow *window, const QString &name)
 }
 
 } // namespace jukora::ui
+
+#include "moc_SaveFile.cpp"
