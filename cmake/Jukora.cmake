@@ -25,6 +25,8 @@ set_property(CACHE JUKORA_QML_COMPILE PROPERTY STRINGS bytecode cpp)
 if(NOT JUKORA_QML_COMPILE MATCHES "^(bytecode|cpp)$")
   message(FATAL_ERROR "JUKORA_QML_COMPILE must be bytecode or cpp, not '${JUKORA_QML_COMPILE}'")
 endif()
+set(JUKORA_TEST_UNITY_BATCH_SIZE 0 CACHE STRING
+  "Sources per unity batch of a test executable; 0: one batch for the whole executable")
 set(JUKORA_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
 
 if(JUKORA_DEBUG_INFO STREQUAL "lines")
@@ -159,6 +161,11 @@ function(jukora_add_test name)
   target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   _jukora_build_speed(${name} JukoraTestPch.h)
+  # Test code at -O0 spends much of a batch loading the headers: one batch per
+  # executable loads them once (see docs/ARCHITECTURE.md, "Build time").
+  if(JUKORA_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${JUKORA_TEST_UNITY_BATCH_SIZE})
+  endif()
   if(JUKORA_TEST_PCH AND NOT JUKORA_PCH AND TARGET jukora_test_pch)
     _jukora_shared_test_pch(${name})
     target_precompile_headers(${name} REUSE_FROM jukora_test_pch)
@@ -172,4 +179,48 @@ function(jukora_add_test name)
     # its way through the discovery script and loses its second entry.
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                ENVIRONMENT_MODIFICATION "JUKORA_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}" ${ARG_PROPERTIES})
+  _jukora_test_costs()
+endfunction()
+
+# The long tests' cost and weight for ctest (tests/TestCosts.txt). Without
+# times of its own (a fresh clone) ctest starts tests by descending COST, so the
+# longest start first instead of last; a test with PROCESSORS n takes n of
+# ctest's -j slots, so CPU-heavy ones do not pile up while scripts/test lets
+# more tests run than there are cores (most of them wait). Applied once per
+# folder that adds a test, at the end of its CMakeLists.txt: an add_test of
+# the folder directly, a GoogleTest case by a ctest include that runs after the
+# folder's test listing (a name that is not there is ignored).
+function(_jukora_test_costs)
+  get_property(scheduled DIRECTORY PROPERTY JUKORA_TEST_COSTS_SCHEDULED)
+  if(NOT scheduled)
+    set_property(DIRECTORY PROPERTY JUKORA_TEST_COSTS_SCHEDULED ON)
+    cmake_language(DEFER CALL _jukora_apply_test_costs)
+  endif()
+endfunction()
+
+function(_jukora_apply_test_costs)
+  set(table "${PROJECT_SOURCE_DIR}/tests/TestCosts.txt")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${table}")
+  file(STRINGS "${table}" rows REGEX "^[^# \t]")
+  set(script "")
+  foreach(row IN LISTS rows)
+    string(REGEX REPLACE "[ \t]+" ";" fields "${row}")
+    list(GET fields 0 test)
+    list(GET fields 1 cost)
+    set(properties COST ${cost})
+    list(LENGTH fields count)
+    if(count GREATER 2)
+      list(GET fields 2 processors)
+      list(APPEND properties PROCESSORS ${processors})
+    endif()
+    if(TEST "${test}")
+      set_tests_properties("${test}" PROPERTIES ${properties})
+    else()
+      list(JOIN properties " " properties)
+      string(APPEND script "set_tests_properties([==[${test}]==] PROPERTIES ${properties})\n")
+    endif()
+  endforeach()
+  set(include "${CMAKE_CURRENT_BINARY_DIR}/jukora_test_costs.cmake")
+  file(CONFIGURE OUTPUT "${include}" CONTENT "${script}" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
 endfunction()

@@ -217,11 +217,13 @@ TEST_F(DBServerTest, SilentPortQueryConnectionsAreClosedAfterTenSecondsEach)
     asking.send(QByteArray(4, '\0'));
     EXPECT_EQ(asking.receive(2), portReply());
 
+    // The clock is ours: a close that came too early would be sent while
+    // advance() runs on the link thread, so a short look finds it.
     advance(3999);
-    EXPECT_FALSE(early.closedByPeer());
+    EXPECT_FALSE(early.closedByPeer(1'000));
     advance(1);  // ten seconds after it was accepted
     EXPECT_TRUE(early.closedByPeer());
-    EXPECT_FALSE(late.closedByPeer());
+    EXPECT_FALSE(late.closedByPeer(1'000));
     advance(6000);
     EXPECT_TRUE(late.closedByPeer());
     EXPECT_TRUE(asking.closedByPeer());
