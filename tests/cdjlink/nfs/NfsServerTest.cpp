@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -73,6 +74,27 @@ public:
         return received;
     }
     bool closedByPeer() const { return m_closed; }
+
+    // Waits, without reading, until the bytes waiting to be read stop growing
+    // for a moment: the peer has sent all our window takes (or given up).
+    void waitUntilUnreadBytesSettle(int quietMs, int limitMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        int last = -1;
+        qint64 stableSince = 0;
+        while (clock.elapsed() < limitMs) {
+            int unread = 0;
+            ::ioctl(m_fd, FIONREAD, &unread);
+            if (unread != last) {
+                last = unread;
+                stableSince = clock.elapsed();
+            } else if (unread > 0 && clock.elapsed() - stableSince >= quietMs) {
+                return;
+            }
+            QThread::msleep(20);
+        }
+    }
 
 private:
     int m_fd = -1;
@@ -234,7 +256,7 @@ TEST_F(NfsServerTest, TcpPeerThatNeverReadsIsDisconnected)
     for (quint32 i = 0; i < 2000; ++i)
         calls += recordMarked(callMessage(i, 100003, 2, 6, handle + words({(i % 64) * 16384, 16384, 0})));
     greedy.send(calls);
-    QThread::msleep(500);
+    greedy.waitUntilUnreadBytesSettle(500, 20000);
     qint64 received = 0;
     for (const QByteArray &chunk : greedy.receive(2000))
         received += chunk.size();
