@@ -47,7 +47,7 @@ for _ in $(seq 1 200); do
 done
 [ "$(readlink "/proc/$phonePid/ns/net")" != "$(readlink /proc/self/ns/net)" ] || skip "no second network namespace can be made here"
 error=$(ip link add jkvenue type veth peer name jkphone 2>&1) || skip "no veth pair can be made here: $error"
-ip link set jkphone netns "$phonePid"
+error=$(ip link set jkphone netns "$phonePid" 2>&1) || skip "the veth end cannot join the phone's namespace: $error"
 ip addr add "$venueAddress/24" dev jkvenue
 ip link set jkvenue up
 phone=$work/phone
@@ -58,8 +58,9 @@ chmod +x "$phone"
 "$phone" ip link set jkphone up
 
 export HOME="$work/home" XDG_STATE_HOME="$work/state" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" \
-  XDG_CACHE_HOME="$work/cache"
+  XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 "$service" --port "$port" --data-dir :memory: --dev --venue-address "$venueAddress" --public-url "$publicUrl" \
   >"$work/service.log" 2>&1 &
 servicePid=$!

@@ -34,21 +34,28 @@ async function get(url, expected = 200) {
   return { response, body };
 }
 
-// Every address a page loads: its scripts, styles and images.
-function referencesOf(html) {
-  return [...html.matchAll(/\b(?:src|href)\s*=\s*["']([^"']*)["']/gi)].map((m) => m[1]);
+// Every address a page or style sheet loads: scripts, styles, images, fonts.
+function referencesOf(text) {
+  const patterns = [/\b(?:src|href)\s*=\s*["']([^"']*)["']/gi, /url\(\s*["']?([^"')]*)["']?\s*\)/gi,
+    /@import\s+["']([^"']*)["']/gi];
+  return patterns.flatMap((pattern) => [...text.matchAll(pattern)].map((m) => m[1]));
 }
 
-// Loads a page and what it names; every reference stays on the page's own
-// address (the phone has nothing else to reach).
+// Loads a page and what it names, style sheets with what they name; every
+// reference stays on the page's own address (the phone has nothing else to
+// reach).
 async function loadPage(link) {
   const { response, body } = await get(link);
   check((response.headers.get('content-type') || '').startsWith('text/html'), `${link} is a page`);
-  for (const ref of referencesOf(body)) {
+  const pending = referencesOf(body).map((ref) => [ref, link]);
+  while (pending.length > 0) {
+    const [ref, from] = pending.shift();
     if (ref.startsWith('data:')) continue;
-    const url = new URL(ref, link);
-    check(url.origin === new URL(link).origin, `${link} loads ${ref} from elsewhere`);
-    await get(url.href);
+    const url = new URL(ref, from);
+    check(url.origin === new URL(link).origin, `${from} loads ${ref} from elsewhere`);
+    const loaded = await get(url.href);
+    if ((loaded.response.headers.get('content-type') || '').startsWith('text/css'))
+      pending.push(...referencesOf(loaded.body).map((inner) => [inner, url.href]));
   }
   return body;
 }
