@@ -16,6 +16,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace {
 
@@ -241,9 +242,16 @@ HttpResponse GuestRoutes::overview(HttpRequest &request)
     QJsonObject page{{"voteOnly", voteOnlyNow(probe)},
                      {"maxRequestsPerGuest", probe.prefs.value("maxRequestsPerGuest")},
                      {"maxVotesPerGuest", probe.prefs.value("maxVotesPerGuest")}};
-    for (const char *key : {"welcomeMessage", "accentColor", "bannerUrl", "logoUrl"}) {
+    for (const char *key : {"welcomeMessage", "accentColor"}) {
         if (probe.prefs.contains(QLatin1String(key)))
             page.insert(QLatin1String(key), probe.prefs.value(QLatin1String(key)));
+    }
+    for (const char *key : {"bannerUrl", "logoUrl"}) {
+        const QJsonValue picture = probe.prefs.value(QLatin1String(key));
+        if (picture.isString())
+            page.insert(QLatin1String(key), pictureForPage(picture.toString()));
+        else if (!picture.isUndefined())
+            page.insert(QLatin1String(key), picture);
     }
 
     QJsonArray pending;
@@ -467,11 +475,21 @@ HttpResponse GuestRoutes::djPageData(HttpRequest &request)
             page.insert("profile", QJsonObject{{"profileName", p->value("profile_name").toString()},
                                                {"website", p->value("website").toString()},
                                                {"bio", p->value("bio").toString()},
-                                               {"logoUrl", p->value("logo_url").toString()},
+                                               {"logoUrl", pictureForPage(p->value("logo_url").toString())},
                                                {"socials", Wire::objectFromText(p->value("socials").toString())}});
         }
     }
     return HttpResponse::json(page);
+}
+
+QString GuestRoutes::pictureForPage(const QString &address)
+{
+    static const QRegularExpression upload(QStringLiteral("^/uploads/([^/]+)$"));
+    const QRegularExpressionMatch match = upload.match(QUrl(address).path());
+    if (!match.hasMatch()
+        || !m_ctx.db.row(QStringLiteral("SELECT 1 FROM uploads WHERE name = ?"), {match.captured(1)}))
+        return address;
+    return QStringLiteral("/uploads/") + match.captured(1);
 }
 
 HttpResponse GuestRoutes::postMessage(HttpRequest &request)

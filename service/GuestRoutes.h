@@ -58,6 +58,11 @@ private:
     // A visible track of the event's libraries, or nothing.
     std::optional<QSqlRecord> eventTrack(const QSqlRecord &event, qint64 trackId);
     QJsonObject contestView(const QString &eventId, const QString &sessionId);
+    // A picture address for a page: one of this service's uploads becomes its
+    // path, which the browser loads from the address it opened the page at
+    // (an upload's stored address names the service as the uploader reached
+    // it, loopback or another evening's venue address); any other stays.
+    QString pictureForPage(const QString &address);
     // The session's own wins at the event, with their verification links.
     QJsonArray sessionWins(const QString &eventId, const QString &sessionId, const QString &baseUrl);
 

@@ -1,6 +1,9 @@
 #include "ServiceHarness.h"
 
+#include <QJsonArray>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -109,5 +112,54 @@ TEST_F(VenueFixture, TheGuestPageNeedsNoInternet)
             EXPECT_TRUE(policy.contains("style-src 'self'")) << policy.constData();
             EXPECT_FALSE(policy.contains("font-src")) << policy.constData(); // fonts fall back to default-src
         }
+    }
+}
+
+// The evening prepared at home, while the service answered on loopback only
+// (the banner, the event's logo and the DJ profile's logo uploaded), and run
+// at a venue: the guest page and the DJ page show the pictures on the phones.
+TEST(VenueMode, PicturesUploadedBeforeTheVenueShowOnThePhones)
+{
+    QTemporaryDir dir;
+    ServiceConfig home = ServiceHarness::testConfig();
+    home.databasePath = dir.filePath("service.sqlite");
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a") + QByteArray("picture");
+    {
+        ServiceHarness h(home);
+        const auto dj = h.signIn("dj@example.com");
+        h.createEvent(dj.accessToken, "e1");
+        const auto upload = [&](const QString &path, const QByteArray &type) {
+            QByteArray body;
+            if (!type.isEmpty())
+                body += "--B\r\nContent-Disposition: form-data; name=\"type\"\r\n\r\n" + type + "\r\n";
+            body += "--B\r\nContent-Disposition: form-data; name=\"image\"; filename=\"p.png\"\r\n"
+                    "Content-Type: image/png\r\n\r\n" + png + "\r\n--B--\r\n";
+            return h.request("POST", path, body, dj.accessToken, "multipart/form-data; boundary=B").status;
+        };
+        ASSERT_EQ(upload("/api/events/e1/upload", "banner"), 200);
+        ASSERT_EQ(upload("/api/events/e1/upload", "logo"), 200);
+        const auto profile = h.send("POST", "/api/dj/profiles", {{"profileName", "DJ Home"}, {"djPin", "1234"}}, dj.accessToken);
+        ASSERT_EQ(profile.status, 201);
+        const qint64 profileId = profile.json.value("profile").toObject().value("id").toInteger();
+        ASSERT_EQ(upload(QStringLiteral("/api/dj/profiles/%1/upload-logo").arg(profileId), {}), 200);
+        ASSERT_EQ(h.send("PATCH", "/api/events/e1/preferences", {{"djProfileId", profileId}}, dj.accessToken).status, 200);
+    }
+
+    ServiceConfig venue = venueConfig();
+    venue.databasePath = home.databasePath;
+    ServiceHarness h(venue);
+    h.setHost(QStringLiteral("127.0.0.2"));
+    const QUrl pageAddress(h.base() + QStringLiteral("/e1"));
+    const QJsonObject page = h.get("/api/guest/events/e1").json.value("page").toObject();
+    const QJsonObject djPage = h.get("/api/guest/events/e1/dj").json.value("profile").toObject();
+    const QString pictures[] = {page.value("bannerUrl").toString(), page.value("logoUrl").toString(),
+                                djPage.value("logoUrl").toString()};
+    for (const QString &picture : pictures) {
+        SCOPED_TRACE(picture.toStdString());
+        // Where a phone's browser loads it from: on the address it opened the page at.
+        const QUrl loaded = pageAddress.resolved(QUrl(picture));
+        ASSERT_FALSE(picture.isEmpty());
+        EXPECT_EQ(loaded.adjusted(QUrl::RemovePath).toString(), pageAddress.adjusted(QUrl::RemovePath).toString());
+        EXPECT_EQ(h.get(loaded.path()).raw, png);
     }
 }
