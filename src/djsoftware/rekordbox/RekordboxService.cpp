@@ -201,13 +201,14 @@ QCoro::Task<RekordboxResult<QList<RekordboxTrack>>> RekordboxService::listTracks
                                                    {dbLocation, appSupportPath, playlistId}, QByteArray("[]"));
     auto listed = co_await safePythonCall<QList<RekordboxTrack>>(std::move(body));
     if (listed) {
-        // Each track whose file rekordbox recorded on a drive the Wine prefix
-        // does not have is named: it stays in the list, without a file.
+        // Each track whose recorded file the Wine prefix does not lead to is
+        // named, with the reason: it stays in the list, without a file.
         for (const RekordboxTrack &track : listed.value()) {
             if (track.pathUnresolved)
                 qWarning().noquote() << "[RekordboxService] no file for" << track.contentId.value_or(QString())
                                      << track.artist << "–" << track.title << "recorded as"
-                                     << track.folderPath.value_or(QString());
+                                     << track.folderPath.value_or(QString()) << "–"
+                                     << track.pathProblem.value_or(QString());
         }
     }
     co_return listed;
