@@ -165,9 +165,10 @@ def _with_linux_path(track, resolver):
     resolves nowhere stays as recorded and the track says so."""
     path = track.get("folder_path", "")
     if is_windows_path(path):
-        resolved = resolver.linux_path(path)
+        resolved, problem = resolver.resolve(path)
         if resolved is None:
             track["path_unresolved"] = True
+            track["path_problem"] = problem
         else:
             track["folder_path"] = resolved
     return track

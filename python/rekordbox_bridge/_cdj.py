@@ -40,13 +40,15 @@ def resolve_cdj_content_ids(db_path, app_support_path, request_json):
                 path = entry.get("path") or ""
                 content_id = None
                 if isinstance(path, str) and path:
-                    # rekordbox under Wine recorded the file with a drive letter.
+                    # rekordbox under Wine recorded the file with a drive letter,
+                    # in whatever letter case: each candidate must lead to this file.
                     recorded = resolver.windows_paths(path)
-                    row = conn.execute("SELECT ID FROM djmdContent c WHERE c.FolderPath IN (%s) AND "
-                                       % ",".join("?" * len(recorded))
-                                       + not_deleted("c") + " ORDER BY CAST(c.ID AS INTEGER) LIMIT 1",
-                                       recorded).fetchone()
-                    content_id = row["ID"] if row else None
+                    for row in conn.execute("SELECT ID, FolderPath FROM djmdContent c WHERE c.FolderPath "
+                                            "COLLATE NOCASE IN (%s) AND " % ",".join("?" * len(recorded))
+                                            + not_deleted("c") + " ORDER BY CAST(c.ID AS INTEGER)", recorded):
+                        if row["FolderPath"] == path or resolver.linux_path(row["FolderPath"]) == path:
+                            content_id = row["ID"]
+                            break
                 if content_id is None:
                     if by_name is None:
                         by_name = {}
@@ -201,10 +203,10 @@ def export_cdj_tracks(db_path, app_support_path, ids_json, artwork_folder):
             (_, title, key_id, bpm, length, path, size, file_type, analysis_path, comment, rating, color, year,
              image_path, artist, album, genre, key_name) = row
             recorded = path or ""
-            path = resolver.linux_path(recorded)
+            path, problem = resolver.resolve(recorded)
             if path is None:
-                # A Windows path naming no drive of the prefix: no file to serve.
-                unresolved.append({"id": key, "path": recorded})
+                # A Windows path that names no file of the prefix: nothing to serve.
+                unresolved.append({"id": key, "path": recorded, "reason": problem})
                 continue
             analysis_path = _share_relative(resolver, share, analysis_path)
             image_path = _share_relative(resolver, share, image_path)

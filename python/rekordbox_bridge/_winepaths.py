@@ -3,17 +3,30 @@ database ("C:/Users/dj/Music/a.mp3", "Z:/home/dj/a.mp3", "D:\\Music\\a.mp3"),
 read as the Linux files they name, and back.
 
 The prefix is the folder holding the database's drive_c. A drive letter is
-what the prefix's dosdevices/<letter>: link points at; without that link C:
-is the prefix's drive_c and Z: the Linux root, as Wine sets them up. A path
-without a drive letter is already a Linux path. A Windows path that names no
-drive of the prefix (or a library copied away from its prefix) resolves
-nowhere: linux_path answers None for it and the caller reports the track.
+what the prefix's dosdevices/<letter>: link points at (the link's name in
+either case); without that link C: is the prefix's drive_c and Z: the Linux
+root, as Wine sets them up. A path without a drive letter is already a Linux
+path. A Windows path that names no drive of the prefix (or a library copied
+away from its prefix) resolves nowhere: linux_path answers None for it and
+the caller reports the track.
+
+Windows paths ignore letter case and Linux paths do not, so, as Wine does, a
+path is taken as recorded when that file exists, else each folder and file
+name is looked up ignoring case. Two entries that differ only in case make
+the path ambiguous: it resolves nowhere rather than to a guess. ".." never
+leads out of the drive's folder.
 """
 
 import os
 import re
 
 _DRIVE_PATH = re.compile(r"^([A-Za-z]):[/\\](.*)$", re.S)
+
+# Why a recorded path resolves nowhere (reported per track).
+NO_DRIVE = "Laufwerk %s: gibt es im Wine-Präfix nicht"
+AMBIGUOUS_DRIVE = "Laufwerk %s: ist in dosdevices mehrfach verknüpft"
+LEAVES_DRIVE = "der Pfad führt mit „..“ aus dem Laufwerk %s: hinaus"
+AMBIGUOUS_NAME = "„%s“ gibt es in %s mehrfach, nur in Groß- und Kleinschreibung verschieden"
 
 
 def is_windows_path(path):
@@ -33,48 +46,111 @@ def wine_prefix(db_file):
 
 
 def _drives(prefix):
-    """Drive letter (lower case) → Linux folder, from dosdevices and Wine's defaults."""
+    """Drive letter (lower case) → Linux folder, or None for a letter linked
+    twice (as "d:" and "D:") to different folders; from dosdevices and Wine's
+    defaults."""
     drives = {"c": os.path.join(prefix, "drive_c"), "z": "/"}
+    linked = {}
     devices = os.path.join(prefix, "dosdevices")
     try:
-        names = os.listdir(devices)
+        names = sorted(os.listdir(devices))
     except OSError:
         names = []
     for name in names:
         if len(name) == 2 and name[1] == ":" and name[0].isalpha():
             target = os.path.realpath(os.path.join(devices, name))
             if os.path.isdir(target):
-                drives[name[0].lower()] = target
+                letter = name[0].lower()
+                linked[letter] = target if linked.get(letter, target) == target else None
+    drives.update(linked)
     return drives
 
 
+def _components(rest):
+    """The names of a path below its drive, "." and ".." applied; None when
+    ".." would leave the drive."""
+    names = []
+    for name in rest.replace("\\", "/").split("/"):
+        if name in ("", "."):
+            continue
+        if name == "..":
+            if not names:
+                return None
+            names.pop()
+        else:
+            names.append(name)
+    return names
+
+
 class Resolver:
-    """Resolves the paths of one database; reads the prefix's drives once."""
+    """Resolves the paths of one database; reads the prefix's drives and each
+    folder's names once."""
 
     def __init__(self, db_file):
         self.prefix = wine_prefix(db_file)
         self._drives = None
+        self._folders = {}
 
     def drives(self):
         if self._drives is None:
             self._drives = _drives(self.prefix) if self.prefix else {}
-        return self._drives
+        return {letter: base for letter, base in self._drives.items() if base is not None}
 
-    def linux_path(self, recorded):
-        """The Linux path of a recorded path; None when a Windows path names
-        no drive of the prefix."""
+    def _names_folded(self, folder):
+        """casefolded name → the folder's entries of that name."""
+        names = self._folders.get(folder)
+        if names is None:
+            names = {}
+            try:
+                entries = os.listdir(folder)
+            except OSError:
+                entries = []
+            for entry in entries:
+                names.setdefault(entry.casefold(), []).append(entry)
+            self._folders[folder] = names
+        return names
+
+    def resolve(self, recorded):
+        """(Linux path, None) for a recorded path, or (None, why) when a
+        Windows path resolves nowhere. A path without a drive letter is
+        answered as it is; a file that does not exist keeps the recorded
+        letter case."""
         match = _DRIVE_PATH.match(recorded or "")
         if not match:
-            return recorded
-        base = self.drives().get(match.group(1).lower())
+            return recorded, None
+        letter = match.group(1).upper()
+        drives = self.drives()
+        base = drives.get(letter.lower())
         if base is None:
-            return None
-        rest = match.group(2).replace("\\", "/").lstrip("/")
-        return os.path.normpath(os.path.join(base, rest))
+            return None, (AMBIGUOUS_DRIVE if letter.lower() in self._drives else NO_DRIVE) % letter
+        names = _components(match.group(2))
+        if names is None:
+            return None, LEAVES_DRIVE % letter
+        exact = os.path.join(base, *names)
+        if not names or os.path.lexists(exact):
+            return exact, None
+        folder = base
+        for index, name in enumerate(names):
+            if os.path.lexists(os.path.join(folder, name)):
+                folder = os.path.join(folder, name)
+                continue
+            found = self._names_folded(folder).get(name.casefold(), [])
+            if len(found) > 1:
+                return None, AMBIGUOUS_NAME % (name, folder)
+            if not found:
+                return exact, None  # missing: the caller sees the file is not there
+            folder = os.path.join(folder, found[0])
+        return folder, None
+
+    def linux_path(self, recorded):
+        """The Linux path of a recorded path; None when a Windows path
+        resolves nowhere (resolve() says why)."""
+        return self.resolve(recorded)[0]
 
     def windows_paths(self, linux):
-        """The ways rekordbox may have recorded a Linux file (for looking it up),
-        the Linux path itself first."""
+        """The ways rekordbox may have recorded a Linux file (for looking it
+        up, ignoring letter case; resolve() confirms a match), the Linux path
+        itself first."""
         paths = [linux]
         if not self.prefix or not linux.startswith("/"):
             return paths

@@ -197,11 +197,14 @@ QCoro::Task<> CDJLibraryManager::exportTracks(QList<quint32> ids)
             m_cache.insert(id, std::move(track));
         }
         m_missingTrackIds = decoded->missing;
-        // A file rekordbox recorded on a drive its Wine prefix does not have:
-        // the track is not served, and each one is named.
+        // A recorded file the Wine prefix does not lead to (no such drive, a
+        // name in two letter cases): the track is not served, and each one is
+        // named with the reason.
         for (const UnresolvedTrackPath &entry : decoded->unresolved) {
             m_missingTrackIds << entry.id;
-            syncLog("ERR", QStringLiteral("rekordbox-Track %1: Datei nicht auffindbar (%2)").arg(entry.id, entry.path));
+            syncLog("ERR", QStringLiteral("rekordbox-Track %1: Datei nicht auffindbar (%2)%3")
+                               .arg(entry.id, entry.path,
+                                    entry.reason.isEmpty() ? QString() : QStringLiteral(": ") + entry.reason));
         }
         setCacheCount(m_cache.size());
         m_files.saveTracks(m_cache);

@@ -127,6 +127,7 @@ UnresolvedTrackPath UnresolvedTrackPath::decode(json::Reader &r)
     UnresolvedTrackPath entry;
     entry.id = r.required<QString>(u"id");
     entry.path = r.required<QString>(u"path");
+    entry.reason = r.value<QString>(u"reason", QString());
     return entry;
 }
 

@@ -61,6 +61,7 @@ struct ResolveReply {
 struct UnresolvedTrackPath {
     QString id;   // content id text
     QString path; // as rekordbox recorded it
+    QString reason; // why it leads to no file
     static UnresolvedTrackPath decode(json::Reader &r);
 };
 

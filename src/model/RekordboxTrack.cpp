@@ -17,6 +17,7 @@ RekordboxTrack RekordboxTrack::decode(json::Reader &r)
     t.streamingServiceId = r.optional<QString>(u"streaming_service_id");
     t.isrc = r.optional<QString>(u"isrc");
     t.pathUnresolved = r.value<bool>(u"path_unresolved", false);
+    t.pathProblem = r.optional<QString>(u"path_problem");
     return t;
 }
 

@@ -29,8 +29,10 @@ struct RekordboxTrack {
     std::optional<QString> isrc;
     QString djSource; // library the track was gathered from; may be changed later; not coded
     // The module found no Linux file for the recorded path (a Windows drive
-    // that rekordbox's Wine prefix does not have); read only, not written.
+    // that rekordbox's Wine prefix does not have, a name that two entries
+    // differing only in letter case share); read only, not written.
     bool pathUnresolved = false;
+    std::optional<QString> pathProblem; // why, in words for the log
 
     bool operator==(const RekordboxTrack &) const = default;
 

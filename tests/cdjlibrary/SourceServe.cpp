@@ -4,12 +4,18 @@
 // fixture master database. For the check with an independent Pro DJ Link
 // client:
 //   jukora-cdj-source-serve <folder>
-// Writes the fixture (master.db, analysis files, artwork) into the folder,
-// hands the manager an online event with requests for fixture tracks and
-// writes manifest.json with what the players must then see. Prints
-// "standby" once the source waits for players, "ready <address>" once a
-// player woke it and the playlists are published, and serves until standard
-// input closes. The link log goes to standard error.
+// Makes <folder>/home the home folder and writes a Wine prefix into it as
+// rekordbox under Wine leaves one: an encrypted master.db (with analysis
+// files and artwork beside it) at
+// ~/.wine/drive_c/users/dj/AppData/Roaming/Pioneer/rekordbox, whose tracks
+// are recorded as "C:/…" (inside drive_c), "D:\…" (a drive of the prefix's
+// dosdevices) and "Z:/…" (the Linux root), with their audio files. The
+// source finds the database itself and opens it with the key the keychain
+// would hand over. Hands the manager an online event with requests for
+// fixture tracks and writes manifest.json with what the players must then
+// see. Prints "standby" once the source waits for players, "ready <address>"
+// once a player woke it and the playlists are published, and serves until
+// standard input closes. The link log goes to standard error.
 #include "AnlzFixtures.h"
 #include "ServeTool.h"
 
@@ -17,6 +23,7 @@
 #include "cdjlibrary/CDJLibraryManager.h"
 #include "cdjlibrary/DBServer.h"
 #include "djsoftware/rekordbox/RekordboxBridge.h"
+#include "djsoftware/rekordbox/RekordboxService.h"
 #include "model/AppSettings.h"
 #ifdef JUKORA_CDJLINK_NFS
 #include "cdjlink/nfs/CDJNfsServer.h"
@@ -25,6 +32,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,6 +76,25 @@ void fail(const char *what)
     std::exit(1);
 }
 
+// The key the fixture database is encrypted with, as the keychain hands it over.
+constexpr auto kFixtureKey = "jukora-source-check/7Q";
+
+QCoro::Task<std::optional<QString>> fixtureKeyFromKeychain()
+{
+    co_return QString::fromLatin1(kFixtureKey);
+}
+
+// An audio file of the fixture: distinct bytes per track, a few NFS reads long.
+QJsonObject writeAudioFile(const QString &path, int contentId)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    const QByteArray bytes = patternBytes(5000 + 1700 * (contentId % 10), quint32(contentId));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        fail("cannot write an audio file");
+    return QJsonObject {{QStringLiteral("id"), contentId}, {QStringLiteral("path"), path}};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -77,16 +104,43 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: jukora-cdj-source-serve <folder>\n");
         return 2;
     }
-    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    const QDir dir(QDir(QString::fromLocal8Bit(argv[1])).absolutePath());
     QDir().mkpath(dir.path());
-    const QString database = dir.filePath(QStringLiteral("master.db"));
-    const QString share = dir.filePath(QStringLiteral("share"));
+    // The home folder of this run, so that nothing is ever written into the
+    // real ~/.wine, and discovery sees only the fixture's prefix.
+    const QString home = dir.filePath(QStringLiteral("home"));
+    qputenv("HOME", QFile::encodeName(home));
+    qunsetenv("WINEPREFIX");
+    const QString prefix = home + QStringLiteral("/.wine");
+    const QString user = prefix + QStringLiteral("/drive_c/users/dj");
+    const QString rekordboxFolder = user + QStringLiteral("/AppData/Roaming/Pioneer/rekordbox");
+    const QString database = rekordboxFolder + QStringLiteral("/master.db");
+    const QString share = rekordboxFolder + QStringLiteral("/share");
+    const QString usb = dir.filePath(QStringLiteral("usb")); // drive D: of the prefix
+    QDir().mkpath(rekordboxFolder);
+    QDir().mkpath(usb);
+    QDir().mkpath(prefix + QStringLiteral("/dosdevices"));
+    if (!QFile::link(QStringLiteral("../drive_c"), prefix + QStringLiteral("/dosdevices/c:"))
+        || !QFile::link(usb, prefix + QStringLiteral("/dosdevices/d:")))
+        fail("cannot link the prefix's drives");
+
+    // The audio files of the first three tracks, one per kind of drive.
+    const QString zFile = home + QStringLiteral("/Music/Track 3.mp3");
+    const QJsonArray audioFiles {
+        writeAudioFile(user + QStringLiteral("/Music/Artist 1/Track 1.mp3"), 1001),
+        writeAudioFile(usb + QStringLiteral("/Sets/Track 2.mp3"), 1002),
+        writeAudioFile(zFile, 1003),
+    };
 
     // rekordbox's side: the fixture database with analysis files and one artwork.
     QProcess make;
     make.start(QStringLiteral("/usr/bin/python3"),
                {QStringLiteral("-B"), QStringLiteral(JUKORA_SOURCE_DIR "/tests/rekordbox/make_fixture.py"), database,
-                QStringLiteral("--tracks"), QStringLiteral("20"), QStringLiteral("--share"), share});
+                QStringLiteral("--tracks"), QStringLiteral("20"), QStringLiteral("--share"), share,
+                QStringLiteral("--folder-path"), QStringLiteral("1001=C:/users/dj/Music/Artist 1/Track 1.mp3"),
+                QStringLiteral("--folder-path"), QStringLiteral("1002=D:\\Sets\\Track 2.mp3"),
+                QStringLiteral("--folder-path"), QStringLiteral("1003=Z:") + zFile,
+                QStringLiteral("--key"), QString::fromLatin1(kFixtureKey)});
     if (!make.waitForFinished(60000) || make.exitCode() != 0)
         fail("make_fixture.py failed");
     const QString anlz = share + QStringLiteral("/PIONEER/USBANLZ/P001/00000001/ANLZ0000.");
@@ -129,15 +183,18 @@ int main(int argc, char **argv)
                       {QStringLiteral("rating"), 1}, {QStringLiteral("comment"), QStringLiteral("first")},
                       {QStringLiteral("artwork"), QString::fromLatin1(artwork.toBase64())},
                       {QStringLiteral("columns"), QString::fromLatin1(columns.toBase64())}}},
+        // The tracks whose files the players fetch, with the files on disk.
+        {QStringLiteral("files"), audioFiles},
     };
     QFile manifestFile(dir.filePath(QStringLiteral("manifest.json")));
     if (!manifestFile.open(QIODevice::WriteOnly) || manifestFile.write(QJsonDocument(manifest).toJson()) < 0)
         fail("cannot write the manifest");
     manifestFile.close();
 
-    // The source as the application builds it.
+    // The source as the application builds it: no database path set, the
+    // key from the keychain.
+    djsoftware::RekordboxService::shared().setDatabaseKeyProvider(&fixtureKeyFromKeychain);
     djsoftware::RekordboxBridge bridge;
-    bridge.setDbPath(database);
     RekordboxModuleAccess rekordbox(bridge);
     live::QtScheduler clock;
 #ifdef JUKORA_CDJLINK_NFS

@@ -1,7 +1,10 @@
 // Checks the whole CDJ library source with an independent client: the
 // source starts in standby, a player announcing itself wakes it, and
 // prolink-connect's remote database client browses the event's playlists
-// and reads a track's metadata, artwork and waveform, as a player would.
+// and reads a track's metadata, artwork and waveform, and its NFS client
+// fetches the tracks' files by the paths the track info names, as a player
+// would. The library is an encrypted one in a Wine prefix, found by the
+// source itself.
 //
 //   node cdj-source-check.mjs <jukora-cdj-source-serve> <folder> <source address> <player address>
 // Runs where the source's fixed ports are free (source-check.sh makes a
@@ -82,8 +85,42 @@ check('artwork', Buffer.compare(Buffer.from(art ?? []), Buffer.from(want.artwork
 const preview = await ask(remotedb.Query.GetWaveformPreview, {trackId: want.id});
 check('waveform preview', preview.map(p => p.height), [...Buffer.from(want.columns, 'base64')].map(b => b & 0x1f));
 
+// The files, recorded by rekordbox as C:/, D:\ (a dosdevices drive) and Z:/
+// paths. prolink-connect's RPC client asks the port mapper on the standard
+// port 111 (the source's listens where the players ask, on 50111) and takes
+// the next datagram as the answer whatever its transaction id; the source
+// sends port mapper and MOUNT answers twice, as the players expect, so the
+// check's client skips answers to earlier calls, as an RPC client should.
+const {RpcConnection} = internal('./src/nfs/rpc.ts');
+const udp = internal('./src/utils/udp.ts');
+const rpcCall = RpcConnection.prototype.call;
+RpcConnection.prototype.call = function ({port, ...rest}) {
+  this.socket.expectedXid = this.xid + 1; // call() counts it up before sending
+  return rpcCall.call(this, {port: port === 111 ? 50111 : port, ...rest});
+};
+udp.udpRead = socket => new Promise(resolve => {
+  const take = message => {
+    if (message.length >= 4 && message.readUInt32BE(0) !== socket.expectedXid) return;
+    socket.off('message', take);
+    resolve(message);
+  };
+  socket.on('message', take);
+});
+// It also reads export names as UTF-16, as the players' own servers write
+// them, while the source names its one export "/C/" in single bytes (the
+// export list is checked by the RFC client of tests/cdjlink/nfs): the check
+// mounts /C/ without reading the list.
+internal('./src/nfs/programs.ts').getExports = async () => [{filesystem: '/C/', groups: []}];
+const nfs = internal('./src/nfs/index.ts');
+const sourceDevice = {id: 17, name: 'Jukora Library', type: 1, ip: {address: sourceAddress}, macAddr: Buffer.alloc(6)};
+for (const file of manifest.files) {
+  const filePath = await ask(remotedb.Query.GetTrackInfo, {trackId: file.id});
+  const bytes = await nfs.fetchFile({device: sourceDevice, slot: 3, path: filePath});
+  check(`file of ${file.id} (${filePath})`, Buffer.compare(bytes, fs.readFileSync(file.path)), 0);
+}
+
 clearInterval(interval);
 socket.close();
 source.removeAllListeners('exit');
 source.stdin.end();
-finish('the source browsed by prolink-connect');
+finish('the source browsed by prolink-connect, its files fetched over NFS');

@@ -5,11 +5,13 @@ The tables carry the names and the columns of rekordbox 6/7's master.db that
 the rekordbox_bridge module reads and writes (a real library is the same
 layout, encrypted). Usage:
 
-    make_fixture.py OUT.db [--tracks N] [--share DIR] [--played CONTENT_ID] [--key KEY]
+    make_fixture.py OUT.db [--tracks N] [--share DIR] [--played CONTENT_ID]
+                    [--folder-path CONTENT_ID=PATH ...] [--key KEY]
 
 With --share, analysis files and one artwork image are written below DIR as
 rekordbox keeps them ("<share>/PIONEER/..."); with --played, the track is
-entered in the history as played just now; with --key, the database is
+entered in the history as played just now; with --folder-path, the track's
+file is recorded as PATH (as rekordbox under Wine records "C:/..."); with --key, the database is
 written encrypted with that key, in the SQLCipher 4 format rekordbox uses.
 """
 
@@ -206,6 +208,18 @@ def add_history(path, content_id, when=None):
     conn.close()
 
 
+def set_folder_path(path, content_id, folder_path):
+    """Records the track's file as folder_path."""
+    conn = sqlite3.connect(path)
+    with conn:
+        changed = conn.execute("UPDATE djmdContent SET FolderPath = ?, FileNameL = ? WHERE ID = ?",
+                               (folder_path, folder_path.replace("\\", "/").rsplit("/", 1)[-1],
+                                str(content_id))).rowcount
+    conn.close()
+    if changed != 1:
+        raise SystemExit("make_fixture.py: no track %s" % content_id)
+
+
 def encrypt(path, key, fmt=_sqlcipher.SQLCIPHER_4):
     """Rewrites the plain database at path encrypted with key. The rows are
     copied into a database whose pages keep the format's reserved tail free,
@@ -246,11 +260,15 @@ def main(argv):
     parser.add_argument("--tracks", type=int, default=20)
     parser.add_argument("--share")
     parser.add_argument("--played", type=int)
+    parser.add_argument("--folder-path", action="append", default=[], metavar="CONTENT_ID=PATH")
     parser.add_argument("--key")
     args = parser.parse_args(argv)
     build(args.out, args.tracks, args.share)
     if args.played:
         add_history(args.out, args.played)
+    for entry in args.folder_path:
+        content_id, _, folder_path = entry.partition("=")
+        set_folder_path(args.out, content_id, folder_path)
     if args.key:
         encrypt(args.out, args.key)
 

@@ -451,9 +451,6 @@ class CdjTest(FixtureCase):
         self.assertEqual((answer["ok"], answer["tracks"], answer["missing"]), (False, [], []))
 
 
-if __name__ == "__main__":
-    unittest.main()
-
 
 class WinePrefixTest(unittest.TestCase):
     """A library of rekordbox run under Wine: the database in the prefix's
@@ -474,7 +471,8 @@ class WinePrefixTest(unittest.TestCase):
         os.makedirs(os.path.join(self.prefix, "dosdevices"))
         os.symlink(self.mapped, os.path.join(self.prefix, "dosdevices", "d:"))
         self.files = {
-            "1001": ("C:/users/dj/Music/One.mp3", os.path.join(self.prefix, "drive_c", "users", "dj", "Music", "One.mp3")),
+            # Recorded in another letter case than the file has on disk.
+            "1001": ("C:/Users/DJ/MUSIC/one.MP3", os.path.join(self.prefix, "drive_c", "users", "dj", "Music", "One.mp3")),
             "1002": ("Z:" + os.path.join(root, "outside", "Two.mp3"), os.path.join(root, "outside", "Two.mp3")),
             "1003": ("D:\\Set\\Three.mp3", os.path.join(self.mapped, "Set", "Three.mp3")),
             "1004": ("Q:/nowhere/Four.mp3", None),
@@ -498,12 +496,14 @@ class WinePrefixTest(unittest.TestCase):
         # A drive the prefix does not have: kept as recorded and reported.
         self.assertEqual(tracks["1004"]["folder_path"], "Q:/nowhere/Four.mp3")
         self.assertTrue(tracks["1004"]["path_unresolved"])
+        self.assertEqual(tracks["1004"]["path_problem"], "Laufwerk Q: gibt es im Wine-Präfix nicht")
         self.assertNotIn("path_unresolved", tracks["1001"])
         self.assertNotIn("path_unresolved", tracks["1005"])
 
         answer = self.call("export_cdj_tracks", "[1001, 1002, 1003, 1004]", "")
         self.assertEqual({str(t["id"]): t["filePath"] for t in answer["tracks"]}, expected)
-        self.assertEqual(answer["unresolved"], [{"id": "1004", "path": "Q:/nowhere/Four.mp3"}])
+        self.assertEqual(answer["unresolved"], [{"id": "1004", "path": "Q:/nowhere/Four.mp3",
+                                                 "reason": "Laufwerk Q: gibt es im Wine-Präfix nicht"}])
 
         # The players ask by the Linux file; the database has the drive path.
         request = json.dumps([{"id": int(cid), "path": linux, "title": "", "artist": ""}
@@ -516,3 +516,57 @@ class WinePrefixTest(unittest.TestCase):
         shutil.copy(self.db, copy)
         tracks = json.loads(rb.list_tracks(copy, "", "__ALL__"))
         self.assertEqual([t["content_id"] for t in tracks if t.get("path_unresolved")], ["1001", "1002", "1003", "1004"])
+
+
+class DrivePathLetterCaseTest(unittest.TestCase):
+    """Windows paths ignore letter case, the Linux files under a prefix do not."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+        self.root = os.path.realpath(self.dir.name)
+        self.prefix = os.path.join(self.root, "prefix")
+        self.user = os.path.join(self.prefix, "drive_c", "users", "dj")
+        for relative in ("Music/track.mp3", "Music/Exact.mp3", "Music/exact.mp3", "Twin/a.mp3", "twin/a.mp3",
+                         "AppData/Roaming/Pioneer/rekordbox/master.db"):
+            path = os.path.join(self.user, relative)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            open(path, "wb").close()
+        self.usb = os.path.join(self.root, "usb")
+        self.other = os.path.join(self.root, "other")
+        os.makedirs(os.path.join(self.usb, "Sets"))
+        os.makedirs(self.other)
+        open(os.path.join(self.usb, "Sets", "Song.flac"), "wb").close()
+        devices = os.path.join(self.prefix, "dosdevices")
+        os.makedirs(devices)
+        os.symlink(self.usb, os.path.join(devices, "D:"))  # the link's name in upper case
+        os.symlink(self.usb, os.path.join(devices, "e:"))  # E: linked twice, to two folders
+        os.symlink(self.other, os.path.join(devices, "E:"))
+
+    def test_recorded_paths_find_their_files_in_any_letter_case(self):
+        user, music = self.user, os.path.join(self.user, "Music")
+        ambiguous = rb._winepaths.AMBIGUOUS_NAME
+        cases = [
+            # (what the row shows, recorded, Linux path or None, why not)
+            ("exact path", "C:/users/dj/Music/track.mp3", os.path.join(music, "track.mp3"), None),
+            ("every name in other case", "C:/Users/DJ/MUSIC/Track.MP3", os.path.join(music, "track.mp3"), None),
+            ("lower-case letter, backslashes", "c:\\users\\dj\\music\\TRACK.mp3",
+             os.path.join(music, "track.mp3"), None),
+            ("exact match before the twin", "C:/users/dj/Music/exact.mp3", os.path.join(music, "exact.mp3"), None),
+            ("file twins in case", "C:/users/dj/Music/EXACT.mp3", None, ambiguous % ("EXACT.mp3", music)),
+            ("folder twins in case", "C:/users/dj/TWIN/a.mp3", None, ambiguous % ("TWIN", user)),
+            ("dosdevices link named in upper case", "d:/sets/song.FLAC",
+             os.path.join(self.usb, "Sets", "Song.flac"), None),
+            ("drive linked twice", "E:/Song.flac", None, rb._winepaths.AMBIGUOUS_DRIVE % "E"),
+            ("missing file keeps the recorded case", "C:/Users/dj/Music/Gone.mp3",
+             os.path.join(self.prefix, "drive_c", "Users", "dj", "Music", "Gone.mp3"), None),
+            (".. inside the drive", "C:/users/dj/../DJ/music/track.mp3", os.path.join(music, "track.mp3"), None),
+            (".. out of the drive", "C:/users/../../../etc/passwd", None, rb._winepaths.LEAVES_DRIVE % "C"),
+            (".. out of a mapped drive", "D:\\..\\other\\x.mp3", None, rb._winepaths.LEAVES_DRIVE % "D"),
+            ("unknown drive", "Q:/x.mp3", None, rb._winepaths.NO_DRIVE % "Q"),
+            ("Linux path untouched", "/Music/Track.MP3", "/Music/Track.MP3", None),
+        ]
+        resolver = rb._winepaths.Resolver(os.path.join(self.user, "AppData/Roaming/Pioneer/rekordbox/master.db"))
+        for name, recorded, linux, problem in cases:
+            with self.subTest(name):
+                self.assertEqual(resolver.resolve(recorded), (linux, problem))

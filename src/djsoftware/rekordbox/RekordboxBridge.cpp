@@ -206,11 +206,10 @@ QCoro::Task<DJResult<RekordboxAccessValidation>> RekordboxBridge::checkDatabaseK
 
 QCoro::Task<> RekordboxBridge::useDatabaseKey(QString key)
 {
-    auto ready = co_await m_service.ensureInitialized();
-    if (!ready)
-        co_return; // the next preparation reads the key from the keychain
+    // Straight to the module: the keychain is not asked again (a start-up
+    // read that still waits there no longer counts).
     auto done = co_await m_service.setDatabaseKey(key);
-    if (!done)
+    if (!done && done.error().kind() != RekordboxServiceError::Kind::pythonRuntimeMissing)
         qWarning().noquote() << "[RekordboxBridge] the new database key did not reach the module:"
                              << done.error().description();
 }

@@ -88,12 +88,52 @@ void RekordboxService::setRuntimeForTesting(PythonRuntime *runtime)
 void RekordboxService::setDatabaseKeyProvider(DatabaseKeyProvider provider)
 {
     m_keyProvider = std::move(provider);
+    ++m_keyGeneration;
     m_keyDelivered = false;
 }
 
 void RekordboxService::forgetDatabaseKey()
 {
+    ++m_keyGeneration;
     m_keyDelivered = false;
+}
+
+QCoro::Task<> RekordboxService::readKeyInto(DatabaseKeyProvider provider,
+                                            std::shared_ptr<QPromise<std::optional<QString>>> promise)
+{
+    const std::optional<QString> key = co_await provider();
+    promise->addResult(key);
+    promise->finish();
+}
+
+QFuture<std::optional<QString>> RekordboxService::sharedKeyRead()
+{
+    if (!m_keyRead.isValid() || m_keyReadGeneration != m_keyGeneration) {
+        auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+        promise->start();
+        m_keyRead = promise->future();
+        m_keyReadGeneration = m_keyGeneration;
+        // Runs on by itself; every caller awaits the future. A copy of the
+        // provider: it may be replaced while the secret store waits.
+        readKeyInto(m_keyProvider, promise);
+    }
+    return m_keyRead;
+}
+
+std::optional<RekordboxServiceError> RekordboxService::prepareRuntime()
+{
+    if (m_initialized)
+        return std::nullopt;
+    if (auto error = m_runtime->configure()) {
+        qWarning().noquote() << "[RekordboxService] Python runtime not usable:" << error->description();
+        return RekordboxServiceError::pythonRuntimeMissing();
+    }
+    if (auto error = m_runtime->addBundleScriptsToPath()) {
+        qWarning().noquote() << "[RekordboxService] module path not set:" << *error;
+        return RekordboxServiceError::pythonRuntimeMissing();
+    }
+    m_initialized = true;
+    return std::nullopt;
 }
 
 QCoro::Task<RekordboxResult<DJDone>> RekordboxService::ensureInitialized()
@@ -101,25 +141,19 @@ QCoro::Task<RekordboxResult<DJDone>> RekordboxService::ensureInitialized()
     // The keychain is read here, on the caller's thread, and only until the
     // module has been given the key once.
     std::optional<QString> key;
-    const bool deliverKey = !m_keyDelivered.load();
+    bool deliverKey = !m_keyDelivered.load();
     if (deliverKey && m_keyProvider) {
-        // A copy: the provider may be replaced while the secret store waits.
-        const DatabaseKeyProvider provider = m_keyProvider;
-        key = co_await provider();
+        const quint64 handedOver = m_keysHandedOver.load();
+        QFuture<std::optional<QString>> read = sharedKeyRead();
+        key = co_await read;
+        // The DJ saved a key while the keychain was read: that one is newer.
+        if (m_keysHandedOver.load() != handedOver)
+            deliverKey = false;
     }
     std::function<RekordboxResult<DJDone>(PythonSession &)> body = [this, key, deliverKey](PythonSession &python) -> RekordboxResult<DJDone> {
-        if (!m_initialized) {
-            if (auto error = m_runtime->configure()) {
-                qWarning().noquote() << "[RekordboxService] Python runtime not usable:" << error->description();
-                return RekordboxServiceError::pythonRuntimeMissing();
-            }
-            if (auto error = m_runtime->addBundleScriptsToPath()) {
-                qWarning().noquote() << "[RekordboxService] module path not set:" << *error;
-                return RekordboxServiceError::pythonRuntimeMissing();
-            }
-            m_initialized = true;
-        }
-        if (deliverKey) {
+        if (auto error = prepareRuntime())
+            return *error;
+        if (deliverKey && !m_keyDelivered) {
             python.callBridge(QStringLiteral("set_database_key"), {key.value_or(QString())});
             if (!python.error())
                 m_keyDelivered = true;
@@ -167,13 +201,14 @@ QCoro::Task<RekordboxResult<QList<RekordboxTrack>>> RekordboxService::listTracks
                                                    {dbLocation, appSupportPath, playlistId}, QByteArray("[]"));
     auto listed = co_await safePythonCall<QList<RekordboxTrack>>(std::move(body));
     if (listed) {
-        // Each track whose file rekordbox recorded on a drive the Wine prefix
-        // does not have is named: it stays in the list, without a file.
+        // Each track whose recorded file the Wine prefix does not lead to is
+        // named, with the reason: it stays in the list, without a file.
         for (const RekordboxTrack &track : listed.value()) {
             if (track.pathUnresolved)
                 qWarning().noquote() << "[RekordboxService] no file for" << track.contentId.value_or(QString())
                                      << track.artist << "–" << track.title << "recorded as"
-                                     << track.folderPath.value_or(QString());
+                                     << track.folderPath.value_or(QString()) << "–"
+                                     << track.pathProblem.value_or(QString());
         }
     }
     co_return listed;
@@ -197,7 +232,10 @@ QCoro::Task<RekordboxResult<RekordboxAccessValidation>> RekordboxService::checkD
 
 QCoro::Task<RekordboxResult<DJDone>> RekordboxService::setDatabaseKey(QString key)
 {
+    ++m_keysHandedOver;
     std::function<RekordboxResult<DJDone>(PythonSession &)> body = [this, key](PythonSession &python) -> RekordboxResult<DJDone> {
+        if (auto error = prepareRuntime())
+            return *error;
         python.callBridge(QStringLiteral("set_database_key"), {key});
         if (!python.error())
             m_keyDelivered = true;

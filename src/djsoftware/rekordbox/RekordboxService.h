@@ -111,6 +111,8 @@ public:
     // stays); wrongKey when the key does not open the database.
     QCoro::Task<RekordboxResult<RekordboxAccessValidation>> checkDatabaseKey(QString dbLocation, QString key);
     // Hands the module a new key at once (the DJ saved it); "" forgets it.
+    // Prepares the runtime first when needed, without asking the keychain;
+    // a keychain read still under way no longer hands its answer over.
     QCoro::Task<RekordboxResult<DJDone>> setDatabaseKey(QString key);
 
     // The first existing one of platform::rekordboxDatabaseCandidates (the
@@ -122,8 +124,11 @@ public:
 
     // Where the DJ's SQLCipher key comes from (the keychain, awaited on the
     // calling thread without blocking it) before the runtime is prepared and
-    // handed to the module, never logged. forgetDatabaseKey() makes the next
-    // preparation read it again.
+    // handed to the module, never logged. Every call that comes before the
+    // key waits for it (none reaches the module without it), and all of them
+    // share one read: a keychain waiting for its unlock prompt is asked once.
+    // A key handed over meanwhile (setDatabaseKey) stays. forgetDatabaseKey()
+    // makes the next preparation read it again.
     using DatabaseKeyProvider = std::function<QCoro::Task<std::optional<QString>>()>;
     void setDatabaseKeyProvider(DatabaseKeyProvider provider);
     void forgetDatabaseKey();
@@ -140,6 +145,13 @@ private:
     static void logPythonError(const PythonError &error);
     static void logAlreadyOnThread();
     void post(std::function<void()> work);
+    // On the Python thread: configures the runtime once; nothing when ready.
+    std::optional<RekordboxServiceError> prepareRuntime();
+    // The provider's answer, one read shared by every caller until the
+    // provider changes or the key is forgotten.
+    QFuture<std::optional<QString>> sharedKeyRead();
+    static QCoro::Task<> readKeyInto(DatabaseKeyProvider provider,
+                                     std::shared_ptr<QPromise<std::optional<QString>>> promise);
 
     QThread m_thread;
     QObject *m_context = nullptr; // lives on m_thread
@@ -147,6 +159,13 @@ private:
     bool m_initialized = false; // read and written on the Python thread only
     DatabaseKeyProvider m_keyProvider;
     std::atomic<bool> m_keyDelivered {false};
+    // The callers' side (the main thread): the shared keychain read, and
+    // counters that outdate it (a new provider or a forgotten key) or its
+    // answer (a key handed over with setDatabaseKey).
+    QFuture<std::optional<QString>> m_keyRead;
+    quint64 m_keyReadGeneration = 0;
+    quint64 m_keyGeneration = 1;
+    std::atomic<quint64> m_keysHandedOver {0};
 };
 
 template <typename T>
