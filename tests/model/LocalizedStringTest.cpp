@@ -152,7 +152,7 @@ TEST(LocalizedString, EveryUsedKeyIsInEveryTable)
     }
 
     static const QRegularExpression codeUse(QStringLiteral(
-        R"re((?:localizedString|localizedCount|localizedCountForm)\(\s*(?:QStringLiteral\(\s*"([^"\\]+)"\s*\)|u"([^"\\]+)"_(?:qs|s)|QString::fromLatin1\(\s*"([^"\\]+)"\s*\)|QLatin1String\(\s*"([^"\\]+)"\s*\)))re"));
+        R"re((?:localizedString|localizedCount|localizedCountForm)\(\s*(?:QStringLiteral\(\s*"([^"\\]+)"\s*\)|u"([^"\\]+)"_(?:qs|s)|QString::fromLatin1\(\s*"([^"\\]+)"\s*\)|QLatin1String\(\s*"([^"\\]+)"\s*\))(?=\s*[,)]))re"));
     static const QRegularExpression qmlUse(QStringLiteral(R"re(\bTr\.(?:t|count)\(\s*(?:"([^"\\]+)"|'([^'\\]+)'))re"));
     // Texts looked up by their German wording (the system-locale lookup and
     // the screens' wrappers around it): any wording, but present in every table.
