@@ -2,6 +2,7 @@
 #include "model/Json.h"
 
 #include "live/AppStore.h"
+#include "model/LocalizedString.h"
 
 #include "live/MessageStore.h"
 #include "live/RequestStore.h"
@@ -36,6 +37,11 @@ DemoDataManager &DemoDataManager::shared()
 QString DemoDataManager::minutesAgo(int minutes) const
 {
     return m_now().toUTC().addSecs(qint64(-minutes) * 60).toString(Qt::ISODate);
+}
+
+QString DemoDataManager::text(const char *key) const
+{
+    return localizedString(QString::fromLatin1(key), m_store);
 }
 
 void DemoDataManager::makeSamples()
@@ -75,7 +81,7 @@ void DemoDataManager::makeSamples()
         request.status = r.status;
         request.createdAt = minutesAgo(r.minutes);
         request.confirmedAt = QString();
-        request.guestName = QStringLiteral("Gast %1").arg(-r.id);
+        request.guestName = text("demo_guest_name").arg(-r.id);
         madeRequests.append(request);
     }
 
@@ -87,11 +93,11 @@ void DemoDataManager::makeSamples()
         int guest;
     };
     const M messages[] = {
-        {-1, QStringLiteral("Kannst du mehr 90er spielen? 😊"), true, 30, 2},
-        {-2, QStringLiteral("Super Musik heute! Danke 🙏"), true, 18, 5},
-        {-3, QStringLiteral("Könnt ihr die Musik etwas lauter machen?"), true, 11, 9},
-        {-4, QStringLiteral("Wann kommt %1? 🎵").arg(madeRequests.at(2).title), false, 6, 3},
-        {-5, QStringLiteral("Mega Party! 🔥"), false, 2, 7},
+        {-1, text("demo_message_1"), true, 30, 2},
+        {-2, text("demo_message_2"), true, 18, 5},
+        {-3, text("demo_message_3"), true, 11, 9},
+        {-4, text("demo_message_4").arg(madeRequests.at(2).title), false, 6, 3},
+        {-5, text("demo_message_5"), false, 2, 7},
     };
     for (const M &m : messages) {
         GuestMessage message;
@@ -99,7 +105,7 @@ void DemoDataManager::makeSamples()
         message.content = m.content;
         message.isRead = m.isRead;
         message.createdAt = minutesAgo(m.minutes);
-        message.guestName = QStringLiteral("Gast %1").arg(m.guest);
+        message.guestName = text("demo_guest_name").arg(m.guest);
         message.sessionId = QStringLiteral("demo-%1").arg(m.guest);
         message.deviceId = QString();
         message.isDjReply = false;
@@ -123,24 +129,17 @@ void DemoDataManager::makeSamples()
         c.notifyAllOnWin = false;
         return c;
     };
-    m_contests.append(contest("demo-contest-1", "tombola", QStringLiteral("Tombola – Gewinne einen Drink!"),
-                              QStringLiteral("2x Freigetränk an der Bar"),
-                              QStringLiteral("Tippe auf 'Teilnehmen' und komm ins Los. Der Gewinner wird live gezogen!"),
-                              false, 24, 60, QStringLiteral("\U0001F3AB")));
-    ContestDTO trivia = contest("demo-contest-2", "trivia", QStringLiteral("Musikquiz – Wer kennt den Song?"),
-                                QStringLiteral("Jukora Merch-Paket"),
-                                QStringLiteral("Beantworte die Frage zuerst richtig und gewinne ein exklusives Merch-Paket."),
-                                false, 12, 30, QStringLiteral("\U0001F3B5"));
-    trivia.triviaQuestion =
-        QStringLiteral("Von welchem DJ stammt der Hit '%1' aus dem Jahr 2011?").arg(madeRequests.at(1).title);
+    m_contests.append(contest("demo-contest-1", "tombola", text("demo_contest_1_title"), text("demo_contest_1_prize"),
+                              text("demo_contest_1_description"), false, 24, 60, QStringLiteral("\U0001F3AB")));
+    ContestDTO trivia = contest("demo-contest-2", "trivia", text("demo_contest_2_title"), text("demo_contest_2_prize"),
+                                text("demo_contest_2_description"), false, 12, 30, QStringLiteral("\U0001F3B5"));
+    trivia.triviaQuestion = text("demo_contest_2_question").arg(madeRequests.at(1).title);
     trivia.triviaAnswer = madeRequests.at(1).artist;
     trivia.triviaWrongAnswers = QStringList {QStringLiteral("Fenn Adair"), QStringLiteral("Rhea Solberg"),
                                              QStringLiteral("Kip Ardent")};
     m_contests.append(trivia);
-    m_contests.append(contest("demo-contest-3", "bestMessage", QStringLiteral("Beste Nachricht gewinnt!"),
-                              QStringLiteral("VIP-Bereich für den Rest der Nacht"),
-                              QStringLiteral("Schick dem DJ deine kreativste Nachricht. Die beste gewinnt!"), true, 37, 15,
-                              QStringLiteral("\u2B50\uFE0F")));
+    m_contests.append(contest("demo-contest-3", "bestMessage", text("demo_contest_3_title"), text("demo_contest_3_prize"),
+                              text("demo_contest_3_description"), true, 37, 15, QStringLiteral("\u2B50\uFE0F")));
     m_requests = madeRequests;
 }
 
@@ -167,35 +166,32 @@ QList<EventAd> DemoDataManager::makeSampleAds() const
     struct A {
         const char *name;
         AdDisplayMode mode;
-        QString headline;
-        QString subtext;
+        const char *headline;
+        const char *subtext;
         QString emoji;
         AdFontPreset font;
         AdGradientPreset gradient;
         const char *accent;
     };
     const A ads[] = {
-        {"Demo: Cocktail Hour", AdDisplayMode::banner, QStringLiteral("Jetzt Cocktail Hour!"),
-         QStringLiteral("2 Drinks zum Preis von einem – nur bis 23 Uhr"), QStringLiteral("\U0001F379"),
-         AdFontPreset::modern, AdGradientPreset::purple, "#F59E0B"},
-        {"Demo: Merch Stand", AdDisplayMode::interstitial, QStringLiteral("Merch jetzt erhältlich!"),
-         QStringLiteral("T-Shirts, Hoodies & mehr – direkt am Eingang"), QStringLiteral("\U0001F455"),
-         AdFontPreset::energetic, AdGradientPreset::teal, "#38BDF8"},
-        {"Demo: Foto-Aktion", AdDisplayMode::banner, QStringLiteral("Photobooth ist geöffnet!"),
-         QStringLiteral("Mach Fotos und teile sie mit #Jukora"), QStringLiteral("\U0001F4F8"), AdFontPreset::elegant,
-         AdGradientPreset::rose, "#EC4899"},
+        {"demo_ad_1_name", AdDisplayMode::banner, "demo_ad_1_headline", "demo_ad_1_subtext",
+         QStringLiteral("\U0001F379"), AdFontPreset::modern, AdGradientPreset::purple, "#F59E0B"},
+        {"demo_ad_2_name", AdDisplayMode::interstitial, "demo_ad_2_headline", "demo_ad_2_subtext",
+         QStringLiteral("\U0001F455"), AdFontPreset::energetic, AdGradientPreset::teal, "#38BDF8"},
+        {"demo_ad_3_name", AdDisplayMode::banner, "demo_ad_3_headline", "demo_ad_3_subtext",
+         QStringLiteral("\U0001F4F8"), AdFontPreset::elegant, AdGradientPreset::rose, "#EC4899"},
     };
     QList<EventAd> out;
     const QDateTime now = m_now();
     for (const A &a : ads) {
         EventAd ad;
         ad.id = QUuid::createUuid();
-        ad.name = QString::fromUtf8(a.name);
+        ad.name = text(a.name);
         ad.type = AdContentType::designed;
         ad.imageUrl = std::nullopt;
         AdDesign design;
-        design.headline = a.headline;
-        design.subtext = a.subtext;
+        design.headline = text(a.headline);
+        design.subtext = text(a.subtext);
         design.emoji = a.emoji;
         design.fontPreset = a.font;
         design.backgroundStyle = AdBackground::gradient(a.gradient);
@@ -216,6 +212,10 @@ QList<EventAd> DemoDataManager::makeSampleAds() const
 
 void DemoDataManager::loadDemoData(const DemoLists &lists)
 {
+    // Made anew so that they follow the interface language of this moment.
+    m_requests.reset();
+    m_messages.clear();
+    m_contests.clear();
     makeSamples();
     if (lists.requests) {
         lists.requests->modifyRequests([this](QList<MusicRequest> &requests) {

@@ -66,8 +66,9 @@ public:
     void loadDemoData(const DemoLists &lists);
     void clearDemoData(const DemoLists &lists);
 
-    // The samples: requests, messages and contests are made once per process
-    // and reused; ads are made anew at every load.
+    // The samples, made at the first call and anew at every load, in the
+    // interface language of that moment (their prose only: song titles and
+    // artists are the same in every language); ads are made anew at every load.
     const QList<MusicRequest> &sampleRequests();
     const QList<GuestMessage> &sampleMessages();
     const QList<ContestDTO> &sampleContests();
@@ -82,6 +83,7 @@ private:
     void setDemoAdIds(QSet<QUuid> ids);
     void writeAdIds();
     QString minutesAgo(int minutes) const;
+    QString text(const char *key) const;
     void makeSamples();
 
     platform::PreferencesStore &m_store;

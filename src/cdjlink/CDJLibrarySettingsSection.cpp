@@ -364,7 +364,7 @@ QString CDJLibrarySettingsSection::countsText() const
 {
     const qint64 served = m_source ? m_source->servedTrackCount() : 0;
     const qint64 cached = m_source ? m_source->cacheCount() : 0;
-    return localizedString(QStringLiteral("cdj_counts")).arg(served).arg(cached);
+    return localizedCount(QStringLiteral("cdj_counts"), served).arg(cached);
 }
 
 QVariantList CDJLibrarySettingsSection::deviceRows() const

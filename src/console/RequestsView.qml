@@ -69,7 +69,7 @@ Rectangle {
                     spacing: 1
                     Label {
                         textFormat: Text.PlainText
-                        text: Tr.t("requests_export_target_count", Tr.language).arg(view.confirmedCount)
+                        text: Tr.count("requests_export_target_count", view.confirmedCount, Tr.language)
                         font.pixelSize: Theme.callout
                         font.weight: Font.Medium
                         color: Theme.primaryText

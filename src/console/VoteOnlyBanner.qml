@@ -53,7 +53,7 @@ Rectangle {
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
                 text: banner.mode === "active" ? Tr.t("dashboard_vote_only_description", Tr.language)
-                                               : Tr.t("dashboard_auto_vote_only_description", Tr.language).arg(banner.threshold)
+                                               : Tr.count("dashboard_auto_vote_only_description", banner.threshold, Tr.language)
                 font.pixelSize: Theme.caption
                 color: banner.mode === "active" ? Qt.rgba(1, 1, 1, 0.9) : Theme.secondaryText
                 wrapMode: Text.Wrap

@@ -1,4 +1,5 @@
 #include "LocalizedString.h"
+#include "model/CountedText.h"
 #include "model/Json.h"
 
 #include "model/AppSettings.h"
@@ -117,6 +118,23 @@ QString lookup(const QString &key, const std::optional<QByteArray> &settingsDocu
     return tables.text(language, key).value_or(key);
 }
 
+QString countForm(const StringTables &tables, const QString &language, const QString &key, qint64 count)
+{
+    std::optional<QString> found;
+    if (count == 1)
+        found = tables.text(language, key + QStringLiteral("_one"));
+    if (!found)
+        found = tables.text(language, key + QStringLiteral("_other"));
+    return found.value_or(tables.text(language, key).value_or(key));
+}
+
+QString fillCount(QString form, qint64 count)
+{
+    const QString number = QString::number(count);
+    form.replace(QLatin1String("%lld"), number);
+    return form.replace(QLatin1String("%1"), number);
+}
+
 QStringList systemPreferredLanguages()
 {
     return QLocale::system().uiLanguages();
@@ -135,21 +153,18 @@ QString localizedString(const QString &key, platform::PreferencesStore &store)
                                 localization::systemPreferredLanguages(), StringTables::bundled());
 }
 
-QString localizedCount(const QString &key, qint64 count, platform::PreferencesStore &store)
+QString localizedCountForm(const QString &key, qint64 count, platform::PreferencesStore &store)
 {
     const std::optional<QByteArray> document = store.bytes(QString::fromLatin1(AppSettings::kStoreKey));
     const StringTables &tables = StringTables::bundled();
     const QString language =
         localization::effectiveLanguage(document, localization::systemPreferredLanguages(), tables);
-    std::optional<QString> found;
-    if (count == 1)
-        found = tables.text(language, key + QStringLiteral("_one"));
-    if (!found)
-        found = tables.text(language, key + QStringLiteral("_other"));
-    QString text = found.value_or(tables.text(language, key).value_or(key));
-    const QString number = QString::number(count);
-    text.replace(QLatin1String("%lld"), number);
-    return text.replace(QLatin1String("%1"), number);
+    return localization::countForm(tables, language, key, count);
+}
+
+QString localizedCount(const QString &key, qint64 count, platform::PreferencesStore &store)
+{
+    return localization::fillCount(localizedCountForm(key, count, store), count);
 }
 
 } // namespace jukora

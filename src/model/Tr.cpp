@@ -1,6 +1,7 @@
 #include "Tr.h"
 
 #include "model/AppSettings.h"
+#include "model/CountedText.h"
 
 #include <QCoreApplication>
 #include <QJSEngine>
@@ -66,6 +67,13 @@ QString Tr::t(const QString &key) const
 QString Tr::t(const QString &key, const QString &) const
 {
     return t(key);
+}
+
+QString Tr::count(const QString &key, qint64 n, const QString &) const
+{
+    const QString language =
+        localization::effectiveLanguage(storedSettings(), localization::systemPreferredLanguages(), m_tables);
+    return localization::fillCount(localization::countForm(m_tables, language, key, n), n);
 }
 
 void Tr::refresh()

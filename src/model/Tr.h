@@ -40,6 +40,10 @@ public:
     // the stored settings.
     Q_INVOKABLE QString t(const QString &key, const QString &language) const;
 
+    // A text with a count, by the same rules as localizedCount:
+    //   text: Tr.count("requests_export_target_count", view.confirmedCount, Tr.language)
+    Q_INVOKABLE QString count(const QString &key, qint64 n, const QString &language) const;
+
     // Re-reads the stored language and tells bindings when it changed.
     Q_INVOKABLE void refresh();
 

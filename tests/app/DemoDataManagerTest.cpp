@@ -3,6 +3,7 @@
 #include "common/TestPreferences.h"
 #include "live/MessageStore.h"
 #include "live/RequestStore.h"
+#include "model/AppSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,6 +32,13 @@ struct Lists {
     }
 };
 
+void saveDemoLanguage(const char *language)
+{
+    AppSettings settings = AppSettings::load();
+    settings.language = QString::fromLatin1(language);
+    settings.save();
+}
+
 qsizetype count(const QList<MusicRequest> &list, RequestStatus status)
 {
     return std::count_if(list.begin(), list.end(), [&](const MusicRequest &r) { return r.status == status; });
@@ -41,6 +49,7 @@ qsizetype count(const QList<MusicRequest> &list, RequestStatus status)
 TEST(DemoData, LoadIntoEmptyListsThenClear)
 {
     test::TestPreferences prefs;
+    saveDemoLanguage("de");
     DemoDataManager demo(prefs.store(), [] { return kNow; });
     Lists lists;
     QSignalSpy requestsChanged(&lists.requests, &live::RequestStore::requestsChanged);
@@ -96,6 +105,38 @@ TEST(DemoData, LoadIntoEmptyListsThenClear)
     EXPECT_FALSE(demo.isDemoActive());
     EXPECT_FALSE(prefs.store().contains(QStringLiteral("demo_ad_ids")));
     EXPECT_EQ(prefs.store().boolean(QStringLiteral("demo_active")), false);
+}
+
+// The samples' prose is in the interface language of the moment they are
+// loaded; song titles and artists are the same in every language.
+TEST(DemoData, SamplesFollowTheInterfaceLanguageAtEachLoad)
+{
+    test::TestPreferences prefs;
+    DemoDataManager demo(prefs.store(), [] { return kNow; });
+    Lists lists;
+    saveDemoLanguage("en");
+    demo.loadDemoData(lists.demo());
+    ASSERT_EQ(lists.messages.messages().size(), 5);
+    EXPECT_EQ(lists.messages.messages()[3].content, QStringLiteral("When is Quartz Lantern coming? 🎵"));
+    EXPECT_EQ(lists.messages.messages()[3].guestName, QStringLiteral("Guest 3"));
+    EXPECT_EQ(lists.requests.requests().first().guestName, QStringLiteral("Guest 1"));
+    EXPECT_EQ(lists.requests.requests().first().title, QStringLiteral("Neon Tidepool"));
+    ASSERT_EQ(lists.contests.size(), 3);
+    EXPECT_EQ(lists.contests[0].title, QStringLiteral("Raffle – win a drink!"));
+    EXPECT_EQ(lists.contests[1].triviaQuestion, QStringLiteral("Which DJ released the 2011 hit 'Glass Meridian'?"));
+    EXPECT_EQ(lists.contests[1].triviaAnswer, QStringLiteral("Orsa Vellin"));
+    ASSERT_EQ(lists.ads.size(), 3);
+    EXPECT_EQ(lists.ads[2].name, QStringLiteral("Demo: Photo booth"));
+    EXPECT_EQ(lists.ads[0].design->headline, QStringLiteral("Cocktail Hour now!"));
+
+    demo.clearDemoData(lists.demo());
+    saveDemoLanguage("de");
+    demo.loadDemoData(lists.demo());
+    ASSERT_EQ(lists.messages.messages().size(), 5);
+    EXPECT_EQ(lists.messages.messages()[3].content, QStringLiteral("Wann kommt Quartz Lantern? 🎵"));
+    EXPECT_EQ(lists.requests.requests().first().guestName, QStringLiteral("Gast 1"));
+    EXPECT_EQ(lists.contests[2].prize, QStringLiteral("VIP-Bereich für den Rest der Nacht"));
+    EXPECT_EQ(lists.ads[0].design->subtext, QStringLiteral("2 Drinks zum Preis von einem – nur bis 23 Uhr"));
 }
 
 TEST(DemoData, SecondLoadAddsOnlyNewAdsAndSkipsPresentIds)

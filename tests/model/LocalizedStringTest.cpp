@@ -152,8 +152,8 @@ TEST(LocalizedString, EveryUsedKeyIsInEveryTable)
     }
 
     static const QRegularExpression codeUse(QStringLiteral(
-        R"re(localizedString\(\s*(?:QStringLiteral\(\s*"([^"\\]+)"\s*\)|u"([^"\\]+)"_(?:qs|s)|QString::fromLatin1\(\s*"([^"\\]+)"\s*\)|QLatin1String\(\s*"([^"\\]+)"\s*\)))re"));
-    static const QRegularExpression qmlUse(QStringLiteral(R"re(\bTr\.t\(\s*(?:"([^"\\]+)"|'([^'\\]+)'))re"));
+        R"re((?:localizedString|localizedCount|localizedCountForm)\(\s*(?:QStringLiteral\(\s*"([^"\\]+)"\s*\)|u"([^"\\]+)"_(?:qs|s)|QString::fromLatin1\(\s*"([^"\\]+)"\s*\)|QLatin1String\(\s*"([^"\\]+)"\s*\))(?=\s*[,)]))re"));
+    static const QRegularExpression qmlUse(QStringLiteral(R"re(\bTr\.(?:t|count)\(\s*(?:"([^"\\]+)"|'([^'\\]+)'))re"));
     // Texts looked up by their German wording (the system-locale lookup and
     // the screens' wrappers around it): any wording, but present in every table.
     static const QRegularExpression wordingUse(QStringLiteral(
@@ -213,6 +213,10 @@ TEST(LocalizedString, EveryUsedKeyIsInEveryTable)
         QStringLiteral("Subtext"),
         QStringLiteral("Umbenennen"),
         QStringLiteral("%@ — %lld Tracks"),
+        QStringLiteral("%lld Teilnehmer"),
+        QStringLiteral("%lld Wünsche"),
+        QStringLiteral("Temp. Ban-Dauer: %lld Minuten"),
+        QStringLiteral("Zeitfenster: %lld Minuten"),
         QStringLiteral("Alle"),
         QStringLiteral("Anreichern"),
         QStringLiteral("Artwork & Vorschau über Apple Music / Spotify laden"),

@@ -54,8 +54,7 @@ QVariant ContestListModel::data(const QModelIndex &index, int role) const
     case IsActiveRole:
         return row.isActive;
     case CountTextRole:
-        return systemLocalizedString(QStringLiteral("%lld Teilnehmer"))
-            .replace(QLatin1String("%lld"), QString::number(row.participationCount));
+        return localizedCount(QStringLiteral("%lld Teilnehmer"), row.participationCount);
     case HasWinnerRole:
         return row.hasWinner;
     }

@@ -238,13 +238,13 @@ Item {
                     Label {
                         objectName: "slowStage"
                         textFormat: Text.PlainText
-                        text: Tr.t("event_flow_stage_slow", Tr.language).arg(form.view.slowStage).arg(form.view.editMessageCooldownSeconds)
+                        text: Tr.count("event_flow_stage_slow", form.view.slowStage, Tr.language).arg(form.view.editMessageCooldownSeconds)
                         font.pixelSize: Theme.caption
                         color: Theme.orange
                     }
                     Label {
                         textFormat: Text.PlainText
-                        text: Tr.t("event_flow_stage_vote", Tr.language).arg(form.view.editActivityVoteOnlyThreshold)
+                        text: Tr.count("event_flow_stage_vote", form.view.editActivityVoteOnlyThreshold, Tr.language)
                         font.pixelSize: Theme.caption
                         color: Theme.red
                     }
@@ -376,7 +376,7 @@ Item {
                                 Label {
                                     textFormat: Text.PlainText
                                     text: (modelData.source.length > 0 ? modelData.source + " · " : "")
-                                          + Tr.t("settings_track_count", Tr.language).arg(modelData.trackCount)
+                                          + Tr.count("settings_track_count", modelData.trackCount, Tr.language)
                                     font.pixelSize: Theme.caption
                                     color: Theme.secondaryText
                                 }
@@ -432,7 +432,7 @@ Item {
                             ColumnLayout {
                                 spacing: 2
                                 Label { text: modelData.name; textFormat: Text.PlainText; font.pixelSize: Theme.body; color: Theme.primaryText }
-                                Label { textFormat: Text.PlainText; text: Tr.t("settings_track_count", Tr.language).arg(modelData.trackCount); font.pixelSize: Theme.caption; color: Theme.secondaryText }
+                                Label { textFormat: Text.PlainText; text: Tr.count("settings_track_count", modelData.trackCount, Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
                             }
                             Item { Layout.fillWidth: true }
                         }

@@ -4,6 +4,7 @@
 
 #include "live/AppStore.h"
 #include "model/EventLinks.h"
+#include "model/DateTimeText.h"
 #include "model/IsoDateTime.h"
 #include "model/LocalizedString.h"
 #include "platform/Clipboard.h"
@@ -166,10 +167,7 @@ std::optional<EventManagementView::StartLabel> EventManagementView::startLabel(c
     const std::optional<QDateTime> moment = parseIsoDateTime(*startsAt);
     if (!moment)
         return std::nullopt;
-    const QDateTime local = moment->toLocalTime();
-    return StartLabel {locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                           + locale.toString(local.time(), QLocale::ShortFormat),
-                       *moment > now};
+    return StartLabel {shortDateTimeText(*moment, locale), *moment > now};
 }
 
 // ---- Online and offline --------------------------------------------------------------------
@@ -274,7 +272,7 @@ QCoro::Task<> EventManagementView::exportRequests()
         co_return;
     if (!failure) {
         if (newCount == 0)
-            setSuccessMessage(localizedString(QStringLiteral("event_playlist_updated")).arg(confirmed.size()));
+            setSuccessMessage(localizedCount(QStringLiteral("event_playlist_updated"), confirmed.size()));
         else
             setSuccessMessage(localizedString(QStringLiteral("event_exported_new")).arg(newCount).arg(confirmed.size()));
         setExportedRequestIdsForReset(ids);

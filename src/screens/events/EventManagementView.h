@@ -116,6 +116,8 @@ class EventManagementView : public QObject {
     Q_PROPERTY(jukora::events::EventRowsModel *rows READ rowModel CONSTANT)
     Q_PROPERTY(QString countText READ countText NOTIFY derivedChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY derivedChanged)
+    // False while the DJ has no event: the list shows how to create one.
+    Q_PROPERTY(bool hasEvents READ hasEvents NOTIFY derivedChanged)
     Q_PROPERTY(QVariantList profiles READ profiles NOTIFY derivedChanged)
     Q_PROPERTY(qint64 newProfileId READ newProfileId WRITE setNewProfileId NOTIFY derivedChanged)
     Q_PROPERTY(QString newProfileName READ newProfileName NOTIFY derivedChanged)
@@ -429,6 +431,7 @@ public:
     EventRowsModel *rowModel() const { return m_rowModel; }
     QString countText() const;
     bool hasSelection() const { return m_selectedEvent.has_value(); }
+    bool hasEvents() const { return !m_savedEvents.isEmpty(); }
     QVariantList profiles() const;
     qint64 newProfileId() const { return m_newSelectedProfileId.value_or(-1); }
     void setNewProfileId(qint64 id) { setNewSelectedProfileId(id < 0 ? std::nullopt : std::optional<qint64>(id)); }

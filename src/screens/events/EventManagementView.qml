@@ -114,9 +114,42 @@ Rectangle {
                 }
             }
 
+            // No events yet: what an event is and how to create one.
+            ColumnLayout {
+                objectName: "eventsEmptyView"
+                visible: !view.hasEvents
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.topMargin: 40
+                spacing: 8
+                SymbolImage {
+                    Layout.alignment: Qt.AlignHCenter
+                    symbol: "calendar.badge.plus"
+                    size: 36
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: Tr.t("event_empty_title", Tr.language)
+                    font.pixelSize: Theme.title2
+                    font.weight: Font.DemiBold
+                    color: Theme.primaryText
+                }
+                Label {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: Tr.t("event_empty_description", Tr.language)
+                    color: Theme.secondaryText
+                }
+                Item { Layout.fillHeight: true }
+            }
+
             ListView {
                 id: list
                 objectName: "eventList"
+                visible: view.hasEvents
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.margins: 6
@@ -154,7 +187,8 @@ Rectangle {
             ColumnLayout {
                 objectName: "noEventSelected"
                 anchors.centerIn: parent
-                visible: !view.hasSelection
+                // With no event at all, the list says how to begin.
+                visible: !view.hasSelection && view.hasEvents
                 spacing: 8
                 SymbolImage {
                     Layout.alignment: Qt.AlignHCenter

@@ -52,7 +52,7 @@ QList<QVariantMap> EventManagementView::rowEntries() const
 
 QString EventManagementView::countText() const
 {
-    return localizedString(QStringLiteral("event_count")).arg(m_savedEvents.size());
+    return localizedCount(QStringLiteral("event_count"), m_savedEvents.size());
 }
 
 QVariantList EventManagementView::profiles() const
@@ -103,7 +103,7 @@ QVariantList EventManagementView::djSoftwareOptions() const
     QVariantList out;
     for (const auto &[name, value] : programs) {
         const int n = libraryTrackCount(QString::fromLatin1(value));
-        const QString count = n >= 1 ? localizedString(QStringLiteral("settings_track_count")).arg(n) : localizedString(QStringLiteral("event_no_tracks"));
+        const QString count = n >= 1 ? localizedCount(QStringLiteral("settings_track_count"), n) : localizedString(QStringLiteral("event_no_tracks"));
         out.append(QVariantMap {{QStringLiteral("label"), QString::fromLatin1(name) + QStringLiteral(" (") + count + QLatin1Char(')')},
                                 {QStringLiteral("value"), QString::fromLatin1(value)}});
     }

@@ -16,7 +16,7 @@ QString formatText(const QString &key, const QStringList &arguments)
 
 QString countText(const QString &literalKey, qint64 number)
 {
-    return localizedString(literalKey).replace(QLatin1String("%lld"), QString::number(number));
+    return localizedCount(literalKey, number);
 }
 
 QString formatDuration(qint64 seconds)

@@ -10,7 +10,8 @@ namespace jukora::library {
 
 // A key's text from the string tables filled with %1, %2, … in order.
 QString formatText(const QString &key, const QStringList &arguments);
-// A literal whose number stands as "%lld" in its key ("%lld Tracks").
+// A literal whose number stands as "%lld" in its key ("%lld Tracks"), in its
+// singular form for 1 when the table has one.
 QString countText(const QString &literalKey, qint64 number);
 
 // Minutes and two-digit seconds ("62:05"); hours are not folded out.

@@ -503,8 +503,9 @@ QString LibraryView::deleteSourceMessage() const
     const QString source = ui::capitalizedWords(selectedSourceText());
     if (m_sourceDeletionEventCount == 0)
         return formatText(QStringLiteral("library_delete_source_none"), {source});
-    return formatText(QStringLiteral("library_delete_confirm_message"),
-                      {QString::number(m_sourceDeletionEventCount), source, QString::number(m_sourceFilteredCount)});
+    return localizedCount(QStringLiteral("library_delete_confirm_message"), m_sourceDeletionEventCount)
+        .arg(source)
+        .arg(m_sourceFilteredCount);
 }
 
 void LibraryView::confirmDeleteSource()

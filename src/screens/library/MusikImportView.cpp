@@ -754,8 +754,7 @@ QCoro::Task<void> MusikImportView::importToLibrary()
         co_return;
     const qint64 room = remainingRoom(m_serverTrackCount);
     if (m_libraryPreview.size() > room) {
-        setSourceError(formatText(QStringLiteral("import_too_many_tracks"),
-                                  {QString::number(m_libraryPreview.size()), QString::number(room)}));
+        setSourceError(localizedCount(QStringLiteral("import_too_many_tracks"), m_libraryPreview.size()).arg(room));
         co_return;
     }
     m_isImporting = true;
@@ -787,7 +786,7 @@ QCoro::Task<void> MusikImportView::importToLibrary()
         co_return;
     }
     if (self) {
-        m_importResult = formatText(QStringLiteral("import_tracks_imported"), {QString::number(uploaded->imported)});
+        m_importResult = localizedCount(QStringLiteral("import_tracks_imported"), uploaded->imported);
         m_serverTrackCount += uploaded->imported;
         changed();
     }
@@ -1023,9 +1022,7 @@ QString MusikImportView::previewTitle() const
     const qsizetype count = (m_mode == ImportMode::library ? m_libraryPreview : m_preview).size();
     if (m_mode == ImportMode::playlist && m_focusedPlaylistId) {
         if (const RekordboxPlaylist *focused = m_tree.find(*m_focusedPlaylistId)) {
-            return localizedString(QStringLiteral("%@ — %lld Tracks"))
-                .replace(QLatin1String("%@"), focused->name)
-                .replace(QLatin1String("%lld"), QString::number(count));
+            return localizedCount(QStringLiteral("%@ — %lld Tracks"), count).replace(QLatin1String("%@"), focused->name);
         }
     }
     return countText(QStringLiteral("%lld Tracks"), count);
@@ -1035,12 +1032,12 @@ QString MusikImportView::dedupNote() const
 {
     if (m_mode != ImportMode::library || allTracksSelected() || m_selectedPlaylistIds.size() < 2)
         return {};
-    return formatText(QStringLiteral("import_from_playlists_deduped"), {QString::number(m_selectedPlaylistIds.size())});
+    return localizedCount(QStringLiteral("import_from_playlists_deduped"), m_selectedPlaylistIds.size());
 }
 
 QString MusikImportView::libraryButtonText() const
 {
-    return formatText(QStringLiteral("import_to_library_btn"), {QString::number(m_libraryPreview.size())});
+    return localizedCount(QStringLiteral("import_to_library_btn"), m_libraryPreview.size());
 }
 
 bool MusikImportView::libraryButtonEnabled() const
@@ -1055,7 +1052,7 @@ QString MusikImportView::libraryButtonTooltip() const
     const qint64 room = remainingRoom(m_serverTrackCount);
     if (m_libraryPreview.size() <= room)
         return {};
-    return formatText(QStringLiteral("import_over_limit_tooltip"), {QString::number(m_libraryPreview.size()), QString::number(room)});
+    return localizedCount(QStringLiteral("import_over_limit_tooltip"), m_libraryPreview.size()).arg(room);
 }
 
 QString MusikImportView::playlistButtonText() const

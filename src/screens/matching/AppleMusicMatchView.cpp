@@ -96,11 +96,10 @@ QList<AppleMusicPlaylistInfo> AppleMusicMatchView::filteredPlaylists() const
 QVariantList AppleMusicMatchView::filteredPlaylistItems() const
 {
     QVariantList items;
-    const QString countFormat = localizedString(QStringLiteral("applemusic_playlist_track_count"));
     for (const AppleMusicPlaylistInfo &playlist : filteredPlaylists())
         items.append(QVariantMap {{QStringLiteral("id"), playlist.id},
                                   {QStringLiteral("name"), playlist.name},
-                                  {QStringLiteral("trackCountText"), countFormat.arg(playlist.trackCount)}});
+                                  {QStringLiteral("trackCountText"), localizedCount(QStringLiteral("applemusic_playlist_track_count"), playlist.trackCount)}});
     return items;
 }
 

@@ -23,7 +23,7 @@ QVariantList AppleMusicNotFoundSheet::trackItems() const
 
 QString AppleMusicNotFoundSheet::countLine() const
 {
-    return localizedString(QStringLiteral("applemusic_not_found_count")).arg(m_tracks.size());
+    return localizedCount(QStringLiteral("applemusic_not_found_count"), m_tracks.size());
 }
 
 } // namespace jukora::matchscreens

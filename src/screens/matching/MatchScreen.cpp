@@ -4,6 +4,7 @@
 #include "live/ActionGuard.h"
 #include "live/AppStore.h"
 #include "matching/ITunesLibraryService.h"
+#include "model/CountedText.h"
 #include "model/LocalizedString.h"
 #include "platform/PreferencesStore.h"
 
@@ -145,10 +146,10 @@ QString MatchScreen::metaLine() const
 {
     if (!m_session)
         return {};
-    const QString format = screenText(m_policy.metaKey);
-    if (m_policy.metaWithOwner)
-        return format.arg(m_session->playlistOwner()).arg(m_session->totalTracks());
-    return format.arg(m_session->totalTracks());
+    const qint64 total = m_session->totalTracks();
+    if (m_policy.metaWithOwner) // the count is the second placeholder: "by %1 · %2 tracks"
+        return localizedCountForm(m_policy.metaKey, total).arg(m_session->playlistOwner()).arg(total);
+    return localizedCount(m_policy.metaKey, total);
 }
 
 void MatchScreen::setFilterMode(FilterMode mode)
@@ -242,7 +243,7 @@ QVariantMap MatchScreen::importStatusLine() const
     if (m_errorMessage)
         return {{QStringLiteral("text"), *m_errorMessage}, {QStringLiteral("kind"), QStringLiteral("failure")}};
     const qint64 total = m_session ? m_session->totalTracks() : 0;
-    return {{QStringLiteral("text"), screenText(QStringLiteral("spotify_import_summary")).arg(total).arg(m_results->confirmedCount())},
+    return {{QStringLiteral("text"), localizedCount(QStringLiteral("spotify_import_summary"), total).arg(m_results->confirmedCount())},
             {QStringLiteral("kind"), QStringLiteral("summary")}};
 }
 
@@ -324,7 +325,7 @@ QCoro::Task<void> MatchScreen::runTask(QString playlistId)
         co_return;
     }
     const qsizetype n = fetched.tracks.size();
-    setLoadingStatus(systemLocalizedString(policy.fetchedKey).arg(n));
+    setLoadingStatus(localizedCount(policy.fetchedKey, n));
     auto *session = new PlaylistImportSession();
     session->setPlaylistName(fetched.name);
     session->setPlaylistOwner(fetched.owner);
@@ -461,7 +462,7 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
     if (!screen)
         co_return;
     if (stillShown())
-        screen->setImportResult(screenText(policy.importSuccessKey).arg(imported).arg(playlistName));
+        screen->setImportResult(localizedCount(policy.importSuccessKey, imported).arg(playlistName));
     screen->setIsImporting(false);
     screen->importFinished();
 }

@@ -118,14 +118,13 @@ void SpotifyMatchView::setUserPlaylists(QList<SpotifyPlaylistInfo> playlists)
     m_userPlaylists = std::move(playlists);
     m_userPlaylistItems.clear();
     m_userPlaylistItems.reserve(m_userPlaylists.size());
-    const QString trackCount = localizedString(QStringLiteral("spotify_playlist_track_count"));
     for (const SpotifyPlaylistInfo &playlist : std::as_const(m_userPlaylists)) {
         const QString image = playlist.imageUrl.value_or(QString());
         m_userPlaylistItems.append(QVariantMap {
             {QStringLiteral("id"), playlist.id},
             {QStringLiteral("name"), playlist.name},
             {QStringLiteral("ownerName"), playlist.ownerName},
-            {QStringLiteral("trackCountText"), trackCount.arg(playlist.trackCount)},
+            {QStringLiteral("trackCountText"), localizedCount(QStringLiteral("spotify_playlist_track_count"), playlist.trackCount)},
             {QStringLiteral("imageUrl"), isLoadableCoverUrl(image) ? image : QString()},
         });
     }

@@ -1,6 +1,7 @@
 #include "BannedGuestRequests.h"
 
 #include "messages/MessagesView.h"
+#include "model/LocalizedString.h"
 
 #include "webservice/APIClient.h"
 
@@ -38,14 +39,14 @@ QString declineOfferText(qsizetype count)
         return QString();
     if (count == 1)
         return screenText(QStringLiteral("moderation_decline_open_one"));
-    return screenText(QStringLiteral("moderation_decline_open")).arg(count);
+    return localizedCount(QStringLiteral("moderation_decline_open"), count);
 }
 
 QString declinedNoticeText(qsizetype count)
 {
     if (count == 1)
         return screenText(QStringLiteral("moderation_declined_notice_one"));
-    return screenText(QStringLiteral("moderation_declined_notice")).arg(count);
+    return localizedCount(QStringLiteral("moderation_declined_notice"), count);
 }
 
 } // namespace jukora::messages

@@ -256,7 +256,7 @@ QCoro::Task<> ConversationDetailPanel::runDecline()
             m_notice = declinedNoticeText(ids.size());
         else
             m_errorMessage =
-                    screenText(QStringLiteral("moderation_decline_failed")).arg(failures.size()).arg(failures.first());
+                    localizedCount(QStringLiteral("moderation_decline_failed"), failures.size()).arg(failures.first());
     }
     emit stateChanged();
 }

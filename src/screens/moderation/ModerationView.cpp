@@ -1,6 +1,8 @@
 #include "ModerationView.h"
 
 #include "live/AppStore.h"
+#include "model/DateTimeText.h"
+#include "model/LocalizedString.h"
 #include "messages/BannedGuestRequests.h"
 #include "messages/Conversations.h"
 #include "messages/MessagesView.h"
@@ -31,9 +33,8 @@ BanRow::Look BanRow::look(const GuestBan &ban, const QLocale &locale, const QTim
     look.reason = ban.reason;
     look.expires = ban.expiresAt.has_value();
     if (ban.expiresAt) {
-        const QDateTime end = QDateTime::fromSecsSinceEpoch(*ban.expiresAt, QTimeZone::utc()).toTimeZone(zone);
-        const QString when = locale.toString(end.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                + locale.toString(end.time(), QLocale::ShortFormat);
+        const QString when =
+            shortDateTimeText(QDateTime::fromSecsSinceEpoch(*ban.expiresAt, QTimeZone::utc()), locale, zone);
         look.expiry = screenText(QStringLiteral("Läuft ab: %@")).replace(QLatin1String("%@"), when);
     } else {
         look.expiry = screenText(QStringLiteral("Permanent"));
@@ -47,7 +48,7 @@ DeviceRow::Look DeviceRow::look(const GuestDevice &device)
     look.id = device.id;
     look.deviceId = shortDeviceId(device.deviceId);
     look.names = device.guestNames.join(QStringLiteral(", "));
-    look.requests = screenText(QStringLiteral("%lld Wünsche")).replace(QLatin1String("%lld"), QString::number(device.requestCount));
+    look.requests = localizedCount(QStringLiteral("%lld Wünsche"), device.requestCount);
     look.isBanned = device.isBanned;
     return look;
 }
@@ -404,7 +405,7 @@ QCoro::Task<> ModerationView::declineOpenRequests()
     if (failures.isEmpty()) {
         setNotice(messages::declinedNoticeText(ids.size()));
     } else {
-        setErrorMessage(screenText(QStringLiteral("moderation_decline_failed")).arg(failures.size()).arg(failures.first()));
+        setErrorMessage(localizedCount(QStringLiteral("moderation_decline_failed"), failures.size()).arg(failures.first()));
     }
     co_await loadDevices();
 }
@@ -466,13 +467,12 @@ QString ModerationView::messagesLabel() const
 
 QString ModerationView::windowLabel() const
 {
-    return screenText(QStringLiteral("Zeitfenster: %lld Minuten")).replace(QLatin1String("%lld"), QString::number(m_settings.windowMinutes));
+    return localizedCount(QStringLiteral("Zeitfenster: %lld Minuten"), m_settings.windowMinutes);
 }
 
 QString ModerationView::durationLabel() const
 {
-    return screenText(QStringLiteral("Temp. Ban-Dauer: %lld Minuten"))
-            .replace(QLatin1String("%lld"), QString::number(m_settings.banDurationMinutes));
+    return localizedCount(QStringLiteral("Temp. Ban-Dauer: %lld Minuten"), m_settings.banDurationMinutes);
 }
 
 void ModerationView::setAutoBanEnabled(bool on)

@@ -198,7 +198,7 @@ QVariantMap playlistRowData(const ServerPlaylist &playlist, const std::optional<
         {QStringLiteral("usedInEvent"), usedInEvent.value_or(QString())},
         {QStringLiteral("sourceText"), playlistSourceName(playlist.source)},
         {QStringLiteral("trackCountText"),
-         localizedString(QStringLiteral("playlists_track_count")).arg(playlist.trackCount)},
+         localizedCount(QStringLiteral("playlists_track_count"), playlist.trackCount)},
         {QStringLiteral("hiddenCount"), hiddenCount(tracks)},
         {QStringLiteral("hiddenText"),
          localizedString(QStringLiteral("playlists_hidden_count")).arg(hiddenCount(tracks))},

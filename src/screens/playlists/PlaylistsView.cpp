@@ -142,7 +142,7 @@ QVariantMap PlaylistsView::header() const
     return {
         {QStringLiteral("name"), selected->name},
         {QStringLiteral("trackCountText"),
-         QStringLiteral("· ") + localizedString(QStringLiteral("playlists_header_track_count")).arg(selected->trackCount)},
+         QStringLiteral("· ") + localizedCount(QStringLiteral("playlists_header_track_count"), selected->trackCount)},
         {QStringLiteral("usedInEvent"), usage.value(selected->id)},
         {QStringLiteral("sourceText"), playlistSourceName(selected->source)},
         {QStringLiteral("showLibraryBadge"), !tracks.isEmpty()},

@@ -177,7 +177,7 @@ Rectangle {
                 SymbolImage { Layout.alignment: Qt.AlignHCenter; symbol: "checkmark.circle.fill"; size: 48; color: Theme.green }
                 Label {
                     textFormat: Text.PlainText
-                    text: Tr.t("rematch_success", Tr.language).arg(root.sheet.doneCount)
+                    text: Tr.count("rematch_success", root.sheet.doneCount, Tr.language)
                     font.pixelSize: Theme.body
                     font.weight: Font.DemiBold
                     color: Theme.primaryText
@@ -211,7 +211,7 @@ Rectangle {
             Label {
                 visible: root.sheet.phase === "reviewing" && root.sheet.hasSession
                 textFormat: Text.PlainText
-                text: Tr.t("rematch_new_matches", Tr.language).arg(root.sheet.matchedCount)
+                text: Tr.count("rematch_new_matches", root.sheet.matchedCount, Tr.language)
                 font.pixelSize: Theme.caption
                 color: Theme.secondaryText
             }

@@ -47,7 +47,7 @@ QString ProfileListRow::socialCountText() const
 QString ProfileListRow::tipCountText() const
 {
     const int count = tipLinkCount();
-    return count > 0 ? localizedString(QStringLiteral("profiles_tip_count")).arg(count) : QString();
+    return count > 0 ? localizedCount(QStringLiteral("profiles_tip_count"), count) : QString();
 }
 
 QVariantMap ProfileListRow::toRow(const QString &serverUrl) const

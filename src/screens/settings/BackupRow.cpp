@@ -1,5 +1,6 @@
 #include "BackupRow.h"
 
+#include "model/DateTimeText.h"
 #include "model/IsoDateTime.h"
 #include "model/LocalizedString.h"
 
@@ -47,7 +48,7 @@ QString BackupRow::formatBackupDate(const BackupEntry &backup)
     const std::optional<QDateTime> moment = parseIsoDateTimeWithFraction(*backup.createdAt);
     if (!moment)
         return *backup.createdAt;
-    return moment->toLocalTime().toString(QStringLiteral("dd.MM.yyyy, HH:mm"));
+    return shortDateTimeText(*moment);
 }
 
 std::optional<QString> BackupRow::countsLine(const BackupEntry &backup)

@@ -22,8 +22,8 @@ public:
     static QString backupReasonLabel(const BackupEntry &backup);
     // Bytes in units of 1024 up to MB, one decimal: "1023 B", "1.0 KB", "1024.0 KB", "1.0 MB".
     static QString formatBackupSize(const BackupEntry &backup);
-    // "dd.MM.yyyy, HH:mm" in local time; the text as it came when it is no
-    // internet date-time.
+    // Date and time in local time, in the interface language's short forms;
+    // the text as it came when it is no internet date-time.
     static QString formatBackupDate(const BackupEntry &backup);
     // The first four kinds with at least one item, ordered by kind,
     // "12 events · 3 tracks"; nothing when none has an item.

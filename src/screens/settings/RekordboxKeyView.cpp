@@ -63,6 +63,14 @@ QString RekordboxKeyView::text(const char *key) const
     return localizedString(QString::fromLatin1(key));
 }
 
+QString RekordboxKeyView::countText(const char *key, qint64 count) const
+{
+    live::AppStore *store = m_settings ? m_settings->store() : nullptr;
+    if (store && store->settingsStore())
+        return localizedCount(QString::fromLatin1(key), count, store->settingsStore()->preferences());
+    return localizedCount(QString::fromLatin1(key), count);
+}
+
 QString RekordboxKeyView::databasePath() const
 {
     if (!m_settings)
@@ -145,7 +153,7 @@ QCoro::Task<> RekordboxKeyView::runCheck(QPointer<RekordboxKeyView> self, QStrin
     if (outcome.answer && outcome.answer->ok) {
         QString status = self->text("settings_rekordbox_key_opens");
         if (outcome.answer->trackCount)
-            status += QStringLiteral(" – ") + self->text("settings_track_count").arg(*outcome.answer->trackCount);
+            status += QStringLiteral(" – ") + self->countText("settings_track_count", *outcome.answer->trackCount);
         self->showStatus(status, true);
     } else if (outcome.answer && outcome.answer->wrongKey) {
         self->showStatus(self->text("settings_rekordbox_key_wrong"), false);

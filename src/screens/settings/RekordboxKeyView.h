@@ -83,6 +83,7 @@ private:
                                  quint64 call);
     platform::SecretBackend &backend() const;
     QString text(const char *key) const;
+    QString countText(const char *key, qint64 count) const;
     void showStatus(QString text, bool success);
     void endBusy();
 

@@ -311,7 +311,7 @@ QCoro::Task<> SettingsView::runRekordboxTest(QString masterDbPath, QString appSu
         QString status = QStringLiteral("OK – Rekordbox ") + type;
         if (outcome.answer->trackCount)
             status += QStringLiteral(" – ")
-                + localizedString(QStringLiteral("settings_track_count"), preferences).arg(*outcome.answer->trackCount);
+                + localizedCount(QStringLiteral("settings_track_count"), *outcome.answer->trackCount, preferences);
         m_rekordboxStatus = status;
         m_rekordboxTestSuccess = true;
     }

@@ -165,3 +165,43 @@ TEST(EventsQml, RowsUpdateInPlace)
     EXPECT_TRUE(firstRow->property("entry").toMap().value(QStringLiteral("hasConfirmedRequests")).toBool());
     EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
 }
+
+// Without any event the list says so and how to create one; the header counts
+// in the interface language's singular and plural.
+TEST(EventsQml, EmptyListExplainsHowToBeginAndTheHeaderCounts)
+{
+    AppStoreRig app;
+    AppSettings settings = AppStoreRig::defaultSettings();
+    settings.language = QStringLiteral("en");
+    app.make(settings);
+    SavedEvent::saveAll({});
+
+    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
+                               {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}});
+    ASSERT_TRUE(load.object());
+    auto *view = load.object()->property("model").value<EventManagementView *>();
+    ASSERT_TRUE(view);
+    FakeEventManagementApi api;
+    view->setApi(&api);
+    load.settle();
+    const auto item = [&](const char *name) {
+        return load.object()->findChild<QQuickItem *>(QString::fromLatin1(name));
+    };
+    ASSERT_TRUE(item("eventsEmptyView"));
+    EXPECT_TRUE(item("eventsEmptyView")->isVisible());
+    EXPECT_FALSE(item("eventList")->isVisible());
+    EXPECT_FALSE(item("noEventSelected")->isVisible()) << "nothing to select yet";
+    QStringList shown;
+    for (QObject *child : item("eventsEmptyView")->children())
+        shown << child->property("text").toString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("No events yet"))) << shown.join('|').toStdString();
+    EXPECT_EQ(item("eventCount")->property("text").toString(), QStringLiteral("0 events"));
+
+    view->setSavedEvents({makeSavedEvent(QStringLiteral("evt1"))});
+    load.settle();
+    EXPECT_FALSE(item("eventsEmptyView")->isVisible());
+    EXPECT_TRUE(item("eventList")->isVisible());
+    EXPECT_TRUE(item("noEventSelected")->isVisible());
+    EXPECT_EQ(item("eventCount")->property("text").toString(), QStringLiteral("1 event"));
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+}

@@ -113,7 +113,8 @@ TEST_F(LibraryServiceTest, ImportIntoALibraryUpToTheEventLimit)
     EXPECT_FALSE(view->libraryButtonEnabled());
     view->startImportToLibrary();
     EXPECT_EQ(journal("POST", QStringLiteral("/tracks")).size(), 1);
-    EXPECT_EQ(view->sourceErrorText(), formatText(QStringLiteral("import_too_many_tracks"), {QStringLiteral("1"), QStringLiteral("0")}));
+    // One track that does not fit, in the singular.
+    EXPECT_EQ(view->sourceErrorText(), localizedCount(QStringLiteral("import_too_many_tracks"), 1).arg(0));
 }
 
 TEST_F(LibraryServiceTest, ImportAsPlaylistsMakesOnePlaylistEach)

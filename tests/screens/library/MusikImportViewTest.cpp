@@ -221,8 +221,7 @@ TEST(MusikImport, TheEventLimitIsCheckedBeforeAnythingIsSent)
             EXPECT_EQ(view.importResult(), formatText(QStringLiteral("import_tracks_imported"), {QString::number(c.imported)}));
         } else {
             const qint64 room = remainingRoom(c.onServer);
-            EXPECT_EQ(view.sourceErrorText(), formatText(QStringLiteral("import_too_many_tracks"),
-                                                         {QString::number(c.previewed), QString::number(room)}));
+            EXPECT_EQ(view.sourceErrorText(), localizedCount(QStringLiteral("import_too_many_tracks"), c.previewed).arg(room));
         }
     }
 }

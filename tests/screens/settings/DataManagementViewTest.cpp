@@ -14,6 +14,7 @@
 #include "webservice/TokenSource.h"
 
 #include <QJsonDocument>
+#include <QLocale>
 #include <QJsonObject>
 #include <QTest>
 #include <QTimeZone>
@@ -100,14 +101,26 @@ TEST(BackupRow, Texts)
         EXPECT_EQ(BackupRow::backupReasonLabel(b), QString::fromUtf8(c.label));
     }
 
-    // Dates: with and without fractions, local time; anything else as it came.
-    const QDateTime moment(QDate(2026, 3, 14), QTime(18, 5), Qt::UTC);
-    const QString local = moment.toLocalTime().toString(QStringLiteral("dd.MM.yyyy, HH:mm"));
-    for (const char *text : {"2026-03-14T18:05:00Z", "2026-03-14T18:05:00.123Z", "2026-03-14T19:05:00+01:00"}) {
-        BackupEntry b;
-        b.createdAt = QString::fromLatin1(text);
-        EXPECT_EQ(BackupRow::formatBackupDate(b), local) << text;
+    // Dates: with and without fractions, local time, in the interface
+    // language's short forms (noon UTC is the 14th in nearly every zone);
+    // anything else as it came.
+    const QLocale previousLocale;
+    const QTime noonHere = QDateTime(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC).toLocalTime().time();
+    struct DateCase {
+        const char *language;
+        const char *datePart;
+    };
+    for (const DateCase &c : {DateCase {"de", "14.03.26 "}, DateCase {"en", "3/14/26 "}}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.language)));
+        for (const char *text : {"2026-03-14T12:00:00Z", "2026-03-14T12:00:00.123Z", "2026-03-14T13:00:00+01:00"}) {
+            BackupEntry b;
+            b.createdAt = QString::fromLatin1(text);
+            const QString shown = BackupRow::formatBackupDate(b);
+            EXPECT_TRUE(shown.startsWith(QLatin1String(c.datePart))) << c.language << ' ' << text << ": " << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(QLocale().toString(noonHere, QLocale::ShortFormat))) << shown.toStdString();
+        }
     }
+    QLocale::setDefault(previousLocale);
     for (const char *text : {"2026-03-14", "gestern", "2026-02-30T10:00:00Z"}) {
         BackupEntry b;
         b.createdAt = QString::fromLatin1(text);

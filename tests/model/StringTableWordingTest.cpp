@@ -1,0 +1,135 @@
+// What the two string tables say, read as a DJ reads them: a count is followed
+// by the right form of its noun, and each table speaks its own language.
+
+#include "model/AppSettings.h"
+#include "model/CountedText.h"
+#include "model/LocalizedString.h"
+#include "model/Tr.h"
+
+#include "TestPreferences.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using namespace jukora;
+
+namespace {
+
+void saveInterfaceLanguage(const char *language)
+{
+    AppSettings settings = AppSettings::load();
+    settings.language = QString::fromLatin1(language);
+    settings.save();
+}
+
+} // namespace
+
+// A number followed by a noun in the plural ("%1 events", "%lld Wünsche") needs
+// a "_one" form in both tables, or the DJ reads "1 events". A count after "of"
+// is a total ("%1 of %2 tracks"), and a few placeholders are no counts at all.
+TEST(StringTableWording, EveryCountedNounHasASingularForm)
+{
+    const StringTables &tables = StringTables::bundled();
+    static const QRegularExpression countedPlural(
+        QStringLiteral(R"((?<!of )%(?:\d|lld)\s+(?:[^\W\d_]+\s+)?([^\W\d_]{2,}s)\b)"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    static const QSet<QString> notCounts {
+        QStringLiteral("import_source_playlists"),     // %1 is the source's name
+        QStringLiteral("import_virtualdj_not_found"),  // %1 is a folder
+        QStringLiteral("datamgmt_backup_limit"),       // a fixed limit of several
+        QStringLiteral("import_playlists_btn"),        // plural ending as its own argument
+        QStringLiteral("import_playlists_imported"),
+    };
+    QStringList needed;
+    for (const QString &key : tables.keys(QStringLiteral("en"))) {
+        if (key.endsWith(QLatin1String("_one")) || key.endsWith(QLatin1String("_other")) || notCounts.contains(key))
+            continue;
+        if (countedPlural.match(*tables.text(QStringLiteral("en"), key)).hasMatch())
+            needed.append(key);
+    }
+    ASSERT_GT(needed.size(), 20) << "the pattern no longer finds the counted texts";
+    for (const QString &key : std::as_const(needed)) {
+        for (const char *language : {"de", "en"}) {
+            EXPECT_TRUE(tables.text(QString::fromLatin1(language), key + QStringLiteral("_one")).has_value())
+                << key.toStdString() << " has no singular form in " << language << ".json";
+        }
+        const auto one = tables.text(QStringLiteral("en"), key + QStringLiteral("_one"));
+        if (one)
+            EXPECT_NE(*one, *tables.text(QStringLiteral("en"), key)) << key.toStdString();
+    }
+}
+
+// The forms reach the screens in C++ and QML alike, also where the count is not
+// the first placeholder.
+TEST(StringTableWording, CountsTakeTheirFormInCodeAndQml)
+{
+    test::TestPreferences prefs;
+    struct Case {
+        const char *language;
+        const char *key;
+        qint64 count;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"en", "event_count", 1, "1 event"},
+        {"en", "event_count", 2, "2 events"},
+        {"de", "event_count", 1, "1 Event"},
+        {"de", "%lld Wünsche", 1, "1 Wunsch"},
+        {"de", "%lld Wünsche", 0, "0 Wünsche"},
+        {"en", "%lld Teilnehmer", 1, "1 participant"},
+        {"en", "requests_export_target_count", 1, "Export 1 confirmed request"},
+        {"de", "moderation_decline_open", 1, "Offenen Wunsch ablehnen"},
+        {"de", "moderation_decline_open", 3, "3 offene Wünsche ablehnen"},
+    };
+    Tr &tr = Tr::instance();
+    for (const Case &c : cases) {
+        saveInterfaceLanguage(c.language);
+        const QString key = QString::fromUtf8(c.key);
+        EXPECT_EQ(localizedCount(key, c.count), QString::fromUtf8(c.text)) << c.language << ' ' << c.key;
+        EXPECT_EQ(tr.count(key, c.count, tr.language()), QString::fromUtf8(c.text)) << c.language << ' ' << c.key;
+    }
+    saveInterfaceLanguage("en");
+    EXPECT_EQ(localizedCountForm(QStringLiteral("spotify_playlist_meta"), 1).arg(QStringLiteral("Ana")).arg(1),
+              QStringLiteral("by Ana · 1 track"));
+    // A count form keeps the text's other placeholders for the caller.
+    EXPECT_EQ(localizedCount(QStringLiteral("spotify_import_success"), 1).arg(QStringLiteral("Set")),
+              QStringLiteral("1 track imported · playlist “Set” created"));
+}
+
+// One language at a time: a German text equal to its English one (letter case
+// aside) is an untranslated text unless all its words are names or terms both
+// languages use.
+TEST(StringTableWording, TextsEqualInBothLanguagesUseOnlySharedWords)
+{
+    static const QSet<QString> sharedWords {
+        // Products, services and programs.
+        "jukora", "apple", "music", "app", "facebook", "instagram", "mixcloud", "soundcloud", "tiktok", "youtube",
+        "paypal", "cash", "revolut", "venmo", "obs", "rekordbox", "serato", "virtualdj",
+        // Technical terms and units.
+        "bpm", "fps", "px", "min", "db", "ok", "dj", "rgb", "band", "pin", "lld", "auto", "admin", "server", "status", "format",
+        "emoji", "hashtag", "logo", "banner", "overlay", "widgets", "backup", "backups", "download", "online",
+        "playlist", "playlists", "track", "tracks", "genre", "album",
+        // Words German takes from English or shares with it.
+        "account", "animation", "branding", "club", "dashboard", "design", "details", "elegant", "event", "events",
+        "festival", "global", "headline", "subtext", "marketing", "media", "social", "suite", "moderation", "modern",
+        "name", "normal", "permanent", "position", "premium", "prestige", "vip", "retro", "neon", "synthwave",
+        "diner", "marquee", "sponsor", "story", "system", "theme", "support", "library",
+        // Names of overlay pieces and sample items, shown as they appear on the stream.
+        "now", "playing", "bounce", "glitch", "lucky", "ticket", "powered", "hosted", "presented", "sponsored",
+        "supported", "by", "demo", "cocktail", "hour", "merch", "stand"};
+    const StringTables &tables = StringTables::bundled();
+    static const QRegularExpression word(QStringLiteral(R"([^\W\d_]{2,})"), QRegularExpression::UseUnicodePropertiesOption);
+    for (const QString &key : tables.keys(QStringLiteral("de"))) {
+        const QString german = *tables.text(QStringLiteral("de"), key);
+        const QString english = *tables.text(QStringLiteral("en"), key);
+        if (german.compare(english, Qt::CaseInsensitive) != 0)
+            continue;
+        for (auto m = word.globalMatch(german); m.hasNext();) {
+            const QString w = m.next().captured().toLower();
+            EXPECT_TRUE(sharedWords.contains(w))
+                << key.toStdString() << ": \"" << german.toStdString() << "\" reads the same in both tables (" << w.toStdString() << ")";
+        }
+    }
+}
