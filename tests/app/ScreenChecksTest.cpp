@@ -74,7 +74,11 @@ QQuickItem *findNamedItem(QQuickItem *root, const QString &name)
 }
 
 // The window's root item: the content and the popups' overlay both hang below it.
-QQuickItem *windowRoot(QQuickWindow *window) { return window->contentItem()->parentItem(); }
+QQuickItem *windowRoot(QQuickWindow *window)
+{
+    QQuickItem *content = window->contentItem();
+    return content->parentItem() ? content->parentItem() : content;
+}
 
 // ---- reading the item tree ------------------------------------------------
 
@@ -112,25 +116,34 @@ QRectF visibleRect(const QQuickItem *item, const QRectF &local)
     return rect.intersected(QRectF(QPointF(0, 0), item->window()->size()));
 }
 
-// Where a text item draws its text, in its own coordinates.
-QRectF paintedTextRect(const QQuickItem *item)
+// Where a text item draws its text, in its own coordinates, inside its
+// paddings (a switch's label is padded past its indicator). `whole`: also the
+// part that runs past its own box (a text that neither wraps nor elides).
+QRectF textRect(const QQuickItem *item, bool whole)
 {
-    const qreal cw = std::min(item->property("contentWidth").toReal(), item->width());
-    const qreal ch = std::min(item->property("contentHeight").toReal(), item->height());
+    const qreal left = item->property("leftPadding").toReal();
+    const qreal top = item->property("topPadding").toReal();
+    const qreal boxWidth = item->width() - left - item->property("rightPadding").toReal();
+    const qreal boxHeight = item->height() - top - item->property("bottomPadding").toReal();
+    const qreal cw = whole ? item->property("contentWidth").toReal() : std::min(item->property("contentWidth").toReal(), boxWidth);
+    const qreal ch = whole ? item->property("contentHeight").toReal() : std::min(item->property("contentHeight").toReal(), boxHeight);
     const int h = item->property("horizontalAlignment").toInt();
     const int v = item->property("verticalAlignment").toInt();
-    qreal x = 0;
-    qreal y = 0;
+    qreal x = left;
+    qreal y = top;
     if (h & Qt::AlignRight)
-        x = item->width() - cw;
+        x = left + boxWidth - cw;
     else if (h & Qt::AlignHCenter)
-        x = (item->width() - cw) / 2;
+        x = left + (boxWidth - cw) / 2;
     if (v & Qt::AlignBottom)
-        y = item->height() - ch;
+        y = top + boxHeight - ch;
     else if (v & Qt::AlignVCenter)
-        y = (item->height() - ch) / 2;
+        y = top + (boxHeight - ch) / 2;
     return QRectF(x, y, cw, ch);
 }
+
+QRectF paintedTextRect(const QQuickItem *item) { return textRect(item, false); }
+QRectF wholeTextRect(const QQuickItem *item) { return textRect(item, true); }
 
 // A readable path to an item for failure messages: object names and types.
 QString describe(const QQuickItem *item)
@@ -342,6 +355,45 @@ bool isInsidePopupOrComboList(const QQuickItem *item)
     return false;
 }
 
+// ---- the guide card -----------------------------------------------------------
+
+// What a DJ can click, type into or pick from: controls, fields that take
+// typing, and enabled mouse areas and tap handlers that take a button.
+bool isInteractive(const QQuickItem *item)
+{
+    if (item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox") || item->inherits("QQuickSlider")
+        || item->inherits("QQuickSpinBox"))
+        return true;
+    if ((item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) && !item->property("readOnly").toBool())
+        return true;
+    if (item->inherits("QQuickMouseArea") && item->property("acceptedButtons").toInt() != 0)
+        return true;
+    for (const QObject *child : item->children()) {
+        if (child->inherits("QQuickTapHandler") && child->property("enabled").toBool())
+            return true;
+    }
+    return false;
+}
+
+// The enabled controls of `screen` that lie under `card` (both seen in window
+// coordinates, after clipping), described for a failure message.
+QStringList controlsUnder(QQuickItem *screen, const QRectF &card)
+{
+    QStringList out;
+    visitVisible(screen, [&](QQuickItem *item) {
+        if (!isInteractive(item) || !effectivelyEnabled(item) || effectiveOpacity(item) < 0.05)
+            return;
+        const QRectF shown = visibleRect(item, item->boundingRect()).intersected(card);
+        if (shown.width() < 2 || shown.height() < 2)
+            return;
+        QString label = item->property("text").toString();
+        if (label.isEmpty())
+            label = item->property("placeholderText").toString();
+        out.append(QStringLiteral("%1 \"%2\"").arg(describe(item), label.left(30)));
+    });
+    return out;
+}
+
 // ---- the rig ----------------------------------------------------------------
 
 struct Finding {
@@ -359,6 +411,7 @@ public:
 
     QStringList findings;
     QString screen; // what is being looked at now
+    QString tag;    // language and theme, for screenshot names
 
     // Every visible item below `root`: language, glyph, contrast and (when asked) clipping.
     void check(QQuickWindow *window, QQuickItem *root, bool clippingOnly)
@@ -382,6 +435,7 @@ public:
             if (painted.width() < 1 || painted.height() < 1)
                 return; // scrolled away or cut off entirely
             checkElided(item, text);
+            checkCutByClippingParent(item, text);
             if (clippingOnly)
                 return;
             checkContrast(image, item, text, painted);
@@ -393,13 +447,6 @@ public:
         {
             const bool interfaceText = item->property("textFormat").toInt() != Qt::PlainText
                     && !item->inherits("QQuickTextInput") && !item->inherits("QQuickTextEdit");
-            // Known and left for now: the Pro DJ Link section's status texts are
-            // fixed German in the library manager, and its option names are the
-            // players' own English menu words.
-            for (const QQuickItem *i = item; i; i = i->parentItem()) {
-                if (i->objectName() == QLatin1String("proDJLinkLoader"))
-                    return;
-            }
             // The language picker names each language in its own words.
             const bool languageName = item->parentItem() && item->parentItem()->parentItem()
                     && item->parentItem()->parentItem()->objectName().startsWith(QLatin1String("language_"));
@@ -459,6 +506,46 @@ private:
         if (isInListRow(item) || isInsidePopupOrComboList(item))
             return;
         add(QStringLiteral("clipping"), item, QLatin1Char('"') + text + QStringLiteral("\" is cut off"));
+    }
+
+    // A text that runs past an ancestor with `clip: true`: not elided, so not
+    // `truncated`, but part of it is never painted. A scrolling area cuts only
+    // along the direction it scrolls in, which is not a fault.
+    void checkCutByClippingParent(QQuickItem *item, const QString &text)
+    {
+        if (!item->inherits("QQuickText") || isInListRow(item) || isInsidePopupOrComboList(item))
+            return;
+        const QRectF whole = item->mapRectToScene(wholeTextRect(item));
+        QRectF shown = whole;
+        for (const QQuickItem *i = item->parentItem(); i; i = i->parentItem()) {
+            if (!i->clip())
+                continue;
+            const QRectF box = i->mapRectToScene(i->boundingRect());
+            const bool flickable = i->inherits("QQuickFlickable");
+            const bool scrollsAcross = flickable && i->property("contentWidth").toReal() > i->width() + 1;
+            const bool scrollsDown = flickable && i->property("contentHeight").toReal() > i->height() + 1;
+            if (!scrollsAcross) {
+                shown.setLeft(std::max(shown.left(), box.left()));
+                shown.setRight(std::min(shown.right(), box.right()));
+            }
+            if (!scrollsDown) {
+                shown.setTop(std::max(shown.top(), box.top()));
+                shown.setBottom(std::min(shown.bottom(), box.bottom()));
+            }
+        }
+        if (shown.width() <= 0 || shown.height() <= 0)
+            return; // cut away entirely: scrolled out of sight
+        const qreal lostX = whole.width() - shown.width();
+        const qreal lostY = whole.height() - shown.height();
+        if (lostX <= 2 && lostY <= 4)
+            return;
+        add(QStringLiteral("clipping"), item,
+            QStringLiteral("\"%1\" runs past a clipping parent (%2 × %3 px of %4 × %5 shown)")
+                .arg(text.left(40))
+                .arg(qRound(shown.width()))
+                .arg(qRound(shown.height()))
+                .arg(qRound(whole.width()))
+                .arg(qRound(whole.height())));
     }
 
     // A button, switch or tab narrower than what it shows.
@@ -593,6 +680,135 @@ QList<QObject *> popupsBelow(QObject *root)
     return out;
 }
 
+// The window's pop-up layer: sheets and Qt's own dialogs are drawn on it.
+QQuickItem *overlayOf(QQuickWindow *window)
+{
+    for (QQuickItem *child : windowRoot(window)->childItems()) {
+        if (child->inherits("QQuickOverlay"))
+            return child;
+    }
+    return nullptr;
+}
+
+// Opens every sheet, pop-up and Qt dialog (file, folder and save dialogs) below
+// `root` that was not opened before, looks at it and closes it again.
+void walkPopups(ScreenWalk &walk, QQuickWindow *window, QQuickItem *root, const QString &where, QSize size,
+                bool clippingOnly, QSet<QObject *> &opened)
+{
+    const QString shots = screenshotDir();
+    const QString tag = walk.tag;
+    const QList<QObject *> popups = popupsBelow(root);
+    for (QObject *popup : popups) {
+        if (opened.contains(popup))
+            continue;
+        opened.insert(popup);
+        QMetaObject::invokeMethod(popup, "open");
+        if (!QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 2'000))
+            continue;
+        QQuickItem *popupItem = popup->property("contentItem").value<QQuickItem *>();
+        if (popupItem && popupItem->parentItem())
+            popupItem = popupItem->parentItem();
+        if (popupItem) {
+            waitForSettledTexts(popupItem);
+            walk.screen = where + QLatin1Char('/')
+                    + (popup->objectName().isEmpty() ? QStringLiteral("popup") : popup->objectName()) + QLatin1Char(' ')
+                    + QString::number(size.width());
+            // A screen may keep a sheet of its own open (bound to its state); a
+            // pop-up under another one's dimming is not judged by its colours.
+            const bool covered = std::any_of(popups.cbegin(), popups.cend(), [popup](QObject *other) {
+                return other != popup && other->property("visible").toBool() && other->property("modal").toBool();
+            });
+            walk.check(window, popupItem, clippingOnly || covered);
+            if (!shots.isEmpty() && !clippingOnly && !popup->objectName().isEmpty())
+                window->grabWindow().save(shots + QStringLiteral("/%1-%2-%3.png")
+                                                  .arg(tag, QString(where).replace(QLatin1Char('/'), QLatin1Char('-')),
+                                                       popup->objectName()));
+        }
+        QMetaObject::invokeMethod(popup, "close");
+        QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 2'000);
+    }
+    // Qt's own dialogs are not pop-ups of the screen: opened, they put theirs on
+    // the window's pop-up layer.
+    for (QObject *dialog : root->findChildren<QObject *>()) {
+        if (!dialog->inherits("QQuickAbstractDialog") || opened.contains(dialog))
+            continue;
+        opened.insert(dialog);
+        QMetaObject::invokeMethod(dialog, "open");
+        if (!QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }, 5'000))
+            continue;
+        QQuickItem *overlay = overlayOf(window);
+        if (overlay) {
+            waitForSettledTexts(overlay);
+            const QString name = dialog->objectName().isEmpty() ? QString::fromLatin1(dialog->metaObject()->className()).section(QLatin1Char('_'), 0, 0)
+                                                                : dialog->objectName();
+            walk.screen = where + QLatin1Char('/') + name + QLatin1Char(' ') + QString::number(size.width());
+            walk.check(window, overlay, clippingOnly);
+            if (!shots.isEmpty() && !clippingOnly)
+                window->grabWindow().save(shots + QStringLiteral("/%1-%2-%3.png")
+                                                  .arg(tag, QString(where).replace(QLatin1Char('/'), QLatin1Char('-')), name));
+        }
+        QMetaObject::invokeMethod(dialog, "reject");
+        QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 5'000);
+    }
+}
+
+// The first object below `root` that has all of the named properties.
+QObject *objectWith(QObject *root, std::initializer_list<const char *> properties)
+{
+    for (QObject *object : root->findChildren<QObject *>()) {
+        if (std::all_of(properties.begin(), properties.end(),
+                        [object](const char *name) { return object->metaObject()->indexOfProperty(name) >= 0; }))
+            return object;
+    }
+    return nullptr;
+}
+
+// A view that a screen makes only on demand (a tab's screen, a source's match
+// screen): `reach` brings up its k-th state and names it, or returns an empty
+// name when there are no more.
+struct OnDemandView {
+    Nav destination;
+    std::function<QString(QQuickItem *screen, int k)> reach;
+};
+
+const QList<OnDemandView> &onDemandViews()
+{
+    static const QList<OnDemandView> views {
+        // The marketing tabs past the first: each tab's screen is made at its first showing.
+        {Nav::media, [](QQuickItem *screen, int k) -> QString {
+             QList<QQuickItem *> tabs;
+             visitVisible(screen, [&](QQuickItem *item) {
+                 if (item->objectName() == QLatin1String("mediaTab"))
+                     tabs.append(item);
+             });
+             if (k + 1 >= tabs.size())
+                 return QString();
+             QMetaObject::invokeMethod(tabs.at(k + 1), "clicked");
+             QQuickItem *stack = findNamedItem(screen, QStringLiteral("mediaTabScreen"));
+             QTest::qWaitFor([&] {
+                 const QList<QQuickItem *> loaders = stack ? stack->childItems() : QList<QQuickItem *>();
+                 return stack && stack->property("currentIndex").toInt() == k + 1 && loaders.size() > k + 1
+                         && loaders.at(k + 1)->property("status").toInt() == 1;
+             }, 20'000);
+             return QStringLiteral("tab%1").arg(k + 2);
+         }},
+        // The match screens of the streaming sources, in the import screen.
+        {Nav::musikImport, [](QQuickItem *screen, int k) -> QString {
+             static const QStringList sources {QStringLiteral("Spotify"), QStringLiteral("Apple Music")};
+             QObject *model = objectWith(screen, {"selectedSource", "showsMatchScreen"});
+             if (!model || k >= sources.size())
+                 return QString();
+             model->setProperty("selectedSource", sources.at(k));
+             QTest::qWaitFor([&] {
+                 QQuickItem *loader = findNamedItem(screen, QStringLiteral("matchScreen"));
+                 return loader && loader->isVisible() && loader->property("status").toInt() == 1;
+             }, 20'000);
+             return QString(sources.at(k)).remove(QLatin1Char(' '));
+         }},
+    };
+    return views;
+}
+
 void walkAllScreens(const QString &language, bool dark)
 {
     test::StandInService service;
@@ -608,6 +824,7 @@ void walkAllScreens(const QString &language, bool dark)
                                 20'000));
     rig.splashClock.advance(3000ms);
     ScreenWalk walk(language, dark);
+    walk.tag = language + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return findNamedItem(window->contentItem(), QStringLiteral("loginView")); }, 20'000));
     waitForSettledTexts(window->contentItem());
     walk.screen = QStringLiteral("sign-in");
@@ -634,6 +851,18 @@ void walkAllScreens(const QString &language, bool dark)
         walk.check(window, sheetItem, false);
         if (!shots.isEmpty())
             window->grabWindow().save(shots + QStringLiteral("/%1-sign-in-email.png").arg(tag));
+        // The code step, after the stand-in has sent a code.
+        QObject *emailStep = objectWith(login, {"email", "code", "step"});
+        ASSERT_NE(emailStep, nullptr);
+        const int enterEmail = emailStep->property("step").toInt();
+        emailStep->setProperty("email", QStringLiteral("dj@example.com"));
+        QMetaObject::invokeMethod(emailStep, "sendCode");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return emailStep->property("step").toInt() != enterEmail; }, 20'000));
+        waitForSettledTexts(sheetItem);
+        walk.screen = QStringLiteral("sign-in/code sheet");
+        walk.check(window, sheetItem, false);
+        if (!shots.isEmpty())
+            window->grabWindow().save(shots + QStringLiteral("/%1-sign-in-code.png").arg(tag));
         for (QObject *child : login->findChildren<QObject *>()) {
             if (child->metaObject()->indexOfProperty("showEmailFlow") >= 0)
                 child->setProperty("showEmailFlow", false);
@@ -673,9 +902,50 @@ void walkAllScreens(const QString &language, bool dark)
     service.guestPost(eventId, QStringLiteral("messages"),
                       {{"content", "Happy birthday, Tom!"}, {"guestName", "Mia"}, {"deviceId", "device-0001"},
                        {"sessionId", "session-0001"}});
+
+    // The guide card beside each step's screen covers none of that screen's
+    // controls, at both window sizes.
+    const QMetaEnum destinations = QMetaEnum::fromType<Nav>();
+    for (const QSize size : {QSize(1200, 800), QSize(900, 600)}) {
+        window->resize(size);
+        store.setSelectedNavigation(Nav::dashboard);
+        rig.guide.restartGuide();
+        rig.guide.setPanelVisible(true);
+        for (int step = 0; step < rig.guide.stepCount(); ++step) {
+            if (step > 0)
+                rig.guide.nextStep();
+            const QString navigation = rig.guide.currentStep()->navigation;
+            const int value = destinations.keyToValue(navigation.toLatin1().constData());
+            QQuickItem *screenItem = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                QQuickItem *loader = findNamedItem(window->contentItem(), QStringLiteral("detailScreen"));
+                screenItem = loader && loader->property("status").toInt() == 1 ? loader->property("item").value<QQuickItem *>()
+                                                                              : nullptr;
+                return screenItem && int(store.selectedNavigation()) == value;
+            }, 20'000)) << navigation.toStdString();
+            QQuickItem *card = findNamedItem(window->contentItem(), QStringLiteral("guidePanel"));
+            ASSERT_TRUE(card && card->isVisible());
+            waitForSettledTexts(window->contentItem());
+            // The card glides to its row: wait until it stays put.
+            QRectF cardRect;
+            int still = 0;
+            QTest::qWaitFor([&] {
+                const QRectF now = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+                still = now == cardRect ? still + 1 : 0;
+                cardRect = now;
+                return still >= 3;
+            }, 5'000);
+            walk.screen = QStringLiteral("guide on ") + navigation + QLatin1Char(' ') + QString::number(size.width());
+            if (!QRectF(QPointF(0, 0), window->size()).contains(cardRect))
+                walk.findings.append(QStringLiteral("[guide] %1: the card runs out of the window").arg(walk.screen));
+            for (const QString &covered : controlsUnder(screenItem, cardRect))
+                walk.findings.append(QStringLiteral("[guide] %1: the card covers %2").arg(walk.screen, covered));
+            if (!shots.isEmpty() && size == QSize(1200, 800))
+                window->grabWindow().save(shots + QStringLiteral("/%1-guide-%2.png").arg(tag, navigation));
+        }
+    }
     rig.guide.abortGuide();
 
-    const QMetaEnum destinations = QMetaEnum::fromType<Nav>();
     for (const QSize size : {QSize(1200, 800), QSize(900, 600)}) {
         window->resize(size);
         const bool clippingOnly = size != QSize(1200, 800);
@@ -698,32 +968,27 @@ void walkAllScreens(const QString &language, bool dark)
                 QDir().mkpath(shots);
                 window->grabWindow().save(shots + QStringLiteral("/%1-%2.png").arg(tag, QString::fromLatin1(destinations.key(i))));
             }
-            // Every sheet and dialog the screen's QML holds, one after the other.
-            const QList<QObject *> popups = popupsBelow(screenItem);
-            for (QObject *popup : popups) {
-                QMetaObject::invokeMethod(popup, "open");
-                if (!QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 2'000))
+            // Every sheet and dialog the screen's QML holds, one after the other,
+            // then the views the screen makes on demand, each with its own.
+            QSet<QObject *> opened;
+            const QString where = QString::fromLatin1(destinations.key(i));
+            walkPopups(walk, window, screenItem, where, size, clippingOnly, opened);
+            for (const OnDemandView &onDemand : onDemandViews()) {
+                if (onDemand.destination != destination)
                     continue;
-                QQuickItem *popupItem = popup->property("contentItem").value<QQuickItem *>();
-                if (popupItem && popupItem->parentItem())
-                    popupItem = popupItem->parentItem();
-                if (popupItem) {
-                    waitForSettledTexts(popupItem);
-                    walk.screen = QString::fromLatin1(destinations.key(i)) + QLatin1Char('/')
-                            + (popup->objectName().isEmpty() ? QStringLiteral("popup") : popup->objectName())
-                            + QLatin1Char(' ') + QString::number(size.width());
-                    // A screen may keep a sheet of its own open (bound to its state); a
-                    // pop-up under another one's dimming is not judged by its colours.
-                    const bool covered = std::any_of(popups.cbegin(), popups.cend(), [popup](QObject *other) {
-                        return other != popup && other->property("visible").toBool() && other->property("modal").toBool();
-                    });
-                    walk.check(window, popupItem, clippingOnly || covered);
-                    if (!shots.isEmpty() && !clippingOnly && !popup->objectName().isEmpty())
-                        window->grabWindow().save(shots + QStringLiteral("/%1-%2-%3.png")
-                                                          .arg(tag, QString::fromLatin1(destinations.key(i)), popup->objectName()));
+                for (int k = 0;; ++k) {
+                    const QString name = onDemand.reach(screenItem, k);
+                    if (name.isEmpty())
+                        break;
+                    waitForSettledTexts(window->contentItem());
+                    walk.screen = where + QLatin1Char('/') + name + QLatin1Char(' ') + QString::number(size.width());
+                    walk.check(window, window->contentItem(), clippingOnly);
+                    if (!clippingOnly)
+                        walk.checkScrolledContrast(window, screenItem);
+                    if (!shots.isEmpty() && !clippingOnly)
+                        window->grabWindow().save(shots + QStringLiteral("/%1-%2-%3.png").arg(tag, where, name));
+                    walkPopups(walk, window, screenItem, where + QLatin1Char('/') + name, size, clippingOnly, opened);
                 }
-                QMetaObject::invokeMethod(popup, "close");
-                QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 2'000);
             }
         }
     }
