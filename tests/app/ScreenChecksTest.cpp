@@ -36,6 +36,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QMetaEnum>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -1059,6 +1060,55 @@ void walkAllScreens(const QString &language, bool dark)
 }
 
 } // namespace
+
+// The clipping check on a small scene: texts that run past a parent with
+// `clip: true` across it, and the ones that may (scrolled along a scrolling
+// area, elided list rows).
+TEST(ScreenChecks, TextsCutByAClippingParent)
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        Window {
+            width: 400; height: 300
+            Column {
+                Rectangle {
+                    width: 80; height: 30; clip: true
+                    Text { objectName: "cutAcross"; text: "A caption far too long for its box" }
+                }
+                Rectangle {
+                    width: 300; height: 12; clip: true
+                    Text { objectName: "cutBelow"; text: "two\nlines" }
+                }
+                Rectangle {
+                    width: 300; height: 30; clip: true
+                    Text { objectName: "fits"; text: "Fits" }
+                }
+                Flickable {
+                    width: 300; height: 20; clip: true; contentHeight: 60
+                    Text { objectName: "scrolled"; text: "one\ntwo\nthree" }
+                }
+                ListView {
+                    width: 60; height: 30; clip: true; model: 1
+                    delegate: Text { text: "A list row with a long name" }
+                }
+            }
+        })", QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ScreenWalk walk(QStringLiteral("en"), false);
+    walk.screen = QStringLiteral("fixture");
+    walk.check(window, window->contentItem(), true);
+    const QString found = walk.findings.join(QLatin1Char('\n'));
+    EXPECT_EQ(walk.findings.size(), 2) << found.toStdString();
+    EXPECT_TRUE(found.contains(QLatin1String("A caption far too long"))) << found.toStdString();
+    EXPECT_TRUE(found.contains(QLatin1String("two\nlines"))) << found.toStdString();
+}
 
 TEST(ScreenChecks, GermanLight) { walkAllScreens(QStringLiteral("de"), false); }
 TEST(ScreenChecks, GermanDark) { walkAllScreens(QStringLiteral("de"), true); }
