@@ -14,7 +14,8 @@ QVariantMap option(const QString &label, const QString &value)
 // The text of a player menu's entry: "DATE ADDED" → the text of "cdj_menu_date_added".
 QString menuEntryText(const QString &label)
 {
-    return localizedString(QStringLiteral("cdj_menu_") + label.toLower().replace(QLatin1Char(' '), QLatin1Char('_')));
+    const QString key = QStringLiteral("cdj_menu_") + label.toLower().replace(QLatin1Char(' '), QLatin1Char('_'));
+    return localizedString(key);
 }
 
 template <typename E>
