@@ -19,7 +19,8 @@ import Jukora.Screens.Matching
 import Jukora.Screens.Playlists
 
 // The console: sidebar, divider and the detail column with the update banner
-// above the selected screen; the guide's panel floats over it all.
+// above the selected screen; the guide's panel lies beside the sidebar, in a
+// strip the detail column leaves free while it shows.
 Item {
     id: root
     objectName: "mainView"
@@ -60,6 +61,16 @@ Item {
             Layout.preferredWidth: 1
             Layout.fillHeight: true
             color: Theme.divider
+        }
+
+        // While the guide's card shows, the screen it explains moves aside for
+        // it: the card lies in this strip, never over the screen's controls.
+        Item {
+            id: guideStrip
+            objectName: "guideStrip"
+            visible: guidePanel.visible
+            Layout.preferredWidth: visible ? guidePanel.x + guidePanel.width + 10 - x : 0
+            Layout.fillHeight: true
         }
 
         ColumnLayout {
@@ -299,11 +310,13 @@ Item {
     }
 
     OnboardingGuidePanel {
+        id: guidePanel
         objectName: "guidePanel"
         visible: view.showsGuidePanel
         guide: root.guide
         x: view.panelOffsetX
-        y: view.panelY
+        // Beside the highlighted row, but whole inside the window.
+        y: Math.max(8, Math.min(view.panelY, root.height - height - 8))
         Behavior on y { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
     }
 

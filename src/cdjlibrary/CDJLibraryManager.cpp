@@ -3,6 +3,7 @@
 #include "CDJLibraryManager.h"
 
 #include "cdjlink/CDJLog.h"
+#include "model/LocalizedString.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -11,7 +12,6 @@ namespace jukora::cdjlibrary {
 
 namespace {
 
-const QString kWaitingText = QStringLiteral("Bereitschaft – warte auf CDJs im Netzwerk");
 const QString kRekordboxBlocksText = QStringLiteral("Bereitschaft – rekordbox läuft (belegt die Link-Ports), prüfe erneut in 10 s");
 
 void managerLog(const char *tag, const QString &message)
@@ -66,7 +66,7 @@ CDJLibraryManager::CDJLibraryManager(CDJLibraryManagerParts parts, QObject *pare
     , m_clock(std::move(parts.clock))
     , m_clearAnalysisCache(std::move(parts.clearAnalysisCache))
 {
-    setStatusText(QStringLiteral("Aus"));
+    setStatusText(localizedString(QStringLiteral("cdj_status_off")));
     setLogCapacity(kLogLines);
     m_cache = m_files.loadTracks();
     setCacheCount(m_cache.size());
@@ -174,7 +174,7 @@ void CDJLibraryManager::disable()
         m_discovery->stop();
     m_discovery.reset();
     setMode(Mode::off);
-    setStatusText(QStringLiteral("Aus"));
+    setStatusText(localizedString(QStringLiteral("cdj_status_off")));
     m_standbyPeers.clear();
 }
 
@@ -189,7 +189,7 @@ void CDJLibraryManager::enterStandby()
     setDecks({});
 
     if (m_rekordbox.isRekordboxRunning()) {
-        setStatusText(kRekordboxBlocksText);
+        setStatusText(localizedString(QStringLiteral("cdj_status_standby_rekordbox")));
         managerLog("WARN", kRekordboxBlocksText);
         scheduleStandbyRetry();
         return;
@@ -200,14 +200,14 @@ void CDJLibraryManager::enterStandby()
     };
     if (const std::optional<QString> error = listener->start()) {
         setLastError(*error);
-        setStatusText(QStringLiteral("Bereitschaft – Port belegt, prüfe erneut in 10 s"));
+        setStatusText(localizedString(QStringLiteral("cdj_status_standby_port")));
         managerLog("WARN", QStringLiteral("Bereitschaft: ") + *error);
         scheduleStandbyRetry();
         return;
     }
     m_discovery = std::move(listener);
     setLastError(std::nullopt);
-    setStatusText(kWaitingText);
+    setStatusText(localizedString(QStringLiteral("cdj_status_standby_waiting")));
 }
 
 void CDJLibraryManager::scheduleStandbyRetry()
@@ -233,11 +233,11 @@ void CDJLibraryManager::evaluateStandbyPeers(const QList<CDJPeer> &devices)
                                        "CDJs zeigen beide Quellen"));
     }
     if (!m_eventOnline) {
-        setStatusText(QStringLiteral("Bereitschaft – Veranstaltung ist offline (%1 CDJ im Netz)").arg(players.size()));
+        setStatusText(localizedString(QStringLiteral("cdj_status_standby_offline")).arg(players.size()));
         return;
     }
     if (players.isEmpty() || !m_currentSettings) {
-        setStatusText(kWaitingText);
+        setStatusText(localizedString(QStringLiteral("cdj_status_standby_waiting")));
         return;
     }
     QStringList names;
@@ -268,7 +268,7 @@ void CDJLibraryManager::startServer(const AppSettings &settings)
     if (const std::optional<QString> error = server->start()) {
         server.reset();
         setLastError(*error);
-        setStatusText(QStringLiteral("Start fehlgeschlagen – erneuter Versuch in 10 s"));
+        setStatusText(localizedString(QStringLiteral("cdj_status_retry")));
         setMode(Mode::standby);
         scheduleStandbyRetry();
         return;
@@ -279,7 +279,7 @@ void CDJLibraryManager::startServer(const AppSettings &settings)
     m_playSeconds.clear();
     startPlayTimer();
     const std::optional<CDJInterface> iface = m_server->chosenInterface();
-    setStatusText(QStringLiteral("Aktiv als „%1“ auf %2 %3")
+    setStatusText(localizedString(QStringLiteral("cdj_status_active_as"))
                       .arg(settings.cdjLinkSettings.deviceName, iface ? iface->name : QStringLiteral("?"),
                            iface ? iface->address : QString()));
     publishLibrary();

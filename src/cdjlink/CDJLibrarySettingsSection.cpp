@@ -11,15 +11,11 @@ QVariantMap option(const QString &label, const QString &value)
     return {{QStringLiteral("label"), label}, {QStringLiteral("value"), value}};
 }
 
-// "DATE ADDED" → "Date Added".
-QString capitalisedWords(const QString &label)
+// The text of a player menu's entry: "DATE ADDED" → the text of "cdj_menu_date_added".
+QString menuEntryText(const QString &label)
 {
-    QStringList words = label.split(QLatin1Char(' '));
-    for (QString &word : words) {
-        if (!word.isEmpty())
-            word = word.left(1).toUpper() + word.mid(1).toLower();
-    }
-    return words.join(QLatin1Char(' '));
+    const QString key = QStringLiteral("cdj_menu_") + label.toLower().replace(QLatin1Char(' '), QLatin1Char('_'));
+    return localizedString(key);
 }
 
 template <typename E>
@@ -238,7 +234,7 @@ QVariantList CDJLibrarySettingsSection::sortEntries() const
     const QList<qint64> &on = link().sortMenuIds;
     for (const CDJSortEntry &entry : CDJSortEntry::all()) {
         entries.append(QVariantMap {{QStringLiteral("id"), entry.id},
-                                    {QStringLiteral("label"), capitalisedWords(entry.label)},
+                                    {QStringLiteral("label"), menuEntryText(entry.label)},
                                     {QStringLiteral("checked"), on.contains(entry.id)}});
     }
     return entries;
@@ -262,7 +258,7 @@ QVariantList CDJLibrarySettingsSection::rootCategories() const
     const QList<CDJRootCategory> &on = link().rootCategories;
     for (CDJRootCategory category : {CDJRootCategory::playlist, CDJRootCategory::track, CDJRootCategory::search}) {
         entries.append(QVariantMap {{QStringLiteral("value"), toWire(category)},
-                                    {QStringLiteral("label"), capitalisedWords(toWire(category).toUpper())},
+                                    {QStringLiteral("label"), menuEntryText(toWire(category))},
                                     {QStringLiteral("checked"), on.contains(category)}});
     }
     return entries;
@@ -378,7 +374,7 @@ QVariantList CDJLibrarySettingsSection::deviceRows() const
             {QStringLiteral("address"), peer.address},
             {QStringLiteral("symbol"), peer.kind == QLatin1String("Mixer") ? QStringLiteral("slider.horizontal.3")
                                                                            : QStringLiteral("opticaldisc")},
-            {QStringLiteral("text"), QStringLiteral("%1 · Nr. %2 · %3").arg(peer.name).arg(peer.deviceNumber).arg(peer.address)},
+            {QStringLiteral("text"), localizedString(QStringLiteral("cdj_device_row")).arg(peer.name).arg(peer.deviceNumber).arg(peer.address)},
             {QStringLiteral("deckText"), QString()},
             {QStringLiteral("deckLive"), false},
         };

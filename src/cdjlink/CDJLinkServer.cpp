@@ -2,6 +2,7 @@
 
 #include "CDJLibrary.h"
 #include "CDJLog.h"
+#include "model/LocalizedString.h"
 
 #include <algorithm>
 
@@ -11,10 +12,10 @@ QString CDJLinkServerError::description() const
 {
     switch (kind) {
     case Kind::noInterface:
-        return interfaceName.isEmpty() ? QStringLiteral("Kein Netzwerk-Interface mit IPv4-Adresse gefunden.")
-                                       : QStringLiteral("Interface %1 nicht gefunden.").arg(interfaceName);
+        return interfaceName.isEmpty() ? localizedString(QStringLiteral("cdj_error_no_interface"))
+                                       : localizedString(QStringLiteral("cdj_error_interface_missing")).arg(interfaceName);
     case Kind::alreadyRunning:
-        return QStringLiteral("CDJ-Library läuft bereits.");
+        return localizedString(QStringLiteral("cdj_error_already_running"));
     case Kind::socket:
         return socketError.description();
     }

@@ -1,6 +1,7 @@
 #include "CDJLinkSource.h"
 
 #include "CDJLibrary.h"
+#include "model/LocalizedString.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -9,7 +10,7 @@ namespace jukora::cdjlink {
 
 CDJLinkSource::CDJLinkSource(QObject *parent) : CDJSourceState(parent)
 {
-    setStatusText(QStringLiteral("Aus"));
+    setStatusText(localizedString(QStringLiteral("cdj_status_off")));
     for (const CDJLogEntry &entry : CDJLog::shared().entries())
         appendLogEntry(entry);
     QPointer<CDJLinkSource> self(this);
@@ -78,7 +79,7 @@ void CDJLinkSource::start(const CDJLinkSettings &settings)
         m_running.reset();
         setRunning(false);
         setLastError(error->description());
-        setStatusText(QStringLiteral("Start fehlgeschlagen"));
+        setStatusText(localizedString(QStringLiteral("cdj_status_start_failed")));
         return;
     }
     m_running = settings;
@@ -86,7 +87,7 @@ void CDJLinkSource::start(const CDJLinkSettings &settings)
     setLastError(std::nullopt);
     setRunning(true);
     setServedTrackCount(m_server->library()->trackCount());
-    setStatusText(QStringLiteral("Aktiv auf %1 (%2) als Nr. %3")
+    setStatusText(localizedString(QStringLiteral("cdj_status_active_on"))
                       .arg(iface.name, iface.address, QString::number(settings.deviceNumber)));
 }
 
@@ -100,7 +101,7 @@ void CDJLinkSource::stop()
     setRunning(false);
     setPeers({});
     setDecks({});
-    setStatusText(QStringLiteral("Aus"));
+    setStatusText(localizedString(QStringLiteral("cdj_status_off")));
 }
 
 void CDJLinkSource::refreshDecks()

@@ -1,5 +1,7 @@
 #include "CDJRecords.h"
 
+#include "model/LocalizedString.h"
+
 #include <QFileInfo>
 #include <QJsonArray>
 
@@ -135,9 +137,9 @@ QString CDJDeckState::playStateName(qint64 code)
 {
     switch (code) {
     case 0:
-        return QStringLiteral("leer");
+        return localizedString(QStringLiteral("cdj_deck_empty"));
     case 2:
-        return QStringLiteral("lädt");
+        return localizedString(QStringLiteral("cdj_deck_loading"));
     case 3:
         return QStringLiteral("PLAY");
     case 4:
@@ -151,11 +153,11 @@ QString CDJDeckState::playStateName(qint64 code)
     case 8:
         return QStringLiteral("PLATTER");
     case 9:
-        return QStringLiteral("SUCHE");
+        return localizedString(QStringLiteral("cdj_deck_search"));
     case 14:
         return QStringLiteral("SPUN-DOWN");
     case 17:
-        return QStringLiteral("ENDE");
+        return localizedString(QStringLiteral("cdj_deck_end"));
     default:
         return QStringLiteral("0x") + QString::number(code, 16);
     }

@@ -1,6 +1,7 @@
 #include "CDJSockets.h"
 
 #include "CDJLog.h"
+#include "model/LocalizedString.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -87,15 +88,14 @@ QString CDJSocketError::description() const
 {
     switch (kind) {
     case Kind::create:
-        return QStringLiteral("Socket konnte nicht erstellt werden: ") + message;
+        return localizedString(QStringLiteral("cdj_error_socket_create")).arg(message);
     case Kind::bind:
         if (errorNumber == EACCES) {
             // Ports below 1024 (NFS uses 2049 and the port mapper 111) need a right on Linux.
-            return QStringLiteral("Port %1 nicht bindbar (%2) – unter Linux braucht dieser Port root-Rechte oder "
-                                  "CAP_NET_BIND_SERVICE: sudo setcap cap_net_bind_service=+ep %3")
+            return localizedString(QStringLiteral("cdj_error_port_needs_right"))
                 .arg(QString::number(port), message, QCoreApplication::applicationFilePath());
         }
-        return QStringLiteral("Port %1 belegt oder nicht bindbar (%2) – läuft rekordbox?")
+        return localizedString(QStringLiteral("cdj_error_port_busy"))
             .arg(QString::number(port), message);
     case Kind::listen:
         return QStringLiteral("TCP %1: %2").arg(QString::number(port), message);

@@ -1,5 +1,7 @@
 #include "ImageDropZone.h"
 
+#include "model/LocalizedString.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -76,7 +78,7 @@ QString ImageDropZone::sizeText() const
 
 QString ImageDropZone::pickerTitle() const
 {
-    return QStringLiteral("Bild auswählen (%1×%2)").arg(qint64(m_targetWidth)).arg(qint64(m_targetHeight));
+    return localizedString(QStringLiteral("ui_image_picker_title")).arg(qint64(m_targetWidth)).arg(qint64(m_targetHeight));
 }
 
 void ImageDropZone::setLabel(const QString &value)

@@ -252,7 +252,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
                     text: Tr.t("login_privacy_note", Tr.language)
-                    color: Qt.rgba(1, 1, 1, 0.4)
+                    color: Qt.rgba(1, 1, 1, 0.6)
                     font.pixelSize: 10
                 }
             }

@@ -36,6 +36,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QMetaEnum>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -74,7 +75,11 @@ QQuickItem *findNamedItem(QQuickItem *root, const QString &name)
 }
 
 // The window's root item: the content and the popups' overlay both hang below it.
-QQuickItem *windowRoot(QQuickWindow *window) { return window->contentItem()->parentItem(); }
+QQuickItem *windowRoot(QQuickWindow *window)
+{
+    QQuickItem *content = window->contentItem();
+    return content->parentItem() ? content->parentItem() : content;
+}
 
 // ---- reading the item tree ------------------------------------------------
 
@@ -112,25 +117,34 @@ QRectF visibleRect(const QQuickItem *item, const QRectF &local)
     return rect.intersected(QRectF(QPointF(0, 0), item->window()->size()));
 }
 
-// Where a text item draws its text, in its own coordinates.
-QRectF paintedTextRect(const QQuickItem *item)
+// Where a text item draws its text, in its own coordinates, inside its
+// paddings (a switch's label is padded past its indicator). `whole`: also the
+// part that runs past its own box (a text that neither wraps nor elides).
+QRectF textRect(const QQuickItem *item, bool whole)
 {
-    const qreal cw = std::min(item->property("contentWidth").toReal(), item->width());
-    const qreal ch = std::min(item->property("contentHeight").toReal(), item->height());
+    const qreal left = item->property("leftPadding").toReal();
+    const qreal top = item->property("topPadding").toReal();
+    const qreal boxWidth = item->width() - left - item->property("rightPadding").toReal();
+    const qreal boxHeight = item->height() - top - item->property("bottomPadding").toReal();
+    const qreal cw = whole ? item->property("contentWidth").toReal() : std::min(item->property("contentWidth").toReal(), boxWidth);
+    const qreal ch = whole ? item->property("contentHeight").toReal() : std::min(item->property("contentHeight").toReal(), boxHeight);
     const int h = item->property("horizontalAlignment").toInt();
     const int v = item->property("verticalAlignment").toInt();
-    qreal x = 0;
-    qreal y = 0;
+    qreal x = left;
+    qreal y = top;
     if (h & Qt::AlignRight)
-        x = item->width() - cw;
+        x = left + boxWidth - cw;
     else if (h & Qt::AlignHCenter)
-        x = (item->width() - cw) / 2;
+        x = left + (boxWidth - cw) / 2;
     if (v & Qt::AlignBottom)
-        y = item->height() - ch;
+        y = top + boxHeight - ch;
     else if (v & Qt::AlignVCenter)
-        y = (item->height() - ch) / 2;
+        y = top + (boxHeight - ch) / 2;
     return QRectF(x, y, cw, ch);
 }
+
+QRectF paintedTextRect(const QQuickItem *item) { return textRect(item, false); }
+QRectF wholeTextRect(const QQuickItem *item) { return textRect(item, true); }
 
 // A readable path to an item for failure messages: object names and types.
 QString describe(const QQuickItem *item)
@@ -333,6 +347,27 @@ bool isInListRow(const QQuickItem *item)
     return false;
 }
 
+bool hasAncestorOfType(const QQuickItem *item, const char *type)
+{
+    for (const QQuickItem *i = item; i; i = i->parentItem()) {
+        if (i->inherits(type))
+            return true;
+    }
+    return false;
+}
+
+// The names of files and folders in Qt's file and folder dialogs: data.
+bool isFileName(const QQuickItem *item)
+{
+    for (const QQuickItem *i = item; i; i = i->parentItem()) {
+        if (i->objectName().startsWith(QLatin1String("fileDialogDelegate"))
+            || i->objectName().startsWith(QLatin1String("folderDialogDelegate"))
+            || i->inherits("QQuickFolderBreadcrumbBar"))
+            return true;
+    }
+    return false;
+}
+
 bool isInsidePopupOrComboList(const QQuickItem *item)
 {
     for (const QQuickItem *i = item; i; i = i->parentItem()) {
@@ -340,6 +375,45 @@ bool isInsidePopupOrComboList(const QQuickItem *item)
             return true;
     }
     return false;
+}
+
+// ---- the guide card -----------------------------------------------------------
+
+// What a DJ can click, type into or pick from: controls, fields that take
+// typing, and enabled mouse areas and tap handlers that take a button.
+bool isInteractive(const QQuickItem *item)
+{
+    if (item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox") || item->inherits("QQuickSlider")
+        || item->inherits("QQuickSpinBox"))
+        return true;
+    if ((item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) && !item->property("readOnly").toBool())
+        return true;
+    if (item->inherits("QQuickMouseArea") && item->property("acceptedButtons").toInt() != 0)
+        return true;
+    for (const QObject *child : item->children()) {
+        if (child->inherits("QQuickTapHandler") && child->property("enabled").toBool())
+            return true;
+    }
+    return false;
+}
+
+// The enabled controls of `screen` that lie under `card` (both seen in window
+// coordinates, after clipping), described for a failure message.
+QStringList controlsUnder(QQuickItem *screen, const QRectF &card)
+{
+    QStringList out;
+    visitVisible(screen, [&](QQuickItem *item) {
+        if (!isInteractive(item) || !effectivelyEnabled(item) || effectiveOpacity(item) < 0.05)
+            return;
+        const QRectF shown = visibleRect(item, item->boundingRect()).intersected(card);
+        if (shown.width() < 2 || shown.height() < 2)
+            return;
+        QString label = item->property("text").toString();
+        if (label.isEmpty())
+            label = item->property("placeholderText").toString();
+        out.append(QStringLiteral("%1 \"%2\"").arg(describe(item), label.left(30)));
+    });
+    return out;
 }
 
 // ---- the rig ----------------------------------------------------------------
@@ -359,6 +433,7 @@ public:
 
     QStringList findings;
     QString screen; // what is being looked at now
+    QString tag;    // language and theme, for screenshot names
 
     // Every visible item below `root`: language, glyph, contrast and (when asked) clipping.
     void check(QQuickWindow *window, QQuickItem *root, bool clippingOnly)
@@ -382,6 +457,7 @@ public:
             if (painted.width() < 1 || painted.height() < 1)
                 return; // scrolled away or cut off entirely
             checkElided(item, text);
+            checkCutByClippingParent(item, text);
             if (clippingOnly)
                 return;
             checkContrast(image, item, text, painted);
@@ -393,17 +469,10 @@ public:
         {
             const bool interfaceText = item->property("textFormat").toInt() != Qt::PlainText
                     && !item->inherits("QQuickTextInput") && !item->inherits("QQuickTextEdit");
-            // Known and left for now: the Pro DJ Link section's status texts are
-            // fixed German in the library manager, and its option names are the
-            // players' own English menu words.
-            for (const QQuickItem *i = item; i; i = i->parentItem()) {
-                if (i->objectName() == QLatin1String("proDJLinkLoader"))
-                    return;
-            }
             // The language picker names each language in its own words.
             const bool languageName = item->parentItem() && item->parentItem()->parentItem()
                     && item->parentItem()->parentItem()->objectName().startsWith(QLatin1String("language_"));
-            if (const QString why = m_rules.fault(text, interfaceText); !why.isEmpty() && !languageName)
+            if (const QString why = m_rules.fault(text, interfaceText); !why.isEmpty() && !languageName && !isFileName(item))
                 add(QStringLiteral("language"), item, QLatin1Char('"') + text + QStringLiteral("\": ") + why);
             const QString family = item->property("font").value<QFont>().family();
             if (holdsSymbolGlyph(text) && family != platform::symbols::fontFamily())
@@ -461,6 +530,46 @@ private:
         add(QStringLiteral("clipping"), item, QLatin1Char('"') + text + QStringLiteral("\" is cut off"));
     }
 
+    // A text that runs past an ancestor with `clip: true`: not elided, so not
+    // `truncated`, but part of it is never painted. A scrolling area cuts only
+    // along the direction it scrolls in, which is not a fault.
+    void checkCutByClippingParent(QQuickItem *item, const QString &text)
+    {
+        if (!item->inherits("QQuickText") || isInListRow(item) || isInsidePopupOrComboList(item))
+            return;
+        const QRectF whole = item->mapRectToScene(wholeTextRect(item));
+        QRectF shown = whole;
+        for (const QQuickItem *i = item->parentItem(); i; i = i->parentItem()) {
+            if (!i->clip())
+                continue;
+            const QRectF box = i->mapRectToScene(i->boundingRect());
+            const bool flickable = i->inherits("QQuickFlickable");
+            const bool scrollsAcross = flickable && i->property("contentWidth").toReal() > i->width() + 1;
+            const bool scrollsDown = flickable && i->property("contentHeight").toReal() > i->height() + 1;
+            if (!scrollsAcross) {
+                shown.setLeft(std::max(shown.left(), box.left()));
+                shown.setRight(std::min(shown.right(), box.right()));
+            }
+            if (!scrollsDown) {
+                shown.setTop(std::max(shown.top(), box.top()));
+                shown.setBottom(std::min(shown.bottom(), box.bottom()));
+            }
+        }
+        if (shown.width() <= 0 || shown.height() <= 0)
+            return; // cut away entirely: scrolled out of sight
+        const qreal lostX = whole.width() - shown.width();
+        const qreal lostY = whole.height() - shown.height();
+        if (lostX <= 2 && lostY <= 4)
+            return;
+        add(QStringLiteral("clipping"), item,
+            QStringLiteral("\"%1\" runs past a clipping parent (%2 × %3 px of %4 × %5 shown)")
+                .arg(text.left(40))
+                .arg(qRound(shown.width()))
+                .arg(qRound(shown.height()))
+                .arg(qRound(whole.width()))
+                .arg(qRound(whole.height())));
+    }
+
     // A button, switch or tab narrower than what it shows.
     void checkControlFits(QQuickItem *control)
     {
@@ -470,6 +579,11 @@ private:
                 + control->property("rightPadding").toReal();
         const QString text = control->property("text").toString();
         if (text.isEmpty() || needed <= control->width() + 1.5)
+            return;
+        // A label that wraps onto more lines needs less width than its one-line
+        // width; whether it still fits is the elision check's.
+        const auto *content = control->property("contentItem").value<QQuickItem *>();
+        if (content && content->inherits("QQuickText") && content->property("wrapMode").toInt() != 0)
             return;
         add(QStringLiteral("clipping"), control,
             QStringLiteral("\"%1\" needs %2 px, has %3").arg(text).arg(qRound(needed)).arg(qRound(control->width())));
@@ -502,6 +616,11 @@ private:
     void checkContrast(const QImage &image, QQuickItem *item, const QString &text, const QRectF &painted)
     {
         if (!hasReadableText(text) || !effectivelyEnabled(item))
+            return;
+        // Known and left: the folder path bar of Qt's file dialog paints its
+        // background white in every palette, so its folder names (drawn in the
+        // dark theme's light button text) cannot be read there.
+        if (m_dark && hasAncestorOfType(item, "QQuickFolderBreadcrumbBar"))
             return;
         if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) {
             // Placeholders and typed text are drawn on the field's own background.
@@ -593,6 +712,188 @@ QList<QObject *> popupsBelow(QObject *root)
     return out;
 }
 
+// The window's pop-up layer: sheets and Qt's own dialogs are drawn on it.
+QQuickItem *overlayOf(QQuickWindow *window)
+{
+    for (QQuickItem *child : windowRoot(window)->childItems()) {
+        if (child->inherits("QQuickOverlay"))
+            return child;
+    }
+    return nullptr;
+}
+
+// Opens every sheet, pop-up and Qt dialog (file, folder and save dialogs) below
+// `root` that was not opened before, looks at it and closes it again.
+void walkPopups(ScreenWalk &walk, QQuickWindow *window, QQuickItem *root, const QString &where, QSize size,
+                bool clippingOnly, QSet<QObject *> &opened)
+{
+    const QString shots = screenshotDir();
+    const QString tag = walk.tag;
+    const QList<QObject *> popups = popupsBelow(root);
+    for (QObject *popup : popups) {
+        if (opened.contains(popup))
+            continue;
+        opened.insert(popup);
+        QMetaObject::invokeMethod(popup, "open");
+        if (!QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 2'000))
+            continue;
+        QQuickItem *popupItem = popup->property("contentItem").value<QQuickItem *>();
+        if (popupItem && popupItem->parentItem())
+            popupItem = popupItem->parentItem();
+        if (popupItem) {
+            waitForSettledTexts(popupItem);
+            walk.screen = where + QLatin1Char('/')
+                    + (popup->objectName().isEmpty() ? QStringLiteral("popup") : popup->objectName()) + QLatin1Char(' ')
+                    + QString::number(size.width());
+            // A screen may keep a sheet of its own open (bound to its state); a
+            // pop-up under another one's dimming is not judged by its colours.
+            const bool covered = std::any_of(popups.cbegin(), popups.cend(), [popup](QObject *other) {
+                return other != popup && other->property("visible").toBool() && other->property("modal").toBool();
+            });
+            walk.check(window, popupItem, clippingOnly || covered);
+            if (!shots.isEmpty() && !clippingOnly && !popup->objectName().isEmpty())
+                window->grabWindow().save(shots + QStringLiteral("/%1-%2-%3.png")
+                                                  .arg(tag, QString(where).replace(QLatin1Char('/'), QLatin1Char('-')),
+                                                       popup->objectName()));
+        }
+        QMetaObject::invokeMethod(popup, "close");
+        QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 2'000);
+    }
+    // Qt's own dialogs are not pop-ups of the screen: opened, they put theirs on
+    // the window's pop-up layer.
+    for (QObject *dialog : root->findChildren<QObject *>()) {
+        if (!dialog->inherits("QQuickAbstractDialog") || opened.contains(dialog))
+            continue;
+        opened.insert(dialog);
+        QMetaObject::invokeMethod(dialog, "open");
+        if (!QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }, 5'000))
+            continue;
+        QQuickItem *overlay = overlayOf(window);
+        if (overlay) {
+            waitForSettledTexts(overlay);
+            const QString name = dialog->objectName().isEmpty() ? QString::fromLatin1(dialog->metaObject()->className()).section(QLatin1Char('_'), 0, 0)
+                                                                : dialog->objectName();
+            walk.screen = where + QLatin1Char('/') + name + QLatin1Char(' ') + QString::number(size.width());
+            walk.check(window, overlay, clippingOnly);
+            if (!shots.isEmpty() && !clippingOnly)
+                window->grabWindow().save(shots + QStringLiteral("/%1-%2-%3.png")
+                                                  .arg(tag, QString(where).replace(QLatin1Char('/'), QLatin1Char('-')), name));
+        }
+        QMetaObject::invokeMethod(dialog, "reject");
+        QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 5'000);
+    }
+}
+
+// The first object below `root` that has all of the named properties.
+QObject *objectWith(QObject *root, std::initializer_list<const char *> properties)
+{
+    for (QObject *object : root->findChildren<QObject *>()) {
+        if (std::all_of(properties.begin(), properties.end(),
+                        [object](const char *name) { return object->metaObject()->indexOfProperty(name) >= 0; }))
+            return object;
+    }
+    return nullptr;
+}
+
+// A view that a screen makes only on demand (a tab's screen, a source's match
+// screen): `reach` brings up its k-th state and names it, or returns an empty
+// name when there are no more.
+struct OnDemandView {
+    Nav destination;
+    std::function<QString(QQuickItem *screen, int k)> reach;
+};
+
+const QList<OnDemandView> &onDemandViews()
+{
+    static const QList<OnDemandView> views {
+        // The marketing tabs past the first: each tab's screen is made at its first showing.
+        {Nav::media, [](QQuickItem *screen, int k) -> QString {
+             QList<QQuickItem *> tabs;
+             visitVisible(screen, [&](QQuickItem *item) {
+                 if (item->objectName() == QLatin1String("mediaTab"))
+                     tabs.append(item);
+             });
+             if (k + 1 >= tabs.size())
+                 return QString();
+             QMetaObject::invokeMethod(tabs.at(k + 1), "clicked");
+             QQuickItem *stack = findNamedItem(screen, QStringLiteral("mediaTabScreen"));
+             QTest::qWaitFor([&] {
+                 const QList<QQuickItem *> loaders = stack ? stack->childItems() : QList<QQuickItem *>();
+                 return stack && stack->property("currentIndex").toInt() == k + 1 && loaders.size() > k + 1
+                         && loaders.at(k + 1)->property("status").toInt() == 1;
+             }, 20'000);
+             return QStringLiteral("tab%1").arg(k + 2);
+         }},
+        // The match screens of the streaming sources, in the import screen.
+        {Nav::musikImport, [](QQuickItem *screen, int k) -> QString {
+             static const QStringList sources {QStringLiteral("Spotify"), QStringLiteral("Apple Music")};
+             QObject *model = objectWith(screen, {"selectedSource", "showsMatchScreen"});
+             if (!model || k >= sources.size())
+                 return QString();
+             model->setProperty("selectedSource", sources.at(k));
+             QTest::qWaitFor([&] {
+                 QQuickItem *loader = findNamedItem(screen, QStringLiteral("matchScreen"));
+                 return loader && loader->isVisible() && loader->property("status").toInt() == 1;
+             }, 20'000);
+             return QString(sources.at(k)).remove(QLatin1Char(' '));
+         }},
+    };
+    return views;
+}
+
+// When `navigation` is a step of the guide: shows the guide's card on that step
+// beside the loaded screen and fails on an enabled control of the screen under
+// the card, or a card that runs out of the window; then hides the card again.
+void checkGuideCard(ScreenWalk &walk, app::OnboardingGuideManager &guide, QQuickWindow *window, QQuickItem *screenItem,
+                    const QString &navigation, QSize size)
+{
+    const QList<app::OnboardingStep> &steps = app::OnboardingGuideManager::allSteps();
+    const auto step = std::find_if(steps.cbegin(), steps.cend(),
+                                   [&](const app::OnboardingStep &s) { return s.navigation == navigation; });
+    if (step == steps.cend())
+        return;
+    const QRectF screenBefore = screenItem->mapRectToScene(screenItem->boundingRect());
+    guide.setCurrentStepIndex(step->index);
+    guide.setActive(true);
+    guide.setPanelVisible(true);
+    QQuickItem *card = findNamedItem(window->contentItem(), QStringLiteral("guidePanel"));
+    QObject *mainModel = card ? objectWith(card->parentItem(), {"panelY", "showsGuidePanel"}) : nullptr;
+    ASSERT_TRUE(card && mainModel);
+    // Where the card comes to rest (it glides there), once the screen has made
+    // room and the highlighted row has told its place.
+    const auto restingCard = [&] {
+        QQuickItem *mainView = card->parentItem();
+        const qreal y = std::max<qreal>(8, std::min(mainModel->property("panelY").toReal(), mainView->height() - card->height() - 8));
+        return mainView->mapRectToScene(QRectF(card->x(), y, card->width(), card->height()));
+    };
+    QRectF cardRect;
+    QRectF screenRect;
+    int still = 0;
+    QTest::qWaitFor([&] {
+        const QRectF nowCard = card->isVisible() ? restingCard() : QRectF();
+        const QRectF nowScreen = screenItem->mapRectToScene(screenItem->boundingRect());
+        still = nowCard == cardRect && nowScreen == screenRect && !nowCard.isEmpty() ? still + 1 : 0;
+        cardRect = nowCard;
+        screenRect = nowScreen;
+        return still >= 2;
+    }, 5'000);
+    walk.screen = QStringLiteral("guide on ") + navigation + QLatin1Char(' ') + QString::number(size.width());
+    if (!QRectF(QPointF(0, 0), window->size()).contains(cardRect))
+        walk.findings.append(QStringLiteral("[guide] %1: the card runs out of the window").arg(walk.screen));
+    for (const QString &covered : controlsUnder(screenItem, cardRect))
+        walk.findings.append(QStringLiteral("[guide] %1: the card covers %2").arg(walk.screen, covered));
+    const QString shots = screenshotDir();
+    if (!shots.isEmpty() && size == QSize(1200, 800)) {
+        QTest::qWaitFor([&] { return card->mapRectToScene(card->boundingRect()) == cardRect; }, 2'000);
+        window->grabWindow().save(shots + QStringLiteral("/%1-guide-%2.png").arg(walk.tag, navigation));
+    }
+    // The screen takes its whole width again before it is looked at.
+    guide.setActive(false);
+    QTest::qWaitFor([&] {
+        return !card->isVisible() && screenItem->mapRectToScene(screenItem->boundingRect()) == screenBefore;
+    }, 2'000);
+}
+
 void walkAllScreens(const QString &language, bool dark)
 {
     test::StandInService service;
@@ -608,6 +909,7 @@ void walkAllScreens(const QString &language, bool dark)
                                 20'000));
     rig.splashClock.advance(3000ms);
     ScreenWalk walk(language, dark);
+    walk.tag = language + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return findNamedItem(window->contentItem(), QStringLiteral("loginView")); }, 20'000));
     waitForSettledTexts(window->contentItem());
     walk.screen = QStringLiteral("sign-in");
@@ -634,6 +936,18 @@ void walkAllScreens(const QString &language, bool dark)
         walk.check(window, sheetItem, false);
         if (!shots.isEmpty())
             window->grabWindow().save(shots + QStringLiteral("/%1-sign-in-email.png").arg(tag));
+        // The code step, after the stand-in has sent a code.
+        QObject *emailStep = objectWith(login, {"email", "code", "step"});
+        ASSERT_NE(emailStep, nullptr);
+        const int enterEmail = emailStep->property("step").toInt();
+        emailStep->setProperty("email", QStringLiteral("dj@example.com"));
+        QMetaObject::invokeMethod(emailStep, "sendCode");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return emailStep->property("step").toInt() != enterEmail; }, 20'000));
+        waitForSettledTexts(sheetItem);
+        walk.screen = QStringLiteral("sign-in/code sheet");
+        walk.check(window, sheetItem, false);
+        if (!shots.isEmpty())
+            window->grabWindow().save(shots + QStringLiteral("/%1-sign-in-code.png").arg(tag));
         for (QObject *child : login->findChildren<QObject *>()) {
             if (child->metaObject()->indexOfProperty("showEmailFlow") >= 0)
                 child->setProperty("showEmailFlow", false);
@@ -673,9 +987,10 @@ void walkAllScreens(const QString &language, bool dark)
     service.guestPost(eventId, QStringLiteral("messages"),
                       {{"content", "Happy birthday, Tom!"}, {"guestName", "Mia"}, {"deviceId", "device-0001"},
                        {"sessionId", "session-0001"}});
-    rig.guide.abortGuide();
 
     const QMetaEnum destinations = QMetaEnum::fromType<Nav>();
+    rig.guide.abortGuide();
+
     for (const QSize size : {QSize(1200, 800), QSize(900, 600)}) {
         window->resize(size);
         const bool clippingOnly = size != QSize(1200, 800);
@@ -698,33 +1013,45 @@ void walkAllScreens(const QString &language, bool dark)
                 QDir().mkpath(shots);
                 window->grabWindow().save(shots + QStringLiteral("/%1-%2.png").arg(tag, QString::fromLatin1(destinations.key(i))));
             }
-            // Every sheet and dialog the screen's QML holds, one after the other.
-            const QList<QObject *> popups = popupsBelow(screenItem);
-            for (QObject *popup : popups) {
-                QMetaObject::invokeMethod(popup, "open");
-                if (!QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 2'000))
+            // Every sheet and dialog the screen's QML holds, one after the other,
+            // then the views the screen makes on demand, each with its own.
+            QSet<QObject *> opened;
+            const QString where = QString::fromLatin1(destinations.key(i));
+            walkPopups(walk, window, screenItem, where, size, clippingOnly, opened);
+            for (const OnDemandView &onDemand : onDemandViews()) {
+                if (onDemand.destination != destination)
                     continue;
-                QQuickItem *popupItem = popup->property("contentItem").value<QQuickItem *>();
-                if (popupItem && popupItem->parentItem())
-                    popupItem = popupItem->parentItem();
-                if (popupItem) {
-                    waitForSettledTexts(popupItem);
-                    walk.screen = QString::fromLatin1(destinations.key(i)) + QLatin1Char('/')
-                            + (popup->objectName().isEmpty() ? QStringLiteral("popup") : popup->objectName())
-                            + QLatin1Char(' ') + QString::number(size.width());
-                    // A screen may keep a sheet of its own open (bound to its state); a
-                    // pop-up under another one's dimming is not judged by its colours.
-                    const bool covered = std::any_of(popups.cbegin(), popups.cend(), [popup](QObject *other) {
-                        return other != popup && other->property("visible").toBool() && other->property("modal").toBool();
-                    });
-                    walk.check(window, popupItem, clippingOnly || covered);
-                    if (!shots.isEmpty() && !clippingOnly && !popup->objectName().isEmpty())
-                        window->grabWindow().save(shots + QStringLiteral("/%1-%2-%3.png")
-                                                          .arg(tag, QString::fromLatin1(destinations.key(i)), popup->objectName()));
+                for (int k = 0;; ++k) {
+                    const QString name = onDemand.reach(screenItem, k);
+                    if (name.isEmpty())
+                        break;
+                    waitForSettledTexts(window->contentItem());
+                    walk.screen = where + QLatin1Char('/') + name + QLatin1Char(' ') + QString::number(size.width());
+                    walk.check(window, window->contentItem(), clippingOnly);
+                    if (!clippingOnly)
+                        walk.checkScrolledContrast(window, screenItem);
+                    if (!shots.isEmpty() && !clippingOnly)
+                        window->grabWindow().save(shots + QStringLiteral("/%1-%2-%3.png").arg(tag, where, name));
+                    walkPopups(walk, window, screenItem, where + QLatin1Char('/') + name, size, clippingOnly, opened);
                 }
-                QMetaObject::invokeMethod(popup, "close");
-                QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 2'000);
             }
+        }
+    }
+    // Last, as it changes what the guide stores: the guide's card on each step's
+    // screen, at both window sizes.
+    for (const QSize size : {QSize(1200, 800), QSize(900, 600)}) {
+        window->resize(size);
+        for (const app::OnboardingStep &step : app::OnboardingGuideManager::allSteps()) {
+            const int value = destinations.keyToValue(step.navigation.toLatin1().constData());
+            store.setSelectedNavigation(Nav(value));
+            QQuickItem *screenItem = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                QQuickItem *loader = findNamedItem(window->contentItem(), QStringLiteral("detailScreen"));
+                screenItem = loader && loader->property("status").toInt() == 1 ? loader->property("item").value<QQuickItem *>()
+                                                                              : nullptr;
+                return screenItem != nullptr;
+            }, 20'000)) << step.navigation.toStdString();
+            checkGuideCard(walk, rig.guide, window, screenItem, step.navigation, size);
         }
     }
     store.disconnectFromEvent();
@@ -733,6 +1060,55 @@ void walkAllScreens(const QString &language, bool dark)
 }
 
 } // namespace
+
+// The clipping check on a small scene: texts that run past a parent with
+// `clip: true` across it, and the ones that may (scrolled along a scrolling
+// area, elided list rows).
+TEST(ScreenChecks, TextsCutByAClippingParent)
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        Window {
+            width: 400; height: 300
+            Column {
+                Rectangle {
+                    width: 80; height: 30; clip: true
+                    Text { objectName: "cutAcross"; text: "A caption far too long for its box" }
+                }
+                Rectangle {
+                    width: 300; height: 12; clip: true
+                    Text { objectName: "cutBelow"; text: "two\nlines" }
+                }
+                Rectangle {
+                    width: 300; height: 30; clip: true
+                    Text { objectName: "fits"; text: "Fits" }
+                }
+                Flickable {
+                    width: 300; height: 20; clip: true; contentHeight: 60
+                    Text { objectName: "scrolled"; text: "one\ntwo\nthree" }
+                }
+                ListView {
+                    width: 60; height: 30; clip: true; model: 1
+                    delegate: Text { text: "A list row with a long name" }
+                }
+            }
+        })", QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ScreenWalk walk(QStringLiteral("en"), false);
+    walk.screen = QStringLiteral("fixture");
+    walk.check(window, window->contentItem(), true);
+    const QString found = walk.findings.join(QLatin1Char('\n'));
+    EXPECT_EQ(walk.findings.size(), 2) << found.toStdString();
+    EXPECT_TRUE(found.contains(QLatin1String("A caption far too long"))) << found.toStdString();
+    EXPECT_TRUE(found.contains(QLatin1String("two\nlines"))) << found.toStdString();
+}
 
 TEST(ScreenChecks, GermanLight) { walkAllScreens(QStringLiteral("de"), false); }
 TEST(ScreenChecks, GermanDark) { walkAllScreens(QStringLiteral("de"), true); }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace jukora;
 using namespace jukora::cdjlink;
 
@@ -100,11 +102,25 @@ TEST(CDJSettingsSectionTest, SortAndRootMenus)
     EXPECT_EQ(rig.settings.current().cdjLinkSettings.sortMenuIds, (QList<qint64> {0, 1, 17, 2}));
     rig.section.setSortEntry(1, false);
     EXPECT_EQ(rig.settings.current().cdjLinkSettings.sortMenuIds, (QList<qint64> {0, 17, 2}));
-    QStringList labels;
-    for (const QVariant &entry : rig.section.sortEntries())
-        labels.append(entry.toMap().value(QStringLiteral("label")).toString());
-    EXPECT_EQ(labels.last(), QStringLiteral("Date Added"));
-    EXPECT_EQ(labels.at(4), QStringLiteral("Bpm"));
+    // The players' menu words in the interface language, every one from the tables.
+    const auto labels = [&rig] {
+        QStringList out;
+        for (const QVariantList &entries : {rig.section.sortEntries(), rig.section.rootCategories()}) {
+            for (const QVariant &entry : entries)
+                out.append(entry.toMap().value(QStringLiteral("label")).toString());
+        }
+        return out;
+    };
+    for (const auto &[language, dateAdded, search] :
+         {std::tuple {"de", "Hinzugefügt am", "Suche"}, std::tuple {"en", "Date Added", "Search"}}) {
+        rig.settings.update([language](AppSettings &s) { s.language = QString::fromLatin1(language); });
+        const QStringList shown = labels();
+        EXPECT_EQ(shown.at(4), QStringLiteral("BPM"));
+        EXPECT_EQ(shown.at(shown.size() - 4), QString::fromUtf8(dateAdded));
+        EXPECT_EQ(shown.last(), QString::fromUtf8(search));
+        for (const QString &label : shown)
+            EXPECT_FALSE(label.startsWith(QLatin1String("cdj_"))) << label.toStdString();
+    }
 
     rig.settings.update([](AppSettings &s) {
         s.cdjLinkSettings.rootCategories = {CDJRootCategory::search, CDJRootCategory::playlist};
@@ -228,4 +244,12 @@ TEST(CDJLinkSourceTest, RunsTheLinkServerFromTheSettings)
     source.applySettings(settings);
     EXPECT_FALSE(source.isRunning());
     EXPECT_EQ(source.statusText(), QStringLiteral("Aus"));
+
+    // In the English interface the source speaks English.
+    settings.language = QStringLiteral("en");
+    settings.save();
+    settings.cdjLibraryEnabled = true;
+    source.applySettings(settings);
+    EXPECT_EQ(source.statusText(), QStringLiteral("Start failed"));
+    EXPECT_EQ(source.lastError(), QStringLiteral("Interface eth9 not found."));
 }

@@ -47,6 +47,8 @@ Rectangle {
         SymbolImage { symbol: "xmark.circle.fill"; color: Theme.red }
         Label { objectName: "errorBannerText"; textFormat: Text.PlainText; text: view.errorMessage; font.pixelSize: Theme.callout; color: Theme.primaryText; wrapMode: Text.Wrap; Layout.fillWidth: true }
         ToolButton { contentItem: SymbolImage { symbol: "xmark" }
+            ToolTip.visible: hovered
+            ToolTip.text: Tr.t("btn_close", Tr.language)
             onClicked: view.errorMessage = "" }
     }
 

@@ -183,7 +183,7 @@ Rectangle {
                     spacing: 10
                     SymbolImage { symbol: "exclamationmark.triangle.fill"; color: Theme.orange }
                     ColumnLayout {
-                        Label { text: "Keine Spotify-Credentials hinterlegt"; font.bold: true; font.pixelSize: Theme.callout; color: Theme.primaryText }
+                        Label { text: Tr.t("spotify_credentials_missing_title", Tr.language); font.bold: true; font.pixelSize: Theme.callout; color: Theme.primaryText }
                         Label { text: Tr.t("spotify_credentials_missing", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
                     }
                 }

@@ -152,6 +152,24 @@ QVariantMap AnimatedStoryGeneratorView::configMap() const
     return map;
 }
 
+namespace {
+
+// The animation style's name in the interface language (its stored value is German).
+QString storyStyleName(StoryAnimationStyle style)
+{
+    switch (style) {
+    case StoryAnimationStyle::pulse:
+        return localizedString(QStringLiteral("anim_style_pulse"));
+    case StoryAnimationStyle::floating:
+        return localizedString(QStringLiteral("anim_style_float"));
+    case StoryAnimationStyle::intro:
+        return localizedString(QStringLiteral("anim_style_intro"));
+    }
+    return rawValue(style);
+}
+
+} // namespace
+
 QString AnimatedStoryGeneratorView::infoText() const
 {
     const QSize size = pixelSize(m_config.format);
@@ -159,7 +177,7 @@ QString AnimatedStoryGeneratorView::infoText() const
         .arg(size.width())
         .arg(size.height())
         .arg(qint64(m_config.duration))
-        .arg(m_config.preset.name, rawValue(m_config.animationStyle));
+        .arg(m_config.preset.name, storyStyleName(m_config.animationStyle));
 }
 
 QVariantList AnimatedStoryGeneratorView::styles() const { return labelledChoices<StoryAnimationStyle>(); }

@@ -31,6 +31,14 @@ Rectangle {
 
     Component.onCompleted: view.appeared()
 
+    // The names the DJ sees for the stored choice values.
+    readonly property var choiceKeys: ({
+        "Puls": "anim_style_pulse", "Float": "anim_style_float", "Intro": "anim_style_intro",
+        "Kein": "anim_effect_none", "Sterne": "anim_effect_stars", "Schnee": "anim_effect_snow",
+        "Symbole": "anim_effect_symbols", "Formen": "anim_effect_shapes"
+    })
+    function choiceName(value) { return choiceKeys[value] ? Tr.t(choiceKeys[value], Tr.language) : value }
+
     component ChoiceRow: Rectangle {
         id: choice
         property string label
@@ -50,7 +58,8 @@ Rectangle {
                 text: choice.label
                 font.pixelSize: Theme.callout
                 font.weight: choice.selected ? Font.DemiBold : Font.Normal
-                color: choice.selected ? Theme.accent : Theme.primaryText
+                // The accent lightened in the dark theme, where the plain one is too dark to read.
+                color: choice.selected ? (Theme.dark ? "#A78BFA" : Theme.accent) : Theme.primaryText
             }
             Label {
                 visible: choice.detail.length > 0
@@ -97,7 +106,7 @@ Rectangle {
                         model: view.styles
                         ChoiceRow {
                             required property var modelData
-                            label: modelData.value
+                            label: root.choiceName(modelData.value)
                             detail: Tr.t(modelData.labelKey, Tr.language)
                             selected: view.config.animationStyle === modelData.value
                             onPicked: view.set("animationStyle", modelData.value)
@@ -142,7 +151,7 @@ Rectangle {
                         model: view.effects
                         ChoiceRow {
                             required property var modelData
-                            label: modelData.value
+                            label: root.choiceName(modelData.value)
                             selected: view.config.backgroundEffect === modelData.value
                             onPicked: view.set("backgroundEffect", modelData.value)
                         }
@@ -150,7 +159,8 @@ Rectangle {
                     MediaPickerRow {
                         visible: view.config.backgroundEffect === "Formen"
                         key: "anim_shape"; designer: view; field: "geometricFlowShape"
-                        choices: [{ value: "Kreise" }, { value: "Quadrate" }, { value: "Rechtecke" }, { value: "Gemischt" }]
+                        choices: [{ labelKey: "anim_shape_circles", value: "Kreise" }, { labelKey: "anim_shape_squares", value: "Quadrate" },
+                                  { labelKey: "anim_shape_rectangles", value: "Rechtecke" }, { labelKey: "anim_shape_mixed", value: "Gemischt" }]
                     }
                 }
                 Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }

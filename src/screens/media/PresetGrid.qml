@@ -56,8 +56,9 @@ GridLayout {
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
                     text: tile.modelData.mood
+                    wrapMode: Text.Wrap
                     elide: Text.ElideRight
-                    maximumLineCount: 1
+                    maximumLineCount: 2
                     font.pixelSize: 9
                     color: Theme.secondaryText
                 }
