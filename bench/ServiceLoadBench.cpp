@@ -163,6 +163,7 @@ struct ProcessFigures {
     double peakRssMb = 0;
     double rssMb = 0;
     double cpuSeconds = 0;
+    double waitSeconds = 0; // ready to run but waiting for a CPU (all threads)
 };
 
 ProcessFigures figuresOf(qint64 pid)
@@ -186,7 +187,26 @@ ProcessFigures figuresOf(qint64 pid)
         if (fields.size() > 13)
             out.cpuSeconds = (fields[11].toDouble() + fields[12].toDouble()) / double(::sysconf(_SC_CLK_TCK));
     }
+    // Each thread's run-queue wait (the second figure of its schedstat), in ns.
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (schedstat.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> fields = schedstat.readAll().simplified().split(' ');
+            if (fields.size() >= 2)
+                out.waitSeconds += fields[1].toDouble() / 1e9;
+        }
+    }
     return out;
+}
+
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "?";
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return fields.size() >= 3 ? fields[0] + ' ' + fields[1] + ' ' + fields[2] : QByteArray("?");
 }
 
 // ---- Figures ------------------------------------------------------------------
@@ -896,6 +916,7 @@ struct Options {
     double quietMinutes = 10;
     quint32 seed = 1;
     bool writesOnly = false;
+    QString dataDir; // where the service keeps its store; a new folder in the temporary folder unless given
 };
 
 std::optional<Options> parse(const QStringList &args)
@@ -925,6 +946,8 @@ std::optional<Options> parse(const QStringList &args)
             rampSet = true;
         } else if (a == QLatin1String("--quiet-minutes") && value(v)) {
             o.quietMinutes = v;
+        } else if (a == QLatin1String("--data-dir") && i + 1 < args.size()) {
+            o.dataDir = args.at(++i);
         } else if (a == QLatin1String("--seed") && value(v)) {
             o.seed = quint32(v);
         } else {
@@ -940,7 +963,10 @@ std::optional<Options> parse(const QStringList &args)
 // the first and this process (already pinned) the others.
 int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(o.dataDir.isEmpty() ? QDir::tempPath() + QStringLiteral("/bench_service_load-XXXXXX")
+                                          : QDir(o.dataDir).filePath(QStringLiteral("bench_service_load-XXXXXX")));
+    if (!dir.isValid())
+        return fail("no folder for the service's store", dir.errorString());
     QStringList serveArgs {QStringLiteral("--serve"), dir.path()};
     if (cpus.size() >= 2)
         serveArgs << QStringLiteral("--cpu") << QString::number(cpus.first());
@@ -1135,8 +1161,12 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
                 f.liveDrops, f.connectionErrors);
     const double serviceCpu = serviceAfter.cpuSeconds - serviceBefore.cpuSeconds;
     const double parentCpu = parentAfter.cpuSeconds - parentBefore.cpuSeconds;
-    std::printf("service: peak RSS %.1f MB, CPU %.1f s (%.0f%% of one CPU); guests and DJ app: CPU %.1f s (%.0f%%)\n",
-                peakRss, serviceCpu, 100 * serviceCpu / eveningSeconds, parentCpu, 100 * parentCpu / eveningSeconds);
+    const double serviceWait = serviceAfter.waitSeconds - serviceBefore.waitSeconds;
+    const double parentWait = parentAfter.waitSeconds - parentBefore.waitSeconds;
+    std::printf("service: peak RSS %.1f MB, CPU %.1f s (%.0f%% of one CPU), %.1f s waiting for a CPU; "
+                "guests and DJ app: CPU %.1f s (%.0f%%), %.1f s waiting for a CPU; load average %s\n",
+                peakRss, serviceCpu, 100 * serviceCpu / eveningSeconds, serviceWait, parentCpu,
+                100 * parentCpu / eveningSeconds, parentWait, loadAverage().constData());
 
     const int dropped = missingAtDj + int(std::abs(storedRequests - f.newRequests)) + int(std::abs(storedVotes - f.votes))
         + int(std::abs(storedMessages - f.messages));
@@ -1171,7 +1201,8 @@ int main(int argc, char *argv[])
     const std::optional<Options> options = parse(args);
     if (!options) {
         std::fprintf(stderr, "usage: bench_service_load [--seconds 600] [--guests 300] [--song-seconds 210] "
-                             "[--burst-seconds 20] [--ramp-seconds 30] [--quiet-minutes 10] [--seed 1] [--writes-only]\n");
+                             "[--burst-seconds 20] [--ramp-seconds 30] [--quiet-minutes 10] [--seed 1] [--data-dir DIR] "
+                             "[--writes-only]\n");
         return 2;
     }
     raiseFileLimit();
