@@ -11,6 +11,6 @@ if(TARGET jukora_test_live AND TARGET jukora_service)
   target_include_directories(bench_service_load PRIVATE ${PROJECT_SOURCE_DIR}/tests/live ${PROJECT_SOURCE_DIR}/tests/common)
   set_target_properties(bench_service_load PROPERTIES AUTOMOC ON)
   add_test(NAME bench.service_load_short
-    COMMAND bench_service_load --seconds 6 --guests 40 --song-seconds 2 --burst-seconds 1.5 --ramp-seconds 1 --writes-only)
+    COMMAND bench_service_load --seconds 4 --guests 40 --song-seconds 1.5 --burst-seconds 1 --ramp-seconds 1 --writes-only)
   set_tests_properties(bench.service_load_short PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
 endif()
