@@ -471,6 +471,7 @@ void LiveChannel::hintTick(const QString &key)
         // of it once more (those who joined since too); else the next hint
         // goes out at once.
         if (!round.next) {
+            round.timer->stop();
             round.timer->deleteLater();
             m_hintRounds.erase(it);
             return;
