@@ -1159,6 +1159,19 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
                 f.newRequests, f.votes, f.messages, storedRequests, storedVotes, storedMessages, missingAtDj);
     std::printf("guests: %d live joins, %d live channel drops, %d calls cut by a closed connection\n", f.liveJoins,
                 f.liveDrops, f.connectionErrors);
+    // What the service said about connections it closed or storage that failed.
+    QFile log(logPath);
+    if (log.open(QIODevice::ReadOnly)) {
+        std::map<QByteArray, int> notes;
+        static const QByteArrayList kMarks {"closing", "closed", "storage", "warning", "full", "cut"};
+        while (!log.atEnd()) {
+            const QByteArray line = log.readLine().trimmed();
+            if (std::any_of(kMarks.begin(), kMarks.end(), [&](const QByteArray &m) { return line.contains(m); }))
+                ++notes[line.left(120)];
+        }
+        for (const auto &[line, count] : notes)
+            std::printf("service log (%d×): %s\n", count, line.constData());
+    }
     const double serviceCpu = serviceAfter.cpuSeconds - serviceBefore.cpuSeconds;
     const double parentCpu = parentAfter.cpuSeconds - parentBefore.cpuSeconds;
     const double serviceWait = serviceAfter.waitSeconds - serviceBefore.waitSeconds;
