@@ -3,6 +3,7 @@
 #include "HttpError.h"
 #include "Schema.h"
 
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QUuid>
 
@@ -26,6 +27,7 @@ Database::Database(QString path)
 
 Database::~Database()
 {
+    m_kept.clear();
     if (m_db.isValid()) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -112,9 +114,33 @@ void Database::run(QSqlQuery &query, const QVariantList &binds)
         throw StorageError(query.lastError().text());
 }
 
+QSqlQuery &Database::runKept(const QString &sql, const QVariantList &binds)
+{
+    auto it = m_kept.find(sql);
+    if (it == m_kept.end()) {
+        if (m_kept.size() >= kMaxKeptStatements)
+            m_kept.clear(); // texts built per call; the frequent ones come back at once
+        QSqlQuery query(m_db);
+        query.setForwardOnly(true);
+        if (!query.prepare(sql))
+            throw StorageError(query.lastError().text() + QStringLiteral(" in: ") + sql);
+        it = m_kept.insert(sql, query);
+    }
+    QSqlQuery &query = it.value();
+    for (int i = 0; i < binds.size(); ++i)
+        query.bindValue(i, bindable(binds.at(i)));
+    if (!query.exec()) {
+        const QString error = query.lastError().text();
+        query.finish();
+        throw StorageError(error + QStringLiteral(" in: ") + sql);
+    }
+    return query;
+}
+
 QList<QSqlRecord> Database::rows(const QString &sql, const QVariantList &binds)
 {
-    QSqlQuery query = exec(sql, binds);
+    QSqlQuery &query = runKept(sql, binds);
+    const auto reset = qScopeGuard([&query] { query.finish(); });
     QList<QSqlRecord> out;
     while (query.next())
         out.append(query.record());
@@ -123,7 +149,8 @@ QList<QSqlRecord> Database::rows(const QString &sql, const QVariantList &binds)
 
 std::optional<QSqlRecord> Database::row(const QString &sql, const QVariantList &binds)
 {
-    QSqlQuery query = exec(sql, binds);
+    QSqlQuery &query = runKept(sql, binds);
+    const auto reset = qScopeGuard([&query] { query.finish(); });
     if (!query.next())
         return std::nullopt;
     return query.record();
@@ -131,7 +158,8 @@ std::optional<QSqlRecord> Database::row(const QString &sql, const QVariantList &
 
 QVariant Database::scalar(const QString &sql, const QVariantList &binds)
 {
-    QSqlQuery query = exec(sql, binds);
+    QSqlQuery &query = runKept(sql, binds);
+    const auto reset = qScopeGuard([&query] { query.finish(); });
     if (!query.next())
         return {};
     return query.value(0);

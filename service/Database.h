@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -24,6 +25,9 @@ public:
     int schemaVersion();
 
     QSqlQuery exec(const QString &sql, const QVariantList &binds = {});
+    // Reads that return their results whole. Their statements are prepared
+    // once and kept (a guest page's load runs the same dozen reads), and
+    // reset after each use, so none holds the store open.
     QList<QSqlRecord> rows(const QString &sql, const QVariantList &binds = {});
     std::optional<QSqlRecord> row(const QString &sql, const QVariantList &binds = {});
     QVariant scalar(const QString &sql, const QVariantList &binds = {});
@@ -50,10 +54,15 @@ public:
 
 private:
     void migrate();
+    // The kept statement for `sql`, run with the binds; the caller reads it and resets it.
+    QSqlQuery &runKept(const QString &sql, const QVariantList &binds);
+
+    static constexpr int kMaxKeptStatements = 256;
 
     QString m_path;
     QString m_connectionName;
     QSqlDatabase m_db;
     int m_depth = 0;
     bool m_rollbackOnly = false;
+    QHash<QString, QSqlQuery> m_kept;
 };

@@ -328,7 +328,7 @@ HttpResponse EventRoutes::setActive(HttpRequest &request)
     m_ctx.db.exec(QStringLiteral("UPDATE events SET is_active = ? WHERE id = ?"), {active ? 1 : 0, eventId});
     tx.commit();
     ServiceLog::info(QStringLiteral("event %1 is %2"), eventId, active ? "online" : "offline");
-    m_ctx.live.emitToGuests(eventId, QStringLiteral("event-changed"));
+    m_ctx.live.hintGuests(eventId, QStringLiteral("event-changed"));
     return HttpResponse::ok();
 }
 
@@ -423,7 +423,7 @@ HttpResponse EventRoutes::nowPlaying(HttpRequest &request)
     tx.commit();
     const QJsonObject payload{{"track_title", title}, {"track_artist", artist}, {"updated_at", now}};
     m_ctx.live.emitToDj(eventId, QStringLiteral("now-playing"), payload);
-    m_ctx.live.emitToGuests(eventId, QStringLiteral("now-playing"), payload);
+    m_ctx.live.hintGuests(eventId, QStringLiteral("now-playing"), payload);
     return HttpResponse::ok();
 }
 

@@ -424,6 +424,72 @@ void LiveChannel::emitToGuests(const QString &eventId, const QString &name, cons
     }
 }
 
+void LiveChannel::hintGuests(const QString &eventId, const QString &name, const QJsonValue &payload)
+{
+    const QString frame = eventFrame(name, payload);
+    const QString key = eventId + QLatin1Char('\n') + name;
+    auto it = m_hintRounds.find(key);
+    if (it != m_hintRounds.end()) {
+        it->next = frame;
+        return;
+    }
+    HintRound &round = m_hintRounds[key];
+    round.eventId = eventId;
+    round.name = name;
+    round.timer = new QTimer(this);
+    round.timer->setTimerType(Qt::PreciseTimer);
+    round.timer->setInterval(qMax(1, m_config.guestHintTickMs));
+    connect(round.timer, &QTimer::timeout, this, [this, key] { hintTick(key); });
+    startHintRound(round, frame);
+    hintTick(key);
+    if (m_hintRounds.contains(key))
+        round.timer->start();
+}
+
+void LiveChannel::startHintRound(HintRound &round, const QString &frame)
+{
+    round.frame = frame;
+    round.next.reset();
+    round.waiting.clear();
+    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
+        if ((it->role == Role::Guest || it->role == Role::Viewer) && it->eventId == round.eventId)
+            round.waiting.append(it.key());
+    }
+    const int ticks = qMax(1, m_config.guestHintSpreadMs / qMax(1, m_config.guestHintTickMs));
+    round.ticksLeft = ticks;
+    round.slice = qMax(qsizetype(qMax(1, m_config.guestHintSlice)), (round.waiting.size() + ticks - 1) / ticks);
+}
+
+void LiveChannel::hintTick(const QString &key)
+{
+    auto it = m_hintRounds.find(key);
+    if (it == m_hintRounds.end())
+        return;
+    HintRound &round = it.value();
+    if (round.ticksLeft <= 0) {
+        // The round's time is over: hinted again meanwhile, the room hears
+        // of it once more (those who joined since too); else the next hint
+        // goes out at once.
+        if (!round.next) {
+            round.timer->stop();
+            round.timer->deleteLater();
+            m_hintRounds.erase(it);
+            return;
+        }
+        startHintRound(round, *round.next);
+    }
+    --round.ticksLeft;
+    for (qsizetype sent = 0; sent < round.slice && !round.waiting.isEmpty();) {
+        QWebSocket *socket = round.waiting.takeFirst();
+        auto client = socket ? m_clients.find(socket) : m_clients.end();
+        if (client == m_clients.end() || client->eventId != round.eventId
+            || (client->role != Role::Guest && client->role != Role::Viewer))
+            continue; // gone or moved on meanwhile
+        deliver(socket, client.value(), round.name, round.frame);
+        ++sent;
+    }
+}
+
 void LiveChannel::emitToSession(const QString &eventId, const QString &sessionId, const QString &name,
                                 const QJsonValue &payload)
 {

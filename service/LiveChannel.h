@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class QTcpSocket;
 class QWebSocket;
@@ -55,6 +56,14 @@ public:
     void emitToGuests(const QString &eventId, const QString &name, const QJsonValue &payload = QJsonValue::Undefined);
     void emitToSession(const QString &eventId, const QString &sessionId, const QString &name,
                        const QJsonValue &payload = QJsonValue::Undefined);
+    // A hint that makes the guests' pages read the event again
+    // ("requests-changed", "event-changed", "now-playing"). A whole room
+    // reading at one instant, once per write, would queue hundreds of reads
+    // behind each other: the pages get the hint in slices spread over
+    // ServiceConfig::guestHintSpreadMs (a room of up to guestHintSlice pages
+    // at once), and hints of the same name given meanwhile make one more
+    // round after it, with the latest payload.
+    void hintGuests(const QString &eventId, const QString &name, const QJsonValue &payload = QJsonValue::Undefined);
 
     // Closes one socket of the peer (ConnectionLimits::peerKey) to free its
     // slot: one that joined nothing, else with `guests` a guest's page or a
@@ -110,9 +119,25 @@ private:
     void dropLater(QWebSocket *socket);
     static QString eventFrame(const QString &name, const QJsonValue &payload);
 
+    // One round of a hint to an event's guests (hintGuests).
+    struct HintRound
+    {
+        QString eventId;
+        QString name;
+        QString frame;
+        QList<QPointer<QWebSocket>> waiting; // not sent yet, in slices of `slice`
+        qsizetype slice = 1;
+        int ticksLeft = 0;                   // until the round's time is over
+        std::optional<QString> next;         // hinted again meanwhile: the latest frame
+        QTimer *timer = nullptr;
+    };
+    void startHintRound(HintRound &round, const QString &frame);
+    void hintTick(const QString &key);
+
     const ServiceConfig &m_config;
     QWebSocketServer *m_server = nullptr;
     QHash<QWebSocket *, Client> m_clients;
     std::function<bool(const QString &)> m_eventExists;
     std::function<bool(const QString &, const QString &)> m_verifyDj;
+    QHash<QString, HintRound> m_hintRounds; // by event id and name
 };

@@ -56,6 +56,12 @@ struct ServiceConfig
     // Unsent bytes past which a live channel socket gets only the latest
     // frame of each event; at twice this it is closed.
     qint64 maxLivePendingOutput = 8LL * 1024 * 1024;
+    // Hints to the guests' pages to read the event again go out in slices
+    // over this time, one slice a tick, at least guestHintSlice pages a
+    // slice; hints given meanwhile wait for the next round.
+    int guestHintSpreadMs = 2000;
+    int guestHintTickMs = 100;
+    int guestHintSlice = 10;
     // Keys each rate limiter keeps (sign-in addresses, PIN callers).
     int rateLimiterKeys = 10'000;
 

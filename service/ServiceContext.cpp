@@ -220,7 +220,7 @@ void ServiceContext::publishRequests(const QString &eventId, bool newRequest)
 {
     live.emitRawToDj(eventId, newRequest ? QStringLiteral("new-request") : QStringLiteral("requests-updated"),
                      requestList(eventId));
-    live.emitToGuests(eventId, QStringLiteral("requests-changed"));
+    live.hintGuests(eventId, QStringLiteral("requests-changed"));
 }
 
 void ServiceContext::publishMessages(const QString &eventId)
@@ -250,7 +250,7 @@ void ServiceContext::publishPreferences(const QString &eventId)
         return;
     const QJsonObject prefs = preferences(*row);
     live.emitToDj(eventId, QStringLiteral("preferences-updated"), prefs);
-    live.emitToGuests(eventId, QStringLiteral("event-changed"));
+    live.hintGuests(eventId, QStringLiteral("event-changed"));
 }
 
 void ServiceContext::notify(qint64 djId, const QString &type, const QString &title, const QString &message,

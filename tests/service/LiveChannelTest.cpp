@@ -2,6 +2,8 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 TEST(LiveChannel, HandshakeFollowsEngineIo4AndSocketIo)
@@ -142,4 +144,40 @@ TEST(LiveChannel, IgnoresJunkFramesAndJoinsOfUnknownEvents)
     h.guestRequest("e1", "device-aaaa", "Song");
     EXPECT_FALSE(client.waitEvent("new-request", 300).has_value());
     EXPECT_EQ(client.socket().state(), QAbstractSocket::ConnectedState);
+}
+
+TEST(LiveChannel, HintsToReloadReachARoomInSlicesOnceARound)
+{
+    // Two pages, one a slice, a tick of a second: a whole room does not read
+    // the event at one instant, and five songs in a row make one more round
+    // with the latest, not five frames for every page.
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.guestHintSpreadMs = 2000;
+    config.guestHintTickMs = 1000;
+    config.guestHintSlice = 1;
+    ServiceHarness h(config);
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    LiveClient first(h.base());
+    LiveClient second(h.base());
+    first.joinGuest("e1", "device-first", "session-first");
+    second.joinGuest("e1", "device-second", "session-second");
+    auto heard = [](const LiveClient &page, const QString &title = {}) {
+        const QStringList frames = page.frames();
+        return std::count_if(frames.begin(), frames.end(), [&](const QString &frame) {
+            return frame.startsWith(QLatin1String("42[\"now-playing\"")) && frame.contains(title);
+        });
+    };
+
+    for (int i = 1; i <= 5; ++i) {
+        h.send("POST", "/api/events/e1/now-playing", {{"title", QStringLiteral("Song %1").arg(i)}, {"artist", "A"}},
+               dj.accessToken);
+    }
+    spinEventLoop([&] { return heard(first) + heard(second) > 0; }, 20'000);
+    EXPECT_EQ(heard(first) + heard(second), 1);
+    spinEventLoop([&] { return heard(first, "Song 5") > 0 && heard(second, "Song 5") > 0; }, 20'000);
+    EXPECT_EQ(heard(first, "Song 5"), 1);
+    EXPECT_EQ(heard(second, "Song 5"), 1);
+    EXPECT_EQ(heard(first), 2);
+    EXPECT_EQ(heard(second), 2);
 }
