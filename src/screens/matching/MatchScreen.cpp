@@ -224,7 +224,10 @@ AppSettings MatchScreen::currentSettings() const
 
 QList<MatchSource> MatchScreen::availableMatchSources() const
 {
-    return matchscreens::availableMatchSources(currentSettings(), m_policy.musicAppSource);
+    // This system has no Music app: its library is offered only where the DJ
+    // has an export of it for the reader.
+    const bool musicLibrary = m_policy.musicAppSource && !musicLibraryPath().isEmpty();
+    return matchscreens::availableMatchSources(currentSettings(), musicLibrary);
 }
 
 QVariantList MatchScreen::availableMatchSourceItems() const

@@ -132,6 +132,29 @@ TEST(MatchSources, DecodingAndWhatEachScreenOffers)
     }
 }
 
+TEST(MatchSources, TheMusicLibraryIsOfferedOnlyWhereAnExportOfItIsFound)
+{
+    for (const bool exported : {false, true}) {
+        AppStoreRig app;
+        app.make(settingsWith(true, false, false));
+        matching::test::SpotifyFixture spotifyFixture;
+        FixedLibrary library;
+        PlaylistTable playlists;
+        FakeImportApi api;
+        MatchScreenServices services = fakeServices(library, api, app.prefs(), playlists);
+        services.musicLibraryPath = [exported] {
+            return exported ? QStringLiteral(JUKORA_MATCHING_FIXTURES "/Library.xml") : QString();
+        };
+        SpotifyMatchView view(spotifyFixture.make(), services);
+        view.setStore(app.store.get());
+        QStringList labels;
+        for (const QVariant &item : view.availableMatchSourceItems())
+            labels.append(item.toMap().value(QStringLiteral("label")).toString());
+        const QStringList expected = exported ? QStringList {"Rekordbox", "Music.app", "Alle"} : QStringList {"Rekordbox"};
+        EXPECT_EQ(labels, expected) << "export found: " << exported;
+    }
+}
+
 TEST(MatchSources, ChoiceIsStoredPerScreenAndReadAtCreation)
 {
     SpotifyRig rig;
