@@ -100,7 +100,7 @@ TEST(CDJLibraryManagerTest, ReadinessModes)
 
     // Offline event: players are only counted.
     f.standbyReports({cdj(), ManagerFixture::peer(QStringLiteral("rekordbox"), 1, QStringLiteral("192.168.1.40"))});
-    EXPECT_EQ(f.manager->statusText(), QStringLiteral("Bereitschaft – Veranstaltung ist offline (1 CDJ im Netz)"));
+    EXPECT_EQ(f.manager->statusText(), QStringLiteral("Bereitschaft – Event ist offline (1 CDJ im Netz)"));
     EXPECT_EQ(f.link.created, 0);
     EXPECT_TRUE(f.capture.contains(QStringLiteral("Ein rekordbox auf einem anderen Rechner ist im Netz")));
 

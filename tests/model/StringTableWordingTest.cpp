@@ -110,7 +110,7 @@ TEST(StringTableWording, TextsEqualInBothLanguagesUseOnlySharedWords)
         // Technical terms and units.
         "bpm", "fps", "px", "min", "db", "ok", "dj", "rgb", "band", "pin", "lld", "auto", "admin", "server", "status", "format",
         "emoji", "hashtag", "logo", "banner", "overlay", "widgets", "backup", "backups", "download", "online",
-        "playlist", "playlists", "track", "tracks", "genre", "album",
+        "playlist", "playlists", "track", "tracks", "genre", "album", "label", "alphabet", "intro",
         // Words German takes from English or shares with it.
         "account", "animation", "branding", "club", "dashboard", "design", "details", "elegant", "event", "events",
         "festival", "global", "headline", "subtext", "marketing", "media", "social", "suite", "moderation", "modern",

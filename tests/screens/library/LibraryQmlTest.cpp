@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace jukora;
 using namespace jukora::library;
 using namespace jukora::library::test;
@@ -153,11 +155,14 @@ TEST(LibraryQml, ImportScreenSeratoInBothModesAndTheRekordboxError)
     qobject_cast<QQuickItem *>(screen.object())->setParentItem(window.contentItem());
     auto *view = screen.object()->property("model").value<MusikImportView *>();
     ASSERT_NE(view, nullptr);
+    // The readers run on workers: wait for what each step shows, not a set time.
+    const auto waitUntil = [](const std::function<bool()> &shown) { return QTest::qWaitFor(shown, 20000); };
+    EXPECT_TRUE(waitUntil([&] { return view->playlistContent() == QStringLiteral("error"); }));
     screen.settle(100);
-    EXPECT_EQ(view->playlistContent(), QStringLiteral("error"));
     saveScreenshot(window, QStringLiteral("import-rekordbox-error"));
 
     view->selectSource(ImportSource::serato);
+    EXPECT_TRUE(waitUntil([&] { return view->playlistContent() != QStringLiteral("error") && !view->rekordboxPlaylists().isEmpty(); }));
     screen.settle(100);
     const QList<RekordboxPlaylist> listed = view->rekordboxPlaylists();
     EXPECT_EQ(std::count_if(listed.cbegin(), listed.cend(), [](const RekordboxPlaylist &p) { return !p.isFolder; }), 3);
@@ -166,12 +171,14 @@ TEST(LibraryQml, ImportScreenSeratoInBothModesAndTheRekordboxError)
             view->toggleFolderExpansion(false, node.id);
     }
     view->toggleLibraryPlaylist(crates + QStringLiteral("Warm.crate"));
-    screen.settle(150);
+    EXPECT_TRUE(waitUntil([&] { return view->libraryPreviewTracks().size() == 12; }));
+    screen.settle(50);
     EXPECT_EQ(view->libraryPreviewTracks().size(), 12);
     saveScreenshot(window, QStringLiteral("import-serato-library"));
     view->selectMode(ImportMode::playlist);
     view->togglePlaylistForImport(false, crates + QStringLiteral("Sets%%Friday.crate"));
-    screen.settle(150);
+    EXPECT_TRUE(waitUntil([&] { return view->previewTracks().size() == 1; }));
+    screen.settle(50);
     EXPECT_EQ(view->previewTracks().size(), 1);
     saveScreenshot(window, QStringLiteral("import-serato-playlists"));
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
