@@ -35,6 +35,22 @@ std::optional<QString> errorText(const QByteArray &body)
     return error.toString();
 }
 
+// Whether a failed exchange of the refresh token was the service's verdict on
+// it. A lost connection or a fault of the service (5xx) says nothing about the
+// token: the DJ is still signed in, and the call fails with that failure.
+bool exchangeWasRefused(const ApiFailure &failure)
+{
+    if (failure.transportError())
+        return false;
+    if (const APIError *error = failure.apiError()) {
+        const bool serverFault = (error->kind() == APIError::Kind::ServerError
+                                  || error->kind() == APIError::Kind::ServerMessage)
+            && error->status() >= 500;
+        return !serverFault && error->kind() != APIError::Kind::InvalidURL;
+    }
+    return true;
+}
+
 } // namespace
 
 APIClient::APIClient(QObject *parent)
@@ -150,6 +166,8 @@ QCoro::Task<ApiResult<QByteArray>> APIClient::perform(QString path, QByteArray m
         // Expired token: renew once and repeat once. The service did nothing
         // with a refused request, so sending it again is safe.
         const ApiResult<std::optional<QString>> renewed = co_await renewAccessToken(bearer);
+        if (!renewed && !exchangeWasRefused(renewed.failure()))
+            co_return renewed.failure();
         if (!renewed || !renewed.value())
             co_return APIError::unauthorized();
         const QString token = *renewed.value();

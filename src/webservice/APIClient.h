@@ -45,9 +45,10 @@ namespace jukora::webservice {
 // means the service did nothing, so the repeat is safe). Requests that meet a
 // 401 at the same time share one exchange; a request whose token was renewed
 // by another while it was under way repeats with that token and exchanges
-// nothing. A 401 that survives the renewal, and a renewal that fails, give
-// unauthorized (the service's own 401 text is never passed on). Nothing here
-// signs the DJ out; a failed renewal fails that one call.
+// nothing. A 401 that survives the renewal, and a renewal the service refuses,
+// give unauthorized (the service's own 401 text is never passed on); a renewal
+// that gets no verdict (lost connection, 5xx) fails the call with its own
+// failure. Nothing here signs the DJ out; a failed renewal fails that one call.
 //
 // Identifiers go into paths percent-encoded (pathSegment), query values fully
 // encoded (queryValue). Every operation on an event, read or change, refuses

@@ -654,7 +654,11 @@ private:
 struct AppRig {
     test::TestPreferences preferences;
     platform::MemorySecretBackend secrets;
-    webservice::APIClient client;
+    // The program's own client, as main() hands it in: the library, playlist,
+    // profile, moderation and messages screens build their default services on
+    // APIClient::shared(), so a client of the rig's own would leave them
+    // without the DJ's tokens and every load of theirs refused.
+    webservice::APIClient &client = webservice::APIClient::shared();
     app::OnboardingGuideManager guide {preferences.store()};
     app::DemoDataManager demo {preferences.store()};
     live::test::FakeNotifier notifier;

@@ -2,6 +2,7 @@
 
 #include "webservice/APIClient.h"
 
+#include "model/LocalizedString.h"
 #include "platform/Log.h"
 
 #include <QTcpServer>
@@ -161,11 +162,16 @@ TEST_F(APIClientCore, AuthorisedRequestsRenewOnceAndRepeatOnce)
         FakeHttpServer::Reply retry;
         int expectedRequests; // 1: refused only; 2: and the exchange; 3: and the repeat
         bool ok;
+        // The failure when not ok: unauthorized, or else the exchange's own
+        // (the service could not take it, so the sign-in still stands).
+        std::optional<APIError> exchangeFailure = std::nullopt;
     };
     const Case cases[] = {
         {"no refresh token", std::nullopt, {}, {}, 1, false},
         {"exchange refused", QStringLiteral("rt"), {401, R"({"error":"revoked"})"}, {}, 2, false},
         {"exchange answer without token", QStringLiteral("rt"), {200, "{}"}, {}, 2, false},
+        {"exchange met a service fault", QStringLiteral("rt"), {503, R"({"error":"maintenance"})"}, {}, 2, false,
+         APIError::serverError(503)},
         {"retry succeeds", QStringLiteral("rt"), {200, R"({"accessToken":"new-tok"})"}, {200, R"({"events":[]})"}, 3, true},
         // A 401 that outlives the renewal is unauthorized, whatever text it carries.
         {"retry still 401", QStringLiteral("rt"), {200, R"({"accessToken":"new-tok"})"}, {401, R"({"error":"x"})"}, 3, false},
@@ -202,7 +208,12 @@ TEST_F(APIClientCore, AuthorisedRequestsRenewOnceAndRepeatOnce)
             expectedLines = expectedLines.mid(0, c.expectedRequests);
             EXPECT_EQ(local.requestLines(), expectedLines);
             EXPECT_EQ(result.ok(), c.ok);
-            if (!result.ok()) {
+            if (!result.ok() && c.exchangeFailure) {
+                ASSERT_NE(result.failure().apiError(), nullptr);
+                EXPECT_EQ(*result.failure().apiError(), *c.exchangeFailure);
+                EXPECT_NE(result.failure().localizedDescription(preferences.store()),
+                          localizedString(QStringLiteral("error_session_expired"), preferences.store()));
+            } else if (!result.ok()) {
                 EXPECT_TRUE(result.failure().is(APIError::Kind::Unauthorized));
             }
             // One base-URL line for the request and one for the exchange; none for the repeat.
