@@ -1,4 +1,5 @@
 #include "APIClient.h"
+#include "TokenExchange.h"
 
 #include "webservice/JsonBody.h"
 #include "webservice/ServerTarget.h"
@@ -35,10 +36,9 @@ std::optional<QString> errorText(const QByteArray &body)
     return error.toString();
 }
 
-// Whether a failed exchange of the refresh token was the service's verdict on
-// it. A lost connection or a fault of the service (5xx) says nothing about the
-// token: the DJ is still signed in, and the call fails with that failure.
-bool exchangeWasRefused(const ApiFailure &failure)
+} // namespace
+
+bool tokenExchangeRefused(const ApiFailure &failure)
 {
     if (failure.transportError())
         return false;
@@ -50,8 +50,6 @@ bool exchangeWasRefused(const ApiFailure &failure)
     }
     return true;
 }
-
-} // namespace
 
 APIClient::APIClient(QObject *parent)
     : QObject(parent)
@@ -166,7 +164,7 @@ QCoro::Task<ApiResult<QByteArray>> APIClient::perform(QString path, QByteArray m
         // Expired token: renew once and repeat once. The service did nothing
         // with a refused request, so sending it again is safe.
         const ApiResult<std::optional<QString>> renewed = co_await renewAccessToken(bearer);
-        if (!renewed && !exchangeWasRefused(renewed.failure()))
+        if (!renewed && !tokenExchangeRefused(renewed.failure()))
             co_return renewed.failure();
         if (!renewed || !renewed.value())
             co_return APIError::unauthorized();

@@ -1,6 +1,7 @@
 #include "AuthStore.h"
 
 #include "webservice/APIClient.h"
+#include "webservice/TokenExchange.h"
 #include "webservice/KeychainService.h"
 #include "webservice/ServerTarget.h"
 #include "webservice/UrlEncoding.h"
@@ -26,22 +27,6 @@ QString key(const char *name)
 void log(const QString &line)
 {
     qInfo().noquote() << QStringLiteral("[AuthStore] ") + line;
-}
-
-// Whether a failed exchange means the service refused the token. A transport
-// failure or a fault of the service itself (5xx) says nothing about the token,
-// so the stored sign-in is kept for the next launch.
-bool refusedByService(const ApiFailure &failure)
-{
-    if (failure.transportError())
-        return false;
-    if (const APIError *error = failure.apiError()) {
-        const bool serverFault = (error->kind() == APIError::Kind::ServerError
-                                  || error->kind() == APIError::Kind::ServerMessage)
-            && error->status() >= 500;
-        return !serverFault && error->kind() != APIError::Kind::InvalidURL;
-    }
-    return true;
 }
 
 } // namespace
@@ -284,7 +269,7 @@ QCoro::Task<> AuthStore::restoreOTPSession(QString refreshToken)
         co_return;
     if (!exchanged) {
         const ApiFailure &failure = exchanged.failure();
-        if (!refusedByService(failure)) {
+        if (!tokenExchangeRefused(failure)) { // the stored sign-in is kept for the next launch
             // The service could not be asked; the token may well be fine.
             log(QStringLiteral("restoreOTPSession: FAILED \u2014 ") + failure.logText()
                 + QStringLiteral(". Keeping the stored sign-in for the next launch."));
