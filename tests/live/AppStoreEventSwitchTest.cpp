@@ -436,3 +436,30 @@ TEST(AppStoreEventSwitch, ReloadAfterJoinLandsOnlyWhileItIsTheNewest)
         }
     }
 }
+
+// Lists pushed once the connect chain has asked for its own are at least as
+// new as what it loaded: the chain keeps them.
+TEST(AppStoreEventSwitch, ConnectChainKeepsListsPushedWhileItLoads)
+{
+    const QStringList steps {"checkHealth",        "authenticateWithPin evt1 4321", "fetchEvent evt1",
+                             "fetchRequests evt1", "fetchMessages evt1",            "fetchEventStats evt1"};
+    for (qsizetype point = 3; point < steps.size(); ++point) {
+        SCOPED_TRACE("push while waiting for " + steps.at(point).toStdString());
+        AppStoreRig rig;
+        answerPerEvent(rig);
+        saveBothEvents(rig);
+        AppStore &store = rig.make();
+        store.connectToEvent();
+        rig.scheduler->advance(kReply * point);
+        ASSERT_EQ(rig.api.calls, steps.mid(0, point + 1));
+
+        emit store.webSocket()->requestsUpdated({makeRequest(7)});
+        emit store.webSocket()->newMessage({makeMessage(8, QStringLiteral("pushed"))});
+        rig.scheduler->advance(1s);
+
+        EXPECT_FALSE(store.isConnecting());
+        EXPECT_EQ(store.requestStore()->requests(), QList<MusicRequest> {makeRequest(7)});
+        ASSERT_EQ(store.messageStore()->messages().size(), 1);
+        EXPECT_EQ(store.messageStore()->messages().first().id, 8);
+    }
+}
