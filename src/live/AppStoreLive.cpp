@@ -104,9 +104,10 @@ QCoro::Task<> AppStore::reloadAfterJoin()
     if (!current())
         co_return;
     if (event) {
+        // As at connect, the playing track is the one the console knows (its
+        // DJ programs and the channel bring it), not the service's older copy.
         DJEvent loaded = *event;
-        if (!loaded.nowPlaying && m_event && m_event->id == eventId)
-            loaded.nowPlaying = m_event->nowPlaying;
+        loaded.nowPlaying = m_event && m_event->id == eventId ? m_event->nowPlaying : std::nullopt;
         setEvent(loaded);
         setGuestCount(loaded.guestCount);
     }
