@@ -392,8 +392,7 @@ private:
     std::vector<QMetaObject::Connection> m_liveConnections;
     // Whole request and message lists reach the stores by push and by load;
     // a load writes only while the value it took before asking is current.
-    // Every push and every reload after a join bumps them, so an answer
-    // older than a list already shown (or about to be) never lands.
+    // Every push bumps them, so an answer older than a pushed list never lands.
     ReplyGeneration m_requestLists;
     ReplyGeneration m_messageLists;
     ReplyGeneration m_joinReloads; // the newest reload after a join writes the rest

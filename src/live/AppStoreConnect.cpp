@@ -166,7 +166,7 @@ QCoro::Task<ApiResult<DJEvent>> AppStore::runConnectAttempt(int attempt, QString
     }
     logStep(attempt, QStringLiteral("] event OK: ") + event->eventName);
 
-    // The join's reload, or a push, may bring newer lists than these meanwhile.
+    // A push may bring newer lists than these meanwhile.
     const ReplyGeneration::Value requestsAt = m_requestLists.current();
     const ReplyGeneration::Value messagesAt = m_messageLists.current();
     logStep(attempt, QStringLiteral("] loading requests…"));

@@ -90,8 +90,10 @@ QCoro::Task<> AppStore::reloadAfterJoin()
         co_return;
     QPointer<AppStore> self(this);
     const ReplyGeneration::Value reload = m_joinReloads.bump();
-    const ReplyGeneration::Value requestsAt = m_requestLists.bump();
-    const ReplyGeneration::Value messagesAt = m_messageLists.bump();
+    // Pushes bump these; a reload does not, so the connect chain's own lists
+    // still land (no empty lists while the reload is on its way).
+    const ReplyGeneration::Value requestsAt = m_requestLists.current();
+    const ReplyGeneration::Value messagesAt = m_messageLists.current();
     // Only the newest reload of the event still active writes; every list is
     // replaced whole, so nothing is doubled and nothing is emptied first.
     const auto current = [&self, &ticket, reload] {
