@@ -1,5 +1,6 @@
 #pragma once
 
+#include "live/ActionGuard.h"
 #include "live/AdServiceApi.h"
 #include "live/CDJLibraryManagerApi.h"
 #include "live/ContestServiceApi.h"
@@ -329,6 +330,12 @@ private:
     // The token of the live channel's join, renewed first when it has run out.
     QCoro::Task<std::optional<QString>> liveJoinToken();
 
+    // After every join of the live channel (the first and each reconnect):
+    // loads again what a connect loads, since the channel pushes only what
+    // changes while it is joined.
+    QCoro::Task<> reloadAfterJoin();
+    // Shows a whole request list from the service, pushed or loaded.
+    void applyRequestList(const QList<MusicRequest> &requests);
     void onRequestsUpdated(const QList<MusicRequest> &requests);
     void onNewRequest(const QList<MusicRequest> &requests);
     void onNewMessage(const QList<GuestMessage> &messages);
@@ -383,6 +390,12 @@ private:
     MessageStore *m_messageStore = nullptr;
     WebSocketManager *m_webSocket = nullptr;
     std::vector<QMetaObject::Connection> m_liveConnections;
+    // Whole request and message lists reach the stores by push and by load;
+    // a load writes only while the value it took before asking is current.
+    // Every push bumps them, so an answer older than a pushed list never lands.
+    ReplyGeneration m_requestLists;
+    ReplyGeneration m_messageLists;
+    ReplyGeneration m_joinReloads; // the newest reload after a join writes the rest
 
     bool m_cdjLibrarySetupDone = false;
     QSet<qint64> m_knownRequestIds;

@@ -166,6 +166,9 @@ QCoro::Task<ApiResult<DJEvent>> AppStore::runConnectAttempt(int attempt, QString
     }
     logStep(attempt, QStringLiteral("] event OK: ") + event->eventName);
 
+    // A push may bring newer lists than these meanwhile.
+    const ReplyGeneration::Value requestsAt = m_requestLists.current();
+    const ReplyGeneration::Value messagesAt = m_messageLists.current();
     logStep(attempt, QStringLiteral("] loading requests…"));
     ApiResult<QList<MusicRequest>> requests = co_await api.fetchRequests(eventId);
     if (abandon())
@@ -195,8 +198,10 @@ QCoro::Task<ApiResult<DJEvent>> AppStore::runConnectAttempt(int attempt, QString
     loaded.nowPlaying.reset();
     setEvent(loaded);
     setGuestCount(loaded.guestCount);
-    m_requestStore->setRequests(*requests);
-    m_messageStore->setMessagesOf(eventId, *messages);
+    if (m_requestLists.isCurrent(requestsAt))
+        m_requestStore->setRequests(*requests);
+    if (m_messageLists.isCurrent(messagesAt))
+        m_messageStore->setMessagesOf(eventId, *messages);
     setStats(*stats);
     logStep(attempt, QStringLiteral("] event loaded, isActive=") + boolText(loaded.isActive));
 

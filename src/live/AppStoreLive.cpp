@@ -12,6 +12,7 @@
 namespace jukora::live {
 
 using detail::indexOfSavedEvent;
+using webservice::ApiResult;
 
 namespace {
 
@@ -70,6 +71,7 @@ void AppStore::setupWebSocketCallbacks()
     m_liveConnections.push_back(connect(live, &WebSocketManager::contestWinner, this, &AppStore::onContestWinner));
     m_liveConnections.push_back(
         connect(live, &WebSocketManager::adHide, this, [this] { m_services.adService.setActiveAdId(std::nullopt); }));
+    m_liveConnections.push_back(connect(live, &WebSocketManager::joined, this, [this] { reloadAfterJoin(); }));
     // "ad-show" from the service is left alone: ads reach the overlay only
     // through the ad service's own activation.
 
@@ -80,14 +82,91 @@ void AppStore::setupWebSocketCallbacks()
     });
 }
 
-void AppStore::onRequestsUpdated(const QList<MusicRequest> &requests)
+QCoro::Task<> AppStore::reloadAfterJoin()
+{
+    const EventTicket ticket(*this);
+    const QString eventId = ticket.eventId();
+    if (eventId.isEmpty())
+        co_return;
+    QPointer<AppStore> self(this);
+    const ReplyGeneration::Value reload = m_joinReloads.bump();
+    // Pushes bump these; a reload does not, so the connect chain's own lists
+    // still land (no empty lists while the reload is on its way).
+    const ReplyGeneration::Value requestsAt = m_requestLists.current();
+    const ReplyGeneration::Value messagesAt = m_messageLists.current();
+    // Only the newest reload of the event still active writes; every list is
+    // replaced whole, so nothing is doubled and nothing is emptied first.
+    const auto current = [&self, &ticket, reload] {
+        return self && ticket.stillActive() && self->m_joinReloads.isCurrent(reload);
+    };
+    EventServiceApi &api = m_services.api;
+    qInfo().noquote() << "[Live] joined event" << eventId << "- reloading what the channel did not bring";
+
+    const ApiResult<DJEvent> event = co_await api.fetchEvent(eventId);
+    if (!current())
+        co_return;
+    if (event) {
+        // As at connect, the playing track is the one the console knows (its
+        // DJ programs and the channel bring it), not the service's older copy.
+        DJEvent loaded = *event;
+        loaded.nowPlaying = m_event && m_event->id == eventId ? m_event->nowPlaying : std::nullopt;
+        setEvent(loaded);
+        setGuestCount(loaded.guestCount);
+    }
+
+    const ApiResult<QList<MusicRequest>> requests = co_await api.fetchRequests(eventId);
+    if (!current())
+        co_return;
+    // A list pushed meanwhile is at least as new as this answer.
+    if (requests && m_requestLists.isCurrent(requestsAt))
+        applyRequestList(*requests);
+
+    const ApiResult<QList<GuestMessage>> messages = co_await api.fetchMessages(eventId);
+    if (!current())
+        co_return;
+    if (messages && m_messageLists.isCurrent(messagesAt)) {
+        m_messageStore->setMessagesOf(eventId, *messages);
+        pushNowPlayingVotes();
+    }
+
+    const ApiResult<EventStats> stats = co_await api.fetchEventStats(eventId);
+    if (!current())
+        co_return;
+    if (stats)
+        setStats(*stats);
+
+    const ApiResult<QList<Track>> tracks = co_await api.fetchTracks(eventId);
+    if (!current())
+        co_return;
+    if (tracks)
+        setCachedTracks(*tracks);
+
+    const ApiResult<EventPreferences> preferences = co_await api.fetchPreferences(eventId);
+    if (!current() || !preferences)
+        co_return;
+    QList<SavedEvent> events = SavedEvent::loadAll(m_services.preferences);
+    const qsizetype index = indexOfSavedEvent(events, eventId);
+    if (index < 0)
+        co_return;
+    SavedEvent &saved = events[index];
+    saved.preferences = mergeServerPreferences(saved.preferences.value_or(EventPreferences::defaults()), *preferences);
+    SavedEvent::saveAll(events, m_services.preferences);
+}
+
+void AppStore::applyRequestList(const QList<MusicRequest> &requests)
 {
     const QList<qint64> before = voteSequence(m_requestStore->confirmedRequests());
     m_requestStore->setRequests(requests);
-    refreshStats();
     const QList<qint64> after = voteSequence(m_requestStore->confirmedRequests());
     if (before != after)
         m_services.djManager.reorderEventPlaylist(confirmedRealRequests(), m_cachedTracks, m_settings);
+}
+
+void AppStore::onRequestsUpdated(const QList<MusicRequest> &requests)
+{
+    m_requestLists.bump();
+    applyRequestList(requests);
+    refreshStats();
 }
 
 void AppStore::onNewRequest(const QList<MusicRequest> &requests)
@@ -97,6 +176,7 @@ void AppStore::onNewRequest(const QList<MusicRequest> &requests)
         if (!m_knownRequestIds.contains(request.id))
             fresh.append(request);
     }
+    m_requestLists.bump();
     m_requestStore->setRequests(requests);
     setKnownRequestIds(idsOf(requests));
     refreshStats();
@@ -122,6 +202,7 @@ void AppStore::onNewMessage(const QList<GuestMessage> &messages)
             break;
         }
     }
+    m_messageLists.bump();
     m_messageStore->setMessagesOf(activeEventId(), messages);
     setKnownMessageIds(idsOf(messages));
     // Guests vote on the playing track by message.

@@ -218,6 +218,9 @@ QCoro::Task<> WebSocketManager::join(quint64 generation)
     if (!self || generation != m_generation)
         co_return;
     send(joinFrame(m_eventId, token));
+    // A join that could not be sent failed the connection; its successor signals.
+    if (generation == m_generation)
+        emit joined();
 }
 
 void WebSocketManager::handleEvent(const LiveEvent &event)

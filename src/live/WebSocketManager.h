@@ -28,7 +28,8 @@ namespace jukora::live {
 // Engine.IO 4 with Socket.IO packets on the default namespace.
 //
 // open() connects, answers the service's open packet with "40", joins the
-// event with "join-dj" after every namespace acknowledgement, answers each
+// event with "join-dj" after every namespace acknowledgement (then signals
+// joined()), answers each
 // ping "2" with "3" and hands every event on as a signal (on the main thread,
 // in arrival order). After a failure, a refused namespace ("44") included, it
 // connects again after 2^(n-1) s, at most 10 s. When the service sends no ping
@@ -79,6 +80,10 @@ signals:
     void eventIdChanged();
     void serverUrlChanged();
     void reconnectAttemptsChanged();
+    // The join went out on a new connection (the first one and every
+    // reconnect). The channel pushes only changes made while joined, so what
+    // changed while it was away reaches the receiver only by loading it anew.
+    void joined();
 
     // The live events; a signal without a receiver drops its event.
     void requestsUpdated(const QList<jukora::MusicRequest> &requests);

@@ -346,3 +346,120 @@ TEST(AppStoreEventSwitch, ConfirmAndDeclineLeaveTheNewEventAlone)
         }
     }
 }
+
+// Each join of the live channel reloads the event's data, replies held on the
+// test clock. Between any two replies comes one of: a switch of the event, a
+// newer join (a reconnect), a pushed list. From then on only the newer state
+// may land: nothing of the old event or of the older reload, and no list
+// older than the one pushed.
+TEST(AppStoreEventSwitch, ReloadAfterJoinLandsOnlyWhileItIsTheNewest)
+{
+    enum class Then { switchEvent, joinAgain, pushLists };
+    const struct {
+        const char *name;
+        Then then;
+    } cases[] = {{"switch the event", Then::switchEvent}, {"join again", Then::joinAgain}, {"push the lists", Then::pushLists}};
+    const QStringList steps {"fetchEvent evt1",      "fetchRequests evt1", "fetchMessages evt1",
+                             "fetchEventStats evt1", "fetchTracks evt1",   "fetchPreferences evt1"};
+    for (const auto &c : cases) {
+        for (qsizetype point = 0; point < steps.size(); ++point) {
+            SCOPED_TRACE(std::string(c.name) + " while waiting for " + steps.at(point).toStdString());
+            AppStoreRig rig;
+            answerPerEvent(rig);
+            // Every load answers anew, so an older reply shows by its number.
+            qint64 loads = 0;
+            rig.api.requests = [&loads](QString id) { return QList<MusicRequest> {makeRequest(numberOf(id) * 100 + ++loads)}; };
+            rig.api.messages = [&loads](QString id) { return QList<GuestMessage> {makeMessage(numberOf(id) * 100 + ++loads, id)}; };
+            saveBothEvents(rig);
+            AppStore &store = rig.make();
+            store.setupWebSocketCallbacks();
+            emit store.webSocket()->joined();
+            rig.scheduler->advance(kReply * point);
+            ASSERT_EQ(rig.api.calls, steps.mid(0, point + 1));
+
+            // What lands from here on.
+            QList<qint64> requestsShown, messagesShown;
+            int eventsShown = 0;
+            QObject::connect(&store, &AppStore::eventChanged, [&eventsShown] { ++eventsShown; });
+            QObject::connect(store.requestStore(), &RequestStore::requestsWritten, [&] {
+                for (const MusicRequest &r : store.requestStore()->requests())
+                    requestsShown << r.id;
+            });
+            QObject::connect(store.messageStore(), &MessageStore::messagesWritten, [&] {
+                for (const GuestMessage &m : store.messageStore()->messages())
+                    messagesShown << m.id;
+            });
+            switch (c.then) {
+            case Then::switchEvent:
+                switchTo(rig, QStringLiteral("evt2"));
+                break;
+            case Then::joinAgain:
+                emit store.webSocket()->joined();
+                break;
+            case Then::pushLists:
+                emit store.webSocket()->requestsUpdated({makeRequest(7)});
+                emit store.webSocket()->newMessage({makeMessage(8, QStringLiteral("pushed"))});
+                break;
+            }
+            requestsShown.clear();
+            messagesShown.clear();
+            eventsShown = 0;
+            rig.scheduler->advance(1s);
+
+            switch (c.then) {
+            case Then::switchEvent:
+                EXPECT_TRUE(requestsShown.isEmpty() && messagesShown.isEmpty());
+                EXPECT_EQ(savedEntry(rig, QStringLiteral("evt1")),
+                          makeSavedEvent(QStringLiteral("evt1"), localPreferences(QStringLiteral("evt1"))));
+                EXPECT_EQ(eventsShown, 0);
+                break;
+            case Then::joinAgain:
+                // Only the newer reload's lists land (the last two loads), and it ran to its end.
+                for (const qint64 id : requestsShown)
+                    EXPECT_EQ(id, 100 + loads - 1);
+                for (const qint64 id : messagesShown)
+                    EXPECT_EQ(id, 100 + loads);
+                ASSERT_EQ(store.requestStore()->requests().size(), 1);
+                EXPECT_EQ(store.requestStore()->requests().first().id, 100 + loads - 1);
+                ASSERT_EQ(store.messageStore()->messages().size(), 1);
+                EXPECT_EQ(store.messageStore()->messages().first().id, 100 + loads);
+                EXPECT_EQ(savedEntry(rig, QStringLiteral("evt1"))->preferences->eventName, QStringLiteral("Server evt1"));
+                break;
+            case Then::pushLists:
+                // A pushed list is at least as new as any answer still on its way.
+                EXPECT_TRUE(requestsShown.isEmpty() && messagesShown.isEmpty());
+                EXPECT_EQ(store.requestStore()->requests(), QList<MusicRequest> {makeRequest(7)});
+                ASSERT_EQ(store.messageStore()->messages().size(), 1);
+                EXPECT_EQ(store.messageStore()->messages().first().id, 8);
+                break;
+            }
+        }
+    }
+}
+
+// Lists pushed once the connect chain has asked for its own are at least as
+// new as what it loaded: the chain keeps them.
+TEST(AppStoreEventSwitch, ConnectChainKeepsListsPushedWhileItLoads)
+{
+    const QStringList steps {"checkHealth",        "authenticateWithPin evt1 4321", "fetchEvent evt1",
+                             "fetchRequests evt1", "fetchMessages evt1",            "fetchEventStats evt1"};
+    for (qsizetype point = 3; point < steps.size(); ++point) {
+        SCOPED_TRACE("push while waiting for " + steps.at(point).toStdString());
+        AppStoreRig rig;
+        answerPerEvent(rig);
+        saveBothEvents(rig);
+        AppStore &store = rig.make();
+        store.connectToEvent();
+        rig.scheduler->advance(kReply * point);
+        ASSERT_EQ(rig.api.calls, steps.mid(0, point + 1));
+
+        emit store.webSocket()->requestsUpdated({makeRequest(7)});
+        emit store.webSocket()->newMessage({makeMessage(8, QStringLiteral("pushed"))});
+        rig.scheduler->advance(1s);
+
+        EXPECT_FALSE(store.isConnecting());
+        EXPECT_EQ(store.requestStore()->requests(), QList<MusicRequest> {makeRequest(7)});
+        ASSERT_EQ(store.messageStore()->messages().size(), 1);
+        EXPECT_EQ(store.messageStore()->messages().first().id, 8);
+    }
+}

@@ -248,3 +248,64 @@ TEST_F(AppStoreServiceTest, LostEventIsRecreatedAndJoined)
     EXPECT_EQ(pin.status, 200);
     EXPECT_TRUE(pin.json.value(QStringLiteral("success")).toBool());
 }
+
+// The service closes the DJ's live channel; guests go on writing while it is
+// down; it reconnects. The lists then hold every write at once, without a
+// later push to carry them, and nothing twice.
+TEST_F(AppStoreServiceTest, ListsHoldWhatGuestsWroteWhileTheLiveChannelWasDown)
+{
+    ASSERT_TRUE(m_service.signIn(m_auth, QStringLiteral("dj@example.com")));
+    ASSERT_TRUE(m_service.createEvent(m_client, QString::fromLatin1(kEventId), QStringLiteral("DJ Live"),
+                                      QStringLiteral("Summer Party"), QStringLiteral("2580")));
+    SavedEvent saved;
+    saved.id = QString::fromLatin1(kEventId);
+    saved.eventName = QStringLiteral("Summer Party");
+    SavedEvent::saveAll({saved}, m_preferences.store());
+
+    // The reconnect waits on the test clock, so the guests write while the channel is surely down.
+    const auto clock = std::make_shared<ManualScheduler>();
+    AppStoreServices withClock = services(m_dj);
+    withClock.scheduler = clock;
+    m_store = std::make_unique<AppStore>(withClock);
+    AppStore &store = *m_store;
+    log::Capture capture;
+    const auto joins = [&capture] {
+        return capture.lines().filter(QStringLiteral("DJ console joined event party-1")).size();
+    };
+    QCoro::waitFor(store.connectToEvent());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return joins() == 1; }, 20'000));
+    ASSERT_EQ(guestRequest(QStringLiteral("Before"), QStringLiteral("device-aaaa")).status, 201);
+    ASSERT_TRUE(QTest::qWaitFor([&store] { return store.requestStore()->requests().size() == 1; }, 20'000));
+
+    m_service.service().live().closeAll();
+    ASSERT_TRUE(QTest::qWaitFor([&store] { return store.webSocket()->state().is(ConnectionState::Kind::error); }, 20'000));
+    ASSERT_EQ(guestRequest(QStringLiteral("While Away 1"), QStringLiteral("device-bbbb")).status, 201);
+    ASSERT_EQ(guestRequest(QStringLiteral("While Away 2"), QStringLiteral("device-cccc")).status, 201);
+    ASSERT_EQ(m_service
+                  .guestPost(QString::fromLatin1(kEventId), QStringLiteral("messages"),
+                             {{"content", "Are you still there?"}, {"guestName", "Mia"}, {"deviceId", "device-bbbb"},
+                              {"sessionId", "session-device-bbbb"}})
+                  .status / 100,
+              2);
+
+    clock->advance(WebSocketManager::reconnectDelay(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return joins() == 2; }, 20'000));
+    const auto titles = [&store] {
+        QStringList out;
+        for (const MusicRequest &request : store.requestStore()->requests())
+            out << request.title;
+        out.sort();
+        return out;
+    };
+    const QStringList expected {"Before", "While Away 1", "While Away 2"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return titles() == expected; }, 20'000)) << titles().join(", ").toStdString();
+    const auto hasMessage = [&store] {
+        for (const GuestMessage &message : store.messageStore()->messages()) {
+            if (message.content == QStringLiteral("Are you still there?"))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(hasMessage, 20'000));
+    EXPECT_EQ(store.messageStore()->messages().size(), 1);
+}
