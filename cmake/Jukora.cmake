@@ -93,6 +93,7 @@ function(_jukora_build_speed target pch)
   endif()
   if(JUKORA_PCH)
     target_precompile_headers(${target} PRIVATE "${JUKORA_PCH_DIR}/${pch}")
+    _jukora_moc_unit_without_pch(${target})
   endif()
 endfunction()
 
@@ -106,6 +107,20 @@ endfunction()
 # still builds, it just parses the headers itself.
 function(_jukora_shared_test_pch target)
   target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+  _jukora_moc_unit_without_pch(${target})
+endfunction()
+
+# _jukora_moc_unit_without_pch(<target>): AUTOMOC's mocs_compilation.cpp of the
+# target compiles without the precompiled header. Our classes' moc output is
+# compiled inside the unity batches, so that unit is empty or nearly so, and
+# loading the tests' 230-MB header was all it cost (see "Build time").
+function(_jukora_moc_unit_without_pch target)
+  get_target_property(autogen_dir ${target} AUTOGEN_BUILD_DIR)
+  if(NOT autogen_dir)
+    set(autogen_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen)
+  endif()
+  set_source_files_properties(${autogen_dir}/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # jukora_unity_exclude(<source> ...): compiles these sources on their own,
@@ -140,16 +155,20 @@ function(jukora_add_library target)
     if(JUKORA_QML_COMPILE STREQUAL "bytecode")
       set_property(TARGET ${target} APPEND PROPERTY QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
     endif()
-    # Qt's helper targets of the module (resources, plugin import, compiled QML
-    # loader) hold no class for moc; without AUTOMOC they skip an autogen step
-    # and an empty moc unit each.
-    get_directory_property(made BUILDSYSTEM_TARGETS)
-    foreach(helper IN LISTS made)
-      if(helper MATCHES "^${target}(_resources_[0-9]+|plugin_init|_qmlcache)$")
-        set_target_properties(${helper} PROPERTIES AUTOMOC OFF)
-      endif()
-    endforeach()
   endif()
+  # Qt's helper targets of the library (resources, also those a later
+  # qt_add_resources adds, plugin import, compiled QML loader) hold no class for
+  # moc; without AUTOMOC they skip an autogen step and an empty moc unit each.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _jukora_helpers_without_automoc [[${target}]])")
+endfunction()
+
+function(_jukora_helpers_without_automoc target)
+  get_directory_property(made BUILDSYSTEM_TARGETS)
+  foreach(helper IN LISTS made)
+    if(helper MATCHES "^${target}(_resources_[0-9]+|plugin_init|_qmlcache)$")
+      set_target_properties(${helper} PROPERTIES AUTOMOC OFF)
+    endif()
+  endforeach()
 endfunction()
 
 # jukora_add_test(<name> SOURCES ... [LIBS ...])

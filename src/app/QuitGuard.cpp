@@ -69,3 +69,5 @@ void QuitGuard::setAsking(bool asking, const QString &text)
 }
 
 } // namespace jukora::app
+
+#include "moc_QuitGuard.cpp"

@@ -195,3 +195,5 @@ QCoro::Task<> RekordboxKeyView::runSave(QPointer<RekordboxKeyView> self, platfor
 }
 
 } // namespace jukora::settings
+
+#include "moc_RekordboxKeyView.cpp"
