@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "DiskSync.h"
+
 #include "HttpError.h"
 #include "Schema.h"
 
@@ -19,14 +21,16 @@ QVariant bindable(const QVariant &v)
 
 } // namespace
 
-Database::Database(QString path)
+Database::Database(QString path, std::function<void()> beforeSync)
     : m_path(std::move(path))
+    , m_beforeSync(std::move(beforeSync))
     , m_connectionName(QStringLiteral("jukora-service-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
 }
 
 Database::~Database()
 {
+    m_disk.reset(); // its connection first: closing the last one folds the WAL into the file
     m_kept.clear();
     if (m_db.isValid()) {
         m_db.close();
@@ -45,10 +49,15 @@ bool Database::open(QString *error)
         return false;
     }
     try {
-        // WAL with full sync: a commit that returned is on disk.
-        if (m_path != QLatin1String(":memory:"))
+        // WAL without a sync per commit: commits go to the WAL file, and
+        // DiskSync syncs it on a thread of its own (one sync for all commits
+        // made meanwhile) and checkpoints it there too. What is answered
+        // as stored waits for that sync.
+        if (m_path != QLatin1String(":memory:")) {
             exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        exec(QStringLiteral("PRAGMA synchronous=FULL"));
+            exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        }
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));
         exec(QStringLiteral("PRAGMA busy_timeout=5000"));
         migrate();
@@ -57,7 +66,13 @@ bool Database::open(QString *error)
             *error = e.detail;
         return false;
     }
+    m_disk = std::make_unique<DiskSync>(m_path, m_beforeSync);
     return true;
+}
+
+qint64 Database::totalChanges()
+{
+    return scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
 }
 
 int Database::schemaVersion()
@@ -212,4 +227,6 @@ void Database::Transaction::commit()
         m_db.m_db.rollback();
         throw StorageError(text);
     }
+    if (m_db.m_disk)
+        m_db.m_disk->mark(); // on disk soon, whoever waits for it or not
 }

@@ -7,15 +7,21 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+class DiskSync;
 
 // The service's SQLite store. One connection, used from the service's
 // thread only. Every failure throws StorageError, so a handler never acts
-// on a write that did not happen.
+// on a write that did not happen. A commit does not wait for the disk:
+// what must be on disk before it is answered waits for disk() (DiskSync).
 class Database
 {
 public:
-    explicit Database(QString path);
+    // `beforeSync` runs on the sync thread before each sync (tests hold it).
+    explicit Database(QString path, std::function<void()> beforeSync = {});
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -23,6 +29,10 @@ public:
     // Opens the file (or ":memory:") and brings the schema up to date.
     bool open(QString *error);
     int schemaVersion();
+    // Brings commits to the disk off this thread; valid once open() succeeded.
+    DiskSync &disk() { return *m_disk; }
+    // Rows changed by this connection since it opened: whether a request wrote.
+    qint64 totalChanges();
 
     QSqlQuery exec(const QString &sql, const QVariantList &binds = {});
     // Reads that return their results whole. Their statements are prepared
@@ -60,6 +70,8 @@ private:
     static constexpr int kMaxKeptStatements = 256;
 
     QString m_path;
+    std::function<void()> m_beforeSync;
+    std::unique_ptr<DiskSync> m_disk;
     QString m_connectionName;
     QSqlDatabase m_db;
     int m_depth = 0;

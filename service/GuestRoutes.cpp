@@ -15,7 +15,9 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 
 namespace {
@@ -254,32 +256,70 @@ HttpResponse GuestRoutes::overview(HttpRequest &request)
             page.insert(QLatin1String(key), picture);
     }
 
-    QJsonArray pending;
-    for (const QSqlRecord &r : m_ctx.db.rows(
-             QStringLiteral("SELECT r.id, r.title, r.artist, r.guest_name, r.vote_count, "
-                            "EXISTS(SELECT 1 FROM votes v WHERE v.request_id = r.id AND v.device_id = ?) AS voted "
-                            "FROM requests r WHERE r.event_id = ? AND r.status = 'pending' "
-                            "ORDER BY r.vote_count DESC, r.id LIMIT 200"),
-             {deviceId, eventId})) {
-        pending.append(QJsonObject{{"id", r.value("id").toLongLong()},
-                                   {"title", r.value("title").toString()},
-                                   {"artist", r.value("artist").toString()},
-                                   {"guest_name", r.value("guest_name").toString()},
-                                   {"vote_count", r.value("vote_count").toLongLong()},
-                                   {"voted", r.value("voted").toInt() != 0}});
+    // The open requests are the same for every guest but for their own
+    // votes: built once per state of the store, the guest's votes added per read.
+    const QList<PendingRequest> &open = pendingRequests(eventId);
+    QSet<qint64> voted;
+    for (const QSqlRecord &r : m_ctx.db.rows(QStringLiteral("SELECT request_id FROM votes WHERE event_id = ? AND device_id = ?"),
+                                             {eventId, deviceId}))
+        voted.insert(r.value(0).toLongLong());
+    QByteArray pending("[");
+    for (const PendingRequest &r : open) {
+        if (pending.size() > 1)
+            pending.append(',');
+        pending.append(r.json).append(voted.contains(r.id) ? "true}" : "false}");
     }
+    pending.append(']');
     const qint64 myRequests = m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM requests WHERE event_id = ? AND device_id = ?"),
                                               {eventId, deviceId}).toLongLong();
     const qint64 myVotes = m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM votes WHERE event_id = ? AND device_id = ?"),
                                            {eventId, deviceId}).toLongLong();
     const QJsonObject ad = m_ctx.activeAd(event);
-    return HttpResponse::json({{"event", ev},
-                               {"page", page},
-                               {"requests", pending},
-                               {"mine", QJsonObject{{"requests", myRequests}, {"votes", myVotes}}},
-                               {"ad", ad.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(ad)},
-                               {"contest", contestView(eventId, sessionId)},
-                               {"wins", sessionWins(eventId, sessionId, m_ctx.baseUrl(request))}});
+    // The keys in the order QJsonDocument writes them; "requests" and "wins" last.
+    QByteArray body = QJsonDocument(QJsonObject{{"event", ev},
+                                                {"page", page},
+                                                {"mine", QJsonObject{{"requests", myRequests}, {"votes", myVotes}}},
+                                                {"ad", ad.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(ad)},
+                                                {"contest", contestView(eventId, sessionId)}})
+                          .toJson(QJsonDocument::Compact);
+    body.chop(1);
+    body.append(",\"requests\":").append(pending).append(",\"wins\":");
+    body.append(QJsonDocument(sessionWins(eventId, sessionId, m_ctx.baseUrl(request))).toJson(QJsonDocument::Compact));
+    body.append('}');
+    return HttpResponse::content(std::move(body), "application/json");
+}
+
+const QList<GuestRoutes::PendingRequest> &GuestRoutes::pendingRequests(const QString &eventId)
+{
+    // Every row this store changes moves total_changes(), so a list built
+    // at the same count is the store's current one.
+    const qint64 changes = m_ctx.db.totalChanges();
+    auto it = m_pending.find(eventId);
+    if (it != m_pending.end() && it->changes == changes)
+        return it->requests;
+    if (it == m_pending.end()) {
+        if (m_pending.size() >= kMaxCachedEvents)
+            m_pending.clear();
+        it = m_pending.insert(eventId, {});
+    }
+    it->changes = changes;
+    it->requests.clear();
+    for (const QSqlRecord &r : m_ctx.db.rows(QStringLiteral("SELECT id, title, artist, guest_name, vote_count FROM requests "
+                                                            "WHERE event_id = ? AND status = 'pending' "
+                                                            "ORDER BY vote_count DESC, id LIMIT 200"),
+                                             {eventId})) {
+        const qint64 id = r.value(0).toLongLong();
+        QByteArray json = QJsonDocument(QJsonObject{{"id", id},
+                                                    {"title", r.value(1).toString()},
+                                                    {"artist", r.value(2).toString()},
+                                                    {"guest_name", r.value(3).toString()},
+                                                    {"vote_count", r.value(4).toLongLong()}})
+                              .toJson(QJsonDocument::Compact);
+        json.chop(1);
+        json.append(",\"voted\":"); // "voted" is the last key; the read adds the value
+        it->requests.append({id, json});
+    }
+    return it->requests;
 }
 
 HttpResponse GuestRoutes::postRequest(HttpRequest &request)

@@ -3,6 +3,7 @@
 #include "HttpRequest.h"
 #include "HttpResponse.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSqlRecord>
@@ -66,5 +67,22 @@ private:
     // The session's own wins at the event, with their verification links.
     QJsonArray sessionWins(const QString &eventId, const QString &sessionId, const QString &baseUrl);
 
+    // An open request as the guest page lists it: its JSON up to the value
+    // of "voted", which is the reading guest's own.
+    struct PendingRequest
+    {
+        qint64 id = 0;
+        QByteArray json;
+    };
+    struct PendingList
+    {
+        qint64 changes = -1; // Database::totalChanges() when it was read
+        QList<PendingRequest> requests;
+    };
+    // The event's open requests, most votes first (at most 200).
+    const QList<PendingRequest> &pendingRequests(const QString &eventId);
+    static constexpr int kMaxCachedEvents = 64;
+
     ServiceContext &m_ctx;
+    QHash<QString, PendingList> m_pending; // by event id
 };

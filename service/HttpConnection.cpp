@@ -1,6 +1,7 @@
 #include "HttpConnection.h"
 
 #include "ConnectionLimits.h"
+#include "DiskSync.h"
 
 #include <QDateTime>
 
@@ -60,6 +61,10 @@ HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, HeadCheck he
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] {
+        if (m_state == State::Durable) {
+            m_timer.start(kRequestTimeoutMs); // the service is late, not the client
+            return;
+        }
         if (m_state == State::Closing || !m_inRequest)
             finish(); // a reply the client does not take, or an idle keep-alive connection
         else
@@ -106,7 +111,7 @@ void HttpConnection::attach()
 
 void HttpConnection::onReadyRead()
 {
-    if (m_state == State::Closing || !m_socket || m_paused)
+    if (m_state == State::Closing || m_state == State::Durable || !m_socket || m_paused)
         return;
     if (m_state == State::Head && !m_inRequest) {
         m_inRequest = true;
@@ -125,7 +130,7 @@ void HttpConnection::onBytesWritten()
 
 void HttpConnection::processBuffered()
 {
-    while (m_socket && m_state != State::Closing) {
+    while (m_socket && m_state != State::Closing && m_state != State::Durable) {
         if (m_state == State::Head) {
             // Back-pressure: the next request waits until the client takes
             // its replies; unread requests stay in the bounded read buffer.
@@ -332,6 +337,25 @@ void HttpConnection::dispatch()
     }
     releaseBody();
     const bool keepAlive = m_keepAlive;
+    if (response.durableMark != 0 && m_options.disk && !m_options.disk->isDurable(response.durableMark)) {
+        // Answered once the write is on disk; nothing more is read meanwhile.
+        m_state = State::Durable;
+        m_options.disk->whenDurable(response.durableMark, this, [this, response, keepAlive](bool stored) {
+            if (m_state != State::Durable || !m_socket)
+                return;
+            answer(stored ? response
+                          : HttpResponse::error(500, QStringLiteral("the service could not make sure this was stored; "
+                                                                    "please check and try again")),
+                   keepAlive);
+            processBuffered();
+        });
+        return;
+    }
+    answer(response, keepAlive);
+}
+
+void HttpConnection::answer(const HttpResponse &response, bool keepAlive)
+{
     writeResponse(response, keepAlive);
     const QHostAddress peer = m_request.peer;
     const QHostAddress local = m_request.local;

@@ -12,6 +12,7 @@
 #include <optional>
 
 class BodyBudget;
+class DiskSync;
 
 // One client connection speaking HTTP/1.1 with keep-alive. Bodies need a
 // Content-Length; a WebSocket upgrade is handed over untouched (the
@@ -22,6 +23,10 @@ class BodyBudget;
 // is read, a body reserves its size from a budget shared by all
 // connections, and the connection stops reading while its unsent replies
 // exceed a cap, so a client that sends but never reads holds little.
+//
+// The reply of a request that wrote waits until the write is on disk; the
+// connection reads its next request only after that reply went out (others
+// are answered meanwhile).
 class HttpConnection : public QObject
 {
     Q_OBJECT
@@ -37,6 +42,8 @@ public:
     {
         BodyBudget *bodyBudget = nullptr;
         qint64 maxPendingOutput = 1024 * 1024;
+        // A reply with a durableMark waits for it here; none: sent at once.
+        DiskSync *disk = nullptr;
     };
 
     static constexpr qint64 kMaxHeadBytes = 16 * 1024;
@@ -70,7 +77,8 @@ signals:
     void closed();
 
 private:
-    enum class State { Head, Body, Discard, Closing };
+    // Durable: a reply waits for the disk (Options::disk).
+    enum class State { Head, Body, Discard, Durable, Closing };
 
     void attach();
     void onReadyRead();
@@ -79,6 +87,7 @@ private:
     bool readHead();
     void refuse(const HttpResponse &response, qint64 contentLength, bool expectContinue);
     void dispatch();
+    void answer(const HttpResponse &response, bool keepAlive);
     void nextRequest();
     void releaseBody();
     void writeResponse(const HttpResponse &response, bool keepAlive);

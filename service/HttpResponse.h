@@ -14,6 +14,9 @@ struct HttpResponse
     QByteArray contentType = "application/json";
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // Sent only once the store's writes up to this DiskSync mark are on
+    // disk (0: at once). Set for every request that wrote.
+    quint64 durableMark = 0;
 
     void addHeader(const QByteArray &name, const QByteArray &value) { headers.append({name, value}); }
 

@@ -4,6 +4,7 @@
 #include "AdRoutes.h"
 #include "AuthRoutes.h"
 #include "ContestRoutes.h"
+#include "DiskSync.h"
 #include "EventRoutes.h"
 #include "GuestRoutes.h"
 #include "HttpConnection.h"
@@ -29,7 +30,7 @@ constexpr rlim_t kReservedDescriptors = 64;
 Service::Service(ServiceConfig config, QObject *parent)
     : QObject(parent)
     , m_config(std::move(config))
-    , m_db(m_config.databasePath)
+    , m_db(m_config.databasePath, m_config.beforeDiskSync)
     , m_auth(m_config, m_db)
     , m_live(new LiveChannel(m_config, this))
     , m_context(m_config, m_db, m_auth, *m_live)
@@ -166,6 +167,7 @@ void Service::onNewConnection(QTcpServer *server)
         HttpConnection::Options options;
         options.bodyBudget = &m_bodyBudget;
         options.maxPendingOutput = m_config.maxPendingOutput;
+        options.disk = &m_db.disk();
         auto *connection = new HttpConnection(
             socket, [this](HttpRequest &r) { return handle(r); },
             [this](HttpRequest &r, qint64 length) { return checkHead(r, length); },
@@ -313,6 +315,27 @@ Service::Load Service::load() const
 HttpResponse Service::handle(HttpRequest &request)
 {
     m_journal.record(request);
+    // A request that changed the store is answered once that is on disk
+    // (its connection holds the reply); the disk is synced off this thread.
+    // Without the count, the request is taken to have written.
+    qint64 changesBefore = -1;
+    try {
+        changesBefore = m_db.totalChanges();
+    } catch (const StorageError &) {
+    }
+    HttpResponse response = route(request);
+    bool wrote = true;
+    try {
+        wrote = changesBefore < 0 || m_db.totalChanges() != changesBefore;
+    } catch (const StorageError &) {
+    }
+    if (wrote)
+        response.durableMark = m_db.disk().mark();
+    return response;
+}
+
+HttpResponse Service::route(HttpRequest &request)
+{
     try {
         return m_router.route(request);
     } catch (const HttpError &e) {

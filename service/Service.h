@@ -71,6 +71,7 @@ public:
     bool isAccepting() const { return m_server.isListening() && !m_acceptPaused; }
 
 private:
+    HttpResponse route(HttpRequest &request);
     void onNewConnection(QTcpServer *server);
     void holdSlot(QTcpSocket *socket, const QHostAddress &peer);
     void updateAccepting();

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Everything the service can be told at start. Defaults suit a DJ's machine;
@@ -66,6 +67,10 @@ struct ServiceConfig
     int rateLimiterKeys = 10'000;
 
     int maxBackups = 5;
+
+    // Tests: runs on the store's sync thread before each sync to disk (a
+    // test holds it to see what waits for the disk and what does not).
+    std::function<void()> beforeDiskSync;
 
     // Roles given to accounts by address (lower case): "developer" or
     // "admin"; every other account has the stored role ("dj").

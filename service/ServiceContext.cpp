@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <limits>
+
 ServiceContext::ServiceContext(const ServiceConfig &config, Database &db, AuthService &auth, LiveChannel &live)
     : config(config)
     , db(db)
@@ -21,6 +23,7 @@ ServiceContext::ServiceContext(const ServiceConfig &config, Database &db, AuthSe
     , answerOrderKey(random.generate64())
     , pinLimiter(config.pinFailuresPerWindow, config.pinWindowMs, config.rateLimiterKeys)
 {
+    m_pushClock.start();
 }
 
 bool ServiceContext::ownsEvent(const QString &accessToken, const QString &eventId)
@@ -218,9 +221,30 @@ QJsonObject ServiceContext::stats(const QString &eventId)
 
 void ServiceContext::publishRequests(const QString &eventId, bool newRequest)
 {
-    live.emitRawToDj(eventId, newRequest ? QStringLiteral("new-request") : QStringLiteral("requests-updated"),
-                     requestList(eventId));
+    // Coalesced per event: the first change of a quiet event goes out as
+    // soon as its request is answered, then at most one list per
+    // kRequestPushIntervalMs, read when it goes out. A burst of requests and
+    // votes thus sends a few whole lists to the DJ, not one per write.
+    // "new-request" when the burst brought a new request.
     live.hintGuests(eventId, QStringLiteral("requests-changed"));
+    auto pending = m_pendingRequestPushes.find(eventId);
+    if (pending != m_pendingRequestPushes.end()) {
+        *pending = *pending || newRequest;
+        return;
+    }
+    m_pendingRequestPushes.insert(eventId, newRequest);
+    const qint64 last = m_lastRequestPush.value(eventId, std::numeric_limits<qint64>::min() / 2);
+    const qint64 wait = qBound<qint64>(0, last + kRequestPushIntervalMs - m_pushClock.elapsed(), kRequestPushIntervalMs);
+    QTimer::singleShot(int(wait), &live, [this, eventId] {
+        const bool anyNew = m_pendingRequestPushes.take(eventId);
+        m_lastRequestPush.insert(eventId, m_pushClock.elapsed());
+        try {
+            live.emitRawToDj(eventId, anyNew ? QStringLiteral("new-request") : QStringLiteral("requests-updated"),
+                             requestList(eventId));
+        } catch (const StorageError &e) {
+            ServiceLog::warning(QStringLiteral("storage failure: %1"), e.detail);
+        }
+    });
 }
 
 void ServiceContext::publishMessages(const QString &eventId)

@@ -7,6 +7,8 @@
 #include "ServiceConfig.h"
 
 #include <QJsonArray>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSet>
@@ -91,7 +93,13 @@ public:
 
     // "new-message" goes out at most once per this many milliseconds per event.
     static constexpr int kMessagePushDelayMs = 100;
+    // So do the DJ's request lists ("new-request", "requests-updated").
+    static constexpr qint64 kRequestPushIntervalMs = 100;
 
 private:
     QSet<QString> m_pendingMessagePushes;
+    // Events with a request list push scheduled: whether it brings a new request.
+    QHash<QString, bool> m_pendingRequestPushes;
+    QHash<QString, qint64> m_lastRequestPush; // m_pushClock times
+    QElapsedTimer m_pushClock;
 };

@@ -4,6 +4,9 @@
 
 #include <QUrl>
 
+#include <tuple>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -362,4 +365,38 @@ TEST_F(GuestFixture, TheDjPageShowsTheDjAndTheEvent)
     const auto foreign = h.send("POST", "/api/dj/profiles", {{"profileName", "Someone"}, {"djPin", "1111"}}, other.accessToken);
     prefs({{"djProfileId", foreign.json.value("profile").toObject().value("id").toInteger()}});
     EXPECT_TRUE(h.get("/api/guest/events/e1/dj").json.value("profile").isNull());
+}
+
+// The page's list of open requests is read once per state of the store and
+// shared; every change (guests' requests and votes, the DJ's answers) and
+// each guest's own votes show at the next read.
+TEST_F(GuestFixture, PageListFollowsEveryChangeWithTheReadersOwnVotes)
+{
+    // id, vote count, voted: for device-bbbb's page.
+    using Row = std::tuple<qint64, qint64, bool>;
+    auto page = [&](const QString &device) {
+        std::vector<Row> rows;
+        const auto r = h.get("/api/guest/events/e1?deviceId=" + device + "&sessionId=session-" + device);
+        EXPECT_EQ(r.status, 200);
+        for (const QJsonValue &v : r.json.value("requests").toArray()) {
+            const QJsonObject o = v.toObject();
+            rows.emplace_back(o.value("id").toInteger(), o.value("vote_count").toInteger(), o.value("voted").toBool());
+        }
+        return rows;
+    };
+    const qint64 first = h.guestRequest("e1", "device-aaaa", "First").json.value("request").toObject().value("id").toInteger();
+    EXPECT_EQ(page("device-bbbb"), (std::vector<Row> {{first, 0, false}}));
+    const qint64 second = h.guestRequest("e1", "device-bbbb", "Second").json.value("request").toObject().value("id").toInteger();
+    EXPECT_EQ(page("device-bbbb"), (std::vector<Row> {{first, 0, false}, {second, 0, false}}));
+
+    ASSERT_EQ(vote(second, "device-aaaa").status, 200);
+    ASSERT_EQ(vote(second, "device-cccc").status, 200);
+    ASSERT_EQ(vote(first, "device-bbbb").status, 200);
+    EXPECT_EQ(page("device-bbbb"), (std::vector<Row> {{second, 2, false}, {first, 1, true}}));
+    EXPECT_EQ(page("device-aaaa"), (std::vector<Row> {{second, 2, true}, {first, 1, false}}));
+
+    ASSERT_EQ(h.send("PATCH", QStringLiteral("/api/events/e1/requests/%1").arg(second), {{"status", "declined"}},
+                     dj.accessToken).status, 200);
+    EXPECT_EQ(page("device-bbbb"), (std::vector<Row> {{first, 1, true}}));
+    EXPECT_EQ(page("device-aaaa"), (std::vector<Row> {{first, 1, false}}));
 }

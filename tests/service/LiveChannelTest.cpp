@@ -1,6 +1,7 @@
 #include "ServiceHarness.h"
 
 #include <QJsonDocument>
+#include <QTcpSocket>
 
 #include <algorithm>
 
@@ -99,6 +100,51 @@ TEST(LiveChannel, DjRoomReceivesTheEventsOfItsEventOnly)
     EXPECT_FALSE(console.waitFor("42[\"ad-hide\"]").isEmpty());
 
     EXPECT_FALSE(otherConsole.waitEvent("new-request", 300).has_value());
+}
+
+TEST(LiveChannel, ABurstOfWritesSendsTheDjAFewWholeListsNotOnePerWrite)
+{
+    ServiceHarness h;
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    LiveClient console(h.base());
+    console.joinDj("e1", dj.accessToken);
+
+    // Twenty requests sent at once on one connection: answered one after another.
+    const int count = 20;
+    QByteArray burst;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray body = QJsonDocument(QJsonObject {{"title", QStringLiteral("Song %1").arg(i)}, {"artist", "A"},
+                                                           {"deviceId", QStringLiteral("device-%1-burst").arg(i)},
+                                                           {"sessionId", QStringLiteral("session-%1-burst").arg(i)}})
+                                    .toJson(QJsonDocument::Compact);
+        burst += "POST /api/guest/events/e1/requests HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                 "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    }
+    QTcpSocket guests;
+    guests.connectToHost(QHostAddress::LocalHost, h.service().port());
+    ASSERT_TRUE(guests.waitForConnected(20'000));
+    guests.write(burst);
+    QByteArray replies;
+    spinEventLoop([&] {
+        replies += guests.readAll();
+        return replies.count("HTTP/1.1 201") == count;
+    }, 20'000);
+    ASSERT_EQ(replies.count("HTTP/1.1 201"), count);
+
+    // The lists the console got, each complete when it was sent.
+    auto lists = [&] {
+        QList<QJsonArray> out;
+        for (const QString &frame : console.frames()) {
+            if (frame.startsWith(QLatin1String("42[\"new-request\"")) || frame.startsWith(QLatin1String("42[\"requests-updated\"")))
+                out.append(QJsonDocument::fromJson(frame.mid(2).toUtf8()).array().at(1).toObject().value("requests").toArray());
+        }
+        return out;
+    };
+    spinEventLoop([&] { return !lists().isEmpty() && lists().last().size() == count; }, 20'000);
+    ASSERT_FALSE(lists().isEmpty());
+    EXPECT_EQ(lists().last().size(), count);
+    EXPECT_LE(lists().size(), 3);
 }
 
 TEST(LiveChannel, GuestPagesCountAsGuestsOncePerDevice)

@@ -1,0 +1,213 @@
+#include "DiskSync.h"
+
+#include "ServiceLog.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The WAL is copied into the database file at most this often; the copy
+// syncs both files, on the sync thread like everything else here. Rarely:
+// the first write after a complete copy starts the WAL anew and SQLite
+// syncs its new header on the writing thread, the service's.
+constexpr qint64 kCheckpointIntervalMs = 30'000;
+
+// Syncs one file by name. A file that does not exist yet holds nothing to sync.
+bool syncFile(const QByteArray &path, bool dataOnly, ino_t *inode = nullptr)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat info {};
+    if (inode && ::fstat(fd, &info) == 0)
+        *inode = info.st_ino;
+    const bool ok = (dataOnly ? ::fdatasync(fd) : ::fsync(fd)) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Lives on the sync thread: syncs the WAL (and, for a new WAL file, the
+// folder that names it) and checkpoints now and then over a connection of
+// its own.
+class SyncWorker : public QObject
+{
+public:
+    SyncWorker(const QString &databasePath, std::function<void()> beforeSync)
+        : m_databasePath(databasePath)
+        , m_walPath(QFile::encodeName(databasePath + QStringLiteral("-wal")))
+        , m_folder(QFile::encodeName(QFileInfo(databasePath).absolutePath()))
+        , m_beforeSync(std::move(beforeSync))
+    {
+    }
+
+    ~SyncWorker() override
+    {
+        if (!m_connectionName.isEmpty()) {
+            {
+                QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(m_connectionName);
+        }
+    }
+
+    bool sync()
+    {
+        if (m_beforeSync)
+            m_beforeSync();
+        ino_t inode = 0;
+        if (!syncFile(m_walPath, true, &inode))
+            return false;
+        // The first sync of a WAL file makes its name durable too.
+        if (inode != 0 && inode != m_syncedInode) {
+            if (!syncFile(m_folder, false))
+                return false;
+            m_syncedInode = inode;
+        }
+        if (!m_sinceCheckpoint.isValid() || m_sinceCheckpoint.hasExpired(kCheckpointIntervalMs))
+            checkpoint();
+        return true;
+    }
+
+private:
+    // Copies what it can without waiting for anyone; SQLite syncs the WAL
+    // before and the database file after. A failure leaves the WAL as it
+    // was: the next checkpoint tries again.
+    void checkpoint()
+    {
+        m_sinceCheckpoint.start();
+        if (m_connectionName.isEmpty()) {
+            m_connectionName = QStringLiteral("jukora-service-sync-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+            db.setDatabaseName(m_databasePath);
+            if (!db.open()) {
+                ServiceLog::warning(QStringLiteral("the store's checkpoints cannot open it: %1"), db.lastError().text());
+                return;
+            }
+        }
+        QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+        if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")))
+            ServiceLog::warning(QStringLiteral("checkpoint of the store failed: %1"), query.lastError().text());
+    }
+
+    QString m_databasePath;
+    QByteArray m_walPath;
+    QByteArray m_folder;
+    std::function<void()> m_beforeSync;
+    ino_t m_syncedInode = 0;
+    QString m_connectionName;
+    QElapsedTimer m_sinceCheckpoint;
+};
+
+} // namespace
+
+DiskSync::DiskSync(const QString &databasePath, std::function<void()> beforeSync, QObject *parent)
+    : QObject(parent)
+    , m_enabled(!databasePath.isEmpty() && databasePath != QLatin1String(":memory:"))
+{
+    if (!m_enabled)
+        return;
+    m_thread.setObjectName(QStringLiteral("jukora-service-sync"));
+    m_worker = new SyncWorker(databasePath, std::move(beforeSync));
+    m_worker->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread.start();
+}
+
+DiskSync::~DiskSync()
+{
+    if (!m_enabled)
+        return;
+    m_thread.quit();
+    m_thread.wait();
+}
+
+quint64 DiskSync::mark()
+{
+    if (!m_enabled) {
+        m_durable = ++m_marked;
+        return m_marked;
+    }
+    // A mark not handed to a sync yet covers this write too: the sync starts
+    // later and takes everything written until then.
+    if (m_marked == m_handedOver)
+        ++m_marked;
+    scheduleSync();
+    return m_marked;
+}
+
+void DiskSync::whenDurable(quint64 mark, QObject *context, std::function<void(bool)> done)
+{
+    if (isDurable(mark)) {
+        done(true);
+        return;
+    }
+    m_waiters.push_back(Waiter {mark, context, std::move(done)});
+    scheduleSync();
+}
+
+// The sync starts once this pass of the event loop is over, so the writes
+// answered in it share one sync.
+void DiskSync::scheduleSync()
+{
+    if (m_syncing || m_scheduled || m_handedOver == m_marked)
+        return;
+    m_scheduled = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_scheduled = false;
+        if (!m_syncing && m_handedOver != m_marked)
+            startSync();
+    }, Qt::QueuedConnection);
+}
+
+void DiskSync::startSync()
+{
+    m_syncing = true;
+    const quint64 upTo = m_marked;
+    m_handedOver = upTo;
+    auto *worker = static_cast<SyncWorker *>(m_worker);
+    QPointer<DiskSync> self(this);
+    QMetaObject::invokeMethod(worker, [worker, self, upTo] {
+        const bool ok = worker->sync();
+        if (self)
+            QMetaObject::invokeMethod(self.data(), [self, upTo, ok] {
+                if (self)
+                    self->synced(upTo, ok);
+            }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+}
+
+void DiskSync::synced(quint64 upTo, bool ok)
+{
+    m_syncing = false;
+    if (!ok)
+        ServiceLog::warning(QStringLiteral("the store could not be synced to disk; the writes waiting for it are refused"));
+    // A failed sync fails every mark it was to cover (they count as settled,
+    // not as durable): the kernel may have dropped those pages, and a later
+    // sync would not report it again.
+    m_durable = std::max(m_durable, upTo);
+    std::deque<Waiter> due;
+    std::deque<Waiter> later;
+    for (Waiter &w : m_waiters)
+        (w.mark <= upTo ? due : later).push_back(std::move(w));
+    m_waiters = std::move(later);
+    // What was written during this sync goes in the next one, at once.
+    if (m_marked != m_handedOver)
+        startSync();
+    for (Waiter &w : due) {
+        if (w.context)
+            w.done(ok);
+    }
+}
+
+#include "moc_DiskSync.cpp"

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+
+#include <deque>
+#include <functional>
+
+// Brings the store's commits to the disk on a thread of its own, so the
+// service's thread never waits for the disk. The store commits without
+// waiting (WAL, synchronous=NORMAL); whatever must be on disk before it is
+// answered waits for a mark (mark()) to become durable. One sync covers every
+// commit made before it started, so a burst of writes shares one sync (group
+// commit). The same thread checkpoints the WAL into the database file.
+//
+// Without a file (an in-memory store) every mark is durable at once.
+class DiskSync : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `databasePath`: the SQLite file ("" or ":memory:": nothing to sync).
+    // `beforeSync` runs on the sync thread before each sync (tests hold it).
+    DiskSync(const QString &databasePath, std::function<void()> beforeSync, QObject *parent = nullptr);
+    ~DiskSync() override;
+
+    // A mark for everything written so far. Writes of one pass of the event
+    // loop share a mark; its sync starts after that pass, or after the
+    // running sync (each sync covers everything written before it started).
+    quint64 mark();
+    bool isDurable(quint64 mark) const { return mark <= m_durable; }
+    // Calls `done` on this thread once the mark is on disk (true) or its
+    // sync failed (false); at once when it is durable already. Nothing is
+    // called once `context` is gone.
+    void whenDurable(quint64 mark, QObject *context, std::function<void(bool)> done);
+    // Marks whose answers wait for a sync.
+    int waiting() const { return int(m_waiters.size()); }
+
+private:
+    struct Waiter
+    {
+        quint64 mark = 0;
+        QPointer<QObject> context;
+        std::function<void(bool)> done;
+    };
+
+    void scheduleSync();
+    void startSync();
+    void synced(quint64 upTo, bool ok);
+
+    bool m_enabled = false;
+    quint64 m_marked = 0;
+    quint64 m_durable = 0; // every mark up to this one is settled: synced, or its sync failed
+    quint64 m_handedOver = 0; // the newest mark a sync has started for
+    bool m_syncing = false;
+    bool m_scheduled = false;
+    std::deque<Waiter> m_waiters;
+    QThread m_thread;
+    QObject *m_worker = nullptr; // lives on m_thread
+};

@@ -1,0 +1,187 @@
+// What the service answers as stored is on disk: a write's reply waits for
+// the sync that covers it, which runs off the service's thread, so other
+// clients are answered meanwhile; a killed service keeps what it answered.
+
+#include "ServiceHarness.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+QByteArray guestRequestBytes(const QString &eventId, const QString &device)
+{
+    const QByteArray body = QJsonDocument(QJsonObject {{"title", "Song of " + device}, {"artist", "Artist"},
+                                                       {"deviceId", device}, {"sessionId", "session-" + device}})
+                                .toJson(QJsonDocument::Compact);
+    return "POST /api/guest/events/" + eventId.toUtf8() + "/requests HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+           "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// Replies complete in `buffer` (Content-Length bodies), taken out of it.
+QList<QPair<int, QJsonObject>> takeReplies(QByteArray &buffer)
+{
+    QList<QPair<int, QJsonObject>> replies;
+    static const QRegularExpression length(QStringLiteral("\\r\\ncontent-length: *(\\d+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    for (;;) {
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return replies;
+        const QString head = QString::fromLatin1(buffer.left(end + 2));
+        const auto match = length.match(head);
+        const qsizetype size = match.hasMatch() ? match.captured(1).toLongLong() : 0;
+        if (buffer.size() < end + 4 + size)
+            return replies;
+        replies.append({buffer.mid(9, 3).toInt(), QJsonDocument::fromJson(buffer.mid(end + 4, size)).object()});
+        buffer.remove(0, end + 4 + size);
+    }
+}
+
+} // namespace
+
+TEST(Durability, AWriteIsAnsweredOnceOnDiskAndReadsAreAnsweredMeanwhile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::atomic<bool> hold {false};
+    std::atomic<int> syncs {0};
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.databasePath = dir.filePath(QStringLiteral("service.sqlite"));
+    config.beforeDiskSync = [&] {
+        while (hold)
+            QThread::msleep(1);
+        ++syncs;
+    };
+    ServiceHarness h(config);
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    ASSERT_GT(syncs.load(), 0);
+
+    hold = true;
+    auto release = qScopeGuard([&] { hold = false; });
+    QTcpSocket guest;
+    guest.connectToHost(QHostAddress::LocalHost, h.service().port());
+    ASSERT_TRUE(guest.waitForConnected(20'000));
+    guest.write(guestRequestBytes("e1", "device-held"));
+    Database &db = h.service().database();
+    spinEventLoop([&] { return db.scalar(QStringLiteral("SELECT COUNT(*) FROM requests")).toInt() == 1; }, 20'000);
+    ASSERT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM requests")).toInt(), 1);
+
+    // Stored and read by others, but not answered while its sync waits.
+    const auto page = h.get("/api/guest/events/e1?deviceId=device-reader");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.json.value("requests").toArray().size(), 1);
+    spinEventLoop([&] { return guest.bytesAvailable() > 0; }, 300);
+    EXPECT_EQ(guest.bytesAvailable(), 0);
+
+    hold = false;
+    QByteArray received;
+    spinEventLoop([&] {
+        received += guest.readAll();
+        return received.contains("\r\n\r\n");
+    }, 20'000);
+    EXPECT_TRUE(received.startsWith("HTTP/1.1 201")) << received.toStdString();
+}
+
+TEST(Durability, WritesAnsweredBeforeTheServiceIsKilledAreThereAfterItsRestart)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto start = [&](QProcess &process) -> quint16 {
+        process.start(QStringLiteral(JUKORA_SERVICE_BINARY),
+                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), dir.path(),
+                       QStringLiteral("--dev")});
+        if (!process.waitForStarted())
+            return 0;
+        QByteArray out;
+        while (!out.contains("ready on") && process.waitForReadyRead(20'000))
+            out += process.readAllStandardOutput();
+        const auto match = QRegularExpression(QStringLiteral("ready on http://127\\.0\\.0\\.1:(\\d+)")).match(QString::fromUtf8(out));
+        return match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
+    };
+    // One call on a connection of its own, answered in full.
+    auto call = [](quint16 port, const QByteArray &method, const QString &path, const QJsonObject &body = {},
+                   const QString &token = {}) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        socket.waitForConnected(20'000);
+        const QByteArray json = body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
+        socket.write(method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                     + (token.isEmpty() ? QByteArray() : "Authorization: Bearer " + token.toUtf8() + "\r\n")
+                     + "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(json.size()) + "\r\n\r\n"
+                     + json);
+        QByteArray buffer;
+        QList<QPair<int, QJsonObject>> replies;
+        while (replies.isEmpty() && socket.waitForReadyRead(20'000)) {
+            buffer += socket.readAll();
+            replies = takeReplies(buffer);
+        }
+        return replies.value(0);
+    };
+
+    QProcess first;
+    const quint16 port = start(first);
+    ASSERT_NE(port, 0);
+    const QJsonObject email {{"email", "dj@example.com"}};
+    ASSERT_EQ(call(port, "POST", "/api/auth/otp/send", email).first, 200);
+    const QString code = call(port, "GET", "/api/dev/otp?email=dj@example.com").second.value("code").toString();
+    const QString token = call(port, "POST", "/api/auth/otp/verify", {{"email", "dj@example.com"}, {"code", code}})
+                              .second.value("accessToken").toString();
+    ASSERT_EQ(call(port, "POST", "/api/events", {{"djName", "DJ"}, {"eventName", "Party"}, {"djPin", "1234"}, {"id", "e1"}},
+                   token).first, 201);
+
+    // Four guests' connections, each with many requests sent at once; the
+    // service is killed while they are being answered.
+    std::vector<std::unique_ptr<QTcpSocket>> guests;
+    std::vector<QByteArray> buffers(4);
+    QSet<qint64> acknowledged;
+    for (int g = 0; g < 4; ++g) {
+        guests.push_back(std::make_unique<QTcpSocket>());
+        guests.back()->connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(guests.back()->waitForConnected(20'000));
+        QByteArray pipelined;
+        for (int i = 0; i < 60; ++i)
+            pipelined += guestRequestBytes("e1", QStringLiteral("device-%1-%2").arg(g).arg(i));
+        guests.back()->write(pipelined);
+    }
+    auto readAcks = [&] {
+        for (int g = 0; g < 4; ++g) {
+            buffers[g] += guests[g]->readAll();
+            for (const auto &[status, json] : takeReplies(buffers[g])) {
+                EXPECT_EQ(status, 201);
+                acknowledged.insert(json.value("request").toObject().value("id").toInteger());
+            }
+        }
+    };
+    spinEventLoop([&] {
+        readAcks();
+        return acknowledged.size() >= 40;
+    }, 20'000);
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(20'000));
+    readAcks(); // what came before the kill
+    ASSERT_GE(acknowledged.size(), 40);
+
+    QProcess second;
+    const quint16 restarted = start(second);
+    ASSERT_NE(restarted, 0);
+    auto stop = qScopeGuard([&] {
+        second.terminate();
+        second.waitForFinished(5000);
+    });
+    QSet<qint64> stored;
+    for (const QJsonValue &r : call(restarted, "GET", "/api/events/e1/requests").second.value("requests").toArray())
+        stored.insert(r.toObject().value("id").toInteger());
+    for (qint64 id : acknowledged)
+        EXPECT_TRUE(stored.contains(id)) << "acknowledged request " << id << " is gone";
+}
