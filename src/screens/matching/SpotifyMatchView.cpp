@@ -401,11 +401,11 @@ QCoro::Task<void> SpotifyMatchView::exportToAppleMusicTask()
         co_return;
     if (const auto *result = std::get_if<matching::AppleMusicExportResult>(&exported)) {
         if (result->added < 1) {
-            m_appleMusicExportResult = QStringLiteral("Keine der %1 Tracks im Apple Music Katalog gefunden").arg(total);
+            m_appleMusicExportResult = localizedString(QStringLiteral("applemusic_export_none_found")).arg(total);
         } else {
-            QString text = QStringLiteral("✓ %1/%2 Tracks in Apple Music exportiert").arg(result->added).arg(total);
+            QString text = localizedString(QStringLiteral("applemusic_export_done")).arg(result->added).arg(total);
             if (!result->notFound.isEmpty())
-                text += QStringLiteral(" · %1 nicht verfügbar").arg(result->notFound.size());
+                text += localizedString(QStringLiteral("applemusic_export_unavailable")).arg(result->notFound.size());
             m_appleMusicExportResult = text;
         }
         // Kept also when nothing was found; the button shows only after a success.
