@@ -149,10 +149,12 @@ void SpotifyMatchView::setShowSpotifyDevGuide(bool show)
 
 QString SpotifyMatchView::libraryStatusLine() const
 {
-    const QString source = selectedMatchSourceText();
+    // "All" is a word of the DJ's language; the others are the programs' names.
+    const QString source = selectedMatchSource() == MatchSource::all ? localizedString(QStringLiteral("Alle"))
+                                                                     : selectedMatchSourceText();
     if (m_libraryTracksLoaded == 0)
-        return QStringLiteral("Keine Tracks aus DJ-Bibliothek geladen (") + source + QLatin1Char(')');
-    return QStringLiteral("%1 Tracks aus %2 geladen").arg(m_libraryTracksLoaded).arg(source);
+        return localizedString(QStringLiteral("spotify_library_none_loaded")).arg(source);
+    return localizedCount(QStringLiteral("spotify_library_loaded"), m_libraryTracksLoaded).arg(source);
 }
 
 void SpotifyMatchView::setShowExportSheet(bool show)
