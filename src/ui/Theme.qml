@@ -11,9 +11,9 @@ QtObject {
     readonly property color accent: "#7C3AED"
     // Accent-coloured text (links, chosen items) on the theme's backgrounds.
     readonly property color link: dark ? "#B59CFB" : "#6D28D9"
-    readonly property color red: dark ? "#FF6961" : "#D70015"
+    readonly property color red: dark ? "#FF6961" : "#CC0014"
     readonly property color orange: dark ? "#FF9F0A" : "#9A3000"
-    readonly property color green: dark ? "#30D158" : "#1E7B34"
+    readonly property color green: dark ? "#30D158" : "#1B7430"
     readonly property color purple: dark ? "#DA8FFF" : "#8944AB"
     // Backgrounds under white text (badges, chosen cards, filled buttons):
     // the deeper shade in both themes.

@@ -11,6 +11,9 @@
 //  - clipping: at the default and the minimum window size no text is elided
 //    and no control is narrower than its content, except list rows meant to
 //    elide (below).
+// Each screen, sheet and view is loaded once and looked at in both sizes, the
+// window resized under it. The Spotify match screen is also brought to the end
+// of a session (FinishedMatch.h), for the sheets it offers only then.
 // JUKORA_SCREENSHOT_DIR, when set, receives a picture of every screen.
 
 #include "TestPreferences.h"
@@ -28,6 +31,7 @@
 #include "webservice/AuthStore.h"
 #include "webservice/ServerTarget.h"
 
+#include "FinishedMatch.h"
 #include "StandInService.h"
 
 #include <QDir>
@@ -684,15 +688,26 @@ QString screenshotDir()
     return qEnvironmentVariable("JUKORA_SCREENSHOT_DIR");
 }
 
-// Waits until the item tree below `root` shows the same texts twice in a row:
-// the screen's loads have landed.
-void waitForSettledTexts(QQuickItem *root)
+// The default window size first (every check), then the minimum (clipping).
+const QList<QSize> &windowSizes()
 {
-    const auto snapshot = [root] {
+    static const QList<QSize> sizes {QSize(1200, 800), QSize(900, 600)};
+    return sizes;
+}
+
+// Waits until the item tree below `root` shows the same texts twice in a row:
+// the screen's loads have landed. `boxes`: also in boxes of the same size (a
+// resized window's layouts have followed).
+void waitForSettledTexts(QQuickItem *root, bool boxes = false)
+{
+    const auto snapshot = [root, boxes] {
         QStringList texts;
         visitVisible(root, [&](QQuickItem *item) {
-            if (isTextItem(item))
-                texts.append(shownText(item));
+            if (!isTextItem(item))
+                return;
+            texts.append(shownText(item));
+            if (boxes)
+                texts.append(QStringLiteral("%1x%2").arg(item->width()).arg(item->height()));
         });
         return texts;
     };
@@ -704,6 +719,59 @@ void waitForSettledTexts(QQuickItem *root)
         last = now;
         return same >= 3;
     }, 5'000);
+}
+
+// Resizes the window under what it shows and waits until the layouts below
+// `root` have followed.
+void resizeWindow(QQuickWindow *window, QSize size, QQuickItem *root)
+{
+    if (window->size() == size && window->contentItem()->size() == QSizeF(size))
+        return;
+    window->resize(size);
+    QTest::qWaitFor([&] { return window->contentItem()->size() == QSizeF(size); }, 5'000);
+    waitForSettledTexts(root, true);
+}
+
+// The window sizes, the one the window has now first: what is shown is looked
+// at in that size before the window is resized under it.
+QList<QSize> sizesFrom(QQuickWindow *window)
+{
+    QList<QSize> sizes = windowSizes();
+    if (window->size() == sizes.last())
+        std::reverse(sizes.begin(), sizes.end());
+    return sizes;
+}
+
+// Looks at what `root` shows in every window size, the window resized under
+// it (nothing is loaded anew): at the default size every check (colours and
+// language only when `judgeColours`; then `atDefaultSize` runs), at the
+// minimum size clipping. The window keeps the size it was looked at last in.
+void lookInEverySize(ScreenWalk &walk, QQuickWindow *window, QQuickItem *root, const QString &name, bool judgeColours,
+                     const std::function<void()> &atDefaultSize = {})
+{
+    for (const QSize size : sizesFrom(window)) {
+        const bool defaultSize = size == windowSizes().first();
+        resizeWindow(window, size, root);
+        walk.screen = name + QLatin1Char(' ') + QString::number(size.width());
+        walk.check(window, root, !defaultSize || !judgeColours);
+        if (defaultSize && atDefaultSize)
+            atDefaultSize();
+    }
+}
+
+// Shows a destination and waits until its screen is loaded: the screen's item,
+// or none.
+QQuickItem *showDestination(live::AppStore &store, QQuickWindow *window, Nav destination)
+{
+    store.setSelectedNavigation(destination);
+    QQuickItem *screenItem = nullptr;
+    QTest::qWaitFor([&] {
+        QQuickItem *loader = findNamedItem(window->contentItem(), QStringLiteral("detailScreen"));
+        screenItem = loader && loader->property("status").toInt() == 1 ? loader->property("item").value<QQuickItem *>()
+                                                                      : nullptr;
+        return screenItem != nullptr;
+    }, 20'000);
+    return screenItem;
 }
 
 QList<QObject *> popupsBelow(QObject *root)
@@ -726,13 +794,35 @@ QQuickItem *overlayOf(QQuickWindow *window)
     return nullptr;
 }
 
+// Looks at an opened pop-up in every window size and saves its picture. A
+// screen may keep a sheet of its own open (bound to its state); a pop-up under
+// another one's dimming is not judged by its colours.
+void lookAtPopup(ScreenWalk &walk, QQuickWindow *window, QObject *popup, const QList<QObject *> &others, const QString &where)
+{
+    QQuickItem *popupItem = popup->property("contentItem").value<QQuickItem *>();
+    if (popupItem && popupItem->parentItem())
+        popupItem = popupItem->parentItem();
+    if (!popupItem)
+        return;
+    waitForSettledTexts(popupItem);
+    const bool covered = std::any_of(others.cbegin(), others.cend(), [popup](QObject *other) {
+        return other != popup && other->property("visible").toBool() && other->property("modal").toBool();
+    });
+    const QString name = popup->objectName().isEmpty() ? QStringLiteral("popup") : popup->objectName();
+    const QString shots = screenshotDir();
+    lookInEverySize(walk, window, popupItem, where + QLatin1Char('/') + name, !covered, [&] {
+        if (!shots.isEmpty() && !popup->objectName().isEmpty())
+            window->grabWindow().save(shots + QStringLiteral("/%1-%2-%3.png")
+                                              .arg(walk.tag, QString(where).replace(QLatin1Char('/'), QLatin1Char('-')), name));
+    });
+}
+
 // Opens every sheet, pop-up and Qt dialog (file, folder and save dialogs) below
-// `root` that was not opened before, looks at it and closes it again.
-void walkPopups(ScreenWalk &walk, QQuickWindow *window, QQuickItem *root, const QString &where, QSize size,
-                bool clippingOnly, QSet<QObject *> &opened)
+// `root` that was not opened before, looks at it in every window size and
+// closes it again.
+void walkPopups(ScreenWalk &walk, QQuickWindow *window, QQuickItem *root, const QString &where, QSet<QObject *> &opened)
 {
     const QString shots = screenshotDir();
-    const QString tag = walk.tag;
     const QList<QObject *> popups = popupsBelow(root);
     for (QObject *popup : popups) {
         if (opened.contains(popup))
@@ -741,25 +831,7 @@ void walkPopups(ScreenWalk &walk, QQuickWindow *window, QQuickItem *root, const 
         QMetaObject::invokeMethod(popup, "open");
         if (!QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 2'000))
             continue;
-        QQuickItem *popupItem = popup->property("contentItem").value<QQuickItem *>();
-        if (popupItem && popupItem->parentItem())
-            popupItem = popupItem->parentItem();
-        if (popupItem) {
-            waitForSettledTexts(popupItem);
-            walk.screen = where + QLatin1Char('/')
-                    + (popup->objectName().isEmpty() ? QStringLiteral("popup") : popup->objectName()) + QLatin1Char(' ')
-                    + QString::number(size.width());
-            // A screen may keep a sheet of its own open (bound to its state); a
-            // pop-up under another one's dimming is not judged by its colours.
-            const bool covered = std::any_of(popups.cbegin(), popups.cend(), [popup](QObject *other) {
-                return other != popup && other->property("visible").toBool() && other->property("modal").toBool();
-            });
-            walk.check(window, popupItem, clippingOnly || covered);
-            if (!shots.isEmpty() && !clippingOnly && !popup->objectName().isEmpty())
-                window->grabWindow().save(shots + QStringLiteral("/%1-%2-%3.png")
-                                                  .arg(tag, QString(where).replace(QLatin1Char('/'), QLatin1Char('-')),
-                                                       popup->objectName()));
-        }
+        lookAtPopup(walk, window, popup, popups, where);
         QMetaObject::invokeMethod(popup, "close");
         QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 2'000);
     }
@@ -772,16 +844,15 @@ void walkPopups(ScreenWalk &walk, QQuickWindow *window, QQuickItem *root, const 
         QMetaObject::invokeMethod(dialog, "open");
         if (!QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }, 5'000))
             continue;
-        QQuickItem *overlay = overlayOf(window);
-        if (overlay) {
+        if (QQuickItem *overlay = overlayOf(window)) {
             waitForSettledTexts(overlay);
             const QString name = dialog->objectName().isEmpty() ? QString::fromLatin1(dialog->metaObject()->className()).section(QLatin1Char('_'), 0, 0)
                                                                 : dialog->objectName();
-            walk.screen = where + QLatin1Char('/') + name + QLatin1Char(' ') + QString::number(size.width());
-            walk.check(window, overlay, clippingOnly);
-            if (!shots.isEmpty() && !clippingOnly)
-                window->grabWindow().save(shots + QStringLiteral("/%1-%2-%3.png")
-                                                  .arg(tag, QString(where).replace(QLatin1Char('/'), QLatin1Char('-')), name));
+            lookInEverySize(walk, window, overlay, where + QLatin1Char('/') + name, true, [&] {
+                if (!shots.isEmpty())
+                    window->grabWindow().save(shots + QStringLiteral("/%1-%2-%3.png")
+                                                      .arg(walk.tag, QString(where).replace(QLatin1Char('/'), QLatin1Char('-')), name));
+            });
         }
         QMetaObject::invokeMethod(dialog, "reject");
         QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 5'000);
@@ -799,26 +870,41 @@ QObject *objectWith(QObject *root, std::initializer_list<const char *> propertie
     return nullptr;
 }
 
-// A view that a screen makes only on demand (a tab's screen, a source's match
-// screen): `reach` brings up its k-th state and names it, or returns an empty
-// name when there are no more.
-struct OnDemandView {
-    Nav destination;
-    std::function<QString(QQuickItem *screen, int k)> reach;
+// A sheet that only a state of its view opens (bound to the view's model):
+// `show` opens it the way the view does; closing it is the pop-up's own.
+struct StateSheet {
+    QObject *popup = nullptr;
+    std::function<void()> show;
 };
 
-const QList<OnDemandView> &onDemandViews()
+// The k-th state of a view a screen makes on demand: its name (empty when
+// there are no more) and the sheets only that state opens.
+struct OnDemandState {
+    QString name;
+    QList<StateSheet> sheets;
+};
+
+// A view that a screen makes only on demand (a tab's screen, a source's match
+// screen, a match session at its end): `reach` brings up its k-th state.
+struct OnDemandView {
+    Nav destination;
+    std::function<OnDemandState(QQuickItem *screen, int k)> reach;
+};
+
+// `finishMatch` brings a Spotify match screen to the end of a session (or says
+// why it did not get there).
+QList<OnDemandView> onDemandViews(const std::function<QString(matchscreens::SpotifyMatchView &)> &finishMatch)
 {
-    static const QList<OnDemandView> views {
+    return {
         // The marketing tabs past the first: each tab's screen is made at its first showing.
-        {Nav::media, [](QQuickItem *screen, int k) -> QString {
+        {Nav::media, [](QQuickItem *screen, int k) -> OnDemandState {
              QList<QQuickItem *> tabs;
              visitVisible(screen, [&](QQuickItem *item) {
                  if (item->objectName() == QLatin1String("mediaTab"))
                      tabs.append(item);
              });
              if (k + 1 >= tabs.size())
-                 return QString();
+                 return {};
              QMetaObject::invokeMethod(tabs.at(k + 1), "clicked");
              QQuickItem *stack = findNamedItem(screen, QStringLiteral("mediaTabScreen"));
              QTest::qWaitFor([&] {
@@ -826,28 +912,58 @@ const QList<OnDemandView> &onDemandViews()
                  return stack && stack->property("currentIndex").toInt() == k + 1 && loaders.size() > k + 1
                          && loaders.at(k + 1)->property("status").toInt() == 1;
              }, 20'000);
-             return QStringLiteral("tab%1").arg(k + 2);
+             return {QStringLiteral("tab%1").arg(k + 2), {}};
          }},
-        // The match screens of the streaming sources, in the import screen.
-        {Nav::musikImport, [](QQuickItem *screen, int k) -> QString {
-             static const QStringList sources {QStringLiteral("Spotify"), QStringLiteral("Apple Music")};
+        // The match screens of the streaming sources in the import screen; the
+        // Spotify screen also at the end of a session (matched, imported and
+        // exported to Apple Music), with the sheets it offers only then.
+        {Nav::musikImport, [finishMatch](QQuickItem *screen, int k) -> OnDemandState {
              QObject *model = objectWith(screen, {"selectedSource", "showsMatchScreen"});
-             if (!model || k >= sources.size())
-                 return QString();
-             model->setProperty("selectedSource", sources.at(k));
-             QTest::qWaitFor([&] {
-                 QQuickItem *loader = findNamedItem(screen, QStringLiteral("matchScreen"));
-                 return loader && loader->isVisible() && loader->property("status").toInt() == 1;
-             }, 20'000);
-             return QString(sources.at(k)).remove(QLatin1Char(' '));
+             const auto showSource = [&](const QString &source) {
+                 model->setProperty("selectedSource", source);
+                 QQuickItem *loader = nullptr;
+                 QTest::qWaitFor([&] {
+                     loader = findNamedItem(screen, QStringLiteral("matchScreen"));
+                     return loader && loader->isVisible() && loader->property("status").toInt() == 1;
+                 }, 20'000);
+                 return loader ? loader->property("item").value<QQuickItem *>() : nullptr;
+             };
+             if (!model)
+                 return {};
+             if (k == 0) {
+                 showSource(QStringLiteral("Spotify"));
+                 return {QStringLiteral("Spotify"), {}};
+             }
+             if (k == 1) {
+                 QQuickItem *matchItem = showSource(QStringLiteral("Spotify"));
+                 auto *view = matchItem ? qobject_cast<matchscreens::SpotifyMatchView *>(
+                                  matchItem->property("model").value<QObject *>())
+                                        : nullptr;
+                 const QString missed = view ? finishMatch(*view) : QStringLiteral("no Spotify match screen");
+                 if (!missed.isEmpty()) {
+                     ADD_FAILURE() << "the Spotify match session did not come to its end: " << missed.toStdString();
+                     return {};
+                 }
+                 const QPointer<matchscreens::SpotifyMatchView> shown(view);
+                 return {QStringLiteral("Spotify-finished"),
+                         {{matchItem->findChild<QObject *>(QStringLiteral("exportSheet")),
+                           [shown] { if (shown) shown->setShowExportSheet(true); }},
+                          {matchItem->findChild<QObject *>(QStringLiteral("notFoundSheetPopup")),
+                           [shown] { if (shown) shown->setShowAppleMusicNotFound(true); }}}};
+             }
+             if (k == 2) {
+                 showSource(QStringLiteral("Apple Music"));
+                 return {QStringLiteral("AppleMusic"), {}};
+             }
+             return {};
          }},
     };
-    return views;
 }
 
 // When `navigation` is a step of the guide: shows the guide's card on that step
-// beside the loaded screen and fails on an enabled control of the screen under
-// the card, or a card that runs out of the window; then hides the card again.
+// beside the loaded screen (the card stays up from step to step, as for a DJ
+// who follows the guide) and fails on an enabled control of the screen under
+// the card, or a card that runs out of the window.
 void checkGuideCard(ScreenWalk &walk, app::OnboardingGuideManager &guide, QQuickWindow *window, QQuickItem *screenItem,
                     const QString &navigation, QSize size)
 {
@@ -856,7 +972,6 @@ void checkGuideCard(ScreenWalk &walk, app::OnboardingGuideManager &guide, QQuick
                                    [&](const app::OnboardingStep &s) { return s.navigation == navigation; });
     if (step == steps.cend())
         return;
-    const QRectF screenBefore = screenItem->mapRectToScene(screenItem->boundingRect());
     guide.setCurrentStepIndex(step->index);
     guide.setActive(true);
     guide.setPanelVisible(true);
@@ -891,17 +1006,13 @@ void checkGuideCard(ScreenWalk &walk, app::OnboardingGuideManager &guide, QQuick
         QTest::qWaitFor([&] { return card->mapRectToScene(card->boundingRect()) == cardRect; }, 2'000);
         window->grabWindow().save(shots + QStringLiteral("/%1-guide-%2.png").arg(walk.tag, navigation));
     }
-    // The screen takes its whole width again before it is looked at.
-    guide.setActive(false);
-    QTest::qWaitFor([&] {
-        return !card->isVisible() && screenItem->mapRectToScene(screenItem->boundingRect()) == screenBefore;
-    }, 2'000);
 }
 
 void walkAllScreens(const QString &language, bool dark)
 {
     test::StandInService service;
     ASSERT_TRUE(service.start());
+    matchscreens::test::FinishedMatch finishedMatch; // outlives the screens that use it
     AppRig rig(service.base());
     rig.app->settings().update([&](AppSettings &s) {
         s.language = language;
@@ -995,69 +1106,66 @@ void walkAllScreens(const QString &language, bool dark)
     const QMetaEnum destinations = QMetaEnum::fromType<Nav>();
     rig.guide.abortGuide();
 
-    for (const QSize size : {QSize(1200, 800), QSize(900, 600)}) {
-        window->resize(size);
-        const bool clippingOnly = size != QSize(1200, 800);
-        for (int i = 0; i < destinations.keyCount(); ++i) {
-            const auto destination = Nav(destinations.value(i));
-            store.setSelectedNavigation(destination);
-            QQuickItem *screenLoader = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] {
-                screenLoader = findNamedItem(window->contentItem(), QStringLiteral("detailScreen"));
-                return screenLoader && screenLoader->property("status").toInt() == 1;
-            }, 20'000));
-            QQuickItem *screenItem = screenLoader->property("item").value<QQuickItem *>();
-            ASSERT_NE(screenItem, nullptr);
-            waitForSettledTexts(window->contentItem());
-            walk.screen = QString::fromLatin1(destinations.key(i)) + QLatin1Char(' ') + QString::number(size.width());
-            walk.check(window, window->contentItem(), clippingOnly);
-            if (!clippingOnly)
-                walk.checkScrolledContrast(window, screenItem);
-            if (!shots.isEmpty() && !clippingOnly) {
-                QDir().mkpath(shots);
-                window->grabWindow().save(shots + QStringLiteral("/%1-%2.png").arg(tag, QString::fromLatin1(destinations.key(i))));
-            }
-            // Every sheet and dialog the screen's QML holds, one after the other,
-            // then the views the screen makes on demand, each with its own.
-            QSet<QObject *> opened;
-            const QString where = QString::fromLatin1(destinations.key(i));
-            walkPopups(walk, window, screenItem, where, size, clippingOnly, opened);
-            for (const OnDemandView &onDemand : onDemandViews()) {
-                if (onDemand.destination != destination)
-                    continue;
-                for (int k = 0;; ++k) {
-                    const QString name = onDemand.reach(screenItem, k);
-                    if (name.isEmpty())
-                        break;
-                    waitForSettledTexts(window->contentItem());
-                    walk.screen = where + QLatin1Char('/') + name + QLatin1Char(' ') + QString::number(size.width());
-                    walk.check(window, window->contentItem(), clippingOnly);
-                    if (!clippingOnly)
-                        walk.checkScrolledContrast(window, screenItem);
-                    if (!shots.isEmpty() && !clippingOnly)
-                        window->grabWindow().save(shots + QStringLiteral("/%1-%2-%3.png").arg(tag, where, name));
-                    walkPopups(walk, window, screenItem, where + QLatin1Char('/') + name, size, clippingOnly, opened);
+    // A match session at its end, for the sheets the Spotify screen offers only then.
+    const auto finishMatch = [&](matchscreens::SpotifyMatchView &view) {
+        return finishedMatch.finish(view, rig.preferences.store(), store.settings());
+    };
+    // Each screen, sheet and view is loaded once and looked at in both window
+    // sizes, the window resized under it.
+    for (int i = 0; i < destinations.keyCount(); ++i) {
+        const auto destination = Nav(destinations.value(i));
+        const QString where = QString::fromLatin1(destinations.key(i));
+        QQuickItem *screenItem = showDestination(store, window, destination);
+        ASSERT_NE(screenItem, nullptr) << where.toStdString();
+        waitForSettledTexts(window->contentItem());
+        lookInEverySize(walk, window, window->contentItem(), where, true, [&] {
+            walk.checkScrolledContrast(window, screenItem);
+            if (!shots.isEmpty())
+                window->grabWindow().save(shots + QStringLiteral("/%1-%2.png").arg(tag, where));
+        });
+        // Every sheet and dialog the screen's QML holds, one after the other,
+        // then the views the screen makes on demand, each with its own.
+        QSet<QObject *> opened;
+        walkPopups(walk, window, screenItem, where, opened);
+        for (const OnDemandView &onDemand : onDemandViews(finishMatch)) {
+            if (onDemand.destination != destination)
+                continue;
+            for (int k = 0;; ++k) {
+                const OnDemandState state = onDemand.reach(screenItem, k);
+                if (state.name.isEmpty())
+                    break;
+                const QString view = where + QLatin1Char('/') + state.name;
+                waitForSettledTexts(window->contentItem());
+                lookInEverySize(walk, window, window->contentItem(), view, true, [&] {
+                    walk.checkScrolledContrast(window, screenItem);
+                    if (!shots.isEmpty())
+                        window->grabWindow().save(shots + QStringLiteral("/%1-%2-%3.png").arg(tag, where, state.name));
+                });
+                walkPopups(walk, window, screenItem, view, opened);
+                for (const StateSheet &sheet : state.sheets) {
+                    ASSERT_NE(sheet.popup, nullptr) << view.toStdString();
+                    sheet.show();
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.popup->property("opened").toBool(); }, 5'000))
+                        << view.toStdString() << ": " << sheet.popup->objectName().toStdString() << " did not open";
+                    lookAtPopup(walk, window, sheet.popup, popupsBelow(screenItem), view);
+                    QMetaObject::invokeMethod(sheet.popup, "close");
+                    QTest::qWaitFor([&] { return !sheet.popup->property("visible").toBool(); }, 2'000);
                 }
             }
         }
     }
     // Last, as it changes what the guide stores: the guide's card on each step's
     // screen, at both window sizes.
-    for (const QSize size : {QSize(1200, 800), QSize(900, 600)}) {
-        window->resize(size);
-        for (const app::OnboardingStep &step : app::OnboardingGuideManager::allSteps()) {
-            const int value = destinations.keyToValue(step.navigation.toLatin1().constData());
-            store.setSelectedNavigation(Nav(value));
-            QQuickItem *screenItem = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] {
-                QQuickItem *loader = findNamedItem(window->contentItem(), QStringLiteral("detailScreen"));
-                screenItem = loader && loader->property("status").toInt() == 1 ? loader->property("item").value<QQuickItem *>()
-                                                                              : nullptr;
-                return screenItem != nullptr;
-            }, 20'000)) << step.navigation.toStdString();
+    for (const app::OnboardingStep &step : app::OnboardingGuideManager::allSteps()) {
+        const int value = destinations.keyToValue(step.navigation.toLatin1().constData());
+        QQuickItem *screenItem = showDestination(store, window, Nav(value));
+        ASSERT_NE(screenItem, nullptr) << step.navigation.toStdString();
+        for (const QSize size : sizesFrom(window)) {
+            resizeWindow(window, size, window->contentItem());
             checkGuideCard(walk, rig.guide, window, screenItem, step.navigation, size);
         }
     }
+    rig.guide.setActive(false);
     store.disconnectFromEvent();
     EXPECT_TRUE(walk.findings.isEmpty()) << walk.findings.size() << " findings:\n"
                                          << walk.findings.join(QLatin1Char('\n')).toStdString();

@@ -133,3 +133,61 @@ TEST(StringTableWording, TextsEqualInBothLanguagesUseOnlySharedWords)
         }
     }
 }
+
+// One name for one thing: a place the sidebar names keeps that name in the
+// screen's own title, the guide's card and the settings, and an action keeps
+// one wording wherever it is offered. A guide card may shorten the name to one
+// of its words ("Marketing" for "Marketing suite"); any other name is a second
+// name the DJ has to learn.
+TEST(StringTableWording, OneThingHasOneName)
+{
+    struct Thing {
+        const char *what;
+        const char *nameKey;                 // the name: the sidebar's, or the first offer of an action
+        QStringList sameKeys;                // say exactly the name
+        QStringList shortKeys = QStringList(); // say the name or one of its words
+    };
+    const Thing things[] = {
+        {"ads", "nav_ad_manager", {"ad_manager_title"}, {"onboarding_step_ads_title"}},
+        {"web console", "nav_web_console", {"DJ Web Console", "settings_web_console"}, {"onboarding_step_webconsole_title"}},
+        {"choosing a library", "Bibliothek auswählen", {"Bibliothek wählen"}},
+        {"dashboard", "nav_dashboard", {}, {"onboarding_step_dashboard_title"}},
+        {"requests", "nav_requests", {}, {"onboarding_step_requests_title"}},
+        {"messages", "nav_messages", {}, {"onboarding_step_messages_title"}},
+        {"library", "nav_library", {}, {"onboarding_step_library_title"}},
+        {"playlists", "nav_playlists", {}, {"onboarding_step_playlists_title"}},
+        {"import", "nav_import", {}, {"onboarding_step_import_title"}},
+        {"profiles", "nav_profiles", {}, {"onboarding_step_profiles_title"}},
+        {"events", "nav_events", {}, {"onboarding_step_events_title"}},
+        {"statistics", "nav_statistics", {}, {"onboarding_step_statistics_title"}},
+        {"moderation", "nav_moderation", {}, {"onboarding_step_moderation_title"}},
+        {"overlay", "nav_overlay", {}, {"onboarding_step_overlay_title"}},
+        {"contests", "nav_contests", {}, {"onboarding_step_contests_title"}},
+        {"media", "nav_media", {}, {"onboarding_step_media_title"}},
+        {"settings", "nav_settings", {}, {"onboarding_step_settings_title"}},
+    };
+    const StringTables &tables = StringTables::bundled();
+    static const QRegularExpression separator(QStringLiteral(R"([\s\-–]+)"));
+    for (const Thing &thing : things) {
+        for (const QString &language : tables.languages()) {
+            const auto name = tables.text(language, QString::fromUtf8(thing.nameKey));
+            ASSERT_TRUE(name.has_value()) << thing.nameKey << " in " << language.toStdString();
+            const QStringList words = name->toLower().split(separator, Qt::SkipEmptyParts);
+            const auto shown = [&](const QString &key) {
+                const auto text = tables.text(language, key);
+                EXPECT_TRUE(text.has_value()) << key.toStdString() << " in " << language.toStdString();
+                return text.value_or(QString());
+            };
+            for (const QString &key : thing.sameKeys) {
+                EXPECT_EQ(shown(key).toStdString(), name->toStdString()) << thing.what << " (" << language.toStdString() << "): " << key.toStdString()
+                                             << " gives it a second name";
+            }
+            for (const QString &key : thing.shortKeys) {
+                const QString text = shown(key);
+                EXPECT_TRUE(text == *name || words.contains(text.toLower()))
+                    << thing.what << " (" << language.toStdString() << "): " << key.toStdString() << " says \""
+                    << text.toStdString() << "\" where the sidebar says \"" << name->toStdString() << '"';
+            }
+        }
+    }
+}

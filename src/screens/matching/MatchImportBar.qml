@@ -28,7 +28,7 @@ ColumnLayout {
             text: bar.view.libraryName
             onTextEdited: bar.view.libraryName = text
         }
-        // Takes the room the buttons leave and elides a long text, so that
+        // Takes the room the buttons leave and wraps a long text, so that
         // the bar never gets wider than the screen.
         RowLayout {
             objectName: "importStatusLine"
@@ -43,7 +43,7 @@ ColumnLayout {
             Label {
                 objectName: "importStatusText"
                 Layout.fillWidth: true
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 textFormat: Text.PlainText
                 text: bar.view.importStatusLine.text
                 font.pixelSize: Theme.callout

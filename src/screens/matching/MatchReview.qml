@@ -41,6 +41,8 @@ ColumnLayout {
                 ToolButton {
                     objectName: "backButton"
                     contentItem: SymbolImage { symbol: "chevron.left" }
+                    ToolTip.visible: hovered
+                    ToolTip.text: Tr.t("match_back_to_choice", Tr.language)
                     onClicked: review.view.leavePlaylist()
                 }
                 Label {
@@ -113,7 +115,9 @@ ColumnLayout {
             delegate: Button {
                 required property string modelData
                 objectName: "filter_" + modelData
-                text: modelData
+                // The filter's raw values name the count tiles' texts.
+                text: Tr.t(({ "Prüfen": "spotify_stat_review", "Gefunden": "spotify_stat_auto",
+                              "Fehlt": "spotify_stat_missing" })[modelData] || modelData, Tr.language)
                 checkable: true
                 checked: review.view.filterMode === modelData
                 flat: !checked
@@ -183,7 +187,7 @@ ColumnLayout {
                             font.pixelSize: Theme.caption2
                             font.bold: true
                             leftPadding: 5; rightPadding: 5; topPadding: 2; bottomPadding: 2
-                            color: row.status === "exact" ? Theme.green : Theme.accent
+                            color: row.status === "exact" ? Theme.green : Theme.link
                             background: Rectangle { radius: height / 2; color: row.status === "exact" ? Theme.green : Theme.accent; opacity: 0.15 }
                         }
                     }
@@ -206,7 +210,7 @@ ColumnLayout {
                         contentItem: RowLayout {
                             spacing: 6
                             SymbolImage { symbol: "questionmark.circle.fill"; color: Theme.yellow }
-                            Label { text: Tr.t("spotify_select_version", Tr.language); color: Theme.yellow; font.pixelSize: Theme.callout }
+                            Label { text: Tr.t("spotify_select_version", Tr.language); color: Theme.orange; font.pixelSize: Theme.callout }
                             SymbolImage { symbol: "chevron.down" }
                         }
                         onClicked: versionMenu.open()

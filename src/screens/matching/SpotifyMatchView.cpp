@@ -149,10 +149,12 @@ void SpotifyMatchView::setShowSpotifyDevGuide(bool show)
 
 QString SpotifyMatchView::libraryStatusLine() const
 {
-    const QString source = selectedMatchSourceText();
+    // "All" is a word of the DJ's language; the others are the programs' names.
+    const QString source = selectedMatchSource() == MatchSource::all ? localizedString(QStringLiteral("Alle"))
+                                                                     : selectedMatchSourceText();
     if (m_libraryTracksLoaded == 0)
-        return QStringLiteral("Keine Tracks aus DJ-Bibliothek geladen (") + source + QLatin1Char(')');
-    return QStringLiteral("%1 Tracks aus %2 geladen").arg(m_libraryTracksLoaded).arg(source);
+        return localizedString(QStringLiteral("spotify_library_none_loaded")).arg(source);
+    return localizedCount(QStringLiteral("spotify_library_loaded"), m_libraryTracksLoaded).arg(source);
 }
 
 void SpotifyMatchView::setShowExportSheet(bool show)
@@ -401,11 +403,11 @@ QCoro::Task<void> SpotifyMatchView::exportToAppleMusicTask()
         co_return;
     if (const auto *result = std::get_if<matching::AppleMusicExportResult>(&exported)) {
         if (result->added < 1) {
-            m_appleMusicExportResult = QStringLiteral("Keine der %1 Tracks im Apple Music Katalog gefunden").arg(total);
+            m_appleMusicExportResult = localizedString(QStringLiteral("applemusic_export_none_found")).arg(total);
         } else {
-            QString text = QStringLiteral("✓ %1/%2 Tracks in Apple Music exportiert").arg(result->added).arg(total);
+            QString text = localizedString(QStringLiteral("applemusic_export_done")).arg(result->added).arg(total);
             if (!result->notFound.isEmpty())
-                text += QStringLiteral(" · %1 nicht verfügbar").arg(result->notFound.size());
+                text += localizedString(QStringLiteral("applemusic_export_unavailable")).arg(result->notFound.size());
             m_appleMusicExportResult = text;
         }
         // Kept also when nothing was found; the button shows only after a success.

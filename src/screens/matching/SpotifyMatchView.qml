@@ -296,7 +296,7 @@ Rectangle {
             }
             Button {
                 objectName: "exportToAppleMusic"
-                text: "Zu Apple Music"
+                text: Tr.t("spotify_export_to_apple_music", Tr.language)
                 enabled: view.canExportToAppleMusic
                 onClicked: view.exportToAppleMusic()
             }
@@ -314,7 +314,7 @@ Rectangle {
             Button {
                 objectName: "exportToSpotify"
                 visible: view.isLoggedIn
-                text: "Zu Spotify"
+                text: Tr.t("spotify_export_to_spotify", Tr.language)
                 enabled: view.canExportToSpotify
                 onClicked: view.exportToSpotify()
             }

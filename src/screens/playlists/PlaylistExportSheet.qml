@@ -96,6 +96,8 @@ Rectangle {
                                                          : modelData.key === "rekordbox" ? root.sheet.rbFolder : ""
                     objectName: "target_" + modelData.key
                     Layout.fillWidth: true
+                    // Nothing to export there: shown faded, and disabled.
+                    enabled: modelData.count > 0
                     opacity: modelData.count === 0 ? 0.5 : 1.0
                     padding: 4
                     ColumnLayout {
@@ -206,6 +208,8 @@ Rectangle {
                                                          : modelData.key === "rekordbox" ? root.sheet.rbFolder : ""
                     objectName: "target_" + modelData.key
                     Layout.fillWidth: true
+                    // Nothing to export there: shown faded, and disabled.
+                    enabled: modelData.count > 0
                     opacity: modelData.count === 0 ? 0.5 : 1.0
                     padding: 4
                     ColumnLayout {
