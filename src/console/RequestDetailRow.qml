@@ -17,7 +17,7 @@ Rectangle {
     required property string artist
     required property string guestName
     required property string keyNotation
-    required property string createdAt
+    required property string timeText
     required property int voteCount
     required property string status
     required property bool hasBpm
@@ -111,7 +111,7 @@ Rectangle {
                 RowLayout {
                     spacing: 3
                     SymbolImage { size: Theme.caption2; symbol: "clock" }
-                    Label { textFormat: Text.PlainText; text: root.createdAt; font.pixelSize: Theme.caption2; color: Theme.secondaryText }
+                    Label { textFormat: Text.PlainText; text: root.timeText; font.pixelSize: Theme.caption2; color: Theme.secondaryText }
                 }
             }
         }

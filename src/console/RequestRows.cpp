@@ -1,6 +1,7 @@
 #include "RequestRows.h"
 
 #include "ConsoleSupport.h"
+#include "model/DateTimeText.h"
 
 namespace jukora::console {
 
@@ -87,6 +88,8 @@ QVariant RequestRowsModel::data(const QModelIndex &index, int role) const
         return r.keyNotation;
     case CreatedAtRole:
         return r.createdAt;
+    case TimeTextRole:
+        return timeOfDayText(r.createdAt);
     case VoteCountRole:
         return r.voteCount;
     case StatusRole:
@@ -124,7 +127,7 @@ QHash<int, QByteArray> RequestRowsModel::roleNames() const
             {HasBpmRole, "hasBpm"},           {BpmRole, "bpm"},                 {IsHotRole, "isHot"},
             {IsDuplicateRole, "isDuplicate"}, {InLibraryRole, "inLibrary"},     {LocalPathRole, "localPath"},
             {CanLoadToDeckRole, "canLoadToDeck"}, {AvailabilityRole, "availability"}, {RankRole, "rank"},
-            {RowIndexRole, "rowIndex"}};
+            {RowIndexRole, "rowIndex"},       {TimeTextRole, "timeText"}};
 }
 
 void RequestRowsModel::setRows(QList<RequestRowFields> rows)

@@ -81,6 +81,7 @@ public:
         AvailabilityRole,
         RankRole,         // place from 1
         RowIndexRole,     // place from 0
+        TimeTextRole,     // the time of day the request came, as the DJ reads it
     };
 
     explicit RequestRowsModel(QObject *parent = nullptr);

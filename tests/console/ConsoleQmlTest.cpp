@@ -13,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimeZone>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -229,12 +230,23 @@ TEST(ConsoleQml, RequestsScreenWithEveryTab)
     ASSERT_TRUE(load.object());
     auto *model = load.object()->property("model").value<console::RequestsView *>();
     ASSERT_TRUE(model);
+    auto *root = qobject_cast<QQuickItem *>(load.object());
+    // Each row says when its request came as a time of day in the DJ's time
+    // zone, never as the service's time stamp.
+    const QString arrived = QLocale().toString(
+            QDateTime(QDate(2025, 5, 1), QTime(19, 0), QTimeZone::utc()).toLocalTime().time(), QLocale::ShortFormat);
     for (const char *tab : {"confirmed", "played", "declined", "pending"}) {
+        SCOPED_TRACE(tab);
         model->setSelectedTab(QString::fromLatin1(tab));
         load.settle(30);
+        QList<QQuickItem *> stamps;
+        collectTextsContaining(root, QStringLiteral("2025-05-01T"), stamps);
+        EXPECT_TRUE(stamps.isEmpty());
+        QList<QQuickItem *> times;
+        collectTextsContaining(root, arrived, times);
+        EXPECT_EQ(times.size(), model->rows()->count());
     }
     // A refused confirm shows at its row, and only there.
-    auto *root = qobject_cast<QQuickItem *>(load.object());
     EXPECT_TRUE(visibleTexts(root, QStringLiteral("rowError")).isEmpty());
     const auto pending = std::find_if(store.requestStore()->requests().cbegin(), store.requestStore()->requests().cend(),
                                       [](const MusicRequest &r) { return r.status == RequestStatus::pending; });

@@ -3,6 +3,7 @@
 
 #include "TestPreferences.h"
 
+#include "model/DateTimeText.h"
 #include "model/HexColor.h"
 #include "model/IsoDateTime.h"
 #include "model/SavedEvent.h"
@@ -41,6 +42,33 @@ TEST(IsoDateTime, ReadsOnlyWholeSecondsWithAZone)
     // The writer drops milliseconds and always writes UTC.
     const QDateTime berlin(QDate(2026, 6, 12), QTime(23, 30, 15, 900), QTimeZone("Europe/Berlin"));
     EXPECT_EQ(isoDateTimeText(berlin), QStringLiteral("2026-06-12T21:30:15Z"));
+}
+
+// A row's time as the DJ reads it: the time of day in the DJ's zone and
+// language; a stamp that does not read is shown as it came.
+TEST(DateTimeText, TimeOfDayOfAServiceTimeStamp)
+{
+    const QTimeZone berlin("Europe/Berlin");
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const struct {
+        const char *stamp;
+        const QLocale &locale;
+        const char *shown;
+    } cases[] = {
+        {"2026-12-15T11:47:05Z", german, "12:47"},
+        {"2026-12-15T11:47:05Z", english, "12:47 PM"},
+        {"2026-12-15T23:05:59.871Z", german, "00:05"}, // past midnight there
+        {"2026-06-15T12:00:00+02:00", german, "12:00"}, // summer time
+        {"not a time", german, "not a time"},
+        {"", german, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stamp);
+        QString shown = timeOfDayText(QString::fromUtf8(c.stamp), c.locale, berlin);
+        shown.replace(QChar(0x202f), QLatin1Char(' ')); // some locale data puts a narrow space before "PM"
+        EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+    }
 }
 
 TEST(EventPreferences, TipAmountsOfAText)

@@ -177,7 +177,7 @@ Item {
                     ColumnLayout {
                         spacing: 2
                         Plain { objectName: "contestCount"; text: String(root.contest.participationCount || 0); font.weight: Font.DemiBold }
-                        Caption { text: "Teilnehmer"; font.pixelSize: Theme.caption2 }
+                        Caption { objectName: "contestCountLabel"; text: detail.text("Teilnehmer"); font.pixelSize: Theme.caption2 }
                     }
                 }
                 Rectangle {

@@ -13,6 +13,8 @@ Rectangle {
     required property bool isActive
     required property string countText
     required property bool hasWinner
+    // The winner mark's word, in the interface language.
+    property string winnerText
     property bool selected: false
     property bool alternate: false
     signal clicked()
@@ -50,7 +52,7 @@ Rectangle {
             Text { text: "·"; font.pixelSize: Theme.caption; color: Theme.tertiaryText }
             Text { text: row.countText; textFormat: Text.PlainText; font.pixelSize: Theme.caption; color: Theme.secondaryText }
             Text { visible: row.hasWinner; text: "·"; font.pixelSize: Theme.caption; color: Theme.tertiaryText }
-            Text { visible: row.hasWinner; text: "🏆 Gewinner"; textFormat: Text.PlainText; font.pixelSize: Theme.caption; color: Theme.orange }
+            Text { visible: row.hasWinner; objectName: "winnerMark"; text: "🏆 " + row.winnerText; textFormat: Text.PlainText; font.pixelSize: Theme.caption; color: Theme.orange }
         }
     }
 

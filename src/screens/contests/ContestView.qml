@@ -120,6 +120,7 @@ Item {
                         width: ListView.view.width
                         selected: contestId === view.selectedContestId
                         alternate: index % 2 === 1
+                        winnerText: view.text("Gewinner")
                         onClicked: view.selectedContestId = contestId
                         onMenuRequested: {
                             rowMenu.contestId = contestId

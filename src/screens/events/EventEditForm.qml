@@ -211,14 +211,15 @@ Item {
                     onToggled: form.view.editActivityVoteOnlyEnabled = checked
                 }
                 Stepper {
+                    objectName: "guestMessageCooldown"
                     label: form.view.editGuestMessageCooldownMinutes === 0
-                           ? "Nachrichten-Cooldown: aus"
-                           : "Nachrichten-Cooldown: " + form.view.editGuestMessageCooldownMinutes + " Min."
+                           ? Tr.t("event_guest_message_cooldown_off", Tr.language)
+                           : Tr.t("event_guest_message_cooldown_minutes", Tr.language).arg(form.view.editGuestMessageCooldownMinutes)
                     from: 0; to: 60
                     value: form.view.editGuestMessageCooldownMinutes
                     onPicked: value => form.view.editGuestMessageCooldownMinutes = value
                 }
-                Hint { text: "Mindestzeit, die ein Gast zwischen zwei Nachrichten an den DJ warten muss (0 = aus). Gilt immer, auch ohne Fluss-Steuerung." }
+                Hint { objectName: "guestMessageCooldownHint"; text: Tr.t("event_guest_message_cooldown_hint", Tr.language) }
                 ColumnLayout {
                     visible: form.view.editActivityVoteOnlyEnabled
                     Layout.fillWidth: true

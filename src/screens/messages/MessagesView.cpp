@@ -5,6 +5,7 @@
 
 #include "live/MessageStore.h"
 #include "live/Scheduler.h"
+#include "model/DateTimeText.h"
 #include "model/LocalizedString.h"
 #include "model/ReplyTemplates.h"
 #include "model/SavedEvent.h"
@@ -52,7 +53,7 @@ ConversationRow::Look ConversationRow::look(const Conversation &conversation, bo
     look.sessionId = conversation.sessionId;
     look.guestName = conversation.guestName.isEmpty() ? screenText(QStringLiteral("Gast")) : conversation.guestName;
     if (const std::optional<GuestMessage> latest = conversation.latestMessage()) {
-        look.time = latest->createdAt;
+        look.time = timeOfDayText(latest->createdAt);
         look.preview = latest->content;
     }
     look.unreadCount = conversation.unreadCount();

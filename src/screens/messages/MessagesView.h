@@ -43,7 +43,7 @@ public:
     struct Look {
         QString sessionId;
         QString guestName;   // "Gast" for a conversation without a name
-        QString time;        // the latest message's time text, exactly as received
+        QString time;        // the latest message's time of day as the DJ reads it
         QString preview;     // the latest message's text
         qint64 unreadCount = 0;
         qint64 messageCount = 0;

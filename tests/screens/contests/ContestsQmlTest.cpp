@@ -36,6 +36,20 @@ T *findModel(QObject *root)
     return found.isEmpty() ? nullptr : found.first();
 }
 
+// The visible item of that name in the visual tree (list delegates included).
+QQuickItem *visibleItem(QQuickItem *root, const QString &name)
+{
+    if (!root || !root->isVisible())
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = visibleItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 using ContestsQml = ContestFixture;
@@ -174,5 +188,41 @@ TEST_F(ContestsQml, ASaveAfterSwitchingContestsStoresOnlyTheShownContestsDesign)
     ASSERT_TRUE(m_contests->find(first) && m_contests->find(second));
     EXPECT_EQ(m_contests->find(second)->design, std::optional<ContestDesign>(secondDesign));
     EXPECT_EQ(m_contests->find(first)->design, std::optional<ContestDesign>(firstDesign));
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+}
+
+// In English the list row's winner mark and the detail's count label are
+// English words, as every other text of the screen.
+TEST_F(ContestsQml, ListAndDetailSpeakTheInterfaceLanguage)
+{
+    AppSettings settings = AppSettings::load();
+    settings.language = QStringLiteral("en");
+    settings.save();
+    const QString id = makeContest(QStringLiteral("Tombola"));
+    activate(id);
+    enter(id, QStringLiteral("Anna"));
+
+    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Contests/ContestView.qml")),
+                               {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject *>(&store()))},
+                                {QStringLiteral("service"), QVariant::fromValue(static_cast<QObject *>(m_contests.get()))}});
+    ASSERT_TRUE(load.object());
+    QQuickWindow window;
+    window.resize(1200, 800);
+    qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
+    qobject_cast<QQuickItem *>(load.object())->setSize(QSizeF(1200, 800));
+    window.show();
+    auto *view = findModel<ContestView>(load.object());
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_contests->contests().size() == 1; }, 10000));
+    ASSERT_TRUE(QCoro::waitFor(m_contests->drawWinner(id, std::nullopt)).ok());
+    view->setSelectedContestId(id);
+    auto *root = qobject_cast<QQuickItem *>(load.object());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        load.settle(20);
+        return visibleItem(root, QStringLiteral("winnerMark")) && visibleItem(root, QStringLiteral("contestCountLabel"));
+    }, 10000));
+    EXPECT_EQ(visibleItem(root, QStringLiteral("winnerMark"))->property("text").toString(), QStringLiteral("🏆 Winner"));
+    EXPECT_EQ(visibleItem(root, QStringLiteral("contestCountLabel"))->property("text").toString(),
+              QStringLiteral("Participants"));
     EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
 }

@@ -205,3 +205,63 @@ TEST(EventsQml, EmptyListExplainsHowToBeginAndTheHeaderCounts)
     EXPECT_EQ(item("eventCount")->property("text").toString(), QStringLiteral("1 event"));
     EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
 }
+
+namespace {
+
+// The visible item of that name in the visual tree.
+QQuickItem *visibleNamed(QQuickItem *root, const QString &name)
+{
+    if (!root || !root->isVisible())
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = visibleNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The edit form's guest message pause speaks the interface language: its
+// stepper and its hint read English in English.
+TEST(EventsQml, GuestMessagePauseInTheInterfaceLanguage)
+{
+    AppStoreRig app;
+    AppSettings settings = AppStoreRig::defaultSettings();
+    settings.language = QStringLiteral("en");
+    app.make(settings);
+    SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"))});
+
+    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
+                               {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}});
+    ASSERT_TRUE(load.object());
+    QQuickWindow window;
+    window.resize(1200, 800);
+    auto *screen = qobject_cast<QQuickItem *>(load.object());
+    screen->setParentItem(window.contentItem());
+    screen->setSize(QSizeF(window.size()));
+    auto *view = load.object()->property("model").value<EventManagementView *>();
+    ASSERT_TRUE(view);
+    FakeEventManagementApi api;
+    view->setApi(&api);
+    view->editAt(QStringLiteral("evt1"));
+    QQuickItem *stepper = nullptr;
+    QQuickItem *hint = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        load.settle(20);
+        stepper = visibleNamed(screen, QStringLiteral("guestMessageCooldown"));
+        hint = visibleNamed(screen, QStringLiteral("guestMessageCooldownHint"));
+        return stepper && hint;
+    }, 10000));
+    view->setEditGuestMessageCooldownMinutes(0);
+    load.settle();
+    EXPECT_EQ(stepper->property("label").toString(), QStringLiteral("Wait between messages: off"));
+    view->setEditGuestMessageCooldownMinutes(5);
+    load.settle();
+    EXPECT_EQ(stepper->property("label").toString(), QStringLiteral("Wait between messages: 5 min"));
+    EXPECT_TRUE(hint->property("text").toString().startsWith(QStringLiteral("The least time a guest waits")))
+            << hint->property("text").toString().toStdString();
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+}

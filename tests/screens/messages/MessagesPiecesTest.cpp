@@ -12,6 +12,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,9 @@ TEST(ConversationRow, LooksOfTheRow)
     const Conversation one {QStringLiteral("s1"), QString(), {message(1, "s1")}};
     ConversationRow::Look look = ConversationRow::look(one, false, true);
     EXPECT_EQ(look.guestName, screenText(QStringLiteral("Gast")));
-    EXPECT_EQ(look.time, QStringLiteral("2026-05-01T20:00:01Z")); // as received
+    // The time of day in the DJ's zone and language, not the service's time stamp.
+    EXPECT_EQ(look.time, QLocale().toString(QDateTime(QDate(2026, 5, 1), QTime(20, 0, 1), QTimeZone::utc()).toLocalTime().time(),
+                                            QLocale::ShortFormat));
     EXPECT_TRUE(look.threadCount.isEmpty());
     EXPECT_EQ(look.unreadCount, 1);
     EXPECT_TRUE(look.isActive);
