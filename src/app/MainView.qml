@@ -139,7 +139,9 @@ Item {
                     id: screen
                     objectName: "detailScreen"
                     anchors { left: parent.left; right: parent.right; top: parent.top; bottom: tip.top }
-                    // A new screen each time its destination is selected.
+                    // A new screen each time its destination is selected, made once: the
+                    // component changes with the destination (forcing one more reload on top
+                    // made every screen twice, and the second one's layout could stay empty).
                     sourceComponent: {
                         switch (view.destination) {
                         case "":
@@ -182,8 +184,6 @@ Item {
                             return placeholder
                         }
                     }
-                    property string shownDestination: view.destination
-                    onShownDestinationChanged: { active = false; active = true }
                 }
 
                 Component {

@@ -114,61 +114,64 @@ Rectangle {
                 }
             }
 
-            // No events yet: what an event is and how to create one.
-            ColumnLayout {
-                objectName: "eventsEmptyView"
-                visible: !view.hasEvents
+            // The list, or what an event is and how to create one. Both fill one box the
+            // layout never re-measures: a layout whose children turn visible while the
+            // screen is being made could leave the list at no height.
+            Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.topMargin: 40
-                spacing: 8
-                SymbolImage {
-                    Layout.alignment: Qt.AlignHCenter
-                    symbol: "calendar.badge.plus"
-                    size: 36
+                // No events yet: what an event is and how to create one.
+                ColumnLayout {
+                    objectName: "eventsEmptyView"
+                    visible: !view.hasEvents
+                    anchors { fill: parent; topMargin: 40 }
+                    spacing: 8
+                    SymbolImage {
+                        Layout.alignment: Qt.AlignHCenter
+                        symbol: "calendar.badge.plus"
+                        size: 36
+                    }
+                    Label {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: Tr.t("event_empty_title", Tr.language)
+                        font.pixelSize: Theme.title2
+                        font.weight: Font.DemiBold
+                        color: Theme.primaryText
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 16
+                        Layout.rightMargin: 16
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: Tr.t("event_empty_description", Tr.language)
+                        color: Theme.secondaryText
+                    }
+                    Item { Layout.fillHeight: true }
                 }
-                Label {
-                    Layout.alignment: Qt.AlignHCenter
-                    text: Tr.t("event_empty_title", Tr.language)
-                    font.pixelSize: Theme.title2
-                    font.weight: Font.DemiBold
-                    color: Theme.primaryText
-                }
-                Label {
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 16
-                    Layout.rightMargin: 16
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    text: Tr.t("event_empty_description", Tr.language)
-                    color: Theme.secondaryText
-                }
-                Item { Layout.fillHeight: true }
-            }
 
-            ListView {
-                id: list
-                objectName: "eventList"
-                visible: view.hasEvents
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.margins: 6
-                clip: true
-                spacing: 2
-                model: view.rows
-                // The row's "entry" role; a changed event updates its row in place.
-                delegate: EventManagementRow {
-                    width: ListView.view.width
-                    isConnecting: view.isConnecting
-                    isExporting: view.isExporting
-                    onGoOnline: view.goOnlineAt(entry.id)
-                    onGoOffline: view.goOfflineAt(entry.id)
-                    onEdit: view.editAt(entry.id)
-                    onQrCode: view.qrAt(entry.id)
-                    onCopy: view.copyAt(entry.id)
-                    onRemove: view.deleteAt(entry.id)
-                    onExportRequests: view.exportAt(entry.id)
-                    onToggleVoteOnly: on => view.setVoteOnlyAt(entry.id, on)
+                ListView {
+                    id: list
+                    objectName: "eventList"
+                    visible: view.hasEvents
+                    anchors { fill: parent; margins: 6 }
+                    clip: true
+                    spacing: 2
+                    model: view.rows
+                    // The row's "entry" role; a changed event updates its row in place.
+                    delegate: EventManagementRow {
+                        width: ListView.view.width
+                        isConnecting: view.isConnecting
+                        isExporting: view.isExporting
+                        onGoOnline: view.goOnlineAt(entry.id)
+                        onGoOffline: view.goOfflineAt(entry.id)
+                        onEdit: view.editAt(entry.id)
+                        onQrCode: view.qrAt(entry.id)
+                        onCopy: view.copyAt(entry.id)
+                        onRemove: view.deleteAt(entry.id)
+                        onExportRequests: view.exportAt(entry.id)
+                        onToggleVoteOnly: on => view.setVoteOnlyAt(entry.id, on)
+                    }
                 }
             }
         }
