@@ -111,42 +111,15 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Item { Layout.fillHeight: true }
-                BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
-                Label {
-                    Layout.alignment: Qt.AlignHCenter
-                    text: Tr.t("profiles_loading", Tr.language)
-                    color: Theme.secondaryText
-                }
-                Item { Layout.fillHeight: true }
-            }
-
-            // No profiles.
-            ColumnLayout {
-                objectName: "emptyView"
-                visible: view.listCase === "empty"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.topMargin: 40
-                spacing: 8
-                SymbolImage {
-                    Layout.alignment: Qt.AlignHCenter
-                    symbol: "person.crop.rectangle.stack"
-                    size: 36
-                }
-                Label {
-                    Layout.alignment: Qt.AlignHCenter
-                    text: Tr.t("profiles_empty_title", Tr.language)
-                    font.pixelSize: Theme.title2
-                    font.weight: Font.DemiBold
-                    color: Theme.primaryText
-                }
+                BusyIndicator { objectName: "loadingIndicator"; Layout.alignment: Qt.AlignHCenter; running: parent.visible }
                 Label {
                     Layout.fillWidth: true
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
                     horizontalAlignment: Text.AlignHCenter
+                    objectName: "loadingText"
                     wrapMode: Text.Wrap
-                    text: Tr.t("profiles_empty_description", Tr.language)
+                    text: Tr.t("profiles_loading", Tr.language)
                     color: Theme.secondaryText
                 }
                 Item { Layout.fillHeight: true }
@@ -171,6 +144,8 @@ Rectangle {
                     onDeleteRequested: view.requestDelete(modelData.id)
                 }
             }
+            // No profiles: the detail area says so; the header stays on top.
+            Item { visible: view.listCase === "empty"; Layout.fillHeight: true }
         }
 
         Rectangle { Layout.preferredWidth: 1; Layout.fillHeight: true; color: Theme.divider }
@@ -187,10 +162,11 @@ Rectangle {
                 sourceComponent: ProfileEditPanel { panel: view.editor }
             }
 
+            // Profiles, none chosen.
             ColumnLayout {
                 objectName: "noProfileSelected"
                 anchors.centerIn: parent
-                visible: view.editor === null
+                visible: view.detailCase === "unselected"
                 SymbolImage {
                     Layout.alignment: Qt.AlignHCenter
                     symbol: "person.crop.rectangle.stack"
@@ -200,6 +176,34 @@ Rectangle {
                     Layout.alignment: Qt.AlignHCenter
                     text: Tr.t("profiles_no_profile_selected", Tr.language)
                     font.pixelSize: Theme.title2
+                    color: Theme.secondaryText
+                }
+            }
+
+            // No profiles: what a profile is and how to make one.
+            ColumnLayout {
+                objectName: "emptyView"
+                visible: view.detailCase === "empty"
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 48, 420)
+                spacing: 8
+                SymbolImage {
+                    Layout.alignment: Qt.AlignHCenter
+                    symbol: "person.crop.rectangle.stack"
+                    size: 36
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: Tr.t("profiles_empty_title", Tr.language)
+                    font.pixelSize: Theme.title2
+                    font.weight: Font.DemiBold
+                    color: Theme.primaryText
+                }
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: Tr.t("profiles_empty_description", Tr.language)
                     color: Theme.secondaryText
                 }
             }
