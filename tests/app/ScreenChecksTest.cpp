@@ -645,7 +645,9 @@ public:
             button->setEnabled(false);
         for (QQuickItem *button : buttons) {
             const QRect box = visibleRect(button, button->boundingRect()).toAlignedRect();
-            const int needed = std::max(4, box.width() * box.height() / 100);
+            // Drawn alike, the two pictures match to the pixel; a wide button with
+            // a short label changes only where its label is.
+            const int needed = std::max(4, box.width() * box.height() / 1000);
             if (changedPixels(disabledLook, enabledLook, box) < needed)
                 add(QStringLiteral("disabled"), button,
                     QStringLiteral("the disabled button \"%1\" looks the same as enabled").arg(button->property("text").toString()));

@@ -104,48 +104,53 @@ Rectangle {
                 }
             }
 
-            // Loading.
-            ColumnLayout {
-                objectName: "loadingView"
-                visible: view.listCase === "loading"
+            // The list, or while it loads, the spinner with its line, centred
+            // in the space below the header (never over it).
+            Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Item { Layout.fillHeight: true }
-                BusyIndicator { objectName: "loadingIndicator"; Layout.alignment: Qt.AlignHCenter; running: parent.visible }
-                Label {
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 16
-                    Layout.rightMargin: 16
-                    horizontalAlignment: Text.AlignHCenter
-                    objectName: "loadingText"
-                    wrapMode: Text.Wrap
-                    text: Tr.t("profiles_loading", Tr.language)
-                    color: Theme.secondaryText
-                }
-                Item { Layout.fillHeight: true }
-            }
-
-            ListView {
-                objectName: "profileList"
-                visible: view.listCase === "list"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.margins: 6
                 clip: true
-                spacing: 2
-                model: view.rows
-                delegate: ProfileListRow {
-                    required property var modelData
-                    required property int index
-                    width: ListView.view.width
-                    entry: modelData
-                    alternate: index % 2 === 1
-                    onSelected: view.selectProfile(modelData.id)
-                    onDeleteRequested: view.requestDelete(modelData.id)
+
+                Column {
+                    objectName: "loadingView"
+                    visible: view.listCase === "loading"
+                    anchors.centerIn: parent
+                    width: parent.width - 32
+                    spacing: 8
+                    BusyIndicator {
+                        objectName: "loadingIndicator"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        running: parent.visible
+                    }
+                    Label {
+                        objectName: "loadingText"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: Tr.t("profiles_loading", Tr.language)
+                        color: Theme.secondaryText
+                    }
+                }
+
+                ListView {
+                    objectName: "profileList"
+                    visible: view.listCase === "list"
+                    anchors.fill: parent
+                    anchors.margins: 6
+                    clip: true
+                    spacing: 2
+                    model: view.rows
+                    delegate: ProfileListRow {
+                        required property var modelData
+                        required property int index
+                        width: ListView.view.width
+                        entry: modelData
+                        alternate: index % 2 === 1
+                        onSelected: view.selectProfile(modelData.id)
+                        onDeleteRequested: view.requestDelete(modelData.id)
+                    }
                 }
             }
-            // No profiles: the detail area says so; the header stays on top.
-            Item { visible: view.listCase === "empty"; Layout.fillHeight: true }
         }
 
         Rectangle { Layout.preferredWidth: 1; Layout.fillHeight: true; color: Theme.divider }
