@@ -243,9 +243,11 @@ TEST(ProfilesQml, LoadingNoProfilesAndNoneChosen)
     EXPECT_EQ(view->detailCase(), QStringLiteral("loading"));
     EXPECT_TRUE(spinner->isVisible());
     EXPECT_GE(scene(spinner).top(), scene(count).bottom()) << "the spinner lies over the header";
-    const QRectF column = scene(loadingText->parentItem());
+    // The list column: the screen's left 300 px.
+    const QRectF column(scene(root).topLeft(), QSizeF(300, root->height()));
     EXPECT_GE(scene(loadingText).left() - column.left(), 12);
     EXPECT_GE(column.right() - scene(loadingText).right(), 12);
+    EXPECT_LE(scene(spinner).bottom(), scene(loadingText).top());
     EXPECT_FALSE(unselected->isVisible());
     EXPECT_FALSE(empty->isVisible());
 

@@ -357,16 +357,21 @@ TEST_F(ProfilesServiceTest, StatisticsAgreeWithTheLiveListOfTheService)
     // The first answer lands, counting one request; the list shows two, so
     // the figures are loaded again.
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.hasFigures(); }, 20'000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return late.statsCalls == 2 && clock.pendingCount() > 0; }, 20'000));
-    clock.advance(std::chrono::milliseconds(100));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isLoading(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return late.statsCalls == 2; }, 20'000));
+    // Every later answer is let through (the live channel may bring a list
+    // more than once) until no load runs.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        if (clock.pendingCount() > 0)
+            clock.advance(std::chrono::milliseconds(100));
+        return !view.isLoading() && clock.pendingCount() == 0;
+    }, 20'000));
     EXPECT_EQ(view.loadError(), QString());
     EXPECT_EQ(view.topRequests().size(), 2);
     EXPECT_EQ(view.totals().requests(), 2);
     EXPECT_EQ(view.totals().pending, 2);
     EXPECT_EQ(view.totals().messages, 1);
     EXPECT_EQ(view.totals().uniqueGuests, 2);
-    EXPECT_EQ(late.statsCalls, 2);
+    EXPECT_GE(late.statsCalls, 2);
 }
 
 // The console's address: the fragment only for a token of the server it opens on.
