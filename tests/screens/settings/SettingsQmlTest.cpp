@@ -62,12 +62,12 @@ TEST(SettingsQml, SettingsAndDataManagementLoadWithoutWarnings)
 }
 
 namespace {
-QQuickItem *settingsItemNamed(QQuickItem *root, const QString &name)
+QQuickItem *pickerItemNamed(QQuickItem *root, const QString &name)
 {
     if (root->objectName() == name)
         return root;
     for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = settingsItemNamed(child, name))
+        if (QQuickItem *found = pickerItemNamed(child, name))
             return found;
     }
     return nullptr;
@@ -99,7 +99,7 @@ TEST(SettingsQml, AppearanceAndLanguagePickersShowTheChoiceInTheAccent)
     const QColor accent(QStringLiteral("#7C3AED")); // Theme.accent
     // The colour a segment is painted in, beside its label.
     const auto paintedIn = [&](const char *name) {
-        QQuickItem *segment = settingsItemNamed(root, QString::fromLatin1(name));
+        QQuickItem *segment = pickerItemNamed(root, QString::fromLatin1(name));
         EXPECT_NE(segment, nullptr) << name;
         if (!segment)
             return QColor();
@@ -117,7 +117,7 @@ TEST(SettingsQml, AppearanceAndLanguagePickersShowTheChoiceInTheAccent)
     EXPECT_EQ(chosen({"appearance_0", "appearance_1", "appearance_2"}), QStringList {QStringLiteral("appearance_1")});
     EXPECT_EQ(chosen({"language_de", "language_en"}), QStringList {QStringLiteral("language_en")});
 
-    QQuickItem *dark = settingsItemNamed(root, QStringLiteral("appearance_2"));
+    QQuickItem *dark = pickerItemNamed(root, QStringLiteral("appearance_2"));
     ASSERT_NE(dark, nullptr);
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, dark->mapToScene(QPointF(dark->width() / 2, dark->height() / 2)).toPoint());
     EXPECT_EQ(rig.app.settings->current().appearanceMode, AppearanceMode::dark);
