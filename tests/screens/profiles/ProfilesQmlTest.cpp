@@ -257,6 +257,8 @@ TEST(ProfilesQml, LoadingNoProfilesAndNoneChosen)
     EXPECT_TRUE(empty->isVisible());
     EXPECT_FALSE(unselected->isVisible());
     EXPECT_FALSE(spinner->isVisible());
+    if (const QString shots = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR"); !shots.isEmpty())
+        window.grabWindow().save(shots + QStringLiteral("/profiles-no-profiles.png"));
 
     api.profiles = [] { return QList<DJProfileEntry> {makeProfile(1, QStringLiteral("DJ One"))}; };
     view->loadProfiles();
