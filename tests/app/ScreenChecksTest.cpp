@@ -10,7 +10,11 @@
 //    controls are exempt;
 //  - clipping: at the default and the minimum window size no text is elided
 //    and no control is narrower than its content, except list rows meant to
-//    elide (below).
+//    elide (below);
+//  - controls: a switch's track reaches 3:1 against what is painted behind it
+//    and its handle 3:1 against the track, a running busy indicator's arcs
+//    3:1 against its background, and a disabled button is painted
+//    differently from the same button enabled.
 // Each screen, sheet and view is loaded once and looked at in both sizes, the
 // window resized under it. The Spotify match screen is also brought to the end
 // of a session (FinishedMatch.h), for the sheets it offers only then.
@@ -381,6 +385,150 @@ bool isInsidePopupOrComboList(const QQuickItem *item)
     return false;
 }
 
+// ---- the controls' own parts ---------------------------------------------------
+
+// The colour painted most in the given boxes of a grab.
+std::optional<QRgb> mostPainted(const QImage &image, const QList<QRect> &boxes)
+{
+    QHash<QRgb, int> counts;
+    for (const QRect &b : boxes) {
+        const QRect box = b.intersected(image.rect());
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x)
+                ++counts[image.pixel(x, y) | 0xFF000000];
+        }
+    }
+    if (counts.isEmpty())
+        return std::nullopt;
+    auto best = counts.cbegin();
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > best.value())
+            best = it;
+    }
+    return best.key();
+}
+
+// A box of `item`'s own coordinates as whole pixels of the window.
+QRect sceneBox(const QQuickItem *item, const QRectF &local)
+{
+    return item->mapRectToScene(local).toAlignedRect();
+}
+
+QString colourPair(QRgb a, QRgb b)
+{
+    return QStringLiteral("%1 on %2: %3:1").arg(QColor(a).name(), QColor(b).name(),
+                                                QString::number(contrast(QColor(a), QColor(b)), 'f', 2));
+}
+
+// A switch: its track (the indicator inside its paddings) against what is
+// painted behind it, and its handle (the indicator's first child) against the
+// track, each 3:1. The track is sampled beside the handle, past the rounded
+// ends; what is behind it in the indicator's paddings above and below the
+// track, beside the handle.
+QStringList switchColourFaults(const QImage &image, const QQuickItem *control)
+{
+    const auto *indicator = control->property("indicator").value<QQuickItem *>();
+    if (!indicator || !indicator->isVisible() || indicator->width() < 8)
+        return {};
+    const QList<QQuickItem *> children = indicator->childItems();
+    const QQuickItem *handle = children.isEmpty() ? nullptr : children.first();
+    if (!handle || !handle->isVisible())
+        return {};
+    const qreal top = indicator->property("topPadding").toReal();
+    const qreal bottom = indicator->property("bottomPadding").toReal();
+    const QRectF track(0, top, indicator->width(), indicator->height() - top - bottom);
+    const QRectF knob = handle->mapRectToItem(indicator, handle->boundingRect());
+    const qreal round = std::min(indicator->property("radius").toReal(), track.height() / 2) + 1;
+    const QRectF leftOfKnob(track.left() + round, track.top(), knob.left() - 2 - track.left() - round, track.height());
+    const QRectF rightOfKnob(knob.right() + 2, track.top(), track.right() - round - knob.right() - 2, track.height());
+    const QRectF free = leftOfKnob.width() > rightOfKnob.width() ? leftOfKnob : rightOfKnob;
+    if (free.width() < 2 || track.height() < 4)
+        return {};
+    const QRectF trackSample(free.left(), track.center().y() - track.height() / 4, free.width(), track.height() / 2);
+    QList<QRect> behindBoxes;
+    if (top >= 3 && bottom >= 3) {
+        behindBoxes << sceneBox(indicator, QRectF(free.left(), 0, free.width(), top - 1))
+                    << sceneBox(indicator, QRectF(free.left(), track.bottom() + 1, free.width(), bottom - 1));
+    } else {
+        behindBoxes << sceneBox(indicator, QRectF(free.left(), -4, free.width(), 3))
+                    << sceneBox(indicator, QRectF(free.left(), indicator->height() + 1, free.width(), 3));
+    }
+    const auto trackColour = mostPainted(image, {sceneBox(indicator, trackSample)});
+    const auto behind = mostPainted(image, behindBoxes);
+    const QPointF centre = knob.center();
+    const auto knobColour = mostPainted(image, {sceneBox(indicator, QRectF(centre.x() - 2, centre.y() - 2, 4, 4))});
+    if (!trackColour || !behind || !knobColour)
+        return {};
+    QStringList out;
+    const QString state = control->property("checked").toBool() ? QStringLiteral("on") : QStringLiteral("off");
+    if (contrast(QColor(*trackColour), QColor(*behind)) + 0.005 < 3.0)
+        out << QStringLiteral("switch track (%1) %2").arg(state, colourPair(*trackColour, *behind));
+    if (contrast(QColor(*knobColour), QColor(*trackColour)) + 0.005 < 3.0)
+        out << QStringLiteral("switch handle (%1) %2").arg(state, colourPair(*knobColour, *trackColour));
+    return out;
+}
+
+// A running busy indicator: its strongest pixel against the colour painted
+// most in its box (what is behind its arcs), 3:1. Only indicators whose arcs
+// are drawn as shapes (20 px and more): in the small ones beside a line of
+// text every dot is a few smoothed pixels that never show the full colour.
+QString busyIndicatorFault(const QImage &image, const QQuickItem *control)
+{
+    const auto *content = control->property("contentItem").value<QQuickItem *>();
+    // Still fading in (its opacity is written when the fade ends).
+    if (!content || !control->property("running").toBool() || content->opacity() < 1)
+        return QString();
+    const QRect box = visibleRect(content, content->boundingRect()).toAlignedRect().intersected(image.rect());
+    const auto behind = mostPainted(image, {box});
+    if (box.width() < 20 || box.height() < 20 || !behind)
+        return QString();
+    QRgb strongest = *behind;
+    double best = 1;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y) | 0xFF000000;
+            const double c = contrast(QColor(pixel), QColor(*behind));
+            if (c > best) {
+                best = c;
+                strongest = pixel;
+            }
+        }
+    }
+    if (best + 0.005 >= 3.0)
+        return QString();
+    return QStringLiteral("busy indicator %1").arg(colourPair(strongest, *behind));
+}
+
+// Buttons that are disabled themselves (not by a disabled parent), shown at
+// full strength (one drawn faded out already looks disabled).
+QList<QQuickItem *> disabledButtonsBelow(QQuickItem *root)
+{
+    QList<QQuickItem *> out;
+    visitVisible(root, [&](QQuickItem *item) {
+        if (item->inherits("QQuickButton") && !item->isEnabled() && item->parentItem()
+            && effectivelyEnabled(item->parentItem()) && effectiveOpacity(item) > 0.6) {
+            const QRectF shown = visibleRect(item, item->boundingRect());
+            if (shown.width() >= 4 && shown.height() >= 4)
+                out.append(item);
+        }
+    });
+    return out;
+}
+
+// How many pixels of `box` differ clearly between two grabs.
+int changedPixels(const QImage &a, const QImage &b, const QRect &box)
+{
+    int changed = 0;
+    const QRect in = box.intersected(a.rect()).intersected(b.rect());
+    for (int y = in.top(); y <= in.bottom(); ++y) {
+        for (int x = in.left(); x <= in.right(); ++x) {
+            if (distance(a.pixel(x, y), b.pixel(x, y)) > 30)
+                ++changed;
+        }
+    }
+    return changed;
+}
+
 // ---- the guide card -----------------------------------------------------------
 
 // What a DJ can click, type into or pick from: controls, fields that take
@@ -448,8 +596,10 @@ public:
                 && item->property("implicitContentWidth").isValid()) {
                 checkControlFits(item);
             }
-            if (!clippingOnly)
+            if (!clippingOnly) {
                 checkSymbolAndTooltip(item);
+                checkControlParts(image, item);
+            }
             if (!isTextItem(item))
                 return;
             const QString text = shownText(item);
@@ -466,6 +616,46 @@ public:
                 return;
             checkContrast(image, item, text, painted);
         });
+        if (!clippingOnly)
+            checkDisabledButtonsLookDisabled(window, root, image);
+    }
+
+    // The parts of switches and busy indicators that are not text.
+    void checkControlParts(const QImage &image, QQuickItem *item)
+    {
+        if (!effectivelyEnabled(item))
+            return;
+        if (item->inherits("QQuickSwitch")) {
+            for (const QString &fault : switchColourFaults(image, item))
+                add(QStringLiteral("contrast"), item, fault);
+        } else if (item->inherits("QQuickBusyIndicator")) {
+            if (const QString fault = busyIndicatorFault(image, item); !fault.isEmpty())
+                add(QStringLiteral("contrast"), item, fault);
+        }
+    }
+
+    // Every button below `root` that is disabled is shown enabled for one grab:
+    // the two pictures of it must differ. (A write from C++ leaves the layout's
+    // binding of `enabled` in place; writing false again restores it.)
+    void checkDisabledButtonsLookDisabled(QQuickWindow *window, QQuickItem *root, const QImage &disabledLook)
+    {
+        const QList<QQuickItem *> buttons = disabledButtonsBelow(root);
+        if (buttons.isEmpty())
+            return;
+        for (QQuickItem *button : buttons)
+            button->setEnabled(true);
+        const QImage enabledLook = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        for (QQuickItem *button : buttons)
+            button->setEnabled(false);
+        for (QQuickItem *button : buttons) {
+            const QRect box = visibleRect(button, button->boundingRect()).toAlignedRect();
+            // Drawn alike, the two pictures match to the pixel; a wide button with
+            // a short label changes only where its label is.
+            const int needed = std::max(4, box.width() * box.height() / 1000);
+            if (changedPixels(disabledLook, enabledLook, box) < needed)
+                add(QStringLiteral("disabled"), button,
+                    QStringLiteral("the disabled button \"%1\" looks the same as enabled").arg(button->property("text").toString()));
+        }
     }
 
     void checkLanguageAndGlyph(QQuickItem *item, const QString &text)
@@ -473,9 +663,13 @@ public:
         {
             const bool interfaceText = item->property("textFormat").toInt() != Qt::PlainText
                     && !item->inherits("QQuickTextInput") && !item->inherits("QQuickTextEdit");
-            // The language picker names each language in its own words.
-            const bool languageName = item->parentItem() && item->parentItem()->parentItem()
-                    && item->parentItem()->parentItem()->objectName().startsWith(QLatin1String("language_"));
+            // The language picker names each language in its own words (its
+            // segments' labels are their children or grandchildren).
+            const auto isLanguageSegment = [](const QQuickItem *i) {
+                return i && i->objectName().startsWith(QLatin1String("language_"));
+            };
+            const bool languageName = item->parentItem()
+                    && (isLanguageSegment(item->parentItem()) || isLanguageSegment(item->parentItem()->parentItem()));
             if (const QString why = m_rules.fault(text, interfaceText); !why.isEmpty() && !languageName && !isFileName(item))
                 add(QStringLiteral("language"), item, QLatin1Char('"') + text + QStringLiteral("\": ") + why);
             const QString family = item->property("font").value<QFont>().family();
@@ -1220,6 +1414,116 @@ TEST(ScreenChecks, TextsCutByAClippingParent)
     EXPECT_EQ(walk.findings.size(), 2) << found.toStdString();
     EXPECT_TRUE(found.contains(QLatin1String("A caption far too long"))) << found.toStdString();
     EXPECT_TRUE(found.contains(QLatin1String("two\nlines"))) << found.toStdString();
+}
+
+// The controls' own parts on a small scene, in both themes: the window's
+// palette (as the main window holds it) draws switches, busy indicators and
+// disabled buttons that pass on the window's background and on a settings
+// card; controls given colours of their own that fail are found.
+TEST(ScreenChecks, SwitchesSpinnersAndDisabledButtonsInBothThemes)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import Jukora.Ui
+        ApplicationWindow {
+            id: window
+            width: 520; height: 260
+            property QtObject theme: Theme
+            ThemePalette { palette: window.palette }
+            Column {
+                spacing: 8
+                Row {
+                    spacing: 8
+                    Switch { objectName: "on"; checked: true }
+                    Switch { objectName: "off" }
+                    BusyIndicator { objectName: "busy"; running: true }
+                    Button { objectName: "disabledButton"; text: "Test"; enabled: false }
+                    Button { text: "Test" }
+                }
+                Rectangle {
+                    width: 500; height: 70
+                    color: Theme.sidebarBackground
+                    Row {
+                        anchors.verticalCenter: parent.verticalCenter
+                        Switch { objectName: "onCard"; checked: true }
+                        Switch { objectName: "offCard" }
+                        Switch { objectName: "onScaled"; checked: true; scale: 0.8 }
+                        BusyIndicator { objectName: "busyCard"; running: true; implicitWidth: 40; implicitHeight: 40 }
+                    }
+                }
+                // Colours of their own that cannot be told apart.
+                Row {
+                    spacing: 8
+                    Switch { objectName: "badTrack"; palette.midlight: window.color; palette.window: "#FF0000" }
+                    Switch { objectName: "badHandle"; checked: true; palette.dark: "#000000"; palette.window: "#101010" }
+                    BusyIndicator { objectName: "badBusy"; running: true; palette.dark: window.color }
+                    Button { objectName: "badDisabled"; text: "Test"; enabled: false; palette.buttonText: "#808080" }
+                }
+            }
+        })", QUrl(QStringLiteral("qrc:/controls-fixture.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    ASSERT_NE(window, nullptr);
+    QObject *theme = object->property("theme").value<QObject *>();
+    ASSERT_NE(theme, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme->setProperty("dark", dark);
+        // The busy indicators fade in and the switches' handles glide: wait
+        // until two grabs agree outside the spinners.
+        QImage last;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            QImage now = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+            const bool same = !last.isNull() && changedPixels(now, last, QRect(0, 80, 520, 180)) == 0;
+            last = now;
+            return same;
+        }, 5'000));
+        const QList<QQuickItem *> spinners = window->contentItem()->findChildren<QQuickItem *>();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return std::all_of(spinners.cbegin(), spinners.cend(), [](QQuickItem *item) {
+                const auto *content = item->inherits("QQuickBusyIndicator") ? item->property("contentItem").value<QQuickItem *>() : nullptr;
+                return !content || content->opacity() >= 1;
+            });
+        }, 5'000));
+        ScreenWalk walk(QStringLiteral("en"), dark);
+        walk.screen = QStringLiteral("fixture");
+        walk.check(window, window->contentItem(), false);
+        QStringList faulty;
+        for (const QString &finding : std::as_const(walk.findings)) {
+            if (!finding.startsWith(QLatin1String("[contrast]")) && !finding.startsWith(QLatin1String("[disabled]")))
+                continue;
+            static const QRegularExpression named(QStringLiteral(R"(\(([^()]*)\)$)"));
+            const QString where = named.match(finding).captured(1).section(QStringLiteral(" > "), -1);
+            if (!faulty.contains(where))
+                faulty.append(where);
+        }
+        faulty.sort();
+        const std::string found = walk.findings.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(faulty, QStringList({QStringLiteral("badBusy"), QStringLiteral("badDisabled"),
+                                       QStringLiteral("badHandle"), QStringLiteral("badTrack")}))
+            << found;
+        // On and off are told apart by more than the handle's place.
+        const QImage image = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        const auto trackOf = [&](const char *name) {
+            auto *control = object->findChild<QQuickItem *>(QLatin1String(name));
+            auto *indicator = control->property("indicator").value<QQuickItem *>();
+            const QRectF track = indicator->boundingRect();
+            // The far end from the handle: right when off, left when on.
+            const qreal x = control->property("checked").toBool() ? 10 : track.width() - 12;
+            return mostPainted(image, {sceneBox(indicator, QRectF(x, track.height() / 2 - 1, 2, 2))}).value_or(0);
+        };
+        EXPECT_GT(distance(trackOf("on"), trackOf("off")), 100) << found;
+        EXPECT_GT(distance(trackOf("onCard"), trackOf("offCard")), 100) << found;
+        if (!qEnvironmentVariableIsEmpty("JUKORA_SCREENSHOT_DIR"))
+            image.save(screenshotDir() + QStringLiteral("/controls-%1.png").arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    }
 }
 
 TEST(ScreenChecks, GermanLight) { walkAllScreens(QStringLiteral("de"), false); }

@@ -89,14 +89,14 @@ Item {
                 Text { Layout.fillWidth: true; text: sheet.durationLabel; textFormat: Text.PlainText; color: Theme.primaryText }
                 ToolButton {
                     enabled: sheet.durationHours > 1
-                    contentItem: SymbolImage { symbol: "minus.circle" }
+                    contentItem: SymbolImage { symbol: "minus.circle"; color: enabled ? Theme.primaryText : Theme.tertiaryText }
                     ToolTip.visible: hovered
                     ToolTip.text: Tr.t("moderation_duration_shorter", Tr.language)
                     onClicked: sheet.durationHours = sheet.durationHours - 1
                 }
                 ToolButton {
                     enabled: sheet.durationHours < 168
-                    contentItem: SymbolImage { symbol: "plus.circle" }
+                    contentItem: SymbolImage { symbol: "plus.circle"; color: enabled ? Theme.primaryText : Theme.tertiaryText }
                     ToolTip.visible: hovered
                     ToolTip.text: Tr.t("moderation_duration_longer", Tr.language)
                     onClicked: sheet.durationHours = sheet.durationHours + 1
@@ -132,7 +132,7 @@ Item {
                         visible: !sheet.isCreating
                         text: root.owner.text("Sperren")
                         textFormat: Text.PlainText
-                        color: Theme.red
+                        color: enabled ? Theme.red : Theme.tertiaryText
                     }
                     BusyIndicator {
                         anchors.centerIn: parent

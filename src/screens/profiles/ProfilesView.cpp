@@ -14,6 +14,8 @@ using webservice::ApiStatus;
 ProfilesView::ProfilesView(QObject *parent)
     : QObject(parent)
 {
+    connect(this, &ProfilesView::stateChanged, this, &ProfilesView::detailCaseChanged);
+    connect(this, &ProfilesView::editorChanged, this, &ProfilesView::detailCaseChanged);
 }
 
 ProfilesView::~ProfilesView()
@@ -76,6 +78,14 @@ QString ProfilesView::listCase() const
     if (m_profiles.isEmpty())
         return QStringLiteral("empty");
     return QStringLiteral("list");
+}
+
+QString ProfilesView::detailCase() const
+{
+    if (m_editor)
+        return QStringLiteral("editor");
+    const QString list = listCase();
+    return list == QLatin1String("list") ? QStringLiteral("unselected") : list;
 }
 
 QVariantList ProfilesView::rows() const

@@ -49,6 +49,9 @@ class ProfilesView : public QObject {
     Q_PROPERTY(QString countText READ countText NOTIFY rowsChanged)
     // "loading", "empty" or "list": what the list column shows.
     Q_PROPERTY(QString listCase READ listCase NOTIFY stateChanged)
+    // "editor", "loading", "empty" (no profiles: how to make one) or "unselected":
+    // what the detail area shows.
+    Q_PROPERTY(QString detailCase READ detailCase NOTIFY detailCaseChanged)
     // {id, profileName, isActive, socialText, tipText, hasWebsite, logoUrl} per profile.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
     // The editor the detail area shows; null: the placeholder.
@@ -77,6 +80,7 @@ public:
     QString deleteMessage() const;
     QString countText() const;
     QString listCase() const;
+    QString detailCase() const;
     QVariantList rows() const;
     ProfileEditPanel *editor() const { return m_editor; }
     // The first listed profile with the selected id.
@@ -101,6 +105,7 @@ Q_SIGNALS:
     void stateChanged();
     void rowsChanged();
     void editorChanged();
+    void detailCaseChanged();
 
 private:
     ProfilesApi &api() const;

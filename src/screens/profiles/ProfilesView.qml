@@ -104,71 +104,51 @@ Rectangle {
                 }
             }
 
-            // Loading.
-            ColumnLayout {
-                objectName: "loadingView"
-                visible: view.listCase === "loading"
+            // The list, or while it loads, the spinner with its line, centred
+            // in the space below the header (never over it).
+            Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Item { Layout.fillHeight: true }
-                BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
-                Label {
-                    Layout.alignment: Qt.AlignHCenter
-                    text: Tr.t("profiles_loading", Tr.language)
-                    color: Theme.secondaryText
-                }
-                Item { Layout.fillHeight: true }
-            }
-
-            // No profiles.
-            ColumnLayout {
-                objectName: "emptyView"
-                visible: view.listCase === "empty"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.topMargin: 40
-                spacing: 8
-                SymbolImage {
-                    Layout.alignment: Qt.AlignHCenter
-                    symbol: "person.crop.rectangle.stack"
-                    size: 36
-                }
-                Label {
-                    Layout.alignment: Qt.AlignHCenter
-                    text: Tr.t("profiles_empty_title", Tr.language)
-                    font.pixelSize: Theme.title2
-                    font.weight: Font.DemiBold
-                    color: Theme.primaryText
-                }
-                Label {
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 16
-                    Layout.rightMargin: 16
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    text: Tr.t("profiles_empty_description", Tr.language)
-                    color: Theme.secondaryText
-                }
-                Item { Layout.fillHeight: true }
-            }
-
-            ListView {
-                objectName: "profileList"
-                visible: view.listCase === "list"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.margins: 6
                 clip: true
-                spacing: 2
-                model: view.rows
-                delegate: ProfileListRow {
-                    required property var modelData
-                    required property int index
-                    width: ListView.view.width
-                    entry: modelData
-                    alternate: index % 2 === 1
-                    onSelected: view.selectProfile(modelData.id)
-                    onDeleteRequested: view.requestDelete(modelData.id)
+
+                Column {
+                    objectName: "loadingView"
+                    visible: view.listCase === "loading"
+                    anchors.centerIn: parent
+                    width: parent.width - 32
+                    spacing: 8
+                    BusyIndicator {
+                        objectName: "loadingIndicator"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        running: parent.visible
+                    }
+                    Label {
+                        objectName: "loadingText"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: Tr.t("profiles_loading", Tr.language)
+                        color: Theme.secondaryText
+                    }
+                }
+
+                ListView {
+                    objectName: "profileList"
+                    visible: view.listCase === "list"
+                    anchors.fill: parent
+                    anchors.margins: 6
+                    clip: true
+                    spacing: 2
+                    model: view.rows
+                    delegate: ProfileListRow {
+                        required property var modelData
+                        required property int index
+                        width: ListView.view.width
+                        entry: modelData
+                        alternate: index % 2 === 1
+                        onSelected: view.selectProfile(modelData.id)
+                        onDeleteRequested: view.requestDelete(modelData.id)
+                    }
                 }
             }
         }
@@ -187,10 +167,11 @@ Rectangle {
                 sourceComponent: ProfileEditPanel { panel: view.editor }
             }
 
+            // Profiles, none chosen.
             ColumnLayout {
                 objectName: "noProfileSelected"
                 anchors.centerIn: parent
-                visible: view.editor === null
+                visible: view.detailCase === "unselected"
                 SymbolImage {
                     Layout.alignment: Qt.AlignHCenter
                     symbol: "person.crop.rectangle.stack"
@@ -200,6 +181,34 @@ Rectangle {
                     Layout.alignment: Qt.AlignHCenter
                     text: Tr.t("profiles_no_profile_selected", Tr.language)
                     font.pixelSize: Theme.title2
+                    color: Theme.secondaryText
+                }
+            }
+
+            // No profiles: what a profile is and how to make one.
+            ColumnLayout {
+                objectName: "emptyView"
+                visible: view.detailCase === "empty"
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 48, 420)
+                spacing: 8
+                SymbolImage {
+                    Layout.alignment: Qt.AlignHCenter
+                    symbol: "person.crop.rectangle.stack"
+                    size: 36
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: Tr.t("profiles_empty_title", Tr.language)
+                    font.pixelSize: Theme.title2
+                    font.weight: Font.DemiBold
+                    color: Theme.primaryText
+                }
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: Tr.t("profiles_empty_description", Tr.language)
                     color: Theme.secondaryText
                 }
             }

@@ -44,9 +44,9 @@ void StatsView::setStore(live::AppStore *store)
         m_connections << connect(m_store, &live::AppStore::settingsChanged, this, &StatsView::liveChanged)
                       << connect(m_store, &live::AppStore::guestCountChanged, this, &StatsView::liveChanged)
                       << connect(m_store->requestStore(), &live::RequestStore::requestsChanged, this,
-                                 &StatsView::liveChanged)
+                                 &StatsView::liveListsChanged)
                       << connect(m_store->messageStore(), &live::MessageStore::messagesChanged, this,
-                                 &StatsView::liveChanged);
+                                 &StatsView::liveListsChanged);
     }
     Q_EMIT storeChanged();
     Q_EMIT liveChanged();
@@ -126,8 +126,21 @@ QVariantList StatsView::topRequests() const
     return out;
 }
 
+void StatsView::liveListsChanged()
+{
+    Q_EMIT liveChanged();
+    // Before the screen's first load there is nothing to bring up to date.
+    if (m_loadGeneration == 0)
+        return;
+    if (m_isLoading)
+        m_reloadAfterLoad = true;
+    else
+        reloadStats();
+}
+
 void StatsView::reloadStats()
 {
+    m_reloadAfterLoad = false;
     m_isLoading = true;
     m_loadError.clear();
     Q_EMIT loadChanged();
@@ -150,8 +163,12 @@ QCoro::Task<> StatsView::loadStats(quint64 generation)
         m_allEventStats = {fallbackStatsEntry(activeId, name, stats, m_store ? m_store->guestCount() : 0)};
     }
     m_isLoading = false;
+    m_hasFigures = true;
     Q_EMIT loadChanged();
     Q_EMIT liveChanged();
+    // The lists changed while this load ran: its figures may predate them.
+    if (m_reloadAfterLoad)
+        reloadStats();
 }
 
 QString StatsView::csvText() const

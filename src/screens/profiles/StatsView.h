@@ -28,13 +28,19 @@ class ProfilesApi;
 // event's live counters as the one entry.
 //
 // Only the newest load writes its result and ends the busy flag; a reply for
-// a screen that went away does nothing.
+// a screen that went away does nothing. The figures are the service's: until
+// the first load lands the screen shows that they are loading (never zeros),
+// and a change of the live request or message list (what the most-voted list
+// shows) loads them again, so the two agree; a change while a load runs loads
+// once more after it.
 class StatsView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(StatsViewModel)
     Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadChanged)
     Q_PROPERTY(QString loadError READ loadError NOTIFY loadChanged)
+    // A load has landed (or fell back to the live counters): the figures can be shown.
+    Q_PROPERTY(bool hasFigures READ hasFigures NOTIFY loadChanged)
     // Six {title, value, subtitle, icon, color} maps.
     Q_PROPERTY(QVariantList tiles READ tiles NOTIFY liveChanged)
     // {pending, confirmed, played, declined, total}
@@ -62,6 +68,7 @@ public:
 
     const QList<SingleEventStats> &allEventStats() const { return m_allEventStats; }
     bool isLoading() const { return m_isLoading; }
+    bool hasFigures() const { return m_hasFigures; }
     QString loadError() const { return m_loadError; }
     StatsTotals totals() const { return statsTotals(m_allEventStats); }
     QVariantList tiles() const;
@@ -95,12 +102,16 @@ Q_SIGNALS:
 private:
     ProfilesApi &api() const;
     QCoro::Task<> loadStats(quint64 generation);
+    // The live lists changed: the figures are loaded again.
+    void liveListsChanged();
 
     QPointer<live::AppStore> m_store;
     QList<QMetaObject::Connection> m_connections;
     ProfilesApi *m_api = nullptr;
     QList<SingleEventStats> m_allEventStats;
     bool m_isLoading = false;
+    bool m_hasFigures = false;
+    bool m_reloadAfterLoad = false;
     QString m_loadError;
     quint64 m_loadGeneration = 0;
     QString m_pendingExport;

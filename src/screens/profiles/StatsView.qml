@@ -103,8 +103,31 @@ Rectangle {
             color: Theme.green
         }
 
+        // Until the service's figures are in: no zeros that look like figures.
+        ColumnLayout {
+            objectName: "statsLoading"
+            visible: !view.hasFigures
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 8
+            Item { Layout.fillHeight: true }
+            BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
+            Label {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: Tr.t("stats_loading", Tr.language)
+                color: Theme.secondaryText
+            }
+            Item { Layout.fillHeight: true }
+        }
+
         ScrollView {
             id: scroller
+            objectName: "statsContent"
+            visible: view.hasFigures
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: availableWidth

@@ -125,16 +125,22 @@ Rectangle {
                     RowLayout {
                         Label { text: Tr.t("settings_appearance_mode", Tr.language); color: Theme.primaryText; font.pixelSize: Theme.body }
                         Item { Layout.fillWidth: true }
-                        Repeater {
-                            model: ["appearance_system", "appearance_light", "appearance_dark"]
-                            delegate: Button {
-                                required property string modelData
-                                required property int index
-                                objectName: "appearance_" + index
-                                highlighted: view.appearanceMode === index
-                                text: Tr.t(modelData, Tr.language)
-                                onClicked: view.applyAppearanceMode(index)
+                        TabBar {
+                            objectName: "appearancePicker"
+                            currentIndex: view.appearanceMode
+                            Repeater {
+                                model: ["appearance_system", "appearance_light", "appearance_dark"]
+                                delegate: SegmentButton {
+                                    width: implicitWidth // each segment as wide as its label
+                                    required property string modelData
+                                    required property int index
+                                    objectName: "appearance_" + index
+                                    text: Tr.t(modelData, Tr.language)
+                                    onClicked: view.applyAppearanceMode(index)
+                                }
                             }
+                            // The chosen segment follows the setting, also after a click.
+                            onCurrentIndexChanged: if (currentIndex !== view.appearanceMode) currentIndex = Qt.binding(() => view.appearanceMode)
                         }
                     }
                 }
@@ -145,15 +151,23 @@ Rectangle {
                     RowLayout {
                         Label { text: Tr.t("language_section_title", Tr.language); color: Theme.primaryText; font.pixelSize: Theme.body }
                         Item { Layout.fillWidth: true }
-                        Repeater {
-                            model: [{ label: "Deutsch", value: "de" }, { label: "English", value: "en" }]
-                            delegate: Button {
-                                required property var modelData
-                                objectName: "language_" + modelData.value
-                                highlighted: view.language === modelData.value
-                                text: modelData.label
-                                onClicked: view.applyLanguage(modelData.value)
+                        TabBar {
+                            id: languagePicker
+                            objectName: "languagePicker"
+                            readonly property var languages: ["de", "en"]
+                            readonly property int chosen: languages.indexOf(view.language)
+                            currentIndex: chosen
+                            Repeater {
+                                model: [{ label: "Deutsch", value: "de" }, { label: "English", value: "en" }]
+                                delegate: SegmentButton {
+                                    width: implicitWidth // each segment as wide as its label
+                                    required property var modelData
+                                    objectName: "language_" + modelData.value
+                                    text: modelData.label
+                                    onClicked: view.applyLanguage(modelData.value)
+                                }
                             }
+                            onCurrentIndexChanged: if (currentIndex !== chosen) currentIndex = Qt.binding(() => chosen)
                         }
                     }
                 }
@@ -527,16 +541,21 @@ Rectangle {
                         visible: view.developerMode
                         Label { text: Tr.t("settings_server_label", Tr.language); color: Theme.primaryText; font.pixelSize: Theme.body }
                         Item { Layout.fillWidth: true }
-                        Repeater {
-                            model: ["settings_server_production", "settings_server_development", "settings_server_dedicated"]
-                            delegate: Button {
-                                required property string modelData
-                                required property int index
-                                objectName: "serverMode_" + index
-                                highlighted: view.serverMode === index
-                                text: Tr.t(modelData, Tr.language)
-                                onClicked: view.serverModeChanged(index)
+                        TabBar {
+                            objectName: "serverModePicker"
+                            currentIndex: view.serverMode
+                            Repeater {
+                                model: ["settings_server_production", "settings_server_development", "settings_server_dedicated"]
+                                delegate: SegmentButton {
+                                    width: implicitWidth // each segment as wide as its label
+                                    required property string modelData
+                                    required property int index
+                                    objectName: "serverMode_" + index
+                                    text: Tr.t(modelData, Tr.language)
+                                    onClicked: view.serverModeChanged(index)
+                                }
                             }
+                            onCurrentIndexChanged: if (currentIndex !== view.serverMode) currentIndex = Qt.binding(() => view.serverMode)
                         }
                     }
                     RowLayout {

@@ -197,3 +197,125 @@ TEST(ProfilesQml, ThePinFieldIsTitledRevealedAndReplacedByTyping)
     EXPECT_FALSE(panel.pinRevealed());
     EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
 }
+
+// What the screen shows while the profiles load (the spinner and its line in
+// the list column, below its header, the line clear of the column's edges),
+// when the DJ has none (the detail area says so and how to make one, not
+// that none is chosen) and when none of them is chosen.
+TEST(ProfilesQml, LoadingNoProfilesAndNoneChosen)
+{
+    AppStoreRig app;
+    app.api.baseUrl = QStringLiteral("http://127.0.0.1:9");
+    app.make();
+    ManualScheduler clock;
+    FakeProfilesApi api;
+    api.clock = &clock;
+    api.replyDelay = std::chrono::milliseconds(100);
+    setApplicationProfilesApiForTesting(&api);
+
+    QQuickWindow window;
+    window.resize(1000, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    jukora::test::QmlLoad load(profilesQmlUrl("ProfilesView.qml"),
+                               {{QStringLiteral("store"), QVariant::fromValue(app.store.get())},
+                                {QStringLiteral("width"), 1000}, {QStringLiteral("height"), 700}});
+    ASSERT_TRUE(load.object());
+    auto *root = qobject_cast<QQuickItem *>(load.object());
+    root->setParentItem(window.contentItem());
+    auto *view = load.object()->property("model").value<ProfilesView *>();
+    ASSERT_TRUE(view);
+    load.settle();
+    const auto named = [root](const char *name) {
+        QQuickItem *item = profilesItemNamed(root, QString::fromLatin1(name));
+        EXPECT_NE(item, nullptr) << name;
+        return item;
+    };
+    const auto scene = [](QQuickItem *item) { return item->mapRectToScene(item->boundingRect()); };
+    QQuickItem *count = named("profileCount");
+    QQuickItem *spinner = named("loadingIndicator");
+    QQuickItem *loadingText = named("loadingText");
+    QQuickItem *empty = named("emptyView");
+    QQuickItem *unselected = named("noProfileSelected");
+    ASSERT_TRUE(count && spinner && loadingText && empty && unselected);
+
+    ASSERT_EQ(view->listCase(), QStringLiteral("loading"));
+    EXPECT_EQ(view->detailCase(), QStringLiteral("loading"));
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_GE(scene(spinner).top(), scene(count).bottom()) << "the spinner lies over the header";
+    // The list column: the screen's left 300 px.
+    const QRectF column(scene(root).topLeft(), QSizeF(300, root->height()));
+    EXPECT_GE(scene(loadingText).left() - column.left(), 12);
+    EXPECT_GE(column.right() - scene(loadingText).right(), 12);
+    EXPECT_LE(scene(spinner).bottom(), scene(loadingText).top());
+    EXPECT_FALSE(unselected->isVisible());
+    EXPECT_FALSE(empty->isVisible());
+
+    clock.advance(std::chrono::milliseconds(100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 20'000));
+    EXPECT_EQ(view->detailCase(), QStringLiteral("empty"));
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_FALSE(unselected->isVisible());
+    EXPECT_FALSE(spinner->isVisible());
+    if (const QString shots = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR"); !shots.isEmpty())
+        window.grabWindow().save(shots + QStringLiteral("/profiles-no-profiles.png"));
+
+    api.profiles = [] { return QList<DJProfileEntry> {makeProfile(1, QStringLiteral("DJ One"))}; };
+    view->loadProfiles();
+    clock.advance(std::chrono::milliseconds(100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 20'000));
+    EXPECT_EQ(view->detailCase(), QStringLiteral("unselected"));
+    EXPECT_TRUE(unselected->isVisible());
+    EXPECT_FALSE(empty->isVisible());
+    view->selectProfile(1);
+    EXPECT_EQ(view->detailCase(), QStringLiteral("editor"));
+    EXPECT_FALSE(unselected->isVisible());
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    setApplicationProfilesApiForTesting(nullptr);
+}
+
+// The statistics until the service's figures are in: loading, not a screen
+// of zeros beside a most-voted list that already shows the live requests.
+TEST(ProfilesQml, StatisticsShowTheyAreLoadingUntilTheFiguresAreIn)
+{
+    AppStoreRig app;
+    app.api.baseUrl = QStringLiteral("http://127.0.0.1:9");
+    app.make();
+    app.store->requestStore()->setRequests({makeRequest(1, RequestStatus::pending, 3)});
+    ManualScheduler clock;
+    FakeProfilesApi api;
+    api.clock = &clock;
+    api.replyDelay = std::chrono::milliseconds(100);
+    api.stats = [] {
+        SingleEventStats e;
+        e.eventId = QStringLiteral("evt1");
+        e.pendingCount = 1;
+        e.totalVotes = 3;
+        return QList<SingleEventStats> {e};
+    };
+    setApplicationProfilesApiForTesting(&api);
+    QQuickWindow window;
+    window.resize(1000, 700);
+    jukora::test::QmlLoad load(profilesQmlUrl("StatsView.qml"),
+                               {{QStringLiteral("store"), QVariant::fromValue(app.store.get())},
+                                {QStringLiteral("width"), 1000}, {QStringLiteral("height"), 700}});
+    ASSERT_TRUE(load.object());
+    auto *root = qobject_cast<QQuickItem *>(load.object());
+    root->setParentItem(window.contentItem());
+    auto *view = load.object()->property("model").value<StatsView *>();
+    ASSERT_TRUE(view);
+    load.settle();
+    QQuickItem *loading = profilesItemNamed(root, QStringLiteral("statsLoading"));
+    QQuickItem *content = profilesItemNamed(root, QStringLiteral("statsContent"));
+    ASSERT_TRUE(loading && content);
+    EXPECT_TRUE(view->isLoading());
+    EXPECT_TRUE(loading->isVisible());
+    EXPECT_FALSE(content->isVisible());
+    clock.advance(std::chrono::milliseconds(100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 20'000));
+    EXPECT_FALSE(loading->isVisible());
+    EXPECT_TRUE(content->isVisible());
+    EXPECT_EQ(view->totals().requests(), 1);
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    setApplicationProfilesApiForTesting(nullptr);
+}

@@ -284,6 +284,96 @@ print(json.dumps(rows, ensure_ascii=False))
     }
 }
 
+// The service's answers to the statistics' loads, held on a test clock after
+// the service gave them (a reply that comes late); the rest as it is.
+class LateStatsApi final : public ProfilesApi {
+public:
+    LateStatsApi(ProfilesApi &real, ManualScheduler &clock) : m_real(real), m_clock(clock) {}
+    int statsCalls = 0;
+
+    QCoro::Task<ApiResult<QList<DJProfileEntry>>> fetchProfiles() override { return m_real.fetchProfiles(); }
+    QCoro::Task<ApiResult<DJProfileEntry>> createProfile(DJProfileEntry p) override { return m_real.createProfile(std::move(p)); }
+    QCoro::Task<ApiResult<DJProfileEntry>> updateProfile(DJProfileEntry p) override { return m_real.updateProfile(std::move(p)); }
+    QCoro::Task<ApiStatus> deleteProfile(qint64 id) override { return m_real.deleteProfile(id); }
+    QCoro::Task<ApiResult<QString>> uploadProfileLogo(qint64 id, QByteArray png) override
+    {
+        return m_real.uploadProfileLogo(id, std::move(png));
+    }
+    QCoro::Task<ApiResult<QList<SingleEventStats>>> fetchDJStats() override
+    {
+        ++statsCalls;
+        ApiResult<QList<SingleEventStats>> answer = co_await m_real.fetchDJStats();
+        co_await live::SchedulerDelay(m_clock, std::chrono::milliseconds(100));
+        co_return answer;
+    }
+
+private:
+    ProfilesApi &m_real;
+    ManualScheduler &m_clock;
+};
+
+// The statistics' figures and their most-voted list tell the same story as
+// the service: an event connected before its guests came, a guest's request
+// and message, then, while the figures' reply is on its way, a second
+// request arrives live. No zeros show before the first reply; after the
+// replies the figures count what the list shows.
+TEST_F(ProfilesServiceTest, StatisticsAgreeWithTheLiveListOfTheService)
+{
+    const QString id = QStringLiteral("stats-agree-event");
+    ASSERT_TRUE(m_service.createEvent(m_client, id, QStringLiteral("DJ Check"), QStringLiteral("Check Party")));
+    SavedEvent saved;
+    saved.id = id;
+    saved.eventName = QStringLiteral("Check Party");
+    saved.djName = QStringLiteral("DJ Check");
+    SavedEvent::upsert(saved, m_preferences.store());
+    QCoro::waitFor(m_store->setEventActive(saved));
+    ASSERT_TRUE(m_store->event());
+    const auto guestRequest = [&](const QString &title, int guest) {
+        const auto reply = m_service.guestPost(id, QStringLiteral("requests"),
+                                               {{"title", title}, {"artist", "New Order"}, {"guestName", "Mia"},
+                                                {"deviceId", QStringLiteral("device-%1-abcdefgh").arg(guest)},
+                                                {"sessionId", QStringLiteral("session-%1-abcdefgh").arg(guest)}});
+        EXPECT_LT(reply.status, 300) << reply.raw.toStdString();
+    };
+    guestRequest(QStringLiteral("Blue Monday"), 1);
+    const auto message = m_service.guestPost(id, QStringLiteral("messages"),
+                                             {{"content", "Happy birthday, Tom!"}, {"guestName", "Mia"},
+                                              {"deviceId", "device-1-abcdefgh"}, {"sessionId", "session-1-abcdefgh"}});
+    ASSERT_LT(message.status, 300) << message.raw.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_store->requestStore()->requests().size() == 1; }, 20'000));
+
+    ManualScheduler clock;
+    LateStatsApi late(m_api, clock);
+    StatsView view;
+    view.setStore(m_store.get());
+    view.setApi(&late);
+    view.reloadStats();
+    EXPECT_FALSE(view.hasFigures());
+    // The service has answered; the answer waits. Meanwhile a second request.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.pendingCount() > 0; }, 20'000));
+    guestRequest(QStringLiteral("Ceremony"), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_store->requestStore()->requests().size() == 2; }, 20'000));
+    clock.advance(std::chrono::milliseconds(100));
+    // The first answer lands, counting one request; the list shows two, so
+    // the figures are loaded again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.hasFigures(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return late.statsCalls == 2; }, 20'000));
+    // Every later answer is let through (the live channel may bring a list
+    // more than once) until no load runs.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        if (clock.pendingCount() > 0)
+            clock.advance(std::chrono::milliseconds(100));
+        return !view.isLoading() && clock.pendingCount() == 0;
+    }, 20'000));
+    EXPECT_EQ(view.loadError(), QString());
+    EXPECT_EQ(view.topRequests().size(), 2);
+    EXPECT_EQ(view.totals().requests(), 2);
+    EXPECT_EQ(view.totals().pending, 2);
+    EXPECT_EQ(view.totals().messages, 1);
+    EXPECT_EQ(view.totals().uniqueGuests, 2);
+    EXPECT_GE(late.statsCalls, 2);
+}
+
 // The console's address: the fragment only for a token of the server it opens on.
 TEST_F(ProfilesServiceTest, ConsoleAddressHandsOnlyItsOwnServersToken)
 {

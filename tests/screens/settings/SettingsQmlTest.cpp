@@ -60,3 +60,69 @@ TEST(SettingsQml, SettingsAndDataManagementLoadWithoutWarnings)
     EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
     EXPECT_TRUE(data.warnings().isEmpty()) << data.warnings().join('\n').toStdString();
 }
+
+namespace {
+QQuickItem *pickerItemNamed(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = pickerItemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+// The appearance and language pickers look like every other segmented
+// picker: the chosen segment is painted in the accent colour, the others not,
+// and a click moves the accent with the stored choice.
+TEST(SettingsQml, AppearanceAndLanguagePickersShowTheChoiceInTheAccent)
+{
+    SettingsRig rig;
+    AppSettings s = AppStoreRig::defaultSettings();
+    s.appearanceMode = AppearanceMode::light;
+    s.language = QStringLiteral("en");
+    rig.make(s);
+    QQuickWindow window;
+    window.resize(1000, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/SettingsView.qml")),
+                               {{QStringLiteral("store"), QVariant::fromValue(rig.app.store.get())},
+                                {QStringLiteral("help"), QVariant::fromValue(static_cast<HelpActions *>(&rig.help))},
+                                {QStringLiteral("width"), 1000}, {QStringLiteral("height"), 800}});
+    ASSERT_TRUE(load.object());
+    auto *root = qobject_cast<QQuickItem *>(load.object());
+    root->setParentItem(window.contentItem());
+    load.settle();
+    const QColor accent(QStringLiteral("#7C3AED")); // Theme.accent
+    // The colour a segment is painted in, beside its label.
+    const auto paintedIn = [&](const char *name) {
+        QQuickItem *segment = pickerItemNamed(root, QString::fromLatin1(name));
+        EXPECT_NE(segment, nullptr) << name;
+        if (!segment)
+            return QColor();
+        const QImage image = window.grabWindow();
+        return image.pixelColor(segment->mapToScene(QPointF(3, segment->height() / 2)).toPoint());
+    };
+    const auto chosen = [&](std::initializer_list<const char *> names) {
+        QStringList out;
+        for (const char *name : names) {
+            if (paintedIn(name) == accent)
+                out << QString::fromLatin1(name);
+        }
+        return out;
+    };
+    EXPECT_EQ(chosen({"appearance_0", "appearance_1", "appearance_2"}), QStringList {QStringLiteral("appearance_1")});
+    EXPECT_EQ(chosen({"language_de", "language_en"}), QStringList {QStringLiteral("language_en")});
+
+    QQuickItem *dark = pickerItemNamed(root, QStringLiteral("appearance_2"));
+    ASSERT_NE(dark, nullptr);
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, dark->mapToScene(QPointF(dark->width() / 2, dark->height() / 2)).toPoint());
+    EXPECT_EQ(rig.app.settings->current().appearanceMode, AppearanceMode::dark);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return chosen({"appearance_0", "appearance_1", "appearance_2"}) == QStringList {QStringLiteral("appearance_2")};
+    }, 20'000));
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+}
