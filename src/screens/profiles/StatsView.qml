@@ -103,164 +103,169 @@ Rectangle {
             color: Theme.green
         }
 
-        // Until the service's figures are in: no zeros that look like figures.
-        ColumnLayout {
-            objectName: "statsLoading"
-            visible: !view.hasFigures
+        // The figures, or while they load, a line that says so: both fill one box the
+        // layout never re-measures when one of them turns visible.
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 8
-            Item { Layout.fillHeight: true }
-            BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
-            Label {
-                Layout.fillWidth: true
-                Layout.leftMargin: 16
-                Layout.rightMargin: 16
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                text: Tr.t("stats_loading", Tr.language)
-                color: Theme.secondaryText
-            }
-            Item { Layout.fillHeight: true }
-        }
 
-        ScrollView {
-            id: scroller
-            objectName: "statsContent"
-            visible: view.hasFigures
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            contentWidth: availableWidth
-
+            // Until the service's figures are in: no zeros that look like figures.
             ColumnLayout {
-                width: scroller.availableWidth - 32
-                x: 16
-                spacing: 24
-
-                Item { implicitHeight: 0 }
-                GridLayout {
-                    objectName: "tiles"
+                objectName: "statsLoading"
+                visible: !view.hasFigures
+                anchors.fill: parent
+                spacing: 8
+                Item { Layout.fillHeight: true }
+                BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
+                Label {
                     Layout.fillWidth: true
-                    columns: 3
-                    rowSpacing: 16
-                    columnSpacing: 12
-                    Repeater {
-                        model: Tr.language, view.tiles
-                        StatDetailCard {
-                            required property var modelData
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 10
-                            Layout.minimumWidth: 10
-                            title: modelData.title
-                            value: modelData.value
-                            subtitle: modelData.subtitle
-                            icon: modelData.icon
-                            tint: root.colors[modelData.color]
-                        }
-                    }
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: Tr.t("stats_loading", Tr.language)
+                    color: Theme.secondaryText
                 }
-                Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
+                Item { Layout.fillHeight: true }
+            }
 
-                SectionBox {
-                    heading: "stats_status_distribution"
-                    RequestStatusBar {
+            ScrollView {
+                id: scroller
+                objectName: "statsContent"
+                visible: view.hasFigures
+                anchors.fill: parent
+                contentWidth: availableWidth
+
+                ColumnLayout {
+                    width: scroller.availableWidth - 32
+                    x: 16
+                    spacing: 24
+
+                    Item { implicitHeight: 0 }
+                    GridLayout {
+                        objectName: "tiles"
                         Layout.fillWidth: true
-                        counts: view.statusCounts
-                        viewModel: view
-                        colors: root.colors
-                    }
-                }
-
-                SectionBox {
-                    objectName: "eventsTable"
-                    visible: view.showEventsTable
-                    heading: "stats_per_event"
-                    Repeater {
-                        model: view.eventRows
-                        ColumnLayout {
-                            required property var modelData
-                            required property int index
-                            Layout.fillWidth: true
-                            EventStatRow { Layout.fillWidth: true; stat: parent.modelData; colors: root.colors }
-                            Rectangle {
-                                visible: parent.index < view.eventRows.length - 1
+                        columns: 3
+                        rowSpacing: 16
+                        columnSpacing: 12
+                        Repeater {
+                            model: Tr.language, view.tiles
+                            StatDetailCard {
+                                required property var modelData
                                 Layout.fillWidth: true
-                                implicitHeight: 1
-                                color: Theme.divider
+                                Layout.preferredWidth: 10
+                                Layout.minimumWidth: 10
+                                title: modelData.title
+                                value: modelData.value
+                                subtitle: modelData.subtitle
+                                icon: modelData.icon
+                                tint: root.colors[modelData.color]
                             }
                         }
                     }
-                }
+                    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
 
-                SectionBox {
-                    objectName: "topRequested"
-                    visible: view.topRequests.length > 0
-                    heading: "stats_top_requested"
-                    Repeater {
-                        model: view.topRequests
-                        ColumnLayout {
-                            id: topRow
-                            required property var modelData
-                            required property int index
+                    SectionBox {
+                        heading: "stats_status_distribution"
+                        RequestStatusBar {
                             Layout.fillWidth: true
-                            RowLayout {
+                            counts: view.statusCounts
+                            viewModel: view
+                            colors: root.colors
+                        }
+                    }
+
+                    SectionBox {
+                        objectName: "eventsTable"
+                        visible: view.showEventsTable
+                        heading: "stats_per_event"
+                        Repeater {
+                            model: view.eventRows
+                            ColumnLayout {
+                                required property var modelData
+                                required property int index
                                 Layout.fillWidth: true
-                                Label {
-                                    Layout.preferredWidth: 30
-                                    textFormat: Text.PlainText
-                                    text: "#" + topRow.modelData.rank
-                                    font.pixelSize: Theme.caption
-                                    font.bold: true
-                                    color: Theme.secondaryText
+                                EventStatRow { Layout.fillWidth: true; stat: parent.modelData; colors: root.colors }
+                                Rectangle {
+                                    visible: parent.index < view.eventRows.length - 1
+                                    Layout.fillWidth: true
+                                    implicitHeight: 1
+                                    color: Theme.divider
                                 }
-                                ColumnLayout {
+                            }
+                        }
+                    }
+
+                    SectionBox {
+                        objectName: "topRequested"
+                        visible: view.topRequests.length > 0
+                        heading: "stats_top_requested"
+                        Repeater {
+                            model: view.topRequests
+                            ColumnLayout {
+                                id: topRow
+                                required property var modelData
+                                required property int index
+                                Layout.fillWidth: true
+                                RowLayout {
+                                    Layout.fillWidth: true
                                     Label {
-                                        text: topRow.modelData.title
+                                        Layout.preferredWidth: 30
                                         textFormat: Text.PlainText
-                                        font.pixelSize: Theme.body
-                                        color: Theme.primaryText
-                                    }
-                                    Label {
-                                        text: topRow.modelData.artist
-                                        textFormat: Text.PlainText
+                                        text: "#" + topRow.modelData.rank
                                         font.pixelSize: Theme.caption
+                                        font.bold: true
                                         color: Theme.secondaryText
                                     }
-                                }
-                                Item { Layout.fillWidth: true }
-                                RowLayout {
-                                    spacing: 4
-                                    SymbolImage { symbol: "hand.thumbsup.fill"; color: root.colors.blue }
-                                    Label {
-                                        textFormat: Text.PlainText
-                                        text: String(topRow.modelData.voteCount)
-                                        font.weight: Font.Medium
-                                        color: root.colors.blue
+                                    ColumnLayout {
+                                        Label {
+                                            text: topRow.modelData.title
+                                            textFormat: Text.PlainText
+                                            font.pixelSize: Theme.body
+                                            color: Theme.primaryText
+                                        }
+                                        Label {
+                                            text: topRow.modelData.artist
+                                            textFormat: Text.PlainText
+                                            font.pixelSize: Theme.caption
+                                            color: Theme.secondaryText
+                                        }
                                     }
+                                    Item { Layout.fillWidth: true }
+                                    RowLayout {
+                                        spacing: 4
+                                        SymbolImage { symbol: "hand.thumbsup.fill"; color: root.colors.blue }
+                                        Label {
+                                            textFormat: Text.PlainText
+                                            text: String(topRow.modelData.voteCount)
+                                            font.weight: Font.Medium
+                                            color: root.colors.blue
+                                        }
+                                    }
+                                    StatusBadge { statusText: topRow.modelData.statusText; tint: root.colors[topRow.modelData.statusColor] }
                                 }
-                                StatusBadge { statusText: topRow.modelData.statusText; tint: root.colors[topRow.modelData.statusColor] }
-                            }
-                            Rectangle {
-                                visible: topRow.index < view.topRequests.length - 1
-                                Layout.fillWidth: true
-                                implicitHeight: 1
-                                color: Theme.divider
+                                Rectangle {
+                                    visible: topRow.index < view.topRequests.length - 1
+                                    Layout.fillWidth: true
+                                    implicitHeight: 1
+                                    color: Theme.divider
+                                }
                             }
                         }
                     }
-                }
 
-                Label {
-                    objectName: "loadError"
-                    visible: view.loadError.length > 0
-                    Layout.fillWidth: true
-                    text: view.loadError
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    font.pixelSize: Theme.caption
-                    color: Theme.red
+                    Label {
+                        objectName: "loadError"
+                        visible: view.loadError.length > 0
+                        Layout.fillWidth: true
+                        text: view.loadError
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: Theme.caption
+                        color: Theme.red
+                    }
+                    Item { implicitHeight: 8 }
                 }
-                Item { implicitHeight: 8 }
             }
         }
     }
