@@ -295,6 +295,19 @@ int distance(QRgb a, QRgb b)
     return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
 }
 
+// The colour counted most often, if any was counted.
+std::optional<QRgb> mostCounted(const QHash<QRgb, int> &counts)
+{
+    if (counts.isEmpty())
+        return std::nullopt;
+    auto best = counts.cbegin();
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > best.value())
+            best = it;
+    }
+    return best.key();
+}
+
 // The colour painted most in a box, leaving out the text's own colour.
 std::optional<QRgb> backgroundIn(const QImage &image, const QRect &box, QRgb text)
 {
@@ -306,14 +319,7 @@ std::optional<QRgb> backgroundIn(const QImage &image, const QRect &box, QRgb tex
                 ++counts[pixel];
         }
     }
-    if (counts.isEmpty())
-        return std::nullopt;
-    auto best = counts.cbegin();
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > best.value())
-            best = it;
-    }
-    return best.key();
+    return mostCounted(counts);
 }
 
 bool isLargeText(const QQuickItem *item)
@@ -398,14 +404,7 @@ std::optional<QRgb> mostPainted(const QImage &image, const QList<QRect> &boxes)
                 ++counts[image.pixel(x, y) | 0xFF000000];
         }
     }
-    if (counts.isEmpty())
-        return std::nullopt;
-    auto best = counts.cbegin();
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > best.value())
-            best = it;
-    }
-    return best.key();
+    return mostCounted(counts);
 }
 
 // A box of `item`'s own coordinates as whole pixels of the window.

@@ -17,6 +17,22 @@
 
 namespace jukora::matchscreens::test {
 
+// A playlist of three tracks and a library that holds the first twice (a
+// choice to review) and the second once; the third is not in it.
+inline FetchedPlaylist summerNight(FixedLibrary &library)
+{
+    library.tracks = {libraryTrack(QStringLiteral("Sunrise"), QStringLiteral("Kora"), QStringLiteral("a"), QStringLiteral("rekordbox")),
+                      libraryTrack(QStringLiteral("Sunrise"), QStringLiteral("Kora"), QStringLiteral("b"), QStringLiteral("rekordbox")),
+                      libraryTrack(QStringLiteral("Thunder Road"), QStringLiteral("Mtume"), QStringLiteral("c"), QStringLiteral("rekordbox"))};
+    FetchedPlaylist playlist;
+    playlist.name = QStringLiteral("Summer Night");
+    playlist.owner = QStringLiteral("dj.anna");
+    playlist.tracks = {streamingTrack(QStringLiteral("s1"), QStringLiteral("Sunrise"), QStringLiteral("Kora")),
+                       streamingTrack(QStringLiteral("s2"), QStringLiteral("Thunder Road"), QStringLiteral("Mtume")),
+                       streamingTrack(QStringLiteral("s3"), QStringLiteral("Velvet Sky"), QStringLiteral("Zenith"))};
+    return playlist;
+}
+
 class FinishedMatch {
 public:
     FixedLibrary library;
@@ -28,15 +44,7 @@ public:
 
     FinishedMatch()
     {
-        library.tracks = {libraryTrack(QStringLiteral("Sunrise"), QStringLiteral("Kora"), QStringLiteral("a"), QStringLiteral("rekordbox")),
-                          libraryTrack(QStringLiteral("Sunrise"), QStringLiteral("Kora"), QStringLiteral("b"), QStringLiteral("rekordbox")),
-                          libraryTrack(QStringLiteral("Thunder Road"), QStringLiteral("Mtume"), QStringLiteral("c"), QStringLiteral("rekordbox"))};
-        FetchedPlaylist playlist;
-        playlist.name = QStringLiteral("Summer Night");
-        playlist.owner = QStringLiteral("dj.anna");
-        playlist.tracks = {streamingTrack(QStringLiteral("s1"), QStringLiteral("Sunrise"), QStringLiteral("Kora")),
-                           streamingTrack(QStringLiteral("s2"), QStringLiteral("Thunder Road"), QStringLiteral("Mtume")),
-                           streamingTrack(QStringLiteral("s3"), QStringLiteral("Velvet Sky"), QStringLiteral("Zenith"))};
+        const FetchedPlaylist playlist = summerNight(library);
         playlists.playlists.insert(QStringLiteral("summer"), playlist);
         // Apple Music has only the first track.
         catalogue.songByTerm.insert(QStringLiteral("Sunrise Kora"), QStringLiteral("am1"));

@@ -5,6 +5,7 @@
 // JUKORA_SOURCE_DIR set, images of them are saved to test-artifacts/.
 
 #include "AppleMusicFakes.h"
+#include "FinishedMatch.h"
 #include "MatchFakes.h"
 
 #include "AppStoreFakes.h"
@@ -171,15 +172,7 @@ TEST(MatchScreensQml, AReviewWithEveryKindOfRowAndTheImportDone)
     FixedLibrary &library = rig.library;
     PlaylistTable &playlists = rig.playlists;
     FakeImportApi &api = rig.api;
-    library.tracks = {libraryTrack(QStringLiteral("Sunrise"), QStringLiteral("Kora"), QStringLiteral("a"), QStringLiteral("rekordbox")),
-                      libraryTrack(QStringLiteral("Sunrise"), QStringLiteral("Kora"), QStringLiteral("b"), QStringLiteral("rekordbox")),
-                      libraryTrack(QStringLiteral("Thunder Road"), QStringLiteral("Mtume"), QStringLiteral("c"), QStringLiteral("rekordbox"))};
-    FetchedPlaylist playlist;
-    playlist.name = QStringLiteral("Summer Night");
-    playlist.owner = QStringLiteral("dj.anna");
-    playlist.tracks = {streamingTrack(QStringLiteral("s1"), QStringLiteral("Sunrise"), QStringLiteral("Kora")),
-                       streamingTrack(QStringLiteral("s2"), QStringLiteral("Thunder Road"), QStringLiteral("Mtume")),
-                       streamingTrack(QStringLiteral("s3"), QStringLiteral("Velvet Sky"), QStringLiteral("Zenith"))};
+    const FetchedPlaylist playlist = summerNight(library);
     playlists.playlists.insert(QStringLiteral("p"), playlist);
 
     matching::test::SpotifyFixture spotify; // outlives the layout
