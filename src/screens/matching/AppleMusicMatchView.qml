@@ -119,11 +119,11 @@ Rectangle {
                     spacing: 12
                     RowLayout {
                         spacing: 16
-                        Label { text: "Anzeigen:"; font.pixelSize: Theme.caption; color: Theme.secondaryText }
-                        CheckBox { objectName: "showRegular"; text: "Playlists"; checked: view.showRegular; onToggled: view.showRegular = checked }
-                        CheckBox { objectName: "showSmart"; text: "Smart Playlists"; checked: view.showSmart; onToggled: view.showSmart = checked }
-                        CheckBox { objectName: "showSystem"; text: "Systemlisten"; checked: view.showSystem; onToggled: view.showSystem = checked }
-                        CheckBox { objectName: "showFolders"; text: "Ordner"; checked: view.showFolders; onToggled: view.showFolders = checked }
+                        Label { text: Tr.t("applemusic_show_kinds", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
+                        CheckBox { objectName: "showRegular"; text: Tr.t("applemusic_kind_regular", Tr.language); checked: view.showRegular; onToggled: view.showRegular = checked }
+                        CheckBox { objectName: "showSmart"; text: Tr.t("applemusic_kind_smart", Tr.language); checked: view.showSmart; onToggled: view.showSmart = checked }
+                        CheckBox { objectName: "showSystem"; text: Tr.t("applemusic_kind_system", Tr.language); checked: view.showSystem; onToggled: view.showSystem = checked }
+                        CheckBox { objectName: "showFolders"; text: Tr.t("applemusic_kind_folder", Tr.language); checked: view.showFolders; onToggled: view.showFolders = checked }
                         Item { Layout.fillWidth: true }
                         Label {
                             objectName: "playlistCounts"
@@ -132,7 +132,7 @@ Rectangle {
                             font.pixelSize: Theme.caption2
                             color: Theme.tertiaryText
                             ToolTip.visible: countsHover.hovered
-                            ToolTip.text: "Playlists / Smart Playlists / Systemlisten"
+                            ToolTip.text: Tr.t("applemusic_kinds_counts_tip", Tr.language)
                             HoverHandler { id: countsHover }
                         }
                     }

@@ -24,7 +24,7 @@ ColumnLayout {
         TextField {
             objectName: "libraryNameField"
             Layout.maximumWidth: 220
-            placeholderText: "Bibliotheks-Name"
+            placeholderText: Tr.t("match_library_name_placeholder", Tr.language)
             text: bar.view.libraryName
             onTextEdited: bar.view.libraryName = text
         }

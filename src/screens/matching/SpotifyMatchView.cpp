@@ -13,7 +13,7 @@ namespace {
 
 QString exportFailure(const QString &text)
 {
-    return QStringLiteral("Export fehlgeschlagen: ") + text;
+    return localizedString(QStringLiteral("match_export_failed_prefix")) + text;
 }
 
 bool isSuccess(const std::optional<QString> &result)
@@ -36,12 +36,12 @@ void renewSheet(QPointer<Sheet> &sheet, bool show, Make make)
 QString spotifyExportText(qint64 given, qint64 added, const QString &playlistName)
 {
     if (given < 1)
-        return QStringLiteral("Playlist in Spotify angelegt (keine kompatiblen Tracks)");
+        return localizedString(QStringLiteral("spotify_export_no_tracks"));
     if (added < 1)
-        return exportFailure(QStringLiteral("Spotify hat keinen der %1 Tracks übernommen").arg(given));
-    QString text = QStringLiteral("✓ %1 Tracks in Spotify-Playlist \"%2\" exportiert").arg(added).arg(playlistName);
+        return exportFailure(localizedCount(QStringLiteral("spotify_export_none_taken"), given));
+    QString text = localizedCount(QStringLiteral("spotify_export_done"), added).arg(playlistName);
     if (added < given)
-        text += QStringLiteral(" · %1 nicht übertragen").arg(given - added);
+        text += localizedString(QStringLiteral("spotify_export_not_transferred")).arg(given - added);
     return text;
 }
 
