@@ -108,26 +108,35 @@ bool Service::start(QString *error)
         }
     }
     m_config.maxLiveGuests = qMin(m_config.maxLiveGuests, m_config.maxConnections * 7 / 8);
-    if (!m_server.listen(m_config.bindAddress, m_config.port)) {
-        if (error)
-            *error = m_server.errorString();
-        return false;
-    }
-    m_config.port = m_server.serverPort();
-    ServiceLog::info(QStringLiteral("listening on %1 (data: %2%3)"), baseUrl().toString(), m_config.databasePath,
-                     m_config.devMode ? QStringLiteral(", dev mode") : QString());
-    if (m_config.venueAddress) {
-        if (!m_venueServer.listen(*m_config.venueAddress, m_config.port)) {
+    // Any free port (0): the venue side needs the same port on its address, which
+    // another program may hold there; then both try the next free one.
+    const quint16 requestedPort = m_config.port;
+    for (int attempt = 0;; ++attempt) {
+        if (!m_server.listen(m_config.bindAddress, requestedPort)) {
+            if (error)
+                *error = m_server.errorString();
+            return false;
+        }
+        m_config.port = m_server.serverPort();
+        if (!m_config.venueAddress || m_venueServer.listen(*m_config.venueAddress, m_config.port))
+            break;
+        const bool tryAnother = requestedPort == 0 && attempt < 20
+            && m_venueServer.serverError() == QAbstractSocket::AddressInUseError;
+        if (!tryAnother) {
             if (error)
                 *error = QStringLiteral("cannot listen on %1: %2")
                              .arg(m_config.venueAddress->toString(), m_venueServer.errorString());
             m_server.close();
             return false;
         }
+        m_server.close();
+    }
+    ServiceLog::info(QStringLiteral("listening on %1 (data: %2%3)"), baseUrl().toString(), m_config.databasePath,
+                     m_config.devMode ? QStringLiteral(", dev mode") : QString());
+    if (m_config.venueAddress)
         ServiceLog::info(QStringLiteral("guests reach %1 (venue network: %2:%3)"),
                          m_config.publicUrl.isEmpty() ? QStringLiteral("this service") : m_config.publicUrl,
                          m_config.venueAddress->toString(), int(m_config.port));
-    }
     return true;
 }
 
