@@ -180,15 +180,19 @@ void AppStore::onNewRequest(const QList<MusicRequest> &requests)
     m_requestStore->setRequests(requests);
     setKnownRequestIds(idsOf(requests));
     refreshStats();
-    if (!m_settings.notifyOnNewRequest || fresh.isEmpty())
+    if (!m_settings.notifyOnNewRequest)
         return;
-    QStringList parts;
-    for (const QString &part : {fresh.first().artist, fresh.first().title}) {
-        if (!part.isEmpty())
-            parts.append(part);
+    // One push may carry several new requests (the service sends a burst as
+    // one list): each of them is news to the DJ.
+    for (const MusicRequest &request : std::as_const(fresh)) {
+        QStringList parts;
+        for (const QString &part : {request.artist, request.title}) {
+            if (!part.isEmpty())
+                parts.append(part);
+        }
+        sendLocalNotification(localizedString(QStringLiteral("notification_new_request_title"), m_services.preferences),
+                              parts.join(QStringLiteral(" \u2013 ")));
     }
-    sendLocalNotification(localizedString(QStringLiteral("notification_new_request_title"), m_services.preferences),
-                          parts.join(QStringLiteral(" \u2013 ")));
 }
 
 void AppStore::onNewMessage(const QList<GuestMessage> &messages)

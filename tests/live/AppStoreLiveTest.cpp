@@ -89,6 +89,31 @@ TEST(AppStoreLive, NewRequestNotificationBodyAndSwitches)
     }
 }
 
+// The service may send a burst of requests as one list: every request new to
+// the console is told, the known one is not.
+TEST(AppStoreLive, EveryNewRequestOfOnePushIsNotified)
+{
+    AppStoreRig rig;
+    AppSettings settings = AppStoreRig::defaultSettings();
+    settings.notifyOnNewRequest = true;
+    AppStore &store = liveStore(rig, settings);
+    MusicRequest known = makeRequest(1);
+    known.title = QStringLiteral("Known");
+    emit store.webSocket()->newRequest({known});
+    rig.notifier.posted.clear();
+    MusicRequest second = makeRequest(2);
+    second.title = QStringLiteral("Second");
+    MusicRequest third = makeRequest(3);
+    third.title = QStringLiteral("Third");
+    emit store.webSocket()->newRequest({known, second, third});
+    QStringList bodies;
+    for (const auto &posted : std::as_const(rig.notifier.posted))
+        bodies.append(posted.body);
+    EXPECT_EQ(bodies.size(), 2);
+    EXPECT_TRUE(bodies.join(QLatin1Char('|')).contains(QStringLiteral("Second"))) << bodies.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(bodies.join(QLatin1Char('|')).contains(QStringLiteral("Third"))) << bodies.join(QLatin1Char('|')).toStdString();
+}
+
 TEST(AppStoreLive, RequestsUpdatedReordersThePlaylistOnlyWhenConfirmedVotesMove)
 {
     const auto C = RequestStatus::confirmed;
