@@ -321,6 +321,9 @@ private:
     // One attempt of the connect chain: the loaded event, or the failure.
     QCoro::Task<webservice::ApiResult<DJEvent>> runConnectAttempt(int attempt, QString eventId);
     QCoro::Task<webservice::ApiResult<DJEvent>> recreateEvent(int attempt, QString eventId);
+    // Merges the service's preferences into the saved event's; false when the
+    // event is not saved here.
+    bool storeServerPreferences(const QString &eventId, const EventPreferences &server);
     void mergePreferencesFromServer(int attempt, const QString &eventId, const EventPreferences &server);
     void runDJSoftwareSafetyCheck(int attempt, const QString &eventId);
     void completeConnect(const DJEvent &event, const QString &eventId);

@@ -284,15 +284,22 @@ EventPreferences AppStore::mergeServerPreferences(const EventPreferences &local,
     return merged;
 }
 
-void AppStore::mergePreferencesFromServer(int attempt, const QString &eventId, const EventPreferences &server)
+bool AppStore::storeServerPreferences(const QString &eventId, const EventPreferences &server)
 {
     QList<SavedEvent> events = SavedEvent::loadAll(m_services.preferences);
     const qsizetype index = indexOfSavedEvent(events, eventId);
     if (index < 0)
-        return;
+        return false;
     SavedEvent &saved = events[index];
     saved.preferences = mergeServerPreferences(saved.preferences.value_or(EventPreferences::defaults()), server);
     SavedEvent::saveAll(events, m_services.preferences);
+    return true;
+}
+
+void AppStore::mergePreferencesFromServer(int attempt, const QString &eventId, const EventPreferences &server)
+{
+    if (!storeServerPreferences(eventId, server))
+        return;
     logStep(attempt, QStringLiteral("] preferences merged from server (activeDjSoftware=%1)")
                          .arg(server.activeDjSoftware.value_or(QStringLiteral("nil"))));
 }

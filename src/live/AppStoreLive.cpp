@@ -142,15 +142,8 @@ QCoro::Task<> AppStore::reloadAfterJoin()
         setCachedTracks(*tracks);
 
     const ApiResult<EventPreferences> preferences = co_await api.fetchPreferences(eventId);
-    if (!current() || !preferences)
-        co_return;
-    QList<SavedEvent> events = SavedEvent::loadAll(m_services.preferences);
-    const qsizetype index = indexOfSavedEvent(events, eventId);
-    if (index < 0)
-        co_return;
-    SavedEvent &saved = events[index];
-    saved.preferences = mergeServerPreferences(saved.preferences.value_or(EventPreferences::defaults()), *preferences);
-    SavedEvent::saveAll(events, m_services.preferences);
+    if (current() && preferences)
+        storeServerPreferences(eventId, *preferences);
 }
 
 void AppStore::applyRequestList(const QList<MusicRequest> &requests)
