@@ -105,50 +105,55 @@ Rectangle {
                 color: Theme.red
             }
 
-            ColumnLayout {
+            // The ads, or how to make the first one: both fill one box the layout never
+            // re-measures when one of them turns visible.
+            Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                visible: view.rows.length === 0
-                spacing: 12
-                // The spacers also fill the width, or the column keeps to its
-                // widest child and sits at the left edge.
-                Item { Layout.fillHeight: true; Layout.fillWidth: true }
-                SymbolImage {
-                    Layout.alignment: Qt.AlignHCenter
-                    symbol: "megaphone"; size: 36; color: Theme.secondaryText
-                }
-                Text {
-                    Layout.alignment: Qt.AlignHCenter
-                    text: Tr.t("ad_empty_title", Tr.language)
-                    color: Theme.secondaryText
-                }
-                Button {
-                    objectName: "createFirstButton"
-                    Layout.alignment: Qt.AlignHCenter
-                    highlighted: true
-                    text: Tr.t("ad_create_first", Tr.language)
-                    onClicked: view.showCreate = true
-                }
-                Item { Layout.fillHeight: true; Layout.fillWidth: true }
-            }
 
-            ListView {
-                objectName: "adList"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                visible: view.rows.length > 0
-                clip: true
-                spacing: 2
-                model: view.rows
-                delegate: AdListRow {
-                    required property var modelData
-                    width: ListView.view.width
-                    ad: modelData
-                    selected: modelData.id === view.selectedAdId
-                    onClicked: view.selectedAdId = modelData.id
-                    onRenameRequested: view.beginRename(modelData.id)
-                    onDuplicateRequested: view.duplicate(modelData.id)
-                    onDeleteRequested: view.remove(modelData.id)
+                ColumnLayout {
+                    anchors.fill: parent
+                    visible: view.rows.length === 0
+                    spacing: 12
+                    // The spacers also fill the width, or the column keeps to its
+                    // widest child and sits at the left edge.
+                    Item { Layout.fillHeight: true; Layout.fillWidth: true }
+                    SymbolImage {
+                        Layout.alignment: Qt.AlignHCenter
+                        symbol: "megaphone"; size: 36; color: Theme.secondaryText
+                    }
+                    Text {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: Tr.t("ad_empty_title", Tr.language)
+                        color: Theme.secondaryText
+                    }
+                    Button {
+                        objectName: "createFirstButton"
+                        Layout.alignment: Qt.AlignHCenter
+                        highlighted: true
+                        text: Tr.t("ad_create_first", Tr.language)
+                        onClicked: view.showCreate = true
+                    }
+                    Item { Layout.fillHeight: true; Layout.fillWidth: true }
+                }
+
+                ListView {
+                    objectName: "adList"
+                    anchors.fill: parent
+                    visible: view.rows.length > 0
+                    clip: true
+                    spacing: 2
+                    model: view.rows
+                    delegate: AdListRow {
+                        required property var modelData
+                        width: ListView.view.width
+                        ad: modelData
+                        selected: modelData.id === view.selectedAdId
+                        onClicked: view.selectedAdId = modelData.id
+                        onRenameRequested: view.beginRename(modelData.id)
+                        onDuplicateRequested: view.duplicate(modelData.id)
+                        onDeleteRequested: view.remove(modelData.id)
+                    }
                 }
             }
         }

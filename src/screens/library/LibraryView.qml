@@ -68,43 +68,46 @@ Rectangle {
             }
             Rectangle { Layout.fillWidth: true; height: 1; color: Theme.divider }
 
-            ColumnLayout {
-                objectName: "noLibraries"
-                visible: view.libraryRows.count === 0 && !view.isLoadingLibraries
-                Layout.fillWidth: true
-                Layout.topMargin: 40
-                spacing: 8
-                SymbolImage { Layout.alignment: Qt.AlignHCenter; symbol: "books.vertical"; size: 30; color: Theme.secondaryText }
-                Label { Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; text: Tr.t("Noch keine Bibliotheken", Tr.language); font.pixelSize: Theme.callout; color: Theme.secondaryText }
-                Label { Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; text: Tr.t("Importiere Tracks, um eine Bibliothek zu erstellen.", Tr.language); font.pixelSize: Theme.caption; color: Theme.tertiaryText }
-                Button { Layout.alignment: Qt.AlignHCenter; text: Tr.t("Tracks importieren", Tr.language); onClicked: view.goToImport() }
-            }
-            Item { visible: view.libraryRows.count === 0 && !view.isLoadingLibraries; Layout.fillHeight: true }
-
-            ListView {
-                id: libraries
-                objectName: "libraryList"
-                visible: !(view.libraryRows.count === 0 && !view.isLoadingLibraries)
+            // The libraries, or how to make the first one: both fill one box the layout
+            // never re-measures when one of them turns visible.
+            Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                clip: true
-                model: view.libraryRows
-                delegate: ItemDelegate {
-                    id: libraryDelegate
-                    required property var model
-                    required property int index
-                    width: libraries.width
-                    highlighted: model.libraryId === view.selectedLibraryId
-                    background: Rectangle { color: libraryDelegate.highlighted ? Theme.selection : (libraryDelegate.index % 2 ? Qt.rgba(0.5, 0.5, 0.5, 0.05) : "transparent") }
-                    contentItem: LibraryRow {
-                        name: libraryDelegate.model.name
-                        trackCountText: libraryDelegate.model.trackCountText
-                        eventNames: libraryDelegate.model.eventNames
-                    }
-                    onClicked: view.selectLibrary(model.libraryId)
-                    TapHandler {
-                        acceptedButtons: Qt.RightButton
-                        onTapped: { rowMenu.libraryId = libraryDelegate.model.libraryId; rowMenu.popup() }
+
+                ColumnLayout {
+                    objectName: "noLibraries"
+                    visible: view.libraryRows.count === 0 && !view.isLoadingLibraries
+                    anchors { left: parent.left; right: parent.right; top: parent.top; topMargin: 40 }
+                    spacing: 8
+                    SymbolImage { Layout.alignment: Qt.AlignHCenter; symbol: "books.vertical"; size: 30; color: Theme.secondaryText }
+                    Label { Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; text: Tr.t("Noch keine Bibliotheken", Tr.language); font.pixelSize: Theme.callout; color: Theme.secondaryText }
+                    Label { Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; text: Tr.t("Importiere Tracks, um eine Bibliothek zu erstellen.", Tr.language); font.pixelSize: Theme.caption; color: Theme.tertiaryText }
+                    Button { Layout.alignment: Qt.AlignHCenter; text: Tr.t("Tracks importieren", Tr.language); onClicked: view.goToImport() }
+                }
+                ListView {
+                    id: libraries
+                    objectName: "libraryList"
+                    visible: !(view.libraryRows.count === 0 && !view.isLoadingLibraries)
+                    anchors.fill: parent
+                    clip: true
+                    model: view.libraryRows
+                    delegate: ItemDelegate {
+                        id: libraryDelegate
+                        required property var model
+                        required property int index
+                        width: libraries.width
+                        highlighted: model.libraryId === view.selectedLibraryId
+                        background: Rectangle { color: libraryDelegate.highlighted ? Theme.selection : (libraryDelegate.index % 2 ? Qt.rgba(0.5, 0.5, 0.5, 0.05) : "transparent") }
+                        contentItem: LibraryRow {
+                            name: libraryDelegate.model.name
+                            trackCountText: libraryDelegate.model.trackCountText
+                            eventNames: libraryDelegate.model.eventNames
+                        }
+                        onClicked: view.selectLibrary(model.libraryId)
+                        TapHandler {
+                            acceptedButtons: Qt.RightButton
+                            onTapped: { rowMenu.libraryId = libraryDelegate.model.libraryId; rowMenu.popup() }
+                        }
                     }
                 }
             }

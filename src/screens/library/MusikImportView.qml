@@ -111,110 +111,121 @@ Rectangle {
         }
         Rectangle { Layout.fillWidth: true; height: 1; color: Theme.divider }
 
-        Loader {
-            id: matchLoader
-            objectName: "matchScreen"
-            visible: view.showsMatchScreen
-            active: view.showsMatchScreen
+        // A streaming service's match screen, or the import: both fill one box the
+        // layout never re-measures when one of them turns visible.
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            sourceComponent: {
-                const made = view.selectedSource === "Spotify" ? root.spotifyMatchScreen : root.appleMusicMatchScreen
-                return made ? made : matchNotAvailable
-            }
-            onLoaded: {
-                if (item.hasOwnProperty("store"))
-                    item.store = root.store
-                if (item.hasOwnProperty("serverTrackCount"))
-                    item.serverTrackCount = view.serverTrackCount
-            }
-        }
 
-        SplitView {
-            visible: !view.showsMatchScreen
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            orientation: Qt.Horizontal
-
-            ImportPlaylistColumn {
-                view: view
-                SplitView.minimumWidth: 240
-                SplitView.maximumWidth: 400
-                SplitView.preferredWidth: 300
-                onPickFolder: kind => {
-                    folderDialog.kind = kind
-                    folderDialog.currentFolder = view.pickerFolder(kind)
-                    folderDialog.open()
+            Loader {
+                id: matchLoader
+                objectName: "matchScreen"
+                visible: view.showsMatchScreen
+                active: view.showsMatchScreen
+                anchors.fill: parent
+                sourceComponent: {
+                    const made = view.selectedSource === "Spotify" ? root.spotifyMatchScreen : root.appleMusicMatchScreen
+                    return made ? made : matchNotAvailable
                 }
-                onPickMusicLibrary: {
-                    fileDialog.currentFolder = view.pickerFolder("musicLibrary")
-                    fileDialog.open()
+                onLoaded: {
+                    if (item.hasOwnProperty("store"))
+                        item.store = root.store
+                    if (item.hasOwnProperty("serverTrackCount"))
+                        item.serverTrackCount = view.serverTrackCount
                 }
             }
-            ImportPreviewColumn {
-                view: view
-                SplitView.minimumWidth: 300
-                SplitView.fillWidth: true
-            }
-        }
-        Rectangle { visible: !view.showsMatchScreen; Layout.fillWidth: true; height: 1; color: Theme.divider }
 
-        // Import bar.
-        RowLayout {
-            objectName: "importBar"
-            visible: !view.showsMatchScreen
-            Layout.fillWidth: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 16
-            Layout.topMargin: 10
-            Layout.bottomMargin: 10
-
+            // The import: the sources and the preview, the bar below them.
             ColumnLayout {
-                spacing: 6
-                RowLayout {
-                    visible: view.hasImportResult
-                    SymbolImage { symbol: "checkmark.circle.fill"; color: Theme.green }
-                    Label { objectName: "importResult"; text: view.importResult; textFormat: Text.PlainText; color: Theme.green }
-                }
-                Loader {
-                    active: view.hasImportResult && view.streamingTrackCount > 0
-                    visible: active
-                    sourceComponent: StreamingEnrichmentBanner { trackCount: view.streamingTrackCount }
-                }
-                RowLayout {
-                    visible: view.hasSourceError && view.playlistContent === "list"
-                    SymbolImage { symbol: "exclamationmark.triangle"; size: Theme.caption; color: Theme.red }
-                    Label {
-                        objectName: "importError"
-                        Layout.maximumWidth: 520
-                        text: view.sourceError
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 4
-                        font.pixelSize: Theme.caption
-                        color: Theme.red
+                visible: !view.showsMatchScreen
+                anchors.fill: parent
+                spacing: 0
+
+                SplitView {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    orientation: Qt.Horizontal
+
+                    ImportPlaylistColumn {
+                        view: view
+                        SplitView.minimumWidth: 240
+                        SplitView.maximumWidth: 400
+                        SplitView.preferredWidth: 300
+                        onPickFolder: kind => {
+                            folderDialog.kind = kind
+                            folderDialog.currentFolder = view.pickerFolder(kind)
+                            folderDialog.open()
+                        }
+                        onPickMusicLibrary: {
+                            fileDialog.currentFolder = view.pickerFolder("musicLibrary")
+                            fileDialog.open()
+                        }
+                    }
+                    ImportPreviewColumn {
+                        view: view
+                        SplitView.minimumWidth: 300
+                        SplitView.fillWidth: true
                     }
                 }
-            }
-            Item { Layout.fillWidth: true }
-            BusyIndicator { visible: view.isImporting; running: visible; Layout.preferredWidth: 20; Layout.preferredHeight: 20; Layout.rightMargin: 8 }
-            Button {
-                objectName: "libraryImportButton"
-                visible: view.importMode === "library"
-                highlighted: true
-                text: Tr.language, view.libraryButtonText
-                enabled: view.libraryButtonEnabled
-                ToolTip.visible: hovered && view.libraryButtonTooltip.length > 0
-                ToolTip.text: view.libraryButtonTooltip
-                onClicked: view.openLibraryNameSheet()
-            }
-            Button {
-                objectName: "playlistImportButton"
-                visible: view.importMode === "playlist"
-                highlighted: true
-                text: Tr.language, view.playlistButtonText
-                enabled: view.playlistButtonEnabled
-                onClicked: view.startImportAsPlaylists()
+                Rectangle { Layout.fillWidth: true; height: 1; color: Theme.divider }
+
+                // Import bar.
+                RowLayout {
+                    objectName: "importBar"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.topMargin: 10
+                    Layout.bottomMargin: 10
+
+                    ColumnLayout {
+                        spacing: 6
+                        RowLayout {
+                            visible: view.hasImportResult
+                            SymbolImage { symbol: "checkmark.circle.fill"; color: Theme.green }
+                            Label { objectName: "importResult"; text: view.importResult; textFormat: Text.PlainText; color: Theme.green }
+                        }
+                        Loader {
+                            active: view.hasImportResult && view.streamingTrackCount > 0
+                            visible: active
+                            sourceComponent: StreamingEnrichmentBanner { trackCount: view.streamingTrackCount }
+                        }
+                        RowLayout {
+                            visible: view.hasSourceError && view.playlistContent === "list"
+                            SymbolImage { symbol: "exclamationmark.triangle"; size: Theme.caption; color: Theme.red }
+                            Label {
+                                objectName: "importError"
+                                Layout.maximumWidth: 520
+                                text: view.sourceError
+                                textFormat: Text.PlainText
+                                wrapMode: Text.Wrap
+                                maximumLineCount: 4
+                                font.pixelSize: Theme.caption
+                                color: Theme.red
+                            }
+                        }
+                    }
+                    Item { Layout.fillWidth: true }
+                    BusyIndicator { visible: view.isImporting; running: visible; Layout.preferredWidth: 20; Layout.preferredHeight: 20; Layout.rightMargin: 8 }
+                    Button {
+                        objectName: "libraryImportButton"
+                        visible: view.importMode === "library"
+                        highlighted: true
+                        text: Tr.language, view.libraryButtonText
+                        enabled: view.libraryButtonEnabled
+                        ToolTip.visible: hovered && view.libraryButtonTooltip.length > 0
+                        ToolTip.text: view.libraryButtonTooltip
+                        onClicked: view.openLibraryNameSheet()
+                    }
+                    Button {
+                        objectName: "playlistImportButton"
+                        visible: view.importMode === "playlist"
+                        highlighted: true
+                        text: Tr.language, view.playlistButtonText
+                        enabled: view.playlistButtonEnabled
+                        onClicked: view.startImportAsPlaylists()
+                    }
+                }
             }
         }
     }

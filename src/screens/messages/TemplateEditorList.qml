@@ -13,62 +13,69 @@ ColumnLayout {
 
     spacing: 0
 
-    ColumnLayout {
-        objectName: "templatesEmpty"
-        visible: root.list && root.list.count === 0
+    // The rows, or a hint while there are none: both fill one box the layout
+    // never re-measures when one of them turns visible; it asks for the room the
+    // shown one needs.
+    Item {
         Layout.fillWidth: true
         Layout.fillHeight: true
-        Layout.margins: 24
-        spacing: 12
-        Item { Layout.fillHeight: true }
-        SymbolImage { Layout.alignment: Qt.AlignHCenter; symbol: "text.bubble"; size: 28 }
-        Text {
-            Layout.fillWidth: true
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: root.list ? root.list.emptyHint : ""
-            textFormat: Text.PlainText
-            font.pixelSize: Theme.callout
-            color: Theme.secondaryText
-        }
-        Item { Layout.fillHeight: true }
-    }
+        implicitWidth: templatesEmpty.implicitWidth + 48
+        implicitHeight: templatesEmpty.visible ? templatesEmpty.implicitHeight + 48 : 16
 
-    ListView {
-        objectName: "templateRows"
-        visible: root.list && root.list.count > 0
-        Layout.fillWidth: true
-        Layout.fillHeight: true
-        Layout.margins: 8
-        clip: true
-        spacing: 4
-        model: root.list
-        delegate: RowLayout {
-            id: templateRow
-            readonly property int row: index
-            readonly property string templateText: model.text
-            readonly property int languageIndex: model.languageIndex
-            width: ListView.view.width
-            spacing: 10
-            TextField {
+        ColumnLayout {
+            id: templatesEmpty
+            objectName: "templatesEmpty"
+            visible: root.list && root.list.count === 0
+            anchors { fill: parent; margins: 24 }
+            spacing: 12
+            Item { Layout.fillHeight: true }
+            SymbolImage { Layout.alignment: Qt.AlignHCenter; symbol: "text.bubble"; size: 28 }
+            Text {
                 Layout.fillWidth: true
-                placeholderText: root.list.placeholder
-                text: templateRow.templateText
-                onTextEdited: root.list.setText(templateRow.row, text)
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: root.list ? root.list.emptyHint : ""
+                textFormat: Text.PlainText
+                font.pixelSize: Theme.callout
+                color: Theme.secondaryText
             }
-            ComboBox {
-                Layout.preferredWidth: 80
-                model: root.languageOptions
-                textRole: "label"
-                valueRole: "tag"
-                currentIndex: templateRow.languageIndex
-                displayText: currentIndex < 0 ? "" : currentText
-                onActivated: i => root.list.setLanguage(templateRow.row, root.languageOptions[i].tag)
-            }
-            ToolButton {
-                objectName: "removeTemplate"
-                contentItem: SymbolImage { symbol: "minus.circle.fill"; color: Theme.red }
-                onClicked: root.list.remove(templateRow.row)
+            Item { Layout.fillHeight: true }
+        }
+
+        ListView {
+            objectName: "templateRows"
+            visible: root.list && root.list.count > 0
+            anchors { fill: parent; margins: 8 }
+            clip: true
+            spacing: 4
+            model: root.list
+            delegate: RowLayout {
+                id: templateRow
+                readonly property int row: index
+                readonly property string templateText: model.text
+                readonly property int languageIndex: model.languageIndex
+                width: ListView.view.width
+                spacing: 10
+                TextField {
+                    Layout.fillWidth: true
+                    placeholderText: root.list.placeholder
+                    text: templateRow.templateText
+                    onTextEdited: root.list.setText(templateRow.row, text)
+                }
+                ComboBox {
+                    Layout.preferredWidth: 80
+                    model: root.languageOptions
+                    textRole: "label"
+                    valueRole: "tag"
+                    currentIndex: templateRow.languageIndex
+                    displayText: currentIndex < 0 ? "" : currentText
+                    onActivated: i => root.list.setLanguage(templateRow.row, root.languageOptions[i].tag)
+                }
+                ToolButton {
+                    objectName: "removeTemplate"
+                    contentItem: SymbolImage { symbol: "minus.circle.fill"; color: Theme.red }
+                    onClicked: root.list.remove(templateRow.row)
+                }
             }
         }
     }

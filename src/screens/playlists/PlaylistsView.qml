@@ -69,36 +69,39 @@ Rectangle {
             }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
 
-            ListView {
-                objectName: "playlistList"
-                visible: view.listCase === "list"
+            // The playlists, or what to do while there are none: both fill one box the
+            // layout never re-measures when one of them turns visible.
+            Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.margins: 6
-                clip: true
-                spacing: 2
-                model: view.playlistRows
-                delegate: PlaylistRow {
-                    required property var modelData
-                    required property int index
-                    width: ListView.view.width
-                    entry: modelData
-                    alternate: index % 2 === 1
-                    onSelected: view.selectPlaylist(modelData.id)
-                    onDeleteRequested: view.requestDelete(modelData.id)
+
+                ListView {
+                    objectName: "playlistList"
+                    visible: view.listCase === "list"
+                    anchors { fill: parent; margins: 6 }
+                    clip: true
+                    spacing: 2
+                    model: view.playlistRows
+                    delegate: PlaylistRow {
+                        required property var modelData
+                        required property int index
+                        width: ListView.view.width
+                        entry: modelData
+                        alternate: index % 2 === 1
+                        onSelected: view.selectPlaylist(modelData.id)
+                        onDeleteRequested: view.requestDelete(modelData.id)
+                    }
+                }
+
+                ContentUnavailableView {
+                    objectName: "emptyView"
+                    visible: view.listCase === "empty"
+                    anchors { left: parent.left; right: parent.right; top: parent.top; topMargin: 40 }
+                    symbol: "music.note.list"
+                    title: Tr.t("import_no_playlists", Tr.language)
+                    description: Tr.t("playlists_empty_description", Tr.language)
                 }
             }
-
-            ContentUnavailableView {
-                objectName: "emptyView"
-                visible: view.listCase === "empty"
-                Layout.fillWidth: true
-                Layout.topMargin: 40
-                symbol: "music.note.list"
-                title: Tr.t("import_no_playlists", Tr.language)
-                description: Tr.t("playlists_empty_description", Tr.language)
-            }
-            Item { visible: view.listCase === "empty"; Layout.fillHeight: true }
         }
 
         Rectangle { Layout.preferredWidth: 1; Layout.fillHeight: true; color: Theme.divider }
