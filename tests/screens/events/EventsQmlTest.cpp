@@ -5,10 +5,12 @@
 
 #include "QmlTestHelper.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -263,5 +265,119 @@ TEST(EventsQml, GuestMessagePauseInTheInterfaceLanguage)
     EXPECT_EQ(stepper->property("label").toString(), QStringLiteral("Wait between messages: 5 min"));
     EXPECT_TRUE(hint->property("text").toString().startsWith(QStringLiteral("The least time a guest waits")))
             << hint->property("text").toString().toStdString();
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+}
+
+namespace {
+
+// The list's rows as a DJ sees them: the list has room, and each row has a
+// height and lies inside the list.
+QString listRowsFault(QQuickItem *list, int expectedRows)
+{
+    if (!list || !list->isVisible())
+        return QStringLiteral("the list is not shown");
+    if (list->width() <= 0 || list->height() <= 0)
+        return QStringLiteral("the list is %1 x %2").arg(list->width()).arg(list->height());
+    const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    for (int index = 0; index < expectedRows; ++index) {
+        QQuickItem *row = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+        if (!row)
+            return QStringLiteral("row %1 is not made").arg(index);
+        const QRectF box = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+        if (!row->isVisible() || box.height() <= 0 || !shown.intersects(box))
+            return QStringLiteral("row %1 is not seen (%2 x %3)").arg(index).arg(box.width()).arg(box.height());
+    }
+    return {};
+}
+
+} // namespace
+
+// The list shows its rows however its events come: already saved when the
+// screen is made, on a later visit after another screen, and arriving after an
+// empty start. (A layout whose children turned visible while the screen was
+// being made left the list at no height until the window was resized.)
+TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
+{
+    AppStoreRig app;
+    app.make();
+    SavedEvent first = makeSavedEvent(QStringLiteral("evt1"));
+    first.eventName = QStringLiteral("Summer");
+    SavedEvent second = makeSavedEvent(QStringLiteral("evt2"));
+    second.eventName = QStringLiteral("Winter");
+    SavedEvent::saveAll({first, second});
+
+    // The screen in a loader that follows a destination, as the main window
+    // makes its screens.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile shell(folder.filePath(QStringLiteral("Shell.qml")));
+    ASSERT_TRUE(shell.open(QIODevice::WriteOnly));
+    shell.write(R"(
+        import QtQuick
+        import Jukora.Screens.Events
+        Item {
+            id: shell
+            required property QtObject store
+            property string destination: "events"
+            Loader {
+                objectName: "screenLoader"
+                anchors.fill: parent
+                sourceComponent: shell.destination === "events" ? events : other
+            }
+            Component { id: events; EventManagementView { store: shell.store } }
+            Component { id: other; Rectangle { color: "grey" } }
+        })");
+    shell.close();
+    jukora::test::QmlLoad load(QUrl::fromLocalFile(shell.fileName()),
+                               {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}});
+    ASSERT_TRUE(load.object());
+    QQuickWindow window;
+    window.resize(1200, 800);
+    auto *root = qobject_cast<QQuickItem *>(load.object());
+    root->setParentItem(window.contentItem());
+    root->setSize(QSizeF(window.size()));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *loader = root->findChild<QQuickItem *>(QStringLiteral("screenLoader"));
+    ASSERT_TRUE(loader);
+    FakeEventManagementApi api;
+    const auto screen = [&] {
+        return loader->property("item").value<QQuickItem *>();
+    };
+    const auto model = [&] {
+        QQuickItem *item = screen();
+        return item ? item->property("model").value<EventManagementView *>() : nullptr;
+    };
+    const auto expectRows = [&](const char *visit, int rows) {
+        SCOPED_TRACE(visit);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model() != nullptr; }, 20'000));
+        model()->setApi(&api);
+        QQuickItem *list = screen()->findChild<QQuickItem *>(QStringLiteral("eventList"));
+        QString fault;
+        // The rows are laid out in the frames after the screen is made.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            fault = listRowsFault(list, rows);
+            return fault.isEmpty();
+        }, 5'000)) << fault.toStdString();
+    };
+    const auto visit = [&](const QString &destination) {
+        root->setProperty("destination", destination);
+        QTest::qWaitFor([&] { return screen() && (destination != QLatin1String("events")) == !model(); }, 20'000);
+    };
+
+    expectRows("first visit", 2);
+    visit(QStringLiteral("other"));
+    visit(QStringLiteral("events"));
+    expectRows("later visit", 2);
+
+    // An empty start, the events arriving while the screen is being made.
+    visit(QStringLiteral("other"));
+    SavedEvent::saveAll({});
+    visit(QStringLiteral("events"));
+    ASSERT_TRUE(model());
+    EXPECT_FALSE(model()->hasEvents());
+    model()->setSavedEvents({first});
+    expectRows("events after an empty start", 1);
     EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
 }
