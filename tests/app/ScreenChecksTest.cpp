@@ -42,6 +42,8 @@
 #include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaEnum>
 #include <QQmlComponent>
@@ -967,6 +969,92 @@ QQuickItem *showDestination(live::AppStore &store, QQuickWindow *window, Nav des
     return screenItem;
 }
 
+// What a screen shows once the walk's data is in (its event, request, message,
+// profile, library, playlist and ban, and the demo data): lists with rows, parts
+// that are shown, and grids whose cells are laid out (none lies on another).
+struct FilledScreen {
+    Nav destination;
+    QStringList lists;
+    QStringList parts;
+    QStringList grids;
+};
+
+const QList<FilledScreen> &filledScreens()
+{
+    static const QList<FilledScreen> screens {
+        {Nav::requests, {QStringLiteral("requestList")}, {}},
+        {Nav::messages, {QStringLiteral("conversationList")}, {}},
+        {Nav::library, {QStringLiteral("libraryList")}, {}},
+        {Nav::playlists, {QStringLiteral("playlistList")}, {}},
+        {Nav::profiles, {QStringLiteral("profileList")}, {}},
+        {Nav::events, {QStringLiteral("eventList")}, {}},
+        {Nav::statistics, {}, {QStringLiteral("statsContent"), QStringLiteral("statusTrack"), QStringLiteral("topRequested")},
+         {QStringLiteral("tiles")}},
+        {Nav::moderation, {QStringLiteral("banList")}, {}},
+        {Nav::contests, {QStringLiteral("contestList")}, {}},
+        {Nav::adManager, {QStringLiteral("adList")}, {}},
+    };
+    return screens;
+}
+
+// Why a screen does not show its content yet: something still loading (a
+// running busy indicator, a part named "…loading…"), or a list of
+// `filledScreens` without rows or a part not shown. Empty when it is filled.
+QString notYetFilled(QQuickItem *screen, Nav destination)
+{
+    QString loading;
+    visitVisible(screen, [&](QQuickItem *item) {
+        const bool busy = item->inherits("QQuickBusyIndicator") && item->property("running").toBool();
+        if (loading.isEmpty() && (busy || item->objectName().contains(QLatin1String("loading"), Qt::CaseInsensitive)))
+            loading = describe(item) + QStringLiteral(" is shown");
+    });
+    if (!loading.isEmpty())
+        return loading;
+    for (const FilledScreen &filled : filledScreens()) {
+        if (filled.destination != destination)
+            continue;
+        for (const QString &name : filled.lists) {
+            QQuickItem *list = findNamedItem(screen, name);
+            if (!list || !list->isVisible() || list->property("count").toInt() < 1 || list->height() <= 0)
+                return name + QStringLiteral(" shows no rows");
+        }
+        for (const QString &name : filled.parts) {
+            QQuickItem *part = findNamedItem(screen, name);
+            if (!part || !part->isVisible() || part->width() <= 0 || part->height() <= 0)
+                return name + QStringLiteral(" is not shown");
+        }
+        for (const QString &name : filled.grids) {
+            QQuickItem *grid = findNamedItem(screen, name);
+            if (!grid)
+                return name + QStringLiteral(" is not shown");
+            QList<QRectF> cells;
+            for (QQuickItem *cell : grid->childItems()) {
+                if (!cell->isVisible())
+                    continue;
+                const QRectF box(cell->position(), cell->size());
+                for (const QRectF &other : std::as_const(cells)) {
+                    if (box.intersects(other))
+                        return name + QStringLiteral(" is not laid out yet");
+                }
+                cells.append(box);
+            }
+        }
+    }
+    return {};
+}
+
+// Waits until the screen shows its content; a screen that stays loading or
+// empty is a finding (its checks would look at the wrong state).
+void waitUntilFilled(ScreenWalk &walk, QQuickItem *screen, Nav destination, const QString &where)
+{
+    QString why;
+    if (!QTest::qWaitFor([&] {
+            why = notYetFilled(screen, destination);
+            return why.isEmpty();
+        }, 20'000))
+        walk.findings.append(QStringLiteral("[filled] %1: %2").arg(where, why));
+}
+
 QList<QObject *> popupsBelow(QObject *root)
 {
     QList<QObject *> out;
@@ -1281,6 +1369,18 @@ void walkAllScreens(const QString &language, bool dark)
     QMetaObject::invokeMethod(loadDemo, "clicked");
     const QString eventId = QStringLiteral("party-1");
     ASSERT_TRUE(service.createEvent(rig.client, eventId, QStringLiteral("DJ Checks"), QStringLiteral("Summer Party")));
+    // A DJ profile, the event's library of two tracks, a playlist and a banned
+    // device: the profiles, library, playlists and moderation screens have lists.
+    const auto post = [&](const QString &path, const QJsonObject &body) {
+        return bool(QCoro::waitFor(rig.client.authorizedPost(path, QJsonDocument(body).toJson())));
+    };
+    ASSERT_TRUE(post(QStringLiteral("/api/dj/profiles"), {{"profileName", "DJ Checks"}, {"djPin", "2580"}}));
+    ASSERT_TRUE(post(QStringLiteral("/api/events/%1/tracks").arg(eventId),
+                     {{"tracks", QJsonArray {QJsonObject {{"title", "Blue Monday"}, {"artist", "New Order"}},
+                                             QJsonObject {{"title", "Night Drive"}, {"artist", "Mia Lane"}}}}}));
+    ASSERT_TRUE(post(QStringLiteral("/api/playlists"), {{"name", "Warm-up"}, {"source", "spotify"}, {"sourcePlaylistId", ""}}));
+    ASSERT_TRUE(post(QStringLiteral("/api/moderation/bans"),
+                     {{"deviceId", "device-0002"}, {"reason", "Spam"}, {"banType", "permanent"}}));
     SavedEvent saved;
     saved.id = eventId;
     saved.eventName = QStringLiteral("Summer Party");
@@ -1310,6 +1410,7 @@ void walkAllScreens(const QString &language, bool dark)
         const QString where = QString::fromLatin1(destinations.key(i));
         QQuickItem *screenItem = showDestination(store, window, destination);
         ASSERT_NE(screenItem, nullptr) << where.toStdString();
+        waitUntilFilled(walk, screenItem, destination, where);
         waitForSettledTexts(window->contentItem());
         lookInEverySize(walk, window, window->contentItem(), where, true, [&] {
             walk.checkScrolledContrast(window, screenItem);

@@ -10,6 +10,8 @@ RowLayout {
     property string name
     property string trackCountText
     property var eventNames: []
+    // On the selection's colour the count takes the primary text colour to stay readable.
+    property bool selected: false
 
     spacing: 8
 
@@ -19,7 +21,7 @@ RowLayout {
         Layout.bottomMargin: 2
         spacing: 2
         Label { text: root.name; textFormat: Text.PlainText; font.pixelSize: Theme.body; color: Theme.primaryText }
-        Label { textFormat: Text.PlainText; text: root.trackCountText; font.pixelSize: Theme.caption; color: Theme.secondaryText }
+        Label { textFormat: Text.PlainText; text: root.trackCountText; font.pixelSize: Theme.caption; color: root.selected ? Theme.primaryText : Theme.secondaryText }
         Row {
             visible: root.eventNames.length > 0
             spacing: 4

@@ -102,6 +102,7 @@ Rectangle {
                             name: libraryDelegate.model.name
                             trackCountText: libraryDelegate.model.trackCountText
                             eventNames: libraryDelegate.model.eventNames
+                            selected: libraryDelegate.highlighted
                         }
                         onClicked: view.selectLibrary(model.libraryId)
                         TapHandler {

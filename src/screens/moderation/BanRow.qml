@@ -89,7 +89,8 @@ Rectangle {
                 text: row.expiry
                 textFormat: Text.PlainText
                 font.pixelSize: Theme.caption
-                color: row.expires ? Theme.tertiaryText : Qt.rgba(Theme.red.r, Theme.red.g, Theme.red.b, 0.7)
+                // Full red: a paler one is not readable on the row.
+                color: row.expires ? Theme.tertiaryText : Theme.red
             }
         }
         ToolButton {
