@@ -85,7 +85,7 @@ QmlObject parsed(const QString &source)
 {
     const QString text = withoutCommentsAndStrings(source);
     static const QRegularExpression token(
-        QStringLiteral(R"(([A-Z][\w.]*)\s*\{|\b(visible|Layout\.fillWidth|Layout\.fillHeight)\s*:\s*|\{|\})"));
+        QStringLiteral(R"(([A-Z][\w.]*)\s*\{|(?<![\w.])(visible|Layout\.fillWidth|Layout\.fillHeight)\s*:\s*|\{|\})"));
     QmlObject root;
     // Plain `{ }` blocks (grouped properties, functions) are objects without a type.
     std::vector<QmlObject *> open {&root};
