@@ -33,6 +33,8 @@ ApplicationWindow {
     onClosing: close => { close.accepted = window.quitGuard.closeRequested() }
 
     ThemePalette { palette: window.palette }
+    // Qt's own file and folder dialogs, where they do not draw with the palette.
+    DialogColours { window: window }
 
     Shortcut {
         objectName: "quitShortcut"

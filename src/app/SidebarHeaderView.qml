@@ -127,7 +127,7 @@ Rectangle {
                             color: header.connectionState === "connected" ? Theme.green
                                  : header.connectionState === "error" ? Theme.red : Theme.grey
                         }
-                        BusyIndicator {
+                        Spinner {
                             anchors.centerIn: parent
                             visible: header.connectionState === "connecting"
                             running: visible

@@ -97,11 +97,11 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 12
             opacity: root.progressOpacity
-            BusyIndicator {
+            Spinner {
                 anchors.horizontalCenter: parent.horizontalCenter
                 running: true
                 scale: 0.9
-                palette.dark: splash.brandPurple
+                color: splash.brandPurple
             }
             Label {
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -55,7 +55,7 @@ ColumnLayout {
         }
         Text { textFormat: Text.PlainText; text: view.statusText; color: Theme.primaryText; font.pixelSize: Theme.callout }
         Item { Layout.fillWidth: true }
-        BusyIndicator { visible: view.isCaching; running: visible; implicitWidth: 16; implicitHeight: 16 }
+        Spinner { visible: view.isCaching; running: visible; implicitWidth: 16; implicitHeight: 16 }
     }
 
     RowLayout {

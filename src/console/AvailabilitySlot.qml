@@ -15,7 +15,7 @@ Item {
     implicitWidth: visible ? 16 : 0
     implicitHeight: 16
 
-    BusyIndicator {
+    Spinner {
         anchors.fill: parent
         visible: root.availability === "downloading"
         running: visible

@@ -129,7 +129,7 @@ Rectangle {
                     contentItem: Item {
                         implicitWidth: 14
                         implicitHeight: 14
-                        BusyIndicator { anchors.fill: parent; visible: row.isSending; running: visible }
+                        Spinner { anchors.fill: parent; visible: row.isSending; running: visible; color: "white" }
                         SymbolImage { anchors.centerIn: parent; visible: !row.isSending; size: 6; color: "white"; symbol: "paperplane.fill" }
                     }
                     onClicked: row.sendReply()

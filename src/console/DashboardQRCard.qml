@@ -83,13 +83,13 @@ Rectangle {
             }
             RowLayout {
                 spacing: 10
-                Button {
+                OutlineButton {
                     objectName: "copyLinkButton"
                     font.pixelSize: Theme.caption
                     text: Tr.t(card.copied ? "dashboard_qr_copied" : "dashboard_qr_copy", Tr.language)
                     onClicked: card.copyLink()
                 }
-                Button {
+                OutlineButton {
                     objectName: "saveQRButton"
                     font.pixelSize: Theme.caption
                     text: Tr.t("dashboard_qr_save", Tr.language)

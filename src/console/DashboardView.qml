@@ -35,7 +35,7 @@ Rectangle {
             ColumnLayout {
                 anchors.centerIn: parent
                 spacing: 16
-                BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: true; scale: 1.5 }
+                Spinner { Layout.alignment: Qt.AlignHCenter; running: true; scale: 1.5 }
                 Label {
                     Layout.alignment: Qt.AlignHCenter
                     text: Tr.t("dashboard_connecting", Tr.language)

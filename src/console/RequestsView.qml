@@ -94,7 +94,7 @@ Rectangle {
                     contentItem: Item {
                         implicitWidth: view.isExporting ? 80 : exportLabel.implicitWidth
                         implicitHeight: exportLabel.implicitHeight
-                        BusyIndicator {
+                        Spinner {
                             anchors.centerIn: parent
                             visible: view.isExporting
                             running: visible

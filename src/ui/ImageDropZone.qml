@@ -75,7 +75,7 @@ ColumnLayout {
             anchors.centerIn: parent
             spacing: 4
             visible: !zone.hasPreview && !zone.hasRemoteImage && zone.existingUrl.length > 0
-            BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible; scale: 0.7 }
+            Spinner { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible; scale: 0.7 }
             Label { text: "Lade Vorschau…"; font.pixelSize: Theme.caption2; color: Theme.secondaryText }
         }
 

@@ -2,14 +2,15 @@ import QtQuick
 import Jukora.Ui
 
 // The palette Qt's own controls draw with (switch and check box labels, text
-// fields, buttons, menus, pop-ups, switches and busy indicators), for both
-// themes. A window holds one: ThemePalette { palette: window.palette }.
+// fields, buttons, menus, pop-ups and switches), for both themes. A window
+// holds one: ThemePalette { palette: window.palette }. (Busy indicators are
+// Spinners, drawn in the theme's link colour.)
 //
 // The light theme keeps the style's own palette except where noted; the dark
 // theme has its own. In both:
-//  - a switch's track and a busy indicator's arcs reach 3:1 against the
-//    theme's backgrounds and bars: on in the accent colour ("dark"), off in a
-//    grey ("midlight"), the handle in the window colour;
+//  - a switch's track reaches 3:1 against the theme's backgrounds and bars:
+//    on in the accent colour ("dark"), off in a grey ("midlight", also the
+//    outline of an OutlineButton), the handle in the window colour;
 //  - "dark" is also the background of highlighted buttons, under white text
 //    ("brightText"), so it keeps 4.5:1 with white;
 //  - a disabled control looks disabled: its texts and its accent are dimmed

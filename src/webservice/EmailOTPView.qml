@@ -109,7 +109,9 @@ Item {
                 enabled: view.canSend
                 text: root.auth.isBusy ? "" : Tr.t("otp_send_code_btn", Tr.language)
                 onClicked: view.sendCode()
+                // On the highlighted button: in its text's white.
                 BusyIndicator {
+                    palette.dark: "white"
                     anchors.centerIn: parent
                     height: parent.height * 0.7
                     width: height
@@ -195,6 +197,7 @@ Item {
                     text: root.auth.isBusy ? "" : Tr.t("otp_sign_in_btn", Tr.language)
                     onClicked: view.verifyCode()
                     BusyIndicator {
+                        palette.dark: "white"
                         anchors.centerIn: parent
                         height: parent.height * 0.7
                         width: height

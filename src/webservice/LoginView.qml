@@ -152,7 +152,8 @@ Item {
                     Layout.preferredWidth: 260
                     Layout.preferredHeight: 44
                     enabled: view.acceptedTerms && root.auth.appleSignInAvailable
-                    opacity: view.acceptedTerms ? 1 : 0.45
+                    // Its colours are its own in every state: faded when it cannot be used.
+                    opacity: enabled ? 1 : 0.45
                     text: Tr.t("login_apple_button", Tr.language)
                     palette.button: "white"
                     palette.buttonText: "black"

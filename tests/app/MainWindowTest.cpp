@@ -12,6 +12,7 @@
 #include "live/AppStoreFakes.h"
 #include "live/ManualScheduler.h"
 
+#include "platform/Log.h"
 #include "platform/SecretBackend.h"
 #include "webservice/APIClient.h"
 #include "webservice/AuthStore.h"
@@ -103,22 +104,27 @@ struct AppRig {
     ~AppRig()
     {
         app.reset();
+        log::removeSink(warningSink);
         webservice::ServerTarget::setOverride(QString());
     }
     QString page() const { return app->contentView().page(); }
 
-    // Starts the application and records every QML warning of its engine.
+    // Starts the application and records every QML warning of its engine,
+    // also those while the main window is made, before the engine could be
+    // watched, and binding loops Qt reports without a file (a binding on a
+    // role of a control's palette).
     bool start()
     {
-        if (!app->start())
-            return false;
-        QObject::connect(&app->engine(), &QQmlEngine::warnings, &app->engine(), [this](const QList<QQmlError> &list) {
-            for (const QQmlError &e : list)
-                qmlWarnings << e.toString();
+        warningSink = log::addSink([this](QtMsgType type, const QString &line) {
+            if ((type == QtWarningMsg || type == QtCriticalMsg)
+                && (line.contains(QLatin1String("qrc:/")) || line.contains(QLatin1String(".qml"))
+                    || line.startsWith(QLatin1String("qml:")) || line.contains(QLatin1String("Binding loop detected"))))
+                qmlWarnings << line;
         });
-        return true;
+        return app->start();
     }
     QStringList qmlWarnings;
+    int warningSink = -1;
 };
 
 void saveImage(QQuickWindow *window, const QString &name)

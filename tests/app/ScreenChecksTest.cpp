@@ -13,8 +13,10 @@
 //    elide (below);
 //  - controls: a switch's track reaches 3:1 against what is painted behind it
 //    and its handle 3:1 against the track, a running busy indicator's arcs
-//    3:1 against its background, and a disabled button is painted
-//    differently from the same button enabled.
+//    3:1 against its background, a disabled button is painted differently
+//    from the same button enabled, and on the dashboard a labelled button's
+//    edge 3:1 against the card around it;
+//  - no binding loop is reported while the application runs.
 // Each screen, sheet and view is loaded once and looked at in both sizes, the
 // window resized under it. The Spotify match screen is also brought to the end
 // of a session (FinishedMatch.h), for the sheets it offers only then.
@@ -29,6 +31,7 @@
 #include "live/AppStoreFakes.h"
 #include "live/ManualScheduler.h"
 #include "model/LocalizedString.h"
+#include "platform/Log.h"
 #include "platform/SecretBackend.h"
 #include "platform/SymbolIcons.h"
 #include "webservice/APIClient.h"
@@ -363,15 +366,6 @@ bool isInListRow(const QQuickItem *item)
     return false;
 }
 
-bool hasAncestorOfType(const QQuickItem *item, const char *type)
-{
-    for (const QQuickItem *i = item; i; i = i->parentItem()) {
-        if (i->inherits(type))
-            return true;
-    }
-    return false;
-}
-
 // The names of files and folders in Qt's file and folder dialogs: data.
 bool isFileName(const QQuickItem *item)
 {
@@ -470,9 +464,9 @@ QStringList switchColourFaults(const QImage &image, const QQuickItem *control)
 }
 
 // A running busy indicator: its strongest pixel against the colour painted
-// most in its box (what is behind its arcs), 3:1. Only indicators whose arcs
-// are drawn as shapes (20 px and more): in the small ones beside a line of
-// text every dot is a few smoothed pixels that never show the full colour.
+// most in its box (what is behind its arcs), 3:1, at every size: in the small
+// ones beside a line of text every dot is a few smoothed pixels that never
+// show the full colour, so their colour needs room to spare.
 QString busyIndicatorFault(const QImage &image, const QQuickItem *control)
 {
     const auto *content = control->property("contentItem").value<QQuickItem *>();
@@ -481,7 +475,7 @@ QString busyIndicatorFault(const QImage &image, const QQuickItem *control)
         return QString();
     const QRect box = visibleRect(content, content->boundingRect()).toAlignedRect().intersected(image.rect());
     const auto behind = mostPainted(image, {box});
-    if (box.width() < 20 || box.height() < 20 || !behind)
+    if (box.width() < 2 || box.height() < 2 || !behind)
         return QString();
     QRgb strongest = *behind;
     double best = 1;
@@ -498,6 +492,44 @@ QString busyIndicatorFault(const QImage &image, const QQuickItem *control)
     if (best + 0.005 >= 3.0)
         return QString();
     return QStringLiteral("busy indicator %1").arg(colourPair(strongest, *behind));
+}
+
+// A button drawn with a background: where its edge is (its outline, or its
+// fill when it has none) against what is painted around it, 3:1, so a DJ sees
+// a button and not loose text. Sampled along the middle of its top and bottom
+// edges, a row at a time from the outside in, against the colour painted most
+// in a band just outside it.
+QString buttonEdgeFault(const QImage &image, const QQuickItem *button)
+{
+    // A button of a symbol alone is told by its symbol.
+    if (button->property("flat").toBool() || button->property("highlighted").toBool()
+        || button->property("text").toString().isEmpty())
+        return QString();
+    const auto *background = button->property("background").value<QQuickItem *>();
+    if (!background || !background->isVisible())
+        return QString();
+    const QRect box = visibleRect(background, background->boundingRect()).toAlignedRect();
+    if (box != sceneBox(background, background->boundingRect()) || box.width() < 16 || box.height() < 10)
+        return QString(); // cut by a clipping parent or the window: its edge is not all in sight
+    const int left = box.left() + box.width() / 5;
+    const int width = box.width() * 3 / 5;
+    const auto around = mostPainted(image, {QRect(left, box.top() - 4, width, 3), QRect(left, box.bottom() + 2, width, 3)});
+    if (!around)
+        return QString();
+    QRgb edge = *around;
+    double best = 1;
+    for (int row = 0; row < 3; ++row) {
+        for (const int y : {box.top() + row, box.bottom() - row}) {
+            const auto painted = mostPainted(image, {QRect(left, y, width, 1)});
+            if (painted && contrast(QColor(*painted), QColor(*around)) > best) {
+                best = contrast(QColor(*painted), QColor(*around));
+                edge = *painted;
+            }
+        }
+    }
+    if (best + 0.005 >= 3.0)
+        return QString();
+    return QStringLiteral("the edge of the button \"%1\" %2").arg(button->property("text").toString(), colourPair(edge, *around));
 }
 
 // Buttons that are disabled themselves (not by a disabled parent), shown at
@@ -586,6 +618,9 @@ public:
 
     QStringList findings;
     QString screen; // what is being looked at now
+    // Whether the buttons' edges are looked at (buttonEdgeFault): on the
+    // dashboard, where secondary buttons sit on the cards.
+    bool buttonEdgesChecked = false;
     QString tag;    // language and theme, for screenshot names
 
     // Every visible item below `root`: language, glyph, contrast and (when asked) clipping.
@@ -613,6 +648,7 @@ public:
                 return; // scrolled away or cut off entirely
             checkElided(item, text);
             checkCutByClippingParent(item, text);
+            checkOverlappedBySibling(item, text);
             if (clippingOnly)
                 return;
             checkContrast(image, item, text, painted);
@@ -631,6 +667,9 @@ public:
                 add(QStringLiteral("contrast"), item, fault);
         } else if (item->inherits("QQuickBusyIndicator")) {
             if (const QString fault = busyIndicatorFault(image, item); !fault.isEmpty())
+                add(QStringLiteral("contrast"), item, fault);
+        } else if (item->inherits("QQuickButton") && buttonEdgesChecked && !isInListRow(item)) {
+            if (const QString fault = buttonEdgeFault(image, item); !fault.isEmpty())
                 add(QStringLiteral("contrast"), item, fault);
         }
     }
@@ -769,6 +808,31 @@ private:
                 .arg(qRound(whole.height())));
     }
 
+    // A text laid out in a row or grid whose text runs under a visible control
+    // or text beside it (neither elided nor clipped, so neither check above sees
+    // it: the neighbour is simply drawn over it). Items a layout is meant to lay
+    // over others (badges, overlays) are not laid out by it.
+    void checkOverlappedBySibling(QQuickItem *item, const QString &text)
+    {
+        QQuickItem *layout = item->parentItem();
+        if (!item->inherits("QQuickText") || !layout || !layout->inherits("QQuickLayout") || isInListRow(item))
+            return;
+        const QRectF whole = item->mapRectToScene(wholeTextRect(item));
+        for (QQuickItem *sibling : layout->childItems()) {
+            if (sibling == item || !sibling->isVisible() || sibling->opacity() <= 0.01 || sibling->width() < 1
+                || sibling->height() < 1)
+                continue;
+            if (!sibling->inherits("QQuickControl") && !isTextItem(sibling))
+                continue;
+            // Its box (a text field's bounding rectangle is its text's).
+            const QRectF over = whole.intersected(sibling->mapRectToScene(QRectF(0, 0, sibling->width(), sibling->height())));
+            if (over.width() <= 1 || over.height() <= 1)
+                continue;
+            add(QStringLiteral("clipping"), item,
+                QStringLiteral("\"%1\" runs %2 px under %3").arg(text.left(40)).arg(qRound(over.width())).arg(describe(sibling).section(QStringLiteral(" > "), -1)));
+        }
+    }
+
     // A button, switch or tab narrower than what it shows.
     void checkControlFits(QQuickItem *control)
     {
@@ -815,11 +879,6 @@ private:
     void checkContrast(const QImage &image, QQuickItem *item, const QString &text, const QRectF &painted)
     {
         if (!hasReadableText(text) || !effectivelyEnabled(item))
-            return;
-        // Known and left: the folder path bar of Qt's file dialog paints its
-        // background white in every palette, so its folder names (drawn in the
-        // dark theme's light button text) cannot be read there.
-        if (m_dark && hasAncestorOfType(item, "QQuickFolderBreadcrumbBar"))
             return;
         if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) {
             // Placeholders and typed text are drawn on the field's own background.
@@ -948,7 +1007,9 @@ void lookInEverySize(ScreenWalk &walk, QQuickWindow *window, QQuickItem *root, c
         const bool defaultSize = size == windowSizes().first();
         resizeWindow(window, size, root);
         walk.screen = name + QLatin1Char(' ') + QString::number(size.width());
+        walk.buttonEdgesChecked = name == QLatin1String("dashboard");
         walk.check(window, root, !defaultSize || !judgeColours);
+        walk.buttonEdgesChecked = false;
         if (defaultSize && atDefaultSize)
             atDefaultSize();
     }
@@ -1289,8 +1350,20 @@ void checkGuideCard(ScreenWalk &walk, app::OnboardingGuideManager &guide, QQuick
     }
 }
 
+// The binding loops Qt reports while it lives (one on a role of a control's
+// palette is told without a file).
+struct BindingLoops {
+    QStringList lines;
+    int sink = log::addSink([this](QtMsgType, const QString &line) {
+        if (line.contains(QLatin1String("Binding loop detected")))
+            lines << line;
+    });
+    ~BindingLoops() { log::removeSink(sink); }
+};
+
 void walkAllScreens(const QString &language, bool dark)
 {
+    BindingLoops loops;
     test::StandInService service;
     ASSERT_TRUE(service.start());
     matchscreens::test::FinishedMatch finishedMatch; // outlives the screens that use it
@@ -1315,6 +1388,19 @@ void walkAllScreens(const QString &language, bool dark)
     if (!shots.isEmpty()) {
         QDir().mkpath(shots);
         window->grabWindow().save(shots + QStringLiteral("/%1-sign-in.png").arg(tag));
+    }
+    // With the terms accepted the buttons are no longer faded out: a sign-in
+    // path that cannot be taken must still look disabled.
+    {
+        QObject *loginModel = objectWith(findNamedItem(window->contentItem(), QStringLiteral("loginView")),
+                                         {"acceptedTerms", "showEmailFlow"});
+        ASSERT_NE(loginModel, nullptr);
+        loginModel->setProperty("acceptedTerms", true);
+        waitForSettledTexts(window->contentItem());
+        walk.screen = QStringLiteral("sign-in, terms accepted");
+        walk.check(window, windowRoot(window), false);
+        if (!shots.isEmpty())
+            window->grabWindow().save(shots + QStringLiteral("/%1-sign-in-accepted.png").arg(tag));
     }
     // The e-mail sheet, opened on the sign-in backdrop.
     {
@@ -1463,6 +1549,8 @@ void walkAllScreens(const QString &language, bool dark)
     store.disconnectFromEvent();
     EXPECT_TRUE(walk.findings.isEmpty()) << walk.findings.size() << " findings:\n"
                                          << walk.findings.join(QLatin1Char('\n')).toStdString();
+    loops.lines.removeDuplicates();
+    EXPECT_TRUE(loops.lines.isEmpty()) << loops.lines.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
@@ -1476,6 +1564,8 @@ TEST(ScreenChecks, TextsCutByAClippingParent)
     QQmlComponent component(&engine);
     component.setData(R"(
         import QtQuick
+        import QtQuick.Controls
+        import QtQuick.Layouts
         Window {
             width: 400; height: 300
             Column {
@@ -1499,6 +1589,26 @@ TEST(ScreenChecks, TextsCutByAClippingParent)
                     width: 60; height: 30; clip: true; model: 1
                     delegate: Text { text: "A list row with a long name" }
                 }
+                // A label given less room than its text, the field beside it drawn over it.
+                RowLayout {
+                    width: 300
+                    Label { text: "A label under its field"; Layout.preferredWidth: 60 }
+                    TextField { Layout.fillWidth: true }
+                }
+                RowLayout {
+                    width: 300
+                    Label { text: "Fits beside"; Layout.preferredWidth: implicitWidth }
+                    TextField { Layout.fillWidth: true }
+                }
+                // A count laid over its icon by hand, not by the layout.
+                RowLayout {
+                    Item {
+                        implicitWidth: 24; implicitHeight: 24
+                        Rectangle { anchors.fill: parent; color: "grey" }
+                        Text { x: 14; text: "12" }
+                    }
+                    Label { text: "Inbox" }
+                }
             }
         })", QUrl());
     std::unique_ptr<QObject> object(component.create());
@@ -1511,9 +1621,10 @@ TEST(ScreenChecks, TextsCutByAClippingParent)
     walk.screen = QStringLiteral("fixture");
     walk.check(window, window->contentItem(), true);
     const QString found = walk.findings.join(QLatin1Char('\n'));
-    EXPECT_EQ(walk.findings.size(), 2) << found.toStdString();
+    EXPECT_EQ(walk.findings.size(), 3) << found.toStdString();
     EXPECT_TRUE(found.contains(QLatin1String("A caption far too long"))) << found.toStdString();
     EXPECT_TRUE(found.contains(QLatin1String("two\nlines"))) << found.toStdString();
+    EXPECT_TRUE(found.contains(QLatin1String("\"A label under its field\" runs"))) << found.toStdString();
 }
 
 // The controls' own parts on a small scene, in both themes: the window's
@@ -1540,7 +1651,8 @@ TEST(ScreenChecks, SwitchesSpinnersAndDisabledButtonsInBothThemes)
                     spacing: 8
                     Switch { objectName: "on"; checked: true }
                     Switch { objectName: "off" }
-                    BusyIndicator { objectName: "busy"; running: true }
+                    Spinner { objectName: "busy"; running: true }
+                    Spinner { objectName: "busySmall"; running: true; implicitWidth: 16; implicitHeight: 16 }
                     Button { objectName: "disabledButton"; text: "Test"; enabled: false }
                     Button { text: "Test" }
                 }
@@ -1552,7 +1664,9 @@ TEST(ScreenChecks, SwitchesSpinnersAndDisabledButtonsInBothThemes)
                         Switch { objectName: "onCard"; checked: true }
                         Switch { objectName: "offCard" }
                         Switch { objectName: "onScaled"; checked: true; scale: 0.8 }
-                        BusyIndicator { objectName: "busyCard"; running: true; implicitWidth: 40; implicitHeight: 40 }
+                        Spinner { objectName: "busyCard"; running: true; implicitWidth: 40; implicitHeight: 40 }
+                        Spinner { objectName: "busyCardSmall"; running: true; implicitWidth: 16; implicitHeight: 16 }
+                        Spinner { objectName: "busyCardMedium"; running: true; implicitWidth: 24; implicitHeight: 24 }
                     }
                 }
                 // Colours of their own that cannot be told apart.

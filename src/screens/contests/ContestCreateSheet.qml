@@ -274,7 +274,7 @@ Item {
                 enabled: sheet.canCreate && !sheet.isCreating
                 onClicked: sheet.createContest()
             }
-            BusyIndicator {
+            Spinner {
                 visible: sheet.isCreating
                 running: visible
                 scale: 0.7

@@ -121,7 +121,7 @@ ColumnLayout {
         visible: section.detail.showDesignEditor
         Layout.fillWidth: true
         Item { Layout.fillWidth: true }
-        BusyIndicator { visible: section.detail.isSavingDesign; running: visible; scale: 0.7 }
+        Spinner { visible: section.detail.isSavingDesign; running: visible; scale: 0.7 }
         Button {
             objectName: "contestDesignSave"
             highlighted: true

@@ -67,7 +67,7 @@ Item {
             ToolTip.visible: hovered
             ToolTip.text: detail.text("Gewinnspiel duplizieren")
             contentItem: RowLayout {
-                BusyIndicator { visible: detail.isDuplicating; running: visible; implicitWidth: 18; implicitHeight: 18 }
+                Spinner { visible: detail.isDuplicating; running: visible; implicitWidth: 18; implicitHeight: 18 }
                 SymbolLabel { visible: !detail.isDuplicating; symbol: "doc.on.doc"
                     text: detail.text("Duplizieren"); tint: Theme.primaryText }
             }
@@ -411,7 +411,7 @@ Item {
                     contentItem: RowLayout {
                         opacity: drawButton.enabled || detail.isDrawing ? 1 : 0.4
                         Item { Layout.fillWidth: true }
-                        BusyIndicator { visible: detail.isDrawing; running: visible; implicitWidth: 18; implicitHeight: 18 }
+                        Spinner { visible: detail.isDrawing; running: visible; implicitWidth: 18; implicitHeight: 18 }
                         SymbolImage { visible: !detail.isDrawing; symbol: "dice.fill"
                             color: "white" }
                         Plain { text: detail.isDrawing ? detail.text("Ziehe...") : detail.text("Gewinner ziehen"); color: "white" }

@@ -70,7 +70,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
 
-                BusyIndicator {
+                Spinner {
                     anchors.centerIn: parent
                     visible: view.listState === root.loadingState
                     running: visible

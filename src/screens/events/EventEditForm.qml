@@ -71,7 +71,7 @@ Item {
                 font.weight: Font.DemiBold
                 color: Theme.primaryText
             }
-            BusyIndicator { visible: form.view.isConnecting; running: visible; implicitWidth: 18; implicitHeight: 18 }
+            Spinner { visible: form.view.isConnecting; running: visible; implicitWidth: 18; implicitHeight: 18 }
             Button {
                 objectName: "saveButton"
                 text: Tr.t("btn_save", Tr.language)
@@ -268,7 +268,7 @@ Item {
                             color: form.view.flowTestVoteOnly ? Theme.red : Theme.secondaryText
                         }
                         Item { Layout.fillWidth: true }
-                        BusyIndicator { visible: form.view.isActivatingFlowControl; running: visible; implicitWidth: 16; implicitHeight: 16 }
+                        Spinner { visible: form.view.isActivatingFlowControl; running: visible; implicitWidth: 16; implicitHeight: 16 }
                         Button {
                             visible: !form.view.isActivatingFlowControl
                             text: Tr.t(form.view.flowTestVoteOnly ? "event_flow_test_deactivate" : "event_flow_test_activate", Tr.language)
@@ -345,7 +345,7 @@ Item {
                 SectionHeader { text: Tr.t("event_section_playlist", Tr.language) }
                 RowLayout {
                     visible: form.view.editIsLoadingPlaylists
-                    BusyIndicator { running: visible; implicitWidth: 16; implicitHeight: 16 }
+                    Spinner { running: visible; implicitWidth: 16; implicitHeight: 16 }
                     Label { text: Tr.t("event_loading_playlists", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
                 }
                 Hint {
@@ -414,7 +414,7 @@ Item {
                 SectionHeader { text: Tr.t("event_section_libraries", Tr.language) }
                 RowLayout {
                     visible: form.view.isLoadingLibraries
-                    BusyIndicator { running: visible; implicitWidth: 16; implicitHeight: 16 }
+                    Spinner { running: visible; implicitWidth: 16; implicitHeight: 16 }
                     Label { text: Tr.t("event_loading_libraries", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
                 }
                 Repeater {

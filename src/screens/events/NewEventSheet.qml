@@ -60,7 +60,7 @@ Popup {
                 RowLayout {
                     visible: !sheet.view.hasLoadedProfiles
                     spacing: 6
-                    BusyIndicator { running: visible; implicitWidth: 16; implicitHeight: 16 }
+                    Spinner { running: visible; implicitWidth: 16; implicitHeight: 16 }
                     Label { text: Tr.t("events_loading_profiles", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
                 }
                 Label {
@@ -184,7 +184,7 @@ Popup {
                 onClicked: sheet.view.showNewEventSheet = false
             }
             Item { Layout.fillWidth: true }
-            BusyIndicator { visible: sheet.view.isConnecting; running: visible; implicitWidth: 18; implicitHeight: 18 }
+            Spinner { visible: sheet.view.isConnecting; running: visible; implicitWidth: 18; implicitHeight: 18 }
             Button {
                 objectName: "createButton"
                 text: Tr.t("event_create_btn", Tr.language)

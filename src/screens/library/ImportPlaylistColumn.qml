@@ -24,7 +24,7 @@ ColumnLayout {
         SymbolImage { symbol: root.view.sourceSymbol; color: Theme.secondaryText }
         Label { textFormat: Text.PlainText; text: Tr.language, root.view.playlistsHeader; font.pixelSize: Theme.body; font.weight: Font.DemiBold; color: Theme.primaryText }
         Item { Layout.fillWidth: true }
-        BusyIndicator { visible: root.view.isLoadingPlaylists; running: visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
+        Spinner { visible: root.view.isLoadingPlaylists; running: visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
     }
     Rectangle { Layout.fillWidth: true; height: 1; color: Theme.divider }
 
@@ -65,7 +65,7 @@ ColumnLayout {
             visible: root.view.playlistContent === "loading"
             anchors.centerIn: parent
             spacing: 12
-            BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
+            Spinner { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
             Label { text: Tr.t("import_loading_playlists", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
         }
 

@@ -14,7 +14,7 @@ Item {
         visible: root.view.previewContent === "loading"
         anchors.centerIn: parent
         spacing: 12
-        BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
+        Spinner { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
         Label { Layout.alignment: Qt.AlignHCenter; text: Tr.t("import_loading_tracks", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
         // The files' tags of a long list take a while: how far it got.
         ProgressBar {

@@ -50,7 +50,9 @@ Rectangle {
                 Layout.margins: 12
                 Label { text: Tr.t("Bibliotheken", Tr.language); font.pixelSize: Theme.body; font.weight: Font.DemiBold; color: Theme.primaryText }
                 Item { Layout.fillWidth: true }
-                BusyIndicator { visible: view.isLoadingLibraries; running: visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
+                // Always in the row (it fades out when it stops): one that turns
+                // visible while the screen is made is left unplaced, over the title.
+                Spinner { running: view.isLoadingLibraries; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
                 ToolButton {
                     objectName: "importToolbarButton"
                     contentItem: SymbolImage { symbol: "square.and.arrow.down" }
@@ -251,7 +253,7 @@ Rectangle {
                 ColumnLayout {
                     visible: view.contentCase === "loading"
                     anchors.centerIn: parent
-                    BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
+                    Spinner { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
                     Label { text: Tr.t("library_loading_tracks", Tr.language); color: Theme.secondaryText }
                 }
 

@@ -206,7 +206,7 @@ Rectangle {
                         }
                     }
                     Item { Layout.fillWidth: true }
-                    BusyIndicator { visible: view.isImporting; running: visible; Layout.preferredWidth: 20; Layout.preferredHeight: 20; Layout.rightMargin: 8 }
+                    Spinner { visible: view.isImporting; running: visible; Layout.preferredWidth: 20; Layout.preferredHeight: 20; Layout.rightMargin: 8 }
                     Button {
                         objectName: "libraryImportButton"
                         visible: view.importMode === "library"

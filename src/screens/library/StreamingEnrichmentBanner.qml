@@ -58,7 +58,7 @@ Rectangle {
             font.pixelSize: Theme.caption
             onClicked: banner.enrich()
         }
-        BusyIndicator {
+        Spinner {
             visible: banner.isEnriching
             running: visible
             scale: 0.7

@@ -103,7 +103,7 @@ Rectangle {
 
                 RowLayout {
                     visible: !view.musicPermissionDenied && view.isLoadingPlaylists
-                    BusyIndicator { running: visible; implicitWidth: 16; implicitHeight: 16 }
+                    Spinner { running: visible; implicitWidth: 16; implicitHeight: 16 }
                     Label { text: Tr.t("applemusic_loading_playlists", Tr.language); font.pixelSize: Theme.callout; color: Theme.secondaryText }
                 }
                 RowLayout {

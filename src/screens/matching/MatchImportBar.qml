@@ -51,7 +51,7 @@ ColumnLayout {
                      : bar.view.importStatusLine.kind === "failure" ? Theme.red : Theme.secondaryText
             }
         }
-        BusyIndicator { visible: bar.busy; running: bar.busy; implicitWidth: 16; implicitHeight: 16 }
+        Spinner { visible: bar.busy; running: bar.busy; implicitWidth: 16; implicitHeight: 16 }
         RowLayout { id: extraControls; spacing: 10 }
         Button {
             objectName: "importButton"

@@ -90,7 +90,7 @@ ColumnLayout {
         spacing: 6
         RowLayout {
             spacing: 8
-            BusyIndicator { running: review.view.isLoading; implicitWidth: 16; implicitHeight: 16 }
+            Spinner { running: review.view.isLoading; implicitWidth: 16; implicitHeight: 16 }
             Label { textFormat: Text.PlainText; text: review.view.loadingStatus; font.pixelSize: Theme.callout; color: Theme.secondaryText }
             Item { Layout.fillWidth: true }
             Label { textFormat: Text.PlainText; text: review.view.progressPercent; font.bold: true; font.pixelSize: Theme.callout; color: review.accent }

@@ -126,7 +126,7 @@ Rectangle {
                     visible: view.isLoading
                     Layout.fillWidth: true
                     RowLayout {
-                        BusyIndicator { running: view.isLoading; implicitWidth: 16; implicitHeight: 16 }
+                        Spinner { running: view.isLoading; implicitWidth: 16; implicitHeight: 16 }
                         Label { textFormat: Text.PlainText; text: view.loadingStatus; font.pixelSize: Theme.callout; color: Theme.secondaryText }
                     }
                     ProgressBar { visible: view.loadingProgress > 0; Layout.fillWidth: true; value: view.loadingProgress }
@@ -190,7 +190,7 @@ Rectangle {
                 SpotifyDevGuide { view: view; visible: !view.isLoggedIn; Layout.fillWidth: true }
                 RowLayout {
                     visible: view.isLoggedIn && view.isLoadingPlaylists
-                    BusyIndicator { running: visible; implicitWidth: 16; implicitHeight: 16 }
+                    Spinner { running: visible; implicitWidth: 16; implicitHeight: 16 }
                     Label { text: Tr.t("spotify_loading_playlists", Tr.language); font.pixelSize: Theme.callout; color: Theme.secondaryText }
                 }
                 RowLayout {

@@ -23,7 +23,7 @@ ColumnLayout {
             id: actionRow
             anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
             spacing: 8
-            BusyIndicator {
+            Spinner {
                 visible: bar.designer.isExporting
                 running: visible
                 Layout.preferredWidth: 24

@@ -53,7 +53,8 @@ Item {
                         textFormat: Text.PlainText
                         color: "white"
                     }
-                    BusyIndicator {
+                    Spinner {
+                        color: "white" // on the highlighted button
                         anchors.centerIn: parent
                         visible: root.owner.isSendingBroadcast
                         running: visible

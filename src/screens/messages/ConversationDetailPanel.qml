@@ -146,7 +146,8 @@ Item {
                             symbol: "paperplane.fill"
                             color: "white"
                         }
-                        BusyIndicator {
+                        Spinner {
+                            color: "white" // on the highlighted button
                             anchors.centerIn: parent
                             visible: root.panel && root.panel.isSending
                             running: visible

@@ -134,7 +134,7 @@ Item {
                         textFormat: Text.PlainText
                         color: enabled ? Theme.red : Theme.tertiaryText
                     }
-                    BusyIndicator {
+                    Spinner {
                         anchors.centerIn: parent
                         visible: sheet.isCreating
                         running: visible

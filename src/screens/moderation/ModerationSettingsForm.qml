@@ -152,7 +152,7 @@ ScrollView {
                         textFormat: Text.PlainText
                         color: parent.parent.enabled ? Theme.primaryText : Theme.tertiaryText
                     }
-                    BusyIndicator {
+                    Spinner {
                         anchors.centerIn: parent
                         visible: root.view.isSavingSettings
                         running: visible

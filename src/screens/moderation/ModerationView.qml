@@ -108,7 +108,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            BusyIndicator {
+            Spinner {
                 objectName: "loadingIndicator"
                 anchors.centerIn: parent
                 visible: view.isLoading

@@ -60,7 +60,7 @@ Rectangle {
                     currentIndex: Math.max(0, indexOfValue(view.sourceFilter))
                     onActivated: view.setSourceFilter(currentValue)
                 }
-                BusyIndicator {
+                Spinner {
                     visible: view.isLoading
                     running: visible
                     implicitWidth: 20
@@ -299,7 +299,7 @@ Rectangle {
                     objectName: "tracksLoading"
                     anchors.centerIn: parent
                     visible: view.detailCase === "loading"
-                    BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
+                    Spinner { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
                     Label {
                         Layout.alignment: Qt.AlignHCenter
                         text: Tr.t("playlists_loading", Tr.language)

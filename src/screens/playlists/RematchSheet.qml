@@ -60,7 +60,7 @@ Rectangle {
                 objectName: "loadingLibrary"
                 anchors.centerIn: parent
                 visible: root.sheet.phase === "idle" || root.sheet.phase === "loadingLibrary"
-                BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
+                Spinner { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
                 Label { text: Tr.t("rematch_loading_library", Tr.language); color: Theme.secondaryText }
             }
             ColumnLayout {
@@ -228,7 +228,8 @@ Rectangle {
                 highlighted: true
                 enabled: root.sheet.matchedCount > 0 && !root.sheet.isImporting
                 text: Tr.t("rematch_import_button", Tr.language)
-                BusyIndicator {
+                Spinner {
+                    color: "white" // on the highlighted button
                     anchors.centerIn: parent
                     visible: root.sheet.isImporting
                     running: visible

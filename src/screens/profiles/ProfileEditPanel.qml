@@ -57,7 +57,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             RowLayout {
                 spacing: 8
-                BusyIndicator { visible: root.panel.isSaving; running: visible; implicitWidth: 24; implicitHeight: 24 }
+                Spinner { visible: root.panel.isSaving; running: visible; implicitWidth: 24; implicitHeight: 24 }
                 RowLayout {
                     objectName: "savedFeedback"
                     visible: root.panel.savedFeedback

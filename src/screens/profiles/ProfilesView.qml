@@ -117,7 +117,7 @@ Rectangle {
                     anchors.centerIn: parent
                     width: parent.width - 32
                     spacing: 8
-                    BusyIndicator {
+                    Spinner {
                         objectName: "loadingIndicator"
                         anchors.horizontalCenter: parent.horizontalCenter
                         running: parent.visible

@@ -116,7 +116,7 @@ Rectangle {
                 anchors.fill: parent
                 spacing: 8
                 Item { Layout.fillHeight: true }
-                BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
+                Spinner { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
                 Label {
                     Layout.fillWidth: true
                     Layout.leftMargin: 16

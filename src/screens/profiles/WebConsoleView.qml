@@ -97,7 +97,7 @@ Rectangle {
                 enabled: !view.isRefreshing
                 contentItem: RowLayout {
                     spacing: 6
-                    BusyIndicator {
+                    Spinner {
                         visible: view.isRefreshing
                         running: visible
                         implicitWidth: 16

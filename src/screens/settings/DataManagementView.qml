@@ -189,7 +189,7 @@ Rectangle {
                 }
                 RowLayout {
                     visible: view.isLoadingBackups
-                    BusyIndicator { running: visible; implicitWidth: 16; implicitHeight: 16 }
+                    Spinner { running: visible; implicitWidth: 16; implicitHeight: 16 }
                     Label { text: Tr.t("datamgmt_loading_backups", Tr.language); font.pixelSize: Theme.callout; color: Theme.secondaryText }
                 }
                 Label {

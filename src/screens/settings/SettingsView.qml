@@ -211,7 +211,8 @@ Rectangle {
                     // The database key: kept in the keychain, never in the settings file.
                     RowLayout {
                         Layout.fillWidth: true
-                        Label { text: Tr.t("settings_rekordbox_key", Tr.language); Layout.preferredWidth: 110; color: Theme.primaryText; font.pixelSize: Theme.body }
+                        // At least as wide as its words ("Datenbank-Schlüssel"), never under the field.
+                        Label { text: Tr.t("settings_rekordbox_key", Tr.language); Layout.preferredWidth: Math.max(110, implicitWidth); color: Theme.primaryText; font.pixelSize: Theme.body }
                         TextField {
                             objectName: "rekordboxKeyField"
                             Layout.fillWidth: true
@@ -561,7 +562,7 @@ Rectangle {
                     RowLayout {
                         visible: view.developerMode && view.isReAuthenticating
                         spacing: 8
-                        BusyIndicator { running: visible; implicitWidth: 16; implicitHeight: 16 }
+                        Spinner { running: visible; implicitWidth: 16; implicitHeight: 16 }
                         Label { text: Tr.t("settings_connecting_server", Tr.language); color: Theme.secondaryText; font.pixelSize: Theme.caption }
                     }
                     RowLayout {
@@ -637,7 +638,7 @@ Rectangle {
                             highlighted: true
                             onClicked: view.save()
                         }
-                        BusyIndicator { visible: view.isSaving; running: visible; implicitWidth: 16; implicitHeight: 16 }
+                        Spinner { visible: view.isSaving; running: visible; implicitWidth: 16; implicitHeight: 16 }
                         Label {
                             objectName: "saveResult"
                             visible: view.saveResult.length > 0
@@ -653,7 +654,7 @@ Rectangle {
                             enabled: !view.isTesting
                             onClicked: view.testConnection()
                         }
-                        BusyIndicator { visible: view.isTesting; running: visible; implicitWidth: 16; implicitHeight: 16 }
+                        Spinner { visible: view.isTesting; running: visible; implicitWidth: 16; implicitHeight: 16 }
                         Label {
                             objectName: "connectionResult"
                             visible: view.connectionTestResult.length > 0

@@ -1,0 +1,85 @@
+#include "DialogColours.h"
+
+#include <QColor>
+#include <QVariant>
+
+namespace jukora::ui {
+
+namespace {
+
+// The path bar's background in the bar's own palette's field colour.
+void paintPathBar(QQuickItem *bar)
+{
+    auto *background = bar->property("background").value<QQuickItem *>();
+    auto *palette = bar->property("palette").value<QObject *>();
+    if (!background || !palette)
+        return;
+    const QColor base = palette->property("base").value<QColor>();
+    if (base.isValid() && background->property("color").value<QColor>() != base)
+        background->setProperty("color", base);
+}
+
+} // namespace
+
+void DialogColours::setWindow(QQuickWindow *window)
+{
+    if (m_window == window)
+        return;
+    if (m_root)
+        disconnect(m_root, nullptr, this, nullptr);
+    if (m_overlay)
+        disconnect(m_overlay, nullptr, this, nullptr);
+    m_window = window;
+    m_root = nullptr;
+    m_overlay = nullptr;
+    if (m_window) {
+        m_root = m_window->contentItem()->parentItem() ? m_window->contentItem()->parentItem() : m_window->contentItem();
+        connect(m_root, &QQuickItem::childrenChanged, this, &DialogColours::findOverlay);
+        findOverlay();
+    }
+    Q_EMIT windowChanged();
+}
+
+void DialogColours::findOverlay()
+{
+    if (m_overlay || !m_root)
+        return;
+    for (QQuickItem *child : m_root->childItems()) {
+        if (child->inherits("QQuickOverlay")) {
+            m_overlay = child;
+            // A dialog's pop-up joins the layer when it opens.
+            connect(m_overlay, &QQuickItem::childrenChanged, this, &DialogColours::paintOverlay);
+            paintOverlay();
+            return;
+        }
+    }
+}
+
+void DialogColours::paintOverlay()
+{
+    if (m_overlay)
+        visit(m_overlay);
+}
+
+void DialogColours::visit(QQuickItem *item)
+{
+    if (item->inherits("QQuickFolderBreadcrumbBar")) {
+        paintPathBar(item);
+        // Once per bar: its palette follows the theme while the dialog stays.
+        if (!item->property("jukoraDialogColours").toBool()) {
+            item->setProperty("jukoraDialogColours", true);
+            connect(item, SIGNAL(paletteChanged()), this, SLOT(repaintSender()));
+        }
+        return;
+    }
+    for (QQuickItem *child : item->childItems())
+        visit(child);
+}
+
+void DialogColours::repaintSender()
+{
+    if (auto *bar = qobject_cast<QQuickItem *>(sender()))
+        paintPathBar(bar);
+}
+
+} // namespace jukora::ui
