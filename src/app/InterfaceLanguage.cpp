@@ -1,20 +1,53 @@
 #include "InterfaceLanguage.h"
 
+#include "model/LocalizedString.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
+#include <QHash>
+
 #include <memory>
+#include <vector>
 
 namespace jukora::app {
 
 namespace {
 
+// Texts of Qt Quick's own file and folder dialogs that Debian's catalogs do
+// not carry (qtdeclarative's has the message, colour and font dialogs only):
+// taken from our string tables, in the language they were made for.
+class QuickDialogTexts : public QTranslator {
+public:
+    explicit QuickDialogTexts(QString language) : m_language(std::move(language)) {}
+
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        static const QHash<QByteArray, QString> keys {{"File name", QStringLiteral("qt_dialog_file_name")},
+                                                      {"Filter", QStringLiteral("qt_dialog_filter")}};
+        const QByteArrayView where(context);
+        if (where != "FileDialog" && where != "FolderDialog")
+            return {};
+        const auto key = keys.constFind(QByteArray(sourceText));
+        if (key == keys.cend())
+            return {};
+        return StringTables::bundled().text(m_language, *key).value_or(QString());
+    }
+
+    bool isEmpty() const override { return false; }
+
+private:
+    QString m_language;
+};
+
 struct QtTexts {
     QString language;
-    std::unique_ptr<QTranslator> translator;
+    // Qt's catalogs ("qt" gathers qtbase and qtmultimedia, not qtdeclarative)
+    // and the dialog texts they lack.
+    std::vector<std::unique_ptr<QTranslator>> translators;
     bool found = false;
 };
 
@@ -34,23 +67,27 @@ bool applyInterfaceLanguage(const QString &language)
     texts.language = language;
     const QLocale locale(language);
     QLocale::setDefault(locale);
-    if (texts.translator) {
-        QCoreApplication::removeTranslator(texts.translator.get());
-        texts.translator.reset();
-    }
+    for (const auto &translator : texts.translators)
+        QCoreApplication::removeTranslator(translator.get());
+    texts.translators.clear();
     texts.found = language == QLatin1String("en");
     if (texts.found)
         return true; // Qt's own texts are English
-    auto translator = std::make_unique<QTranslator>();
-    // "qt_<language>" gathers qtbase, qtdeclarative and the other modules' texts.
-    if (translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(translator.get());
-        texts.translator = std::move(translator);
-        texts.found = true;
-    } else {
-        qWarning().noquote() << "[InterfaceLanguage] Qt's own texts for" << language
-                             << "not found (Debian package qt6-translations-l10n)";
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const QString &catalog : {QStringLiteral("qt"), QStringLiteral("qtdeclarative")}) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(locale, catalog, QStringLiteral("_"), folder)) {
+            QCoreApplication::installTranslator(translator.get());
+            texts.translators.push_back(std::move(translator));
+        } else {
+            qWarning().noquote() << "[InterfaceLanguage] Qt's own texts (" + catalog + ") for" << language
+                                 << "not found (Debian package qt6-translations-l10n)";
+        }
     }
+    texts.found = texts.translators.size() == 2;
+    auto dialogs = std::make_unique<QuickDialogTexts>(language);
+    QCoreApplication::installTranslator(dialogs.get());
+    texts.translators.push_back(std::move(dialogs));
     return texts.found;
 }
 

@@ -17,7 +17,9 @@ import Jukora.Ui
 //    (the disabled colour group).
 // The colours are written in one go, the disabled group after the rest (a
 // colour set for the whole palette is set for every group), whenever the
-// theme changes.
+// theme changes. The style's own colours are read before the first write,
+// which may come before this object is completed: a Binding that sets
+// Theme.dark while the window is being made changes the theme first.
 QtObject {
     id: root
     required property var palette
@@ -76,7 +78,27 @@ QtObject {
     property var styleColors: ({})
     property var styleDisabled: ({})
 
+    property bool styleRead: false
+
+    function readStyle() {
+        const roles = Object.keys(darkColors).concat(Object.keys(darkDisabled))
+        const own = {}
+        const ownDisabled = {}
+        // As text: a colour read from the palette would follow later writes.
+        for (const role of roles) {
+            own[role] = palette.active[role].toString()
+            ownDisabled[role] = palette.disabled[role].toString()
+        }
+        styleColors = own
+        styleDisabled = ownDisabled
+        styleRead = true
+    }
+
     function apply() {
+        if (!palette)
+            return
+        if (!styleRead)
+            readStyle()
         const dark = active
         const all = dark ? darkColors : lightColors
         const disabled = dark ? darkDisabled : lightDisabled
@@ -93,17 +115,5 @@ QtObject {
     }
 
     onActiveChanged: apply()
-    Component.onCompleted: {
-        const roles = Object.keys(darkColors).concat(Object.keys(darkDisabled))
-        const own = {}
-        const ownDisabled = {}
-        // As text: a colour read from the palette would follow later writes.
-        for (const role of roles) {
-            own[role] = palette.active[role].toString()
-            ownDisabled[role] = palette.disabled[role].toString()
-        }
-        styleColors = own
-        styleDisabled = ownDisabled
-        apply()
-    }
+    Component.onCompleted: apply()
 }

@@ -184,6 +184,41 @@ Control {
     EXPECT_EQ(chosenBackground->property("color").value<QColor>(), theme->property("accent").value<QColor>());
 }
 
+// The window's content sets the theme while the window is being made (a
+// Binding on Theme.dark), before the palette object is completed: a DJ who
+// starts in the dark theme and switches to the light one gets the style's
+// light colours back, not the dark ones taken for them.
+TEST(QmlComponents, ControlsReturnToTheLightThemeAfterADarkStart)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+import Jukora.Ui
+Control {
+    id: root
+    width: 200; height: 80
+    property bool wantDark: true
+    property color buttonText: button.palette.buttonText
+    property color fieldBase: field.palette.base
+    ThemePalette { palette: root.palette }
+    Item {
+        Binding { target: Theme; property: "dark"; value: root.wantDark }
+    }
+    Button { id: button; text: "Ordner"; y: 0 }
+    TextField { id: field; y: 40 }
+})",
+                      QUrl(QStringLiteral("qrc:/theme-palette-dark-start-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    EXPECT_EQ(root->property("buttonText").value<QColor>(), QColor(QStringLiteral("#FFFFFF")));
+    root->setProperty("wantDark", false);
+    EXPECT_LT(root->property("buttonText").value<QColor>().lightness(), 100);
+    EXPECT_GT(root->property("fieldBase").value<QColor>().lightness(), 200);
+}
+
 // Every layout of the folder is loaded by a test here.
 TEST(QmlComponents, EveryLayoutIsLoadedByATest)
 {
