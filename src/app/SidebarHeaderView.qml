@@ -64,7 +64,7 @@ Rectangle {
                     Label {
                         id: devText
                         anchors.centerIn: parent
-                        text: "DEV"
+                        text: Tr.t("sidebar_dev_badge", Tr.language)
                         font.pixelSize: Theme.caption2
                         font.weight: Font.Bold
                         color: "white"

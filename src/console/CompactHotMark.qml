@@ -1,9 +1,10 @@
 import QtQuick
+import Jukora.Model
 
 // "HOT" from 10 votes.
 Text {
     property real sizeOffset: 0
-    text: "HOT"
+    text: Tr.t("request_hot_badge", Tr.language)
     font.pixelSize: 7 + sizeOffset
     font.weight: Font.Black
     color: "white"

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Jukora.Model
 
 // D1 to D4: load the track into a VirtualDJ deck.
 RowLayout {
@@ -15,7 +16,7 @@ RowLayout {
             padding: 2
             leftPadding: 6
             rightPadding: 6
-            text: "D" + (index + 1)
+            text: Tr.t("deck_label", Tr.language).arg(index + 1)
             font.family: "monospace"
             font.bold: true
             font.pixelSize: 9 + root.sizeOffset

@@ -127,7 +127,7 @@ Rectangle {
         Label {
             objectName: "hotBadge"
             visible: root.isHot
-            text: "HOT"
+            text: Tr.t("request_hot_badge", Tr.language)
             font.pixelSize: 8
             font.weight: Font.Black
             color: "white"
@@ -198,7 +198,7 @@ Rectangle {
                 delegate: Button {
                     required property int index
                     objectName: "deckButton" + (index + 1)
-                    text: "D" + (index + 1)
+                    text: Tr.t("deck_label", Tr.language).arg(index + 1)
                     font.family: "monospace"
                     font.pixelSize: 10
                     font.bold: true

@@ -54,7 +54,7 @@ Item {
         }
         Label {
             visible: root.isHot
-            text: "HOT"
+            text: Tr.t("request_hot_badge", Tr.language)
             font.pixelSize: 8
             font.weight: Font.Black
             color: "white"

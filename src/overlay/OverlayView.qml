@@ -71,7 +71,7 @@ Rectangle {
                             visible: view.config.enabled
                             spacing: 2
                             RowLayout {
-                                Text { text: "Browser Source URL:"; font.pixelSize: Theme.caption; color: Theme.secondaryText }
+                                Text { text: Tr.t("overlay_browser_source_url", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
                                 Text { objectName: "browserSourceURL"; textFormat: Text.PlainText; text: view.browserSourceURL; font.family: "monospace"; font.pixelSize: Theme.caption; color: Theme.primaryText }
                                 Button { text: Tr.t("overlay_copy", Tr.language); font.pixelSize: Theme.caption2; onClicked: view.copyBrowserSourceURL() }
                             }
@@ -84,7 +84,7 @@ Rectangle {
                         }
                         RowLayout {
                             visible: view.config.enabled
-                            Text { textFormat: Text.PlainText; text: "Port: " + view.config.port; font.pixelSize: Theme.caption; color: Theme.primaryText }
+                            Text { textFormat: Text.PlainText; text: Tr.t("overlay_port", Tr.language).arg(view.config.port); font.pixelSize: Theme.caption; color: Theme.primaryText }
                             SpinBox {
                                 objectName: "portStepper"
                                 from: 1024; to: 65535; stepSize: 1; editable: true

@@ -126,7 +126,7 @@ ColumnLayout {
                 model: ["Text", "Logo"]
                 RadioButton {
                     required property string modelData
-                    text: modelData
+                    text: Tr.t(modelData === "Text" ? "overlay_sponsor_mode_text" : "overlay_sponsor_mode_logo", Tr.language)
                     font.pixelSize: Theme.caption
                     checked: root.view.config.sponsorMode === modelData
                     onClicked: root.view.set("sponsorMode", modelData)

@@ -65,7 +65,7 @@ ColumnLayout {
         Label {
             visible: !zone.hasPreview && zone.hasRemoteImage
             anchors { right: parent.right; bottom: parent.bottom; margins: 6 }
-            text: "Auf Server"
+            text: Tr.t("ui_image_on_server", Tr.language)
             font.pixelSize: Theme.caption2
             leftPadding: 6; rightPadding: 6; topPadding: 2; bottomPadding: 2
             background: Rectangle { radius: height / 2; color: Qt.rgba(1, 1, 1, 0.6) }
@@ -76,7 +76,7 @@ ColumnLayout {
             spacing: 4
             visible: !zone.hasPreview && !zone.hasRemoteImage && zone.existingUrl.length > 0
             Spinner { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible; scale: 0.7 }
-            Label { text: "Lade Vorschau…"; font.pixelSize: Theme.caption2; color: Theme.secondaryText }
+            Label { text: Tr.t("ui_image_loading_preview", Tr.language); font.pixelSize: Theme.caption2; color: Theme.secondaryText }
         }
 
         Column {
@@ -118,7 +118,7 @@ ColumnLayout {
     Button {
         visible: zone.hasPreview || zone.hasRemoteImage
         flat: true
-        text: "Entfernen"
+        text: Tr.t("ui_image_remove", Tr.language)
         font.pixelSize: Theme.caption
         palette.buttonText: Theme.red
         onClicked: zone.remove()

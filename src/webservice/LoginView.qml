@@ -94,7 +94,7 @@ Item {
                             color: "orange"
                         }
                         Label {
-                            text: "DEV SERVER"
+                            text: Tr.t("login_dev_server_badge", Tr.language)
                             color: "orange"
                             font.pixelSize: 10
                             font.bold: true

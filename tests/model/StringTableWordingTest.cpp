@@ -8,6 +8,7 @@
 
 #include "TestPreferences.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -110,6 +111,7 @@ TEST(StringTableWording, TextsEqualInBothLanguagesUseOnlySharedWords)
         // Technical terms and units.
         "bpm", "fps", "px", "min", "db", "ok", "dj", "rgb", "band", "pin", "lld", "auto", "admin", "server", "status", "format",
         "emoji", "hashtag", "logo", "banner", "overlay", "widgets", "backup", "backups", "download", "online",
+        "port", "filter", "text", "client", "id", "secret", "dev", "hot", "gold",
         "playlist", "playlists", "track", "tracks", "genre", "album", "label", "alphabet", "intro",
         // Words German takes from English or shares with it.
         "account", "animation", "branding", "club", "dashboard", "design", "details", "elegant", "event", "events",
@@ -187,6 +189,33 @@ TEST(StringTableWording, OneThingHasOneName)
                 EXPECT_TRUE(text == *name || words.contains(text.toLower()))
                     << thing.what << " (" << language.toStdString() << "): " << key.toStdString() << " says \""
                     << text.toStdString() << "\" where the sidebar says \"" << name->toStdString() << '"';
+            }
+        }
+    }
+}
+
+// The README is written in one language and the interface speaks two: a text
+// that sends the DJ to the README names no heading of it, which would show an
+// English heading in the German interface (and go stale when the heading is
+// renamed).
+TEST(StringTableWording, TextsNameNoReadmeHeading)
+{
+    QFile readme(qEnvironmentVariable("JUKORA_SOURCE_DIR") + QStringLiteral("/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly)) << readme.fileName().toStdString();
+    QStringList headings;
+    for (const QString &line : QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('#')))
+            headings << line.section(QLatin1Char(' '), 1).trimmed();
+    }
+    ASSERT_FALSE(headings.isEmpty());
+    const StringTables &tables = StringTables::bundled();
+    for (const QString &language : tables.languages()) {
+        for (const QString &key : tables.keys(language)) {
+            const QString text = *tables.text(language, key);
+            for (const QString &heading : headings) {
+                EXPECT_FALSE(heading.size() > 12 && text.contains(heading, Qt::CaseInsensitive))
+                    << language.toStdString() << ' ' << key.toStdString() << " names the README heading \""
+                    << heading.toStdString() << '"';
             }
         }
     }

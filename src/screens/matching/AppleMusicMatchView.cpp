@@ -120,8 +120,8 @@ QString AppleMusicMatchView::countsText() const
 QString AppleMusicMatchView::emptyResultText() const
 {
     if (m_playlistSearchQuery.isEmpty())
-        return QStringLiteral("Keine Playlists für die ausgewählten Typen gefunden.");
-    return QStringLiteral("Keine Playlists für \"") + m_playlistSearchQuery + QStringLiteral("\" gefunden.");
+        return localizedString(QStringLiteral("applemusic_no_playlists_of_types"));
+    return localizedString(QStringLiteral("applemusic_no_playlists_for_search")).arg(m_playlistSearchQuery);
 }
 
 void AppleMusicMatchView::appeared()

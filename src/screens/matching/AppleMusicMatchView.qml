@@ -152,7 +152,7 @@ Rectangle {
                             contentItem: SymbolImage { symbol: "xmark.circle.fill" }
                             onClicked: view.playlistSearchQuery = ""
                         }
-                        Label { textFormat: Text.PlainText; text: view.filteredPlaylists.length + " Playlists"; font.pixelSize: Theme.caption; color: Theme.secondaryText }
+                        Label { textFormat: Text.PlainText; text: Tr.count("applemusic_playlist_count", view.filteredPlaylists.length, Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
                     }
                     Label {
                         objectName: "emptyResult"

@@ -109,7 +109,7 @@ ColumnLayout {
         Layout.topMargin: 8
         Layout.bottomMargin: 8
         spacing: 0
-        Label { text: "Filter"; rightPadding: 8; color: Theme.secondaryText }
+        Label { text: Tr.t("match_filter_label", Tr.language); rightPadding: 8; color: Theme.secondaryText }
         Repeater {
             model: review.view.filterModes
             delegate: Button {

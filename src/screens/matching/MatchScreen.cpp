@@ -354,7 +354,7 @@ QCoro::Task<void> MatchScreen::runTask(QString playlistId)
 
     if (n == 0) {
         if (policy.emptyPlaylistIsError)
-            setErrorMessage(QStringLiteral("Die Playlist enthält keine abspielbaren Tracks."));
+            setErrorMessage(screenText(QStringLiteral("match_playlist_no_playable_tracks")));
         setIsLoading(false);
         if (!policy.emptyPlaylistIsError)
             setLoadingStatus(QString());

@@ -163,7 +163,7 @@ Rectangle {
                     Button {
                         objectName: "logoutButton"
                         visible: view.isLoggedIn
-                        text: "Logout"
+                        text: Tr.t("spotify_logout", Tr.language)
                         flat: true
                         palette.buttonText: Theme.red
                         onClicked: view.logout()

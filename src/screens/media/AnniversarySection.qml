@@ -56,7 +56,7 @@ ColumnLayout {
             model: ["Gold", "Silber"]
             Button {
                 required property string modelData
-                text: modelData
+                text: Tr.t(modelData === "Gold" ? "media_wreath_gold" : "media_wreath_silver", Tr.language)
                 checkable: true
                 checked: section.designer.config.wreathStyle === modelData
                 onClicked: section.designer.set("wreathStyle", modelData)

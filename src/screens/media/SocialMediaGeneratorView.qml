@@ -81,7 +81,7 @@ Rectangle {
                         visible: view.config.showHashtag
                         Layout.fillWidth: true
                         Layout.leftMargin: 20
-                        placeholderText: "#Hashtag"
+                        placeholderText: Tr.t("media_hashtag_placeholder", Tr.language)
                         text: view.config.hashtagText
                         onTextEdited: view.set("hashtagText", text)
                     }

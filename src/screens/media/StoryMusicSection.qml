@@ -77,7 +77,7 @@ ColumnLayout {
                 objectName: "previewButton"
                 flat: true
                 ToolTip.visible: hovered
-                ToolTip.text: section.designer.isPlayingPreview ? "Stop" : Tr.t("anim_audio_preview_hint", Tr.language)
+                ToolTip.text: section.designer.isPlayingPreview ? Tr.t("anim_audio_preview_stop", Tr.language) : Tr.t("anim_audio_preview_hint", Tr.language)
                 contentItem: SymbolImage {
                     symbol: section.designer.isPlayingPreview ? "stop.circle.fill" : "play.circle"
                     color: section.designer.isPlayingPreview ? Theme.red : Theme.accent

@@ -175,7 +175,7 @@ Item {
         }
         footer: DialogButtonBox {
             Button {
-                text: "OK"
+                text: root.owner.text("btn_ok")
                 onClicked: root.owner.clearBroadcastError()
             }
         }

@@ -408,7 +408,7 @@ Rectangle {
                     footer: Tr.t("settings_spotify_footer", Tr.language)
                     RowLayout {
                         Layout.fillWidth: true
-                        Label { text: "Client ID"; Layout.preferredWidth: 110; color: Theme.primaryText; font.pixelSize: Theme.body }
+                        Label { text: Tr.t("settings_spotify_client_id", Tr.language); Layout.preferredWidth: 110; color: Theme.primaryText; font.pixelSize: Theme.body }
                         TextField {
                             objectName: "spotifyClientId"
                             Layout.fillWidth: true
@@ -419,7 +419,7 @@ Rectangle {
                     }
                     RowLayout {
                         Layout.fillWidth: true
-                        Label { text: "Client Secret"; Layout.preferredWidth: 110; color: Theme.primaryText; font.pixelSize: Theme.body }
+                        Label { text: Tr.t("settings_spotify_client_secret", Tr.language); Layout.preferredWidth: 110; color: Theme.primaryText; font.pixelSize: Theme.body }
                         TextField {
                             objectName: "spotifyClientSecret"
                             Layout.fillWidth: true

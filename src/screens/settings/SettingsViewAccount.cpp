@@ -230,7 +230,7 @@ QCoro::Task<> SettingsView::runConnectionTest()
     } else if (*healthy) {
         const QString base = baseUrl();
         const QString host = QUrl(base).host();
-        m_connectionTestResult = QStringLiteral("✓ verbunden mit ") + (host.isEmpty() ? base : host);
+        m_connectionTestResult = localizedString(QStringLiteral("settings_connection_ok"), preferences).arg(host.isEmpty() ? base : host);
         m_connectionTestSuccess = true;
     } else {
         m_connectionTestResult = localizedString(QStringLiteral("settings_server_unreachable"), preferences);

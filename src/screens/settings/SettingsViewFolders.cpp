@@ -308,7 +308,7 @@ QCoro::Task<> SettingsView::runRekordboxTest(QString masterDbPath, QString appSu
     } else {
         const QString type
             = outcome.answer->type.value_or(localizedString(QStringLiteral("settings_rekordbox_detected"), preferences));
-        QString status = QStringLiteral("OK – Rekordbox ") + type;
+        QString status = localizedString(QStringLiteral("settings_rekordbox_ok"), preferences).arg(type);
         if (outcome.answer->trackCount)
             status += QStringLiteral(" – ")
                 + localizedCount(QStringLiteral("settings_track_count"), *outcome.answer->trackCount, preferences);

@@ -26,6 +26,13 @@ using jukora::live::test::AppStoreRig;
 
 namespace {
 
+void useInterfaceLanguage(const char *language)
+{
+    AppSettings settings = AppSettings::load();
+    settings.language = QString::fromLatin1(language);
+    settings.save();
+}
+
 AppSettings settingsWith(bool rekordbox, bool serato, bool virtualDJ)
 {
     AppSettings settings = AppStoreRig::defaultSettings();
@@ -256,6 +263,13 @@ TEST(MatchRun, Endings)
     EXPECT_EQ(rig.view->libraryTracksLoaded(), 0);
     EXPECT_EQ(rig.view->libraryStatusLine(), QStringLiteral("Keine Tracks aus DJ-Bibliothek geladen (Alle)"));
 
+    // The empty playlist's error in the English interface.
+    useInterfaceLanguage("en");
+    rig.view->choosePlaylist(QStringLiteral("empty"));
+    ASSERT_TRUE(waitUntil([&] { return !rig.view->isLoading(); }));
+    EXPECT_EQ(rig.view->errorMessage(), QStringLiteral("The playlist holds no playable tracks."));
+    useInterfaceLanguage("de");
+
     // An empty Apple Music playlist is no error; an empty library finds nothing.
     AppleMusicRig apple;
     apple.playlists.playlists.insert(QStringLiteral("empty"), playlistOf(0));
@@ -348,15 +362,27 @@ TEST(SpotifyScreen, LinksAndExportTexts)
         rig.view->leavePlaylist();
     }
 
+    // The export sheet's result line in each interface language, counts in
+    // their singular and plural forms.
     struct Case {
+        const char *language;
         qint64 given, added;
         const char *text;
     };
-    for (const Case &c : {Case {150, 150, "✓ 150 Tracks in Spotify-Playlist \"Summer\" exportiert"},
-                          Case {150, 100, "✓ 100 Tracks in Spotify-Playlist \"Summer\" exportiert · 50 nicht übertragen"},
-                          Case {150, 0, "Export fehlgeschlagen: Spotify hat keinen der 150 Tracks übernommen"},
-                          Case {0, 0, "Playlist in Spotify angelegt (keine kompatiblen Tracks)"}})
-        EXPECT_EQ(spotifyExportText(c.given, c.added, QStringLiteral("Summer")), QString::fromUtf8(c.text));
+    for (const Case &c : {Case {"de", 150, 150, "✓ 150 Tracks in Spotify-Playlist \"Summer\" exportiert"},
+                          Case {"de", 150, 100, "✓ 100 Tracks in Spotify-Playlist \"Summer\" exportiert · 50 nicht übertragen"},
+                          Case {"de", 150, 0, "Export fehlgeschlagen: Spotify hat keinen der 150 Tracks übernommen"},
+                          Case {"de", 0, 0, "Playlist in Spotify angelegt (keine kompatiblen Tracks)"},
+                          Case {"en", 150, 150, "✓ 150 tracks exported to the Spotify playlist \"Summer\""},
+                          Case {"en", 1, 1, "✓ 1 track exported to the Spotify playlist \"Summer\""},
+                          Case {"en", 150, 100, "✓ 100 tracks exported to the Spotify playlist \"Summer\" · 50 not transferred"},
+                          Case {"en", 150, 0, "Export failed: Spotify took none of the 150 tracks"},
+                          Case {"en", 1, 0, "Export failed: Spotify did not take the track"},
+                          Case {"en", 0, 0, "Playlist created in Spotify (no compatible tracks)"}}) {
+        useInterfaceLanguage(c.language);
+        EXPECT_EQ(spotifyExportText(c.given, c.added, QStringLiteral("Summer")), QString::fromUtf8(c.text))
+            << c.language << ' ' << c.given << '/' << c.added;
+    }
 
     EXPECT_TRUE(isLoadableCoverUrl(QStringLiteral("https://i.scdn.co/image/ab67")));
     EXPECT_FALSE(isLoadableCoverUrl(QStringLiteral("file:///etc/passwd")));
@@ -424,6 +450,12 @@ TEST(AppleMusicScreen, BrowserOnALibraryExport)
     view.setShowSystem(false);
     view.setShowFolders(false);
     EXPECT_EQ(view.emptyResultText(), QStringLiteral("Keine Playlists für die ausgewählten Typen gefunden."));
+    useInterfaceLanguage("en");
+    EXPECT_EQ(view.emptyResultText(), QStringLiteral("No playlists of the chosen types found."));
+    view.setPlaylistSearchQuery(QStringLiteral("Gig"));
+    EXPECT_EQ(view.emptyResultText(), QStringLiteral("No playlists found for \"Gig\"."));
+    view.setPlaylistSearchQuery(QString());
+    useInterfaceLanguage("de");
     EXPECT_EQ(view.countsText(), QStringLiteral("1 / 1 / 2"));
 
     // Another appearance with playlists shown reads nothing again.

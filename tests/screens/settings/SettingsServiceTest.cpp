@@ -26,6 +26,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -162,6 +163,19 @@ TEST_F(SettingsServiceTest, DeveloperSectionFollowsTheRoleExactly)
     }
     EXPECT_EQ(m_view->roleDisplay(), QStringLiteral("Entwickler"));
     EXPECT_EQ(m_view->serverBadgeLabel(), QStringLiteral("Production"));
+}
+
+// The connection test's answer speaks the interface language.
+TEST_F(SettingsServiceTest, ConnectionTestAnswersInTheInterfaceLanguage)
+{
+    const QString host = QUrl(AppSettings::productionBaseURL()).host();
+    for (const auto &[language, text] : {std::pair {"de", "✓ verbunden mit %1"}, std::pair {"en", "✓ connected to %1"}}) {
+        m_settings.update([l = QString::fromLatin1(language)](AppSettings &s) { s.language = l; });
+        m_view->testConnection();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_view->connectionTestResult().has_value(); }, 20'000));
+        EXPECT_TRUE(m_view->connectionTestSuccess()) << language;
+        EXPECT_EQ(m_view->connectionTestResultText(), QString::fromUtf8(text).arg(host)) << language;
+    }
 }
 
 TEST_F(SettingsServiceTest, SwitchingServersDropsTheEventsAndUsesThatServersSignIn)
