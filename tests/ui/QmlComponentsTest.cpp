@@ -38,6 +38,23 @@ QQuickItem *itemNamed(QObject *root, const QString &name)
     }
     return nullptr;
 }
+
+// A component written in the test, made on an engine that finds our modules.
+struct InlineQml {
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QString error;
+
+    InlineQml(const char *text, const char *name)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData(text, QUrl(QStringLiteral("qrc:/") + QString::fromLatin1(name)));
+        root.reset(component.create());
+        if (!root)
+            error = component.errorString();
+    }
+};
 } // namespace
 
 // Every shared component loads offscreen without a QML warning, in a program
@@ -148,10 +165,7 @@ TEST(QmlComponents, AScreenLibraryUsesTheModule)
 // back; a chosen segment reads white on the accent in both themes.
 TEST(QmlComponents, ControlsFollowTheDarkThemeAndSegmentsLookAlike)
 {
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent component(&engine);
-    component.setData(R"(
+    InlineQml qml(R"(
 import QtQuick
 import QtQuick.Controls
 import Jukora.Ui
@@ -163,10 +177,9 @@ Control {
     ThemePalette { palette: root.palette }
     Switch { id: label; text: "Benachrichtigungen" }
     TabBar { y: 40; SegmentButton { objectName: "chosen"; text: "A" } SegmentButton { text: "B" } }
-})",
-                      QUrl(QStringLiteral("qrc:/theme-palette-test.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
+})", "theme-palette-test.qml");
+    ASSERT_TRUE(qml.root) << qml.error.toStdString();
+    QObject *root = qml.root.get();
     QObject *theme = root->property("theme").value<QObject *>();
     ASSERT_NE(theme, nullptr);
     const QColor lightText = root->property("switchText").value<QColor>();
@@ -190,10 +203,7 @@ Control {
 // light colours back, not the dark ones taken for them.
 TEST(QmlComponents, ControlsReturnToTheLightThemeAfterADarkStart)
 {
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent component(&engine);
-    component.setData(R"(
+    InlineQml qml(R"(
 import QtQuick
 import QtQuick.Controls
 import Jukora.Ui
@@ -209,10 +219,9 @@ Control {
     }
     Button { id: button; text: "Ordner"; y: 0 }
     TextField { id: field; y: 40 }
-})",
-                      QUrl(QStringLiteral("qrc:/theme-palette-dark-start-test.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
+})", "theme-palette-dark-start-test.qml");
+    ASSERT_TRUE(qml.root) << qml.error.toStdString();
+    QObject *root = qml.root.get();
     EXPECT_EQ(root->property("buttonText").value<QColor>(), QColor(QStringLiteral("#FFFFFF")));
     root->setProperty("wantDark", false);
     EXPECT_LT(root->property("buttonText").value<QColor>().lightness(), 100);

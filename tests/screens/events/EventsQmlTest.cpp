@@ -19,6 +19,18 @@ using namespace jukora;
 using namespace jukora::events;
 using namespace jukora::events::test;
 
+namespace {
+// Two saved events, "Summer" (evt1) and "Winter" (evt2).
+void saveSummerAndWinter()
+{
+    SavedEvent first = makeSavedEvent(QStringLiteral("evt1"));
+    first.eventName = QStringLiteral("Summer");
+    SavedEvent second = makeSavedEvent(QStringLiteral("evt2"));
+    second.eventName = QStringLiteral("Winter");
+    SavedEvent::saveAll({first, second});
+}
+} // namespace
+
 Q_IMPORT_QML_PLUGIN(Jukora_Screens_EventsPlugin)
 
 TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
@@ -127,11 +139,7 @@ TEST(EventsQml, RowsUpdateInPlace)
 {
     AppStoreRig app;
     app.make();
-    SavedEvent first = makeSavedEvent(QStringLiteral("evt1"));
-    first.eventName = QStringLiteral("Summer");
-    SavedEvent second = makeSavedEvent(QStringLiteral("evt2"));
-    second.eventName = QStringLiteral("Winter");
-    SavedEvent::saveAll({first, second});
+    saveSummerAndWinter();
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
                                {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}});
     ASSERT_TRUE(load.object());
@@ -301,11 +309,7 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
 {
     AppStoreRig app;
     app.make();
-    SavedEvent first = makeSavedEvent(QStringLiteral("evt1"));
-    first.eventName = QStringLiteral("Summer");
-    SavedEvent second = makeSavedEvent(QStringLiteral("evt2"));
-    second.eventName = QStringLiteral("Winter");
-    SavedEvent::saveAll({first, second});
+    saveSummerAndWinter();
 
     // The screen in a loader that follows a destination, as the main window
     // makes its screens.
