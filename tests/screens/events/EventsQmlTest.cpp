@@ -20,14 +20,15 @@ using namespace jukora::events;
 using namespace jukora::events::test;
 
 namespace {
-// Two saved events, "Summer" (evt1) and "Winter" (evt2).
-void saveSummerAndWinter()
+// Two saved events, "Summer" (evt1) and "Winter" (evt2), as saved.
+QList<SavedEvent> saveSummerAndWinter()
 {
     SavedEvent first = makeSavedEvent(QStringLiteral("evt1"));
     first.eventName = QStringLiteral("Summer");
     SavedEvent second = makeSavedEvent(QStringLiteral("evt2"));
     second.eventName = QStringLiteral("Winter");
     SavedEvent::saveAll({first, second});
+    return {first, second};
 }
 } // namespace
 
@@ -309,7 +310,7 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
 {
     AppStoreRig app;
     app.make();
-    saveSummerAndWinter();
+    const QList<SavedEvent> saved = saveSummerAndWinter();
 
     // The screen in a loader that follows a destination, as the main window
     // makes its screens.
@@ -381,7 +382,7 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
     visit(QStringLiteral("events"));
     ASSERT_TRUE(model());
     EXPECT_FALSE(model()->hasEvents());
-    model()->setSavedEvents({first});
+    model()->setSavedEvents({saved.first()});
     expectRows("events after an empty start", 1);
     EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
 }
