@@ -22,6 +22,8 @@ namespace jukora::library {
 // A list model that shows its row count as `count`.
 class CountedListModel : public QAbstractListModel {
     Q_OBJECT
+    // The screens' layouts choose between a list and its empty state by it.
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     using QAbstractListModel::QAbstractListModel;

@@ -297,6 +297,36 @@ TEST(LibraryQml, BrowserAndRows)
     }
 }
 
+// With no library yet the column says how to make the first one, and the
+// list takes its place once one comes.
+TEST(LibraryQml, NoLibrariesSaysHowToMakeTheFirst)
+{
+    AppStoreRig app;
+    app.make();
+    ApplicationFakes fakes;
+    QQuickWindow window;
+    window.resize(1100, 700);
+    window.show();
+    QmlLoad screen(libraryQmlUrl("LibraryView.qml"), {{"store", QVariant::fromValue(app.store.get())}, {"width", 1100}, {"height", 700}});
+    ASSERT_TRUE(screen.object());
+    auto *root = qobject_cast<QQuickItem *>(screen.object());
+    root->setParentItem(window.contentItem());
+    auto *view = root->property("model").value<LibraryView *>();
+    ASSERT_NE(view, nullptr);
+    auto *empty = root->findChild<QQuickItem *>(QStringLiteral("noLibraries"));
+    auto *list = root->findChild<QQuickItem *>(QStringLiteral("libraryList"));
+    ASSERT_TRUE(empty && list);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isLoadingLibraries(); }, 5'000));
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_FALSE(list->isVisible());
+
+    fakes.api.libraries = [] { return QList<DJLibrary> {DJLibrary {1, QStringLiteral("Main"), 3, std::nullopt}}; };
+    view->refresh();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 5'000));
+    EXPECT_FALSE(empty->isVisible());
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
+}
+
 // Every layout of the folder is loaded by a test here.
 TEST(LibraryQml, EveryLayoutIsLoadedByATest)
 {
