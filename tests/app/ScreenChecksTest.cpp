@@ -1116,6 +1116,47 @@ void waitUntilFilled(ScreenWalk &walk, QQuickItem *screen, Nav destination, cons
         walk.findings.append(QStringLiteral("[filled] %1: %2").arg(where, why));
 }
 
+// Screens whose lists are still empty before the walk's data goes in, and the
+// part each then shows instead (how to make the first one): looked at like the
+// filled screens, so an empty state that is clipped, unreadable or in the
+// other language is found too.
+struct EmptyScreen {
+    Nav destination;
+    QString part;
+};
+
+const QList<EmptyScreen> &emptyScreens()
+{
+    static const QList<EmptyScreen> screens {
+        {Nav::library, QStringLiteral("noLibraries")},
+        {Nav::playlists, QStringLiteral("emptyView")},
+        {Nav::profiles, QStringLiteral("emptyView")},
+        {Nav::moderation, QStringLiteral("noBans")},
+    };
+    return screens;
+}
+
+// Waits until nothing loads and the empty state is shown; else a finding.
+void waitUntilEmptyStateShows(ScreenWalk &walk, QQuickItem *screen, const EmptyScreen &empty, const QString &where)
+{
+    QString why;
+    if (!QTest::qWaitFor([&] {
+            why.clear();
+            visitVisible(screen, [&](QQuickItem *item) {
+                const bool busy = item->inherits("QQuickBusyIndicator") && item->property("running").toBool();
+                if (busy || item->objectName().contains(QLatin1String("loading"), Qt::CaseInsensitive))
+                    why = describe(item) + QStringLiteral(" is shown");
+            });
+            if (!why.isEmpty())
+                return false;
+            QQuickItem *part = findNamedItem(screen, empty.part);
+            if (!part || !part->isVisible() || part->width() <= 0 || part->height() <= 0)
+                why = empty.part + QStringLiteral(" is not shown");
+            return why.isEmpty();
+        }, 20'000))
+        walk.findings.append(QStringLiteral("[empty] %1: %2").arg(where, why));
+}
+
 QList<QObject *> popupsBelow(QObject *root)
 {
     QList<QObject *> out;
@@ -1455,6 +1496,20 @@ void walkAllScreens(const QString &language, bool dark)
     QMetaObject::invokeMethod(loadDemo, "clicked");
     const QString eventId = QStringLiteral("party-1");
     ASSERT_TRUE(service.createEvent(rig.client, eventId, QStringLiteral("DJ Checks"), QStringLiteral("Summer Party")));
+    // Before the data goes in: the empty states of the screens that will have lists.
+    for (const EmptyScreen &empty : emptyScreens()) {
+        const QString where = QString::fromLatin1(QMetaEnum::fromType<Nav>().valueToKey(int(empty.destination))) +
+                              QStringLiteral("-empty");
+        QQuickItem *screenItem = showDestination(rig.app->store(), window, empty.destination);
+        ASSERT_NE(screenItem, nullptr) << where.toStdString();
+        waitUntilEmptyStateShows(walk, screenItem, empty, where);
+        waitForSettledTexts(window->contentItem());
+        lookInEverySize(walk, window, window->contentItem(), where, true, [&] {
+            walk.checkScrolledContrast(window, screenItem);
+            if (!shots.isEmpty())
+                window->grabWindow().save(shots + QStringLiteral("/%1-%2.png").arg(tag, where));
+        });
+    }
     // A DJ profile, the event's library of two tracks, a playlist and a banned
     // device: the profiles, library, playlists and moderation screens have lists.
     const auto post = [&](const QString &path, const QJsonObject &body) {
