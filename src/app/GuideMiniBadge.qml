@@ -42,6 +42,9 @@ Rectangle {
         AbstractButton {
             objectName: "guideBack"
             enabled: badge.canGoBack
+            hoverEnabled: true
+            ToolTip.visible: hovered
+            ToolTip.text: Tr.t("onboarding_ui_back", Tr.language)
             opacity: enabled ? 1 : 0.35
             implicitWidth: 18
             implicitHeight: 18
@@ -50,6 +53,9 @@ Rectangle {
         }
         AbstractButton {
             objectName: "guideNext"
+            hoverEnabled: true
+            ToolTip.visible: hovered
+            ToolTip.text: Tr.t("onboarding_ui_next", Tr.language)
             implicitWidth: 18
             implicitHeight: 18
             contentItem: SymbolImage { symbol: "chevron.right"; size: Theme.caption2; color: Qt.rgba(0.69, 0.32, 0.87, 0.8) }

@@ -46,7 +46,7 @@ Item {
                 textFormat: Text.PlainText
                 text: Tr.t("onboarding_ui_step_counter", Tr.language).arg(panel.stepNumber).arg(panel.stepCount)
                 font.pixelSize: Theme.caption2
-                color: Qt.rgba(1, 1, 1, 0.4)
+                color: Qt.rgba(1, 1, 1, 0.6)
             }
         }
         Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(1, 1, 1, 0.08) }
@@ -93,7 +93,7 @@ Item {
                     textFormat: Text.PlainText
                     text: panel.hintKey.length > 0 ? Tr.t(panel.hintKey, Tr.language) : ""
                     font.pixelSize: 11
-                    color: Qt.rgba(1, 1, 1, 0.45)
+                    color: Qt.rgba(1, 1, 1, 0.6)
                     wrapMode: Text.Wrap
                 }
             }
@@ -133,7 +133,7 @@ Item {
                     id: skipText
                     text: Tr.t("onboarding_ui_skip", Tr.language)
                     font.pixelSize: Theme.caption
-                    color: Qt.rgba(1, 1, 1, 0.45)
+                    color: Qt.rgba(1, 1, 1, 0.6)
                 }
                 onClicked: panel.next()
             }
@@ -167,7 +167,7 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 text: Tr.t("onboarding_ui_abort", Tr.language)
                 font.pixelSize: Theme.caption2
-                color: Qt.rgba(1, 1, 1, 0.3)
+                color: Qt.rgba(1, 1, 1, 0.6)
             }
             onClicked: panel.abort()
         }

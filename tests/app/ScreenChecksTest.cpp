@@ -1384,6 +1384,11 @@ void checkGuideCard(ScreenWalk &walk, app::OnboardingGuideManager &guide, QQuick
         walk.findings.append(QStringLiteral("[guide] %1: the card runs out of the window").arg(walk.screen));
     for (const QString &covered : controlsUnder(screenItem, cardRect))
         walk.findings.append(QStringLiteral("[guide] %1: the card covers %2").arg(walk.screen, covered));
+    // The card's own texts and the sidebar's step badge, as the DJ reads them.
+    QTest::qWaitFor([&] { return card->mapRectToScene(card->boundingRect()) == cardRect; }, 2'000);
+    walk.check(window, card, false);
+    if (QQuickItem *badge = findNamedItem(window->contentItem(), QStringLiteral("guideMiniBadge")))
+        walk.check(window, badge, false);
     const QString shots = screenshotDir();
     if (!shots.isEmpty() && size == QSize(1200, 800)) {
         QTest::qWaitFor([&] { return card->mapRectToScene(card->boundingRect()) == cardRect; }, 2'000);
@@ -1496,7 +1501,9 @@ void walkAllScreens(const QString &language, bool dark)
     QMetaObject::invokeMethod(loadDemo, "clicked");
     const QString eventId = QStringLiteral("party-1");
     ASSERT_TRUE(service.createEvent(rig.client, eventId, QStringLiteral("DJ Checks"), QStringLiteral("Summer Party")));
-    // Before the data goes in: the empty states of the screens that will have lists.
+    // Before the data goes in: the empty states of the screens that will have lists
+    // (the guide's card is looked at with its steps, last).
+    rig.guide.abortGuide();
     for (const EmptyScreen &empty : emptyScreens()) {
         const QString where = QString::fromLatin1(QMetaEnum::fromType<Nav>().valueToKey(int(empty.destination))) +
                               QStringLiteral("-empty");
