@@ -1504,18 +1504,22 @@ void walkAllScreens(const QString &language, bool dark)
     // Before the data goes in: the empty states of the screens that will have lists
     // (the guide's card is looked at with its steps, last).
     rig.guide.abortGuide();
-    for (const EmptyScreen &empty : emptyScreens()) {
-        const QString where = QString::fromLatin1(QMetaEnum::fromType<Nav>().valueToKey(int(empty.destination))) +
-                              QStringLiteral("-empty");
-        QQuickItem *screenItem = showDestination(rig.app->store(), window, empty.destination);
-        ASSERT_NE(screenItem, nullptr) << where.toStdString();
-        waitUntilEmptyStateShows(walk, screenItem, empty, where);
+    // A screen once its texts have settled, in both window sizes, with its picture.
+    const auto lookAtScreen = [&](QQuickItem *screenItem, const QString &where) {
         waitForSettledTexts(window->contentItem());
         lookInEverySize(walk, window, window->contentItem(), where, true, [&] {
             walk.checkScrolledContrast(window, screenItem);
             if (!shots.isEmpty())
                 window->grabWindow().save(shots + QStringLiteral("/%1-%2.png").arg(tag, where));
         });
+    };
+    for (const EmptyScreen &empty : emptyScreens()) {
+        const QString where = QString::fromLatin1(QMetaEnum::fromType<Nav>().valueToKey(int(empty.destination))) +
+                              QStringLiteral("-empty");
+        QQuickItem *screenItem = showDestination(rig.app->store(), window, empty.destination);
+        ASSERT_NE(screenItem, nullptr) << where.toStdString();
+        waitUntilEmptyStateShows(walk, screenItem, empty, where);
+        lookAtScreen(screenItem, where);
     }
     // A DJ profile, the event's library of two tracks, a playlist and a banned
     // device: the profiles, library, playlists and moderation screens have lists.
@@ -1559,12 +1563,7 @@ void walkAllScreens(const QString &language, bool dark)
         QQuickItem *screenItem = showDestination(store, window, destination);
         ASSERT_NE(screenItem, nullptr) << where.toStdString();
         waitUntilFilled(walk, screenItem, destination, where);
-        waitForSettledTexts(window->contentItem());
-        lookInEverySize(walk, window, window->contentItem(), where, true, [&] {
-            walk.checkScrolledContrast(window, screenItem);
-            if (!shots.isEmpty())
-                window->grabWindow().save(shots + QStringLiteral("/%1-%2.png").arg(tag, where));
-        });
+        lookAtScreen(screenItem, where);
         // Every sheet and dialog the screen's QML holds, one after the other,
         // then the views the screen makes on demand, each with its own.
         QSet<QObject *> opened;
