@@ -68,6 +68,21 @@ protected:
         return *m_store;
     }
 
+    // Signs the DJ in, creates the event with the bearer token (so that the DJ
+    // owns it) and saves it as the DJ's event.
+    [[nodiscard]] bool signInWithTheirEvent(SavedEvent &saved)
+    {
+        if (!m_service.signIn(m_auth, QStringLiteral("dj@example.com")) ||
+            !m_service.createEvent(m_client, QString::fromLatin1(kEventId), QStringLiteral("DJ Live"),
+                                   QStringLiteral("Summer Party"), QStringLiteral("2580")))
+            return false;
+        saved.id = QString::fromLatin1(kEventId);
+        saved.eventName = QStringLiteral("Summer Party");
+        saved.djName = QStringLiteral("DJ Live");
+        SavedEvent::saveAll({saved}, m_preferences.store());
+        return true;
+    }
+
     HttpReply guestRequest(const QString &title, const QString &device)
     {
         return m_service.guestPost(QString::fromLatin1(kEventId), QStringLiteral("requests"),
@@ -83,15 +98,8 @@ protected:
 
 TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
 {
-    ASSERT_TRUE(m_service.signIn(m_auth, QStringLiteral("dj@example.com")));
-    // The DJ's own event, created with the bearer token so that the DJ owns it.
-    ASSERT_TRUE(m_service.createEvent(m_client, QString::fromLatin1(kEventId), QStringLiteral("DJ Live"),
-                                      QStringLiteral("Summer Party"), QStringLiteral("2580")));
     SavedEvent saved;
-    saved.id = QString::fromLatin1(kEventId);
-    saved.eventName = QStringLiteral("Summer Party");
-    saved.djName = QStringLiteral("DJ Live");
-    SavedEvent::saveAll({saved}, m_preferences.store());
+    ASSERT_TRUE(signInWithTheirEvent(saved));
 
     AppStore &store = makeStore();
     log::Capture capture;
@@ -254,13 +262,8 @@ TEST_F(AppStoreServiceTest, LostEventIsRecreatedAndJoined)
 // later push to carry them, and nothing twice.
 TEST_F(AppStoreServiceTest, ListsHoldWhatGuestsWroteWhileTheLiveChannelWasDown)
 {
-    ASSERT_TRUE(m_service.signIn(m_auth, QStringLiteral("dj@example.com")));
-    ASSERT_TRUE(m_service.createEvent(m_client, QString::fromLatin1(kEventId), QStringLiteral("DJ Live"),
-                                      QStringLiteral("Summer Party"), QStringLiteral("2580")));
     SavedEvent saved;
-    saved.id = QString::fromLatin1(kEventId);
-    saved.eventName = QStringLiteral("Summer Party");
-    SavedEvent::saveAll({saved}, m_preferences.store());
+    ASSERT_TRUE(signInWithTheirEvent(saved));
 
     // The reconnect waits on the test clock, so the guests write while the channel is surely down.
     const auto clock = std::make_shared<ManualScheduler>();
