@@ -185,13 +185,14 @@ try {
     for (const control of ['#send-request', '#send-message', '#title', '#library-search', '#requests li button.vote']) {
       check(await page.isDisabled(control), `${c.locale}: ${control} takes nothing while closed`);
     }
-    // An ad the DJ starts while the event is closed stays away; a change
-    // read after it shows the page went on with the ad hidden.
+    // An ad the DJ starts while the event is closed stays away: the
+    // broadcast after it, on the same socket, shows the page has taken the ad
+    // in (a broadcast reloads only the conversation).
     const adFrames = frames.filter((f) => f.includes('"ad-show"')).length;
     await showAd();
     await waitUntil(() => frames.filter((f) => f.includes('"ad-show"')).length > adFrames, 'the page to hear the ad');
-    await call(service.base, 'POST', `/api/events/${eventId}/now-playing`, { title: 'Closed ' + c.locale, artist: 'X' }, token);
-    await page.waitForFunction((t) => document.getElementById('now-playing').textContent.includes(t), 'Closed ' + c.locale);
+    await call(service.base, 'POST', `/api/events/${eventId}/broadcast`, { content: 'Closed ' + c.locale }, token);
+    await page.waitForFunction((t) => document.getElementById('conversation').textContent.includes(t), 'Closed ' + c.locale);
     check(await page.isHidden('#ad'), `${c.locale}: the ad started while closed stays hidden`);
     if (shot(`closed-${c.locale}`)) await page.screenshot({ path: shot(`closed-${c.locale}`), fullPage: true });
 
