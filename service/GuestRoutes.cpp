@@ -93,10 +93,10 @@ void GuestRoutes::registerRoutes(Router &router)
     router.addOpen("GET", "/console/app.js", [](HttpRequest &) {
         return resource(QStringLiteral(":/service/console.js"), "text/javascript; charset=utf-8");
     });
-    router.addOpen("GET", "/console/", [](HttpRequest &) {
+    router.addOpen("GET", "/console/", [](HttpRequest &request) {
         // Static: the script takes the session from the address's fragment,
         // which never reaches the server.
-        HttpResponse r = resource(QStringLiteral(":/service/console.html"), "text/html; charset=utf-8");
+        HttpResponse r = languagePage(QStringLiteral(":/service/console.html"), request);
         r.addHeader("Content-Security-Policy",
                     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'self'; "
                     "base-uri 'none'; form-action 'none'; frame-ancestors 'none'");

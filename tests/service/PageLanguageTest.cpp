@@ -59,6 +59,8 @@ TEST(PageLanguage, PagesCarryTheLanguageTheBrowserAskedFor)
         {"guest page, German", "/e1", "de-AT", "200", "<html lang=\"de\">", ""},
         {"guest page, no header", "/e1", QByteArray(), "200", "<html lang=\"de\">", ""},
         {"DJ page, English", "/dj/e1", "en", "200", "<html lang=\"en\">", ""},
+        {"web console, English", "/console/", "en-GB", "200", "<html lang=\"en\">", ""},
+        {"web console, German", "/console/", "de", "200", "<html lang=\"de\">", ""},
         {"unknown event, English", "/nope", "en", "404", "<html lang=\"en\">", "This event does not exist."},
         {"unknown event, German", "/nope", "fr, de;q=0.5", "404", "<html lang=\"de\">", "Dieses Event gibt es nicht."},
     };
