@@ -284,25 +284,26 @@ std::optional<HttpResponse> Service::checkHead(HttpRequest &request, qint64 cont
 {
     const Router::Match match = m_router.find(request.method, request.path);
     if (match.status == 404)
-        return HttpResponse::error(404, QStringLiteral("not found"));
+        return HttpResponse::error(404, QStringLiteral("not found"), QStringLiteral("not_found"));
     if (match.status == 405)
-        return HttpResponse::error(405, QStringLiteral("method not allowed"));
+        return HttpResponse::error(405, QStringLiteral("method not allowed"), QStringLiteral("method_not_allowed"));
     // A phone on the venue network sees the guest side only: the DJ's open
     // routes (sign-in, --dev, the web console) do not exist for it.
     if (match.access == Router::Access::Open && isVenueSide(request))
-        return HttpResponse::error(404, QStringLiteral("not found"));
+        return HttpResponse::error(404, QStringLiteral("not found"), QStringLiteral("not_found"));
     if (match.access == Router::Access::Dj) {
         try {
             m_auth.authenticate(request);
         } catch (const HttpError &e) {
-            return HttpResponse::error(e.status, e.message);
+            return HttpResponse::error(e.status, e.message, e.code);
         } catch (const StorageError &e) {
             ServiceLog::warning(QStringLiteral("storage failure: %1"), e.detail);
-            return HttpResponse::error(500, QStringLiteral("the service could not check this sign-in"));
+            return HttpResponse::error(500, QStringLiteral("the service could not check this sign-in"), QStringLiteral("storage_failed"));
         }
     }
     if (contentLength > match.maxBody)
-        return HttpResponse::error(413, QStringLiteral("request body larger than %1 bytes").arg(match.maxBody));
+        return HttpResponse::error(413, QStringLiteral("request body larger than %1 bytes").arg(match.maxBody),
+                                   QStringLiteral("body_too_large"));
     return std::nullopt;
 }
 
@@ -348,13 +349,14 @@ HttpResponse Service::route(HttpRequest &request)
     try {
         return m_router.route(request);
     } catch (const HttpError &e) {
-        return HttpResponse::error(e.status, e.message);
+        return HttpResponse::error(e.status, e.message, e.code);
     } catch (const StorageError &e) {
         ServiceLog::warning(QStringLiteral("storage failure: %1"), e.detail);
-        return HttpResponse::error(500, QStringLiteral("the service could not store this; nothing was changed"));
+        return HttpResponse::error(500, QStringLiteral("the service could not store this; nothing was changed"),
+                                   QStringLiteral("storage_failed"));
     } catch (const std::exception &e) {
         ServiceLog::warning(QStringLiteral("unexpected failure: %1"), e.what());
-        return HttpResponse::error(500, QStringLiteral("internal error"));
+        return HttpResponse::error(500, QStringLiteral("internal error"), QStringLiteral("internal"));
     }
 }
 
