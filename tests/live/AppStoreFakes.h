@@ -250,9 +250,9 @@ public:
 class FakeAds : public AdServiceApi {
 public:
     QStringList calls;
-    std::function<void(EventAd)> onActivated;
+    AdActivated onActivated;
     std::optional<QUuid> active;
-    void setOnAdActivated(std::function<void(EventAd)> callback) override { onActivated = std::move(callback); }
+    void setOnAdActivated(AdActivated callback) override { onActivated = std::move(callback); }
     std::optional<QUuid> activeAdId() const override { return active; }
     void setActiveAdId(std::optional<QUuid> id) override { active = id; }
     QCoro::Task<> fetchAds() override;
