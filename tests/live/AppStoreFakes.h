@@ -137,6 +137,8 @@ public:
     QList<QList<qint64>> confirmedHandedOver; // the confirmed ids of add, reorder and sync, in call order
     ManualScheduler *clock = nullptr;         // set by AppStoreRig
     std::chrono::milliseconds syncDelay {0};  // syncEventPlaylist answers after this much test time
+    // refreshBridgeStatuses and checkEventPlaylist answer after this much test time.
+    std::chrono::milliseconds checkDelay {0};
 
     std::optional<QString> djSoftwarePlaylistId() const override { return playlistId; }
     std::optional<DJNowPlaying> currentlyPlaying() const override { return playing; }
