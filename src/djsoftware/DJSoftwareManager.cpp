@@ -404,7 +404,8 @@ QCoro::Task<> DJSoftwareManager::checkPlaylistExists(DJSoftwareBridge *bridge, Q
 {
     QPointer<DJSoftwareManager> self(this);
     const DJResult<bool> answer = co_await bridge->playlistExists(playlistId);
-    if (!self)
+    // The status tells of the list known now: a switch meanwhile brought another.
+    if (!self || m_playlistId != std::optional<QString>(playlistId))
         co_return;
     const bool exists = answer && *answer;
     setPlaylistStatus(exists ? QStringLiteral("Playlist vorhanden (") + playlistId + QLatin1Char(')')
@@ -524,24 +525,30 @@ QCoro::Task<std::optional<DJBridgeError>> DJSoftwareManager::checkOrCreatePlayli
         setPlaylistStatus(std::nullopt, std::nullopt);
         co_return std::nullopt;
     }
+    // The check is the event's it began for: the list known for it now, and
+    // statuses only while it is still the active one (after a switch the
+    // manager knows the new event's list, which is not this check's).
+    const live::EventTicket ticket(m_parts.settings, settings.activeEventId);
+    const std::optional<QString> known = m_playlistId;
     const bool available = co_await bridge->isAvailable();
     if (!self)
         co_return std::nullopt;
     if (!available) {
-        setPlaylistStatus(QStringLiteral("DJ-Software nicht erreichbar"), false);
+        if (ticket.stillActive())
+            setPlaylistStatus(QStringLiteral("DJ-Software nicht erreichbar"), false);
         co_return std::nullopt;
     }
-    if (const std::optional<QString> known = m_playlistId) {
+    if (known) {
         const DJResult<bool> exists = co_await bridge->playlistExists(*known);
         if (!self)
             co_return std::nullopt;
         if (exists && *exists) {
-            setPlaylistStatus(QStringLiteral("Playlist vorhanden"), true);
+            if (ticket.stillActive())
+                setPlaylistStatus(QStringLiteral("Playlist vorhanden"), true);
             *playlistId = known;
             co_return std::nullopt;
         }
     }
-    const live::EventTicket ticket(m_parts.settings, settings.activeEventId);
     const DJResult<QString> created = co_await bridge->createPlaylist(playlistName);
     if (!self)
         co_return std::nullopt;
@@ -592,8 +599,11 @@ QCoro::Task<> DJSoftwareManager::addTrackToEventPlaylist(MusicRequest request, Q
         co_return;
     const QString playlistId = *m_playlistId;
     const qsizetype position = playlistPosition(request, confirmed);
+    // The outcome belongs to the event the request was confirmed in: once
+    // another event is active, it is no error line of that one.
+    const live::EventTicket ticket(m_parts.settings, settings.activeEventId);
     const DJStatus added = co_await bridge->addTrack(*trackId, playlistId, position);
-    if (self)
+    if (self && ticket.stillActive())
         setLastError(added ? std::nullopt : std::optional<QString>(added.error().description()));
 }
 
@@ -609,8 +619,9 @@ QCoro::Task<> DJSoftwareManager::removeTrackFromEventPlaylist(MusicRequest reque
     if (!trackId || trackId->isEmpty())
         co_return;
     const QString playlistId = *m_playlistId;
+    const live::EventTicket ticket(m_parts.settings, settings.activeEventId);
     const DJStatus removed = co_await bridge->removeTrack(*trackId, playlistId);
-    if (self)
+    if (self && ticket.stillActive())
         setLastError(removed ? std::nullopt : std::optional<QString>(removed.error().description()));
 }
 
@@ -631,8 +642,9 @@ QCoro::Task<> DJSoftwareManager::reorderEventPlaylist(QList<MusicRequest> confir
     if (ids.isEmpty())
         co_return;
     const QString playlistId = *m_playlistId;
+    const live::EventTicket ticket(m_parts.settings, settings.activeEventId);
     const DJStatus reordered = co_await bridge->reorderPlaylist(ids, playlistId);
-    if (self)
+    if (self && ticket.stillActive())
         setLastError(reordered ? std::nullopt : std::optional<QString>(reordered.error().description()));
 }
 
@@ -649,6 +661,7 @@ QCoro::Task<std::optional<live::DJSoftwareError>> DJSoftwareManager::fillEventPl
 {
     using live::DJSoftwareError;
     QPointer<DJSoftwareManager> self(this);
+    const live::EventTicket ticket(m_parts.settings, settings.activeEventId);
     DJSoftwareBridge *bridge = activeBridge(settings);
     if (!bridge) {
         const DJSoftwareType software = activeSoftware(settings).value_or(DJSoftwareType::rekordbox);
@@ -676,7 +689,8 @@ QCoro::Task<std::optional<live::DJSoftwareError>> DJSoftwareManager::fillEventPl
             ids.append(*id);
     }
     if (ids.isEmpty()) {
-        setLastError(QStringLiteral("Keine Tracks mit passender DJ-Software-Zuordnung gefunden."));
+        if (ticket.stillActive())
+            setLastError(QStringLiteral("Keine Tracks mit passender DJ-Software-Zuordnung gefunden."));
         co_return std::nullopt;
     }
     const QString target = *playlistId;
@@ -688,7 +702,7 @@ QCoro::Task<std::optional<live::DJSoftwareError>> DJSoftwareManager::fillEventPl
     const DJStatus reordered = co_await bridge->reorderPlaylist(ids, target);
     if (!reordered)
         co_return DJSoftwareError {reordered.error().description()};
-    if (self)
+    if (self && ticket.stillActive())
         setLastError(std::nullopt);
     co_return std::nullopt;
 }

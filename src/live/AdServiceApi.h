@@ -24,8 +24,10 @@ public:
     using QObject::QObject;
     ~AdServiceApi() override = default;
 
-    // Called with each ad the service has just activated.
-    virtual void setOnAdActivated(std::function<void(EventAd)> callback) = 0;
+    // Called with each ad the service has just shown on the guest page, and
+    // the event it was shown for (the active one may be another by then).
+    using AdActivated = std::function<void(EventAd ad, QString eventId)>;
+    virtual void setOnAdActivated(AdActivated callback) = 0;
     virtual std::optional<QUuid> activeAdId() const = 0;
     virtual void setActiveAdId(std::optional<QUuid> id) = 0;
     // Reloads the DJ's ads; reports no failure.
@@ -49,7 +51,7 @@ Q_SIGNALS:
 // "[Ads] not available in this build: …"; the active ad id is kept.
 class UnavailableAdService final : public AdServiceApi {
 public:
-    void setOnAdActivated(std::function<void(EventAd)> callback) override;
+    void setOnAdActivated(AdActivated callback) override;
     std::optional<QUuid> activeAdId() const override { return m_activeAdId; }
     void setActiveAdId(std::optional<QUuid> id) override { m_activeAdId = id; }
     QCoro::Task<> fetchAds() override;

@@ -134,15 +134,19 @@ public:
         bool operator==(const NowPlayingVotes &) const = default;
     };
 
-    // What the DJ background set-up after a connect works with.
+    // What the DJ background set-up after a connect works with: the event it
+    // was connected for and what that connect found. Polling is decided once
+    // the DJ program answered, from the state then: nothing for an event that
+    // is no longer the active one, nothing for one gone offline meanwhile, and
+    // the event's now-playing choice as saved by then.
     struct DJBackgroundSetup {
+        QString eventId;
         AppSettings settings;
         QString eventName;
         std::optional<QString> software; // the event's DJ program
         bool active = false;             // the event is online
         bool showNowPlaying = false;
         bool supported = true;           // the program can be polled (anything but Serato)
-        qint64 pollIntervalSecs = 3;
     };
 
     // Takes the overlay configuration from the settings; opens nothing,

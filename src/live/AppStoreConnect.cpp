@@ -368,6 +368,7 @@ void AppStore::completeConnect(const DJEvent &event, const QString &eventId)
 
     const std::optional<SavedEvent> saved = savedEventWithId(SavedEvent::loadAll(m_services.preferences), eventId);
     DJBackgroundSetup setup;
+    setup.eventId = eventId;
     setup.settings = m_settings;
     setup.eventName = event.eventName;
     setup.active = event.isActive;
@@ -377,7 +378,6 @@ void AppStore::completeConnect(const DJEvent &event, const QString &eventId)
         setup.showNowPlaying = effective.showNowPlaying;
     }
     setup.supported = setup.software != std::optional<QString>(QString::fromLatin1(kSerato));
-    setup.pollIntervalSecs = m_settings.pollIntervalSecs;
     runDJBackgroundSetup(std::move(setup)); // runs on; nobody waits for it
 }
 

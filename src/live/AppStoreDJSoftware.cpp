@@ -36,29 +36,52 @@ QStringView firstGrapheme(const QString &text)
 QCoro::Task<> AppStore::runDJBackgroundSetup(DJBackgroundSetup setup)
 {
     QPointer<AppStore> self(this);
+    const EventTicket ticket(*this, setup.eventId);
+    const auto leftMeanwhile = [&self, &ticket, &setup] {
+        if (self && ticket.stillActive())
+            return false;
+        if (self)
+            logLine(QStringLiteral("DJ background setup stopped — event %1 is no longer the active one").arg(setup.eventId));
+        return true;
+    };
     const bool onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
     logLine(QStringLiteral("DJ background setup starting… thread=") + (onMainThread ? QStringLiteral("MAIN") : QStringLiteral("bg")));
     co_await m_services.djManager.refreshBridgeStatuses(setup.settings);
-    if (!self)
+    if (leftMeanwhile())
         co_return;
     logLine(QStringLiteral("DJ bridge statuses refreshed"));
 
     // Only a playlist the DJ software already knows is checked; none is created here.
     if (m_services.djManager.djSoftwarePlaylistId()) {
         co_await m_services.djManager.checkEventPlaylist(setup.eventName, setup.settings);
-        if (!self)
+        if (leftMeanwhile())
             co_return;
         logLine(QStringLiteral("DJ playlist checked/created"));
     }
 
-    if (setup.active && setup.showNowPlaying && setup.supported) {
+    // The state now decides, not the one at connect: the event may have gone
+    // offline, or the DJ may have switched now playing off, while the DJ
+    // program answered; each of those settled polling itself.
+    bool active = setup.active;
+    if (m_event && m_event->id == setup.eventId)
+        active = m_event->isActive;
+    bool showNowPlaying = setup.showNowPlaying;
+    std::optional<QString> software = setup.software;
+    bool supported = setup.supported;
+    if (const std::optional<SavedEvent> saved = activeSavedEvent()) {
+        const EventPreferences effective = saved->effectivePreferences();
+        showNowPlaying = effective.showNowPlaying;
+        software = effective.activeDjSoftware;
+        supported = software != std::optional<QString>(QStringLiteral("serato"));
+    }
+    if (active && showNowPlaying && supported) {
         logLine(QStringLiteral("starting polling (event active + showNowPlaying=true + software=%1)…")
-                    .arg(setup.software.value_or(QStringLiteral("nil"))));
-        m_services.djManager.startPolling(setup.settings, setup.pollIntervalSecs);
+                    .arg(software.value_or(QStringLiteral("nil"))));
+        m_services.djManager.startPolling(m_settings, m_settings.pollIntervalSecs);
         logLine(QStringLiteral("DJ background setup done, polling started"));
     } else {
         logLine(QStringLiteral("polling skipped — active=%1, showNowPlaying=%2, supported=%3")
-                    .arg(boolText(setup.active), boolText(setup.showNowPlaying), boolText(setup.supported)));
+                    .arg(boolText(active), boolText(showNowPlaying), boolText(supported)));
     }
 }
 
@@ -193,18 +216,19 @@ void AppStore::setManualNowPlaying()
 QCoro::Task<> AppStore::refreshDJSoftware(QString playlistName)
 {
     QPointer<AppStore> self(this);
-    const QString eventId = activeEventId();
+    const EventTicket ticket(*this);
+    const QString &eventId = ticket.eventId();
     m_services.djManager.configure(m_settings);
     const EventPlaylistCheck check = co_await m_services.djManager.checkEventPlaylist(playlistName, m_settings);
-    if (!self)
+    // The check was made for the event active when it began: its failure and
+    // the playlist it found are that event's, not the one active now.
+    if (!self || !ticket.stillActive())
         co_return;
     if (check.error) {
         m_services.djManager.setLastError(check.error->description);
-    } else if (check.playlistId && activeEventId() == eventId) {
-        // The playlist found is remembered for the event the check was made
-        // for, and only while that event is still the active one.
+    } else if (check.playlistId) {
         QList<SavedEvent> events = SavedEvent::loadAll(m_services.preferences);
-        const qsizetype index = eventId.isEmpty() ? -1 : indexOfSavedEvent(events, eventId);
+        const qsizetype index = indexOfSavedEvent(events, eventId);
         if (index >= 0) {
             EventPreferences preferences = events.at(index).preferences.value_or(EventPreferences::defaults());
             preferences.djSoftwarePlaylistId = check.playlistId;

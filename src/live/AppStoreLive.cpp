@@ -76,8 +76,10 @@ void AppStore::setupWebSocketCallbacks()
     // through the ad service's own activation.
 
     QPointer<AppStore> self(this);
-    m_services.adService.setOnAdActivated([self](EventAd ad) {
-        if (self)
+    m_services.adService.setOnAdActivated([self](EventAd ad, QString eventId) {
+        // An ad shown for an event that is no longer the active one (a late
+        // reply, or its interval task running on) is not this stream's.
+        if (self && EventTicket(*self, eventId).stillActive())
             self->onAdActivated(ad);
     });
 }

@@ -96,8 +96,11 @@ QCoro::Task<std::optional<CDJEventPlaylist>> AppStore::loadCDJEventPlaylist()
     const std::optional<qint64> playlistId = saved->effectivePreferences().activePlaylistId;
     if (!playlistId)
         co_return std::nullopt;
+    const EventTicket ticket(*this);
     const webservice::ApiResult<QList<ServerPlaylist>> playlists = co_await m_services.api.fetchPlaylists(true);
-    if (!playlists)
+    // The players keep what this returns for a while: never the list of an
+    // event the DJ has left meanwhile.
+    if (!playlists || !ticket.stillActive())
         co_return std::nullopt;
     for (const ServerPlaylist &playlist : *playlists) {
         if (playlist.id == *playlistId)
@@ -112,9 +115,11 @@ QCoro::Task<> AppStore::markRequestPlayed(qint64 requestId)
         detail::logLine(QStringLiteral("demo request %1 is not marked played: it exists only on this computer").arg(requestId));
         co_return;
     }
-    QPointer<AppStore> self(this);
+    const EventTicket ticket(*this);
     const webservice::ApiStatus status = co_await m_services.api.updateRequestStatus(requestId, RequestStatus::played);
-    if (self)
+    // The request is the event's it was marked in: the error lines of the
+    // event active now are not its to change.
+    if (ticket.stillActive())
         reportRequestAction(requestId, status, RequestAction::played);
 }
 

@@ -22,7 +22,7 @@ QCoro::Task<> UnavailableContestService::loadContests()
     co_return;
 }
 
-void UnavailableAdService::setOnAdActivated(std::function<void(EventAd)>)
+void UnavailableAdService::setOnAdActivated(AdActivated)
 {
     logNotAvailable(QStringLiteral("Ads"), QStringLiteral("setOnAdActivated"));
 }

@@ -451,6 +451,112 @@ TEST_F(DJSoftwareManagerTest, ANewPlaylistBelongsToTheEventItWasMadeFor)
     }
 }
 
+// Adding, removing and reordering wait for the DJ program; an answer that
+// comes after the DJ switched events is the old event's and leaves the line
+// the program shows for the new one as it is, a failure as well as a success.
+TEST_F(DJSoftwareManagerTest, LateEditsOfTheEventPlaylistLeaveTheNewEventsLine)
+{
+    Track a;
+    a.id = 1;
+    a.rekordboxId = QStringLiteral("101");
+    const QList<Track> tracks {a};
+    const MusicRequest request = requestFor(10, 1, 2);
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<>(DJSoftwareManager &, AppSettings)> edit;
+        std::optional<QString> lineWithoutSwitch;
+    } cases[] = {
+        {"add, refused",
+         [&](DJSoftwareManager &dj, AppSettings s) { return dj.addTrackToEventPlaylist(request, {request}, tracks, s); },
+         QStringLiteral("Track nicht in der DJ-Software gefunden (ID: 101)")},
+        {"remove", [&](DJSoftwareManager &dj, AppSettings s) { return dj.removeTrackFromEventPlaylist(request, tracks, s); },
+         std::nullopt},
+        {"reorder", [&](DJSoftwareManager &dj, AppSettings s) { return dj.reorderEventPlaylist({request}, tracks, s); },
+         std::nullopt},
+    };
+    for (const auto &c : cases) {
+        for (const bool switched : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (switched ? ", switch before the answer" : ", no switch"));
+            m_manager.reset();
+            m_settings.update([](AppSettings &s) { s.activeEventId = QString::fromLatin1(kEvent); });
+            useSoftware(QStringLiteral("rekordbox"));
+            m_rekordbox.playlists.clear(); // the check makes list 1
+            m_rekordbox.failingTracks = {QStringLiteral("101")};
+            DJSoftwareManager &dj = manager();
+            ASSERT_EQ(QCoro::waitFor(dj.checkEventPlaylist(QStringLiteral("Summer Party"), settings())).playlistId,
+                      QStringLiteral("1"));
+            dj.setLastError(QStringLiteral("an earlier line"));
+            m_rekordbox.clock = m_clock.get();
+            m_rekordbox.editDelay = 10ms;
+
+            c.edit(dj, settings());
+            if (switched) {
+                m_settings.update([](AppSettings &s) { s.activeEventId = QStringLiteral("ev-2"); });
+                dj.setLastError(QStringLiteral("the new event's line"));
+            }
+            m_clock->advance(10ms);
+
+            EXPECT_EQ(dj.lastError(), switched ? std::optional<QString>(QStringLiteral("the new event's line"))
+                                               : c.lineWithoutSwitch);
+            m_rekordbox.editDelay = 0ms;
+        }
+    }
+}
+
+// Checks of the event playlist wait for the DJ program. One answered after
+// the DJ switched to another event checks the list of the event it began for
+// and leaves the status the screens show of the new event's list alone.
+TEST_F(DJSoftwareManagerTest, ChecksAnsweredAfterASwitchKeepToTheirOwnEventsList)
+{
+    const auto eventWithList = [](const QString &id, const QString &list) {
+        SavedEvent e;
+        e.id = id;
+        e.eventName = QStringLiteral("Party ") + id;
+        EventPreferences p = EventPreferences::defaults();
+        p.activeDjSoftware = QStringLiteral("rekordbox");
+        p.djSoftwarePlaylistIds = {{QStringLiteral("rekordbox"), list}};
+        e.preferences = p;
+        return e;
+    };
+    for (const bool fullRefresh : {false, true}) {
+        SCOPED_TRACE(fullRefresh ? "the statuses' refresh" : "the playlist check");
+        m_manager.reset();
+        m_settings.update([](AppSettings &s) { s.activeEventId = QString::fromLatin1(kEvent); });
+        SavedEvent::saveAll({eventWithList(QString::fromLatin1(kEvent), QStringLiteral("1")),
+                             eventWithList(QStringLiteral("ev-2"), QStringLiteral("2"))},
+                            m_preferences.store());
+        m_rekordbox.playlists = {{QStringLiteral("1"), {}}};
+        DJSoftwareManager &dj = manager();
+        dj.configure(settings());
+        ASSERT_EQ(dj.djSoftwarePlaylistId(), QStringLiteral("1"));
+        m_rekordbox.clock = m_clock.get();
+        m_rekordbox.checkDelay = 10ms;
+
+        std::optional<live::EventPlaylistCheck> check;
+        if (fullRefresh) {
+            dj.refreshBridgeStatuses(settings());
+        } else {
+            [](DJSoftwareManager &m, AppSettings s, std::optional<live::EventPlaylistCheck> &out) -> QCoro::Task<> {
+                out = co_await m.checkEventPlaylist(QStringLiteral("Party"), s);
+            }(dj, settings(), check);
+        }
+        m_settings.update([](AppSettings &s) { s.activeEventId = QStringLiteral("ev-2"); });
+        dj.configure(settings());
+        ASSERT_EQ(dj.djSoftwarePlaylistId(), QStringLiteral("2"));
+        m_clock->advance(100ms);
+
+        if (!fullRefresh) {
+            ASSERT_TRUE(check);
+            EXPECT_EQ(check->playlistId, QStringLiteral("1"));
+        }
+        EXPECT_EQ(dj.playlistStatus(), std::nullopt);
+        EXPECT_EQ(dj.djSoftwarePlaylistId(), QStringLiteral("2"));
+        const QList<SavedEvent> stored = SavedEvent::loadAll(m_preferences.store());
+        EXPECT_EQ(stored.at(0).preferences->djSoftwarePlaylistIds.value(QStringLiteral("rekordbox")), QStringLiteral("1"));
+        m_rekordbox.checkDelay = 0ms;
+    }
+}
+
 // A deck load pauses polling; it goes on afterwards only as it was.
 TEST_F(DJSoftwareManagerTest, DeckLoadResumesPollingOnlyAsItWas)
 {

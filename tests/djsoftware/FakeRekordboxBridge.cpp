@@ -6,6 +6,8 @@ namespace jukora::djsoftware::test {
 
 QCoro::Task<bool> FakeRekordboxBridge::isAvailable()
 {
+    if (clock && checkDelay.count() > 0)
+        co_await live::SchedulerDelay(*clock, checkDelay);
     co_return available;
 }
 
@@ -32,6 +34,8 @@ QCoro::Task<DJResult<QString>> FakeRekordboxBridge::createPlaylist(QString name)
 QCoro::Task<DJStatus> FakeRekordboxBridge::addTrack(QString trackId, QString playlistId, qint64 position)
 {
     calls.append(QStringLiteral("addTrack %1 %2 %3").arg(trackId, playlistId).arg(position));
+    if (clock && editDelay.count() > 0)
+        co_await live::SchedulerDelay(*clock, editDelay);
     if (failingTracks.contains(trackId))
         co_return DJBridgeError::trackNotFound(trackId);
     if (!playlists.contains(playlistId))
@@ -45,6 +49,8 @@ QCoro::Task<DJStatus> FakeRekordboxBridge::addTrack(QString trackId, QString pla
 QCoro::Task<DJStatus> FakeRekordboxBridge::removeTrack(QString trackId, QString playlistId)
 {
     calls.append(QStringLiteral("removeTrack %1 %2").arg(trackId, playlistId));
+    if (clock && editDelay.count() > 0)
+        co_await live::SchedulerDelay(*clock, editDelay);
     playlists[playlistId].removeAll(trackId);
     co_return DJDone {};
 }
@@ -52,12 +58,16 @@ QCoro::Task<DJStatus> FakeRekordboxBridge::removeTrack(QString trackId, QString 
 QCoro::Task<DJStatus> FakeRekordboxBridge::reorderPlaylist(QStringList trackIds, QString playlistId)
 {
     calls.append(QStringLiteral("reorderPlaylist %1 %2").arg(trackIds.join(QLatin1Char(',')), playlistId));
+    if (clock && editDelay.count() > 0)
+        co_await live::SchedulerDelay(*clock, editDelay);
     playlists[playlistId] = trackIds;
     co_return DJDone {};
 }
 
 QCoro::Task<DJResult<bool>> FakeRekordboxBridge::playlistExists(QString playlistId)
 {
+    if (clock && checkDelay.count() > 0)
+        co_await live::SchedulerDelay(*clock, checkDelay);
     co_return playlists.contains(playlistId);
 }
 

@@ -47,6 +47,10 @@ public:
     // createPlaylist answers after this much time on the clock (none: at once).
     live::Scheduler *clock = nullptr;
     std::chrono::milliseconds createDelay {0};
+    // addTrack, removeTrack and reorderPlaylist answer after this much time.
+    std::chrono::milliseconds editDelay {0};
+    // isAvailable and playlistExists answer after this much time.
+    std::chrono::milliseconds checkDelay {0};
     // Now playing: a function so that a test can change the answer or hold it.
     std::function<QCoro::Task<DJResult<std::optional<DJNowPlaying>>>()> nowPlaying;
 

@@ -480,6 +480,7 @@ TEST(AppStoreConnect, BackgroundSetupDecidesOnPolling)
         rig.dj.playlistId = c.knownPlaylist;
         AppStore &store = rig.make();
         AppStore::DJBackgroundSetup setup;
+        setup.eventId = QStringLiteral("evt1");
         setup.eventName = QStringLiteral("Party");
         setup.software = c.software;
         setup.active = c.active;

@@ -463,3 +463,134 @@ TEST(AppStoreEventSwitch, ConnectChainKeepsListsPushedWhileItLoads)
         EXPECT_EQ(store.messageStore()->messages().first().id, 8);
     }
 }
+
+// The DJ programs' check after a connect waits; what the DJ does meanwhile
+// decides whether polling starts: only for the event still active, still
+// online and still showing what plays.
+TEST(AppStoreEventSwitch, BackgroundSetupPollsOnlyWhatIsStillWanted)
+{
+    enum class Meanwhile { nothing, switchEvent, goOffline, nowPlayingOff };
+    const struct {
+        const char *name;
+        Meanwhile meanwhile;
+        bool polls;
+    } cases[] = {
+        {"nothing", Meanwhile::nothing, true},
+        {"switch the event", Meanwhile::switchEvent, false},
+        {"go offline", Meanwhile::goOffline, false},
+        {"switch now playing off", Meanwhile::nowPlayingOff, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreRig rig;
+        rig.tokens.bearer = QStringLiteral("token");
+        saveBothEvents(rig);
+        rig.dj.playlistId = QStringLiteral("pl-1"); // the known playlist is checked too: two waits
+        rig.dj.checkDelay = kReply;
+        AppStore &store = rig.make();
+        store.connectToEvent(); // the service answers at once
+        ASSERT_TRUE(store.event());
+        ASSERT_EQ(rig.dj.calls, (QStringList {"configure", "refreshBridgeStatuses"}));
+
+        switch (c.meanwhile) {
+        case Meanwhile::nothing:
+            break;
+        case Meanwhile::switchEvent:
+            switchTo(rig, QStringLiteral("evt2"));
+            break;
+        case Meanwhile::goOffline:
+            store.setEventOffline();
+            ASSERT_FALSE(store.event()->isActive);
+            break;
+        case Meanwhile::nowPlayingOff: {
+            // As the event's save does: stored, polling stopped.
+            EventPreferences off = localPreferences(QStringLiteral("evt1"));
+            off.showNowPlaying = false;
+            SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), off),
+                                 makeSavedEvent(QStringLiteral("evt2"), localPreferences(QStringLiteral("evt2")))},
+                                rig.prefs());
+            rig.dj.stopPolling();
+            break;
+        }
+        }
+        rig.scheduler->advance(kReply);
+        ASSERT_TRUE(rig.dj.calls.contains(QStringLiteral("checkEventPlaylist Party"))
+                    || c.meanwhile == Meanwhile::switchEvent)
+            << rig.dj.calls.join(QLatin1Char(',')).toStdString();
+        rig.scheduler->advance(kReply);
+
+        EXPECT_EQ(rig.dj.calls.filter(QStringLiteral("startPolling")).size(), c.polls ? 1 : 0)
+            << rig.dj.calls.join(QLatin1Char(',')).toStdString();
+    }
+}
+
+// Replies about one request or one DJ program check come late; after a
+// switch they are the old event's and leave the error lines of the new one.
+TEST(AppStoreEventSwitch, LateRepliesLeaveTheNewEventsErrorLines)
+{
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<>(AppStore &)> action;
+        bool requestLine; // without a switch: the request's line and connectionError
+        bool programLine; // without a switch: the DJ program's line
+    } cases[] = {
+        {"played, refused", [](AppStore &s) { return s.markRequestPlayed(1); }, true, false},
+        {"playlist check, failed", [](AppStore &s) { return s.refreshDJSoftware(QStringLiteral("Party")); }, false, true},
+    };
+    for (const auto &c : cases) {
+        for (const bool switched : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (switched ? ", switch before the reply" : ", no switch"));
+            AppStoreRig rig;
+            rig.api.replyDelay = kReply;
+            rig.api.status = [] { return ApiStatus(APIError::serverError(500)); };
+            rig.dj.checkDelay = kReply;
+            rig.dj.checkResult.error = DJSoftwareError {QStringLiteral("DJ-Software nicht erreichbar")};
+            saveBothEvents(rig);
+            AppStore &store = rig.make();
+            c.action(store);
+            if (switched)
+                switchTo(rig, QStringLiteral("evt2"));
+            rig.scheduler->advance(kReply * 3);
+
+            EXPECT_EQ(store.requestActionError(1).has_value(), !switched && c.requestLine);
+            EXPECT_EQ(store.connectionError().has_value(), !switched && c.requestLine);
+            EXPECT_EQ(rig.dj.error.has_value(), !switched && c.programLine);
+            if (switched)
+                EXPECT_FALSE(rig.dj.calls.contains(QStringLiteral("refreshBridgeStatuses")));
+        }
+    }
+}
+
+// The players keep the event playlist they were handed for a while: a list
+// that arrives after the DJ switched events is not handed to them.
+TEST(AppStoreEventSwitch, ThePlayersGetNoPlaylistOfAnEventLeftMeanwhile)
+{
+    for (const bool switched : {false, true}) {
+        SCOPED_TRACE(switched ? "switch before the reply" : "no switch");
+        AppStoreRig rig;
+        EventPreferences withList = localPreferences(QStringLiteral("evt1"));
+        withList.activePlaylistId = 5;
+        SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), withList),
+                             makeSavedEvent(QStringLiteral("evt2"), localPreferences(QStringLiteral("evt2")))},
+                            rig.prefs());
+        rig.api.replyDelay = kReply;
+        rig.api.playlists = [] {
+            ServerPlaylist list;
+            list.id = 5;
+            list.name = QStringLiteral("Warm-up");
+            list.tracks = QList<Track> {};
+            return QList<ServerPlaylist> {list};
+        };
+        AppStore &store = rig.make();
+        std::optional<std::optional<CDJEventPlaylist>> handed;
+        [](AppStore &s, std::optional<std::optional<CDJEventPlaylist>> &out) -> QCoro::Task<> {
+            out = co_await s.loadCDJEventPlaylist();
+        }(store, handed);
+        if (switched)
+            switchTo(rig, QStringLiteral("evt2"));
+        rig.scheduler->advance(kReply);
+
+        ASSERT_TRUE(handed);
+        EXPECT_EQ(handed->has_value(), !switched);
+    }
+}

@@ -162,13 +162,17 @@ QCoro::Task<> FakeDJManager::loadTrackToDeck(MusicRequest request, int deck, QLi
 QCoro::Task<> FakeDJManager::refreshBridgeStatuses(AppSettings)
 {
     calls << QStringLiteral("refreshBridgeStatuses");
-    co_return;
+    if (clock && checkDelay.count() > 0)
+        co_await SchedulerDelay(*clock, checkDelay);
 }
 
 QCoro::Task<EventPlaylistCheck> FakeDJManager::checkEventPlaylist(QString name, AppSettings)
 {
     calls << QStringLiteral("checkEventPlaylist ") + name;
-    co_return checkResult;
+    if (clock && checkDelay.count() > 0)
+        co_await SchedulerDelay(*clock, checkDelay);
+    const EventPlaylistCheck answer = checkResult; // a member named in co_return would be moved out
+    co_return answer;
 }
 
 QCoro::Task<> FakeDJManager::addTrackToEventPlaylist(MusicRequest request, QList<MusicRequest> confirmed, QList<Track>,

@@ -137,6 +137,8 @@ public:
     QList<QList<qint64>> confirmedHandedOver; // the confirmed ids of add, reorder and sync, in call order
     ManualScheduler *clock = nullptr;         // set by AppStoreRig
     std::chrono::milliseconds syncDelay {0};  // syncEventPlaylist answers after this much test time
+    // refreshBridgeStatuses and checkEventPlaylist answer after this much test time.
+    std::chrono::milliseconds checkDelay {0};
 
     std::optional<QString> djSoftwarePlaylistId() const override { return playlistId; }
     std::optional<DJNowPlaying> currentlyPlaying() const override { return playing; }
@@ -250,9 +252,9 @@ public:
 class FakeAds : public AdServiceApi {
 public:
     QStringList calls;
-    std::function<void(EventAd)> onActivated;
+    AdActivated onActivated;
     std::optional<QUuid> active;
-    void setOnAdActivated(std::function<void(EventAd)> callback) override { onActivated = std::move(callback); }
+    void setOnAdActivated(AdActivated callback) override { onActivated = std::move(callback); }
     std::optional<QUuid> activeAdId() const override { return active; }
     void setActiveAdId(std::optional<QUuid> id) override { active = id; }
     QCoro::Task<> fetchAds() override;

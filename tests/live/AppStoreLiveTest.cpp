@@ -333,10 +333,12 @@ TEST(AppStoreLive, ContestsAndAds)
     ad.name = QStringLiteral("Bar");
     ad.design = AdDesign {QStringLiteral("Drinks"), QStringLiteral("now"), QStringLiteral("🍹")};
     ASSERT_TRUE(rig.ads.onActivated);
-    rig.ads.onActivated(ad); // not for the overlay
+    rig.ads.onActivated(ad, QStringLiteral("evt1")); // not for the overlay
     EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
     ad.showInOverlay = true;
-    rig.ads.onActivated(ad);
+    rig.ads.onActivated(ad, QStringLiteral("evt0")); // shown for an event left since
+    EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
+    rig.ads.onActivated(ad, QStringLiteral("evt1"));
     ASSERT_EQ(rig.overlay.types(), QList<OverlayEventType> {OverlayEventType::adShow});
     EXPECT_EQ(rig.overlay.broadcasts.first().adHtml, QStringLiteral("themed:🍹Drinks"));
 

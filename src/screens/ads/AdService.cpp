@@ -63,7 +63,7 @@ AdService::~AdService()
         m_parts.scheduler.cancel(*m_scheduleTimer);
 }
 
-void AdService::setOnAdActivated(std::function<void(EventAd)> callback)
+void AdService::setOnAdActivated(AdActivated callback)
 {
     m_onAdActivated = std::move(callback);
 }
@@ -421,8 +421,9 @@ QCoro::Task<AdsFailure> AdService::activate(EventAd ad, QString eventId, quint64
     const bool stoppedMeanwhile = scheduleGeneration != 0 && scheduleGeneration != m_scheduleGeneration;
     if (!deletedMeanwhile && !stoppedMeanwhile)
         setActiveAdId(ad.id);
-    if (m_onAdActivated)
-        m_onAdActivated(ad);
+    // Nor does the stream overlay: the stop ended what this showing began.
+    if (m_onAdActivated && !stoppedMeanwhile)
+        m_onAdActivated(ad, eventId);
     if (!self)
         co_return std::nullopt;
     if (deletedMeanwhile) {

@@ -43,7 +43,7 @@ public:
     ~AdService() override;
 
     // live::AdServiceApi
-    void setOnAdActivated(std::function<void(EventAd)> callback) override;
+    void setOnAdActivated(AdActivated callback) override;
     std::optional<QUuid> activeAdId() const override { return m_activeAdId; }
     void setActiveAdId(std::optional<QUuid> id) override;
     QCoro::Task<> fetchAds() override;
@@ -131,7 +131,7 @@ private:
     quint64 m_shownAdChanges = 0;
     QSet<QUuid> m_deletingIds;
     bool m_isActivating = false;
-    std::function<void(EventAd)> m_onAdActivated;
+    AdActivated m_onAdActivated;
     // Each start or stop of the interval task moves the generation on; a
     // timer or showing of an older generation does nothing.
     quint64 m_scheduleGeneration = 0;

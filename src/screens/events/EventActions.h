@@ -66,6 +66,12 @@ public:
     // the application's client.
     QCoro::Task<EventActionOutcome> createEvent(EventCreateInput input, EventManagementApi *api = nullptr);
     QCoro::Task<EventActionOutcome> saveEvent(EventSaveInput input, EventManagementApi *api = nullptr);
+    // The vote-only switch of a saved event: its stored preferences with the
+    // new mode, here at once, then on the service. An event without stored
+    // preferences takes the service's first, so nothing else of them changes
+    // there; a refusal puts the stored mode back. Not done (without an error)
+    // for an event that is not saved here.
+    QCoro::Task<EventActionOutcome> setVoteOnly(QString eventId, bool on, EventManagementApi *api = nullptr);
 
     // A create or save is under way (the screen refuses another meanwhile).
     bool isRunning() const { return m_running > 0; }
@@ -74,6 +80,9 @@ Q_SIGNALS:
     void runningChanged();
     // A create or save ended; the saved events may have changed.
     void finished();
+    // The vote-only switch wrote the saved events (its new mode, or the old
+    // one back after a refusal).
+    void savedEventsChanged();
 
 private:
     // The new pictures of an event, uploaded one after the other: their

@@ -72,6 +72,8 @@ void EventManagementView::setStore(live::AppStore *store)
         m_storeConnections << connect(&actions, &EventActions::runningChanged, this,
                                       &EventManagementView::actionsRunningChanged);
         m_storeConnections << connect(&actions, &EventActions::finished, this, &EventManagementView::reloadSavedEvents);
+        m_storeConnections << connect(&actions, &EventActions::savedEventsChanged, this,
+                                      &EventManagementView::reloadSavedEvents);
     }
     actionsRunningChanged();
     Q_EMIT storeChanged();
@@ -312,64 +314,21 @@ QCoro::Task<> EventManagementView::markExportedRequestsPlayed(QList<qint64> ids)
 
 // ---- Vote-only ------------------------------------------------------------------------------------
 
-bool EventManagementView::storeVoteOnly(const QString &eventId, const EventPreferences &preferences)
-{
-    QList<SavedEvent> events = SavedEvent::loadAll();
-    const auto it = std::find_if(events.begin(), events.end(), [&](const SavedEvent &e) { return e.id == eventId; });
-    if (it == events.end())
-        return false;
-    it->preferences = preferences;
-    SavedEvent::saveAll(events);
-    return true;
-}
-
 QCoro::Task<> EventManagementView::setVoteOnly(SavedEvent event, bool on)
 {
     QPointer<EventManagementView> self(this);
-    const std::optional<SavedEvent> saved = savedEventWithId(event.id);
-    if (!saved)
+    if (!m_store)
         co_return;
-
-    EventPreferences preferences;
-    if (saved->preferences) {
-        preferences = saved->effectivePreferences();
-        // The whole record is sent: its start is the one the row shows (the
-        // service's, merged into the entry), not an older copy kept in the
-        // preferences, which the service would take as the new start.
-        if (saved->startsAt)
-            preferences.startsAt = saved->startsAt;
-    } else {
-        // Defaults sent in full would overwrite what the service keeps for the
-        // event (images, limits, tips): start from the service's record.
-        const ApiResult<EventPreferences> fetched = co_await api().fetchPreferencesOf(event.id);
-        if (!self)
-            co_return;
-        if (!fetched) {
-            setErrorMessage(fetched.failure().localizedDescription());
-            co_return;
-        }
-        preferences = *fetched;
-        preferences.eventName = saved->eventName;
-        preferences.djName = saved->djName;
-    }
-    const bool previous = preferences.voteOnlyMode;
-    preferences.voteOnlyMode = on;
-    if (!storeVoteOnly(event.id, preferences))
+    // The switch runs to its end in the store's actions: a refusal is undone
+    // there also when the DJ has left this screen meanwhile; the list follows
+    // their savedEventsChanged.
+    const EventActionOutcome outcome = co_await EventActions::of(*m_store).setVoteOnly(event.id, on, m_api);
+    if (!self)
         co_return;
-    reloadSavedEvents();
-    startLoadEvents();
-
-    const ApiStatus sent = co_await api().updatePreferencesOf(preferences, event.id);
-    if (!self || sent)
-        co_return;
-    // The service keeps the old mode: so does this computer.
-    if (std::optional<SavedEvent> now = savedEventWithId(event.id); now && now->preferences) {
-        EventPreferences restored = *now->preferences;
-        restored.voteOnlyMode = previous;
-        storeVoteOnly(event.id, restored);
-    }
-    reloadSavedEvents();
-    setErrorMessage(sent.failure().localizedDescription());
+    if (outcome.done)
+        startLoadEvents();
+    else if (!outcome.error.isEmpty())
+        setErrorMessage(outcome.error);
 }
 
 // ---- New event -------------------------------------------------------------------------------------

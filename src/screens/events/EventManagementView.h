@@ -357,9 +357,9 @@ public:
     // ---- Vote-only ----------------------------------------------------------------------
 
     // The row's switch (and the edit form's): the event's stored preferences
-    // with the new vote-only mode, here and on the service. An event without
-    // stored preferences takes the service's first, so nothing else of them
-    // changes there; a failure restores the stored mode and shows the error.
+    // with the new vote-only mode, here and on the service
+    // (EventActions::setVoteOnly, which outlives this screen); a failure
+    // shows its error here while the screen lives.
     QCoro::Task<> setVoteOnly(SavedEvent event, bool on);
 
     // ---- New event ------------------------------------------------------------------
@@ -580,8 +580,6 @@ private:
     void startLoadEvents();
     void flowControlEnabledChanged(bool enabled);
     void djSoftwareChanged(const QString &software);
-    // Stores the vote-only mode into the saved event's preferences; false when it is not saved.
-    static bool storeVoteOnly(const QString &eventId, const EventPreferences &preferences);
 
     QPointer<live::AppStore> m_store;
     QList<QMetaObject::Connection> m_storeConnections;

@@ -1,14 +1,43 @@
 // Saving an edited event: its pictures, its stored entry, the service's
-// preferences and, while it is the active event, its live settings.
+// preferences and, while it is the active event, its live settings; and the
+// vote-only switch, a save of one preference.
 
 #include "EventActions.h"
 
 #include "live/ActionGuard.h"
 #include "live/AppStore.h"
 
+#include <algorithm>
+
 namespace jukora::events {
 
+using webservice::ApiResult;
 using webservice::ApiStatus;
+
+namespace {
+
+std::optional<SavedEvent> savedEventWithId(const QString &id)
+{
+    const QList<SavedEvent> events = SavedEvent::loadAll();
+    const auto it = std::find_if(events.begin(), events.end(), [&id](const SavedEvent &e) { return e.id == id; });
+    if (it == events.end())
+        return std::nullopt;
+    return *it;
+}
+
+// Stores the preferences into the saved event; false when it is not saved.
+bool storePreferences(const QString &eventId, const EventPreferences &preferences)
+{
+    QList<SavedEvent> events = SavedEvent::loadAll();
+    const auto it = std::find_if(events.begin(), events.end(), [&eventId](const SavedEvent &e) { return e.id == eventId; });
+    if (it == events.end())
+        return false;
+    it->preferences = preferences;
+    SavedEvent::saveAll(events);
+    return true;
+}
+
+} // namespace
 
 QCoro::Task<EventActionOutcome> EventActions::saveEvent(EventSaveInput input, EventManagementApi *given)
 {
@@ -73,6 +102,56 @@ QCoro::Task<EventActionOutcome> EventActions::saveEvent(EventSaveInput input, Ev
     }
     end();
     co_return EventActionOutcome {true, eventId, QString(), warnings};
+}
+
+QCoro::Task<EventActionOutcome> EventActions::setVoteOnly(QString eventId, bool on, EventManagementApi *given)
+{
+    QPointer<EventActions> self(this);
+    EventManagementApi &api = apiOr(given);
+    const std::optional<SavedEvent> saved = savedEventWithId(eventId);
+    if (!saved)
+        co_return EventActionOutcome {false, eventId, QString(), {}};
+
+    EventPreferences preferences;
+    if (saved->preferences) {
+        preferences = saved->effectivePreferences();
+        // The whole record is sent: its start is the one the row shows (the
+        // service's, merged into the entry), not an older copy kept in the
+        // preferences, which the service would take as the new start.
+        if (saved->startsAt)
+            preferences.startsAt = saved->startsAt;
+    } else {
+        // Defaults sent in full would overwrite what the service keeps for the
+        // event (images, limits, tips): start from the service's record.
+        const ApiResult<EventPreferences> fetched = co_await api.fetchPreferencesOf(eventId);
+        if (!self)
+            co_return EventActionOutcome {};
+        if (!fetched)
+            co_return EventActionOutcome {false, eventId, fetched.failure().localizedDescription(), {}};
+        preferences = *fetched;
+        preferences.eventName = saved->eventName;
+        preferences.djName = saved->djName;
+    }
+    const bool previous = preferences.voteOnlyMode;
+    preferences.voteOnlyMode = on;
+    if (!storePreferences(eventId, preferences))
+        co_return EventActionOutcome {false, eventId, QString(), {}};
+    Q_EMIT savedEventsChanged();
+
+    // The answer is undone here also when the screen that asked is gone.
+    const ApiStatus sent = co_await api.updatePreferencesOf(preferences, eventId);
+    if (!self)
+        co_return EventActionOutcome {};
+    if (sent)
+        co_return EventActionOutcome {true, eventId, QString(), {}};
+    // The service keeps the old mode: so does this computer.
+    if (std::optional<SavedEvent> now = savedEventWithId(eventId); now && now->preferences) {
+        EventPreferences restored = *now->preferences;
+        restored.voteOnlyMode = previous;
+        storePreferences(eventId, restored);
+        Q_EMIT savedEventsChanged();
+    }
+    co_return EventActionOutcome {false, eventId, sent.failure().localizedDescription(), {}};
 }
 
 } // namespace jukora::events

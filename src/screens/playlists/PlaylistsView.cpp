@@ -423,7 +423,10 @@ void PlaylistsView::openRematch()
     const std::optional<ServerPlaylist> selected = selectedPlaylist();
     if (!selected)
         return;
-    delete m_rematchSheet.data();
+    // A sheet shown before goes, but an import it runs finishes first: it
+    // would stop between making the new playlist and deleting the old one.
+    if (m_rematchSheet)
+        m_rematchSheet->close();
     QPointer<PlaylistsView> self(this);
     m_rematchSheet = new RematchSheet(*selected, m_djMatchSource, m_store, [self] {
         if (self)

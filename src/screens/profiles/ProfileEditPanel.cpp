@@ -14,13 +14,17 @@ using webservice::APIError;
 using webservice::ApiResult;
 
 ProfileEditPanel::ProfileEditPanel(std::optional<DJProfileEntry> profile, QString serverUrl, ProfilesApi &api,
-                                   live::Scheduler *scheduler, QObject *parent)
+                                   ProfileActions &actions, live::Scheduler *scheduler, QObject *parent)
     : QObject(parent)
     , m_profile(std::move(profile))
     , m_serverUrl(std::move(serverUrl))
     , m_api(api)
+    , m_actions(&actions)
     , m_scheduler(scheduler)
 {
+    // A save another editor started (one since closed, or on a screen since
+    // left) keeps this one's button busy too.
+    connect(&actions, &ProfileActions::runningChanged, this, &ProfileEditPanel::stateChanged);
     if (m_profile) {
         m_profileName = m_profile->profileName;
         m_djPin = m_profile->djPin;
@@ -176,10 +180,16 @@ DJProfileEntry ProfileEditPanel::recordToSend() const
 
 void ProfileEditPanel::save()
 {
+    if (m_isSaving || (m_actions && m_actions->isRunning()))
+        return;
     m_isSaving = true;
     m_errorMessage.clear();
     Q_EMIT stateChanged();
-    runSave(recordToSend());
+    ProfileSaveInput input;
+    input.record = recordToSend();
+    input.update = m_profile.has_value();
+    input.logoData = m_logoData;
+    runSave(std::move(input));
 }
 
 void ProfileEditPanel::cancel()
@@ -187,42 +197,37 @@ void ProfileEditPanel::cancel()
     Q_EMIT cancelled();
 }
 
-QCoro::Task<> ProfileEditPanel::runSave(DJProfileEntry record)
+QCoro::Task<> ProfileEditPanel::runSave(ProfileSaveInput input)
 {
     QPointer<ProfileEditPanel> self(this);
-    const bool update = m_profile.has_value();
-    ApiResult<DJProfileEntry> stored = APIError::unknownError();
-    if (update)
-        stored = co_await m_api.updateProfile(record);
-    else
-        stored = co_await m_api.createProfile(record);
-    if (!self)
-        co_return;
-    if (!stored) {
-        m_errorMessage = stored.failure().localizedDescription();
+    QPointer<ProfileActions> actions = m_actions;
+    if (!actions) {
+        m_errorMessage = webservice::ApiFailure(APIError::unknownError()).localizedDescription();
         finishSave();
         co_return;
     }
-    // From here the record exists on the service: a retry after a failed
-    // upload updates it instead of creating another.
-    DJProfileEntry result = *stored;
-    if (!update) {
-        m_profile = result;
-        Q_EMIT profileChanged();
-    }
-    if (!m_logoData.isEmpty()) {
-        const QByteArray png = m_logoData;
-        const ApiResult<QString> uploaded = co_await m_api.uploadProfileLogo(result.id, png);
-        if (!self)
-            co_return;
-        if (!uploaded) {
-            m_errorMessage = uploaded.failure().localizedDescription();
-            finishSave();
-            co_return;
+    const bool update = input.update;
+    const bool withLogo = !input.logoData.isEmpty();
+    // The save runs to its end in the actions; what it did shows here only
+    // while this editor is still there.
+    const ProfileSaveOutcome outcome = co_await actions->save(std::move(input), m_api);
+    if (!self)
+        co_return;
+    if (outcome.stored) {
+        // From here the record exists on the service: a retry after a failed
+        // upload updates it instead of creating another.
+        if (!update) {
+            m_profile = outcome.stored;
+            Q_EMIT profileChanged();
+        } else if (withLogo && outcome.done) {
+            m_profile->logoUrl = outcome.stored->logoUrl;
+            Q_EMIT profileChanged();
         }
-        result.logoUrl = *uploaded;
-        m_profile->logoUrl = *uploaded;
-        Q_EMIT profileChanged();
+    }
+    if (!outcome.done) {
+        m_errorMessage = outcome.error;
+        finishSave();
+        co_return;
     }
     m_savedFeedback = true;
     Q_EMIT stateChanged();
@@ -232,7 +237,7 @@ QCoro::Task<> ProfileEditPanel::runSave(DJProfileEntry record)
         self->m_savedFeedback = false;
         Q_EMIT self->stateChanged();
     });
-    Q_EMIT saved(result);
+    Q_EMIT saved(*outcome.stored);
     if (self)
         finishSave();
 }

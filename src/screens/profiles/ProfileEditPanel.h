@@ -1,10 +1,13 @@
 #pragma once
 
+#include "ProfileActions.h"
+
 #include "live/Scheduler.h"
 #include "model/DJProfile.h"
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -20,8 +23,10 @@ class ProfilesApi;
 
 // The form of one DJ profile, new or stored: its values are filled once, when
 // the editor is made. Saving creates or updates the record on the web service,
-// then uploads a newly picked logo, and only then reports the stored record
-// (saved). Closing (cancel) never stops a running save.
+// then uploads a newly picked logo (ProfileActions, which outlive the screen),
+// and only then reports the stored record (saved). Closing (cancel) or leaving
+// the screen never stops a running save; while one runs, no editor starts
+// another.
 class ProfileEditPanel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(ProfileEditPanelModel)
@@ -51,7 +56,7 @@ public:
                       tipPaypal, tipVenmo, tipCashapp, tipRevolut, tipCustomLabel, tipCustomUrl };
 
     ProfileEditPanel(std::optional<DJProfileEntry> profile, QString serverUrl, ProfilesApi &api,
-                     live::Scheduler *scheduler = nullptr, QObject *parent = nullptr);
+                     ProfileActions &actions, live::Scheduler *scheduler = nullptr, QObject *parent = nullptr);
     ~ProfileEditPanel() override;
 
     const std::optional<DJProfileEntry> &profile() const { return m_profile; }
@@ -80,7 +85,7 @@ public:
     bool isSaving() const { return m_isSaving; }
     QString errorMessage() const { return m_errorMessage; }
     bool savedFeedback() const { return m_savedFeedback; }
-    bool canSave() const { return !m_profileName.isEmpty() && !m_isSaving; }
+    bool canSave() const { return !m_profileName.isEmpty() && !m_isSaving && !(m_actions && m_actions->isRunning()); }
 
     // The save button: the stored record arrives through saved().
     Q_INVOKABLE void save();
@@ -102,7 +107,7 @@ Q_SIGNALS:
     void saveFinished();
 
 private:
-    QCoro::Task<> runSave(DJProfileEntry record);
+    QCoro::Task<> runSave(ProfileSaveInput input);
     void finishSave();
     live::Scheduler &scheduler();
     QString *linkField(const QString &name);
@@ -110,6 +115,7 @@ private:
     std::optional<DJProfileEntry> m_profile;
     QString m_serverUrl;
     ProfilesApi &m_api;
+    QPointer<ProfileActions> m_actions;
     live::SchedulerChoice m_scheduler;
 
     QString m_profileName;

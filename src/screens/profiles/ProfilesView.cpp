@@ -37,6 +37,11 @@ void ProfilesView::setStore(live::AppStore *store)
     m_store = store;
     if (m_store)
         connect(m_store, &live::AppStore::settingsChanged, this, &ProfilesView::rowsChanged);
+    // A save that ends, also one an earlier showing of this screen started,
+    // shows in the list.
+    ProfileActions &saves = actions();
+    disconnect(m_actionsFinished);
+    m_actionsFinished = connect(&saves, &ProfileActions::finished, this, &ProfilesView::loadProfiles);
     Q_EMIT storeChanged();
     Q_EMIT rowsChanged();
 }
@@ -44,6 +49,18 @@ void ProfilesView::setStore(live::AppStore *store)
 ProfilesApi &ProfilesView::api() const
 {
     return m_api ? *m_api : applicationProfilesApi();
+}
+
+ProfileActions &ProfilesView::actions()
+{
+    if (m_store)
+        return ProfileActions::of(*m_store);
+    if (!m_ownActions) {
+        m_ownActions = new ProfileActions(this);
+        disconnect(m_actionsFinished);
+        m_actionsFinished = connect(m_ownActions, &ProfileActions::finished, this, &ProfilesView::loadProfiles);
+    }
+    return *m_ownActions;
 }
 
 QString ProfilesView::serverUrl() const
@@ -204,15 +221,13 @@ void ProfilesView::profileCreated(const DJProfileEntry &stored)
     m_successMessage = localizedString(QStringLiteral("profiles_created")).arg(stored.profileName);
     Q_EMIT stateChanged();
     Q_EMIT rowsChanged();
-    updateEditor();
-    loadProfiles();
+    updateEditor(); // the list the save's end reloads shows the new profile's editor
 }
 
 void ProfilesView::profileUpdated(const DJProfileEntry &stored)
 {
     m_successMessage = localizedString(QStringLiteral("profiles_updated")).arg(stored.profileName);
     Q_EMIT stateChanged();
-    loadProfiles();
 }
 
 void ProfilesView::cancelNewProfile()
@@ -237,7 +252,7 @@ void ProfilesView::updateEditor()
         if (m_editor && m_editorIsNew)
             return;
         retireEditor();
-        auto *editor = new ProfileEditPanel(std::nullopt, serverUrl(), api(), m_scheduler, this);
+        auto *editor = new ProfileEditPanel(std::nullopt, serverUrl(), api(), actions(), m_scheduler, this);
         connect(editor, &ProfileEditPanel::saved, this, &ProfilesView::profileCreated);
         connect(editor, &ProfileEditPanel::cancelled, this, &ProfilesView::cancelNewProfile);
         m_editor = editor;
@@ -250,7 +265,7 @@ void ProfilesView::updateEditor()
         if (m_editor && !m_editorIsNew && m_editor->profileId() == selected->id)
             return;
         retireEditor();
-        auto *editor = new ProfileEditPanel(*selected, serverUrl(), api(), m_scheduler, this);
+        auto *editor = new ProfileEditPanel(*selected, serverUrl(), api(), actions(), m_scheduler, this);
         connect(editor, &ProfileEditPanel::saved, this, &ProfilesView::profileUpdated);
         connect(editor, &ProfileEditPanel::cancelled, this, &ProfilesView::closeProfileEditor);
         m_editor = editor;

@@ -34,7 +34,9 @@ class ProfilesApi;
 // shows; nothing here is stored.
 //
 // Only the newest load writes its list and ends the busy flag; a reply for a
-// screen that went away does nothing.
+// screen that went away does nothing. A save runs in the store's
+// ProfileActions and goes on when the screen goes; every save that ends
+// reloads the list of the screen shown then.
 class ProfilesView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(ProfilesViewModel)
@@ -109,6 +111,8 @@ Q_SIGNALS:
 
 private:
     ProfilesApi &api() const;
+    // The store's, or this screen's own without a store.
+    ProfileActions &actions();
     QCoro::Task<> runLoad(quint64 generation);
     QCoro::Task<> runDelete(DJProfileEntry profile);
     // Shows the editor the state asks for, keeping the one that shows when it still fits.
@@ -117,6 +121,8 @@ private:
     void retireEditor();
 
     QPointer<live::AppStore> m_store;
+    QMetaObject::Connection m_actionsFinished;
+    ProfileActions *m_ownActions = nullptr;
     ProfilesApi *m_api = nullptr;
     live::Scheduler *m_scheduler = nullptr;
 

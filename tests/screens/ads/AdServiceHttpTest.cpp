@@ -100,7 +100,7 @@ TEST_F(AdServiceHttpTest, RefusedActivationSaysWhyAndChangesNothing)
         m_server.reply("POST", "/api/events/E1/ads/active", c.reply);
         auto service = makeService();
         int shown = 0;
-        service->setOnAdActivated([&](EventAd) { ++shown; });
+        service->setOnAdActivated([&](EventAd, QString) { ++shown; });
         const QByteArray before = stored();
         EXPECT_EQ(QCoro::waitFor(service->activateAd(ad, QStringLiteral("E1"))), AdsFailure(c.message));
         EXPECT_FALSE(service->isActivating());

@@ -261,7 +261,7 @@ TEST_F(AdServiceTest, ActivationSendsTheSnippetAndCountsTheShowing)
     ad.schedule.durationSeconds = 12;
     service->addAd(ad);
     QList<EventAd> shown;
-    service->setOnAdActivated([&](EventAd a) { shown.append(a); });
+    service->setOnAdActivated([&](EventAd a, QString) { shown.append(a); });
     api.replyDelay = 1s;
     auto task = service->activateAd(ad, QStringLiteral("E1"));
     EXPECT_TRUE(service->isActivating());
@@ -286,7 +286,7 @@ TEST_F(AdServiceTest, IntervalAdIsShownAgainUntilAShowingFails)
     const EventAd ad = makeAd(QStringLiteral("Intervall"), AdScheduleMode::interval, 15);
     service->addAd(ad);
     int showings = 0;
-    service->setOnAdActivated([&](EventAd) { ++showings; });
+    service->setOnAdActivated([&](EventAd, QString) { ++showings; });
     api.replyDelay = 2s; // each showing's reply takes a while
     api.failures[QStringLiteral("activate")] = {std::nullopt, std::nullopt, std::nullopt,
                                                 QStringLiteral("Server error (500)")};
@@ -318,7 +318,7 @@ TEST_F(AdServiceTest, DeletingStopsTheIntervalTaskAndIntervalsAreClamped)
     const EventAd ad = makeAd(QStringLiteral("Weg"), AdScheduleMode::interval, 0);
     service->addAd(ad);
     int showings = 0;
-    service->setOnAdActivated([&](EventAd) { ++showings; });
+    service->setOnAdActivated([&](EventAd, QString) { ++showings; });
     QCoro::waitFor(service->activateAd(ad, QStringLiteral("E1")));
     EXPECT_EQ(clock.pendingDelays(), std::vector<std::chrono::milliseconds> {1min});
 
@@ -432,12 +432,15 @@ TEST_F(AdServiceTest, StopKeepsEverythingWhenItFails)
 
 // The DJ stops the ad while the interval task's next showing is on its way and
 // the stop is answered first: the late showing neither restarts the task nor
-// marks the ad active again, on the guest page it was ended by the stop.
+// marks the ad active again nor reaches the stream overlay; on the guest page
+// it was ended by the stop.
 TEST_F(AdServiceTest, StopWhileAShowingIsOnItsWayEndsTheIntervalTask)
 {
     auto service = makeService();
     const EventAd ad = makeAd(QStringLiteral("Pause"), AdScheduleMode::interval, 15);
     service->addAd(ad);
+    QStringList shownFor; // what reached the stream overlay, by event
+    service->setOnAdActivated([&](EventAd, QString eventId) { shownFor << eventId; });
     QCoro::waitFor(service->activateAd(ad, QStringLiteral("E1")));
     ASSERT_TRUE(service->scheduledAd());
 
@@ -459,6 +462,7 @@ TEST_F(AdServiceTest, StopWhileAShowingIsOnItsWayEndsTheIntervalTask)
     EXPECT_FALSE(service->scheduledAd());
 
     clock.advance(4s); // the showing's reply
+    EXPECT_EQ(shownFor, QStringList {QStringLiteral("E1")}); // the first showing only, not the stopped one
     EXPECT_FALSE(service->isActivating());
     EXPECT_FALSE(service->scheduledAd());
     EXPECT_FALSE(service->activeAdId());

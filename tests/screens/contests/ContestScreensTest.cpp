@@ -382,10 +382,16 @@ TEST_F(ContestScreensTest, TheWinnerCardFollowsTheServiceAndLateDrawsTheirRound)
         ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, 10000));
         k.meanwhile(detail);
         relay.release();
-        // The draw ends with its reload of the list.
+        // The draw ends with its reload of the list; a screen left meanwhile
+        // shows nothing of it, so the contest itself tells.
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            return detail ? !detail->isDrawing() : !journal("GET", QStringLiteral("/api/dj/contests")).isEmpty();
+            return detail ? !detail->isDrawing() : m_contests->find(id)->winner.has_value();
         }, 10000));
+        // What the draw left, before anything is read from the service again:
+        // a draw answered after a new round writes nothing into the new round.
+        EXPECT_EQ(m_contests->find(id)->winner.has_value(), k.winnerAfter);
+        if (detail)
+            EXPECT_EQ(detail->displayedWinner().has_value(), k.winnerAfter);
         QCoro::waitFor(view.load());
         EXPECT_EQ(journal("POST", QStringLiteral("/draw")).size(), 1);
         EXPECT_EQ(m_contests->find(id)->winner.has_value(), k.winnerAfter);

@@ -445,6 +445,24 @@ TEST(EventManagementView, VoteOnlyKeepsTheServicesPreferencesAndUndoesARefusal)
         EXPECT_FALSE(SavedEvent::loadAll().first().preferences->voteOnlyMode);
         EXPECT_FALSE(view.errorMessage().isEmpty());
     }
+    // The DJ leaves the screen before the refusal comes: it is undone all the
+    // same, and a screen shown again lists the old mode.
+    {
+        EventsRig rig;
+        SavedEvent::saveAll({stored(QStringLiteral("evt2"), EventPreferences())});
+        rig.api.replyDelay = 1s;
+        rig.api.status = [] { return ApiStatus(APIError::serverError(500)); };
+        rig.make().setVoteOnly(stored(QStringLiteral("evt2")), true);
+        EXPECT_TRUE(SavedEvent::loadAll().first().preferences->voteOnlyMode);
+        rig.view.reset();
+        EventManagementView shownAgain;
+        shownAgain.setStore(rig.app.store.get());
+        shownAgain.setApi(&rig.api);
+        rig.app.scheduler->advance(3s);
+        EXPECT_FALSE(SavedEvent::loadAll().first().preferences->voteOnlyMode);
+        ASSERT_EQ(shownAgain.savedEvents().size(), 1);
+        EXPECT_FALSE(shownAgain.savedEvents().first().preferences->voteOnlyMode);
+    }
     // An event no longer saved: nothing at all.
     {
         EventsRig rig;

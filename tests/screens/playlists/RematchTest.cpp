@@ -3,6 +3,7 @@
 // old playlist is only ever replaced by a complete new one.
 
 #include "PlaylistsFakes.h"
+#include "PlaylistsView.h"
 
 #include "RematchSheet.h"
 #include "RematchSupport.h"
@@ -303,6 +304,60 @@ TEST(RematchSheet, LateRepliesAndRetriesReplaceThePlaylistOnceInItsEvent)
         EXPECT_EQ(rig.completed, k.done ? 1 : 0);
         EXPECT_EQ(sheet.errorMessage().isEmpty(), k.done);
     }
+}
+
+namespace {
+
+QCoro::Task<RematchLibrary> wholeLibrary(DJMatchSource, AppSettings)
+{
+    RematchLibrary lib;
+    lib.tracks = library();
+    co_return lib;
+}
+
+} // namespace
+
+// The screen opens the rematch anew (the same playlist or another) while the
+// shown sheet's import waits for the service: that sheet goes from the
+// screen, but its import ends first, so the old playlist never stays beside
+// the new one.
+TEST(RematchSheet, OpeningTheRematchAgainLetsARunningImportFinish)
+{
+    AppStoreRig app;
+    app.make();
+    FakePlaylistsApi api;
+    api.clock = app.scheduler.get();
+    api.playlists = {rematchPlaylist()};
+    api.fail = [&api](const QString &call) {
+        if (call == QLatin1String("upload"))
+            api.eventTracks = eventTracksFor(api.uploads.last());
+        return ApiStatus(Done {});
+    };
+    PlaylistsView view;
+    view.setStore(app.store.get());
+    view.setApi(&api);
+    view.setRematchLibraryLoader(wholeLibrary);
+    view.loadPlaylists();
+    view.selectPlaylist(9);
+    view.openRematch();
+    QPointer<RematchSheet> first = view.rematchSheet();
+    ASSERT_TRUE(first);
+    first->startMatching();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first && first->phase() == RematchSheet::Phase::reviewing; }, 5000));
+
+    api.calls.clear();
+    api.replyDelay = 50ms;
+    first->importMatches();
+    app.scheduler->advance(100ms); // the upload and the read of the tracks
+    ASSERT_EQ(api.calls.last(), QStringLiteral("create Gig spotify 4"));
+    view.openRematch();
+    EXPECT_NE(view.rematchSheet(), first.data());
+    app.scheduler->advance(1s);
+
+    EXPECT_EQ(api.calls.mid(2, 2), (QStringList {QStringLiteral("create Gig spotify 4"), QStringLiteral("delete 9")}));
+    QTest::qWait(0); // the finished sheet goes once control is back in the event loop
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
 }
 
 TEST(RematchSheet, EmptyLibrarySaysWhyAndClosingWhileLoadingChangesNothing)

@@ -146,7 +146,8 @@ QQuickItem *profilesItemNamed(QQuickItem *root, const QString &name)
 TEST(ProfilesQml, ThePinFieldIsTitledRevealedAndReplacedByTyping)
 {
     FakeProfilesApi api;
-    ProfileEditPanel panel(std::nullopt, QStringLiteral("http://127.0.0.1:9"), api);
+    ProfileActions saves;
+    ProfileEditPanel panel(std::nullopt, QStringLiteral("http://127.0.0.1:9"), api, saves);
     const QString random = panel.djPin();
     ASSERT_EQ(random.size(), 4);
 

@@ -213,6 +213,108 @@ TEST(ProfilesView, ASaveOutlivesItsClosedEditor)
     EXPECT_EQ(rig.editor()->profileId(), 41);
 }
 
+// The record and its new logo belong together: a save goes on to the upload
+// whatever the DJ does while the service answers, and a screen shown
+// meanwhile is busy until it ends, then lists the stored profile with its logo.
+TEST(ProfilesView, ASaveUploadsItsLogoWhateverTheDJDoesMeanwhile)
+{
+    enum class Meanwhile { nothing, closeEditor, leaveScreen, leaveAndComeBack };
+    const struct {
+        const char *name;
+        Meanwhile meanwhile;
+    } cases[] = {
+        {"nothing", Meanwhile::nothing},
+        {"close the editor", Meanwhile::closeEditor},
+        {"leave the screen", Meanwhile::leaveScreen},
+        {"leave the screen and come back", Meanwhile::leaveAndComeBack},
+    };
+    for (const bool isNew : {true, false}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (isNew ? ", new profile" : ", stored profile"));
+            ProfilesRig rig;
+            ProfilesView &view = rig.make();
+            QList<DJProfileEntry> listed;
+            if (!isNew)
+                listed = {makeProfile(7, QStringLiteral("Stored"))};
+            rig.api.profiles = [&listed] { return listed; };
+            rig.api.create = [&listed](DJProfileEntry p) {
+                p.id = 41;
+                listed.append(p);
+                return ApiResult<DJProfileEntry>(p);
+            };
+            rig.api.upload = [&listed](qint64 id) {
+                const QString url = QStringLiteral("http://img/logo-%1.png").arg(id);
+                for (DJProfileEntry &p : listed) {
+                    if (p.id == id)
+                        p.logoUrl = url;
+                }
+                return ApiResult<QString>(url);
+            };
+            view.loadProfiles();
+            if (isNew)
+                view.startNewProfile();
+            else
+                view.selectProfile(7);
+            ASSERT_TRUE(rig.editor());
+            rig.editor()->setProfileName(QStringLiteral("DJ Logo"));
+            rig.editor()->setLogoData(QByteArrayLiteral("\x89PNG"));
+            rig.api.calls.clear();
+            rig.api.replyDelay = 100ms;
+            rig.editor()->save();
+
+            std::unique_ptr<ProfilesView> shownAgain;
+            switch (c.meanwhile) {
+            case Meanwhile::nothing:
+                break;
+            case Meanwhile::closeEditor:
+                rig.editor()->cancel();
+                break;
+            case Meanwhile::leaveScreen:
+                rig.view.reset();
+                break;
+            case Meanwhile::leaveAndComeBack:
+                rig.view.reset();
+                shownAgain = std::make_unique<ProfilesView>();
+                shownAgain->setStore(rig.app.store.get());
+                shownAgain->setApi(&rig.api);
+                shownAgain->setScheduler(rig.app.scheduler.get());
+                shownAgain->loadProfiles();
+                if (isNew)
+                    shownAgain->startNewProfile();
+                else
+                    shownAgain->selectProfile(7);
+                break;
+            }
+            rig.app.scheduler->advance(100ms); // the create or update, and the list
+            if (shownAgain) {
+                // The other showing's save still runs: this one's editor waits.
+                ASSERT_TRUE(shownAgain->editor());
+                shownAgain->editor()->setProfileName(QStringLiteral("Other"));
+                EXPECT_FALSE(shownAgain->editor()->canSave());
+            }
+            rig.app.scheduler->advance(1s);
+
+            const QString id = isNew ? QStringLiteral("41") : QStringLiteral("7");
+            const QStringList saves = rig.api.calls.filter(QRegularExpression(QStringLiteral("^(create|update|upload)Profile")));
+            EXPECT_EQ(saves.mid(0, 2), (QStringList {isNew ? QStringLiteral("createProfile") : QStringLiteral("updateProfile 7"),
+                                                     QStringLiteral("uploadProfileLogo ") + id}));
+            EXPECT_EQ(saves.size(), 2) << saves.join(QLatin1Char(',')).toStdString();
+            if (shownAgain) {
+                ASSERT_TRUE(shownAgain->editor());
+                EXPECT_TRUE(shownAgain->editor()->canSave());
+                const QVariantMap row = shownAgain->rows().last().toMap();
+                EXPECT_EQ(row.value("logoUrl").toString(), QStringLiteral("http://img/logo-%1.png").arg(id));
+            }
+            if (rig.view) {
+                EXPECT_EQ(view.profiles().last().logoUrl, QStringLiteral("http://img/logo-%1.png").arg(id));
+                EXPECT_EQ(view.successMessage(),
+                          localizedString(isNew ? QStringLiteral("profiles_created") : QStringLiteral("profiles_updated"))
+                              .arg(QStringLiteral("DJ Logo")));
+            }
+        }
+    }
+}
+
 // Overlapping loads: only the newest one writes the list and ends the busy flag.
 TEST(ProfilesView, TheNewestLoadDecides)
 {
@@ -291,8 +393,9 @@ TEST(ProfileEditPanel, SaveSequences)
     stored.logoUrl = QStringLiteral("/uploads/old.png");
     stored.djPin = QString();
     QList<DJProfileEntry> saved;
+    ProfileActions saves; // no screen follows these
     {
-        ProfileEditPanel editor(stored, QStringLiteral("http://host"), rig.api, rig.app.scheduler.get());
+        ProfileEditPanel editor(stored, QStringLiteral("http://host"), rig.api, saves, rig.app.scheduler.get());
         EXPECT_EQ(editor.djPin(), QString()); // no PIN made up for a stored profile
         EXPECT_EQ(editor.existingLogoUrl(), QStringLiteral("http://host/uploads/old.png"));
         QObject::connect(&editor, &ProfileEditPanel::saved, [&](const DJProfileEntry &p) { saved << p; });
@@ -334,7 +437,7 @@ TEST(ProfileEditPanel, SaveSequences)
         return ++uploads == 1 ? ApiResult<QString>(APIError::serverError(502))
                               : ApiResult<QString>(QStringLiteral("http://img/%1.png").arg(id));
     };
-    ProfileEditPanel fresh(std::nullopt, QStringLiteral("http://host"), rig.api, rig.app.scheduler.get());
+    ProfileEditPanel fresh(std::nullopt, QStringLiteral("http://host"), rig.api, saves, rig.app.scheduler.get());
     QObject::connect(&fresh, &ProfileEditPanel::saved, [&](const DJProfileEntry &p) { saved << p; });
     EXPECT_FALSE(fresh.canSave());
     fresh.setProfileName(QStringLiteral(" "));
