@@ -295,7 +295,7 @@ std::optional<HttpResponse> Service::checkHead(HttpRequest &request, qint64 cont
         try {
             m_auth.authenticate(request);
         } catch (const HttpError &e) {
-            return HttpResponse::error(e.status, e.message);
+            return e.response();
         } catch (const StorageError &e) {
             ServiceLog::warning(QStringLiteral("storage failure: %1"), e.detail);
             return HttpResponse::error(500, QStringLiteral("the service could not check this sign-in"));
@@ -348,7 +348,7 @@ HttpResponse Service::route(HttpRequest &request)
     try {
         return m_router.route(request);
     } catch (const HttpError &e) {
-        return HttpResponse::error(e.status, e.message);
+        return e.response();
     } catch (const StorageError &e) {
         ServiceLog::warning(QStringLiteral("storage failure: %1"), e.detail);
         return HttpResponse::error(500, QStringLiteral("the service could not store this; nothing was changed"));
