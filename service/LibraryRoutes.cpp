@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int kMaxImport = 200'000;
+// Imports of at least this many tracks merge the search index into one piece.
+constexpr int kOptimizeSearchAfter = 1000;
 
 struct TrackFields
 {
@@ -252,6 +254,14 @@ HttpResponse LibraryRoutes::importTracks(HttpRequest &request)
         }
     }
     tx.commit();
+    // A big import leaves the search index in many pieces, each of which
+    // every search reads; one piece keeps a search over a whole venue's
+    // library at a few milliseconds.
+    if (tracks.size() >= kOptimizeSearchAfter) {
+        Database::Transaction optimize(db);
+        db.exec(QStringLiteral("INSERT INTO track_words (track_words) VALUES ('optimize')"));
+        optimize.commit();
+    }
     ServiceLog::info(QStringLiteral("%1 tracks imported into library %2"), tracks.size(), libraryId);
     return HttpResponse::json({{"imported", tracks.size()}, {"library_id", libraryId}});
 }
