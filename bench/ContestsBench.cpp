@@ -230,6 +230,7 @@ void BM_ServiceVoteRaffleDraw(benchmark::State &state)
     config.port = 0;
     config.devMode = true;
     config.randomSeed = 1;
+    config.newGuestDevicesPerAddress = 10'000; // every entrant comes from loopback
     Service service(config);
     if (!service.start()) {
         state.SkipWithError("the stand-in did not start");

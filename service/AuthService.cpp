@@ -82,19 +82,20 @@ void AuthService::consumeCode(const QString &rawEmail, CodePurpose purpose, cons
                               {email, key});
     if (!row || row->value("expires_ms").toLongLong() <= now) {
         tx.commit();
-        throw HttpError(401, QStringLiteral("the code is wrong or has expired"));
+        throw HttpError(422, QStringLiteral("no valid code; request a new one"), QStringLiteral("code_expired"));
     }
     if (row->value("attempts").toInt() >= m_config.otpMaxAttempts) {
         m_db.exec(QStringLiteral("DELETE FROM otp_codes WHERE email = ? AND purpose = ?"), {email, key});
         tx.commit();
-        throw HttpError(429, QStringLiteral("too many wrong codes; request a new one"));
+        throw HttpError(429, QStringLiteral("too many wrong codes; request a new one"), QStringLiteral("code_expired"));
     }
     if (!Wire::constantTimeEquals(row->value("code_hash").toString().toLatin1(),
                                   codeHash(email, purpose, code.trimmed()).toLatin1())) {
+        const int left = qMax(0, m_config.otpMaxAttempts - row->value("attempts").toInt() - 1);
         m_db.exec(QStringLiteral("UPDATE otp_codes SET attempts = attempts + 1 WHERE email = ? AND purpose = ?"),
                   {email, key});
         tx.commit();
-        throw HttpError(401, QStringLiteral("the code is wrong or has expired"));
+        throw HttpError(422, QStringLiteral("the code is wrong"), QStringLiteral("wrong_code"), {{"attemptsLeft", left}});
     }
     m_db.exec(QStringLiteral("DELETE FROM otp_codes WHERE email = ? AND purpose = ?"), {email, key});
     tx.commit();
@@ -104,8 +105,16 @@ void AuthService::consumeCode(const QString &rawEmail, CodePurpose purpose, cons
 AuthService::SignIn AuthService::verify(const QString &rawEmail, const QString &code)
 {
     const QString email = normaliseEmail(rawEmail);
-    // The code check commits on its own, so a wrong try is counted.
-    consumeCode(email, CodePurpose::SignIn, code);
+    // The code check commits on its own, so a wrong try is counted. Signing
+    // in sends no token, so its refusal of a code stays the 401 the sign-in
+    // screen reads as "wrong code".
+    try {
+        consumeCode(email, CodePurpose::SignIn, code);
+    } catch (HttpError &e) {
+        if (e.status == 422)
+            e.status = 401;
+        throw;
+    }
     Database::Transaction tx(m_db);
 
     const QString now = Wire::isoNow();
@@ -187,20 +196,22 @@ std::optional<DjIdentity> AuthService::optionalDj(const HttpRequest &request)
 
 DjIdentity AuthService::authenticate(const HttpRequest &request)
 {
+    // Every refusal of a token carries the bearer challenge, so the app can
+    // tell a token to renew from any other 401.
     const QByteArray header = request.header("authorization");
     if (header.isEmpty())
-        throw HttpError(401, QStringLiteral("sign-in required"));
+        throw HttpError::tokenRefused(QStringLiteral("sign-in required"), false);
     if (!header.startsWith("Bearer "))
-        throw HttpError(401, QStringLiteral("expected a bearer token"));
+        throw HttpError::tokenRefused(QStringLiteral("expected a bearer token"));
     const QString token = QString::fromUtf8(header.mid(7)).trimmed();
     if (token.startsWith(QLatin1String("apple-")))
-        throw HttpError(401, QStringLiteral("Sign in with Apple tokens are not accepted by this service"));
+        throw HttpError::tokenRefused(QStringLiteral("Sign in with Apple tokens are not accepted by this service"));
     if (token.isEmpty())
-        throw HttpError(401, QStringLiteral("sign-in required"));
+        throw HttpError::tokenRefused(QStringLiteral("sign-in required"), false);
     const auto row = m_db.row(QStringLiteral("SELECT d.id, d.uuid, d.email, t.expires_ms FROM access_tokens t "
                                              "JOIN djs d ON d.id = t.dj_id WHERE t.token_hash = ?"),
                               {tokenHash(token)});
     if (!row || row->value("expires_ms").toLongLong() <= Wire::nowMs())
-        throw HttpError(401, QStringLiteral("access token expired or unknown"));
+        throw HttpError::tokenRefused(QStringLiteral("access token expired or unknown"));
     return {row->value("id").toLongLong(), row->value("uuid").toString(), row->value("email").toString()};
 }

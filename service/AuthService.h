@@ -39,8 +39,12 @@ public:
 
     // Makes and logs a fresh code; throws 429 when the address asks too often.
     void sendCode(const QString &email, CodePurpose purpose);
-    // Checks and consumes a code; throws 401 (wrong, expired or sent for
-    // another purpose) or 429 (too many tries).
+    // Checks and consumes a code. A wrong code is counted and refused with
+    // 422 {"code": "wrong_code", "attemptsLeft"}; no valid code (none,
+    // expired, used up, sent for another purpose) with 422 "code_expired",
+    // the try after the last allowed one with 429 "code_expired". Never 401:
+    // the caller's token is fine, and a 401 would make the app renew it and
+    // send the code again.
     void consumeCode(const QString &email, CodePurpose purpose, const QString &code);
     SignIn verify(const QString &email, const QString &code);
     QString refresh(const QString &refreshToken);
@@ -49,7 +53,8 @@ public:
     // an expiry without waiting for the clock). Refresh tokens stay valid.
     void expireAccessTokens();
 
-    // The DJ behind the request's bearer token; throws 401.
+    // The DJ behind the request's bearer token; throws 401 with the bearer
+    // challenge (error="invalid_token" when a token came and was refused).
     DjIdentity authenticate(const HttpRequest &request);
     // The DJ behind an optional bearer token: none without the header, 401 for a bad one.
     std::optional<DjIdentity> optionalDj(const HttpRequest &request);

@@ -84,7 +84,7 @@ int Database::schemaVersion()
 
 void Database::migrate()
 {
-    const QList<QStringList> steps = Schema::migrations();
+    const QList<Schema::Step> steps = Schema::migrations();
     const int current = schemaVersion();
     if (current > steps.size())
         throw StorageError(QStringLiteral("database schema %1 is newer than this service (%2)")
@@ -92,7 +92,12 @@ void Database::migrate()
                                .arg(steps.size()));
     for (int version = current + 1; version <= steps.size(); ++version) {
         Transaction tx(*this);
-        for (const QString &statement : steps.at(version - 1))
+        const Schema::Step &step = steps.at(version - 1);
+        for (const QString &statement : step.statements)
+            exec(statement);
+        if (step.fill)
+            step.fill(*this);
+        for (const QString &statement : step.after)
             exec(statement);
         exec(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"), {version});
         tx.commit();
@@ -160,6 +165,16 @@ QList<QSqlRecord> Database::rows(const QString &sql, const QVariantList &binds)
     while (query.next())
         out.append(query.record());
     return out;
+}
+
+void Database::each(const QString &sql, const QVariantList &binds, const std::function<bool(const QSqlQuery &)> &row)
+{
+    QSqlQuery &query = runKept(sql, binds);
+    const auto reset = qScopeGuard([&query] { query.finish(); });
+    while (query.next()) {
+        if (!row(query))
+            break;
+    }
 }
 
 std::optional<QSqlRecord> Database::row(const QString &sql, const QVariantList &binds)

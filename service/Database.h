@@ -40,6 +40,9 @@ public:
     // reset after each use, so none holds the store open.
     QList<QSqlRecord> rows(const QString &sql, const QVariantList &binds = {});
     std::optional<QSqlRecord> row(const QString &sql, const QVariantList &binds = {});
+    // A kept read whose rows go to `row` one by one until it returns false:
+    // a search that needs the first few matches reads no further.
+    void each(const QString &sql, const QVariantList &binds, const std::function<bool(const QSqlQuery &)> &row);
     QVariant scalar(const QString &sql, const QVariantList &binds = {});
     qint64 insert(const QString &sql, const QVariantList &binds = {});
     int changes(const QString &sql, const QVariantList &binds = {});

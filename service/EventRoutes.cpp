@@ -203,7 +203,7 @@ HttpResponse EventRoutes::createEvent(HttpRequest &request)
     // A new event always has an owner: one made without a token would vanish
     // from its DJ's list and stay open for anyone to claim.
     if (!dj)
-        throw HttpError(401, QStringLiteral("a new event needs the DJ's bearer token"));
+        throw HttpError::tokenRefused(QStringLiteral("a new event needs the DJ's bearer token"), false);
     db.exec(QStringLiteral("INSERT INTO events (id, dj_id, dj_name, event_name, dj_pin, is_active, created_at) "
                            "VALUES (?, ?, ?, ?, ?, 1, ?)"),
             {id, dj->id, djName, eventName, pin, Wire::isoNow()});
@@ -242,7 +242,7 @@ HttpResponse EventRoutes::createEventForProfile(HttpRequest &request, const Json
                            "VALUES (?, ?, ?, ?, ?, 1, ?, ?)"),
             {id, dj.id, djName, eventName, pin, Wire::isoNow(), startsAt ? QVariant(*startsAt) : QVariant()});
     tx.commit();
-    qInfo().noquote() << QStringLiteral("[Service] event %1 created for profile %2 (%3)").arg(id).arg(profileId).arg(eventName);
+    ServiceLog::info(QStringLiteral("event %1 created for profile %2 (%3)"), id, profileId, eventName);
     return HttpResponse::json({{"id", id}, {"djName", djName}, {"eventName", eventName}}, 201);
 }
 
@@ -659,7 +659,7 @@ HttpResponse EventRoutes::djProfile(HttpRequest &request)
     const DjIdentity dj = m_ctx.requireDj(request);
     const auto row = m_ctx.db.row(QStringLiteral("SELECT * FROM djs WHERE id = ?"), {dj.id});
     if (!row)
-        throw HttpError(401, QStringLiteral("account no longer exists"));
+        throw HttpError::tokenRefused(QStringLiteral("account no longer exists"));
     QJsonObject o{
         {"uuid", row->value("uuid").toString()},
         {"email", row->value("email").toString()},

@@ -1,5 +1,6 @@
 #include "GuestRoutes.h"
 
+#include "ConnectionLimits.h"
 #include "ContestDraw.h"
 
 #include "HttpError.h"
@@ -16,6 +17,8 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
@@ -35,6 +38,10 @@ constexpr int kMaxTitleLength = 200;
 constexpr int kMaxMessageLength = 500;
 // Tracks one search of the guest page's library lists at most.
 constexpr int kMaxLibraryResults = 25;
+// Matches of a search's substring step taken at most (duplicates of songs
+// already listed included), so a text found in most of a huge library
+// costs no more than this.
+constexpr int kMaxSearchRowsRead = 500;
 
 QString checkedId(const QJsonObject &body, const QString &key)
 {
@@ -74,9 +81,37 @@ HttpResponse languagePage(const QString &path, const HttpRequest &request)
 
 } // namespace
 
+namespace {
+
+// The key that signs device credentials: kept beside the store, so guests
+// stay known across restarts; an in-memory store (tests) or a folder that
+// cannot hold it gets one for this run only.
+QByteArray deviceKey(const ServiceConfig &config)
+{
+    if (config.databasePath != QLatin1String(":memory:")) {
+        QString error;
+        if (const auto key = GuestDevices::loadKey(QFileInfo(config.databasePath).absolutePath(), &error))
+            return *key;
+        ServiceLog::warning(QStringLiteral("guest device credentials last only until the service stops: %1"), error);
+    }
+    QByteArray key(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), 8);
+    return key;
+}
+
+} // namespace
+
 GuestRoutes::GuestRoutes(ServiceContext &context)
     : m_ctx(context)
+    , m_devices(deviceKey(context.config), context.config.newGuestDevicesPerAddress, context.config.newGuestDeviceWindowMs,
+                context.config.rateLimiterKeys)
+    , m_searches(context.config.guestSearchesPerWindow, context.config.guestSearchWindowMs, context.config.rateLimiterKeys)
 {
+}
+
+QString GuestRoutes::deviceOf(const HttpRequest &request, const QString &pageDeviceId) const
+{
+    return m_devices.credentialDevice(request).value_or(pageDeviceId);
 }
 
 void GuestRoutes::registerRoutes(Router &router)
@@ -148,6 +183,12 @@ HttpResponse GuestRoutes::page(HttpRequest &request)
     if (!event)
         return missingEventPage(request);
     HttpResponse r = languagePage(QStringLiteral(":/service/guest.html"), request);
+    if (!m_devices.credentialDevice(request)) {
+        if (const auto cookie = m_devices.issue(request.peer, Wire::nowMs()))
+            r.addHeader("Set-Cookie", *cookie);
+        else
+            ServiceLog::info(QStringLiteral("no new guest device for %1 this hour"), request.peer);
+    }
     // The page is static: the script reads the event id from the address.
     r.addHeader("Content-Security-Policy",
                       "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data: http: https:; "
@@ -163,7 +204,8 @@ GuestRoutes::Guest GuestRoutes::admit(const HttpRequest &request, const QJsonObj
     guest.eventId = guest.event.value("id").toString();
     guest.djId = guest.event.value("dj_id").toLongLong();
     guest.prefs = m_ctx.preferences(guest.event);
-    guest.deviceId = checkedId(body, QStringLiteral("deviceId"));
+    guest.pageDeviceId = checkedId(body, QStringLiteral("deviceId"));
+    guest.deviceId = deviceOf(request, guest.pageDeviceId);
     guest.sessionId = checkedId(body, QStringLiteral("sessionId"));
     if (needsName) {
         const QJsonValue name = body.value(QStringLiteral("guestName"));
@@ -177,10 +219,12 @@ GuestRoutes::Guest GuestRoutes::admit(const HttpRequest &request, const QJsonObj
         throw HttpError(403, QStringLiteral("this event is not taking requests right now"), QStringLiteral("event_closed"));
     if (guest.djId != 0) {
         const qint64 nowS = Wire::nowMs() / 1000;
-        const int banned = m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM bans WHERE dj_id = ? AND device_id = ? "
+        // A ban holds for the device and for the id its page shows (bans
+        // made before the device had a credential name that one).
+        const int banned = m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM bans WHERE dj_id = ? AND device_id IN (?, ?) "
                                                           "AND (event_id IS NULL OR event_id = ?) "
                                                           "AND (expires_at IS NULL OR expires_at > ?)"),
-                                           {guest.djId, guest.deviceId, guest.eventId, nowS}).toInt();
+                                           {guest.djId, guest.deviceId, guest.pageDeviceId, guest.eventId, nowS}).toInt();
         if (banned > 0)
             throw HttpError(403, QStringLiteral("you cannot take part in this event"), QStringLiteral("banned"));
         if (!guest.name.isEmpty()) {
@@ -192,6 +236,19 @@ GuestRoutes::Guest GuestRoutes::admit(const HttpRequest &request, const QJsonObj
                     throw HttpError(400, QStringLiteral("please choose another name"), QStringLiteral("name_blocked"));
             }
         }
+    }
+    // A device without a credential that the event has not seen yet is a new
+    // device of its address (a credential was counted when it was handed out).
+    if (guest.deviceId == guest.pageDeviceId
+        && !m_ctx.db.row(QStringLiteral("SELECT 1 FROM guest_devices WHERE event_id = ? AND device_id = ?"),
+                         {guest.eventId, guest.deviceId})
+        && !m_devices.admitNew(request.peer, Wire::nowMs())) {
+        const qint64 wait = (m_devices.retryAfterMs(request.peer, Wire::nowMs()) + 999) / 1000;
+        HttpError refusal(429, QStringLiteral("too many new guests from your network; please try again in %1 minutes")
+                                   .arg((wait + 59) / 60),
+                          QStringLiteral("new_device_limit"));
+        refusal.headers.append({"Retry-After", QByteArray::number(wait)});
+        throw refusal;
     }
     return guest;
 }
@@ -244,19 +301,28 @@ bool GuestRoutes::voteOnlyNow(const Guest &guest)
     if (!guest.prefs.value("activityVoteOnlyEnabled").toBool())
         return false;
     const qint64 threshold = guest.prefs.value("activityVoteOnlyThreshold").toInteger();
+    return threshold > 0 && recentActions(guest) >= threshold;
+}
+
+qint64 GuestRoutes::recentActions(const Guest &guest)
+{
     const qint64 windowMs = guest.prefs.value("activityVoteOnlyWindowMinutes").toInteger() * 60'000;
-    if (threshold <= 0 || windowMs <= 0)
-        return false;
-    const qint64 recent = m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM requests WHERE event_id = ? AND created_ms > ?"),
-                                          {guest.eventId, Wire::nowMs() - windowMs}).toLongLong();
-    return recent >= threshold;
+    if (windowMs <= 0)
+        return 0;
+    const qint64 since = Wire::nowMs() - windowMs;
+    return m_ctx.db.scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM requests WHERE event_id = ? AND created_ms > ?) "
+                                          "+ (SELECT COUNT(*) FROM votes WHERE event_id = ? AND created_ms > ?) "
+                                          "+ (SELECT COUNT(*) FROM messages WHERE event_id = ? AND is_dj_reply = 0 "
+                                          "AND created_ms > ?)"),
+                           {guest.eventId, since, guest.eventId, since, guest.eventId, since})
+        .toLongLong();
 }
 
 HttpResponse GuestRoutes::overview(HttpRequest &request)
 {
     const QSqlRecord event = m_ctx.event(request.param(0));
     const QString eventId = event.value("id").toString();
-    const QString deviceId = request.queryValue(QStringLiteral("deviceId"));
+    const QString deviceId = deviceOf(request, request.queryValue(QStringLiteral("deviceId")));
     const QString sessionId = request.queryValue(QStringLiteral("sessionId"));
     Guest probe;
     probe.eventId = eventId;
@@ -369,36 +435,44 @@ HttpResponse GuestRoutes::postRequest(HttpRequest &request)
         artist = in.has("artist") ? in.string("artist", kMaxTitleLength).trimmed() : QString();
         if (title.isEmpty())
             throw HttpError(400, QStringLiteral("\"title\" must not be empty"), QStringLiteral("title_missing"));
-        // A request that names a track of the event's libraries is linked to it.
+    }
+    const QString titleKey = songKey(title);
+    const QString artistKey = songKey(artist);
+    if (!track && !titleKey.isEmpty()) {
+        // A request that names a track of the event's libraries (as the
+        // same song: case, accents and punctuation aside) is linked to it.
         track = m_ctx.db.row(QStringLiteral("SELECT t.id, t.bpm, t.key_notation FROM tracks t "
                                             "JOIN event_libraries el ON el.library_id = t.library_id "
-                                            "WHERE el.event_id = ? AND t.hidden = 0 AND lower(t.title) = lower(?) "
-                                            "AND lower(t.artist) = lower(?) LIMIT 1"),
-                             {guest.eventId, title, artist});
+                                            "WHERE el.event_id = ? AND t.hidden = 0 AND t.title_key = ? "
+                                            "AND t.artist_key = ? ORDER BY t.id LIMIT 1"),
+                             {guest.eventId, titleKey, artistKey});
     }
     const qint64 trackId = track ? track->value("id").toLongLong() : 0;
 
     // A song already asked for (the same track, or the same title and artist
-    // whatever their case, accents and punctuation) becomes a vote on that request.
-    const QString titleKey = songKey(title);
-    const QString artistKey = songKey(artist);
-    for (const QSqlRecord &open : m_ctx.db.rows(QStringLiteral("SELECT id, track_id, title, artist, device_id FROM requests "
-                                                               "WHERE event_id = ? AND status = 'pending' ORDER BY id"),
-                                                {guest.eventId})) {
-        const bool sameTrack = trackId > 0 && open.value("track_id").toLongLong() == trackId;
-        const bool sameSong = !titleKey.isEmpty() && songKey(open.value("title").toString()) == titleKey
-            && songKey(open.value("artist").toString()) == artistKey;
-        if (!sameTrack && !sameSong)
-            continue;
-        const qint64 existing = open.value("id").toLongLong();
-        if (open.value("device_id").toString() == guest.deviceId)
+    // whatever their case, accents and punctuation) becomes a vote on that
+    // request: the earliest pending one of either kind.
+    std::optional<QSqlRecord> open;
+    const QString columns = QStringLiteral("SELECT id, track_id, title, artist, device_id FROM requests WHERE event_id = ? "
+                                           "AND status = 'pending' AND ");
+    if (trackId > 0)
+        open = m_ctx.db.row(columns + QStringLiteral("track_id = ? ORDER BY id LIMIT 1"), {guest.eventId, trackId});
+    if (!titleKey.isEmpty()) {
+        const auto sameSong = m_ctx.db.row(columns + QStringLiteral("title_key = ? AND artist_key = ? ORDER BY id LIMIT 1"),
+                                           {guest.eventId, titleKey, artistKey});
+        if (sameSong && (!open || sameSong->value("id").toLongLong() < open->value("id").toLongLong()))
+            open = sameSong;
+    }
+    if (open) {
+        const qint64 existing = open->value("id").toLongLong();
+        if (open->value("device_id").toString() == guest.deviceId)
             throw HttpError(409, QStringLiteral("you already asked for this song"), QStringLiteral("already_requested"));
-        const qint64 votes = castVote(guest, existing, open.value("track_id").toLongLong());
+        const qint64 votes = castVote(guest, existing, open->value("track_id").toLongLong());
         ServiceLog::info(QStringLiteral("request for a song already asked for counted as a vote on %1 at event %2"),
                          existing, guest.eventId);
         return HttpResponse::json({{"request", QJsonObject{{"id", existing},
-                                                            {"title", open.value("title").toString()},
-                                                            {"artist", open.value("artist").toString()}}},
+                                                            {"title", open->value("title").toString()},
+                                                            {"artist", open->value("artist").toString()}}},
                                    {"voted", true},
                                    {"voteCount", votes}});
     }
@@ -415,10 +489,11 @@ HttpResponse GuestRoutes::postRequest(HttpRequest &request)
     Database::Transaction tx(m_ctx.db);
     const qint64 id = m_ctx.db.insert(
         QStringLiteral("INSERT INTO requests (event_id, track_id, title, artist, bpm, key_notation, status, created_at, "
-                       "guest_name, device_id, session_id, created_ms) VALUES (?, ?, ?, ?, ?, ?, 'pending', ?, ?, ?, ?, ?)"),
+                       "guest_name, device_id, session_id, created_ms, title_key, artist_key) "
+                       "VALUES (?, ?, ?, ?, ?, ?, 'pending', ?, ?, ?, ?, ?, ?, ?)"),
         {guest.eventId, trackId, title, artist,
          track ? track->value("bpm").toDouble() : 0.0, track ? track->value("key_notation").toString() : QString(),
-         Wire::isoNow(), guest.name, guest.deviceId, guest.sessionId, Wire::nowMs()});
+         Wire::isoNow(), guest.name, guest.deviceId, guest.sessionId, Wire::nowMs(), titleKey, artistKey});
     if (track)
         m_ctx.db.exec(QStringLiteral("UPDATE tracks SET request_count = request_count + 1 WHERE id = ?"), {trackId});
     seen(guest);
@@ -480,29 +555,69 @@ std::optional<QSqlRecord> GuestRoutes::eventTrack(const QSqlRecord &event, qint6
 HttpResponse GuestRoutes::libraryTracks(HttpRequest &request)
 {
     // What guests may pick from: the visible tracks of the event's libraries,
-    // found by title or artist as they type; only the names and the id.
+    // found by title or artist as they type; only the names and the id, one
+    // row per song (libraries that share a song list it once).
     const QSqlRecord event = m_ctx.event(request.param(0));
     const QString query = songKey(request.queryValue(QStringLiteral("q")).left(kMaxTitleLength));
     QJsonArray tracks;
     const QList<qint64> libraries = m_ctx.eventTrackLibraries(event);
-    if (!query.isEmpty() && !libraries.isEmpty()) {
-        QString sql = QStringLiteral("SELECT id, title, artist FROM tracks WHERE hidden = 0 AND library_id IN (");
-        QVariantList binds;
-        for (int i = 0; i < libraries.size(); ++i) {
-            sql += i ? QStringLiteral(", ?") : QStringLiteral("?");
-            binds.append(libraries.at(i));
+    if (query.isEmpty() || libraries.isEmpty())
+        return HttpResponse::json({{"tracks", tracks}});
+
+    const qint64 now = Wire::nowMs();
+    const QString caller = ConnectionLimits::peerKey(request.peer);
+    if (m_searches.exhausted(caller, now)) {
+        const qint64 wait = (m_searches.retryAfterMs(caller, now) + 999) / 1000;
+        HttpResponse r = HttpResponse::error(429, QStringLiteral("too many searches; please wait %1 s").arg(wait),
+                                             QStringLiteral("wait"));
+        r.addHeader("Retry-After", QByteArray::number(wait));
+        return r;
+    }
+    m_searches.record(caller, now);
+
+    QString inLibraries = QStringLiteral("+t.library_id IN (");
+    QVariantList libraryBinds;
+    for (int i = 0; i < libraries.size(); ++i) {
+        inLibraries += i ? QStringLiteral(", ?") : QStringLiteral("?");
+        libraryBinds.append(libraries.at(i));
+    }
+    inLibraries += QLatin1Char(')');
+
+    QSet<QString> songs;
+    const auto take = [&](const QSqlQuery &row) {
+        const QString song = row.value(3).toString() + QLatin1Char('\x1f') + row.value(4).toString();
+        if (!songs.contains(song)) {
+            songs.insert(song);
+            tracks.append(QJsonObject{{"id", row.value(0).toLongLong()},
+                                      {"title", row.value(1).toString()},
+                                      {"artist", row.value(2).toString()}});
         }
-        sql += QStringLiteral(") ORDER BY title COLLATE NOCASE, artist COLLATE NOCASE, id");
-        for (const QSqlRecord &r : m_ctx.db.rows(sql, binds)) {
-            const QString title = r.value("title").toString();
-            const QString artist = r.value("artist").toString();
-            if (!songKey(title + QLatin1Char(' ') + artist).contains(query)
-                && !songKey(artist + QLatin1Char(' ') + title).contains(query))
-                continue;
-            tracks.append(QJsonObject{{"id", r.value("id").toLongLong()}, {"title", title}, {"artist", artist}});
-            if (tracks.size() >= kMaxLibraryResults)
-                break;
-        }
+        return tracks.size() < kMaxLibraryResults;
+    };
+    const QString columns = QStringLiteral("SELECT t.id, t.title, t.artist, t.title_key, t.artist_key ");
+    // Titles that begin with the text, then artists that do, each in
+    // alphabetical order (an index range: only the rows shown are read) ...
+    // (U+10FFFF sorts after every character a key can continue with.)
+    const char32_t last = 0x10FFFF;
+    const QString upper = query + QString::fromUcs4(&last, 1);
+    for (const char *key : {"title_key", "artist_key"}) {
+        if (tracks.size() >= kMaxLibraryResults)
+            break;
+        const QString other = QLatin1String(key) == QLatin1String("title_key") ? QStringLiteral("artist_key")
+                                                                                  : QStringLiteral("title_key");
+        m_ctx.db.each(columns + QStringLiteral("FROM tracks t WHERE t.%1 >= ? AND t.%1 < ? AND +t.hidden = 0 AND %2 "
+                                               "ORDER BY t.%1, t.%3, t.id")
+                                    .arg(QLatin1String(key), inLibraries, other),
+                      QVariantList{query, upper} + libraryBinds, take);
+    }
+    // ... then any other whose "title artist" or "artist title" holds it
+    // (a trigram index: the text needs three characters).
+    if (tracks.size() < kMaxLibraryResults && query.toUcs4().size() >= 3) {
+        m_ctx.db.each(columns + QStringLiteral("FROM track_words JOIN tracks t ON t.id = track_words.rowid "
+                                               "WHERE track_words MATCH ? AND +t.hidden = 0 AND %1 LIMIT %2")
+                                    .arg(inLibraries)
+                                    .arg(kMaxSearchRowsRead),
+                      QVariantList{QLatin1Char('"') + query + QLatin1Char('"')} + libraryBinds, take);
     }
     return HttpResponse::json({{"tracks", tracks}});
 }
@@ -566,8 +681,17 @@ HttpResponse GuestRoutes::postMessage(HttpRequest &request)
     const QString content = in.string("content", kMaxMessageLength).trimmed();
     if (content.isEmpty())
         throw HttpError(400, QStringLiteral("\"content\" must not be empty"), QStringLiteral("message_missing"));
-    const qint64 cooldownS = qMax(guest.prefs.value("messageCooldownSeconds").toInteger(),
-                                  guest.prefs.value("guestMessageCooldownMinutes").toInteger() * 60);
+    // The guest message cooldown always holds; the message cooldown is flow
+    // control's slow stage: it holds while flow control is on and the event
+    // is busy (from 80 % of the vote-only threshold of guest actions).
+    qint64 cooldownS = qMax<qint64>(0, guest.prefs.value("guestMessageCooldownMinutes").toInteger()) * 60;
+    const qint64 slowCooldownS = guest.prefs.value("messageCooldownSeconds").toInteger();
+    if (slowCooldownS > cooldownS && guest.prefs.value("activityVoteOnlyEnabled").toBool()) {
+        const qint64 threshold = guest.prefs.value("activityVoteOnlyThreshold").toInteger();
+        const qint64 slowStage = qMax<qint64>(1, qint64(double(threshold) * 0.8));
+        if (threshold > 0 && recentActions(guest) >= slowStage)
+            cooldownS = slowCooldownS;
+    }
     const qint64 now = Wire::nowMs();
     if (cooldownS > 0) {
         const QVariant last = m_ctx.db.scalar(QStringLiteral("SELECT MAX(created_ms) FROM messages WHERE event_id = ? "

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "GuestDevices.h"
 #include "HttpRequest.h"
 #include "HttpResponse.h"
+#include "RateLimiter.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -14,8 +16,10 @@ class Router;
 class ServiceContext;
 
 // The guest side of an event: the guest page and the JSON routes behind
-// it. Guests are known only by the random device and session ids their
-// page keeps. The event's guest limits and the DJ's bans apply here.
+// it. Guests are known by the device credential the page got from the
+// service (GuestDevices), else by the random device id their page keeps,
+// and by the page's session id. The event's guest limits and the DJ's bans
+// apply here.
 class GuestRoutes
 {
 public:
@@ -28,7 +32,8 @@ private:
         QSqlRecord event;
         QString eventId;
         qint64 djId = 0;                 // 0 while the event has no owner
-        QString deviceId;
+        QString deviceId;                // what the guest's quotas and bans key on
+        QString pageDeviceId;            // the id the page chose itself
         QString sessionId;
         QString name;
         QJsonObject prefs;
@@ -53,6 +58,10 @@ private:
     void checkFlood(const Guest &guest, const QString &table, const QString &limitKey, const QString &what);
     void seen(const Guest &guest);
     bool voteOnlyNow(const Guest &guest);
+    // Guests' requests, votes and messages at the event in the flow-control window.
+    qint64 recentActions(const Guest &guest);
+    // The device the request speaks for: its credential's, else `pageDeviceId`.
+    QString deviceOf(const HttpRequest &request, const QString &pageDeviceId) const;
     // A guest's vote on a pending request, under the event's vote limit; the
     // request's new vote count. Throws the refusal.
     qint64 castVote(const Guest &guest, qint64 requestId, qint64 trackId);
@@ -85,4 +94,6 @@ private:
 
     ServiceContext &m_ctx;
     QHash<QString, PendingList> m_pending; // by event id
+    GuestDevices m_devices;
+    RateLimiter m_searches; // per address
 };

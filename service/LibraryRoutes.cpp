@@ -5,6 +5,7 @@
 #include "Router.h"
 #include "ServiceContext.h"
 #include "ServiceLog.h"
+#include "SongKey.h"
 #include "Wire.h"
 
 #include <QDebug>
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr int kMaxImport = 200'000;
+// Imports of at least this many tracks merge the search index into one piece.
+constexpr int kOptimizeSearchAfter = 1000;
 
 struct TrackFields
 {
@@ -124,11 +127,22 @@ qint64 LibraryRoutes::ownedLibrary(qint64 djId, qint64 libraryId)
 HttpResponse LibraryRoutes::libraries(HttpRequest &request)
 {
     const DjIdentity dj = m_ctx.requireDj(request);
+    // Which events each library serves, as their guests' search and the
+    // event's track list see it (an import links its library to the event
+    // by itself; the event's preferences may narrow that).
+    QHash<qint64, QJsonArray> serves;
+    for (const QSqlRecord &e : m_ctx.db.rows(QStringLiteral("SELECT * FROM events WHERE dj_id = ? ORDER BY id"), {dj.id})) {
+        for (const qint64 library : m_ctx.eventTrackLibraries(e))
+            serves[library].append(e.value("id").toString());
+    }
     QJsonArray list;
     for (const QSqlRecord &r : m_ctx.db.rows(QStringLiteral("SELECT l.*, (SELECT COUNT(*) FROM tracks t WHERE t.library_id = l.id) "
                                                             "AS track_count FROM libraries l WHERE l.dj_id = ? ORDER BY l.id"),
-                                             {dj.id}))
-        list.append(Wire::library(r));
+                                             {dj.id})) {
+        QJsonObject library = Wire::library(r);
+        library.insert("event_ids", serves.value(r.value("id").toLongLong()));
+        list.append(library);
+    }
     return HttpResponse::json({{"libraries", list}});
 }
 
@@ -213,16 +227,17 @@ HttpResponse LibraryRoutes::importTracks(HttpRequest &request)
     QSqlQuery update = db.prepare(QStringLiteral("UPDATE tracks SET title = ?, artist = ?, genre = ?, bpm = ?, key_notation = ?, "
                                                  "duration_seconds = ?, source = ?, source_id = ?, folder_path = ?, "
                                                  "rekordbox_id = ?, external_id = ?, streaming_service = ?, "
-                                                 "streaming_service_id = ?, isrc = ? WHERE id = ?"));
+                                                 "streaming_service_id = ?, isrc = ?, title_key = ?, artist_key = ? WHERE id = ?"));
     QSqlQuery insert = db.prepare(QStringLiteral("INSERT INTO tracks (library_id, title, artist, genre, bpm, key_notation, "
                                                  "duration_seconds, source, source_id, folder_path, rekordbox_id, "
-                                                 "external_id, streaming_service, streaming_service_id, isrc) "
-                                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                                                 "external_id, streaming_service, streaming_service_id, isrc, title_key, artist_key) "
+                                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     QList<qint64> ids;
     ids.reserve(tracks.size());
     for (const TrackFields &t : std::as_const(tracks)) {
         const QVariantList values{t.title, t.artist, t.genre, t.bpm, t.key, t.duration, t.source, t.sourceId,
-                                  t.folderPath, t.rekordboxId, t.externalId, t.streamingService, t.streamingServiceId, t.isrc};
+                                  t.folderPath, t.rekordboxId, t.externalId, t.streamingService, t.streamingServiceId, t.isrc,
+                                  songKey(t.title), songKey(t.artist)};
         const auto found = known.constFind(t.identity());
         if (found != known.constEnd()) {
             QVariantList binds = values;
@@ -239,6 +254,14 @@ HttpResponse LibraryRoutes::importTracks(HttpRequest &request)
         }
     }
     tx.commit();
+    // A big import leaves the search index in many pieces, each of which
+    // every search reads; one piece keeps a search over a whole venue's
+    // library at a few milliseconds.
+    if (tracks.size() >= kOptimizeSearchAfter) {
+        Database::Transaction optimize(db);
+        db.exec(QStringLiteral("INSERT INTO track_words (track_words) VALUES ('optimize')"));
+        optimize.commit();
+    }
     ServiceLog::info(QStringLiteral("%1 tracks imported into library %2"), tracks.size(), libraryId);
     return HttpResponse::json({{"imported", tracks.size()}, {"library_id", libraryId}});
 }

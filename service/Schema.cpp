@@ -1,5 +1,10 @@
 #include "Schema.h"
 
+#include "Database.h"
+#include "SongKey.h"
+
+#include <QSqlQuery>
+
 namespace Schema {
 
 namespace {
@@ -278,9 +283,75 @@ QStringList version3()
     };
 }
 
-QList<QStringList> migrations()
+namespace {
+
+// What the library search matches in: "title artist|artist title" as song
+// keys, so a typed text may run from the title into the artist or back.
+// Keys hold no '|', so a match never spans the two halves.
+QString wordsOf(const QString &row)
 {
-    return {version1(), version2(), version3()};
+    return QStringLiteral("trim(%1.title_key || ' ' || %1.artist_key) || '|' || trim(%1.artist_key || ' ' || %1.title_key)")
+        .arg(row);
+}
+
+void fillSongKeys(Database &db)
+{
+    for (const QString table : {QStringLiteral("tracks"), QStringLiteral("requests")}) {
+        QSqlQuery update = db.prepare(QStringLiteral("UPDATE %1 SET title_key = ?, artist_key = ? WHERE id = ?").arg(table));
+        QSqlQuery rows = db.exec(QStringLiteral("SELECT id, title, artist FROM %1").arg(table));
+        QList<QVariantList> keys;
+        while (rows.next())
+            keys.append({songKey(rows.value(1).toString()), songKey(rows.value(2).toString()), rows.value(0)});
+        rows.finish();
+        for (const QVariantList &binds : std::as_const(keys))
+            db.run(update, binds);
+    }
+}
+
+} // namespace
+
+// Song keys are kept with every track and request, so matching a song (the
+// duplicate-vote rule, linking a typed request, the guests' library search)
+// is an indexed lookup instead of a pass over every row. The search's
+// substring matching goes through a trigram index of both word orders.
+Step version4()
+{
+    return {
+        {
+            QStringLiteral("ALTER TABLE tracks ADD COLUMN title_key TEXT NOT NULL DEFAULT ''"),
+            QStringLiteral("ALTER TABLE tracks ADD COLUMN artist_key TEXT NOT NULL DEFAULT ''"),
+            QStringLiteral("ALTER TABLE requests ADD COLUMN title_key TEXT NOT NULL DEFAULT ''"),
+            QStringLiteral("ALTER TABLE requests ADD COLUMN artist_key TEXT NOT NULL DEFAULT ''"),
+        },
+        fillSongKeys,
+        {
+            QStringLiteral("CREATE INDEX tracks_title_key ON tracks(title_key, artist_key)"),
+            QStringLiteral("CREATE INDEX tracks_artist_key ON tracks(artist_key, title_key)"),
+            QStringLiteral("CREATE INDEX requests_song ON requests(event_id, title_key, artist_key)"),
+            QStringLiteral("CREATE INDEX requests_track ON requests(event_id, track_id)"),
+            // Flow control counts the guests' actions of the last minutes.
+            QStringLiteral("CREATE INDEX requests_recent ON requests(event_id, created_ms)"),
+            QStringLiteral("CREATE INDEX votes_recent ON votes(event_id, created_ms)"),
+            QStringLiteral("CREATE INDEX messages_recent ON messages(event_id, created_ms)"),
+            QStringLiteral("CREATE VIRTUAL TABLE track_words USING fts5(words, content='', tokenize='trigram')"),
+            QStringLiteral("INSERT INTO track_words (rowid, words) SELECT id, %1 FROM tracks").arg(wordsOf(QStringLiteral("tracks"))),
+            QStringLiteral("CREATE TRIGGER tracks_words_insert AFTER INSERT ON tracks BEGIN "
+                           "INSERT INTO track_words (rowid, words) VALUES (new.id, %1); END")
+                .arg(wordsOf(QStringLiteral("new"))),
+            QStringLiteral("CREATE TRIGGER tracks_words_delete AFTER DELETE ON tracks BEGIN "
+                           "INSERT INTO track_words (track_words, rowid, words) VALUES ('delete', old.id, %1); END")
+                .arg(wordsOf(QStringLiteral("old"))),
+            QStringLiteral("CREATE TRIGGER tracks_words_update AFTER UPDATE OF title_key, artist_key ON tracks BEGIN "
+                           "INSERT INTO track_words (track_words, rowid, words) VALUES ('delete', old.id, %1); "
+                           "INSERT INTO track_words (rowid, words) VALUES (new.id, %2); END")
+                .arg(wordsOf(QStringLiteral("old")), wordsOf(QStringLiteral("new"))),
+        },
+    };
+}
+
+QList<Step> migrations()
+{
+    return {{version1()}, {version2()}, {version3()}, version4()};
 }
 
 } // namespace Schema

@@ -295,7 +295,7 @@ std::optional<HttpResponse> Service::checkHead(HttpRequest &request, qint64 cont
         try {
             m_auth.authenticate(request);
         } catch (const HttpError &e) {
-            return HttpResponse::error(e.status, e.message, e.code);
+            return e.response();
         } catch (const StorageError &e) {
             ServiceLog::warning(QStringLiteral("storage failure: %1"), e.detail);
             return HttpResponse::error(500, QStringLiteral("the service could not check this sign-in"), QStringLiteral("storage_failed"));
@@ -349,7 +349,7 @@ HttpResponse Service::route(HttpRequest &request)
     try {
         return m_router.route(request);
     } catch (const HttpError &e) {
-        return HttpResponse::error(e.status, e.message, e.code);
+        return e.response();
     } catch (const StorageError &e) {
         ServiceLog::warning(QStringLiteral("storage failure: %1"), e.detail);
         return HttpResponse::error(500, QStringLiteral("the service could not store this; nothing was changed"),

@@ -68,6 +68,17 @@ struct ServiceConfig
 
     int maxBackups = 5;
 
+    // New guest devices an address (an IPv4 address, an IPv6 /64) brings per
+    // window: device credentials handed to its page loads, and devices first
+    // seen at an event without one. A phone's hotspot shares one address
+    // among at most 10 phones (Android's limit; an iPhone's is 5).
+    int newGuestDevicesPerAddress = 10;
+    qint64 newGuestDeviceWindowMs = 3600 * 1000;
+    // Library searches of the guest page per address: the page sends one
+    // per pause in typing.
+    int guestSearchesPerWindow = 60;
+    qint64 guestSearchWindowMs = 10'000;
+
     // Tests: runs on the store's sync thread before each sync to disk (a
     // test holds it to see what waits for the disk and what does not).
     std::function<void()> beforeDiskSync;

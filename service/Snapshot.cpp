@@ -1,5 +1,7 @@
 #include "Snapshot.h"
 
+#include "SongKey.h"
+
 #include "Database.h"
 #include "EventRoutes.h"
 #include "JsonInput.h"
@@ -66,7 +68,7 @@ QJsonObject capture(Database &db, qint64 djId)
         QJsonObject o = rowObject(e, {"dj_id", "active_ad"});
         const QString id = e.value("id").toString();
         o.insert("requests", rowsArray(db, QStringLiteral("SELECT * FROM requests WHERE event_id = ? ORDER BY id"), {id},
-                                       {"id", "event_id"}));
+                                       {"id", "event_id", "title_key", "artist_key"}));
         o.insert("messages", rowsArray(db, QStringLiteral("SELECT * FROM messages WHERE event_id = ? ORDER BY id"), {id},
                                        {"id", "event_id"}));
         events.append(o);
@@ -79,7 +81,7 @@ QJsonObject capture(Database &db, qint64 djId)
             linked.append(r.value(0).toString());
         o.insert("events", linked);
         o.insert("tracks", rowsArray(db, QStringLiteral("SELECT * FROM tracks WHERE library_id = ? ORDER BY id"), {l.value("id")},
-                                     {"library_id"}));
+                                     {"library_id", "title_key", "artist_key"}));
         libraries.append(o);
     }
     QJsonArray playlists;
@@ -152,12 +154,13 @@ void apply(Database &db, qint64 djId, const QJsonObject &snapshot, bool keepIds)
         for (const QJsonValue &rv : e.value("requests").toArray()) {
             const QJsonObject r = rv.toObject();
             db.exec(QStringLiteral("INSERT INTO requests (event_id, track_id, title, artist, bpm, key_notation, vote_count, status, "
-                                   "created_at, confirmed_at, guest_name, device_id, session_id, created_ms) "
-                                   "VALUES (?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                   "created_at, confirmed_at, guest_name, device_id, session_id, created_ms, title_key, "
+                                   "artist_key) VALUES (?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                     {id, value(r, "title").toString(), value(r, "artist").toString(), value(r, "bpm").toDouble(),
                      value(r, "key_notation").toString(), value(r, "vote_count").toLongLong(), value(r, "status").toString(),
                      value(r, "created_at").toString(), value(r, "confirmed_at"), value(r, "guest_name").toString(),
-                     value(r, "device_id").toString(), value(r, "session_id").toString(), value(r, "created_ms").toLongLong()});
+                     value(r, "device_id").toString(), value(r, "session_id").toString(), value(r, "created_ms").toLongLong(),
+                     songKey(value(r, "title").toString()), songKey(value(r, "artist").toString())});
         }
         for (const QJsonValue &mv : e.value("messages").toArray()) {
             const QJsonObject m = mv.toObject();
@@ -172,7 +175,8 @@ void apply(Database &db, qint64 djId, const QJsonObject &snapshot, bool keepIds)
     QSqlQuery insertTrack = db.prepare(QStringLiteral("INSERT INTO tracks (library_id, title, artist, genre, bpm, key_notation, "
                                                       "duration_seconds, source, source_id, folder_path, rekordbox_id, external_id, "
                                                       "streaming_service, streaming_service_id, isrc, hidden, request_count, "
-                                                      "vote_count) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                                                      "vote_count, title_key, artist_key) "
+                                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (const QJsonValue &lv : snapshot.value("libraries").toArray()) {
         const QJsonObject l = lv.toObject();
         const qint64 id = db.insert(QStringLiteral("INSERT INTO libraries (dj_id, name, created_at) VALUES (?, ?, ?)"),
@@ -191,7 +195,8 @@ void apply(Database &db, qint64 djId, const QJsonObject &snapshot, bool keepIds)
                                  value(t, "source_id").toString(), value(t, "folder_path"), value(t, "rekordbox_id"),
                                  value(t, "external_id"), value(t, "streaming_service"), value(t, "streaming_service_id"),
                                  value(t, "isrc"), value(t, "hidden").toInt(), value(t, "request_count").toLongLong(),
-                                 value(t, "vote_count").toLongLong()});
+                                 value(t, "vote_count").toLongLong(), songKey(value(t, "title").toString()),
+                                 songKey(value(t, "artist").toString())});
             trackIds.insert(value(t, "id").toLongLong(), insertTrack.lastInsertId().toLongLong());
         }
     }

@@ -1,4 +1,5 @@
 #include "Service.h"
+#include "ServiceLog.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -72,6 +73,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption pingTimeoutOption(QStringLiteral("ping-timeout-ms"),
                                                QStringLiteral("Live channel ping timeout."), QStringLiteral("ms"),
                                                QStringLiteral("20000"));
+    const QCommandLineOption devicesOption(QStringLiteral("new-devices-per-hour"),
+                                           QStringLiteral("New guest devices an address may bring per hour (a venue whose "
+                                                          "guests share one NAT address needs more)."),
+                                           QStringLiteral("count"), QStringLiteral("10"));
     const QCommandLineOption roleOption(QStringLiteral("role"),
                                         QStringLiteral("Give an account a role: <email>=developer or <email>=admin "
                                                        "(may be repeated)."),
@@ -79,7 +84,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption seedOption(QStringLiteral("random-seed"),
                                         QStringLiteral("Seed of contest draws and quiz answer orders (with --dev only)."),
                                         QStringLiteral("number"));
-    parser.addOptions({portOption, bindOption, dataOption, devOption, tokenOption, pingOption, pingTimeoutOption,
+    parser.addOptions({portOption, bindOption, dataOption, devOption, tokenOption, pingOption, pingTimeoutOption, devicesOption,
                        roleOption, seedOption, venueOption, publicUrlOption});
     parser.process(app);
 
@@ -119,6 +124,12 @@ int main(int argc, char *argv[])
         return 2;
     }
     config.accessTokenLifetimeMs = tokenSeconds * 1000;
+    const int devices = parser.value(devicesOption).toInt(&ok);
+    if (!ok || devices < 1) {
+        std::fprintf(stderr, "invalid --new-devices-per-hour\n");
+        return 2;
+    }
+    config.newGuestDevicesPerAddress = devices;
     config.pingIntervalMs = qMax(100, parser.value(pingOption).toInt());
     config.pingTimeoutMs = qMax(100, parser.value(pingTimeoutOption).toInt());
     config.devMode = parser.isSet(devOption);
@@ -165,7 +176,7 @@ int main(int argc, char *argv[])
     if (::pipe(g_signalPipe) == 0) {
         auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
         QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-            qInfo().noquote() << "[Service] stopping";
+            ServiceLog::info(QStringLiteral("stopping"));
             QCoreApplication::quit();
         });
         std::signal(SIGINT, onSignal);

@@ -9,6 +9,7 @@ DJLibrary DJLibrary::decode(json::Reader &r)
     l.name = r.required<QString>(u"name");
     l.trackCount = r.required<qint64>(u"track_count");
     l.createdAt = r.optional<QString>(u"created_at");
+    l.eventIds = r.optional<QList<QString>>(u"event_ids");
     return l;
 }
 
@@ -18,7 +19,8 @@ QJsonObject DJLibrary::toJson() const
         .set(QStringLiteral("id"), id)
         .set(QStringLiteral("name"), name)
         .set(QStringLiteral("track_count"), trackCount)
-        .set(QStringLiteral("created_at"), createdAt);
+        .set(QStringLiteral("created_at"), createdAt)
+        .set(QStringLiteral("event_ids"), eventIds);
 }
 
 LibrariesResponse LibrariesResponse::decode(json::Reader &r)

@@ -17,6 +17,9 @@ struct DJLibrary {
     QString name;
     qint64 trackCount = 0;
     std::optional<QString> createdAt;
+    // The events whose guests this library serves ("event_ids"); absent when
+    // the service does not say.
+    std::optional<QStringList> eventIds;
 
     bool operator==(const DJLibrary &) const = default;
     static DJLibrary decode(json::Reader &r);

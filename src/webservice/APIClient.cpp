@@ -10,8 +10,10 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 
 namespace jukora::webservice {
@@ -36,7 +38,36 @@ std::optional<QString> errorText(const QByteArray &body)
     return error.toString();
 }
 
+// A refused e-mail code: {"code": "wrong_code", "attemptsLeft": n} or
+// {"code": "code_expired"}.
+std::optional<APIError> codeRefusal(const QByteArray &body)
+{
+    const auto document = json::Document::parse(body);
+    if (!document)
+        return std::nullopt;
+    const json::Value code = document->root().value(u"code");
+    if (!code.isString())
+        return std::nullopt;
+    if (code.toString() == QLatin1String("code_expired"))
+        return APIError::codeExpired();
+    if (code.toString() != QLatin1String("wrong_code"))
+        return std::nullopt;
+    const std::optional<qint64> left = document->root().value(u"attemptsLeft").exactInteger();
+    return APIError::wrongCode(left ? int(std::clamp<qint64>(*left, 0, 1000)) : 0);
+}
+
 } // namespace
+
+bool bearerChallengeRefusesToken(const QByteArray &challenge)
+{
+    // Bearer realm="…", error="invalid_token", error_description="…"
+    const QByteArray text = challenge.trimmed();
+    if (!text.toLower().startsWith("bearer"))
+        return false;
+    static const QRegularExpression error(QStringLiteral(R"((?:^|[\s,])error\s*=\s*"?invalid_token"?(?:$|[\s,]))"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return error.match(QString::fromLatin1(text.mid(6))).hasMatch();
+}
 
 bool tokenExchangeRefused(const ApiFailure &failure)
 {
@@ -85,6 +116,11 @@ std::optional<APIError> APIClient::validateResponse(std::optional<int> httpStatu
         return std::nullopt;
     if (status == 404)
         return APIError::notFound();
+    // A refused confirmation code has its own error whatever the caller reads.
+    if (status == 422 || status == 429) {
+        if (const std::optional<APIError> code = codeRefusal(body ? *body : QByteArray()))
+            return code;
+    }
     const std::optional<QString> text = body ? errorText(*body) : std::nullopt;
     if (status == 401)
         return text ? APIError::serverMessage(401, *text) : APIError::unauthorized();
@@ -141,6 +177,7 @@ QCoro::Task<APIClient::RawReply> APIClient::send(QUrl url, QByteArray method, st
         // HTTP error statuses also show as network errors; the status decides.
         raw.status = status.toInt();
         raw.body = reply->readAll();
+        raw.tokenRefused = raw.status == 401 && bearerChallengeRefusesToken(reply->rawHeader("WWW-Authenticate"));
     } else if (reply->error() != QNetworkReply::NoError) {
         raw.transport = TransportError {reply->error(), reply->errorString()};
     }
@@ -160,7 +197,9 @@ QCoro::Task<ApiResult<QByteArray>> APIClient::perform(QString path, QByteArray m
     if (reply.transport)
         co_return *reply.transport;
 
-    if (authorised && reply.status == 401) {
+    // Only a refused token is renewed: any other 401 (a wrong code, a wrong
+    // PIN) is the service's answer to the request and goes to the caller.
+    if (authorised && reply.status == 401 && (reply.tokenRefused || !bearer)) {
         // Expired token: renew once and repeat once. The service did nothing
         // with a refused request, so sending it again is safe.
         const ApiResult<std::optional<QString>> renewed = co_await renewAccessToken(bearer);

@@ -361,6 +361,9 @@ private:
         std::optional<int> status;   // nothing: not an HTTP reply
         QByteArray body;
         std::optional<TransportError> transport;
+        // A 401 whose bearer challenge says the token itself was refused
+        // (RFC 6750 error="invalid_token"): renewing it can help.
+        bool tokenRefused = false;
     };
 
     // Base URL + path as an http(s) URL, or nothing.
@@ -369,7 +372,8 @@ private:
     QCoro::Task<RawReply> send(QUrl url, QByteArray method, std::optional<QByteArray> body,
                                QByteArray contentType, std::optional<QString> bearer);
     // One request through the core: URL, headers, send, status check; an
-    // authorised one renews its token once after a 401 and repeats once.
+    // authorised one renews its token once after a 401 that refused the
+    // token (or when it had none to send) and repeats once.
     // `contentType` empty: "application/json" when there is a body.
     QCoro::Task<ApiResult<QByteArray>> perform(QString path, QByteArray method, std::optional<QByteArray> body,
                                                bool authorised, bool checkWithBody, QByteArray contentType = {});

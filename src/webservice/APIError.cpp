@@ -21,6 +21,10 @@ QString APIError::logText() const
         return QStringLiteral("Not authenticated");
     case Kind::InvalidURL:
         return QStringLiteral("Invalid server URL");
+    case Kind::WrongCode:
+        return QStringLiteral("Wrong code (%1 tries left)").arg(m_attemptsLeft);
+    case Kind::CodeExpired:
+        return QStringLiteral("The code has expired or was used up");
     case Kind::UnknownError:
         return QStringLiteral("An unknown error occurred");
     }

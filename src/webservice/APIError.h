@@ -18,6 +18,8 @@ public:
         NoActiveEvent,    // the operation needs the active event and none is set
         NotAuthenticated,
         InvalidURL,       // base URL and path do not form an http(s) URL
+        WrongCode,        // a wrong e-mail confirmation code; attemptsLeft() tries remain
+        CodeExpired,      // no valid e-mail code (expired, used up or never sent)
         UnknownError,
     };
 
@@ -30,12 +32,16 @@ public:
     static APIError notAuthenticated() { return APIError(Kind::NotAuthenticated); }
     static APIError invalidURL() { return APIError(Kind::InvalidURL); }
     static APIError unknownError() { return APIError(Kind::UnknownError); }
+    static APIError wrongCode(int attemptsLeft) { return APIError(Kind::WrongCode, 0, {}, attemptsLeft); }
+    static APIError codeExpired() { return APIError(Kind::CodeExpired); }
 
     Kind kind() const { return m_kind; }
     // The HTTP status of ServerError and ServerMessage; 0 for the others.
     int status() const { return m_status; }
     // The text of ServerMessage; empty for the others.
     const QString &message() const { return m_message; }
+    // Tries left with the code of WrongCode; 0 for the others.
+    int attemptsLeft() const { return m_attemptsLeft; }
 
     // For the log: fixed English texts, the service's own text for
     // ServerMessage.
@@ -44,12 +50,13 @@ public:
     bool operator==(const APIError &) const = default;
 
 private:
-    explicit APIError(Kind kind, int status = 0, QString message = {})
-        : m_kind(kind), m_status(status), m_message(std::move(message)) {}
+    explicit APIError(Kind kind, int status = 0, QString message = {}, int attemptsLeft = 0)
+        : m_kind(kind), m_status(status), m_message(std::move(message)), m_attemptsLeft(attemptsLeft) {}
 
     Kind m_kind = Kind::UnknownError;
     int m_status = 0;
     QString m_message;
+    int m_attemptsLeft = 0;
 };
 
 } // namespace jukora::webservice

@@ -46,6 +46,11 @@ QString ApiFailure::localizedDescription(platform::PreferencesStore &store) cons
         return localizedString(QStringLiteral("error_no_active_event"), store);
     case APIError::Kind::InvalidURL:
         return localizedString(QStringLiteral("error_action_no_connection"), store);
+    case APIError::Kind::WrongCode:
+        return error->attemptsLeft() > 0 ? localizedCount(QStringLiteral("error_wrong_code"), error->attemptsLeft(), store)
+                                         : localizedString(QStringLiteral("error_wrong_code_none_left"), store);
+    case APIError::Kind::CodeExpired:
+        return localizedString(QStringLiteral("error_code_expired"), store);
     case APIError::Kind::InvalidResponse:
     case APIError::Kind::UnknownError:
         return localizedString(QStringLiteral("error_action_unreadable"), store);

@@ -30,6 +30,8 @@ QJsonObject eventBody(const QString &id, const QString &djName, const QString &e
 {
     config.port = 0;
     config.devMode = true;
+    // The tests' guests all come from loopback, each with an id of its own.
+    config.newGuestDevicesPerAddress = qMax(config.newGuestDevicesPerAddress, 100'000);
     m_service = std::make_unique<Service>(config);
     QString error;
     if (!m_service->start(&error))
@@ -41,6 +43,8 @@ QJsonObject eventBody(const QString &id, const QString &djName, const QString &e
 {
     config.port = 0;
     config.devMode = true;
+    // The tests' guests all come from loopback, each with an id of its own.
+    config.newGuestDevicesPerAddress = qMax(config.newGuestDevicesPerAddress, 100'000);
     m_thread = std::make_unique<QThread>();
     m_threadContext = std::make_unique<QObject>();
     m_threadContext->moveToThread(m_thread.get());

@@ -54,6 +54,10 @@ async function startMessagesDriver(base, token, eventId) {
 
 const service = await startService(binary);
 const profile = mkdtempSync(join(tmpdir(), 'jukora-guest-check-'));
+// The second guest is another phone: a browser of its own, with its own
+// device credential (pages of one browser are one device to the service).
+const secondProfile = mkdtempSync(join(tmpdir(), 'jukora-guest-check-second-'));
+let secondBrowser;
 let browser;
 let dj;
 let screen;
@@ -114,8 +118,9 @@ try {
   await page.waitForFunction(() => document.getElementById('conversation').textContent.includes('Runde'));
   check(await page.locator('#conversation b, #conversation u').count() === 0, 'reply and broadcast show as text');
 
-  // Another guest votes for the request from a second page.
-  const voter = await browser.newPage();
+  // Another guest votes for the request from a second phone.
+  secondBrowser = await launchBrowser(chromium, secondProfile);
+  const voter = secondBrowser.pages()[0] || await secondBrowser.newPage();
   await voter.addInitScript(() => localStorage.setItem('jukora.deviceId', 'second-device-0001'));
   const voted = nextEvent(dj, 'requests-updated', (p) => p.requests[0].vote_count === 1);
   await voter.goto(`${service.base}/${eventId}`);
@@ -169,7 +174,9 @@ try {
   await voter.click('#send-message');
   await voter.waitForFunction(() => document.getElementById('status').textContent === 'Too much at once – you are paused for a while.');
   const { bans } = await call(service.base, 'GET', '/api/moderation/bans', undefined, token);
-  check(bans.some((b) => b.device_id === 'second-device-0001' && b.created_by === 'auto'), 'the flood ban is automatic');
+  // The ban names the second phone's device credential, not the id its page made up.
+  check(bans.some((b) => b.device_id.startsWith('dev.') && b.device_id !== chatBans[0].device_id && b.created_by === 'auto'),
+    'the flood ban is automatic and names the second phone');
 
   // The "DJ-Link": the DJ's public page shows the event, as text.
   const djPage = await browser.newPage();
@@ -188,9 +195,11 @@ try {
   console.error('--- service log ---\n' + service.log());
 } finally {
   if (browser) await browser.close().catch(() => {});
+  if (secondBrowser) await secondBrowser.close().catch(() => {});
   if (dj) dj.close();
   if (screen) screen.close();
   service.child.kill('SIGTERM');
   rmSync(profile, { recursive: true, force: true });
+  rmSync(secondProfile, { recursive: true, force: true });
 }
 process.exit(failed ? 1 : 0);

@@ -1,5 +1,7 @@
 #include "ServiceHarness.h"
 
+#include <functional>
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -225,7 +227,7 @@ TEST(Account, AcknowledgedWritesSurviveARestart)
     ServiceHarness again(config);
     EXPECT_EQ(again.get("/api/events/e1/requests").json.value("requests").toArray().at(0).toObject().value("title").toString(), "Kept");
     EXPECT_EQ(again.send("POST", "/api/auth/refresh", {{"refreshToken", token}}).status, 200);
-    EXPECT_EQ(again.service().database().schemaVersion(), 3);
+    EXPECT_EQ(again.service().database().schemaVersion(), 4);
 }
 
 TEST(Account, BackupsStoredUnderTheOldReasonNamesComeBackUnderTheNewOnes)
@@ -244,14 +246,89 @@ TEST(Account, BackupsStoredUnderTheOldReasonNamesComeBackUnderTheNewOnes)
                       "SELECT dj_id, ?, created_at, expires_at, data, data_counts FROM backups WHERE reason = 'self_service'",
                       {QString::fromLatin1(old)});
         db.exec("UPDATE backups SET reason = 'manual' WHERE reason = 'self_service'");
-        db.exec("DELETE FROM schema_version WHERE version = 3");
+        db.exec("DELETE FROM schema_version WHERE version >= 3");
+        // Without what version 4 added.
+        for (const char *statement :
+             {"DROP TRIGGER tracks_words_insert", "DROP TRIGGER tracks_words_delete", "DROP TRIGGER tracks_words_update",
+              "DROP TABLE track_words", "DROP INDEX tracks_title_key", "DROP INDEX tracks_artist_key", "DROP INDEX requests_song",
+              "DROP INDEX requests_track", "DROP INDEX requests_recent", "DROP INDEX votes_recent", "DROP INDEX messages_recent",
+              "ALTER TABLE tracks DROP COLUMN title_key", "ALTER TABLE tracks DROP COLUMN artist_key",
+              "ALTER TABLE requests DROP COLUMN title_key", "ALTER TABLE requests DROP COLUMN artist_key"})
+            db.exec(QString::fromLatin1(statement));
     }
     ServiceHarness again(config);
-    EXPECT_EQ(again.service().database().schemaVersion(), 3);
+    EXPECT_EQ(again.service().database().schemaVersion(), 4);
     const auto dj = again.signIn("dj@example.com");
     QStringList reasons;
     for (const QJsonValue &b : again.get("/api/backups", dj.accessToken).json.value("backups").toArray())
         reasons << b.toObject().value("reason").toString();
     reasons.sort();
     EXPECT_EQ(reasons, (QStringList {"pre_email_migration", "pre_restore", "self_reset", "self_service", "something-else"}));
+}
+
+// A wrong confirmation code is the service's answer to the request, not a
+// refused token: 422 with its own error and the tries left, never 401 (the
+// app would renew its token and send the code again). Three typos leave the
+// right code working.
+TEST(Account, AWrongCodeCountsOnceAndIsNoRefusedToken)
+{
+    ServiceHarness h;
+    const auto dj = h.signIn("dj@example.com");
+    h.signIn("old@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    const auto made = h.send("POST", "/api/backups/create", {{"action", "create"}}, dj.accessToken);
+    const QString restore = QStringLiteral("/api/backups/%1/restore").arg(made.json.value("backup").toObject().value("id").toInteger());
+
+    const struct {
+        const char *name;
+        std::function<void()> sendCode;
+        QString email;
+        std::function<ServiceHarness::Reply(const QString &)> confirm;
+    } cases[] = {
+        {"restore", [&] { h.send("POST", "/api/auth/otp/send", {{"email", dj.email}}); }, dj.email,
+         [&](const QString &code) { return h.send("POST", restore, {{"otpCode", code}, {"email", dj.email}}, dj.accessToken); }},
+        {"import", [&] { h.send("POST", "/api/migrate/send-source-otp", {{"email", "old@example.com"}}, dj.accessToken); },
+         "old@example.com",
+         [&](const QString &code) {
+             return h.send("POST", "/api/migrate/import-from-email",
+                           {{"sourceEmail", "old@example.com"}, {"otpCode", code}, {"mode", "merge"}}, dj.accessToken);
+         }},
+        {"reset", [&] { h.send("POST", "/api/auth/otp/send", {{"email", dj.email}}); }, dj.email,
+         [&](const QString &code) { return h.send("POST", "/api/migrate/reset", {{"confirm", "RESET"}, {"otpCode", code}}, dj.accessToken); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.sendCode();
+        const QString code = codeFor(h, c.email);
+        ASSERT_FALSE(code.isEmpty());
+        const QString wrong = code == "000000" ? "111111" : "000000";
+        for (int left = 4; left >= 2; --left) {
+            const auto refused = c.confirm(wrong);
+            EXPECT_EQ(refused.status, 422) << refused.raw.toStdString();
+            EXPECT_EQ(refused.json.value("code").toString(), QStringLiteral("wrong_code"));
+            EXPECT_EQ(refused.json.value("attemptsLeft").toInt(), left);
+            EXPECT_TRUE(refused.header("WWW-Authenticate").isEmpty());
+        }
+        const auto done = c.confirm(code);
+        EXPECT_EQ(done.status, 200) << done.raw.toStdString();
+        const auto used = c.confirm(code);
+        EXPECT_EQ(used.status, 422);
+        EXPECT_EQ(used.json.value("code").toString(), QStringLiteral("code_expired"));
+    }
+}
+
+// Every refused token carries the bearer challenge that says so (RFC 6750).
+TEST(Account, RefusedTokensSayTheTokenWasRefused)
+{
+    ServiceHarness h;
+    const auto dj = h.signIn("dj@example.com");
+    const auto missing = h.get("/api/dj/profile");
+    EXPECT_EQ(missing.status, 401);
+    EXPECT_TRUE(missing.header("WWW-Authenticate").startsWith("Bearer")) << missing.header("WWW-Authenticate").toStdString();
+    EXPECT_FALSE(missing.header("WWW-Authenticate").contains("invalid_token"));
+    EXPECT_TRUE(h.get("/api/dj/profile", QStringLiteral("jka_unknown")).header("WWW-Authenticate").contains(R"(error="invalid_token")"));
+    h.service().authService().expireAccessTokens();
+    const auto expired = h.send("POST", "/api/events", {{"djName", "D"}, {"eventName", "E"}, {"djPin", "1"}}, dj.accessToken);
+    EXPECT_EQ(expired.status, 401);
+    EXPECT_TRUE(expired.header("WWW-Authenticate").contains(R"(error="invalid_token")"));
 }

@@ -100,7 +100,7 @@ TEST(Durability, WritesAnsweredBeforeTheServiceIsKilledAreThereAfterItsRestart)
     auto start = [&](QProcess &process) -> quint16 {
         process.start(QStringLiteral(JUKORA_SERVICE_BINARY),
                       {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), dir.path(),
-                       QStringLiteral("--dev")});
+                       QStringLiteral("--dev"), QStringLiteral("--new-devices-per-hour"), QStringLiteral("100000")});
         if (!process.waitForStarted())
             return 0;
         QByteArray out;

@@ -81,13 +81,13 @@ TEST_F(GuestFixture, BusyEventsSwitchToVotesOnlyWhenTheDjAsksForIt)
 
 TEST_F(GuestFixture, MessagesWaitForTheCooldown)
 {
-    prefs({{"messageCooldownSeconds", 60}});
+    prefs({{"guestMessageCooldownMinutes", 1}});
     EXPECT_EQ(message("device-aaaa").status, 201);
     const auto again = message("device-aaaa");
     EXPECT_EQ(again.status, 429);
     EXPECT_FALSE(again.header("Retry-After").isEmpty());
     EXPECT_EQ(message("device-bbbb").status, 201);
-    prefs({{"messageCooldownSeconds", 0}});
+    prefs({{"guestMessageCooldownMinutes", 0}});
     EXPECT_EQ(message("device-aaaa").status, 201);
 }
 

@@ -612,7 +612,7 @@ TEST(HostileClients, CodesServeOnlyWhatTheyWereSentFor)
     EXPECT_EQ(h.send("POST", "/api/migrate/import-from-email",
                      {{"sourceEmail", "old@example.com"}, {"otpCode", signInCode}, {"mode", "merge"}}, target.accessToken)
                   .status,
-              401);
+              422);
     // Each still works for its own purpose.
     EXPECT_EQ(h.send("POST", "/api/migrate/import-from-email",
                      {{"sourceEmail", "old@example.com"}, {"otpCode", importCode}, {"mode", "merge"}}, target.accessToken)
@@ -640,17 +640,27 @@ TEST(HostileClients, LoggedValuesCannotStartALine)
     g_logged.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureLog);
     const auto created = h.send("POST", "/api/events", {{"djName", "D"}, {"eventName", forged}, {"djPin", "1"}}, dj.accessToken);
+    // The same name through the profile form of the creation.
+    const auto profile = h.send("POST", "/api/dj/profiles", {{"profileName", "P"}, {"djPin", "1234"}}, dj.accessToken);
+    const auto fromProfile = h.send("POST", "/api/events",
+                                    {{"eventName", forged + QStringLiteral("\u2029")}, {"djPin", "1"},
+                                     {"djProfileId", profile.json.value("profile").toObject().value("id")}},
+                                    dj.accessToken);
     LiveClient client(h.base());
     client.joinDj(QStringLiteral("e\r\n[Service] sign-in code for victim@example.com: 654321\u2028"));
     qInstallMessageHandler(previous);
 
     EXPECT_EQ(created.status, 201);
+    EXPECT_EQ(fromProfile.status, 201) << fromProfile.raw.toStdString();
     ASSERT_FALSE(g_logged.isEmpty());
     for (const QString &line : std::as_const(g_logged)) {
         EXPECT_FALSE(line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r')) || line.contains(QChar(0x2028)))
             << line.toStdString();
     }
     EXPECT_TRUE(g_logged.join(QLatin1Char('|')).contains(QStringLiteral("(x\\n[Service] sign-in code for victim")));
+    EXPECT_TRUE(g_logged.join(QLatin1Char('|')).contains(QStringLiteral("for profile")));
+    for (const QString &line : std::as_const(g_logged))
+        EXPECT_TRUE(line.startsWith(QLatin1String("[Service] "))) << line.toStdString();
 }
 
 TEST(HostileClients, RateLimiterKeepsABoundedNumberOfKeys)

@@ -48,6 +48,8 @@ ServiceConfig ServiceHarness::testConfig()
     config.databasePath = QStringLiteral(":memory:");
     config.devMode = true;
     config.journalEnabled = true;
+    // Every test guest comes from loopback with an id of its own.
+    config.newGuestDevicesPerAddress = 100'000;
     return config;
 }
 
@@ -73,6 +75,8 @@ ServiceHarness::Reply ServiceHarness::request(const QByteArray &method, const QS
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     if (!token.isNull())
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    if (!m_cookie.isEmpty())
+        request.setRawHeader("Cookie", m_cookie);
     QNetworkReply *reply = manager.sendCustomRequest(request, method, body);
     spinUntil([reply] { return reply->isFinished(); }, 30'000);
     Reply out;

@@ -44,6 +44,8 @@ public:
     QString base() const;
     // The address request() goes to (127.0.0.1 unless set).
     void setHost(const QString &host) { m_host = host; }
+    // The Cookie header request() sends from now on (empty: none).
+    void setCookie(const QByteArray &cookie) { m_cookie = cookie; }
 
     Reply request(const QByteArray &method, const QString &path, const QByteArray &body = {},
                   const QString &token = {}, const QByteArray &contentType = "application/json");
@@ -60,6 +62,7 @@ public:
 private:
     std::unique_ptr<Service> m_service;
     QString m_host = QStringLiteral("127.0.0.1");
+    QByteArray m_cookie;
 };
 
 // A live channel client that speaks the frames by hand.

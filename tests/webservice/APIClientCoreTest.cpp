@@ -129,7 +129,7 @@ TEST_F(APIClientCore, RefusalsByOperation)
     // service's text; a 401 on an authorised request that cannot renew (no
     // refresh token here) is unauthorized, its text unread.
     server.reply("GET", "/api/x", {401, R"({"error":"Token abgelaufen"})"});
-    server.reply("POST", "/api/x", {401, R"({"error":"Token abgelaufen"})"});
+    server.reply("POST", "/api/x", FakeHttpServer::tokenRefused(R"({"error":"Token abgelaufen"})"));
     server.reply("DELETE", "/api/x", {500, R"({"error":"Datenbank weg"})"});
     server.reply("PATCH", "/api/x", {404, R"({"error":"Kein Event"})"});
 
@@ -172,9 +172,13 @@ TEST_F(APIClientCore, AuthorisedRequestsRenewOnceAndRepeatOnce)
         {"exchange answer without token", QStringLiteral("rt"), {200, "{}"}, {}, 2, false},
         {"exchange met a service fault", QStringLiteral("rt"), {503, R"({"error":"maintenance"})"}, {}, 2, false,
          APIError::serverError(503)},
+        // 500 is the first status of a service fault: the sign-in stands.
+        {"exchange met a 500", QStringLiteral("rt"), {500, R"({"error":"database gone"})"}, {}, 2, false,
+         APIError::serverError(500)},
+        {"exchange refused with 499", QStringLiteral("rt"), {499, R"({"error":"closed"})"}, {}, 2, false},
         {"retry succeeds", QStringLiteral("rt"), {200, R"({"accessToken":"new-tok"})"}, {200, R"({"events":[]})"}, 3, true},
         // A 401 that outlives the renewal is unauthorized, whatever text it carries.
-        {"retry still 401", QStringLiteral("rt"), {200, R"({"accessToken":"new-tok"})"}, {401, R"({"error":"x"})"}, 3, false},
+        {"retry still 401", QStringLiteral("rt"), {200, R"({"accessToken":"new-tok"})"}, FakeHttpServer::tokenRefused(R"({"error":"x"})"), 3, false},
     };
     struct Operation {
         QByteArray method;
@@ -197,7 +201,7 @@ TEST_F(APIClientCore, AuthorisedRequestsRenewOnceAndRepeatOnce)
             tokens.bearer = QStringLiteral("old-tok");
             tokens.refresh = c.refreshToken;
             tokens.renewed.clear();
-            local.reply(operation.method, "/api/dj/events", {401, R"({"error":"access token expired or unknown"})"});
+            local.reply(operation.method, "/api/dj/events", FakeHttpServer::tokenRefused());
             local.reply(operation.method, "/api/dj/events", c.retry);
             local.reply("POST", "/api/auth/refresh", c.exchange);
 
@@ -237,6 +241,64 @@ TEST_F(APIClientCore, AuthorisedRequestsRenewOnceAndRepeatOnce)
             }
         }
     }
+}
+
+TEST_F(APIClientCore, OnlyARefusedTokenIsRenewed)
+{
+    // A wrong e-mail code answered as a refused token would cost a second
+    // try and tell the DJ the sign-in expired; the challenge decides.
+    using Header = QPair<QByteArray, QByteArray>;
+    struct Case {
+        const char *name;
+        FakeHttpServer::Reply refusal;
+        bool renews;
+        APIError expected; // when it does not renew
+    };
+    const Case cases[] = {
+        {"token refused", FakeHttpServer::tokenRefused(), true, APIError::unknownError()},
+        {"token refused, bare value", {401, "{}", "application/json", {Header("www-authenticate", "bearer error=invalid_token")}},
+         true, APIError::unknownError()},
+        {"401 without challenge", {401, R"({"error":"wrong PIN"})"}, false, APIError::serverMessage(401, "wrong PIN")},
+        {"challenge without error", {401, R"({"error":"x"})", "application/json", {Header("WWW-Authenticate", R"(Bearer realm="jukora")")}},
+         false, APIError::serverMessage(401, "x")},
+        {"another error", {401, R"({"error":"y"})", "application/json",
+                           {Header("WWW-Authenticate", R"(Bearer error="insufficient_scope", error_description="invalid_token")")}},
+         false, APIError::serverMessage(401, "y")},
+        {"wrong code", {422, R"({"error":"the code is wrong","code":"wrong_code","attemptsLeft":4})"}, false,
+         APIError::wrongCode(4)},
+        {"last wrong code", {422, R"({"error":"the code is wrong","code":"wrong_code","attemptsLeft":0})"}, false,
+         APIError::wrongCode(0)},
+        {"code used up", {429, R"({"error":"too many","code":"code_expired"})"}, false, APIError::codeExpired()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHttpServer local;
+        test::pointSettingsAt(local.baseUrl());
+        tokens.bearer = QStringLiteral("tok-1");
+        tokens.refresh = QStringLiteral("rt");
+        tokens.renewed.clear();
+        local.reply("POST", "/api/migrate/reset", c.refusal);
+        local.reply("POST", "/api/migrate/reset", {200, R"({"success":true})"});
+        local.reply("POST", "/api/auth/refresh", {200, R"({"accessToken":"tok-2"})"});
+        const ApiStatus result = run(client.resetAccount(QStringLiteral("123456")));
+        if (c.renews) {
+            EXPECT_TRUE(result.ok());
+            EXPECT_EQ(local.requests().size(), 3);
+            continue;
+        }
+        EXPECT_EQ(local.requestLines(), QStringList {QStringLiteral("POST /api/migrate/reset")});
+        ASSERT_FALSE(result.ok());
+        ASSERT_NE(result.failure().apiError(), nullptr);
+        EXPECT_EQ(*result.failure().apiError(), c.expected);
+    }
+
+    EXPECT_EQ(ApiFailure(APIError::wrongCode(3)).localizedDescription(preferences.store()),
+              localizedCount(QStringLiteral("error_wrong_code"), 3, preferences.store()));
+    EXPECT_TRUE(ApiFailure(APIError::wrongCode(1)).localizedDescription(preferences.store()).contains(QLatin1Char('1')));
+    EXPECT_NE(ApiFailure(APIError::wrongCode(2)).localizedDescription(preferences.store()),
+              localizedString(QStringLiteral("error_session_expired"), preferences.store()));
+    EXPECT_EQ(ApiFailure(APIError::codeExpired()).localizedDescription(preferences.store()),
+              localizedString(QStringLiteral("error_code_expired"), preferences.store()));
 }
 
 TEST_F(APIClientCore, WithoutTokenNoAuthorizationHeaderButStillRenews)

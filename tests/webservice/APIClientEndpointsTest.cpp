@@ -486,7 +486,7 @@ TEST_F(APIClientEndpoints, MultipartUploads)
     // sends the same upload once more with the new one.
     server.clear();
     tokens.refresh = QStringLiteral("rt");
-    server.reply("POST", "/api/dj/profiles/13/upload-logo", {401, R"({"error":"x"})"});
+    server.reply("POST", "/api/dj/profiles/13/upload-logo", FakeHttpServer::tokenRefused(R"({"error":"x"})"));
     server.reply("POST", "/api/dj/profiles/13/upload-logo", {200, R"({"url":"https://cdn/l13.png"})"});
     server.reply("POST", "/api/auth/refresh", {200, R"({"accessToken":"renewed"})"});
     server.reply("POST", "/api/dj/profiles/14/upload-logo", {500, R"({"error":"kaputt"})"});

@@ -434,7 +434,7 @@ TEST_F(AuthStoreTest, RenewalThroughTheStore)
     run(auth.restoreSession());
     server.clear();
     server.reply("POST", "/api/auth/refresh", {200, R"({"accessToken":"at-2"})"});
-    server.reply("GET", "/api/dj/events", {401, "{}"});
+    server.reply("GET", "/api/dj/events", FakeHttpServer::tokenRefused("{}"));
     server.reply("GET", "/api/dj/events", {200, R"({"events":[]})"});
     const ApiResult<QList<DJOwnedEvent>> events = run(client.fetchEvents());
     ASSERT_TRUE(events.ok());
@@ -536,7 +536,7 @@ TEST(AuthStoreWaitingKeychain, WaitsForTheTokenAndLeavesAFreedStoreAlone)
         server.reply("GET", "/api/dj/profile", {200, R"({"uuid":"dj-1","role":"developer"})"});
         server.reply("POST", "/api/auth/otp/verify",
                      {200, R"({"success":true,"djUuid":"dj-2","accessToken":"at-2","refreshToken":"rt-2"})"});
-        server.reply("GET", "/api/dj/events", {401, "{}"});
+        server.reply("GET", "/api/dj/events", FakeHttpServer::tokenRefused("{}"));
         server.reply("POST", "/api/auth/refresh", {200, R"({"accessToken":"at-3"})"});
         APIClient caseClient;
         auto store = std::make_unique<AuthStore>(keychain, caseClient, apple, settings);

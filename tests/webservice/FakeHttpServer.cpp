@@ -95,6 +95,8 @@ void FakeHttpServer::serve(QTcpSocket *socket)
         if (!answer.contentType.isEmpty())
             response += "Content-Type: " + answer.contentType + "\r\n";
         response += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+        for (const auto &[name, value] : answer.headers)
+            response += name + ": " + value + "\r\n";
         response += "Connection: keep-alive\r\n\r\n";
         response += answer.body;
         socket->write(response);

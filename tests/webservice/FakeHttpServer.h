@@ -34,7 +34,15 @@ public:
         int status = 200;
         QByteArray body = "{}";
         QByteArray contentType = "application/json";
+        QList<QPair<QByteArray, QByteArray>> headers = {};
     };
+
+    // A 401 that refuses the bearer token itself (RFC 6750), as the service
+    // answers an expired or unknown token: the client renews it.
+    static Reply tokenRefused(QByteArray body = R"({"error":"access token expired or unknown"})")
+    {
+        return {401, std::move(body), "application/json", {{"WWW-Authenticate", R"(Bearer realm="jukora", error="invalid_token")"}}};
+    }
 
     using Handler = std::function<Reply(const Request &)>;
 

@@ -582,6 +582,7 @@ void EventManagementView::beginEdit(const SavedEvent &event)
 QCoro::Task<> EventManagementView::loadEditFormData()
 {
     QPointer<EventManagementView> self(this);
+    const QString editedId = m_editTarget ? m_editTarget->id : QString();
     QPointer<live::AppStore> store = m_store;
     if (store) {
         co_await store->djManager().refreshBridgeStatuses(store->settings());
@@ -611,6 +612,19 @@ QCoro::Task<> EventManagementView::loadEditFormData()
     setAvailableLibraries(libraries ? *libraries : QList<DJLibrary>());
     if (!libraries)
         setErrorMessage(libraries.failure().localizedDescription());
+    // An event that never had libraries chosen is served by those its
+    // imports linked to it: the form shows them as chosen, so what it shows
+    // is what guests get (and saving it keeps exactly those). Only for the
+    // event this load was for, and only while nothing is chosen.
+    if (libraries && m_editTarget && m_editTarget->id == editedId && m_editSelectedLibraryIds.isEmpty()) {
+        QList<qint64> served;
+        for (const DJLibrary &library : *libraries) {
+            if (library.eventIds && library.eventIds->contains(editedId))
+                served.append(library.id);
+        }
+        if (!served.isEmpty())
+            setEditSelectedLibraryIds(served);
+    }
     setIsLoadingLibraries(false);
 }
 

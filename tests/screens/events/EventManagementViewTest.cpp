@@ -176,6 +176,41 @@ TEST(EventManagementView, EditorLoadsItsChoicesInOrderAndShowsFailures)
     EXPECT_EQ(view.errorMessage(), webservice::ApiFailure(APIError::serverError(503)).localizedDescription());
 }
 
+// An event whose libraries were never chosen is served by the ones its
+// imports linked to it: the form shows those as chosen, for the event it was
+// opened for, even when the DJ opened another one meanwhile.
+TEST(EventManagementView, TheFormShowsTheLibrariesThatServeTheEvent)
+{
+    EventsRig rig;
+    rig.api.replyDelay = 1s;
+    rig.api.libraries = [] {
+        return QList<DJLibrary> {DJLibrary {5, QStringLiteral("rekordbox"), 30, std::nullopt, QStringList {"x"}},
+                                 DJLibrary {6, QStringLiteral("Summer Party"), 30, std::nullopt, QStringList {"x", "y"}},
+                                 DJLibrary {7, QStringLiteral("Other"), 3, std::nullopt, QStringList {"y"}},
+                                 DJLibrary {8, QStringLiteral("Unknown"), 1, std::nullopt, std::nullopt}};
+    };
+    EventManagementView &view = rig.make();
+    view.beginEdit(stored(QStringLiteral("x")));
+    EXPECT_TRUE(view.editSelectedLibraryIds().isEmpty());
+    rig.app.scheduler->advance(5s);
+    EXPECT_EQ(view.editSelectedLibraryIds(), (QList<qint64> {5, 6}));
+
+    // A choice the DJ made stays what the form shows.
+    EventPreferences chosen;
+    chosen.libraryIds = {7};
+    view.beginEdit(stored(QStringLiteral("x"), chosen));
+    rig.app.scheduler->advance(5s);
+    EXPECT_EQ(view.editSelectedLibraryIds(), (QList<qint64> {7}));
+
+    // The first event's libraries arrive while the second is open.
+    view.beginEdit(stored(QStringLiteral("x")));
+    rig.app.scheduler->advance(1500ms);
+    view.beginEdit(stored(QStringLiteral("y")));
+    rig.app.scheduler->advance(10s);
+    EXPECT_EQ(view.editTarget()->id, QStringLiteral("y"));
+    EXPECT_EQ(view.editSelectedLibraryIds(), (QList<qint64> {6, 7}));
+}
+
 TEST(EventManagementView, FlowControlDefaultsApplyOnlyWhileTheFormIsShown)
 {
     EventsRig rig;

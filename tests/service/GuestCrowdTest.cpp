@@ -1,0 +1,342 @@
+// A venue's crowd on the guest routes: the library search, song keys kept
+// with tracks and requests (and filled in for a store of an older version),
+// cooldowns as the event form shows them, and device credentials.
+
+#include "ServiceHarness.h"
+
+#include "service/Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QJsonObject crowdTrack(const QString &title, const QString &artist, const QString &id)
+{
+    return {{"title", title}, {"artist", artist}, {"source", "rekordbox"}, {"sourceId", id}};
+}
+
+struct CrowdFixture : ::testing::Test
+{
+    ServiceHarness h;
+    ServiceHarness::Session dj = h.signIn("dj@example.com");
+    QString event = h.createEvent(dj.accessToken, "e1");
+
+    void prefs(const QJsonObject &body) { ASSERT_EQ(h.send("PATCH", "/api/events/e1/preferences", body, dj.accessToken).status, 200); }
+    void import(const QJsonArray &tracks, const QString &library)
+    {
+        ASSERT_EQ(h.send("POST", "/api/events/e1/tracks", {{"tracks", tracks}, {"libraryName", library}}, dj.accessToken).status, 200);
+    }
+    QStringList search(const QString &query)
+    {
+        QStringList found;
+        for (const QJsonValue v : h.get("/api/guest/events/e1/tracks?q=" + QString::fromLatin1(QUrl::toPercentEncoding(query)))
+                                      .json.value("tracks").toArray())
+            found.append(v.toObject().value("title").toString() + QStringLiteral(" – ") + v.toObject().value("artist").toString());
+        return found;
+    }
+    ServiceHarness::Reply guest(const QString &path, const QString &device, QJsonObject body = {})
+    {
+        body.insert("deviceId", device);
+        body.insert("sessionId", "session-" + device);
+        return h.send("POST", "/api/guest/events/e1/" + path, body);
+    }
+    ServiceHarness::Reply message(const QString &device) { return guest("messages", device, {{"content", "Hi"}, {"guestName", "Ann"}}); }
+};
+
+} // namespace
+
+// Two libraries of the same list (imported to the library, then as playlists)
+// serve the event: guests still see each song once.
+TEST_F(CrowdFixture, TheSearchListsEachSongOnceTitlesFirst)
+{
+    const QJsonArray list {crowdTrack("Halo", "Beyoncé", "1"), crowdTrack("Halo", "Starset", "2"), crowdTrack("Hallelujah", "Jeff Buckley", "3"),
+                           crowdTrack("Shallow", "Lady Gaga", "4"), crowdTrack("Run", "Halo Effect", "5"), crowdTrack("Secret", "Nobody", "6")};
+    import(list, "rekordbox");
+    import(list, "Summer Party");
+    // A third library the event does not use.
+    ASSERT_EQ(h.createEvent(dj.accessToken, "e2"), QStringLiteral("e2"));
+    ASSERT_EQ(h.send("POST", "/api/events/e2/tracks", {{"tracks", QJsonArray{crowdTrack("Halo", "Other DJ Set", "9")}}, {"libraryName", "Elsewhere"}},
+                     dj.accessToken).status, 200);
+
+    const struct {
+        const char *name;
+        QString query;
+        QStringList expected;
+    } cases[] = {
+        {"titles that begin with it, then artists, then the rest", "hal",
+         {"Hallelujah – Jeff Buckley", "Halo – Beyoncé", "Halo – Starset", "Run – Halo Effect", "Shallow – Lady Gaga"}},
+        {"title into artist, accents not typed", "halo beyon", {"Halo – Beyoncé"}},
+        {"artist before title", "BEYONCE halo", {"Halo – Beyoncé"}},
+        {"inside a word", "allo", {"Shallow – Lady Gaga"}},
+        {"one letter: beginnings only", "s", {"Secret – Nobody", "Shallow – Lady Gaga", "Halo – Starset"}},
+        {"two letters", "ha", {"Hallelujah – Jeff Buckley", "Halo – Beyoncé", "Halo – Starset", "Run – Halo Effect"}},
+        {"nothing but punctuation", "?!", {}},
+        {"never across the two word orders", "beyonce beyonce", {}},
+        {"no match", "zzz", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(search(c.query), c.expected) << c.name;
+
+    // Hidden tracks leave the search; so do the tracks of a deleted library.
+    for (const QJsonValue v : h.get("/api/events/e1/tracks").json.value("tracks").toArray()) {
+        if (v.toObject().value("artist").toString() == QStringLiteral("Starset"))
+            h.send("PATCH", QStringLiteral("/api/events/e1/tracks/%1").arg(v.toObject().value("id").toInteger()), {{"hidden", true}},
+                   dj.accessToken);
+    }
+    EXPECT_EQ(search("starset"), QStringList());
+    for (const QJsonValue v : h.get("/api/libraries", dj.accessToken).json.value("libraries").toArray()) {
+        if (v.toObject().value("name").toString() == QStringLiteral("rekordbox"))
+            h.request("DELETE", QStringLiteral("/api/libraries/%1").arg(v.toObject().value("id").toInteger()), {}, dj.accessToken);
+    }
+    EXPECT_EQ(search("hal"), (QStringList {"Hallelujah – Jeff Buckley", "Halo – Beyoncé", "Run – Halo Effect", "Shallow – Lady Gaga"}));
+    const QString libraryTracks = h.get("/api/events/e1/tracks").raw;
+    EXPECT_EQ(libraryTracks.count(QStringLiteral("Hallelujah")), 1);
+}
+
+TEST_F(CrowdFixture, TheSearchShowsAtMost25SongsAndARenamedTrackUnderItsNewName)
+{
+    QJsonArray many;
+    for (int i = 0; i < 60; ++i)
+        many.append(crowdTrack(QStringLiteral("Love Song %1").arg(i, 2, 10, QLatin1Char('0')), "Band", QString::number(i)));
+    import(many, "Big");
+    const QStringList found = search("love");
+    ASSERT_EQ(found.size(), 25);
+    EXPECT_EQ(found.first(), QStringLiteral("Love Song 00 – Band"));
+    EXPECT_EQ(search("song 59"), QStringList {QStringLiteral("Love Song 59 – Band")});
+
+    // A re-import that renames a track (same source id) moves it in the search.
+    import({crowdTrack("Glove Box", "Band", "59")}, "Big");
+    EXPECT_EQ(search("song 59"), QStringList());
+    EXPECT_EQ(search("glove"), QStringList {QStringLiteral("Glove Box – Band")});
+}
+
+TEST_F(CrowdFixture, SearchesPerAddressAreLimited)
+{
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.guestSearchesPerWindow = 3;
+    ServiceHarness limited(config);
+    const auto session = limited.signIn("dj@example.com");
+    limited.createEvent(session.accessToken, "e1");
+    limited.send("POST", "/api/events/e1/tracks", {{"tracks", QJsonArray{crowdTrack("Halo", "Beyoncé", "1")}}}, session.accessToken);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(limited.get("/api/guest/events/e1/tracks?q=halo").status, 200);
+    const auto refused = limited.get("/api/guest/events/e1/tracks?q=halo");
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_GT(refused.header("Retry-After").toInt(), 0);
+    // An empty search costs nothing and is not counted.
+    EXPECT_EQ(limited.get("/api/guest/events/e1/tracks?q=").status, 200);
+}
+
+// A typed request is linked to its library track, and merged with an open
+// request, by the same song key: case, accents and punctuation aside.
+TEST_F(CrowdFixture, TypedRequestsMatchTheLibraryAsTheVoteMergeDoes)
+{
+    import({crowdTrack("Halo", "Beyoncé", "1"), crowdTrack("Déjà Vu", "Olivia Rodrigo", "2")}, "Main");
+    const auto typed = guest("requests", "device-aaaa", {{"title", "HALO"}, {"artist", "beyonce"}});
+    ASSERT_EQ(typed.status, 201);
+    const auto requests = h.get("/api/events/e1/requests").json.value("requests").toArray();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_GT(requests.at(0).toObject().value("track_id").toInteger(), 0);
+
+    const auto again = guest("requests", "device-bbbb", {{"title", "deja vu!"}, {"artist", "OLIVIA RODRIGO"}});
+    ASSERT_EQ(again.status, 201);
+    const auto merged = guest("requests", "device-cccc", {{"title", "Déjà vu"}, {"artist", "Olivia Rodrigo"}});
+    EXPECT_TRUE(merged.json.value("voted").toBool());
+    EXPECT_EQ(merged.json.value("request").toObject().value("id"), again.json.value("request").toObject().value("id"));
+}
+
+// A store of the previous version gets its song keys filled in at start.
+TEST(SongKeyMigration, AStoreOfTheLastVersionIsSearchableAfterTheUpdate)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("service.sqlite"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old-store"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL)")));
+        const QList<Schema::Step> steps = Schema::migrations();
+        for (int version = 1; version <= 3; ++version) {
+            for (const QString &statement : steps.at(version - 1).statements)
+                ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO schema_version VALUES (%1)").arg(version)));
+        }
+        for (const QString &statement : {
+                 QStringLiteral("INSERT INTO djs (id, uuid, email, created_at) VALUES (1, 'u1', 'dj@example.com', '2026-01-01')"),
+                 QStringLiteral("INSERT INTO events (id, dj_id, dj_name, event_name, dj_pin, created_at) "
+                                "VALUES ('old', 1, 'DJ', 'Old', '1234', '2026-01-01')"),
+                 QStringLiteral("INSERT INTO libraries (id, dj_id, name, created_at) VALUES (1, 1, 'Main', '2026-01-01')"),
+                 QStringLiteral("INSERT INTO event_libraries VALUES ('old', 1)"),
+                 QStringLiteral("INSERT INTO tracks (id, library_id, title, artist) VALUES (7, 1, 'Halo', 'Beyoncé')"),
+                 QStringLiteral("INSERT INTO requests (event_id, title, artist, created_at, device_id, created_ms) "
+                                "VALUES ('old', 'Mr. Brightside', 'The Killers', '2026-01-01', 'device-old1', 1)"),
+             })
+            ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old-store"));
+
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.databasePath = path;
+    ServiceHarness h(config);
+    const auto found = h.get("/api/guest/events/old/tracks?q=beyonce").json.value("tracks").toArray();
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.at(0).toObject().value("id").toInteger(), 7);
+    const auto vote = h.send("POST", "/api/guest/events/old/requests",
+                             {{"title", "MR BRIGHTSIDE"}, {"artist", "the killers"}, {"deviceId", "device-new1"},
+                              {"sessionId", "session-new1"}});
+    EXPECT_TRUE(vote.json.value("voted").toBool()) << vote.raw.toStdString();
+}
+
+// Each cooldown the event form shows is the one that holds: the guest
+// message cooldown always, the message cooldown only as flow control's slow
+// stage while the event is busy.
+TEST_F(CrowdFixture, MessageCooldownsHoldAsTheFormDescribesThem)
+{
+    // A new event: message cooldown 30 s, guest message cooldown off, flow control off.
+    EXPECT_EQ(message("device-aaaa").status, 201);
+    EXPECT_EQ(message("device-aaaa").status, 201);
+
+    prefs({{"guestMessageCooldownMinutes", 2}});
+    const auto waiting = message("device-aaaa");
+    EXPECT_EQ(waiting.status, 429);
+    EXPECT_GT(waiting.header("Retry-After").toInt(), 60);
+    EXPECT_EQ(message("device-bbbb").status, 201);
+
+    // Flow control on, 10 actions to vote-only: the slow stage starts at 8.
+    prefs({{"guestMessageCooldownMinutes", 0}, {"activityVoteOnlyEnabled", true}, {"activityVoteOnlyThreshold", 10},
+           {"activityVoteOnlyWindowMinutes", 5}, {"messageCooldownSeconds", 45}});
+    EXPECT_EQ(message("device-cccc").status, 201); // the event's 4th action
+    EXPECT_EQ(message("device-cccc").status, 201);
+    for (const char *device : {"device-dddd", "device-eeee"})
+        ASSERT_EQ(h.guestRequest("e1", device, device).status, 201);
+    EXPECT_EQ(message("device-cccc").status, 201); // the 7th: not busy yet
+    const auto slow = message("device-cccc");      // 8 actions: the slow stage
+    EXPECT_EQ(slow.status, 429);
+    EXPECT_LE(slow.header("Retry-After").toInt(), 45);
+    EXPECT_EQ(message("device-ffff").status, 201);
+    // 10 actions: vote-only.
+    EXPECT_EQ(h.guestRequest("e1", "device-gggg", "Too late").status, 201);
+    EXPECT_EQ(h.guestRequest("e1", "device-hhhh", "Late").status, 403);
+}
+
+namespace {
+
+QByteArray cookieOf(const ServiceHarness::Reply &page)
+{
+    const QByteArray header = page.header("Set-Cookie");
+    return header.left(header.indexOf(';'));
+}
+
+} // namespace
+
+// From one address, ids the page makes up do not bring more entries or
+// votes: they key on the credential the service handed to the page.
+TEST_F(CrowdFixture, EntriesAndVotesKeyOnTheServicesDeviceCredential)
+{
+    const auto page = h.get("/e1");
+    ASSERT_EQ(page.status, 200);
+    const QByteArray setCookie = page.header("Set-Cookie");
+    EXPECT_TRUE(setCookie.startsWith("jk_device=")) << setCookie.toStdString();
+    EXPECT_TRUE(setCookie.contains("; HttpOnly")) << setCookie.toStdString();
+    EXPECT_TRUE(setCookie.contains("; SameSite=Lax")) << setCookie.toStdString();
+    EXPECT_TRUE(setCookie.contains("; Path=/")) << setCookie.toStdString();
+    h.setCookie(cookieOf(page));
+    // A page with its credential gets no second one.
+    EXPECT_TRUE(h.get("/e1").header("Set-Cookie").isEmpty());
+
+    const qint64 request = h.guestRequest("e1", "device-owner", "Song")
+                               .json.value("request").toObject().value("id").toInteger();
+    h.setCookie({});
+    h.setCookie(cookieOf(h.get("/e1")));
+    const auto contest = h.send("POST", "/api/dj/contests",
+                                {{"type", "tombola"}, {"title", "Win"}, {"prize", "Shirt"}, {"description", ""}, {"emoji", "x"},
+                                 {"eventId", "e1"}, {"notifyAllOnWin", false}},
+                                dj.accessToken);
+    const QString contestId = contest.json.value("contest").toObject().value("id").toString();
+    ASSERT_EQ(h.send("PATCH", QStringLiteral("/api/dj/contests/%1/activate").arg(contestId), {}, dj.accessToken).status, 200);
+
+    int entries = 0;
+    int votes = 0;
+    for (int i = 0; i < 5; ++i) {
+        const QString fresh = QStringLiteral("fresh-device-%1").arg(i);
+        entries += guest("contests/" + contestId + "/enter", fresh, {{"guestName", "G"}}).status == 201;
+        votes += guest(QStringLiteral("requests/%1/vote").arg(request), fresh).status == 200;
+    }
+    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(votes, 1);
+    prefs({{"maxRequestsPerGuest", 2}});
+    int requests = 0;
+    for (int i = 0; i < 4; ++i)
+        requests += h.guestRequest("e1", QStringLiteral("fresh-device-%1").arg(i), QStringLiteral("New %1").arg(i)).status == 201;
+    EXPECT_EQ(requests, 2);
+    // The page still reads its own votes and counts.
+    const auto overview = h.get("/api/guest/events/e1?deviceId=someone-else&sessionId=session-x").json;
+    EXPECT_EQ(overview.value("mine").toObject().value("votes").toInt(), 1);
+
+    // A credential changed by the client is no credential.
+    h.setCookie({});
+    QByteArray forged = cookieOf(h.get("/e1"));
+    forged.chop(2);
+    h.setCookie(forged + "AA");
+    EXPECT_EQ(guest(QStringLiteral("requests/%1/vote").arg(request), "page-own-id").status, 200);
+}
+
+// An address brings a bounded number of new devices per hour, however it
+// tries: credentials for page loads, or ids without one.
+TEST(GuestDevices, AnAddressBringsALimitedNumberOfNewDevices)
+{
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.newGuestDevicesPerAddress = 3;
+    ServiceHarness h(config);
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    EXPECT_FALSE(h.get("/e1").header("Set-Cookie").isEmpty());
+    EXPECT_FALSE(h.get("/e1").header("Set-Cookie").isEmpty());
+    const auto third = h.get("/e1");
+    EXPECT_EQ(third.status, 200);
+    EXPECT_FALSE(third.header("Set-Cookie").isEmpty());
+    const auto fourth = h.get("/e1");
+    EXPECT_EQ(fourth.status, 200); // the page works, without a new credential
+    EXPECT_TRUE(fourth.header("Set-Cookie").isEmpty());
+
+    // Without a credential: a device the event knows goes on, a new one waits.
+    const auto refused = h.guestRequest("e1", "device-new1", "Song");
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_GT(refused.header("Retry-After").toInt(), 0);
+    // One with a credential goes on.
+    h.setCookie(cookieOf(third));
+    EXPECT_EQ(h.guestRequest("e1", "device-new1", "Song").status, 201);
+}
+
+TEST(GuestDevices, CredentialsOutliveARestartAndTheKeyStaysPrivate)
+{
+    QTemporaryDir dir;
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.databasePath = dir.filePath(QStringLiteral("service.sqlite"));
+    config.newGuestDevicesPerAddress = 2;
+    QByteArray cookie;
+    {
+        ServiceHarness h(config);
+        const auto dj = h.signIn("dj@example.com");
+        h.createEvent(dj.accessToken, "e1");
+        cookie = cookieOf(h.get("/e1"));
+    }
+    const QFile key(dir.filePath(QStringLiteral("device-key")));
+    ASSERT_TRUE(key.exists());
+    EXPECT_EQ(key.size(), 32);
+    EXPECT_EQ(key.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    ServiceHarness h(config);
+    h.setCookie(cookie);
+    EXPECT_TRUE(h.get("/e1").header("Set-Cookie").isEmpty());
+}
