@@ -1139,7 +1139,7 @@ private:
                 socket->write(call);
         };
         connect(socket, &QTcpSocket::connected, this, send);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, send] {
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, send, pending] {
             *buffer += socket->readAll();
             while (const auto reply = takeResponse(*buffer)) {
                 ++answered;

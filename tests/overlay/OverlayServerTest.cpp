@@ -507,6 +507,7 @@ TEST_F(OverlayServerTest, PagesServedToPeersThatDoNotReadStayWithinTheBudget)
     // A third configuration's page would take the total past the budget.
     m_server.setOverlayConfig(configWithLogo(3'000'000, QStringLiteral("Sponsor 2")));
     silent.push_back(std::make_unique<test::SilentPeer>(m_port));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.openConnections() == qsizetype(silent.size()); }, 20'000));
     silent.back()->send(get);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         flushed();

@@ -538,6 +538,7 @@ TEST(HostileClients, HalfSentRequestsFromOneAddressKeepNobodyOut)
         rlimit low {};
         ::getrlimit(RLIMIT_NOFILE, &low);
         low.rlim_cur = 256;
+        low.rlim_max = 256; // the service raises its limit to the hard one
         ::setrlimit(RLIMIT_NOFILE, &low);
     });
     process.start(QStringLiteral(JUKORA_SERVICE_BINARY),
@@ -572,6 +573,13 @@ TEST(HostileClients, HalfSentRequestsFromOneAddressKeepNobodyOut)
                 << client.received.toStdString();
         }
     }
+    // They were served while the phone still held its other half-sent
+    // requests (not once these ran out of time).
+    const auto phoneHolds = std::count_if(phone.begin(), phone.end(), [](const auto &client) {
+        client->pump();
+        return !client->closed;
+    });
+    EXPECT_GE(phoneHolds, 150);
     // And the half-sent heads end with 408 within seconds, not a minute.
     NativeClient slow(port, "127.0.0.4");
     slow.sendAll("GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n");
