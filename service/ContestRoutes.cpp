@@ -3,12 +3,15 @@
 #include "ContestDraw.h"
 #include "HttpError.h"
 #include "JsonInput.h"
+#include "PageLanguage.h"
 #include "Router.h"
 #include "ServiceContext.h"
 #include "ServiceLog.h"
 #include "Wire.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QLocale>
 #include <QUrlQuery>
 
 namespace {
@@ -408,60 +411,111 @@ QSqlRecord ContestRoutes::winByCode(const QString &code)
     return w ? *w : QSqlRecord();
 }
 
-HttpResponse ContestRoutes::verifyPage(const QSqlRecord &w, int status, const QString &notice)
+HttpResponse ContestRoutes::verifyPage(const HttpRequest &request, const QSqlRecord &w, int status, Notice notice,
+                                       qint64 waitSeconds)
 {
+    // The bar staff's page, in the browser's language. Texts from guests and
+    // the DJ are escaped; the draw time is the service's local time, put in
+    // the viewer's own by the page's script (`<time datetime>`).
+    const PageLanguage language = pageLanguage(request);
+    const bool en = language == PageLanguage::English;
+    const auto say = [en](const char *german, const char *english) {
+        return QString::fromUtf8(en ? english : german);
+    };
     QString body;
     if (w.isEmpty()) {
-        body = QStringLiteral("<h1>Unknown win</h1><p>This address does not belong to a win.</p>");
+        body = say("<h1>Unbekannter Gewinn</h1><p>Diese Adresse gehört zu keinem Gewinn.</p>",
+                   "<h1>Unknown win</h1><p>This address does not belong to a win.</p>");
     } else {
         QString ticket;
         if (!w.value("ticket_number").isNull())
-            ticket = QStringLiteral(", ticket %1").arg(w.value("ticket_number").toLongLong());
+            ticket = say(", Ticket %1", ", ticket %1").arg(w.value("ticket_number").toLongLong());
+        const QString drawnAt = w.value("drawn_at").toString();
+        const QDateTime drawn = QDateTime::fromString(drawnAt, Qt::ISODate);
+        const QString drawnText = drawn.isValid()
+            ? QLocale(en ? QLocale::English : QLocale::German)
+                  .toString(drawn.toLocalTime(), en ? QStringLiteral("d MMM yyyy, HH:mm") : QStringLiteral("dd.MM.yyyy, HH:mm"))
+            : drawnAt;
         // One pass over the template: a "%1" typed into a name or prize stays text.
-        body = QStringLiteral("<h1>Valid win</h1><p><strong>%1</strong> won <strong>%2</strong> in %3 at %4 "
-                              "(round %5%6, drawn %7).</p>")
+        body = say("<h1>Gültiger Gewinn</h1><p><strong class=\"name\">%1</strong> hat <strong class=\"prize\">%2</strong> "
+                   "gewonnen: %3 bei %4 (Runde %5%6, gezogen am <time datetime=\"%7\">%8</time>).</p>",
+                   "<h1>Valid win</h1><p><strong class=\"name\">%1</strong> won <strong class=\"prize\">%2</strong> "
+                   "in %3 at %4 (round %5%6, drawn <time datetime=\"%7\">%8</time>).</p>")
                    .arg(w.value("guest_name").toString().toHtmlEscaped(), w.value("prize").toString().toHtmlEscaped(),
                         w.value("title").toString().toHtmlEscaped(), w.value("event_name").toString().toHtmlEscaped(),
-                        QString::number(w.value("round").toLongLong()), ticket,
-                        w.value("drawn_at").toString().toHtmlEscaped());
-        if (!notice.isEmpty())
-            body += QStringLiteral("<p id=\"notice\">") + notice.toHtmlEscaped() + QStringLiteral("</p>");
+                        QString::number(w.value("round").toLongLong()), ticket, drawnAt.toHtmlEscaped(),
+                        drawnText.toHtmlEscaped());
+        QString noticeText;
+        switch (notice) {
+        case Notice::None:
+            break;
+        case Notice::TooManyPins:
+            noticeText = say("Zu viele falsche PINs; bitte in %1 s noch einmal versuchen.",
+                             "Too many wrong PINs; try again in %1 s.")
+                             .arg(waitSeconds);
+            break;
+        case Notice::WrongPin:
+            noticeText = say("Falsche PIN.", "Wrong PIN.");
+            break;
+        case Notice::RedeemedBefore:
+            noticeText = say("Dieser Preis wurde schon eingelöst.", "This prize was redeemed before.");
+            break;
+        case Notice::Redeemed:
+            noticeText = say("Eingelöst.", "Redeemed.");
+            break;
+        }
+        if (!noticeText.isEmpty())
+            body += QStringLiteral("<p id=\"notice\" role=\"status\">") + noticeText.toHtmlEscaped() + QStringLiteral("</p>");
         if (w.value("redeemed").toInt() != 0) {
-            body += QStringLiteral("<p id=\"status\" data-redeemed=\"true\">Prize redeemed.</p>");
+            body += say("<p id=\"status\" data-redeemed=\"true\">Preis eingelöst.</p>",
+                        "<p id=\"status\" data-redeemed=\"true\">Prize redeemed.</p>");
         } else {
             // The bar staff confirm the hand-over with the event's DJ PIN.
-            body += QStringLiteral("<p id=\"status\" data-redeemed=\"false\">Prize not redeemed yet.</p>"
-                                   "<form method=\"post\"><label>DJ PIN <input type=\"password\" name=\"pin\" "
-                                   "autocomplete=\"off\" required maxlength=\"64\"></label> "
-                                   "<button type=\"submit\">Mark as redeemed</button></form>");
+            body += say("<p id=\"status\" data-redeemed=\"false\">Preis noch nicht eingelöst.</p>"
+                        "<form method=\"post\"><label>DJ-PIN <input type=\"password\" name=\"pin\" "
+                        "autocomplete=\"off\" required maxlength=\"64\"></label> "
+                        "<button type=\"submit\">Als eingelöst markieren</button></form>",
+                        "<p id=\"status\" data-redeemed=\"false\">Prize not redeemed yet.</p>"
+                        "<form method=\"post\"><label>DJ PIN <input type=\"password\" name=\"pin\" "
+                        "autocomplete=\"off\" required maxlength=\"64\"></label> "
+                        "<button type=\"submit\">Mark as redeemed</button></form>");
         }
     }
-    HttpResponse r = HttpResponse::content(
-        (QStringLiteral("<!doctype html><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width\">"
-                        "<title>Win check</title>") + body).toUtf8(),
-        "text/html; charset=utf-8", status);
-    r.addHeader(QByteArrayLiteral("Content-Security-Policy"), QByteArrayLiteral("default-src 'none'; form-action 'self'"));
+    const QString page = QStringLiteral("<!doctype html><html lang=\"%1\"><head><meta charset=\"utf-8\">"
+                                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+                                        "<title>%2</title><link rel=\"icon\" href=\"data:,\">"
+                                        "<link rel=\"stylesheet\" href=\"/guest/style.css\">"
+                                        "<script src=\"/guest/verify.js\" defer></script></head>"
+                                        "<body><main><section id=\"win\">")
+                             .arg(languageTag(language), say("Gewinn prüfen", "Win check"))
+        + body + QStringLiteral("</section></main></body></html>");
+    HttpResponse r = HttpResponse::content(page.toUtf8(), "text/html; charset=utf-8", status);
+    r.addHeader(QByteArrayLiteral("Content-Security-Policy"),
+                QByteArrayLiteral("default-src 'none'; script-src 'self'; style-src 'self'; form-action 'self'; "
+                                  "base-uri 'none'; frame-ancestors 'none'"));
     r.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
+    r.addHeader(QByteArrayLiteral("Content-Language"), languageTag(language).toLatin1());
+    r.addHeader(QByteArrayLiteral("Vary"), QByteArrayLiteral("Accept-Language"));
     return r;
 }
 
 HttpResponse ContestRoutes::verify(HttpRequest &request)
 {
     const QSqlRecord w = winByCode(request.param(0));
-    return verifyPage(w, w.isEmpty() ? 404 : 200);
+    return verifyPage(request, w, w.isEmpty() ? 404 : 200);
 }
 
 HttpResponse ContestRoutes::redeem(HttpRequest &request)
 {
     QSqlRecord w = winByCode(request.param(0));
     if (w.isEmpty())
-        return verifyPage(w, 404);
+        return verifyPage(request, w, 404);
     const QString eventId = w.value("event_id").toString();
     const QString key = eventId + QLatin1Char('|') + request.peer.toString();
     const qint64 now = Wire::nowMs();
     if (m_ctx.pinLimiter.exhausted(key, now)) {
         const qint64 wait = (m_ctx.pinLimiter.retryAfterMs(key, now) + 999) / 1000;
-        HttpResponse r = verifyPage(w, 429, QStringLiteral("Too many wrong PINs; try again in %1 s.").arg(wait));
+        HttpResponse r = verifyPage(request, w, 429, Notice::TooManyPins, wait);
         r.addHeader("Retry-After", QByteArray::number(wait));
         return r;
     }
@@ -470,7 +524,7 @@ HttpResponse ContestRoutes::redeem(HttpRequest &request)
     if (pin.isEmpty() || !Wire::constantTimeEquals(djPin.toUtf8(), pin.toUtf8())) {
         m_ctx.pinLimiter.record(key, now);
         ServiceLog::info(QStringLiteral("wrong PIN for a win of event %1 from %2"), eventId, request.peer);
-        return verifyPage(w, 401, QStringLiteral("Wrong PIN."));
+        return verifyPage(request, w, 401, Notice::WrongPin);
     }
     m_ctx.pinLimiter.clear(key);
     Database::Transaction tx(m_ctx.db);
@@ -478,10 +532,10 @@ HttpResponse ContestRoutes::redeem(HttpRequest &request)
                                         {w.value("id")}) == 1;
     tx.commit();
     if (!first)
-        return verifyPage(w, 409, QStringLiteral("This prize was redeemed before."));
+        return verifyPage(request, w, 409, Notice::RedeemedBefore);
     w = winByCode(request.param(0));
     m_ctx.live.emitToDj(eventId, QStringLiteral("contest-winner"),
                         QJsonObject{{"contestId", w.value("contest_id").toString()},
                                     {"winner", winnerJson(w, m_ctx.baseUrl(request))}});
-    return verifyPage(w, 200, QStringLiteral("Redeemed."));
+    return verifyPage(request, w, 200, Notice::Redeemed);
 }

@@ -33,7 +33,17 @@ private:
     HttpResponse redeem(HttpRequest &request);
     // The win behind a verification code; empty when there is none.
     QSqlRecord winByCode(const QString &code);
-    HttpResponse verifyPage(const QSqlRecord &win, int status, const QString &notice = {});
+    // What the verification page says about the last try to redeem.
+    enum class Notice
+    {
+        None,
+        TooManyPins, // with the seconds to wait
+        WrongPin,
+        RedeemedBefore,
+        Redeemed,
+    };
+    HttpResponse verifyPage(const HttpRequest &request, const QSqlRecord &win, int status, Notice notice = Notice::None,
+                            qint64 waitSeconds = 0);
 
     QSqlRecord ownedContest(qint64 djId, const QString &id);
     QJsonObject contestJson(const QSqlRecord &contest, const QString &baseUrl);

@@ -4,6 +4,7 @@
 
 #include "HttpError.h"
 #include "JsonInput.h"
+#include "PageLanguage.h"
 #include "Router.h"
 #include "ServiceContext.h"
 #include "ServiceLog.h"
@@ -52,9 +53,22 @@ HttpResponse resource(const QString &path, const QByteArray &type)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw HttpError(404, QStringLiteral("not found"));
+        throw HttpError(404, QStringLiteral("not found"), QStringLiteral("not_found"));
     HttpResponse r = HttpResponse::content(file.readAll(), type);
     r.addHeader("X-Content-Type-Options", "nosniff");
+    return r;
+}
+
+// A page of this service in the browser's language: the language is set on
+// its root element (`<html lang="de">` in the file), where the page's
+// script reads which of its texts to show.
+HttpResponse languagePage(const QString &path, const HttpRequest &request)
+{
+    HttpResponse r = resource(path, "text/html; charset=utf-8");
+    const QString tag = languageTag(pageLanguage(request));
+    r.body.replace(QByteArrayLiteral("<html lang=\"de\">"), "<html lang=\"" + tag.toLatin1() + "\">");
+    r.addHeader("Content-Language", tag.toLatin1());
+    r.addHeader("Vary", "Accept-Language");
     return r;
 }
 
@@ -79,10 +93,10 @@ void GuestRoutes::registerRoutes(Router &router)
     router.addOpen("GET", "/console/app.js", [](HttpRequest &) {
         return resource(QStringLiteral(":/service/console.js"), "text/javascript; charset=utf-8");
     });
-    router.addOpen("GET", "/console/", [](HttpRequest &) {
+    router.addOpen("GET", "/console/", [](HttpRequest &request) {
         // Static: the script takes the session from the address's fragment,
         // which never reaches the server.
-        HttpResponse r = resource(QStringLiteral(":/service/console.html"), "text/html; charset=utf-8");
+        HttpResponse r = languagePage(QStringLiteral(":/service/console.html"), request);
         r.addHeader("Content-Security-Policy",
                     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'self'; "
                     "base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
@@ -92,6 +106,9 @@ void GuestRoutes::registerRoutes(Router &router)
     });
     router.addGuest("GET", "/guest/dj.js", [](HttpRequest &) {
         return resource(QStringLiteral(":/service/dj.js"), "text/javascript; charset=utf-8");
+    });
+    router.addGuest("GET", "/guest/verify.js", [](HttpRequest &) {
+        return resource(QStringLiteral(":/service/verify.js"), "text/javascript; charset=utf-8");
     });
     router.addGuest("GET", "/dj/{}", bind(&GuestRoutes::djPage));
     router.addGuest("GET", "/{}", bind(&GuestRoutes::page));
@@ -110,11 +127,17 @@ void GuestRoutes::registerRoutes(Router &router)
 namespace {
 
 // The page of an address that names no event.
-HttpResponse missingEventPage()
+HttpResponse missingEventPage(const HttpRequest &request)
 {
-    return HttpResponse::content(QByteArrayLiteral("<!doctype html><meta charset=\"utf-8\"><title>Not found</title>"
-                                                   "<p>This event does not exist.</p>"),
-                                 "text/html; charset=utf-8", 404);
+    const PageLanguage language = pageLanguage(request);
+    const QByteArray text = language == PageLanguage::English
+        ? QByteArrayLiteral("<title>Not found</title><p>This event does not exist.</p>")
+        : QByteArrayLiteral("<title>Nicht gefunden</title><p>Dieses Event gibt es nicht.</p>");
+    HttpResponse r = HttpResponse::content("<!doctype html><html lang=\"" + languageTag(language).toLatin1()
+                                               + "\"><meta charset=\"utf-8\">" + text,
+                                           "text/html; charset=utf-8", 404);
+    r.addHeader("Vary", "Accept-Language");
+    return r;
 }
 
 } // namespace
@@ -123,8 +146,8 @@ HttpResponse GuestRoutes::page(HttpRequest &request)
 {
     const auto event = m_ctx.db.row(QStringLiteral("SELECT id FROM events WHERE id = ?"), {request.param(0)});
     if (!event)
-        return missingEventPage();
-    HttpResponse r = resource(QStringLiteral(":/service/guest.html"), "text/html; charset=utf-8");
+        return missingEventPage(request);
+    HttpResponse r = languagePage(QStringLiteral(":/service/guest.html"), request);
     // The page is static: the script reads the event id from the address.
     r.addHeader("Content-Security-Policy",
                       "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data: http: https:; "
@@ -151,7 +174,7 @@ GuestRoutes::Guest GuestRoutes::admit(const HttpRequest &request, const QJsonObj
             JsonInput::fail(QStringLiteral("\"guestName\" is longer than %1 characters").arg(kMaxNameLength));
     }
     if (guest.event.value("is_active").toInt() == 0)
-        throw HttpError(403, QStringLiteral("this event is not taking requests right now"));
+        throw HttpError(403, QStringLiteral("this event is not taking requests right now"), QStringLiteral("event_closed"));
     if (guest.djId != 0) {
         const qint64 nowS = Wire::nowMs() / 1000;
         const int banned = m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM bans WHERE dj_id = ? AND device_id = ? "
@@ -159,14 +182,14 @@ GuestRoutes::Guest GuestRoutes::admit(const HttpRequest &request, const QJsonObj
                                                           "AND (expires_at IS NULL OR expires_at > ?)"),
                                            {guest.djId, guest.deviceId, guest.eventId, nowS}).toInt();
         if (banned > 0)
-            throw HttpError(403, QStringLiteral("you cannot take part in this event"));
+            throw HttpError(403, QStringLiteral("you cannot take part in this event"), QStringLiteral("banned"));
         if (!guest.name.isEmpty()) {
             const QJsonArray blocked = m_ctx.moderationSettings(guest.djId).value("nameBlocklist").toArray();
             const QString name = blocklistForm(guest.name);
             for (const QJsonValue &word : blocked) {
                 const QString w = blocklistForm(word.toString().trimmed());
                 if (!w.isEmpty() && name.contains(w))
-                    throw HttpError(400, QStringLiteral("please choose another name"));
+                    throw HttpError(400, QStringLiteral("please choose another name"), QStringLiteral("name_blocked"));
             }
         }
     }
@@ -197,7 +220,8 @@ void GuestRoutes::checkFlood(const Guest &guest, const QString &table, const QSt
                  QStringLiteral("warning"));
     tx.commit();
     ServiceLog::info(QStringLiteral("guest device banned automatically at event %1"), guest.eventId);
-    throw HttpError(403, QStringLiteral("too many %1; please wait %2 minutes").arg(what).arg(minutes));
+    throw HttpError(403, QStringLiteral("too many %1; please wait %2 minutes").arg(what).arg(minutes),
+                    QStringLiteral("flood_banned"));
 }
 
 void GuestRoutes::seen(const Guest &guest)
@@ -274,13 +298,16 @@ HttpResponse GuestRoutes::overview(HttpRequest &request)
                                               {eventId, deviceId}).toLongLong();
     const qint64 myVotes = m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM votes WHERE event_id = ? AND device_id = ?"),
                                            {eventId, deviceId}).toLongLong();
-    const QJsonObject ad = m_ctx.activeAd(event);
+    // An event taken offline is closed: its guests see neither the ad nor
+    // the contest (both come back with the event); their own wins stay.
+    const bool eventOpen = event.value("is_active").toInt() != 0;
+    const QJsonObject ad = eventOpen ? m_ctx.activeAd(event) : QJsonObject();
     // The keys in the order QJsonDocument writes them; "requests" and "wins" last.
     QByteArray body = QJsonDocument(QJsonObject{{"event", ev},
                                                 {"page", page},
                                                 {"mine", QJsonObject{{"requests", myRequests}, {"votes", myVotes}}},
                                                 {"ad", ad.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(ad)},
-                                                {"contest", contestView(eventId, sessionId)}})
+                                                {"contest", eventOpen ? contestView(eventId, sessionId) : QJsonObject()}})
                           .toJson(QJsonDocument::Compact);
     body.chop(1);
     body.append(",\"requests\":").append(pending).append(",\"wins\":");
@@ -334,14 +361,14 @@ HttpResponse GuestRoutes::postRequest(HttpRequest &request)
     if (pickedId) {
         track = eventTrack(guest.event, *pickedId);
         if (!track)
-            throw HttpError(404, QStringLiteral("this track is not in the event's library"));
+            throw HttpError(404, QStringLiteral("this track is not in the event's library"), QStringLiteral("track_not_found"));
         title = track->value("title").toString();
         artist = track->value("artist").toString();
     } else {
         title = in.string("title", kMaxTitleLength).trimmed();
         artist = in.has("artist") ? in.string("artist", kMaxTitleLength).trimmed() : QString();
         if (title.isEmpty())
-            JsonInput::fail(QStringLiteral("\"title\" must not be empty"));
+            throw HttpError(400, QStringLiteral("\"title\" must not be empty"), QStringLiteral("title_missing"));
         // A request that names a track of the event's libraries is linked to it.
         track = m_ctx.db.row(QStringLiteral("SELECT t.id, t.bpm, t.key_notation FROM tracks t "
                                             "JOIN event_libraries el ON el.library_id = t.library_id "
@@ -365,7 +392,7 @@ HttpResponse GuestRoutes::postRequest(HttpRequest &request)
             continue;
         const qint64 existing = open.value("id").toLongLong();
         if (open.value("device_id").toString() == guest.deviceId)
-            throw HttpError(409, QStringLiteral("you already asked for this song"));
+            throw HttpError(409, QStringLiteral("you already asked for this song"), QStringLiteral("already_requested"));
         const qint64 votes = castVote(guest, existing, open.value("track_id").toLongLong());
         ServiceLog::info(QStringLiteral("request for a song already asked for counted as a vote on %1 at event %2"),
                          existing, guest.eventId);
@@ -377,12 +404,12 @@ HttpResponse GuestRoutes::postRequest(HttpRequest &request)
     }
 
     if (voteOnlyNow(guest))
-        throw HttpError(403, QStringLiteral("only votes are taken right now"));
+        throw HttpError(403, QStringLiteral("only votes are taken right now"), QStringLiteral("vote_only"));
     const qint64 max = guest.prefs.value("maxRequestsPerGuest").toInteger();
     const qint64 mine = m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM requests WHERE event_id = ? AND device_id = ?"),
                                         {guest.eventId, guest.deviceId}).toLongLong();
     if (max > 0 && mine >= max)
-        throw HttpError(429, QStringLiteral("you have used all %1 of your requests").arg(max));
+        throw HttpError(429, QStringLiteral("you have used all %1 of your requests").arg(max), QStringLiteral("request_limit"));
     checkFlood(guest, QStringLiteral("requests"), QStringLiteral("requestsPerWindow"), QStringLiteral("requests"));
 
     Database::Transaction tx(m_ctx.db);
@@ -409,9 +436,9 @@ HttpResponse GuestRoutes::vote(HttpRequest &request)
     const auto target = m_ctx.db.row(QStringLiteral("SELECT status, track_id FROM requests WHERE id = ? AND event_id = ?"),
                                      {requestId, guest.eventId});
     if (!target)
-        throw HttpError(404, QStringLiteral("request not found"));
+        throw HttpError(404, QStringLiteral("request not found"), QStringLiteral("request_not_found"));
     if (target->value("status").toString() != QLatin1String("pending"))
-        throw HttpError(409, QStringLiteral("this request is no longer open for votes"));
+        throw HttpError(409, QStringLiteral("this request is no longer open for votes"), QStringLiteral("request_closed"));
     return HttpResponse::json({{"voteCount", castVote(guest, requestId, target->value("track_id").toLongLong())}});
 }
 
@@ -421,12 +448,12 @@ qint64 GuestRoutes::castVote(const Guest &guest, qint64 requestId, qint64 trackI
     const qint64 mine = m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM votes WHERE event_id = ? AND device_id = ?"),
                                         {guest.eventId, guest.deviceId}).toLongLong();
     if (max > 0 && mine >= max)
-        throw HttpError(429, QStringLiteral("you have used all %1 of your votes").arg(max));
+        throw HttpError(429, QStringLiteral("you have used all %1 of your votes").arg(max), QStringLiteral("vote_limit"));
 
     Database::Transaction tx(m_ctx.db);
     if (m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM votes WHERE request_id = ? AND device_id = ?"),
                         {requestId, guest.deviceId}).toInt() > 0)
-        throw HttpError(409, QStringLiteral("you already voted for this request"));
+        throw HttpError(409, QStringLiteral("you already voted for this request"), QStringLiteral("already_voted"));
     m_ctx.db.exec(QStringLiteral("INSERT INTO votes (request_id, event_id, device_id, created_ms) VALUES (?, ?, ?, ?)"),
                   {requestId, guest.eventId, guest.deviceId, Wire::nowMs()});
     m_ctx.db.exec(QStringLiteral("UPDATE requests SET vote_count = vote_count + 1 WHERE id = ?"), {requestId});
@@ -484,9 +511,9 @@ HttpResponse GuestRoutes::djPage(HttpRequest &request)
 {
     const auto event = m_ctx.db.row(QStringLiteral("SELECT id FROM events WHERE id = ?"), {request.param(0)});
     if (!event)
-        return missingEventPage();
+        return missingEventPage(request);
     // Static like the guest page: the script reads the event id from the address.
-    HttpResponse r = resource(QStringLiteral(":/service/dj.html"), "text/html; charset=utf-8");
+    HttpResponse r = languagePage(QStringLiteral(":/service/dj.html"), request);
     r.addHeader("Content-Security-Policy",
                 "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data: http: https:; connect-src 'self'; "
                 "base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
@@ -538,7 +565,7 @@ HttpResponse GuestRoutes::postMessage(HttpRequest &request)
     Guest guest = admit(request, in.object(), true);
     const QString content = in.string("content", kMaxMessageLength).trimmed();
     if (content.isEmpty())
-        JsonInput::fail(QStringLiteral("\"content\" must not be empty"));
+        throw HttpError(400, QStringLiteral("\"content\" must not be empty"), QStringLiteral("message_missing"));
     const qint64 cooldownS = qMax(guest.prefs.value("messageCooldownSeconds").toInteger(),
                                   guest.prefs.value("guestMessageCooldownMinutes").toInteger() * 60);
     const qint64 now = Wire::nowMs();
@@ -548,7 +575,8 @@ HttpResponse GuestRoutes::postMessage(HttpRequest &request)
                                               {guest.eventId, guest.deviceId});
         if (!last.isNull() && now - last.toLongLong() < cooldownS * 1000) {
             const qint64 wait = (cooldownS * 1000 - (now - last.toLongLong()) + 999) / 1000;
-            HttpResponse r = HttpResponse::error(429, QStringLiteral("please wait %1 s before the next message").arg(wait));
+            HttpResponse r = HttpResponse::error(429, QStringLiteral("please wait %1 s before the next message").arg(wait),
+                                                 QStringLiteral("message_cooldown"));
             r.addHeader("Retry-After", QByteArray::number(wait));
             return r;
         }
@@ -602,9 +630,10 @@ HttpResponse GuestRoutes::conversation(HttpRequest &request)
 
 HttpResponse GuestRoutes::adPage(HttpRequest &request)
 {
-    const QJsonObject ad = m_ctx.activeAd(m_ctx.event(request.param(0)));
+    const QSqlRecord event = m_ctx.event(request.param(0));
+    const QJsonObject ad = event.value("is_active").toInt() != 0 ? m_ctx.activeAd(event) : QJsonObject();
     if (ad.isEmpty())
-        throw HttpError(404, QStringLiteral("no ad is shown"));
+        throw HttpError(404, QStringLiteral("no ad is shown"), QStringLiteral("no_ad"));
     return ServiceContext::adDocument(ad.value("html").toString());
 }
 
@@ -614,7 +643,7 @@ HttpResponse GuestRoutes::broadcastAdPage(HttpRequest &request)
     const auto row = m_ctx.db.row(QStringLiteral("SELECT ad_html FROM broadcasts WHERE event_id = ? AND id = ?"),
                                   {eventId, ServiceContext::idParam(request, 1)});
     if (!row || row->value("ad_html").isNull())
-        throw HttpError(404, QStringLiteral("no such broadcast ad"));
+        throw HttpError(404, QStringLiteral("no such broadcast ad"), QStringLiteral("no_ad"));
     return ServiceContext::adDocument(row->value("ad_html").toString());
 }
 
@@ -704,16 +733,16 @@ HttpResponse GuestRoutes::enterContest(HttpRequest &request)
     const auto c = m_ctx.db.row(QStringLiteral("SELECT * FROM contests WHERE id = ? AND event_id = ?"),
                                 {contestId, guest.eventId});
     if (!c)
-        throw HttpError(404, QStringLiteral("contest not found"));
+        throw HttpError(404, QStringLiteral("contest not found"), QStringLiteral("contest_not_found"));
     if (c->value("is_active").toInt() == 0)
-        throw HttpError(409, QStringLiteral("this contest is not running"));
+        throw HttpError(409, QStringLiteral("this contest is not running"), QStringLiteral("contest_closed"));
     const QString type = c->value("type").toString();
     const std::optional<QString> answer = in.optionalString("answer", kMaxMessageLength);
     if ((type == QLatin1String("trivia") || type == QLatin1String("bestMessage"))
         && (!answer || answer->trimmed().isEmpty()))
-        JsonInput::fail(QStringLiteral("\"answer\" is needed for this contest"));
+        throw HttpError(400, QStringLiteral("\"answer\" is needed for this contest"), QStringLiteral("answer_missing"));
     if (guest.name.isEmpty())
-        JsonInput::fail(QStringLiteral("\"guestName\" is needed to enter a contest"));
+        throw HttpError(400, QStringLiteral("\"guestName\" is needed to enter a contest"), QStringLiteral("name_missing"));
 
     const qint64 round = c->value("current_round").toLongLong();
     Database::Transaction tx(m_ctx.db);
@@ -722,7 +751,7 @@ HttpResponse GuestRoutes::enterContest(HttpRequest &request)
     if (m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM contest_entries WHERE contest_id = ? AND round = ? "
                                        "AND (session_id = ? OR device_id = ?)"),
                         {contestId, round, guest.sessionId, guest.deviceId}).toInt() > 0)
-        throw HttpError(409, QStringLiteral("you are already taking part"));
+        throw HttpError(409, QStringLiteral("you are already taking part"), QStringLiteral("already_entered"));
     const qint64 ticket = c->value("next_ticket").toLongLong();
     m_ctx.db.exec(QStringLiteral("INSERT INTO contest_entries (id, contest_id, round, session_id, device_id, guest_name, "
                                  "ticket_number, entered_at, entry_content) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),

@@ -28,9 +28,13 @@ struct HttpResponse
         return r;
     }
 
-    static HttpResponse error(int status, const QString &message)
+    // A refusal: {"error": message}, with "code" beside it when given.
+    static HttpResponse error(int status, const QString &message, const QString &code = {})
     {
-        return json(QJsonObject{{"error", message}}, status);
+        QJsonObject body{{"error", message}};
+        if (!code.isEmpty())
+            body.insert("code", code);
+        return json(body, status);
     }
 
     // The reply of a write whose answer the client discards.

@@ -82,7 +82,7 @@ JsonInput JsonInput::parse(const QByteArray &body, bool emptyIsObject)
 
 void JsonInput::fail(const QString &message)
 {
-    throw HttpError(400, message);
+    throw HttpError(400, message, QStringLiteral("invalid_input"));
 }
 
 QJsonValue JsonInput::require(const QString &key) const

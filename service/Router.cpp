@@ -71,9 +71,9 @@ HttpResponse Router::route(HttpRequest &request) const
     int status = 404;
     const Route *route = lookup(request.method, request.path, &params, &status);
     if (status == 405)
-        return HttpResponse::error(405, QStringLiteral("method not allowed"));
+        return HttpResponse::error(405, QStringLiteral("method not allowed"), QStringLiteral("method_not_allowed"));
     if (!route)
-        return HttpResponse::error(404, QStringLiteral("not found"));
+        return HttpResponse::error(404, QStringLiteral("not found"), QStringLiteral("not_found"));
     request.params = params;
     return route->handler(request);
 }

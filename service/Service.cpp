@@ -331,24 +331,25 @@ std::optional<HttpResponse> Service::checkHead(HttpRequest &request, qint64 cont
     const bool venueSide = isVenueSide(request);
     const Router::Match match = m_router.find(request.method, request.path, venueSide);
     if (match.status == 404)
-        return HttpResponse::error(404, QStringLiteral("not found"));
+        return HttpResponse::error(404, QStringLiteral("not found"), QStringLiteral("not_found"));
     if (match.status == 405)
-        return HttpResponse::error(405, QStringLiteral("method not allowed"));
+        return HttpResponse::error(405, QStringLiteral("method not allowed"), QStringLiteral("method_not_allowed"));
     if (match.access == Router::Access::Open && venueSide)
-        return HttpResponse::error(404, QStringLiteral("not found"));
+        return HttpResponse::error(404, QStringLiteral("not found"), QStringLiteral("not_found"));
     if (match.access == Router::Access::Dj) {
         try {
             m_auth.authenticate(request);
             request.signedIn = true;
         } catch (const HttpError &e) {
-            return HttpResponse::error(e.status, e.message);
+            return HttpResponse::error(e.status, e.message, e.code);
         } catch (const StorageError &e) {
             ServiceLog::warning(QStringLiteral("storage failure: %1"), e.detail);
-            return HttpResponse::error(500, QStringLiteral("the service could not check this sign-in"));
+            return HttpResponse::error(500, QStringLiteral("the service could not check this sign-in"), QStringLiteral("storage_failed"));
         }
     }
     if (contentLength > match.maxBody)
-        return HttpResponse::error(413, QStringLiteral("request body larger than %1 bytes").arg(match.maxBody));
+        return HttpResponse::error(413, QStringLiteral("request body larger than %1 bytes").arg(match.maxBody),
+                                   QStringLiteral("body_too_large"));
     return std::nullopt;
 }
 
@@ -395,13 +396,14 @@ HttpResponse Service::route(HttpRequest &request)
     try {
         return m_router.route(request);
     } catch (const HttpError &e) {
-        return HttpResponse::error(e.status, e.message);
+        return HttpResponse::error(e.status, e.message, e.code);
     } catch (const StorageError &e) {
         ServiceLog::warning(QStringLiteral("storage failure: %1"), e.detail);
-        return HttpResponse::error(500, QStringLiteral("the service could not store this; nothing was changed"));
+        return HttpResponse::error(500, QStringLiteral("the service could not store this; nothing was changed"),
+                                   QStringLiteral("storage_failed"));
     } catch (const std::exception &e) {
         ServiceLog::warning(QStringLiteral("unexpected failure: %1"), e.what());
-        return HttpResponse::error(500, QStringLiteral("internal error"));
+        return HttpResponse::error(500, QStringLiteral("internal error"), QStringLiteral("internal"));
     }
 }
 

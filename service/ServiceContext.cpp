@@ -47,7 +47,7 @@ QSqlRecord ServiceContext::event(const QString &eventId)
 {
     const auto row = db.row(QStringLiteral("SELECT * FROM events WHERE id = ?"), {eventId});
     if (!row)
-        throw HttpError(404, QStringLiteral("event not found"));
+        throw HttpError(404, QStringLiteral("event not found"), QStringLiteral("event_not_found"));
     return *row;
 }
 

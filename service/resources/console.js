@@ -13,6 +13,30 @@
 
   const $ = (id) => document.getElementById(id);
   const status = (text) => { $("status").textContent = text; };
+  // One language, the one the service set on <html lang> from the browser's
+  // Accept-Language.
+  const TEXTS = {
+    de: {
+      title: "Web-Konsole",
+      pending: "Offene Wünsche",
+      noRequests: "Keine offenen Wünsche.",
+      loading: "Wird geladen …",
+      openFromApp: "Öffne die Web-Konsole aus der Jukora-App, um dich anzumelden.",
+      expired: "Diese Sitzung gilt nicht mehr: Öffne die Web-Konsole noch einmal aus der Jukora-App.",
+    },
+    en: {
+      title: "Web console",
+      pending: "Pending requests",
+      noRequests: "No pending requests.",
+      loading: "Loading …",
+      openFromApp: "Open the web console from the Jukora app to sign in.",
+      expired: "The session is not usable any more: open the web console from the Jukora app again.",
+    },
+  };
+  const t = TEXTS[document.documentElement.lang] || TEXTS.de;
+  for (const el of document.querySelectorAll("[data-text]")) el.textContent = t[el.dataset.text];
+  document.title = t.title;
+  status(t.loading);
 
   async function get(path, withToken) {
     const headers = withToken ? { Authorization: "Bearer " + token } : {};
@@ -24,7 +48,7 @@
 
   async function start() {
     if (!token || !eventId || !/^[A-Za-z0-9_-]{1,64}$/.test(eventId)) {
-      status("Open the web console from the Jukora app to sign in.");
+      status(t.openFromApp);
       return;
     }
     try {
@@ -45,7 +69,7 @@
       $("event").hidden = false;
       status("");
     } catch (error) {
-      status("The session is not usable any more: open the web console from the Jukora app again.");
+      status(t.expired);
     }
   }
 

@@ -5,6 +5,34 @@
 
   const eventId = decodeURIComponent(location.pathname.split('/')[2] || '');
   const $ = (id) => document.getElementById(id);
+  // One language, the one the service set on <html lang> from the browser's
+  // Accept-Language.
+  const TEXTS = {
+    de: {
+      guestLink: 'Song wünschen',
+      live: 'Jetzt live: Wünsche sind offen.',
+      notLive: 'Gerade nicht live.',
+      starts: (when) => 'Beginn: ' + when,
+      notFound: 'Dieses Event gibt es nicht.',
+      network: 'Keine Verbindung – bitte prüfe dein Netz und lade die Seite neu.',
+      failed: 'Die Seite konnte nicht geladen werden – bitte versuch es noch einmal.',
+    },
+    en: {
+      guestLink: 'Request a song',
+      live: 'Live now: requests are open.',
+      notLive: 'Not live right now.',
+      starts: (when) => 'Starts ' + when,
+      notFound: 'This event does not exist.',
+      network: 'No connection – please check your network and reload the page.',
+      failed: 'The page could not be loaded – please try again.',
+    },
+  };
+  const lang = TEXTS[document.documentElement.lang] ? document.documentElement.lang : 'de';
+  const t = TEXTS[lang];
+  for (const el of document.querySelectorAll('[data-text]')) el.textContent = t[el.dataset.text];
+  // Dates in the page's language with the browser's own regional form
+  // (en-GB, de-AT, …) when it names one, in the browser's time zone.
+  const locale = (navigator.languages || []).find((l) => l.toLowerCase().split('-')[0] === lang) || lang;
   const SOCIALS = [
     ['instagram', 'Instagram'], ['tiktok', 'TikTok'], ['soundcloud', 'SoundCloud'], ['youtube', 'YouTube'],
     ['mixcloud', 'Mixcloud'], ['facebook', 'Facebook'], ['whatsappGroup', 'WhatsApp'],
@@ -12,13 +40,17 @@
   const isWebAddress = (value) => typeof value === 'string' && /^https?:\/\/[^\s]+$/i.test(value);
 
   async function load() {
-    let data;
+    let response;
+    let data = null;
     try {
-      const response = await fetch('/api/guest/events/' + encodeURIComponent(eventId) + '/dj');
-      data = await response.json();
-      if (!response.ok) throw new Error(data.error || ('Error ' + response.status));
+      response = await fetch('/api/guest/events/' + encodeURIComponent(eventId) + '/dj');
     } catch (e) {
-      $('status').textContent = e.message;
+      $('status').textContent = t.network;
+      return;
+    }
+    try { data = await response.json(); } catch (e) { /* not JSON */ }
+    if (!response.ok || !data) {
+      $('status').textContent = response.status === 404 ? t.notFound : t.failed;
       return;
     }
     const profile = data.profile || null;
@@ -48,11 +80,11 @@
       }
     }
     $('dj-event-name').textContent = data.eventName || '';
-    $('dj-event-state').textContent = data.isLive ? 'Live now: requests are open.' : 'Not live right now.';
+    $('dj-event-state').textContent = data.isLive ? t.live : t.notLive;
     if (data.startsAt) {
       const start = new Date(data.startsAt);
       if (!isNaN(start)) {
-        $('dj-event-start').textContent = 'Starts ' + start.toLocaleString();
+        $('dj-event-start').textContent = t.starts(new Intl.DateTimeFormat(locale, { dateStyle: 'full', timeStyle: 'short' }).format(start));
         $('dj-event-start').hidden = false;
       }
     }

@@ -1,11 +1,186 @@
 // Guest page: request songs, vote, write to the DJ. Everything a guest
-// typed is put on the page as text, never as markup.
+// typed is put on the page as text, never as markup. The page speaks one
+// language, the one the service chose from the browser's Accept-Language
+// and set on <html lang>; the service's refusals are shown by their code.
 (function () {
   'use strict';
 
   const eventId = decodeURIComponent(location.pathname.split('/')[1] || '');
   const api = '/api/guest/events/' + encodeURIComponent(eventId);
   const $ = (id) => document.getElementById(id);
+
+  const TEXTS = {
+    de: {
+      pageTitle: 'Musikwünsche',
+      closed: 'Dieses Event nimmt gerade keine Wünsche an.',
+      contestEnter: 'Teilnehmen',
+      contestAnswer: 'Deine Nachricht',
+      wins: 'Deine Gewinne',
+      requestHeading: 'Song wünschen',
+      librarySearch: 'In der Musik des DJs suchen',
+      title: 'Titel',
+      artist: 'Interpret',
+      name: 'Dein Name',
+      sendRequest: 'Wunsch senden',
+      voteOnly: 'Gerade werden nur Stimmen angenommen.',
+      requests: 'Wünsche',
+      messageHeading: 'Nachricht an den DJ',
+      sendMessage: 'Nachricht senden',
+      close: 'Schließen',
+      ticket: (n) => 'Deine Ticketnummer: ' + n,
+      entered: 'Du bist dabei!',
+      winner: (name) => '🏆 Gewonnen hat: ' + name,
+      winTicket: (n) => ' (Ticket #' + n + ')',
+      redeemed: 'Preis eingelöst',
+      showAtBar: 'An der Bar vorzeigen',
+      you: 'Du: ',
+      dj: 'DJ: ',
+      vote: (n) => 'Für diesen Wunsch stimmen, bisher ' + n,
+      picked: '✓ Aus der Musik des DJs',
+      notInLibrary: 'Nicht in der Musik des DJs – gib Titel und Interpret unten ein.',
+      requestSent: 'Wunsch gesendet!',
+      votedInstead: 'Schon gewünscht – deine Stimme wurde gezählt!',
+      voteCounted: 'Stimme gezählt!',
+      messageSent: 'Nachricht gesendet!',
+      // What each kind of contest asks of the guests.
+      rules: {
+        tombola: "Tippe auf 'Teilnehmen' um ins Los zu kommen!",
+        voteRaffle: 'Vote für Songs – wer am meisten voted, gewinnt!',
+        trivia: 'Beantworte die Frage zuerst richtig und gewinne!',
+        luckyTicket: 'Du bist dabei! Deine Ticketnummer wird angezeigt.',
+        bestMessage: 'Schick dem DJ eine Nachricht – die beste gewinnt!',
+      },
+      errors: {
+        network: 'Keine Verbindung – bitte prüfe dein Netz und versuch es noch einmal.',
+        event_closed: 'Dieses Event nimmt gerade keine Wünsche an.',
+        event_not_found: 'Dieses Event gibt es nicht.',
+        banned: 'Du kannst bei diesem Event nicht mitmachen.',
+        name_blocked: 'Bitte wähle einen anderen Namen.',
+        flood_banned: 'Zu viel auf einmal – du bist eine Weile gesperrt.',
+        title_missing: 'Bitte gib einen Titel ein.',
+        message_missing: 'Bitte schreib eine Nachricht.',
+        answer_missing: 'Bitte gib eine Antwort ein.',
+        name_missing: 'Bitte gib unten deinen Namen ein, um mitzumachen.',
+        track_not_found: 'Dieser Song ist nicht mehr in der Musik des DJs.',
+        already_requested: 'Diesen Song hast du dir schon gewünscht.',
+        vote_only: 'Gerade werden nur Stimmen angenommen – stimm für einen Wunsch ab.',
+        request_limit: 'Du hast alle deine Wünsche aufgebraucht.',
+        vote_limit: 'Du hast alle deine Stimmen aufgebraucht.',
+        already_voted: 'Für diesen Wunsch hast du schon gestimmt.',
+        request_not_found: 'Dieser Wunsch ist nicht mehr offen.',
+        request_closed: 'Dieser Wunsch ist nicht mehr offen.',
+        message_cooldown: (e) => (e.retryAfter ? 'Bitte warte noch ' + e.retryAfter + ' s bis zur nächsten Nachricht.'
+          : 'Bitte warte kurz bis zur nächsten Nachricht.'),
+        contest_not_found: 'Dieses Gewinnspiel läuft nicht mehr.',
+        contest_closed: 'Dieses Gewinnspiel läuft nicht mehr.',
+        already_entered: 'Du bist schon dabei.',
+        invalid_input: 'Bitte prüfe deine Eingabe.',
+        busy: 'Gerade ist viel los – bitte versuch es gleich noch einmal.',
+        wait: (e) => (e.retryAfter ? 'Bitte warte ' + e.retryAfter + ' s und versuch es dann noch einmal.'
+          : 'Bitte warte kurz und versuch es dann noch einmal.'),
+        failed: 'Da ist etwas schiefgegangen – bitte versuch es noch einmal.',
+        refused: 'Das hat nicht geklappt.',
+      },
+    },
+    en: {
+      pageTitle: 'Song requests',
+      closed: 'This event is closed for requests right now.',
+      contestEnter: 'Take part',
+      contestAnswer: 'Your message',
+      wins: 'Your wins',
+      requestHeading: 'Request a song',
+      librarySearch: 'Find it in the DJ\'s library',
+      title: 'Title',
+      artist: 'Artist',
+      name: 'Your name',
+      sendRequest: 'Send request',
+      voteOnly: 'Only votes are taken right now.',
+      requests: 'Requests',
+      messageHeading: 'Message to the DJ',
+      sendMessage: 'Send message',
+      close: 'Close',
+      ticket: (n) => 'Your ticket number: ' + n,
+      entered: 'You\'re in!',
+      winner: (name) => '🏆 The winner is: ' + name,
+      winTicket: (n) => ' (ticket #' + n + ')',
+      redeemed: 'Prize redeemed',
+      showAtBar: 'Show this at the bar',
+      you: 'You: ',
+      dj: 'DJ: ',
+      vote: (n) => 'Vote for this request, ' + n + ' so far',
+      picked: '✓ From the DJ\'s library',
+      notInLibrary: 'Not in the library – type title and artist below.',
+      requestSent: 'Request sent!',
+      votedInstead: 'Already requested – your vote was added!',
+      voteCounted: 'Vote counted!',
+      messageSent: 'Message sent!',
+      rules: {
+        tombola: "Tap 'Take part' to get into the draw!",
+        voteRaffle: 'Vote for songs – whoever votes most wins!',
+        trivia: 'Be the first to answer the question right and win!',
+        luckyTicket: 'You\'re in! Your ticket number is shown.',
+        bestMessage: 'Send the DJ a message – the best one wins!',
+      },
+      errors: {
+        network: 'No connection – please check your network and try again.',
+        event_closed: 'This event is closed for requests right now.',
+        event_not_found: 'This event does not exist.',
+        banned: 'You can\'t take part in this event.',
+        name_blocked: 'Please choose another name.',
+        flood_banned: 'Too much at once – you are paused for a while.',
+        title_missing: 'Please enter a title.',
+        message_missing: 'Please write a message.',
+        answer_missing: 'Please enter an answer.',
+        name_missing: 'Please enter your name below to take part.',
+        track_not_found: 'This song is no longer in the DJ\'s library.',
+        already_requested: 'You already asked for this song.',
+        vote_only: 'Only votes are taken right now – vote for a request.',
+        request_limit: 'You have used all your requests.',
+        vote_limit: 'You have used all your votes.',
+        already_voted: 'You already voted for this request.',
+        request_not_found: 'This request is no longer open.',
+        request_closed: 'This request is no longer open.',
+        message_cooldown: (e) => (e.retryAfter ? 'Please wait ' + e.retryAfter + ' s before your next message.'
+          : 'Please wait a moment before your next message.'),
+        contest_not_found: 'This contest is no longer running.',
+        contest_closed: 'This contest is no longer running.',
+        already_entered: 'You are already taking part.',
+        invalid_input: 'Please check what you typed.',
+        busy: 'It is very busy right now – please try again in a moment.',
+        wait: (e) => (e.retryAfter ? 'Please wait ' + e.retryAfter + ' s and try again.'
+          : 'Please wait a moment and try again.'),
+        failed: 'Something went wrong – please try again.',
+        refused: 'That did not work.',
+      },
+    },
+  };
+  const lang = TEXTS[document.documentElement.lang] ? document.documentElement.lang : 'de';
+  const t = TEXTS[lang];
+  for (const el of document.querySelectorAll('[data-text]')) el.textContent = t[el.dataset.text];
+  for (const el of document.querySelectorAll('[data-placeholder]')) el.placeholder = t[el.dataset.placeholder];
+  for (const el of document.querySelectorAll('[data-label]')) el.setAttribute('aria-label', t[el.dataset.label]);
+  document.title = t.pageTitle;
+
+  // A refusal of the service: its status, its code and, for a wait, the
+  // seconds of Retry-After. A fetch that never got an answer is "network".
+  class ServiceError extends Error {
+    constructor(status, code, retryAfter) {
+      super(code || ('status ' + status));
+      this.status = status;
+      this.code = code;
+      this.retryAfter = retryAfter;
+    }
+  }
+  function describe(err) {
+    if (!(err instanceof ServiceError)) return t.errors.network;
+    const known = Object.prototype.hasOwnProperty.call(t.errors, err.code) ? t.errors[err.code] : null;
+    if (typeof known === 'function') return known(err);
+    if (known) return known;
+    if (err.status === 503) return t.errors.busy;
+    if (err.status === 429) return t.errors.wait(err);
+    if (err.status >= 500) return t.errors.failed;
+    return t.errors.refused;
+  }
 
   function randomId() {
     const bytes = new Uint8Array(16);
@@ -30,14 +205,22 @@
   function status(text) { $('status').textContent = text || ''; }
 
   async function call(method, path, body) {
-    const response = await fetch(api + path, {
-      method,
-      headers: body ? { 'Content-Type': 'application/json' } : {},
-      body: body ? JSON.stringify(body) : undefined,
-    });
+    let response;
+    try {
+      response = await fetch(api + path, {
+        method,
+        headers: body ? { 'Content-Type': 'application/json' } : {},
+        body: body ? JSON.stringify(body) : undefined,
+      });
+    } catch (e) {
+      throw new ServiceError(0, 'network');
+    }
     let data = {};
     try { data = await response.json(); } catch (e) { /* empty reply */ }
-    if (!response.ok) throw new Error(data.error || ('Error ' + response.status));
+    if (!response.ok) {
+      const wait = parseInt(response.headers.get('Retry-After') || '', 10);
+      throw new ServiceError(response.status, typeof data.code === 'string' ? data.code : '', wait > 0 ? wait : 0);
+    }
     return data;
   }
 
@@ -93,7 +276,7 @@
     $('contest-prize').textContent = '🎁 ' + c.prize;
     $('contest-description').textContent = c.description;
     $('contest-description').hidden = !c.description;
-    $('contest-rule').textContent = c.rule || '';
+    $('contest-rule').textContent = t.rules[c.type] || t.rules.tombola;
     $('contest-question').hidden = !c.question;
     $('contest-question').textContent = c.question || '';
     const options = $('contest-options');
@@ -110,9 +293,9 @@
     $('contest-answer').hidden = c.type !== 'bestMessage' || c.entered;
     $('contest-enter').hidden = quiz || c.entered;
     $('contest-ticket').hidden = !c.entered;
-    $('contest-ticket').textContent = c.ticketNumber ? 'Deine Ticketnummer: ' + c.ticketNumber : 'Du bist dabei!';
+    $('contest-ticket').textContent = c.ticketNumber ? t.ticket(c.ticketNumber) : t.entered;
     $('contest-winner').hidden = !c.winnerName;
-    $('contest-winner').textContent = c.winnerName ? '🏆 Gewonnen hat: ' + c.winnerName : '';
+    $('contest-winner').textContent = c.winnerName ? t.winner(c.winnerName) : '';
   }
 
   function renderWins(wins) {
@@ -123,10 +306,10 @@
       const li = document.createElement('li');
       li.className = 'win';
       let line = '🎉 ' + (w.emoji ? w.emoji + ' ' : '') + w.title + ': ' + w.prize;
-      if (w.ticketNumber) line += ' (Ticket #' + w.ticketNumber + ')';
+      if (w.ticketNumber) line += t.winTicket(w.ticketNumber);
       li.append(text('span', line));
       li.append(document.createElement('br'));
-      const link = text('a', w.redeemed ? 'Preis eingelöst' : 'An der Bar vorzeigen', 'verify');
+      const link = text('a', w.redeemed ? t.redeemed : t.showAtBar, 'verify');
       link.href = w.verifyUrl;
       link.rel = 'noreferrer';
       li.append(link);
@@ -141,16 +324,25 @@
       await call('POST', '/contests/' + encodeURIComponent(contest.id) + '/enter', { deviceId, sessionId, guestName: guestName(), answer });
       refresh();
     } catch (err) {
-      $('contest-refusal').textContent = err.message;
+      $('contest-refusal').textContent = describe(err);
       $('contest-refusal').hidden = false;
     }
   }
 
+  // An event taken offline is closed: the page says so, takes nothing in and
+  // shows neither contest nor ad; the requests and the guest's wins stay.
+  let closed = false;
+  const closedControls = ['library-search', 'title', 'artist', 'name', 'message', 'send-message'];
+
   function render(data) {
     const ev = data.event;
-    $('event-name').textContent = ev.event_name || 'Song requests';
+    closed = !ev.is_active;
+    $('closed').hidden = !closed;
+    for (const id of closedControls) $(id).disabled = closed;
+    if (closed) $('library-results').replaceChildren();
+    $('event-name').textContent = ev.event_name || t.pageTitle;
     $('dj-name').textContent = ev.dj_name || '';
-    document.title = ev.event_name || 'Song requests';
+    document.title = ev.event_name || t.pageTitle;
     const np = ev.nowPlaying;
     $('now-playing').hidden = !np;
     if (np) $('now-playing').textContent = '▶ ' + np.track_artist + ' – ' + np.track_title;
@@ -159,8 +351,8 @@
     $('welcome').textContent = page.welcomeMessage || '';
     $('banner').hidden = !page.bannerUrl;
     if (page.bannerUrl) $('banner').src = page.bannerUrl;
-    $('vote-only').hidden = !page.voteOnly;
-    $('send-request').disabled = !!page.voteOnly || !ev.is_active;
+    $('vote-only').hidden = !page.voteOnly || closed;
+    $('send-request').disabled = !!page.voteOnly || closed;
 
     const list = $('requests');
     list.replaceChildren();
@@ -172,13 +364,14 @@
       if (r.guest_name) what.append(document.createElement('br'), text('span', r.guest_name, 'who'));
       const button = text('button', '▲ ' + r.vote_count, 'vote');
       button.type = 'button';
-      button.disabled = r.voted;
+      button.setAttribute('aria-label', t.vote(r.vote_count));
+      button.disabled = r.voted || closed;
       button.addEventListener('click', () => vote(r.id));
       li.append(what, button);
       list.append(li);
     }
 
-    contest = data.contest && data.contest.id ? data.contest : null;
+    contest = !closed && data.contest && data.contest.id ? data.contest : null;
     renderContest(contest);
     renderWins(data.wins || []);
   }
@@ -188,16 +381,25 @@
   // then, and the reply's ad is not applied. Every live ad event counts one
   // generation; a reply applies its ad only if none came while it was asked.
   // A reply with the ad already on the page leaves it as it is (not loaded
-  // again, and closed if the guest closed it).
+  // again, and closed if the guest closed it). While the event is closed no
+  // ad shows; the latest live word is kept for when it opens again.
   let adGeneration = 0;
+  let liveAd = null;
   async function refresh() {
     const asked = adGeneration;
+    const wasClosed = closed;
     try {
       const data = await call('GET', '?deviceId=' + encodeURIComponent(deviceId) + '&sessionId=' + encodeURIComponent(sessionId));
       render(data);
-      if (asked === adGeneration && JSON.stringify(data.ad || null) !== shownAd) showAd(data.ad);
+      if (closed) {
+        if (shownAd !== 'null') showAd(null);
+      } else if (asked === adGeneration) {
+        if (JSON.stringify(data.ad || null) !== shownAd) showAd(data.ad);
+      } else if (wasClosed) {
+        showAd(liveAd);
+      }
     } catch (e) {
-      status(e.message);
+      status(describe(e));
     }
   }
 
@@ -218,7 +420,7 @@
         }
         list.append(item);
       }
-      for (const m of data.messages) list.append(text('li', (m.is_dj_reply ? 'DJ: ' : 'You: ') + m.content, m.is_dj_reply ? 'dj' : ''));
+      for (const m of data.messages) list.append(text('li', (m.is_dj_reply ? t.dj : t.you) + m.content, m.is_dj_reply ? 'dj' : ''));
     } catch (e) { /* shown on the next action */ }
   }
 
@@ -242,7 +444,7 @@
     pickedTrackId = track.id;
     $('title').value = track.title;
     $('artist').value = track.artist;
-    $('picked').textContent = '✓ From the DJ\'s library';
+    $('picked').textContent = t.picked;
     $('picked').hidden = false;
     $('library-search').value = '';
     $('library-results').replaceChildren();
@@ -267,9 +469,9 @@
         item.append(button);
         list.append(item);
       }
-      if (!data.tracks.length) list.append(text('li', 'Not in the library – type title and artist below.', 'who'));
+      if (!data.tracks.length) list.append(text('li', t.notInLibrary, 'who'));
     } catch (err) {
-      if (number === searchNumber) status(err.message);
+      if (number === searchNumber) status(describe(err));
     }
   }
   $('library-search').addEventListener('input', () => {
@@ -289,17 +491,17 @@
       $('title').value = '';
       $('artist').value = '';
       clearPick();
-      status(reply.voted ? 'Already requested – your vote was added!' : 'Request sent!');
+      status(reply.voted ? t.votedInstead : t.requestSent);
       refresh();
-    } catch (err) { status(err.message); }
+    } catch (err) { status(describe(err)); }
   });
 
   async function vote(id) {
     try {
       await call('POST', '/requests/' + id + '/vote', { deviceId, sessionId });
-      status('Vote counted!');
+      status(t.voteCounted);
       refresh();
-    } catch (err) { status(err.message); }
+    } catch (err) { status(describe(err)); }
   }
 
   $('message-form').addEventListener('submit', async (e) => {
@@ -307,9 +509,9 @@
     try {
       await call('POST', '/messages', { content: $('message').value, guestName: guestName(), deviceId, sessionId });
       $('message').value = '';
-      status('Message sent!');
+      status(t.messageSent);
       refreshConversation();
-    } catch (err) { status(err.message); }
+    } catch (err) { status(describe(err)); }
   });
 
   $('contest-enter').addEventListener('click', () => {
@@ -355,16 +557,54 @@
   document.addEventListener('visibilitychange', sendState);
   setInterval(sendState, 30000);
 
+  // The service pings every pingInterval and waits pingTimeout for the
+  // answer (both announced in its open packet). A socket that heard nothing
+  // for both together is dead, even if no close ever arrives (a phone that
+  // lost the venue's network keeps such a socket open for minutes): it is
+  // dropped and a new one is made. The same bound covers the opening.
+  let pingInterval = 25000;
+  let pingTimeout = 20000;
+  let livenessTimer = null;
+  function expectLife(from) {
+    clearTimeout(livenessTimer);
+    livenessTimer = setTimeout(() => drop(from), pingInterval + pingTimeout);
+  }
+  function drop(dead) {
+    if (dead !== socket) return;
+    dead.onmessage = null;
+    dead.onclose = null;
+    try { dead.close(); } catch (e) { /* already closing */ }
+    reconnectSoon(dead);
+  }
+  function reconnectSoon(old) {
+    if (old !== socket) return;
+    clearTimeout(livenessTimer);
+    socket = null;
+    setTimeout(connect, 2000);
+  }
+
   function connect() {
     const scheme = location.protocol === 'https:' ? 'wss://' : 'ws://';
-    socket = new WebSocket(scheme + location.host + '/ws/?EIO=4&transport=websocket');
-    socket.onmessage = (e) => {
+    const current = new WebSocket(scheme + location.host + '/ws/?EIO=4&transport=websocket');
+    socket = current;
+    expectLife(current);
+    current.onmessage = (e) => {
+      expectLife(current);
       const frame = String(e.data);
-      if (frame[0] === '0') { socket.send('40'); return; }
-      if (frame === '2') { socket.send('3'); return; }
+      if (frame[0] === '0') {
+        try {
+          const open = JSON.parse(frame.slice(1));
+          if (open.pingInterval > 0) pingInterval = open.pingInterval;
+          if (open.pingTimeout > 0) pingTimeout = open.pingTimeout;
+        } catch (err) { /* keep the defaults */ }
+        expectLife(current);
+        current.send('40');
+        return;
+      }
+      if (frame === '2') { current.send('3'); return; }
       if (frame.startsWith('40')) {
         state = 'active';
-        socket.send('42' + JSON.stringify(['join-guest', { eventId, deviceId, sessionId }]));
+        current.send('42' + JSON.stringify(['join-guest', { eventId, deviceId, sessionId }]));
         sendState();
         // Whatever changed while the page was not in the channel (first load, a
         // dropped connection) is read once more.
@@ -378,11 +618,11 @@
       const [name, payload] = packet;
       if (name === 'requests-changed' || name === 'event-changed' || name === 'contest-updated' || name === 'contest-winner') refresh();
       else if (name === 'now-playing') refresh();
-      else if (name === 'ad-show') { ++adGeneration; showAd(payload); }
-      else if (name === 'ad-hide') { ++adGeneration; showAd(null); }
+      else if (name === 'ad-show') { ++adGeneration; liveAd = payload; if (!closed) showAd(payload); }
+      else if (name === 'ad-hide') { ++adGeneration; liveAd = null; showAd(null); }
       else if (name === 'dj-reply' || name === 'broadcast') refreshConversation();
     };
-    socket.onclose = () => setTimeout(connect, 2000);
+    current.onclose = () => reconnectSoon(current);
   }
 
   refresh();

@@ -31,6 +31,12 @@ namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
 
+// Every wait below is for a state (a reply, every peer flushed, every session
+// closed). The deadline only ends a run whose server hangs: the burst takes
+// about 18 s on a quiet machine and several times that on two busy cores.
+constexpr int kGiveUpMs = 240'000;
+constexpr timeval kSocketGiveUp {kGiveUpMs / 1000, 0};
+
 qint64 residentBytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -74,28 +80,31 @@ sockaddr_in loopback(quint16 port)
     return to;
 }
 
-// Sends one datagram; with `awaitReply`, waits (20 s at most) for the answer,
-// which tells that the server has handled everything queued before it.
+// Sends one datagram; with `awaitReply`, waits for the answer, which tells
+// that the server has handled everything queued before it. A datagram that
+// met a full receive buffer is gone, so an unanswered one is sent again.
 bool sendDatagram(quint16 port, const QByteArray &bytes, bool awaitReply = false)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     const sockaddr_in to = loopback(port);
-    timeval wait {20, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    ::sendto(fd, bytes.constData(), size_t(bytes.size()), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    const timeval resend {2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &resend, sizeof resend);
+    bool answered = !awaitReply;
     char reply[512];
-    const bool answered = !awaitReply || ::recv(fd, reply, sizeof reply, 0) > 0;
+    for (int attempt = 0; attempt == 0 || (!answered && attempt < kGiveUpMs / 2000); ++attempt) {
+        ::sendto(fd, bytes.constData(), size_t(bytes.size()), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+        answered = answered || ::recv(fd, reply, sizeof reply, 0) > 0;
+    }
     ::close(fd);
     return answered;
 }
 
-// Sends the bytes over TCP and reads until `replyBytes` came back (20 s at most).
+// Sends the bytes over TCP and reads until `replyBytes` came back.
 qsizetype exchange(quint16 port, const QByteArray &bytes, qsizetype replyBytes)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     const sockaddr_in to = loopback(port);
-    timeval wait {20, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &kSocketGiveUp, sizeof kSocketGiveUp);
     qsizetype received = 0;
     if (::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0
         && ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size()) {
@@ -167,7 +176,7 @@ TEST(LanListenersBurst, OverlayHttpAndWebSocket)
             all = peer->flush() && all;
         return all;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return flushAll() && server.connectedClients() >= 60; }, 20'000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flushAll() && server.connectedClients() >= 60; }, kGiveUpMs))
         << server.connectedClients();
     // Designer edits while 60 pages read nothing.
     for (int edit = 0; edit < 4; ++edit) {
@@ -182,7 +191,7 @@ TEST(LanListenersBurst, OverlayHttpAndWebSocket)
     }
     EXPECT_LE(server.unsentBytes(), limits.unsentBudget);
     EXPECT_LT(residentBytes() - before, limits.unsentBudget + 48 * kMiB);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == 0; }, 20'000)) << server.openConnections();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == 0; }, kGiveUpMs)) << server.openConnections();
     EXPECT_EQ(server.unsentBytes(), 0);
 }
 
@@ -294,7 +303,7 @@ TEST_F(LanListenersBurstOnTheLink, PortMapperMountNfsDatabaseAndPortQuery)
         for (const auto &peer : peers)
             all = peer->flush() && all;
         return all && openSessions() == 0;
-    }, 20'000)) << openSessions();
+    }, kGiveUpMs)) << openSessions();
 
     EXPECT_LT(residentBytes() - before, 160 * kMiB);
     EXPECT_LT(linkLogBytes() - logBefore, 2 * CDJLog::kMaxFileBytes);

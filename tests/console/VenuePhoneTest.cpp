@@ -19,6 +19,7 @@
 #include "webservice/ServerTarget.h"
 
 #include "StandInAppStoreTest.h"
+#include "Waits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,7 +36,7 @@ using jukora::live::test::FakeDJManager;
 
 namespace {
 
-constexpr int kWaitMs = 20'000;
+constexpr int kWaitMs = jukora::test::kGiveUpMs;
 const QString kEventId = QStringLiteral("venue-night");
 const QString kSong = QStringLiteral("Dancing in the Moonlight");
 const QString kArtist = QStringLiteral("Toploader");

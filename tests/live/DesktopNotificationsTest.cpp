@@ -1,5 +1,6 @@
 #include "platform/DesktopNotifications.h"
 #include "platform/Log.h"
+#include "Waits.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -82,7 +83,8 @@ protected:
             arguments << QStringLiteral("--parameters") << QStringLiteral(R"({"capabilities":"%1"})").arg(capabilities);
         m_server.setProcessChannelMode(QProcess::ForwardedChannels);
         m_server.start(qEnvironmentVariable("JUKORA_DBUSMOCK_PYTHON"), arguments);
-        return m_server.waitForStarted(5000) && QTest::qWaitFor([&] { return notifications.isAvailable(); }, 10000);
+        return m_server.waitForStarted(jukora::test::kGiveUpMs)
+            && QTest::qWaitFor([&] { return notifications.isAvailable(); }, jukora::test::kGiveUpMs);
     }
 
     QProcess m_server;
@@ -97,7 +99,7 @@ TEST_F(DesktopNotificationsTest, WithoutAServerNothingIsAvailableAndPostingOnlyL
 
     log::Capture capture;
     notifications.post(QStringLiteral("Titel"), QStringLiteral("Text"), true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return capture.contains(QStringLiteral("[Notifications] The notification server refused:")); }, 20'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return capture.contains(QStringLiteral("[Notifications] The notification server refused:")); }, jukora::test::kGiveUpMs));
 }
 
 TEST_F(DesktopNotificationsTest, PostsTitleBodyAndSoundToTheServer)
@@ -109,7 +111,7 @@ TEST_F(DesktopNotificationsTest, PostsTitleBodyAndSoundToTheServer)
     notifications.post(QStringLiteral("Neue Nachricht"), QStringLiteral("Hallo DJ"), false);
 
     QList<Call> calls;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (calls = notifyCalls()).size() >= 2; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (calls = notifyCalls()).size() >= 2; }, jukora::test::kGiveUpMs));
     ASSERT_EQ(calls.size(), 2);
 
     const Call &withSound = calls[0];
@@ -152,7 +154,7 @@ TEST_F(DesktopNotificationsTest, GuestTextInTheBodyStaysText)
         notifications.post(QStringLiteral("Zweite"), QStringLiteral("Tom & Jerry"), false);
 
         QList<Call> calls;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (calls = notifyCalls()).size() >= 2; }, 20'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (calls = notifyCalls()).size() >= 2; }, jukora::test::kGiveUpMs));
         ASSERT_EQ(calls.size(), 2);
         EXPECT_EQ(calls[0].args[3].toString(), u"<b>Neue Nachricht</b>"); // the summary is never markup
         EXPECT_EQ(calls[0].args[4].toString(), c.body);

@@ -44,7 +44,7 @@ try {
   const problems = [];
   // Each guest in a browser context of its own: own device and session.
   const guest = async (name) => {
-    const context = await browser.newContext();
+    const context = await browser.newContext({ locale: 'de-DE' });
     const page = await context.newPage();
     page.on('pageerror', (error) => problems.push(error.message));
     page.on('console', (msg) => {

@@ -66,7 +66,7 @@ try {
   await new Promise((resolve, reject) => { dj.once('connect', resolve); dj.once('connect_error', reject); });
   await joinDj(service, dj, eventId, token);
 
-  browser = await launchBrowser(chromium, profile);
+  browser = await launchBrowser(chromium, profile, { locale: 'en-US' });
   const page = browser.pages()[0] || await browser.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
@@ -153,7 +153,7 @@ try {
   check(chatBans.length === 1 && chatBans[0].reason === 'Gesperrt aus Nachrichten-Ansicht', 'the chat bans the guest');
   await page.fill('#message', 'Still here?');
   await page.click('#send-message');
-  await page.waitForFunction(() => document.getElementById('status').textContent.includes('cannot take part'));
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'You can\'t take part in this event.');
 
   // Three messages per window: the second page's fourth message bans it.
   await call(service.base, 'PATCH', '/api/moderation/settings', { autoBanEnabled: true, requestsPerWindow: 20,
@@ -167,7 +167,7 @@ try {
   }
   await voter.fill('#message', 'Spam 4');
   await voter.click('#send-message');
-  await voter.waitForFunction(() => document.getElementById('status').textContent.includes('too many messages'));
+  await voter.waitForFunction(() => document.getElementById('status').textContent === 'Too much at once – you are paused for a while.');
   const { bans } = await call(service.base, 'GET', '/api/moderation/bans', undefined, token);
   check(bans.some((b) => b.device_id === 'second-device-0001' && b.created_by === 'auto'), 'the flood ban is automatic');
 

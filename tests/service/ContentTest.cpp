@@ -34,6 +34,17 @@ struct ContentFixture : ::testing::Test
         return body;
     }
 
+    // A page as a browser asking for the language gets it: status line, head and body.
+    QString page(const QString &path, const QByteArray &acceptLanguage, const QByteArray &method = "GET",
+                 const QByteArray &form = {})
+    {
+        QByteArray head = method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n"
+            + "Accept-Language: " + acceptLanguage + "\r\n";
+        if (!form.isNull())
+            head += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + QByteArray::number(form.size()) + "\r\n";
+        return QString::fromUtf8(h.raw(head + "\r\n" + form));
+    }
+
     ServiceHarness::Reply enter(const QString &contestId, const QString &device, const QString &answer = {})
     {
         QJsonObject body{{"deviceId", device}, {"sessionId", "session-" + device}, {"guestName", "Guest " + device}};
@@ -233,9 +244,9 @@ TEST_F(ContentFixture, ContestRoundDrawAndHistory)
     EXPECT_FALSE(winner.value("redeemed").toBool());
     ASSERT_TRUE(console.waitEvent("contest-winner").has_value());
     const QString verify = winner.value("verifyUrl").toString();
-    const auto page = h.get(verify.mid(h.base().size()));
-    EXPECT_EQ(page.status, 200);
-    EXPECT_TRUE(page.raw.contains("Valid win"));
+    const auto verified = h.get(verify.mid(h.base().size()));
+    EXPECT_EQ(verified.status, 200);
+    EXPECT_TRUE(verified.raw.contains("data-redeemed=\"false\""));
 
     EXPECT_EQ(h.request("POST", "/api/dj/contests/" + id + "/reset", "{}", dj.accessToken).status, 200);
     const auto list = h.get("/api/dj/contests", dj.accessToken).json.value("contests").toArray();
@@ -266,15 +277,92 @@ TEST_F(ContentFixture, VerificationPageShowsGuestAndPrizeTextsAsTyped)
     const auto drawn = h.request("POST", "/api/dj/contests/" + id + "/draw", "{}", dj.accessToken);
     ASSERT_EQ(drawn.status, 200);
     const QJsonObject winner = drawn.json.value("winner").toObject();
-    const auto page = h.get(winner.value("verifyUrl").toString().mid(h.base().size()));
-    ASSERT_EQ(page.status, 200);
-    const QString html = QString::fromUtf8(page.raw);
-    EXPECT_TRUE(html.contains("<strong>DJ %1 fan</strong>")) << html.toStdString();
-    EXPECT_TRUE(html.contains("<strong>Shirt %2</strong>")) << html.toStdString();
-    EXPECT_TRUE(html.contains(QStringLiteral("(round 1, ticket %1, drawn %2).")
+    const QString html = page(winner.value("verifyUrl").toString().mid(h.base().size()), "en");
+    ASSERT_TRUE(html.startsWith("HTTP/1.1 200")) << html.toStdString();
+    EXPECT_TRUE(html.contains("<strong class=\"name\">DJ %1 fan</strong>")) << html.toStdString();
+    EXPECT_TRUE(html.contains("<strong class=\"prize\">Shirt %2</strong>")) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("(round 1, ticket %1, drawn <time datetime=\"%2\">")
                                   .arg(winner.value("ticketNumber").toInteger())
                                   .arg(winner.value("drawnAt").toString())))
         << html.toStdString();
+}
+
+// The bar's page speaks the browser's language, German when it names
+// neither, and shows the draw as a local time (the page's script puts it in
+// the viewer's zone), never as the stored ISO text.
+TEST_F(ContentFixture, VerificationPageSpeaksTheBrowsersLanguage)
+{
+    const auto created = h.send("POST", "/api/dj/contests", contest("tombola"), dj.accessToken);
+    const QString id = created.json.value("contest").toObject().value("id").toString();
+    ASSERT_EQ(h.request("PATCH", "/api/dj/contests/" + id + "/activate", "{}", dj.accessToken).status, 200);
+    ASSERT_EQ(enter(id, "device-lang").status, 201);
+    const QJsonObject winner = h.request("POST", "/api/dj/contests/" + id + "/draw", "{}", dj.accessToken)
+                                   .json.value("winner").toObject();
+    const QString path = winner.value("verifyUrl").toString().mid(h.base().size());
+    const QString drawnAt = winner.value("drawnAt").toString();
+    const QString drawnLocal = QDateTime::fromString(drawnAt, Qt::ISODate).toLocalTime().toString("dd.MM.yyyy, HH:mm");
+
+    struct Case
+    {
+        const char *name;
+        QByteArray acceptLanguage;
+        QByteArray method;
+        QByteArray form;
+        QString status;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {"German", "de-DE,de;q=0.9", "GET", {}, "200",
+         {"<html lang=\"de\">", "Gültiger Gewinn", "Preis noch nicht eingelöst.", "Als eingelöst markieren",
+          "gezogen am <time datetime=\"" + drawnAt + "\">" + drawnLocal + "</time>"}},
+        {"neither language", "fr", "GET", {}, "200", {"<html lang=\"de\">", "Gültiger Gewinn"}},
+        {"English", "en-GB,en;q=0.9", "GET", {}, "200",
+         {"<html lang=\"en\">", "Valid win", "Prize not redeemed yet.", "Mark as redeemed"}},
+        {"wrong PIN, English", "en", "POST", "pin=0000", "401", {"Wrong PIN."}},
+        {"wrong PIN, German", "de", "POST", "pin=0000", "401", {"Falsche PIN."}},
+        {"redeemed, German", "de", "POST", "pin=1234", "200", {"Eingelöst.", "Preis eingelöst."}},
+        {"redeemed before, English", "en", "POST", "pin=1234", "409", {"This prize was redeemed before.", "Prize redeemed."}},
+        {"unknown win, English", "en", "GET", {}, "404", {"Unknown win"}},
+        {"unknown win, German", "de", "GET", {}, "404", {"Unbekannter Gewinn"}},
+    };
+    for (const Case &c : cases) {
+        const bool unknown = QByteArray(c.name).startsWith("unknown");
+        const QString html = page(unknown ? QStringLiteral("/verify/nothing") : path, c.acceptLanguage, c.method, c.form);
+        EXPECT_TRUE(html.startsWith("HTTP/1.1 " + c.status)) << c.name << "\n" << html.left(300).toStdString();
+        for (const QString &text : c.texts)
+            EXPECT_TRUE(html.contains(text)) << c.name << ": " << text.toStdString() << "\n" << html.toStdString();
+        EXPECT_FALSE(html.contains(">" + drawnAt)) << c.name; // the ISO text is no reading for people
+        EXPECT_TRUE(html.contains("Vary: Accept-Language")) << c.name;
+    }
+}
+
+// An event taken offline is closed to its guests: the page data carries
+// neither its contest nor its ad (and the ad's document is gone), while the
+// guest's own wins stay with their links; both come back when it reopens.
+TEST_F(ContentFixture, ClosedEventShowsNeitherContestNorAdButKeepsTheWins)
+{
+    const QString id = h.send("POST", "/api/dj/contests", contest("tombola"), dj.accessToken)
+                           .json.value("contest").toObject().value("id").toString();
+    ASSERT_EQ(h.request("PATCH", "/api/dj/contests/" + id + "/activate", "{}", dj.accessToken).status, 200);
+    ASSERT_EQ(enter(id, "device-wins").status, 201);
+    ASSERT_EQ(h.request("POST", "/api/dj/contests/" + id + "/draw", "{}", dj.accessToken).status, 200);
+    ASSERT_EQ(h.send("POST", "/api/events/e1/ads/active", {{"html", "<p>Bar</p>"}, {"type", "banner"}, {"durationSeconds", 8}},
+                     dj.accessToken).status,
+              200);
+    const QString overview = "/api/guest/events/e1?deviceId=device-wins&sessionId=session-device-wins";
+    const auto look = [&](bool open) {
+        const QJsonObject data = h.get(overview).json;
+        EXPECT_EQ(data.value("event").toObject().value("is_active").toBool(), open);
+        EXPECT_EQ(data.value("contest").toObject().value("id").toString(), open ? id : QString());
+        EXPECT_EQ(data.value("ad").toObject().value("type").toString(), open ? "banner" : "");
+        EXPECT_EQ(data.value("wins").toArray().size(), 1);
+        EXPECT_EQ(h.get("/api/guest/events/e1/ad").status, open ? 200 : 404);
+    };
+    look(true);
+    ASSERT_EQ(h.send("PATCH", "/api/events/e1/active", {{"active", false}}, dj.accessToken).status, 200);
+    look(false);
+    ASSERT_EQ(h.send("PATCH", "/api/events/e1/active", {{"active", true}}, dj.accessToken).status, 200);
+    look(true);
 }
 
 TEST_F(ContentFixture, QuizWinnerComesFromTheRightAnswersAndDjsPickBestMessages)

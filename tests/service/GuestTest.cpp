@@ -4,6 +4,7 @@
 
 #include <QUrl>
 
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -399,4 +400,82 @@ TEST_F(GuestFixture, PageListFollowsEveryChangeWithTheReadersOwnVotes)
                      dj.accessToken).status, 200);
     EXPECT_EQ(page("device-bbbb"), (std::vector<Row> {{first, 1, true}}));
     EXPECT_EQ(page("device-aaaa"), (std::vector<Row> {{first, 1, false}}));
+}
+
+// The guest page shows its own text for each refusal, chosen by the code
+// beside the message; other clients keep reading the message.
+TEST_F(GuestFixture, RefusalsNameTheirCaseByACodeBesideTheMessage)
+{
+    prefs({{"maxVotesPerGuest", 2}, {"maxRequestsPerGuest", 2}, {"messageCooldownSeconds", 60}});
+    const auto send = [this](const QString &path, const QJsonObject &body) {
+        return h.send("POST", "/api/guest/events/e1" + path, body);
+    };
+    const QJsonObject guestA{{"deviceId", "device-aaaa"}, {"sessionId", "session-aaaa"}};
+    const auto with = [](QJsonObject body, const QJsonObject &more) {
+        for (auto it = more.begin(); it != more.end(); ++it)
+            body.insert(it.key(), it.value());
+        return body;
+    };
+    const qint64 first = h.guestRequest("e1", "device-aaaa", "First").json.value("request").toObject().value("id").toInteger();
+    const qint64 second = h.guestRequest("e1", "device-bbbb", "Second").json.value("request").toObject().value("id").toInteger();
+    const qint64 third = h.guestRequest("e1", "device-cccc", "Third").json.value("request").toObject().value("id").toInteger();
+    ASSERT_EQ(message("device-aaaa").status, 201);
+    h.send("PATCH", "/api/moderation/settings",
+           {{"autoBanEnabled", false}, {"requestsPerWindow", 20}, {"messagesPerWindow", 15}, {"windowMinutes", 10},
+            {"banDurationMinutes", 60}, {"nameBlocklist", QJsonArray{"idiot"}}},
+           dj.accessToken);
+
+    struct Case
+    {
+        const char *name;
+        std::function<ServiceHarness::Reply()> act;
+        int status;
+        const char *code;
+    };
+    const QString vote = QStringLiteral("/requests/%1/vote");
+    const Case cases[] = {
+        {"not a JSON object", [&] { return h.request("POST", "/api/guest/events/e1/requests", "[]"); }, 400, "invalid_input"},
+        {"unknown event", [&] { return h.send("POST", "/api/guest/events/nope/requests", with(guestA, {{"title", "X"}})); },
+         404, "event_not_found"},
+        {"title of spaces", [&] { return send("/requests", with(guestA, {{"title", "   "}})); }, 400, "title_missing"},
+        {"blocked name", [&] { return send("/requests", with(guestA, {{"title", "X"}, {"guestName", "idiot"}})); }, 400,
+         "name_blocked"},
+        {"own song again", [&] { return send("/requests", with(guestA, {{"title", "first"}, {"artist", "ARTIST"}})); }, 409,
+         "already_requested"},
+        {"track outside the library", [&] { return send("/requests", with(guestA, {{"trackId", 99}})); }, 404,
+         "track_not_found"},
+        {"requests used up", [&] {
+             send("/requests", with(guestA, {{"title", "Another"}}));
+             return send("/requests", with(guestA, {{"title", "One more"}}));
+         }, 429, "request_limit"},
+        {"vote for an unknown request", [&] { return send(vote.arg(999), guestA); }, 404, "request_not_found"},
+        {"second vote", [&] {
+             send(vote.arg(second), guestA);
+             return send(vote.arg(second), guestA);
+         }, 409, "already_voted"},
+        {"votes used up", [&] {
+             send(vote.arg(third), guestA);
+             return send(vote.arg(first), guestA);
+         }, 429, "vote_limit"},
+        {"message of spaces", [&] { return send("/messages", with(guestA, {{"content", "  "}})); }, 400, "message_missing"},
+        {"message too soon", [&] { return message("device-aaaa"); }, 429, "message_cooldown"},
+    };
+    for (const Case &c : cases) {
+        const auto reply = c.act();
+        EXPECT_EQ(reply.status, c.status) << c.name << ": " << reply.raw.toStdString();
+        EXPECT_EQ(reply.json.value("code").toString(), QString::fromLatin1(c.code)) << c.name;
+        EXPECT_FALSE(reply.error().isEmpty()) << c.name;
+    }
+    EXPECT_FALSE(message("device-aaaa").header("Retry-After").isEmpty()); // the page says how long to wait
+
+    h.send("PATCH", QStringLiteral("/api/events/e1/requests/%1").arg(third), {{"status", "declined"}}, dj.accessToken);
+    EXPECT_EQ(send(vote.arg(third), with(guestA, {{"deviceId", "device-dddd"}})).json.value("code").toString(), "request_closed");
+    prefs({{"voteOnlyMode", true}});
+    EXPECT_EQ(h.guestRequest("e1", "device-eeee", "New").json.value("code").toString(), "vote_only");
+    ASSERT_EQ(h.send("POST", "/api/moderation/bans", {{"deviceId", "device-eeee"}, {"reason", "spam"}, {"banType", "permanent"}},
+                     dj.accessToken).status,
+              201);
+    EXPECT_EQ(message("device-eeee").json.value("code").toString(), "banned");
+    h.send("PATCH", "/api/events/e1/active", {{"active", false}}, dj.accessToken);
+    EXPECT_EQ(message("device-ffff").json.value("code").toString(), "event_closed");
 }

@@ -1,4 +1,5 @@
 #include "ui/ImageDropZone.h"
+#include "Waits.h"
 
 #include <QBuffer>
 #include <QNetworkAccessManager>
@@ -189,7 +190,7 @@ TEST(ImageDropZone, FetchesTheServerImage)
     ImageDropZone zone(&network);
     QSignalSpy finished(&zone, &ImageDropZone::remoteFetchFinished);
     zone.setExistingUrl(server.url());
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(jukora::test::kGiveUpMs));
     EXPECT_EQ(zone.loadedRemoteImage().size(), QSize(64, 32));
     EXPECT_TRUE(zone.imageData().isEmpty()); // the server's image is not handed to the owner
 }
@@ -233,7 +234,7 @@ TEST(ImageDropZone, RemotePreviewStopsPastTwentyMegabytes)
         QSignalSpy finished(&zone, &ImageDropZone::remoteFetchFinished);
         zone.setExistingUrl(server.url("/banner.png"));
         // Far below the fetch's own 30 s time-out: the cap ends it.
-        ASSERT_TRUE(finished.wait(10000));
+        ASSERT_TRUE(finished.wait(jukora::test::kGiveUpMs));
         EXPECT_EQ(zone.hasRemoteImage(), c.shown);
         if (!c.shown)
             EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedByClient == 1; }, 20'000));
@@ -275,7 +276,7 @@ TEST(ImageDropZone, RemotePreviewFollowsRedirectsOnlyOverHttp)
         ImageDropZone zone(&network);
         QSignalSpy finished(&zone, &ImageDropZone::remoteFetchFinished);
         zone.setExistingUrl(server.url("/logo.png"));
-        ASSERT_TRUE(finished.wait(5000));
+        ASSERT_TRUE(finished.wait(jukora::test::kGiveUpMs));
         EXPECT_EQ(zone.hasRemoteImage(), c.shown);
         if (c.shown)
             EXPECT_EQ(zone.loadedRemoteImage().size(), QSize(40, 20));

@@ -1,4 +1,5 @@
 #include "NfsTestSupport.h"
+#include "Waits.h"
 
 #include "cdjlink/CDJQueue.h"
 #include "cdjlink/nfs/CDJNfsServer.h"
@@ -75,25 +76,19 @@ public:
     }
     bool closedByPeer() const { return m_closed; }
 
-    // Waits, without reading, until the bytes waiting to be read stop growing
-    // for a moment: the peer has sent all our window takes (or given up).
-    void waitUntilUnreadBytesSettle(int quietMs, int limitMs)
+    // Waits, without reading, until the server has closed the connection: a
+    // close with requests still unread on its side resets the connection,
+    // which shows before the replies waiting here are read.
+    bool waitUntilReset(int limitMs)
     {
         QElapsedTimer clock;
         clock.start();
-        int last = -1;
-        qint64 stableSince = 0;
         while (clock.elapsed() < limitMs) {
-            int unread = 0;
-            ::ioctl(m_fd, FIONREAD, &unread);
-            if (unread != last) {
-                last = unread;
-                stableSince = clock.elapsed();
-            } else if (unread > 0 && clock.elapsed() - stableSince >= quietMs) {
-                return;
-            }
-            QThread::msleep(20);
+            pollfd p {m_fd, POLLRDHUP, 0};
+            if (::poll(&p, 1, 100) > 0 && (p.revents & (POLLERR | POLLHUP | POLLRDHUP)))
+                return true;
         }
+        return false;
     }
 
 private:
@@ -256,7 +251,7 @@ TEST_F(NfsServerTest, TcpPeerThatNeverReadsIsDisconnected)
     for (quint32 i = 0; i < 2000; ++i)
         calls += recordMarked(callMessage(i, 100003, 2, 6, handle + words({(i % 64) * 16384, 16384, 0})));
     greedy.send(calls);
-    greedy.waitUntilUnreadBytesSettle(500, 20000);
+    EXPECT_TRUE(greedy.waitUntilReset(jukora::test::kGiveUpMs));
     qint64 received = 0;
     for (const QByteArray &chunk : greedy.receive(2000))
         received += chunk.size();

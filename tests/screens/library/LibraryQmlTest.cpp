@@ -8,6 +8,7 @@
 #include "MusikImportView.h"
 
 #include "QmlTestHelper.h"
+#include "Waits.h"
 
 #include "djsoftware/SeratoBridge.h"
 #include "platform/HomeDirectory.h"
@@ -95,8 +96,7 @@ TEST(LibraryQml, ImportScreenForEverySource)
     qobject_cast<QQuickItem *>(screen.object())->setParentItem(window.contentItem());
     auto *view = screen.object()->property("model").value<MusikImportView *>();
     ASSERT_NE(view, nullptr);
-    screen.settle(100);
-    ASSERT_EQ(view->rekordboxPlaylists().size(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->rekordboxPlaylists().size() == 3; }, jukora::test::kGiveUpMs)) << view->rekordboxPlaylists().size();
     view->toggleFolderExpansion(false, QStringLiteral("f"));
     view->toggleLibraryPlaylist(QStringLiteral("1"));
     screen.settle(100);
@@ -108,8 +108,7 @@ TEST(LibraryQml, ImportScreenForEverySource)
     window.requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
-    screen.settle(100);
-    EXPECT_TRUE(view->hasImportResult());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->hasImportResult(); }, jukora::test::kGiveUpMs));
     EXPECT_FALSE(view->showLibraryNameSheet());
     view->setPlaylistSearchQuery(QStringLiteral("o"));
     view->selectMode(ImportMode::playlist);
@@ -172,14 +171,12 @@ TEST(LibraryQml, ImportScreenSeratoInBothModesAndTheRekordboxError)
     }
     view->toggleLibraryPlaylist(crates + QStringLiteral("Warm.crate"));
     EXPECT_TRUE(waitUntil([&] { return view->libraryPreviewTracks().size() == 12; }));
-    screen.settle(50);
-    EXPECT_EQ(view->libraryPreviewTracks().size(), 12);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->libraryPreviewTracks().size() == 12; }, jukora::test::kGiveUpMs)) << view->libraryPreviewTracks().size();
     saveScreenshot(window, QStringLiteral("import-serato-library"));
     view->selectMode(ImportMode::playlist);
     view->togglePlaylistForImport(false, crates + QStringLiteral("Sets%%Friday.crate"));
     EXPECT_TRUE(waitUntil([&] { return view->previewTracks().size() == 1; }));
-    screen.settle(50);
-    EXPECT_EQ(view->previewTracks().size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->previewTracks().size() == 1; }, jukora::test::kGiveUpMs)) << view->previewTracks().size();
     saveScreenshot(window, QStringLiteral("import-serato-playlists"));
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
     platform::setHomeDirectoryOverride(QString());
@@ -205,8 +202,7 @@ TEST(LibraryQml, ImportScreenSeratoWithoutItsFolder)
     auto *view = screen.object()->property("model").value<MusikImportView *>();
     ASSERT_NE(view, nullptr);
     view->selectSource(ImportSource::serato);
-    screen.settle(100);
-    ASSERT_EQ(view->playlistContent(), QStringLiteral("error"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->playlistContent() == QStringLiteral("error"); }, jukora::test::kGiveUpMs)) << view->playlistContent().toStdString();
     auto visible = [root](const char *name) {
         auto *item = root->findChild<QQuickItem *>(QString::fromLatin1(name));
         return item && item->isVisible();
@@ -230,8 +226,7 @@ TEST(LibraryQml, ImportScreenSeratoWithoutItsFolder)
 
     QDir().mkpath(home.filePath(QStringLiteral("Music/_Serato_")));
     view->reload();
-    screen.settle(100);
-    ASSERT_EQ(view->playlistContent(), QStringLiteral("empty"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->playlistContent() == QStringLiteral("empty"); }, jukora::test::kGiveUpMs)) << view->playlistContent().toStdString();
     EXPECT_FALSE(visible("errorPanel"));
     EXPECT_TRUE(visible("emptyPickFolder"));
     saveScreenshot(window, QStringLiteral("import-serato-empty"));
@@ -266,8 +261,7 @@ TEST(LibraryQml, BrowserAndRows)
     qobject_cast<QQuickItem *>(screen.object())->setParentItem(window.contentItem());
     auto *view = screen.object()->property("model").value<LibraryView *>();
     ASSERT_NE(view, nullptr);
-    screen.settle(100);
-    EXPECT_EQ(view->tracks().size(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->tracks().size() == 2; }, jukora::test::kGiveUpMs)) << view->tracks().size();
     saveScreenshot(window, QStringLiteral("browser"));
     view->beginRenameSelected();
     screen.settle(50);

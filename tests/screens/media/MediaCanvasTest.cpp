@@ -341,7 +341,8 @@ TEST(MediaRender, PostersScanInEveryLayout)
 TEST(MediaRender, SocialPicturesScanInEveryFormatAndPreset)
 {
     QTemporaryDir dir;
-    int n = 0;
+    QStringList paths;
+    QStringList names;
     for (const auto &format : choiceCases(SocialFormat {})) {
         for (const SocialPreset &preset : SocialPreset::all()) {
             SocialMediaCanvasView canvas {canvasEvent(QStringLiteral("2025-06-14T20:00:00Z")), QStringLiteral("Max"),
@@ -355,10 +356,14 @@ TEST(MediaRender, SocialPicturesScanInEveryFormatAndPreset)
             canvas.config.wreathNumber = preset.id % 3 == 0 ? QStringLiteral("10") : QString();
             const QImage image = canvas.render();
             EXPECT_EQ(image.size(), pixelSize(format.value));
-            EXPECT_EQ(decodeQR(image, dir, QStringLiteral("social-%1.png").arg(n++)), kGuestLink)
-                << QString::fromUtf16(format.raw).toStdString() << " " << preset.name.toStdString();
+            paths << dir.filePath(QStringLiteral("social-%1.png").arg(paths.size()));
+            names << QString::fromUtf16(format.raw) + u' ' + preset.name;
+            image.save(paths.last(), "PNG");
         }
     }
+    const QStringList decoded = decodeQRs(paths);
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(decoded[i], kGuestLink) << names[i].toStdString();
 }
 
 TEST(MediaRender, GridOverlayLinesAndEmptyEffect)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <ctime>
 #include <optional>
@@ -41,6 +42,28 @@ inline QString decodeQR(const QString &path)
     const auto run = runMediaTool(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
     // zbarimg may add notes of its own after the decoded line.
     return run && run->exitCode == 0 ? run->output.section(QLatin1Char('\n'), 0, 0) : QString();
+}
+
+// The texts zbarimg reads from several picture files in one run (starting it
+// once per picture costs more than reading them): one entry per path, in
+// order, empty where it reads none.
+inline QStringList decodeQRs(const QStringList &paths)
+{
+    QStringList texts(paths.size());
+    const auto run = runMediaTool(QStringLiteral("zbarimg"), QStringList {QStringLiteral("--xml"), QStringLiteral("-q")} + paths);
+    if (!run)
+        return texts;
+    QXmlStreamReader xml(run->output);
+    qsizetype source = -1;
+    while (xml.readNextStartElement() || (!xml.atEnd() && !xml.hasError())) {
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == u"source")
+            ++source;
+        else if (xml.name() == u"data" && source >= 0 && source < texts.size() && texts[source].isEmpty())
+            texts[source] = xml.readElementText();
+    }
+    return texts;
 }
 
 inline QString decodeQR(const QImage &image, const QTemporaryDir &dir, const QString &name)
