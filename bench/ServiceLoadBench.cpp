@@ -29,10 +29,25 @@
 // the moment a guest has a write acknowledged to the moment the AppStore's
 // request or message list holds it (0 when the list had it first).
 //
+// The event has the DJ's library (50,000 tracks by default); a share of the
+// guests (30 %) look their song up in it as they type, as the page does:
+// a search 200 ms after the last key.
+//
+// The DJ's machine checks the service as the app and the DJ's tools do, from
+// 127.0.0.1 on fresh connections: the health check and the DJ's event list
+// twice a second, and a live channel handshake every two seconds.
+//
+// --hostile adds one phone (127.0.200.1) that does one of: "half-sent"
+// (connections that send part of a request head and never the rest, as
+// many as it can hold), "search" (guest searches back to back on six
+// connections), "seats" (200 live channel guests with made-up device ids)
+// or "devices" (requests and votes, each with a fresh device id).
+//
 // The parent pins itself and the service to different CPUs when it may run
 // on two or more (the service takes the first). Goals, printed with pass or
-// fail: guest route p99 < 100 ms, live update p99 < 500 ms, no acknowledged
-// write missing from the store or the DJ's lists, service peak RSS < 200 MB.
+// fail: guest route p99 < 100 ms, the DJ's calls and live updates p99 <
+// 100 ms, no acknowledged write missing from the store or the DJ's lists,
+// service peak RSS < 200 MB.
 // --writes-only makes only the last two decide the exit code (the quick run
 // ctest makes on the unoptimised build, where times say nothing).
 
@@ -93,6 +108,7 @@ const char *const kVenueAddress = "127.0.100.1";
 const char *const kEventId = "venue-night";
 const char *const kDjEmail = "dj@example.com";
 constexpr int kCatalogue = 400; // songs the crowd picks from
+const char *const kHostileAddress = "127.0.200.1";
 
 double nowMs()
 {
@@ -240,6 +256,7 @@ struct CrowdFigures {
     int liveDrops = 0;
     int connectionErrors = 0;
     int actions = 0;
+    int searches = 0;
 };
 
 // ---- One guest's phone --------------------------------------------------------
@@ -282,6 +299,9 @@ private:
     void refreshConversation();
     void act();
     void request();
+    void postRequest(int song);
+    // Types the title into the library search, then asks for the song.
+    void searchThenRequest(const QString &title, std::function<void()> then);
     void vote();
     void message();
     QByteArray guestBody(QJsonObject body) const;
@@ -295,6 +315,7 @@ private:
     QString m_name;
     std::mt19937 m_random;
     bool m_stopped = false;
+    bool m_searches = false;
 
     QTcpSocket *m_http = nullptr;
     std::deque<Call> m_queue;
@@ -316,9 +337,10 @@ private:
 
 class Crowd : public QObject {
 public:
-    Crowd(int guests, quint16 port, double rampSeconds, double burstSeconds, double quietMinutes, quint32 seed)
+    Crowd(int guests, quint16 port, double rampSeconds, double burstSeconds, double quietMinutes, quint32 seed,
+          double searchers)
         : m_guests(guests), m_port(port), m_rampMs(rampSeconds * 1000), m_burstMs(burstSeconds * 1000),
-          m_quietMeanMs(quietMinutes * 60'000), m_seed(seed)
+          m_quietMeanMs(quietMinutes * 60'000), m_seed(seed), m_searchers(searchers)
     {
     }
 
@@ -354,6 +376,7 @@ public:
     double burstMs() const { return m_burstMs; }
     double quietMeanMs() const { return m_quietMeanMs; }
     quint32 seed() const { return m_seed; }
+    double searchers() const { return m_searchers; }
 
     CrowdFigures figures;                // written on the crowd's thread, read after it stopped
     std::atomic<int> acked {0};          // for the progress line
@@ -366,6 +389,7 @@ private:
     double m_burstMs;
     double m_quietMeanMs;
     quint32 m_seed;
+    double m_searchers;
     bool m_acting = true;
     std::vector<std::unique_ptr<Phone>> m_phones;
 };
@@ -377,6 +401,7 @@ Phone::Phone(Crowd &crowd, int index, quint16 port)
     m_deviceId = QStringLiteral("phone-%1-device").arg(index, 4, 10, QLatin1Char('0'));
     m_sessionId = QStringLiteral("phone-%1-session").arg(index, 4, 10, QLatin1Char('0'));
     m_name = QStringLiteral("Guest %1").arg(index);
+    m_searches = std::uniform_real_distribution<double>(0, 1)(m_random) < crowd.searchers();
 }
 
 void Phone::arrive()
@@ -462,6 +487,15 @@ void Phone::request()
     if (m_askedSongs.contains(song))
         return message();
     m_askedSongs.insert(song);
+    if (m_searches) {
+        searchThenRequest(QStringLiteral("Song %1").arg(song), [this, song] { postRequest(song); });
+        return;
+    }
+    postRequest(song);
+}
+
+void Phone::postRequest(int song)
+{
     const QByteArray body = guestBody({{"title", QStringLiteral("Song %1").arg(song)},
                                        {"artist", QStringLiteral("Artist %1").arg(song % 97)},
                                        {"guestName", m_name}});
@@ -484,6 +518,33 @@ void Phone::request()
              ++m_crowd.acked;
              refresh();
          });
+}
+
+// Keys come 120 to 400 ms apart; the page searches 200 ms after a key
+// unless the next one came first.
+void Phone::searchThenRequest(const QString &title, std::function<void()> then)
+{
+    double at = 0;
+    for (qsizetype typed = 1; typed <= title.size(); ++typed) {
+        const double gap = std::uniform_real_distribution<double>(120, 400)(m_random);
+        const bool last = typed == title.size();
+        const QString query = title.left(typed).trimmed();
+        if ((gap > 200 || last) && !query.isEmpty()) {
+            QTimer::singleShot(int(at + 200), this, [this, query] {
+                if (m_stopped || !m_crowd.acting())
+                    return;
+                ++m_crowd.figures.searches;
+                call(QStringLiteral("search"), "GET",
+                     "/api/guest/events/" + QByteArray(kEventId) + "/tracks?q=" + QUrl::toPercentEncoding(query));
+            });
+        }
+        at += gap;
+    }
+    // The guest picks the song a moment after the last results came.
+    QTimer::singleShot(int(at + 600), this, [this, then = std::move(then)] {
+        if (!m_stopped && m_crowd.acting())
+            then();
+    });
 }
 
 void Phone::vote()
@@ -814,6 +875,426 @@ void Phone::onLiveText(const QByteArray &text)
     }
 }
 
+// ---- Wire helpers for the probe and the hostile phone --------------------------
+
+// One complete reply taken from the front of `buffer` (Content-Length bodies).
+std::optional<std::pair<int, QByteArray>> takeResponse(QByteArray &buffer)
+{
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0)
+        return std::nullopt;
+    const QByteArray head = buffer.left(end).toLower();
+    qsizetype length = 0;
+    const qsizetype at = head.indexOf("\r\ncontent-length:");
+    if (at >= 0) {
+        const qsizetype lineEnd = head.indexOf("\r\n", at + 2);
+        length = head.mid(at + 17, (lineEnd < 0 ? head.size() : lineEnd) - at - 17).trimmed().toLongLong();
+    }
+    if (buffer.size() < end + 4 + length)
+        return std::nullopt;
+    std::pair<int, QByteArray> reply {buffer.mid(9, 3).toInt(), buffer.mid(end + 4, length)};
+    buffer.remove(0, end + 4 + length);
+    return reply;
+}
+
+QByteArray maskedFrame(const QByteArray &text, std::mt19937 &random, quint8 opcode = 0x1)
+{
+    QByteArray frame;
+    frame.append(char(0x80 | opcode));
+    if (text.size() < 126) {
+        frame.append(char(0x80 | text.size()));
+    } else {
+        frame.append(char(0x80 | 126));
+        frame.append(char((text.size() >> 8) & 0xff));
+        frame.append(char(text.size() & 0xff));
+    }
+    char mask[4];
+    for (char &c : mask)
+        c = char(random() & 0xff);
+    frame.append(mask, 4);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        frame.append(char(text[i] ^ mask[i % 4]));
+    return frame;
+}
+
+// One whole server frame (opcode, payload) from the front of `buffer`.
+std::optional<std::pair<int, QByteArray>> takeFrame(QByteArray &buffer)
+{
+    if (buffer.size() < 2)
+        return std::nullopt;
+    qsizetype at = 2;
+    quint64 length = quint8(buffer[1]) & 0x7f;
+    if (length == 126) {
+        if (buffer.size() < 4)
+            return std::nullopt;
+        length = (quint64(quint8(buffer[2])) << 8) | quint8(buffer[3]);
+        at = 4;
+    } else if (length == 127) {
+        if (buffer.size() < 10)
+            return std::nullopt;
+        length = 0;
+        for (int i = 0; i < 8; ++i)
+            length = (length << 8) | quint8(buffer[2 + i]);
+        at = 10;
+    }
+    if (quint64(buffer.size()) < at + length)
+        return std::nullopt;
+    std::pair<int, QByteArray> frame {quint8(buffer[0]) & 0x0f, buffer.mid(at, qsizetype(length))};
+    buffer.remove(0, at + qsizetype(length));
+    return frame;
+}
+
+QByteArray upgradeHead(const QByteArray &host, quint16 port, std::mt19937 &random)
+{
+    QByteArray key(16, '\0');
+    for (char &c : key)
+        c = char(random() & 0xff);
+    return "GET /ws/?EIO=4&transport=websocket HTTP/1.1\r\nHost: " + host + ':' + QByteArray::number(port)
+        + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key.toBase64()
+        + "\r\nSec-WebSocket-Version: 13\r\n\r\n";
+}
+
+// ---- The DJ's machine checking the service ---------------------------------------
+
+// From 127.0.0.1, each call on a fresh connection, timed from the connect to
+// the whole reply (the handshake's to its 101): the health check and the
+// DJ's event list twice a second, a live channel handshake every 2 s. A call
+// refused, cut or not answered within 30 s counts as failed.
+class DjProbe : public QObject {
+public:
+    DjProbe(quint16 port, QByteArray token) : m_port(port), m_token(std::move(token)) {}
+
+    void start()
+    {
+        m_timer = new QTimer(this);
+        connect(m_timer, &QTimer::timeout, this, [this] { tick(); });
+        m_timer->start(500);
+    }
+    void stop()
+    {
+        m_timer->stop();
+        m_stopped = true;
+    }
+
+    std::map<QString, std::vector<double>> latencies;
+    std::map<QString, int> failures;
+
+private:
+    void tick()
+    {
+        ++m_ticks;
+        const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(m_port) + "\r\n";
+        probe(QStringLiteral("dj health"), "GET /api/health HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n", false);
+        probe(QStringLiteral("dj events"),
+              "GET /api/dj/events HTTP/1.1\r\n" + host + "Authorization: Bearer " + m_token + "\r\nConnection: close\r\n\r\n",
+              false);
+        if (m_ticks % 4 == 0)
+            probe(QStringLiteral("dj live handshake"), upgradeHead("127.0.0.1", m_port, m_random), true);
+    }
+
+    void probe(const QString &what, const QByteArray &request, bool upgrade)
+    {
+        auto *socket = new QTcpSocket(this);
+        const double started = nowMs();
+        auto buffer = std::make_shared<QByteArray>();
+        auto done = std::make_shared<bool>(false);
+        auto finish = [this, socket, what, started, done](int status) {
+            if (*done)
+                return;
+            *done = true;
+            if (!m_stopped) {
+                if (status == 200 || status == 101)
+                    latencies[what].push_back(nowMs() - started);
+                else
+                    ++failures[what + QLatin1Char(' ') + QString::number(status)];
+            }
+            socket->disconnect(this);
+            socket->abort();
+            socket->deleteLater();
+        };
+        connect(socket, &QTcpSocket::connected, this, [socket, request] { socket->write(request); });
+        connect(socket, &QTcpSocket::readyRead, this, [socket, buffer, upgrade, finish] {
+            *buffer += socket->readAll();
+            if (upgrade) {
+                if (buffer->contains("\r\n\r\n"))
+                    finish(buffer->mid(9, 3).toInt());
+            } else if (const auto reply = takeResponse(*buffer)) {
+                finish(reply->first);
+            }
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [finish] { finish(0); });
+        connect(socket, &QTcpSocket::errorOccurred, this, [finish](QAbstractSocket::SocketError e) {
+            if (e != QAbstractSocket::RemoteHostClosedError)
+                finish(0);
+        });
+        QTimer::singleShot(30'000, socket, [finish] { finish(0); });
+        socket->connectToHost(QHostAddress(QHostAddress::LocalHost), m_port);
+    }
+
+    quint16 m_port;
+    QByteArray m_token;
+    QTimer *m_timer = nullptr;
+    int m_ticks = 0;
+    bool m_stopped = false;
+    std::mt19937 m_random {7};
+};
+
+// ---- One hostile phone ------------------------------------------------------------
+
+class Hostile : public QObject {
+public:
+    Hostile(QString mode, quint16 port) : m_mode(std::move(mode)), m_port(port) {}
+
+    void start()
+    {
+        m_timer = new QTimer(this);
+        if (m_mode == QLatin1String("half-sent")) {
+            connect(m_timer, &QTimer::timeout, this, [this] {
+                for (int i = 0; i < 40 && m_open < 4000; ++i)
+                    openHalfSent();
+            });
+            m_timer->start(20);
+        } else if (m_mode == QLatin1String("search")) {
+            for (int i = 0; i < 6; ++i)
+                openLoop([this](int *kind) {
+                    *kind = -1;
+                    return searchCall();
+                });
+        } else if (m_mode == QLatin1String("seats")) {
+            for (int i = 0; i < 200; ++i)
+                openSeat();
+        } else if (m_mode == QLatin1String("devices")) {
+            for (int i = 0; i < 2; ++i)
+                openLoop([this](int *kind) { return writeCall(kind); });
+        }
+    }
+    void stop()
+    {
+        m_stopped = true;
+        if (m_timer)
+            m_timer->stop();
+        for (QTcpSocket *socket : findChildren<QTcpSocket *>()) {
+            socket->disconnect(this);
+            socket->abort();
+        }
+    }
+    // Stops new writes; the ones under way are answered (devices).
+    void stopWriting() { m_writing = false; }
+    int pendingWrites() const { return m_writesInFlight; }
+
+    int opened = 0;
+    int closedByService = 0;
+    int answered = 0;
+    int joins = 0;
+    std::map<int, int> statuses;
+    int newRequests = 0;
+    int votes = 0;
+
+private:
+    QTcpSocket *newSocket()
+    {
+        auto *socket = new QTcpSocket(this);
+        socket->bind(QHostAddress(QString::fromLatin1(kHostileAddress)));
+        ++opened;
+        return socket;
+    }
+
+    // A head that never ends; reopened as soon as the service closes it.
+    void openHalfSent()
+    {
+        QTcpSocket *socket = newSocket();
+        ++m_open;
+        connect(socket, &QTcpSocket::connected, this, [this, socket] {
+            socket->write("GET /api/guest/events/" + QByteArray(kEventId) + " HTTP/1.1\r\nHost: " + kVenueAddress
+                          + "\r\nX-Padding: ");
+        });
+        auto gone = std::make_shared<bool>(false);
+        auto lost = [this, socket, gone] {
+            if (*gone || m_stopped)
+                return;
+            *gone = true;
+            ++closedByService;
+            --m_open;
+            socket->disconnect(this);
+            socket->deleteLater();
+        };
+        connect(socket, &QTcpSocket::disconnected, this, lost);
+        connect(socket, &QTcpSocket::errorOccurred, this, lost);
+        socket->connectToHost(QHostAddress(QString::fromLatin1(kVenueAddress)), m_port);
+    }
+
+    // A keep-alive connection that sends its next call when the last is
+    // answered. `next` says what the call is: -1 a read, 0 a request, 1 a vote.
+    using NextCall = std::function<QByteArray(int *kind)>;
+    void openLoop(NextCall next)
+    {
+        if (m_stopped)
+            return;
+        QTcpSocket *socket = newSocket();
+        auto buffer = std::make_shared<QByteArray>();
+        auto pending = std::make_shared<int>(-1);
+        auto send = [socket, next, pending] {
+            const QByteArray call = next(pending.get());
+            if (!call.isEmpty())
+                socket->write(call);
+        };
+        connect(socket, &QTcpSocket::connected, this, send);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, send, pending] {
+            *buffer += socket->readAll();
+            while (const auto reply = takeResponse(*buffer)) {
+                ++answered;
+                ++statuses[reply->first];
+                settleWrite(*pending, reply->first, reply->second);
+                *pending = -1;
+                send();
+            }
+        });
+        auto gone = std::make_shared<bool>(false);
+        auto lost = [this, socket, gone, next, pending] {
+            if (*gone || m_stopped)
+                return;
+            *gone = true;
+            ++closedByService;
+            if (*pending >= 0)
+                --m_writesInFlight; // cut before its answer: not acknowledged
+            socket->disconnect(this);
+            socket->deleteLater();
+            QTimer::singleShot(100, this, [this, next] { openLoop(next); });
+        };
+        connect(socket, &QTcpSocket::disconnected, this, lost);
+        connect(socket, &QTcpSocket::errorOccurred, this, lost);
+        socket->connectToHost(QHostAddress(QString::fromLatin1(kVenueAddress)), m_port);
+    }
+
+    QByteArray get(const QByteArray &path)
+    {
+        return "GET " + path + " HTTP/1.1\r\nHost: " + kVenueAddress + ':' + QByteArray::number(m_port) + "\r\n\r\n";
+    }
+
+    QByteArray searchCall()
+    {
+        // Short queries match the most: one to three letters.
+        static const char letters[] = "aeinorst";
+        QByteArray q;
+        const int n = std::uniform_int_distribution<int>(1, 3)(m_random);
+        for (int i = 0; i < n; ++i)
+            q += letters[std::uniform_int_distribution<int>(0, 7)(m_random)];
+        return get("/api/guest/events/" + QByteArray(kEventId) + "/tracks?q=" + q);
+    }
+
+    // A request or a vote, each under a device id never seen before.
+    QByteArray writeCall(int *kind)
+    {
+        *kind = -1;
+        if (!m_writing)
+            return {};
+        const QByteArray device = "forged-" + QByteArray::number(++m_devices);
+        QByteArray path;
+        QJsonObject body {{"deviceId", QString::fromLatin1(device)}, {"sessionId", QString::fromLatin1(device + "-s")}};
+        const bool vote = m_devices % 2 == 0 && m_highestId > 0;
+        if (vote) {
+            const qint64 id = std::uniform_int_distribution<qint64>(1, m_highestId)(m_random);
+            path = "/api/guest/events/" + QByteArray(kEventId) + "/requests/" + QByteArray::number(id) + "/vote";
+        } else {
+            path = "/api/guest/events/" + QByteArray(kEventId) + "/requests";
+            const int song = std::uniform_int_distribution<int>(0, kCatalogue - 1)(m_random);
+            body.insert("title", QStringLiteral("Song %1").arg(song));
+            body.insert("artist", QStringLiteral("Artist %1").arg(song % 97));
+            body.insert("guestName", QStringLiteral("Not a guest"));
+        }
+        const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
+        ++m_writesInFlight;
+        *kind = vote ? 1 : 0;
+        return "POST " + path + " HTTP/1.1\r\nHost: " + kVenueAddress + ':' + QByteArray::number(m_port)
+            + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(json.size()) + "\r\n\r\n" + json;
+    }
+
+    void settleWrite(int kind, int status, const QByteArray &reply)
+    {
+        if (kind < 0)
+            return;
+        const bool vote = kind == 1;
+        --m_writesInFlight;
+        if (status != 200 && status != 201)
+            return;
+        const QJsonObject json = QJsonDocument::fromJson(reply).object();
+        if (vote) {
+            ++votes;
+            return;
+        }
+        m_highestId = std::max(m_highestId, json.value("request").toObject().value("id").toInteger());
+        if (json.value("voted").toBool())
+            ++votes;
+        else
+            ++newRequests;
+    }
+
+    // A live channel guest with a made-up device id; back 500 ms after it is closed.
+    void openSeat()
+    {
+        if (m_stopped)
+            return;
+        QTcpSocket *socket = newSocket();
+        auto buffer = std::make_shared<QByteArray>();
+        auto upgraded = std::make_shared<bool>(false);
+        connect(socket, &QTcpSocket::connected, this, [this, socket] {
+            socket->write(upgradeHead(kVenueAddress, m_port, m_random));
+        });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, upgraded] {
+            *buffer += socket->readAll();
+            if (!*upgraded) {
+                const qsizetype end = buffer->indexOf("\r\n\r\n");
+                if (end < 0)
+                    return;
+                buffer->remove(0, end + 4);
+                *upgraded = true;
+            }
+            while (const auto frame = takeFrame(*buffer)) {
+                const QByteArray &text = frame->second;
+                if (frame->first == 0x9) {
+                    socket->write(maskedFrame(text, m_random, 0xA));
+                } else if (text.startsWith('0')) {
+                    socket->write(maskedFrame("40", m_random));
+                } else if (text == "2") {
+                    socket->write(maskedFrame("3", m_random));
+                } else if (text.startsWith("40")) {
+                    const QString device = QStringLiteral("made-up-%1").arg(++m_devices);
+                    const QJsonObject join {{"eventId", QString::fromLatin1(kEventId)}, {"deviceId", device},
+                                            {"sessionId", device + QStringLiteral("-s")}};
+                    socket->write(maskedFrame("42" + QJsonDocument(QJsonArray {QStringLiteral("join-guest"), join})
+                                                         .toJson(QJsonDocument::Compact),
+                                              m_random));
+                    ++joins;
+                }
+            }
+        });
+        auto gone = std::make_shared<bool>(false);
+        auto lost = [this, socket, gone] {
+            if (*gone || m_stopped)
+                return;
+            *gone = true;
+            ++closedByService;
+            socket->disconnect(this);
+            socket->deleteLater();
+            QTimer::singleShot(500, this, [this] { openSeat(); });
+        };
+        connect(socket, &QTcpSocket::disconnected, this, lost);
+        connect(socket, &QTcpSocket::errorOccurred, this, lost);
+        socket->connectToHost(QHostAddress(QString::fromLatin1(kVenueAddress)), m_port);
+    }
+
+    QString m_mode;
+    quint16 m_port;
+    QTimer *m_timer = nullptr;
+    bool m_stopped = false;
+    bool m_writing = true;
+    int m_open = 0;
+    qint64 m_devices = 0;
+    qint64 m_highestId = 0;
+    int m_writesInFlight = 0;
+    std::mt19937 m_random {11};
+};
+
 // ---- The DJ's side: the app's central state ------------------------------------
 
 struct DjSide {
@@ -915,6 +1396,9 @@ struct Options {
     double rampSeconds = 30;
     double quietMinutes = 10;
     quint32 seed = 1;
+    int library = 50'000;   // tracks in the event's library
+    double searchers = 0.3; // guests who look their song up in it
+    QString hostile;        // "", "half-sent", "search", "seats" or "devices"
     bool writesOnly = false;
     QString dataDir; // where the service keeps its store; a new folder in the temporary folder unless given
 };
@@ -950,6 +1434,21 @@ std::optional<Options> parse(const QStringList &args)
             o.dataDir = args.at(++i);
         } else if (a == QLatin1String("--seed") && value(v)) {
             o.seed = quint32(v);
+        } else if (a == QLatin1String("--library") && i + 1 < args.size()) {
+            bool ok = false;
+            o.library = args.at(++i).toInt(&ok);
+            if (!ok || o.library < 0 || o.library > 200'000)
+                return std::nullopt;
+        } else if (a == QLatin1String("--searchers") && i + 1 < args.size()) {
+            bool ok = false;
+            o.searchers = args.at(++i).toDouble(&ok);
+            if (!ok || o.searchers < 0 || o.searchers > 1)
+                return std::nullopt;
+        } else if (a == QLatin1String("--hostile") && i + 1 < args.size()) {
+            o.hostile = args.at(++i);
+            static const QStringList kModes {"half-sent", "search", "seats", "devices"};
+            if (!kModes.contains(o.hostile))
+                return std::nullopt;
         } else {
             return std::nullopt;
         }
@@ -1029,6 +1528,36 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
                                       .toJson(QJsonDocument::Compact);
     if (!QCoro::waitFor(dj.client.authorizedPatch(QStringLiteral("/api/moderation/settings"), moderation)))
         return fail("the moderation settings were not set");
+    if (o.library > 0) {
+        // The crowd's catalogue first (so their searches find their songs), then filler.
+        static const char *const kWords[] = {"night", "love", "dance", "summer", "heart", "fire", "dream", "river",
+                                             "gold", "shadow", "light", "rain", "city", "star", "wild", "blue"};
+        std::mt19937 random(o.seed);
+        QJsonArray tracks;
+        for (int i = 0; i < o.library; ++i) {
+            QString title;
+            QString artist;
+            if (i < kCatalogue) {
+                title = QStringLiteral("Song %1").arg(i);
+                artist = QStringLiteral("Artist %1").arg(i % 97);
+            } else {
+                for (int w = 0; w < 3; ++w)
+                    title += (w ? QStringLiteral(" ") : QString()) + QString::fromLatin1(kWords[random() % 16]);
+                title += QStringLiteral(" %1").arg(i);
+                artist = QStringLiteral("Band %1").arg(random() % 5000);
+            }
+            tracks.append(QJsonObject {{"title", title}, {"artist", artist}, {"source", "rekordbox"},
+                                       {"sourceId", QString::number(i)}, {"bpm", 120}, {"duration", 200}});
+        }
+        const QByteArray body = QJsonDocument(QJsonObject {{"tracks", tracks}, {"libraryName", "Venue Library"}})
+                                    .toJson(QJsonDocument::Compact);
+        QElapsedTimer imported;
+        imported.start();
+        if (!QCoro::waitFor(dj.client.authorizedPost(QStringLiteral("/api/events/%1/tracks").arg(kEventId), body)))
+            return fail("the library was not imported", logTail(logPath));
+        std::printf("bench_service_load: the event's library holds %d tracks (%.1f MB, imported in %.1f s)\n", o.library,
+                    double(body.size()) / 1e6, double(imported.elapsed()) / 1000);
+    }
     SavedEvent saved;
     saved.id = QString::fromLatin1(kEventId);
     saved.eventName = QStringLiteral("Venue Night");
@@ -1056,13 +1585,24 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     // The crowd on a thread of its own.
     QThread crowdThread;
     crowdThread.start();
-    Crowd crowd(o.guests, port, o.rampSeconds, o.burstSeconds, o.quietMinutes, o.seed);
+    Crowd crowd(o.guests, port, o.rampSeconds, o.burstSeconds, o.quietMinutes, o.seed, o.searchers);
     crowd.moveToThread(&crowdThread);
+    // The DJ's machine checking the service, and the hostile phone, each on a thread of its own.
+    QThread probeThread;
+    probeThread.start();
+    DjProbe probe(port, dj.auth.accessToken().value_or(QString()).toUtf8());
+    probe.moveToThread(&probeThread);
+    QThread hostileThread;
+    hostileThread.start();
+    Hostile hostile(o.hostile, port);
+    hostile.moveToThread(&hostileThread);
     const ProcessFigures parentBefore = figuresOf(::getpid());
     const ProcessFigures serviceBefore = figuresOf(service.processId());
     QElapsedTimer evening;
     evening.start();
     QMetaObject::invokeMethod(&crowd, [&crowd] { crowd.start(); });
+    QMetaObject::invokeMethod(&probe, [&probe] { probe.start(); });
+    QMetaObject::invokeMethod(&hostile, [&hostile] { hostile.start(); });
 
     // The evening: a new song after the room has arrived, then every songSeconds.
     int songs = 0;
@@ -1093,12 +1633,36 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     // No new actions; the calls under way are answered, then the DJ's lists
     // catch up with the last writes.
     QMetaObject::invokeMethod(&crowd, [&crowd] { crowd.stopActing(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(&hostile, [&hostile] { hostile.stopWriting(); }, Qt::BlockingQueuedConnection);
     runUntil([&] {
         int pending = 0;
         QMetaObject::invokeMethod(&crowd, [&] { pending = crowd.pendingCalls(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(&hostile, [&] { pending += hostile.pendingWrites(); }, Qt::BlockingQueuedConnection);
         return pending == 0;
     }, 30'000);
     QMetaObject::invokeMethod(&crowd, [&crowd] { crowd.stopAll(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(&hostile, [&hostile] { hostile.stop(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(&probe, [&probe] { probe.stop(); }, Qt::BlockingQueuedConnection);
+    std::map<QString, std::vector<double>> djLatencies;
+    std::map<QString, int> djFailures;
+    QMetaObject::invokeMethod(&probe, [&] {
+        djLatencies = probe.latencies;
+        djFailures = probe.failures;
+    }, Qt::BlockingQueuedConnection);
+    probeThread.quit();
+    probeThread.wait();
+    struct {
+        int opened = 0, closed = 0, answered = 0, joins = 0, newRequests = 0, votes = 0;
+        std::map<int, int> statuses;
+    } h;
+    QMetaObject::invokeMethod(&hostile, [&] {
+        h = {hostile.opened, hostile.closedByService, hostile.answered, hostile.joins, hostile.newRequests,
+             hostile.votes, hostile.statuses};
+        for (QObject *child : hostile.children())
+            delete child;
+    }, Qt::BlockingQueuedConnection);
+    hostileThread.quit();
+    hostileThread.wait();
     const ProcessFigures serviceAfter = figuresOf(service.processId());
     const ProcessFigures parentAfter = figuresOf(::getpid());
     peakRss = serviceAfter.peakRssMb;
@@ -1157,8 +1721,31 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     std::printf("acknowledged: %d new requests, %d votes, %d messages; stored: %lld open requests, %lld votes, %lld messages; "
                 "not in the DJ's lists: %d\n",
                 f.newRequests, f.votes, f.messages, storedRequests, storedVotes, storedMessages, missingAtDj);
-    std::printf("guests: %d live joins, %d live channel drops, %d calls cut by a closed connection\n", f.liveJoins,
-                f.liveDrops, f.connectionErrors);
+    std::printf("guests: %d live joins, %d live channel drops, %d calls cut by a closed connection, %d library searches\n",
+                f.liveJoins, f.liveDrops, f.connectionErrors, f.searches);
+    double djWorstP99 = 0;
+    int djFailed = 0;
+    std::printf("%-18s %8s %9s %9s %9s %9s\n", "the DJ's machine", "calls", "p50 ms", "p95 ms", "p99 ms", "max ms");
+    for (const auto &[what, values] : djLatencies) {
+        djWorstP99 = std::max(djWorstP99, percentile(values, 0.99));
+        std::printf("%-18s %8zu %9.2f %9.2f %9.2f %9.2f\n", qPrintable(what), values.size(), percentile(values, 0.5),
+                    percentile(values, 0.95), percentile(values, 0.99), percentile(values, 1.0));
+    }
+    if (!djFailures.empty()) {
+        std::printf("the DJ's calls that failed (0: refused, cut or not answered in 30 s):");
+        for (const auto &[what, count] : djFailures) {
+            std::printf("  %s: %d", qPrintable(what), count);
+            djFailed += count;
+        }
+        std::printf("\n");
+    }
+    if (!o.hostile.isEmpty()) {
+        std::printf("hostile phone (%s): %d connections opened, %d closed by the service, %d answers", qPrintable(o.hostile),
+                    h.opened, h.closed, h.answered);
+        for (const auto &[status, count] : h.statuses)
+            std::printf(" (%d: %d)", status, count);
+        std::printf(", %d live joins, %d requests and %d votes acknowledged\n", h.joins, h.newRequests, h.votes);
+    }
     // What the service said about connections it closed or storage that failed.
     QFile log(logPath);
     if (log.open(QIODevice::ReadOnly)) {
@@ -1181,23 +1768,25 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
                 peakRss, serviceCpu, 100 * serviceCpu / eveningSeconds, serviceWait, parentCpu,
                 100 * parentCpu / eveningSeconds, parentWait, loadAverage().constData());
 
-    const int dropped = missingAtDj + int(std::abs(storedRequests - f.newRequests)) + int(std::abs(storedVotes - f.votes))
-        + int(std::abs(storedMessages - f.messages));
+    const int dropped = missingAtDj + int(std::abs(storedRequests - f.newRequests - h.newRequests))
+        + int(std::abs(storedVotes - f.votes - h.votes)) + int(std::abs(storedMessages - f.messages));
     const bool routesOk = worstP99 < 100;
-    const bool liveOk = percentile(live, 0.99) < 500;
+    const bool djOk = djWorstP99 < 100 && djFailed == 0 && !djLatencies.empty();
+    const bool liveOk = percentile(live, 0.99) < 100;
     const bool writesOk = dropped == 0 && !f.acks.empty() && storedRequests >= 0;
     const bool rssOk = peakRss > 0 && peakRss < 200;
     auto verdict = [](bool ok) { return ok ? "pass" : "FAIL"; };
     std::printf("\ngoals:\n  guest route p99 < 100 ms        %s (worst route %.1f ms)\n"
-                "  live update to the DJ p99 < 500 ms  %s (%.1f ms)\n"
+                "  the DJ's calls p99 < 100 ms     %s (worst %.1f ms, %d failed)\n"
+                "  live update to the DJ p99 < 100 ms  %s (%.1f ms)\n"
                 "  no dropped acknowledged write   %s (%d acknowledged, %d missing or different)\n"
                 "  service RSS < 200 MB            %s (peak %.1f MB)\n",
-                verdict(routesOk), worstP99, verdict(liveOk), percentile(live, 0.99), verdict(writesOk), int(f.acks.size()),
-                dropped, verdict(rssOk), peakRss);
+                verdict(routesOk), worstP99, verdict(djOk), djWorstP99, djFailed, verdict(liveOk), percentile(live, 0.99),
+                verdict(writesOk), int(f.acks.size() + h.newRequests + h.votes), dropped, verdict(rssOk), peakRss);
     std::fflush(stdout);
     if (o.writesOnly)
         return writesOk && rssOk ? 0 : 1;
-    return routesOk && liveOk && writesOk && rssOk ? 0 : 1;
+    return routesOk && djOk && liveOk && writesOk && rssOk ? 0 : 1;
 }
 
 } // namespace
@@ -1215,6 +1804,7 @@ int main(int argc, char *argv[])
     if (!options) {
         std::fprintf(stderr, "usage: bench_service_load [--seconds 600] [--guests 300] [--song-seconds 210] "
                              "[--burst-seconds 20] [--ramp-seconds 30] [--quiet-minutes 10] [--seed 1] [--data-dir DIR] "
+                             "[--library 50000] [--searchers 0.3] [--hostile half-sent|search|seats|devices] "
                              "[--writes-only]\n");
         return 2;
     }

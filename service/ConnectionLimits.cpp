@@ -1,5 +1,11 @@
 #include "ConnectionLimits.h"
 
+namespace {
+
+const QString kVenueSuffix = QStringLiteral(" venue");
+
+} // namespace
+
 QString ConnectionLimits::peerKey(const QHostAddress &address)
 {
     bool isV4 = false;
@@ -12,11 +18,28 @@ QString ConnectionLimits::peerKey(const QHostAddress &address)
     return QHostAddress(v6).toString() + QStringLiteral("/64");
 }
 
-QString ConnectionLimits::heaviestPeer() const
+QString ConnectionLimits::slotKey(const QHostAddress &address, bool venueSide)
+{
+    return venueSide ? peerKey(address) + kVenueSuffix : peerKey(address);
+}
+
+bool ConnectionLimits::isVenueKey(const QString &slotKey)
+{
+    return slotKey.endsWith(kVenueSuffix);
+}
+
+int ConnectionLimits::forPeer(const QHostAddress &address) const
+{
+    return m_perPeer.value(slotKey(address, false)) + m_perPeer.value(slotKey(address, true));
+}
+
+QString ConnectionLimits::heaviestPeer(bool venueOnly) const
 {
     QString heaviest;
     int most = 0;
     for (auto it = m_perPeer.cbegin(); it != m_perPeer.cend(); ++it) {
+        if (venueOnly && !isVenueKey(it.key()))
+            continue;
         if (it.value() > most || (it.value() == most && it.key() < heaviest)) {
             most = it.value();
             heaviest = it.key();
@@ -25,24 +48,27 @@ QString ConnectionLimits::heaviestPeer() const
     return heaviest;
 }
 
-bool ConnectionLimits::tryAcquire(const QHostAddress &address)
+bool ConnectionLimits::tryAcquire(const QHostAddress &address, bool venueSide)
 {
-    if (m_total >= m_maxTotal)
+    if (fullFor(venueSide))
         return false;
-    ++m_perPeer[peerKey(address)];
+    ++m_perPeer[slotKey(address, venueSide)];
     ++m_total;
+    if (venueSide)
+        ++m_venueTotal;
     return true;
 }
 
-void ConnectionLimits::release(const QHostAddress &address)
+void ConnectionLimits::release(const QHostAddress &address, bool venueSide)
 {
-    const QString key = peerKey(address);
-    auto it = m_perPeer.find(key);
+    auto it = m_perPeer.find(slotKey(address, venueSide));
     if (it == m_perPeer.end())
         return;
     if (--it.value() <= 0)
         m_perPeer.erase(it);
     --m_total;
+    if (venueSide)
+        --m_venueTotal;
 }
 
 bool BodyBudget::tryReserve(qint64 bytes)

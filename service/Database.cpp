@@ -21,7 +21,7 @@ QVariant bindable(const QVariant &v)
 
 } // namespace
 
-Database::Database(QString path, std::function<void()> beforeSync)
+Database::Database(QString path, std::function<bool()> beforeSync)
     : m_path(std::move(path))
     , m_beforeSync(std::move(beforeSync))
     , m_connectionName(QStringLiteral("jukora-service-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
@@ -211,6 +211,8 @@ Database::Transaction::Transaction(Database &db)
     : m_db(db)
 {
     if (m_db.m_depth == 0) {
+        if (m_db.m_disk && m_db.m_disk->failed())
+            throw StorageError(QStringLiteral("a sync to disk failed; no writes until the service is started again"));
         m_db.m_rollbackOnly = false;
         if (!m_db.m_db.transaction())
             throw StorageError(m_db.m_db.lastError().text());

@@ -20,8 +20,9 @@ class DiskSync;
 class Database
 {
 public:
-    // `beforeSync` runs on the sync thread before each sync (tests hold it).
-    explicit Database(QString path, std::function<void()> beforeSync = {});
+    // `beforeSync` runs on the sync thread before each sync (tests hold it,
+    // or fail the sync by answering false).
+    explicit Database(QString path, std::function<bool()> beforeSync = {});
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -52,7 +53,8 @@ public:
 
     // A write transaction. Nested scopes join the outermost one; only the
     // outermost commit reaches the disk. Leaving a scope without commit()
-    // rolls the whole transaction back.
+    // rolls the whole transaction back. None begins once a sync to disk
+    // failed (DiskSync::failed): the store takes no more writes.
     class Transaction
     {
     public:
@@ -73,7 +75,7 @@ private:
     static constexpr int kMaxKeptStatements = 256;
 
     QString m_path;
-    std::function<void()> m_beforeSync;
+    std::function<bool()> m_beforeSync;
     std::unique_ptr<DiskSync> m_disk;
     QString m_connectionName;
     QSqlDatabase m_db;

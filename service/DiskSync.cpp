@@ -42,7 +42,7 @@ bool syncFile(const QByteArray &path, bool dataOnly, ino_t *inode = nullptr)
 class SyncWorker : public QObject
 {
 public:
-    SyncWorker(const QString &databasePath, std::function<void()> beforeSync)
+    SyncWorker(const QString &databasePath, std::function<bool()> beforeSync)
         : m_databasePath(databasePath)
         , m_walPath(QFile::encodeName(databasePath + QStringLiteral("-wal")))
         , m_folder(QFile::encodeName(QFileInfo(databasePath).absolutePath()))
@@ -63,8 +63,8 @@ public:
 
     bool sync()
     {
-        if (m_beforeSync)
-            m_beforeSync();
+        if (m_beforeSync && !m_beforeSync())
+            return false;
         ino_t inode = 0;
         if (!syncFile(m_walPath, true, &inode))
             return false;
@@ -103,7 +103,7 @@ private:
     QString m_databasePath;
     QByteArray m_walPath;
     QByteArray m_folder;
-    std::function<void()> m_beforeSync;
+    std::function<bool()> m_beforeSync;
     ino_t m_syncedInode = 0;
     QString m_connectionName;
     QElapsedTimer m_sinceCheckpoint;
@@ -111,7 +111,7 @@ private:
 
 } // namespace
 
-DiskSync::DiskSync(const QString &databasePath, std::function<void()> beforeSync, QObject *parent)
+DiskSync::DiskSync(const QString &databasePath, std::function<bool()> beforeSync, QObject *parent)
     : QObject(parent)
     , m_enabled(!databasePath.isEmpty() && databasePath != QLatin1String(":memory:"))
 {
@@ -148,6 +148,10 @@ quint64 DiskSync::mark()
 
 void DiskSync::whenDurable(quint64 mark, QObject *context, std::function<void(bool)> done)
 {
+    if (m_failed) {
+        done(false);
+        return;
+    }
     if (isDurable(mark)) {
         done(true);
         return;
@@ -160,7 +164,7 @@ void DiskSync::whenDurable(quint64 mark, QObject *context, std::function<void(bo
 // answered in it share one sync.
 void DiskSync::scheduleSync()
 {
-    if (m_syncing || m_scheduled || m_handedOver == m_marked)
+    if (m_syncing || m_scheduled || m_failed || m_handedOver == m_marked)
         return;
     m_scheduled = true;
     QMetaObject::invokeMethod(this, [this] {
@@ -190,19 +194,22 @@ void DiskSync::startSync()
 void DiskSync::synced(quint64 upTo, bool ok)
 {
     m_syncing = false;
-    if (!ok)
-        ServiceLog::warning(QStringLiteral("the store could not be synced to disk; the writes waiting for it are refused"));
-    // A failed sync fails every mark it was to cover (they count as settled,
-    // not as durable): the kernel may have dropped those pages, and a later
-    // sync would not report it again.
+    if (!ok && !m_failed)
+        ServiceLog::warning(QStringLiteral("the store could not be synced to disk; the writes waiting for it are refused "
+                                           "and it takes no more until the service is started again"));
+    // A failed sync fails every mark it was to cover and every later one
+    // (they count as settled, not as durable): the kernel may have dropped
+    // those pages, and a later sync would not report it again.
+    m_failed = m_failed || !ok;
     m_durable = std::max(m_durable, upTo);
     std::deque<Waiter> due;
     std::deque<Waiter> later;
     for (Waiter &w : m_waiters)
-        (w.mark <= upTo ? due : later).push_back(std::move(w));
+        (w.mark <= upTo || m_failed ? due : later).push_back(std::move(w));
     m_waiters = std::move(later);
+    ok = !m_failed;
     // What was written during this sync goes in the next one, at once.
-    if (m_marked != m_handedOver)
+    if (m_marked != m_handedOver && !m_failed)
         startSync();
     for (Waiter &w : due) {
         if (w.context)

@@ -23,21 +23,28 @@ class DiskSync : public QObject
 
 public:
     // `databasePath`: the SQLite file ("" or ":memory:": nothing to sync).
-    // `beforeSync` runs on the sync thread before each sync (tests hold it).
-    DiskSync(const QString &databasePath, std::function<void()> beforeSync, QObject *parent = nullptr);
+    // `beforeSync` runs on the sync thread before each sync (tests hold it,
+    // or fail the sync by answering false).
+    DiskSync(const QString &databasePath, std::function<bool()> beforeSync, QObject *parent = nullptr);
     ~DiskSync() override;
 
     // A mark for everything written so far. Writes of one pass of the event
     // loop share a mark; its sync starts after that pass, or after the
     // running sync (each sync covers everything written before it started).
     quint64 mark();
-    bool isDurable(quint64 mark) const { return mark <= m_durable; }
+    bool isDurable(quint64 mark) const { return !m_failed && mark <= m_durable; }
     // Calls `done` on this thread once the mark is on disk (true) or its
     // sync failed (false); at once when it is durable already. Nothing is
     // called once `context` is gone.
     void whenDurable(quint64 mark, QObject *context, std::function<void(bool)> done);
     // Marks whose answers wait for a sync.
     int waiting() const { return int(m_waiters.size()); }
+    // A sync failed: the kernel may have dropped written pages and a later
+    // sync would not say so, so nothing written since can be promised
+    // either. Every mark fails from then on; the store takes no more
+    // writes until the service is started again (SQLite then recovers from
+    // what the files hold).
+    bool failed() const { return m_failed; }
 
 private:
     struct Waiter
@@ -52,6 +59,7 @@ private:
     void synced(quint64 upTo, bool ok);
 
     bool m_enabled = false;
+    bool m_failed = false;
     quint64 m_marked = 0;
     quint64 m_durable = 0; // every mark up to this one is settled: synced, or its sync failed
     quint64 m_handedOver = 0; // the newest mark a sync has started for

@@ -67,6 +67,8 @@ HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, HeadCheck he
         }
         if (m_state == State::Closing || !m_inRequest)
             finish(); // a reply the client does not take, or an idle keep-alive connection
+        else if (m_state == State::Head && !m_paused)
+            failAndClose(408, QStringLiteral("request head took too long"));
         else
             failAndClose(408, QStringLiteral("request took too long"));
     });
@@ -113,10 +115,8 @@ void HttpConnection::onReadyRead()
 {
     if (m_state == State::Closing || m_state == State::Durable || !m_socket || m_paused)
         return;
-    if (m_state == State::Head && !m_inRequest) {
-        m_inRequest = true;
-        m_timer.start(kRequestTimeoutMs);
-    }
+    if (m_state == State::Head && !m_inRequest)
+        beginRequest();
     processBuffered();
 }
 
@@ -135,6 +135,8 @@ void HttpConnection::processBuffered()
             // Back-pressure: the next request waits until the client takes
             // its replies; unread requests stay in the bounded read buffer.
             if (m_socket->bytesToWrite() > m_options.maxPendingOutput) {
+                if (!m_paused)
+                    m_timer.start(kRequestTimeoutMs); // the client's time to take its replies
                 m_paused = true;
                 return;
             }
@@ -305,6 +307,7 @@ bool HttpConnection::readHead()
     m_request.body.reserve(length);
     m_contentLength = length;
     m_state = State::Body;
+    m_timer.start(kRequestTimeoutMs); // the head is in: the body has the longer time
     return true;
 }
 
@@ -322,6 +325,7 @@ void HttpConnection::refuse(const HttpResponse &response, qint64 contentLength, 
     if (contentLength > 0) {
         m_discard = contentLength;
         m_state = State::Discard;
+        m_timer.start(kRequestTimeoutMs);
         return;
     }
     nextRequest();
@@ -377,6 +381,28 @@ bool HttpConnection::isIdle() const
     return m_socket && !m_finished && m_state == State::Head && !m_inRequest && m_socket->bytesToWrite() == 0;
 }
 
+bool HttpConnection::isIncomplete() const
+{
+    if (!m_socket || m_finished)
+        return false;
+    switch (m_state) {
+    case State::Head: return m_inRequest;
+    case State::Discard: return true;
+    case State::Body: return !m_request.signedIn;
+    case State::Durable:
+    case State::Closing: return false;
+    }
+    return false;
+}
+
+// The first byte of a request is in: its head has a short time to complete.
+void HttpConnection::beginRequest()
+{
+    m_inRequest = true;
+    m_requestStartedAt = QDateTime::currentMSecsSinceEpoch();
+    m_timer.start(m_options.headTimeoutMs);
+}
+
 QHostAddress HttpConnection::peerAddress() const
 {
     return m_socket ? m_socket->peerAddress() : QHostAddress();
@@ -387,8 +413,11 @@ void HttpConnection::nextRequest()
     m_state = State::Head;
     m_discard = 0;
     m_idleSince = QDateTime::currentMSecsSinceEpoch();
-    m_inRequest = m_socket->bytesAvailable() > 0;
-    m_timer.start(m_inRequest ? kRequestTimeoutMs : kIdleTimeoutMs);
+    m_inRequest = false;
+    if (m_socket->bytesAvailable() > 0)
+        beginRequest();
+    else
+        m_timer.start(kIdleTimeoutMs);
 }
 
 void HttpConnection::releaseBody()

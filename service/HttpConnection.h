@@ -44,6 +44,8 @@ public:
         qint64 maxPendingOutput = 1024 * 1024;
         // A reply with a durableMark waits for it here; none: sent at once.
         DiskSync *disk = nullptr;
+        // A request head must be complete this long after its first byte.
+        int headTimeoutMs = 10'000;
     };
 
     static constexpr qint64 kMaxHeadBytes = 16 * 1024;
@@ -53,6 +55,7 @@ public:
     // stays usable; larger ones close it.
     static constexpr qint64 kMaxDiscardBytes = 64LL * 1024 * 1024;
     static constexpr int kIdleTimeoutMs = 60'000;
+    // From a complete head until the request's body is in.
     static constexpr int kRequestTimeoutMs = 60'000;
     // How long a closing connection may take to hand over its last reply.
     static constexpr int kLingerMs = 10'000;
@@ -69,6 +72,13 @@ public:
     bool isIdle() const;
     // When it last became idle (a monotonic clock in ms).
     qint64 idleSince() const { return m_idleSince; }
+    // A request begun and not complete whose head carried no DJ's bearer
+    // (a head or a body still coming, a refused body being dropped), or
+    // requests waiting while the client does not take its replies: closing
+    // it under pressure loses nothing anyone was promised.
+    bool isIncomplete() const;
+    // When the request under way began (the same clock).
+    qint64 requestStartedAt() const { return m_requestStartedAt; }
     QHostAddress peerAddress() const;
     // Closes the connection at once (the service needs its slot).
     void evict() { finish(); }
@@ -94,6 +104,7 @@ private:
     void failAndClose(int status, const QString &message);
     void closeAfter(const HttpResponse &response);
     void finish();
+    void beginRequest();
 
     QPointer<QTcpSocket> m_socket;
     Handler m_handler;
@@ -110,5 +121,6 @@ private:
     bool m_finished = false;
     bool m_inRequest = false;
     qint64 m_idleSince = 0;
+    qint64 m_requestStartedAt = 0;
     bool m_paused = false;
 };

@@ -19,6 +19,7 @@ struct HttpRequest
     QHostAddress peer;
     QHostAddress local;       // the address the client connected to
     QStringList params;       // path parameters filled in by the router
+    bool signedIn = false;    // the head carried a valid DJ bearer (checked before the body)
 
     QByteArray header(const QByteArray &lowerName) const
     {

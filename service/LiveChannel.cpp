@@ -14,6 +14,9 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 constexpr qint64 kMaxFrameBytes = 1'000'000;
@@ -71,6 +74,10 @@ void LiveChannel::onNewConnection()
 
         Client client;
         client.sid = Wire::randomToken(15);
+        client.peerKey = ConnectionLimits::peerKey(socket->peerAddress());
+        const bool venueSide = m_config.venueAddress
+            && socket->localAddress().isEqual(*m_config.venueAddress, QHostAddress::TolerantConversion);
+        client.slotKey = ConnectionLimits::slotKey(socket->peerAddress(), venueSide);
         client.pingTimer = new QTimer(socket);
         client.timeoutTimer = new QTimer(socket);
         client.pingTimer->setInterval(m_config.pingIntervalMs);
@@ -275,11 +282,61 @@ void LiveChannel::onText(QWebSocket *socket, const QString &frame)
     if (!doc.isArray() || doc.array().isEmpty() || !doc.array().at(0).isString())
         return;
     const QJsonArray array = doc.array();
-    onSocketEvent(socket, client, array.at(0).toString(), array.size() > 1 ? array.at(1) : QJsonValue());
+    onSocketEvent(socket, array.at(0).toString(), array.size() > 1 ? array.at(1) : QJsonValue());
 }
 
-void LiveChannel::onSocketEvent(QWebSocket *socket, Client &client, const QString &name, const QJsonValue &payload)
+int LiveChannel::liveliness(const Client &c)
 {
+    if (c.role == Role::None)
+        return 0;
+    if (c.role == Role::Viewer)
+        return 1;
+    return c.state == QLatin1String("hidden") ? 2 : c.state == QLatin1String("idle") ? 3 : 4;
+}
+
+// The audience's seats are shared by address: a newcomer takes the seat of
+// the least lively page of the address holding the most, as long as that
+// address keeps more seats than the newcomer's then holds. Made-up device ids
+// from one address thus never keep another address's guests out.
+bool LiveChannel::makeSeatFor(const QString &peerKey)
+{
+    QHash<QString, int> seats;
+    for (const Client &c : std::as_const(m_clients)) {
+        if (c.role == Role::Guest || c.role == Role::Viewer)
+            ++seats[c.peerKey];
+    }
+    QString heaviest;
+    int most = 0;
+    for (auto it = seats.cbegin(); it != seats.cend(); ++it) {
+        if (it.value() > most || (it.value() == most && it.key() < heaviest)) {
+            most = it.value();
+            heaviest = it.key();
+        }
+    }
+    if (seats.value(peerKey) + 1 >= most)
+        return false;
+    QWebSocket *victim = nullptr;
+    int victimRank = 5;
+    for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
+        if ((it->role != Role::Guest && it->role != Role::Viewer) || it->peerKey != heaviest)
+            continue;
+        if (const int r = liveliness(it.value()); r < victimRank) {
+            victim = it.key();
+            victimRank = r;
+        }
+    }
+    if (!victim)
+        return false;
+    ServiceLog::info(QStringLiteral("live channel is full of guests (%1); closed a guest of %2 (%3 seats) for %4"),
+                     m_config.maxLiveGuests, heaviest, most, peerKey);
+    drop(victim);
+    return true;
+}
+
+void LiveChannel::onSocketEvent(QWebSocket *socket, const QString &name, const QJsonValue &payload)
+{
+    if (!m_clients.contains(socket))
+        return;
     const QJsonObject data = payload.toObject();
     const QString eventId = data.value(QStringLiteral("eventId")).toString();
     if (name == QLatin1String("join-dj") || name == QLatin1String("join-guest")) {
@@ -298,12 +355,15 @@ void LiveChannel::onSocketEvent(QWebSocket *socket, Client &client, const QStrin
         const bool owner = !guest && !token.isEmpty() && m_verifyDj && m_verifyDj(eventId, token);
         const Role role = guest ? Role::Guest : owner ? Role::Dj : Role::Viewer;
         // Guests and watchers fill at most their share, so a DJ console always finds room.
-        if (role != Role::Dj && client.role != Role::Guest && client.role != Role::Viewer
-            && audienceCount() >= m_config.maxLiveGuests) {
+        const Client &joining = m_clients[socket];
+        if (role != Role::Dj && joining.role != Role::Guest && joining.role != Role::Viewer
+            && audienceCount() >= m_config.maxLiveGuests && !makeSeatFor(joining.peerKey)) {
             ServiceLog::info(QStringLiteral("live channel is full of guests (%1); closing a new one"), m_config.maxLiveGuests);
             drop(socket);
             return;
         }
+        // Looked up again: closing another socket for the seat changed the table.
+        Client &client = m_clients[socket];
         leave(socket);
         client.role = role;
         client.eventId = eventId;
@@ -320,6 +380,7 @@ void LiveChannel::onSocketEvent(QWebSocket *socket, Client &client, const QStrin
                              eventId);
         return;
     }
+    Client &client = m_clients[socket];
     if (name == QLatin1String("guest-state") && client.role == Role::Guest) {
         const QString state = data.value(QStringLiteral("state")).toString();
         if ((state == QLatin1String("active") || state == QLatin1String("idle") || state == QLatin1String("hidden"))
@@ -366,24 +427,14 @@ void LiveChannel::closeAll()
     }
 }
 
-bool LiveChannel::evictOne(const QString &peerKey, bool guests)
+bool LiveChannel::evictOne(const QString &slotKey, bool guests)
 {
-    // 0: joined nothing; 1: watcher; 2 to 4: a guest hidden, idle, active.
-    const auto rank = [](const Client &c) {
-        if (c.role == Role::None)
-            return 0;
-        if (c.role == Role::Viewer)
-            return 1;
-        return c.state == QLatin1String("hidden") ? 2 : c.state == QLatin1String("idle") ? 3 : 4;
-    };
     QWebSocket *victim = nullptr;
     int victimRank = 5;
     for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
-        if (it->role == Role::Dj || (!guests && it->role != Role::None))
+        if (it->role == Role::Dj || (!guests && it->role != Role::None) || it->slotKey != slotKey)
             continue;
-        if (ConnectionLimits::peerKey(it.key()->peerAddress()) != peerKey)
-            continue;
-        if (const int r = rank(it.value()); r < victimRank) {
+        if (const int r = liveliness(it.value()); r < victimRank) {
             victim = it.key();
             victimRank = r;
         }
@@ -502,22 +553,38 @@ void LiveChannel::emitToSession(const QString &eventId, const QString &sessionId
 
 LiveChannel::GuestStates LiveChannel::guestStates(const QString &eventId) const
 {
-    // One guest per device, in the liveliest state of its open pages.
-    QHash<QString, int> best; // 0 hidden, 1 idle, 2 active
+    // One guest per device, in the liveliest state of its open pages
+    // (0 hidden, 1 idle, 2 active), on the address it was first seen at.
+    struct Device
+    {
+        int rank = -1;
+        QString peerKey;
+    };
+    QHash<QString, Device> best;
     for (const Client &c : m_clients) {
         if (c.role != Role::Guest || c.eventId != eventId)
             continue;
         const int rank = c.state == QLatin1String("active") ? 2 : c.state == QLatin1String("idle") ? 1 : 0;
-        best[c.deviceId] = qMax(best.value(c.deviceId, -1), rank);
+        Device &device = best[c.deviceId];
+        if (device.peerKey.isEmpty())
+            device.peerKey = c.peerKey;
+        device.rank = qMax(device.rank, rank);
     }
+    // Each address counts its liveliest devices, at most the configured number.
+    QHash<QString, QList<int>> byAddress;
+    for (const Device &device : std::as_const(best))
+        byAddress[device.peerKey].append(device.rank);
     GuestStates states;
-    for (int rank : std::as_const(best)) {
-        if (rank == 2)
-            ++states.active;
-        else if (rank == 1)
-            ++states.idle;
-        else
-            ++states.hidden;
+    for (QList<int> &ranks : byAddress) {
+        std::sort(ranks.begin(), ranks.end(), std::greater<int>());
+        for (qsizetype i = 0; i < ranks.size() && i < qMax(1, m_config.guestDevicesPerAddress); ++i) {
+            if (ranks.at(i) == 2)
+                ++states.active;
+            else if (ranks.at(i) == 1)
+                ++states.idle;
+            else
+                ++states.hidden;
+        }
     }
     return states;
 }

@@ -65,12 +65,14 @@ public:
     // round after it, with the latest payload.
     void hintGuests(const QString &eventId, const QString &name, const QJsonValue &payload = QJsonValue::Undefined);
 
-    // Closes one socket of the peer (ConnectionLimits::peerKey) to free its
+    // Closes one socket of the peer (ConnectionLimits::slotKey) to free its
     // slot: one that joined nothing, else with `guests` a guest's page or a
     // watcher of the guests' view, the least lively first. A DJ console is
     // never closed. False when the peer has no such socket.
-    bool evictOne(const QString &peerKey, bool guests);
+    bool evictOne(const QString &slotKey, bool guests);
 
+    // One guest per device, in the liveliest state of its pages; an address
+    // counts at most ServiceConfig::guestDevicesPerAddress devices.
     GuestStates guestStates(const QString &eventId) const;
     int connectionCount() const { return m_clients.size(); }
     // Guests' pages and watchers of the guests' view (they share one cap).
@@ -90,6 +92,8 @@ private:
     struct Client
     {
         QString sid;
+        QString peerKey; // ConnectionLimits::peerKey: whose seats it takes
+        QString slotKey; // ConnectionLimits::slotKey: whose connection slot it holds
         bool namespaceOpen = false;
         Role role = Role::None;
         QString eventId;
@@ -108,7 +112,12 @@ private:
 
     void onNewConnection();
     void onText(QWebSocket *socket, const QString &frame);
-    void onSocketEvent(QWebSocket *socket, Client &client, const QString &name, const QJsonValue &payload);
+    void onSocketEvent(QWebSocket *socket, const QString &name, const QJsonValue &payload);
+    // Frees a seat of the audience for a newcomer of this address when
+    // another holds more than one seat more; false when it may not have one.
+    bool makeSeatFor(const QString &peerKey);
+    // 0: joined nothing; 1: watcher; 2 to 4: a guest hidden, idle, active.
+    static int liveliness(const Client &client);
     void leave(QWebSocket *socket);
     void drop(QWebSocket *socket);
     void send(QWebSocket *socket, const QString &frame);

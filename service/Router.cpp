@@ -35,7 +35,7 @@ bool Router::match(const Route &route, const QStringList &segments, QStringList 
 }
 
 const Router::Route *Router::lookup(const QByteArray &method, const QString &path, QStringList *params,
-                                    int *status) const
+                                    int *status, bool venueSide) const
 {
     const QStringList segments = path.split('/').mid(1);
     bool pathKnown = false;
@@ -43,7 +43,7 @@ const Router::Route *Router::lookup(const QByteArray &method, const QString &pat
         QStringList found;
         if (!match(route, segments, &found))
             continue;
-        pathKnown = true;
+        pathKnown = pathKnown || !venueSide || route.access != Access::Open;
         if (route.method != method)
             continue;
         *params = found;
@@ -54,11 +54,11 @@ const Router::Route *Router::lookup(const QByteArray &method, const QString &pat
     return nullptr;
 }
 
-Router::Match Router::find(const QByteArray &method, const QString &path) const
+Router::Match Router::find(const QByteArray &method, const QString &path, bool venueSide) const
 {
     QStringList params;
     Match result;
-    if (const Route *route = lookup(method, path, &params, &result.status)) {
+    if (const Route *route = lookup(method, path, &params, &result.status, venueSide)) {
         result.access = route->access;
         result.maxBody = route->maxBody;
     }

@@ -38,8 +38,10 @@ public:
         Access access = Access::Dj;
         qint64 maxBody = kDefaultMaxBody;
     };
-    // What the head of a request addresses, without running anything.
-    Match find(const QByteArray &method, const QString &path) const;
+    // What the head of a request addresses, without running anything. On
+    // the venue side a path that only open routes have is unknown (404)
+    // whatever the method: a guest does not learn that it exists.
+    Match find(const QByteArray &method, const QString &path, bool venueSide = false) const;
 
     // 404 for an unknown path, 405 for a known path with another method.
     HttpResponse route(HttpRequest &request) const;
@@ -56,7 +58,8 @@ private:
 
     static bool match(const Route &route, const QStringList &segments, QStringList *params);
     // The route for the request, or nullptr with *status set to 404 or 405.
-    const Route *lookup(const QByteArray &method, const QString &path, QStringList *params, int *status) const;
+    const Route *lookup(const QByteArray &method, const QString &path, QStringList *params, int *status,
+                        bool venueSide = false) const;
 
     QList<Route> m_routes;
 };

@@ -30,7 +30,12 @@ constexpr rlim_t kReservedDescriptors = 64;
 Service::Service(ServiceConfig config, QObject *parent)
     : QObject(parent)
     , m_config(std::move(config))
-    , m_db(m_config.databasePath, m_config.beforeDiskSync)
+    , m_db(m_config.databasePath,
+           [before = m_config.beforeDiskSync, fail = m_config.failDiskSync] {
+               if (before)
+                   before();
+               return !(fail && fail());
+           })
     , m_auth(m_config, m_db)
     , m_live(new LiveChannel(m_config, this))
     , m_context(m_config, m_db, m_auth, *m_live)
@@ -108,6 +113,9 @@ bool Service::start(QString *error)
         }
     }
     m_config.maxLiveGuests = qMin(m_config.maxLiveGuests, m_config.maxConnections * 7 / 8);
+    // The DJ's machine keeps a share the venue side can never take.
+    m_config.reservedLocalConnections = qBound(0, m_config.reservedLocalConnections, m_config.maxConnections / 4);
+    m_limits.setMaxVenue(m_config.maxConnections - m_config.reservedLocalConnections);
     // Any free port (0): the venue side needs the same port on its address, which
     // another program may hold there; then both try the next free one.
     const quint16 requestedPort = m_config.port;
@@ -164,24 +172,27 @@ bool Service::isVenueSide(const HttpRequest &request) const
 
 void Service::onNewConnection(QTcpServer *server)
 {
+    const bool venueSide = server == &m_venueServer;
     while (QTcpSocket *socket = server->nextPendingConnection()) {
         const QHostAddress peer = socket->peerAddress();
-        if (!m_limits.tryAcquire(peer) && !(makeRoomFor(peer) && m_limits.tryAcquire(peer))) {
+        if (!m_limits.tryAcquire(peer, venueSide)
+            && !(makeRoomFor(peer, venueSide) && m_limits.tryAcquire(peer, venueSide))) {
             // The service is full and this peer holds its share already.
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        holdSlot(socket, peer);
+        holdSlot(socket, peer, venueSide);
         HttpConnection::Options options;
         options.bodyBudget = &m_bodyBudget;
         options.maxPendingOutput = m_config.maxPendingOutput;
         options.disk = &m_db.disk();
+        options.headTimeoutMs = m_config.requestHeadTimeoutMs;
         auto *connection = new HttpConnection(
             socket, [this](HttpRequest &r) { return handle(r); },
             [this](HttpRequest &r, qint64 length) { return checkHead(r, length); },
             [this](QTcpSocket *s, const HttpRequest &r) { return m_live->accept(s, r); }, options, this);
-        m_httpConnections.insert(connection);
+        m_httpConnections.insert(connection, ConnectionLimits::slotKey(peer, venueSide));
         connect(connection, &HttpConnection::closed, this, [this, connection] { m_httpConnections.remove(connection); });
     }
     updateAccepting();
@@ -189,14 +200,14 @@ void Service::onNewConnection(QTcpServer *server)
 
 // The slot stays taken for the socket's whole life, through a WebSocket
 // upgrade and its handshake, until the socket closes or goes away.
-void Service::holdSlot(QTcpSocket *socket, const QHostAddress &peer)
+void Service::holdSlot(QTcpSocket *socket, const QHostAddress &peer, bool venueSide)
 {
     auto released = std::make_shared<bool>(false);
-    auto release = [this, peer, released] {
+    auto release = [this, peer, venueSide, released] {
         if (*released)
             return;
         *released = true;
-        m_limits.release(peer);
+        m_limits.release(peer, venueSide);
         if (!m_stopping)
             updateAccepting();
     };
@@ -207,56 +218,86 @@ void Service::holdSlot(QTcpSocket *socket, const QHostAddress &peer)
     connect(socket, &QObject::destroyed, this, release);
 }
 
-// Fair sharing when every slot is taken: a slot is freed from the peer that
-// holds the most, closing first what serves nobody (an HTTP connection idle
-// between requests, a live socket that joined nothing), then, for another
-// peer's newcomer, a guest's live socket (the least lively first). A DJ's
-// console and a request under way are never closed. A newcomer whose peer
-// holds as many as the heaviest only takes the place of its own idle ones.
-bool Service::makeRoomFor(const QHostAddress &peer)
+// Fair sharing when every slot is taken (or every slot the venue side may
+// hold): a slot is freed from the peer that holds the most, closing first
+// what serves nobody (an HTTP connection idle between requests, a live
+// socket that joined nothing), then, for another peer's newcomer, a request
+// that is not complete and carries no DJ's bearer (the oldest first), then a
+// guest's live socket (the least lively first). A DJ's console and a request
+// under way are never closed. A newcomer whose peer holds as many as the
+// heaviest only takes the place of its own idle ones. A newcomer of the
+// venue side whose side is at its own cap takes the place of a venue
+// connection only: the DJ's machine keeps its share.
+bool Service::makeRoomFor(const QHostAddress &peer, bool venueSide)
 {
-    if (!m_limits.full())
+    if (!m_limits.fullFor(venueSide))
         return false;
-    const QString key = ConnectionLimits::peerKey(peer);
-    const QString heaviest = m_limits.heaviestPeer();
+    const bool venueOnly = venueSide && !m_limits.full();
+    const QString key = ConnectionLimits::slotKey(peer, venueSide);
+    const QString heaviest = m_limits.heaviestPeer(venueOnly);
     const bool lighter = m_limits.forKey(key) < m_limits.forKey(heaviest);
     const QString victimPeer = lighter ? heaviest : key;
     const int before = m_limits.total();
 
     HttpConnection *idlest = nullptr;
-    for (HttpConnection *connection : std::as_const(m_httpConnections)) {
-        if (connection->isIdle() && ConnectionLimits::peerKey(connection->peerAddress()) == victimPeer
-            && (!idlest || connection->idleSince() < idlest->idleSince()))
+    HttpConnection *stalled = nullptr;
+    for (auto it = m_httpConnections.cbegin(); it != m_httpConnections.cend(); ++it) {
+        HttpConnection *connection = it.key();
+        if (it.value() != victimPeer)
+            continue;
+        if (connection->isIdle() && (!idlest || connection->idleSince() < idlest->idleSince()))
             idlest = connection;
+        else if (lighter && connection->isIncomplete()
+                 && (!stalled || connection->requestStartedAt() < stalled->requestStartedAt()))
+            stalled = connection;
     }
-    if (idlest)
+    QString what;
+    if (idlest) {
         idlest->evict();
-    else if (!m_live->evictOne(victimPeer, lighter))
+        what = QStringLiteral("an idle connection");
+    } else if (m_live->evictOne(victimPeer, false)) {
+        what = QStringLiteral("a live socket that joined nothing");
+    } else if (stalled) {
+        stalled->evict();
+        what = QStringLiteral("an incomplete request");
+    } else if (lighter && m_live->evictOne(victimPeer, true)) {
+        what = QStringLiteral("a guest's live socket");
+    } else {
         return false;
-    ServiceLog::info(QStringLiteral("connection limit (%1) reached; closed an idle connection of %2 for %3"),
-                     m_limits.maxTotal(), victimPeer, key);
+    }
+    ServiceLog::info(QStringLiteral("connection limit (%1) reached; closed %2 of %3 for %4"), m_limits.maxTotal(), what,
+                     victimPeer, key);
     return m_limits.total() < before;
 }
 
-// At the cap the service stops accepting: new clients wait in the listen
-// queue instead of being accepted and dropped. While one peer holds more
-// than one slot it goes on accepting, so that another peer can take a
-// share (makeRoomFor).
+// At the cap a side stops accepting: new clients wait in the listen queue
+// instead of being accepted and dropped. While one peer holds more than one
+// slot it goes on accepting, so that another peer can take a share
+// (makeRoomFor).
 void Service::updateAccepting()
 {
-    if (m_stopping || !m_server.isListening())
+    if (m_stopping || !m_server.isListening() || m_acceptRetryPending)
         return;
     const bool mayShare = m_limits.forKey(m_limits.heaviestPeer()) > 1;
-    if (m_limits.full() && !mayShare && !m_acceptPaused) {
-        m_acceptPaused = true;
-        m_server.pauseAccepting();
-        if (m_venueServer.isListening()) // pausing a server that does not listen crashes
+    const bool localWaits = m_limits.full() && !mayShare;
+    const bool venueWaits = m_limits.full() ? !mayShare
+        : m_limits.fullFor(true)            ? m_limits.forKey(m_limits.heaviestPeer(true)) <= 1
+                                            : false;
+    if (localWaits != m_acceptPaused) {
+        m_acceptPaused = localWaits;
+        if (localWaits) {
+            m_server.pauseAccepting();
+            ServiceLog::info(QStringLiteral("connection limit (%1) reached; new clients wait"), m_limits.maxTotal());
+        } else {
+            m_server.resumeAccepting();
+        }
+    }
+    // Pausing a server that does not listen crashes.
+    if (m_venueServer.isListening() && venueWaits != m_venuePaused) {
+        m_venuePaused = venueWaits;
+        if (venueWaits)
             m_venueServer.pauseAccepting();
-        ServiceLog::info(QStringLiteral("connection limit (%1) reached; new clients wait"), m_limits.maxTotal());
-    } else if ((!m_limits.full() || mayShare) && m_acceptPaused && !m_acceptRetryPending) {
-        m_acceptPaused = false;
-        m_server.resumeAccepting();
-        if (m_venueServer.isListening())
+        else
             m_venueServer.resumeAccepting();
     }
 }
@@ -267,10 +308,12 @@ void Service::onAcceptError(QAbstractSocket::SocketError error)
 {
     ServiceLog::warning(QStringLiteral("accepting a connection failed (%1); pausing"), m_server.errorString());
     Q_UNUSED(error);
+    if (!m_acceptPaused)
+        m_server.pauseAccepting();
     m_acceptPaused = true;
-    m_server.pauseAccepting();
-    if (m_venueServer.isListening())
+    if (m_venueServer.isListening() && !m_venuePaused)
         m_venueServer.pauseAccepting();
+    m_venuePaused = true;
     if (m_acceptRetryPending)
         return;
     m_acceptRetryPending = true;
@@ -282,18 +325,21 @@ void Service::onAcceptError(QAbstractSocket::SocketError error)
 
 std::optional<HttpResponse> Service::checkHead(HttpRequest &request, qint64 contentLength)
 {
-    const Router::Match match = m_router.find(request.method, request.path);
+    // A phone on the venue network sees the guest side only: the DJ's open
+    // routes (sign-in, --dev, the web console) do not exist for it, with
+    // any method.
+    const bool venueSide = isVenueSide(request);
+    const Router::Match match = m_router.find(request.method, request.path, venueSide);
     if (match.status == 404)
         return HttpResponse::error(404, QStringLiteral("not found"), QStringLiteral("not_found"));
     if (match.status == 405)
         return HttpResponse::error(405, QStringLiteral("method not allowed"), QStringLiteral("method_not_allowed"));
-    // A phone on the venue network sees the guest side only: the DJ's open
-    // routes (sign-in, --dev, the web console) do not exist for it.
-    if (match.access == Router::Access::Open && isVenueSide(request))
+    if (match.access == Router::Access::Open && venueSide)
         return HttpResponse::error(404, QStringLiteral("not found"), QStringLiteral("not_found"));
     if (match.access == Router::Access::Dj) {
         try {
             m_auth.authenticate(request);
+            request.signedIn = true;
         } catch (const HttpError &e) {
             return e.response();
         } catch (const StorageError &e) {
@@ -312,7 +358,8 @@ Service::Load Service::load() const
     Load load;
     load.connections = m_limits.total();
     load.bodyBytesReserved = m_bodyBudget.used();
-    for (const HttpConnection *connection : m_httpConnections) {
+    for (auto it = m_httpConnections.cbegin(); it != m_httpConnections.cend(); ++it) {
+        const HttpConnection *connection = it.key();
         load.httpPendingOutput += connection->pendingOutput();
         if (connection->isPaused())
             ++load.pausedConnections;

@@ -73,11 +73,11 @@ public:
 private:
     HttpResponse route(HttpRequest &request);
     void onNewConnection(QTcpServer *server);
-    void holdSlot(QTcpSocket *socket, const QHostAddress &peer);
+    void holdSlot(QTcpSocket *socket, const QHostAddress &peer, bool venueSide);
     void updateAccepting();
     // Frees a slot for a newcomer of this peer when the service is full;
     // false when nothing may be closed for it.
-    bool makeRoomFor(const QHostAddress &peer);
+    bool makeRoomFor(const QHostAddress &peer, bool venueSide);
     void onAcceptError(QAbstractSocket::SocketError error);
 
     ServiceConfig m_config;
@@ -91,8 +91,9 @@ private:
     // slot back while it is destroyed.
     ConnectionLimits m_limits;
     BodyBudget m_bodyBudget;
-    QSet<HttpConnection *> m_httpConnections;
-    bool m_acceptPaused = false;
+    QHash<HttpConnection *, QString> m_httpConnections; // with their slot keys
+    bool m_acceptPaused = false; // the loopback side
+    bool m_venuePaused = false;
     bool m_acceptRetryPending = false;
     bool m_stopping = false;
     QTcpServer m_server;

@@ -45,9 +45,21 @@ struct ServiceConfig
     // Connections of every kind (HTTP, live channel, handshakes in between);
     // lowered at start to what the process's file limit allows.
     int maxConnections = 1024;
+    // Connections the venue side can never take: the DJ's machine (its
+    // app, its checks, its live channel) always finds these free. Lowered
+    // at start to a quarter of maxConnections.
+    int reservedLocalConnections = 128;
+    // A request head must be complete this long after its first byte.
+    int requestHeadTimeoutMs = 10'000;
     // Live channel sockets that joined as guests; the rest of
-    // maxConnections stays for DJ consoles and plain requests.
+    // maxConnections stays for DJ consoles and plain requests. When they
+    // are taken, a guest of another address takes the seat of a guest of
+    // the address holding the most.
     int maxLiveGuests = 896;
+    // Devices on one address counted in the guest count: as many as the new
+    // devices one address may bring in an hour, so every guest of a phone
+    // hotspot counts; more made-up device ids from there count nothing.
+    int guestDevicesPerAddress = 10;
     // A live channel socket that joins no room in this time is closed.
     int liveJoinTimeoutMs = 15'000;
     // Request bodies being received at once, over all connections.
@@ -82,6 +94,9 @@ struct ServiceConfig
     // Tests: runs on the store's sync thread before each sync to disk (a
     // test holds it to see what waits for the disk and what does not).
     std::function<void()> beforeDiskSync;
+    // Tests: when set and it answers true, the sync counts as failed (as a
+    // disk that reports an error).
+    std::function<bool()> failDiskSync;
 
     // Roles given to accounts by address (lower case): "developer" or
     // "admin"; every other account has the stored role ("dj").

@@ -63,6 +63,7 @@ struct OverlayServer::Connection {
     };
 
     QPointer<QTcpSocket> socket;
+    QString peer; // peerKey(): whose share it takes
     QByteArray buffer;
     bool webSocket = false;
     bool closing = false;
@@ -249,13 +250,15 @@ void OverlayServer::acceptConnections()
 {
     while (m_listener && m_listener->hasPendingConnections()) {
         QTcpSocket *socket = m_listener->nextPendingConnection();
-        if (m_connections.size() >= kMaxConnections) {
+        const QString peer = peerKey(socket->peerAddress());
+        if (m_connections.size() >= kMaxConnections && !makeRoomFor(peer)) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
         auto c = std::make_shared<Connection>();
         c->socket = socket;
+        c->peer = peer;
         c->requestTimer = new QTimer(socket);
         c->requestTimer->setSingleShot(true);
         // A request that never completes would hold the connection forever.
@@ -278,6 +281,60 @@ void OverlayServer::acceptConnections()
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { dropConnection(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { dropConnection(socket); });
     }
+}
+
+QString OverlayServer::peerKey(const QHostAddress &address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4); // also unwraps IPv4-mapped IPv6
+    if (isV4)
+        return QHostAddress(v4).toString();
+    Q_IPV6ADDR v6 = address.toIPv6Address();
+    for (int i = 8; i < 16; ++i)
+        v6[i] = 0;
+    return QHostAddress(v6).toString() + QStringLiteral("/64");
+}
+
+// At the cap, a newcomer of a peer holding fewer connections than the peer
+// holding the most takes the place of one of that peer's: first a request
+// that is not complete yet (the oldest), then a reply on its way, then the
+// page heard from longest ago. A newcomer of the heaviest peer is refused.
+bool OverlayServer::makeRoomFor(const QString &peer)
+{
+    QHash<QString, int> held;
+    for (const auto &c : std::as_const(m_connections))
+        ++held[c->peer];
+    QString heaviest;
+    int most = 0;
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        if (it.value() > most || (it.value() == most && it.key() < heaviest)) {
+            most = it.value();
+            heaviest = it.key();
+        }
+    }
+    if (held.value(peer) >= most)
+        return false;
+    // 0: a request not complete; 1: a reply being sent; 2: a page. Within
+    // a kind, the one waiting longest.
+    QTcpSocket *victim = nullptr;
+    std::pair<int, qint64> victimRank {3, 0};
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+        const Connection &c = **it;
+        if (c.peer != heaviest)
+            continue;
+        const int kind = c.webSocket && !c.closing ? 2 : c.closing ? 1 : 0;
+        const qint64 waited = kind == 2 ? c.clock.elapsed() - c.lastHeardMs : c.clock.elapsed();
+        const std::pair<int, qint64> rank {kind, -waited};
+        if (!victim || rank < victimRank) {
+            victim = it.key();
+            victimRank = rank;
+        }
+    }
+    if (!victim)
+        return false;
+    qInfo().noquote() << kLogPrefix + QStringLiteral("connection limit reached; closed one of the peer holding the most");
+    dropConnection(victim);
+    return true;
 }
 
 void OverlayServer::dropConnection(QTcpSocket *socket)

@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 
+class QHostAddress;
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
@@ -50,7 +51,10 @@ public:
     // A first request must arrive whole within this time and size.
     static constexpr int kRequestTimeoutMs = 5000;
     static constexpr qsizetype kMaxRequestBytes = 8192;
-    // Connections beyond this number are closed at once.
+    // Connections at most. Beyond it they are shared fairly: a newcomer of
+    // a peer (an IPv4 address or an IPv6 /64) holding fewer than the peer
+    // holding the most takes the place of one of that peer's; a newcomer of
+    // the heaviest peer is closed at once.
     static constexpr int kMaxConnections = 256;
     // At most this much of a reply waits in one socket's own buffer; the rest
     // stays in the shared frame until the peer has read what came before.
@@ -119,6 +123,8 @@ private:
     enum class FrameKind { other, config, initialState };
 
     void acceptConnections();
+    static QString peerKey(const QHostAddress &address);
+    bool makeRoomFor(const QString &peer);
     void readFrom(QTcpSocket *socket);
     void handleRequest(Connection &c);
     void servePage(Connection &c);

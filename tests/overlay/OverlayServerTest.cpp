@@ -480,6 +480,77 @@ TEST_F(OverlayServerTest, PastTheBudgetThePagesOwingTheMostAreDropped)
     EXPECT_EQ(m_server.connectedClients(), 1);
 }
 
+// The page is held once per configuration; peers that ask for it and never
+// read hold every older page too, and these count in the budget as well.
+TEST_F(OverlayServerTest, PagesServedToPeersThatDoNotReadStayWithinTheBudget)
+{
+    OverlayServer::Limits limits;
+    limits.unsentBudget = 8 * 1024 * 1024;
+    m_server.setLimits(limits);
+    const QByteArray get = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_port) + "\r\n\r\n";
+    std::vector<std::unique_ptr<test::SilentPeer>> silent;
+    const auto flushed = [&] {
+        for (const auto &peer : silent)
+            peer->flush();
+    };
+    for (int round = 0; round < 2; ++round) {
+        m_server.setOverlayConfig(configWithLogo(3'000'000, QStringLiteral("Sponsor %1").arg(round)));
+        for (int i = 0; i < 2; ++i) {
+            silent.push_back(std::make_unique<test::SilentPeer>(m_port));
+            silent.back()->send(get);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            flushed();
+            return m_server.unsentBytes() > (round + 1) * 3'000'000;
+        }, 20'000)) << round;
+    }
+    // A third configuration's page would take the total past the budget.
+    m_server.setOverlayConfig(configWithLogo(3'000'000, QStringLiteral("Sponsor 2")));
+    silent.push_back(std::make_unique<test::SilentPeer>(m_port));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.openConnections() == qsizetype(silent.size()); }, 20'000));
+    silent.back()->send(get);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        flushed();
+        return m_server.unsentBytes() > limits.unsentBudget || m_server.openConnections() < qsizetype(silent.size());
+    }, 20'000));
+    EXPECT_LE(m_server.unsentBytes(), limits.unsentBudget);
+}
+
+// The connection cap is shared: one address that fills it keeps nobody
+// else out; a newcomer of that address is closed at once.
+TEST_F(OverlayServerTest, AtTheCapANewcomerOfAnotherAddressTakesAPlaceOfTheAddressHoldingTheMost)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> crowd;
+    const auto fromCrowd = [&] {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->bind(QHostAddress(QStringLiteral("127.0.0.2")));
+        socket->connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), m_port);
+        socket->write(upgradeRequest(m_port)); // sent once connected
+        return socket;
+    };
+    // Each is let in before the next connects: the listen queue is shorter.
+    for (int i = 0; i < OverlayServer::kMaxConnections; ++i) {
+        crowd.push_back(fromCrowd());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.openConnections() == i + 1; }, 20'000)) << i;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() == OverlayServer::kMaxConnections; }, 30'000));
+    const auto closed = [&] {
+        return std::count_if(crowd.begin(), crowd.end(), [](const auto &socket) {
+            return socket->state() == QAbstractSocket::UnconnectedState;
+        });
+    };
+    crowd.push_back(fromCrowd());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed() == 1; }, 20'000));
+    EXPECT_EQ(crowd.back()->state(), QAbstractSocket::UnconnectedState);
+
+    RawClient streaming(m_port); // from 127.0.0.1
+    streaming.write(upgradeRequest(m_port));
+    EXPECT_TRUE(streaming.read(12).startsWith("HTTP/1.1 101")) << streaming.data().left(60).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed() == 2; }, 20'000));
+    EXPECT_EQ(m_server.openConnections(), OverlayServer::kMaxConnections);
+    EXPECT_EQ(m_server.connectedClients(), OverlayServer::kMaxConnections);
+}
+
 TEST_F(OverlayServerTest, StopClosesEveryPage)
 {
     auto a = page();

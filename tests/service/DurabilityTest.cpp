@@ -93,6 +93,94 @@ TEST(Durability, AWriteIsAnsweredOnceOnDiskAndReadsAreAnsweredMeanwhile)
     EXPECT_TRUE(received.startsWith("HTTP/1.1 201")) << received.toStdString();
 }
 
+// Group commit: a write is answered only after a sync that began after it.
+// A write that comes while a sync runs waits for the next one.
+TEST(Durability, AWriteDuringASyncWaitsForTheNextSync)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::atomic<int> started {0};
+    std::atomic<int> allowed {1'000'000};
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.databasePath = dir.filePath(QStringLiteral("service.sqlite"));
+    config.beforeDiskSync = [&] {
+        const int n = ++started;
+        while (n > allowed)
+            QThread::msleep(1);
+    };
+    ServiceHarness h(config);
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    allowed = started.load(); // the next sync waits
+    auto release = qScopeGuard([&] { allowed = 1'000'000; });
+
+    QTcpSocket first;
+    first.connectToHost(QHostAddress::LocalHost, h.service().port());
+    ASSERT_TRUE(first.waitForConnected(20'000));
+    first.write(guestRequestBytes("e1", "device-first"));
+    spinEventLoop([&] { return started > allowed; }, 20'000);
+    ASSERT_EQ(started.load(), allowed + 1);
+
+    // The second write is stored while the first one's sync runs.
+    QTcpSocket second;
+    second.connectToHost(QHostAddress::LocalHost, h.service().port());
+    ASSERT_TRUE(second.waitForConnected(20'000));
+    second.write(guestRequestBytes("e1", "device-second"));
+    Database &db = h.service().database();
+    spinEventLoop([&] { return db.scalar(QStringLiteral("SELECT COUNT(*) FROM requests")).toInt() == 2; }, 20'000);
+    ASSERT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM requests")).toInt(), 2);
+
+    // The first sync ends: the first write is answered, the second waits for a sync of its own.
+    QByteArray firstReply;
+    QByteArray secondReply;
+    ++allowed;
+    spinEventLoop([&] {
+        firstReply += first.readAll();
+        secondReply += second.readAll();
+        return firstReply.contains("\r\n\r\n") && (!secondReply.isEmpty() || started > allowed);
+    }, 20'000);
+    EXPECT_TRUE(firstReply.startsWith("HTTP/1.1 201")) << firstReply.toStdString();
+    EXPECT_TRUE(secondReply.isEmpty()) << secondReply.toStdString();
+
+    allowed = 1'000'000;
+    spinEventLoop([&] {
+        secondReply += second.readAll();
+        return secondReply.contains("\r\n\r\n");
+    }, 20'000);
+    EXPECT_TRUE(secondReply.startsWith("HTTP/1.1 201")) << secondReply.toStdString();
+}
+
+// A sync that fails is never answered as stored, and the store takes no
+// more writes (a later sync would not report pages the kernel dropped)
+// until the service starts again.
+TEST(Durability, AFailedSyncIsNeverReportedAsStoredAndStopsWritesUntilARestart)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::atomic<bool> failing {false};
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.databasePath = dir.filePath(QStringLiteral("service.sqlite"));
+    config.failDiskSync = [&] { return failing.load(); };
+    QString token;
+    {
+        ServiceHarness h(config);
+        token = h.signIn("dj@example.com").accessToken;
+        h.createEvent(token, "e1");
+
+        failing = true;
+        const auto failed = h.guestRequest("e1", "device-a", "Song A");
+        EXPECT_EQ(failed.status, 500) << failed.raw.toStdString();
+        failing = false; // the disk seems fine again: nothing written since is promised either
+        const auto later = h.guestRequest("e1", "device-b", "Song B");
+        EXPECT_EQ(later.status / 100, 5) << later.raw.toStdString();
+        EXPECT_EQ(h.send("POST", "/api/events/e1/now-playing", {{"title", "T"}, {"artist", "A"}}, token).status / 100, 5);
+        EXPECT_EQ(h.get("/api/guest/events/e1").status, 200);
+    }
+    ServiceHarness restarted(config);
+    const auto stored = restarted.guestRequest("e1", "device-c", "Song C");
+    EXPECT_EQ(stored.status, 201) << stored.raw.toStdString();
+}
+
 TEST(Durability, WritesAnsweredBeforeTheServiceIsKilledAreThereAfterItsRestart)
 {
     QTemporaryDir dir;

@@ -11,8 +11,11 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -29,7 +32,7 @@ namespace {
 class NativeClient
 {
 public:
-    NativeClient(quint16 port, const char *from = "127.0.0.1", int receiveBuffer = 0)
+    NativeClient(quint16 port, const char *from = "127.0.0.1", int receiveBuffer = 0, const char *to = "127.0.0.1")
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         if (receiveBuffer > 0)
@@ -41,7 +44,7 @@ public:
         sockaddr_in remote {};
         remote.sin_family = AF_INET;
         remote.sin_port = htons(port);
-        ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+        ::inet_pton(AF_INET, to, &remote.sin_addr);
         // The kernel completes the handshake from the listen queue.
         m_connected = ::connect(m_fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote) == 0;
         ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
@@ -490,6 +493,172 @@ TEST(HostileClients, ConnectionsAreSharedFairlyWhenTheyRunOut)
     EXPECT_EQ(closedSockets(), 1);
     ASSERT_EQ(h.send("POST", "/api/events/e1/now-playing", {{"title", "T"}, {"artist", "A"}}, owner.dj.accessToken).status, 200);
     EXPECT_TRUE(console.waitEvent("now-playing"));
+}
+
+// Two addresses holding equal shares: a newcomer of either only takes the
+// place of its own address's idle connection, never the other's.
+TEST(HostileClients, AtATieANewcomerTakesOnlyItsOwnAddresssPlace)
+{
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.maxConnections = 8;
+    ServiceHarness h(config);
+    const quint16 port = h.service().port();
+    std::map<std::string, std::vector<std::unique_ptr<NativeClient>>> held;
+    for (const char *from : {"127.0.0.2", "127.0.0.3"}) {
+        for (int i = 0; i < 4; ++i) {
+            held[from].push_back(std::make_unique<NativeClient>(port, from));
+            spinEventLoop([&] { return h.service().limits().forPeer(QHostAddress(from)) == i + 1; }, 20'000);
+        }
+    }
+    ASSERT_TRUE(h.service().limits().full());
+    // 127.0.0.2 is the heaviest at the tie (the smaller key); the newcomer is of the other.
+    NativeClient newcomer(port, "127.0.0.3");
+    ASSERT_TRUE(newcomer.sendAll("GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    EXPECT_TRUE(newcomer.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
+    const auto closed = [&](const char *from) {
+        return std::count_if(held[from].begin(), held[from].end(), [](const auto &client) {
+            client->pump();
+            return client->closed;
+        });
+    };
+    spinEventLoop([&] { return closed("127.0.0.3") + closed("127.0.0.2") >= 1; }, 20'000);
+    EXPECT_EQ(closed("127.0.0.3"), 1);
+    EXPECT_EQ(closed("127.0.0.2"), 0);
+    EXPECT_EQ(h.service().limits().forPeer(QHostAddress("127.0.0.2")), 4);
+}
+
+// Half-sent requests: a head has seconds to arrive whole, and under
+// pressure a request that is not complete and carries no DJ's bearer gives
+// way to another address's newcomer. Against the executable with the file
+// limit of a small machine (256: 192 connections).
+TEST(HostileClients, HalfSentRequestsFromOneAddressKeepNobodyOut)
+{
+    QProcess process;
+    process.setChildProcessModifier([] {
+        rlimit low {};
+        ::getrlimit(RLIMIT_NOFILE, &low);
+        low.rlim_cur = 256;
+        low.rlim_max = 256; // the service raises its limit to the hard one
+        ::setrlimit(RLIMIT_NOFILE, &low);
+    });
+    process.start(QStringLiteral(JUKORA_SERVICE_BINARY),
+                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), QStringLiteral(":memory:")});
+    ASSERT_TRUE(process.waitForStarted());
+    auto stop = qScopeGuard([&] {
+        process.terminate();
+        process.waitForFinished(5000);
+    });
+    QByteArray out;
+    while (!out.contains("ready on") && process.waitForReadyRead(20'000))
+        out += process.readAllStandardOutput();
+    const auto match = QRegularExpression(QStringLiteral("ready on http://127\\.0\\.0\\.1:(\\d+)")).match(QString::fromUtf8(out));
+    ASSERT_TRUE(match.hasMatch()) << out.toStdString();
+    const quint16 port = quint16(match.captured(1).toUInt());
+    const QByteArray health = "GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+    // One phone: a head without its end, and a guest write whose body never comes.
+    std::vector<std::unique_ptr<NativeClient>> phone;
+    for (int i = 0; i < 240; ++i) {
+        phone.push_back(std::make_unique<NativeClient>(port, "127.0.0.2"));
+        phone.back()->sendAll(i % 2 ? QByteArray("GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: ")
+                                    : post("/api/guest/events/e1/messages", 4000) + "{\"content\":");
+    }
+    // Everyone else is served: the DJ's machine and another phone, three times each.
+    for (const char *from : {"127.0.0.1", "127.0.0.3"}) {
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(std::string(from) + " call " + std::to_string(i));
+            NativeClient client(port, from);
+            ASSERT_TRUE(client.sendAll(health));
+            EXPECT_TRUE(client.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }))
+                << client.received.toStdString();
+        }
+    }
+    // They were served while the phone still held its other half-sent
+    // requests (not once these ran out of time).
+    const auto phoneHolds = std::count_if(phone.begin(), phone.end(), [](const auto &client) {
+        client->pump();
+        return !client->closed;
+    });
+    EXPECT_GE(phoneHolds, 150);
+    // And the half-sent heads end with 408 within seconds, not a minute.
+    NativeClient slow(port, "127.0.0.4");
+    slow.sendAll("GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    EXPECT_TRUE(slow.waitClosed(30'000));
+    EXPECT_TRUE(slow.received.startsWith("HTTP/1.1 408")) << slow.received.toStdString();
+}
+
+// In venue mode the DJ's machine keeps a share of the connections that the
+// phones can never take, even when every phone holds only one.
+TEST(HostileClients, TheDjsMachineKeepsItsShareAtAFullVenue)
+{
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+    config.maxConnections = 40; // 10 of them stay for loopback
+    ServiceHarness h(config);
+    const quint16 port = h.service().port();
+    std::vector<std::unique_ptr<NativeClient>> phones;
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray from = "127.0.1." + QByteArray::number(i + 1);
+        phones.push_back(std::make_unique<NativeClient>(port, from.constData(), 0, "127.0.0.2"));
+    }
+    spinEventLoop([&] { return h.service().limits().venueTotal() == 30; }, 20'000);
+    EXPECT_EQ(h.service().limits().venueTotal(), 30);
+    for (int i = 0; i < 3; ++i) {
+        NativeClient dj(port);
+        ASSERT_TRUE(dj.sendAll("GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        EXPECT_TRUE(dj.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); })) << i;
+    }
+    EXPECT_EQ(h.service().limits().venueTotal(), 30);
+}
+
+// The live channel's guest seats are shared by address: made-up device ids
+// from one address neither keep another address's guests out nor count as
+// more guests than one address may bring.
+TEST(HostileClients, OneAddressTakesNoMoreThanItsShareOfTheGuestSeats)
+{
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.maxLiveGuests = 6;
+    config.guestDevicesPerAddress = 4;
+    ServiceHarness h(config);
+    Owner owner(h);
+    const quint16 port = h.service().port();
+    const auto join = [&](const char *from, int device) {
+        auto socket = std::make_unique<NativeClient>(port, from);
+        socket->sendAll(kUpgrade);
+        socket->waitFor([](const QByteArray &r) { return contains(r, "\r\n\r\n"); });
+        const QByteArray id = "device-" + QByteArray(from).replace('.', '-') + "-" + QByteArray::number(device);
+        socket->sendAll(webSocketText("40")
+                        + webSocketText(R"(42["join-guest",{"eventId":"e1","deviceId":")" + id + R"(","sessionId":")" + id
+                                        + R"("}])")
+                        + webSocketText("2probe"));
+        socket->waitFor([](const QByteArray &r) { return contains(r, "3probe"); });
+        return socket;
+    };
+    const auto open = [](const std::vector<std::unique_ptr<NativeClient>> &sockets) {
+        return std::count_if(sockets.begin(), sockets.end(), [](const auto &s) {
+            s->pump();
+            return !s->closed;
+        });
+    };
+    std::vector<std::unique_ptr<NativeClient>> flood;
+    for (int i = 0; i < 8; ++i)
+        flood.push_back(join("127.0.0.2", i));
+    EXPECT_EQ(open(flood), 6);
+    EXPECT_EQ(h.service().live().audienceCount(), 6);
+    EXPECT_EQ(h.service().live().guestStates("e1").total(), config.guestDevicesPerAddress);
+
+    // Guests of other addresses take seats of the flood's address, not the other way round.
+    std::vector<std::unique_ptr<NativeClient>> others;
+    for (const char *from : {"127.0.0.3", "127.0.0.4"})
+        others.push_back(join(from, 0));
+    EXPECT_EQ(open(others), 2);
+    spinEventLoop([&] { return open(flood) == 4; }, 20'000);
+    EXPECT_EQ(open(flood), 4);
+    EXPECT_EQ(h.service().live().audienceCount(), 6);
+    EXPECT_EQ(h.service().live().guestStates("e1").total(), config.guestDevicesPerAddress + 2);
+    flood.push_back(join("127.0.0.2", 100));
+    EXPECT_TRUE(flood.back()->waitClosed());
+    EXPECT_EQ(open(others), 2);
 }
 
 TEST(HostileClients, DjConsoleConnectsWhileGuestsHoldTheirCap)

@@ -71,6 +71,10 @@ TEST_F(VenueFixture, TheDjsSideIsNotAnsweredOnTheVenueNetwork)
         {"POST", "/api/events/e1/dj-auth"},
         {"GET", "/api/events/e1"},
         {"GET", "/api/events/e1/requests"},
+        // Other methods on the DJ's open paths: they do not exist here either.
+        {"PUT", "/api/auth/otp/send"},
+        {"DELETE", "/console/"},
+        {"GET", "/api/events/e1/dj-auth"},
     };
     ASSERT_EQ(h.send("POST", "/api/auth/otp/send", {{"email", "pending@example.com"}}).status / 100, 2);
     for (const Case &c : refused) {
