@@ -580,12 +580,13 @@ TEST(MusikImport, SeratoWithoutItsFolderOffersAFolderThatIsRemembered)
     EXPECT_FALSE(view.hasSourceError());
     EXPECT_EQ(view.pickerFolder(QStringLiteral("serato")), QUrl::fromLocalFile(folder));
 
-    // The screen shown again reads the stored folder at once.
+    // The screen shown again keeps Serato and reads the stored folder at once.
     MusikImportView again;
     again.setStore(rig.app.store.get());
     again.setApi(&rig.api);
     again.setSources(&rig.sources);
-    again.selectSource(ImportSource::serato);
+    EXPECT_EQ(again.selectedSource(), ImportSource::serato);
+    again.appeared();
     rig.settle([&] { return !again.isLoadingPlaylists() && again.rekordboxPlaylists().size() == 1; });
 
     // Cancelling a panel changes nothing.
