@@ -158,8 +158,11 @@ bool JukoraApp::start()
     // Closing the main window or the quit shortcut asks first while guests
     // or the stream depend on this application.
     std::function<void()> quit = m_parts.quit ? m_parts.quit : [] { QCoreApplication::quit(); };
+    // scripts/run says so when the web service it started ends with the application.
+    const bool serviceStopsWithApp = qEnvironmentVariableIntValue("JUKORA_SERVICE_STOPS_WITH_APP") == 1;
     m_quitGuard = std::make_unique<QuitGuard>(
-        [this] { return QuitGuard::situationOf(store(), *m_overlay); }, std::move(quit));
+        [this, serviceStopsWithApp] { return QuitGuard::situationOf(store(), *m_overlay, serviceStopsWithApp); },
+        std::move(quit));
 
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));

@@ -9,7 +9,9 @@ namespace jukora::app {
 QString quitQuestionText(const QuitSituation &situation)
 {
     QStringList lines;
-    if (situation.eventOnline)
+    if (situation.eventOnline && situation.serviceStopsWithApp)
+        lines << localizedString(QStringLiteral("quit_confirm_event_online_local_service")).arg(situation.eventName);
+    else if (situation.eventOnline)
         lines << localizedString(QStringLiteral("quit_confirm_event_online")).arg(situation.eventName);
     if (situation.overlayServing)
         lines << localizedString(QStringLiteral("quit_confirm_overlay"));
@@ -21,9 +23,11 @@ QuitGuard::QuitGuard(std::function<QuitSituation()> situation, std::function<voi
 {
 }
 
-QuitSituation QuitGuard::situationOf(const live::AppStore &store, const live::OverlayServerApi &overlay)
+QuitSituation QuitGuard::situationOf(const live::AppStore &store, const live::OverlayServerApi &overlay,
+                                     bool serviceStopsWithApp)
 {
     QuitSituation situation;
+    situation.serviceStopsWithApp = serviceStopsWithApp;
     if (const auto &event = store.event(); event && event->isActive) {
         situation.eventOnline = true;
         situation.eventName = event->eventName;

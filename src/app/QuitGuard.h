@@ -20,6 +20,9 @@ struct QuitSituation {
     QString eventName;
     // The overlay server is serving the stream overlay's pages.
     bool overlayServing = false;
+    // The web service runs on this computer and ends with the application
+    // (scripts/run starts it and stops it when Jukora quits).
+    bool serviceStopsWithApp = false;
 };
 
 // The question to ask before quitting, in the interface language; empty when
@@ -38,7 +41,8 @@ class QuitGuard : public QObject {
 public:
     QuitGuard(std::function<QuitSituation()> situation, std::function<void()> quit, QObject *parent = nullptr);
 
-    static QuitSituation situationOf(const live::AppStore &store, const live::OverlayServerApi &overlay);
+    static QuitSituation situationOf(const live::AppStore &store, const live::OverlayServerApi &overlay,
+                                     bool serviceStopsWithApp);
 
     bool isAsking() const { return m_isAsking; }
     QString questionText() const { return m_questionText; }

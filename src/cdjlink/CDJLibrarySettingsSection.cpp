@@ -228,6 +228,48 @@ QVariantList CDJLibrarySettingsSection::columnOptions() const
     return options;
 }
 
+namespace {
+
+template <typename Enum, std::size_t N>
+QVariantList optionsOf(const std::pair<const char *, Enum> (&choices)[N])
+{
+    QVariantList options;
+    for (const auto &[key, value] : choices)
+        options.append(option(localizedString(QString::fromLatin1(key)), toWire(value)));
+    return options;
+}
+
+} // namespace
+
+QVariantList CDJLibrarySettingsSection::waveColorOptions() const
+{
+    const std::pair<const char *, CDJWaveColor> choices[] = {{"cdj_wave_color_blue", CDJWaveColor::blue},
+                                                             {"cdj_wave_color_rgb", CDJWaveColor::rgb},
+                                                             {"cdj_wave_color_3band", CDJWaveColor::threeBand}};
+    return optionsOf(choices);
+}
+
+QVariantList CDJLibrarySettingsSection::overviewOptions() const
+{
+    const std::pair<const char *, CDJOverview> choices[] = {{"cdj_overview_half", CDJOverview::half},
+                                                            {"cdj_overview_full", CDJOverview::full}};
+    return optionsOf(choices);
+}
+
+QVariantList CDJLibrarySettingsSection::keyDisplayOptions() const
+{
+    const std::pair<const char *, CDJKeyDisplay> choices[] = {{"cdj_key_display_classic", CDJKeyDisplay::classic},
+                                                              {"cdj_key_display_alpha", CDJKeyDisplay::alpha}};
+    return optionsOf(choices);
+}
+
+QVariantList CDJLibrarySettingsSection::wavePositionOptions() const
+{
+    const std::pair<const char *, CDJWavePosition> choices[] = {{"cdj_wave_position_center", CDJWavePosition::center},
+                                                                {"cdj_wave_position_left", CDJWavePosition::left}};
+    return optionsOf(choices);
+}
+
 QVariantList CDJLibrarySettingsSection::sortEntries() const
 {
     QVariantList entries;

@@ -41,6 +41,11 @@ class CDJLibrarySettingsSection : public QObject {
     Q_PROPERTY(QString overview READ overview WRITE setOverview NOTIFY settingsChanged)
     Q_PROPERTY(QString keyDisplay READ keyDisplay WRITE setKeyDisplay NOTIFY settingsChanged)
     Q_PROPERTY(QString wavePosition READ wavePosition WRITE setWavePosition NOTIFY settingsChanged)
+    // The choices of the four display pickers: label and wire value each, in the interface language.
+    Q_PROPERTY(QVariantList waveColorOptions READ waveColorOptions NOTIFY settingsChanged)
+    Q_PROPERTY(QVariantList overviewOptions READ overviewOptions NOTIFY settingsChanged)
+    Q_PROPERTY(QVariantList keyDisplayOptions READ keyDisplayOptions NOTIFY settingsChanged)
+    Q_PROPERTY(QVariantList wavePositionOptions READ wavePositionOptions NOTIFY settingsChanged)
 
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY sourceStateChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY sourceStateChanged)
@@ -91,6 +96,10 @@ public:
     QString column() const;
     void setColumn(const QString &wire);
     QVariantList columnOptions() const;
+    QVariantList waveColorOptions() const;
+    QVariantList overviewOptions() const;
+    QVariantList keyDisplayOptions() const;
+    QVariantList wavePositionOptions() const;
     QVariantList sortEntries() const;
     Q_INVOKABLE void setSortEntry(qint64 id, bool on);
     QVariantList rootCategories() const;

@@ -28,9 +28,14 @@ ColumnLayout {
             model: parent.options
             textRole: "label"
             valueRole: "value"
-            currentIndex: indexOfValue(parent.current)
+            // Found in the options themselves: indexOfValue is not asked again
+            // when the choices arrive after the stored value.
+            currentIndex: parent.options.findIndex(o => o.value === parent.current)
             onActivated: parent.picked(currentValue)
-            Layout.preferredWidth: 240
+            // As wide as its longest choice, never cut.
+            implicitContentWidthPolicy: ComboBox.WidestText
+            Layout.preferredWidth: Math.max(240, implicitWidth)
+            Layout.minimumWidth: implicitWidth
         }
     }
 
@@ -199,31 +204,30 @@ ColumnLayout {
     }
 
     OptionPicker {
+        objectName: "waveColorPicker"
         label: Tr.t("cdj_wave_color", Tr.language)
-        options: [{ label: Tr.t("cdj_wave_color_blue", Tr.language), value: "blue" },
-                  { label: Tr.t("cdj_wave_color_rgb", Tr.language), value: "rgb" },
-                  { label: Tr.t("cdj_wave_color_3band", Tr.language), value: "3band" }]
+        options: view.waveColorOptions
         current: view.waveColor
         onPicked: value => view.waveColor = value
     }
     OptionPicker {
+        objectName: "overviewPicker"
         label: Tr.t("cdj_overview", Tr.language)
-        options: [{ label: Tr.t("cdj_overview_half", Tr.language), value: "half" },
-                  { label: Tr.t("cdj_overview_full", Tr.language), value: "full" }]
+        options: view.overviewOptions
         current: view.overview
         onPicked: value => view.overview = value
     }
     OptionPicker {
+        objectName: "keyDisplayPicker"
         label: Tr.t("cdj_key_display", Tr.language)
-        options: [{ label: Tr.t("cdj_key_display_classic", Tr.language), value: "classic" },
-                  { label: Tr.t("cdj_key_display_alpha", Tr.language), value: "alpha" }]
+        options: view.keyDisplayOptions
         current: view.keyDisplay
         onPicked: value => view.keyDisplay = value
     }
     OptionPicker {
+        objectName: "wavePositionPicker"
         label: Tr.t("cdj_wave_position", Tr.language)
-        options: [{ label: Tr.t("cdj_wave_position_center", Tr.language), value: "center" },
-                  { label: Tr.t("cdj_wave_position_left", Tr.language), value: "left" }]
+        options: view.wavePositionOptions
         current: view.wavePosition
         onPicked: value => view.wavePosition = value
     }

@@ -18,6 +18,8 @@ Rectangle {
     required property string guestName
     required property bool isRead
     required property string time
+    // The DJ's own messages are answered by nobody: no reply button.
+    required property bool isDjReply
 
     implicitHeight: column.implicitHeight + 10
     color: colors.rowBackground(rowIndex)
@@ -74,6 +76,7 @@ Rectangle {
             }
             Button {
                 objectName: "replyButton"
+                visible: !root.isDjReply
                 Layout.alignment: Qt.AlignTop
                 implicitWidth: 26 + root.sizeOffset
                 implicitHeight: 18 + root.sizeOffset
@@ -87,7 +90,7 @@ Rectangle {
             objectName: "replyArea"
             Layout.fillWidth: true
             Layout.leftMargin: 12
-            visible: row.showReply
+            visible: row.showReply && !root.isDjReply
             spacing: 4
             FlowLayout {
                 Layout.fillWidth: true

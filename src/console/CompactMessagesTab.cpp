@@ -64,6 +64,8 @@ QVariant MessageRowsModel::data(const QModelIndex &index, int role) const
         return row.time;
     case RowIndexRole:
         return index.row();
+    case IsDjReplyRole:
+        return row.message.isDjReply;
     default:
         return {};
     }
@@ -72,7 +74,8 @@ QVariant MessageRowsModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> MessageRowsModel::roleNames() const
 {
     return {{MessageIdRole, "messageId"}, {ContentRole, "content"}, {GuestNameRole, "guestName"},
-            {IsReadRole, "isRead"},       {TimeRole, "time"},       {RowIndexRole, "rowIndex"}};
+            {IsReadRole, "isRead"},       {TimeRole, "time"},       {RowIndexRole, "rowIndex"},
+            {IsDjReplyRole, "isDjReply"}};
 }
 
 void MessageRowsModel::setRows(QList<Row> rows)

@@ -29,7 +29,7 @@ class MessageRowsModel : public QAbstractListModel {
     QML_ANONYMOUS
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
-    enum Role { MessageIdRole = Qt::UserRole + 1, ContentRole, GuestNameRole, IsReadRole, TimeRole, RowIndexRole };
+    enum Role { MessageIdRole = Qt::UserRole + 1, ContentRole, GuestNameRole, IsReadRole, TimeRole, RowIndexRole, IsDjReplyRole };
     struct Row {
         GuestMessage message;
         QString time; // as shown

@@ -99,6 +99,8 @@ Rectangle {
         }
         Text {
             objectName: "rowError"
+            // Its wrapped height, so the row grows and the error never lies over the next row.
+            Layout.preferredHeight: contentHeight
             Layout.fillWidth: true
             Layout.leftMargin: 8
             Layout.rightMargin: 8

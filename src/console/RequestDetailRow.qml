@@ -80,6 +80,8 @@ Rectangle {
             }
             Label {
                 objectName: "rowError"
+                // Its wrapped height, so the row grows and the error never lies over the next row.
+                Layout.preferredHeight: contentHeight
                 Layout.fillWidth: true
                 visible: row.errorText.length > 0
                 text: row.errorText

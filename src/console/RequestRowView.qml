@@ -37,6 +37,8 @@ Item {
             Label { Layout.fillWidth: true; textFormat: Text.PlainText; text: root.artist; elide: Text.ElideRight; font.pixelSize: Theme.caption; color: Theme.secondaryText }
             Label {
                 objectName: "rowError"
+                // Its wrapped height, so the row grows and the error never lies over the next row.
+                Layout.preferredHeight: contentHeight
                 Layout.fillWidth: true
                 visible: actions.errorText.length > 0
                 text: actions.errorText

@@ -87,6 +87,7 @@ std::optional<AudioFileTags> readFileTags(const QString &path)
     if (const TagLib::Tag *tag = ref.tag()) {
         tags.title = textOf(tag->title());
         tags.artist = textOf(tag->artist());
+        tags.genre = textOf(tag->genre());
     }
     if (const TagLib::AudioProperties *audio = ref.audioProperties())
         tags.duration = std::max(0, audio->lengthInSeconds());
@@ -140,6 +141,8 @@ void applyFileTags(RekordboxTrack &track, const AudioFileTags &tags, bool names)
         track.bpm = tags.bpm;
     if ((!track.key || track.key->isEmpty()) && !tags.key.isEmpty())
         track.key = tags.key;
+    if (track.genre.isEmpty() && !tags.genre.isEmpty())
+        track.genre = tags.genre;
 }
 
 qsizetype trackNumberLength(QStringView name)

@@ -25,6 +25,7 @@ struct AudioFileTags {
     qint64 duration = 0; // whole seconds; 0 when unknown
     std::optional<double> bpm;
     QString key; // the tagger's own notation ("8A", "Am", ...)
+    QString genre;
     bool operator==(const AudioFileTags &) const = default;
 };
 
@@ -50,8 +51,9 @@ QList<std::optional<AudioFileTags>> readFileTagsOf(const QStringList &paths, con
 // its file name, and an artist tag alone is not used.
 inline bool namesTrack(const std::optional<AudioFileTags> &tags) { return tags && !tags->title.isEmpty(); }
 
-// Fills what a track's list left open from its file's tags: duration, BPM
-// and key where the track has none; title and artist too when `names` is set.
+// Fills what a track's list left open from its file's tags: duration, BPM,
+// key and genre where the track has none; title and artist too when `names`
+// is set.
 void applyFileTags(RekordboxTrack &track, const AudioFileTags &tags, bool names);
 
 // How many characters at the start of a file name (underscores already read

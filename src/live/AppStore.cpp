@@ -177,6 +177,8 @@ void AppStore::setIsConnecting(bool connecting)
 void AppStore::setConnectionError(std::optional<QString> error)
 {
     m_connectionErrorFromAction = false;
+    if (error)
+        m_connectionErrorAt = ++m_failureCount;
     if (m_connectionError == error)
         return;
     m_connectionError = std::move(error);

@@ -371,6 +371,9 @@ private:
     // connectionError that an action left.
     enum class RequestAction { confirm, decline, played };
     void reportRequestAction(qint64 requestId, const webservice::ApiStatus &status, RequestAction action);
+    // After a reconnect's reload has replaced the lists: the failures shown
+    // before it asked for them (numbered up to `before`) are old news.
+    void clearFailuresUpTo(quint64 before);
 
     // The active event of the settings in use. Every read of it in the store
     // goes through here; operations that wait take it once at their start,
@@ -418,6 +421,11 @@ private:
     std::optional<QString> m_connectionError;
     bool m_connectionErrorFromAction = false; // connectionError is a request action's
     QHash<qint64, QString> m_requestActionErrors;
+    // Every failure shown (connectionError, a request's error) takes the next
+    // number; a reload after a reconnect clears the ones older than its lists.
+    quint64 m_failureCount = 0;
+    quint64 m_connectionErrorAt = 0;
+    QHash<qint64, quint64> m_requestActionErrorsAt;
     QList<Track> m_cachedTracks;
     std::optional<AppVersionResponse> m_availableUpdate;
     NavigationItem m_selectedNavigation = NavigationItem::dashboard;

@@ -65,6 +65,7 @@ QCoro::Task<> AppStore::connectToEvent()
     logLine(QStringLiteral("connectToEvent START for event: ") + eventId);
     setIsConnecting(true);
     setConnectionError(std::nullopt);
+    m_requestActionErrorsAt.clear();
     if (!m_requestActionErrors.isEmpty()) {
         m_requestActionErrors.clear();
         emit requestActionErrorsChanged();

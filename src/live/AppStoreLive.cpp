@@ -96,6 +96,8 @@ QCoro::Task<> AppStore::reloadAfterJoin()
     // still land (no empty lists while the reload is on its way).
     const ReplyGeneration::Value requestsAt = m_requestLists.current();
     const ReplyGeneration::Value messagesAt = m_messageLists.current();
+    // What failed before this reload asked is answered by what it loads.
+    const quint64 failuresBefore = m_failureCount;
     // Only the newest reload of the event still active writes; every list is
     // replaced whole, so nothing is doubled and nothing is emptied first.
     const auto current = [&self, &ticket, reload] {
@@ -122,6 +124,10 @@ QCoro::Task<> AppStore::reloadAfterJoin()
     // A list pushed meanwhile is at least as new as this answer.
     if (requests && m_requestLists.isCurrent(requestsAt))
         applyRequestList(*requests);
+    // The service answered the event and its requests again: the errors of
+    // actions and connects before the reconnect no longer hold.
+    if (event && requests)
+        clearFailuresUpTo(failuresBefore);
 
     const ApiResult<QList<GuestMessage>> messages = co_await api.fetchMessages(eventId);
     if (!current())

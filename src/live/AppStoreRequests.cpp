@@ -158,6 +158,7 @@ std::optional<QString> AppStore::requestActionError(qint64 requestId) const
 void AppStore::reportRequestAction(qint64 requestId, const webservice::ApiStatus &status, RequestAction action)
 {
     if (status) {
+        m_requestActionErrorsAt.remove(requestId);
         if (m_requestActionErrors.remove(requestId) > 0)
             emit requestActionErrorsChanged();
         if (m_connectionErrorFromAction)
@@ -182,6 +183,25 @@ void AppStore::reportRequestAction(qint64 requestId, const webservice::ApiStatus
     emit requestActionErrorsChanged();
     setConnectionError(text);
     m_connectionErrorFromAction = true;
+    m_requestActionErrorsAt.insert(requestId, m_connectionErrorAt);
+}
+
+void AppStore::clearFailuresUpTo(quint64 before)
+{
+    bool cleared = false;
+    for (auto it = m_requestActionErrorsAt.begin(); it != m_requestActionErrorsAt.end();) {
+        if (it.value() <= before) {
+            m_requestActionErrors.remove(it.key());
+            it = m_requestActionErrorsAt.erase(it);
+            cleared = true;
+        } else {
+            ++it;
+        }
+    }
+    if (cleared)
+        emit requestActionErrorsChanged();
+    if (m_connectionError && m_connectionErrorAt <= before)
+        setConnectionError(std::nullopt);
 }
 
 std::optional<QString> AppStore::localFilePath(const MusicRequest &request) const

@@ -195,8 +195,9 @@ QString adPreviewPageHTML(const EventAd &ad, const AdDesign &design)
         + watermark(design) + QStringLiteral("\n</body></html>");
 }
 
-QString adPhonePreviewHTML(const EventAd &ad, const AdDesign &design)
+QString adPhonePreviewHTML(const EventAd &ad, const AdDesign &design, const QString &requestsLabel)
 {
+    const QString requests = htmlEscaped(requestsLabel);
     if (ad.displayMode == AdDisplayMode::interstitial)
         return adPreviewPageHTML(ad, design);
     const AdHtmlPieces p(design);
@@ -237,10 +238,12 @@ QString adPhonePreviewHTML(const EventAd &ad, const AdDesign &design)
         + QStringLiteral("</span>\n  <div style=\"flex:1;overflow:hidden;\">\n    <div class=\"headline\">")
         + p.headline + QStringLiteral("</div>\n    <div class=\"sub\">") + p.subtext
         + QStringLiteral("</div>\n  </div>\n</div>\n<div class=\"app-content\">\n  <div "
-                         "class=\"section-title\">Wünsche</div>\n")
-        + cards
+                         "class=\"section-title\">")
+        + requests + QStringLiteral("</div>\n") + cards
         + QStringLiteral("</div>\n<div class=\"tab-bar\">\n  <div class=\"tab active\"><div class=\"icon\">🎵</div>"
-                         "<div class=\"label\">Wünsche</div></div>\n  <div class=\"tab\"><div "
+                         "<div class=\"label\">")
+        + requests
+        + QStringLiteral("</div></div>\n  <div class=\"tab\"><div "
                          "class=\"icon\">💬</div><div class=\"label\">Chat</div></div>\n  <div class=\"tab\"><div "
                          "class=\"icon\">🎊</div><div class=\"label\">Events</div></div>\n</div>\n</body></html>");
 }

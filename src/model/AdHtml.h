@@ -31,7 +31,9 @@ QString overlayAdCardThemedHTML(const QString &emoji, const QString &headline, c
 // A whole page that previews the ad, with the watermark when the design asks.
 QString adPreviewPageHTML(const EventAd &ad, const AdDesign &design);
 // A 390 x 844 page: a banner on a mock guest page, or for a full-screen ad
-// the preview page itself.
-QString adPhonePreviewHTML(const EventAd &ad, const AdDesign &design);
+// the preview page itself. `requestsLabel`: the guest page's word for its
+// requests (section and tab), in the DJ's interface language.
+QString adPhonePreviewHTML(const EventAd &ad, const AdDesign &design,
+                           const QString &requestsLabel = QStringLiteral("Wünsche"));
 
 } // namespace jukora

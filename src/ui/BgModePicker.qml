@@ -1,10 +1,11 @@
 import QtQuick
 import QtQuick.Controls
+import Jukora.Model
 import Jukora.Ui
 
-// The background mode as a segmented picker: Gradient, Farbe, Dunkel (the
-// labels as they stand). `mode` is the index of the shown mode; only the
-// user's own pick reports `picked`.
+// The background mode as a segmented picker: gradient, colour, dark, in the
+// interface language. `mode` is the index of the shown mode; only the user's
+// own pick reports `picked`.
 TabBar {
     id: picker
     property int mode: 0
@@ -17,7 +18,7 @@ TabBar {
             required property string modelData
             required property int index
             objectName: "bgMode_" + index
-            text: modelData
+            text: Tr.t(["design_bg_gradient", "design_bg_color", "design_bg_dark"][index], Tr.language)
             onClicked: {
                 if (picker.mode !== index)
                     picker.picked(index)

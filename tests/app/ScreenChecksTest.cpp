@@ -7,7 +7,7 @@
 //  - glyphs: a text that holds a symbol is drawn in the symbol font;
 //  - contrast: a text's colour against the colour painted behind it (sampled
 //    from a grab of the window) reaches 4.5:1, 3:1 for large text; disabled
-//    controls are exempt;
+//    controls are exempt, texts in a container that is switched off are not;
 //  - clipping: at the default and the minimum window size no text is elided
 //    and no control is narrower than its content, except list rows meant to
 //    elide (below);
@@ -41,6 +41,7 @@
 #include "FinishedMatch.h"
 #include "StandInService.h"
 
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QFont>
 #include <QHash>
@@ -108,6 +109,22 @@ bool effectivelyEnabled(const QQuickItem *item)
             return false;
     }
     return true;
+}
+
+// A text that belongs to a disabled control (its label, the text of its field)
+// may look disabled. A text in a container that is merely switched off (a row
+// with nothing to export, a section waiting for a choice) says something the
+// DJ has to read, so its colour still counts.
+bool partOfDisabledControl(const QQuickItem *item)
+{
+    for (const QQuickItem *i = item; i; i = i->parentItem()) {
+        const bool control = i->inherits("QQuickAbstractButton") || i->inherits("QQuickComboBox")
+                || i->inherits("QQuickSpinBox") || i->inherits("QQuickSlider") || i->inherits("QQuickTextField")
+                || i->inherits("QQuickTextArea") || i->inherits("QQuickTextInput") || i->inherits("QQuickTextEdit");
+        if (control && !i->isEnabled())
+            return true;
+    }
+    return false;
 }
 
 qreal effectiveOpacity(const QQuickItem *item)
@@ -632,6 +649,8 @@ public:
                 && item->property("implicitContentWidth").isValid()) {
                 checkControlFits(item);
             }
+            if (item->inherits("QQuickComboBox") && item->width() > 0 && !isInListRow(item))
+                checkPicker(item);
             if (!clippingOnly) {
                 checkSymbolAndTooltip(item);
                 checkControlParts(image, item);
@@ -833,6 +852,32 @@ private:
         }
     }
 
+    // A picker that has choices shows the chosen one, whole: not an empty box
+    // (a choice list whose labels it cannot read, an index not found), and not
+    // cut at its right edge (its field neither elides nor wraps).
+    void checkPicker(QQuickItem *picker)
+    {
+        // Qt's own file dialog lists its name filters whole in its pop-up.
+        for (const QQuickItem *i = picker; i; i = i->parentItem()) {
+            if (i->parent() && (i->parent()->inherits("QQuickFileDialogImpl") || i->parent()->inherits("QQuickFolderDialogImpl")))
+                return;
+        }
+        const int count = picker->property("count").toInt();
+        const QString shown = picker->property("displayText").toString();
+        if (count > 0 && shown.trimmed().isEmpty()) {
+            add(QStringLiteral("picker"), picker, QStringLiteral("shows nothing though it has %1 choices").arg(count));
+            return;
+        }
+        const auto *field = picker->property("contentItem").value<QQuickItem *>();
+        if (!field || shown.isEmpty() || !field->property("contentWidth").isValid())
+            return;
+        const qreal room = field->width() - field->property("leftPadding").toReal() - field->property("rightPadding").toReal();
+        const qreal needed = field->property("contentWidth").toReal();
+        if (needed > room + 1.5)
+            add(QStringLiteral("clipping"), picker,
+                QStringLiteral("the picker's \"%1\" needs %2 px, has %3").arg(shown).arg(qRound(needed)).arg(qRound(room)));
+    }
+
     // A button, switch or tab narrower than what it shows.
     void checkControlFits(QQuickItem *control)
     {
@@ -878,7 +923,7 @@ private:
 
     void checkContrast(const QImage &image, QQuickItem *item, const QString &text, const QRectF &painted)
     {
-        if (!hasReadableText(text) || !effectivelyEnabled(item))
+        if (!hasReadableText(text) || partOfDisabledControl(item))
             return;
         if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) {
             // Placeholders and typed text are drawn on the field's own background.
@@ -1384,6 +1429,10 @@ void checkGuideCard(ScreenWalk &walk, app::OnboardingGuideManager &guide, QQuick
         walk.findings.append(QStringLiteral("[guide] %1: the card runs out of the window").arg(walk.screen));
     for (const QString &covered : controlsUnder(screenItem, cardRect))
         walk.findings.append(QStringLiteral("[guide] %1: the card covers %2").arg(walk.screen, covered));
+    // The screen, moved aside for the card, still fits what it shows (at the
+    // default window size).
+    if (size == windowSizes().first())
+        walk.check(window, screenItem, true);
     // The card's own texts and the sidebar's step badge, as the DJ reads them.
     QTest::qWaitFor([&] { return card->mapRectToScene(card->boundingRect()) == cardRect; }, 2'000);
     walk.check(window, card, false);
@@ -1595,6 +1644,18 @@ void walkAllScreens(const QString &language, bool dark)
             }
         }
     }
+    // The settings once the demo data is gone, with the offer to load it
+    // (after every screen that shows the demo data).
+    {
+        QQuickItem *settingsItem = showDestination(store, window, Nav::settings);
+        ASSERT_NE(settingsItem, nullptr);
+        QQuickItem *demoButton = findNamedItem(settingsItem, QStringLiteral("demoButton"));
+        ASSERT_NE(demoButton, nullptr);
+        ASSERT_TRUE(rig.demo.isDemoActive());
+        QMetaObject::invokeMethod(demoButton, "clicked"); // removes the demo data
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.demo.isDemoActive(); }, 20'000));
+        lookAtScreen(settingsItem, QStringLiteral("settings-without-demo"));
+    }
     // Last, as it changes what the guide stores: the guide's card on each step's
     // screen, at both window sizes.
     for (const app::OnboardingStep &step : app::OnboardingGuideManager::allSteps()) {
@@ -1686,6 +1747,80 @@ TEST(ScreenChecks, TextsCutByAClippingParent)
     EXPECT_TRUE(found.contains(QLatin1String("A caption far too long"))) << found.toStdString();
     EXPECT_TRUE(found.contains(QLatin1String("two\nlines"))) << found.toStdString();
     EXPECT_TRUE(found.contains(QLatin1String("\"A label under its field\" runs"))) << found.toStdString();
+}
+
+// Pickers on a small scene: one whose choices it cannot read shows an empty
+// box, one too narrow for its choice cuts it; one that fits passes.
+TEST(ScreenChecks, PickersThatShowNothingOrCutTheirChoice)
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"QML(
+        import QtQuick
+        import QtQuick.Controls
+        Window {
+            width: 500; height: 200
+            Column {
+                ComboBox { objectName: "empty"; model: ["One", "Two"]; currentIndex: -1 }
+                ComboBox { objectName: "narrow"; width: 90; model: ["VirtualDJ (no tracks yet)"] }
+                ComboBox { objectName: "fits"; model: ["Blue", "RGB"]; implicitContentWidthPolicy: ComboBox.WidestText }
+            }
+        })QML", QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ScreenWalk walk(QStringLiteral("en"), false);
+    walk.screen = QStringLiteral("fixture");
+    walk.check(window, window->contentItem(), true);
+    const QString found = walk.findings.join(QLatin1Char('\n'));
+    EXPECT_EQ(walk.findings.size(), 2) << found.toStdString();
+    EXPECT_TRUE(found.contains(QLatin1String("[picker] fixture: shows nothing though it has 2 choices (")) && found.contains(QLatin1String("empty)")))
+        << found.toStdString();
+    EXPECT_TRUE(found.contains(QLatin1String("\"VirtualDJ (no tracks yet)\" needs"))) << found.toStdString();
+}
+
+// A disabled control's label may look disabled; a hint in a container that is
+// switched off and faded still has to be read (the export sheet's "no
+// exportable tracks" under a row that offers nothing).
+TEST(ScreenChecks, TextsOfASwitchedOffContainerStillCount)
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        Window {
+            width: 400; height: 200
+            color: "white"
+            Column {
+                Item {
+                    width: 300; height: 40
+                    enabled: false
+                    opacity: 0.5
+                    Text { objectName: "fadedHint"; text: "Nothing to export"; color: "#6E6E73"; font.pixelSize: 14 }
+                }
+                Button { objectName: "offButton"; text: "Export"; enabled: false }
+            }
+        })", QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ScreenWalk walk(QStringLiteral("en"), false);
+    walk.screen = QStringLiteral("fixture");
+    walk.check(window, window->contentItem(), false);
+    QStringList contrast;
+    for (const QString &finding : std::as_const(walk.findings)) {
+        if (finding.startsWith(QLatin1String("[contrast]")))
+            contrast << finding;
+    }
+    ASSERT_EQ(contrast.size(), 1) << walk.findings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(contrast.first().contains(QLatin1String("\"Nothing to export\""))) << contrast.first().toStdString();
 }
 
 // The controls' own parts on a small scene, in both themes: the window's

@@ -90,6 +90,8 @@ TEST(QuitGuard, AsksOnlyWhileGuestsOrTheStreamDependOnTheApplication)
         {"event online", {true, QStringLiteral("Party"), false}, true},
         {"overlay serving", {false, QString(), true}, true},
         {"both", {true, QStringLiteral("Party"), true}, true},
+        {"event online, service ends with the app", {true, QStringLiteral("Party"), false, true}, true},
+        {"service ends with the app, nothing online", {false, QStringLiteral("Party"), false, true}, false},
     };
     for (const char *language : {"de", "en"}) {
         settings.update([language](AppSettings &s) { s.language = QString::fromLatin1(language); });
@@ -100,6 +102,11 @@ TEST(QuitGuard, AsksOnlyWhileGuestsOrTheStreamDependOnTheApplication)
             EXPECT_EQ(text.contains(QStringLiteral("Party")), c.situation.eventOnline);
             EXPECT_EQ(text.contains(localizedString(QStringLiteral("quit_confirm_overlay"))), c.situation.overlayServing);
             EXPECT_FALSE(text.contains(QStringLiteral("quit_confirm"))); // a text, not a key
+            // Guests can keep sending only while the service outlives the application.
+            const QString keeps = localizedString(QStringLiteral("quit_confirm_event_online")).arg(QStringLiteral("Party"));
+            const QString ends = localizedString(QStringLiteral("quit_confirm_event_online_local_service")).arg(QStringLiteral("Party"));
+            EXPECT_EQ(text.contains(keeps), c.situation.eventOnline && !c.situation.serviceStopsWithApp);
+            EXPECT_EQ(text.contains(ends), c.situation.eventOnline && c.situation.serviceStopsWithApp);
         }
     }
     EXPECT_NE(quitQuestionText({false, QString(), true}), QString());

@@ -260,6 +260,99 @@ TEST(ConsoleQml, RequestsScreenWithEveryTab)
     load.settle(30);
 }
 
+// Every visible text item below `root`.
+void collectTexts(QQuickItem *root, QList<QQuickItem *> &found)
+{
+    if (!root || !root->isVisible())
+        return;
+    if (root->inherits("QQuickText") && !root->property("text").toString().isEmpty())
+        found << root;
+    for (QQuickItem *child : root->childItems())
+        collectTexts(child, found);
+}
+
+// A refused action's error sits in its row and is drawn over no text of any
+// row (a long one wraps), on the requests screen, the dashboard's card and
+// the compact window's wish list.
+TEST(ConsoleQml, RowErrorsCoverNoText)
+{
+    ConsoleRig rig;
+    rig.saveEventWithSoftware(QStringLiteral("virtualdj"));
+    AppStore &store = rig.make();
+    DJEvent event;
+    event.id = QStringLiteral("evt1");
+    event.eventName = QStringLiteral("Sommerfest");
+    event.isActive = true;
+    store.setEvent(event);
+    QList<MusicRequest> requests;
+    for (qint64 i = 1; i <= 4; ++i)
+        requests << makeRequest(i, i <= 2 ? RequestStatus::pending : RequestStatus::confirmed, i,
+                                QStringLiteral("2025-05-01T20:0%1:00Z").arg(i));
+    store.requestStore()->setRequests(requests);
+    for (const qint64 id : {1, 3}) {
+        rig.api.failures.insert(id, ApiStatus(APIError::serverError(503)));
+        QCoro::waitFor(id == 1 ? store.confirmRequest(requests[0]) : store.markRequestPlayed(3));
+        ASSERT_TRUE(store.requestActionError(id).has_value());
+    }
+    EmptyNotifications api;
+    NotificationStore notifications(api);
+    const auto expectClear = [](QQuickItem *root, const char *where) {
+        QList<QQuickItem *> texts;
+        collectTexts(root, texts);
+        int errors = 0;
+        for (QQuickItem *error : std::as_const(texts)) {
+            if (error->objectName() != QLatin1String("rowError"))
+                continue;
+            ++errors;
+            const QRectF box = error->mapRectToScene(QRectF(0, 0, error->width(), error->height()));
+            for (QQuickItem *other : std::as_const(texts)) {
+                if (other == error || other->isAncestorOf(error) || error->isAncestorOf(other))
+                    continue;
+                const QRectF drawn = other->mapRectToScene(
+                        QRectF(0, 0, other->property("contentWidth").toReal(), other->property("contentHeight").toReal()));
+                const QRectF over = box.intersected(drawn);
+                EXPECT_FALSE(over.width() > 1 && over.height() > 1)
+                    << where << ": the error covers \"" << other->property("text").toString().toStdString() << "\" "
+                    << box.x() << ',' << box.y() << ' ' << box.width() << 'x' << box.height() << " over " << drawn.x() << ','
+                    << drawn.y() << ' ' << drawn.width() << 'x' << drawn.height() << " error \""
+                    << error->property("text").toString().toStdString() << '"';
+            }
+        }
+        QStringList shown;
+        for (QQuickItem *text : std::as_const(texts))
+            shown << text->property("text").toString();
+        EXPECT_GE(errors, 1) << where << ": " << shown.join(QStringLiteral(" | ")).toStdString();
+    };
+    {
+        QmlLoad load(qml("RequestsView.qml"), {{"store", object(&store)}, {"width", 700}, {"height", 600}});
+        ASSERT_TRUE(load.object());
+        auto *model = load.object()->property("model").value<console::RequestsView *>();
+        for (const char *tab : {"confirmed"}) {
+            model->setSelectedTab(QString::fromLatin1(tab));
+            load.settle(40);
+            expectClear(qobject_cast<QQuickItem *>(load.object()), tab);
+        }
+    }
+    {
+        QmlLoad load(qml("DashboardView.qml"), {{"store", object(&store)}, {"notificationStore", object(&notifications)},
+                                                {"width", 700}, {"height", 900}});
+        ASSERT_TRUE(load.object());
+        load.settle(60);
+        expectClear(qobject_cast<QQuickItem *>(load.object()), "dashboard");
+    }
+    {
+        QmlLoad load(qml("CompactDJView.qml"), {{"store", object(&store)}, {"width", 320}, {"height", 600}});
+        ASSERT_TRUE(load.object());
+        auto *model = load.object()->property("model").value<console::CompactDJView *>();
+        for (const char *tab : {"wishlist"}) {
+            model->setSelectedTab(QString::fromLatin1(tab));
+            load.settle(40);
+            expectClear(qobject_cast<QQuickItem *>(load.object()), tab);
+        }
+    }
+    store.requestStore()->setRequests({});
+}
+
 TEST(ConsoleQml, DashboardInEachState)
 {
     ConsoleRig rig;
@@ -302,7 +395,9 @@ TEST(ConsoleQml, CompactViewWithEveryTab)
     store.requestStore()->setRequests(sampleRequests());
     GuestMessage message = makeMessage(1, QStringLiteral("Spiel mal was von Daft Punk"));
     message.sessionId = QStringLiteral("s1");
-    store.messageStore()->setMessages({message, makeMessage(2, QStringLiteral("Danke!"))});
+    GuestMessage own = makeMessage(3, QStringLiteral("Kommt gleich!"));
+    own.isDjReply = true;
+    store.messageStore()->setMessages({message, makeMessage(2, QStringLiteral("Danke!")), own});
     store.setExportedRequestIds({2});
     QmlLoad load(qml("CompactDJView.qml"), {{"store", object(&store)}, {"width", 320}, {"height", 600}});
     ASSERT_TRUE(load.object());
@@ -316,6 +411,10 @@ TEST(ConsoleQml, CompactViewWithEveryTab)
     model->toggleDarkMode();
     model->setSelectedTab(QStringLiteral("messages"));
     load.settle(40);
+    // The guests' two messages can be answered; the DJ's own one cannot.
+    QList<QQuickItem *> replyButtons;
+    collectItems(qobject_cast<QQuickItem *>(load.object()), QStringLiteral("replyButton"), replyButtons);
+    EXPECT_EQ(replyButtons.size(), 2);
     // Open a reply area: its quick replies flow in rows.
     QQuickItem *reply = findItem(qobject_cast<QQuickItem *>(load.object()), QStringLiteral("replyButton"));
     ASSERT_TRUE(reply);

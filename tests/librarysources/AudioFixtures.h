@@ -28,6 +28,7 @@ struct FixtureTags {
     QString artist;
     QString bpm; // as the tag holds it: "128", "127.5"
     QString key;
+    QString genre = QString();
 };
 
 inline TagLib::String tagText(const QString &text)
@@ -57,6 +58,8 @@ inline void addId3Tags(TagLib::ID3v2::Tag &tag, const FixtureTags &tags)
     };
     addText("TBPM", tags.bpm);
     addText("TKEY", tags.key);
+    if (!tags.genre.isEmpty())
+        tag.setGenre(tagText(tags.genre));
 }
 
 // Silent frames for about `seconds`; 104 bytes a frame at 32 kbit/s.
@@ -109,6 +112,8 @@ inline bool writeTaggedFlac(const QString &path, int seconds, const FixtureTags 
         comment->addField("BPM", tagText(tags.bpm));
     if (!tags.key.isEmpty())
         comment->addField("INITIALKEY", tagText(tags.key));
+    if (!tags.genre.isEmpty())
+        comment->setGenre(tagText(tags.genre));
     return file.save();
 }
 

@@ -22,9 +22,10 @@ using jukora::test::FixtureTags;
 
 namespace {
 
-AudioFileTags expectedTags(QString title, QString artist, qint64 duration, std::optional<double> bpm, QString key)
+AudioFileTags expectedTags(QString title, QString artist, qint64 duration, std::optional<double> bpm, QString key,
+                           QString genre = QString())
 {
-    return AudioFileTags {std::move(title), std::move(artist), duration, bpm, std::move(key)};
+    return AudioFileTags {std::move(title), std::move(artist), duration, bpm, std::move(key), std::move(genre)};
 }
 
 } // namespace
@@ -33,7 +34,8 @@ namespace jukora::librarysources {
 void PrintTo(const AudioFileTags &t, std::ostream *out)
 {
     *out << '{' << t.title.toStdString() << " | " << t.artist.toStdString() << " | " << t.duration << " s | "
-         << (t.bpm ? std::to_string(*t.bpm) : std::string("-")) << " BPM | " << t.key.toStdString() << '}';
+         << (t.bpm ? std::to_string(*t.bpm) : std::string("-")) << " BPM | " << t.key.toStdString() << " | "
+         << t.genre.toStdString() << '}';
 }
 } // namespace jukora::librarysources
 
@@ -41,12 +43,12 @@ TEST(TrackFileTags, TaggedFilesOfEachKindGiveTheirTags)
 {
     QTemporaryDir dir;
     const FixtureTags killers {QStringLiteral("Mr. Brightside"), QStringLiteral("The Killers"), QStringLiteral("148"),
-                               QStringLiteral("1A")};
+                               QStringLiteral("1A"), QStringLiteral("Indie Rock")};
     const QString mp3 = dir.filePath(QStringLiteral("01 - The Killers - Mr. Brightside.mp3"));
     ASSERT_TRUE(test::writeTaggedMp3(mp3, 4, killers));
     const QString flac = dir.filePath(QStringLiteral("b.flac"));
     ASSERT_TRUE(test::writeTaggedFlac(flac, 7, {QStringLiteral("Café del Mar"), QStringLiteral("Energy 52"),
-                                                QStringLiteral("127,5"), QStringLiteral("Am")}));
+                                                QStringLiteral("127,5"), QStringLiteral("Am"), QStringLiteral("Deep House")}));
     const QString wav = dir.filePath(QStringLiteral("c.wav"));
     ASSERT_TRUE(test::writeTaggedWav(wav, 3, {QStringLiteral("Intro"), QString(), QStringLiteral("0"), QString()}));
     const QString untagged = dir.filePath(QStringLiteral("d.mp3"));
@@ -64,8 +66,8 @@ TEST(TrackFileTags, TaggedFilesOfEachKindGiveTheirTags)
         std::optional<AudioFileTags> tags;
     };
     const Case cases[] = {
-        {"mp3 with ID3v2", mp3, expectedTags("Mr. Brightside", "The Killers", 4, 148.0, "1A")},
-        {"flac, decimal comma", flac, expectedTags("Café del Mar", "Energy 52", 7, 127.5, "Am")},
+        {"mp3 with ID3v2", mp3, expectedTags("Mr. Brightside", "The Killers", 4, 148.0, "1A", "Indie Rock")},
+        {"flac, decimal comma", flac, expectedTags("Café del Mar", "Energy 52", 7, 127.5, "Am", "Deep House")},
         {"wav, zero tempo is none", wav, expectedTags("Intro", "", 3, std::nullopt, "")},
         {"no tags: duration only", untagged, expectedTags("", "", 2, std::nullopt, "")},
         {"junk named .mp3: nothing in it", junk, expectedTags("", "", 0, std::nullopt, "")},
@@ -81,6 +83,16 @@ TEST(TrackFileTags, TaggedFilesOfEachKindGiveTheirTags)
     }
     EXPECT_TRUE(namesTrack(readFileTags(mp3)));
     EXPECT_FALSE(namesTrack(readFileTags(untagged)));
+
+    // The genre reaches a track that has none (and so its upload record); a
+    // list's own genre stays.
+    RekordboxTrack bare;
+    applyFileTags(bare, *readFileTags(mp3), false);
+    EXPECT_EQ(bare.genre, QStringLiteral("Indie Rock"));
+    RekordboxTrack named;
+    named.genre = QStringLiteral("Pop");
+    applyFileTags(named, *readFileTags(mp3), false);
+    EXPECT_EQ(named.genre, QStringLiteral("Pop"));
 }
 
 TEST(TrackFileTags, ManyFilesKeepOrderReadEachOnceAndReportProgress)

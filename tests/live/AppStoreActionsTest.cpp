@@ -135,6 +135,48 @@ TEST(AppStoreRequests, FailedActionsSpeakTheInterfaceLanguageNeverTheServicesTex
     EXPECT_EQ(store.connectionError(), std::nullopt);
 }
 
+// After a reconnect the reload answers what failed before it: the errors of
+// earlier actions and connects go, on the rows and on the dashboard. Replies
+// wait on the test clock, and an action fails while the reload is on its way:
+// its error is newer than the lists the reload brings and stays. A reload the
+// service does not answer clears nothing.
+TEST(AppStoreRequests, ReloadAfterReconnectClearsOnlyOlderErrors)
+{
+    using namespace std::chrono_literals;
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "the reload is answered" : "the service is still away");
+        AppStoreRig rig;
+        AppStore &store = rig.make();
+        store.setupWebSocketCallbacks();
+        rig.api.replyDelay = 10ms;
+        rig.api.status = [] { return ApiStatus(APIError::serverError(503)); };
+        auto confirm = store.confirmRequest(makeRequest(3));
+        rig.scheduler->advance(10ms);
+        ASSERT_TRUE(store.requestActionError(3).has_value());
+        ASSERT_TRUE(store.connectionError().has_value());
+
+        if (!answered)
+            rig.api.requests = [](QString) { return ApiResult<QList<MusicRequest>>(APIError::serverError(503)); };
+        emit store.webSocket()->joined();
+        // The decline fails while the reload waits for the event.
+        auto decline = store.declineRequest(makeRequest(4));
+        rig.scheduler->advance(1s);
+        const QString declineFailed = localizedString(QStringLiteral("request_decline_failed"), rig.prefs())
+                .arg(webservice::ApiFailure(APIError::serverError(503)).localizedDescription(rig.prefs()));
+        EXPECT_EQ(store.requestActionError(4), declineFailed);
+        EXPECT_EQ(store.connectionError(), declineFailed);
+        EXPECT_EQ(store.requestActionError(3).has_value(), !answered);
+
+        // The next reconnect, once the service answers, clears the rest.
+        rig.api.requests = [](QString) { return QList<MusicRequest>(); };
+        emit store.webSocket()->joined();
+        rig.scheduler->advance(1s);
+        EXPECT_EQ(store.requestActionError(3), std::nullopt);
+        EXPECT_EQ(store.requestActionError(4), std::nullopt);
+        EXPECT_EQ(store.connectionError(), std::nullopt);
+    }
+}
+
 TEST(AppStoreRequests, DemoRequestsNeverLeaveThisComputer)
 {
     AppStoreRig rig;

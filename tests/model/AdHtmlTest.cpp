@@ -99,6 +99,11 @@ TEST(AdHtml, BuildersMatchTheGoldenFilesByteForByte)
     EXPECT_EQ(adSnippetHTML(banner, noLogo), adSnippetHTML(banner, neonDesign()));
     EXPECT_EQ(overlayAdCardOriginalHTML(noLogo), overlayAdCardOriginalHTML(neonDesign()));
     EXPECT_EQ(adPhonePreviewHTML(banner, noLogo), adPhonePreviewHTML(banner, neonDesign()));
+
+    // The mock guest page names its requests in the DJ's language, escaped.
+    const QString english = adPhonePreviewHTML(banner, neonDesign(), QStringLiteral("Requests <all>"));
+    EXPECT_FALSE(english.contains(QStringLiteral("Wünsche")));
+    EXPECT_EQ(english.count(QStringLiteral(">Requests &lt;all&gt;</div>")), 2);
 }
 
 TEST(AdHtml, EscapesTheFourCharactersOnly)

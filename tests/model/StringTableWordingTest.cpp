@@ -115,7 +115,7 @@ TEST(StringTableWording, TextsEqualInBothLanguagesUseOnlySharedWords)
         "playlist", "playlists", "track", "tracks", "genre", "album", "label", "alphabet", "intro",
         // Words German takes from English or shares with it.
         "account", "animation", "branding", "club", "dashboard", "design", "details", "elegant", "event", "events",
-        "festival", "global", "headline", "subtext", "marketing", "media", "social", "suite", "moderation", "modern",
+        "festival", "global", "gradient", "headline", "subtext", "marketing", "media", "social", "suite", "moderation", "modern",
         "name", "normal", "permanent", "position", "premium", "prestige", "vip", "retro", "neon", "synthwave",
         "diner", "marquee", "sponsor", "story", "system", "theme", "support", "library",
         // Names of overlay pieces and sample items, shown as they appear on the stream.

@@ -27,6 +27,12 @@ AdEditorView::AdEditorView(EventAd ad, QString eventId, std::function<void(Event
     m_previewTimer.setSingleShot(true);
     m_previewTimer.setInterval(kPreviewDelayMs);
     connect(&m_previewTimer, &QTimer::timeout, this, &AdEditorView::updatePreview);
+    connect(&service, &AdService::activeAdIdChanged, this, &AdEditorView::isShownChanged);
+}
+
+bool AdEditorView::isShown() const
+{
+    return m_service && m_service->activeAdId() == m_ad.id;
 }
 
 AdDesign AdEditorView::defaultDesign()
@@ -207,7 +213,7 @@ void AdEditorView::updatePreview()
     EventAd copy = m_ad;
     copy.design = m_design;
     copy.displayMode = m_displayMode;
-    const QString html = adPhonePreviewHTML(copy, m_design);
+    const QString html = adPhonePreviewHTML(copy, m_design, localizedString(QStringLiteral("ad_phone_requests")));
     if (html == m_previewHTML)
         return;
     m_previewHTML = html;

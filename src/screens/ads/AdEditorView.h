@@ -47,6 +47,8 @@ class AdEditorView : public QObject {
     Q_PROPERTY(bool showInOverlay READ showInOverlay WRITE setShowInOverlay NOTIFY showInOverlayChanged)
     Q_PROPERTY(QString previewHTML READ previewHTML NOTIFY previewHTMLChanged)
     Q_PROPERTY(bool isActivating READ isActivating NOTIFY isActivatingChanged)
+    /// The guests see this ad now: there is nothing to activate.
+    Q_PROPERTY(bool isShown READ isShown NOTIFY isShownChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     /// A broadcast is on its way: its button is off.
     Q_PROPERTY(bool isBroadcasting READ isBroadcasting NOTIFY broadcastStateChanged)
@@ -81,6 +83,7 @@ public:
     bool showInOverlay() const { return m_showInOverlay; }
     QString previewHTML() const { return m_previewHTML; }
     bool isActivating() const { return m_isActivating; }
+    bool isShown() const;
     QString errorMessage() const { return m_errorMessage; }
     bool isBroadcasting() const { return m_isBroadcasting; }
     QString notice() const { return m_notice; }
@@ -126,6 +129,7 @@ Q_SIGNALS:
     void showInOverlayChanged();
     void previewHTMLChanged();
     void isActivatingChanged();
+    void isShownChanged();
     void errorMessageChanged();
     void broadcastStateChanged();
 

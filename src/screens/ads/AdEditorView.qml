@@ -238,6 +238,8 @@ RowLayout {
                     }
                     SymbolButton {
                         objectName: "activateButton"
+                        // The ad the guests see now has its stop in the list's bar.
+                        visible: !root.model.isShown
                         Layout.fillWidth: true
                         enabled: !root.model.isActivating
                         symbol: "eye.fill"

@@ -22,11 +22,12 @@ ColumnLayout {
             flat: true
             contentItem: RowLayout {
                 spacing: 4
-                SymbolImage { symbol: section.detail.showDesignEditor ? "chevron.up" : "paintbrush"; color: Theme.accent }
+                // Accent-coloured text in the colour that reads on both themes' panels.
+                SymbolImage { symbol: section.detail.showDesignEditor ? "chevron.up" : "paintbrush"; color: Theme.link }
                 Text {
                     text: section.detail.text(section.detail.showDesignEditor ? "Schließen" : "Bearbeiten")
                     textFormat: Text.PlainText
-                    color: Theme.accent
+                    color: Theme.link
                 }
             }
             onClicked: section.detail.toggleDesignEditor()
@@ -104,7 +105,17 @@ ColumnLayout {
                 implicitHeight: join.implicitHeight + 14
                 radius: height / 2
                 color: preview.look.accentColor
-                Text { id: join; anchors.centerIn: parent; text: section.detail.text("Mitmachen"); textFormat: Text.PlainText; font.pixelSize: 12; font.weight: Font.DemiBold; color: "white" }
+                // White, or black on a light accent, whichever reads.
+                Text {
+                    id: join
+                    readonly property color fill: preview.look.accentColor
+                    anchors.centerIn: parent
+                    text: section.detail.text("Mitmachen")
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                    color: 0.2126 * fill.r * fill.r + 0.7152 * fill.g * fill.g + 0.0722 * fill.b * fill.b > 0.18 ? "black" : "white"
+                }
             }
         }
     }

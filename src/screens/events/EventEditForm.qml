@@ -142,7 +142,15 @@ Item {
 
                 // 3. Branding
                 SectionHeader { text: Tr.t("event_section_branding", Tr.language) }
+                // The field's name stays when it is filled (the placeholder goes).
+                Label {
+                    objectName: "welcomeLabel"
+                    text: Tr.t("event_welcome_placeholder", Tr.language)
+                    font.pixelSize: Theme.caption
+                    color: Theme.secondaryText
+                }
                 TextField {
+                    objectName: "welcomeField"
                     Layout.fillWidth: true
                     placeholderText: Tr.t("event_welcome_placeholder", Tr.language)
                     text: form.view.editWelcomeMessage

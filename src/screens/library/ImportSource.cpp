@@ -1,5 +1,7 @@
 #include "ImportSource.h"
 
+#include "model/LocalizedString.h"
+
 namespace jukora::library {
 
 QString rawValue(ImportMode mode)
@@ -41,6 +43,13 @@ std::optional<ImportSource> importSourceFromRaw(const QString &raw)
             return source;
     }
     return std::nullopt;
+}
+
+QString sourceLabel(ImportSource source)
+{
+    if (source == ImportSource::iTunes)
+        return localizedString(QStringLiteral("import_source_music_library"));
+    return rawValue(source);
 }
 
 QString sourceValue(ImportSource source)

@@ -28,6 +28,10 @@ std::optional<ImportSource> importSourceFromRaw(const QString &raw);
 // The lower-case value uploaded tracks and created playlists carry ("virtualdj").
 QString sourceValue(ImportSource source);
 QString pickerSymbol(ImportSource source);
+// What the DJ reads for a source, also the default name of a new library: the
+// programs' and services' names; the music library, read from its XML export
+// on this system, in the interface language.
+QString sourceLabel(ImportSource source);
 // Spotify and Apple Music bring their own match screens instead of the
 // playlist browser.
 bool isStreamingSource(ImportSource source);

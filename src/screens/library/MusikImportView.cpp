@@ -83,9 +83,21 @@ bool sameText(const QString &a, const QString &b)
 
 } // namespace
 
+namespace {
+
+// The source the DJ picked last, kept for the next visit of the screen.
+constexpr auto kChosenSourceKey = "musicImportSource";
+
+} // namespace
+
 MusikImportView::MusikImportView(QObject *parent)
     : QObject(parent)
 {
+    const std::optional<QString> chosen = platform::PreferencesStore::standard().text(QLatin1String(kChosenSourceKey));
+    if (const std::optional<ImportSource> source = chosen ? importSourceFromRaw(*chosen) : std::nullopt) {
+        m_source = *source;
+        m_libraryName = sourceLabel(*source);
+    }
 }
 
 MusikImportView::~MusikImportView() = default;
@@ -104,6 +116,14 @@ void MusikImportView::setStore(live::AppStore *store)
         return;
     m_store = store;
     Q_EMIT storeChanged();
+}
+
+QStringList MusikImportView::sourceLabels() const
+{
+    QStringList labels;
+    for (ImportSource source : kAllImportSources)
+        labels.append(sourceLabel(source));
+    return labels;
 }
 
 QStringList MusikImportView::sourceNames() const
@@ -230,6 +250,7 @@ void MusikImportView::selectSource(ImportSource source)
     if (m_source == source)
         return;
     m_source = source;
+    platform::PreferencesStore::standard().setText(QLatin1String(kChosenSourceKey), rawValue(source));
     m_playlistLoads.drop(); // the old source's list no longer lands
     m_trackLoads.drop();
     m_tree = PlaylistTree();
@@ -242,7 +263,7 @@ void MusikImportView::selectSource(ImportSource source)
     m_sourceError.reset();
     m_expanded.clear();
     m_searchQuery.clear();
-    m_libraryName = rawValue(source);
+    m_libraryName = sourceLabel(source);
     m_previewRows.setTracks({});
     rebuildRows();
     changed();
@@ -362,7 +383,17 @@ QCoro::Task<void> MusikImportView::loadVirtualDJPlaylists(quint64 generation)
         m_scopedVdj.reset();
     }
     const std::optional<QString> root = platform::FolderAccess::resolve(bookmark);
-    if (!root || !platform::FolderAccess::startAccess(*root)) {
+    if (!root) {
+        // The folder picked once is gone (renamed, unplugged): say so, not that access is missing.
+        const QString picked = QString::fromUtf8(bookmark);
+        if (picked.toUtf8() == bookmark && !QFileInfo(picked).isDir()) {
+            setSourceError(formatText(QStringLiteral("import_virtualdj_missing"), {picked}));
+            co_return;
+        }
+        setSourceError(importText("import_virtualdj_no_access"));
+        co_return;
+    }
+    if (!platform::FolderAccess::startAccess(*root)) {
         setSourceError(importText("import_virtualdj_no_access"));
         co_return;
     }
@@ -733,7 +764,7 @@ QCoro::Task<void> MusikImportView::loadFocusedPlaylistPreview(RekordboxPlaylist 
 
 void MusikImportView::openLibraryNameSheet()
 {
-    m_libraryName = rawValue(m_source);
+    m_libraryName = sourceLabel(m_source);
     m_showLibraryNameSheet = true;
     changed();
 }
@@ -954,12 +985,12 @@ QString MusikImportView::playlistContent() const
 
 QString MusikImportView::playlistsHeader() const
 {
-    return formatText(QStringLiteral("import_source_playlists"), {rawValue(m_source)});
+    return formatText(QStringLiteral("import_source_playlists"), {sourceLabel(m_source)});
 }
 
 QString MusikImportView::emptyPlaylistsText() const
 {
-    return formatText(QStringLiteral("import_no_playlists_in_db"), {rawValue(m_source)});
+    return formatText(QStringLiteral("import_no_playlists_in_db"), {sourceLabel(m_source)});
 }
 
 QString MusikImportView::selectionFooterText() const

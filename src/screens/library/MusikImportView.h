@@ -50,6 +50,7 @@ class MusikImportView : public QObject {
     Q_PROPERTY(QString selectedSource READ selectedSourceRaw WRITE selectSourceRaw NOTIFY stateChanged)
     Q_PROPERTY(QString importMode READ importModeRaw WRITE selectModeRaw NOTIFY stateChanged)
     Q_PROPERTY(QStringList sourceNames READ sourceNames CONSTANT)
+    Q_PROPERTY(QStringList sourceLabels READ sourceLabels NOTIFY stateChanged) // what the picker shows, in sourceNames' order
     Q_PROPERTY(QString sourceSymbol READ sourceSymbol NOTIFY stateChanged)
     Q_PROPERTY(bool showsMatchScreen READ showsMatchScreen NOTIFY stateChanged)
     Q_PROPERTY(bool isLoadingPlaylists READ isLoadingPlaylists NOTIFY stateChanged)
@@ -116,6 +117,7 @@ public:
     QString selectedSourceRaw() const { return rawValue(m_source); }
     QString importModeRaw() const { return rawValue(m_mode); }
     QStringList sourceNames() const;
+    QStringList sourceLabels() const;
     QString sourceSymbol() const { return pickerSymbol(m_source); }
     bool showsMatchScreen() const { return isStreamingSource(m_source); }
     const QList<RekordboxPlaylist> &rekordboxPlaylists() const { return m_tree.playlists(); }

@@ -53,8 +53,9 @@ Rectangle {
             Label { text: Tr.t("Quelle", Tr.language); color: Theme.secondaryText; font.pixelSize: Theme.callout }
             ComboBox {
                 objectName: "sourcePicker"
-                Layout.preferredWidth: 175
-                model: view.sourceNames
+                Layout.minimumWidth: 175
+                implicitContentWidthPolicy: ComboBox.WidestText
+                model: view.sourceLabels
                 currentIndex: view.sourceNames.indexOf(view.selectedSource)
                 onActivated: index => view.selectedSource = view.sourceNames[index]
             }

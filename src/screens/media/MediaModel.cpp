@@ -28,10 +28,10 @@ constexpr ChoiceCase<BannerDecoration> kDecorations[] = {
     {BannerDecoration::shadow, u"Schatten", "media_deco_shadow"},
 };
 constexpr ChoiceCase<QRPrintLayout> kLayouts[] = {
-    {QRPrintLayout::a4Portrait, u"A4 Hoch", nullptr},
-    {QRPrintLayout::a5Portrait, u"A5 Hoch", nullptr},
-    {QRPrintLayout::label, u"Etikett", nullptr},
-    {QRPrintLayout::a4Landscape, u"A4 Quer", nullptr},
+    {QRPrintLayout::a4Portrait, u"A4 Hoch", "media_layout_a4_portrait"},
+    {QRPrintLayout::a5Portrait, u"A5 Hoch", "media_layout_a5_portrait"},
+    {QRPrintLayout::label, u"Etikett", "media_layout_label"},
+    {QRPrintLayout::a4Landscape, u"A4 Quer", "media_layout_a4_landscape"},
 };
 constexpr ChoiceCase<QRPrintBackground> kBackgrounds[] = {
     {QRPrintBackground::white, u"Weiß", "qr_bg_white"},

@@ -5,6 +5,7 @@
 
 #include "model/EventLinks.h"
 #include "model/HexColor.h"
+#include "model/LocalizedString.h"
 
 #include <QApplication>
 #include <QPageLayout>
@@ -47,6 +48,8 @@ const std::vector<ConfigField<QRPrintConfig>> &posterFields()
 QRPrintDesignerView::QRPrintDesignerView(QObject *parent)
     : MediaDesigner(parent)
 {
+    // The call to action is made in the language the DJ reads now.
+    m_config.taglineText = localizedString(QStringLiteral("media_poster_tagline"));
 }
 
 void QRPrintDesignerView::changed()
@@ -74,13 +77,7 @@ QVariantMap QRPrintDesignerView::configMap() const
     return configFieldsMap<QRPrintConfig>(m_config, posterFields());
 }
 
-QStringList QRPrintDesignerView::layouts() const
-{
-    QStringList list;
-    for (const auto &c : choiceCases(QRPrintLayout {}))
-        list << QString::fromUtf16(c.raw);
-    return list;
-}
+QVariantList QRPrintDesignerView::layouts() const { return labelledChoices<QRPrintLayout>(); }
 
 QVariantList QRPrintDesignerView::backgrounds() const { return labelledChoices<QRPrintBackground>(); }
 

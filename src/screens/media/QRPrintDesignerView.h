@@ -21,7 +21,7 @@ class QRPrintDesignerView : public MediaDesigner {
     Q_PROPERTY(QVariantMap config READ configMap NOTIFY configChanged)
     Q_PROPERTY(QString selectedLayout READ selectedLayoutText WRITE setSelectedLayoutText NOTIFY configChanged)
     Q_PROPERTY(bool wreathBlocked READ wreathBlocked NOTIFY configChanged)
-    Q_PROPERTY(QStringList layouts READ layouts CONSTANT)
+    Q_PROPERTY(QVariantList layouts READ layouts CONSTANT) // {value: stored name, labelKey}
     Q_PROPERTY(QVariantList backgrounds READ backgrounds CONSTANT)
 
 public:
@@ -36,7 +36,7 @@ public:
     QString selectedLayoutText() const { return rawValue(m_layout); }
     void setSelectedLayoutText(const QString &text);
     bool wreathBlocked() const { return m_config.showBanner && m_layout == QRPrintLayout::a4Landscape; }
-    QStringList layouts() const;
+    QVariantList layouts() const;
     QVariantList backgrounds() const;
 
     // Writes one field of the settings record; false for an unknown field or

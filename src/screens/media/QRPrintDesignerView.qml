@@ -55,9 +55,9 @@ Rectangle {
                         Repeater {
                             model: view.layouts
                             Rectangle {
-                                required property string modelData
-                                readonly property bool selected: view.selectedLayout === modelData
-                                readonly property bool landscape: modelData === "A4 Quer"
+                                required property var modelData
+                                readonly property bool selected: view.selectedLayout === modelData.value
+                                readonly property bool landscape: modelData.value === "A4 Quer"
                                 objectName: "layoutCard"
                                 Layout.fillWidth: true
                                 implicitHeight: card.implicitHeight + 16
@@ -78,14 +78,14 @@ Rectangle {
                                     Label {
                                         Layout.alignment: Qt.AlignHCenter
                                         textFormat: Text.PlainText
-                                        text: parent.parent.modelData
+                                        text: Tr.t(parent.parent.modelData.labelKey, Tr.language)
                                         font.pixelSize: Theme.caption2
                                         color: parent.parent.selected ? "white" : Theme.secondaryText
                                     }
                                 }
                                 MouseArea {
                                     anchors.fill: parent
-                                    onClicked: view.selectedLayout = parent.modelData
+                                    onClicked: view.selectedLayout = parent.modelData.value
                                 }
                             }
                         }

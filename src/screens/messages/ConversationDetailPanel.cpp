@@ -200,7 +200,8 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
     const std::optional<QString> eventId = active.isEmpty() ? std::nullopt : std::optional<QString>(active);
     const std::optional<qint64> duration = permanent ? std::nullopt : std::optional<qint64>(kTemporaryBanMinutes);
     const QString type = permanent ? QStringLiteral("permanent") : QStringLiteral("temp");
-    const QString reason = QStringLiteral("Gesperrt aus Nachrichten-Ansicht");
+    // Stored with the ban: written in the language the DJ reads when banning.
+    const QString reason = systemLocalizedString(QStringLiteral("Gesperrt aus Nachrichten-Ansicht"));
     const QString name = m_conversation.guestName.trimmed();
     const live::ReplyGeneration::Value shown = m_shown.current();
     m_isBanning = true;

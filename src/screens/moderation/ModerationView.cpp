@@ -431,7 +431,8 @@ QCoro::Task<> ModerationView::banDevice(GuestDevice device)
     const std::optional<QString> eventId = m_devicesEventId.isEmpty() ? std::nullopt
                                                                        : std::optional<QString>(m_devicesEventId);
     QPointer<ModerationView> self(this);
-    const QString reason = QStringLiteral("Manuell gesperrt");
+    // Stored with the ban: written in the language the DJ reads when banning.
+    const QString reason = systemLocalizedString(QStringLiteral("Manuell gesperrt"));
     const QString type = QStringLiteral("permanent");
     const webservice::ApiResult<qint64> result = co_await m_client->createBan(device.deviceId, eventId, reason, type, std::nullopt);
     if (!self)

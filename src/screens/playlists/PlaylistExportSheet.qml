@@ -96,9 +96,9 @@ Rectangle {
                                                          : modelData.key === "rekordbox" ? root.sheet.rbFolder : ""
                     objectName: "target_" + modelData.key
                     Layout.fillWidth: true
-                    // Nothing to export there: shown faded, and disabled.
+                    // Nothing to export there: disabled (its check box looks so),
+                    // while its texts, which say why, stay readable.
                     enabled: modelData.count > 0
-                    opacity: modelData.count === 0 ? 0.5 : 1.0
                     padding: 4
                     ColumnLayout {
                         anchors.left: parent.left
@@ -208,9 +208,9 @@ Rectangle {
                                                          : modelData.key === "rekordbox" ? root.sheet.rbFolder : ""
                     objectName: "target_" + modelData.key
                     Layout.fillWidth: true
-                    // Nothing to export there: shown faded, and disabled.
+                    // Nothing to export there: disabled (its check box looks so),
+                    // while its texts, which say why, stay readable.
                     enabled: modelData.count > 0
-                    opacity: modelData.count === 0 ? 0.5 : 1.0
                     padding: 4
                     ColumnLayout {
                         anchors.left: parent.left

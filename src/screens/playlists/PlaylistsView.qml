@@ -247,13 +247,14 @@ Rectangle {
                         objectName: "rematchButton"
                         visible: (view.header.missingCount ?? 0) > 0
                         symbol: "arrow.triangle.2.circlepath"
-                        tint: "white"
+                        // Dark text on the dark theme's light orange, white on the light theme's deep one.
+                        tint: Theme.dark ? "black" : "white"
                         topPadding: 4; bottomPadding: 4; leftPadding: 8; rightPadding: 8
                         implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
                         text: view.header.rematchLabel ?? ""
                         font.pixelSize: Theme.caption2
                         palette.button: Theme.orange
-                        palette.buttonText: "white"
+                        palette.buttonText: tint
                         ToolTip.visible: hovered
                         ToolTip.text: Tr.t("rematch_button_tooltip", Tr.language)
                         onClicked: view.openRematch()

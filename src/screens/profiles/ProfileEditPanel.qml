@@ -143,6 +143,13 @@ Rectangle {
                         onClicked: root.panel.pinRevealed = !root.panel.pinRevealed
                     }
                 }
+                // The field's name stays when it is filled (the placeholder goes).
+                Label {
+                    objectName: "websiteLabel"
+                    text: Tr.t("profiles_website", Tr.language)
+                    font.pixelSize: Theme.caption
+                    color: Theme.secondaryText
+                }
                 TextField {
                     objectName: "website"
                     Layout.fillWidth: true

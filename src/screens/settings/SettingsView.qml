@@ -114,7 +114,7 @@ Rectangle {
                         enabled: root.help !== null
                         text: demoActive ? Tr.t("onboarding_ui_demo_delete", Tr.language) : Tr.t("onboarding_ui_demo_load", Tr.language)
                         symbol: demoActive ? "trash" : "sparkles"
-                        tint: demoActive ? Theme.red : "#5856D6"
+                        tint: demoActive ? Theme.red : Theme.link
                         onClicked: demoActive ? view.clearDemoData() : view.loadDemoData()
                     }
                 }

@@ -437,7 +437,14 @@ QString SettingsView::playlistStatusText() const
     auto *manager = djManager();
     if (!manager || !manager->bridgesAvailable())
         return {};
-    return manager->playlistStatus().value_or(QString());
+    // The manager keeps its status in its own words; the DJ reads it in the
+    // interface language ("Playlist vorhanden (<id>)" carries the id).
+    const QString status = manager->playlistStatus().value_or(QString());
+    static const QString withId = QStringLiteral("Playlist vorhanden (");
+    if (status.startsWith(withId) && status.endsWith(QLatin1Char(')')))
+        return systemLocalizedString(QStringLiteral("Playlist vorhanden (%1)"))
+            .arg(status.mid(withId.size(), status.size() - withId.size() - 1));
+    return status.isEmpty() ? status : systemLocalizedString(status);
 }
 
 bool SettingsView::playlistFound() const

@@ -124,6 +124,22 @@ TEST_F(AdEditorTest, BackgroundModesStartFromTheirOwnValues)
     EXPECT_EQ(editor.design().backgroundStyle, AdBackground::dark());
 }
 
+// The ad the guests see is not offered for activation again; the others are,
+// and the shown one is again once it was stopped.
+TEST_F(AdEditorTest, TheShownAdOffersNoActivation)
+{
+    AdEditorView shown(storedAd(), QStringLiteral("E1"), {}, service, api);
+    AdEditorView other(storedAd(), QStringLiteral("E1"), {}, service, api);
+    QSignalSpy changed(&shown, &AdEditorView::isShownChanged);
+    EXPECT_FALSE(shown.isShown());
+    service.setActiveAdId(shown.editedAd().id);
+    EXPECT_TRUE(shown.isShown());
+    EXPECT_FALSE(other.isShown());
+    EXPECT_GE(changed.count(), 1);
+    service.setActiveAdId(std::nullopt);
+    EXPECT_FALSE(shown.isShown());
+}
+
 // A new activation clears the last error; a failed broadcast shows one. The
 // broadcast uses the stored display mode, whatever the editor shows.
 TEST_F(AdEditorTest, ErrorLineFollowsTheLatestActivationAndShowsBroadcastFailures)

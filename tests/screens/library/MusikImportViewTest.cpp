@@ -104,6 +104,23 @@ TEST(ImportSources, RawValuesSourceValuesAndLookups)
     EXPECT_FALSE(importModeFromRaw(QStringLiteral("Library")));
 }
 
+// The picker keeps the DJ's source when the screen is left and made again;
+// the music library, read here from its XML export, is named as such.
+TEST(MusikImport, TheChosenSourceOutlivesTheScreen)
+{
+    ImportRig rig;
+    MusikImportView &first = rig.make();
+    EXPECT_EQ(first.selectedSource(), ImportSource::rekordbox);
+    first.selectSource(ImportSource::iTunes);
+    EXPECT_EQ(first.libraryName(), localizedString(QStringLiteral("import_source_music_library")));
+    EXPECT_FALSE(first.sourceLabels().contains(QStringLiteral("Music.app")));
+    rig.view.reset();
+    MusikImportView &again = rig.make();
+    EXPECT_EQ(again.selectedSource(), ImportSource::iTunes);
+    EXPECT_EQ(again.selectedSourceRaw(), QStringLiteral("Music.app"));
+    EXPECT_EQ(again.libraryName(), localizedString(QStringLiteral("import_source_music_library")));
+}
+
 TEST(MusikImport, SeratoListsPreviewsMergedAndImportsIntoALibrary)
 {
     ImportRig rig;
@@ -501,6 +518,13 @@ TEST(MusikImport, LoaderErrorsAndFolderChoices)
     view.reload();
     rig.settle([&] { return view.rekordboxPlaylists().size() == 2; });
     EXPECT_EQ(view.securityScopedVDJPath(), vdj);
+    // The picked folder is gone: said so, not that access is missing.
+    const QString moved = vdj + QStringLiteral("-moved");
+    ASSERT_TRUE(QDir().rename(vdj, moved));
+    view.reload();
+    rig.settle([&] { return view.hasSourceError(); });
+    EXPECT_EQ(view.sourceErrorText(), formatText(QStringLiteral("import_virtualdj_missing"), {vdj}));
+    ASSERT_TRUE(QDir().rename(moved, vdj));
 
     // Serato: a folder without crates lists nothing and says nothing.
     view.selectSource(ImportSource::serato);
@@ -556,12 +580,13 @@ TEST(MusikImport, SeratoWithoutItsFolderOffersAFolderThatIsRemembered)
     EXPECT_FALSE(view.hasSourceError());
     EXPECT_EQ(view.pickerFolder(QStringLiteral("serato")), QUrl::fromLocalFile(folder));
 
-    // The screen shown again reads the stored folder at once.
+    // The screen shown again keeps Serato and reads the stored folder at once.
     MusikImportView again;
     again.setStore(rig.app.store.get());
     again.setApi(&rig.api);
     again.setSources(&rig.sources);
-    again.selectSource(ImportSource::serato);
+    EXPECT_EQ(again.selectedSource(), ImportSource::serato);
+    again.appeared();
     rig.settle([&] { return !again.isLoadingPlaylists() && again.rekordboxPlaylists().size() == 1; });
 
     // Cancelling a panel changes nothing.

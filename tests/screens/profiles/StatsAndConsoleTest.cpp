@@ -274,6 +274,9 @@ TEST(QRView, LinksProfilePinAndFileName)
 
     // File names: zone, fractions, date alone, no start.
     EXPECT_EQ(qrCodeFileName(QStringLiteral("A"), std::nullopt), QStringLiteral("Jukora-QR-A.png"));
+    // A name that ends in a dot never gives two dots before the extension.
+    EXPECT_EQ(qrCodeFileName(QStringLiteral("Sommerfest & Co."), std::nullopt), QStringLiteral("Jukora-QR-Sommerfest & Co.png"));
+    EXPECT_EQ(qrCodeFileName(QStringLiteral("Party ... "), QStringLiteral("2024-06-01T12:00:00Z")).startsWith(QStringLiteral("Jukora-QR-Party-2024")), true);
     EXPECT_EQ(qrCodeFileName(QStringLiteral("A"), QStringLiteral("2024-06-01T20:00:00.5Z")), QStringLiteral("Jukora-QR-A.png"));
     EXPECT_EQ(qrCodeFileName(QStringLiteral("A"), QStringLiteral("2024-06-01")), QStringLiteral("Jukora-QR-A.png"));
     EXPECT_EQ(qrCodeFileName(QStringLiteral("A"), QStringLiteral("2024-06-01T12:00:00+02:00")),

@@ -396,6 +396,19 @@ TEST(SettingsView, BridgeLinesFollowTheManager)
     rig.dj.found = true;
     EXPECT_EQ(view.playlistStatusText(), QStringLiteral("Jukora Event"));
     EXPECT_TRUE(view.playlistFound());
+    // The manager's own words read in the interface language; an id stays.
+    rig.app.settings->update([](AppSettings &s) { s.language = QStringLiteral("en"); });
+    const struct {
+        const char *status;
+        const char *shown;
+    } statuses[] = {{"Keine Playlist zugewiesen", "No playlist assigned"},
+                    {"DJ-Software nicht erreichbar", "DJ software not reachable"},
+                    {"Playlist vorhanden (7f3)", "Playlist found (7f3)"}};
+    for (const auto &c : statuses) {
+        rig.dj.playlist = QString::fromUtf8(c.status);
+        EXPECT_EQ(view.playlistStatusText(), QString::fromUtf8(c.shown));
+    }
+    rig.app.settings->update([](AppSettings &s) { s.language = QStringLiteral("de"); });
 
     rig.rebuildStoreWith(none);
     view.setStore(rig.app.store.get());
