@@ -94,6 +94,7 @@ void MatchIndex::addSide(Side &side, const QString &raw, std::uint32_t entry)
 {
     const NormalizedText normalized = normalizeForMatching(raw);
     side.empty[entry] = lostItsLetters(normalized);
+    side.anyEmpty = side.anyEmpty || side.empty[entry];
     if (side.empty[entry])
         side.unfiltered[entry] = normalized.unfiltered;
     thread_local std::vector<int> ids;
@@ -149,13 +150,16 @@ MatchIndex::Query MatchIndex::query(const QString &raw) const
 
 void MatchIndex::accumulate(Side &side, const Query &q, bool onlyShortNewEntries)
 {
+    // Most libraries hold no text that lost its letters: the rule below then
+    // needs no look at the entry.
+    const bool checkEmpty = q.empty || side.anyEmpty;
     for (const auto &[id, repeats] : q.distinct) {
         if (id < 0 || std::size_t(id) >= side.postings.size())
             continue;
         for (const std::uint32_t entry : side.postings[std::size_t(id)]) {
             // A text that lost its letters to the filter (see lostItsLetters)
             // agrees with another only when both were the same text before it.
-            if ((q.empty || side.empty[entry]) && side.unfiltered[entry] != q.unfiltered)
+            if (checkEmpty && (q.empty || side.empty[entry]) && side.unfiltered[entry] != q.unfiltered)
                 continue;
             // An entry whose title shares nothing scores 0 on the title, so it
             // needs an artist similarity of 0.55 / 0.4 = 1.375 even with the
@@ -197,10 +201,14 @@ PlaylistMatchResult MatchIndex::match(const SpotifyTrack &track)
         m_artist.counts[entry] = 0;
         m_seen[entry] = 0;
     }
-    // Highest score first; equal scores in library order.
-    std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) {
+    // Highest score first; equal scores in library order. The classification
+    // reads no further than the alternatives it offers (and the second
+    // candidate's score), so only those are ordered and copied.
+    const std::size_t kept = std::min(hits.size(), std::size_t(std::max<qsizetype>(kMaxAlternatives, 2)));
+    std::partial_sort(hits.begin(), hits.begin() + std::ptrdiff_t(kept), hits.end(), [](const Hit &a, const Hit &b) {
         return a.score != b.score ? a.score > b.score : a.entry < b.entry;
     });
+    hits.resize(kept);
     QList<ScoredMatch> candidates;
     candidates.reserve(qsizetype(hits.size()));
     for (const Hit &hit : hits) {

@@ -39,6 +39,7 @@ private:
         std::vector<std::uint8_t> empty;                  // per entry: the text lost its letters (lostItsLetters)
         std::vector<QString> unfiltered;                  // per entry, kept only for those
         std::vector<std::uint32_t> counts;                // scratch: common bigrams per entry
+        bool anyEmpty = false;                            // some entry lost its letters
     };
     struct Query {
         std::vector<std::pair<int, std::uint32_t>> distinct; // (bigram id or -1, repeats)

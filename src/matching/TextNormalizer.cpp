@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace jukora::matching {
 
@@ -88,8 +89,66 @@ void collapseAndTrim(QString &text)
     text = text.mid(start, end - start);
 }
 
+// normalizeAscii in one pass, for the texts none of the replacements touch
+// (no "feat", no "&"): lower case, the parts in parentheses dropped, the
+// filtered text with its spaces collapsed and trimmed, the unfiltered one
+// trimmed. Nothing when a replacement could apply.
+std::optional<NormalizedText> normalizePlainAscii(const QString &raw)
+{
+    const qsizetype size = raw.size();
+    const auto *units = reinterpret_cast<const char16_t *>(raw.utf16());
+    QString out(size, Qt::Uninitialized);
+    QString unfiltered(size, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    char16_t *u = reinterpret_cast<char16_t *>(unfiltered.data());
+    qsizetype outSize = 0;
+    qsizetype unfilteredSize = 0;
+    int depth = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        char16_t c = units[i];
+        if (c >= u'A' && c <= u'Z')
+            c += u'a' - u'A';
+        if (c == u'&' || (c == u'f' && i + 3 < size && (units[i + 1] | 0x20) == u'e' && (units[i + 2] | 0x20) == u'a'
+                           && (units[i + 3] | 0x20) == u't'))
+            return std::nullopt;
+        if (c == u'(') {
+            ++depth;
+            continue;
+        }
+        if (c == u')') {
+            if (depth > 0)
+                --depth;
+            continue;
+        }
+        if (depth != 0)
+            continue;
+        u[unfilteredSize++] = c;
+        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+            o[outSize++] = c;
+        else if (c == u' ' && outSize > 0 && o[outSize - 1] != u' ')
+            o[outSize++] = c;
+    }
+    if (outSize > 0 && o[outSize - 1] == u' ')
+        --outSize;
+    out.truncate(outSize);
+    // QString::trimmed's white space, as far as ASCII has it.
+    const auto isSpace = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    qsizetype start = 0;
+    qsizetype end = unfilteredSize;
+    while (start < end && isSpace(u[start]))
+        ++start;
+    while (end > start && isSpace(u[end - 1]))
+        --end;
+    unfiltered.truncate(end);
+    if (start > 0)
+        unfiltered.remove(0, start);
+    return NormalizedText {out, unfiltered};
+}
+
 NormalizedText normalizeAscii(const QString &raw)
 {
+    if (auto plain = normalizePlainAscii(raw))
+        return std::move(*plain);
     QString lowered = raw.toLower(); // ASCII only: the default mapping is A-Z to a-z
     applyReplacements(lowered);
     QString unfiltered;

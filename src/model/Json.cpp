@@ -5,6 +5,10 @@
 
 #include <simdjson.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -95,6 +99,39 @@ bool keyEquals(QStringView wanted, std::string_view key)
             return false;
     }
     return true;
+}
+
+// Whether the document's key is the wanted one, byte for unit, with every
+// unit in ASCII (a unit beyond it never equals a byte of a UTF-8 sequence as
+// text). Keys are short: a loop without early exits costs less than its branches.
+bool sameAsciiKey(const char *key, const char16_t *wanted, qsizetype size)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Eight at a time: the bytes widened to units, compared with the units
+    // and with the units' bits above ASCII.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i aboveAscii = _mm_set1_epi16(short(0xFF80));
+    for (; i + 8 <= size; i += 8) {
+        const __m128i bytes = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(key + i)), zero);
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(wanted + i));
+        const __m128i difference = _mm_or_si128(_mm_xor_si128(bytes, units), _mm_and_si128(units, aboveAscii));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(difference, zero)) != 0xFFFF)
+            return false;
+    }
+#endif
+    unsigned difference = 0;
+    for (; i < size; ++i)
+        difference |= (unsigned(static_cast<unsigned char>(key[i])) ^ unsigned(wanted[i])) | (wanted[i] & 0xFF80u);
+    return difference == 0;
+}
+
+bool isAsciiKey(const char16_t *wanted, qsizetype size)
+{
+    char16_t units = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        units |= wanted[i];
+    return units < 0x80;
 }
 
 std::optional<qint64> exactIntegerOfDouble(double d)
@@ -520,6 +557,63 @@ Document Document::fromQJsonValue(const QJsonValue &value)
 
 namespace detail {
 
+// A direct-mapped table of short ASCII texts: a text takes the slot of its
+// hash, replacing whatever was there, so the table never grows and a miss
+// costs one comparison.
+struct TextCache {
+    static constexpr size_t kSlots = 4096;
+    static constexpr qsizetype kMaxBytes = 32;
+    struct Slot {
+        quint64 hash = 0;
+        QString text;
+    };
+    std::unique_ptr<Slot[]> table = std::make_unique<Slot[]>(kSlots);
+};
+
+State::State() = default;
+State::~State() = default;
+
+QString State::text(QByteArrayView utf8)
+{
+    // A decode of a few fields would spend more on the table than it saves.
+    constexpr quint32 kTextsBeforeCaching = 48;
+    const qsizetype size = utf8.size();
+    if (size == 0 || size > TextCache::kMaxBytes || ++m_textsRead < kTextsBeforeCaching)
+        return QString::fromUtf8(utf8);
+    // A hash over eight bytes at a time, noting any byte outside ASCII on the way.
+    const auto mix = [](quint64 hash, quint64 word) {
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+        return hash ^ hash >> 32;
+    };
+    const char *bytes = utf8.data();
+    quint64 hash = quint64(size);
+    quint64 high = 0;
+    qsizetype at = 0;
+    for (; at + 8 <= size; at += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + at, 8);
+        high |= word;
+        hash = mix(hash, word);
+    }
+    if (at < size) {
+        quint64 word = 0;
+        std::memcpy(&word, bytes + at, size_t(size - at));
+        high |= word;
+        hash = mix(hash, word);
+    }
+    if (high & 0x8080808080808080ull)
+        return QString::fromUtf8(utf8);
+    if (!m_texts)
+        m_texts = std::make_unique<TextCache>();
+    TextCache::Slot &slot = m_texts->table[hash & (TextCache::kSlots - 1)];
+    if (slot.hash == hash && slot.text.size() == size
+        && sameAsciiKey(bytes, reinterpret_cast<const char16_t *>(slot.text.utf16()), size))
+        return slot.text;
+    slot.hash = hash;
+    slot.text = QString::fromLatin1(utf8);
+    return slot.text;
+}
+
 QString jsonTypeName(const Value &value)
 {
     switch (value.type()) {
@@ -593,7 +687,29 @@ void Reader::indexFields()
     if (!m_object.isObject())
         return;
     const dom::object object = ValueAccess::element(m_object).get_object().value_unsafe();
-    m_fields.reserve(qsizetype(object.size()));
+    const auto size = qsizetype(object.size());
+    m_fields.reserve(size);
+    m_hashed = size <= kMaxHashedFields;
+    if (m_hashed) {
+        for (const dom::key_value_pair field : object) {
+            const std::string_view key = field.key;
+            const quint32 tag = keyTag(key);
+            for (unsigned slot = hashSlot(tag);; slot = (slot + 1) & (kHashSlots - 1)) {
+                if (m_slots[slot] == 0) {
+                    m_fields.append(Field {key.data(), quint32(key.size()), tag, ValueAccess::make(field.value)});
+                    m_slots[slot] = quint8(m_fields.size());
+                    break;
+                }
+                // A repeated key: its last value counts.
+                Field &seen = m_fields[m_slots[slot] - 1];
+                if (seen.tag == tag && seen.keySize == key.size() && std::memcmp(seen.key, key.data(), key.size()) == 0) {
+                    seen.value = ValueAccess::make(field.value);
+                    break;
+                }
+            }
+        }
+        return;
+    }
     for (const dom::key_value_pair field : object) {
         const std::string_view key = field.key;
         const quint32 tag = keyTag(key);
@@ -616,26 +732,34 @@ Value Reader::find(QStringView key) const
         return {};
     const char16_t *wanted = key.utf16();
     const qsizetype size = key.size();
-    bool ascii = true;
-    for (qsizetype i = 0; i < size; ++i)
-        ascii = ascii && wanted[i] < 0x80;
-    if (!ascii) {
+    const auto outsideAscii = [&]() -> Value {
         for (const Field &field : m_fields) {
             if (keyEquals(key, std::string_view(field.key, field.keySize)))
                 return field.value;
         }
         return {};
-    }
+    };
     const quint32 tag = size == 0 ? 0 : keyTag(size_t(size), wanted[0], wanted[size - 1]);
+    if (m_hashed) {
+        for (unsigned slot = hashSlot(tag);; slot = (slot + 1) & (kHashSlots - 1)) {
+            const quint8 at = m_slots[slot];
+            if (at == 0)
+                break;
+            const Field &field = m_fields[at - 1];
+            if (field.tag == tag && field.keySize == quint32(size) && sameAsciiKey(field.key, wanted, size))
+                return field.value;
+        }
+        // Only a key outside ASCII is hashed by other bytes than its own.
+        return isAsciiKey(wanted, size) ? Value() : outsideAscii();
+    }
+    if (!isAsciiKey(wanted, size))
+        return outsideAscii();
     qsizetype at = m_nextField < count ? m_nextField : 0;
     for (qsizetype n = 0; n < count; ++n, at = (at + 1 == count ? 0 : at + 1)) {
         const Field &field = m_fields[at];
         if (field.tag != tag || field.keySize != quint32(size))
             continue;
-        bool same = true;
-        for (qsizetype i = 0; i < size && same; ++i)
-            same = char16_t(static_cast<unsigned char>(field.key[i])) == wanted[i];
-        if (same) {
+        if (sameAsciiKey(field.key, wanted, size)) {
             m_nextField = at + 1;
             return field.value;
         }
@@ -687,13 +811,13 @@ void failAt(Reader &reader, const Path &path, const QString &message)
         state->error = DecodeError {path.toString(), message};
 }
 
-bool Reader::has(QStringView key) const
+bool Reader::has(Key key) const
 {
     const Value v = find(key);
     return !v.isUndefined() && !v.isNull();
 }
 
-bool Reader::boolThenInt(QStringView key) const
+bool Reader::boolThenInt(Key key) const
 {
     const Value v = find(key);
     if (v.isBool())
@@ -703,7 +827,7 @@ bool Reader::boolThenInt(QStringView key) const
     return false;
 }
 
-bool Reader::intThenBool(QStringView key) const
+bool Reader::intThenBool(Key key) const
 {
     const Value v = find(key);
     if (const auto i = v.exactInteger())
@@ -719,7 +843,7 @@ void Codec<QString>::decode(Reader &r, const Path &path, const Value &v, QString
         failAt(r, path, QStringLiteral("expected a string, got ") + detail::jsonTypeName(v));
         return;
     }
-    out = v.toString();
+    out = r.state()->text(v.utf8());
 }
 
 void Codec<bool>::decode(Reader &r, const Path &path, const Value &v, bool &out)

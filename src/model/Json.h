@@ -214,9 +214,23 @@ concept EncodableRecord = requires(const T &record) {
 };
 
 namespace detail {
+struct TextCache;
+// What the readers of one decode share.
 struct State {
+    State();
+    ~State();
     std::optional<DecodeError> error;
     std::shared_ptr<const Document> document; // kept alive for readers made from Qt values
+
+    // A string value as QString. Short texts recur across the records of one
+    // reply (genres, keys, sources, guest names, times): after the first few
+    // dozen strings, equal short ASCII texts share one QString, which saves
+    // their allocations and the memory of the lists that keep them.
+    QString text(QByteArrayView utf8);
+
+private:
+    std::unique_ptr<TextCache> m_texts;
+    quint32 m_textsRead = 0;
 };
 QString jsonTypeName(const Value &value);
 } // namespace detail
@@ -224,6 +238,27 @@ QString jsonTypeName(const Value &value);
 // Decoding of one JSON value into T. Specialised below for the supported types.
 template <typename T>
 struct Codec;
+
+// A key a record asks for. Records name their keys as literals (u"title"),
+// whose length is known when compiling; a QStringView made from one would
+// count it again at every look-up. Keys hold no NUL character.
+class Key {
+public:
+    template <std::size_t N>
+    constexpr Key(const char16_t (&literal)[N]) noexcept : m_view(literal, qsizetype(N - 1))
+    {
+    }
+    template <typename S>
+        requires std::is_convertible_v<const S &, QStringView>
+    Key(const S &text) noexcept : m_view(text)
+    {
+    }
+    constexpr operator QStringView() const noexcept { return m_view; }
+    QString toString() const { return m_view.toString(); }
+
+private:
+    QStringView m_view;
+};
 
 class Reader {
 public:
@@ -234,7 +269,7 @@ public:
     // The object as Qt's JSON object: a copy, for records that keep loose JSON.
     QJsonObject object() const;
     // The value under key as it came, undefined when missing.
-    Value raw(QStringView key) const { return find(key); }
+    Value raw(Key key) const { return find(key); }
     QString path() const { return m_path.toString(); }
     bool failed() const { return m_state->error.has_value(); }
     const DecodeError &error() const { return *m_state->error; }
@@ -243,12 +278,12 @@ public:
     void fail(const QString &key, const QString &message);
 
     // True when the key is present and not null.
-    bool has(QStringView key) const;
+    bool has(Key key) const;
     // True when the key is present, null included.
-    bool contains(QStringView key) const { return !find(key).isUndefined(); }
+    bool contains(Key key) const { return !find(key).isUndefined(); }
 
     template <typename T>
-    T required(QStringView key)
+    T required(Key key)
     {
         const Value v = find(key);
         if (v.isUndefined() || v.isNull()) {
@@ -260,7 +295,7 @@ public:
     }
 
     template <typename T>
-    std::optional<T> optional(QStringView key)
+    std::optional<T> optional(Key key)
     {
         const Value v = find(key);
         if (v.isUndefined() || v.isNull())
@@ -272,7 +307,7 @@ public:
     }
 
     template <typename T>
-    T value(QStringView key, T fallback)
+    T value(Key key, T fallback)
     {
         const Value v = find(key);
         if (v.isUndefined() || v.isNull())
@@ -283,8 +318,8 @@ public:
     // Lenient flags. boolThenInt: a boolean, else an integer (non-zero is true);
     // intThenBool: an integer first, then a boolean. Anything else, including a
     // missing key, null, text or a fraction, gives false; never fails.
-    bool boolThenInt(QStringView key) const;
-    bool intThenBool(QStringView key) const;
+    bool boolThenInt(Key key) const;
+    bool intThenBool(Key key) const;
 
     // Decodes one value that is not under a key of this reader's object
     // (an array element, a map value). Used by the codecs.
@@ -319,11 +354,19 @@ private:
     void indexFields();
     Value find(QStringView key) const;
 
+    // An object of a record's size is also hashed by tag: a look-up, also of
+    // a key that is missing, then reads one or two fields whatever the order.
+    static constexpr qsizetype kHashSlots = 64;
+    static constexpr qsizetype kMaxHashedFields = 40;
+    static unsigned hashSlot(quint32 tag) { return (tag * 0x9E3779B1u) >> 26; }
+
     Value m_object;
     Path m_path;
     std::shared_ptr<detail::State> m_state;
     QVarLengthArray<Field, 24> m_fields;
     mutable qsizetype m_nextField = 0;
+    bool m_hashed = false;
+    quint8 m_slots[kHashSlots] = {}; // field index + 1 per slot, 0 when free; only when hashed
 };
 
 // Fails the reader at an absolute path (used by the codecs).
@@ -406,7 +449,7 @@ struct Codec<E> {
             failAt(r, path, QStringLiteral("expected a string, got ") + detail::jsonTypeName(v));
             return;
         }
-        const QString text = v.toString();
+        const QString text = r.state()->text(v.utf8());
         if (!fromWire(text, out))
             failAt(r, path, QStringLiteral("unknown value \"%1\"").arg(text));
     }
@@ -449,7 +492,8 @@ struct Codec<QList<T>> {
                 failAt(r, elementPath, QStringLiteral("null element"));
                 return;
             }
-            out.append(r.readValue<T>(elementPath, element));
+            // Decoded in place: a record is not moved into the list.
+            Codec<T>::decode(r, elementPath, element, out.emplace_back());
             if (r.failed())
                 return;
         }

@@ -116,7 +116,7 @@ TEST(TextNormalizer, BigramsCountUserPerceivedCharacters)
 TEST(TextNormalizer, AsciiShortcutAgreesWithIcuPath)
 {
     std::mt19937 random(7);
-    const QString alphabet = QStringLiteral("aAbBzZ09 ()&.,/-'\t\r\nfeatuing");
+    const QString alphabet = QStringLiteral("aAbBzZ09 ()&.,/-'\t\r\n\v\ffeatuingFEAT");
     for (int n = 0; n < 3000; ++n) {
         QString text;
         const int length = int(random() % 24);
@@ -335,6 +335,24 @@ TEST(MatchingEngine, IndexAgreesWithPlainScanOnRandomData)
     EXPECT_GT(kinds[int(MatchStatus::Kind::multipleMatches)], 50);
     EXPECT_GT(kinds[int(MatchStatus::Kind::fuzzyMatch)], 50);
     EXPECT_GT(kinds[int(MatchStatus::Kind::notFound)], 50);
+}
+
+TEST(MatchingEngine, IndexAgreesWithPlainScanOnLibrariesWhoseTextsAllKeepTheirLetters)
+{
+    // Without a library text that lost its letters the index skips that
+    // rule's look at each entry; playlist texts may still have lost theirs.
+    for (unsigned seed = 21; seed <= 26; ++seed) {
+        RandomData data = randomData(seed, int(seed * 20), 120);
+        data.library.removeIf([](const RekordboxTrack &track) {
+            return lostItsLetters(normalizeForMatching(track.title)) || lostItsLetters(normalizeForMatching(track.artist));
+        });
+        ASSERT_GT(data.library.size(), 100);
+        const QList<LibraryEntry> entries = PlaylistMatchingEngine::prepareLibrary(data.library);
+        MatchIndex index(data.library);
+        for (qsizetype i = 0; i < data.playlist.size(); ++i)
+            expectSameResult(PlaylistMatchingEngine::match(data.playlist.at(i), entries), index.match(data.playlist.at(i)),
+                             QStringLiteral("seed %1 track %2").arg(seed).arg(i));
+    }
 }
 
 TEST(MatchingEngine, MatchTracksReportsProgressOnTheMainThreadBeforeTheResults)

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+
 using namespace jukora;
 using namespace Qt::StringLiterals;
 
@@ -242,4 +248,73 @@ TEST(Json, QtValuesGoThroughTheSameReader)
     ASSERT_TRUE(doc.ok());
     const QJsonObject back = doc->root().toQJsonValue().toObject();
     EXPECT_EQ(QJsonDocument(back).toJson(QJsonDocument::Compact), R"({"a":[1,2.5,"s",true,null,{"b":[]}],"c":-7})");
+}
+
+TEST(Json, FieldLookUpFindsEveryKeyWhateverItsOrder)
+{
+    // Objects of a record's size are looked up through a hash of the key's
+    // length and end bytes, larger ones by a walk; both must agree with the
+    // object's text: keys asked for in any order, keys that share length and
+    // end bytes, a repeated key (its last value), keys outside ASCII and
+    // missing keys.
+    for (const int size : {1, 7, 39, 40, 41, 120}) {
+        QByteArray text = "{";
+        QHash<QString, qint64> expected;
+        const auto add = [&](const QString &key, qint64 value) {
+            if (text.size() > 1)
+                text += ',';
+            text += '"' + key.toUtf8() + "\":" + QByteArray::number(value);
+            expected[key] = value;
+        };
+        for (int i = 0; i < size; ++i)
+            add(i % 3 == 0 ? QStringLiteral("ab%1z").arg(i, 3, 10, QLatin1Char('0')) : QStringLiteral("key_%1").arg(i), i);
+        add(u"größe"_qs, 1000);
+        add(QStringLiteral("key_1"), 1001); // repeated: the last value counts
+        add(u"\u00C3\u00A4"_qs, 1002);      // whose Latin-1 bytes spell "ä" in UTF-8
+        text += '}';
+
+        const auto document = json::Document::parse(text);
+        ASSERT_TRUE(document.ok()) << text.constData();
+        json::Reader reader(document->root(), json::Path(), std::make_shared<json::detail::State>());
+        QStringList keys = expected.keys();
+        std::sort(keys.begin(), keys.end(), std::greater<>());
+        for (const QString &key : std::as_const(keys))
+            EXPECT_EQ(reader.raw(key).exactInteger(), expected.value(key)) << size << " " << key.toStdString();
+        for (const QString &missing : {u"key_999"_qs, u"ab999z"_qs, u"k"_qs, QString(), u"ä"_qs, u"grösse"_qs})
+            EXPECT_TRUE(reader.raw(missing).isUndefined()) << size << " " << missing.toStdString();
+        EXPECT_EQ(reader.required<qint64>(u"key_1"), 1001);
+        EXPECT_FALSE(reader.failed());
+    }
+}
+
+TEST(Json, RepeatedTextsReadAsQtsReaderReadsThem)
+{
+    // Short texts that recur in one reply share one string; what every
+    // element reads must still be its own text, compared here with Qt's
+    // reader: recurring and unique texts around the cached length, texts
+    // outside ASCII, escapes, empty texts, and enough distinct ones that
+    // texts replace each other in the cache.
+    std::mt19937 random(7);
+    const QStringList pool {u"Tech House"_qs, u"8A"_qs, u"rekordbox"_qs, u"spotify"_qs, QString(), u"a"_qs,
+                            u"Sängerin"_qs, u"tab\there \"quoted\""_qs, QString(32, u'x'), QString(33, u'x'),
+                            QString(31, u'y') + u"é"_qs, u"2024-05-01 21:07:00"_qs};
+    QJsonArray texts;
+    for (int i = 0; i < 6000; ++i) {
+        switch (random() % 3) {
+        case 0:
+            texts.append(pool.at(int(random() % pool.size())));
+            break;
+        case 1:
+            texts.append(QStringLiteral("Artist %1").arg(random() % 2500));
+            break;
+        default:
+            texts.append(QString(int(random() % 40), QChar(u'a' + int(random() % 26))) + QString::number(i));
+        }
+    }
+    const QByteArray text = QJsonDocument(texts).toJson(QJsonDocument::Compact);
+    const auto decoded = json::decode<QList<QString>>(text);
+    ASSERT_TRUE(decoded.ok());
+    ASSERT_EQ(decoded->size(), texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        ASSERT_EQ(decoded->at(i), texts.at(i).toString()) << i;
 }

@@ -17,6 +17,10 @@
 
 #include <sched.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace jukora::media {
 
 namespace {
@@ -29,6 +33,17 @@ int availableCores()
     if (sched_getaffinity(0, sizeof set, &set) == 0)
         return std::max(1, CPU_COUNT(&set));
     return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+// An export's frames, planes and encoder buffers were freed by the workers
+// that made them, into their own allocator arenas, and glibc keeps freed pages
+// of those arenas resident; handing them back leaves the process as large as
+// it was before the export, however long the evening goes on.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 QString temporaryVideoPath(const QString &folder, const char *prefix)
@@ -285,6 +300,7 @@ void StoryExports::onFinished(bool ok, const QString &error)
     m_running = false;
     if (m_finishedPath.isEmpty())
         m_inputs.reset();
+    releaseFreedMemory();
     Q_EMIT finishedVideoChanged();
     Q_EMIT ended();
 }
