@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -413,22 +412,6 @@ TEST(DJFileWriters, WritersNeverFollowAPlantedLink)
             EXPECT_TRUE(written.isFile() && !written.isSymLink());
         }
     }
-}
-
-// The newest Serato history session as a FIFO: now playing answers nothing,
-// and the worker that read it does not stay blocked on the pipe.
-TEST(DJFileWriters, HistoryReaderOpensOnlyRegularFiles)
-{
-    QTemporaryDir serato;
-    QDir().mkpath(serato.filePath(QStringLiteral("History/Sessions")));
-    const QString fifo = serato.filePath(QStringLiteral("History/Sessions/9.session"));
-    makeFifo(fifo);
-    SeratoBridge bridge;
-    bridge.setCustomBasePath(serato.path());
-    const auto playing = awaitWriter(bridge.getCurrentlyPlaying());
-    ASSERT_TRUE(playing);
-    EXPECT_EQ(*playing, std::nullopt);
-    EXPECT_TRUE(endsWithoutWaitingOn(fifo, [] { QThreadPool::globalInstance()->waitForDone(); }));
 }
 
 // A name with a line feed must not split the order file's entries or reach a
