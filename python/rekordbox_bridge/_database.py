@@ -6,6 +6,9 @@ encrypted again, when a write transaction commits.
 """
 
 import datetime
+import errno
+import fcntl
+import hashlib
 import json
 import os
 import re
@@ -90,11 +93,12 @@ class _EncryptedDatabase(sqlite3.Connection):
     transaction's `with conn:` block without an error writes the copy back,
     encrypted, in place of the file; a failure leaves the file as it was."""
 
-    def attach_file(self, path, codec, writable, signature):
+    def attach_file(self, path, codec, writable, signature, digest):
         self._path = path
         self._codec = codec
         self._writable = writable
         self._signature = signature
+        self._digest = digest
         self._written_changes = self.total_changes
 
     def __exit__(self, exc_type, exc, tb):
@@ -105,20 +109,37 @@ class _EncryptedDatabase(sqlite3.Connection):
         return result
 
     def _write_back(self):
-        if _signature(self._path) != self._signature:
-            raise RekordboxError("Die rekordbox-Datenbank wurde inzwischen von einem anderen Programm geändert; "
-                                 "Jukora hat nichts geschrieben. Bitte noch einmal versuchen.")
+        # A library on another disk is reached through a link: the file
+        # behind it is the one replaced, and the link stays.
+        target = os.path.realpath(self._path)
+        folder = os.path.dirname(target)
         data = _sqlcipher.encrypt(self.serialize(), self._codec)
-        folder = os.path.dirname(os.path.abspath(self._path))
-        mode = stat.S_IMODE(os.stat(self._path).st_mode)
+        original = os.stat(target)
         fd, temporary = tempfile.mkstemp(prefix=".master.db.", suffix=".part", dir=folder)
         try:
             with os.fdopen(fd, "wb") as f:
-                os.fchmod(f.fileno(), mode)
+                os.fchmod(f.fileno(), stat.S_IMODE(original.st_mode))
+                if (original.st_uid, original.st_gid) != (os.getuid(), os.getgid()):
+                    try:
+                        os.fchown(f.fileno(), original.st_uid, original.st_gid)
+                    except OSError:
+                        raise RekordboxError(
+                            "Die rekordbox-Datenbank gehört einem anderen Benutzer oder einer anderen Gruppe; "
+                            "Jukora kann sie nicht mit denselben Rechten ersetzen und hat nichts geschrieben: "
+                            + target) from None
                 f.write(data)
                 f.flush()
                 os.fsync(f.fileno())
-            os.replace(temporary, self._path)
+            # Everything slow is done: the checks below run right before the
+            # file is replaced, while SQLite's locks keep writers out.
+            with _exclusive_lock(target) as lock:
+                # The bytes too: a write of the same size within the clock's
+                # granularity leaves size and time as they were.
+                if _signature(target) != self._signature or lock.digest() != self._digest:
+                    raise RekordboxError(CHANGED_MEANWHILE)
+                _refuse_while_written(target)
+                _refuse_while_held_open(target)
+                os.replace(temporary, target)
         except BaseException:
             try:
                 os.unlink(temporary)
@@ -130,13 +151,147 @@ class _EncryptedDatabase(sqlite3.Connection):
             os.fsync(directory)
         finally:
             os.close(directory)
-        self._signature = _signature(self._path)
+        self._signature = _signature(target)
+        self._digest = hashlib.sha256(data).digest()
+
+
+CHANGED_MEANWHILE = ("Die rekordbox-Datenbank wurde inzwischen von einem anderen Programm geändert; "
+                     "Jukora hat nichts geschrieben. Bitte noch einmal versuchen.")
+BEING_WRITTEN = ("rekordbox schreibt gerade in die Datenbank ({name}). "
+                 "Bitte rekordbox schließen und noch einmal versuchen.")
+HELD_OPEN = ("Ein anderes Programm hat die rekordbox-Datenbank geöffnet ({program}); Jukora ersetzt sie "
+             "nicht, solange sie offen ist. Bitte das Programm (rekordbox) schließen und noch einmal versuchen.")
+LOCKED = ("Ein anderes Programm greift gerade auf die rekordbox-Datenbank zu. "
+          "Bitte rekordbox schließen und noch einmal versuchen.")
 
 
 def _signature(path, info=None):
     """What tells a replaced or rewritten file from the one that was read."""
     info = info or os.stat(path)
-    return (info.st_ino, info.st_size, info.st_mtime_ns)
+    return (info.st_dev, info.st_ino, info.st_size, info.st_mtime_ns, info.st_ctime_ns)
+
+
+def _refuse_while_written(path):
+    """A rollback journal or a write-ahead log with content means a program is
+    in the middle of writing (or left changes the file does not hold yet):
+    neither the file alone nor a copy of it is the library then."""
+    for suffix in ("-journal", "-wal"):
+        try:
+            if os.path.getsize(path + suffix) > 0:
+                raise RekordboxError(BEING_WRITTEN.format(name=os.path.basename(path) + suffix))
+        except FileNotFoundError:
+            pass
+
+
+def _holders(path):
+    """The other processes that hold the file open, as (pid, program name)."""
+    try:
+        info = os.stat(path)
+    except OSError:
+        return []
+    own = os.getpid()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == own:
+            continue
+        fd_folder = "/proc/%s/fd" % entry
+        try:
+            fds = os.listdir(fd_folder)
+        except OSError:
+            continue  # ended meanwhile, or another user's
+        for fd in fds:
+            try:
+                held = os.stat(os.path.join(fd_folder, fd))
+            except OSError:
+                continue
+            if (held.st_dev, held.st_ino) == (info.st_dev, info.st_ino):
+                try:
+                    with open("/proc/%s/comm" % entry, encoding="utf-8", errors="replace") as comm:
+                        name = comm.read().strip()
+                except OSError:
+                    name = "?"
+                found.append((int(entry), name))
+                break
+    return found
+
+
+def _refuse_while_held_open(path):
+    """Replacing the file would leave a program that holds it open writing
+    into the old one, whose changes would then be lost."""
+    holders = _holders(path)
+    if holders:
+        raise RekordboxError(HELD_OPEN.format(program=", ".join("%s, PID %d" % (name, pid) for pid, name in holders)))
+
+
+# SQLite's lock bytes (os_unix.c, the same ranges rekordbox's SQLite locks on
+# Windows and Wine turns into these POSIX locks).
+_PENDING_BYTE = 0x40000000
+_RESERVED_BYTE = _PENDING_BYTE + 1
+_SHARED_FIRST = _PENDING_BYTE + 2
+_SHARED_SIZE = 510
+
+
+class _exclusive_lock:
+    """SQLite's EXCLUSIVE lock on the file, taken without waiting: while it is
+    held no SQLite program starts reading or writing it. Fails when another
+    one holds any lock."""
+
+    def __init__(self, path):
+        self._path = path
+        self._fd = None
+
+    def __enter__(self):
+        self._fd = os.open(self._path, os.O_RDWR | os.O_NOFOLLOW | os.O_CLOEXEC)
+        try:
+            for start, length in ((_PENDING_BYTE, 1), (_RESERVED_BYTE, 1), (_SHARED_FIRST, _SHARED_SIZE)):
+                fcntl.lockf(self._fd, fcntl.LOCK_EX | fcntl.LOCK_NB, length, start)
+        except OSError as error:
+            os.close(self._fd)
+            self._fd = None
+            if error.errno in (errno.EACCES, errno.EAGAIN):
+                raise RekordboxError(LOCKED) from None
+            raise
+        return self
+
+    def digest(self):
+        """The SHA-256 of the file's bytes, read through the locked handle."""
+        digest = hashlib.sha256()
+        os.lseek(self._fd, 0, os.SEEK_SET)
+        while True:
+            chunk = os.read(self._fd, 1 << 20)
+            if not chunk:
+                return digest.digest()
+            digest.update(chunk)
+
+    def __exit__(self, *exc):
+        os.close(self._fd)  # closing drops the locks
+        return False
+
+
+class _shared_lock:
+    """SQLite's SHARED lock on an open file, taken as SQLite takes it (through
+    the PENDING byte, so a waiting writer is not starved) and without
+    waiting: no SQLite program writes the file while it is held."""
+
+    def __init__(self, fd):
+        self._fd = fd
+
+    def __enter__(self):
+        try:
+            fcntl.lockf(self._fd, fcntl.LOCK_SH | fcntl.LOCK_NB, 1, _PENDING_BYTE)
+            try:
+                fcntl.lockf(self._fd, fcntl.LOCK_SH | fcntl.LOCK_NB, _SHARED_SIZE, _SHARED_FIRST)
+            finally:
+                fcntl.lockf(self._fd, fcntl.LOCK_UN, 1, _PENDING_BYTE)
+        except OSError as error:
+            if error.errno in (errno.EACCES, errno.EAGAIN):
+                raise RekordboxError(LOCKED) from None
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        fcntl.lockf(self._fd, fcntl.LOCK_UN, _SHARED_SIZE, _SHARED_FIRST)
+        return False
 
 
 def _open_encrypted(path, writable):
@@ -146,18 +301,24 @@ def _open_encrypted(path, writable):
             "den Schlüssel der Datenbank (Einstellungen → rekordbox).")
     if not _KEY_PATTERN.fullmatch(_cipher_key):
         raise RekordboxError("Der gespeicherte Schlüssel der rekordbox-Datenbank enthält unzulässige Zeichen.")
-    wal = path + "-wal"
-    if writable and os.path.exists(wal) and os.path.getsize(wal) > 0:
-        raise RekordboxError("rekordbox hat noch ungesicherte Änderungen (master.db-wal). "
-                             "Bitte rekordbox schließen und noch einmal versuchen.")
+    # Reads too: the file alone is not the library while a journal or a
+    # write-ahead log holds part of it.
+    _refuse_while_written(path)
     info = os.stat(path)
     if not stat.S_ISREG(info.st_mode):
         raise RekordboxError("Die rekordbox-Datenbank ist keine reguläre Datei: " + path)
     if info.st_size > MAX_ENCRYPTED_BYTES:
         raise RekordboxError("Die rekordbox-Datenbank ist zu groß zum Öffnen: " + path)
-    with open(path, "rb") as f:
-        signature = _signature(path, os.fstat(f.fileno()))
-        data = f.read()
+    fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_CLOEXEC)
+    with os.fdopen(fd, "rb") as f:
+        info = os.fstat(f.fileno())
+        if not stat.S_ISREG(info.st_mode):
+            raise RekordboxError("Die rekordbox-Datenbank ist keine reguläre Datei: " + path)
+        with _shared_lock(f.fileno()):
+            _refuse_while_written(path)
+            signature = _signature(path, info)
+            data = f.read()
+    digest = hashlib.sha256(data).digest()
     try:
         plain, codec = _sqlcipher.decrypt(data, _cipher_key)
     except _sqlcipher.CipherError as error:
@@ -170,7 +331,7 @@ def _open_encrypted(path, writable):
     except sqlite3.DatabaseError:
         conn.close()
         raise RekordboxError("Die entschlüsselte rekordbox-Datenbank ist beschädigt: " + path) from None
-    conn.attach_file(path, codec, writable, signature)
+    conn.attach_file(path, codec, writable, signature, digest)
     return conn
 
 

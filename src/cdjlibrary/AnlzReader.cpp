@@ -2,6 +2,7 @@
 
 #include "cdjlink/CDJBytes.h"
 #include "cdjlink/CDJRecords.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -114,8 +115,8 @@ QList<CDJAnlzSection> CDJAnlzCache::sections(const QString &path)
         if (it != m_cache.cend() && it->modified == modified)
             return it->sections;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
+    QFile file;
+    if (platform::openRegularFile(file, path, kMaxFileBytes))
         return {};
     // The open file's size: read(n) allocates n bytes whatever the file holds.
     const QByteArray bytes = file.read(file.size());

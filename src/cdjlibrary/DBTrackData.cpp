@@ -5,6 +5,7 @@
 #include "cdjlink/CDJLibrary.h"
 #include "cdjlink/nfs/NfsFileSource.h"
 #include "platform/LogText.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -178,18 +179,17 @@ QByteArray CDJDbSession::artworkReply(const CDJDbRequest &request)
     if (track && track->artwork && !track->artwork->isEmpty() && !artwork)
         logRequest(QStringLiteral("Artwork %1 außerhalb des Artwork-Ordners – nicht gesendet").arg(artId), request);
     if (artwork) {
-        // The size is checked before reading, so a large file is never loaded.
-        const QFileInfo info(*artwork);
-        QFile file(*artwork);
-        if (info.isFile() && file.open(QIODevice::ReadOnly)) {
-            if (info.size() > kMaxArtworkBytes) {
-                logRequest(QStringLiteral("Artwork %1 B > 32 KB – übersprungen").arg(info.size()), request);
-            } else {
-                const QByteArray bytes = file.read(kMaxArtworkBytes + 1);
-                if (bytes.size() <= kMaxArtworkBytes) {
-                    logRequest(QStringLiteral("Artwork %1 → %2 B").arg(artId).arg(bytes.size()), request);
-                    return blobReply(request.txid, 0x4002, request.type, bytes);
-                }
+        // The size is checked before reading, so a large file is never loaded;
+        // only a regular file is opened, without waiting on a FIFO.
+        QFile file;
+        const std::optional<platform::RegularFileCheck> problem = platform::openRegularFile(file, *artwork, kMaxArtworkBytes);
+        if (problem && problem->problem == platform::RegularFileProblem::tooLarge) {
+            logRequest(QStringLiteral("Artwork %1 B > 32 KB – übersprungen").arg(QFileInfo(*artwork).size()), request);
+        } else if (!problem) {
+            const QByteArray bytes = file.read(kMaxArtworkBytes + 1);
+            if (bytes.size() <= kMaxArtworkBytes) {
+                logRequest(QStringLiteral("Artwork %1 → %2 B").arg(artId).arg(bytes.size()), request);
+                return blobReply(request.txid, 0x4002, request.type, bytes);
             }
         }
     }

@@ -11,11 +11,15 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <qplatformdefs.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace jukora::djsoftware {
 
@@ -34,25 +38,77 @@ DJStatus writeFileAtomically(const QString &path, const QByteArray &bytes)
     return DJDone {};
 }
 
-DJStatus writeFilePlainly(const QString &path, const QByteArray &bytes)
+namespace {
+
+// A temporary file beside path under a fresh name no other file or link holds
+// (a link planted at a fixed name is never opened), holding the bytes on disk,
+// with the mode the target has (a new file: rw-r--r--, as QSaveFile makes it).
+// Its encoded name, or the failure.
+DJResult<QByteArray> writeTemporaryBeside(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const QFileInfo info(path);
+    QByteArray name = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName())
+            + QByteArrayLiteral(".XXXXXX.tmp");
+    const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+    if (fd < 0)
+        return fileError(QStringLiteral("Datei konnte nicht geschrieben werden:"), path,
+                         QString::fromLocal8Bit(std::strerror(errno)));
+    QT_STATBUF target {};
+    const bool exists = QT_STAT(QFile::encodeName(path).constData(), &target) == 0 && S_ISREG(target.st_mode);
+    ::fchmod(fd, exists ? (target.st_mode & 07777) : 0644);
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        QFile::remove(QFile::decodeName(name));
         return fileError(QStringLiteral("Datei konnte nicht geschrieben werden:"), path, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return fileError(QStringLiteral("Datei konnte nicht geschrieben werden:"), path, file.errorString());
+    }
+    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(fd) == 0;
+    const QString reason = file.errorString();
+    file.close();
+    if (!written) {
+        QFile::remove(QFile::decodeName(name));
+        return fileError(QStringLiteral("Datei konnte nicht geschrieben werden:"), path, reason);
+    }
+    return name;
+}
+
+} // namespace
+
+DJStatus replaceFileExclusively(const QString &path, const QByteArray &bytes)
+{
+    const DJResult<QByteArray> temporary = writeTemporaryBeside(path, bytes);
+    if (!temporary)
+        return temporary.error();
+    if (std::rename(temporary->constData(), QFile::encodeName(path).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(QFile::decodeName(*temporary));
+        return fileError(QStringLiteral("Datei konnte nicht ersetzt werden:"), path, reason);
+    }
     return DJDone {};
 }
 
-DJStatus replaceFileThrough(const QString &temporaryPath, const QString &path, const QByteArray &bytes)
+DJStatus createFileIfMissing(const QString &path, const QByteArray &bytes)
 {
-    if (DJStatus written = writeFilePlainly(temporaryPath, bytes); !written)
-        return written;
-    if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(temporaryPath);
-        return fileError(QStringLiteral("Datei konnte nicht ersetzt werden:"), path, reason);
+    QT_STATBUF existing {};
+    if (QT_LSTAT(QFile::encodeName(path).constData(), &existing) == 0)
+        return DJDone {};
+    const DJResult<QByteArray> temporary = writeTemporaryBeside(path, bytes);
+    if (!temporary)
+        return temporary.error();
+    // The rename takes the name only while nothing is there, not even a link
+    // pointing nowhere, and never follows one (a file system without it:
+    // link(), which keeps the same rule).
+    const QByteArray target = QFile::encodeName(path);
+    int moved = ::renameat2(AT_FDCWD, temporary->constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+    int error = errno;
+    if (moved != 0 && (error == EINVAL || error == ENOSYS)) {
+        moved = ::link(temporary->constData(), target.constData());
+        error = errno;
     }
+    QFile::remove(QFile::decodeName(*temporary));
+    if (moved != 0 && error != EEXIST)
+        return fileError(QStringLiteral("Datei konnte nicht erstellt werden:"), path,
+                         QString::fromLocal8Bit(std::strerror(error)));
     return DJDone {};
 }
 
@@ -153,8 +209,7 @@ DJResult<std::optional<ReplacedFile>> writeDJFile(const QString &path, const QBy
             replaced = ReplacedFile {path, *kept};
         }
     }
-    const QString temporary = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp");
-    if (DJStatus written = replaceFileThrough(temporary, path, bytes); !written)
+    if (DJStatus written = replaceFileExclusively(path, bytes); !written)
         return written.error();
     rememberWritten(path, bytes);
     return replaced;

@@ -16,12 +16,17 @@ namespace jukora::djsoftware {
 // place in one step; the target keeps its old content when anything fails.
 DJStatus writeFileAtomically(const QString &path, const QByteArray &bytes);
 
-// Writes the bytes to the given temporary file and renames it over the
-// target (the target is created when missing).
-DJStatus replaceFileThrough(const QString &temporaryPath, const QString &path, const QByteArray &bytes);
+// Writes the bytes to a temporary file beside the target, made under a fresh
+// name no other file or link holds, and renames it over the target (the
+// target is created when missing; a link at the target is replaced, not
+// followed).
+DJStatus replaceFileExclusively(const QString &path, const QByteArray &bytes);
 
-// A plain write that creates or overwrites the file.
-DJStatus writeFilePlainly(const QString &path, const QByteArray &bytes);
+// Creates the file with the bytes when nothing is at the path; anything there
+// (a file, a folder, a link, also one pointing nowhere) is left as it is and
+// counts as done. Nothing is ever created through a link, and the file
+// appears whole or not at all.
+DJStatus createFileIfMissing(const QString &path, const QByteArray &bytes);
 
 // Before a file Jukora itself wrote is replaced: keeps a copy of it as
 // path + ".jukora.bak" (replacing an older copy). Does nothing when there is

@@ -188,10 +188,8 @@ DJResult<ExportResult> PlaylistExportService::exportToSerato(const QList<Track> 
     if (!parent.isEmpty()) {
         fileName = parent + QStringLiteral("%%") + fileName;
         const QString parentPath = crates + QLatin1Char('/') + parent + QStringLiteral(".crate");
-        if (!QFileInfo::exists(parentPath)) {
-            if (DJStatus written = writeFilePlainly(parentPath, SeratoBridge::makeCrateHeader()); !written)
-                return written.error();
-        }
+        if (DJStatus written = createFileIfMissing(parentPath, SeratoBridge::makeCrateHeader()); !written)
+            return written.error();
     }
     QStringList paths;
     for (const Track &track : tracks) {

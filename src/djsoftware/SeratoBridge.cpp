@@ -129,9 +129,7 @@ DJResult<QStringList> SeratoBridge::readCrate(const QString &cratePath)
 DJStatus SeratoBridge::writeCrate(const QString &cratePath, const QStringList &trackPaths)
 {
     keepBackupCopy(cratePath);
-    const QFileInfo info(cratePath);
-    const QString temporary = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp");
-    return replaceFileThrough(temporary, cratePath, crateBytes(trackPaths));
+    return replaceFileExclusively(cratePath, crateBytes(trackPaths));
 }
 
 QStringList SeratoBridge::sortedSessionNames(QStringList names)
@@ -188,9 +186,9 @@ QCoro::Task<DJResult<std::optional<DJNowPlaying>>> SeratoBridge::getCurrentlyPla
     std::shared_ptr<Race<Answer>> race = Race<Answer>::make();
     QObject *mainContext = QCoreApplication::instance();
     QThreadPool::globalInstance()->start([race, path, mainContext] {
-        QFile file(path);
+        QFile file;
         Answer content;
-        if (file.open(QIODevice::ReadOnly))
+        if (!platform::openRegularFile(file, path, platform::kHistoryFileCap))
             content = file.readAll();
         QMetaObject::invokeMethod(mainContext, [race, content = std::move(content)] { race->offer(content); },
                                   Qt::QueuedConnection);
@@ -209,14 +207,12 @@ QCoro::Task<DJResult<QString>> SeratoBridge::createPlaylist(QString name)
         co_return made.error();
     const QString cratePath = crates + QStringLiteral("/Jukora%%") + cleanPlaylistFileName(name) + QStringLiteral(".crate");
     const QString parent = crates + QStringLiteral("/Jukora.crate");
-    if (!QFileInfo::exists(parent)) {
-        if (DJStatus written = writeFilePlainly(parent, makeCrateHeader()); !written)
-            co_return written.error();
-    }
-    if (!QFileInfo::exists(cratePath)) {
-        if (DJStatus written = writeFilePlainly(cratePath, makeCrateHeader()); !written)
-            co_return written.error();
-    }
+    // Whatever is already at either name stays as it is (a link is never
+    // followed to create a file elsewhere).
+    if (DJStatus written = createFileIfMissing(parent, makeCrateHeader()); !written)
+        co_return written.error();
+    if (DJStatus written = createFileIfMissing(cratePath, makeCrateHeader()); !written)
+        co_return written.error();
     co_return cratePath;
 }
 

@@ -155,12 +155,14 @@ QCoro::Task<DJResult<QString>> VirtualDJBridge::createPlaylist(QString name)
     if (DJStatus made = ensureFolder(lists); !made)
         co_return made.error();
     const QString path = lists + QStringLiteral("/Jukora ") + cleanPlaylistFileName(name) + QStringLiteral(".vdjfolder");
-    if (!QFileInfo::exists(path)) {
-        if (DJStatus written = vdjfiles::writeFolder({}, path); !written)
+    if (const QFileInfo info(path); !info.exists() && !info.isSymLink()) {
+        if (DJStatus written = createFileIfMissing(path, vdjfiles::folderText({})); !written)
             co_return written.error();
         // The list exists either way; VirtualDJ still shows it without an order entry.
-        if (DJStatus ordered = vdjfiles::updateOrderFile(home); !ordered)
+        if (DJResult<std::optional<ReplacedFile>> ordered = vdjfiles::addToOrderFile(lists, info.fileName()); !ordered)
             vdjLog(ordered.error().description());
+        else if (*ordered)
+            vdjLog(QStringLiteral("order file kept as ") + (*ordered)->keptAs);
     }
     co_return path;
 }

@@ -275,31 +275,11 @@ DJBridgeError orderFileError(const QString &path, const QString &reason)
 
 } // namespace
 
-DJStatus updateOrderFile(const QString &home)
-{
-    const QString lists = listFolder(home);
-    const QDir dir(lists);
-    if (!dir.exists())
-        return DJDone {};
-    const QString orderPath = lists + QStringLiteral("/order");
-    if (const std::optional<platform::RegularFileCheck> problem = platform::checkRegularFile(orderPath, platform::kListFileCap);
-        problem && problem->problem != platform::RegularFileProblem::missing)
-        return orderFileError(orderPath, problem->reason);
-    QStringList names = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort);
-    names.removeIf([](const QString &name) { return !name.endsWith(QLatin1String(".vdjfolder")); });
-    std::sort(names.begin(), names.end());
-    QString text;
-    for (const QString &name : names)
-        text += name + QLatin1Char('\n');
-    keepBackupCopy(orderPath);
-    return writeFileAtomically(orderPath, text.toUtf8());
-}
-
 DJResult<std::optional<ReplacedFile>> addToOrderFile(const QString &lists, const QString &fileName)
 {
     const QString orderPath = lists + QStringLiteral("/order");
     QStringList entries;
-    std::optional<ReplacedFile> replaced;
+    QString separator = QStringLiteral("\n");
     QFile order;
     if (const std::optional<platform::RegularFileCheck> problem = platform::openRegularFile(order, orderPath, platform::kListFileCap)) {
         if (problem->problem != platform::RegularFileProblem::missing)
@@ -311,24 +291,19 @@ DJResult<std::optional<ReplacedFile>> addToOrderFile(const QString &lists, const
         order.close();
         QStringDecoder decoder(QStringDecoder::Utf8);
         const QString text = decoder.decode(bytes);
-        if (decoder.hasError()) {
-            // Not ours to read: kept aside, then a new order file with this list.
-            DJResult<QString> kept = keepOriginalAside(orderPath);
-            if (!kept)
-                return kept.error();
-            replaced = ReplacedFile {orderPath, *kept};
-        } else {
-            entries = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // Not UTF-8: not ours to read; writeDJFile keeps it aside before the
+        // new order file with this list replaces it.
+        if (!decoder.hasError()) {
+            // A file written on Windows keeps its line ends.
+            if (text.contains(QLatin1String("\r\n")))
+                separator = QStringLiteral("\r\n");
+            entries = text.split(separator, Qt::SkipEmptyParts);
+            if (entries.contains(fileName))
+                return std::optional<ReplacedFile>();
         }
     }
-    if (entries.contains(fileName))
-        return replaced;
     entries.append(fileName);
-    if (!replaced)
-        keepBackupCopy(orderPath);
-    if (DJStatus written = writeFileAtomically(orderPath, entries.join(QLatin1Char('\n')).toUtf8()); !written)
-        return written.error();
-    return replaced;
+    return writeDJFile(orderPath, entries.join(separator).toUtf8());
 }
 
 } // namespace jukora::djsoftware::vdjfiles

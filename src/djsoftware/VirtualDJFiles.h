@@ -85,16 +85,12 @@ std::optional<double> attributeNumber(QStringView text);
 // The folder of lists below a VirtualDJ home folder ("MyLists").
 QString listFolder(const QString &home);
 
-// Rewrites MyLists/order from the .vdjfolder names there, sorted, keeping
-// the old one as "order.jukora.bak". An order file that cannot be read (not
-// a regular file, refused) is left alone and answered as an error.
-DJStatus updateOrderFile(const QString &home);
-
-// Adds a list's file name to MyLists/order unless it is there (entries as
-// lines, empty lines dropped, no line feed after the last). A missing order
-// file is created. One that is not UTF-8 is kept aside (keepOriginalAside)
-// before the new one replaces it, and answered; one that cannot be read is
-// left alone and answered as an error.
+// Adds a list's file name to MyLists/order unless it is there: the entries
+// stay as the DJ left them, in their order, unknown ones included (empty
+// lines dropped, no line feed after the last, Windows line ends kept). A
+// missing order file is created. The old file is kept as writeDJFile keeps it
+// (the DJ's own, or one not UTF-8, aside under a name of its own, and
+// answered); one that cannot be read is left alone and answered as an error.
 DJResult<std::optional<ReplacedFile>> addToOrderFile(const QString &lists, const QString &fileName);
 
 } // namespace vdjfiles

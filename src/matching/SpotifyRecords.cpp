@@ -161,6 +161,8 @@ QString SpotifyError::description() const
         return systemLocalizedString(QStringLiteral("spotify_error_config_missing"));
     case Kind::foreignPageAddress:
         return systemLocalizedString(QStringLiteral("spotify_error_page_address"));
+    case Kind::keychainUnreadable:
+        return systemLocalizedString(QStringLiteral("spotify_error_keychain_unreadable"));
     }
     return {};
 }

@@ -125,6 +125,9 @@ public:
         spotifyOwnedPlaylist,
         rateLimited,
         configMissing,
+        // The keychain holding the client secret could not be read (locked,
+        // its unlock prompt dismissed); asked again next time.
+        keychainUnreadable,
         // A page address that leads away from the configured Web API host.
         foreignPageAddress,
     };

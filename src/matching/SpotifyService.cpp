@@ -81,10 +81,16 @@ QCoro::Task<> SpotifyService::readStoredSignIn()
     QPointer<SpotifyService> self(this);
     StreamingSecrets &secrets = m_secrets;
     const quint64 signOuts = m_signOuts;
-    const std::optional<QString> stored = co_await secrets.loadSpotifyRefreshToken();
+    const platform::SecretText read = co_await secrets.loadSpotifyRefreshToken();
     if (!self || m_storedSignInRead)
         co_return;
+    // A keychain that could not be read is asked again by the next request.
+    if (read.failed()) {
+        qInfo().noquote() << QStringLiteral("[Spotify] keychain not readable; the stored sign-in is read again later");
+        co_return;
+    }
     m_storedSignInRead = true;
+    const std::optional<QString> stored = read.value();
     // A sign-in or sign-out meanwhile is newer than what was stored.
     if (m_signOuts != signOuts || m_isLoggedIn || !stored || stored->isEmpty())
         co_return;
@@ -141,7 +147,7 @@ QCoro::Task<std::optional<SpotifyError>> SpotifyService::loadConfig()
     const quint64 resets = m_configResets;
     QPointer<SpotifyService> self(this);
     StreamingSecrets &secrets = m_secrets;
-    const std::optional<QString> secret = co_await secrets.loadSpotifyClientSecret();
+    const platform::SecretText secret = co_await secrets.loadSpotifyClientSecret();
     if (!self)
         co_return SpotifyError::of(SpotifyError::Kind::configMissing);
     // New credentials were saved meanwhile: this read may be of the old ones.
@@ -149,8 +155,11 @@ QCoro::Task<std::optional<SpotifyError>> SpotifyService::loadConfig()
         co_return co_await loadConfig();
     if (m_configLoaded)
         co_return std::nullopt;
+    // Not loaded without the secret: the next request asks the keychain again.
+    if (secret.failed())
+        co_return SpotifyError::of(SpotifyError::Kind::keychainUnreadable);
     m_clientId = clientId;
-    m_clientSecret = secret.value_or(QString());
+    m_clientSecret = secret.value().value_or(QString());
     qInfo().noquote() << QStringLiteral("[Spotify] Lokale Credentials geladen (Client ID: ") + m_clientId.left(8)
             + QStringLiteral("...)");
     m_configLoaded = true;

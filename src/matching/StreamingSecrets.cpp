@@ -42,23 +42,32 @@ StreamingSecrets::StreamingSecrets(platform::SecretBackend &backend, platform::P
 
 namespace {
 
-std::optional<QString> utf8Secret(const std::optional<QByteArray> &bytes)
+platform::SecretText utf8Secret(const platform::SecretRead &read)
 {
-    if (!bytes)
-        return std::nullopt;
+    if (!read.found())
+        return {read.outcome, {}};
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(*bytes);
+    const QString text = decoder.decode(read.data);
     if (decoder.hasError())
-        return std::nullopt;
-    return text;
+        return platform::SecretText::nothingStored();
+    return platform::SecretText::foundData(text);
+}
+
+// The secret store's answer, else a copy still kept where the value was
+// found before it moved there.
+platform::SecretText orOlderCopy(const platform::SecretText &read, const std::optional<QString> &older)
+{
+    if (read.found() || !older || older->isEmpty())
+        return read;
+    return platform::SecretText::foundData(*older);
 }
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> StreamingSecrets::readAsync(const char *account)
+QCoro::Task<platform::SecretText> StreamingSecrets::readAsync(const char *account)
 {
-    const std::optional<QByteArray> bytes = co_await m_backend.readAsync(QString::fromLatin1(kService), QString::fromLatin1(account));
-    co_return utf8Secret(bytes);
+    const platform::SecretRead read = co_await m_backend.readAsync(QString::fromLatin1(kService), QString::fromLatin1(account));
+    co_return utf8Secret(read);
 }
 
 QCoro::Task<bool> StreamingSecrets::writeAsync(const char *account, QString value)
@@ -104,18 +113,12 @@ QCoro::Task<> StreamingSecrets::migrateAsync()
     }
 }
 
-QCoro::Task<std::optional<QString>> StreamingSecrets::loadSpotifyClientSecret()
+QCoro::Task<platform::SecretText> StreamingSecrets::loadSpotifyClientSecret()
 {
     co_await migrateAsync();
-    const std::optional<QString> secret = co_await readAsync(kSpotifyClientSecret);
-    if (secret)
-        co_return *secret;
-    if (m_settings.current) {
-        const QString old = m_settings.current().spotifyClientSecret;
-        if (!old.isEmpty())
-            co_return old;
-    }
-    co_return std::nullopt;
+    const platform::SecretText secret = co_await readAsync(kSpotifyClientSecret);
+    co_return orOlderCopy(secret, m_settings.current ? std::optional<QString>(m_settings.current().spotifyClientSecret)
+                                                     : std::nullopt);
 }
 
 QCoro::Task<bool> StreamingSecrets::storeSpotifyClientSecret(QString secret)
@@ -127,27 +130,19 @@ QCoro::Task<bool> StreamingSecrets::storeSpotifyClientSecret(QString secret)
     co_return stored;
 }
 
-QCoro::Task<std::optional<QString>> StreamingSecrets::loadSpotifyRefreshToken()
+QCoro::Task<platform::SecretText> StreamingSecrets::loadSpotifyRefreshToken()
 {
     co_await migrateAsync();
-    const std::optional<QString> token = co_await readAsync(kSpotifyRefreshToken);
-    if (token)
-        co_return *token;
-    co_return m_preferences.text(QString::fromLatin1(kSpotifyRefreshToken));
+    const platform::SecretText token = co_await readAsync(kSpotifyRefreshToken);
+    co_return orOlderCopy(token, m_preferences.text(QString::fromLatin1(kSpotifyRefreshToken)));
 }
 
-QCoro::Task<std::optional<QString>> StreamingSecrets::loadTidalToken()
+QCoro::Task<platform::SecretText> StreamingSecrets::loadTidalToken()
 {
     co_await migrateAsync();
-    const std::optional<QString> token = co_await readAsync(kTidalToken);
-    if (token)
-        co_return *token;
-    if (m_settings.current) {
-        const QString old = m_settings.current().tidalClientToken;
-        if (!old.isEmpty())
-            co_return old;
-    }
-    co_return std::nullopt;
+    const platform::SecretText token = co_await readAsync(kTidalToken);
+    co_return orOlderCopy(token, m_settings.current ? std::optional<QString>(m_settings.current().tidalClientToken)
+                                                    : std::nullopt);
 }
 
 QCoro::Task<bool> StreamingSecrets::storeSpotifyRefreshToken(QString token)

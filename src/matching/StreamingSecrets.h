@@ -59,12 +59,14 @@ public:
     // place only after the secret store took it. Cheap when nothing is left.
     QCoro::Task<> migrateAsync();
 
-    // Each runs migrateAsync() first; nothing when absent or unreadable. While
-    // the secret store cannot take a value, it is still read from where it was
-    // found, so a locked keychain does not lose the DJ's credentials.
-    QCoro::Task<std::optional<QString>> loadSpotifyClientSecret();
-    QCoro::Task<std::optional<QString>> loadSpotifyRefreshToken();
-    QCoro::Task<std::optional<QString>> loadTidalToken();
+    // Each runs migrateAsync() first; not found when absent (or not UTF-8),
+    // failed when the secret store could not be read (which never means
+    // absent). While the secret store cannot take a value, it is still read
+    // from where it was found, so a locked keychain does not lose the DJ's
+    // credentials.
+    QCoro::Task<platform::SecretText> loadSpotifyClientSecret();
+    QCoro::Task<platform::SecretText> loadSpotifyRefreshToken();
+    QCoro::Task<platform::SecretText> loadTidalToken();
 
     // Stores or deletes (an empty value deletes; deleting an absent item is
     // success); false when the store refused. storeSpotifyClientSecret() also
@@ -76,7 +78,7 @@ public:
     const SettingsAccess &settings() const { return m_settings; }
 
 private:
-    QCoro::Task<std::optional<QString>> readAsync(const char *account);
+    QCoro::Task<platform::SecretText> readAsync(const char *account);
     QCoro::Task<bool> writeAsync(const char *account, QString value);
 
     platform::SecretBackend &m_backend;

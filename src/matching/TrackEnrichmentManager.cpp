@@ -64,7 +64,9 @@ TrackEnrichmentManager &TrackEnrichmentManager::shared()
         sources.fetchLibraries = [] { return webservice::APIClient::shared().fetchLibraries(); };
         sources.fetchLibraryTracks = [](qint64 id) { return webservice::APIClient::shared().fetchLibraryTracks(id); };
         sources.searchSpotifyByIsrc = [](QString isrc) { return SpotifyService::shared().searchTrackByISRC(isrc); };
-        sources.tidalToken = [] { return StreamingSecrets::shared().loadTidalToken(); };
+        sources.tidalToken = []() -> QCoro::Task<std::optional<QString>> {
+            co_return (co_await StreamingSecrets::shared().loadTidalToken()).value();
+        };
         return new TrackEnrichmentManager(std::move(sources), StreamingEnrichmentService::shared(),
                                           platform::PreferencesStore::standard());
     }();

@@ -57,18 +57,20 @@ void fillWriteJob(QKeychain::WritePasswordJob &job, const QByteArray &data)
 
 } // namespace keychainjob
 
-QCoro::Task<std::optional<QByteArray>> QtKeychainBackend::readAsync(QString service, QString account)
+QCoro::Task<SecretRead> QtKeychainBackend::readAsync(QString service, QString account)
 {
     auto *job = new QKeychain::ReadPasswordJob(service);
     job->setKey(account);
     const keychainjob::Outcome outcome = co_await keychainjob::awaitJob(job, "read");
     if (!outcome.finished)
-        co_return std::nullopt;
-    std::optional<QByteArray> data;
+        co_return SecretRead::readFailed();
+    SecretRead read = SecretRead::readFailed(); // locked, prompt dismissed, no store
     if (outcome.error == QKeychain::NoError)
-        data = job->binaryData();
+        read = SecretRead::foundData(job->binaryData());
+    else if (outcome.error == QKeychain::EntryNotFound)
+        read = SecretRead::nothingStored();
     job->deleteLater();
-    co_return data;
+    co_return read;
 }
 
 QCoro::Task<bool> QtKeychainBackend::writeAsync(QString service, QString account, QByteArray data)

@@ -6,7 +6,8 @@ namespace jukora::platform {
 
 // The desktop's Secret Service (GNOME Keyring, KWallet) through qtkeychain.
 // The plaintext-file fallback of qtkeychain is switched off: when no secret
-// store answers, reads give nothing and writes are dropped.
+// store answers, reads answer "failed" (never "not found") and writes are
+// dropped.
 //
 // qtkeychain works asynchronously: each call awaits its job (at most
 // kTimeoutMs, long enough for an unlock prompt) without blocking anything and
@@ -16,7 +17,7 @@ class QtKeychainBackend : public SecretBackend {
 public:
     static constexpr int kTimeoutMs = 30000;
 
-    QCoro::Task<std::optional<QByteArray>> readAsync(QString service, QString account) override;
+    QCoro::Task<SecretRead> readAsync(QString service, QString account) override;
     QCoro::Task<bool> writeAsync(QString service, QString account, QByteArray data) override;
     QCoro::Task<bool> removeAsync(QString service, QString account) override;
 };

@@ -17,6 +17,7 @@ namespace jukora::platform {
 // Caps for the files of DJ programs, far above any real library.
 inline constexpr qint64 kCrateFileCap = qint64(64) << 20;        // Serato crate
 inline constexpr qint64 kListFileCap = qint64(64) << 20;         // .vdjfolder, M3U, order file
+inline constexpr qint64 kHistoryFileCap = qint64(64) << 20;      // Serato history session
 inline constexpr qint64 kLibraryFileCap = qint64(1) << 30;      // database.xml, Library.xml, master.db
 
 enum class RegularFileProblem {

@@ -2,11 +2,12 @@
 
 namespace jukora::platform {
 
-QCoro::Task<std::optional<QByteArray>> MemorySecretBackend::readAsync(QString service, QString account)
+QCoro::Task<SecretRead> MemorySecretBackend::readAsync(QString service, QString account)
 {
-    if (m_unavailable)
-        co_return std::nullopt;
-    co_return item(service, account);
+    if (m_unavailable || m_readsFail)
+        co_return SecretRead::readFailed();
+    const std::optional<QByteArray> stored = item(service, account);
+    co_return stored ? SecretRead::foundData(*stored) : SecretRead::nothingStored();
 }
 
 QCoro::Task<bool> MemorySecretBackend::writeAsync(QString service, QString account, QByteArray data)

@@ -53,6 +53,10 @@ bool AuthStore::appleSignInAvailable() const
 
 void AuthStore::setState(State state)
 {
+    if (state == State::Authenticated && m_restoreFailed) {
+        m_restoreFailed = false;
+        Q_EMIT restoreFailedChanged();
+    }
     if (m_state == state)
         return;
     m_state = state;
@@ -114,14 +118,16 @@ AuthStore::SlotKeys AuthStore::keysFor(ServerMode slot)
     return {key(kRefreshTokenProd), key(kDJUuidProd)};
 }
 
-QCoro::Task<bool> AuthStore::copiesBelongToCurrentServer(ServerMode slot)
+QCoro::Task<std::optional<bool>> AuthStore::copiesBelongToCurrentServer(ServerMode slot)
 {
     if (slot != ServerMode::dedicated)
         co_return true;
     const QString server = ServerTarget::current().baseUrl;
     KeychainService &keychain = m_keychain;
-    const std::optional<QString> issuer = co_await keychain.read(key(kDedicatedServer));
-    co_return issuer == server;
+    const platform::SecretText issuer = co_await keychain.read(key(kDedicatedServer));
+    if (issuer.failed())
+        co_return std::nullopt;
+    co_return issuer.value() == server;
 }
 
 QCoro::Task<> AuthStore::saveCopies(ServerMode slot, QString refreshToken, QString djUuid)
@@ -140,19 +146,24 @@ QCoro::Task<> AuthStore::saveCopies(ServerMode slot, QString refreshToken, QStri
         co_await keychain.save(server, key(kDedicatedServer));
 }
 
-QCoro::Task<std::optional<QString>> AuthStore::activeRefreshTokenFor(ServerMode slot)
+QCoro::Task<platform::SecretText> AuthStore::activeRefreshTokenFor(ServerMode slot)
 {
+    using platform::SecretText;
     QPointer<AuthStore> self(this);
     KeychainService &keychain = m_keychain;
-    const bool own = co_await copiesBelongToCurrentServer(slot);
+    const std::optional<bool> own = co_await copiesBelongToCurrentServer(slot);
     if (!self || !own)
-        co_return std::nullopt;
-    const std::optional<QString> active = co_await keychain.read(key(kRefreshToken));
-    if (!self || !active)
-        co_return std::nullopt;
-    const std::optional<QString> copy = co_await keychain.read(keysFor(slot).refreshToken);
-    if (!self || !copy || *copy != *active)
-        co_return std::nullopt;
+        co_return SecretText::readFailed();
+    if (!*own)
+        co_return SecretText::nothingStored();
+    const SecretText active = co_await keychain.read(key(kRefreshToken));
+    if (!self || !active.found())
+        co_return self ? active : SecretText::readFailed();
+    const SecretText copy = co_await keychain.read(keysFor(slot).refreshToken);
+    if (!self || copy.failed())
+        co_return SecretText::readFailed();
+    if (copy.value() != active.value())
+        co_return SecretText::nothingStored();
     co_return active;
 }
 
@@ -168,8 +179,9 @@ std::optional<QString> AuthStore::bearerTokenForCurrentServer() const
 
 QCoro::Task<std::optional<QString>> AuthStore::refreshTokenForCurrentServer()
 {
-    const std::optional<QString> token = co_await activeRefreshTokenFor(ServerTarget::current().tokenSlot);
-    co_return token;
+    // A failed read only means no renewal now; nothing is removed.
+    const platform::SecretText token = co_await activeRefreshTokenFor(ServerTarget::current().tokenSlot);
+    co_return token.value();
 }
 
 void AuthStore::setAccessToken(const QString &token)
@@ -194,23 +206,64 @@ QCoro::Task<> AuthStore::restoreSession()
     Q_ASSERT(QThread::currentThread() == thread());
     QPointer<AuthStore> self(this);
     KeychainService &keychain = m_keychain;
-    const std::optional<QString> token = co_await keychain.read(key(kRefreshToken));
+    const platform::SecretText token = co_await keychain.read(key(kRefreshToken));
     if (!self)
         co_return;
-    if (!token) {
+    if (token.failed()) {
+        keychainUnreadable(QStringLiteral("restoreSession"));
+        co_return;
+    }
+    if (!token.found()) {
         log(QStringLiteral("restoreSession: no refresh token \u2192 unauthenticated"));
         setState(State::Unauthenticated);
         co_return;
     }
-    const std::optional<QString> storedMethod = co_await keychain.read(key(kLoginMethod));
+    const platform::SecretText storedMethod = co_await keychain.read(key(kLoginMethod));
     if (!self)
         co_return;
-    const QString method = storedMethod.value_or(QStringLiteral("otp"));
+    if (storedMethod.failed()) {
+        keychainUnreadable(QStringLiteral("restoreSession"));
+        co_return;
+    }
+    const QString method = storedMethod.value().value_or(QStringLiteral("otp"));
     log(QStringLiteral("restoreSession: method=") + method);
     if (method == QLatin1String("apple"))
-        co_await restoreAppleSession(*token);
+        co_await restoreAppleSession(token.data);
     else
-        co_await restoreOTPSession(*token);
+        co_await restoreOTPSession(token.data);
+}
+
+void AuthStore::keychainUnreadable(const QString &step)
+{
+    // Nothing is removed: the stored sign-in is there, the store just did not
+    // answer (locked, its unlock prompt dismissed, no answer in time).
+    log(step + QStringLiteral(": the keychain could not be read \u2192 signed out for now, the stored sign-in is kept"));
+    m_accessToken.reset();
+    m_accessTokenIsLocal = false;
+    setErrorMessage(localizedString(QStringLiteral("auth_keychain_unreadable")));
+    if (!m_restoreFailed) {
+        m_restoreFailed = true;
+        Q_EMIT restoreFailedChanged();
+    }
+    setState(State::Unauthenticated);
+}
+
+QCoro::Task<> AuthStore::retryRestore()
+{
+    if (m_state == State::Authenticated)
+        co_return;
+    setErrorMessage(std::nullopt);
+    if (m_restoreFailed) {
+        m_restoreFailed = false;
+        Q_EMIT restoreFailedChanged();
+    }
+    setState(State::Loading);
+    co_await restoreSession();
+}
+
+void AuthStore::retry()
+{
+    retryRestore();
 }
 
 QCoro::Task<> AuthStore::restoreAppleSession(QString refreshToken)
@@ -231,10 +284,10 @@ QCoro::Task<> AuthStore::restoreAppleSession(QString refreshToken)
         co_await clearSession();
         co_return;
     }
-    const std::optional<QString> uuid = co_await keychain.read(key(kDJUuid));
+    const platform::SecretText uuid = co_await keychain.read(key(kDJUuid));
     if (!self)
         co_return;
-    setDjUuid(uuid.value_or(userId));
+    setDjUuid(uuid.value().value_or(userId));
     m_accessToken = kAppleAccessPrefix + userId;
     m_accessTokenIsLocal = true;
     setState(State::Authenticated);
@@ -251,18 +304,26 @@ QCoro::Task<> AuthStore::restoreOTPSession(QString refreshToken)
     QPointer<AuthStore> self(this);
     KeychainService &keychain = m_keychain;
     APIClient &api = m_api;
-    const std::optional<QString> active = co_await activeRefreshTokenFor(target.tokenSlot);
+    const platform::SecretText active = co_await activeRefreshTokenFor(target.tokenSlot);
     if (!self)
         co_return;
-    if (active != refreshToken) {
+    if (active.failed()) {
+        keychainUnreadable(QStringLiteral("restoreOTPSession"));
+        co_return;
+    }
+    if (active.value() != refreshToken) {
         log(QStringLiteral("restoreOTPSession: the stored sign-in was issued by another server and is not sent here. "
                            "Clearing session (server mode preserved)."));
         co_await clearSession();
         co_return;
     }
-    const std::optional<QString> uuid = co_await keychain.read(key(kDJUuid));
+    const platform::SecretText uuid = co_await keychain.read(key(kDJUuid));
     if (!self)
         co_return;
+    if (uuid.failed()) {
+        keychainUnreadable(QStringLiteral("restoreOTPSession"));
+        co_return;
+    }
 
     const ApiResult<QString> exchanged = co_await api.exchangeRefreshToken(kRefreshPath, refreshToken);
     if (!self)
@@ -282,7 +343,7 @@ QCoro::Task<> AuthStore::restoreOTPSession(QString refreshToken)
         co_return;
     }
     setAccessTokenFor(*exchanged, target.tokenSlot, target.baseUrl);
-    setDjUuid(uuid);
+    setDjUuid(uuid.value());
     setState(State::Authenticated);
     log(QStringLiteral("restoreOTPSession: SUCCESS, fetching role..."));
     co_await fetchRole();
@@ -442,20 +503,21 @@ QCoro::Task<bool> AuthStore::switchServerMode()
     QPointer<AuthStore> self(this);
     KeychainService &keychain = m_keychain;
     APIClient &api = m_api;
-    const bool own = co_await copiesBelongToCurrentServer(target.tokenSlot);
-    if (!self)
-        co_return false;
-    if (!own) {
+    const std::optional<bool> own = co_await copiesBelongToCurrentServer(target.tokenSlot);
+    if (!self || !own)
+        co_return false; // the keychain did not answer: nothing changes
+    if (!*own) {
         log(QStringLiteral("Stored server token belongs to another dedicated address; not sent"));
         co_return false;
     }
     const SlotKeys keys = keysFor(target.tokenSlot);
-    const std::optional<QString> token = co_await keychain.read(keys.refreshToken);
+    const std::optional<QString> token = (co_await keychain.read(keys.refreshToken)).value();
     if (!self || !token || token->isEmpty())
         co_return false;
-    const std::optional<QString> uuid = co_await keychain.read(keys.djUuid);
-    if (!self)
+    const platform::SecretText storedUuid = co_await keychain.read(keys.djUuid);
+    if (!self || storedUuid.failed())
         co_return false;
+    const std::optional<QString> uuid = storedUuid.value();
 
     const ApiResult<QString> exchanged = co_await api.exchangeRefreshToken(kRefreshPath, *token);
     if (!self)
@@ -490,12 +552,14 @@ QCoro::Task<> AuthStore::logout()
     QPointer<AuthStore> self(this);
     KeychainService &keychain = m_keychain;
     APIClient &api = m_api;
-    const std::optional<QString> token = co_await keychain.read(key(kRefreshToken));
+    // The DJ signs out either way; a keychain that cannot be read only means
+    // the token cannot be revoked at the service.
+    const std::optional<QString> token = (co_await keychain.read(key(kRefreshToken))).value();
     if (!self)
         co_return;
     if (token && !token->startsWith(kApplePrefix)) {
         const ServerTarget target = ServerTarget::current();
-        const std::optional<QString> active = co_await activeRefreshTokenFor(target.tokenSlot);
+        const std::optional<QString> active = (co_await activeRefreshTokenFor(target.tokenSlot)).value();
         if (!self)
             co_return;
         if (active == token) {

@@ -5,6 +5,7 @@
 
 #include "model/AppSettings.h"
 #include "model/SettingsStore.h"
+#include "platform/SecretBackend.h"
 
 #include <QObject>
 #include <QString>
@@ -58,6 +59,8 @@ class AuthStore : public QObject, public TokenSource {
     Q_PROPERTY(QString djUuid READ djUuidText NOTIFY djUuidChanged)
     /// Whether this system offers Sign in with Apple.
     Q_PROPERTY(bool appleSignInAvailable READ appleSignInAvailable CONSTANT)
+    /// The keychain could not be read at launch: signed out for now, the stored sign-in kept; retry() asks again.
+    Q_PROPERTY(bool restoreFailed READ restoreFailed NOTIFY restoreFailedChanged)
 
 public:
     enum class State { Loading, Unauthenticated, Authenticated };
@@ -88,11 +91,17 @@ public:
     const std::optional<QString> &djUuid() const { return m_djUuid; }
     QString userRole() const { return m_userRole; }
     bool appleSignInAvailable() const;
+    bool restoreFailed() const { return m_restoreFailed; }
     AppleSignInProvider &appleSignIn() const { return m_apple; }
     SettingsStore &settings() const { return m_settings; }
 
     // Restores the sign-in at launch; ends Authenticated or Unauthenticated.
+    // A keychain that cannot be read leaves the DJ signed out for now with
+    // errorMessage and restoreFailed set; nothing stored is removed.
     QCoro::Task<> restoreSession();
+    // After a failed keychain read: asks the keychain again (Loading first).
+    QCoro::Task<> retryRestore();
+    Q_INVOKABLE void retry();
     QCoro::Task<> restoreOTPSession(QString refreshToken);
     QCoro::Task<> restoreAppleSession(QString refreshToken);
     // Forgets the active sign-in at once; its stored items follow. The server
@@ -133,6 +142,7 @@ Q_SIGNALS:
     void errorMessageChanged();
     void userRoleChanged();
     void djUuidChanged();
+    void restoreFailedChanged();
 
 private:
     struct SlotKeys {
@@ -140,10 +150,14 @@ private:
         QString djUuid;
     };
     static SlotKeys keysFor(ServerMode slot);
-    // The active refresh token when it belongs to `slot` (equals its copy).
-    QCoro::Task<std::optional<QString>> activeRefreshTokenFor(ServerMode slot);
-    // Whether the copies of `slot` were issued by the server requests go to now.
-    QCoro::Task<bool> copiesBelongToCurrentServer(ServerMode slot);
+    // The active refresh token when it belongs to `slot` (equals its copy);
+    // not found when it does not; failed when the keychain could not be read.
+    QCoro::Task<platform::SecretText> activeRefreshTokenFor(ServerMode slot);
+    // Whether the copies of `slot` were issued by the server requests go to
+    // now; nothing when the keychain could not be read.
+    QCoro::Task<std::optional<bool>> copiesBelongToCurrentServer(ServerMode slot);
+    // Signed out for now after a keychain read failed; nothing is removed.
+    void keychainUnreadable(const QString &step);
     QCoro::Task<> saveCopies(ServerMode slot, QString refreshToken, QString djUuid);
 
     QString errorText() const { return m_errorMessage.value_or(QString()); }
@@ -163,6 +177,7 @@ private:
 
     State m_state = State::Loading;
     bool m_isBusy = false;
+    bool m_restoreFailed = false;
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_accessToken;
     ServerMode m_accessTokenSlot = ServerMode::production;  // the server that issued m_accessToken

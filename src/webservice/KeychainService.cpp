@@ -9,18 +9,18 @@ KeychainService::KeychainService(platform::SecretBackend &backend, QString servi
 {
 }
 
-QCoro::Task<std::optional<QString>> KeychainService::read(QString account) const
+QCoro::Task<platform::SecretText> KeychainService::read(QString account) const
 {
     platform::SecretBackend &backend = m_backend;
     const QString service = m_service;
-    const std::optional<QByteArray> data = co_await backend.readAsync(service, account);
-    if (!data)
-        co_return std::nullopt;
+    const platform::SecretRead read = co_await backend.readAsync(service, account);
+    if (!read.found())
+        co_return platform::SecretText {read.outcome, {}};
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(*data);
+    QString text = utf8.decode(read.data);
     if (utf8.hasError())
-        co_return std::nullopt;
-    co_return text;
+        co_return platform::SecretText::nothingStored();
+    co_return platform::SecretText::foundData(std::move(text));
 }
 
 QCoro::Task<bool> KeychainService::save(QString value, QString account)

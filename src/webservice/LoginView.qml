@@ -217,6 +217,16 @@ Item {
                 color: "#ef4444"
                 font.pixelSize: 13
             }
+            // The keychain did not answer at launch: the stored sign-in is asked for again.
+            Button {
+                objectName: "keychainRetryButton"
+                visible: root.auth.restoreFailed
+                Layout.alignment: Qt.AlignHCenter
+                text: Tr.t("auth_keychain_retry", Tr.language)
+                palette.button: Qt.rgba(1, 1, 1, 0.25)
+                palette.buttonText: "white"
+                onClicked: root.auth.retry()
+            }
 
             Item {
                 Layout.fillHeight: true

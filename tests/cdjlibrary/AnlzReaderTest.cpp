@@ -4,9 +4,16 @@
 #include "cdjlink/CDJRecords.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace jukora::cdjlink;
 using namespace jukora::cdjlink::test;
@@ -231,4 +238,27 @@ TEST_F(AnlzReaderTest, CueListStopsASectionAtItsFirstMalformedEntry)
     ASSERT_TRUE(cues);
     EXPECT_EQ(cues->count, 1);
     EXPECT_FALSE(cueList(trackWith({}, anlzFile({cueListSection(0, {}, 0)})), cache));
+}
+
+// A FIFO or a device named like an analysis file gives nothing at once,
+// without waiting for a writer or reading the device.
+TEST_F(AnlzReaderTest, OpensOnlyRegularFiles)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("ANLZ0000.DAT"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath(QStringLiteral("ANLZ0000.EXT"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    CDJAnlzCache cache;
+    for (const QString &path : {fifo, zero}) {
+        auto done = std::async(std::launch::async, [&cache, path] { return cache.sections(path); });
+        const bool ended = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (!ended) { // let a reader that waits on the FIFO go, so the fault fails instead of hanging
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        EXPECT_TRUE(ended) << path.toStdString();
+        EXPECT_TRUE(done.get().isEmpty()) << path.toStdString();
+    }
 }

@@ -79,9 +79,9 @@ void fail(const char *what)
 // The key the fixture database is encrypted with, as the keychain hands it over.
 constexpr auto kFixtureKey = "jukora-source-check/7Q";
 
-QCoro::Task<std::optional<QString>> fixtureKeyFromKeychain()
+QCoro::Task<platform::SecretText> fixtureKeyFromKeychain()
 {
-    co_return QString::fromLatin1(kFixtureKey);
+    co_return platform::SecretText::foundData(QString::fromLatin1(kFixtureKey));
 }
 
 // An audio file of the fixture: distinct bytes per track, a few NFS reads long.

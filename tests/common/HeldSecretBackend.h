@@ -29,7 +29,7 @@ public:
     }
     void hold() { m_held = true; }
 
-    QCoro::Task<std::optional<QByteArray>> readAsync(QString service, QString account) override
+    QCoro::Task<platform::SecretRead> readAsync(QString service, QString account) override
     {
         co_await heldUntilOpen();
         co_return co_await MemorySecretBackend::readAsync(service, account);

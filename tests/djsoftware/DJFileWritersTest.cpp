@@ -5,6 +5,7 @@
 #include "DJTestSupport.h"
 
 #include "djsoftware/CrateScan.h"
+#include "djsoftware/DJFiles.h"
 #include "djsoftware/PlaylistExportService.h"
 #include "djsoftware/SeratoBridge.h"
 #include "djsoftware/VirtualDJBridge.h"
@@ -236,7 +237,7 @@ TEST(DJFileWriters, ExportToVirtualDJKeepsOrLeavesTheOrderFile)
     };
     const QList<Case> cases {
         {"missing", std::nullopt, false, "Friday.vdjfolder"},
-        {"the DJ's own", QByteArray("b.vdjfolder\na.vdjfolder"), false, "b.vdjfolder\na.vdjfolder\nFriday.vdjfolder"},
+        {"the DJ's own", QByteArray("b.vdjfolder\na.vdjfolder"), false, "b.vdjfolder\na.vdjfolder\nFriday.vdjfolder", true},
         {"not UTF-8", QByteArray("b.vdjfolder\n\xff\xfe a.vdjfolder"), false, "Friday.vdjfolder", true},
         {"unreadable (FIFO)", std::nullopt, true, {}, false, true},
     };
@@ -289,11 +290,128 @@ TEST(DJFileWriters, VirtualDJBridgeLeavesAnUnreadableOrderFileAlone)
     ASSERT_TRUE(list); // the list is made; VirtualDJ shows it without an order entry
     EXPECT_FALSE(QFileInfo(orderPath).isFile());
 
-    // A readable one is kept as a backup before it is rebuilt.
-    QFile::remove(orderPath);
-    writeBytes(orderPath, "mine.vdjfolder\n");
+}
+
+// The DJ's own order file: every new event list is added to it as it stands
+// (the DJ's order, entries Jukora does not know), and the DJ's file is kept
+// aside under a name no later write takes, however many events follow.
+TEST(DJFileWriters, VirtualDJBridgeAddsEventListsToTheDJsOrder)
+{
+    QTemporaryDir home;
+    QDir().mkpath(home.filePath(QStringLiteral("MyLists")));
+    const QString orderPath = home.filePath(QStringLiteral("MyLists/order"));
+    const QByteArray djsOrder("b.vdjfolder\nSets\na.vdjfolder\n");
+    writeBytes(orderPath, djsOrder);
+    writeBytes(home.filePath(QStringLiteral("MyLists/a.vdjfolder")), fourSongList());
+    VirtualDJBridge bridge(1);
+    bridge.setCustomBasePath(home.path());
+
     ASSERT_TRUE(awaitWriter(bridge.createPlaylist(QStringLiteral("Zwei"))));
-    EXPECT_EQ(readBytes(orderPath + QStringLiteral(".jukora.bak")), QByteArray("mine.vdjfolder\n"));
+    ASSERT_TRUE(awaitWriter(bridge.createPlaylist(QStringLiteral("Drei"))));
+    ASSERT_TRUE(awaitWriter(bridge.createPlaylist(QStringLiteral("Zwei")))); // there already: no change
+    EXPECT_EQ(readBytes(orderPath), QByteArray("b.vdjfolder\nSets\na.vdjfolder\nJukora Zwei.vdjfolder\nJukora Drei.vdjfolder"));
+    const QStringList originals = originalsBeside(orderPath);
+    ASSERT_EQ(originals.size(), 1);
+    EXPECT_EQ(readBytes(home.filePath(QStringLiteral("MyLists/") + originals.first())), djsOrder);
+
+    // Written on Windows: its line ends stay.
+    writeBytes(orderPath, "b.vdjfolder\r\na.vdjfolder\r\n");
+    ASSERT_TRUE(awaitWriter(bridge.createPlaylist(QStringLiteral("Vier"))));
+    EXPECT_EQ(readBytes(orderPath), QByteArray("b.vdjfolder\r\na.vdjfolder\r\nJukora Vier.vdjfolder"));
+}
+
+// A link at the target is never replaced and never written through: the
+// file behind it is the DJ's, inside the folder or outside it.
+TEST(DJFileWriters, WriteDJFileRefusesALinkedTarget)
+{
+    for (const bool inside : {true, false}) {
+        SCOPED_TRACE(inside ? "link to a file inside the folder" : "link to a file outside the folder");
+        QTemporaryDir folder;
+        QTemporaryDir elsewhere;
+        const QString target = (inside ? folder : elsewhere).filePath(QStringLiteral("own.crate"));
+        writeBytes(target, "the DJ's own");
+        const QString link = folder.filePath(QStringLiteral("Friday.crate"));
+        ASSERT_TRUE(QFile::link(target, link));
+
+        const DJResult<std::optional<ReplacedFile>> written = writeDJFile(link, "new");
+        ASSERT_FALSE(written);
+        EXPECT_TRUE(written.error().description().contains(link));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(readBytes(target), QByteArray("the DJ's own"));
+        EXPECT_TRUE(originalsBeside(link).isEmpty());
+    }
+}
+
+// Links planted where a writer makes its files: at a temporary name beside
+// the target, at a parent crate's or a new list's name, pointing out of the
+// DJ's folder (to a file there, or to none yet). Nothing outside is written
+// or created; every write still lands in the folder.
+TEST(DJFileWriters, WritersNeverFollowAPlantedLink)
+{
+    struct Case {
+        const char *name;
+        QString planted;          // relative to the DJ's folder
+        bool outsideFileExists;   // the link points at an existing file, else at none
+        std::function<bool(const QString &folder)> write;
+        QString written;          // a file that must be a regular file in the folder afterwards (empty: none)
+    };
+    const QList<Track> tracks {trackWithFile(QStringLiteral("/m/x.mp3"))};
+    const QList<Case> cases {
+        {"export at the old fixed temporary name", QStringLiteral("SubCrates/.Friday.crate.tmp"), true,
+         [tracks](const QString &folder) {
+             return bool(PlaylistExportService::exportToSerato(tracks, QStringLiteral("Friday"), std::nullopt, folder));
+         },
+         QStringLiteral("SubCrates/Friday.crate")},
+        {"event crate at the old fixed temporary name", QStringLiteral("SubCrates/.Jukora%%Fest.crate.tmp"), true,
+         [](const QString &folder) {
+             SeratoBridge bridge;
+             bridge.setCustomBasePath(folder);
+             const QString crate = folder + QStringLiteral("/SubCrates/Jukora%%Fest.crate");
+             return bool(awaitWriter(bridge.addTrack(QStringLiteral("/m/new.mp3"), crate, 0)));
+         },
+         QStringLiteral("SubCrates/Jukora%%Fest.crate")},
+        {"parent crate of the export pointing nowhere", QStringLiteral("SubCrates/Events.crate"), false,
+         [tracks](const QString &folder) {
+             return bool(PlaylistExportService::exportToSerato(tracks, QStringLiteral("Friday"), QStringLiteral("Events"), folder));
+         },
+         QStringLiteral("SubCrates/Events%%Friday.crate")},
+        {"parent crate of the event crate pointing nowhere", QStringLiteral("SubCrates/Jukora.crate"), false,
+         [](const QString &folder) {
+             SeratoBridge bridge;
+             bridge.setCustomBasePath(folder);
+             return bool(awaitWriter(bridge.createPlaylist(QStringLiteral("Fest"))));
+         },
+         QStringLiteral("SubCrates/Jukora%%Fest.crate")},
+        {"new event list pointing nowhere", QStringLiteral("MyLists/Jukora Fest.vdjfolder"), false,
+         [](const QString &folder) {
+             VirtualDJBridge bridge(1);
+             bridge.setCustomBasePath(folder);
+             return bool(awaitWriter(bridge.createPlaylist(QStringLiteral("Fest"))));
+         },
+         QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath(QStringLiteral("outside"));
+        if (c.outsideFileExists)
+            writeBytes(outside, "not the DJ's library");
+        const QString planted = folder.filePath(c.planted);
+        QDir().mkpath(QFileInfo(planted).absolutePath());
+        ASSERT_TRUE(QFile::link(outside, planted));
+
+        EXPECT_TRUE(c.write(folder.path()));
+        if (c.outsideFileExists)
+            EXPECT_EQ(readBytes(outside), QByteArray("not the DJ's library"));
+        else
+            EXPECT_FALSE(QFileInfo::exists(outside));
+        EXPECT_TRUE(QFileInfo(planted).isSymLink());
+        if (!c.written.isEmpty()) {
+            const QFileInfo written(folder.filePath(c.written));
+            EXPECT_TRUE(written.isFile() && !written.isSymLink());
+        }
+    }
 }
 
 // A name with a line feed must not split the order file's entries or reach a

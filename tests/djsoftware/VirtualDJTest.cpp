@@ -134,7 +134,8 @@ TEST(VirtualDJLists, OrderFileAndPlaylistOperations)
     EXPECT_EQ(list, dir.filePath(QStringLiteral("MyLists/Jukora Sommer_Fest.vdjfolder")));
     EXPECT_EQ(readBytes(list).size(), 91);
     EXPECT_TRUE(wellFormedXml(list));
-    EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("MyLists/order"))), QByteArray("Jukora Sommer_Fest.vdjfolder\nb.vdjfolder\n"));
+    // Without an order file one is made with the new list, as the export makes it.
+    EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("MyLists/order"))), QByteArray("Jukora Sommer_Fest.vdjfolder"));
 
     VDJFolderSong known = song(QStringLiteral("/m/a.mp3"));
     known.title = QStringLiteral("Known");

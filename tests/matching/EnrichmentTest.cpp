@@ -158,6 +158,8 @@ struct EnrichmentFixture {
         co_return spotify.value(isrc);
     }
 
+    QCoro::Task<std::optional<QString>> tidalAnswer() { co_return (co_await secrets.loadTidalToken()).value(); }
+
     TrackEnrichmentManager &make()
     {
         catalogues = std::make_unique<StreamingEnrichmentService>(
@@ -168,7 +170,7 @@ struct EnrichmentFixture {
         sources.fetchLibraries = [this] { return librariesAnswer(); };
         sources.fetchLibraryTracks = [this](qint64 id) { return tracksAnswer(id); };
         sources.searchSpotifyByIsrc = [this](QString isrc) { return spotifyAnswer(isrc); };
-        sources.tidalToken = [this] { return secrets.loadTidalToken(); };
+        sources.tidalToken = [this] { return tidalAnswer(); };
         sources.now = [this] { return clock; };
         sources.delay = std::chrono::milliseconds(0);
         manager = std::make_unique<TrackEnrichmentManager>(sources, *catalogues, preferences.store());

@@ -269,8 +269,8 @@ TEST(SpotifyAuth, ClearTextSecretsMoveIntoTheSecretStoreOnce)
     EXPECT_TRUE(after.spotifyClientSecret.isEmpty());
     EXPECT_TRUE(after.tidalClientToken.isEmpty());
     EXPECT_EQ(after.spotifyClientId, QStringLiteral("client123"));
-    EXPECT_EQ(run(f.secrets->loadSpotifyClientSecret()), QStringLiteral("legacy-secret"));
-    EXPECT_EQ(run(f.secrets->loadTidalToken()), QStringLiteral("legacy-tidal"));
+    EXPECT_EQ(run(f.secrets->loadSpotifyClientSecret()).value(), QStringLiteral("legacy-secret"));
+    EXPECT_EQ(run(f.secrets->loadTidalToken()).value(), QStringLiteral("legacy-tidal"));
     EXPECT_FALSE(QString::fromUtf8(QFile(f.preferences.filePath()).exists() ? [&] {
         QFile file(f.preferences.filePath());
         file.open(QIODevice::ReadOnly);
@@ -290,11 +290,11 @@ TEST(SpotifyAuth, SecretsStayWhereTheyAreWhileTheSecretStoreRefuses)
     SpotifyService &spotify = f.make();
     EXPECT_TRUE(spotify.isLoggedIn());
     EXPECT_EQ(f.preferences.store().text(QStringLiteral("spotifyRefreshToken")), QStringLiteral("legacy-refresh"));
-    EXPECT_EQ(run(f.secrets->loadSpotifyClientSecret()), QStringLiteral("legacy-secret"));
+    EXPECT_EQ(run(f.secrets->loadSpotifyClientSecret()).value(), QStringLiteral("legacy-secret"));
 
     // Once the store answers again, the next read moves them.
     f.backend.setUnavailable(false);
-    EXPECT_EQ(run(f.secrets->loadSpotifyRefreshToken()), QStringLiteral("legacy-refresh"));
+    EXPECT_EQ(run(f.secrets->loadSpotifyRefreshToken()).value(), QStringLiteral("legacy-refresh"));
     EXPECT_FALSE(f.preferences.store().contains(QStringLiteral("spotifyRefreshToken")));
     EXPECT_TRUE(AppSettings::load(f.preferences.store()).spotifyClientSecret.isEmpty());
 }
@@ -365,4 +365,30 @@ TEST(SpotifyAuth, ATokenAnswerArrivingAfterSignOutIsDropped)
     EXPECT_FALSE(spotify.isLoggedIn());
     EXPECT_FALSE(spotify.accessToken());
     EXPECT_FALSE(f.storedRefreshToken());
+}
+
+// The secret store cannot be read (its unlock prompt dismissed): the client
+// secret and the stored sign-in are not taken as absent; the next request
+// reads them again, and nothing stored is removed.
+TEST(SpotifyAuth, AnUnreadableSecretStoreIsAskedAgain)
+{
+    SpotifyFixture f;
+    f.storeRefreshToken("stored-refresh");
+    f.server.reply("POST", "/api/token", Reply {200, tokenBody(QStringLiteral("cc-1"), 3600)});
+    f.backend.setReadsFail(true);
+    SpotifyService &spotify = f.make();
+    const SpotifyResult<QString> refused = run(spotify.clientCredentialsToken());
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.failure().is(SpotifyError::Kind::keychainUnreadable));
+    EXPECT_TRUE(f.server.requests().isEmpty()); // no request with an empty secret
+    EXPECT_FALSE(spotify.isLoggedIn());
+
+    f.backend.setReadsFail(false);
+    const SpotifyResult<QString> token = run(spotify.clientCredentialsToken());
+    ASSERT_TRUE(token.ok()) << token.failure().description().toStdString();
+    EXPECT_EQ(f.server.requests().first().header("Authorization"), "Basic " + QByteArray("client123:s3cret").toBase64());
+    f.server.reply("POST", "/api/token", Reply {200, tokenBody(QStringLiteral("access-2"), 3600, std::nullopt)});
+    EXPECT_TRUE(run(spotify.ensureValidToken()).ok());
+    EXPECT_TRUE(spotify.isLoggedIn());
+    EXPECT_EQ(f.storedRefreshToken(), QByteArray("stored-refresh"));
 }

@@ -34,12 +34,12 @@ namespace {
 const QString kKeychainServiceName = QStringLiteral("com.jukora.app");
 const QString kKeyAccountName = QString::fromLatin1(RekordboxService::kDatabaseKeyAccount);
 
-QCoro::Task<std::optional<QString>> keyFromKeychain(platform::SecretBackend *keychain)
+QCoro::Task<platform::SecretText> keyFromKeychain(platform::SecretBackend *keychain)
 {
-    const std::optional<QByteArray> stored = co_await keychain->readAsync(kKeychainServiceName, kKeyAccountName);
-    if (!stored)
-        co_return std::nullopt;
-    co_return QString::fromUtf8(*stored);
+    const platform::SecretRead stored = co_await keychain->readAsync(kKeychainServiceName, kKeyAccountName);
+    if (!stored.found())
+        co_return platform::SecretText {stored.outcome, {}};
+    co_return platform::SecretText::foundData(QString::fromUtf8(stored.data));
 }
 
 // The application's provider over a test keychain; the module forgets its
@@ -67,10 +67,12 @@ public:
     std::chrono::milliseconds nextDelay {0};
     int reads = 0;
 
-    QCoro::Task<std::optional<QByteArray>> readAsync(QString service, QString account) override
+    QCoro::Task<platform::SecretRead> readAsync(QString service, QString account) override
     {
         ++reads;
-        const std::optional<QByteArray> asked = item(service, account);
+        const std::optional<QByteArray> stored = item(service, account);
+        const platform::SecretRead asked = stored ? platform::SecretRead::foundData(*stored)
+                                                  : platform::SecretRead::nothingStored();
         auto answered = std::make_shared<QPromise<int>>();
         answered->start();
         QFuture<int> later = answered->future();
@@ -178,4 +180,37 @@ TEST(RekordboxKeyStartupTest, AKeySavedWhileTheKeychainWaitsIsNotUndoneByItsAnsw
     const auto later = test::awaitResult(bridge.listPlaylists(fixture.dbPath(), {}));
     ASSERT_TRUE(later.ok()) << later.error().description().toStdString();
     EXPECT_EQ(playlistNames(later), playlistNames(listed));
+}
+
+// The first keychain read fails (its unlock prompt dismissed): the calls that
+// waited for it get the "key needed" error, and the next call asks the
+// keychain again and opens the library, without a restart.
+TEST(RekordboxKeyStartupTest, AFailedKeychainReadIsAskedAgain)
+{
+    const QString key = QStringLiteral("Retry-Key_3");
+    test::RekordboxFixture fixture(5, std::nullopt, key);
+    ASSERT_TRUE(fixture.ok()) << fixture.error().toStdString();
+    test::HeldSecretBackend keychain;
+    keychain.setItem(kKeychainServiceName, kKeyAccountName, key.toUtf8());
+    KeychainProvider provider(keychain);
+    RekordboxBridge bridge;
+
+    keychain.setReadsFail(true);
+    auto first = bridge.listPlaylists(fixture.dbPath(), {});
+    auto second = bridge.listPlaylists(fixture.dbPath(), {});
+    processPendingEvents();
+    EXPECT_EQ(keychain.calls, 1); // one read for both
+    keychain.release();
+    for (auto *waited : {&first, &second}) {
+        const auto refused = test::awaitResult(std::move(*waited));
+        ASSERT_FALSE(refused.ok());
+        EXPECT_TRUE(refused.error().description().contains(QStringLiteral("Schlüssel"))) << refused.error().description().toStdString();
+    }
+
+    keychain.setReadsFail(false);
+    const auto listed = test::awaitResult(bridge.listPlaylists(fixture.dbPath(), {}));
+    ASSERT_TRUE(listed.ok()) << listed.error().description().toStdString();
+    EXPECT_TRUE(playlistNames(listed).contains(QStringLiteral("Friday")));
+    EXPECT_EQ(keychain.calls, 2);
+    EXPECT_EQ(keychain.item(kKeychainServiceName, kKeyAccountName), key.toUtf8()); // nothing removed
 }

@@ -5,6 +5,7 @@ import hashlib
 import json
 import os
 import shutil
+import stat
 import sqlite3
 import subprocess
 import sys
@@ -373,6 +374,170 @@ class EncryptedDatabaseTest(FixtureCase):
         self.assertEqual(out.split(), ["301|46150", "ok"])
         with self.assertRaisesRegex(_sqlcipher.CipherError, "Schlüssel"):
             _sqlcipher.decrypt(open(path, "rb").read(), "Other-Key", _sqlcipher.SQLCIPHER_3)
+
+
+class EncryptedWriteBackTest(FixtureCase):
+    """Writing the encrypted library back while other programs may use it:
+    whatever another program did or holds is never lost to a write that
+    answers success."""
+
+    key = "Test-Key_42"
+
+    def setUp(self):
+        super().setUp()
+        make_fixture.encrypt(self.db, self.key)
+        rb.set_database_key(self.key)
+        self.addCleanup(rb.set_database_key, "")
+        for name in ("encrypt", "decrypt"):
+            self.addCleanup(setattr, _sqlcipher, name, getattr(_sqlcipher, name))
+
+    def digest(self, path=None):
+        with open(path or self.db, "rb") as f:
+            return hashlib.sha256(f.read()).hexdigest()
+
+    def during_encryption(self, action):
+        """Runs action after the new bytes are made, before they are written
+        (where the 16 MB library spends most of its write)."""
+        real = _sqlcipher.encrypt
+
+        def encrypt(plain, codec):
+            data = real(plain, codec)
+            action()
+            return data
+        _sqlcipher.encrypt = encrypt
+        return real
+
+    def add(self):
+        return self.call("add_track_to_playlist", "11", "1005", 0)
+
+    def test_a_write_made_meanwhile_is_kept(self):
+        def write_in_place():
+            # Another program changes bytes in place: same size, same inode.
+            with open(self.db, "r+b") as f:
+                f.seek(4096 * 2 + 100)
+                f.write(b"\x55" * 16)
+
+        def journal_appears():
+            with open(self.db + "-journal", "wb") as f:
+                f.write(b"\xd9\xd5\x05\xf9\x20\xa1\x63\xd7" + bytes(504))
+
+        def log_appears():
+            with open(self.db + "-wal", "wb") as f:
+                f.write(bytes(32))
+
+        cases = [("same-size write in place", write_in_place, "inzwischen"),
+                 ("journal appears", journal_appears, "master.db-journal"),
+                 ("write-ahead log appears", log_appears, "master.db-wal")]
+        for name, action, expected in cases:
+            with self.subTest(name):
+                real = self.during_encryption(action)
+                answer = self.add()
+                _sqlcipher.encrypt = real
+                self.assertFalse(answer["ok"])
+                self.assertIn(expected, answer["error"])
+                with open(self.db, "rb") as f:
+                    data = f.read()
+                if action is write_in_place:
+                    self.assertEqual(data[4096 * 2 + 100:4096 * 2 + 116], b"\x55" * 16)
+                for suffix in ("-journal", "-wal"):
+                    if os.path.exists(self.db + suffix):
+                        os.unlink(self.db + suffix)
+                make_fixture.build(self.db, self.tracks, self.share)
+                make_fixture.encrypt(self.db, self.key)
+        self.assertEqual(self.add(), {"ok": True})
+
+    def test_journal_or_log_means_rekordbox_is_writing_for_reads_too(self):
+        before = self.digest()
+        for suffix in ("-journal", "-wal"):
+            with self.subTest(suffix):
+                with open(self.db + suffix, "wb") as f:
+                    f.write(b"\x01" * 512)
+                with self.assertRaisesRegex(rb.RekordboxError, "master.db" + suffix):
+                    rb.list_playlists(self.db, self.app)
+                self.assertFalse(self.add()["ok"])
+                # Empty, as SQLite leaves them after a finished write: not a writer.
+                open(self.db + suffix, "wb").close()
+                self.assertEqual(len(self.call("list_playlists")), 4)
+                os.unlink(self.db + suffix)
+        self.assertEqual(self.digest(), before)
+
+    def test_refuses_while_another_process_holds_the_file(self):
+        holder = subprocess.Popen(
+            [sys.executable, "-c", "import sys; f = open(sys.argv[1], 'r+b'); print('open', flush=True); sys.stdin.read()",
+             self.db], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(holder.wait)
+        self.addCleanup(holder.stdout.close)
+        self.addCleanup(holder.stdin.close)
+        self.assertEqual(holder.stdout.readline().strip(), "open")
+        before = self.digest()
+        answer = self.add()
+        self.assertFalse(answer["ok"])
+        self.assertIn("PID %d" % holder.pid, answer["error"])
+        self.assertEqual(self.digest(), before)
+        # Reads go on while it is held.
+        self.assertEqual(len(self.call("list_tracks", "11")), 3)
+        holder.stdin.close()
+        holder.wait()
+        self.assertEqual(self.add(), {"ok": True})
+        self.assertEqual([t["content_id"] for t in self.call("list_tracks", "11")], ["1005", "1001", "1002", "1003"])
+
+    def test_a_linked_library_is_written_behind_its_link_with_its_rights(self):
+        disk = os.path.join(self.dir.name, "disk")
+        os.mkdir(disk)
+        target = os.path.join(disk, "master.db")
+        os.replace(self.db, target)
+        os.symlink(target, self.db)
+        os.chmod(target, 0o640)
+        before = os.stat(target)
+        self.assertEqual(self.add(), {"ok": True})
+        self.assertTrue(os.path.islink(self.db))
+        self.assertEqual(os.readlink(self.db), target)
+        after = os.stat(target)
+        self.assertEqual((stat.S_IMODE(after.st_mode), after.st_uid, after.st_gid),
+                         (0o640, before.st_uid, before.st_gid))
+        self.assertEqual(sorted(os.listdir(disk)), ["master.db"])
+        self.assertEqual([t["content_id"] for t in self.call("list_tracks", "11")], ["1005", "1001", "1002", "1003"])
+
+    def test_with_the_sqlcipher_command_holding_and_reading_the_library(self):
+        # Debian's sqlcipher encrypts the library (its older format has the
+        # same page layout), holds it in a transaction, and reads back what
+        # the module wrote: an implementation independent of ours on both ends.
+        tool = shutil.which("sqlcipher")
+        if tool is None:
+            self.skipTest("the sqlcipher command is not installed (scripts/install-deps installs it)")
+        make_fixture.build(self.db, self.tracks, self.share)
+        encrypted = os.path.join(self.dir.name, "enc.db")
+        subprocess.run([tool, self.db], input="ATTACH DATABASE '%s' AS enc KEY 'Cmd-Key1';\n"
+                       "SELECT sqlcipher_export('enc');\nDETACH DATABASE enc;\n" % encrypted,
+                       text=True, check=True, capture_output=True)
+        os.replace(encrypted, self.db)
+        rb.set_database_key("Cmd-Key1")
+        real = _sqlcipher.decrypt
+        _sqlcipher.decrypt = lambda data, key: real(data, key, _sqlcipher.SQLCIPHER_3)
+
+        shell = subprocess.Popen([tool, self.db], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(shell.wait)
+        self.addCleanup(shell.stdout.close)
+        self.addCleanup(lambda: shell.stdin.closed or shell.stdin.close())
+        shell.stdin.write("PRAGMA key = 'Cmd-Key1';\nBEGIN IMMEDIATE;\n"
+                          "UPDATE djmdContent SET Title = 'Held' WHERE ID = '1001';\nSELECT 'held';\n")
+        shell.stdin.flush()
+        self.assertEqual(shell.stdout.readline().strip(), "held")
+        before = self.digest()
+        answer = self.add()
+        self.assertFalse(answer["ok"])
+        self.assertEqual(self.digest(), before)
+        shell.stdin.write("COMMIT;\n")
+        shell.stdin.close()
+        shell.wait()
+
+        self.assertEqual(self.add(), {"ok": True})
+        out = subprocess.run([tool, self.db], input="PRAGMA key = 'Cmd-Key1';\n"
+                             "SELECT Title FROM djmdContent WHERE ID = '1001';\n"
+                             "SELECT group_concat(ContentID) FROM (SELECT ContentID FROM djmdSongPlaylist "
+                             "WHERE PlaylistID = '11' ORDER BY TrackNo);\nPRAGMA integrity_check;\n",
+                             text=True, check=True, capture_output=True).stdout
+        self.assertEqual(out.split(), ["Held", "1005,1001,1002,1003", "ok"])
 
 
 class CdjTest(FixtureCase):

@@ -45,7 +45,7 @@ protected:
         server.reply("GET", "/api/dj/profile", {200, R"({"uuid":"dj-1","role":"developer"})"});
     }
 
-    std::optional<QString> item(const char *account) const { return run(keychain.read(QString::fromLatin1(account))); }
+    std::optional<QString> item(const char *account) const { return run(keychain.read(QString::fromLatin1(account))).value(); }
     void setItem(const char *account, const QString &value) { run(keychain.save(value, QString::fromLatin1(account))); }
     // A code sign-in stored for the dedicated server, as an earlier run leaves it.
     void storeDedicatedSignIn(const QString &token = QStringLiteral("rt-1"))
@@ -662,14 +662,14 @@ TEST_F(AuthStoreTest, CodeSignInKeepsTheCopiesOfTheServerThatIssuedThem)
 
         for (const auto &[slot, keys] : copyKeys) {
             const bool expected = slot == c.slot;
-            EXPECT_EQ(run(fresh.read(QString::fromLatin1(keys.first))),
+            EXPECT_EQ(run(fresh.read(QString::fromLatin1(keys.first))).value(),
                       expected ? std::optional<QString>(QStringLiteral("rt-1")) : std::nullopt)
                 << keys.first;
-            EXPECT_EQ(run(fresh.read(QString::fromLatin1(keys.second))),
+            EXPECT_EQ(run(fresh.read(QString::fromLatin1(keys.second))).value(),
                       expected ? std::optional<QString>(QStringLiteral("dj-1")) : std::nullopt)
                 << keys.second;
         }
-        EXPECT_EQ(run(fresh.read(QString::fromLatin1(AuthStore::kDedicatedServer))),
+        EXPECT_EQ(run(fresh.read(QString::fromLatin1(AuthStore::kDedicatedServer))).value(),
                   c.slot == ServerMode::dedicated ? std::optional<QString>(server.baseUrl()) : std::nullopt);
         EXPECT_EQ(signIn.bearerTokenForCurrentServer(), QStringLiteral("at-1"));
         EXPECT_EQ(run(signIn.refreshTokenForCurrentServer()), QStringLiteral("rt-1"));
@@ -679,6 +679,90 @@ TEST_F(AuthStoreTest, CodeSignInKeepsTheCopiesOfTheServerThatIssuedThem)
             settingsStore.update([](AppSettings &s) { s.developerModeEnabled = false; });
             EXPECT_EQ(signIn.bearerTokenForCurrentServer(), std::nullopt);
             EXPECT_EQ(run(signIn.refreshTokenForCurrentServer()), std::nullopt);
+        }
+    }
+}
+
+namespace {
+
+// A keychain whose reads of some items fail (locked, its unlock prompt
+// dismissed, no answer in time) while the items are there.
+class UnreadableKeychain : public test::HeldSecretBackend {
+public:
+    QStringList failingAccounts;
+
+    QCoro::Task<platform::SecretRead> readAsync(QString service, QString account) override
+    {
+        platform::SecretRead read = co_await HeldSecretBackend::readAsync(service, account);
+        if (failingAccounts.contains(account))
+            read = platform::SecretRead::readFailed();
+        co_return read;
+    }
+};
+
+} // namespace
+
+// Whichever read of the launch fails, the stored sign-in stays: the DJ is
+// signed out for now with a message, and a retry signs in once the keychain
+// answers. Each with reads that answer at once and reads that wait.
+TEST(AuthStoreUnreadableKeychain, KeepsTheStoredSignInAndSignsInOnRetry)
+{
+    test::TestPreferences preferences;
+    SettingsStore settings {preferences.store()};
+    FakeHttpServer server;
+    test::pointSettingsAt(settings, server.baseUrl());
+    server.reply("GET", "/api/dj/profile", {200, R"({"uuid":"dj-1","role":"developer"})"});
+    server.reply("POST", "/api/auth/refresh", {200, R"({"accessToken":"at-1"})"});
+    const char *const failingReads[] = {AuthStore::kRefreshToken, AuthStore::kLoginMethod, AuthStore::kDedicatedServer,
+                                        AuthStore::kRefreshTokenDedicated, AuthStore::kDJUuid};
+    for (const char *failing : failingReads) {
+        for (const bool waiting : {false, true}) {
+            SCOPED_TRACE(std::string(failing) + (waiting ? " (waiting)" : " (at once)"));
+            UnreadableKeychain backend;
+            backend.release();
+            KeychainService keychain {backend};
+            const std::pair<const char *, QString> stored[] = {
+                {AuthStore::kRefreshToken, QStringLiteral("rt-1")}, {AuthStore::kDJUuid, QStringLiteral("dj-1")},
+                {AuthStore::kLoginMethod, QStringLiteral("otp")}, {AuthStore::kRefreshTokenDedicated, QStringLiteral("rt-1")},
+                {AuthStore::kDJUuidDedicated, QStringLiteral("dj-1")}, {AuthStore::kDedicatedServer, server.baseUrl()}};
+            for (const auto &[account, value] : stored)
+                run(keychain.save(value, QString::fromLatin1(account)));
+            const auto before = backend.items();
+            server.clear();
+            APIClient client;
+            FakeAppleSignIn apple;
+            AuthStore auth {keychain, client, apple, settings};
+            QSignalSpy failed(&auth, &AuthStore::restoreFailedChanged);
+
+            backend.failingAccounts = {QString::fromLatin1(failing)};
+            if (waiting)
+                backend.hold();
+            QCoro::Task<> restoring = auth.restoreSession();
+            // Waiting: every read waits for its own answer, the store Loading meanwhile.
+            const auto loading = [&] { return auth.state() == AuthStore::State::Loading; };
+            for (int step = 0; waiting && step < 10 && loading(); ++step) {
+                ASSERT_TRUE(authSettles([&] { return backend.waiting == 1 || !loading(); }));
+                const int calls = backend.calls;
+                backend.open();
+                authSettles([&] { return backend.calls > calls || !loading(); });
+            }
+            ASSERT_TRUE(authSettles([&] { return auth.state() == AuthStore::State::Unauthenticated; }));
+            EXPECT_TRUE(auth.restoreFailed());
+            EXPECT_EQ(failed.count(), 1);
+            EXPECT_EQ(auth.errorMessage(), localizedString(QStringLiteral("auth_keychain_unreadable")));
+            EXPECT_EQ(auth.accessToken(), std::nullopt);
+            EXPECT_EQ(backend.items(), before);
+            EXPECT_TRUE(server.requests().isEmpty());
+
+            // The keychain answers again: the retry signs in with what was stored.
+            backend.failingAccounts.clear();
+            backend.release();
+            run(auth.retryRestore());
+            EXPECT_EQ(auth.state(), AuthStore::State::Authenticated);
+            EXPECT_FALSE(auth.restoreFailed());
+            EXPECT_EQ(auth.errorMessage(), std::nullopt);
+            EXPECT_EQ(auth.accessToken(), QStringLiteral("at-1"));
+            EXPECT_EQ(backend.items(), before);
         }
     }
 }

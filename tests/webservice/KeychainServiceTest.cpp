@@ -25,20 +25,20 @@ TEST(KeychainService, SaveReadReplaceDelete)
     platform::MemorySecretBackend backend;
     KeychainService keychain(backend);
 
-    EXPECT_EQ(keychainAnswer(keychain.read(QStringLiteral("refreshToken"))), std::nullopt);
+    EXPECT_EQ(keychainAnswer(keychain.read(QStringLiteral("refreshToken"))).value(), std::nullopt);
     EXPECT_TRUE(keychainAnswer(keychain.save(QStringLiteral("first"), QStringLiteral("refreshToken"))));
     EXPECT_TRUE(keychainAnswer(keychain.save(QStringLiteral("second ü"), QStringLiteral("refreshToken"))));
-    EXPECT_EQ(keychainAnswer(keychain.read(QStringLiteral("refreshToken"))), QStringLiteral("second ü"));
+    EXPECT_EQ(keychainAnswer(keychain.read(QStringLiteral("refreshToken"))).value(), QStringLiteral("second ü"));
     EXPECT_EQ(backend.items().size(), 1);
     EXPECT_EQ(backend.items().firstKey(), qMakePair(QStringLiteral("com.jukora.app"), QStringLiteral("refreshToken")));
 
     // The empty text is a value, not a missing item.
     keychainAnswer(keychain.save(QString(), QStringLiteral("djUuid")));
-    EXPECT_EQ(keychainAnswer(keychain.read(QStringLiteral("djUuid"))), QString());
+    EXPECT_EQ(keychainAnswer(keychain.read(QStringLiteral("djUuid"))).value(), QString());
 
     EXPECT_TRUE(keychainAnswer(keychain.remove(QStringLiteral("refreshToken"))));
     EXPECT_TRUE(keychainAnswer(keychain.remove(QStringLiteral("never-saved"))));
-    EXPECT_EQ(keychainAnswer(keychain.read(QStringLiteral("refreshToken"))), std::nullopt);
+    EXPECT_EQ(keychainAnswer(keychain.read(QStringLiteral("refreshToken"))), platform::SecretText::nothingStored());
 }
 
 TEST(KeychainService, DataThatIsNotUtf8ReadsAsNothing)
@@ -46,7 +46,7 @@ TEST(KeychainService, DataThatIsNotUtf8ReadsAsNothing)
     platform::MemorySecretBackend backend;
     backend.setItem(QStringLiteral("com.jukora.app"), QStringLiteral("djUuid"), QByteArray("\xff\xfe broken", 9));
     KeychainService keychain(backend);
-    EXPECT_EQ(keychainAnswer(keychain.read(QStringLiteral("djUuid"))), std::nullopt);
+    EXPECT_EQ(keychainAnswer(keychain.read(QStringLiteral("djUuid"))), platform::SecretText::nothingStored());
 }
 
 TEST(KeychainService, UnavailableStoreFailsAndKeepsTheItem)
@@ -57,9 +57,10 @@ TEST(KeychainService, UnavailableStoreFailsAndKeepsTheItem)
     backend.setUnavailable(true);
     EXPECT_FALSE(keychainAnswer(keychain.save(QStringLiteral("lost"), QStringLiteral("loginMethod"))));
     EXPECT_FALSE(keychainAnswer(keychain.remove(QStringLiteral("loginMethod"))));
-    EXPECT_EQ(keychainAnswer(keychain.read(QStringLiteral("loginMethod"))), std::nullopt);
+    // Failed, never "no item": a caller must not take it as nothing stored.
+    EXPECT_EQ(keychainAnswer(keychain.read(QStringLiteral("loginMethod"))), platform::SecretText::readFailed());
     backend.setUnavailable(false);
-    EXPECT_EQ(keychainAnswer(keychain.read(QStringLiteral("loginMethod"))), QStringLiteral("kept"));
+    EXPECT_EQ(keychainAnswer(keychain.read(QStringLiteral("loginMethod"))).value(), QStringLiteral("kept"));
 }
 
 // Runs against a real Secret Service; started by keychain_secret_service.sh,
@@ -73,10 +74,10 @@ TEST(SecretServiceKeychain, WritesReadableItem)
 
     EXPECT_TRUE(keychainAnswer(keychain.save(QStringLiteral("old-token"), QStringLiteral("refreshToken"))));
     EXPECT_TRUE(keychainAnswer(keychain.save(QStringLiteral("rt-\u00e4-42"), QStringLiteral("refreshToken"))));
-    EXPECT_EQ(keychainAnswer(keychain.read(QStringLiteral("refreshToken"))), QStringLiteral("rt-\u00e4-42"));
+    EXPECT_EQ(keychainAnswer(keychain.read(QStringLiteral("refreshToken"))).value(), QStringLiteral("rt-\u00e4-42"));
 
     EXPECT_TRUE(keychainAnswer(keychain.save(QStringLiteral("gone"), QStringLiteral("djUuid"))));
     EXPECT_TRUE(keychainAnswer(keychain.remove(QStringLiteral("djUuid"))));
-    EXPECT_EQ(keychainAnswer(keychain.read(QStringLiteral("djUuid"))), std::nullopt);
+    EXPECT_EQ(keychainAnswer(keychain.read(QStringLiteral("djUuid"))), platform::SecretText::nothingStored());
     EXPECT_TRUE(keychainAnswer(keychain.remove(QStringLiteral("djUuid"))));
 }

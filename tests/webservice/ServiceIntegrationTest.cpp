@@ -63,7 +63,7 @@ TEST_F(ServiceIntegration, SignInByCodeThenReadTheDJsEvents)
     run(auth.verifyOTP(email, code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000")));
     EXPECT_NE(auth.state(), AuthStore::State::Authenticated);
     EXPECT_TRUE(auth.errorMessage().has_value());
-    EXPECT_EQ(run(keychain.read(QString::fromLatin1(AuthStore::kRefreshToken))), std::nullopt);
+    EXPECT_EQ(run(keychain.read(QString::fromLatin1(AuthStore::kRefreshToken))).value(), std::nullopt);
 
     run(auth.verifyOTP(email, code));
     ASSERT_EQ(auth.state(), AuthStore::State::Authenticated) << auth.errorMessage().value_or(QString()).toStdString();
@@ -117,5 +117,5 @@ TEST_F(ServiceIntegration, RestoreAtNextLaunchAndLogout)
     AuthStore last(keychain, lastClient, apple, settings);
     run(last.restoreSession());
     EXPECT_EQ(last.state(), AuthStore::State::Unauthenticated);
-    EXPECT_EQ(run(keychain.read(QString::fromLatin1(AuthStore::kRefreshToken))), std::nullopt);
+    EXPECT_EQ(run(keychain.read(QString::fromLatin1(AuthStore::kRefreshToken))).value(), std::nullopt);
 }

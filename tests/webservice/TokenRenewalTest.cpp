@@ -202,7 +202,7 @@ TEST_F(TokenRenewal, RefusalsThatMeetShareOneRenewal)
 TEST_F(TokenRenewal, AFailedRenewalFailsTheCallAndKeepsTheDJSignedIn)
 {
     ASSERT_TRUE(ready());
-    const std::optional<QString> refreshToken = run(keychain.read(QString::fromLatin1(AuthStore::kRefreshToken)));
+    const std::optional<QString> refreshToken = run(keychain.read(QString::fromLatin1(AuthStore::kRefreshToken))).value();
     ASSERT_TRUE(refreshToken.has_value());
     // The service forgets the refresh token (revoked elsewhere) and the access token runs out.
     ASSERT_EQ(service.call("POST", QStringLiteral("/api/auth/logout"), {{"refreshToken", *refreshToken}}).status, 200);
@@ -219,6 +219,6 @@ TEST_F(TokenRenewal, AFailedRenewalFailsTheCallAndKeepsTheDJSignedIn)
     EXPECT_EQ(refreshes(), 1);
 
     EXPECT_EQ(auth.state(), AuthStore::State::Authenticated);
-    EXPECT_EQ(run(keychain.read(QString::fromLatin1(AuthStore::kRefreshToken))), refreshToken);
+    EXPECT_EQ(run(keychain.read(QString::fromLatin1(AuthStore::kRefreshToken))).value(), refreshToken);
     EXPECT_TRUE(eventIsActive());
 }

@@ -99,17 +99,17 @@ void RekordboxService::forgetDatabaseKey()
 }
 
 QCoro::Task<> RekordboxService::readKeyInto(DatabaseKeyProvider provider,
-                                            std::shared_ptr<QPromise<std::optional<QString>>> promise)
+                                            std::shared_ptr<QPromise<platform::SecretText>> promise)
 {
-    const std::optional<QString> key = co_await provider();
+    const platform::SecretText key = co_await provider();
     promise->addResult(key);
     promise->finish();
 }
 
-QFuture<std::optional<QString>> RekordboxService::sharedKeyRead()
+QFuture<platform::SecretText> RekordboxService::sharedKeyRead()
 {
     if (!m_keyRead.isValid() || m_keyReadGeneration != m_keyGeneration) {
-        auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+        auto promise = std::make_shared<QPromise<platform::SecretText>>();
         promise->start();
         m_keyRead = promise->future();
         m_keyReadGeneration = m_keyGeneration;
@@ -144,11 +144,20 @@ QCoro::Task<RekordboxResult<DJDone>> RekordboxService::ensureInitialized()
     bool deliverKey = !m_keyDelivered.load();
     if (deliverKey && m_keyProvider) {
         const quint64 handedOver = m_keysHandedOver.load();
-        QFuture<std::optional<QString>> read = sharedKeyRead();
-        key = co_await read;
+        QFuture<platform::SecretText> read = sharedKeyRead();
+        const quint64 readGeneration = m_keyReadGeneration;
+        const platform::SecretText answer = co_await read;
+        key = answer.value();
         // The DJ saved a key while the keychain was read: that one is newer.
         if (m_keysHandedOver.load() != handedOver)
             deliverKey = false;
+        if (answer.failed()) {
+            // Nothing handed over; the next call asks the keychain again.
+            deliverKey = false;
+            if (m_keyReadGeneration == readGeneration && m_keyGeneration == readGeneration)
+                ++m_keyGeneration;
+            qInfo().noquote() << "[RekordboxService] the keychain could not be read; the database key is asked for again";
+        }
     }
     std::function<RekordboxResult<DJDone>(PythonSession &)> body = [this, key, deliverKey](PythonSession &python) -> RekordboxResult<DJDone> {
         if (auto error = prepareRuntime())

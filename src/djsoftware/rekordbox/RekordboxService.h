@@ -11,6 +11,7 @@
 #include "djsoftware/DJSoftwareTypes.h"
 #include "model/RekordboxTrack.h"
 #include "platform/RunningPrograms.h"
+#include "platform/SecretBackend.h"
 
 #include <QFuture>
 #include <QList>
@@ -128,8 +129,10 @@ public:
     // key waits for it (none reaches the module without it), and all of them
     // share one read: a keychain waiting for its unlock prompt is asked once.
     // A key handed over meanwhile (setDatabaseKey) stays. forgetDatabaseKey()
-    // makes the next preparation read it again.
-    using DatabaseKeyProvider = std::function<QCoro::Task<std::optional<QString>>()>;
+    // makes the next preparation read it again; so does a read that failed
+    // (a locked keychain, a dismissed unlock prompt): nothing is handed over
+    // then, and the module is not left without its key until a restart.
+    using DatabaseKeyProvider = std::function<QCoro::Task<platform::SecretText>()>;
     void setDatabaseKeyProvider(DatabaseKeyProvider provider);
     void forgetDatabaseKey();
 
@@ -149,9 +152,9 @@ private:
     std::optional<RekordboxServiceError> prepareRuntime();
     // The provider's answer, one read shared by every caller until the
     // provider changes or the key is forgotten.
-    QFuture<std::optional<QString>> sharedKeyRead();
+    QFuture<platform::SecretText> sharedKeyRead();
     static QCoro::Task<> readKeyInto(DatabaseKeyProvider provider,
-                                     std::shared_ptr<QPromise<std::optional<QString>>> promise);
+                                     std::shared_ptr<QPromise<platform::SecretText>> promise);
 
     QThread m_thread;
     QObject *m_context = nullptr; // lives on m_thread
@@ -162,7 +165,7 @@ private:
     // The callers' side (the main thread): the shared keychain read, and
     // counters that outdate it (a new provider or a forgotten key) or its
     // answer (a key handed over with setDatabaseKey).
-    QFuture<std::optional<QString>> m_keyRead;
+    QFuture<platform::SecretText> m_keyRead;
     quint64 m_keyReadGeneration = 0;
     quint64 m_keyGeneration = 1;
     std::atomic<quint64> m_keysHandedOver {0};

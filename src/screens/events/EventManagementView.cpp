@@ -8,6 +8,7 @@
 #include "model/IsoDateTime.h"
 #include "model/LocalizedString.h"
 #include "platform/Clipboard.h"
+#include "platform/FileNames.h"
 #include "platform/QRCodeImage.h"
 #include "webservice/APIClient.h"
 #include "ui/SaveFile.h"
@@ -885,8 +886,7 @@ void EventManagementView::copyGuestLink()
 
 QString EventManagementView::suggestedQRFileName() const
 {
-    QString name = m_qrEvent ? m_qrEvent->eventName : QString();
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString name = m_qrEvent ? platform::safeFileName(m_qrEvent->eventName) : QString();
     return QStringLiteral("Jukora-QR-") + name + QStringLiteral(".png");
 }
 

@@ -94,8 +94,8 @@ void scanPlaylistFolder(const QString &folder, const std::optional<QString> &par
         else
             continue;
         qint64 count = 1;
-        QFile file(full);
-        if (S_ISREG(info.st_mode) && file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (S_ISREG(info.st_mode) && !platform::openRegularFile(file, full, platform::kListFileCap))
             count = countPlaylistLines(decodePlaylistText(file.readAll()));
         RekordboxPlaylist node;
         node.id = full;

@@ -6,8 +6,11 @@
 #include "live/DJSoftwareManagerApi.h"
 #include "model/LocalizedString.h"
 #include "platform/QtKeychainBackend.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
+
+#include <limits>
 
 namespace jukora::settings {
 
@@ -81,8 +84,9 @@ QString RekordboxKeyView::databasePath() const
 
 bool RekordboxKeyView::isEncryptedDatabase(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without waiting: a FIFO or device named master.db must not hold the screen.
+    QFile file;
+    if (platform::openRegularFile(file, path, std::numeric_limits<qint64>::max()))
         return false;
     const QByteArray head = file.read(kPlainDatabaseHeader.size());
     return head.size() == kPlainDatabaseHeader.size() && head != kPlainDatabaseHeader;
@@ -114,11 +118,16 @@ void RekordboxKeyView::appeared()
 
 QCoro::Task<> RekordboxKeyView::loadKey(QPointer<RekordboxKeyView> self, platform::SecretBackend *backend, quint64 edit)
 {
-    const std::optional<QByteArray> stored
+    const platform::SecretRead stored
         = co_await backend->readAsync(QString::fromLatin1(kKeychainService), QString::fromLatin1(kKeychainAccount));
     if (!self || !self->m_edits.isCurrent(edit))
         co_return; // gone, or the DJ typed meanwhile
-    const QString key = stored ? QString::fromUtf8(*stored) : QString();
+    if (stored.failed()) {
+        // The row stays as it was; showing it empty would read as "no key".
+        self->showStatus(self->text("settings_rekordbox_key_unreadable"), false);
+        co_return;
+    }
+    const QString key = QString::fromUtf8(stored.data);
     if (key != self->m_key) {
         self->m_key = key;
         Q_EMIT self->changed();

@@ -201,10 +201,11 @@ void SettingsView::loadFromStore()
 
 QCoro::Task<> SettingsView::loadSecret(QPointer<SettingsView> self, matching::StreamingSecrets *secrets, quint64 edit)
 {
-    const std::optional<QString> secret = co_await secrets->loadSpotifyClientSecret();
+    const platform::SecretText secret = co_await secrets->loadSpotifyClientSecret();
     if (!self || self->m_secretEdits != edit)
         co_return; // gone, loaded again, or the DJ typed meanwhile
-    self->m_spotifyClientSecret = secret.value_or(QString());
+    // Not readable: shown empty; saving an unchanged empty field removes nothing.
+    self->m_spotifyClientSecret = secret.value().value_or(QString());
     self->m_loadedSecret = self->m_spotifyClientSecret;
     Q_EMIT self->changed();
 }

@@ -1058,6 +1058,12 @@ TEST(EventManagementView, QRCodeOfTheGuestLink)
     EXPECT_EQ(view.qrGuestLink(), QStringLiteral("http://127.0.0.1:9/a%20b%2Fc"));
     EXPECT_FALSE(view.qrImage().isNull());
     EXPECT_EQ(view.suggestedQRFileName(), QStringLiteral("Jukora-QR-Club_Night.png"));
+    // The one file-name rule: colons and line feeds too.
+    SavedEvent odd = e;
+    odd.eventName = QStringLiteral("Fri 20:00\nLate*");
+    view.showQRCode(odd);
+    EXPECT_EQ(view.suggestedQRFileName(), QStringLiteral("Jukora-QR-Fri 20_00_Late_.png"));
+    view.showQRCode(e);
 
     QTemporaryDir dir;
     EXPECT_TRUE(view.saveQRCode(dir.filePath(QStringLiteral("qr.png"))));

@@ -33,7 +33,7 @@ TEST(SettingsDesktop, ClientSecretGoesToTheKeyringNotTheSettingsFile)
     ASSERT_TRUE(QTest::qWaitFor([&view] { return !view.isSaving(); }, 20'000));
     ASSERT_TRUE(view.saveResult().has_value());
     ASSERT_TRUE(view.saveResultSuccess()) << view.saveResult().value_or(QString()).toStdString();
-    EXPECT_EQ(QCoro::waitFor(secrets.loadSpotifyClientSecret()), QStringLiteral("geheim-ä-7"));
+    EXPECT_EQ(QCoro::waitFor(secrets.loadSpotifyClientSecret()).value(), QStringLiteral("geheim-ä-7"));
 
     QFile file(rig.app.preferences.filePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -26,6 +26,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace jukora;
 using namespace jukora::settings;
 using namespace jukora::settings::test;
@@ -98,10 +104,10 @@ TEST(SettingsView, SaveWritesTheFormFieldByFieldAndKeepsTheRest)
     EXPECT_FALSE(s.soundEnabled);
     EXPECT_EQ(s.spotifyClientId, QStringLiteral("my-id"));
     EXPECT_TRUE(s.spotifyClientSecret.isEmpty());  // never in the clear
-    EXPECT_EQ(QCoro::waitFor(rig.secrets->loadSpotifyClientSecret()), QStringLiteral("secret \n"));
+    EXPECT_EQ(QCoro::waitFor(rig.secrets->loadSpotifyClientSecret()).value(), QStringLiteral("secret \n"));
     // The Tidal token moved to the secret store when the screen loaded and stays there.
     EXPECT_TRUE(s.tidalClientToken.isEmpty());
-    EXPECT_EQ(QCoro::waitFor(rig.secrets->loadTidalToken()), QStringLiteral("tidal-token"));
+    EXPECT_EQ(QCoro::waitFor(rig.secrets->loadTidalToken()).value(), QStringLiteral("tidal-token"));
     EXPECT_EQ(s.djName, QStringLiteral("DJ Kept"));
     EXPECT_EQ(s.djPin, QStringLiteral("2580"));
     EXPECT_EQ(s.activeEventId, storedSettings().activeEventId);
@@ -579,7 +585,7 @@ TEST(SettingsView, ARefusedSecretStoreKeepsTheSecret)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isSaving(); }, 20'000)) << c.name;
         EXPECT_TRUE(view.saveResultSuccess()) << c.name;
         EXPECT_TRUE(rig.app.store->settings().spotifyClientSecret.isEmpty()) << c.name;
-        EXPECT_EQ(QCoro::waitFor(rig.secrets->loadSpotifyClientSecret()), c.typed.isEmpty() ? c.inRecord : c.typed) << c.name;
+        EXPECT_EQ(QCoro::waitFor(rig.secrets->loadSpotifyClientSecret()).value(), c.typed.isEmpty() ? c.inRecord : c.typed) << c.name;
     }
 }
 
@@ -664,4 +670,26 @@ TEST(RekordboxKeyView, KeyGoesToTheKeychainAndTheReaderNeverToTheSettings)
     EXPECT_FALSE(plain.keyNeeded());
     backend.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return backend.waiting == 0; }, 20'000));
+}
+
+// The key row looks at master.db when Settings opens: a FIFO or a device of
+// that name is taken as "not encrypted" at once, never waited on or read.
+TEST(RekordboxKeyView, LooksOnlyAtARegularDatabaseFile)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("master.db"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath(QStringLiteral("zero.db"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    for (const QString &path : {fifo, zero}) {
+        auto done = std::async(std::launch::async, [path] { return RekordboxKeyView::isEncryptedDatabase(path); });
+        const bool ended = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (!ended) { // let a look that waits on the FIFO go, so the fault fails instead of hanging
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        EXPECT_TRUE(ended) << path.toStdString();
+        EXPECT_FALSE(done.get()) << path.toStdString();
+    }
 }
