@@ -43,10 +43,12 @@ int main(int argc, char *argv[])
     raiseFileLimit();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("jukora-service"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(JUKORA_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local Jukora web service"));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0 picks one)."),
                                         QStringLiteral("port"), QStringLiteral("8080"));
     const QCommandLineOption bindOption(QStringLiteral("bind"), QStringLiteral("Address to listen on."),

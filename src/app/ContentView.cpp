@@ -23,16 +23,9 @@ ContentView::ContentView(ContentViewServices services, live::Scheduler &schedule
     , m_startupStatus(systemLocalizedString(QStringLiteral("splash_status_start")))
 {
     m_lastPage = page();
-    const auto updatePage = [this] {
-        const QString now = page();
-        if (now != m_lastPage) {
-            m_lastPage = now;
-            emit pageChanged();
-        }
-    };
-    connect(this, &ContentView::isSyncingServerEventsChanged, this, updatePage);
-    connect(this, &ContentView::splashMinimumElapsedChanged, this, updatePage);
-    connect(this, &ContentView::startupTaskFinished, this, updatePage);
+    connect(this, &ContentView::isSyncingServerEventsChanged, this, &ContentView::updatePage);
+    connect(this, &ContentView::splashMinimumElapsedChanged, this, &ContentView::updatePage);
+    connect(this, &ContentView::startupTaskFinished, this, &ContentView::updatePage);
     connect(&m_settings, &SettingsStore::changed, this, &ContentView::settingsChanged);
     settingsChanged();
 }
@@ -116,12 +109,19 @@ void ContentView::authStateChanged()
     // A run still going carries on with its steps (the web service's answers
     // end it), but only the newest run may report the end of start-up.
     const quint64 run = ++m_run;
-    const QString now = page();
-    if (now != m_lastPage) {
-        m_lastPage = now;
-        emit pageChanged();
-    }
+    updatePage();
     runStartup(QPointer<ContentView>(this), run);
+}
+
+void ContentView::updatePage()
+{
+    const QString now = page();
+    if (now == m_lastPage)
+        return;
+    m_lastPage = now;
+    emit pageChanged();
+    // The window's loader made the page while the signal was delivered.
+    qInfo().noquote() << "[ContentView] page shown: " + now;
 }
 
 void ContentView::adoptSingleSavedEvent()

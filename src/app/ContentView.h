@@ -121,6 +121,8 @@ Q_SIGNALS:
     void startupTaskFinished();
 
 private:
+    // Tells QML when the page to show changed; the log names each page once it is made.
+    void updatePage();
     void setStartupStatus(const QString &text);
     void setSyncing(bool value);
     void setSplashMinimumElapsed(bool value);

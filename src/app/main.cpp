@@ -32,38 +32,76 @@ Q_IMPORT_QML_PLUGIN(Jukora_WebServicePlugin)
 
 namespace {
 
-// A web service to use instead of the one the settings name, for local runs:
-// "--server URL" or the environment variable JUKORA_SERVER_URL. It acts as the
-// dedicated server mode for this run only; the settings are not changed.
-struct ServerOverride {
-    QString server;
+// The command line. It is read before the application object is made, so
+// --help and --version need no display; Qt's own options (-platform, -style …)
+// and the jukora: addresses the desktop hands over pass through.
+struct CommandLine {
+    QCommandLineParser parser;
+    QCommandLineOption help;
+    QCommandLineOption version;
+    // A web service to use instead of the one the settings name, for local
+    // runs: "--server URL" or the environment variable JUKORA_SERVER_URL. It
+    // acts as the dedicated server mode for this run only; the settings are
+    // not changed.
+    QCommandLineOption server {QStringLiteral("server"), QStringLiteral("Base URL of the web service to use."),
+                               QStringLiteral("url")};
     // Where guests reach that service ("--public-url URL" or
     // JUKORA_PUBLIC_URL): the local service's address on the venue network.
-    QString publicUrl;
-};
+    QCommandLineOption publicUrl {QStringLiteral("public-url"),
+                                  QStringLiteral("Base URL under which guests reach that web service."),
+                                  QStringLiteral("url")};
 
-ServerOverride serverOverride(const QStringList &arguments)
-{
-    QCommandLineParser parser;
-    const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("Base URL of the web service to use."),
-                                    QStringLiteral("url"));
-    const QCommandLineOption publicUrl(QStringLiteral("public-url"),
-                                       QStringLiteral("Base URL under which guests reach that web service."),
-                                       QStringLiteral("url"));
-    parser.addOption(server);
-    parser.addOption(publicUrl);
-    parser.parse(arguments);
-    ServerOverride result;
-    result.server = parser.isSet(server) ? parser.value(server) : qEnvironmentVariable("JUKORA_SERVER_URL");
-    result.publicUrl = parser.isSet(publicUrl) ? parser.value(publicUrl) : qEnvironmentVariable("JUKORA_PUBLIC_URL");
-    return result;
-}
+    CommandLine()
+        : help(parser.addHelpOption())
+        , version(parser.addVersionOption())
+    {
+        parser.setApplicationDescription(
+            QStringLiteral("Jukora, the console a DJ runs during a live event."));
+        // "-platform xcb" is one unknown option, not -p -l -a -t …
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addOption(server);
+        parser.addOption(publicUrl);
+        parser.addPositionalArgument(QStringLiteral("address"),
+                                     QStringLiteral("jukora: addresses to hand to the running Jukora."),
+                                     QStringLiteral("[address...]"));
+    }
+
+    void parse(int argc, char *argv[])
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        parser.parse(arguments); // unknown options are Qt's: they reach the application object
+    }
+
+    QString serverValue() const
+    {
+        return parser.isSet(server) ? parser.value(server) : qEnvironmentVariable("JUKORA_SERVER_URL");
+    }
+    QString publicUrlValue() const
+    {
+        return parser.isSet(publicUrl) ? parser.value(publicUrl) : qEnvironmentVariable("JUKORA_PUBLIC_URL");
+    }
+};
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
     using namespace jukora;
+
+    QCoreApplication::setOrganizationName(QStringLiteral("Jukora"));
+    QCoreApplication::setApplicationName(QStringLiteral("Jukora"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(JUKORA_VERSION));
+    CommandLine commandLine;
+    commandLine.parse(argc, argv);
+    if (commandLine.parser.isSet(commandLine.help) || commandLine.parser.isSet(commandLine.version)) {
+        // Printing needs an application object, not a display.
+        QCoreApplication printer(argc, argv);
+        if (commandLine.parser.isSet(commandLine.help))
+            commandLine.parser.showHelp(0);
+        commandLine.parser.showVersion();
+    }
 
     log::installHandler();
 #ifdef JUKORA_HAVE_WEBENGINE
@@ -80,9 +118,8 @@ int main(int argc, char *argv[])
 #endif
     // With widgets: the print dialog is one.
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Jukora"));
-    QCoreApplication::setApplicationName(QStringLiteral("Jukora"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(JUKORA_VERSION));
+    // The desktop entry's id: on Wayland the window is shown with its name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(JUKORA_APP_ID));
     if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
         QQuickStyle::setStyle(QStringLiteral("Basic"));
 
@@ -99,15 +136,15 @@ int main(int argc, char *argv[])
     QObject::connect(&instances, &matching::InstanceChannel::addressReceived, &app,
                      [](const QUrl &address) { matching::BrowserAuthorizationSession::shared().deliver(address); });
 
-    const ServerOverride target = serverOverride(app.arguments());
-    const QString &server = target.server;
+    const QString server = commandLine.serverValue();
+    const QString publicUrl = commandLine.publicUrlValue();
     if (!server.isEmpty()) {
         webservice::ServerTarget::setOverride(server);
         qInfo().noquote() << QStringLiteral("[App] web service override: ") + server
                 + QStringLiteral(" (dedicated server for this run; settings unchanged)");
-        if (!target.publicUrl.isEmpty()) {
-            setGuestBaseUrl(server, target.publicUrl);
-            qInfo().noquote() << QStringLiteral("[App] guests reach the web service at ") + target.publicUrl;
+        if (!publicUrl.isEmpty()) {
+            setGuestBaseUrl(server, publicUrl);
+            qInfo().noquote() << QStringLiteral("[App] guests reach the web service at ") + publicUrl;
         }
     }
 

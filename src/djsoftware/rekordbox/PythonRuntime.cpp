@@ -1,8 +1,8 @@
 #include "PythonRuntime.h"
 
 #include "PythonInterpreter.h"
+#include "platform/DataFolders.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -11,18 +11,9 @@ namespace jukora::djsoftware {
 PythonRuntimeLocation PythonRuntimeLocation::standard()
 {
     PythonRuntimeLocation location;
-    QStringList candidates;
-    if (QCoreApplication::instance())
-        candidates << QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/jukora/python"));
-#ifdef JUKORA_PYTHON_SOURCE_DIR
-    candidates << QStringLiteral(JUKORA_PYTHON_SOURCE_DIR);
-#endif
-    for (const QString &folder : std::as_const(candidates)) {
-        if (QFileInfo::exists(folder + QStringLiteral("/rekordbox_bridge/__init__.py"))) {
-            location.moduleFolders << folder;
-            break;
-        }
-    }
+    const QString folder = platform::dataFolder(u"python");
+    if (QFileInfo::exists(folder + QStringLiteral("/rekordbox_bridge/__init__.py")))
+        location.moduleFolders << folder;
     return location;
 }
 

@@ -18,8 +18,8 @@ struct PythonRuntimeLocation {
     QString home = QStringLiteral("/usr");                    // the prefix holding lib/python3.11
     QStringList moduleFolders;                                // folders holding rekordbox_bridge/
 
-    // Debian's runtime and the module folder beside the installed program,
-    // else the one of the source tree this program was built from.
+    // Debian's runtime and the module folder of the program (installed beside
+    // it, or the source tree's for a program of the build tree: platform/DataFolders.h).
     static PythonRuntimeLocation standard();
 };
 
