@@ -48,7 +48,7 @@ try {
   }, token);
   await call(service.base, 'PATCH', `/api/dj/contests/${contest.id}/activate`, {}, token);
   await call(service.base, 'PATCH', `/api/events/${eventId}/preferences`, {
-    eventName: 'Node check', messageCooldownSeconds: 600, startsAt: '2026-05-01T20:00:00Z',
+    eventName: 'Node check', guestMessageCooldownMinutes: 10, startsAt: '2026-05-01T20:00:00Z',
   }, token);
   await call(service.base, 'PATCH', '/api/moderation/settings', { autoBanEnabled: false, requestsPerWindow: 20,
     messagesPerWindow: 20, windowMinutes: 10, banDurationMinutes: 60, nameBlocklist: ['rude'] }, token);

@@ -406,7 +406,7 @@ TEST_F(GuestFixture, PageListFollowsEveryChangeWithTheReadersOwnVotes)
 // beside the message; other clients keep reading the message.
 TEST_F(GuestFixture, RefusalsNameTheirCaseByACodeBesideTheMessage)
 {
-    prefs({{"maxVotesPerGuest", 2}, {"maxRequestsPerGuest", 2}, {"messageCooldownSeconds", 60}});
+    prefs({{"maxVotesPerGuest", 2}, {"maxRequestsPerGuest", 2}, {"guestMessageCooldownMinutes", 1}});
     const auto send = [this](const QString &path, const QJsonObject &body) {
         return h.send("POST", "/api/guest/events/e1" + path, body);
     };
