@@ -418,6 +418,18 @@ qint64 OverlayServer::backlog(const Connection &c, bool besidesConfiguration) co
     return total;
 }
 
+void OverlayServer::setLimits(Limits limits)
+{
+    m_limits = limits;
+    for (const auto &connection : std::as_const(m_connections)) {
+        Connection &c = *connection;
+        if (c.writeDeadline && c.writeDeadline->isActive())
+            c.writeDeadline->start(m_limits.writeDeadlineMs);
+        if (c.pingTimer && c.pingTimer->isActive())
+            c.pingTimer->start(m_limits.pingIntervalMs);
+    }
+}
+
 // Hands the socket the next slice once it has sent what it held. The write
 // deadline runs while a reply is on its way and restarts with the next one.
 void OverlayServer::pump(Connection &c)

@@ -84,8 +84,10 @@ public:
     qint64 connectedClients() const { return m_connectedClients; }
     // The port the listener is bound to (differs from port() after a start on 0).
     quint16 listeningPort() const;
-    // Applies to the connections accepted afterwards (tests shorten the times).
-    void setLimits(Limits limits) { m_limits = limits; }
+    // Applies to every connection, the open ones included: a running write
+    // deadline and the pings start again with the new times (tests shorten
+    // the times once their peers are in place).
+    void setLimits(Limits limits);
     Limits limits() const { return m_limits; }
     // Bytes held for all connections and not yet sent (see Limits::unsentBudget).
     qint64 unsentBytes() const;

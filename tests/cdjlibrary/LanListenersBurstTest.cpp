@@ -11,6 +11,7 @@
 #include "cdjlink/nfs/RpcMessage.h"
 #include "overlay/OverlayServer.h"
 #include "SilentPeer.h"
+#include "Waits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -34,7 +35,7 @@ constexpr qint64 kMiB = 1024 * 1024;
 // Every wait below is for a state (a reply, every peer flushed, every session
 // closed). The deadline only ends a run whose server hangs: the burst takes
 // about 18 s on a quiet machine and several times that on two busy cores.
-constexpr int kGiveUpMs = 240'000;
+constexpr int kGiveUpMs = jukora::test::kGiveUpMs;
 constexpr timeval kSocketGiveUp {kGiveUpMs / 1000, 0};
 
 qint64 residentBytes()
@@ -143,10 +144,12 @@ qint64 linkLogBytes()
 TEST(LanListenersBurst, OverlayHttpAndWebSocket)
 {
     overlay::OverlayServer server;
+    // The pages stay while the burst arrives and the designer edits, however
+    // slowly a busy machine lets them in; then the short times let them go.
     overlay::OverlayServer::Limits limits;
-    limits.writeDeadlineMs = 1500;
+    limits.writeDeadlineMs = kGiveUpMs;
     limits.pingIntervalMs = 300;
-    limits.idleLimitMs = 1500;
+    limits.idleLimitMs = kGiveUpMs;
     server.setLimits(limits);
     ASSERT_EQ(server.start(0), std::nullopt);
     const quint16 port = server.listeningPort();
@@ -191,6 +194,9 @@ TEST(LanListenersBurst, OverlayHttpAndWebSocket)
     }
     EXPECT_LE(server.unsentBytes(), limits.unsentBudget);
     EXPECT_LT(residentBytes() - before, limits.unsentBudget + 48 * kMiB);
+    limits.writeDeadlineMs = 1500;
+    limits.idleLimitMs = 1500;
+    server.setLimits(limits);
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == 0; }, kGiveUpMs)) << server.openConnections();
     EXPECT_EQ(server.unsentBytes(), 0);
 }
