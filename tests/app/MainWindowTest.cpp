@@ -19,6 +19,7 @@
 #include "webservice/ServerTarget.h"
 
 #include "StandInService.h"
+#include "Waits.h"
 
 #include <QDir>
 #include <QJsonObject>
@@ -154,14 +155,14 @@ TEST(MainWindow, SplashThenSignInScreenAndTheCompactWindowOnDemand)
     EXPECT_EQ(rig.app->compactWindow(), nullptr); // only the main window at launch
 
     // No stored sign-in: signed out without a request, the splash stays 3 s.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.app->auth().state() == State::Unauthenticated; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.app->auth().state() == State::Unauthenticated; }, jukora::test::kGiveUpMs));
     EXPECT_EQ(rig.page(), QStringLiteral("splash"));
     EXPECT_NE(find(window, "splashScreen"), nullptr);
     rig.splashClock.advance(2999ms);
     EXPECT_EQ(rig.page(), QStringLiteral("splash"));
     rig.splashClock.advance(1ms);
     EXPECT_EQ(rig.page(), QStringLiteral("login"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find(window, "loginView") != nullptr; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(window, "loginView") != nullptr; }, jukora::test::kGiveUpMs));
 
     rig.app->openWindow(QStringLiteral("compact-dj"));
     QQuickWindow *compact = rig.app->compactWindow();
@@ -239,17 +240,17 @@ TEST(MainWindow, QuittingAsksWhileGuestsOrTheStreamDependOnIt)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(rig.quits, 0);
     EXPECT_TRUE(guard.isAsking());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return question->property("opened").toBool(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question->property("opened").toBool(); }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(guard.questionText().contains(QStringLiteral("Sommerfest")));
     click(findAnywhere(window, "quitCancel"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !question->property("visible").toBool(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !question->property("visible").toBool(); }, jukora::test::kGiveUpMs));
     EXPECT_FALSE(guard.isAsking());
     EXPECT_EQ(rig.quits, 0);
 
     // Ctrl+Q asks the same question; quitting is confirmed.
     QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
     ASSERT_TRUE(guard.isAsking());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return question->property("opened").toBool(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question->property("opened").toBool(); }, jukora::test::kGiveUpMs));
     click(findAnywhere(window, "quitConfirm"));
     EXPECT_EQ(rig.quits, 1);
     EXPECT_FALSE(guard.isAsking());
@@ -257,7 +258,7 @@ TEST(MainWindow, QuittingAsksWhileGuestsOrTheStreamDependOnIt)
     // Offline and no overlay: Ctrl+Q and closing quit without a word.
     event.isActive = false;
     rig.app->store().setEvent(event);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !question->property("visible").toBool(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !question->property("visible").toBool(); }, jukora::test::kGiveUpMs));
     QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(rig.quits, 2);
     EXPECT_FALSE(guard.isAsking());
@@ -303,22 +304,22 @@ TEST(MainWindow, AgainstTheStandInServiceFromSignInToALiveEvent)
     AppRig rig(service.base());
     ASSERT_TRUE(rig.start());
     QQuickWindow *window = rig.app->mainWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.app->auth().state() == State::Unauthenticated; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.app->auth().state() == State::Unauthenticated; }, jukora::test::kGiveUpMs));
     rig.splashClock.advance(3000ms);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find(window, "loginView") != nullptr; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(window, "loginView") != nullptr; }, jukora::test::kGiveUpMs));
     QTest::qWait(200);
     saveImage(window, QStringLiteral("sign-in.png"));
 
     // Sign in with an e-mail code, read from the stand-in's development route.
     ASSERT_TRUE(service.signIn(rig.app->auth(), QStringLiteral("dj@example.com")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.page() == QStringLiteral("main"); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find(window, "mainView") != nullptr; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.page() == QStringLiteral("main"); }, jukora::test::kGiveUpMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(window, "mainView") != nullptr; }, jukora::test::kGiveUpMs));
     EXPECT_NE(find(window, "sidebar"), nullptr);
     EXPECT_EQ(find(window, "row_requests"), nullptr); // no online event yet
 
     // First main view: the welcome sheet; going on without demo data starts the guide.
     QQuickItem *skip = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (skip = findAnywhere(window, "skipDemoButton")) && skip->isVisible(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (skip = findAnywhere(window, "skipDemoButton")) && skip->isVisible(); }, jukora::test::kGiveUpMs));
     QTest::qWait(300);
     saveImage(window, QStringLiteral("main-welcome.png"));
     click(skip);
@@ -336,7 +337,7 @@ TEST(MainWindow, AgainstTheStandInServiceFromSignInToALiveEvent)
     live::AppStore &store = rig.app->store();
     QCoro::waitFor(store.setEventActive(saved));
     ASSERT_TRUE(store.event());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return store.webSocket()->state().is(live::ConnectionState::Kind::connected); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.webSocket()->state().is(live::ConnectionState::Kind::connected); }, jukora::test::kGiveUpMs));
     std::cout << "[test] resident memory after connecting: " << app::JukoraApp::residentKb() / 1024 << " MB\n";
 
     // A guest asks for a track and writes a message: the sidebar's counters follow.

@@ -40,6 +40,7 @@
 
 #include "FinishedMatch.h"
 #include "StandInService.h"
+#include "Waits.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -1474,7 +1475,7 @@ void walkAllScreens(const QString &language, bool dark)
     rig.splashClock.advance(3000ms);
     ScreenWalk walk(language, dark);
     walk.tag = language + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findNamedItem(window->contentItem(), QStringLiteral("loginView")); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findNamedItem(window->contentItem(), QStringLiteral("loginView")); }, jukora::test::kGiveUpMs));
     waitForSettledTexts(window->contentItem());
     walk.screen = QStringLiteral("sign-in");
     walk.check(window, windowRoot(window), false);
@@ -1519,7 +1520,7 @@ void walkAllScreens(const QString &language, bool dark)
         const int enterEmail = emailStep->property("step").toInt();
         emailStep->setProperty("email", QStringLiteral("dj@example.com"));
         QMetaObject::invokeMethod(emailStep, "sendCode");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return emailStep->property("step").toInt() != enterEmail; }, 20'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return emailStep->property("step").toInt() != enterEmail; }, jukora::test::kGiveUpMs));
         waitForSettledTexts(sheetItem);
         walk.screen = QStringLiteral("sign-in/code sheet");
         walk.check(window, sheetItem, false);
@@ -1534,13 +1535,13 @@ void walkAllScreens(const QString &language, bool dark)
 
     // Signed in with an event and a guest's request and message, then the demo data.
     ASSERT_TRUE(service.signIn(rig.app->auth(), QStringLiteral("dj@example.com")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findNamedItem(window->contentItem(), QStringLiteral("mainView")); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findNamedItem(window->contentItem(), QStringLiteral("mainView")); }, jukora::test::kGiveUpMs));
     // The welcome sheet of a first start; its button loads the demo data.
     QQuickItem *mainView = findNamedItem(window->contentItem(), QStringLiteral("mainView"));
     ASSERT_NE(mainView, nullptr);
     QObject *welcome = mainView->findChild<QObject *>(QStringLiteral("welcomeSheet"));
     ASSERT_NE(welcome, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return welcome->property("opened").toBool(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return welcome->property("opened").toBool(); }, jukora::test::kGiveUpMs));
     QQuickItem *welcomeItem = welcome->property("contentItem").value<QQuickItem *>();
     QQuickItem *loadDemo = findNamedItem(welcomeItem, QStringLiteral("loadDemoButton"));
     ASSERT_NE(loadDemo, nullptr);
@@ -1653,7 +1654,7 @@ void walkAllScreens(const QString &language, bool dark)
         ASSERT_NE(demoButton, nullptr);
         ASSERT_TRUE(rig.demo.isDemoActive());
         QMetaObject::invokeMethod(demoButton, "clicked"); // removes the demo data
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.demo.isDemoActive(); }, 20'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.demo.isDemoActive(); }, jukora::test::kGiveUpMs));
         lookAtScreen(settingsItem, QStringLiteral("settings-without-demo"));
     }
     // Last, as it changes what the guide stores: the guide's card on each step's

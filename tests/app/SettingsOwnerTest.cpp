@@ -21,6 +21,7 @@
 #include "webservice/ServerTarget.h"
 
 #include "StandInService.h"
+#include "Waits.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -71,7 +72,7 @@ protected:
             app::JukoraAppParts {m_secrets, m_client, m_preferences.store(), m_guide, m_demo, m_notifier, &m_splashClock});
         if (!m_app->start())
             return nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([this] { return m_app->auth().state() == State::Unauthenticated; }, 20'000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return m_app->auth().state() == State::Unauthenticated; }, jukora::test::kGiveUpMs));
         m_splashClock.advance(3000ms);
         webservice::LoginView *login = nullptr;
         EXPECT_TRUE(QTest::qWaitFor(
@@ -184,7 +185,7 @@ TEST_F(SettingsOwner, ALogoutInDeveloperModeStaysOnProductionAfterTheNextSignIn)
     QCoro::waitFor(m_app->auth().logout());
     EXPECT_FALSE(current().developerModeEnabled);
     EXPECT_EQ(current().serverMode, ServerMode::production);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_app->contentView().page() == QStringLiteral("login"); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_app->contentView().page() == QStringLiteral("login"); }, jukora::test::kGiveUpMs));
 
     // Another DJ signs in; the start-up switches to that DJ's event.
     signInAndConnect(QStringLiteral("two@example.com"), second);

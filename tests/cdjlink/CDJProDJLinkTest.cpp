@@ -3,6 +3,7 @@
 #include "cdjlink/CDJProDJLink.h"
 #include "cdjlink/CDJQueue.h"
 #include "platform/Log.h"
+#include "Waits.h"
 
 #include <QTest>
 
@@ -303,7 +304,7 @@ TEST(CDJProDJLinkTest, StatusAnswersAndHandshake)
     f.link->handleStatus(statusFrom(0x46), player);
     ASSERT_EQ(f.sent.size(), 3);
     EXPECT_EQ(f.sent.last().bytes, f.link->buildDisplaySettings());
-    EXPECT_TRUE(QTest::qWaitFor([&f] { return f.sent.size() == 4; }, 20'000));
+    EXPECT_TRUE(QTest::qWaitFor([&f] { return f.sent.size() == 4; }, jukora::test::kGiveUpMs));
     EXPECT_EQ(f.sent.last().bytes, f.link->buildLinkReply());
     EXPECT_EQ(f.sent.last().host, player);
 }
@@ -405,7 +406,7 @@ TEST(CDJProDJLinkTest, ClaimSequenceOnTheQueueAndStopDuringIt)
         return link->start();
     });
     ASSERT_FALSE(error) << error->description().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.sync([&] { return link->timerCount() == 4; }); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.sync([&] { return link->timerCount() == 4; }); }, jukora::test::kGiveUpMs));
     {
         QMutexLocker locker(&mutex);
         // 6 claim starts and 72 claim numbers, then the final claim with D + 1.

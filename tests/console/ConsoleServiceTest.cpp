@@ -13,6 +13,7 @@
 #include "model/LocalizedString.h"
 
 #include "StandInAppStoreTest.h"
+#include "Waits.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -108,7 +109,7 @@ TEST_F(ConsoleServiceTest, DJHandlesGuestRequestsFromTheConsole)
                       .status,
                   201);
     }
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_store->requestStore()->requests().size() == 3; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_store->requestStore()->requests().size() == 3; }, jukora::test::kGiveUpMs));
 
     RequestsView view;
     view.setStore(m_store.get());
@@ -151,13 +152,13 @@ TEST_F(ConsoleServiceTest, ReplyFromTheCompactWindowReachesTheGuest)
                                                      {"deviceId", "device-mia1"}, {"sessionId", "session-mia1"}})
                   .status,
               201);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_store->messageStore()->messages().size() == 1; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_store->messageStore()->messages().size() == 1; }, jukora::test::kGiveUpMs));
     CompactMessagesTab tab;
     tab.setStore(m_store.get());
     const qint64 id = m_store->messageStore()->messages().first().id;
     tab.toggleReply(id);
     tab.sendQuickReply(id, QStringLiteral("Kommt gleich!"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.isSending(id); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.isSending(id); }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(tab.replyError(id).isEmpty()) << tab.replyError(id).toStdString();
     EXPECT_FALSE(tab.showReply(id));
 

@@ -6,6 +6,7 @@
 #include "console/CompactTabs.h"
 #include "console/RequestsView.h"
 #include "model/LocalizedString.h"
+#include "Waits.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -270,7 +271,7 @@ TEST(RequestsView, RowActionsReachTheStoreAndTheDeck)
     // request, and goes once the next action of the request goes through.
     rig.api.failures.insert(7, APIError::unauthorized());
     row.confirm();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !row.errorText().isEmpty(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !row.errorText().isEmpty(); }, jukora::test::kGiveUpMs));
     const QString signInAgain = localizedString(QStringLiteral("request_confirm_failed"), rig.preferences.store())
                                     .arg(localizedString(QStringLiteral("error_session_expired"), rig.preferences.store()));
     EXPECT_EQ(row.errorText(), signInAgain);
@@ -285,7 +286,7 @@ TEST(RequestsView, RowActionsReachTheStoreAndTheDeck)
     QSignalSpy cleared(&compact, &RequestRowActions::errorTextChanged);
     rig.api.failures.remove(7);
     compact.decline();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cleared.count() == 1; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cleared.count() == 1; }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(compact.errorText().isEmpty());
     EXPECT_TRUE(row.errorText().isEmpty());
 

@@ -15,6 +15,7 @@
 #include "platform/StoredPath.h"
 
 #include "TestPreferences.h"
+#include "Waits.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -209,7 +210,7 @@ TEST_F(DJSoftwareManagerTest, RefreshShowsWhatEachProgramHolds)
     EXPECT_EQ(dj.virtualDJBridgeStatus(), (BridgeStatus {BridgeStatus::Kind::connected, QStringLiteral("3 Playlisten")}));
     EXPECT_EQ(dj.rekordboxBridgeStatus().kind, BridgeStatus::Kind::unreachable);
     EXPECT_EQ(dj.playlistStatus(), QStringLiteral("Keine Playlist zugewiesen"));
-    ASSERT_TRUE(QTest::qWaitFor([&dj] { return dj.virtualDJBridgeStatus().detail.endsWith(QStringLiteral("Now Playing")); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&dj] { return dj.virtualDJBridgeStatus().detail.endsWith(QStringLiteral("Now Playing")); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(dj.virtualDJBridgeStatus().detail, QStringLiteral("3 Playlisten · Now Playing"));
 
     m_rekordbox.available = true;

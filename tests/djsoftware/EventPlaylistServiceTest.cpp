@@ -11,6 +11,7 @@
 #include "platform/StoredPath.h"
 
 #include "StandInAppStoreTest.h"
+#include "Waits.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -112,7 +113,7 @@ TEST_F(EventPlaylistServiceTest, ConfirmedRequestsLandInTheEventPlaylist)
                                     {"deviceId", device}, {"sessionId", QStringLiteral("session-") + device}});
     };
     ASSERT_EQ(ask("First Song", "device-aaaa").status, 201);
-    ASSERT_TRUE(QTest::qWaitFor([&store] { return requestNamed(store, QStringLiteral("First Song")).has_value(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&store] { return requestNamed(store, QStringLiteral("First Song")).has_value(); }, jukora::test::kGiveUpMs));
     const MusicRequest first = *requestNamed(store, QStringLiteral("First Song"));
     ASSERT_NE(first.trackId, 0);
     QCoro::waitFor(store.confirmRequest(first));
@@ -127,9 +128,9 @@ TEST_F(EventPlaylistServiceTest, ConfirmedRequestsLandInTheEventPlaylist)
     const QString list = m_virtualDJHome.filePath(QStringLiteral("MyLists/Jukora Summer Party.vdjfolder"));
     EXPECT_EQ(m_dj.djSoftwarePlaylistId(), list);
     ASSERT_EQ(ask("Second Song", "device-bbbb").status, 201);
-    ASSERT_TRUE(QTest::qWaitFor([&store] { return requestNamed(store, QStringLiteral("Second Song")).has_value(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&store] { return requestNamed(store, QStringLiteral("Second Song")).has_value(); }, jukora::test::kGiveUpMs));
     QCoro::waitFor(store.confirmRequest(*requestNamed(store, QStringLiteral("Second Song"))));
-    ASSERT_TRUE(QTest::qWaitFor([&list] { return vdjfiles::readFolder(list).size() == 2; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&list] { return vdjfiles::readFolder(list).size() == 2; }, jukora::test::kGiveUpMs));
     QStringList paths;
     for (const VDJFolderSong &song : vdjfiles::readFolder(list))
         paths.append(song.path);

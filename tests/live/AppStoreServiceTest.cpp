@@ -6,6 +6,7 @@
 #include "StandInAppStoreTest.h"
 
 #include "platform/Log.h"
+#include "Waits.h"
 
 #include <QJsonObject>
 #include <QTest>
@@ -136,7 +137,7 @@ TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
     EXPECT_FALSE(store.connectionError());
     ASSERT_TRUE(store.event());
     EXPECT_EQ(store.event()->eventName, QStringLiteral("Summer Party"));
-    ASSERT_TRUE(QTest::qWaitFor([&capture] { return capture.contains(QStringLiteral("DJ console joined event party-1")); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&capture] { return capture.contains(QStringLiteral("DJ console joined event party-1")); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(store.webSocket()->state(), ConnectionState::connected());
 
     // Nothing confirmed yet.
@@ -144,12 +145,12 @@ TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
 
     // Three guests ask for songs; each arrives live as "new-request".
     ASSERT_EQ(guestRequest(QStringLiteral("First Song"), QStringLiteral("device-aaaa")).status, 201);
-    ASSERT_TRUE(QTest::qWaitFor([&store] { return store.requestStore()->requests().size() == 1; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&store] { return store.requestStore()->requests().size() == 1; }, jukora::test::kGiveUpMs));
     ASSERT_EQ(m_notifier.posted.size(), 1);
     EXPECT_EQ(m_notifier.posted.first().body, QStringLiteral("Guest Artist – First Song"));
     ASSERT_EQ(guestRequest(QStringLiteral("Second Song"), QStringLiteral("device-bbbb")).status, 201);
     ASSERT_EQ(guestRequest(QStringLiteral("Third Song"), QStringLiteral("device-cccc")).status, 201);
-    ASSERT_TRUE(QTest::qWaitFor([&store] { return store.requestStore()->requests().size() == 3; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&store] { return store.requestStore()->requests().size() == 3; }, jukora::test::kGiveUpMs));
     EXPECT_EQ(store.knownRequestIds().size(), 3);
     EXPECT_EQ(m_notifier.posted.size(), 3);
 
@@ -159,7 +160,7 @@ TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
                                                   {{"content", "Play it loud"}, {"guestName", "Mia"},
                                                    {"deviceId", "device-eeee"}, {"sessionId", "session-device-eeee"}});
     ASSERT_EQ(message.status, 201);
-    ASSERT_TRUE(QTest::qWaitFor([&store] { return !store.messageStore()->messages().isEmpty(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&store] { return !store.messageStore()->messages().isEmpty(); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(store.messageStore()->messages().first().sessionId, QStringLiteral("session-device-eeee"));
 
     // Confirm and decline: the status goes to the service and comes back as "requests-updated".
@@ -247,9 +248,9 @@ TEST_F(AppStoreServiceTest, LostEventIsRecreatedAndJoined)
     EXPECT_EQ(store.event()->djName, QStringLiteral("DJ Saved"));
 
     // The live channel joins the event once it exists again, and guests' requests arrive.
-    ASSERT_TRUE(QTest::qWaitFor([&capture] { return capture.contains(QStringLiteral("DJ console joined event party-1")); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&capture] { return capture.contains(QStringLiteral("DJ console joined event party-1")); }, jukora::test::kGiveUpMs));
     ASSERT_EQ(guestRequest(QStringLiteral("Back Again"), QStringLiteral("device-dddd")).status, 201);
-    EXPECT_TRUE(QTest::qWaitFor([&store] { return store.requestStore()->requests().size() == 1; }, 20'000));
+    EXPECT_TRUE(QTest::qWaitFor([&store] { return store.requestStore()->requests().size() == 1; }, jukora::test::kGiveUpMs));
 
     // The re-created event answers to the DJ PIN of the settings.
     const HttpReply pin = m_service.call("POST", QStringLiteral("/api/events/party-1/dj-auth"), {{"pin", "2580"}});
@@ -276,12 +277,12 @@ TEST_F(AppStoreServiceTest, ListsHoldWhatGuestsWroteWhileTheLiveChannelWasDown)
         return capture.lines().filter(QStringLiteral("DJ console joined event party-1")).size();
     };
     QCoro::waitFor(store.connectToEvent());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return joins() == 1; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return joins() == 1; }, jukora::test::kGiveUpMs));
     ASSERT_EQ(guestRequest(QStringLiteral("Before"), QStringLiteral("device-aaaa")).status, 201);
-    ASSERT_TRUE(QTest::qWaitFor([&store] { return store.requestStore()->requests().size() == 1; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&store] { return store.requestStore()->requests().size() == 1; }, jukora::test::kGiveUpMs));
 
     m_service.service().live().closeAll();
-    ASSERT_TRUE(QTest::qWaitFor([&store] { return store.webSocket()->state().is(ConnectionState::Kind::error); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&store] { return store.webSocket()->state().is(ConnectionState::Kind::error); }, jukora::test::kGiveUpMs));
     ASSERT_EQ(guestRequest(QStringLiteral("While Away 1"), QStringLiteral("device-bbbb")).status, 201);
     ASSERT_EQ(guestRequest(QStringLiteral("While Away 2"), QStringLiteral("device-cccc")).status, 201);
     ASSERT_EQ(m_service
@@ -292,7 +293,7 @@ TEST_F(AppStoreServiceTest, ListsHoldWhatGuestsWroteWhileTheLiveChannelWasDown)
               2);
 
     clock->advance(WebSocketManager::reconnectDelay(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return joins() == 2; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return joins() == 2; }, jukora::test::kGiveUpMs));
     const auto titles = [&store] {
         QStringList out;
         for (const MusicRequest &request : store.requestStore()->requests())
@@ -301,7 +302,7 @@ TEST_F(AppStoreServiceTest, ListsHoldWhatGuestsWroteWhileTheLiveChannelWasDown)
         return out;
     };
     const QStringList expected {"Before", "While Away 1", "While Away 2"};
-    EXPECT_TRUE(QTest::qWaitFor([&] { return titles() == expected; }, 20'000)) << titles().join(", ").toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return titles() == expected; }, jukora::test::kGiveUpMs)) << titles().join(", ").toStdString();
     const auto hasMessage = [&store] {
         for (const GuestMessage &message : store.messageStore()->messages()) {
             if (message.content == QStringLiteral("Are you still there?"))

@@ -2,6 +2,7 @@
 #include "ManualScheduler.h"
 
 #include "live/WebSocketManager.h"
+#include "Waits.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -176,7 +177,7 @@ TEST_F(WebSocketManagerTest, HandsEachEventToItsSignal)
     };
     for (const char *frame : frames)
         server.send(QString::fromUtf8(frame));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.contains(QStringLiteral("ad-hide")); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.contains(QStringLiteral("ad-hide")); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(seen, (QStringList {"requests-updated", "new-request", "new-message", "guest-count", "now-playing",
                                   "preferences-updated", "contest-updated", "contest-winner", "contest-entry",
                                   "ad-show", "ad-hide"}));
@@ -259,7 +260,7 @@ TEST_F(WebSocketManagerTest, TheJoinWaitsForTheTokenAndIsDroppedWhenItsConnectio
     server.send(kOpenPacket);
     ASSERT_EQ(server.nextFrame(), u"40");
     server.send(QStringLiteral("40"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.asked == 1; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.asked == 1; }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(manager.state().is(Kind::connected));
     held.release(QStringLiteral("renewed"));
     EXPECT_EQ(server.nextFrame(), joinFrame(QStringLiteral("event-1"), QStringLiteral("renewed")));
@@ -267,14 +268,14 @@ TEST_F(WebSocketManagerTest, TheJoinWaitsForTheTokenAndIsDroppedWhenItsConnectio
     // The next namespace acknowledgement waits again; meanwhile the channel
     // moves to another event. The late answer joins nothing anywhere.
     server.send(QStringLiteral("40"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.asked == 2; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.asked == 2; }, jukora::test::kGiveUpMs));
     manager.open(server.baseUrl(), QStringLiteral("event-2"));
     ASSERT_TRUE(server.waitForClients(2));
     held.release(QStringLiteral("stale"));
     server.send(kOpenPacket);
     ASSERT_EQ(server.nextFrame(), u"40");
     server.send(QStringLiteral("40"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.asked == 3; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.asked == 3; }, jukora::test::kGiveUpMs));
     held.release(QStringLiteral("third"));
     EXPECT_EQ(server.nextFrame(), joinFrame(QStringLiteral("event-2"), QStringLiteral("third")));
     for (const QString &frame : server.receivedFrames())

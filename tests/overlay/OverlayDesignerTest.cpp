@@ -7,6 +7,7 @@
 #include "overlay/OverlayServer.h"
 #include "overlay/OverlayView.h"
 #include "model/LocalizedString.h"
+#include "Waits.h"
 
 #include <QFile>
 #include <QQuickItem>
@@ -272,7 +273,7 @@ TEST(OverlayPreview, TestButtonsReachThePreviewOnlyAutoPreviewAlsoThePages)
     page.connectToHost(QStringLiteral("127.0.0.1"), d.server.listeningPort());
     ASSERT_TRUE(page.waitForConnected(3000));
     page.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nSec-WebSocket-Key: abc==\r\n\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.server.connectedClients() == 1; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.server.connectedClients() == 1; }, jukora::test::kGiveUpMs));
     QTest::qWait(100);
     page.readAll();
 
@@ -294,7 +295,7 @@ TEST(OverlayPreview, TestButtonsReachThePreviewOnlyAutoPreviewAlsoThePages)
     EXPECT_FALSE(pane.autoPreview());
     ASSERT_EQ(scripts.count(), 1);
     EXPECT_TRUE(scripts.at(0).at(0).toString().contains(QStringLiteral("\"guestCount\":42")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.bytesAvailable() > 0; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.bytesAvailable() > 0; }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(page.readAll().contains("\"guestCount\":42"));
 
     // With broadcasts on, the first cycle's message goes out (in the interface

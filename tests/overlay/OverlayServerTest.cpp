@@ -4,6 +4,7 @@
 #include "overlay/OverlayServer.h"
 #include "platform/Log.h"
 #include "SilentPeer.h"
+#include "Waits.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -285,7 +286,7 @@ TEST_F(OverlayServerTest, PingIsAnsweredAndCloseIsAnsweredAndEndsThePage)
     client->write(clientFrame(0x88, QByteArray("\x03\xE8", 2)));
     EXPECT_EQ(client->take(4), QByteArray("\x88\x02\x03\xE8", 4));
     EXPECT_TRUE(client->waitClosed());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() == 0; }, 20'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() == 0; }, jukora::test::kGiveUpMs));
 }
 
 TEST_F(OverlayServerTest, BrokenFramesCloseThatPageOnly)
@@ -316,7 +317,7 @@ TEST_F(OverlayServerTest, BrokenFramesCloseThatPageOnly)
         EXPECT_EQ(close, QByteArray("\x88\x02", 2) + char(c.code >> 8) + char(c.code & 0xFF)) << c.what;
         EXPECT_TRUE(client->waitClosed()) << c.what;
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() == 1; }, 20'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() == 1; }, jukora::test::kGiveUpMs));
     OverlayEvent e;
     e.type = OverlayEventType::guestCount;
     e.guestCount = 3;
@@ -425,14 +426,14 @@ TEST_F(OverlayServerTest, RepliesAndPagesThatAreNotTakenAreDroppedWithinTheirLim
     }, 20'000));
     // The page is held once, plus a slice per socket.
     EXPECT_LT(m_server.unsentBytes(), 4'100'000 + 24 * OverlayServer::kSocketSliceBytes);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.openConnections() == 0; }, 20'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.openConnections() == 0; }, jukora::test::kGiveUpMs));
     EXPECT_EQ(m_server.unsentBytes(), 0);
 
     // A page that never reads answers no ping; one that answers stays.
     test::SilentPeer quiet(m_port);
     quiet.send(upgradeRequest(m_port));
     auto answering = page();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() == 2; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() == 2; }, jukora::test::kGiveUpMs));
     QElapsedTimer clock;
     clock.start();
     int pings = 0;
@@ -443,7 +444,7 @@ TEST_F(OverlayServerTest, RepliesAndPagesThatAreNotTakenAreDroppedWithinTheirLim
         ++pings;
     }
     EXPECT_GT(pings, 3);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() == 1; }, 20'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() == 1; }, jukora::test::kGiveUpMs));
     OverlayEvent e;
     e.type = OverlayEventType::guestCount;
     e.guestCount = 9;
@@ -507,7 +508,7 @@ TEST_F(OverlayServerTest, PagesServedToPeersThatDoNotReadStayWithinTheBudget)
     // A third configuration's page would take the total past the budget.
     m_server.setOverlayConfig(configWithLogo(3'000'000, QStringLiteral("Sponsor 2")));
     silent.push_back(std::make_unique<test::SilentPeer>(m_port));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.openConnections() == qsizetype(silent.size()); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.openConnections() == qsizetype(silent.size()); }, jukora::test::kGiveUpMs));
     silent.back()->send(get);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         flushed();
@@ -531,22 +532,22 @@ TEST_F(OverlayServerTest, AtTheCapANewcomerOfAnotherAddressTakesAPlaceOfTheAddre
     // Each is let in before the next connects: the listen queue is shorter.
     for (int i = 0; i < OverlayServer::kMaxConnections; ++i) {
         crowd.push_back(fromCrowd());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.openConnections() == i + 1; }, 20'000)) << i;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.openConnections() == i + 1; }, jukora::test::kGiveUpMs)) << i;
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() == OverlayServer::kMaxConnections; }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() == OverlayServer::kMaxConnections; }, jukora::test::kGiveUpMs));
     const auto closed = [&] {
         return std::count_if(crowd.begin(), crowd.end(), [](const auto &socket) {
             return socket->state() == QAbstractSocket::UnconnectedState;
         });
     };
     crowd.push_back(fromCrowd());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return closed() == 1; }, 20'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed() == 1; }, jukora::test::kGiveUpMs));
     EXPECT_EQ(crowd.back()->state(), QAbstractSocket::UnconnectedState);
 
     RawClient streaming(m_port); // from 127.0.0.1
     streaming.write(upgradeRequest(m_port));
     EXPECT_TRUE(streaming.read(12).startsWith("HTTP/1.1 101")) << streaming.data().left(60).toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return closed() == 2; }, 20'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed() == 2; }, jukora::test::kGiveUpMs));
     EXPECT_EQ(m_server.openConnections(), OverlayServer::kMaxConnections);
     EXPECT_EQ(m_server.connectedClients(), OverlayServer::kMaxConnections);
 }

@@ -9,6 +9,7 @@
 #include "overlay/OverlayServer.h"
 #include "overlay/OverlayView.h"
 #include "WebViewTestMain.h"
+#include "Waits.h"
 
 #include <QFile>
 #include <QQmlComponent>
@@ -99,7 +100,7 @@ TEST(OverlayPreviewWeb, ADraggedWidgetReportsItsPlaceOverTheWebChannel)
                          "    p.positionUpdate({widget: 'w-nowplaying', x: 12.5, y: 87.5});\n"
                          "});\n})();\n");
     emit pane->scriptRequested(probe);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.config().nowPlayingCustomX == 12.5; }, 20'000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.config().nowPlayingCustomX == 12.5; }, jukora::test::kGiveUpMs))
         << "the page's channel object reaches more than the drag report";
 }
 

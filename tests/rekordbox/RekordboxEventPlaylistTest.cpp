@@ -17,6 +17,7 @@
 
 #include "StandInService.h"
 #include "TestPreferences.h"
+#include "Waits.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -119,15 +120,15 @@ TEST(RekordboxEventPlaylistTest, ConfirmedRequestsLandInTheRekordboxPlaylist)
                                   {"deviceId", device}, {"sessionId", QStringLiteral("session-") + device}});
     };
     ASSERT_EQ(ask("Track 7", "Artist 2", "device-aaaa").status, 201);
-    ASSERT_TRUE(QTest::qWaitFor([&store] { return requestTitled(store, QStringLiteral("Track 7")).has_value(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&store] { return requestTitled(store, QStringLiteral("Track 7")).has_value(); }, jukora::test::kGiveUpMs));
     QCoro::waitFor(store.confirmRequest(*requestTitled(store, QStringLiteral("Track 7"))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.playlistContent(playlistId) == QStringList {"1007"}; }, 20'000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.playlistContent(playlistId) == QStringList {"1007"}; }, jukora::test::kGiveUpMs))
         << fixture.playlistContent(playlistId).join(u',').toStdString() << dj.lastError().value_or(QString()).toStdString();
 
     ASSERT_EQ(ask("Track 5", "Artist 5", "device-bbbb").status, 201);
-    ASSERT_TRUE(QTest::qWaitFor([&store] { return requestTitled(store, QStringLiteral("Track 5")).has_value(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&store] { return requestTitled(store, QStringLiteral("Track 5")).has_value(); }, jukora::test::kGiveUpMs));
     QCoro::waitFor(store.confirmRequest(*requestTitled(store, QStringLiteral("Track 5"))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.playlistContent(playlistId).size() == 2; }, 20'000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.playlistContent(playlistId).size() == 2; }, jukora::test::kGiveUpMs))
         << dj.lastError().value_or(QString()).toStdString();
     QStringList content = fixture.playlistContent(playlistId);
     content.sort();

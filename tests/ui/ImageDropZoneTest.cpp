@@ -237,7 +237,7 @@ TEST(ImageDropZone, RemotePreviewStopsPastTwentyMegabytes)
         ASSERT_TRUE(finished.wait(jukora::test::kGiveUpMs));
         EXPECT_EQ(zone.hasRemoteImage(), c.shown);
         if (!c.shown)
-            EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedByClient == 1; }, 20'000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedByClient == 1; }, jukora::test::kGiveUpMs));
     }
 }
 
@@ -300,11 +300,11 @@ TEST(ImageDropZone, DestroyedMidFetchAbortsTheRequestAndWritesNothing)
                         &ImageDropZone::imageDataChanged, &ImageDropZone::previewImageChanged})
         QObject::connect(zone, signal, &listener, [&] { ++heardFromZone; });
     zone->setExistingUrl(server.url("/logo.png"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests == 1; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests == 1; }, jukora::test::kGiveUpMs));
 
     delete zone;
     EXPECT_EQ(outcome, QNetworkReply::OperationCanceledError);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedByClient == 1; }, 20'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedByClient == 1; }, jukora::test::kGiveUpMs));
     QTest::qWait(50);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(heardFromZone, 0);

@@ -6,6 +6,7 @@
 #include "common/QmlTestHelper.h"
 #include "common/TestPreferences.h"
 #include "model/LocalizedString.h"
+#include "Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -248,7 +249,7 @@ TEST(SaveFileDialog, ATypedNameSurvivesAFolderChangeAndBecomesTheFile)
 
     // Another folder, as a click on the path bar chooses it: the name stays.
     dialog->setProperty("currentFolder", QUrl::fromLocalFile(home.path()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nameField->property("text").toString() == QStringLiteral("Poster #1.png"); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nameField->property("text").toString() == QStringLiteral("Poster #1.png"); }, jukora::test::kGiveUpMs))
         << nameField->property("text").toString().toStdString();
 
     // A typed name without extension, then Save.

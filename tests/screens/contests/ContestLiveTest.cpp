@@ -8,6 +8,7 @@
 
 #include "live/AppStore.h"
 #include "platform/Log.h"
+#include "Waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
@@ -75,11 +76,11 @@ TEST_F(ContestLiveTest, GuestEntriesCountInTheirOwnRowOverTheLiveChannel)
 
     log::Capture capture;
     QCoro::waitFor(store.connectToEvent());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return capture.contains(QStringLiteral("DJ console joined event contests-live")); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capture.contains(QStringLiteral("DJ console joined event contests-live")); }, jukora::test::kGiveUpMs));
 
     // Started elsewhere (the web console): the list learns it live.
     ASSERT_EQ(m_service.call("PATCH", QStringLiteral("/api/dj/contests/%1/activate").arg(id), {}, m_token).status / 100, 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return contests.activeContestId() == id; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return contests.activeContestId() == id; }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(contests.find(id)->isActive);
 
     QAbstractItemModelTester tester(contests.listModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -87,9 +88,9 @@ TEST_F(ContestLiveTest, GuestEntriesCountInTheirOwnRowOverTheLiveChannel)
     QSignalSpy reset(contests.listModel(), &QAbstractItemModel::modelReset);
     QSignalSpy inserted(contests.listModel(), &QAbstractItemModel::rowsInserted);
     enter(id, QStringLiteral("Anna"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return contests.find(id)->participationCount == 1; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return contests.find(id)->participationCount == 1; }, jukora::test::kGiveUpMs));
     enter(id, QStringLiteral("Ben"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return contests.find(id)->participationCount == 2; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return contests.find(id)->participationCount == 2; }, jukora::test::kGiveUpMs));
 
     ASSERT_EQ(changed.count(), 2);
     for (const QList<QVariant> &signal : changed) {

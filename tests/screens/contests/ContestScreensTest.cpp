@@ -6,6 +6,7 @@
 
 #include "screens/contests/ContestScreens.h"
 #include "webservice/ServerTarget.h"
+#include "Waits.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -143,7 +144,7 @@ TEST_F(ContestScreensTest, CreateSendsTheKeysOfTheFormAndSelectsTheContest)
         }
         QSignalSpy closed(&sheet, &ContestCreateSheet::closeRequested);
         sheet.createContest();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.isCreating(); }, 10000)) << k.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.isCreating(); }, jukora::test::kGiveUpMs)) << k.name;
         ASSERT_EQ(closed.count(), 1) << k.name << ": " << sheet.errorMessage().toStdString();
         const auto sent = journal("POST", QStringLiteral("/api/dj/contests"));
         ASSERT_EQ(sent.size(), 1) << k.name;
@@ -172,7 +173,7 @@ TEST_F(ContestScreensTest, CreateFailureShowsTheRefusalAndAClosedSheetStillLists
     sheet->m_title = QStringLiteral("Quiz");
     sheet->m_prize = QStringLiteral("Shot");
     sheet->createContest();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isCreating(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isCreating(); }, jukora::test::kGiveUpMs));
     // The refusal in the interface language; the service's own words go to the log.
     EXPECT_EQ(sheet->errorMessage(), QStringLiteral("Der Server hat abgelehnt (Fehler 400).")) << sheet->errorMessage().toStdString();
     EXPECT_TRUE(m_contests->contests().isEmpty());
@@ -183,7 +184,7 @@ TEST_F(ContestScreensTest, CreateFailureShowsTheRefusalAndAClosedSheetStillLists
     sheet->createContest();
     EXPECT_TRUE(sheet->errorMessage().isEmpty());
     sheet.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_contests->contests().size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_contests->contests().size() == 1; }, jukora::test::kGiveUpMs));
     EXPECT_EQ(view.selectedContestId(), m_contests->contests().first().id);
 }
 
@@ -214,7 +215,7 @@ TEST_F(ContestScreensTest, ScreenListStatesRenameAndDelete)
     view.setRenameText(QStringLiteral(" \tNeu\t "));
     view.saveRename();
     EXPECT_TRUE(view.renamingContestId().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_contests->find(a)->title == QLatin1String("Neu"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_contests->find(a)->title == QLatin1String("Neu"); }, jukora::test::kGiveUpMs));
     m_service.service().journal().clear();
     view.startRename(a);
     view.setRenameText(QStringLiteral("   "));
@@ -229,7 +230,7 @@ TEST_F(ContestScreensTest, ScreenListStatesRenameAndDelete)
     EXPECT_TRUE(view.canDelete(a));
     view.setSelectedContestId(a);
     view.remove(a);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.selectedContestId().isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.selectedContestId().isEmpty(); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(ids(), QStringList({b}));
 }
 
@@ -251,7 +252,7 @@ TEST_F(ContestScreensTest, DrawOutlivesTheDetailAndAnnouncingWithoutEventShowsWh
     ASSERT_TRUE(gone->canDraw());
     gone->drawWinner();
     gone.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_contests->find(id)->winner.has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_contests->find(id)->winner.has_value(); }, jukora::test::kGiveUpMs));
 
     ContestDetailView detail;
     detail.setService(m_contests.get());
@@ -261,7 +262,7 @@ TEST_F(ContestScreensTest, DrawOutlivesTheDetailAndAnnouncingWithoutEventShowsWh
     const QString winner = detail.displayedWinner()->guestName;
 
     detail.drawWinner(); // someone else this time
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isDrawing(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isDrawing(); }, jukora::test::kGiveUpMs));
     ASSERT_TRUE(detail.displayedWinner().has_value()) << detail.errorMessage().toStdString();
     EXPECT_NE(detail.displayedWinner()->guestName, winner);
     EXPECT_EQ(m_contests->find(id)->winner->guestName, detail.displayedWinner()->guestName);
@@ -269,7 +270,7 @@ TEST_F(ContestScreensTest, DrawOutlivesTheDetailAndAnnouncingWithoutEventShowsWh
     // Without an active event nothing can be sent, and the DJ reads why.
     detail.setEventId(QString());
     detail.announceWinner();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.errorMessage().isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.errorMessage().isEmpty(); }, jukora::test::kGiveUpMs));
     detail.setErrorMessage(QString());
     m_service.service().journal().clear();
     detail.setEventId(eventId());
@@ -277,7 +278,7 @@ TEST_F(ContestScreensTest, DrawOutlivesTheDetailAndAnnouncingWithoutEventShowsWh
     detail.announceWinner();
     EXPECT_TRUE(detail.isAnnouncing());
     detail.announceWinner();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isAnnouncing(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isAnnouncing(); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(journal("POST", QStringLiteral("/broadcast")).size(), 1);
     EXPECT_TRUE(detail.errorMessage().isEmpty());
     EXPECT_EQ(detail.notice(), detail.text(QStringLiteral("contest_winner_announced")));
@@ -287,7 +288,7 @@ TEST_F(ContestScreensTest, DrawOutlivesTheDetailAndAnnouncingWithoutEventShowsWh
 
     // A new round moves the winner to the history and clears the card.
     detail.runNewRound();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isResetting(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isResetting(); }, jukora::test::kGiveUpMs));
     EXPECT_FALSE(detail.displayedWinner().has_value());
     EXPECT_EQ(m_contests->find(id)->winnersHistory->size(), 1);
     EXPECT_EQ(m_contests->find(id)->participationCount, 0);
@@ -332,14 +333,14 @@ TEST_F(ContestScreensTest, TheWinnerCardFollowsTheServiceAndLateDrawsTheirRound)
         detail.setHost(&view);
         detail.setContestId(id);
         detail.drawWinner();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isDrawing(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isDrawing(); }, jukora::test::kGiveUpMs));
         ASSERT_TRUE(detail.displayedWinner().has_value()) << detail.errorMessage().toStdString();
         EXPECT_FALSE(detail.winnerMap().value("redeemed").toBool());
         ASSERT_EQ(redeemWin(detail.winnerMap().value("verifyUrl").toString(), QStringLiteral("2580")), 200);
         detail.refreshWinnerStatus();
         EXPECT_TRUE(QTest::qWaitFor([&] { return detail.winnerMap().value("redeemed").toBool(); }, 5000));
         detail.runNewRound();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isResetting(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isResetting(); }, jukora::test::kGiveUpMs));
         enter(id, QStringLiteral("Cleo"));
         enter(id, QStringLiteral("Dan"));
         QCoro::waitFor(view.load());
@@ -360,7 +361,7 @@ TEST_F(ContestScreensTest, TheWinnerCardFollowsTheServiceAndLateDrawsTheirRound)
         {"start a new round",
          [](auto &detail) {
              detail->runNewRound();
-             ASSERT_TRUE(QTest::qWaitFor([&] { return !detail->isResetting(); }, 10000));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return !detail->isResetting(); }, jukora::test::kGiveUpMs));
              ASSERT_TRUE(detail->errorMessage().isEmpty()) << detail->errorMessage().toStdString();
              EXPECT_FALSE(detail->displayedWinner().has_value());
          },
@@ -379,7 +380,7 @@ TEST_F(ContestScreensTest, TheWinnerCardFollowsTheServiceAndLateDrawsTheirRound)
         detail->setContestId(id);
         relay.holdMatching("/draw ");
         detail->drawWinner();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, jukora::test::kGiveUpMs));
         k.meanwhile(detail);
         relay.release();
         // The draw ends with its reload of the list; a screen left meanwhile
@@ -424,7 +425,7 @@ TEST_F(ContestScreensTest, StartStopSwitchSendsOneRequestAndFollowsTheReply)
 
     detail.toggleActive(true);
     EXPECT_TRUE(detail.isToggling());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isToggling(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isToggling(); }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(detail.errorMessage().isEmpty()) << detail.errorMessage().toStdString();
     const auto started = journal("PATCH", QStringLiteral("/activate"));
     ASSERT_EQ(started.size(), 1);
@@ -442,7 +443,7 @@ TEST_F(ContestScreensTest, StartStopSwitchSendsOneRequestAndFollowsTheReply)
     const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
     relay.hold();
     detail.toggleActive(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, jukora::test::kGiveUpMs));
     detail.toggleActive(true);
     detail.toggleActive(false);
     QTest::qWait(50);
@@ -451,7 +452,7 @@ TEST_F(ContestScreensTest, StartStopSwitchSendsOneRequestAndFollowsTheReply)
     EXPECT_TRUE(detail.isToggling());
     EXPECT_TRUE(m_contests->find(id)->isActive); // nothing changes before the reply
     relay.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isToggling(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isToggling(); }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(detail.errorMessage().isEmpty()) << detail.errorMessage().toStdString();
     EXPECT_FALSE(m_contests->find(id)->isActive);
     EXPECT_FALSE(m_contests->find(running)->isActive);
@@ -462,7 +463,7 @@ TEST_F(ContestScreensTest, StartStopSwitchSendsOneRequestAndFollowsTheReply)
     // the contest stopped.
     ASSERT_EQ(m_service.call("DELETE", QStringLiteral("/api/dj/contests/%1").arg(id), {}, m_token).status / 100, 2);
     detail.toggleActive(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isToggling(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isToggling(); }, jukora::test::kGiveUpMs));
     EXPECT_FALSE(detail.errorMessage().isEmpty());
     ASSERT_TRUE(m_contests->find(id));
     EXPECT_FALSE(m_contests->find(id)->isActive);
@@ -485,13 +486,13 @@ TEST_F(ContestScreensTest, BestMessageIsPickedByHand)
     EXPECT_EQ(ben.value("content").toString(), QStringLiteral("Noch ein Lied"));
     EXPECT_EQ(ben.value("ticketText").toString(), systemLocalizedString(QStringLiteral("# %lld")).replace(QLatin1String("%lld"), QStringLiteral("2")));
     detail.pickWinner(ben.value("id").toString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isDrawing(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isDrawing(); }, jukora::test::kGiveUpMs));
     ASSERT_TRUE(detail.displayedWinner().has_value()) << detail.errorMessage().toStdString();
     EXPECT_EQ(detail.displayedWinner()->guestName, QStringLiteral("Ben"));
     EXPECT_EQ(detail.winnerMap().value("redeemed").toBool(), false);
 
     detail.pickWinner(QStringLiteral("no-such-entry"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isDrawing(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isDrawing(); }, jukora::test::kGiveUpMs));
     EXPECT_FALSE(detail.errorMessage().isEmpty());
     EXPECT_EQ(detail.displayedWinner()->guestName, QStringLiteral("Ben"));
 }

@@ -6,6 +6,7 @@
 #include "QmlTestHelper.h"
 
 #include "screens/contests/ContestScreens.h"
+#include "Waits.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -77,7 +78,7 @@ TEST_F(ContestsQml, ListDetailSheetAndEditorLoadWithoutWarnings)
     window.show();
     auto *view = findModel<ContestView>(load.object());
     ASSERT_TRUE(view);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_contests->contests().size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_contests->contests().size() == 2; }, jukora::test::kGiveUpMs));
     load.settle(100);
     EXPECT_FALSE(view->hasSelectedContest()); // nothing is selected by itself
     saveShot(window, "contest-list");
@@ -141,7 +142,7 @@ TEST_F(ContestsQml, ASaveAfterSwitchingContestsStoresOnlyTheShownContestsDesign)
     window.show();
     auto *view = findModel<ContestView>(load.object());
     ASSERT_TRUE(view);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_contests->contests().size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_contests->contests().size() == 2; }, jukora::test::kGiveUpMs));
 
     // The first contest's design, edited and left unsaved.
     view->setSelectedContestId(first);
@@ -173,7 +174,7 @@ TEST_F(ContestsQml, ASaveAfterSwitchingContestsStoresOnlyTheShownContestsDesign)
     ContestDesign secondDesign;
     secondDesign.fontPreset = AdFontPreset::neon;
     detail->saveEditedDesign();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail->isSavingDesign(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail->isSavingDesign(); }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(detail->errorMessage().isEmpty()) << detail->errorMessage().toStdString();
     EXPECT_FALSE(detail->showDesignEditor());
 
@@ -213,7 +214,7 @@ TEST_F(ContestsQml, ListAndDetailSpeakTheInterfaceLanguage)
     window.show();
     auto *view = findModel<ContestView>(load.object());
     ASSERT_TRUE(view);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_contests->contests().size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_contests->contests().size() == 1; }, jukora::test::kGiveUpMs));
     ASSERT_TRUE(QCoro::waitFor(m_contests->drawWinner(id, std::nullopt)).ok());
     view->setSelectedContestId(id);
     auto *root = qobject_cast<QQuickItem *>(load.object());

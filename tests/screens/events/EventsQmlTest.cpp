@@ -4,6 +4,7 @@
 #include "EventsFakes.h"
 
 #include "QmlTestHelper.h"
+#include "Waits.h"
 
 #include <QFile>
 #include <QPointer>
@@ -356,7 +357,7 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
     };
     const auto expectRows = [&](const char *visit, int rows) {
         SCOPED_TRACE(visit);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model() != nullptr; }, 20'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model() != nullptr; }, jukora::test::kGiveUpMs));
         model()->setApi(&api);
         QQuickItem *list = screen()->findChild<QQuickItem *>(QStringLiteral("eventList"));
         QString fault;

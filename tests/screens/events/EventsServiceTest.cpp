@@ -6,6 +6,7 @@
 #include "model/IsoDateTime.h"
 
 #include "StandInAppStoreTest.h"
+#include "Waits.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -77,7 +78,7 @@ protected:
 
     void waitIdle()
     {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_view->isConnecting(); }, 15000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_view->isConnecting(); }, jukora::test::kGiveUpMs));
         QTest::qWait(50);
     }
 
@@ -155,7 +156,7 @@ for p in m.get_payload():
     EXPECT_TRUE(prefs.value("bannerUrl").toString().contains(QStringLiteral("/uploads/")));
 
     // The service lists it with its start.
-    ASSERT_TRUE(QTest::qWaitFor([&view] { return view.savedEvents().size() == 1; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&view] { return view.savedEvents().size() == 1; }, jukora::test::kGiveUpMs));
     EXPECT_EQ(view.savedEvents().first().startsAt, std::optional<QString>(QStringLiteral("2030-05-01T20:00:00Z")));
     EXPECT_EQ(view.savedEvents().first().djName, QStringLiteral("DJ Profile"));
 

@@ -9,6 +9,7 @@
 #include "AppleMusicMatchView.h"
 #include "MatchImportApi.h"
 #include "SpotifyMatchView.h"
+#include "Waits.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,7 +60,7 @@ protected:
     {
         view.setStore(m_app.store.get());
         choose(playlist);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isLoading(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isLoading(); }, jukora::test::kGiveUpMs));
         ASSERT_EQ(view.results()->confirmedCount(), playlist == QLatin1String("club") ? 2 : 0);
         m_service.service().journal().clear();
     }
@@ -184,7 +185,7 @@ TEST_F(MatchImportServiceTest, AnImportLeftForAnotherPlaylistFinishesWithoutTaki
     ASSERT_TRUE(view.isImporting());
     view.leavePlaylist();
     view.choosePlaylist(QStringLiteral("after"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isImporting() && !view.isLoading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isImporting() && !view.isLoading(); }, jukora::test::kGiveUpMs));
 
     // The import ran to its end for the playlist it started with ...
     const QJsonObject created = firstBody("POST", QStringLiteral("/api/playlists"));

@@ -11,6 +11,7 @@
 #include "StandInAppStoreTest.h"
 
 #include "model/SavedEvent.h"
+#include "Waits.h"
 
 #include <QBuffer>
 #include <QLinearGradient>
@@ -123,7 +124,7 @@ TEST_F(MediaHubServiceTest, EveryDesignerShowsTheBannerFromTheService)
         auto *designer = screen->property("model").value<MediaDesigner *>();
         ASSERT_TRUE(designer);
         EXPECT_TRUE(designer->eventHasBanner());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return designer->hasBannerImage(); }, 20000)) << designer->statusText().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return designer->hasBannerImage(); }, jukora::test::kGiveUpMs)) << designer->statusText().toStdString();
         EXPECT_EQ(designer->bannerImage().size(), QSize(1200, 400));
         EXPECT_EQ(designer->bannerImage().pixelColor(0, 200).name(), QStringLiteral("#ff2d95"));
         EXPECT_TRUE(designer->hasQRImage());

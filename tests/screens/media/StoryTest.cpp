@@ -16,6 +16,7 @@
 #include "model/SavedEvent.h"
 #include "platform/QRCodeImage.h"
 #include "ui/SaveFile.h"
+#include "Waits.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -408,7 +409,7 @@ TEST(StoryExport, LongerStoriesHaveEveryFrameAndTheirStreams)
         view.set(QStringLiteral("duration"), row.seconds);
         if (row.music) {
             ASSERT_TRUE(view.setMusicFile(QUrl::fromLocalFile(*tone)));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return view.musicTrackDuration() > 0; }, 30000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view.musicTrackDuration() > 0; }, jukora::test::kGiveUpMs));
         }
         ASSERT_TRUE(rig.exportAndWait());
         ASSERT_TRUE(view.hasFinishedVideo()) << view.statusText().toStdString();
@@ -444,7 +445,7 @@ TEST(StoryExport, MusicFromTheChosenSecondCutAtTheVideosLength)
     view.set(QStringLiteral("duration"), 2.0);
     ASSERT_TRUE(view.setMusicFile(QUrl::fromLocalFile(tone)));
     EXPECT_FALSE(view.setMusicFile(QUrl::fromLocalFile(dir.filePath(QStringLiteral("song.ogg")))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.musicTrackDuration() > 0; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.musicTrackDuration() > 0; }, jukora::test::kGiveUpMs));
     EXPECT_NEAR(view.musicTrackDuration(), 12, 0.05);
     EXPECT_EQ(view.waveformSamples().size(), 150);
     view.setMusicStartTime(5);
@@ -505,7 +506,7 @@ TEST(StoryExport, FailuresEndTheExportAndKeepWhatExists)
     const QString videoOnly = dir.filePath(QStringLiteral("video-only.m4a"));
     ASSERT_TRUE(QFile::copy(view.finishedVideoPath(), videoOnly));
     ASSERT_TRUE(view.setMusicFile(QUrl::fromLocalFile(videoOnly)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.musicTrackDuration() > 0; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.musicTrackDuration() > 0; }, jukora::test::kGiveUpMs));
     ASSERT_TRUE(rig.exportAndWait(120000));
     ASSERT_TRUE(view.hasFinishedVideo());
     EXPECT_TRUE(QFileInfo(view.finishedVideoPath()).fileName().startsWith(QStringLiteral("jk-anim-")));
@@ -718,7 +719,7 @@ TEST(StoryPreview, PlaysFromTheStartAndEachTimerStopsOnlyItsOwnPreview)
     view.togglePreview(); // no music: nothing happens
     EXPECT_FALSE(view.isPlayingPreview());
     ASSERT_TRUE(view.setMusicFile(QUrl::fromLocalFile(*tone)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.musicTrackDuration() > 0; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.musicTrackDuration() > 0; }, jukora::test::kGiveUpMs));
     view.setMusicStartTime(1.5);
 
     using std::chrono::seconds;
@@ -823,7 +824,7 @@ TEST(StoryExport, LeavesNoTemporaryFilesWhenCancelledOrItsScreenGoes)
         view.set(QStringLiteral("format"), QStringLiteral("1.91:1"));
         view.set(QStringLiteral("duration"), 1.0);
         ASSERT_TRUE(view.setMusicFile(QUrl::fromLocalFile(*tone)));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view.musicTrackDuration() > 0; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.musicTrackDuration() > 0; }, jukora::test::kGiveUpMs));
         std::atomic<bool> mixing = false;
         view.exportVideo();
         // The mix is held back a moment so that the screen goes while it runs.

@@ -7,6 +7,7 @@
 #include "messages/ConversationDetailPanel.h"
 #include "messages/MessagesView.h"
 #include "moderation/ModerationView.h"
+#include "Waits.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -117,7 +118,7 @@ TEST(MessagesQml, ModerationTabsAndAddBanSheetLoadWithoutWarnings)
     showInWindow(load, window);
     auto *view = load.object()->property("model").value<moderation::ModerationView *>();
     ASSERT_TRUE(view);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, jukora::test::kGiveUpMs));
     for (int tab : {1, 2, 0}) {
         view->setSelectedTab(tab);
         load.settle(100);

@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 
 #include "webservice/ServerTarget.h"
+#include "Waits.h"
 
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -85,7 +86,7 @@ TEST_F(MessagesServiceTest, ReplyShowsAtOnceAndOnceMoreWhenRepeated)
     panel.sendReply(panel.replyText());
     EXPECT_TRUE(panel.isSending());
     panel.sendReply(QStringLiteral("Danke!")); // Return during the send: no second one
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isSending(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isSending(); }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(panel.replyText().isEmpty());
     EXPECT_EQ(journal("POST", QStringLiteral("/reply")).size(), 1);
     EXPECT_EQ(panel.chat()->count(), 2);
@@ -95,7 +96,7 @@ TEST_F(MessagesServiceTest, ReplyShowsAtOnceAndOnceMoreWhenRepeated)
 
     // The same text again shows at once, although an equal reply is on the server.
     panel.sendReply(QStringLiteral("  Danke!\n"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isSending(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isSending(); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(panel.chat()->count(), 3);
     const QJsonObject body = bodyOf(journal("POST", QStringLiteral("/reply")).last());
     EXPECT_EQ(body.value("content").toString(), QStringLiteral("Danke!"));
@@ -118,9 +119,9 @@ TEST_F(MessagesServiceTest, BanFromTheChatCarriesTheActiveEvent)
     EXPECT_EQ(panel.banDialogMessage(), screenText(QStringLiteral("Gerät: ")) + QStringLiteral("device-anna-1\u2026"));
 
     panel.banGuest(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isBanning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isBanning(); }, jukora::test::kGiveUpMs));
     panel.banGuest(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isBanning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isBanning(); }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(panel.errorMessage().isEmpty()) << panel.errorMessage().toStdString();
     const auto bans = journal("POST", QStringLiteral("/api/moderation/bans"));
     ASSERT_EQ(bans.size(), 2);
@@ -152,14 +153,14 @@ TEST_F(MessagesServiceTest, BanFromTheChatConfirmsAndDeclinesTheGuestsOpenReques
     EXPECT_TRUE(panel.notice().isEmpty());
 
     panel.banGuest(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isBanning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isBanning(); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(panel.notice(), screenText(QStringLiteral("moderation_banned_notice")).arg(QStringLiteral("Anna")));
     EXPECT_EQ(panel.declineOffer(), declineOfferText(2));
 
     panel.declineOpenRequests();
     EXPECT_TRUE(panel.isDeclining());
     panel.declineOpenRequests();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isDeclining(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isDeclining(); }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(panel.errorMessage().isEmpty()) << panel.errorMessage().toStdString();
     EXPECT_EQ(panel.notice(), declinedNoticeText(2));
     EXPECT_TRUE(panel.declineOffer().isEmpty());
@@ -185,7 +186,7 @@ TEST_F(MessagesServiceTest, DeleteOneSelectionAndAll)
 
     m_view->deleteConversation(QStringLiteral("session-0"));
     EXPECT_EQ(m_view->conversations().size(), 3); // at once
-    ASSERT_TRUE(QTest::qWaitFor([&] { return journal("DELETE", QStringLiteral("/messages/")).size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return journal("DELETE", QStringLiteral("/messages/")).size() == 2; }, jukora::test::kGiveUpMs));
     QTest::qWait(200);
     listArrives();
     EXPECT_EQ(m_view->conversations().size(), 3);
@@ -202,11 +203,11 @@ TEST_F(MessagesServiceTest, DeleteOneSelectionAndAll)
     // A list the service sends while the deletes run does not bring them back.
     listArrives();
     EXPECT_EQ(m_view->conversations().size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return journal("DELETE", QStringLiteral("/messages/")).size() == 6; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return journal("DELETE", QStringLiteral("/messages/")).size() == 6; }, jukora::test::kGiveUpMs));
 
     m_view->clearAllMessages();
     EXPECT_TRUE(m_view->showsNoMessages());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return journal("DELETE", QStringLiteral("/messages")).size() == 7; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return journal("DELETE", QStringLiteral("/messages")).size() == 7; }, jukora::test::kGiveUpMs));
     QTest::qWait(200);
     listArrives();
     EXPECT_TRUE(m_view->showsNoMessages());
@@ -223,12 +224,12 @@ TEST_F(MessagesServiceTest, FailedDeletesShowWhatTheServiceKept)
     jukora::log::Capture log;
     m_view->deleteConversation(QStringLiteral("session-anna"));
     EXPECT_TRUE(m_view->conversations().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("[Messages]")); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("[Messages]")); }, jukora::test::kGiveUpMs));
     m_app.tokens.bearer = m_token;
     const QStringList failed = log.lines().filter(QStringLiteral("[Messages] 1 of 1 deletions failed"));
     EXPECT_EQ(failed.size(), 1);
     listArrives();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->conversations().size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->conversations().size() == 1; }, jukora::test::kGiveUpMs));
 }
 
 TEST_F(MessagesServiceTest, TemplatesKeepTheEventsPreferencesOnTheService)
@@ -246,7 +247,7 @@ TEST_F(MessagesServiceTest, TemplatesKeepTheEventsPreferencesOnTheService)
         sheet.setOwner(m_view.get());
         sheet.save();
         EXPECT_TRUE(sheet.savedFeedback());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !templatesPatch().isEmpty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !templatesPatch().isEmpty(); }, jukora::test::kGiveUpMs));
         // "Saved" shows for 1.5 s on the screen's clock, however long the send took.
         m_clock.advance(std::chrono::milliseconds(1499));
         EXPECT_TRUE(sheet.savedFeedback());
@@ -265,7 +266,7 @@ TEST_F(MessagesServiceTest, TemplatesKeepTheEventsPreferencesOnTheService)
     SavedEvent::saveAll({record});
     m_service.service().journal().clear();
     m_view->saveTemplates();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !templatesPatch().isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !templatesPatch().isEmpty(); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(templatesPatch().value("bannerUrl").toString(), QStringLiteral("https://example.com/saved.png"));
 
     // Without an active event nothing is sent, and the templates are kept here.
@@ -296,7 +297,7 @@ TEST_F(MessagesServiceTest, BroadcastClosesAfterItWasSent)
     m_view->setBroadcastText(QStringLiteral("  Letzte Runde!\n"));
     m_view->submitBroadcast();
     EXPECT_TRUE(m_view->isSendingBroadcast());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->broadcastDidSend(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->broadcastDidSend(); }, jukora::test::kGiveUpMs));
     // The sheet says "sent" for 1.2 s from the reply, then closes.
     EXPECT_EQ(m_clock.pendingDelays(), std::vector {std::chrono::milliseconds(1200)});
     m_clock.advance(std::chrono::milliseconds(1199));
@@ -313,7 +314,7 @@ TEST_F(MessagesServiceTest, BroadcastClosesAfterItWasSent)
     m_view->openBroadcast();
     m_view->setBroadcastText(QStringLiteral("Hallo"));
     m_view->submitBroadcast();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->isSendingBroadcast(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->isSendingBroadcast(); }, jukora::test::kGiveUpMs));
     EXPECT_FALSE(m_view->broadcastError().isEmpty());
     EXPECT_EQ(m_view->broadcastText(), QStringLiteral("Hallo"));
     m_view->clearBroadcastError();
@@ -359,12 +360,12 @@ TEST_F(MessagesServiceTest, LateRepliesAndBansLeaveTheConversationShownNowAlone)
             panel.sendReply(panel.replyText());
             ++replies;
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, jukora::test::kGiveUpMs));
         m_view->closeConversation();
         m_view->selectConversation(QString::fromLatin1(k.moveTo));
         panel.setReplyText(QStringLiteral("Schon getippt"));
         relay.release();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isSending() && !panel.isBanning(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isSending() && !panel.isBanning(); }, jukora::test::kGiveUpMs));
         EXPECT_EQ(panel.replyText(), QStringLiteral("Schon getippt"));
         EXPECT_TRUE(panel.notice().isEmpty()) << panel.notice().toStdString();
         EXPECT_TRUE(panel.errorMessage().isEmpty()) << panel.errorMessage().toStdString();
@@ -403,16 +404,16 @@ TEST_F(MessagesServiceTest, ALateBroadcastLeavesASheetOpenedAfreshAlone)
             relay.holdMatching("/broadcast ");
         m_view->submitBroadcast();
         if (k.holdReply) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, jukora::test::kGiveUpMs));
         } else {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->broadcastDidSend(); }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->broadcastDidSend(); }, jukora::test::kGiveUpMs));
         }
         m_view->setShowBroadcastSheet(false);
         m_view->openBroadcast();
         m_view->setBroadcastText(QStringLiteral("Noch ein Lied"));
         relay.release();
         if (k.holdReply) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->isSendingBroadcast() || m_clock.pendingCount() > 0; }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->isSendingBroadcast() || m_clock.pendingCount() > 0; }, jukora::test::kGiveUpMs));
         }
         m_clock.advance(std::chrono::milliseconds(1200));
         EXPECT_TRUE(m_view->showBroadcastSheet());

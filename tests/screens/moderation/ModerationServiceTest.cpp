@@ -8,6 +8,7 @@
 #include "messages/MessagesView.h"
 #include "moderation/ModerationView.h"
 #include "webservice/ServerTarget.h"
+#include "Waits.h"
 
 #include <QJsonArray>
 #include <QScopeGuard>
@@ -92,7 +93,7 @@ TEST_F(ModerationServiceTest, DeviceBanCarriesTheEventTheListWasLoadedFor)
 {
     guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"), QStringLiteral("Hi"));
     m_view->setSelectedTab(int(ModerationView::Tab::devices));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->devices().size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->devices().size() == 1; }, jukora::test::kGiveUpMs));
     EXPECT_EQ(m_view->devicesEventId(), eventId());
 
     // The DJ switches away (or to no event) before pressing the row's button.
@@ -120,7 +121,7 @@ TEST_F(ModerationServiceTest, DeviceBanAsksNamesTheGuestAndDeclinesTheOpenReques
         ASSERT_EQ(made.status, 201) << made.raw.toStdString();
     }
     m_view->setSelectedTab(int(ModerationView::Tab::devices));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->devices().size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->devices().size() == 2; }, jukora::test::kGiveUpMs));
     int anna = 0;
     while (m_view->devices().at(anna).deviceId != QStringLiteral("device-anna-1"))
         ++anna;
@@ -136,16 +137,16 @@ TEST_F(ModerationServiceTest, DeviceBanAsksNamesTheGuestAndDeclinesTheOpenReques
     m_view->askBanDeviceAt(anna);
     m_view->confirmBan();
     EXPECT_FALSE(m_view->showBanConfirm());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->bans().size() == 1 && !m_view->notice().isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->bans().size() == 1 && !m_view->notice().isEmpty(); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(m_view->notice(), messages::screenText(QStringLiteral("moderation_banned_notice")).arg(QStringLiteral("Anna")));
     EXPECT_EQ(m_view->bans().first().guestName, QStringLiteral("Anna"));
     const QModelIndex row = m_view->banRows()->index(0);
     EXPECT_EQ(row.data(BanListModel::GuestNameRole).toString(), QStringLiteral("Anna"));
     EXPECT_EQ(row.data(BanListModel::DeviceIdRole).toString(), QStringLiteral("device-anna-1\u2026"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->declineOffer() == messages::declineOfferText(1); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->declineOffer() == messages::declineOfferText(1); }, jukora::test::kGiveUpMs));
 
     m_view->declineBannedRequests();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->isDeclining() && m_view->declineOffer().isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->isDeclining() && m_view->declineOffer().isEmpty(); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(m_view->notice(), messages::declinedNoticeText(1));
     QStringList statuses;
     for (const QJsonValue &r : m_service.call("GET", QStringLiteral("/api/events/%1/requests").arg(eventId())).json
@@ -183,7 +184,7 @@ TEST_F(ModerationServiceTest, AddBanSheetSendsTheFourKeySets)
         sheet.submitBan();
         EXPECT_TRUE(sheet.isCreating());
         sheet.submitBan(); // a second press while it runs sends nothing
-        ASSERT_TRUE(QTest::qWaitFor([&] { return closed.size() == 1; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closed.size() == 1; }, jukora::test::kGiveUpMs));
         QStringList expected = c.keys;
         expected.sort();
         EXPECT_EQ(keysOfBan(sentCount), expected);
@@ -195,7 +196,7 @@ TEST_F(ModerationServiceTest, AddBanSheetSendsTheFourKeySets)
         }
         ++sentCount;
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->bans().size() == 4; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->bans().size() == 4; }, jukora::test::kGiveUpMs));
 
     // Without an active event there is no "eventId" even when not global.
     m_app.settings->update([](AppSettings &s) { s.activeEventId.clear(); });
@@ -203,7 +204,7 @@ TEST_F(ModerationServiceTest, AddBanSheetSendsTheFourKeySets)
     sheet.setOwner(m_view.get());
     sheet.setDeviceId(QStringLiteral("device-y"));
     sheet.submitBan();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.isCreating(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.isCreating(); }, jukora::test::kGiveUpMs));
     EXPECT_FALSE(keysOfBan(sentCount).contains(QStringLiteral("eventId")));
 }
 
@@ -215,7 +216,7 @@ TEST_F(ModerationServiceTest, AFailedBanKeepsTheSheetOpenAndAClosedSheetStillRel
     // A token the service refuses and no refresh token to renew it with.
     m_app.tokens.bearer = QStringLiteral("not-a-token");
     sheet->submitBan();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isCreating(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isCreating(); }, jukora::test::kGiveUpMs));
     m_app.tokens.bearer = m_token;
     EXPECT_FALSE(sheet->error().isEmpty());
     EXPECT_EQ(sheet->deviceId(), QStringLiteral("device-late-1"));
@@ -224,7 +225,7 @@ TEST_F(ModerationServiceTest, AFailedBanKeepsTheSheetOpenAndAClosedSheetStillRel
     sheet->submitBan();
     EXPECT_TRUE(sheet->error().isEmpty());
     sheet.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->bans().size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->bans().size() == 1; }, jukora::test::kGiveUpMs));
 }
 
 TEST_F(ModerationServiceTest, ServiceRulesTheScreensRelyOn)
@@ -288,7 +289,7 @@ TEST_F(ModerationServiceTest, ALateBanLeavesASheetOpenedAgainAlone)
     first->setDeviceId(QStringLiteral("device-late-1"));
     relay.holdMatching("/api/moderation/bans ");
     first->submitBan();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, jukora::test::kGiveUpMs));
     m_view->setShowAddBanSheet(false);
     first.reset();
     m_view->setShowAddBanSheet(true);
@@ -296,7 +297,7 @@ TEST_F(ModerationServiceTest, ALateBanLeavesASheetOpenedAgainAlone)
     again.setOwner(m_view.get());
     again.setDeviceId(QStringLiteral("device-next-2"));
     relay.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->bans().size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->bans().size() == 1; }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(m_view->showAddBanSheet());
     EXPECT_EQ(again.deviceId(), QStringLiteral("device-next-2"));
     EXPECT_FALSE(again.isCreating());

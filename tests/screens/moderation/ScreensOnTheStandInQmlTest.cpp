@@ -10,6 +10,7 @@
 #include "messages/ConversationDetailPanel.h"
 #include "messages/MessagesView.h"
 #include "moderation/ModerationView.h"
+#include "Waits.h"
 
 #include <QDir>
 
@@ -100,7 +101,7 @@ TEST_F(ScreensOnTheStandIn, MessagesScreenWithAnOpenChat)
     view->selectConversation(QStringLiteral("session-anna"));
     messages::ConversationDetailPanel &panel = *view->panel();
     panel.sendReply(QStringLiteral("Klar, kommt gleich!"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isSending(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isSending(); }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(panel.errorMessage().isEmpty()) << panel.errorMessage().toStdString();
     listArrives();
     load.settle(100);
@@ -129,7 +130,7 @@ TEST_F(ScreensOnTheStandIn, ModerationTabsAndTheAddBanSheet)
     auto *view = load.object()->property("model").value<moderation::ModerationView *>();
     ASSERT_TRUE(view);
     show(load);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading() && view->banRows()->count() == 2; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading() && view->banRows()->count() == 2; }, jukora::test::kGiveUpMs));
     load.settle(150);
     saveStandInScreenshot(m_window, QStringLiteral("moderation-bans"));
     // Every row's button sits at the row's end, also in a row without a reason.
@@ -139,7 +140,7 @@ TEST_F(ScreensOnTheStandIn, ModerationTabsAndTheAddBanSheet)
     };
     EXPECT_TRUE(rowButtonsAlign("liftBan"));
     view->setSelectedTab(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->deviceRows()->count() == 3; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->deviceRows()->count() == 3; }, jukora::test::kGiveUpMs));
     load.settle(150);
     saveStandInScreenshot(m_window, QStringLiteral("moderation-devices"));
     EXPECT_TRUE(rowButtonsAlign("banDevice")); // also for the guest without a name
@@ -155,15 +156,15 @@ TEST_F(ScreensOnTheStandIn, ModerationTabsAndTheAddBanSheet)
     load.settle(150);
     saveStandInScreenshot(m_window, QStringLiteral("moderation-ban-confirm"));
     view->confirmBan();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->notice().isEmpty() && view->banRows()->count() == 3; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->notice().isEmpty() && view->banRows()->count() == 3; }, jukora::test::kGiveUpMs));
     view->setSelectedTab(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, jukora::test::kGiveUpMs));
     load.settle(150);
     saveStandInScreenshot(m_window, QStringLiteral("moderation-banned"));
     view->setSelectedTab(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, jukora::test::kGiveUpMs));
     view->setSelectedTab(2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading() && view->settingsLoaded(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading() && view->settingsLoaded(); }, jukora::test::kGiveUpMs));
     load.settle(150);
     saveStandInScreenshot(m_window, QStringLiteral("moderation-settings"));
     EXPECT_TRUE(view->errorMessage().isEmpty()) << view->errorMessage().toStdString();

@@ -10,6 +10,7 @@
 #include "RematchSheet.h"
 
 #include "QmlTestHelper.h"
+#include "Waits.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -103,7 +104,7 @@ protected:
         m_view->setStore(m_app.store.get());
         m_view->setApi(&api);
         m_view->loadPlaylists();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !m_view->isLoading(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !m_view->isLoading(); }, jukora::test::kGiveUpMs));
         return *m_view;
     }
     qint64 idOf(const QString &name) const
@@ -152,14 +153,14 @@ TEST_F(PlaylistsServiceTest, LoadFilterDropHideAndDelete)
     // Hide the middle track, then move the first behind the last.
     m_service.service().journal().clear();
     view.toggleTrackVisibility(tracks.at(1).id);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isUpdating(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isUpdating(); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(journalLines(), (QStringList {QStringLiteral("PATCH /api/events/%1/tracks/%2").arg(eventId()).arg(tracks.at(1).id),
                                        QStringLiteral("GET /api/playlists")}));
     EXPECT_TRUE(view.selectedPlaylist()->tracks->at(1).hidden);
 
     m_service.service().journal().clear();
     ASSERT_TRUE(view.handleTrackDrop({QString::number(tracks.at(0).id)}, tracks.at(2).id));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return journalLines().size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return journalLines().size() == 1; }, jukora::test::kGiveUpMs));
     QTest::qWait(50);
     EXPECT_EQ(journalLines(), QStringList {QStringLiteral("PUT /api/playlists/%1/reorder").arg(gig)});
     const QJsonArray sent = lastBody("PUT").value("trackIds").toArray();
@@ -167,11 +168,11 @@ TEST_F(PlaylistsServiceTest, LoadFilterDropHideAndDelete)
     EXPECT_EQ(sent.at(0).toInteger(), tracks.at(1).id);
     EXPECT_EQ(sent.at(2).toInteger(), tracks.at(0).id);
     view.loadPlaylists();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isLoading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isLoading(); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(view.selectedPlaylist()->tracks->at(2).id, tracks.at(0).id);
 
     view.deleteSelectedPlaylist();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isUpdating(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isUpdating(); }, jukora::test::kGiveUpMs));
     EXPECT_FALSE(view.selectedPlaylistId());
     EXPECT_EQ(journalLines().last(), QStringLiteral("DELETE /api/playlists/%1").arg(gig));
     EXPECT_EQ(view.playlists().size(), 1);
@@ -193,12 +194,12 @@ TEST_F(PlaylistsServiceTest, RematchUploadsFindsCreatesThenDeletesAndAFailedCrea
         RematchSheet *sheet = view.rematchSheet();
         ASSERT_TRUE(sheet);
         sheet->startMatching();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->phase() == RematchSheet::Phase::reviewing; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->phase() == RematchSheet::Phase::reviewing; }, jukora::test::kGiveUpMs));
         EXPECT_EQ(sheet->matchedCount(), 2);
 
         m_service.service().journal().clear();
         sheet->importMatches();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isImporting(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isImporting(); }, jukora::test::kGiveUpMs));
         QStringList expected {QStringLiteral("POST /api/events/%1/tracks").arg(eventId()),
                               QStringLiteral("GET /api/events/%1/tracks").arg(eventId()),
                               QStringLiteral("POST /api/playlists")};
@@ -265,7 +266,7 @@ TEST_F(PlaylistsServiceTest, ScreenAndSheetsOnTheStandIn)
         fit();
         auto *view = load.object()->property("model").value<PlaylistsView *>();
         ASSERT_TRUE(view);
-        ASSERT_TRUE(QTest::qWaitFor([view] { return !view->isLoading() && view->playlists().size() == 2; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([view] { return !view->isLoading() && view->playlists().size() == 2; }, jukora::test::kGiveUpMs));
         const auto gigId = [view] {
             for (const ServerPlaylist &p : view->playlists()) {
                 if (p.name == QLatin1String("Gig"))
@@ -319,7 +320,7 @@ TEST_F(PlaylistsServiceTest, ScreenAndSheetsOnTheStandIn)
         ASSERT_TRUE(view->exportSheet()->canExport());
         snapshot("standin-export-choices");
         view->exportSheet()->runExport();
-        ASSERT_TRUE(QTest::qWaitFor([view] { return view->exportSheet()->showResults(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([view] { return view->exportSheet()->showResults(); }, jukora::test::kGiveUpMs));
         EXPECT_EQ(view->exportSheet()->resultRows().size(), 1);
         load.settle();
         snapshot("standin-export-results");

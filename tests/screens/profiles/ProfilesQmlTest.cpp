@@ -13,6 +13,7 @@
 #include "model/SavedEvent.h"
 
 #include "QmlTestHelper.h"
+#include "Waits.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -174,7 +175,7 @@ TEST(ProfilesQml, ThePinFieldIsTitledRevealedAndReplacedByTyping)
     // A click into the field, then the DJ's own PIN.
     const QPoint inField = field->mapToScene(QPointF(field->width() - 8, field->height() / 2)).toPoint();
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, inField);
-    ASSERT_TRUE(QTest::qWaitFor([field] { return field->hasActiveFocus(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([field] { return field->hasActiveFocus(); }, jukora::test::kGiveUpMs));
     for (const char key : {'4', '3', '2', '1'})
         QTest::keyClick(&window, key);
     EXPECT_EQ(panel.djPin(), QStringLiteral("4321"));
@@ -253,7 +254,7 @@ TEST(ProfilesQml, LoadingNoProfilesAndNoneChosen)
     EXPECT_FALSE(empty->isVisible());
 
     clock.advance(std::chrono::milliseconds(100));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(view->detailCase(), QStringLiteral("empty"));
     EXPECT_TRUE(empty->isVisible());
     EXPECT_FALSE(unselected->isVisible());
@@ -264,7 +265,7 @@ TEST(ProfilesQml, LoadingNoProfilesAndNoneChosen)
     api.profiles = [] { return QList<DJProfileEntry> {makeProfile(1, QStringLiteral("DJ One"))}; };
     view->loadProfiles();
     clock.advance(std::chrono::milliseconds(100));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(view->detailCase(), QStringLiteral("unselected"));
     EXPECT_TRUE(unselected->isVisible());
     EXPECT_FALSE(empty->isVisible());
@@ -313,7 +314,7 @@ TEST(ProfilesQml, StatisticsShowTheyAreLoadingUntilTheFiguresAreIn)
     EXPECT_TRUE(loading->isVisible());
     EXPECT_FALSE(content->isVisible());
     clock.advance(std::chrono::milliseconds(100));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, jukora::test::kGiveUpMs));
     EXPECT_FALSE(loading->isVisible());
     EXPECT_TRUE(content->isVisible());
     EXPECT_EQ(view->totals().requests(), 1);

@@ -16,6 +16,7 @@
 
 #include "QmlTestHelper.h"
 #include "StandInAppStoreTest.h"
+#include "Waits.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -111,7 +112,7 @@ TEST_F(ProfilesServiceTest, CreateWithLogoThenUpdate)
     view.setStore(m_store.get());
     view.setApi(&m_api);
     view.loadProfiles();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isLoading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isLoading(); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(view.listCase(), QStringLiteral("empty"));
 
     view.startNewProfile();
@@ -124,7 +125,7 @@ TEST_F(ProfilesServiceTest, CreateWithLogoThenUpdate)
     const QByteArray png = pngOf(logo);
     editor->setLogoData(png);
     editor->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isLoading() && !view.profiles().isEmpty() && view.editor(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isLoading() && !view.profiles().isEmpty() && view.editor(); }, jukora::test::kGiveUpMs));
     ASSERT_EQ(view.profiles().size(), 1) << view.errorMessage().toStdString() << " / "
                                          << view.editor()->errorMessage().toStdString();
     const qint64 id = view.profiles().at(0).id;
@@ -163,7 +164,7 @@ for p in m.get_payload():
     shown->setLogoData(QByteArray());
     shown->setWebsite(QStringLiteral("https://neu.example"));
     shown->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->isSaving() && !view.isLoading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->isSaving() && !view.isLoading(); }, jukora::test::kGiveUpMs));
     const auto patches = journal("PATCH", QStringLiteral("/api/dj/profiles/%1").arg(id));
     ASSERT_EQ(patches.size(), 1);
     const QJsonObject update = QJsonDocument::fromJson(patches.at(0).body).object();
@@ -245,7 +246,7 @@ TEST_F(ProfilesServiceTest, StatisticsAndTheirExport)
     view.setStore(m_store.get());
     view.setApi(&m_api);
     view.reloadStats();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isLoading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isLoading(); }, jukora::test::kGiveUpMs));
     ASSERT_EQ(view.loadError(), QString());
     ASSERT_EQ(view.allEventStats().size(), 1);
     EXPECT_EQ(view.totals().pending, titles.size());
@@ -340,7 +341,7 @@ TEST_F(ProfilesServiceTest, StatisticsAgreeWithTheLiveListOfTheService)
                                              {{"content", "Happy birthday, Tom!"}, {"guestName", "Mia"},
                                               {"deviceId", "device-1-abcdefgh"}, {"sessionId", "session-1-abcdefgh"}});
     ASSERT_LT(message.status, 300) << message.raw.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_store->requestStore()->requests().size() == 1; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_store->requestStore()->requests().size() == 1; }, jukora::test::kGiveUpMs));
 
     ManualScheduler clock;
     LateStatsApi late(m_api, clock);
@@ -350,14 +351,14 @@ TEST_F(ProfilesServiceTest, StatisticsAgreeWithTheLiveListOfTheService)
     view.reloadStats();
     EXPECT_FALSE(view.hasFigures());
     // The service has answered; the answer waits. Meanwhile a second request.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.pendingCount() > 0; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.pendingCount() > 0; }, jukora::test::kGiveUpMs));
     guestRequest(QStringLiteral("Ceremony"), 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_store->requestStore()->requests().size() == 2; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_store->requestStore()->requests().size() == 2; }, jukora::test::kGiveUpMs));
     clock.advance(std::chrono::milliseconds(100));
     // The first answer lands, counting one request; the list shows two, so
     // the figures are loaded again.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.hasFigures(); }, 20'000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return late.statsCalls == 2; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.hasFigures(); }, jukora::test::kGiveUpMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return late.statsCalls == 2; }, jukora::test::kGiveUpMs));
     // Every later answer is let through (the live channel may bring a list
     // more than once) until no load runs.
     ASSERT_TRUE(QTest::qWaitFor([&] {

@@ -12,6 +12,7 @@
 #include "webservice/APIClient.h"
 #include "webservice/ServerTarget.h"
 #include "webservice/TokenSource.h"
+#include "Waits.h"
 
 #include <QJsonDocument>
 #include <QLocale>
@@ -57,7 +58,7 @@ protected:
             return !view.otpSending() && !view.isMigrating() && !view.isLoadingBackups() && !view.isCreatingBackup()
                 && !view.restoreOtpSending() && !view.isRestoring() && !view.resetOtpSending() && !view.isResetting();
         };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() >= n; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() >= n; }, jukora::test::kGiveUpMs));
         ASSERT_TRUE(QTest::qWaitFor(idle, 10000));
         QTest::qWait(20);
         ASSERT_TRUE(QTest::qWaitFor(idle, 10000));

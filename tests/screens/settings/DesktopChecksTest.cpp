@@ -6,6 +6,7 @@
 
 #include "platform/QtKeychainBackend.h"
 #include "settings/RekordboxKeyView.h"
+#include "Waits.h"
 
 #include <QFile>
 #include <QTest>
@@ -30,7 +31,7 @@ TEST(SettingsDesktop, ClientSecretGoesToTheKeyringNotTheSettingsFile)
     view.setSpotifyClientSecret(QStringLiteral("geheim-ä-7"));
     view.save();
     // The keyring answers later; the save shows its outcome then.
-    ASSERT_TRUE(QTest::qWaitFor([&view] { return !view.isSaving(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&view] { return !view.isSaving(); }, jukora::test::kGiveUpMs));
     ASSERT_TRUE(view.saveResult().has_value());
     ASSERT_TRUE(view.saveResultSuccess()) << view.saveResult().value_or(QString()).toStdString();
     EXPECT_EQ(QCoro::waitFor(secrets.loadSpotifyClientSecret()).value(), QStringLiteral("geheim-ä-7"));

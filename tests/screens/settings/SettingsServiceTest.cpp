@@ -18,6 +18,7 @@
 #include "webservice/AppleSignIn.h"
 #include "webservice/AuthStore.h"
 #include "webservice/KeychainService.h"
+#include "Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,13 +109,13 @@ protected:
         *developmentBefore = refreshesIn(m_development);
         relay.hold();
         m_view->serverModeChanged(int(ServerMode::production));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, 20'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, jukora::test::kGiveUpMs));
         m_view->serverModeChanged(int(ServerMode::development));
     }
 
     void waitSwitched()
     {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_view->isReAuthenticating(); }, 15000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_view->isReAuthenticating(); }, jukora::test::kGiveUpMs));
     }
 
     QTemporaryDir m_data;
@@ -172,7 +173,7 @@ TEST_F(SettingsServiceTest, ConnectionTestAnswersInTheInterfaceLanguage)
     for (const auto &[language, text] : {std::pair {"de", "✓ verbunden mit %1"}, std::pair {"en", "✓ connected to %1"}}) {
         m_settings.update([l = QString::fromLatin1(language)](AppSettings &s) { s.language = l; });
         m_view->testConnection();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return m_view->connectionTestResult().has_value(); }, 20'000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_view->connectionTestResult().has_value(); }, jukora::test::kGiveUpMs));
         EXPECT_TRUE(m_view->connectionTestSuccess()) << language;
         EXPECT_EQ(m_view->connectionTestResultText(), QString::fromUtf8(text).arg(host)) << language;
     }
@@ -274,7 +275,7 @@ TEST_F(SettingsServiceTest, QueuedSwitchesGoOnWhenTheScreenCloses)
 
     relay.release();
     ServerSwitchQueue &switches = ServerSwitchQueue::of(*m_store);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !switches.isSwitching(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !switches.isSwitching(); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(refreshesIn(m_development), developmentBefore + 1);
     EXPECT_EQ(m_settings.current().serverMode, ServerMode::development);
     EXPECT_EQ(m_auth.state(), webservice::AuthStore::State::Authenticated);
@@ -472,7 +473,7 @@ TEST_F(SettingsServiceTest, DeveloperSettingsAndDataManagementLayoutsOnTheStandI
     ASSERT_TRUE(data.root());
     auto *manage = data.root()->property("model").value<DataManagementView *>();
     ASSERT_TRUE(manage);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manage->isLoadingBackups() && manage->backupCount() == 2; }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manage->isLoadingBackups() && manage->backupCount() == 2; }, jukora::test::kGiveUpMs))
         << manage->backupCount();
     manage->requestRestore(manage->backups().last().id);
     data.load->settle(200);
@@ -521,7 +522,7 @@ TEST_F(SettingsServiceTest, LinksOpenThroughTheDesktopsOpener)
         // One at a time: the opener runs detached, so the lines keep their order.
         QMetaObject::invokeMethod(button, "clicked");
         expected << url;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return opened().size() == expected.size(); }, 20000)) << name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened().size() == expected.size(); }, jukora::test::kGiveUpMs)) << name;
     }
     EXPECT_EQ(opened(), expected);
 }

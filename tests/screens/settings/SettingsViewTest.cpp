@@ -13,6 +13,7 @@
 
 #include "platform/FolderAccess.h"
 #include "platform/HomeDirectory.h"
+#include "Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -354,7 +355,7 @@ TEST(SettingsView, RekordboxAndVirtualDJChecks)
     for (const Case &c : cases) {
         rig.dj.rekordboxAnswer = c.answer;
         view.testRekordbox();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view.rekordboxStatus().has_value(); }, 20'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.rekordboxStatus().has_value(); }, jukora::test::kGiveUpMs));
         EXPECT_EQ(view.rekordboxStatus(), c.status);
         EXPECT_EQ(view.rekordboxTestSuccess(), c.success);
     }
@@ -364,7 +365,7 @@ TEST(SettingsView, RekordboxAndVirtualDJChecks)
     rig.rebuildStoreWith(none);
     view.setStore(rig.app.store.get());
     view.testRekordbox();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.rekordboxStatus().has_value(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.rekordboxStatus().has_value(); }, jukora::test::kGiveUpMs));
     EXPECT_FALSE(view.rekordboxTestSuccess());
     EXPECT_TRUE(view.rekordboxStatus()->startsWith(QStringLiteral("Fehler: ")));
 
@@ -372,12 +373,12 @@ TEST(SettingsView, RekordboxAndVirtualDJChecks)
     rig.rebuildStoreWith(rig.dj);
     view.setStore(rig.app.store.get());
     view.testVirtualDJ();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.virtualDJTestResult().has_value(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.virtualDJTestResult().has_value(); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(rig.dj.virtualDJChecks, QStringList {vdj});
     EXPECT_TRUE(view.virtualDJTestSuccess());
     QDir(vdj).removeRecursively();
     view.testVirtualDJ();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.virtualDJTestResult().has_value(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.virtualDJTestResult().has_value(); }, jukora::test::kGiveUpMs));
     EXPECT_FALSE(view.virtualDJTestSuccess());
     EXPECT_EQ(view.virtualDJTestResult(), QStringLiteral("VirtualDJ nicht gefunden"));
 }
@@ -529,7 +530,7 @@ TEST(SettingsView, SecretStoreCallsWaitOutsideTheScreensCalls)
     EXPECT_GT(backend.waiting, 0); // the secret is still on its way
     EXPECT_EQ(view.pollInterval(), 4); // the record's part is there at once
     backend.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.spotifyClientSecret() == QStringLiteral("stored"); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.spotifyClientSecret() == QStringLiteral("stored"); }, jukora::test::kGiveUpMs));
 
     view.setSpotifyClientId(QStringLiteral("id"));
     view.setSpotifyClientSecret(QStringLiteral("typed"));
@@ -539,7 +540,7 @@ TEST(SettingsView, SecretStoreCallsWaitOutsideTheScreensCalls)
 
     rig.view.reset(); // the DJ went to another screen meanwhile
     backend.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.waiting == 0; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.waiting == 0; }, jukora::test::kGiveUpMs));
     EXPECT_EQ(backend.items().value({QString::fromLatin1(matching::StreamingSecrets::kService),
                                      QString::fromLatin1(matching::StreamingSecrets::kSpotifyClientSecret)}),
               QByteArray("typed"));
@@ -573,7 +574,7 @@ TEST(SettingsView, ARefusedSecretStoreKeepsTheSecret)
         if (!c.typed.isEmpty())
             view.setSpotifyClientSecret(c.typed);
         view.save();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isSaving(); }, 20'000)) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isSaving(); }, jukora::test::kGiveUpMs)) << c.name;
         EXPECT_EQ(view.saveResultSuccess(), c.success) << c.name;
         EXPECT_EQ(rig.app.store->settings().spotifyClientSecret, c.recordAfter) << c.name;
 
@@ -582,7 +583,7 @@ TEST(SettingsView, ARefusedSecretStoreKeepsTheSecret)
             continue;
         rig.secretBackend.setUnavailable(false);
         view.save();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isSaving(); }, 20'000)) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isSaving(); }, jukora::test::kGiveUpMs)) << c.name;
         EXPECT_TRUE(view.saveResultSuccess()) << c.name;
         EXPECT_TRUE(rig.app.store->settings().spotifyClientSecret.isEmpty()) << c.name;
         EXPECT_EQ(QCoro::waitFor(rig.secrets->loadSpotifyClientSecret()).value(), c.typed.isEmpty() ? c.inRecord : c.typed) << c.name;
@@ -617,7 +618,7 @@ TEST(RekordboxKeyView, KeyGoesToTheKeychainAndTheReaderNeverToTheSettings)
     key->appeared();
     EXPECT_TRUE(key->keyNeeded());
     backend.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return key->key() == QStringLiteral("stored-key"); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return key->key() == QStringLiteral("stored-key"); }, jukora::test::kGiveUpMs));
 
     struct Case {
         live::RekordboxAccessOutcome answer;
@@ -636,7 +637,7 @@ TEST(RekordboxKeyView, KeyGoesToTheKeychainAndTheReaderNeverToTheSettings)
     for (const Case &c : cases) {
         rig.dj.keyAnswer = c.answer;
         key->check();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !key->busy(); }, 20'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !key->busy(); }, jukora::test::kGiveUpMs));
         EXPECT_EQ(key->status(), c.status);
         EXPECT_EQ(key->statusSuccess(), c.success);
     }
@@ -648,7 +649,7 @@ TEST(RekordboxKeyView, KeyGoesToTheKeychainAndTheReaderNeverToTheSettings)
     ASSERT_EQ(backend.waiting, 1);
     key.reset();
     backend.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.dj.usedKeys.isEmpty(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.dj.usedKeys.isEmpty(); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(backend.items().value({service, account}), QByteArray("typed-key"));
     EXPECT_EQ(rig.dj.usedKeys, QStringList {QStringLiteral("typed-key")});
     QFile settingsFile(rig.app.preferences.filePath());
@@ -669,7 +670,7 @@ TEST(RekordboxKeyView, KeyGoesToTheKeychainAndTheReaderNeverToTheSettings)
     plain.appeared();
     EXPECT_FALSE(plain.keyNeeded());
     backend.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.waiting == 0; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.waiting == 0; }, jukora::test::kGiveUpMs));
 }
 
 // The key row looks at master.db when Settings opens: a FIFO or a device of
