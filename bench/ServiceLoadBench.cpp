@@ -827,10 +827,9 @@ void Phone::onLiveData()
     }
 }
 
-void Phone::sendLive(const QByteArray &text, quint8 opcode)
+// A client's WebSocket frame (masked, as a client must send it).
+QByteArray maskedFrame(const QByteArray &text, std::mt19937 &random, quint8 opcode = 0x1)
 {
-    if (!m_live || m_live->state() != QAbstractSocket::ConnectedState)
-        return;
     QByteArray frame;
     frame.append(char(0x80 | opcode));
     if (text.size() < 126) {
@@ -842,11 +841,18 @@ void Phone::sendLive(const QByteArray &text, quint8 opcode)
     }
     char mask[4];
     for (char &c : mask)
-        c = char(m_random() & 0xff);
+        c = char(random() & 0xff);
     frame.append(mask, 4);
     for (qsizetype i = 0; i < text.size(); ++i)
         frame.append(char(text[i] ^ mask[i % 4]));
-    m_live->write(frame);
+    return frame;
+}
+
+void Phone::sendLive(const QByteArray &text, quint8 opcode)
+{
+    if (!m_live || m_live->state() != QAbstractSocket::ConnectedState)
+        return;
+    m_live->write(maskedFrame(text, m_random, opcode));
 }
 
 void Phone::onLiveText(const QByteArray &text)
@@ -897,25 +903,6 @@ std::optional<std::pair<int, QByteArray>> takeResponse(QByteArray &buffer)
     return reply;
 }
 
-QByteArray maskedFrame(const QByteArray &text, std::mt19937 &random, quint8 opcode = 0x1)
-{
-    QByteArray frame;
-    frame.append(char(0x80 | opcode));
-    if (text.size() < 126) {
-        frame.append(char(0x80 | text.size()));
-    } else {
-        frame.append(char(0x80 | 126));
-        frame.append(char((text.size() >> 8) & 0xff));
-        frame.append(char(text.size() & 0xff));
-    }
-    char mask[4];
-    for (char &c : mask)
-        c = char(random() & 0xff);
-    frame.append(mask, 4);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        frame.append(char(text[i] ^ mask[i % 4]));
-    return frame;
-}
 
 // One whole server frame (opcode, payload) from the front of `buffer`.
 std::optional<std::pair<int, QByteArray>> takeFrame(QByteArray &buffer)
