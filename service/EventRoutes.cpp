@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "DiskSync.h"
 #include "HttpError.h"
 #include "JsonInput.h"
 #include "Multipart.h"
@@ -128,7 +129,17 @@ void EventRoutes::registerRoutes(Router &router)
     auto bind = [this](HttpResponse (EventRoutes::*method)(HttpRequest &)) {
         return [this, method](HttpRequest &r) { return (this->*method)(r); };
     };
-    router.addGuest("GET", "/api/health", [](HttpRequest &) { return HttpResponse::json({{"status", "ok"}}); });
+    // After a failed sync the store takes no writes until a restart: the
+    // health check says so (503), so the app and a venue's monitor see it.
+    router.addGuest("GET", "/api/health", [this](HttpRequest &) {
+        if (m_ctx.db.disk().failed())
+            return HttpResponse::json({{"status", "writes_stopped"},
+                                       {"error", "a sync to disk failed; nothing can be stored until the service "
+                                                 "is started again"},
+                                       {"code", "storage_failed"}},
+                                      503);
+        return HttpResponse::json({{"status", "ok"}});
+    });
     router.addOpen("POST", "/api/events", bind(&EventRoutes::createEvent));
     router.addOpen("POST", "/api/events/{}/dj-auth", bind(&EventRoutes::djAuth));
     router.addOpen("GET", "/api/events/{}", bind(&EventRoutes::getEvent));

@@ -152,7 +152,7 @@ TEST(Durability, AWriteDuringASyncWaitsForTheNextSync)
 
 // A sync that fails is never answered as stored, and the store takes no
 // more writes (a later sync would not report pages the kernel dropped)
-// until the service starts again.
+// until the service starts again; the health check says so meanwhile.
 TEST(Durability, AFailedSyncIsNeverReportedAsStoredAndStopsWritesUntilARestart)
 {
     QTemporaryDir dir;
@@ -166,6 +166,7 @@ TEST(Durability, AFailedSyncIsNeverReportedAsStoredAndStopsWritesUntilARestart)
         ServiceHarness h(config);
         token = h.signIn("dj@example.com").accessToken;
         h.createEvent(token, "e1");
+        EXPECT_EQ(h.get("/api/health").json.value("status").toString(), "ok");
 
         failing = true;
         const auto failed = h.guestRequest("e1", "device-a", "Song A");
@@ -175,10 +176,14 @@ TEST(Durability, AFailedSyncIsNeverReportedAsStoredAndStopsWritesUntilARestart)
         EXPECT_EQ(later.status / 100, 5) << later.raw.toStdString();
         EXPECT_EQ(h.send("POST", "/api/events/e1/now-playing", {{"title", "T"}, {"artist", "A"}}, token).status / 100, 5);
         EXPECT_EQ(h.get("/api/guest/events/e1").status, 200);
+        const auto health = h.get("/api/health");
+        EXPECT_EQ(health.status, 503) << health.raw.toStdString();
+        EXPECT_EQ(health.json.value("status").toString(), "writes_stopped");
     }
     ServiceHarness restarted(config);
     const auto stored = restarted.guestRequest("e1", "device-c", "Song C");
     EXPECT_EQ(stored.status, 201) << stored.raw.toStdString();
+    EXPECT_EQ(restarted.get("/api/health").json.value("status").toString(), "ok");
 }
 
 TEST(Durability, WritesAnsweredBeforeTheServiceIsKilledAreThereAfterItsRestart)
