@@ -221,23 +221,20 @@ QJsonObject ServiceContext::stats(const QString &eventId)
 
 void ServiceContext::publishRequests(const QString &eventId, bool newRequest)
 {
-    // Coalesced per event: the first change of a quiet event goes out as
-    // soon as its request is answered, then at most one list per
-    // kRequestPushIntervalMs, read when it goes out. A burst of requests and
+    // Paced per event (PushPacer): the first change of a quiet event goes
+    // out as soon as its request is answered, then at most one list per
+    // kListPushIntervalMs, read when it goes out. A burst of requests and
     // votes thus sends a few whole lists to the DJ, not one per write.
     // "new-request" when the burst brought a new request.
     live.hintGuests(eventId, QStringLiteral("requests-changed"));
-    auto pending = m_pendingRequestPushes.find(eventId);
-    if (pending != m_pendingRequestPushes.end()) {
-        *pending = *pending || newRequest;
+    bool &bringsNew = m_pushBringsNewRequest[eventId];
+    bringsNew = bringsNew || newRequest;
+    const std::optional<qint64> wait = m_requestPushes.changed(eventId, m_pushClock.elapsed());
+    if (!wait)
         return;
-    }
-    m_pendingRequestPushes.insert(eventId, newRequest);
-    const qint64 last = m_lastRequestPush.value(eventId, std::numeric_limits<qint64>::min() / 2);
-    const qint64 wait = qBound<qint64>(0, last + kRequestPushIntervalMs - m_pushClock.elapsed(), kRequestPushIntervalMs);
-    QTimer::singleShot(int(wait), &live, [this, eventId] {
-        const bool anyNew = m_pendingRequestPushes.take(eventId);
-        m_lastRequestPush.insert(eventId, m_pushClock.elapsed());
+    QTimer::singleShot(int(*wait), &live, [this, eventId] {
+        m_requestPushes.sent(eventId, m_pushClock.elapsed());
+        const bool anyNew = m_pushBringsNewRequest.take(eventId);
         try {
             live.emitRawToDj(eventId, anyNew ? QStringLiteral("new-request") : QStringLiteral("requests-updated"),
                              requestList(eventId));
@@ -249,16 +246,20 @@ void ServiceContext::publishRequests(const QString &eventId, bool newRequest)
 
 void ServiceContext::publishMessages(const QString &eventId)
 {
-    // Coalesced per event: a burst of changes (a conversation deleted
-    // message by message) sends one list, read when the timer fires, so it
-    // is always the latest and no intermediate list brings back what the
-    // burst removed.
-    if (m_pendingMessagePushes.contains(eventId))
+    // Paced per event as the request lists: a burst of changes (a
+    // conversation deleted message by message) sends a few lists, each read
+    // when it goes out, so it is always the latest and no list brings back
+    // what the burst removed before it.
+    const std::optional<qint64> wait = m_messagePushes.changed(eventId, m_pushClock.elapsed());
+    if (!wait)
         return;
-    m_pendingMessagePushes.insert(eventId);
-    QTimer::singleShot(kMessagePushDelayMs, &live, [this, eventId] {
-        m_pendingMessagePushes.remove(eventId);
-        live.emitRawToDj(eventId, QStringLiteral("new-message"), messageList(eventId));
+    QTimer::singleShot(int(*wait), &live, [this, eventId] {
+        m_messagePushes.sent(eventId, m_pushClock.elapsed());
+        try {
+            live.emitRawToDj(eventId, QStringLiteral("new-message"), messageList(eventId));
+        } catch (const StorageError &e) {
+            ServiceLog::warning(QStringLiteral("storage failure: %1"), e.detail);
+        }
     });
 }
 

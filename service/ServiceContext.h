@@ -3,6 +3,7 @@
 #include "AuthService.h"
 #include "Database.h"
 #include "LiveChannel.h"
+#include "PushPacer.h"
 #include "RateLimiter.h"
 #include "ServiceConfig.h"
 
@@ -91,15 +92,15 @@ public:
     // Wrong DJ PINs per event and caller, wherever a PIN is asked for.
     RateLimiter pinLimiter;
 
-    // "new-message" goes out at most once per this many milliseconds per event.
-    static constexpr int kMessagePushDelayMs = 100;
-    // So do the DJ's request lists ("new-request", "requests-updated").
-    static constexpr qint64 kRequestPushIntervalMs = 100;
+    // The DJ's lists ("new-request", "requests-updated", "new-message") go
+    // out at most once per this many milliseconds per event; the first
+    // change after a quiet spell at once.
+    static constexpr qint64 kListPushIntervalMs = 30;
 
 private:
-    QSet<QString> m_pendingMessagePushes;
-    // Events with a request list push scheduled: whether it brings a new request.
-    QHash<QString, bool> m_pendingRequestPushes;
-    QHash<QString, qint64> m_lastRequestPush; // m_pushClock times
+    PushPacer m_messagePushes {kListPushIntervalMs};
+    PushPacer m_requestPushes {kListPushIntervalMs};
+    // Whether the event's request list push that is due brings a new request.
+    QHash<QString, bool> m_pushBringsNewRequest;
     QElapsedTimer m_pushClock;
 };

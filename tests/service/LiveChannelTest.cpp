@@ -1,5 +1,7 @@
 #include "ServiceHarness.h"
 
+#include "service/PushPacer.h"
+
 #include <QJsonDocument>
 #include <QTcpSocket>
 
@@ -145,6 +147,48 @@ TEST(LiveChannel, ABurstOfWritesSendsTheDjAFewWholeListsNotOnePerWrite)
     ASSERT_FALSE(lists().isEmpty());
     EXPECT_EQ(lists().last().size(), count);
     EXPECT_LE(lists().size(), 3);
+}
+
+// The DJ's lists on the pacer's own clock: a lone change goes out at once, a
+// burst of fifty votes a millisecond apart makes a handful of pushes, and
+// the last push comes after the last change (nothing is left unsent).
+TEST(LiveChannel, ListPushesLeadAQuietEventAndPaceABurst)
+{
+    constexpr qint64 interval = 30;
+    PushPacer pacer(interval);
+    std::optional<qint64> due; // when the scheduled push goes out
+    int pushes = 0;
+    qint64 lastPush = -1;
+    auto runUntil = [&](qint64 now) {
+        if (due && *due <= now) {
+            pacer.sent("e1", *due);
+            lastPush = *due;
+            ++pushes;
+            due.reset();
+        }
+    };
+    auto change = [&](qint64 now) {
+        runUntil(now);
+        if (const auto wait = pacer.changed("e1", now))
+            due = now + *wait;
+    };
+
+    change(1000);
+    EXPECT_EQ(due, 1000) << "a quiet event's first change is pushed at once";
+    runUntil(1000);
+
+    for (qint64 t = 1001; t <= 1050; ++t)
+        change(t);
+    runUntil(10'000);
+    EXPECT_GE(lastPush, 1050);
+    EXPECT_LE(pushes, 1 + 50 / interval + 1);
+    EXPECT_GE(pushes, 2);
+
+    // Quiet for longer than the interval: the next change leads again, and
+    // other events are paced on their own.
+    change(20'000);
+    EXPECT_EQ(due, 20'000);
+    EXPECT_EQ(pacer.changed("e2", 20'001), 0);
 }
 
 TEST(LiveChannel, GuestPagesCountAsGuestsOncePerDevice)

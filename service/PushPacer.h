@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+// Paces the live pushes of one kind per key (an event): the first change
+// after a quiet spell goes out at once, a change while a push is due rides
+// on that push, and pushes of one key are at least `intervalMs` apart. A
+// burst of writes thus sends a few whole lists, not one per write, and a
+// lone change is not held back. Times are the caller's clock.
+class PushPacer
+{
+public:
+    explicit PushPacer(qint64 intervalMs)
+        : m_intervalMs(intervalMs)
+    {
+    }
+
+    // A change of the key at `nowMs`: the delay after which its push is due,
+    // or nullopt when a push is due already (it will carry this change).
+    std::optional<qint64> changed(const QString &key, qint64 nowMs)
+    {
+        if (m_due.contains(key))
+            return std::nullopt;
+        m_due.insert(key);
+        const auto last = m_lastPush.constFind(key);
+        if (last == m_lastPush.cend())
+            return 0;
+        return qBound(qint64(0), *last + m_intervalMs - nowMs, m_intervalMs);
+    }
+    // The key's push goes out now.
+    void sent(const QString &key, qint64 nowMs)
+    {
+        m_due.remove(key);
+        m_lastPush.insert(key, nowMs);
+    }
+    qint64 intervalMs() const { return m_intervalMs; }
+
+private:
+    qint64 m_intervalMs;
+    QSet<QString> m_due;
+    QHash<QString, qint64> m_lastPush;
+};
