@@ -61,7 +61,7 @@ HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, HeadCheck he
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] {
-        if (m_state == State::Durable) {
+        if (m_state == State::Durable || m_state == State::Waiting) {
             m_timer.start(kRequestTimeoutMs); // the service is late, not the client
             return;
         }
@@ -113,7 +113,7 @@ void HttpConnection::attach()
 
 void HttpConnection::onReadyRead()
 {
-    if (m_state == State::Closing || m_state == State::Durable || !m_socket || m_paused)
+    if (m_state == State::Closing || m_state == State::Durable || m_state == State::Waiting || !m_socket || m_paused)
         return;
     if (m_state == State::Head && !m_inRequest)
         beginRequest();
@@ -130,7 +130,7 @@ void HttpConnection::onBytesWritten()
 
 void HttpConnection::processBuffered()
 {
-    while (m_socket && m_state != State::Closing && m_state != State::Durable) {
+    while (m_socket && m_state != State::Closing && m_state != State::Durable && m_state != State::Waiting) {
         if (m_state == State::Head) {
             // Back-pressure: the next request waits until the client takes
             // its replies; unread requests stay in the bounded read buffer.
@@ -291,6 +291,29 @@ bool HttpConnection::readHead()
             return m_state != State::Closing;
         }
     }
+    if (!request.signedIn && m_options.pace) {
+        switch (m_options.pace(this)) {
+        case Pace::Go:
+            break;
+        case Pace::Refuse:
+            closeAfter(m_options.pacedRefusal);
+            return false;
+        case Pace::Wait:
+            m_request = std::move(request);
+            m_contentLength = length;
+            m_expectContinue = expectContinue;
+            m_state = State::Waiting;
+            m_timer.start(kRequestTimeoutMs);
+            return false;
+        }
+    }
+    return startRequest(std::move(request), length, expectContinue);
+}
+
+// The head is accepted: the body is read next (a refusal for want of
+// budget drops it).
+bool HttpConnection::startRequest(HttpRequest request, qint64 length, bool expectContinue)
+{
     if (length > 0 && m_options.bodyBudget) {
         if (!m_options.bodyBudget->tryReserve(length)) {
             HttpResponse busy = HttpResponse::error(503, QStringLiteral("the service is receiving too much at once; try again shortly"));
@@ -309,6 +332,19 @@ bool HttpConnection::readHead()
     m_state = State::Body;
     m_timer.start(kRequestTimeoutMs); // the head is in: the body has the longer time
     return true;
+}
+
+void HttpConnection::resume()
+{
+    if (m_state != State::Waiting || !m_socket)
+        return;
+    HttpRequest request = std::move(m_request);
+    m_request = HttpRequest {};
+    m_request.peer = request.peer;
+    m_request.local = request.local;
+    m_state = State::Head;
+    startRequest(std::move(request), m_contentLength, m_expectContinue);
+    processBuffered();
 }
 
 // Answers a request refused from its head. Its body is dropped unread when
@@ -387,6 +423,7 @@ bool HttpConnection::isIncomplete() const
         return false;
     switch (m_state) {
     case State::Head: return m_inRequest;
+    case State::Waiting:
     case State::Discard: return true;
     case State::Body: return !m_request.signedIn;
     case State::Durable:

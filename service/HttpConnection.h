@@ -37,6 +37,11 @@ public:
     using HeadCheck = std::function<std::optional<HttpResponse>(HttpRequest &, qint64 contentLength)>;
     // Returns true when it took the socket; false lets the connection answer 400.
     using UpgradeHandler = std::function<bool(QTcpSocket *, const HttpRequest &)>;
+    // Whether a request without a DJ's bearer, its head read and accepted,
+    // goes on now, waits for resume() (nothing more is read meanwhile) or
+    // is refused with Options::pacedRefusal and its connection closed.
+    enum class Pace { Go, Wait, Refuse };
+    using Pacer = std::function<Pace(HttpConnection *)>;
 
     struct Options
     {
@@ -46,6 +51,8 @@ public:
         DiskSync *disk = nullptr;
         // A request head must be complete this long after its first byte.
         int headTimeoutMs = 10'000;
+        Pacer pace;
+        HttpResponse pacedRefusal;
     };
 
     static constexpr qint64 kMaxHeadBytes = 16 * 1024;
@@ -82,19 +89,24 @@ public:
     QHostAddress peerAddress() const;
     // Closes the connection at once (the service needs its slot).
     void evict() { finish(); }
+    // The request held by Pace::Wait goes on.
+    void resume();
+    bool isWaiting() const { return m_state == State::Waiting; }
 
 signals:
     void closed();
 
 private:
-    // Durable: a reply waits for the disk (Options::disk).
-    enum class State { Head, Body, Discard, Durable, Closing };
+    // Durable: a reply waits for the disk (Options::disk). Waiting: a
+    // request waits for its turn (Options::pace), its body unread.
+    enum class State { Head, Waiting, Body, Discard, Durable, Closing };
 
     void attach();
     void onReadyRead();
     void onBytesWritten();
     void processBuffered();
     bool readHead();
+    bool startRequest(HttpRequest request, qint64 length, bool expectContinue);
     void refuse(const HttpResponse &response, qint64 contentLength, bool expectContinue);
     void dispatch();
     void answer(const HttpResponse &response, bool keepAlive);
@@ -115,6 +127,7 @@ private:
     State m_state = State::Head;
     HttpRequest m_request;
     qint64 m_contentLength = 0;
+    bool m_expectContinue = false; // of the request that waits for its turn
     qint64 m_reserved = 0;
     qint64 m_discard = 0;
     bool m_keepAlive = true;

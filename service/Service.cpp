@@ -41,7 +41,17 @@ Service::Service(ServiceConfig config, QObject *parent)
     , m_context(m_config, m_db, m_auth, *m_live)
     , m_limits(m_config.maxConnections)
     , m_bodyBudget(m_config.maxBodyBytesInFlight)
+    , m_brake(m_config.refusedAddressHoldMs, m_config.refusedAddressPaceMs, m_config.refusedAddressMaxWaiting,
+              m_config.refusedAddressBrakeAfter, m_config.rateLimiterKeys)
+    , m_brakeTimer(new QTimer(this))
 {
+    m_brakeClock.start();
+    m_brakeTimer->setSingleShot(true);
+    connect(m_brakeTimer, &QTimer::timeout, this, &Service::giveBrakedTurns);
+    m_brakeRefusal = HttpResponse::error(429, QStringLiteral("too many requests from your network; please try again shortly"),
+                                         QStringLiteral("wait"));
+    m_brakeRefusal.addHeader("Retry-After", QByteArray::number(qMax<qint64>(1, (m_config.refusedAddressHoldMs + 999) / 1000)));
+
     m_journal.setEnabled(m_config.journalEnabled);
 
     m_events = std::make_unique<EventRoutes>(m_context);
@@ -188,12 +198,17 @@ void Service::onNewConnection(QTcpServer *server)
         options.maxPendingOutput = m_config.maxPendingOutput;
         options.disk = &m_db.disk();
         options.headTimeoutMs = m_config.requestHeadTimeoutMs;
+        options.pace = [this](HttpConnection *c) { return pace(c); };
+        options.pacedRefusal = m_brakeRefusal;
         auto *connection = new HttpConnection(
             socket, [this](HttpRequest &r) { return handle(r); },
             [this](HttpRequest &r, qint64 length) { return checkHead(r, length); },
             [this](QTcpSocket *s, const HttpRequest &r) { return m_live->accept(s, r); }, options, this);
         m_httpConnections.insert(connection, ConnectionLimits::slotKey(peer, venueSide));
-        connect(connection, &HttpConnection::closed, this, [this, connection] { m_httpConnections.remove(connection); });
+        connect(connection, &HttpConnection::closed, this, [this, connection] {
+            m_httpConnections.remove(connection);
+            m_brake.forget(quintptr(connection));
+        });
     }
     updateAccepting();
 }
@@ -366,7 +381,47 @@ Service::Load Service::load() const
     }
     load.livePendingOutput = m_live->pendingOutput();
     load.liveClients = m_live->connectionCount();
+    load.brakedWaiting = m_brake.waiting();
     return load;
+}
+
+// A request of an address that a limit refused a moment ago waits for its
+// turn; the others go on at once. The check is a hash lookup.
+HttpConnection::Pace Service::pace(HttpConnection *connection)
+{
+    const QString key = ConnectionLimits::peerKey(connection->peerAddress());
+    switch (m_brake.request(key, quintptr(connection), m_brakeClock.elapsed())) {
+    case RefusalBrake::Turn::Now:
+        return HttpConnection::Pace::Go;
+    case RefusalBrake::Turn::Wait:
+        scheduleBrakedTurns();
+        return HttpConnection::Pace::Wait;
+    case RefusalBrake::Turn::Refuse:
+        break;
+    }
+    return HttpConnection::Pace::Refuse;
+}
+
+void Service::scheduleBrakedTurns()
+{
+    const qint64 next = m_brake.nextDueMs();
+    if (next < 0) {
+        m_brakeTimer->stop();
+        return;
+    }
+    const int wait = int(qBound(qint64(0), next - m_brakeClock.elapsed(), qint64(60'000)));
+    if (!m_brakeTimer->isActive() || m_brakeTimer->remainingTime() > wait)
+        m_brakeTimer->start(wait);
+}
+
+void Service::giveBrakedTurns()
+{
+    for (const quint64 ticket : m_brake.due(m_brakeClock.elapsed())) {
+        auto *connection = reinterpret_cast<HttpConnection *>(quintptr(ticket));
+        if (m_httpConnections.contains(connection))
+            connection->resume();
+    }
+    scheduleBrakedTurns();
 }
 
 HttpResponse Service::handle(HttpRequest &request)
@@ -381,6 +436,9 @@ HttpResponse Service::handle(HttpRequest &request)
     } catch (const StorageError &) {
     }
     HttpResponse response = route(request);
+    // Every limit's refusal brakes its address (a DJ's calls are never braked).
+    if (response.status == 429 && !request.signedIn)
+        m_brake.refused(ConnectionLimits::peerKey(request.peer), m_brakeClock.elapsed());
     bool wrote = true;
     try {
         wrote = changesBefore < 0 || m_db.totalChanges() != changesBefore;

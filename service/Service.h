@@ -3,12 +3,14 @@
 #include "AuthService.h"
 #include "ConnectionLimits.h"
 #include "Database.h"
+#include "HttpConnection.h"
 #include "LiveChannel.h"
 #include "RequestJournal.h"
 #include "Router.h"
 #include "ServiceConfig.h"
 #include "ServiceContext.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 #include <QTcpServer>
@@ -23,7 +25,6 @@ class AuthRoutes;
 class ContestRoutes;
 class EventRoutes;
 class GuestRoutes;
-class HttpConnection;
 class LibraryRoutes;
 class ModerationRoutes;
 class ProfileRoutes;
@@ -65,6 +66,7 @@ public:
         qint64 httpPendingOutput = 0; // unsent HTTP reply bytes
         qint64 livePendingOutput = 0; // unsent live channel bytes
         int liveClients = 0;
+        int brakedWaiting = 0;        // requests of refused addresses waiting for their turn
     };
     Load load() const;
     const ConnectionLimits &limits() const { return m_limits; }
@@ -79,6 +81,9 @@ private:
     // false when nothing may be closed for it.
     bool makeRoomFor(const QHostAddress &peer, bool venueSide);
     void onAcceptError(QAbstractSocket::SocketError error);
+    HttpConnection::Pace pace(HttpConnection *connection);
+    void scheduleBrakedTurns();
+    void giveBrakedTurns();
 
     ServiceConfig m_config;
     Database m_db;
@@ -92,6 +97,11 @@ private:
     ConnectionLimits m_limits;
     BodyBudget m_bodyBudget;
     QHash<HttpConnection *, QString> m_httpConnections; // with their slot keys
+    // Addresses refused by a limit: their requests take turns (pace()).
+    RefusalBrake m_brake;
+    QElapsedTimer m_brakeClock;
+    QTimer *m_brakeTimer = nullptr;
+    HttpResponse m_brakeRefusal; // built once: a refusal costs no work
     bool m_acceptPaused = false; // the loopback side
     bool m_venuePaused = false;
     bool m_acceptRetryPending = false;

@@ -90,6 +90,16 @@ struct ServiceConfig
     // per pause in typing.
     int guestSearchesPerWindow = 60;
     qint64 guestSearchWindowMs = 10'000;
+    // An address answered 429 by a limit refusedAddressBrakeAfter times, each
+    // within refusedAddressHoldMs of the one before, is braked until that
+    // long after its last refusal: its requests without a DJ's bearer are
+    // read one per refusedAddressPaceMs (all its connections in turn); the
+    // others wait unread. Past refusedAddressMaxWaiting waiting, a further
+    // request gets 429 and its connection is closed.
+    int refusedAddressBrakeAfter = 3;
+    qint64 refusedAddressHoldMs = 10'000;
+    qint64 refusedAddressPaceMs = 50;
+    int refusedAddressMaxWaiting = 64;
 
     // Tests: runs on the store's sync thread before each sync to disk (a
     // test holds it to see what waits for the disk and what does not).

@@ -5,6 +5,7 @@
 
 #include "ServiceHarness.h"
 
+#include "service/ConnectionLimits.h"
 #include "service/RateLimiter.h"
 
 #include <QFile>
@@ -848,4 +849,109 @@ TEST(HostileClients, RateLimiterKeepsABoundedNumberOfKeys)
     for (int i = 0; i < 60; ++i)
         ASSERT_EQ(h.send("POST", "/api/auth/otp/send", {{"email", QStringLiteral("guest%1@example.com").arg(i)}}).status, 200);
     EXPECT_LE(h.service().authService().sendLimiterKeys(), 20);
+}
+
+// The brake's bookkeeping on its own clock: an address refused twice in a
+// row is braked; its waiting requests take turns in the order they asked,
+// one per pace; the brake lapses after the hold; past the cap a request is
+// refused; a closed connection's turn goes to the next one.
+TEST(HostileClients, RefusedAddressesTakeTurnsAtThePace)
+{
+    using Turn = RefusalBrake::Turn;
+    RefusalBrake brake(/*holdMs*/ 1000, /*paceMs*/ 50, /*maxWaiting*/ 3, /*brakeAfter*/ 2);
+    EXPECT_EQ(brake.request("a", 1, 0), Turn::Now) << "nobody is braked before a refusal";
+    brake.refused("a", 0);
+    EXPECT_EQ(brake.request("a", 2, 10), Turn::Now) << "one refusal does not brake";
+    brake.refused("c", 10);
+    brake.refused("c", 1010); // a hold apart: counted anew
+    EXPECT_FALSE(brake.braked("c", 1011));
+
+    brake.refused("a", 100);
+    EXPECT_EQ(brake.request("b", 2, 100), Turn::Now) << "other addresses go on";
+    for (quint64 ticket : {11, 12, 13})
+        EXPECT_EQ(brake.request("a", ticket, 110), Turn::Wait);
+    EXPECT_EQ(brake.request("a", 14, 110), Turn::Refuse);
+    EXPECT_EQ(brake.waiting(), 3);
+    EXPECT_EQ(brake.nextDueMs(), 150);
+
+    EXPECT_TRUE(brake.due(149).isEmpty());
+    EXPECT_EQ(brake.due(150), QList<quint64> {11});
+    brake.forget(12); // its connection closed while waiting
+    EXPECT_TRUE(brake.due(199).isEmpty());
+    EXPECT_EQ(brake.due(200), QList<quint64> {13});
+    EXPECT_EQ(brake.nextDueMs(), -1);
+    // A newcomer waits for the pace even with nobody queued ahead of it.
+    EXPECT_EQ(brake.request("a", 15, 220), Turn::Wait);
+    EXPECT_EQ(brake.due(250), QList<quint64> {15});
+    EXPECT_EQ(brake.request("a", 16, 300), Turn::Now);
+
+    EXPECT_TRUE(brake.braked("a", 1099));
+    EXPECT_EQ(brake.request("a", 17, 1100), Turn::Now) << "the brake lapses a hold after the last refusal";
+    EXPECT_EQ(brake.request("a", 18, 1101), Turn::Now);
+    EXPECT_FALSE(brake.braked("a", 1101));
+    EXPECT_EQ(brake.waiting(), 0);
+}
+
+// Against the executable: one address floods refused requests (pipelined
+// on many connections). Its requests then take turns, a few a second,
+// while another address is served at once, and a guest sharing the flooder's
+// address (a phone hotspot) still gets its turn. By the time both are
+// answered, most of the flood is unanswered and unread.
+TEST(HostileClients, AFloodOfRefusedRequestsWaitsItsTurnWhileOthersAreServed)
+{
+    QProcess process;
+    process.start(QStringLiteral(JUKORA_SERVICE_BINARY),
+                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), QStringLiteral(":memory:")});
+    ASSERT_TRUE(process.waitForStarted());
+    auto stop = qScopeGuard([&] {
+        process.terminate();
+        process.waitForFinished(5000);
+    });
+    QByteArray out;
+    while (!out.contains("ready on") && process.waitForReadyRead(20'000))
+        out += process.readAllStandardOutput();
+    const auto match = QRegularExpression(QStringLiteral("ready on http://127\\.0\\.0\\.1:(\\d+)")).match(QString::fromUtf8(out));
+    ASSERT_TRUE(match.hasMatch()) << out.toStdString();
+    const quint16 port = quint16(match.captured(1).toUInt());
+    const QByteArray health = "GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+    // Codes for one address: five are sent, then every ask is refused.
+    const QByteArray body = R"({"email":"dj@example.com"})";
+    QByteArray batch;
+    constexpr int perConnection = 200;
+    for (int i = 0; i < perConnection; ++i)
+        batch += post("/api/auth/otp/send", body.size()) + body;
+    constexpr int connections = 16;
+    std::vector<std::unique_ptr<NativeClient>> flood;
+    for (int i = 0; i < connections; ++i) {
+        flood.push_back(std::make_unique<NativeClient>(port, "127.0.0.5"));
+        ASSERT_TRUE(flood.back()->sendAll(batch));
+    }
+    auto answered = [&] {
+        int n = 0;
+        for (const auto &client : flood) {
+            client->pump();
+            n += countOf(client->received, "HTTP/1.1 ");
+        }
+        return n;
+    };
+    auto refused = [&] {
+        return std::any_of(flood.begin(), flood.end(), [](const auto &c) { return contains(c->received, "HTTP/1.1 429"); });
+    };
+    spinEventLoop([&] { return answered() > 0 && refused(); }, 20'000);
+    ASSERT_TRUE(refused());
+
+    NativeClient other(port, "127.0.0.6");
+    ASSERT_TRUE(other.sendAll(health));
+    EXPECT_TRUE(other.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
+    NativeClient hotspotGuest(port, "127.0.0.5");
+    ASSERT_TRUE(hotspotGuest.sendAll(health));
+    EXPECT_TRUE(hotspotGuest.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }))
+        << hotspotGuest.received.toStdString();
+
+    const int total = connections * perConnection;
+    const int flooderAnswers = answered();
+    EXPECT_LE(flooderAnswers, total / 2) << "of " << total << " flood requests";
+    for (const auto &client : flood)
+        EXPECT_FALSE(client->closed) << "a connection that waits its turn is not cut";
 }
