@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -156,25 +157,30 @@ TEST(LiveChannel, ListPushesLeadAQuietEventAndPaceABurst)
 {
     constexpr qint64 interval = 30;
     PushPacer pacer(interval);
-    std::optional<qint64> due; // when the scheduled push goes out
+    std::multiset<qint64> timers; // each push the pacer asked for, by when it goes out
     int pushes = 0;
     qint64 lastPush = -1;
     auto runUntil = [&](qint64 now) {
-        if (due && *due <= now) {
-            pacer.sent("e1", *due);
-            lastPush = *due;
+        while (!timers.empty() && *timers.begin() <= now) {
+            lastPush = *timers.begin();
+            timers.erase(timers.begin());
+            pacer.sent("e1", lastPush);
             ++pushes;
-            due.reset();
         }
     };
     auto change = [&](qint64 now) {
         runUntil(now);
         if (const auto wait = pacer.changed("e1", now))
-            due = now + *wait;
+            timers.insert(now + *wait);
+    };
+    auto due = [&]() -> std::optional<qint64> {
+        if (timers.empty())
+            return std::nullopt;
+        return *timers.begin();
     };
 
     change(1000);
-    EXPECT_EQ(due, 1000) << "a quiet event's first change is pushed at once";
+    EXPECT_EQ(due(), 1000) << "a quiet event's first change is pushed at once";
     runUntil(1000);
 
     for (qint64 t = 1001; t <= 1050; ++t)
@@ -187,7 +193,7 @@ TEST(LiveChannel, ListPushesLeadAQuietEventAndPaceABurst)
     // Quiet for longer than the interval: the next change leads again, and
     // other events are paced on their own.
     change(20'000);
-    EXPECT_EQ(due, 20'000);
+    EXPECT_EQ(due(), 20'000);
     EXPECT_EQ(pacer.changed("e2", 20'001), 0);
 }
 
