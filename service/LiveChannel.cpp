@@ -352,7 +352,15 @@ void LiveChannel::onSocketEvent(QWebSocket *socket, const QString &name, const Q
         // The DJ room is the owner's: a "join-dj" without the owner's access
         // token only watches what the guests see.
         const QString token = data.value(QStringLiteral("token")).toString();
-        const bool owner = !guest && !token.isEmpty() && m_verifyDj && m_verifyDj(eventId, token);
+        const DjToken checked = guest || token.isEmpty() || !m_verifyDj ? DjToken::NotOwner : m_verifyDj(eventId, token);
+        if (checked == DjToken::Refused) {
+            ServiceLog::info(QStringLiteral("join of the DJ room of event %1 with an expired or unknown token: "
+                                            "closed, so the console renews it and joins again"),
+                             eventId);
+            drop(socket);
+            return;
+        }
+        const bool owner = checked == DjToken::Owner;
         const Role role = guest ? Role::Guest : owner ? Role::Dj : Role::Viewer;
         // Guests and watchers fill at most their share, so a DJ console always finds room.
         const Client &joining = m_clients[socket];

@@ -37,10 +37,19 @@ public:
 
     // Whether a join for this event may be accepted.
     void setEventExists(std::function<bool(const QString &)> check) { m_eventExists = std::move(check); }
-    // Whether an access token belongs to the event's owner. The DJ room is
-    // the owner's: a "join-dj" without such a token gets the guests' view
-    // (what emitToGuests sends) and nothing of the DJ room.
-    void setDjVerifier(std::function<bool(const QString &eventId, const QString &token)> check)
+    // What an access token given with a "join-dj" is for the event.
+    enum class DjToken {
+        Owner,    // the event's owner: the DJ room
+        NotOwner, // a signed-in DJ who does not own the event: the guests' view
+        Refused,  // expired or unknown: the socket is closed, so a console
+                  // renews its token before it joins again
+    };
+    // The DJ room is the owner's: a "join-dj" without a token, or with another
+    // DJ's, gets the guests' view (what emitToGuests sends) and nothing of the
+    // DJ room. A token that has run out must not quietly turn the DJ's own
+    // console into such a watcher: it would miss every request until it
+    // happened to join again.
+    void setDjVerifier(std::function<DjToken(const QString &eventId, const QString &token)> check)
     {
         m_verifyDj = std::move(check);
     }
@@ -147,6 +156,6 @@ private:
     QWebSocketServer *m_server = nullptr;
     QHash<QWebSocket *, Client> m_clients;
     std::function<bool(const QString &)> m_eventExists;
-    std::function<bool(const QString &, const QString &)> m_verifyDj;
+    std::function<DjToken(const QString &, const QString &)> m_verifyDj;
     QHash<QString, HintRound> m_hintRounds; // by event id and name
 };

@@ -85,7 +85,7 @@ Service::Service(ServiceConfig config, QObject *parent)
         m_context.publishGuestCount(eventId);
     });
     m_live->setDjVerifier([this](const QString &eventId, const QString &token) {
-        return m_context.ownsEvent(token, eventId);
+        return m_context.djToken(token, eventId);
     });
     connect(&m_server, &QTcpServer::newConnection, this, [this] { onNewConnection(&m_server); });
     connect(&m_server, &QTcpServer::acceptError, this, &Service::onAcceptError);

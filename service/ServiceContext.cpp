@@ -26,20 +26,26 @@ ServiceContext::ServiceContext(const ServiceConfig &config, Database &db, AuthSe
     m_pushClock.start();
 }
 
-bool ServiceContext::ownsEvent(const QString &accessToken, const QString &eventId)
+LiveChannel::DjToken ServiceContext::djToken(const QString &accessToken, const QString &eventId)
 {
-    if (accessToken.isEmpty())
-        return false;
+    using DjToken = LiveChannel::DjToken;
     HttpRequest request;
     request.headers.append({"authorization", "Bearer " + accessToken.toUtf8()});
+    DjIdentity dj;
     try {
-        const DjIdentity dj = auth.authenticate(request);
-        ownedEvent(dj, eventId);
-        return true;
+        dj = auth.authenticate(request);
     } catch (const HttpError &) {
-        return false;
+        return DjToken::Refused;
     } catch (const StorageError &) {
-        return false;
+        return DjToken::Refused;
+    }
+    try {
+        ownedEvent(dj, eventId);
+        return DjToken::Owner;
+    } catch (const HttpError &) {
+        return DjToken::NotOwner;
+    } catch (const StorageError &) {
+        return DjToken::Refused;
     }
 }
 

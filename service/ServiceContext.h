@@ -32,7 +32,7 @@ public:
 
     DjIdentity requireDj(const HttpRequest &request) { return auth.authenticate(request); }
     // Whether the access token belongs to the DJ who owns the event.
-    bool ownsEvent(const QString &accessToken, const QString &eventId);
+    LiveChannel::DjToken djToken(const QString &accessToken, const QString &eventId);
 
     // The event or 404.
     QSqlRecord event(const QString &eventId);

@@ -277,3 +277,24 @@ TEST(LiveChannel, HintsToReloadReachARoomInSlicesOnceARound)
     EXPECT_EQ(heard(first), 2);
     EXPECT_EQ(heard(second), 2);
 }
+
+TEST(LiveChannel, AConsoleWhoseTokenRanOutIsClosedNotMadeAWatcher)
+{
+    ServiceHarness h;
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    h.service().authService().expireAccessTokens();
+
+    // Joined as a watcher, the console would miss every request without a
+    // sign; closed, it renews its token before it joins again.
+    LiveClient stale(h.base());
+    stale.joinDj("e1", dj.accessToken);
+    EXPECT_TRUE(stale.waitClosed(20'000));
+
+    const auto renewed = h.signIn("dj@example.com");
+    LiveClient console(h.base());
+    console.joinDj("e1", renewed.accessToken);
+    ASSERT_EQ(h.guestRequest("e1", "device-aaaa", "Song A").status, 201);
+    EXPECT_TRUE(console.waitEvent("new-request").has_value());
+    EXPECT_FALSE(console.waitClosed(0));
+}
