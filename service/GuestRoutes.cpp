@@ -269,9 +269,9 @@ void GuestRoutes::checkFlood(const Guest &guest, const QString &table, const QSt
     const qint64 minutes = qMax<qint64>(1, settings.value("banDurationMinutes").toInteger());
     Database::Transaction tx(m_ctx.db);
     m_ctx.db.exec(QStringLiteral("INSERT INTO bans (dj_id, device_id, event_id, reason, ban_type, expires_at, created_by, "
-                                 "created_at) VALUES (?, ?, ?, ?, 'temp', ?, 'auto', ?)"),
+                                 "created_at, guest_name) VALUES (?, ?, ?, ?, 'temp', ?, 'auto', ?, ?)"),
                   {guest.djId, guest.deviceId, guest.eventId, QStringLiteral("Automatic: too many %1").arg(what),
-                   now / 1000 + minutes * 60, now / 1000});
+                   now / 1000 + minutes * 60, now / 1000, guest.name});
     m_ctx.notify(guest.djId, QStringLiteral("auto_ban"), QStringLiteral("Guest banned automatically"),
                  QStringLiteral("A guest device sent too many %1 and is banned for %2 minutes.").arg(what).arg(minutes),
                  QStringLiteral("warning"));
@@ -288,10 +288,13 @@ void GuestRoutes::seen(const Guest &guest)
     QJsonArray names = row ? Wire::arrayFromText(row->value(0).toString()) : QJsonArray{};
     if (!guest.name.isEmpty() && !names.contains(guest.name) && names.size() < 20)
         names.append(guest.name);
-    m_ctx.db.exec(QStringLiteral("INSERT INTO guest_devices (event_id, device_id, last_seen, guest_names) VALUES (?, ?, ?, ?) "
+    // last_name: the name of the device's latest action that carried one.
+    m_ctx.db.exec(QStringLiteral("INSERT INTO guest_devices (event_id, device_id, last_seen, guest_names, last_name) "
+                                 "VALUES (?, ?, ?, ?, ?) "
                                  "ON CONFLICT(event_id, device_id) DO UPDATE SET last_seen = excluded.last_seen, "
-                                 "guest_names = excluded.guest_names"),
-                  {guest.eventId, guest.deviceId, Wire::isoNow(), Wire::toText(names)});
+                                 "guest_names = excluded.guest_names, "
+                                 "last_name = CASE WHEN excluded.last_name <> '' THEN excluded.last_name ELSE last_name END"),
+                  {guest.eventId, guest.deviceId, Wire::isoNow(), Wire::toText(names), guest.name});
 }
 
 bool GuestRoutes::voteOnlyNow(const Guest &guest)
