@@ -12,7 +12,7 @@ namespace {
 // output is written there first (the browser check loads these files).
 QString goldenAdHtml(const char *name, const QString &built)
 {
-    const QString path = qEnvironmentVariable("JUKORA_SOURCE_DIR") + QStringLiteral("/tests/model/golden/ads/")
+    const QString path = QStringLiteral(JUKORA_MODEL_TEST_SOURCE_DIR "/tests/model/golden/ads/")
         + QString::fromLatin1(name);
     if (qEnvironmentVariableIsSet("JUKORA_UPDATE_GOLDEN")) {
         QFile out(path);
