@@ -66,6 +66,42 @@ HttpResponse resource(const QString &path, const QByteArray &type)
     return r;
 }
 
+// The faces the ads' designs use (the app's model/WebFonts.h names them),
+// served from Debian's font packages: a venue may have no internet, and a
+// guest's phone is sent to no third party. Space Grotesk is not packaged by
+// Debian; the nearest face it has (Manrope) is served under its name.
+struct AdFont
+{
+    const char *name;
+    const char *path;
+    const char *type;
+};
+constexpr AdFont kAdFonts[] = {
+    {"inter-300.otf", "/usr/share/fonts/opentype/inter/Inter-Light.otf", "font/otf"},
+    {"inter-400.otf", "/usr/share/fonts/opentype/inter/Inter-Regular.otf", "font/otf"},
+    {"inter-700.otf", "/usr/share/fonts/opentype/inter/Inter-Bold.otf", "font/otf"},
+    {"space-grotesk-400.ttf", "/usr/share/fonts/truetype/manrope/Manrope-Regular.ttf", "font/ttf"},
+    {"space-grotesk-700.ttf", "/usr/share/fonts/truetype/manrope/Manrope-Bold.ttf", "font/ttf"},
+};
+
+HttpResponse adFont(const QString &name)
+{
+    for (const AdFont &font : kAdFonts) {
+        if (name != QLatin1String(font.name))
+            continue;
+        QFile file(QString::fromLatin1(font.path));
+        if (!file.open(QIODevice::ReadOnly)) {
+            ServiceLog::info(QStringLiteral("cannot read the font %1"), file.fileName());
+            break;
+        }
+        HttpResponse r = HttpResponse::content(file.readAll(), font.type);
+        r.addHeader("X-Content-Type-Options", "nosniff");
+        r.addHeader("Cache-Control", "max-age=86400");
+        return r;
+    }
+    throw HttpError(404, QStringLiteral("not found"), QStringLiteral("not_found"));
+}
+
 // A page of this service in the browser's language: the language is set on
 // its root element (`<html lang="de">` in the file), where the page's
 // script reads which of its texts to show.
@@ -125,6 +161,7 @@ void GuestRoutes::registerRoutes(Router &router)
     router.addGuest("GET", "/guest/style.css", [](HttpRequest &) {
         return resource(QStringLiteral(":/service/guest.css"), "text/css; charset=utf-8");
     });
+    router.addGuest("GET", "/fonts/{}", [](HttpRequest &request) { return adFont(request.param(0)); });
     router.addOpen("GET", "/console/app.js", [](HttpRequest &) {
         return resource(QStringLiteral(":/service/console.js"), "text/javascript; charset=utf-8");
     });
