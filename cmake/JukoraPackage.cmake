@@ -35,6 +35,7 @@ set(JUKORA_RUNTIME_PACKAGES
   qt6-qpa-plugins libqt6sql6-sqlite
   libpython3.11 python3 libssl3
   fonts-inter fonts-noto-color-emoji fonts-dejavu-core
+  fonts-manrope fonts-sora fonts-bebas-neue fonts-courier-prime fonts-comic-neue
   qt6-translations-l10n
   "gnome-keyring | keepassxc")
 list(JOIN JUKORA_RUNTIME_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)

@@ -66,6 +66,42 @@ HttpResponse resource(const QString &path, const QByteArray &type)
     return r;
 }
 
+// The faces the ads' designs use (the app's model/WebFonts.h names them),
+// served from Debian's font packages: a venue may have no internet, and a
+// guest's phone is sent to no third party. Space Grotesk is not packaged by
+// Debian; the nearest face it has (Manrope) is served under its name.
+struct AdFont
+{
+    const char *name;
+    const char *path;
+    const char *type;
+};
+constexpr AdFont kAdFonts[] = {
+    {"inter-300.otf", "/usr/share/fonts/opentype/inter/Inter-Light.otf", "font/otf"},
+    {"inter-400.otf", "/usr/share/fonts/opentype/inter/Inter-Regular.otf", "font/otf"},
+    {"inter-700.otf", "/usr/share/fonts/opentype/inter/Inter-Bold.otf", "font/otf"},
+    {"space-grotesk-400.ttf", "/usr/share/fonts/truetype/manrope/Manrope-Regular.ttf", "font/ttf"},
+    {"space-grotesk-700.ttf", "/usr/share/fonts/truetype/manrope/Manrope-Bold.ttf", "font/ttf"},
+};
+
+HttpResponse adFont(const QString &name)
+{
+    for (const AdFont &font : kAdFonts) {
+        if (name != QLatin1String(font.name))
+            continue;
+        QFile file(QString::fromLatin1(font.path));
+        if (!file.open(QIODevice::ReadOnly)) {
+            ServiceLog::info(QStringLiteral("cannot read the font %1"), file.fileName());
+            break;
+        }
+        HttpResponse r = HttpResponse::content(file.readAll(), font.type);
+        r.addHeader("X-Content-Type-Options", "nosniff");
+        r.addHeader("Cache-Control", "max-age=86400");
+        return r;
+    }
+    throw HttpError(404, QStringLiteral("not found"), QStringLiteral("not_found"));
+}
+
 // A page of this service in the browser's language: the language is set on
 // its root element (`<html lang="de">` in the file), where the page's
 // script reads which of its texts to show.
@@ -125,6 +161,7 @@ void GuestRoutes::registerRoutes(Router &router)
     router.addGuest("GET", "/guest/style.css", [](HttpRequest &) {
         return resource(QStringLiteral(":/service/guest.css"), "text/css; charset=utf-8");
     });
+    router.addGuest("GET", "/fonts/{}", [](HttpRequest &request) { return adFont(request.param(0)); });
     router.addOpen("GET", "/console/app.js", [](HttpRequest &) {
         return resource(QStringLiteral(":/service/console.js"), "text/javascript; charset=utf-8");
     });
@@ -269,9 +306,9 @@ void GuestRoutes::checkFlood(const Guest &guest, const QString &table, const QSt
     const qint64 minutes = qMax<qint64>(1, settings.value("banDurationMinutes").toInteger());
     Database::Transaction tx(m_ctx.db);
     m_ctx.db.exec(QStringLiteral("INSERT INTO bans (dj_id, device_id, event_id, reason, ban_type, expires_at, created_by, "
-                                 "created_at) VALUES (?, ?, ?, ?, 'temp', ?, 'auto', ?)"),
+                                 "created_at, guest_name) VALUES (?, ?, ?, ?, 'temp', ?, 'auto', ?, ?)"),
                   {guest.djId, guest.deviceId, guest.eventId, QStringLiteral("Automatic: too many %1").arg(what),
-                   now / 1000 + minutes * 60, now / 1000});
+                   now / 1000 + minutes * 60, now / 1000, guest.name});
     m_ctx.notify(guest.djId, QStringLiteral("auto_ban"), QStringLiteral("Guest banned automatically"),
                  QStringLiteral("A guest device sent too many %1 and is banned for %2 minutes.").arg(what).arg(minutes),
                  QStringLiteral("warning"));
@@ -288,10 +325,13 @@ void GuestRoutes::seen(const Guest &guest)
     QJsonArray names = row ? Wire::arrayFromText(row->value(0).toString()) : QJsonArray{};
     if (!guest.name.isEmpty() && !names.contains(guest.name) && names.size() < 20)
         names.append(guest.name);
-    m_ctx.db.exec(QStringLiteral("INSERT INTO guest_devices (event_id, device_id, last_seen, guest_names) VALUES (?, ?, ?, ?) "
+    // last_name: the name of the device's latest action that carried one.
+    m_ctx.db.exec(QStringLiteral("INSERT INTO guest_devices (event_id, device_id, last_seen, guest_names, last_name) "
+                                 "VALUES (?, ?, ?, ?, ?) "
                                  "ON CONFLICT(event_id, device_id) DO UPDATE SET last_seen = excluded.last_seen, "
-                                 "guest_names = excluded.guest_names"),
-                  {guest.eventId, guest.deviceId, Wire::isoNow(), Wire::toText(names)});
+                                 "guest_names = excluded.guest_names, "
+                                 "last_name = CASE WHEN excluded.last_name <> '' THEN excluded.last_name ELSE last_name END"),
+                  {guest.eventId, guest.deviceId, Wire::isoNow(), Wire::toText(names), guest.name});
 }
 
 bool GuestRoutes::voteOnlyNow(const Guest &guest)

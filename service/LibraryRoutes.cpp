@@ -195,14 +195,24 @@ HttpResponse LibraryRoutes::importTracks(HttpRequest &request)
     tracks.reserve(items.size());
     for (int i = 0; i < items.size(); ++i)
         tracks.append(readTrack(items.at(i), i));
-    if (libraryName.isEmpty())
-        libraryName = event.value("event_name").toString().isEmpty() ? QStringLiteral("Event %1").arg(eventId)
-                                                                     : event.value("event_name").toString();
-
     Database &db = m_ctx.db;
     Database::Transaction tx(db);
-    QVariant existing = db.scalar(QStringLiteral("SELECT id FROM libraries WHERE dj_id = ? AND name = ? ORDER BY id LIMIT 1"),
-                                  {dj.id, libraryName});
+    // Without a name the tracks join the event's libraries: a song one of them
+    // holds is updated there, a new one goes into the first, so an import of
+    // playlists after an import into a library holds each song once. Only an
+    // event without a library gets one named after it.
+    const bool intoEventLibraries = libraryName.isEmpty();
+    QVariant existing;
+    if (intoEventLibraries) {
+        existing = db.scalar(QStringLiteral("SELECT l.id FROM libraries l JOIN event_libraries el ON el.library_id = l.id "
+                                            "WHERE el.event_id = ? AND l.dj_id = ? ORDER BY l.id LIMIT 1"),
+                             {eventId, dj.id});
+        libraryName = event.value("event_name").toString().isEmpty() ? QStringLiteral("Event %1").arg(eventId)
+                                                                     : event.value("event_name").toString();
+    }
+    if (existing.isNull())
+        existing = db.scalar(QStringLiteral("SELECT id FROM libraries WHERE dj_id = ? AND name = ? ORDER BY id LIMIT 1"),
+                             {dj.id, libraryName});
     const qint64 libraryId = existing.isNull()
         ? db.insert(QStringLiteral("INSERT INTO libraries (dj_id, name, created_at) VALUES (?, ?, ?)"),
                     {dj.id, libraryName, Wire::isoNow()})
@@ -212,8 +222,12 @@ HttpResponse LibraryRoutes::importTracks(HttpRequest &request)
     // A re-import updates the tracks it already knows instead of doubling them.
     QHash<QString, qint64> known;
     {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT id, title, artist, source, source_id, rekordbox_id FROM tracks "
-                                             "WHERE library_id = ?"), {libraryId});
+        QSqlQuery q = intoEventLibraries
+            ? db.exec(QStringLiteral("SELECT id, title, artist, source, source_id, rekordbox_id FROM tracks WHERE library_id IN "
+                                     "(SELECT library_id FROM event_libraries WHERE event_id = ?) ORDER BY library_id, id"),
+                      {eventId})
+            : db.exec(QStringLiteral("SELECT id, title, artist, source, source_id, rekordbox_id FROM tracks "
+                                     "WHERE library_id = ?"), {libraryId});
         while (q.next()) {
             TrackFields t;
             t.title = q.value(1).toString();

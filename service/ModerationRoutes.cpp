@@ -36,9 +36,12 @@ HttpResponse ModerationRoutes::bans(HttpRequest &request)
                                                             "expires_at > ?) ORDER BY id"),
                                              {dj.id, Wire::nowMs() / 1000})) {
         QJsonObject ban = Wire::ban(r);
-        // The name the guest last used at one of the DJ's events, so the
-        // list names a person rather than a device.
-        const QString name = lastGuestName(dj.id, r.value("device_id").toString());
+        // The name the guest was banned as, so the list names a person rather
+        // than a device; for a ban from before names were kept, the name the
+        // guest last used at one of the DJ's events.
+        QString name = r.value("guest_name").toString();
+        if (name.isEmpty())
+            name = lastGuestName(dj.id, r.value("device_id").toString());
         if (!name.isEmpty())
             ban.insert("guest_name", name);
         list.append(ban);
@@ -56,6 +59,21 @@ QString ModerationRoutes::lastGuestName(qint64 djId, const QString &deviceId)
                        "ORDER BY t DESC, n DESC LIMIT 1"),
         {djId, deviceId, djId, deviceId});
     return name.isValid() ? name.toString() : QString();
+}
+
+QString ModerationRoutes::currentGuestName(qint64 djId, const QString &deviceId, const std::optional<QString> &eventId)
+{
+    // The name of the device's latest action: at the ban's event, else at the
+    // DJ's event where the device was seen last.
+    const QVariant name = eventId
+        ? m_ctx.db.scalar(QStringLiteral("SELECT last_name FROM guest_devices WHERE event_id = ? AND device_id = ?"),
+                          {*eventId, deviceId})
+        : m_ctx.db.scalar(QStringLiteral("SELECT g.last_name FROM guest_devices g JOIN events e ON e.id = g.event_id "
+                                         "WHERE e.dj_id = ? AND g.device_id = ? AND g.last_name <> '' "
+                                         "ORDER BY g.last_seen DESC LIMIT 1"),
+                          {djId, deviceId});
+    const QString text = name.isValid() ? name.toString() : QString();
+    return text.isEmpty() ? lastGuestName(djId, deviceId) : text;
 }
 
 HttpResponse ModerationRoutes::createBan(HttpRequest &request)
@@ -77,10 +95,12 @@ HttpResponse ModerationRoutes::createBan(HttpRequest &request)
         minutes = m_ctx.moderationSettings(dj.id).value("banDurationMinutes").toInteger();
     const qint64 nowS = Wire::nowMs() / 1000;
     Database::Transaction tx(m_ctx.db);
+    const QString guestName = currentGuestName(dj.id, deviceId, eventId);
     const qint64 id = m_ctx.db.insert(QStringLiteral("INSERT INTO bans (dj_id, device_id, event_id, reason, ban_type, expires_at, "
-                                                     "created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, 'dj', ?)"),
+                                                     "created_by, created_at, guest_name) VALUES (?, ?, ?, ?, ?, ?, 'dj', ?, ?)"),
                                       {dj.id, deviceId, eventId ? QVariant(*eventId) : QVariant(), reason, type,
-                                       type == QLatin1String("temp") ? QVariant(nowS + *minutes * 60) : QVariant(), nowS});
+                                       type == QLatin1String("temp") ? QVariant(nowS + *minutes * 60) : QVariant(), nowS,
+                                       guestName});
     tx.commit();
     ServiceLog::info(QStringLiteral("ban %1 created"), id);
     return HttpResponse::json({{"id", id}}, 201);

@@ -3,6 +3,8 @@
 #include "HttpRequest.h"
 #include "HttpResponse.h"
 
+#include <optional>
+
 class Router;
 class ServiceContext;
 
@@ -22,6 +24,7 @@ private:
     HttpResponse updateSettings(HttpRequest &request);
     HttpResponse guests(HttpRequest &request);
     QString lastGuestName(qint64 djId, const QString &deviceId);
+    QString currentGuestName(qint64 djId, const QString &deviceId, const std::optional<QString> &eventId);
 
     ServiceContext &m_ctx;
 };

@@ -349,9 +349,20 @@ Step version4()
     };
 }
 
+// A ban keeps the name the guest used when it was made, and a device the
+// name it used last: a guest who changes their name is listed under the name
+// they were banned as, not under one they used before.
+QStringList version5()
+{
+    return {
+        QStringLiteral("ALTER TABLE bans ADD COLUMN guest_name TEXT NOT NULL DEFAULT ''"),
+        QStringLiteral("ALTER TABLE guest_devices ADD COLUMN last_name TEXT NOT NULL DEFAULT ''"),
+    };
+}
+
 QList<Step> migrations()
 {
-    return {{version1()}, {version2()}, {version3()}, version4()};
+    return {{version1()}, {version2()}, {version3()}, version4(), {version5()}};
 }
 
 } // namespace Schema

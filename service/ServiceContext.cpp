@@ -347,8 +347,8 @@ HttpResponse ServiceContext::adDocument(const QString &html)
     page += QByteArrayLiteral("</body></html>");
     HttpResponse r = HttpResponse::content(page, "text/html; charset=utf-8");
     r.addHeader("Content-Security-Policy",
-                "default-src 'none'; style-src 'unsafe-inline' https://fonts.googleapis.com; "
-                "font-src https://fonts.gstatic.com; img-src data:; base-uri 'none'; form-action 'none'; "
+                "default-src 'none'; style-src 'unsafe-inline'; "
+                "font-src 'self'; img-src data:; base-uri 'none'; form-action 'none'; "
                 "frame-ancestors 'self'");
     r.addHeader("Cache-Control", "no-store");
     r.addHeader("Referrer-Policy", "no-referrer");

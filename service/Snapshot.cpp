@@ -259,11 +259,11 @@ void apply(Database &db, qint64 djId, const QJsonObject &snapshot, bool keepIds)
     for (const QJsonValue &bv : snapshot.value("bans").toArray()) {
         const QJsonObject b = bv.toObject();
         const QString oldEvent = value(b, "event_id").toString();
-        db.exec(QStringLiteral("INSERT INTO bans (dj_id, device_id, event_id, reason, ban_type, expires_at, created_by, created_at) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        db.exec(QStringLiteral("INSERT INTO bans (dj_id, device_id, event_id, reason, ban_type, expires_at, created_by, created_at, "
+                               "guest_name) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {djId, value(b, "device_id").toString(), oldEvent.isEmpty() ? QVariant() : QVariant(eventIds.value(oldEvent)),
                  value(b, "reason").toString(), value(b, "ban_type").toString(), value(b, "expires_at"),
-                 value(b, "created_by").toString(), value(b, "created_at").toLongLong()});
+                 value(b, "created_by").toString(), value(b, "created_at").toLongLong(), value(b, "guest_name").toString()});
     }
 
     if (snapshot.contains("moderation")

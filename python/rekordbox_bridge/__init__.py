@@ -4,8 +4,10 @@ Every public function takes the database location (master.db or the folder
 holding it) and rekordbox's application-support folder first, takes further
 arguments as strings (the playlist position as an integer) and answers one
 string of JSON text. Functions that answer an object report a failure there as
-{"ok": false, "error": text}; the list readers raise RekordboxError, whose
-message is meant for the DJ.
+{"ok": false, "error": code, "detail": text}; the list readers raise
+RekordboxError with the same code and detail. A code names the failure (the
+application has its words in each language), the detail is plain technical
+text (a path, an id) or "".
 """
 
 import json
@@ -228,10 +230,9 @@ def _playlist(conn, playlist_id, writable_list=False):
     row = conn.execute("SELECT ID, Attribute FROM djmdPlaylist p WHERE p.ID = ? AND "
                        + not_deleted("p"), (str(playlist_id),)).fetchone()
     if row is None:
-        raise RekordboxError("Playlist %s gibt es in rekordbox nicht." % playlist_id)
+        raise RekordboxError("playlist_not_found", playlist_id)
     if writable_list and row["Attribute"] != PLAYLIST:
-        raise RekordboxError("%s ist keine einfache Playlist (Ordner oder intelligente Playlist)."
-                             % playlist_id)
+        raise RekordboxError("not_a_plain_playlist", playlist_id)
     return row
 
 
@@ -258,7 +259,7 @@ def create_playlist(db_path, app_support_path, name, folder_name):
     made when missing); a playlist of that name already there is reused."""
     name = (name or "").strip()
     if not name:
-        raise RekordboxError("Die Playlist braucht einen Namen.")
+        raise RekordboxError("playlist_name_missing")
     with _closing(open_database(db_path, writable=True)) as conn, conn:
         writer = Writer(conn)
         parent = ROOT
@@ -284,7 +285,7 @@ def _renumber(writer, entries):
 def _require_track(conn, content_id):
     if conn.execute("SELECT COUNT(*) FROM djmdContent c WHERE c.ID = ? AND " + not_deleted("c"),
                     (str(content_id),)).fetchone()[0] == 0:
-        raise RekordboxError("Track %s gibt es in der rekordbox-Bibliothek nicht." % content_id)
+        raise RekordboxError("track_not_found", content_id)
 
 
 @_answers_object
@@ -333,9 +334,9 @@ def reorder_playlist(db_path, app_support_path, playlist_id, track_ids_json):
     try:
         wanted = json.loads(track_ids_json)
     except ValueError:
-        raise RekordboxError("Die neue Reihenfolge ist keine JSON-Liste.")
+        raise RekordboxError("invalid_order", "not JSON")
     if not isinstance(wanted, list) or not all(isinstance(i, str) for i in wanted):
-        raise RekordboxError("Die neue Reihenfolge muss eine Liste von Track-IDs sein.")
+        raise RekordboxError("invalid_order", "not a list of texts")
     with _closing(open_database(db_path, writable=True)) as conn, conn:
         _playlist(conn, playlist_id, writable_list=True)
         writer = Writer(conn)
@@ -379,7 +380,7 @@ def get_or_create_content_id(db_path, app_support_path, file_path, title, artist
     """The content id of the track whose file is file_path; unless create is
     "0", a track rekordbox does not know yet is added to its collection."""
     if not file_path:
-        raise RekordboxError("Der Track hat keine lokale Datei.")
+        raise RekordboxError("no_local_file")
     with _closing(open_database(db_path, writable=create != "0")) as conn, conn:
         row = conn.execute("SELECT ID FROM djmdContent c WHERE c.FolderPath = ? AND "
                            + not_deleted("c") + " ORDER BY CAST(c.ID AS INTEGER) LIMIT 1",
@@ -387,7 +388,7 @@ def get_or_create_content_id(db_path, app_support_path, file_path, title, artist
         if row:
             return _json({"ok": True, "content_id": str(row["ID"])})
         if create == "0":
-            return _json({"ok": False, "error": "Die Datei ist nicht in der rekordbox-Bibliothek."})
+            return _json({"ok": False, "error": "file_not_in_library", "detail": file_path})
         writer = Writer(conn)
         content_id = writer.next_id("djmdContent")
         extension = os.path.splitext(file_path)[1].lower()
@@ -403,7 +404,7 @@ def get_or_create_content_id(db_path, app_support_path, file_path, title, artist
             values["BPM"] = int(round(float(bpm) * 100)) if bpm else 0
             values["Length"] = int(duration) if duration else 0
         except ValueError:
-            raise RekordboxError("Tempo oder Länge ist keine Zahl.")
+            raise RekordboxError("invalid_number", "tempo %r, length %r" % (bpm, duration))
         if os.path.isfile(file_path):
             values["FileSize"] = os.path.getsize(file_path)
         writer.insert("djmdContent", values)

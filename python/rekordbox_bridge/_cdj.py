@@ -22,15 +22,22 @@ def _fold(text):
     return " ".join((text or "").split()).casefold()
 
 
+def _json_argument(text):
+    try:
+        return json.loads(text)
+    except ValueError:
+        raise RekordboxError("invalid_request", "not JSON") from None
+
+
 def resolve_cdj_content_ids(db_path, app_support_path, request_json):
     """Finds each requested track by its file path, else by exactly the same
     title and artist (letter case and spacing aside)."""
     try:
-        wanted = json.loads(request_json)
+        wanted = _json_argument(request_json)
         if not isinstance(wanted, list) or not all(
                 isinstance(w, dict) and isinstance(w.get("id"), int) and not isinstance(w.get("id"), bool)
                 for w in wanted):
-            raise RekordboxError("Die Anfrage muss eine Liste von Objekten mit einer Zahl unter \"id\" sein.")
+            raise RekordboxError("invalid_request", "a list of objects with a number under \"id\"")
         found, unresolved = {}, []
         resolver = Resolver(database_file(db_path))
         with _closing(open_database(db_path)) as conn:
@@ -183,10 +190,10 @@ def export_cdj_tracks(db_path, app_support_path, ids_json, artwork_folder):
     """The players' track records of the content ids; artwork is copied into
     artwork_folder as "<content id><extension>"."""
     try:
-        ids = json.loads(ids_json)
+        ids = _json_argument(ids_json)
         if not isinstance(ids, list) or not all(
                 isinstance(i, int) and not isinstance(i, bool) and 0 <= i <= 0xFFFFFFFF for i in ids):
-            raise RekordboxError("Die Export-Liste muss aus Content-IDs (Zahlen) bestehen.")
+            raise RekordboxError("invalid_request", "a list of content ids (numbers)")
         share = _share_folder(db_path, app_support_path)
         wanted = list(dict.fromkeys(ids))
         resolver = Resolver(database_file(db_path))

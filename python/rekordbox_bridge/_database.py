@@ -30,7 +30,17 @@ _KEY_PATTERN = re.compile(r"[0-9A-Za-z!#$%&()*+,\-./:;<=>?@\[\]^_{|}~]{1,256}")
 
 
 class RekordboxError(Exception):
-    """A failure whose message is shown to the DJ as it stands."""
+    """A failure the DJ is told about. `code` names it (the application has
+    the words for it in each language); `detail` is a plain technical detail
+    (a path, an id, a program) or ""."""
+
+    def __init__(self, code, detail=""):
+        super().__init__(code, detail)
+        self.code = code
+        self.detail = "" if detail is None else str(detail)
+
+    def __str__(self):
+        return self.code + (": " + self.detail if self.detail else "")
 
 
 def set_cipher_key(key):
@@ -45,10 +55,10 @@ def cipher_key():
 def database_file(location):
     """The master.db file of a location that names the file or its folder."""
     if not location:
-        raise RekordboxError("Kein Pfad zur rekordbox-Datenbank angegeben.")
+        raise RekordboxError("no_database_path")
     path = os.path.join(location, "master.db") if os.path.isdir(location) else location
     if not os.path.isfile(path):
-        raise RekordboxError("rekordbox-Datenbank nicht gefunden: " + path)
+        raise RekordboxError("database_not_found", path)
     return path
 
 
@@ -77,7 +87,7 @@ def open_database(location, writable=False):
         if conn.execute(
                 "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?",
                 ("djmdContent",)).fetchone()[0] == 0:
-            raise RekordboxError("Die Datei ist keine rekordbox-Datenbank (Tabelle djmdContent fehlt): " + path)
+            raise RekordboxError("not_a_rekordbox_database", path)
     except Exception:
         conn.close()
         raise
@@ -123,10 +133,7 @@ class _EncryptedDatabase(sqlite3.Connection):
                     try:
                         os.fchown(f.fileno(), original.st_uid, original.st_gid)
                     except OSError:
-                        raise RekordboxError(
-                            "Die rekordbox-Datenbank gehört einem anderen Benutzer oder einer anderen Gruppe; "
-                            "Jukora kann sie nicht mit denselben Rechten ersetzen und hat nichts geschrieben: "
-                            + target) from None
+                        raise RekordboxError("owner_differs", target) from None
                 f.write(data)
                 f.flush()
                 os.fsync(f.fileno())
@@ -155,14 +162,10 @@ class _EncryptedDatabase(sqlite3.Connection):
         self._digest = hashlib.sha256(data).digest()
 
 
-CHANGED_MEANWHILE = ("Die rekordbox-Datenbank wurde inzwischen von einem anderen Programm geändert; "
-                     "Jukora hat nichts geschrieben. Bitte noch einmal versuchen.")
-BEING_WRITTEN = ("rekordbox schreibt gerade in die Datenbank ({name}). "
-                 "Bitte rekordbox schließen und noch einmal versuchen.")
-HELD_OPEN = ("Ein anderes Programm hat die rekordbox-Datenbank geöffnet ({program}); Jukora ersetzt sie "
-             "nicht, solange sie offen ist. Bitte das Programm (rekordbox) schließen und noch einmal versuchen.")
-LOCKED = ("Ein anderes Programm greift gerade auf die rekordbox-Datenbank zu. "
-          "Bitte rekordbox schließen und noch einmal versuchen.")
+CHANGED_MEANWHILE = "changed_meanwhile"
+BEING_WRITTEN = "being_written"  # detail: the journal's or log's name
+HELD_OPEN = "held_open"  # detail: the programs holding it
+LOCKED = "locked"
 
 
 def _signature(path, info=None):
@@ -178,7 +181,7 @@ def _refuse_while_written(path):
     for suffix in ("-journal", "-wal"):
         try:
             if os.path.getsize(path + suffix) > 0:
-                raise RekordboxError(BEING_WRITTEN.format(name=os.path.basename(path) + suffix))
+                raise RekordboxError(BEING_WRITTEN, os.path.basename(path) + suffix)
         except FileNotFoundError:
             pass
 
@@ -220,7 +223,7 @@ def _refuse_while_held_open(path):
     into the old one, whose changes would then be lost."""
     holders = _holders(path)
     if holders:
-        raise RekordboxError(HELD_OPEN.format(program=", ".join("%s, PID %d" % (name, pid) for pid, name in holders)))
+        raise RekordboxError(HELD_OPEN, ", ".join("%s, PID %d" % (name, pid) for pid, name in holders))
 
 
 # SQLite's lock bytes (os_unix.c, the same ranges rekordbox's SQLite locks on
@@ -296,24 +299,22 @@ class _shared_lock:
 
 def _open_encrypted(path, writable):
     if _cipher_key is None:
-        raise RekordboxError(
-            "Die rekordbox-Datenbank ist verschlüsselt (SQLCipher 4). Zum Öffnen braucht Jukora "
-            "den Schlüssel der Datenbank (Einstellungen → rekordbox).")
+        raise RekordboxError("key_needed")
     if not _KEY_PATTERN.fullmatch(_cipher_key):
-        raise RekordboxError("Der gespeicherte Schlüssel der rekordbox-Datenbank enthält unzulässige Zeichen.")
+        raise RekordboxError("key_invalid_characters")
     # Reads too: the file alone is not the library while a journal or a
     # write-ahead log holds part of it.
     _refuse_while_written(path)
     info = os.stat(path)
     if not stat.S_ISREG(info.st_mode):
-        raise RekordboxError("Die rekordbox-Datenbank ist keine reguläre Datei: " + path)
+        raise RekordboxError("not_a_regular_file", path)
     if info.st_size > MAX_ENCRYPTED_BYTES:
-        raise RekordboxError("Die rekordbox-Datenbank ist zu groß zum Öffnen: " + path)
+        raise RekordboxError("database_too_large", path)
     fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_CLOEXEC)
     with os.fdopen(fd, "rb") as f:
         info = os.fstat(f.fileno())
         if not stat.S_ISREG(info.st_mode):
-            raise RekordboxError("Die rekordbox-Datenbank ist keine reguläre Datei: " + path)
+            raise RekordboxError("not_a_regular_file", path)
         with _shared_lock(f.fileno()):
             _refuse_while_written(path)
             signature = _signature(path, info)
@@ -322,7 +323,7 @@ def _open_encrypted(path, writable):
     try:
         plain, codec = _sqlcipher.decrypt(data, _cipher_key)
     except _sqlcipher.CipherError as error:
-        raise RekordboxError(str(error)) from None
+        raise RekordboxError(error.code, error.detail) from None
     del data
     conn = sqlite3.connect(":memory:", factory=_EncryptedDatabase, timeout=BUSY_TIMEOUT_SECONDS)
     try:
@@ -330,7 +331,7 @@ def _open_encrypted(path, writable):
         conn.execute("SELECT COUNT(*) FROM sqlite_master").fetchone()
     except sqlite3.DatabaseError:
         conn.close()
-        raise RekordboxError("Die entschlüsselte rekordbox-Datenbank ist beschädigt: " + path) from None
+        raise RekordboxError("decrypted_damaged", path) from None
     conn.attach_file(path, codec, writable, signature, digest)
     return conn
 
@@ -457,10 +458,13 @@ def to_json(value):
 
 
 def failure(error, **empty):
-    """{"ok": false, "error": text} for an exception, with the empty values a
-    caller still needs."""
-    text = str(error) if isinstance(error, RekordboxError) else "%s: %s" % (type(error).__name__, error)
-    answer = {"ok": False, "error": text}
+    """{"ok": false, "error": code, "detail": text} for an exception, with the
+    empty values a caller still needs. Anything but a RekordboxError is
+    "internal_error" with the exception's type and message as its detail."""
+    if isinstance(error, (RekordboxError, _sqlcipher.CipherError)):
+        answer = {"ok": False, "error": error.code, "detail": error.detail}
+    else:
+        answer = {"ok": False, "error": "internal_error", "detail": "%s: %s" % (type(error).__name__, error)}
     answer.update(empty)
     return to_json(answer)
 

@@ -30,7 +30,17 @@ HMAC_KEY_ITERATIONS = 2
 
 
 class CipherError(Exception):
-    """The file is not what the key and the format say it should be."""
+    """The file is not what the key and the format say it should be. `code`
+    names the failure for the application, `detail` is a plain technical
+    detail or ""."""
+
+    def __init__(self, code, detail=""):
+        super().__init__(code, detail)
+        self.code = code
+        self.detail = detail
+
+    def __str__(self):
+        return self.code + (": " + self.detail if self.detail else "")
 
 
 class Format:
@@ -77,8 +87,7 @@ class _Aes:
                 cls._lib = lib
                 break
             else:
-                raise CipherError("Die Bibliothek libcrypto (Paket libssl3) fehlt; ohne sie lässt sich eine "
-                                  "verschlüsselte rekordbox-Datenbank nicht öffnen.")
+                raise CipherError(LIBCRYPTO_MISSING)
         return cls._lib
 
     def __init__(self, key):
@@ -93,16 +102,16 @@ class _Aes:
             raise MemoryError("EVP_CIPHER_CTX_new")
         try:
             if lib.EVP_CipherInit_ex(ctx, self.cipher, None, self.key, iv, 1 if encrypt else 0) != 1:
-                raise CipherError("AES-Initialisierung fehlgeschlagen.")
+                raise CipherError(CIPHER_FAILED, "EVP_CipherInit_ex")
             lib.EVP_CIPHER_CTX_set_padding(ctx, 0)
             out = ctypes.create_string_buffer(len(data) + 32)
             written = ctypes.c_int(0)
             if lib.EVP_CipherUpdate(ctx, out, ctypes.byref(written), data, len(data)) != 1:
-                raise CipherError("AES fehlgeschlagen.")
+                raise CipherError(CIPHER_FAILED, "EVP_CipherUpdate")
             total = written.value
             rest = ctypes.create_string_buffer(32)
             if lib.EVP_CipherFinal_ex(ctx, rest, ctypes.byref(written)) != 1:
-                raise CipherError("AES fehlgeschlagen.")
+                raise CipherError(CIPHER_FAILED, "EVP_CipherFinal_ex")
             return out.raw[:total] + rest.raw[:written.value]
         finally:
             lib.EVP_CIPHER_CTX_free(ctx)
@@ -113,7 +122,7 @@ class Codec:
 
     def __init__(self, passphrase, salt, fmt=SQLCIPHER_4):
         if len(salt) != SALT_SIZE:
-            raise CipherError("Ungültiges Salz.")
+            raise CipherError(DAMAGED, "salt of %d bytes" % len(salt))
         self.fmt = fmt
         self.salt = salt
         secret = passphrase.encode("utf-8") if isinstance(passphrase, str) else bytes(passphrase)
@@ -134,7 +143,7 @@ class Codec:
         iv = page[end:end + IV_SIZE]
         stored = page[end + IV_SIZE:end + IV_SIZE + fmt.hmac_size]
         if not hmac.compare_digest(self._mac(page[offset:end + IV_SIZE], page_number), stored):
-            raise CipherError("page %d" % page_number)
+            raise CipherError(DAMAGED, "page %d" % page_number)
         plain = self.aes.run(page[offset:end], iv, encrypt=False)
         head = SQLITE_HEADER if page_number == 1 else b""
         return head + plain + page[end:]
@@ -151,7 +160,12 @@ class Codec:
         return head + sealed + iv + mac + tail
 
 
-WRONG_KEY = "Der Schlüssel öffnet die Datenbank nicht."
+# The failures' codes; the application has the words for each.
+WRONG_KEY = "wrong_key"  # page 1 fails its HMAC
+DAMAGED = "encrypted_damaged"  # a later page fails, or the file is cut
+LIBCRYPTO_MISSING = "libcrypto_missing"
+CIPHER_FAILED = "cipher_failed"  # libcrypto refused (detail: the call)
+IMAGE_MISMATCH = "image_mismatch"  # a changed image no longer fits the file's format
 
 
 def decrypt(data, passphrase, fmt=SQLCIPHER_4):
@@ -160,8 +174,7 @@ def decrypt(data, passphrase, fmt=SQLCIPHER_4):
     apart."""
     size = fmt.page_size
     if len(data) < size or len(data) % size:
-        raise CipherError("Die verschlüsselte Datenbank ist unvollständig oder beschädigt "
-                          "(Größe %d ist kein Vielfaches von %d Byte)." % (len(data), size))
+        raise CipherError(DAMAGED, "size %d is no multiple of %d bytes" % (len(data), size))
     codec = Codec(passphrase, data[:SALT_SIZE], fmt)
     pages = []
     for index in range(len(data) // size):
@@ -171,7 +184,7 @@ def decrypt(data, passphrase, fmt=SQLCIPHER_4):
         except CipherError:
             if number == 1:
                 raise CipherError(WRONG_KEY) from None
-            raise CipherError("Die verschlüsselte Datenbank ist beschädigt (Seite %d)." % number) from None
+            raise CipherError(DAMAGED, "page %d" % number) from None
     return b"".join(pages), codec
 
 
@@ -179,11 +192,11 @@ def encrypt(plain, codec):
     """The encrypted bytes of a plain SQLite image, every page with a new IV."""
     size = codec.fmt.page_size
     if len(plain) % size or plain[:len(SQLITE_HEADER)] != SQLITE_HEADER:
-        raise CipherError("Das Datenbankabbild passt nicht zum Format der verschlüsselten Datei.")
+        raise CipherError(IMAGE_MISMATCH, "not a whole number of pages")
     page_size_field = int.from_bytes(plain[16:18], "big")
     page_size_field = 65536 if page_size_field == 1 else page_size_field
     if page_size_field != size or plain[20] != codec.fmt.reserve:
-        raise CipherError("Das Datenbankabbild hat eine andere Seitengröße oder Reserve als die Datei.")
+        raise CipherError(IMAGE_MISMATCH, "page size or reserve differs")
     return b"".join(codec.encrypt_page(plain[i:i + size], i // size + 1) for i in range(0, len(plain), size))
 
 

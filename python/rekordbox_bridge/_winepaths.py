@@ -22,11 +22,11 @@ import re
 
 _DRIVE_PATH = re.compile(r"^([A-Za-z]):[/\\](.*)$", re.S)
 
-# Why a recorded path resolves nowhere (reported per track).
-NO_DRIVE = "Laufwerk %s: gibt es im Wine-Präfix nicht"
-AMBIGUOUS_DRIVE = "Laufwerk %s: ist in dosdevices mehrfach verknüpft"
-LEAVES_DRIVE = "der Pfad führt mit „..“ aus dem Laufwerk %s: hinaus"
-AMBIGUOUS_NAME = "„%s“ gibt es in %s mehrfach, nur in Groß- und Kleinschreibung verschieden"
+# Why a recorded path resolves nowhere (reported per track, for the log).
+NO_DRIVE = "no drive %s: in the Wine prefix"
+AMBIGUOUS_DRIVE = "drive %s: is linked more than once in dosdevices"
+LEAVES_DRIVE = "the path leaves drive %s: through \"..\""
+AMBIGUOUS_NAME = "\"%s\" is in %s more than once, differing only in letter case"
 
 
 def is_windows_path(path):

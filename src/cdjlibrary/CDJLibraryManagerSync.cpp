@@ -5,6 +5,7 @@
 
 #include "cdjlink/CDJLibrary.h"
 #include "cdjlink/CDJLog.h"
+#include "djsoftware/rekordbox/RekordboxErrors.h"
 
 #include <QPointer>
 
@@ -149,7 +150,8 @@ QCoro::Task<> CDJLibraryManager::resolve(QList<Wanted> wanted)
     } else if (const json::Result<ResolveReply> decoded = json::decode<ResolveReply>(*reply); !decoded) {
         fail(QStringLiteral("rekordbox-Zuordnung: ") + decoded.error().describe());
     } else if (!decoded->ok) {
-        fail(decoded->error.value_or(QStringLiteral("rekordbox-Zuordnung fehlgeschlagen")));
+        fail(decoded->error ? djsoftware::rekordboxErrorText(*decoded->error, decoded->detail)
+                            : QStringLiteral("rekordbox-Zuordnung fehlgeschlagen"));
     } else {
         for (auto it = decoded->map.cbegin(); it != decoded->map.cend(); ++it) {
             const std::optional<qint64> trackId = parseTrackId(it.key());
@@ -190,7 +192,8 @@ QCoro::Task<> CDJLibraryManager::exportTracks(QList<quint32> ids)
     } else if (json::Result<ExportReply> decoded = json::decode<ExportReply>(*reply); !decoded) {
         fail(QStringLiteral("rekordbox-Export: ") + decoded.error().describe());
     } else if (!decoded->ok) {
-        fail(decoded->error.value_or(QStringLiteral("rekordbox-Export fehlgeschlagen")));
+        fail(decoded->error ? djsoftware::rekordboxErrorText(*decoded->error, decoded->detail)
+                            : QStringLiteral("rekordbox-Export fehlgeschlagen"));
     } else {
         for (CDJTrack &track : decoded->tracks) {
             const quint32 id = track.id;

@@ -119,6 +119,7 @@ ResolveReply ResolveReply::decode(json::Reader &r)
     reply.map = r.required<QMap<QString, QString>>(u"map");
     reply.unresolved = r.required<QList<QString>>(u"unresolved");
     reply.error = r.optional<QString>(u"error");
+    reply.detail = r.value<QString>(u"detail", QString());
     return reply;
 }
 
@@ -139,6 +140,7 @@ ExportReply ExportReply::decode(json::Reader &r)
     reply.missing = r.required<QList<QString>>(u"missing");
     reply.unresolved = r.optional<QList<UnresolvedTrackPath>>(u"unresolved").value_or(QList<UnresolvedTrackPath>());
     reply.error = r.optional<QString>(u"error");
+    reply.detail = r.value<QString>(u"detail", QString());
     return reply;
 }
 

@@ -53,7 +53,8 @@ struct ResolveReply {
     bool ok = false;
     QMap<QString, QString> map;  // track id text → content id text
     QStringList unresolved;
-    std::optional<QString> error;
+    std::optional<QString> error; // the failure's code
+    QString detail;               // and its technical detail
     static ResolveReply decode(json::Reader &r);
 };
 
@@ -71,7 +72,8 @@ struct ExportReply {
     QList<CDJTrack> tracks;
     QStringList missing;
     QList<UnresolvedTrackPath> unresolved;
-    std::optional<QString> error;
+    std::optional<QString> error; // the failure's code
+    QString detail;               // and its technical detail
     static ExportReply decode(json::Reader &r);
 };
 

@@ -689,9 +689,11 @@ QCoro::Task<std::optional<live::DJSoftwareError>> DJSoftwareManager::fillEventPl
             ids.append(*id);
     }
     if (ids.isEmpty()) {
-        if (ticket.stillActive())
-            setLastError(QStringLiteral("Keine Tracks mit passender DJ-Software-Zuordnung gefunden."));
-        co_return std::nullopt;
+        // Nothing was filled in: the caller must not report the export as done.
+        const QString nothingMatched = QStringLiteral("Keine Tracks mit passender DJ-Software-Zuordnung gefunden.");
+        if (self && ticket.stillActive())
+            setLastError(nothingMatched);
+        co_return DJSoftwareError {nothingMatched};
     }
     const QString target = *playlistId;
     for (const QString &id : ids) {

@@ -2,6 +2,7 @@
 
 #include "model/AdStyle.h"
 #include "model/HexColor.h"
+#include "model/WebFonts.h"
 
 namespace jukora {
 
@@ -32,10 +33,10 @@ struct AdHtmlPieces {
         , headline(htmlEscaped(d.headline))
         , subtext(htmlEscaped(d.subtext))
     {
-        if (const std::optional<QString> path = webFontStylesheet(d.fontPreset)) {
-            fontLink = QStringLiteral("<link href=\"") + QLatin1String(kWebFontBaseUrl) + *path
-                + QStringLiteral("\" rel=\"stylesheet\">");
-        }
+        // The faces come from the server that serves the page, never from a third party.
+        const QString faces = webFontFaces(webFontFamilies(d.fontPreset));
+        if (!faces.isEmpty())
+            fontLink = QStringLiteral("<style>") + faces + QStringLiteral("</style>");
     }
 };
 

@@ -56,19 +56,19 @@ QString cssFontFamily(AdFontPreset preset)
     return QStringLiteral("'Space Grotesk', sans-serif");
 }
 
-std::optional<QString> webFontStylesheet(AdFontPreset preset)
+QStringList webFontFamilies(AdFontPreset preset)
 {
     switch (preset) {
     case AdFontPreset::modern:
     case AdFontPreset::neon:
-        return QStringLiteral("/css2?family=Space+Grotesk:wght@700&display=swap");
+        return {QStringLiteral("Space Grotesk")};
     case AdFontPreset::minimal:
-        return QStringLiteral("/css2?family=Inter:wght@300;400&display=swap");
+        return {QStringLiteral("Inter")};
     case AdFontPreset::elegant:
     case AdFontPreset::energetic:
         break;
     }
-    return std::nullopt;
+    return {};
 }
 
 QString neonGlow(AdFontPreset preset, const QString &accentColor)

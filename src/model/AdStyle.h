@@ -1,22 +1,19 @@
 #pragma once
 
 // The looks of ad and contest designs: labels, font presets with their CSS
-// and web fonts, gradient presets with their CSS and swatch colours.
+// and the families served with the page, gradient presets with their CSS and
+// swatch colours.
 
 #include "model/EventAd.h"
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
 
 namespace jukora {
-
-// The web-font service every font link points to; its stylesheets load the
-// fonts from kWebFontFilesUrl.
-inline constexpr auto kWebFontBaseUrl = "https://fonts.googleapis.com";
-inline constexpr auto kWebFontFilesUrl = "https://fonts.gstatic.com";
 
 // Interface labels, looked up in the string tables of the system's locale
 // (the German text is the key).
@@ -27,8 +24,9 @@ QString label(AdScheduleMode mode);
 QString displayName(AdFontPreset preset);
 // The CSS font-family value, for headline and subtext alike.
 QString cssFontFamily(AdFontPreset preset);
-// The stylesheet path under kWebFontBaseUrl; nothing for system fonts.
-std::optional<QString> webFontStylesheet(AdFontPreset preset);
+// The families the page loads from this computer (model/WebFonts.h); none
+// for the system fonts.
+QStringList webFontFamilies(AdFontPreset preset);
 // The headline glow of the neon preset in the accent colour, else empty.
 QString neonGlow(AdFontPreset preset, const QString &accentColor);
 

@@ -71,6 +71,7 @@ RekordboxAccessValidation RekordboxAccessValidation::decode(json::Reader &r)
     v.trackCount = r.optional<qint64>(u"track_count");
     v.wrongKey = r.value<bool>(u"wrong_key", false);
     v.encrypted = r.value<bool>(u"encrypted", false);
+    v.detail = r.optional<QString>(u"detail");
     return v;
 }
 

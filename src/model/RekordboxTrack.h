@@ -60,12 +60,15 @@ struct RekordboxPlaylist {
 // Whether the library module could open and read the database.
 struct RekordboxAccessValidation {
     bool ok = false; // a missing or null "ok" reads as false
+    // The module answers a failure's code; the rekordbox service puts its
+    // text in the interface language here.
     std::optional<QString> error;
     std::optional<QString> type; // label of the database found
     std::optional<qint64> trackCount;
     // Key checks only: the key did not open the database; the database is encrypted.
     bool wrongKey = false;
     bool encrypted = false;
+    std::optional<QString> detail; // the failure's technical detail, when there is one
 
     bool operator==(const RekordboxAccessValidation &) const = default;
 

@@ -1,6 +1,8 @@
 #include "OverlayPage.h"
 
 #include "OverlayPageParts.h"
+#include "model/AdStyle.h"
+#include "model/WebFonts.h"
 
 #include <QJsonDocument>
 #include <QLocale>
@@ -242,7 +244,7 @@ QStringList overlayFontFamilies(const OverlayThemeConfig &theme)
 {
     QStringList out;
     for (const OverlayFont font : {theme.fontTitle, theme.fontBody, theme.fontMeta}) {
-        const QString family = fontFamily(font).replace(QLatin1Char(' '), QLatin1Char('+'));
+        const QString family = fontFamily(font);
         if (!out.contains(family))
             out << family;
     }
@@ -336,17 +338,21 @@ QString overlayConfigJSON(const OverlayConfig &config)
 QString generateOverlayHTML(const OverlayConfig &config)
 {
     const OverlayThemeConfig theme = overlayThemeInForce(config);
-    const QStringList families = overlayFontFamilies(theme);
-    QString fontsHref = QStringLiteral("https://fonts.googleapis.com/css2");
-    for (qsizetype i = 0; i < families.size(); ++i)
-        fontsHref += (i == 0 ? QStringLiteral("?family=") : QStringLiteral("&amp;family=")) + families.at(i);
-    fontsHref += QStringLiteral("&amp;display=swap");
+    // The theme's faces, and those of the ads' cards shown on it, come from
+    // the overlay server itself (model/WebFonts.h); a browser fetches a face
+    // only once something uses it.
+    QStringList families = overlayFontFamilies(theme);
+    for (const AdFontPreset preset : kAllAdFontPresets) {
+        for (const QString &family : webFontFamilies(preset)) {
+            if (!families.contains(family))
+                families.append(family);
+        }
+    }
 
     QString html;
     html.reserve(24 * 1024 + config.sponsorLogoURL.size());
-    html += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-                           "<link rel=\"preconnect\" href=\"https://fonts.googleapis.com\">\n<link href=\"")
-        + fontsHref + QStringLiteral("\" rel=\"stylesheet\">\n<style>");
+    html += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<style>");
+    html += webFontFaces(families);
     html += QLatin1String(detail::kPageReset);
     html += themeVariables(theme);
     html += QLatin1String(detail::kPageKeyframes);

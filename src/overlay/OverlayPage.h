@@ -19,7 +19,7 @@ OverlayThemeConfig overlayThemeInForce(const OverlayConfig &config);
 // The page as text. A pure function of the configuration; it cannot fail.
 QString generateOverlayHTML(const OverlayConfig &config);
 
-// Each distinct font of the theme once, spaces written as "+".
+// Each distinct font of the theme once.
 QStringList overlayFontFamilies(const OverlayThemeConfig &theme);
 // The theme-specific extra styles (scan lines, neon glow, gradient titles, …).
 QString overlayThemeExtraCSS(const OverlayThemeConfig &theme);

@@ -2,10 +2,12 @@
 
 #include "OverlayEventJson.h"
 #include "OverlayPage.h"
+#include "model/WebFonts.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QTcpServer>
@@ -538,7 +540,12 @@ void OverlayServer::handleRequest(Connection &c)
         return;
     }
     if (request.startsWith(QLatin1String("GET"))) {
-        servePage(c);
+        // "GET <path> HTTP/1.1": the fonts have their own path, anything else gets the page.
+        const QString path = request.section(QLatin1Char(' '), 1, 1);
+        if (path.startsWith(QLatin1String(kWebFontPath)))
+            serveFont(c, path.mid(qsizetype(qstrlen(kWebFontPath))));
+        else
+            servePage(c);
         return;
     }
     refuse(c, "405 Method Not Allowed");
@@ -549,6 +556,28 @@ void OverlayServer::servePage(Connection &c)
     c.closing = true;
     c.closeWhenSent = true;
     if (queue(c, pageReply(), FrameKind::other))
+        enforceBudget();
+}
+
+void OverlayServer::serveFont(Connection &c, const QString &name)
+{
+    const WebFontFile *font = webFontFile(name);
+    QFile file(font ? QString::fromLatin1(font->path) : QString());
+    if (!font || !file.open(QIODevice::ReadOnly)) {
+        if (font)
+            qWarning().noquote() << kLogPrefix + QStringLiteral("cannot read the font ") + file.fileName();
+        refuse(c, "404 Not Found");
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: ";
+    reply += font->mime;
+    reply += "\r\nContent-Length: " + QByteArray::number(bytes.size());
+    reply += "\r\nCache-Control: max-age=86400\r\nConnection: close\r\n\r\n";
+    reply += bytes;
+    c.closing = true;
+    c.closeWhenSent = true;
+    if (queue(c, sharedBytes(std::move(reply)), FrameKind::other))
         enforceBudget();
 }
 

@@ -130,6 +130,9 @@ private:
     void readFrom(QTcpSocket *socket);
     void handleRequest(Connection &c);
     void servePage(Connection &c);
+    // A font of the page's themes (GET /fonts/<name>), read from its file per
+    // request; 404 for any other name.
+    void serveFont(Connection &c, const QString &name);
     void acceptWebSocket(Connection &c, const QString &request);
     void readFrames(Connection &c);
     void closeWithFrame(Connection &c, quint16 code);

@@ -2,6 +2,7 @@
 // rekordbox module, on the manual clock.
 
 #include "CDJLibraryFakes.h"
+#include "djsoftware/rekordbox/RekordboxErrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -435,8 +436,9 @@ TEST(CDJLibraryManagerTest, SyncFailuresKeepPublishing)
     } cases[] = {
         {"resolve answer without map", QByteArray(R"({"ok": false, "error": "kaputt"})"), exportedNothing,
          QStringLiteral("/db"), QStringLiteral("rekordbox-Zuordnung: ")},
-        {"resolve refused", QByteArray(R"({"ok": false, "map": {}, "unresolved": [], "error": "kaputt"})"),
-         exportedNothing, QStringLiteral("/db"), QStringLiteral("kaputt")},
+        // The module's code in the DJ's words.
+        {"resolve refused", QByteArray(R"({"ok": false, "map": {}, "unresolved": [], "error": "locked", "detail": ""})"),
+         exportedNothing, QStringLiteral("/db"), djsoftware::rekordboxErrorText(QStringLiteral("locked"), {})},
         {"export refused without text", QByteArray(R"({"ok": true, "map": {"2": "702"}, "unresolved": []})"),
          QByteArray(R"({"ok": false, "tracks": [], "missing": []})"), QStringLiteral("/db"),
          QStringLiteral("rekordbox-Export fehlgeschlagen")},

@@ -283,8 +283,13 @@ TEST_F(DJSoftwareManagerTest, EventPlaylistFollowsTheRequests)
     m_rekordbox.calls.clear();
     EXPECT_EQ(QCoro::waitFor(dj.syncEventPlaylist({first, second, requestFor(12, 3, 9)}, tracks, settings())), std::nullopt);
     EXPECT_EQ(m_rekordbox.calls, (QStringList {"addTrack 102 2 0", "addTrack 101 2 0", "reorderPlaylist 102,101 2"}));
-    EXPECT_EQ(QCoro::waitFor(dj.syncEventPlaylist({requestFor(12, 3, 9)}, tracks, settings())), std::nullopt);
+    // No track has an id in the program: a failure, not a filled playlist, and nothing is sent.
+    m_rekordbox.calls.clear();
+    const auto nothingMatched = QCoro::waitFor(dj.syncEventPlaylist({requestFor(12, 3, 9)}, tracks, settings()));
+    ASSERT_TRUE(nothingMatched);
+    EXPECT_EQ(nothingMatched->description, QStringLiteral("Keine Tracks mit passender DJ-Software-Zuordnung gefunden."));
     EXPECT_EQ(dj.lastError(), QStringLiteral("Keine Tracks mit passender DJ-Software-Zuordnung gefunden."));
+    EXPECT_TRUE(m_rekordbox.calls.isEmpty());
 
     m_rekordbox.available = false;
     EXPECT_EQ(QCoro::waitFor(dj.checkEventPlaylist(QStringLiteral("Summer Party"), settings())).playlistId, std::nullopt);

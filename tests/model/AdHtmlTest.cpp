@@ -1,6 +1,9 @@
 #include "model/AdHtml.h"
+#include "model/WebFonts.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -12,7 +15,7 @@ namespace {
 // output is written there first (the browser check loads these files).
 QString goldenAdHtml(const char *name, const QString &built)
 {
-    const QString path = qEnvironmentVariable("JUKORA_SOURCE_DIR") + QStringLiteral("/tests/model/golden/ads/")
+    const QString path = QStringLiteral(JUKORA_MODEL_TEST_SOURCE_DIR "/tests/model/golden/ads/")
         + QString::fromLatin1(name);
     if (qEnvironmentVariableIsSet("JUKORA_UPDATE_GOLDEN")) {
         QFile out(path);
@@ -104,6 +107,36 @@ TEST(AdHtml, BuildersMatchTheGoldenFilesByteForByte)
     const QString english = adPhonePreviewHTML(banner, neonDesign(), QStringLiteral("Requests <all>"));
     EXPECT_FALSE(english.contains(QStringLiteral("Wünsche")));
     EXPECT_EQ(english.count(QStringLiteral(">Requests &lt;all&gt;</div>")), 2);
+}
+
+// A venue may have no internet and a guest's phone goes to no third party:
+// every builder names no other host, and each font it names is one this
+// computer serves from an installed file.
+TEST(AdHtml, FontsComeFromTheServingHostOnly)
+{
+    static const QRegularExpression otherHost(QStringLiteral("(https?:)?//[A-Za-z0-9]"));
+    static const QRegularExpression fontUrl(QStringLiteral("url\\('/fonts/([^']+)'\\)"));
+    const EventAd banner = adShownAs(AdDisplayMode::banner);
+    const EventAd full = adShownAs(AdDisplayMode::interstitial);
+    for (const AdFontPreset preset : kAllAdFontPresets) {
+        AdDesign design = cocktailDesign();
+        design.fontPreset = preset;
+        // The overlay's card goes into the overlay page, which declares the ads' faces.
+        EXPECT_FALSE(overlayAdCardOriginalHTML(design).contains(otherHost)) << toWire(preset).toStdString();
+        const QString pages[] = {adSnippetHTML(banner, design), adSnippetHTML(full, design), adPreviewPageHTML(full, design),
+                                 adPhonePreviewHTML(banner, design)};
+        for (const QString &html : pages) {
+            EXPECT_FALSE(html.contains(otherHost)) << toWire(preset).toStdString();
+            const bool servedFace = preset == AdFontPreset::modern || preset == AdFontPreset::neon || preset == AdFontPreset::minimal;
+            EXPECT_EQ(html.contains(fontUrl), servedFace) << toWire(preset).toStdString();
+            for (auto it = fontUrl.globalMatch(html); it.hasNext();) {
+                const QString name = it.next().captured(1);
+                const WebFontFile *file = webFontFile(name);
+                ASSERT_NE(file, nullptr) << name.toStdString();
+                EXPECT_TRUE(QFileInfo(QString::fromLatin1(file->path)).isFile()) << file->path;
+            }
+        }
+    }
 }
 
 TEST(AdHtml, EscapesTheFourCharactersOnly)

@@ -18,15 +18,14 @@ TEST(AdStyle, FontPresetTable)
         AdFontPreset preset;
         const char *name;
         const char *family;
-        const char *stylesheet; // nullptr: none
+        const char *served; // the family served with the page; nullptr: none
     };
     const Row rows[] = {
-        {AdFontPreset::modern, "Modern", "'Space Grotesk', sans-serif",
-         "/css2?family=Space+Grotesk:wght@700&display=swap"},
+        {AdFontPreset::modern, "Modern", "'Space Grotesk', sans-serif", "Space Grotesk"},
         {AdFontPreset::elegant, "Elegant", "Georgia, serif", nullptr},
         {AdFontPreset::energetic, "Energetic", "Impact, 'Arial Black', sans-serif", nullptr},
-        {AdFontPreset::minimal, "Minimal", "'Inter', sans-serif", "/css2?family=Inter:wght@300;400&display=swap"},
-        {AdFontPreset::neon, "Neon", "'Space Grotesk', sans-serif", "/css2?family=Space+Grotesk:wght@700&display=swap"},
+        {AdFontPreset::minimal, "Minimal", "'Inter', sans-serif", "Inter"},
+        {AdFontPreset::neon, "Neon", "'Space Grotesk', sans-serif", "Space Grotesk"},
     };
     ASSERT_EQ(std::size(rows), kAllAdFontPresets.size());
     for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -35,8 +34,7 @@ TEST(AdStyle, FontPresetTable)
         EXPECT_EQ(kAllAdFontPresets[i], r.preset);
         EXPECT_EQ(displayName(r.preset), QString::fromLatin1(r.name));
         EXPECT_EQ(cssFontFamily(r.preset), QString::fromLatin1(r.family));
-        EXPECT_EQ(webFontStylesheet(r.preset),
-                  r.stylesheet ? std::optional(QString::fromLatin1(r.stylesheet)) : std::nullopt);
+        EXPECT_EQ(webFontFamilies(r.preset), r.served ? QStringList {QString::fromLatin1(r.served)} : QStringList());
         const QString glow = neonGlow(r.preset, QStringLiteral("#F59E0B"));
         EXPECT_EQ(glow, r.preset == AdFontPreset::neon
                             ? QStringLiteral("text-shadow: 0 0 8px #F59E0B, 0 0 20px #F59E0B;")

@@ -130,9 +130,7 @@ TEST(LocalizedString, CountsTakeTheirForm)
 // and the tables must agree on their keys and on the placeholders of each text.
 TEST(LocalizedString, EveryUsedKeyIsInEveryTable)
 {
-    QString sourceDir = qEnvironmentVariable("JUKORA_SOURCE_DIR");
-    if (sourceDir.isEmpty())  // run outside ctest: this file sits in tests/model/
-        sourceDir = QDir::cleanPath(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../.."));
+    const QString sourceDir = QStringLiteral(JUKORA_MODEL_TEST_SOURCE_DIR);
     ASSERT_TRUE(QFileInfo::exists(sourceDir + QStringLiteral("/resources/strings"))) << sourceDir.toStdString();
 
     const StringTables tables = StringTables::fromDirectory(sourceDir + QStringLiteral("/resources/strings"));

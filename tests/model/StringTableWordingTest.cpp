@@ -200,7 +200,7 @@ TEST(StringTableWording, OneThingHasOneName)
 // renamed).
 TEST(StringTableWording, TextsNameNoReadmeHeading)
 {
-    QFile readme(qEnvironmentVariable("JUKORA_SOURCE_DIR") + QStringLiteral("/README.md"));
+    QFile readme(QStringLiteral(JUKORA_MODEL_TEST_SOURCE_DIR "/README.md"));
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly)) << readme.fileName().toStdString();
     QStringList headings;
     for (const QString &line : QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n'))) {

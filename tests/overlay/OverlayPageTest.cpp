@@ -37,19 +37,27 @@ TEST(OverlayPage, NumbersAreShortestWithAFraction)
         EXPECT_EQ(overlayNumber(c.value), QLatin1String(c.text)) << c.text;
 }
 
-TEST(OverlayPage, FontFamiliesAreDistinctAndPlusJoined)
+// The theme's faces come from the overlay server: the page names no other host.
+TEST(OverlayPage, FontFamiliesAreDistinctAndServedByTheOverlayServer)
 {
     OverlayThemeConfig theme = presetTheme(OverlayThemePreset::minimal);
     EXPECT_EQ(overlayFontFamilies(theme), QStringList {QStringLiteral("Inter")});
     theme = presetTheme(OverlayThemePreset::arcade);
     EXPECT_EQ(overlayFontFamilies(theme),
-              (QStringList {QStringLiteral("Press+Start+2P"), QStringLiteral("VT323")}));
+              (QStringList {QStringLiteral("Press Start 2P"), QStringLiteral("VT323")}));
     const QString page = generateOverlayHTML([] {
         OverlayConfig c;
         c.selectedPreset = OverlayThemePreset::arcade;
         return c;
     }());
-    EXPECT_TRUE(page.contains(QStringLiteral("css2?family=Press+Start+2P&amp;family=VT323&amp;display=swap")));
+    EXPECT_TRUE(page.contains(QStringLiteral("@font-face{font-family:'Press Start 2P';font-weight:400;"
+                                             "src:url('/fonts/press-start-2p-400.ttf')")));
+    EXPECT_TRUE(page.contains(QStringLiteral("src:url('/fonts/vt323-400.ttf')")));
+    // The faces of the ads' cards shown on it too.
+    EXPECT_TRUE(page.contains(QStringLiteral("src:url('/fonts/space-grotesk-700.ttf')")));
+    // Nothing from another host: the only address is the page's own socket.
+    static const QRegularExpression address(QStringLiteral("(https?:)?//[A-Za-z0-9]"));
+    EXPECT_FALSE(page.contains(address)) << "the page loads something from another host";
     EXPECT_TRUE(page.contains(QStringLiteral("--font-title: 'Press Start 2P', sans-serif;")));
 }
 

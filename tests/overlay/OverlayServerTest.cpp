@@ -2,11 +2,13 @@
 #include "overlay/OverlayEventJson.h"
 #include "overlay/OverlayPage.h"
 #include "overlay/OverlayServer.h"
+#include "model/WebFonts.h"
 #include "platform/Log.h"
 #include "SilentPeer.h"
 #include "Waits.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -208,6 +210,30 @@ TEST_F(OverlayServerTest, AnyGetReceivesThePageWithItsByteLength)
         EXPECT_EQ(client.data(), expectedHead + page) << path;
         EXPECT_GT(page.size(), generateOverlayHTML(config).size());
     }
+}
+
+// The fonts the page names come from this server; only the listed files are
+// served, whatever a path asks for.
+TEST_F(OverlayServerTest, TheFontsOfThePageAreServedHereOnly)
+{
+    const auto get = [&](const QByteArray &path) {
+        RawClient client(m_port);
+        client.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_port) + "\r\n\r\n");
+        EXPECT_TRUE(client.waitClosed()) << path.toStdString();
+        return client.data();
+    };
+    for (const WebFontFile &font : webFontFiles()) {
+        QFile file(QString::fromLatin1(font.path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << font.path << " (its Debian package is a dependency)";
+        const QByteArray bytes = file.readAll();
+        const QByteArray expected = "HTTP/1.1 200 OK\r\nContent-Type: " + QByteArray(font.mime) + "\r\nContent-Length: "
+            + QByteArray::number(bytes.size()) + "\r\nCache-Control: max-age=86400\r\nConnection: close\r\n\r\n";
+        const QByteArray reply = get(QByteArray(kWebFontPath) + font.name);
+        EXPECT_EQ(reply.left(expected.size()), expected) << font.name;
+        EXPECT_TRUE(reply.mid(expected.size()) == bytes) << font.name;
+    }
+    for (const char *path : {"/fonts/", "/fonts/nope.otf", "/fonts/../../etc/passwd", "/fonts/%2e%2e/inter-400.otf"})
+        EXPECT_TRUE(get(path).startsWith("HTTP/1.1 404")) << path;
 }
 
 TEST_F(OverlayServerTest, BadRequestsAreClosed)

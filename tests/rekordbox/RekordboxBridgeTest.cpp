@@ -1,7 +1,10 @@
 #include "RekordboxFixture.h"
 
 #include "djsoftware/rekordbox/RekordboxBridge.h"
+#include "djsoftware/rekordbox/RekordboxErrors.h"
+#include "model/AppSettings.h"
 #include "platform/Log.h"
+#include "TestPreferences.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -69,8 +72,54 @@ TEST(RekordboxBridgeTest, EventPlaylistRoadWritesTheRows)
     EXPECT_EQ(f.lastNames, rekordboxProgramNames());
 }
 
+namespace {
+
+void useLanguage(const char *language)
+{
+    AppSettings settings;
+    settings.language = QString::fromLatin1(language);
+    settings.save();
+}
+
+} // namespace
+
+// The module names its failures by code; the DJ reads them in the interface language.
+TEST(RekordboxErrorTexts, CodesReadInTheInterfaceLanguage)
+{
+    test::TestPreferences preferences;
+    struct Case {
+        const char *code;
+        const char *detail;
+        const char *german;
+        const char *english;
+    };
+    const Case cases[] = {
+        {"track_not_found", "4711", "Track 4711 gibt es in der rekordbox-Bibliothek nicht.",
+         "There is no track 4711 in the rekordbox library."},
+        {"wrong_key", "", "Der Schlüssel öffnet die Datenbank nicht.", "The key does not open the database."},
+        {"held_open", "wine, PID 7", "Ein anderes Programm hat die rekordbox-Datenbank geöffnet (wine, PID 7); Jukora "
+         "ersetzt sie nicht, solange sie offen ist. Bitte das Programm (rekordbox) schließen und noch einmal versuchen.",
+         "Another program has the rekordbox database open (wine, PID 7); Jukora does not replace it while it is open. "
+         "Please quit that program (rekordbox) and try again."},
+        // A detail is plain text, never a placeholder of its own.
+        {"database_not_found", "/music/%1/master.db", "rekordbox-Datenbank nicht gefunden: /music/%1/master.db",
+         "rekordbox database not found: /music/%1/master.db"},
+        // A code this version does not know, or one that is no plain name, still shows.
+        {"new_failure", "x", "rekordbox meldet einen Fehler: new_failure: x", "rekordbox reported an error: new_failure: x"},
+        {"../en", "", "rekordbox meldet einen Fehler: ../en", "rekordbox reported an error: ../en"},
+    };
+    for (const char *language : {"de", "en"}) {
+        useLanguage(language);
+        for (const Case &c : cases)
+            EXPECT_EQ(rekordboxErrorText(QString::fromUtf8(c.code), QString::fromUtf8(c.detail)),
+                      QString::fromUtf8(*language == 'd' ? c.german : c.english))
+                << language << ' ' << c.code;
+    }
+}
+
 TEST(RekordboxBridgeTest, ModuleFailuresBecomeTheBridgeErrors)
 {
+    test::TestPreferences preferences;
     BridgeOnFixture f;
     ASSERT_TRUE(f.fixture.ok());
     auto unknownTrack = test::awaitResult(f.bridge.addTrack(QStringLiteral("4711"), QStringLiteral("11"), 0));
@@ -78,6 +127,10 @@ TEST(RekordboxBridgeTest, ModuleFailuresBecomeTheBridgeErrors)
     EXPECT_EQ(unknownTrack.error().kind(), DJBridgeError::Kind::trackNotFound);
     EXPECT_EQ(unknownTrack.error().description(),
               QStringLiteral("Track nicht in der DJ-Software gefunden (ID: Track 4711 gibt es in der rekordbox-Bibliothek nicht.)"));
+    useLanguage("en");
+    unknownTrack = test::awaitResult(f.bridge.addTrack(QStringLiteral("4711"), QStringLiteral("11"), 0));
+    ASSERT_FALSE(unknownTrack.ok());
+    EXPECT_EQ(unknownTrack.error().text(), QStringLiteral("There is no track 4711 in the rekordbox library."));
 
     auto badOrder = test::awaitResult(f.bridge.reorderPlaylist({"1001"}, QStringLiteral("99")));
     ASSERT_FALSE(badOrder.ok());
@@ -90,11 +143,16 @@ TEST(RekordboxBridgeTest, ModuleFailuresBecomeTheBridgeErrors)
     EXPECT_FALSE(test::awaitResult(f.bridge.playlistExists(QStringLiteral("99"))).value());
     EXPECT_EQ(f.fixture.playlistContent(QStringLiteral("11")), (QStringList {"1001", "1002", "1003"}));
 
-    // A database that is not there: the module's text, not a Python error.
-    f.bridge.setDbPath(f.fixture.folder() + QStringLiteral("/gone/master.db"));
+    // A database that is not there: the module's failure, not a Python error.
+    const QString goneFile = f.fixture.folder() + QStringLiteral("/gone/master.db");
+    f.bridge.setDbPath(goneFile);
     auto gone = test::awaitResult(f.bridge.addTrack(QStringLiteral("1001"), QStringLiteral("11"), 0));
     ASSERT_FALSE(gone.ok());
-    EXPECT_TRUE(gone.error().text().startsWith(QStringLiteral("rekordbox-Datenbank nicht gefunden")));
+    EXPECT_EQ(gone.error().text(), QStringLiteral("rekordbox database not found: ") + goneFile);
+    useLanguage("de");
+    gone = test::awaitResult(f.bridge.addTrack(QStringLiteral("1001"), QStringLiteral("11"), 0));
+    ASSERT_FALSE(gone.ok());
+    EXPECT_EQ(gone.error().text(), QStringLiteral("rekordbox-Datenbank nicht gefunden: ") + goneFile);
     EXPECT_FALSE(test::awaitResult(f.bridge.playlistExists(QStringLiteral("11"))).value());
 }
 

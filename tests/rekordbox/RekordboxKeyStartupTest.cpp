@@ -10,6 +10,7 @@
 #include "HeldSecretBackend.h"
 #include "cdjlibrary/CDJLibraryManagerPorts.h"
 #include "djsoftware/rekordbox/RekordboxBridge.h"
+#include "djsoftware/rekordbox/RekordboxErrors.h"
 #include "djsoftware/rekordbox/RekordboxService.h"
 
 #include <QCoreApplication>
@@ -204,7 +205,8 @@ TEST(RekordboxKeyStartupTest, AFailedKeychainReadIsAskedAgain)
     for (auto *waited : {&first, &second}) {
         const auto refused = test::awaitResult(std::move(*waited));
         ASSERT_FALSE(refused.ok());
-        EXPECT_TRUE(refused.error().description().contains(QStringLiteral("Schlüssel"))) << refused.error().description().toStdString();
+        EXPECT_TRUE(refused.error().description().endsWith(rekordboxErrorText(QStringLiteral("key_needed"), {})))
+            << refused.error().description().toStdString();
     }
 
     keychain.setReadsFail(false);

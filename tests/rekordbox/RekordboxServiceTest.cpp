@@ -1,8 +1,10 @@
 #include "RekordboxFixture.h"
 
 #include "djsoftware/rekordbox/RekordboxService.h"
+#include "model/AppSettings.h"
 #include "platform/HomeDirectory.h"
 #include "platform/Log.h"
+#include "TestPreferences.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -180,10 +182,18 @@ TEST(RekordboxServiceTest, FailuresOfTheModuleReachTheCaller)
     ready();
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("master.db"));
-    auto tracks = test::awaitResult(service().listTracks(missing, dir.path(), QStringLiteral("__ALL__")));
-    ASSERT_FALSE(tracks.ok());
-    EXPECT_TRUE(tracks.error().description().contains(QStringLiteral("rekordbox-Datenbank nicht gefunden")))
-        << tracks.error().description().toStdString();
+    test::TestPreferences preferences;
+    // A list reader raises the failure; its code reads in the interface language.
+    for (const auto &[language, text] : {std::pair {"de", "rekordbox-Datenbank nicht gefunden: "},
+                                         std::pair {"en", "rekordbox database not found: "}}) {
+        AppSettings settings;
+        settings.language = QString::fromLatin1(language);
+        settings.save();
+        auto tracks = test::awaitResult(service().listTracks(missing, dir.path(), QStringLiteral("__ALL__")));
+        ASSERT_FALSE(tracks.ok());
+        EXPECT_TRUE(tracks.error().description().endsWith(QStringLiteral("Python-Fehler: ") + QString::fromUtf8(text) + missing))
+            << tracks.error().description().toStdString();
+    }
 
     // An encrypted database: the validation says what is needed.
     QFile encrypted(dir.filePath(QStringLiteral("encrypted.db")));
@@ -193,7 +203,8 @@ TEST(RekordboxServiceTest, FailuresOfTheModuleReachTheCaller)
     auto validation = test::awaitResult(service().validateAccess(encrypted.fileName(), dir.path()));
     ASSERT_TRUE(validation.ok());
     EXPECT_FALSE(validation->ok);
-    EXPECT_TRUE(validation->error.value_or(QString()).contains(QStringLiteral("verschlüsselt (SQLCipher 4)")));
+    EXPECT_EQ(validation->error, QStringLiteral("The rekordbox database is encrypted (SQLCipher 4). To open it, Jukora "
+                                                "needs the database's key (Settings → rekordbox)."));
 }
 
 // The settings screen's key check: a typed key is tried without replacing

@@ -106,11 +106,16 @@ class ReadingTest(FixtureCase):
         conn.close()
         self.assertEqual(self.call("list_tracks", "__ALL__")[0]["title"], "Ca\ufffd")
 
-    def test_reading_failures_raise_with_a_clear_text(self):
-        with self.assertRaisesRegex(rb.RekordboxError, "Playlist 99"):
-            rb.list_tracks(self.db, self.app, "99")
-        with self.assertRaisesRegex(rb.RekordboxError, "nicht gefunden"):
-            rb.list_playlists(os.path.join(self.dir.name, "none.db"), self.app)
+    def test_reading_failures_raise_with_their_code_and_detail(self):
+        missing = os.path.join(self.dir.name, "none.db")
+        for call, code, detail in [(lambda: rb.list_tracks(self.db, self.app, "99"), "playlist_not_found", "99"),
+                                   (lambda: rb.list_playlists(missing, self.app), "database_not_found", missing),
+                                   (lambda: rb.list_playlists("", self.app), "no_database_path", "")]:
+            with self.subTest(code):
+                with self.assertRaises(rb.RekordboxError) as raised:
+                    call()
+                self.assertEqual((raised.exception.code, raised.exception.detail), (code, detail))
+                self.assertEqual(str(raised.exception), code + (": " + detail if detail else ""))
 
     def test_database_folder_is_accepted(self):
         self.assertEqual(len(json.loads(rb.list_playlists(self.dir.name, self.app))), 4)
@@ -120,8 +125,7 @@ class ReadingTest(FixtureCase):
         other = os.path.join(self.dir.name, "other.db")
         sqlite3.connect(other).execute("CREATE TABLE t (x)").connection.close()
         answer = json.loads(rb.validate_access(other, self.app))
-        self.assertFalse(answer["ok"])
-        self.assertIn("djmdContent", answer["error"])
+        self.assertEqual(answer, {"ok": False, "error": "not_a_rekordbox_database", "detail": other})
 
 
 class NowPlayingTest(FixtureCase):
@@ -200,18 +204,18 @@ class WritingTest(FixtureCase):
     def test_write_failures_name_the_cause_and_change_nothing(self):
         before = self.order("11")
         cases = [
-            ("add_track_to_playlist", ("11", "9999", 0), "Track 9999"),
-            ("add_track_to_playlist", ("77", "1001", 0), "Playlist 77"),
-            ("add_track_to_playlist", ("10", "1001", 0), "keine einfache Playlist"),
-            ("remove_track_from_playlist", ("13", "1001"), "keine einfache Playlist"),
-            ("reorder_playlist", ("11", "not json"), "JSON"),
-            ("reorder_playlist", ("11", "[1, 2]"), "Liste von Track-IDs"),
+            ("add_track_to_playlist", ("11", "9999", 0), ("track_not_found", "9999")),
+            ("add_track_to_playlist", ("77", "1001", 0), ("playlist_not_found", "77")),
+            ("add_track_to_playlist", ("10", "1001", 0), ("not_a_plain_playlist", "10")),
+            ("remove_track_from_playlist", ("13", "1001"), ("not_a_plain_playlist", "13")),
+            ("reorder_playlist", ("11", "not json"), ("invalid_order", "not JSON")),
+            ("reorder_playlist", ("11", "[1, 2]"), ("invalid_order", "not a list of texts")),
+            ("create_playlist", (" ", "Jukora"), ("playlist_name_missing", "")),
         ]
-        for function, args, text in cases:
+        for function, args, (code, detail) in cases:
             with self.subTest(function=function, args=args):
                 answer = self.call(function, *args)
-                self.assertFalse(answer["ok"])
-                self.assertIn(text, answer["error"])
+                self.assertEqual(answer, {"ok": False, "error": code, "detail": detail})
         self.assertEqual(self.order("11"), before)
 
     def test_remove_and_reorder(self):
@@ -312,11 +316,11 @@ class EncryptedDatabaseTest(FixtureCase):
                 f.truncate(4096 * 2 + 10)
 
         cases = [  # (name, key, change to the file, expected error)
-            ("no key", "", None, "Schlüssel der Datenbank"),
-            ("wrong key", "Wrong-Key", None, "Der Schlüssel öffnet die Datenbank nicht."),
-            ("forbidden characters", "key'; --", None, "unzulässige Zeichen"),
-            ("damaged page", self.key, damage_page(3), "beschädigt (Seite 3)"),
-            ("cut short", self.key, truncate, "unvollständig oder beschädigt"),
+            ("no key", "", None, ("key_needed", "")),
+            ("wrong key", "Wrong-Key", None, ("wrong_key", "")),
+            ("forbidden characters", "key'; --", None, ("key_invalid_characters", "")),
+            ("damaged page", self.key, damage_page(3), ("encrypted_damaged", "page 3")),
+            ("cut short", self.key, truncate, ("encrypted_damaged", "size 8202 is no multiple of 4096 bytes")),
         ]
         for name, key, change, expected in cases:
             with self.subTest(name):
@@ -330,11 +334,10 @@ class EncryptedDatabaseTest(FixtureCase):
                     if function == "list_playlists":
                         with self.assertRaises(rb.RekordboxError) as raised:
                             rb.list_playlists(self.db, self.app)
-                        self.assertIn(expected, str(raised.exception))
+                        self.assertEqual((raised.exception.code, raised.exception.detail), expected)
                     else:
                         answer = self.call(function, *args)
-                        self.assertFalse(answer["ok"])
-                        self.assertIn(expected, answer["error"])
+                        self.assertEqual(answer, {"ok": False, "error": expected[0], "detail": expected[1]})
                 self.assertEqual(self.digest(), before)
 
     def test_key_check_leaves_the_kept_key_alone(self):
@@ -372,7 +375,7 @@ class EncryptedDatabaseTest(FixtureCase):
         out = subprocess.run([tool, path], input="PRAGMA key = 'Cmd-Key1';\nSELECT COUNT(*), SUM(n) FROM t;\n"
                              "PRAGMA integrity_check;\n", text=True, check=True, capture_output=True).stdout
         self.assertEqual(out.split(), ["301|46150", "ok"])
-        with self.assertRaisesRegex(_sqlcipher.CipherError, "Schlüssel"):
+        with self.assertRaisesRegex(_sqlcipher.CipherError, "^wrong_key$"):
             _sqlcipher.decrypt(open(path, "rb").read(), "Other-Key", _sqlcipher.SQLCIPHER_3)
 
 
@@ -425,16 +428,16 @@ class EncryptedWriteBackTest(FixtureCase):
             with open(self.db + "-wal", "wb") as f:
                 f.write(bytes(32))
 
-        cases = [("same-size write in place", write_in_place, "inzwischen"),
-                 ("journal appears", journal_appears, "master.db-journal"),
-                 ("write-ahead log appears", log_appears, "master.db-wal")]
+        cases = [("same-size write in place", write_in_place, ("changed_meanwhile", "")),
+                 ("journal appears", journal_appears, ("being_written", "master.db-journal")),
+                 ("write-ahead log appears", log_appears, ("being_written", "master.db-wal"))]
         for name, action, expected in cases:
             with self.subTest(name):
                 real = self.during_encryption(action)
                 answer = self.add()
                 _sqlcipher.encrypt = real
                 self.assertFalse(answer["ok"])
-                self.assertIn(expected, answer["error"])
+                self.assertEqual((answer["error"], answer["detail"]), expected)
                 with open(self.db, "rb") as f:
                     data = f.read()
                 if action is write_in_place:
@@ -472,7 +475,8 @@ class EncryptedWriteBackTest(FixtureCase):
         before = self.digest()
         answer = self.add()
         self.assertFalse(answer["ok"])
-        self.assertIn("PID %d" % holder.pid, answer["error"])
+        self.assertEqual(answer["error"], "held_open")
+        self.assertIn("PID %d" % holder.pid, answer["detail"])
         self.assertEqual(self.digest(), before)
         # Reads go on while it is held.
         self.assertEqual(len(self.call("list_tracks", "11")), 3)
@@ -556,7 +560,7 @@ class CdjTest(FixtureCase):
             with self.subTest(request=request):
                 answer = self.call("resolve_cdj_content_ids", request)
                 self.assertEqual((answer["ok"], answer["map"], answer["unresolved"]), (False, {}, []))
-                self.assertTrue(answer["error"])
+                self.assertEqual(answer["error"], "invalid_request")
 
     def test_export_with_analysis_files_artwork_and_cues(self):
         artwork = os.path.join(self.dir.name, "artwork")
@@ -661,14 +665,14 @@ class WinePrefixTest(unittest.TestCase):
         # A drive the prefix does not have: kept as recorded and reported.
         self.assertEqual(tracks["1004"]["folder_path"], "Q:/nowhere/Four.mp3")
         self.assertTrue(tracks["1004"]["path_unresolved"])
-        self.assertEqual(tracks["1004"]["path_problem"], "Laufwerk Q: gibt es im Wine-Präfix nicht")
+        self.assertEqual(tracks["1004"]["path_problem"], "no drive Q: in the Wine prefix")
         self.assertNotIn("path_unresolved", tracks["1001"])
         self.assertNotIn("path_unresolved", tracks["1005"])
 
         answer = self.call("export_cdj_tracks", "[1001, 1002, 1003, 1004]", "")
         self.assertEqual({str(t["id"]): t["filePath"] for t in answer["tracks"]}, expected)
         self.assertEqual(answer["unresolved"], [{"id": "1004", "path": "Q:/nowhere/Four.mp3",
-                                                 "reason": "Laufwerk Q: gibt es im Wine-Präfix nicht"}])
+                                                 "reason": "no drive Q: in the Wine prefix"}])
 
         # The players ask by the Linux file; the database has the drive path.
         request = json.dumps([{"id": int(cid), "path": linux, "title": "", "artist": ""}

@@ -227,7 +227,7 @@ TEST(Account, AcknowledgedWritesSurviveARestart)
     ServiceHarness again(config);
     EXPECT_EQ(again.get("/api/events/e1/requests").json.value("requests").toArray().at(0).toObject().value("title").toString(), "Kept");
     EXPECT_EQ(again.send("POST", "/api/auth/refresh", {{"refreshToken", token}}).status, 200);
-    EXPECT_EQ(again.service().database().schemaVersion(), 4);
+    EXPECT_EQ(again.service().database().schemaVersion(), 5);
 }
 
 TEST(Account, BackupsStoredUnderTheOldReasonNamesComeBackUnderTheNewOnes)
@@ -247,17 +247,19 @@ TEST(Account, BackupsStoredUnderTheOldReasonNamesComeBackUnderTheNewOnes)
                       {QString::fromLatin1(old)});
         db.exec("UPDATE backups SET reason = 'manual' WHERE reason = 'self_service'");
         db.exec("DELETE FROM schema_version WHERE version >= 3");
-        // Without what version 4 added.
+        // Without what versions 4 and 5 added.
         for (const char *statement :
              {"DROP TRIGGER tracks_words_insert", "DROP TRIGGER tracks_words_delete", "DROP TRIGGER tracks_words_update",
               "DROP TABLE track_words", "DROP INDEX tracks_title_key", "DROP INDEX tracks_artist_key", "DROP INDEX requests_song",
               "DROP INDEX requests_track", "DROP INDEX requests_recent", "DROP INDEX votes_recent", "DROP INDEX messages_recent",
               "ALTER TABLE tracks DROP COLUMN title_key", "ALTER TABLE tracks DROP COLUMN artist_key",
-              "ALTER TABLE requests DROP COLUMN title_key", "ALTER TABLE requests DROP COLUMN artist_key"})
+              "ALTER TABLE requests DROP COLUMN title_key", "ALTER TABLE requests DROP COLUMN artist_key",
+              // nor what version 5 added
+              "ALTER TABLE bans DROP COLUMN guest_name", "ALTER TABLE guest_devices DROP COLUMN last_name"})
             db.exec(QString::fromLatin1(statement));
     }
     ServiceHarness again(config);
-    EXPECT_EQ(again.service().database().schemaVersion(), 4);
+    EXPECT_EQ(again.service().database().schemaVersion(), 5);
     const auto dj = again.signIn("dj@example.com");
     QStringList reasons;
     for (const QJsonValue &b : again.get("/api/backups", dj.accessToken).json.value("backups").toArray())

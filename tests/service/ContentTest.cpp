@@ -1,5 +1,6 @@
 #include "ServiceHarness.h"
 
+#include <QFile>
 #include <QTest>
 #include <QUuid>
 
@@ -106,6 +107,30 @@ TEST_F(ContentFixture, AdListComesNewestFirst)
     EXPECT_EQ(listed, made);
 }
 
+// The faces an ad's design names are served here, from Debian's font files;
+// no other name reaches a file.
+TEST_F(ContentFixture, AdFontsAreServedFromTheInstalledFiles)
+{
+    const struct {
+        const char *name;
+        const char *file;
+        const char *type;
+    } served[] = {
+        {"space-grotesk-700.ttf", "/usr/share/fonts/truetype/manrope/Manrope-Bold.ttf", "font/ttf"},
+        {"inter-300.otf", "/usr/share/fonts/opentype/inter/Inter-Light.otf", "font/otf"},
+    };
+    for (const auto &f : served) {
+        QFile file(QString::fromLatin1(f.file));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << f.file;
+        const auto reply = h.get(QStringLiteral("/fonts/") + QLatin1String(f.name));
+        EXPECT_EQ(reply.status, 200) << f.name;
+        EXPECT_EQ(reply.header("Content-Type"), QByteArray(f.type)) << f.name;
+        EXPECT_TRUE(reply.raw == file.readAll()) << f.name;
+    }
+    for (const char *path : {"/fonts/nope.ttf", "/fonts/..%2F..%2Fetc%2Fpasswd", "/fonts/Manrope-Bold.ttf"})
+        EXPECT_EQ(h.get(QString::fromLatin1(path)).status, 404) << path;
+}
+
 // The active ad is a document of its own whose policy lets its inline styles
 // and the web fonts in; a banner stays, a full-screen ad ends by itself and
 // says so on the live channel; other types are refused.
@@ -126,8 +151,9 @@ TEST_F(ContentFixture, ActiveAdIsServedAsItsOwnDocumentAndTimedByType)
     EXPECT_TRUE(page.raw.contains(banner.toUtf8()));
     const QByteArray policy = page.header("Content-Security-Policy");
     EXPECT_TRUE(policy.contains("default-src 'none'")) << policy.toStdString();
-    EXPECT_TRUE(policy.contains("style-src 'unsafe-inline' https://fonts.googleapis.com")) << policy.toStdString();
-    EXPECT_TRUE(policy.contains("font-src https://fonts.gstatic.com")) << policy.toStdString();
+    // Fonts come from this service only, never from a third party.
+    EXPECT_TRUE(policy.contains("style-src 'unsafe-inline';")) << policy.toStdString();
+    EXPECT_TRUE(policy.contains("font-src 'self';")) << policy.toStdString();
     EXPECT_FALSE(policy.contains("script-src")) << policy.toStdString();
     QTest::qWait(1300); // past its duration, a banner stays
     EXPECT_EQ(h.get(adPath).status, 200);

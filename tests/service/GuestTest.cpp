@@ -109,6 +109,43 @@ TEST_F(GuestFixture, BannedDevicesAndBlockedNamesAreTurnedAway)
     EXPECT_EQ(h.guestRequest("e1", "device-cccc", "Song", "Big IDIOT").status, 400);
 }
 
+// A guest who changed their name is listed under the name they were banned
+// as, not under one they used earlier for a request.
+TEST_F(GuestFixture, BansNameTheGuestAsTheyWereWhenBanned)
+{
+    const auto created = h.send("POST", "/api/dj/contests",
+                                {{"type", "tombola"}, {"title", "Win"}, {"prize", "Shirt"}, {"description", ""},
+                                 {"emoji", "🎁"}, {"notifyAllOnWin", false}, {"eventId", "e1"}},
+                                dj.accessToken);
+    ASSERT_EQ(created.status, 201);
+    const QString contest = created.json.value("contest").toObject().value("id").toString();
+    ASSERT_EQ(h.request("PATCH", "/api/dj/contests/" + contest + "/activate", "{}", dj.accessToken).status, 200);
+    const auto renamed = [&](const QString &device, const QString &before, const QString &after) {
+        ASSERT_EQ(h.guestRequest("e1", device, "Song " + device, before).status, 201);
+        ASSERT_EQ(h.send("POST", "/api/guest/events/e1/contests/" + contest + "/enter",
+                         {{"deviceId", device}, {"sessionId", "session-" + device}, {"guestName", after}})
+                      .status,
+                  201);
+    };
+    renamed("device-anna", "Anna", "Annie");
+    renamed("device-carl", "Carl", "Charlie");
+    // One ban at the event, one for every event of the DJ.
+    ASSERT_EQ(h.send("POST", "/api/moderation/bans",
+                     {{"deviceId", "device-anna"}, {"reason", "spam"}, {"banType", "permanent"}, {"eventId", "e1"}},
+                     dj.accessToken)
+                  .status,
+              201);
+    ASSERT_EQ(h.send("POST", "/api/moderation/bans", {{"deviceId", "device-carl"}, {"reason", "spam"}, {"banType", "permanent"}},
+                     dj.accessToken)
+                  .status,
+              201);
+
+    QMap<QString, QString> names;
+    for (const QJsonValue &ban : h.get("/api/moderation/bans", dj.accessToken).json.value("bans").toArray())
+        names.insert(ban.toObject().value("device_id").toString(), ban.toObject().value("guest_name").toString());
+    EXPECT_EQ(names, (QMap<QString, QString> {{"device-anna", "Annie"}, {"device-carl", "Charlie"}}));
+}
+
 TEST_F(GuestFixture, FloodingDeviceIsBannedAutomaticallyAndTheDjIsTold)
 {
     h.send("PATCH", "/api/moderation/settings",
@@ -124,6 +161,7 @@ TEST_F(GuestFixture, FloodingDeviceIsBannedAutomaticallyAndTheDjIsTold)
     ASSERT_EQ(bans.size(), 1);
     EXPECT_EQ(bans.at(0).toObject().value("created_by").toString(), "auto");
     EXPECT_EQ(bans.at(0).toObject().value("ban_type").toString(), "temp");
+    EXPECT_EQ(bans.at(0).toObject().value("guest_name").toString(), "Ann");
     const auto notices = h.get("/api/dj/notifications", dj.accessToken).json;
     EXPECT_EQ(notices.value("notifications").toArray().at(0).toObject().value("severity").toString(), "warning");
 }

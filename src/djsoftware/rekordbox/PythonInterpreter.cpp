@@ -4,6 +4,7 @@
 #include <Python.h>
 
 #include "djsoftware/rekordbox/PythonInterpreter.h"
+#include "djsoftware/rekordbox/RekordboxErrors.h"
 
 #include <QMutex>
 
@@ -131,6 +132,15 @@ PythonError fetchError()
             a.errClear();
     }
     error.message = textOf(value);
+    if (value && error.type == QLatin1String("RekordboxError")) {
+        for (auto [attribute, target] : {std::pair {"code", &error.code}, std::pair {"detail", &error.detail}}) {
+            Ref text(a.getAttr(value, attribute));
+            if (text)
+                *target = textOf(text.get());
+            else
+                a.errClear();
+        }
+    }
     if (traceback) {
         Ref module(a.importModule("traceback"));
         Ref format(module ? a.getAttr(module.get(), "format_exception") : nullptr);
@@ -166,6 +176,8 @@ PyObject *toPython(const PythonArgument &argument)
 
 QString PythonError::description() const
 {
+    if (type == QLatin1String("RekordboxError") && !code.isEmpty())
+        return rekordboxErrorText(code, detail);
     if (type == QLatin1String("RekordboxError") && !message.isEmpty())
         return message;
     return message.isEmpty() ? type : type + QStringLiteral(": ") + message;
@@ -336,7 +348,7 @@ std::variant<QStringList, PythonError> sysPath()
     const Api &a = api();
     PyObject *path = a.sysGetObject("path"); // borrowed
     if (!path)
-        return PythonError {QStringLiteral("RuntimeError"), QStringLiteral("sys.path is missing"), {}};
+        return PythonError {QStringLiteral("RuntimeError"), QStringLiteral("sys.path is missing"), {}, {}, {}};
     QStringList out;
     const Py_ssize_t n = a.listSize(path);
     if (n < 0)
@@ -351,7 +363,7 @@ std::optional<PythonError> addToSysPath(const QStringList &paths)
     const Api &a = api();
     PyObject *path = a.sysGetObject("path"); // borrowed
     if (!path)
-        return PythonError {QStringLiteral("RuntimeError"), QStringLiteral("sys.path is missing"), {}};
+        return PythonError {QStringLiteral("RuntimeError"), QStringLiteral("sys.path is missing"), {}, {}, {}};
     for (const QString &p : paths) {
         const QByteArray utf8 = p.toUtf8();
         Ref item(a.unicodeFromUtf8(utf8.constData(), utf8.size()));

@@ -25,8 +25,11 @@ struct PythonError {
     QString type;      // the exception's class name, e.g. "KeyError"
     QString message;   // str() of the exception
     QString traceback; // the formatted traceback, when there is one
-    // The text shown to the DJ: the message alone for the module's own
-    // RekordboxError, else "<type>: <message>".
+    // The module's own RekordboxError: its "code" and "detail" attributes.
+    QString code;
+    QString detail;
+    // The text shown to the DJ: the code's text in the interface language for
+    // the module's own RekordboxError, else "<type>: <message>".
     QString description() const;
     // Everything, for the log.
     QString fullText() const;

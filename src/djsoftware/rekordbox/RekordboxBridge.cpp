@@ -1,4 +1,5 @@
 #include "RekordboxBridge.h"
+#include "RekordboxErrors.h"
 #include "model/Json.h"
 
 #include <QCoreApplication>
@@ -17,10 +18,13 @@ bool isOk(const QJsonObject &answer)
     return answer.value(QLatin1String("ok")) == QJsonValue(true);
 }
 
+// The failure's code and detail in the DJ's words.
 QString errorText(const QJsonObject &answer)
 {
     const QJsonValue error = answer.value(QLatin1String("error"));
-    return error.isString() ? error.toString() : QStringLiteral("Unknown error");
+    if (!error.isString())
+        return QStringLiteral("Unknown error");
+    return rekordboxErrorText(error.toString(), answer.value(QLatin1String("detail")).toString());
 }
 
 std::optional<QString> stringValue(const QJsonObject &answer, QLatin1String key)

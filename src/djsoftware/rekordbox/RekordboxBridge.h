@@ -56,7 +56,7 @@ private:
     // callModule after the checks every write makes: configured, rekordbox not running.
     QCoro::Task<DJResult<QJsonObject>> writeCall(QString function, QList<PythonArgument> arguments);
     DJResult<DJDone> writeAllowed(bool available) const;
-    // Done when the answer's "ok" is true, else the failure with its "error" text.
+    // Done when the answer's "ok" is true, else the failure with the text of its "error" code.
     static DJStatus statusOf(const DJResult<QJsonObject> &answer, DJBridgeError (*failure)(QString));
 
     RekordboxService &m_service;

@@ -1,5 +1,6 @@
 #include "RekordboxService.h"
 
+#include "RekordboxErrors.h"
 #include "djsoftware/DJSoftwareBridge.h"
 #include "model/Json.h"
 #include "platform/DJSoftwareFolders.h"
@@ -32,7 +33,7 @@ std::optional<PythonText> PythonSession::call(const QString &module, const QStri
     if (m_error)
         return std::nullopt;
     if (!PythonInterpreter::isStarted()) { // a caller that skipped ensureInitialized
-        m_error = PythonError {QStringLiteral("RuntimeError"), QStringLiteral("the Python runtime is not prepared"), {}};
+        m_error = PythonError {QStringLiteral("RuntimeError"), QStringLiteral("the Python runtime is not prepared"), {}, {}, {}};
         return std::nullopt;
     }
     auto answer = PythonInterpreter::call(module, function, arguments);
@@ -191,6 +192,17 @@ std::function<RekordboxResult<T>(PythonSession &)> readingBody(QString function,
     };
 }
 
+// The module names a refused access by its code; the DJ reads its text.
+RekordboxResult<RekordboxAccessValidation> withErrorText(RekordboxResult<RekordboxAccessValidation> result)
+{
+    if (result && result.value().error) {
+        RekordboxAccessValidation v = result.value();
+        v.error = rekordboxErrorText(*v.error, v.detail.value_or(QString()));
+        return v;
+    }
+    return result;
+}
+
 } // namespace
 
 QCoro::Task<RekordboxResult<QList<RekordboxPlaylist>>> RekordboxService::listPlaylists(QString dbLocation,
@@ -228,7 +240,7 @@ QCoro::Task<RekordboxResult<RekordboxAccessValidation>> RekordboxService::valida
 {
     auto body = readingBody<RekordboxAccessValidation>(QStringLiteral("validate_access"), {dbLocation, appSupportPath},
                                                        QByteArray("{\"ok\":false}"));
-    co_return co_await safePythonCall<RekordboxAccessValidation>(std::move(body));
+    co_return withErrorText(co_await safePythonCall<RekordboxAccessValidation>(std::move(body)));
 }
 
 QCoro::Task<RekordboxResult<RekordboxAccessValidation>> RekordboxService::checkDatabaseKey(QString dbLocation,
@@ -236,7 +248,7 @@ QCoro::Task<RekordboxResult<RekordboxAccessValidation>> RekordboxService::checkD
 {
     auto body = readingBody<RekordboxAccessValidation>(QStringLiteral("check_database_key"), {dbLocation, key},
                                                        QByteArray("{\"ok\":false}"));
-    co_return co_await safePythonCall<RekordboxAccessValidation>(std::move(body));
+    co_return withErrorText(co_await safePythonCall<RekordboxAccessValidation>(std::move(body)));
 }
 
 QCoro::Task<RekordboxResult<DJDone>> RekordboxService::setDatabaseKey(QString key)

@@ -37,8 +37,8 @@ bool AdEditorView::isShown() const
 
 AdDesign AdEditorView::defaultDesign()
 {
-    return {QStringLiteral("Jetzt Cocktail Hour!"),
-            QStringLiteral("2 Drinks zum Preis von einem \u2013 nur bis 23 Uhr"),
+    return {localizedString(QStringLiteral("ad_default_headline")),
+            localizedString(QStringLiteral("ad_default_subtext")),
             QString::fromUtf8("\xF0\x9F\x8D\xB9"), // U+1F379
             AdFontPreset::modern,
             AdBackground::gradient(AdGradientPreset::purple),

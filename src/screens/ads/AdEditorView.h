@@ -63,7 +63,7 @@ public:
     AdEditorView(EventAd ad, QString eventId, std::function<void(EventAd)> onSave, AdService &service,
                  AdsApi &api, QObject *parent = nullptr);
 
-    // The design an ad without one starts from.
+    // The design an ad without one starts from, its texts in the interface language.
     static AdDesign defaultDesign();
 
     QString headline() const { return m_design.headline; }

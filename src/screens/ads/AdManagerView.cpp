@@ -231,7 +231,7 @@ EventAd AdManagerView::newAd(const QString &typedName)
 {
     EventAd ad;
     ad.id = QUuid::createUuid();
-    ad.name = typedName.isEmpty() ? QStringLiteral("Neue Werbung") : typedName;
+    ad.name = typedName.isEmpty() ? localizedString(QStringLiteral("ad_default_name")) : typedName;
     ad.type = AdContentType::designed;
     ad.design = AdEditorView::defaultDesign();
     ad.displayMode = AdDisplayMode::banner;

@@ -83,7 +83,8 @@ public:
 
     // Spaces and tabs off both ends; line breaks stay.
     static QString trimmedName(const QString &text);
-    // A new ad named as typed, "Neue Werbung" when nothing was typed.
+    // A new ad named as typed, "Neue Werbung" ("New ad") when nothing was
+    // typed; its design's texts in the interface language too.
     static EventAd newAd(const QString &typedName);
     QCoro::Task<> stopShowing();
     QCoro::Task<> removeAd(QUuid id);

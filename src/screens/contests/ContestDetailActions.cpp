@@ -80,6 +80,8 @@ QCoro::Task<> duplicateTask(Detail view, QPointer<ContestService> service, QStri
 
 QCoro::Task<> deleteTask(QPointer<ContestService> service, QString contestId, Reload reload)
 {
+    if (!service)
+        co_return;
     co_await service->remove(contestId); // a failure shows through the reload
     co_await reload();
 }
@@ -129,6 +131,8 @@ QCoro::Task<> announceTask(Detail view, QPointer<ContestService> service, QStrin
 
 QCoro::Task<> removeHistoryTask(QPointer<ContestService> service, QString contestId, QString historyId, Reload reload)
 {
+    if (!service)
+        co_return;
     co_await service->deleteHistoryEntry(contestId, historyId);
     co_await reload();
 }
@@ -147,6 +151,8 @@ QCoro::Task<> saveDesignTask(Detail view, QPointer<ContestService> service, QStr
 
 QCoro::Task<> notifyAllTask(QPointer<ContestService> service, QString contestId, bool on, Reload reload)
 {
+    if (!service)
+        co_return;
     co_await service->updateNotifyAllOnWin(contestId, on);
     co_await reload();
 }

@@ -818,26 +818,32 @@ QCoro::Task<void> MusikImportView::importToLibrary()
     }
     if (self) {
         m_importResult = localizedCount(QStringLiteral("import_tracks_imported"), uploaded->imported);
-        m_serverTrackCount += uploaded->imported;
         changed();
     }
-    co_await refreshEventTracks(client, store, stillOurs);
+    // The counter is what the event holds now: tracks the library already
+    // had were updated, not added. Without that answer it rises by the count
+    // the service took.
+    const std::optional<qsizetype> held = co_await refreshEventTracks(client, store, stillOurs);
     if (self) {
+        m_serverTrackCount = held ? qint64(*held) : m_serverTrackCount + uploaded->imported;
         m_isImporting = false;
         changed();
     }
 }
 
-QCoro::Task<void> MusikImportView::refreshEventTracks(LibraryApi &client, QPointer<live::AppStore> store,
-                                                      std::function<bool()> stillOurs)
+QCoro::Task<std::optional<qsizetype>> MusikImportView::refreshEventTracks(LibraryApi &client, QPointer<live::AppStore> store,
+                                                                         std::function<bool()> stillOurs)
 {
     // Another event's track cache (which the DJ programs and the players
     // read) is never replaced by this event's tracks.
     if (!stillOurs())
-        co_return;
+        co_return std::nullopt;
     const ApiResult<QList<Track>> refreshed = co_await client.fetchTracks(std::nullopt);
-    if (refreshed && store && stillOurs())
+    if (!refreshed || !stillOurs())
+        co_return std::nullopt;
+    if (store)
         store->setCachedTracks(*refreshed);
+    co_return refreshed->size();
 }
 
 QCoro::Task<void> MusikImportView::importAsPlaylists()
@@ -866,8 +872,9 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
             }
         }
     }
-    const QString trimmed = trimBlanks(m_libraryName);
-    const std::optional<QString> libraryName = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    // No library is named: the tracks go into the event's library (the one
+    // an import into a library made), so the same songs are not held twice.
+    const std::optional<QString> libraryName;
     // The calls address the active event: once another one is active, the
     // playlists left are not uploaded into it.
     const std::optional<live::EventTicket> ticket = store ? std::optional(live::EventTicket(*store)) : std::nullopt;
@@ -948,8 +955,10 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
             m_sourceError = lines.join(u'\n');
         changed();
     }
-    co_await refreshEventTracks(client, store, stillOurs);
+    const std::optional<qsizetype> held = co_await refreshEventTracks(client, store, stillOurs);
     if (self) {
+        if (held)
+            m_serverTrackCount = *held;
         m_isImporting = false;
         changed();
     }

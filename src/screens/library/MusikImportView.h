@@ -221,8 +221,9 @@ public:
     Q_INVOKABLE void startImportAsPlaylists();
     QCoro::Task<void> importToLibrary();
     QCoro::Task<void> importAsPlaylists();
-    // The store's track cache anew after an import, while its event is still the active one.
-    static QCoro::Task<void> refreshEventTracks(LibraryApi &client, QPointer<live::AppStore> store,
+    // The store's track cache anew after an import, while its event is still
+    // the active one; the number of tracks the event holds, when read.
+    static QCoro::Task<std::optional<qsizetype>> refreshEventTracks(LibraryApi &client, QPointer<live::AppStore> store,
                                                 std::function<bool()> stillOurs);
 
     // The tree as the list shows it (tests).

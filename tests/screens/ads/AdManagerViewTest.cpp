@@ -5,6 +5,7 @@
 
 #include "common/QmlTestHelper.h"
 #include "common/TestPreferences.h"
+#include "model/AppSettings.h"
 #include "model/LocalizedString.h"
 
 #include <QCoroTask>
@@ -42,6 +43,33 @@ protected:
     AdManagerView view;
 };
 
+
+// A new ad's name and texts speak the interface language.
+TEST_F(AdManagerTest, NewAdsDefaultsFollowTheInterfaceLanguage)
+{
+    const struct {
+        const char *language;
+        const char *name;
+        const char *headline;
+        const char *subtext;
+    } cases[] = {
+        {"de", "Neue Werbung", "Jetzt Cocktail Hour!", "2 Drinks zum Preis von einem – nur bis 23 Uhr"},
+        {"en", "New ad", "Cocktail Hour now!", "2 drinks for the price of one – until 11 pm only"},
+    };
+    for (const auto &c : cases) {
+        AppSettings settings;
+        settings.language = QString::fromLatin1(c.language);
+        settings.save();
+        addNamed(QString());
+        const EventAd made = service.ads().first();
+        EXPECT_EQ(made.name, QString::fromUtf8(c.name)) << c.language;
+        ASSERT_TRUE(made.design) << c.language;
+        EXPECT_EQ(made.design->headline, QString::fromUtf8(c.headline)) << c.language;
+        EXPECT_EQ(made.design->subtext, QString::fromUtf8(c.subtext)) << c.language;
+        ASSERT_NE(view.editor(), nullptr);
+        EXPECT_EQ(view.editor()->editedAd().name, QString::fromUtf8(c.name)) << c.language;
+    }
+}
 
 TEST_F(AdManagerTest, CreateNamesTheAdAndOpensItsEditor)
 {

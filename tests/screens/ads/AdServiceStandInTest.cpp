@@ -8,11 +8,16 @@
 
 #include "StandInAppStoreTest.h"
 #include "common/QmlTestHelper.h"
+#include "model/AdHtml.h"
+#include "Waits.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -52,6 +57,33 @@ protected:
 
 // Every operation, as the web service receives it: the ad's server form, the
 // activation body, and a reload that keeps what only this machine knows.
+// Each face an ad's design names is one the service serves to the guests'
+// phones itself (its copy of the list must not fall behind the app's).
+TEST_F(AdStandInTest, TheFontsAnAdNamesAreServedByTheService)
+{
+    static const QRegularExpression fontUrl(QStringLiteral("url\\('(/fonts/[^']+)'\\)"));
+    QSet<QString> named;
+    EventAd ad;
+    ad.displayMode = AdDisplayMode::banner;
+    for (const AdFontPreset preset : kAllAdFontPresets) {
+        AdDesign design = AdEditorView::defaultDesign();
+        design.fontPreset = preset;
+        for (auto it = fontUrl.globalMatch(adSnippetHTML(ad, design)); it.hasNext();)
+            named.insert(it.next().captured(1));
+    }
+    ASSERT_FALSE(named.isEmpty());
+    QNetworkAccessManager network;
+    for (const QString &path : std::as_const(named)) {
+        QNetworkReply *reply = network.get(QNetworkRequest(QUrl(m_service.base() + path)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, jukora::test::kGiveUpMs)) << path.toStdString();
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200) << path.toStdString();
+        EXPECT_TRUE(reply->header(QNetworkRequest::ContentTypeHeader).toString().startsWith(QStringLiteral("font/")))
+            << path.toStdString();
+        EXPECT_GT(reply->readAll().size(), 10'000) << path.toStdString();
+        reply->deleteLater();
+    }
+}
+
 TEST_F(AdStandInTest, EveryOperationReachesTheService)
 {
     AdService service(AdServiceParts {m_api, m_preferences.store(), m_clock, [] { return QSet<QUuid>(); }});

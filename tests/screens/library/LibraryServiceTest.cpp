@@ -161,6 +161,49 @@ TEST_F(LibraryServiceTest, ImportAsPlaylistsMakesOnePlaylistEach)
     EXPECT_EQ(playlists->size(), 2);
 }
 
+// The same list imported into a library (twice) and then as playlists: the
+// event keeps one library with each song once, and the counter says so.
+TEST_F(LibraryServiceTest, ImportingTheSameListAgainOrAsPlaylistsHoldsEachSongOnce)
+{
+    m_sources.rekordboxLists = {playlistNode("set", "Set", 3)};
+    m_sources.rekordboxTrackLists.insert(QStringLiteral("set"), tracks(QStringLiteral("set"), 3));
+    auto view = makeImportView();
+    view->appeared();
+    ASSERT_TRUE(waitFor([&] { return view->rekordboxPlaylists().size() == 1; }));
+    view->toggleLibraryPlaylist(QStringLiteral("set"));
+    ASSERT_TRUE(waitFor([&] { return !view->isLoadingTracks() && view->libraryPreviewTracks().size() == 3; }));
+    view->openLibraryNameSheet();
+    view->setLibraryName(QStringLiteral("Wedding"));
+    for (int round = 0; round < 2; ++round) {
+        view->startImportToLibrary();
+        ASSERT_TRUE(waitFor([&] { return !view->isImporting(); }));
+        EXPECT_EQ(view->serverTrackCount(), 3) << "round " << round;
+    }
+
+    // The screen opened again: the name field holds its default, not "Wedding".
+    view = makeImportView();
+    view->appeared();
+    ASSERT_TRUE(waitFor([&] { return view->rekordboxPlaylists().size() == 1 && view->serverTrackCount() == 3; }));
+    view->selectMode(ImportMode::playlist);
+    view->togglePlaylistForImport(false, QStringLiteral("set"));
+    ASSERT_TRUE(waitFor([&] { return !view->isLoadingTracks(); }));
+    m_service.service().journal().clear();
+    view->startImportAsPlaylists();
+    ASSERT_TRUE(waitFor([&] { return !view->isImporting(); }));
+    EXPECT_FALSE(view->hasSourceError()) << view->sourceErrorText().toStdString();
+    EXPECT_FALSE(QJsonDocument::fromJson(journal("POST", QStringLiteral("/tracks")).value(0).body).object().contains("libraryName"));
+
+    EXPECT_EQ(view->serverTrackCount(), 3);
+    EXPECT_EQ(m_store->cachedTracks().size(), 3);
+    const auto libraries = QCoro::waitFor(m_client.fetchLibraries());
+    ASSERT_TRUE(libraries.ok());
+    ASSERT_EQ(libraries->size(), 1);
+    EXPECT_EQ(libraries->first().name, QStringLiteral("Wedding"));
+    const auto playlists = QCoro::waitFor(m_client.fetchPlaylists(false));
+    ASSERT_TRUE(playlists.ok());
+    ASSERT_EQ(playlists->size(), 1);
+}
+
 TEST_F(LibraryServiceTest, DeletingASourceRemovesExactlyWhatTheEventLists)
 {
     // Two libraries of the event hold the source; the active one is the event's track list.

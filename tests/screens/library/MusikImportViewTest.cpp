@@ -162,7 +162,7 @@ TEST(MusikImport, SeratoListsPreviewsMergedAndImportsIntoALibrary)
     EXPECT_EQ(rig.api.uploads[0][0].source, QStringLiteral("serato"));
     EXPECT_EQ(rig.api.uploads[0][0].sourceId, QStringLiteral("/Music/A - Track 1.mp3")); // crates in listed order
     EXPECT_EQ(rig.api.uploads[0].size(), 4);
-    EXPECT_EQ(view.serverTrackCount(), 702); // raised by what the service took
+    EXPECT_EQ(view.serverTrackCount(), 703); // what the event holds after the import
     EXPECT_EQ(view.importResult(), formatText(QStringLiteral("import_tracks_imported"), {QStringLiteral("3")}));
     EXPECT_EQ(rig.app.store->cachedTracks().size(), 703);
 }
@@ -197,7 +197,8 @@ TEST(MusikImport, SeratoLoadsFinishOnOneGlobalWorker)
 TEST(MusikImport, TheEventLimitIsCheckedBeforeAnythingIsSent)
 {
     // `imported` is what the service answers it took of a sent import: the
-    // counter rises by that, not by what was sent.
+    // event holds that many more, and the counter shows what it holds, not
+    // what was sent.
     const struct {
         const char *name;
         qint64 onServer;
@@ -219,7 +220,9 @@ TEST(MusikImport, TheEventLimitIsCheckedBeforeAnythingIsSent)
         for (int i = 0; i < c.previewed; ++i)
             tracks << localTrack(QStringLiteral("T%1").arg(i), QStringLiteral("A"), QString::number(i));
         rig.sources.rekordboxTrackLists.insert(QStringLiteral("1"), tracks);
-        rig.api.eventTracks = [&](std::optional<QString>) { return QList<Track>(c.onServer, Track()); };
+        rig.api.eventTracks = [&](std::optional<QString>) {
+            return QList<Track>(c.onServer + (rig.api.uploads.isEmpty() ? 0 : c.imported), Track());
+        };
         rig.api.upload = [&](const QList<TrackInput> &) { return ApiResult<ImportTracksResponse>(ImportTracksResponse {c.imported, 9}); };
         MusikImportView &view = rig.make();
         view.appeared();
@@ -414,8 +417,9 @@ TEST(MusikImport, AnImportAsPlaylistsKeepsItsSourceAndOutlivesTheScreen)
     }
     EXPECT_EQ(rig.api.calls.filter(QStringLiteral("createPlaylist")),
               (QStringList {"createPlaylist One rekordbox 1", "createPlaylist Two rekordbox 2"}));
+    // No library is named, whatever the name field held: the tracks join the event's library.
     EXPECT_EQ(rig.api.calls.filter(QStringLiteral("uploadTracks")),
-              (QStringList {"uploadTracks lib=Set playlist=One", "uploadTracks lib=Set playlist=Two"}));
+              (QStringList {"uploadTracks lib=- playlist=One", "uploadTracks lib=- playlist=Two"}));
     EXPECT_EQ(rig.app.store->cachedTracks().size(), 2); // the refresh ran after the screen went
 }
 
