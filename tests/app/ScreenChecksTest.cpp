@@ -1411,8 +1411,7 @@ void checkGuideCard(ScreenWalk &walk, app::OnboardingGuideManager &guide, QQuick
     // room and the highlighted row has told its place.
     const auto restingCard = [&] {
         QQuickItem *mainView = card->parentItem();
-        const qreal y = std::max<qreal>(8, std::min(mainModel->property("panelY").toReal(), mainView->height() - card->height() - 8));
-        return mainView->mapRectToScene(QRectF(card->x(), y, card->width(), card->height()));
+        return mainView->mapRectToScene(QRectF(card->x(), card->property("restingY").toReal(), card->width(), card->height()));
     };
     QRectF cardRect;
     QRectF screenRect;
@@ -1430,19 +1429,22 @@ void checkGuideCard(ScreenWalk &walk, app::OnboardingGuideManager &guide, QQuick
         walk.findings.append(QStringLiteral("[guide] %1: the card runs out of the window").arg(walk.screen));
     for (const QString &covered : controlsUnder(screenItem, cardRect))
         walk.findings.append(QStringLiteral("[guide] %1: the card covers %2").arg(walk.screen, covered));
-    // The screen, moved aside for the card, still fits what it shows (at the
-    // default window size).
-    if (size == windowSizes().first())
-        walk.check(window, screenItem, true);
+    // Nor the sidebar's row it explains.
+    const QRectF row = card->parentItem()->mapRectToScene(mainModel->property("highlightedItemFrame").toRectF());
+    if (const QRectF over = row.intersected(cardRect); over.width() > 1 && over.height() > 1)
+        walk.findings.append(QStringLiteral("[guide] %1: the card covers the highlighted row").arg(walk.screen));
+    // The screen, moved aside for the card, still fits what it shows, at the
+    // default and at the minimum window size.
+    walk.check(window, screenItem, true);
     // The card's own texts and the sidebar's step badge, as the DJ reads them.
     QTest::qWaitFor([&] { return card->mapRectToScene(card->boundingRect()) == cardRect; }, 2'000);
     walk.check(window, card, false);
     if (QQuickItem *badge = findNamedItem(window->contentItem(), QStringLiteral("guideMiniBadge")))
         walk.check(window, badge, false);
     const QString shots = screenshotDir();
-    if (!shots.isEmpty() && size == QSize(1200, 800)) {
+    if (!shots.isEmpty()) {
         QTest::qWaitFor([&] { return card->mapRectToScene(card->boundingRect()) == cardRect; }, 2'000);
-        window->grabWindow().save(shots + QStringLiteral("/%1-guide-%2.png").arg(walk.tag, navigation));
+        window->grabWindow().save(shots + QStringLiteral("/%1-guide-%2-%3.png").arg(walk.tag, navigation).arg(size.width()));
     }
 }
 
