@@ -45,6 +45,7 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QJsonArray>
@@ -874,9 +875,34 @@ private:
             return;
         const qreal room = field->width() - field->property("leftPadding").toReal() - field->property("rightPadding").toReal();
         const qreal needed = field->property("contentWidth").toReal();
-        if (needed > room + 1.5)
+        if (needed > room + 1.5) {
             add(QStringLiteral("clipping"), picker,
                 QStringLiteral("the picker's \"%1\" needs %2 px, has %3").arg(shown).arg(qRound(needed)).arg(qRound(room)));
+            return;
+        }
+        // Every other choice is shown in the field once picked (and in the list
+        // the picker opens at its own width, which has a little more room):
+        // none may be cut there either.
+        // (Only where the choices' texts are what it shows: a picker that
+        // words its choices itself shows a text of its own.)
+        const auto textAt = [picker](int i) {
+            QString text;
+            QMetaObject::invokeMethod(picker, "textAt", Q_RETURN_ARG(QString, text), Q_ARG(int, i));
+            return text;
+        };
+        const int current = picker->property("currentIndex").toInt();
+        if (current < 0 || textAt(current) != shown)
+            return;
+        const QFontMetricsF metrics(picker->property("font").value<QFont>());
+        for (int i = 0; i < count; ++i) {
+            const QString choice = textAt(i);
+            const qreal wanted = metrics.horizontalAdvance(choice);
+            if (wanted > room + 1.5) {
+                add(QStringLiteral("clipping"), picker,
+                    QStringLiteral("the picker's choice \"%1\" needs %2 px, has %3").arg(choice).arg(qRound(wanted)).arg(qRound(room)));
+                return;
+            }
+        }
     }
 
     // A button, switch or tab narrower than what it shows.
