@@ -1412,6 +1412,37 @@ QList<OnDemandView> onDemandViews(const std::function<QString(matchscreens::Spot
              }
              return {};
          }},
+        // A chosen contest: its detail with the toolbar's buttons, then with
+        // its design editor open (the font presets, one of them chosen).
+        {Nav::contests, [](QQuickItem *screen, int k) -> OnDemandState {
+             QObject *view = objectWith(screen, {"selectedContestId", "hasSelectedContest"});
+             QQuickItem *list = findNamedItem(screen, QStringLiteral("contestList"));
+             if (!view || !list || k > 1)
+                 return {};
+             const auto detailModel = [&]() -> QObject * {
+                 QQuickItem *detail = findNamedItem(screen, QStringLiteral("contestDetail"));
+                 return detail ? detail->property("model").value<QObject *>() : nullptr;
+             };
+             if (k == 0) {
+                 QQuickItem *first = nullptr;
+                 QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0));
+                 if (!first)
+                     return {};
+                 view->setProperty("selectedContestId", first->property("contestId"));
+                 QTest::qWaitFor([&] {
+                     QObject *model = detailModel();
+                     return model && !model->property("contest").toMap().isEmpty();
+                 }, 20'000);
+                 return {QStringLiteral("chosen"), {}};
+             }
+             QObject *model = detailModel();
+             if (!model)
+                 return {};
+             if (!model->property("showDesignEditor").toBool())
+                 QMetaObject::invokeMethod(model, "toggleDesignEditor");
+             QTest::qWaitFor([&] { return findNamedItem(screen, QStringLiteral("contestDesignEditor")) != nullptr; }, 20'000);
+             return {QStringLiteral("chosen-design"), {}};
+         }},
     };
 }
 
