@@ -513,6 +513,36 @@ QString busyIndicatorFault(const QImage &image, const QQuickItem *control)
     return QStringLiteral("busy indicator %1").arg(colourPair(strongest, *behind));
 }
 
+// A button that shows only a symbol: the symbol's strongest pixel against the
+// colour painted most in its box (what is behind it), 3:1, as for any control.
+QString symbolButtonFault(const QImage &image, const QQuickItem *button)
+{
+    if (!button->property("text").toString().isEmpty())
+        return QString();
+    const auto *content = button->property("contentItem").value<QQuickItem *>();
+    if (!content || content->property("symbol").toString().isEmpty() || effectiveOpacity(content) < 0.05)
+        return QString();
+    const QRect box = visibleRect(content, content->boundingRect()).toAlignedRect().intersected(image.rect());
+    const auto behind = mostPainted(image, {box});
+    if (box.width() < 2 || box.height() < 2 || !behind)
+        return QString();
+    QRgb strongest = *behind;
+    double best = 1;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y) | 0xFF000000;
+            const double c = contrast(QColor(pixel), QColor(*behind));
+            if (c > best) {
+                best = c;
+                strongest = pixel;
+            }
+        }
+    }
+    if (best + 0.005 >= 3.0)
+        return QString();
+    return QStringLiteral("the \"%1\" button's symbol %2").arg(content->property("symbol").toString(), colourPair(strongest, *behind));
+}
+
 // A button drawn with a background: where its edge is (its outline, or its
 // fill when it has none) against what is painted around it, 3:1, so a DJ sees
 // a button and not loose text. Sampled along the middle of its top and bottom
@@ -691,6 +721,11 @@ public:
                 add(QStringLiteral("contrast"), item, fault);
         } else if (item->inherits("QQuickButton") && buttonEdgesChecked && !isInListRow(item)) {
             if (const QString fault = buttonEdgeFault(image, item); !fault.isEmpty())
+                add(QStringLiteral("contrast"), item, fault);
+        }
+        if (item->inherits("QQuickAbstractButton") && !item->inherits("QQuickCheckBox") && !item->inherits("QQuickSwitch")
+            && !item->inherits("QQuickRadioButton")) {
+            if (const QString fault = symbolButtonFault(image, item); !fault.isEmpty())
                 add(QStringLiteral("contrast"), item, fault);
         }
     }
