@@ -358,7 +358,7 @@ Item {
                                 color: modelData.redeemed ? Theme.green : Theme.orange
                             }
                             ToolButton {
-                                contentItem: SymbolImage { symbol: "trash"; size: Theme.caption2; color: Qt.rgba(Theme.red.r, Theme.red.g, Theme.red.b, 0.6) }
+                                contentItem: SymbolImage { symbol: "trash"; size: Theme.caption2; color: Theme.red }
                                 ToolTip.visible: hovered
                                 ToolTip.text: detail.text("Eintrag aus Historie löschen")
                                 onClicked: detail.removeHistoryEntry(modelData.id)
