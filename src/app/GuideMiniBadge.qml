@@ -58,7 +58,7 @@ Rectangle {
             ToolTip.text: Tr.t("onboarding_ui_next", Tr.language)
             implicitWidth: 18
             implicitHeight: 18
-            contentItem: SymbolImage { symbol: "chevron.right"; size: Theme.caption2; color: Qt.rgba(0.69, 0.32, 0.87, 0.8) }
+            contentItem: SymbolImage { symbol: "chevron.right"; size: Theme.caption2; color: Theme.link }
             onClicked: badge.next()
         }
         AbstractButton {

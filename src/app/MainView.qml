@@ -65,10 +65,11 @@ Item {
 
         // While the guide's card shows, the screen it explains moves aside for
         // it: the card lies in this strip, never over the screen's controls.
+        // In a window too narrow for the strip it lies over the sidebar instead.
         Item {
             id: guideStrip
             objectName: "guideStrip"
-            visible: guidePanel.visible
+            visible: guidePanel.visible && !guidePanel.overSidebar
             Layout.preferredWidth: visible ? guidePanel.x + guidePanel.width + 10 - x : 0
             Layout.fillHeight: true
         }
@@ -312,11 +313,29 @@ Item {
     OnboardingGuidePanel {
         id: guidePanel
         objectName: "guidePanel"
+        // The narrowest the screens are laid out for: their width beside the
+        // strip at the default window size (1,200 px).
+        readonly property real minimumScreenWidth: 580
+        readonly property real sidebarWidth: 301
+        // Beside the sidebar the strip would leave the screen less than it
+        // needs (a window narrower than the default): the card lies over the
+        // sidebar, under or above the highlighted row, and the screen keeps
+        // the whole detail column.
+        readonly property bool overSidebar: root.width - (view.panelOffsetX + 300 + 10) < minimumScreenWidth
+        readonly property rect row: view.highlightedItemFrame
+        // Room for the sidebar's guide bar at its foot.
+        readonly property real sidebarFoot: 48
+        readonly property real underRow: row.y + row.height + 6
+        readonly property real aboveRow: row.y - height - 6
+        // Where the card comes to rest (it glides there), whole inside the window.
+        readonly property real restingY: !overSidebar ? Math.max(8, Math.min(view.panelY, root.height - height - 8))
+                                         : underRow + height <= root.height - sidebarFoot ? underRow
+                                         : Math.max(8, aboveRow)
         visible: view.showsGuidePanel
         guide: root.guide
-        x: view.panelOffsetX
-        // Beside the highlighted row, but whole inside the window.
-        y: Math.max(8, Math.min(view.panelY, root.height - height - 8))
+        x: overSidebar ? 8 : view.panelOffsetX
+        width: overSidebar ? sidebarWidth - 17 : 300
+        y: restingY
         Behavior on y { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
     }
 

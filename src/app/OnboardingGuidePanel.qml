@@ -10,6 +10,8 @@ Item {
     id: root
     required property OnboardingGuideManager guide
 
+    // 300 wide beside the sidebar; the main view narrows it where it lies
+    // over the sidebar.
     width: 300
     implicitWidth: 300
     implicitHeight: panel.hasStep ? card.implicitHeight : 0
@@ -31,7 +33,7 @@ Item {
     ColumnLayout {
         id: card
         visible: panel.hasStep
-        width: 300
+        width: root.width
         spacing: 0
 
         RowLayout {

@@ -23,7 +23,7 @@ Rectangle {
     required property bool canLoadToDeck
     required property string availability
 
-    implicitHeight: column.implicitHeight
+    implicitHeight: column.implicitHeight + (rowError.visible ? rowError.height + 4 : 0)
     color: colors.rowBackground(rowIndex)
 
     CompactWishlistRowModel {
@@ -97,20 +97,21 @@ Rectangle {
             sizeOffset: root.sizeOffset
             onDeckChosen: deck => row.loadToDeck(deck)
         }
-        Text {
-            objectName: "rowError"
-            // Its wrapped height, so the row grows and the error never lies over the next row.
-            Layout.preferredHeight: contentHeight
-            Layout.fillWidth: true
-            Layout.leftMargin: 8
-            Layout.rightMargin: 8
-            visible: row.errorText.length > 0
-            text: row.errorText
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: 9 + root.sizeOffset
-            color: root.colors.red
-        }
+    }
+
+    Text {
+        id: rowError
+        objectName: "rowError"
+        // Under the column by its anchors, not inside the layout: its wrapped
+        // height then always counts in the row's, so the row grows with it and
+        // the error never lies over the next row.
+        anchors { left: parent.left; right: parent.right; top: column.bottom; leftMargin: 8; rightMargin: 8 }
+        visible: row.errorText.length > 0
+        text: row.errorText
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 9 + root.sizeOffset
+        color: root.colors.red
     }
 
     Component.onCompleted: if (tab) tab.rowAppeared(requestId)

@@ -1,7 +1,8 @@
 import QtQuick
 import Jukora.Ui
 
-// The tile of one font preset: its name, purple and bold when selected.
+// The tile of one font preset: its name, bold and white on the deep purple
+// fill when selected (the fill that keeps white text readable in both themes).
 Rectangle {
     id: card
     property string name
@@ -12,9 +13,9 @@ Rectangle {
     implicitWidth: label.implicitWidth + 16
     implicitHeight: label.implicitHeight + 12
     radius: 6
-    color: isSelected ? Theme.purple : controlBackground
+    color: isSelected ? Theme.fillPurple : controlBackground
     border.width: 1
-    border.color: isSelected ? Theme.purple : Theme.divider
+    border.color: isSelected ? Theme.fillPurple : Theme.divider
 
     Text {
         id: label

@@ -2,10 +2,11 @@ import QtQuick
 import QtQuick.Layouts
 import Jukora.Ui
 
-// One FontPresetCard per font preset, in order; `selected` is the chosen
-// preset's raw text.
-RowLayout {
+// One FontPresetCard per font preset, in order, wrapping onto a second line
+// where the row is narrow; `selected` is the chosen preset's raw text.
+Flow {
     id: row
+    Layout.fillWidth: true
     property string selected
     signal picked(string preset)
     spacing: 6

@@ -37,7 +37,8 @@ QtObject {
     readonly property color secondaryText: dark ? "#AEAEB2" : "#5F5F64"
     readonly property color tertiaryText: dark ? "#98989D" : "#6E6E73"
     readonly property color divider: dark ? "#3A3A3C" : "#D1D1D6"
-    readonly property color selection: dark ? "#3A3A5C" : "#DCD3F5"
+    // Chosen rows: the secondary text keeps 4.5:1 on them too.
+    readonly property color selection: dark ? "#3A3A5C" : "#DED6F6"
 
     readonly property int caption2: 10
     readonly property int caption: 11

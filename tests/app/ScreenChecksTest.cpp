@@ -45,6 +45,7 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QJsonArray>
@@ -512,6 +513,36 @@ QString busyIndicatorFault(const QImage &image, const QQuickItem *control)
     return QStringLiteral("busy indicator %1").arg(colourPair(strongest, *behind));
 }
 
+// A button that shows only a symbol: the symbol's strongest pixel against the
+// colour painted most in its box (what is behind it), 3:1, as for any control.
+QString symbolButtonFault(const QImage &image, const QQuickItem *button)
+{
+    if (!button->property("text").toString().isEmpty())
+        return QString();
+    const auto *content = button->property("contentItem").value<QQuickItem *>();
+    if (!content || content->property("symbol").toString().isEmpty() || effectiveOpacity(content) < 0.05)
+        return QString();
+    const QRect box = visibleRect(content, content->boundingRect()).toAlignedRect().intersected(image.rect());
+    const auto behind = mostPainted(image, {box});
+    if (box.width() < 2 || box.height() < 2 || !behind)
+        return QString();
+    QRgb strongest = *behind;
+    double best = 1;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y) | 0xFF000000;
+            const double c = contrast(QColor(pixel), QColor(*behind));
+            if (c > best) {
+                best = c;
+                strongest = pixel;
+            }
+        }
+    }
+    if (best + 0.005 >= 3.0)
+        return QString();
+    return QStringLiteral("the \"%1\" button's symbol %2").arg(content->property("symbol").toString(), colourPair(strongest, *behind));
+}
+
 // A button drawn with a background: where its edge is (its outline, or its
 // fill when it has none) against what is painted around it, 3:1, so a DJ sees
 // a button and not loose text. Sampled along the middle of its top and bottom
@@ -690,6 +721,11 @@ public:
                 add(QStringLiteral("contrast"), item, fault);
         } else if (item->inherits("QQuickButton") && buttonEdgesChecked && !isInListRow(item)) {
             if (const QString fault = buttonEdgeFault(image, item); !fault.isEmpty())
+                add(QStringLiteral("contrast"), item, fault);
+        }
+        if (item->inherits("QQuickAbstractButton") && !item->inherits("QQuickCheckBox") && !item->inherits("QQuickSwitch")
+            && !item->inherits("QQuickRadioButton")) {
+            if (const QString fault = symbolButtonFault(image, item); !fault.isEmpty())
                 add(QStringLiteral("contrast"), item, fault);
         }
     }
@@ -874,9 +910,34 @@ private:
             return;
         const qreal room = field->width() - field->property("leftPadding").toReal() - field->property("rightPadding").toReal();
         const qreal needed = field->property("contentWidth").toReal();
-        if (needed > room + 1.5)
+        if (needed > room + 1.5) {
             add(QStringLiteral("clipping"), picker,
                 QStringLiteral("the picker's \"%1\" needs %2 px, has %3").arg(shown).arg(qRound(needed)).arg(qRound(room)));
+            return;
+        }
+        // Every other choice is shown in the field once picked (and in the list
+        // the picker opens at its own width, which has a little more room):
+        // none may be cut there either.
+        // (Only where the choices' texts are what it shows: a picker that
+        // words its choices itself shows a text of its own.)
+        const auto textAt = [picker](int i) {
+            QString text;
+            QMetaObject::invokeMethod(picker, "textAt", Q_RETURN_ARG(QString, text), Q_ARG(int, i));
+            return text;
+        };
+        const int current = picker->property("currentIndex").toInt();
+        if (current < 0 || textAt(current) != shown)
+            return;
+        const QFontMetricsF metrics(picker->property("font").value<QFont>());
+        for (int i = 0; i < count; ++i) {
+            const QString choice = textAt(i);
+            const qreal wanted = metrics.horizontalAdvance(choice);
+            if (wanted > room + 1.5) {
+                add(QStringLiteral("clipping"), picker,
+                    QStringLiteral("the picker's choice \"%1\" needs %2 px, has %3").arg(choice).arg(qRound(wanted)).arg(qRound(room)));
+                return;
+            }
+        }
     }
 
     // A button, switch or tab narrower than what it shows.
@@ -1386,6 +1447,37 @@ QList<OnDemandView> onDemandViews(const std::function<QString(matchscreens::Spot
              }
              return {};
          }},
+        // A chosen contest: its detail with the toolbar's buttons, then with
+        // its design editor open (the font presets, one of them chosen).
+        {Nav::contests, [](QQuickItem *screen, int k) -> OnDemandState {
+             QObject *view = objectWith(screen, {"selectedContestId", "hasSelectedContest"});
+             QQuickItem *list = findNamedItem(screen, QStringLiteral("contestList"));
+             if (!view || !list || k > 1)
+                 return {};
+             const auto detailModel = [&]() -> QObject * {
+                 QQuickItem *detail = findNamedItem(screen, QStringLiteral("contestDetail"));
+                 return detail ? detail->property("model").value<QObject *>() : nullptr;
+             };
+             if (k == 0) {
+                 QQuickItem *first = nullptr;
+                 QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0));
+                 if (!first)
+                     return {};
+                 view->setProperty("selectedContestId", first->property("contestId"));
+                 QTest::qWaitFor([&] {
+                     QObject *model = detailModel();
+                     return model && !model->property("contest").toMap().isEmpty();
+                 }, 20'000);
+                 return {QStringLiteral("chosen"), {}};
+             }
+             QObject *model = detailModel();
+             if (!model)
+                 return {};
+             if (!model->property("showDesignEditor").toBool())
+                 QMetaObject::invokeMethod(model, "toggleDesignEditor");
+             QTest::qWaitFor([&] { return findNamedItem(screen, QStringLiteral("contestDesignEditor")) != nullptr; }, 20'000);
+             return {QStringLiteral("chosen-design"), {}};
+         }},
     };
 }
 
@@ -1411,8 +1503,7 @@ void checkGuideCard(ScreenWalk &walk, app::OnboardingGuideManager &guide, QQuick
     // room and the highlighted row has told its place.
     const auto restingCard = [&] {
         QQuickItem *mainView = card->parentItem();
-        const qreal y = std::max<qreal>(8, std::min(mainModel->property("panelY").toReal(), mainView->height() - card->height() - 8));
-        return mainView->mapRectToScene(QRectF(card->x(), y, card->width(), card->height()));
+        return mainView->mapRectToScene(QRectF(card->x(), card->property("restingY").toReal(), card->width(), card->height()));
     };
     QRectF cardRect;
     QRectF screenRect;
@@ -1430,19 +1521,22 @@ void checkGuideCard(ScreenWalk &walk, app::OnboardingGuideManager &guide, QQuick
         walk.findings.append(QStringLiteral("[guide] %1: the card runs out of the window").arg(walk.screen));
     for (const QString &covered : controlsUnder(screenItem, cardRect))
         walk.findings.append(QStringLiteral("[guide] %1: the card covers %2").arg(walk.screen, covered));
-    // The screen, moved aside for the card, still fits what it shows (at the
-    // default window size).
-    if (size == windowSizes().first())
-        walk.check(window, screenItem, true);
+    // Nor the sidebar's row it explains.
+    const QRectF row = card->parentItem()->mapRectToScene(mainModel->property("highlightedItemFrame").toRectF());
+    if (const QRectF over = row.intersected(cardRect); over.width() > 1 && over.height() > 1)
+        walk.findings.append(QStringLiteral("[guide] %1: the card covers the highlighted row").arg(walk.screen));
+    // The screen, moved aside for the card, still fits what it shows, at the
+    // default and at the minimum window size.
+    walk.check(window, screenItem, true);
     // The card's own texts and the sidebar's step badge, as the DJ reads them.
     QTest::qWaitFor([&] { return card->mapRectToScene(card->boundingRect()) == cardRect; }, 2'000);
     walk.check(window, card, false);
     if (QQuickItem *badge = findNamedItem(window->contentItem(), QStringLiteral("guideMiniBadge")))
         walk.check(window, badge, false);
     const QString shots = screenshotDir();
-    if (!shots.isEmpty() && size == QSize(1200, 800)) {
+    if (!shots.isEmpty()) {
         QTest::qWaitFor([&] { return card->mapRectToScene(card->boundingRect()) == cardRect; }, 2'000);
-        window->grabWindow().save(shots + QStringLiteral("/%1-guide-%2.png").arg(walk.tag, navigation));
+        window->grabWindow().save(shots + QStringLiteral("/%1-guide-%2-%3.png").arg(walk.tag, navigation).arg(size.width()));
     }
 }
 

@@ -273,7 +273,7 @@ void collectTexts(QQuickItem *root, QList<QQuickItem *> &found)
 
 // A refused action's error sits in its row and is drawn over no text of any
 // row (a long one wraps), on the requests screen, the dashboard's card and
-// the compact window's wish list.
+// the compact window's wish list and top votes.
 TEST(ConsoleQml, RowErrorsCoverNoText)
 {
     ConsoleRig rig;
@@ -305,6 +305,16 @@ TEST(ConsoleQml, RowErrorsCoverNoText)
                 continue;
             ++errors;
             const QRectF box = error->mapRectToScene(QRectF(0, 0, error->width(), error->height()));
+            // In a list, its row grows with it: the error ends inside the row.
+            for (QQuickItem *row = error; row && row->parentItem(); row = row->parentItem()) {
+                QQuickItem *list = row->parentItem()->parentItem();
+                if (!list || !list->inherits("QQuickListView"))
+                    continue;
+                EXPECT_LE(box.bottom(), row->mapRectToScene(QRectF(0, 0, row->width(), row->height())).bottom() + 0.5)
+                    << where << ": the error \"" << error->property("text").toString().toStdString()
+                    << "\" runs out of its row";
+                break;
+            }
             for (QQuickItem *other : std::as_const(texts)) {
                 if (other == error || other->isAncestorOf(error) || error->isAncestorOf(other))
                     continue;
@@ -344,7 +354,7 @@ TEST(ConsoleQml, RowErrorsCoverNoText)
         QmlLoad load(qml("CompactDJView.qml"), {{"store", object(&store)}, {"width", 320}, {"height", 600}});
         ASSERT_TRUE(load.object());
         auto *model = load.object()->property("model").value<console::CompactDJView *>();
-        for (const char *tab : {"wishlist"}) {
+        for (const char *tab : {"wishlist", "topVotes"}) {
             model->setSelectedTab(QString::fromLatin1(tab));
             load.settle(40);
             expectClear(qobject_cast<QQuickItem *>(load.object()), tab);

@@ -79,22 +79,19 @@ ColumnLayout {
                     Layout.fillWidth: true
                     text: section.contest.title || ""
                     textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
+                    wrapMode: Text.Wrap
                     font.pixelSize: 15
                     font.bold: true
                     color: preview.look.textColor
                 }
                 RowLayout {
                     spacing: 4
-                    opacity: 0.75
                     SymbolImage { symbol: "gift"; size: 10; color: preview.look.textColor }
                     Text {
                         Layout.fillWidth: true
                         text: section.contest.prize || ""
                         textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
+                        wrapMode: Text.Wrap
                         font.pixelSize: 12
                         color: preview.look.textColor
                     }

@@ -77,6 +77,8 @@ Item {
             id: deleteButton
             objectName: "contestDelete"
             enabled: !root.contest.isActive
+            ToolTip.visible: hovered
+            ToolTip.text: detail.text("Gewinnspiel löschen")
             // A running contest cannot be deleted: the button shows it.
             contentItem: SymbolLabel { symbol: "trash"; opacity: deleteButton.enabled ? 1 : 0.4
                 text: detail.text("Löschen"); tint: Theme.red }
@@ -356,7 +358,7 @@ Item {
                                 color: modelData.redeemed ? Theme.green : Theme.orange
                             }
                             ToolButton {
-                                contentItem: SymbolImage { symbol: "trash"; size: Theme.caption2; color: Qt.rgba(Theme.red.r, Theme.red.g, Theme.red.b, 0.6) }
+                                contentItem: SymbolImage { symbol: "trash"; size: Theme.caption2; color: Theme.red }
                                 ToolTip.visible: hovered
                                 ToolTip.text: detail.text("Eintrag aus Historie löschen")
                                 onClicked: detail.removeHistoryEntry(modelData.id)
@@ -390,7 +392,7 @@ Item {
                         Layout.fillWidth: true
                         spacing: 2
                         Plain { text: detail.text("Alle Gäste benachrichtigen") }
-                        Caption { text: detail.text("Alle Gäste erhalten eine Mitteilung, wer gewonnen hat.") }
+                        Caption { Layout.fillWidth: true; wrapMode: Text.Wrap; text: detail.text("Alle Gäste erhalten eine Mitteilung, wer gewonnen hat.") }
                     }
                     Switch {
                         objectName: "contestNotifyAll"

@@ -31,9 +31,10 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        // List pane.
+        // List pane: 300 wide, narrower in a narrow window, where the detail
+        // needs the room more.
         ColumnLayout {
-            Layout.preferredWidth: 300
+            Layout.preferredWidth: Math.min(300, root.width * 0.36)
             Layout.maximumWidth: 300
             Layout.fillHeight: true
             spacing: 0

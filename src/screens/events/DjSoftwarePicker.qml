@@ -20,6 +20,9 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         ComboBox {
             objectName: "djSoftwarePicker"
+            // As wide as its longest choice (a program with its track count),
+            // whichever is chosen, so no choice is cut in the field or the list.
+            implicitContentWidthPolicy: ComboBox.WidestText
             model: picker.options.map(o => o.label)
             currentIndex: Math.max(0, picker.options.findIndex(o => o.value === picker.value))
             onActivated: index => picker.picked(picker.options[index].value)

@@ -67,7 +67,9 @@ Item {
                 Label {
                     objectName: "eventName"
                     Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    // Whole pixels: the layout rounds the width down, and a
+                    // fraction short of the text's width elides a name that fits.
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
                     text: row.entry.eventName
                     textFormat: Text.PlainText
                     elide: Text.ElideRight

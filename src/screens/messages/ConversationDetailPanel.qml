@@ -110,6 +110,7 @@ Item {
                         contentItem: Text {
                             text: parent.modelData
                             textFormat: Text.PlainText
+                            verticalAlignment: Text.AlignVCenter
                             font.pixelSize: Theme.caption
                             color: parent.enabled ? Theme.primaryText : Theme.tertiaryText
                         }

@@ -297,6 +297,14 @@ QString listRowsFault(QQuickItem *list, int expectedRows)
         const QRectF box = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
         if (!row->isVisible() || box.height() <= 0 || !shown.intersects(box))
             return QStringLiteral("row %1 is not seen (%2 x %3)").arg(index).arg(box.width()).arg(box.height());
+        // A name that fits beside the switch is shown whole.
+        auto *name = row->findChild<QQuickItem *>(QStringLiteral("eventName"));
+        if (!name || name->property("truncated").toBool())
+            return QStringLiteral("row %1 cuts its name \"%2\" to %3 px (implicit %4)")
+                    .arg(index)
+                    .arg(name ? name->property("text").toString() : QString())
+                    .arg(name ? name->width() : 0)
+                    .arg(name ? name->implicitWidth() : 0);
     }
     return {};
 }
@@ -383,7 +391,9 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
     visit(QStringLiteral("events"));
     ASSERT_TRUE(model());
     EXPECT_FALSE(model()->hasEvents());
-    model()->setSavedEvents({saved.first()});
+    SavedEvent later = saved.first();
+    later.eventName = QStringLiteral("Sommerfest am See");
+    model()->setSavedEvents({later});
     expectRows("events after an empty start", 1);
     EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
 }

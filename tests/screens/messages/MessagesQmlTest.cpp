@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace jukora;
 using namespace jukora::live::test;
 
@@ -82,6 +84,30 @@ TEST(MessagesQml, ScreenChatAndSheetsLoadWithoutWarnings)
     view->selectConversation(QStringLiteral("s1"));
     load.settle();
     EXPECT_EQ(view->panel()->chat()->count(), 3);
+    // Each quick reply's label sits in the middle of its chip.
+    {
+        QQuickItem *chips = nullptr;
+        const std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
+            if (item->objectName() == QLatin1String("quickReplies"))
+                chips = item;
+            for (QQuickItem *child : item->childItems())
+                find(child);
+        };
+        find(window.contentItem());
+        ASSERT_NE(chips, nullptr);
+        int looked = 0;
+        for (QQuickItem *chip : chips->childItems()) {
+            auto *label = chip->property("contentItem").value<QQuickItem *>();
+            if (!label || !chip->isVisible())
+                continue;
+            ++looked;
+            const qreal top = label->mapToItem(chip, QPointF(0, 0)).y()
+                    + (label->height() - label->property("contentHeight").toReal()) * (label->property("verticalAlignment").toInt() == Qt::AlignVCenter ? 0.5 : label->property("verticalAlignment").toInt() == Qt::AlignBottom ? 1 : 0);
+            const qreal middle = top + label->property("contentHeight").toReal() / 2;
+            EXPECT_NEAR(middle, chip->height() / 2, 1.5) << label->property("text").toString().toStdString();
+        }
+        EXPECT_GE(looked, 1);
+    }
     view->panel()->setShowBanDialog(true);
     load.settle();
     view->panel()->setShowBanDialog(false);
