@@ -22,6 +22,7 @@ namespace {
 
 constexpr qsizetype kReceiveBufferBytes = 65536;
 constexpr int kDatagramsPerWakeup = 64;
+constexpr int kDatagramsPerCall = 4;
 
 QString systemErrorText(int number)
 {
@@ -143,21 +144,37 @@ CDJUdpSocket::~CDJUdpSocket()
 void CDJUdpSocket::readPending()
 {
     const std::shared_ptr<bool> alive = m_alive;
-    QByteArray buffer(kReceiveBufferBytes, Qt::Uninitialized);
-    for (int i = 0; i < kDatagramsPerWakeup && *alive && m_fd >= 0; ++i) {
-        sockaddr_in from {};
-        socklen_t fromLength = sizeof from;
-        const ssize_t n = ::recvfrom(m_fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr *>(&from),
-                                     &fromLength);
-        if (n < 0)
+    // One call takes every datagram waiting (up to a batch), and a wake-up for
+    // one datagram costs no second call that only finds the queue empty.
+    if (m_buffers.isEmpty())
+        m_buffers = QByteArray(kReceiveBufferBytes * kDatagramsPerCall, Qt::Uninitialized);
+    for (int taken = 0; taken < kDatagramsPerWakeup && *alive && m_fd >= 0;) {
+        mmsghdr messages[kDatagramsPerCall] {};
+        iovec vectors[kDatagramsPerCall] {};
+        sockaddr_in from[kDatagramsPerCall] {};
+        for (int i = 0; i < kDatagramsPerCall; ++i) {
+            vectors[i] = {m_buffers.data() + i * kReceiveBufferBytes, size_t(kReceiveBufferBytes)};
+            messages[i].msg_hdr.msg_iov = &vectors[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+            messages[i].msg_hdr.msg_name = &from[i];
+            messages[i].msg_hdr.msg_namelen = sizeof from[i];
+        }
+        const int count = ::recvmmsg(m_fd, messages, kDatagramsPerCall, MSG_DONTWAIT, nullptr);
+        if (count <= 0)
             return;  // drained (EAGAIN) or an error: both are ignored
-        if (n == 0 || from.sin_family != AF_INET)
-            continue;
-        const QString host = dottedPeer(from);
-        if (m_filter && !m_filter(host))
-            continue;
-        if (m_handler)
-            m_handler(buffer.left(n), host, ntohs(from.sin_port));
+        taken += count;
+        for (int i = 0; i < count && *alive && m_fd >= 0; ++i) {
+            const qsizetype n = qsizetype(messages[i].msg_len);
+            if (n == 0 || from[i].sin_family != AF_INET)
+                continue;
+            const QString host = dottedPeer(from[i]);
+            if (m_filter && !m_filter(host))
+                continue;
+            if (m_handler)
+                m_handler(QByteArray(m_buffers.constData() + i * kReceiveBufferBytes, n), host, ntohs(from[i].sin_port));
+        }
+        if (count < kDatagramsPerCall)
+            return;  // the queue is empty
     }
 }
 
@@ -224,11 +241,12 @@ void CDJTcpConnection::start()
 void CDJTcpConnection::readPending()
 {
     const auto keep = shared_from_this();
-    QByteArray buffer(kReceiveBufferBytes, Qt::Uninitialized);
-    const ssize_t n = ::recv(m_fd, buffer.data(), buffer.size(), 0);
+    if (m_input.isEmpty())
+        m_input = QByteArray(kReceiveBufferBytes, Qt::Uninitialized);
+    const ssize_t n = ::recv(m_fd, m_input.data(), m_input.size(), 0);
     if (n > 0) {
         if (onData)
-            onData(buffer.left(n));
+            onData(QByteArray(m_input.constData(), n));
         return;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))

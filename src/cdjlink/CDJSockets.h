@@ -62,6 +62,7 @@ private:
     Handler m_handler;
     CDJPeerFilter m_filter;
     QSocketNotifier *m_notifier = nullptr;
+    QByteArray m_buffers;  // room for one batch of datagrams, made on the first read
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
@@ -109,6 +110,7 @@ private:
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
     QTimer *m_writeTimer = nullptr;
+    QByteArray m_input;  // the receive buffer, made on the first read
     QByteArray m_output;
     qsizetype m_outputOffset = 0;
     qsizetype m_maxQueued = kDefaultMaxQueuedBytes;
