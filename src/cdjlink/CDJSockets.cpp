@@ -22,7 +22,6 @@ namespace {
 
 constexpr qsizetype kReceiveBufferBytes = 65536;
 constexpr int kDatagramsPerWakeup = 64;
-constexpr int kDatagramsPerCall = 4;
 
 QString systemErrorText(int number)
 {
@@ -144,37 +143,21 @@ CDJUdpSocket::~CDJUdpSocket()
 void CDJUdpSocket::readPending()
 {
     const std::shared_ptr<bool> alive = m_alive;
-    // One call takes every datagram waiting (up to a batch), and a wake-up for
-    // one datagram costs no second call that only finds the queue empty.
-    if (m_buffers.isEmpty())
-        m_buffers = QByteArray(kReceiveBufferBytes * kDatagramsPerCall, Qt::Uninitialized);
-    for (int taken = 0; taken < kDatagramsPerWakeup && *alive && m_fd >= 0;) {
-        mmsghdr messages[kDatagramsPerCall] {};
-        iovec vectors[kDatagramsPerCall] {};
-        sockaddr_in from[kDatagramsPerCall] {};
-        for (int i = 0; i < kDatagramsPerCall; ++i) {
-            vectors[i] = {m_buffers.data() + i * kReceiveBufferBytes, size_t(kReceiveBufferBytes)};
-            messages[i].msg_hdr.msg_iov = &vectors[i];
-            messages[i].msg_hdr.msg_iovlen = 1;
-            messages[i].msg_hdr.msg_name = &from[i];
-            messages[i].msg_hdr.msg_namelen = sizeof from[i];
-        }
-        const int count = ::recvmmsg(m_fd, messages, kDatagramsPerCall, MSG_DONTWAIT, nullptr);
-        if (count <= 0)
+    QByteArray buffer(kReceiveBufferBytes, Qt::Uninitialized);
+    for (int i = 0; i < kDatagramsPerWakeup && *alive && m_fd >= 0; ++i) {
+        sockaddr_in from {};
+        socklen_t fromLength = sizeof from;
+        const ssize_t n = ::recvfrom(m_fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr *>(&from),
+                                     &fromLength);
+        if (n < 0)
             return;  // drained (EAGAIN) or an error: both are ignored
-        taken += count;
-        for (int i = 0; i < count && *alive && m_fd >= 0; ++i) {
-            const qsizetype n = qsizetype(messages[i].msg_len);
-            if (n == 0 || from[i].sin_family != AF_INET)
-                continue;
-            const QString host = dottedPeer(from[i]);
-            if (m_filter && !m_filter(host))
-                continue;
-            if (m_handler)
-                m_handler(QByteArray(m_buffers.constData() + i * kReceiveBufferBytes, n), host, ntohs(from[i].sin_port));
-        }
-        if (count < kDatagramsPerCall)
-            return;  // the queue is empty
+        if (n == 0 || from.sin_family != AF_INET)
+            continue;
+        const QString host = dottedPeer(from);
+        if (m_filter && !m_filter(host))
+            continue;
+        if (m_handler)
+            m_handler(buffer.left(n), host, ntohs(from.sin_port));
     }
 }
 

@@ -62,7 +62,6 @@ private:
     Handler m_handler;
     CDJPeerFilter m_filter;
     QSocketNotifier *m_notifier = nullptr;
-    QByteArray m_buffers;  // room for one batch of datagrams, made on the first read
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
