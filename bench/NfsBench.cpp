@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <thread>
 
 using namespace jukora::cdjlink;
@@ -238,6 +239,54 @@ void BM_RawLoopbackTcpStream(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * kFileSize);
 }
 BENCHMARK(BM_RawLoopbackTcpStream)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+// The plain request/reply rate over one loopback TCP connection: each small
+// request answered with a 16 KB reply behind a record mark, the client reading
+// the mark and then the reply as the READ benchmark does. This, not the
+// stream, is the most a service answering one READ at a time can reach.
+void BM_RawLoopbackTcpRequestReply(benchmark::State &state)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    ::listen(listener, 1);
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+    std::thread server([listener] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        QByteArray block(4 + kChunk + 100, 'x');
+        const quint32 mark = qToBigEndian<quint32>(0x80000000u | quint32(kChunk + 100));
+        std::memcpy(block.data(), &mark, 4);
+        char request[128];
+        while (::recv(fd, request, sizeof request, 0) > 0)
+            ::send(fd, block.constData(), block.size(), MSG_NOSIGNAL);
+        ::close(fd);
+    });
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    QByteArray reply(65536, Qt::Uninitialized);
+    const QByteArray request(100, 'r');
+    for (auto _ : state) {
+        for (qint64 got = 0; got < kFileSize; got += kChunk) {
+            ::send(fd, request.constData(), request.size(), MSG_NOSIGNAL);
+            char mark[4];
+            if (!readExactly(fd, mark, 4) || !readExactly(fd, reply.data(), kChunk + 100)) {
+                state.SkipWithError("connection lost");
+                break;
+            }
+        }
+    }
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+    server.join();
+    ::close(listener);
+    state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+BENCHMARK(BM_RawLoopbackTcpRequestReply)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 // The plain request/reply rate over loopback UDP: a 16 KB datagram answers
 // each small request, as in the service's READ, but with nothing read or built.

@@ -5,8 +5,56 @@
 #include "platform/LogText.h"
 
 #include <QSet>
+#include <algorithm>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace jukora::cdjlink {
+
+namespace {
+
+// Ends each track's text in the search text.
+constexpr QChar kSearchSeparator = u'\n';
+
+// Where `needle` first occurs in `text` from `from` on, -1 when nowhere. The
+// library's whole search text is long and a player's query short: positions
+// whose first two characters match are found eight at a time.
+qsizetype findIn(QStringView text, QStringView needle, qsizetype from)
+{
+    if (needle.size() < 2)
+        return text.indexOf(needle, from);   // one character: Qt's search is vectorised
+    const char16_t *t = text.utf16();
+    const qsizetype last = text.size() - needle.size();   // the last position a hit can start at
+    const char16_t first = needle[0].unicode();
+    const char16_t second = needle[1].unicode();
+    const auto hitAt = [&](qsizetype at) { return QStringView(t + at, needle.size()) == needle; };
+    qsizetype i = std::max<qsizetype>(from, 0);
+#ifdef __SSE2__
+    const __m128i firsts = _mm_set1_epi16(short(first));
+    const __m128i seconds = _mm_set1_epi16(short(second));
+    for (; i + 7 <= last; i += 8) {   // reads t[i] … t[i + 8], all within the text
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i + 1));
+        int candidates =
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(here, firsts), _mm_cmpeq_epi16(next, seconds)));
+        while (candidates) {
+            const int bit = __builtin_ctz(unsigned(candidates));
+            if (hitAt(i + bit / 2))
+                return i + bit / 2;
+            candidates &= ~(3 << bit);
+        }
+    }
+#endif
+    for (; i <= last; ++i) {
+        if (t[i] == first && t[i + 1] == second && hitAt(i))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
 
 QList<QByteArray> CDJDbSession::dispatch(const CDJDbRequest &request)
 {
@@ -139,9 +187,13 @@ const QList<std::shared_ptr<const CDJTrack>> &CDJDbSession::tracksByTitle()
         tracks.append(std::make_shared<const CDJTrack>(track));
     m_context.titles.sortInPlace(tracks);
     m_context.sortedSearchText.clear();
-    m_context.sortedSearchText.reserve(tracks.size());
-    for (const auto &track : tracks)
-        m_context.sortedSearchText.append((track->title + QLatin1Char(' ') + track->artist).toLower());
+    m_context.searchStarts.clear();
+    m_context.searchStarts.reserve(tracks.size());
+    for (const auto &track : tracks) {
+        m_context.searchStarts.append(m_context.sortedSearchText.size());
+        m_context.sortedSearchText += (track->title + QLatin1Char(' ') + track->artist).toLower();
+        m_context.sortedSearchText += kSearchSeparator;
+    }
     m_context.sortedSource = all;
     m_context.sortedByTitle = std::move(tracks);
     m_context.allTrackRows.clear();
@@ -217,11 +269,30 @@ QByteArray CDJDbSession::search(const CDJDbRequest &request)
 {
     const QString query = request.text(3).toLower();
     logRequest(QStringLiteral("Suche \"%1\"").arg(log::logSafe(query)), request);
-    const auto &tracks = tracksByTitle();
+    // The hits are the rows of the unsorted all-tracks menu (title order) whose text holds the query.
+    const QList<CDJMenuItem> &all = allTrackRows(0);
+    if (query.isEmpty())
+        return replyMenuAvailable(request, all);
+    const QString &text = m_context.sortedSearchText;
+    const QList<qsizetype> &starts = m_context.searchStarts;
     QList<CDJMenuItem> rows;
-    for (qsizetype i = 0; i < tracks.size(); ++i) {
-        if (query.isEmpty() || m_context.sortedSearchText[i].contains(query))
-            rows.append(CDJMenuItem::trackRow(tracks[i], 0, m_context.settings.column));
+    if (query.contains(kSearchSeparator)) {
+        // Rare (a title with a line break): each track's text on its own.
+        for (qsizetype i = 0; i < starts.size(); ++i) {
+            const qsizetype end = (i + 1 < starts.size() ? starts[i + 1] : text.size()) - 1;
+            if (QStringView(text).sliced(starts[i], end - starts[i]).contains(query))
+                rows.append(all[i]);
+        }
+        return replyMenuAvailable(request, rows);
+    }
+    // One pass over the whole text: a hit cannot reach across a separator, so
+    // it lies within one track's text, and the search goes on after that text.
+    for (qsizetype at = findIn(text, query, 0); at >= 0;) {
+        const qsizetype track = std::upper_bound(starts.cbegin(), starts.cend(), at) - starts.cbegin() - 1;
+        rows.append(all[track]);
+        if (track + 1 >= starts.size())
+            break;
+        at = findIn(text, query, starts[track + 1]);
     }
     return replyMenuAvailable(request, rows);
 }

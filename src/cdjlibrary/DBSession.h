@@ -39,7 +39,10 @@ struct CDJDbContext {
     // The library's tracks in title order, kept while the library's track map stays the same.
     QMap<quint32, CDJTrack> sortedSource;
     QList<std::shared_ptr<const CDJTrack>> sortedByTitle;
-    QStringList sortedSearchText;  // per track: title, a space and artist, lower-cased
+    // Per track in that order: title, a space and artist, lower-cased, each
+    // followed by a line break, in one text; searchStarts holds where each begins.
+    QString sortedSearchText;
+    QList<qsizetype> searchStarts;
     // The all-tracks menu of each (sort entry, default column) asked for, kept with sortedByTitle.
     QHash<std::pair<qint64, int>, QList<CDJMenuItem>> allTrackRows;
 };

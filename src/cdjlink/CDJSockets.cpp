@@ -224,11 +224,12 @@ void CDJTcpConnection::start()
 void CDJTcpConnection::readPending()
 {
     const auto keep = shared_from_this();
-    QByteArray buffer(kReceiveBufferBytes, Qt::Uninitialized);
-    const ssize_t n = ::recv(m_fd, buffer.data(), buffer.size(), 0);
+    if (m_input.isEmpty())
+        m_input = QByteArray(kReceiveBufferBytes, Qt::Uninitialized);
+    const ssize_t n = ::recv(m_fd, m_input.data(), m_input.size(), 0);
     if (n > 0) {
         if (onData)
-            onData(buffer.left(n));
+            onData(QByteArray(m_input.constData(), n));
         return;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))

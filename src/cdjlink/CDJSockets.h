@@ -109,6 +109,7 @@ private:
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
     QTimer *m_writeTimer = nullptr;
+    QByteArray m_input;  // the receive buffer, made on the first read
     QByteArray m_output;
     qsizetype m_outputOffset = 0;
     qsizetype m_maxQueued = kDefaultMaxQueuedBytes;

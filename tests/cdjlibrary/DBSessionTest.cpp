@@ -206,6 +206,35 @@ TEST_F(DBSessionTest, AllTracksAreOrderedByTitleThenBySortEntry)
     EXPECT_EQ(send(0x1300, {menuArg(2), quint32(0), quint32(0), u"zul"_qs})[0].number(1), 1u);
 }
 
+// Every track's text is searched on its own: a hit never joins the end of
+// one track to the start of the next, a track with two hits is listed once,
+// and the first and last tracks are found like any other.
+TEST_F(DBSessionTest, SearchFindsEachTrackOnce)
+{
+    setLibrary({fixtureTrack(1, u"Ana"_qs, u"Bob"_qs), fixtureTrack(2, u"Bobo"_qs, u"Xy"_qs),
+                fixtureTrack(3, u"Line\nBreak"_qs, u"Yz"_qs), fixtureTrack(4, u"Zed"_qs, u"Ana"_qs)},
+               {});
+    // Title order: "Ana Bob", "Bobo Xy", "Line\nBreak Yz", "Zed Ana".
+    struct Case {
+        const char *name;
+        QString query;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {"across two tracks", u"bob\nbo"_qs, {}},
+        {"twice in one track", u"bo"_qs, {u"Ana"_qs, u"Bobo"_qs}},
+        {"first and last", u"ana"_qs, {u"Ana"_qs, u"Zed"_qs}},
+        {"end of the last track", u"na"_qs, {u"Ana"_qs, u"Zed"_qs}},
+        {"a line break in a title", u"e\nb"_qs, {u"Line\nBreak"_qs}},
+        {"no hit", u"q"_qs, {}},
+    };
+    for (const Case &c : cases) {
+        const quint32 count = send(0x1300, {menuArg(1), quint32(0), quint32(0), c.query})[0].number(1);
+        ASSERT_EQ(count, quint32(c.titles.size())) << c.name;
+        EXPECT_EQ(count ? labels(render(1, 0, 0, count)) : QStringList(), c.titles) << c.name;
+    }
+}
+
 TEST_F(DBSessionTest, PlaylistsFoldersSearchAndTheSortMenu)
 {
     // Three arguments: the root folder with every playlist.

@@ -71,6 +71,47 @@ NfsFileService::NfsFileService(const NfsFileSource &source, qint64 maxRead, NfsL
         m_now = [] { return timeWord(QDateTime::currentSecsSinceEpoch()); };
 }
 
+NfsFileService::~NfsFileService()
+{
+    for (const OpenFile &file : m_open)
+        ::close(file.fd);
+}
+
+int NfsFileService::openFile(const QString &path, const struct stat &now)
+{
+    const auto same = [&now](const OpenFile &file) {
+        return file.device == quint64(now.st_dev) && file.inode == quint64(now.st_ino);
+    };
+    for (OpenFile &file : m_open) {
+        if (file.path != path)
+            continue;
+        if (same(file)) {
+            file.lastUse = ++m_uses;
+            return file.fd;
+        }
+        ::close(file.fd);   // the path names another file now
+        file = m_open.back();
+        m_open.pop_back();
+        break;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    if (qsizetype(m_open.size()) >= kOpenFiles) {
+        const auto oldest = std::min_element(m_open.begin(), m_open.end(),
+                                             [](const OpenFile &a, const OpenFile &b) { return a.lastUse < b.lastUse; });
+        ::close(oldest->fd);
+        m_open.erase(oldest);
+    }
+    m_open.push_back({path, fd, quint64(st.st_dev), quint64(st.st_ino), ++m_uses});
+    return fd;
+}
+
 qint64 NfsFileService::maxReadFor(std::optional<qint64> maxDatagram, const NfsLogSink &log)
 {
     const qint64 value = maxDatagram.value_or(9216);
@@ -226,19 +267,26 @@ QByteArray NfsFileService::read(quint32 xid, const QByteArray &arguments)
         return reply.word(nfsNoEntry).take();
 
     const qint64 length = std::min<qint64>(count, m_maxRead);
-    const auto facts = fileFacts(resolved.filePath);
-    if (!facts)
+    struct stat now {};
+    if (::stat(QFile::encodeName(resolved.filePath).constData(), &now) != 0 || !S_ISREG(now.st_mode))
         return reply.word(nfsIoError).take();
-
-    QByteArray data(length, Qt::Uninitialized);
-    qint64 got = 0;
-    const int fd = ::open(QFile::encodeName(resolved.filePath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = openFile(resolved.filePath, now);
     if (fd < 0)
         return reply.word(nfsIoError).take();
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    while (ok && got < length) {
-        const ssize_t n = ::pread(fd, data.data() + got, size_t(length - got), off_t(offset) + got);
+
+    // The data is read straight into the reply, behind its length word.
+    const FileFacts facts {quint64(now.st_size), timeWord(now.st_mtim.tv_sec)};
+    reply.reserve(reply.bytes().size() + 4 + 68 + 4 + xdrPadded(length));
+    reply.word(nfsOk);
+    writeFileAttributes(reply, facts, kReadFileId);
+    const qsizetype lengthAt = reply.bytes().size();
+    QByteArray bytes = reply.take();
+    bytes.resize(lengthAt + 4 + length);
+    char *data = bytes.data() + lengthAt + 4;
+    qint64 got = 0;
+    bool ok = true;
+    while (got < length) {
+        const ssize_t n = ::pread(fd, data + got, size_t(length - got), off_t(offset) + got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -247,17 +295,18 @@ QByteArray NfsFileService::read(quint32 xid, const QByteArray &arguments)
             break;
         got += n;
     }
-    ::close(fd);
-    if (!ok)
-        return reply.word(nfsIoError).take();
-    data.truncate(got);
+    if (!ok) {
+        bytes.truncate(lengthAt - 68);   // header and status only
+        writeU32BE(nfsIoError, lengthAt - 68 - 4, bytes);
+        return bytes;
+    }
+    bytes.truncate(lengthAt + 4 + got);
+    bytes.append(xdrPadded(got) - got, '\0');
+    writeU32BE(quint32(got), lengthAt, bytes);
 
     if (offset == 0)
         log(QStringLiteral("READ %1 startet (count=%2)").arg(QFileInfo(resolved.filePath).fileName()).arg(length));
-    reply.word(nfsOk);
-    writeFileAttributes(reply, *facts, kReadFileId);
-    reply.opaque(data);
-    return reply.take();
+    return bytes;
 }
 
 QByteArray NfsFileService::readdir(quint32 xid, const QByteArray &arguments)

@@ -8,6 +8,9 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
+
+struct stat;
 
 namespace jukora::cdjlink {
 
@@ -21,7 +24,13 @@ public:
     // Seconds since 1970 as the protocol's 32-bit time word.
     using Clock = std::function<quint32()>;
 
+    // Files kept open between READs (a player reads its track in 16 KB steps).
+    static constexpr int kOpenFiles = 8;
+
     NfsFileService(const NfsFileSource &source, qint64 maxRead, NfsLogSink log, Clock now = {});
+    ~NfsFileService();
+    NfsFileService(const NfsFileService &) = delete;
+    NfsFileService &operator=(const NfsFileService &) = delete;
 
     // Answers one call of program 100003, whatever its version.
     QByteArray handleNfs(quint32 xid, quint32 procedure, const QByteArray &arguments);
@@ -47,6 +56,10 @@ private:
         quint32 mtime = 0;
     };
     static std::optional<FileFacts> fileFacts(const QString &path);
+    // A descriptor of the file that `path` names now (the one `now` was read
+    // from): kept open while the path names the same file, reopened when it
+    // was replaced; -1 when it cannot be opened as a regular file.
+    int openFile(const QString &path, const struct stat &now);
 
     void writeFileAttributes(XdrWriter &out, const FileFacts &facts, quint32 fileId) const;
     void writeRootAttributes(XdrWriter &out) const;
@@ -69,6 +82,15 @@ private:
         QString filePath;
     };
     QHash<QByteArray, Entry> m_fhByPrefix;
+    struct OpenFile {
+        QString path;
+        int fd = -1;
+        quint64 device = 0;
+        quint64 inode = 0;
+        quint64 lastUse = 0;
+    };
+    std::vector<OpenFile> m_open;
+    quint64 m_uses = 0;
 };
 
 // The file handle of a virtual path: its SHA-256 digest.

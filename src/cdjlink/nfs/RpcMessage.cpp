@@ -41,7 +41,8 @@ QByteArray XdrReader::opaque()
 
 XdrWriter &XdrWriter::word(quint32 value)
 {
-    m_bytes.append(u32BE(value));
+    const char word[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    m_bytes.append(word, 4);
     return *this;
 }
 
@@ -83,6 +84,7 @@ std::optional<RpcCall> parseRpcCall(const QByteArray &message)
 XdrWriter rpcReply(quint32 xid)
 {
     XdrWriter reply;
+    reply.reserve(128);   // most replies are a status and attributes
     reply.word(xid).word(1).word(0).word(0).word(0).word(0);
     return reply;
 }

@@ -42,6 +42,7 @@ public:
     XdrWriter &word(quint32 value);
     XdrWriter &opaque(const QByteArray &bytes);
     XdrWriter &fixed(const QByteArray &bytes);
+    void reserve(qsizetype bytes) { m_bytes.reserve(bytes); }
 
     const QByteArray &bytes() const { return m_bytes; }
     QByteArray take() { return std::move(m_bytes); }

@@ -13,6 +13,7 @@
 
 #include <condition_variable>
 #include <map>
+#include <vector>
 #include <mutex>
 
 #include <sched.h>
@@ -153,6 +154,9 @@ bool StoryExportJob::encode(const QString &path, QString *error)
     std::mutex mutex;
     std::condition_variable wake;
     std::map<int, StoryVideoPicture> ready;
+    // Pictures the encoder is done with, handed back to the workers: a fresh
+    // picture of this size would be mapped and cleared by the system anew.
+    std::vector<StoryVideoPicture> spare;
     int nextToRender = 0;
     int nextToEncode = 0;
     bool stop = false;
@@ -175,6 +179,10 @@ bool StoryExportJob::encode(const QString &path, QString *error)
                 if (stop || nextToRender >= m_frames)
                     break;
                 i = nextToRender++;
+                if (!spare.empty()) {
+                    picture = std::move(spare.back());
+                    spare.pop_back();
+                }
             }
             timer.start();
             AnimatedStoryCanvasView view = m_inputs->snapshot();
@@ -223,6 +231,10 @@ bool StoryExportJob::encode(const QString &path, QString *error)
             wake.notify_all();
         }
         ok = writer.writePicture(picture, i, error);
+        {
+            std::lock_guard lock(mutex);
+            spare.push_back(std::move(picture));
+        }
         Q_EMIT progress(i + 1, m_frames);
     }
     {

@@ -14,7 +14,6 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <cmath>
@@ -149,12 +148,74 @@ StoryVideoPicture &StoryVideoPicture::operator=(StoryVideoPicture &&other) noexc
     return *this;
 }
 
+namespace {
+
+// BT.709 in 16-bit fixed point, scaled to studio range (luma 16…235, chroma 16…240).
+constexpr int kYr = 11966, kYg = 40254, kYb = 4064;
+constexpr int kUr = -6596, kUg = -22189, kUb = 28784;
+constexpr int kVr = 28784, kVg = -26145, kVb = -2639;
+
+// The two row loops are plain loops over whole pixels, written for the
+// compiler's vector code; GCC makes that only with its full loop optimisation.
+#if defined(__GNUC__) && !defined(__clang__)
+#define STORY_VECTOR_LOOPS __attribute__((optimize("O3")))
+#else
+#define STORY_VECTOR_LOOPS
+#endif
+
+// The luma of one row.
+STORY_VECTOR_LOOPS void lumaRow(const uint32_t *__restrict pixels, int width, uint8_t *__restrict luma)
+{
+    for (int x = 0; x < width; ++x) {
+        const uint32_t p = pixels[x];
+        const int r = int((p >> 16) & 0xff), g = int((p >> 8) & 0xff), b = int(p & 0xff);
+        luma[x] = uint8_t((kYr * r + kYg * g + kYb * b + (16 << 16) + (1 << 15)) >> 16);
+    }
+}
+
+// The chroma of one row of 2 × 2 blocks from two picture rows (the same row
+// twice at an odd bottom edge).
+STORY_VECTOR_LOOPS void chromaRow(const uint32_t *upper, const uint32_t *lower, int width, uint8_t *__restrict u,
+                                  uint8_t *__restrict v)
+{
+    const int pairs = width / 2;
+    for (int x = 0; x < pairs; ++x) {
+        const uint32_t a = upper[2 * x], b = upper[2 * x + 1], c = lower[2 * x], d = lower[2 * x + 1];
+        const int r = int((a >> 16) & 0xff) + int((b >> 16) & 0xff) + int((c >> 16) & 0xff) + int((d >> 16) & 0xff);
+        const int g = int((a >> 8) & 0xff) + int((b >> 8) & 0xff) + int((c >> 8) & 0xff) + int((d >> 8) & 0xff);
+        const int bl = int(a & 0xff) + int(b & 0xff) + int(c & 0xff) + int(d & 0xff);
+        u[x] = uint8_t((kUr * r + kUg * g + kUb * bl + (128 << 18) + (1 << 17)) >> 18);
+        v[x] = uint8_t((kVr * r + kVg * g + kVb * bl + (128 << 18) + (1 << 17)) >> 18);
+    }
+    if (width % 2) {   // the last column alone: its two pixels count twice
+        const uint32_t a = upper[width - 1], c = lower[width - 1];
+        const int r = 2 * (int((a >> 16) & 0xff) + int((c >> 16) & 0xff));
+        const int g = 2 * (int((a >> 8) & 0xff) + int((c >> 8) & 0xff));
+        const int bl = 2 * (int(a & 0xff) + int(c & 0xff));
+        u[pairs] = uint8_t((kUr * r + kUg * g + kUb * bl + (128 << 18) + (1 << 17)) >> 18);
+        v[pairs] = uint8_t((kVr * r + kVg * g + kVb * bl + (128 << 18) + (1 << 17)) >> 18);
+    }
+}
+
+} // namespace
+
+void bgraToYuv420(const uint8_t *bgra, int stride, int width, int height, uint8_t *const planes[3],
+                  const int planeStrides[3])
+{
+    for (int y = 0; y < height; y += 2) {
+        const auto *upper = reinterpret_cast<const uint32_t *>(bgra + qsizetype(y) * stride);
+        const auto *lower = y + 1 < height ? reinterpret_cast<const uint32_t *>(bgra + qsizetype(y + 1) * stride) : upper;
+        lumaRow(upper, width, planes[0] + qsizetype(y) * planeStrides[0]);
+        if (y + 1 < height)
+            lumaRow(lower, width, planes[0] + qsizetype(y + 1) * planeStrides[0]);
+        chromaRow(upper, lower, width, planes[1] + qsizetype(y / 2) * planeStrides[1],
+                  planes[2] + qsizetype(y / 2) * planeStrides[2]);
+    }
+}
+
 StoryVideoConverter::StoryVideoConverter() = default;
 
-StoryVideoConverter::~StoryVideoConverter()
-{
-    sws_freeContext(m_scaler);
-}
+StoryVideoConverter::~StoryVideoConverter() = default;
 
 bool StoryVideoConverter::convert(const QImage &frame, StoryVideoPicture &picture, QString *error)
 {
@@ -165,17 +226,6 @@ bool StoryVideoConverter::convert(const QImage &frame, StoryVideoPicture &pictur
     timer.start();
     const int width = frame.width();
     const int height = frame.height();
-    if (!m_scaler || m_size != frame.size()) {
-        sws_freeContext(m_scaler);
-        m_scaler = sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
-                                  nullptr, nullptr);
-        if (!m_scaler)
-            return storyFail(error, QStringLiteral("the colour conversion could not be prepared"));
-        m_size = frame.size();
-        // Full-range RGB in, studio-range BT.709 out.
-        sws_setColorspaceDetails(m_scaler, sws_getCoefficients(SWS_CS_ITU709), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
-                                 1 << 16, 1 << 16);
-    }
     AVFrame *&f = picture.m_frame;
     if (f && (f->width != width || f->height != height))
         av_frame_free(&f);
@@ -194,9 +244,7 @@ bool StoryVideoConverter::convert(const QImage &frame, StoryVideoPicture &pictur
     } else if (avFailed(av_frame_make_writable(f), "preparing a video frame", error)) {
         return false;
     }
-    const uint8_t *source[1] = {frame.constBits()};
-    const int stride[1] = {int(frame.bytesPerLine())};
-    sws_scale(m_scaler, source, stride, 0, height, f->data, f->linesize);
+    bgraToYuv420(frame.constBits(), int(frame.bytesPerLine()), width, height, f->data, f->linesize);
     m_ms += double(timer.nsecsElapsed()) / 1e6;
     return true;
 }

@@ -18,7 +18,6 @@
 #include <vector>
 
 struct AVFrame;
-struct SwsContext;
 
 namespace jukora::media {
 
@@ -38,7 +37,13 @@ private:
     AVFrame *m_frame = nullptr;
 };
 
-// Converts BGRA frames (QImage's 32-bit formats) with libswscale. One
+// One BGRA picture (QImage's 32-bit formats, alpha ignored) as YUV 4:2:0,
+// BT.709, studio range: a luma value per pixel, and per 2 × 2 block (cut at an
+// odd edge) the chroma of its mean colour. Rounds to the nearest value.
+void bgraToYuv420(const uint8_t *bgra, int stride, int width, int height, uint8_t *const planes[3],
+                  const int planeStrides[3]);
+
+// Converts BGRA frames (QImage's 32-bit formats) for the encoder. One
 // converter serves one thread; several may run side by side.
 class StoryVideoConverter {
 public:
@@ -52,8 +57,6 @@ public:
     double milliseconds() const { return m_ms; }
 
 private:
-    SwsContext *m_scaler = nullptr;
-    QSize m_size;
     double m_ms = 0;
 };
 

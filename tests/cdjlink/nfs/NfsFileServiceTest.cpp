@@ -195,6 +195,35 @@ TEST_F(NfsFileServiceTest, ReadHonoursTheLimitAndTheEnd)
     EXPECT_EQ(body(nfs.handleNfs(8, 1, nfsFileHandle(u"/12.mp3"_qs))), words({2}));
 }
 
+// The file of a track stays open between READs; what the path names now is
+// what the next READ gets: a file replaced under it, none once it is removed,
+// nothing through a link put in its place.
+TEST_F(NfsFileServiceTest, ReadFollowsWhatThePathNamesNow)
+{
+    const QString path = makeFile(u"b.mp3"_qs, 0, QByteArray(3000, 'a'));
+    source = NfsFixedFileSource({{5, u"mp3"_qs, path}});
+    NfsFileService &nfs = service();
+    nfs.handleNfs(1, 4, lookupArgs("5.mp3"));
+    const QByteArray handle = nfsFileHandle(u"/5.mp3"_qs);
+    const auto readAt = [&](quint32 offset) { return body(nfs.handleNfs(2, 6, handle + words({offset, 100, 0}))); };
+    const auto replaceWith = [&](const QByteArray &content) {
+        const QString fresh = makeFile(u"fresh.tmp"_qs, 0, content);
+        ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()), 0);
+    };
+
+    EXPECT_EQ(readAt(0), words({0}) + fileAttributes(3000, 7) + xdrString(QByteArray(100, 'a')));
+    replaceWith(QByteArray(2000, 'b'));
+    EXPECT_EQ(readAt(100), words({0}) + fileAttributes(2000, 7) + xdrString(QByteArray(100, 'b')));
+    QFile::remove(path);
+    EXPECT_EQ(readAt(0), words({5}));
+    const QString elsewhere = makeFile(u"elsewhere.mp3"_qs, 0, QByteArray(500, 'c'));
+    ASSERT_TRUE(QFile::link(elsewhere, path));
+    EXPECT_EQ(readAt(0), words({5}));
+    QFile::remove(path);
+    replaceWith(QByteArray(400, 'd'));
+    EXPECT_EQ(readAt(350), words({0}) + fileAttributes(400, 7) + xdrString(QByteArray(50, 'd')));
+}
+
 TEST_F(NfsFileServiceTest, ReaddirListsSortedNamesWithinTheBudget)
 {
     source = NfsFixedFileSource({{2, u"mp3"_qs, {}}, {10, u"mp3"_qs, {}}, {7, u"flac"_qs, {}}});

@@ -315,6 +315,61 @@ TEST(StoryFrames, TheExportRendererDrawsTheCanvasPixelForPixel)
 
 // The default story: an H.264 MP4 of the exact size and frame count, whose
 // middle frame matches the frame drawn at progress 0.5, moved to the chosen file.
+// The encoder's pictures: the BT.709 studio-range values of the primaries,
+// white and black, the chroma of a 2 × 2 block from its mean colour, and an
+// odd last column and row from the pixels they have.
+TEST(StoryFrames, PicturesAreBt709StudioRange)
+{
+    struct Case {
+        const char *name;
+        QRgb colour;
+        int y, u, v;
+    };
+    const Case cases[] = {
+        {"white", qRgb(255, 255, 255), 235, 128, 128}, {"black", qRgb(0, 0, 0), 16, 128, 128},
+        {"red", qRgb(255, 0, 0), 63, 102, 240},        {"green", qRgb(0, 255, 0), 173, 42, 26},
+        {"blue", qRgb(0, 0, 255), 32, 240, 118},
+    };
+    const auto convert = [](const QImage &image, QByteArray planes[3]) {
+        const int strides[3] = {image.width(), (image.width() + 1) / 2, (image.width() + 1) / 2};
+        const int rows[3] = {image.height(), (image.height() + 1) / 2, (image.height() + 1) / 2};
+        uint8_t *data[3];
+        for (int i = 0; i < 3; ++i) {
+            planes[i] = QByteArray(strides[i] * rows[i], '\x01');
+            data[i] = reinterpret_cast<uint8_t *>(planes[i].data());
+        }
+        bgraToYuv420(image.constBits(), int(image.bytesPerLine()), image.width(), image.height(), data, strides);
+    };
+    for (const Case &c : cases) {
+        QImage image(3, 3, QImage::Format_ARGB32_Premultiplied);
+        image.fill(c.colour);
+        QByteArray planes[3];
+        convert(image, planes);
+        EXPECT_EQ(planes[0], QByteArray(9, char(c.y))) << c.name;
+        EXPECT_EQ(planes[1], QByteArray(4, char(c.u))) << c.name;
+        EXPECT_EQ(planes[2], QByteArray(4, char(c.v))) << c.name;
+    }
+
+    // Red and blue side by side over white and black: the block's mean is
+    // (127.5, 63.75, 127.5); a lone last column and row average what they have.
+    QImage image(3, 3, QImage::Format_RGB32);
+    image.fill(qRgb(0, 255, 0));
+    image.setPixel(0, 0, qRgb(255, 0, 0));
+    image.setPixel(1, 0, qRgb(0, 0, 255));
+    image.setPixel(0, 1, qRgb(255, 255, 255));
+    image.setPixel(1, 1, qRgb(0, 0, 0));
+    image.setPixel(2, 0, qRgb(255, 255, 255));   // over green: the mean (127.5, 255, 127.5)
+    QByteArray planes[3];
+    convert(image, planes);
+    EXPECT_EQ(planes[0], QByteArray::fromHex("3f20ebeb10adadadad"));
+    EXPECT_EQ(quint8(planes[1][0]), 150);
+    EXPECT_EQ(quint8(planes[2][0]), 153);
+    EXPECT_EQ(quint8(planes[1][1]), 85);
+    EXPECT_EQ(quint8(planes[2][1]), 77);
+    EXPECT_EQ(planes[1].sliced(2), QByteArray(2, char(42)));   // the green bottom row
+    EXPECT_EQ(planes[2].sliced(2), QByteArray(2, char(26)));
+}
+
 TEST(StoryExport, TenSecondStoryReadsBackInFfprobe)
 {
     StoryRig rig;
