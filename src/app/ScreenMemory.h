@@ -1,0 +1,49 @@
+#pragma once
+
+#include "live/Scheduler.h"
+
+#include <QObject>
+
+#include <chrono>
+
+class QQmlEngine;
+
+namespace jukora::app {
+
+// Gives back what a screen left behind once the DJ has moved on to another:
+// the QML engine's compiled components that no object uses any more, and the
+// heap pages the allocator keeps after the screen's objects were freed. It
+// runs a moment after the last change of screen, so flipping through screens
+// pays for it once.
+class ScreenMemory : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds kSettleTime {2000};
+
+    ScreenMemory(QQmlEngine &engine, live::Scheduler &clock, QObject *parent = nullptr);
+    ~ScreenMemory() override;
+
+    // Makes the allocator hand large blocks straight back to the system when
+    // they are freed, for the whole process (called once, at the start).
+    // Left to itself, glibc raises its mmap threshold after the first large
+    // block is freed (an export's 8-MB frames), and from then on such blocks
+    // come from the arenas of the threads that made them; the free space at
+    // the top of a thread's arena stays resident, and malloc_trim does not
+    // reach it.
+    static void returnLargeBlocksToTheSystem();
+
+    // A screen was left; the release follows once no other change came for kSettleTime.
+    void screenLeft();
+    // Releases now (also what the settle time ends in).
+    void release();
+    int releases() const { return m_releases; }
+
+private:
+    QQmlEngine &m_engine;
+    live::Scheduler &m_clock;
+    live::Scheduler::TaskId m_pending = 0;
+    int m_releases = 0;
+};
+
+} // namespace jukora::app
