@@ -15,6 +15,10 @@
 // figures; `service_MB` is what the process held before the application was
 // made. JUKORA_BENCH_NO_WEBENGINE=1 leaves the web engine out (the previews
 // show their placeholder), to tell its share.
+// 16 Dec 2026, busy machine, --minutes 3, pairs in alternating rounds: before
+// a left screen's memory was given back and large blocks were kept out of the
+// threads' arenas, 255–269 MB after the evening (heap 112–127 MB); after,
+// about 203 MB (heap 61 MB), the export leaving 4 MB behind.
 
 #include "TestPreferences.h"
 
