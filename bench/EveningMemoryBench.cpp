@@ -16,9 +16,9 @@
 // made. JUKORA_BENCH_NO_WEBENGINE=1 leaves the web engine out (the previews
 // show their placeholder), to tell its share.
 // 16 Dec 2026, busy machine, --minutes 3, pairs in alternating rounds: before
-// a left screen's memory was given back and large blocks were kept out of the
-// threads' arenas, 255–269 MB after the evening (heap 112–127 MB); after,
-// about 203 MB (heap 61 MB), the export leaving 4 MB behind.
+// a left screen's memory was given back, 255–269 MB after the evening (heap
+// 112–127 MB); after, 234–244 MB (heap 93–102 MB). The export leaves 36–44 MB
+// in its threads' allocator arenas (docs/PERFORMANCE.md).
 
 #include "TestPreferences.h"
 

@@ -109,7 +109,6 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
     , m_notifications(std::make_unique<live::NotificationStore>(*m_notificationsApi))
     , m_windowMemory(parts.preferences)
 {
-    ScreenMemory::returnLargeBlocksToTheSystem();
     // An encrypted rekordbox database opens with the DJ's key from the keychain.
     djsoftware::RekordboxService::shared().setDatabaseKeyProvider([keychain = m_keychain.get()] {
         return keychain->read(QString::fromLatin1(djsoftware::RekordboxService::kDatabaseKeyAccount));

@@ -15,15 +15,6 @@ ScreenMemory::ScreenMemory(QQmlEngine &engine, live::Scheduler &clock, QObject *
 {
 }
 
-void ScreenMemory::returnLargeBlocksToTheSystem()
-{
-#ifdef __GLIBC__
-    // glibc's default: blocks from 128 kB on are mapped apart. Set explicitly,
-    // it stays there, and so does the threshold at which arenas are trimmed.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
-}
-
 ScreenMemory::~ScreenMemory()
 {
     m_clock.cancel(m_pending);

@@ -24,15 +24,6 @@ public:
     ScreenMemory(QQmlEngine &engine, live::Scheduler &clock, QObject *parent = nullptr);
     ~ScreenMemory() override;
 
-    // Makes the allocator hand large blocks straight back to the system when
-    // they are freed, for the whole process (called once, at the start).
-    // Left to itself, glibc raises its mmap threshold after the first large
-    // block is freed (an export's 8-MB frames), and from then on such blocks
-    // come from the arenas of the threads that made them; the free space at
-    // the top of a thread's arena stays resident, and malloc_trim does not
-    // reach it.
-    static void returnLargeBlocksToTheSystem();
-
     // A screen was left; the release follows once no other change came for kSettleTime.
     void screenLeft();
     // Releases now (also what the settle time ends in).
