@@ -122,6 +122,7 @@ JukoraApp::~JukoraApp()
     djsoftware::RekordboxService::shared().setDatabaseKeyProvider({});
     rememberWindows();
     // Windows first: their bindings read the stores.
+    m_screenMemory.reset();
     m_engine.reset();
     m_contentView.reset();
     m_store.reset();
@@ -166,6 +167,10 @@ bool JukoraApp::start()
 
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    // A screen the DJ left gives its memory back once the next one has settled.
+    m_screenMemoryClock = std::make_unique<live::QtScheduler>();
+    m_screenMemory = std::make_unique<ScreenMemory>(*m_engine, *m_screenMemoryClock);
+    connect(&central, &live::AppStore::selectedNavigationChanged, m_screenMemory.get(), &ScreenMemory::screenLeft);
     m_mainWindow = createWindow(QString::fromLatin1(kMainFile),
                                 {{QStringLiteral("auth"), QVariant::fromValue(m_auth.get())},
                                  {QStringLiteral("store"), QVariant::fromValue(&central)},

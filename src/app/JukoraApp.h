@@ -2,6 +2,7 @@
 
 #include "app/ContentView.h"
 #include "app/QuitGuard.h"
+#include "app/ScreenMemory.h"
 #include "app/WindowActions.h"
 #include "app/WindowPlacement.h"
 #include "live/EventServiceApi.h"
@@ -129,6 +130,8 @@ public:
     QQuickWindow *mainWindow() const { return m_mainWindow; }
     QQuickWindow *compactWindow() const { return m_compactWindow; }
     QuitGuard &quitGuard() { return *m_quitGuard; }
+    // Gives back a left screen's memory; made with the engine.
+    ScreenMemory *screenMemory() const { return m_screenMemory.get(); }
 
     // Opens the main window and runs the launch task. False when the window
     // could not be created.
@@ -185,6 +188,8 @@ private:
     WindowGeometryMemory m_windowMemory;
     std::unique_ptr<QuitGuard> m_quitGuard;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<live::QtScheduler> m_screenMemoryClock;
+    std::unique_ptr<ScreenMemory> m_screenMemory;
     QPointer<QQuickWindow> m_mainWindow;
     QPointer<QQuickWindow> m_compactWindow;
     bool m_firstFrameSeen = false;

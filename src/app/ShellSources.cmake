@@ -13,6 +13,7 @@ set(JUKORA_SHELL_SOURCES
     GuideWelcomeSheet.h
     JukoraApp.h JukoraApp.cpp
     QuitGuard.h QuitGuard.cpp
+    ScreenMemory.h ScreenMemory.cpp
     WindowPlacement.h WindowPlacement.cpp
     SettingsHelpBridge.h SettingsHelpBridge.cpp
     InterfaceLanguage.h InterfaceLanguage.cpp)

@@ -382,3 +382,76 @@ TEST(MainWindow, AgainstTheStandInServiceFromSignInToALiveEvent)
     EXPECT_TRUE(rig.qmlWarnings.isEmpty()) << rig.qmlWarnings.join('\n').toStdString();
     store.disconnectFromEvent();
 }
+
+// A screen the DJ left gives its memory back (script objects collected, unused
+// components dropped, freed heap pages returned) once the next one settles.
+// What is still shown keeps working, and a screen shown again afterwards is
+// made anew from scratch, whole: its image decoded again, no QML warning.
+TEST(MainWindow, ALeftScreenGivesItsMemoryBackAndComesBackWhole)
+{
+    test::StandInService service;
+    ASSERT_TRUE(service.start());
+    AppRig rig(service.base());
+    ASSERT_TRUE(rig.start());
+    QQuickWindow *window = rig.app->mainWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.app->auth().state() == State::Unauthenticated; }, jukora::test::kGiveUpMs));
+    rig.splashClock.advance(3000ms);
+    ASSERT_TRUE(service.signIn(rig.app->auth(), QStringLiteral("dj@example.com")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(window, "mainView") != nullptr; }, jukora::test::kGiveUpMs));
+    rig.guide.abortGuide();
+    const QString eventId = QStringLiteral("party-2");
+    ASSERT_TRUE(service.createEvent(rig.client, eventId, QStringLiteral("DJ Shell"), QStringLiteral("Late Show")));
+    SavedEvent saved;
+    saved.id = eventId;
+    saved.eventName = QStringLiteral("Late Show");
+    saved.djName = QStringLiteral("DJ Shell");
+    SavedEvent::upsert(saved, rig.preferences.store());
+    live::AppStore &store = rig.app->store();
+    QCoro::waitFor(store.setEventActive(saved));
+    ASSERT_TRUE(store.event());
+    app::ScreenMemory *memory = rig.app->screenMemory();
+    ASSERT_NE(memory, nullptr);
+
+    // The QR code screen's image: decoded and drawn at its size.
+    const auto shownQRImage = [&]() -> QQuickItem * {
+        QQuickItem *frame = find(window, "qrCode");
+        if (!frame || !frame->isVisible() || frame->childItems().isEmpty())
+            return nullptr;
+        QQuickItem *image = frame->childItems().first();
+        return image->property("status").toInt() == 1 && image->property("implicitWidth").toReal() > 0 ? image : nullptr;
+    };
+    store.setSelectedNavigation(live::AppStore::NavigationItem::qrCode);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownQRImage() != nullptr; }, jukora::test::kGiveUpMs));
+    const QSize qrSize = shownQRImage()->property("sourceSize").toSize();
+    EXPECT_FALSE(qrSize.isEmpty());
+
+    // Left for the requests and then the messages: one release, once the screens settle.
+    const int before = memory->releases();
+    store.setSelectedNavigation(live::AppStore::NavigationItem::requests);
+    store.setSelectedNavigation(live::AppStore::NavigationItem::messages);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return memory->releases() > before; }, jukora::test::kGiveUpMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(window, "conversationList") != nullptr; }, jukora::test::kGiveUpMs));
+    EXPECT_EQ(memory->releases(), before + 1);
+    // The sidebar stayed: its logo is still there, and it still follows the store.
+    EXPECT_NE(find(window, "sidebar"), nullptr);
+    EXPECT_EQ(find(window, "eventName")->property("text").toString(), QStringLiteral("Late Show"));
+
+    // Back at the QR code: the screen and its image are made and shown again.
+    memory->release();
+    store.setSelectedNavigation(live::AppStore::NavigationItem::qrCode);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownQRImage() != nullptr; }, jukora::test::kGiveUpMs));
+    EXPECT_EQ(shownQRImage()->property("sourceSize").toSize(), qrSize);
+    // Every screen of the evening after a release: each is made without a warning.
+    for (const auto destination : {live::AppStore::NavigationItem::dashboard, live::AppStore::NavigationItem::requests,
+                                   live::AppStore::NavigationItem::media, live::AppStore::NavigationItem::settings,
+                                   live::AppStore::NavigationItem::dashboard}) {
+        memory->release();
+        store.setSelectedNavigation(destination);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QQuickItem *loader = find(window, "detailScreen");
+            return loader && loader->property("status").toInt() == 1 && loader->property("item").value<QQuickItem *>();
+        }, jukora::test::kGiveUpMs));
+    }
+    EXPECT_TRUE(rig.qmlWarnings.isEmpty()) << rig.qmlWarnings.join('\n').toStdString();
+    store.disconnectFromEvent();
+}
