@@ -8,9 +8,14 @@
 
 #include <optional>
 
+namespace jukora {
+class SettingsStore;
+}
+
 namespace jukora::live {
 
 class AppStore;
+class EventSession;
 
 // The loaded event's guest page and its QR code, for the screens that hand the
 // page to guests (the QR screen, the dashboard's QR card, the marketing
@@ -26,8 +31,13 @@ public:
     explicit GuestPageQRCode(int pixelsPerModule, int displayPoints = 0, QObject *parent = nullptr);
     ~GuestPageQRCode() override;
 
+    // Follows the session's event and the settings (no session: no event);
+    // the id the session has now is the starting point.
+    void follow(EventSession *session, SettingsStore *settings);
+    EventSession *session() const;
+
+    // The same, for the session and settings of `store`.
     AppStore *store() const;
-    // Follows `store` (none: no event); the id it has now is the starting point.
     void setStore(AppStore *store);
 
     bool hasEvent() const;
@@ -47,7 +57,7 @@ public:
 Q_SIGNALS:
     // The event or the settings changed: links and names may read differently.
     void linksChanged();
-    // The loaded event's id changed after setStore().
+    // The loaded event's id changed after follow().
     void eventIdChanged();
     void imageChanged();
 
@@ -57,6 +67,7 @@ private:
     const int m_pixelsPerModule;
     const int m_displayPoints;
     QPointer<AppStore> m_store;
+    QPointer<EventSession> m_session;
     QList<QMetaObject::Connection> m_connections;
     std::optional<QString> m_eventId;
     QImage m_image;

@@ -1,8 +1,8 @@
 // The guest page and QR code the QR screen, the dashboard card and the
 // marketing designers share: links follow every change, a new code is due
-// only when the loaded event's id changes, and a replaced store is let go.
+// only when the loaded event's id changes, and a replaced session is let go.
 
-#include "AppStoreFakes.h"
+#include "LiveFakes.h"
 
 #include "live/GuestPageQRCode.h"
 #include "platform/QRCodeImage.h"
@@ -27,15 +27,15 @@ DJEvent guestPageEvent(const QString &id)
 
 TEST(GuestPageQRCode, FollowsTheLoadedEventsId)
 {
-    AppStoreRig rig;
+    LiveObjectsRig rig;
     rig.api.baseUrl = QStringLiteral("http://127.0.0.1:9/");
     rig.make();
-    rig.store->setEvent(guestPageEvent(QStringLiteral("a")));
+    rig.session->setEvent(guestPageEvent(QStringLiteral("a")));
 
     GuestPageQRCode code(12, 300);
     QSignalSpy due(&code, &GuestPageQRCode::eventIdChanged);
     QSignalSpy links(&code, &GuestPageQRCode::linksChanged);
-    code.setStore(rig.store.get()); // the id it finds is the starting point
+    code.follow(rig.session.get(), rig.settings.get()); // the id it finds is the starting point
     EXPECT_EQ(due.size(), 0);
     EXPECT_EQ(code.guestLink(), QStringLiteral("http://127.0.0.1:9/a"));
     EXPECT_EQ(code.eventLink(u"/dj/"), QStringLiteral("http://127.0.0.1:9/dj/a"));
@@ -53,24 +53,24 @@ TEST(GuestPageQRCode, FollowsTheLoadedEventsId)
                              {std::nullopt, 2}, {QStringLiteral("b"), 3}};
     for (const Step &step : steps) {
         links.clear();
-        rig.store->setEvent(step.id ? std::optional(guestPageEvent(*step.id)) : std::nullopt);
+        rig.session->setEvent(step.id ? std::optional(guestPageEvent(*step.id)) : std::nullopt);
         EXPECT_EQ(due.size(), step.due) << step.id.value_or(QStringLiteral("<none>")).toStdString();
         EXPECT_FALSE(links.isEmpty());
     }
 
     // Without an event the last code stays.
-    rig.store->setEvent(std::nullopt);
+    rig.session->setEvent(std::nullopt);
     const QImage last = code.image();
     EXPECT_FALSE(code.regenerate());
     EXPECT_EQ(code.image(), last);
     EXPECT_FALSE(GuestPageQRCode::isWebAddress(code.guestLink()));
 
-    // A replaced store no longer reaches it.
-    AppStoreRig other;
+    // A replaced session no longer reaches it.
+    LiveObjectsRig other;
     other.make();
-    code.setStore(other.store.get());
+    code.follow(other.session.get(), other.settings.get());
     due.clear();
-    rig.store->setEvent(guestPageEvent(QStringLiteral("c")));
+    rig.session->setEvent(guestPageEvent(QStringLiteral("c")));
     EXPECT_EQ(due.size(), 0);
     EXPECT_FALSE(code.hasEvent());
 }
