@@ -8,9 +8,14 @@
 
 #include <optional>
 
+namespace jukora {
+class SettingsStore;
+}
+
 namespace jukora::live {
 
 class AppStore;
+class EventSession;
 
 // The loaded event's guest page and its QR code, for the screens that hand the
 // page to guests (the QR screen, the dashboard's QR card, the marketing
@@ -27,8 +32,14 @@ public:
     ~GuestPageQRCode() override;
 
     AppStore *store() const;
-    // Follows `store` (none: no event); the id it has now is the starting point.
+    // Follows `store`'s session and settings (none: no event).
     void setStore(AppStore *store);
+    // Follows the event of `session` (none: no event); the id it has now is
+    // the starting point. The links also follow `settings` (the server).
+    EventSession *session() const { return m_session; }
+    void setSession(EventSession *session);
+    SettingsStore *settings() const { return m_settings; }
+    void setSettings(SettingsStore *settings);
 
     bool hasEvent() const;
     QString eventName() const;
@@ -47,7 +58,7 @@ public:
 Q_SIGNALS:
     // The event or the settings changed: links and names may read differently.
     void linksChanged();
-    // The loaded event's id changed after setStore().
+    // The loaded event's id changed after setSession().
     void eventIdChanged();
     void imageChanged();
 
@@ -57,7 +68,10 @@ private:
     const int m_pixelsPerModule;
     const int m_displayPoints;
     QPointer<AppStore> m_store;
-    QList<QMetaObject::Connection> m_connections;
+    QPointer<EventSession> m_session;
+    QPointer<SettingsStore> m_settings;
+    QMetaObject::Connection m_sessionConnection;
+    QMetaObject::Connection m_settingsConnection;
     std::optional<QString> m_eventId;
     QImage m_image;
 };

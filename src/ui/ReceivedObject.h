@@ -52,10 +52,11 @@ public:
             return false;
         drop();
         m_object = object;
-        if (object && m_lost)
+        if (object)
             m_connections.push_back(QObject::connect(object, &QObject::destroyed, m_receiver, [this] {
-                m_connections.clear(); // they went with the sender
-                m_lost();
+                drop(); // also the kept ones, whose sender may live on
+                if (m_lost)
+                    m_lost();
             }));
         return true;
     }
@@ -74,6 +75,14 @@ public:
                 std::forward<Slot>(slot)));
         else
             m_connections.push_back(QObject::connect(m_object.data(), signal, m_receiver, std::forward<Slot>(slot)));
+    }
+
+    // Keeps a connection made by other means (an interface's own connect
+    // function) with the ones above, dropped with them.
+    void keep(QMetaObject::Connection connection)
+    {
+        if (connection)
+            m_connections.push_back(std::move(connection));
     }
 
 private:
