@@ -38,6 +38,16 @@ void GuestPageQRCode::setStore(AppStore *store)
     setSession(store ? store->session() : nullptr);
 }
 
+EventSession *GuestPageQRCode::session() const
+{
+    return m_session;
+}
+
+SettingsStore *GuestPageQRCode::settings() const
+{
+    return m_settings;
+}
+
 void GuestPageQRCode::setSession(EventSession *session)
 {
     if (m_session == session)

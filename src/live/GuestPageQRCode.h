@@ -36,9 +36,9 @@ public:
     void setStore(AppStore *store);
     // Follows the event of `session` (none: no event); the id it has now is
     // the starting point. The links also follow `settings` (the server).
-    EventSession *session() const { return m_session; }
+    EventSession *session() const;
     void setSession(EventSession *session);
-    SettingsStore *settings() const { return m_settings; }
+    SettingsStore *settings() const;
     void setSettings(SettingsStore *settings);
 
     bool hasEvent() const;

@@ -42,6 +42,7 @@ public:
 
     T *get() const { return m_object.data(); }
     T *operator->() const { return m_object.data(); }
+    T &operator*() const { return *m_object.data(); }
     explicit operator bool() const { return !m_object.isNull(); }
 
     // Holds `object` in place of the one held, dropping every connection made
