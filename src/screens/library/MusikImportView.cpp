@@ -804,7 +804,7 @@ QCoro::Task<void> MusikImportView::importToLibrary()
     const QString trimmed = trimBlanks(m_libraryName);
     const std::optional<QString> libraryName = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
     // The calls address the active event: the import is for the one active now.
-    const std::optional<live::EventTicket> ticket = store ? std::optional(live::EventTicket(*store)) : std::nullopt;
+    const std::optional<live::EventTicket> ticket = store ? std::optional(live::EventTicket(*store->settingsStore())) : std::nullopt;
     const auto stillOurs = [&ticket] { return !ticket || ticket->stillActive(); };
 
     const ApiResult<ImportTracksResponse> uploaded = co_await client.uploadTracks(inputs, libraryName, std::nullopt);
@@ -870,7 +870,7 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
     const std::optional<QString> libraryName = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
     // The calls address the active event: once another one is active, the
     // playlists left are not uploaded into it.
-    const std::optional<live::EventTicket> ticket = store ? std::optional(live::EventTicket(*store)) : std::nullopt;
+    const std::optional<live::EventTicket> ticket = store ? std::optional(live::EventTicket(*store->settingsStore())) : std::nullopt;
     const auto stillOurs = [&ticket] { return !ticket || ticket->stillActive(); };
 
     QList<QPair<QString, QString>> failures;

@@ -416,7 +416,7 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
     const std::optional<QString> libraryName = libraryNameToSend(m_libraryName);
     // The calls address the active event: after a switch nothing more goes
     // into the new one, and its track cache stays its own.
-    const std::optional<live::EventTicket> ticket = store ? std::optional(live::EventTicket(*store)) : std::nullopt;
+    const std::optional<live::EventTicket> ticket = store ? std::optional(live::EventTicket(*store->settingsStore())) : std::nullopt;
     const auto stillOurs = [&ticket] { return !ticket || ticket->stillActive(); };
 
     auto fail = [screen](const QString &text) {
