@@ -2,8 +2,8 @@
 
 #include "live/AppStore.h"
 #include "live/EventSession.h"
-#include "model/EventLinks.h"
 #include "model/SettingsStore.h"
+#include "model/EventLinks.h"
 #include "platform/QRCodeImage.h"
 
 #include <QUrl>
@@ -24,11 +24,6 @@ AppStore *GuestPageQRCode::store() const
     return m_store;
 }
 
-EventSession *GuestPageQRCode::session() const
-{
-    return m_session;
-}
-
 bool GuestPageQRCode::hasEvent() const
 {
     return m_session && m_session->event();
@@ -36,26 +31,52 @@ bool GuestPageQRCode::hasEvent() const
 
 void GuestPageQRCode::setStore(AppStore *store)
 {
+    if (m_store == store)
+        return;
     m_store = store;
-    follow(store ? store->session() : nullptr, store ? store->settingsStore() : nullptr);
+    setSettings(store ? store->settingsStore() : nullptr);
+    setSession(store ? store->session() : nullptr);
+}
+
+EventSession *GuestPageQRCode::session() const
+{
+    return m_session;
+}
+
+SettingsStore *GuestPageQRCode::settings() const
+{
+    return m_settings;
 }
 
 void GuestPageQRCode::follow(EventSession *session, SettingsStore *settings)
 {
+    setSettings(settings);
+    setSession(session);
+}
+
+void GuestPageQRCode::setSession(EventSession *session)
+{
     if (m_session == session)
         return;
-    for (const auto &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
+    disconnect(m_sessionConnection);
     m_session = session;
     m_eventId.reset();
     if (m_session) {
-        m_connections << connect(m_session, &EventSession::eventChanged, this, &GuestPageQRCode::onEventChanged);
-        if (settings)
-            m_connections << connect(settings, &SettingsStore::changed, this, &GuestPageQRCode::linksChanged);
+        m_sessionConnection = connect(m_session, &EventSession::eventChanged, this, &GuestPageQRCode::onEventChanged);
         if (m_session->event())
             m_eventId = m_session->event()->id;
     }
+    Q_EMIT linksChanged();
+}
+
+void GuestPageQRCode::setSettings(SettingsStore *settings)
+{
+    if (m_settings == settings)
+        return;
+    disconnect(m_settingsConnection);
+    m_settings = settings;
+    if (m_settings)
+        m_settingsConnection = connect(m_settings, &SettingsStore::changed, this, &GuestPageQRCode::linksChanged);
     Q_EMIT linksChanged();
 }
 

@@ -31,14 +31,17 @@ public:
     explicit GuestPageQRCode(int pixelsPerModule, int displayPoints = 0, QObject *parent = nullptr);
     ~GuestPageQRCode() override;
 
-    // Follows the session's event and the settings (no session: no event);
-    // the id the session has now is the starting point.
-    void follow(EventSession *session, SettingsStore *settings);
-    EventSession *session() const;
-
-    // The same, for the session and settings of `store`.
     AppStore *store() const;
+    // Follows `store`'s session and settings (none: no event).
     void setStore(AppStore *store);
+    // Follows the event of `session` (none: no event); the id it has now is
+    // the starting point. The links also follow `settings` (the server).
+    EventSession *session() const;
+    void setSession(EventSession *session);
+    SettingsStore *settings() const;
+    void setSettings(SettingsStore *settings);
+    // Both at once.
+    void follow(EventSession *session, SettingsStore *settings);
 
     bool hasEvent() const;
     QString eventName() const;
@@ -57,7 +60,7 @@ public:
 Q_SIGNALS:
     // The event or the settings changed: links and names may read differently.
     void linksChanged();
-    // The loaded event's id changed after follow().
+    // The loaded event's id changed after setSession().
     void eventIdChanged();
     void imageChanged();
 
@@ -68,7 +71,9 @@ private:
     const int m_displayPoints;
     QPointer<AppStore> m_store;
     QPointer<EventSession> m_session;
-    QList<QMetaObject::Connection> m_connections;
+    QPointer<SettingsStore> m_settings;
+    QMetaObject::Connection m_sessionConnection;
+    QMetaObject::Connection m_settingsConnection;
     std::optional<QString> m_eventId;
     QImage m_image;
 };
