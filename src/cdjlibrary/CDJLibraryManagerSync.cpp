@@ -6,6 +6,7 @@
 #include "cdjlink/CDJLibrary.h"
 #include "cdjlink/CDJLog.h"
 #include "djsoftware/rekordbox/RekordboxErrors.h"
+#include "model/LocalizedString.h"
 
 #include <QPointer>
 
@@ -146,12 +147,12 @@ QCoro::Task<> CDJLibraryManager::resolve(QList<Wanted> wanted)
     if (!self)
         co_return;
     if (!reply) {
-        fail(QStringLiteral("rekordbox-Zuordnung: ") + reply.error().description());
+        fail(localizedString(QStringLiteral("cdj_sync_resolve_failed")).arg(reply.error().description()));
     } else if (const json::Result<ResolveReply> decoded = json::decode<ResolveReply>(*reply); !decoded) {
-        fail(QStringLiteral("rekordbox-Zuordnung: ") + decoded.error().describe());
+        fail(localizedString(QStringLiteral("cdj_sync_resolve_failed")).arg(decoded.error().describe()));
     } else if (!decoded->ok) {
         fail(decoded->error ? djsoftware::rekordboxErrorText(*decoded->error, decoded->detail)
-                            : QStringLiteral("rekordbox-Zuordnung fehlgeschlagen"));
+                            : localizedString(QStringLiteral("cdj_sync_resolve_failed_plain")));
     } else {
         for (auto it = decoded->map.cbegin(); it != decoded->map.cend(); ++it) {
             const std::optional<qint64> trackId = parseTrackId(it.key());
@@ -176,7 +177,7 @@ QCoro::Task<> CDJLibraryManager::exportTracks(QList<quint32> ids)
     QPointer<CDJLibraryManager> self(this);
     const QString databasePath = m_rekordbox.databasePath();
     if (databasePath.isEmpty()) {
-        fail(QStringLiteral("rekordbox-Datenbank nicht konfiguriert (Einstellungen → DJ-Software)"));
+        fail(localizedString(QStringLiteral("cdj_sync_no_database")));
         co_return;
     }
     const QString appSupportPath = m_rekordbox.appSupportPath();
@@ -188,12 +189,12 @@ QCoro::Task<> CDJLibraryManager::exportTracks(QList<quint32> ids)
     if (!self)
         co_return;
     if (!reply) {
-        fail(QStringLiteral("rekordbox-Export: ") + reply.error().description());
+        fail(localizedString(QStringLiteral("cdj_sync_export_failed")).arg(reply.error().description()));
     } else if (json::Result<ExportReply> decoded = json::decode<ExportReply>(*reply); !decoded) {
-        fail(QStringLiteral("rekordbox-Export: ") + decoded.error().describe());
+        fail(localizedString(QStringLiteral("cdj_sync_export_failed")).arg(decoded.error().describe()));
     } else if (!decoded->ok) {
         fail(decoded->error ? djsoftware::rekordboxErrorText(*decoded->error, decoded->detail)
-                            : QStringLiteral("rekordbox-Export fehlgeschlagen"));
+                            : localizedString(QStringLiteral("cdj_sync_export_failed_plain")));
     } else {
         for (CDJTrack &track : decoded->tracks) {
             const quint32 id = track.id;

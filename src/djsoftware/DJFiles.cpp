@@ -1,5 +1,6 @@
 #include "DJFiles.h"
 
+#include "model/LocalizedString.h"
 #include "platform/FileNames.h"
 #include "platform/RegularFile.h"
 
@@ -32,9 +33,9 @@ DJStatus writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return fileError(QStringLiteral("Datei konnte nicht geschrieben werden:"), path, file.errorString());
+        return fileError(localizedString(QStringLiteral("dj_file_not_written")), path, file.errorString());
     if (file.write(bytes) != bytes.size() || !file.commit())
-        return fileError(QStringLiteral("Datei konnte nicht geschrieben werden:"), path, file.errorString());
+        return fileError(localizedString(QStringLiteral("dj_file_not_written")), path, file.errorString());
     return DJDone {};
 }
 
@@ -51,7 +52,7 @@ DJResult<QByteArray> writeTemporaryBeside(const QString &path, const QByteArray 
             + QByteArrayLiteral(".XXXXXX.tmp");
     const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
     if (fd < 0)
-        return fileError(QStringLiteral("Datei konnte nicht geschrieben werden:"), path,
+        return fileError(localizedString(QStringLiteral("dj_file_not_written")), path,
                          QString::fromLocal8Bit(std::strerror(errno)));
     QT_STATBUF target {};
     const bool exists = QT_STAT(QFile::encodeName(path).constData(), &target) == 0 && S_ISREG(target.st_mode);
@@ -60,14 +61,14 @@ DJResult<QByteArray> writeTemporaryBeside(const QString &path, const QByteArray 
     if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         QFile::remove(QFile::decodeName(name));
-        return fileError(QStringLiteral("Datei konnte nicht geschrieben werden:"), path, file.errorString());
+        return fileError(localizedString(QStringLiteral("dj_file_not_written")), path, file.errorString());
     }
     const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(fd) == 0;
     const QString reason = file.errorString();
     file.close();
     if (!written) {
         QFile::remove(QFile::decodeName(name));
-        return fileError(QStringLiteral("Datei konnte nicht geschrieben werden:"), path, reason);
+        return fileError(localizedString(QStringLiteral("dj_file_not_written")), path, reason);
     }
     return name;
 }
@@ -82,7 +83,7 @@ DJStatus replaceFileExclusively(const QString &path, const QByteArray &bytes)
     if (std::rename(temporary->constData(), QFile::encodeName(path).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(QFile::decodeName(*temporary));
-        return fileError(QStringLiteral("Datei konnte nicht ersetzt werden:"), path, reason);
+        return fileError(localizedString(QStringLiteral("dj_file_not_replaced")), path, reason);
     }
     return DJDone {};
 }
@@ -107,7 +108,7 @@ DJStatus createFileIfMissing(const QString &path, const QByteArray &bytes)
     }
     QFile::remove(QFile::decodeName(*temporary));
     if (moved != 0 && error != EEXIST)
-        return fileError(QStringLiteral("Datei konnte nicht erstellt werden:"), path,
+        return fileError(localizedString(QStringLiteral("dj_file_not_created")), path,
                          QString::fromLocal8Bit(std::strerror(error)));
     return DJDone {};
 }
@@ -130,7 +131,7 @@ DJResult<QString> keepOriginalAside(const QString &path)
         copy = stem + QLatin1Char('-') + QString::number(n);
     QFile original(path);
     if (!original.copy(copy))
-        return fileError(QStringLiteral("Originaldatei konnte nicht gesichert werden:"), path, original.errorString());
+        return fileError(localizedString(QStringLiteral("dj_file_original_not_kept")), path, original.errorString());
     return copy;
 }
 
@@ -198,8 +199,8 @@ DJResult<std::optional<ReplacedFile>> writeDJFile(const QString &path, const QBy
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink()) {
         if (!info.isFile() || info.isSymLink())
-            return fileError(QStringLiteral("Datei wird nicht ersetzt:"), path,
-                             QStringLiteral("keine gewoehnliche Datei"));
+            return fileError(localizedString(QStringLiteral("dj_file_not_replacing")), path,
+                             localizedString(QStringLiteral("dj_file_not_regular")));
         if (isUnchangedJukoraFile(path)) {
             keepBackupCopy(path);
         } else {
@@ -221,7 +222,7 @@ DJStatus ensureFolder(const QString &path)
     if (info.exists())
         return DJDone {};
     if (!QDir().mkpath(path))
-        return fileError(QStringLiteral("Ordner konnte nicht erstellt werden:"), path, QStringLiteral("mkdir failed"));
+        return fileError(localizedString(QStringLiteral("dj_folder_not_created")), path, QStringLiteral("mkdir failed"));
     return DJDone {};
 }
 
@@ -268,11 +269,11 @@ QString escapeXmlAttribute(const QString &text)
 std::optional<QString> unsafeSubFolderReason(const QString &subFolder)
 {
     if (QDir::isAbsolutePath(subFolder) || subFolder.startsWith(QLatin1Char('\\')))
-        return QStringLiteral("Unterordner darf kein absoluter Pfad sein: ") + subFolder;
+        return localizedString(QStringLiteral("dj_subfolder_absolute")).arg(subFolder);
     static const QRegularExpression kSeparators(QStringLiteral("[/\\\\]"));
     for (const QString &part : subFolder.split(kSeparators)) {
         if (part == QLatin1String(".."))
-            return QStringLiteral("Unterordner darf kein \"..\" enthalten: ") + subFolder;
+            return localizedString(QStringLiteral("dj_subfolder_parent")).arg(subFolder);
     }
     return std::nullopt;
 }

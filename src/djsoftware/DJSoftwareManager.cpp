@@ -3,6 +3,7 @@
 #include "live/ActionGuard.h"
 #include "live/SchedulerDelay.h"
 #include "model/IsoDateTime.h"
+#include "model/LocalizedString.h"
 #include "model/SavedEvent.h"
 #include "platform/DJSoftwareFolders.h"
 #include "platform/StoredPath.h"
@@ -677,7 +678,7 @@ QCoro::Task<std::optional<live::DJSoftwareError>> DJSoftwareManager::fillEventPl
         if (error)
             co_return DJSoftwareError {error->description()};
         if (!playlistId) {
-            const DJBridgeError missing = DJBridgeError::playlistCreationFailed(QStringLiteral("Playlist-ID nicht verfügbar"));
+            const DJBridgeError missing = DJBridgeError::playlistCreationFailed(localizedString(QStringLiteral("dj_error_playlist_id_missing")));
             co_return DJSoftwareError {missing.description()};
         }
     }
@@ -690,7 +691,7 @@ QCoro::Task<std::optional<live::DJSoftwareError>> DJSoftwareManager::fillEventPl
     }
     if (ids.isEmpty()) {
         // Nothing was filled in: the caller must not report the export as done.
-        const QString nothingMatched = QStringLiteral("Keine Tracks mit passender DJ-Software-Zuordnung gefunden.");
+        const QString nothingMatched = localizedString(QStringLiteral("dj_fill_nothing_matched"));
         if (self && ticket.stillActive())
             setLastError(nothingMatched);
         co_return DJSoftwareError {nothingMatched};

@@ -1,5 +1,7 @@
 #include "DJSoftwareTypes.h"
 
+#include "model/LocalizedString.h"
+
 namespace jukora::djsoftware {
 
 std::optional<DJSoftwareType> djSoftwareTypeFromRaw(QStringView raw)
@@ -56,23 +58,22 @@ QList<DJSoftwareType> allDJSoftwareTypes()
 
 QString DJBridgeError::description() const
 {
+    const auto text = [](const char *key) { return localizedString(QString::fromLatin1(key)); };
     switch (m_kind) {
     case Kind::softwareNotAvailable:
-        return displayName(m_software) + QStringLiteral(" ist nicht verfügbar oder nicht konfiguriert.");
-    case Kind::softwareRunning: {
-        const QString name = displayName(m_software);
-        return name + QStringLiteral(" ist geöffnet. Bitte schließe ") + name + QStringLiteral(" vor Schreiboperationen.");
-    }
+        return text("dj_error_software_not_available").arg(displayName(m_software));
+    case Kind::softwareRunning:
+        return text("dj_error_software_running").arg(displayName(m_software));
     case Kind::playlistCreationFailed:
-        return QStringLiteral("Playlist konnte nicht erstellt werden: ") + m_text;
+        return text("dj_error_playlist_creation_failed").arg(m_text);
     case Kind::trackNotFound:
-        return QStringLiteral("Track nicht in der DJ-Software gefunden (ID: ") + m_text + QLatin1Char(')');
+        return text("dj_error_track_not_found").arg(m_text);
     case Kind::playlistNotFound:
-        return QStringLiteral("Playlist nicht in der DJ-Software gefunden (ID: ") + m_text + QLatin1Char(')');
+        return text("dj_error_playlist_not_found").arg(m_text);
     case Kind::writeAccessDenied:
-        return QStringLiteral("Kein Schreibzugriff auf DJ-Software: ") + m_text;
+        return text("dj_error_write_access_denied").arg(m_text);
     case Kind::networkError:
-        return QStringLiteral("Verbindungsfehler zur DJ-Software: ") + m_text;
+        return text("dj_error_network").arg(m_text);
     case Kind::other:
         return m_text;
     }

@@ -74,7 +74,7 @@ public:
     DJSoftwareType software() const { return m_software; }
     const QString &text() const { return m_text; }
 
-    // The German text shown to the DJ.
+    // The text shown to the DJ, in the interface language.
     QString description() const;
 
     bool operator==(const DJBridgeError &) const = default;

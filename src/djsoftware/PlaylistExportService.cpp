@@ -6,6 +6,7 @@
 
 #include "matching/AppleMusicService.h"
 #include "matching/SpotifyService.h"
+#include "model/LocalizedString.h"
 #include "model/TextTrim.h"
 
 #include <QFile>
@@ -138,7 +139,7 @@ DJResult<ExportResult> PlaylistExportService::exportToVirtualDJ(const QList<Trac
 {
     // Without a home folder the list would land at the root of the disk.
     if (home.isEmpty())
-        return DJBridgeError::other(QStringLiteral("Kein VirtualDJ-Ordner eingestellt"));
+        return DJBridgeError::other(localizedString(QStringLiteral("dj_export_no_virtualdj_folder")));
     const QString myLists = vdjfiles::listFolder(home);
     QString lists = myLists;
     const QString sub = subFolder ? trimmedOfSpacesAndTabs(*subFolder) : QString();
@@ -177,7 +178,7 @@ DJResult<ExportResult> PlaylistExportService::exportToSerato(const QList<Track> 
                                                              const QString &seratoFolder)
 {
     if (seratoFolder.isEmpty())
-        return DJBridgeError::other(QStringLiteral("Kein Serato-Ordner eingestellt"));
+        return DJBridgeError::other(localizedString(QStringLiteral("dj_export_no_serato_folder")));
     const QString crates = SeratoBridge::crateFolder(seratoFolder);
     if (DJStatus made = ensureFolder(crates); !made)
         return made.error();
@@ -216,7 +217,7 @@ QCoro::Task<DJResult<ExportResult>> PlaylistExportService::exportToRekordbox(QLi
     }
     if (exportable.isEmpty()) {
         co_return ExportResult {DJSoftwareType::rekordbox, 0, tracks.size(),
-                                QStringLiteral("Keine exportierbaren Tracks (kein Dateipfad)")};
+                                localizedString(QStringLiteral("dj_export_no_file_paths"))};
     }
     const DJResult<QString> created = co_await bridge.createPlaylist(playlistName);
     if (!created)
@@ -253,8 +254,8 @@ QCoro::Task<DJResult<ExportResult>> PlaylistExportService::exportToRekordbox(QLi
     const qint64 skipped = failures + (tracks.size() - exportable.size());
     std::optional<QString> error;
     if (exported == 0) {
-        error = lastDescription ? QStringLiteral("Export fehlgeschlagen: ") + *lastDescription
-                                : QStringLiteral("Keine Tracks exportierbar");
+        error = lastDescription ? localizedString(QStringLiteral("dj_export_failed")).arg(*lastDescription)
+                                : localizedString(QStringLiteral("dj_export_nothing_exportable"));
     }
     co_return ExportResult {DJSoftwareType::rekordbox, exported, skipped, error};
 }
@@ -269,8 +270,8 @@ QCoro::Task<DJResult<ExportResult>> PlaylistExportService::exportToStreaming(DJS
             ids.append(*id);
     }
     if (ids.isEmpty()) {
-        const QString error = target == DJSoftwareType::spotify ? QStringLiteral("Keine Spotify-Tracks in dieser Playlist")
-                                                                : QStringLiteral("Keine Apple Music-Tracks in dieser Playlist");
+        const QString error = target == DJSoftwareType::spotify ? localizedString(QStringLiteral("dj_export_no_spotify_tracks"))
+                                                                : localizedString(QStringLiteral("dj_export_no_apple_music_tracks"));
         co_return ExportResult {target, 0, tracks.size(), error};
     }
     const DJResult<qint64> added = co_await create(playlistName, ids);

@@ -3,6 +3,7 @@
 #include "djsoftware/CrateScan.h"
 #include "djsoftware/DJFiles.h"
 #include "djsoftware/Race.h"
+#include "model/LocalizedString.h"
 #include "platform/DJSoftwareFolders.h"
 #include "platform/HomeDirectory.h"
 #include "platform/RegularFile.h"
@@ -119,11 +120,11 @@ DJResult<QStringList> SeratoBridge::readCrate(const QString &cratePath)
     if (const std::optional<platform::RegularFileCheck> problem = platform::openRegularFile(file, cratePath, platform::kCrateFileCap)) {
         if (problem->problem == platform::RegularFileProblem::missing)
             return QStringList();
-        return fileError(QStringLiteral("Crate konnte nicht gelesen werden:"), cratePath, problem->reason);
+        return fileError(localizedString(QStringLiteral("dj_serato_crate_unreadable")), cratePath, problem->reason);
     }
     if (std::optional<QStringList> paths = readCratePaths(file))
         return std::move(*paths);
-    return fileError(QStringLiteral("Crate konnte nicht gelesen werden:"), cratePath, file.errorString());
+    return fileError(localizedString(QStringLiteral("dj_serato_crate_unreadable")), cratePath, file.errorString());
 }
 
 DJStatus SeratoBridge::writeCrate(const QString &cratePath, const QStringList &trackPaths)

@@ -1,6 +1,7 @@
 #include "VirtualDJFiles.h"
 
 #include "djsoftware/DJFiles.h"
+#include "model/LocalizedString.h"
 #include "platform/DJSoftwareFolders.h"
 #include "platform/HomeDirectory.h"
 #include "platform/RegularFile.h"
@@ -207,7 +208,7 @@ QList<VDJFolderSong> readFolder(const QString &path)
 
 DJResult<QList<VDJFolderSong>> readCompleteFolder(const QString &path)
 {
-    const QString what = QStringLiteral("VirtualDJ-Liste ist nicht vollstaendig lesbar und wird nicht veraendert:");
+    const QString what = localizedString(QStringLiteral("dj_virtualdj_list_unreadable"));
     QFile file;
     if (const std::optional<platform::RegularFileCheck> problem = platform::openRegularFile(file, path, platform::kListFileCap)) {
         if (problem->problem == platform::RegularFileProblem::missing)
@@ -218,7 +219,7 @@ DJResult<QList<VDJFolderSong>> readCompleteFolder(const QString &path)
     QXmlStreamReader reader(&file);
     readSongs(reader, songs);
     if (reader.hasError())
-        return fileError(what, path, QStringLiteral("Zeile %1: %2").arg(reader.lineNumber()).arg(reader.errorString()));
+        return fileError(what, path, localizedString(QStringLiteral("dj_file_line_error")).arg(reader.lineNumber()).arg(reader.errorString()));
     if (file.error() != QFileDevice::NoError)
         return fileError(what, path, file.errorString());
     return songs;
@@ -269,8 +270,7 @@ namespace {
 
 DJBridgeError orderFileError(const QString &path, const QString &reason)
 {
-    return fileError(QStringLiteral("VirtualDJ-Reihenfolge (order) ist nicht lesbar und bleibt unveraendert:"), path,
-                     reason);
+    return fileError(localizedString(QStringLiteral("dj_virtualdj_order_unreadable")), path, reason);
 }
 
 } // namespace

@@ -129,10 +129,11 @@ void handleControlLine(const QByteArray &line, live::AppStore &store, overlay::O
 int main(int argc, char *argv[])
 {
     log::installHandler();
-    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(JUKORA_VERSION));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The Jukora overlay server without the window."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("Base URL of the web service."),
                                           QStringLiteral("url"));
     const QCommandLineOption emailOption(QStringLiteral("email"), QStringLiteral("The DJ's e-mail address."),
@@ -144,6 +145,21 @@ int main(int argc, char *argv[])
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Overlay port (0 picks one)."),
                                         QStringLiteral("port"), QStringLiteral("8765"));
     parser.addOptions({serverOption, emailOption, eventOption, createOption, portOption});
+    {
+        // Help and the version are printed before a display is asked for, so
+        // they work on a machine without one. Anything the parser does not
+        // know yet (Qt's own options) waits for the application object.
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        if (parser.parse(arguments)
+            && (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))
+                || parser.isSet(QStringLiteral("version")))) {
+            QCoreApplication printer(argc, argv);
+            parser.process(printer); // prints and ends the process
+        }
+    }
+    QGuiApplication app(argc, argv);
     parser.process(app);
     Options options {parser.value(serverOption), parser.value(emailOption), parser.value(eventOption),
                      parser.value(createOption), parser.value(portOption).toLongLong()};

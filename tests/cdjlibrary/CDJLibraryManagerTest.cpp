@@ -3,6 +3,9 @@
 
 #include "CDJLibraryFakes.h"
 #include "djsoftware/rekordbox/RekordboxErrors.h"
+#include "model/AppSettings.h"
+
+#include "TestPreferences.h"
 
 #include <QDir>
 #include <QFile>
@@ -432,44 +435,55 @@ TEST(CDJLibraryManagerTest, SyncFailuresKeepPublishing)
         BridgeText resolve;
         BridgeText exported;
         QString database;
-        QString lastError;  // its beginning
+        QString lastError;  // its beginning, in German
+        QString english;    // and in English
     } cases[] = {
         {"resolve answer without map", QByteArray(R"({"ok": false, "error": "kaputt"})"), exportedNothing,
-         QStringLiteral("/db"), QStringLiteral("rekordbox-Zuordnung: ")},
+         QStringLiteral("/db"), QStringLiteral("rekordbox-Zuordnung: "), QStringLiteral("rekordbox matching: ")},
         // The module's code in the DJ's words.
         {"resolve refused", QByteArray(R"({"ok": false, "map": {}, "unresolved": [], "error": "locked", "detail": ""})"),
-         exportedNothing, QStringLiteral("/db"), djsoftware::rekordboxErrorText(QStringLiteral("locked"), {})},
+         exportedNothing, QStringLiteral("/db"), QStringLiteral("Ein anderes Programm greift gerade auf die rekordbox-Datenbank zu."),
+         QStringLiteral("Another program is using the rekordbox database right now.")},
         {"export refused without text", QByteArray(R"({"ok": true, "map": {"2": "702"}, "unresolved": []})"),
          QByteArray(R"({"ok": false, "tracks": [], "missing": []})"), QStringLiteral("/db"),
-         QStringLiteral("rekordbox-Export fehlgeschlagen")},
+         QStringLiteral("rekordbox-Export fehlgeschlagen"), QStringLiteral("rekordbox export failed")},
         {"export answer not a record", QByteArray(R"({"ok": true, "map": {}, "unresolved": []})"),
          QByteArray(R"({"ok": true, "tracks": [{"title": "no id"}], "missing": []})"), QStringLiteral("/db"),
-         QStringLiteral("rekordbox-Export: ")},
+         QStringLiteral("rekordbox-Export: "), QStringLiteral("rekordbox export: ")},
         {"module failed", djsoftware::RekordboxServiceError::pythonRuntimeMissing(), exportedNothing,
          QStringLiteral("/db"),
-         QStringLiteral("rekordbox-Zuordnung: ") + djsoftware::RekordboxServiceError::pythonRuntimeMissing().description()},
+         QStringLiteral("rekordbox-Zuordnung: Python-Runtime nicht gefunden. Rekordbox-Integration nicht verfügbar."),
+         QStringLiteral("rekordbox matching: Python runtime not found. The rekordbox integration is not available.")},
         {"no database", QByteArray("{}"), QByteArray("{}"), QString(),
-         QStringLiteral("rekordbox-Datenbank nicht konfiguriert (Einstellungen → DJ-Software)")},
+         QStringLiteral("rekordbox-Datenbank nicht konfiguriert (Einstellungen → DJ-Software)"),
+         QStringLiteral("rekordbox database not set up (Settings → DJ software)")},
     };
-    for (const auto &c : cases) {
-        ManagerFixture f;
-        writeCacheFile(f.cacheFolder(), "tracks.json", R"([{"id": 701}])");
-        f.make();
-        f.activate();
-        f.rekordbox.resolveReply = c.resolve;
-        f.rekordbox.exportReply = c.exported;
-        f.rekordbox.database = c.database;
-        // Track 2 needs resolving, track 3 exporting.
-        f.api().scheduleSync({confirmedRequest(10, 1), confirmedRequest(11, 2), confirmedRequest(12, 3)},
-                             {libraryTrack(1, QStringLiteral("701")), libraryTrack(2, {}),
-                              libraryTrack(3, QStringLiteral("703"))});
-        f.advance(300ms);
-        ASSERT_TRUE(f.manager->lastError().has_value()) << c.name;
-        EXPECT_TRUE(f.manager->lastError()->startsWith(c.lastError)) << c.name << " " << f.manager->lastError()->toStdString();
-        EXPECT_TRUE(f.capture.contains(QStringLiteral("[CDJLink ERR] ") + c.lastError)) << c.name;
-        EXPECT_FALSE(f.manager->isCaching()) << c.name;
-        EXPECT_EQ(playlistIds(f, kConfirmedPlaylistId), (QList<quint32> {701})) << c.name;
-        EXPECT_EQ(f.manager->cacheCount(), 1) << c.name;
+    jukora::test::TestPreferences preferences;
+    for (const char *language : {"de", "en"}) {
+        for (const auto &c : cases) {
+            const QString lastError = *language == 'd' ? c.lastError : c.english;
+            ManagerFixture f;
+            AppSettings chosen;
+            chosen.language = QString::fromLatin1(language);
+            chosen.save();
+            writeCacheFile(f.cacheFolder(), "tracks.json", R"([{"id": 701}])");
+            f.make();
+            f.activate();
+            f.rekordbox.resolveReply = c.resolve;
+            f.rekordbox.exportReply = c.exported;
+            f.rekordbox.database = c.database;
+            // Track 2 needs resolving, track 3 exporting.
+            f.api().scheduleSync({confirmedRequest(10, 1), confirmedRequest(11, 2), confirmedRequest(12, 3)},
+                                 {libraryTrack(1, QStringLiteral("701")), libraryTrack(2, {}),
+                                  libraryTrack(3, QStringLiteral("703"))});
+            f.advance(300ms);
+            ASSERT_TRUE(f.manager->lastError().has_value()) << c.name;
+            EXPECT_TRUE(f.manager->lastError()->startsWith(lastError)) << c.name << " " << f.manager->lastError()->toStdString();
+            EXPECT_TRUE(f.capture.contains(QStringLiteral("[CDJLink ERR] ") + lastError)) << c.name;
+            EXPECT_FALSE(f.manager->isCaching()) << c.name;
+            EXPECT_EQ(playlistIds(f, kConfirmedPlaylistId), (QList<quint32> {701})) << c.name;
+            EXPECT_EQ(f.manager->cacheCount(), 1) << c.name;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "djsoftware/DJSoftwareBridge.h"
 #include "djsoftware/DJSoftwareTypes.h"
+#include "model/AppSettings.h"
 #include "model/RekordboxTrack.h"
 #include "platform/RunningPrograms.h"
 
@@ -30,16 +31,42 @@ TEST(DJSoftwareType, RawValuesAreExact)
     EXPECT_EQ(displayName(DJSoftwareType::serato), QStringLiteral("Serato DJ"));
 }
 
-TEST(DJBridgeError, Descriptions)
+// The DJ reads every error in the interface language; the text it carries
+// (an id, a reason from below) stays as it is, placeholders and all.
+TEST(DJBridgeError, DescriptionsInTheInterfaceLanguage)
 {
-    EXPECT_EQ(DJBridgeError::trackNotFound(QStringLiteral("42")).description(),
-              QStringLiteral("Track nicht in der DJ-Software gefunden (ID: 42)"));
-    EXPECT_EQ(DJBridgeError::softwareNotAvailable(DJSoftwareType::spotify).description(),
-              QStringLiteral("Spotify ist nicht verfügbar oder nicht konfiguriert."));
-    EXPECT_EQ(DJBridgeError::softwareRunning(DJSoftwareType::rekordbox).description(),
-              QStringLiteral("Rekordbox ist geöffnet. Bitte schließe Rekordbox vor Schreiboperationen."));
-    EXPECT_EQ(DJBridgeError::playlistCreationFailed(QStringLiteral("Playlist-ID nicht verfügbar")).description(),
-              QStringLiteral("Playlist konnte nicht erstellt werden: Playlist-ID nicht verfügbar"));
+    test::TestPreferences prefs;
+    struct Case {
+        DJBridgeError error;
+        const char *german;
+        const char *english;
+    };
+    const Case cases[] = {
+        {DJBridgeError::trackNotFound(QStringLiteral("42")), "Track nicht in der DJ-Software gefunden (ID: 42)",
+         "Track not found in the DJ software (ID: 42)"},
+        {DJBridgeError::playlistNotFound(QStringLiteral("7")), "Playlist nicht in der DJ-Software gefunden (ID: 7)",
+         "Playlist not found in the DJ software (ID: 7)"},
+        {DJBridgeError::softwareNotAvailable(DJSoftwareType::spotify),
+         "Spotify ist nicht verfügbar oder nicht konfiguriert.", "Spotify is not available or not configured."},
+        {DJBridgeError::softwareRunning(DJSoftwareType::rekordbox),
+         "Rekordbox ist geöffnet. Bitte schließe Rekordbox vor Schreiboperationen.",
+         "Rekordbox is open. Please quit Rekordbox before writing to it."},
+        {DJBridgeError::playlistCreationFailed(QStringLiteral("no id %1")), "Playlist konnte nicht erstellt werden: no id %1",
+         "The playlist could not be created: no id %1"},
+        {DJBridgeError::writeAccessDenied(QStringLiteral("read-only")), "Kein Schreibzugriff auf DJ-Software: read-only",
+         "No write access to the DJ software: read-only"},
+        {DJBridgeError::networkError(QStringLiteral("timeout")), "Verbindungsfehler zur DJ-Software: timeout",
+         "Connection error with the DJ software: timeout"},
+        {DJBridgeError::other(QStringLiteral("as given")), "as given", "as given"},
+    };
+    for (const char *language : {"de", "en"}) {
+        AppSettings settings;
+        settings.language = QString::fromLatin1(language);
+        settings.save();
+        for (const Case &c : cases)
+            EXPECT_EQ(c.error.description(), QString::fromUtf8(*language == 'd' ? c.german : c.english))
+                << language << ' ' << c.error.description().toStdString();
+    }
 }
 
 TEST(BridgeStatus, TextAndEquality)

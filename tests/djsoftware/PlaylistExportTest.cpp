@@ -7,8 +7,12 @@
 #include "djsoftware/PlaylistExportService.h"
 #include "djsoftware/SeratoBridge.h"
 #include "djsoftware/VirtualDJFiles.h"
+#include "model/AppSettings.h"
+
+#include "TestPreferences.h"
 
 #include <QCoroTask>
+#include <functional>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -180,4 +184,69 @@ TEST(PlaylistExport, StreamingServicesTakeTheirOwnIds)
     const auto none = QCoro::waitFor(PlaylistExportService::exportToStreaming(DJSoftwareType::appleMusic, ten, QStringLiteral("P"), create));
     EXPECT_TRUE(seen.isEmpty());
     EXPECT_EQ(*none, (ExportResult {DJSoftwareType::appleMusic, 0, 10, QStringLiteral("Keine Apple Music-Tracks in dieser Playlist")}));
+}
+
+// What a failed export tells the DJ reads in the interface language; paths,
+// ids and the texts of the layers below stay as they are.
+TEST(PlaylistExport, FailuresReadInTheInterfaceLanguage)
+{
+    jukora::test::TestPreferences preferences;
+    QTemporaryDir home;
+    // A folder where the list file belongs: the export leaves it alone.
+    const QString blocked = vdjfiles::listFolder(home.path()) + QStringLiteral("/Blocked.vdjfolder");
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    const QList<Track> one {fileTrack(QStringLiteral("/m/a.mp3"))};
+    const auto failureOf = [](const DJResult<ExportResult> &result) {
+        return result ? result->error.value_or(QStringLiteral("(no error)")) : result.error().description();
+    };
+    FakeRekordboxBridge bridge;
+    bridge.failingTracks.insert(QStringLiteral("22"));
+    QStringList unused;
+    PlaylistExportService::StreamingPlaylistCreator create = [&unused](QString name, QStringList ids) {
+        return countIds(&unused, std::move(name), std::move(ids));
+    };
+
+    struct Case {
+        std::function<QString()> run;
+        QString german;
+        QString english;
+    };
+    const Case cases[] = {
+        {[&] { return failureOf(PlaylistExportService::exportToVirtualDJ(one, QStringLiteral("P"), std::nullopt, QString())); },
+         QStringLiteral("Kein VirtualDJ-Ordner eingestellt"), QStringLiteral("No VirtualDJ folder set")},
+        {[&] { return failureOf(PlaylistExportService::exportToVirtualDJ(one, QStringLiteral("P"), QStringLiteral("a/../../x"), home.path())); },
+         QStringLiteral("Unterordner darf kein \"..\" enthalten: a/../../x"),
+         QStringLiteral("The subfolder must not contain \"..\": a/../../x")},
+        {[&] { return failureOf(PlaylistExportService::exportToVirtualDJ(one, QStringLiteral("Blocked"), std::nullopt, home.path())); },
+         QStringLiteral("Datei wird nicht ersetzt: ") + blocked + QStringLiteral(": keine gewoehnliche Datei"),
+         QStringLiteral("Not replacing the file ") + blocked + QStringLiteral(": not a regular file")},
+        {[&] { return failureOf(PlaylistExportService::exportToSerato(one, QStringLiteral("P"), std::nullopt, QString())); },
+         QStringLiteral("Kein Serato-Ordner eingestellt"), QStringLiteral("No Serato folder set")},
+        {[&] {
+             const Track failing = sourceTrack(QStringLiteral("rekordbox"), QStringLiteral("22"));
+             return failureOf(QCoro::waitFor(PlaylistExportService::exportToRekordbox({failing}, QStringLiteral("X"), bridge)));
+         },
+         QStringLiteral("Export fehlgeschlagen: Track nicht in der DJ-Software gefunden (ID: 22)"),
+         QStringLiteral("Export failed: Track not found in the DJ software (ID: 22)")},
+        {[&] {
+             const Track streaming = sourceTrack(QStringLiteral("spotify"), QStringLiteral("s"));
+             return failureOf(QCoro::waitFor(PlaylistExportService::exportToRekordbox({streaming}, QStringLiteral("X"), bridge)));
+         },
+         QStringLiteral("Keine exportierbaren Tracks (kein Dateipfad)"), QStringLiteral("No tracks to export (no file path)")},
+        {[&] {
+             return failureOf(QCoro::waitFor(PlaylistExportService::exportToStreaming(DJSoftwareType::spotify, one,
+                                                                                      QStringLiteral("P"), create)));
+         },
+         QStringLiteral("Keine Spotify-Tracks in dieser Playlist"), QStringLiteral("No Spotify tracks in this playlist")},
+    };
+    for (const char *language : {"de", "en"}) {
+        AppSettings settings;
+        settings.language = QString::fromLatin1(language);
+        settings.save();
+        for (const Case &c : cases) {
+            const QString expected = *language == 'd' ? c.german : c.english;
+            EXPECT_EQ(c.run(), expected) << language;
+        }
+    }
+    EXPECT_TRUE(QFileInfo(blocked).isDir());
 }

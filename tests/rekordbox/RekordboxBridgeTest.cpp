@@ -130,7 +130,8 @@ TEST(RekordboxBridgeTest, ModuleFailuresBecomeTheBridgeErrors)
     useLanguage("en");
     unknownTrack = test::awaitResult(f.bridge.addTrack(QStringLiteral("4711"), QStringLiteral("11"), 0));
     ASSERT_FALSE(unknownTrack.ok());
-    EXPECT_EQ(unknownTrack.error().text(), QStringLiteral("There is no track 4711 in the rekordbox library."));
+    EXPECT_EQ(unknownTrack.error().description(),
+              QStringLiteral("Track not found in the DJ software (ID: There is no track 4711 in the rekordbox library.)"));
 
     auto badOrder = test::awaitResult(f.bridge.reorderPlaylist({"1001"}, QStringLiteral("99")));
     ASSERT_FALSE(badOrder.ok());

@@ -131,12 +131,19 @@ TEST(RekordboxServiceTest, PythonExceptionsBecomeDatabaseAccessFailedAndAreLogge
         python.callBridge(QStringLiteral("no_such_function"), {});
         return QStringLiteral("ignored");
     };
-    auto result = test::awaitResult(service().safePythonCall<QString>(std::move(body)));
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().kind(), RekordboxServiceError::Kind::databaseAccessFailed);
-    EXPECT_TRUE(result.error().description().startsWith(
-        QStringLiteral("Rekordbox-Datenbank konnte nicht gelesen werden: Python-Fehler: AttributeError: ")))
-        << result.error().description().toStdString();
+    test::TestPreferences preferences;
+    for (const auto &[language, text] :
+         {std::pair {"de", "Rekordbox-Datenbank konnte nicht gelesen werden: Python-Fehler: AttributeError: "},
+          std::pair {"en", "The rekordbox database could not be read: Python error: AttributeError: "}}) {
+        AppSettings settings;
+        settings.language = QString::fromLatin1(language);
+        settings.save();
+        auto result = test::awaitResult(service().safePythonCall<QString>(body));
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().kind(), RekordboxServiceError::Kind::databaseAccessFailed);
+        EXPECT_TRUE(result.error().description().startsWith(QString::fromUtf8(text)))
+            << result.error().description().toStdString();
+    }
     EXPECT_TRUE(capture.contains(QStringLiteral("[RekordboxService] safePythonCall: ")));
     EXPECT_TRUE(capture.contains(QStringLiteral("no_such_function")));
 }
@@ -184,15 +191,16 @@ TEST(RekordboxServiceTest, FailuresOfTheModuleReachTheCaller)
     const QString missing = dir.filePath(QStringLiteral("master.db"));
     test::TestPreferences preferences;
     // A list reader raises the failure; its code reads in the interface language.
-    for (const auto &[language, text] : {std::pair {"de", "rekordbox-Datenbank nicht gefunden: "},
-                                         std::pair {"en", "rekordbox database not found: "}}) {
+    for (const auto &[language, text] :
+         {std::pair {"de", "Rekordbox-Datenbank konnte nicht gelesen werden: Python-Fehler: "
+                           "rekordbox-Datenbank nicht gefunden: "},
+          std::pair {"en", "The rekordbox database could not be read: Python error: rekordbox database not found: "}}) {
         AppSettings settings;
         settings.language = QString::fromLatin1(language);
         settings.save();
         auto tracks = test::awaitResult(service().listTracks(missing, dir.path(), QStringLiteral("__ALL__")));
         ASSERT_FALSE(tracks.ok());
-        EXPECT_TRUE(tracks.error().description().endsWith(QStringLiteral("Python-Fehler: ") + QString::fromUtf8(text) + missing))
-            << tracks.error().description().toStdString();
+        EXPECT_EQ(tracks.error().description(), QString::fromUtf8(text) + missing);
     }
 
     // An encrypted database: the validation says what is needed.

@@ -75,7 +75,7 @@ QCoro::Task<DJResult<QJsonObject>> RekordboxBridge::callModule(QString function,
     };
     auto result = co_await m_service.safePythonCall<QJsonObject>(std::move(body));
     if (!result)
-        co_return DJBridgeError::writeAccessDenied(QStringLiteral("Python-Fehler: ") + result.error().description());
+        co_return DJBridgeError::writeAccessDenied(pythonErrorText(result.error().description()));
     co_return result.value();
 }
 

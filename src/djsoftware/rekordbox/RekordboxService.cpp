@@ -3,6 +3,7 @@
 #include "RekordboxErrors.h"
 #include "djsoftware/DJSoftwareBridge.h"
 #include "model/Json.h"
+#include "model/LocalizedString.h"
 #include "platform/DJSoftwareFolders.h"
 #include "platform/HomeDirectory.h"
 
@@ -12,15 +13,20 @@
 
 namespace jukora::djsoftware {
 
+QString pythonErrorText(const QString &description)
+{
+    return localizedString(QStringLiteral("rekordbox_python_error")).arg(description);
+}
+
 QString RekordboxServiceError::description() const
 {
     switch (m_kind) {
     case Kind::databaseAccessFailed:
-        return QStringLiteral("Rekordbox-Datenbank konnte nicht gelesen werden: ") + m_detail;
+        return localizedString(QStringLiteral("rekordbox_service_database_unreadable")).arg(m_detail);
     case Kind::pythonRuntimeMissing:
-        return QStringLiteral("Python-Runtime nicht gefunden. Rekordbox-Integration nicht verfügbar.");
+        return localizedString(QStringLiteral("rekordbox_service_python_missing"));
     case Kind::databaseNotFound:
-        return QStringLiteral("Rekordbox master.db nicht gefunden.");
+        return localizedString(QStringLiteral("rekordbox_service_database_not_found"));
     case Kind::decodingFailed:
         return m_detail;
     }

@@ -30,10 +30,14 @@
 
 namespace jukora::djsoftware {
 
+// A failed Python call as the DJ reads it ("Python error: <description>"), in
+// the interface language.
+QString pythonErrorText(const QString &description);
+
 class RekordboxServiceError {
 public:
     enum class Kind {
-        databaseAccessFailed, // detail: "Python-Fehler: …" and the like
+        databaseAccessFailed, // detail: pythonErrorText(…) and the like
         pythonRuntimeMissing,
         databaseNotFound,
         decodingFailed, // the module's answer did not decode; detail: the decoder's text
@@ -45,7 +49,7 @@ public:
 
     Kind kind() const { return m_kind; }
     const QString &detail() const { return m_detail; }
-    // The German text shown to the DJ.
+    // The text shown to the DJ, in the interface language.
     QString description() const;
 
     bool operator==(const RekordboxServiceError &) const = default;
@@ -96,7 +100,7 @@ public:
     QCoro::Task<RekordboxResult<DJDone>> ensureInitialized();
 
     // Runs the work on the Python thread (at once when already there). A
-    // Python exception becomes databaseAccessFailed("Python-Fehler: …") and
+    // Python exception becomes databaseAccessFailed(pythonErrorText(…)) and
     // a log line with the whole exception.
     template <typename T>
     QCoro::Task<RekordboxResult<T>> safePythonCall(std::function<RekordboxResult<T>(PythonSession &)> body);
@@ -178,8 +182,7 @@ RekordboxResult<T> RekordboxService::runBody(const std::function<RekordboxResult
     RekordboxResult<T> result = body(session);
     if (session.error()) {
         logPythonError(*session.error());
-        return RekordboxServiceError::databaseAccessFailed(QStringLiteral("Python-Fehler: ")
-                                                           + session.error()->description());
+        return RekordboxServiceError::databaseAccessFailed(pythonErrorText(session.error()->description()));
     }
     return result;
 }
