@@ -165,7 +165,7 @@ void SpotifyMatchView::setShowExportSheet(bool show)
     // For the playlist the import made; a run still under way when the sheet
     // closes carries on (it belongs to its run object).
     renewSheet(m_exportSheet, show && m_importedPlaylist, [this] {
-        return playlists::PlaylistExportSheet::create(*m_importedPlaylist, store(), this);
+        return playlists::PlaylistExportSheet::create(*m_importedPlaylist, store() ? store()->settingsStore() : nullptr, this);
     });
     emit exportChanged();
 }
