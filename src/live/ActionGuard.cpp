@@ -11,6 +11,8 @@ EventTicket::EventTicket(const AppStore &store) : m_store(&store), m_eventId(sto
 
 EventTicket::EventTicket(const AppStore &store, QString eventId) : m_store(&store), m_eventId(std::move(eventId)) {}
 
+EventTicket::EventTicket(const SettingsStore &settings) : EventTicket(settings, settings.current().activeEventId) {}
+
 EventTicket::EventTicket(const SettingsStore &settings, QString eventId)
     : m_store(&settings), m_eventId(std::move(eventId)), m_ofSettings(true)
 {

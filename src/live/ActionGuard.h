@@ -31,8 +31,9 @@ class EventTicket {
 public:
     explicit EventTicket(const AppStore &store);
     EventTicket(const AppStore &store, QString eventId);
-    // For the parts beneath the store that follow the stored settings (the
-    // DJ programs' manager): the same question, asked of the settings record.
+    // The active event of the settings record, and a given event, asked of
+    // the settings record.
+    explicit EventTicket(const SettingsStore &settings);
     EventTicket(const SettingsStore &settings, QString eventId);
 
     bool stillActive() const;

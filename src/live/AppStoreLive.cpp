@@ -1,4 +1,4 @@
-// AppStore: what the live channel brings.
+// AppStore: what the live channel brings, handed to the small objects.
 
 #include "AppStore.h"
 
@@ -54,6 +54,7 @@ void AppStore::setupWebSocketCallbacks()
     m_liveConnections.clear();
 
     WebSocketManager *live = m_webSocket;
+    EventSession *session = m_session;
     live->setTokenProvider([this] { return liveJoinToken(); });
     m_liveConnections.push_back(connect(live, &WebSocketManager::requestsUpdated, this, &AppStore::onRequestsUpdated));
     m_liveConnections.push_back(connect(live, &WebSocketManager::newRequest, this, &AppStore::onNewRequest));
@@ -79,25 +80,28 @@ void AppStore::setupWebSocketCallbacks()
     m_services.adService.setOnAdActivated([self](EventAd ad, QString eventId) {
         // An ad shown for an event that is no longer the active one (a late
         // reply, or its interval task running on) is not this stream's.
-        if (self && EventTicket(*self, eventId).stillActive())
+        if (self && EventTicket(self->m_services.settings, eventId).stillActive())
             self->onAdActivated(ad);
     });
 }
 
 QCoro::Task<> AppStore::reloadAfterJoin()
 {
-    const EventTicket ticket(*this);
+    const EventTicket ticket(m_services.settings);
     const QString eventId = ticket.eventId();
     if (eventId.isEmpty())
         co_return;
     QPointer<AppStore> self(this);
+    EventSession *session = m_session;
     const ReplyGeneration::Value reload = m_joinReloads.bump();
     // Pushes bump these; a reload does not, so the connect chain's own lists
     // still land (no empty lists while the reload is on its way).
-    const ReplyGeneration::Value requestsAt = m_requestLists.current();
-    const ReplyGeneration::Value messagesAt = m_messageLists.current();
+    ReplyGeneration &requestLists = session->requestLists();
+    ReplyGeneration &messageLists = session->messageLists();
+    const ReplyGeneration::Value requestsAt = requestLists.current();
+    const ReplyGeneration::Value messagesAt = messageLists.current();
     // What failed before this reload asked is answered by what it loads.
-    const quint64 failuresBefore = m_failureCount;
+    const quint64 failuresBefore = session->failureCount();
     // Only the newest reload of the event still active writes; every list is
     // replaced whole, so nothing is doubled and nothing is emptied first.
     const auto current = [&self, &ticket, reload] {
@@ -113,26 +117,27 @@ QCoro::Task<> AppStore::reloadAfterJoin()
         // As at connect, the playing track is the one the console knows (its
         // DJ programs and the channel bring it), not the service's older copy.
         DJEvent loaded = *event;
-        loaded.nowPlaying = m_event && m_event->id == eventId ? m_event->nowPlaying : std::nullopt;
-        setEvent(loaded);
-        setGuestCount(loaded.guestCount);
+        const std::optional<DJEvent> &known = session->event();
+        loaded.nowPlaying = known && known->id == eventId ? known->nowPlaying : std::nullopt;
+        session->setEvent(loaded);
+        session->setGuestCount(loaded.guestCount);
     }
 
     const ApiResult<QList<MusicRequest>> requests = co_await api.fetchRequests(eventId);
     if (!current())
         co_return;
     // A list pushed meanwhile is at least as new as this answer.
-    if (requests && m_requestLists.isCurrent(requestsAt))
+    if (requests && requestLists.isCurrent(requestsAt))
         applyRequestList(*requests);
     // The service answered the event and its requests again: the errors of
     // actions and connects before the reconnect no longer hold.
     if (event && requests)
-        clearFailuresUpTo(failuresBefore);
+        session->clearFailuresUpTo(failuresBefore);
 
     const ApiResult<QList<GuestMessage>> messages = co_await api.fetchMessages(eventId);
     if (!current())
         co_return;
-    if (messages && m_messageLists.isCurrent(messagesAt)) {
+    if (messages && messageLists.isCurrent(messagesAt)) {
         m_messageStore->setMessagesOf(eventId, *messages);
         pushNowPlayingVotes();
     }
@@ -141,17 +146,17 @@ QCoro::Task<> AppStore::reloadAfterJoin()
     if (!current())
         co_return;
     if (stats)
-        setStats(*stats);
+        session->setStats(*stats);
 
     const ApiResult<QList<Track>> tracks = co_await api.fetchTracks(eventId);
     if (!current())
         co_return;
     if (tracks)
-        setCachedTracks(*tracks);
+        session->setCachedTracks(*tracks);
 
     const ApiResult<EventPreferences> preferences = co_await api.fetchPreferences(eventId);
     if (current() && preferences)
-        storeServerPreferences(eventId, *preferences);
+        session->storeServerPreferences(eventId, *preferences);
 }
 
 void AppStore::applyRequestList(const QList<MusicRequest> &requests)
@@ -160,12 +165,12 @@ void AppStore::applyRequestList(const QList<MusicRequest> &requests)
     m_requestStore->setRequests(requests);
     const QList<qint64> after = voteSequence(m_requestStore->confirmedRequests());
     if (before != after)
-        m_services.djManager.reorderEventPlaylist(confirmedRealRequests(), m_cachedTracks, m_settings);
+        m_services.djManager.reorderEventPlaylist(m_requests->confirmedRealRequests(), cachedTracks(), m_settings);
 }
 
 void AppStore::onRequestsUpdated(const QList<MusicRequest> &requests)
 {
-    m_requestLists.bump();
+    m_session->requestLists().bump();
     applyRequestList(requests);
     refreshStats();
 }
@@ -174,12 +179,12 @@ void AppStore::onNewRequest(const QList<MusicRequest> &requests)
 {
     QList<MusicRequest> fresh;
     for (const MusicRequest &request : requests) {
-        if (!m_knownRequestIds.contains(request.id))
+        if (!knownRequestIds().contains(request.id))
             fresh.append(request);
     }
-    m_requestLists.bump();
+    m_session->requestLists().bump();
     m_requestStore->setRequests(requests);
-    setKnownRequestIds(idsOf(requests));
+    m_requests->setKnownRequestIds(idsOf(requests));
     refreshStats();
     if (!m_settings.notifyOnNewRequest)
         return;
@@ -202,14 +207,14 @@ void AppStore::onNewMessage(const QList<GuestMessage> &messages)
     // back in the same list.
     std::optional<GuestMessage> firstFresh;
     for (const GuestMessage &message : messages) {
-        if (!message.isDjReply && !m_knownMessageIds.contains(message.id)) {
+        if (!message.isDjReply && !knownMessageIds().contains(message.id)) {
             firstFresh = message;
             break;
         }
     }
-    m_messageLists.bump();
-    m_messageStore->setMessagesOf(activeEventId(), messages);
-    setKnownMessageIds(idsOf(messages));
+    m_session->messageLists().bump();
+    m_messageStore->setMessagesOf(m_session->activeEventId(), messages);
+    m_messages->setKnownMessageIds(idsOf(messages));
     // Guests vote on the playing track by message.
     pushNowPlayingVotes();
     if (m_settings.notifyOnMessage && firstFresh) {
@@ -223,31 +228,31 @@ void AppStore::onNewMessage(const QList<GuestMessage> &messages)
 
 void AppStore::onGuestCount(qint64 count)
 {
-    setGuestCount(count);
-    if (!m_overlayConfig.showGuestCount)
+    m_session->setGuestCount(count);
+    if (!overlayConfig().showGuestCount)
         return;
     OverlayEvent event;
     event.type = OverlayEventType::guestCount;
     event.guestCount = count;
-    m_services.overlayServer.broadcast(event, false);
+    m_overlayFeed->broadcast(event);
 }
 
 void AppStore::onNowPlaying(const NowPlayingInfo &info)
 {
-    modifyEvent([&info](DJEvent &event) { event.nowPlaying = info; });
-    if (!m_overlayConfig.showNowPlaying || (m_event && !m_event->isActive))
+    m_session->modifyEvent([&info](DJEvent &event) { event.nowPlaying = info; });
+    if (!overlayConfig().showNowPlaying || (event() && !event()->isActive))
         return;
-    OverlayEvent event;
-    event.type = OverlayEventType::nowPlaying;
-    event.title = info.trackTitle;
-    event.artist = info.trackArtist;
-    m_services.overlayServer.broadcast(event, false);
+    OverlayEvent shown;
+    shown.type = OverlayEventType::nowPlaying;
+    shown.title = info.trackTitle;
+    shown.artist = info.trackArtist;
+    m_overlayFeed->broadcast(shown);
     pushNowPlayingVotes();
 }
 
 void AppStore::onPreferencesUpdated(const QJsonObject &payload)
 {
-    const QString eventId = activeEventId();
+    const QString eventId = m_session->activeEventId();
     if (eventId.isEmpty())
         return;
     QList<SavedEvent> events = SavedEvent::loadAll(m_services.preferences);
@@ -268,7 +273,7 @@ void AppStore::onPreferencesUpdated(const QJsonObject &payload)
 
 void AppStore::onContestWinner()
 {
-    if (activeEventId().isEmpty())
+    if (m_session->activeEventId().isEmpty())
         return;
     [](QPointer<AppStore> self) -> QCoro::Task<> {
         if (!self)
@@ -282,27 +287,16 @@ void AppStore::onContestWinner()
 
 void AppStore::onAdActivated(const EventAd &ad)
 {
-    if (!ad.showInOverlay || !m_overlayConfig.showAdWidget || !ad.design)
+    const OverlayConfig &config = overlayConfig();
+    if (!ad.showInOverlay || !config.showAdWidget || !ad.design)
         return;
     const AdDesign &design = *ad.design;
     OverlayEvent event;
     event.type = OverlayEventType::adShow;
-    event.adHtml = m_overlayConfig.adWidgetUseOriginalDesign
+    event.adHtml = config.adWidgetUseOriginalDesign
         ? m_services.adService.overlayAdCardOriginalHTML(ad, design)
         : m_services.adService.overlayAdCardThemedHTML(design.emoji, design.headline, design.subtext);
-    m_services.overlayServer.broadcast(event, false);
-}
-
-QCoro::Task<> AppStore::refreshStats()
-{
-    const QString eventId = activeEventId();
-    if (eventId.isEmpty())
-        co_return;
-    QPointer<AppStore> self(this);
-    const webservice::ApiResult<EventStats> stats = co_await m_services.api.fetchEventStats(eventId);
-    // The counters of an event that is no longer active are dropped.
-    if (self && activeEventId() == eventId && stats)
-        setStats(*stats);
+    m_overlayFeed->broadcast(event);
 }
 
 void AppStore::sendLocalNotification(const QString &title, const QString &body)

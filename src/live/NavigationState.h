@@ -1,0 +1,35 @@
+#pragma once
+
+#include "live/NavigationItem.h"
+
+#include <QObject>
+
+namespace jukora::live {
+
+// The destination the main window shows. One instance, owned by AppStore.
+class NavigationState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(jukora::live::NavigationItem selectedNavigation READ selectedNavigation WRITE setSelectedNavigation NOTIFY selectedNavigationChanged) // destination shown
+
+public:
+    using NavigationItem = live::NavigationItem;
+
+    explicit NavigationState(QObject *parent = nullptr) : QObject(parent) {}
+
+    NavigationItem selectedNavigation() const { return m_selectedNavigation; }
+    void setSelectedNavigation(NavigationItem item)
+    {
+        if (m_selectedNavigation == item)
+            return;
+        m_selectedNavigation = item;
+        emit selectedNavigationChanged();
+    }
+
+signals:
+    void selectedNavigationChanged();
+
+private:
+    NavigationItem m_selectedNavigation = NavigationItem::dashboard;
+};
+
+} // namespace jukora::live

@@ -1,0 +1,280 @@
+// RequestDesk: confirming, declining and playing requests, and their export
+// to the DJ software.
+
+#include "live/RequestDesk.h"
+
+#include "live/ActionGuard.h"
+#include "live/AppStoreSupport.h"
+#include "live/DJSoftwareManagerApi.h"
+#include "live/DemoRecords.h"
+#include "live/EventServiceApi.h"
+#include "live/EventSession.h"
+#include "live/OverlayFeed.h"
+#include "live/RequestStore.h"
+
+#include "model/LocalizedString.h"
+#include "model/SettingsStore.h"
+#include "model/StoredIds.h"
+
+#include <QPointer>
+
+namespace jukora::live {
+
+using detail::logLine;
+
+namespace {
+
+void logDemoRequest(qint64 id, const char *action)
+{
+    logLine(QStringLiteral("demo request %1 is not %2: it exists only on this computer").arg(id).arg(QLatin1String(action)));
+}
+
+} // namespace
+
+RequestDesk::RequestDesk(RequestDeskParts parts, QObject *parent) : QObject(parent), m_parts(parts)
+{
+    // A new connect starts without the failures of the last one; a reload
+    // after a reconnect answers the ones older than its lists.
+    connect(&m_parts.session, &EventSession::connectStarted, this, &RequestDesk::clearActionErrors);
+    connect(&m_parts.session, &EventSession::failuresAnswered, this, &RequestDesk::clearFailuresUpTo);
+    connect(&m_parts.session, &EventSession::eventDataLoaded, this, &RequestDesk::loadExportedRequestIds);
+}
+
+void RequestDesk::setKnownRequestIds(const QSet<qint64> &ids)
+{
+    if (m_knownRequestIds == ids)
+        return;
+    m_knownRequestIds = ids;
+    emit knownRequestIdsChanged();
+}
+
+void RequestDesk::setExportedRequestIds(const QSet<qint64> &ids)
+{
+    if (m_exportedRequestIds == ids)
+        return;
+    m_exportedRequestIds = ids;
+    emit exportedRequestIdsChanged();
+}
+
+QCoro::Task<> RequestDesk::confirmRequest(MusicRequest request)
+{
+    if (isDemoRequestId(request.id)) {
+        logDemoRequest(request.id, "confirmed");
+        co_return;
+    }
+    const EventTicket ticket(m_parts.settings);
+    QPointer<RequestDesk> self(this);
+    const webservice::ApiStatus status = co_await m_parts.api.updateRequestStatus(request.id, RequestStatus::confirmed);
+    // The request belongs to the event it was confirmed in; another event's
+    // playlist, overlay and error lines are not its to change.
+    if (!self || !ticket.stillActive())
+        co_return;
+    reportRequestAction(request.id, status, RequestAction::confirm);
+    if (!status)
+        co_return;
+    if (m_parts.overlayFeed.overlayConfig().showRequestAccepted) {
+        OverlayEvent event;
+        event.type = OverlayEventType::requestAccepted;
+        event.title = request.title;
+        event.artist = request.artist;
+        event.guestName = request.guestName;
+        m_parts.overlayFeed.broadcast(event);
+    }
+    co_await m_parts.djManager.addTrackToEventPlaylist(request, confirmedRealRequests(), m_parts.session.cachedTracks(),
+                                                       m_parts.settings.current());
+}
+
+QCoro::Task<> RequestDesk::declineRequest(MusicRequest request)
+{
+    if (isDemoRequestId(request.id)) {
+        logDemoRequest(request.id, "declined");
+        co_return;
+    }
+    const EventTicket ticket(m_parts.settings);
+    QPointer<RequestDesk> self(this);
+    const webservice::ApiStatus status = co_await m_parts.api.updateRequestStatus(request.id, RequestStatus::declined);
+    if (!self || !ticket.stillActive())
+        co_return;
+    reportRequestAction(request.id, status, RequestAction::decline);
+    if (!status)
+        co_return;
+    co_await m_parts.djManager.removeTrackFromEventPlaylist(request, m_parts.session.cachedTracks(),
+                                                            m_parts.settings.current());
+}
+
+QCoro::Task<> RequestDesk::markRequestPlayed(qint64 requestId)
+{
+    if (isDemoRequestId(requestId)) {
+        logLine(QStringLiteral("demo request %1 is not marked played: it exists only on this computer").arg(requestId));
+        co_return;
+    }
+    const EventTicket ticket(m_parts.settings);
+    QPointer<RequestDesk> self(this);
+    const webservice::ApiStatus status = co_await m_parts.api.updateRequestStatus(requestId, RequestStatus::played);
+    // The request is the event's it was marked in: the error lines of the
+    // event active now are not its to change.
+    if (self && ticket.stillActive())
+        reportRequestAction(requestId, status, RequestAction::played);
+}
+
+QCoro::Task<std::optional<ExportFailure>> RequestDesk::exportConfirmedRequests()
+{
+    const QString eventId = m_parts.session.activeEventId();
+    const std::optional<SavedEvent> saved = m_parts.session.activeSavedEvent();
+    const EventPreferences preferences = saved ? saved->effectivePreferences() : EventPreferences::defaults();
+    // rekordbox keeps its database locked while it runs; other programs read their lists live.
+    if (preferences.activeDjSoftware == std::optional<QString>(QStringLiteral("rekordbox"))
+        && m_parts.djManager.isRekordboxRunning())
+        co_return ExportError::djSoftwareRunning(QStringLiteral("Rekordbox"));
+
+    const QList<MusicRequest> confirmed = confirmedRealRequests();
+    if (confirmed.isEmpty())
+        co_return ExportError::noRequests();
+
+    QPointer<RequestDesk> self(this);
+    const std::optional<DJSoftwareError> failure = co_await m_parts.djManager.syncEventPlaylist(
+        confirmed, m_parts.session.cachedTracks(), m_parts.settings.current());
+    if (failure)
+        co_return *failure;
+    if (!self)
+        co_return std::nullopt;
+    if (m_parts.session.activeEventId() != eventId) {
+        // Another event became active during the export: the requests are
+        // remembered in the stored memory of the event they belong to; the
+        // set in memory is the new event's and stays as it is.
+        QSet<qint64> exported = storedExportedRequestIds(eventId);
+        for (const MusicRequest &request : confirmed)
+            exported.insert(request.id);
+        storeExportedRequestIds(eventId, exported);
+        co_return std::nullopt;
+    }
+    QSet<qint64> exported = m_exportedRequestIds;
+    for (const MusicRequest &request : confirmed)
+        exported.insert(request.id);
+    setExportedRequestIds(exported);
+    saveExportedRequestIds();
+    co_return std::nullopt;
+}
+
+QList<MusicRequest> RequestDesk::unexportedConfirmedRequests() const
+{
+    QList<MusicRequest> out = m_parts.requestStore.confirmedRequests();
+    out.removeIf([this](const MusicRequest &request) { return m_exportedRequestIds.contains(request.id); });
+    return out;
+}
+
+QList<MusicRequest> RequestDesk::confirmedRealRequests() const
+{
+    QList<MusicRequest> out = m_parts.requestStore.confirmedRequests();
+    out.removeIf([](const MusicRequest &request) { return isDemoRequestId(request.id); });
+    return out;
+}
+
+void RequestDesk::loadExportedRequestIds()
+{
+    const QString eventId = m_parts.session.activeEventId();
+    if (eventId.isEmpty())
+        return;
+    setExportedRequestIds(storedExportedRequestIds(eventId));
+}
+
+void RequestDesk::saveExportedRequestIds()
+{
+    storeExportedRequestIds(m_parts.session.activeEventId(), m_exportedRequestIds);
+}
+
+QSet<qint64> RequestDesk::storedExportedRequestIds(const QString &eventId) const
+{
+    if (eventId.isEmpty())
+        return {};
+    return readStoredIds(m_parts.settings.preferences(), QString::fromLatin1(kExportedRequestIdsKeyPrefix) + eventId);
+}
+
+void RequestDesk::storeExportedRequestIds(const QString &eventId, const QSet<qint64> &ids)
+{
+    if (eventId.isEmpty())
+        return;
+    const QList<qint64> list(ids.begin(), ids.end());
+    writeStoredIds(m_parts.settings.preferences(), QString::fromLatin1(kExportedRequestIdsKeyPrefix) + eventId, list);
+}
+
+void RequestDesk::resetExportedRequestIds()
+{
+    setExportedRequestIds({});
+    saveExportedRequestIds();
+}
+
+std::optional<QString> RequestDesk::requestActionError(qint64 requestId) const
+{
+    const auto found = m_requestActionErrors.constFind(requestId);
+    if (found == m_requestActionErrors.cend())
+        return std::nullopt;
+    return *found;
+}
+
+void RequestDesk::reportRequestAction(qint64 requestId, const webservice::ApiStatus &status, RequestAction action)
+{
+    if (status) {
+        m_requestActionErrorsAt.remove(requestId);
+        if (m_requestActionErrors.remove(requestId) > 0)
+            emit requestActionErrorsChanged();
+        m_parts.session.clearActionFailure();
+        return;
+    }
+    platform::PreferencesStore &preferences = m_parts.settings.preferences();
+    QString format;
+    switch (action) {
+    case RequestAction::confirm:
+        format = localizedString(QStringLiteral("request_confirm_failed"), preferences);
+        break;
+    case RequestAction::decline:
+        format = localizedString(QStringLiteral("request_decline_failed"), preferences);
+        break;
+    case RequestAction::played:
+        format = localizedString(QStringLiteral("request_played_failed"), preferences);
+        break;
+    }
+    logLine(QStringLiteral("request %1: status change FAILED: %2").arg(requestId).arg(plainDescription(status.failure())));
+    const QString text = format.arg(status.failure().localizedDescription(preferences));
+    m_requestActionErrors.insert(requestId, text);
+    emit requestActionErrorsChanged();
+    m_requestActionErrorsAt.insert(requestId, m_parts.session.showActionFailure(text));
+}
+
+void RequestDesk::clearActionErrors()
+{
+    m_requestActionErrorsAt.clear();
+    if (!m_requestActionErrors.isEmpty()) {
+        m_requestActionErrors.clear();
+        emit requestActionErrorsChanged();
+    }
+}
+
+void RequestDesk::clearFailuresUpTo(quint64 before)
+{
+    bool cleared = false;
+    for (auto it = m_requestActionErrorsAt.begin(); it != m_requestActionErrorsAt.end();) {
+        if (it.value() <= before) {
+            m_requestActionErrors.remove(it.key());
+            it = m_requestActionErrorsAt.erase(it);
+            cleared = true;
+        } else {
+            ++it;
+        }
+    }
+    if (cleared)
+        emit requestActionErrorsChanged();
+}
+
+std::optional<QString> RequestDesk::localFilePath(const MusicRequest &request) const
+{
+    for (const Track &track : m_parts.session.cachedTracks()) {
+        if (track.id == request.trackId)
+            return track.localFilePath();
+    }
+    return std::nullopt;
+}
+
+} // namespace jukora::live
+
+#include "moc_RequestDesk.cpp"

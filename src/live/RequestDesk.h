@@ -1,0 +1,116 @@
+#pragma once
+
+#include "live/ExportError.h"
+
+#include "webservice/ApiResult.h"
+
+#include "model/MusicRequest.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace jukora {
+class SettingsStore;
+}
+
+namespace jukora::live {
+
+class DJSoftwareManagerApi;
+class EventServiceApi;
+class EventSession;
+class OverlayFeed;
+class RequestStore;
+
+// What a RequestDesk works with; each lives at least as long as it.
+struct RequestDeskParts {
+    EventServiceApi &api;
+    DJSoftwareManagerApi &djManager; // the event playlist in the DJ program
+    SettingsStore &settings;         // the export memory lives in its preferences
+    RequestStore &requestStore;
+    EventSession &session;           // the active event, its tracks, connectionError
+    OverlayFeed &overlayFeed;        // "request accepted" on the overlay
+};
+
+// The DJ's work on the guests' requests: confirming, declining and marking
+// them played at the service, the failures of those actions, and the export
+// of confirmed requests to the DJ program. One instance, owned by AppStore.
+class RequestDesk : public QObject {
+    Q_OBJECT
+    Q_MOC_INCLUDE("live/RequestStore.h")
+    Q_PROPERTY(jukora::live::RequestStore *requestStore READ requestStore CONSTANT)               // the event's requests
+    Q_PROPERTY(QSet<qint64> knownRequestIds READ knownRequestIds NOTIFY knownRequestIdsChanged) // requests seen by "new-request"
+    Q_PROPERTY(QSet<qint64> exportedRequestIds READ exportedRequestIds WRITE setExportedRequestIds NOTIFY exportedRequestIdsChanged) // confirmed requests already exported
+
+public:
+    // The stored export memory of an event: this prefix and the event id.
+    static constexpr auto kExportedRequestIdsKeyPrefix = "exportedRequestIds_";
+
+    explicit RequestDesk(RequestDeskParts parts, QObject *parent = nullptr);
+
+    RequestStore *requestStore() const { return &m_parts.requestStore; }
+
+    const QSet<qint64> &knownRequestIds() const { return m_knownRequestIds; }
+    void setKnownRequestIds(const QSet<qint64> &ids);
+
+    const QSet<qint64> &exportedRequestIds() const { return m_exportedRequestIds; }
+    void setExportedRequestIds(const QSet<qint64> &ids);
+
+    // Sends the status; only when the service took it, the overlay and the event
+    // playlist follow. Never fails to the caller: a failure shows at the
+    // request (requestActionError) and in connectionError, in the interface
+    // language; the next action the service takes clears connectionError again.
+    QCoro::Task<> confirmRequest(MusicRequest request);
+    QCoro::Task<> declineRequest(MusicRequest request);
+    // Sends the status played; a failure shows as for confirmRequest. Demo
+    // requests stay on this computer.
+    QCoro::Task<> markRequestPlayed(qint64 requestId);
+    // Why the DJ's last confirm, decline or played of this request failed;
+    // nothing once one of them went through (requestActionErrorsChanged).
+    std::optional<QString> requestActionError(qint64 requestId) const;
+
+    // Writes every confirmed request into the event playlist of the DJ program
+    // and remembers them as exported. Nothing on success.
+    QCoro::Task<std::optional<ExportFailure>> exportConfirmedRequests();
+    QList<MusicRequest> unexportedConfirmedRequests() const;
+    // The confirmed requests that may go to the DJ software (no demo records).
+    QList<MusicRequest> confirmedRealRequests() const;
+    void loadExportedRequestIds();
+    void saveExportedRequestIds();
+    void resetExportedRequestIds();
+    std::optional<QString> localFilePath(const MusicRequest &request) const;
+
+signals:
+    void knownRequestIdsChanged();
+    void exportedRequestIdsChanged();
+    void requestActionErrorsChanged();
+
+private:
+    // The outcome of a confirm, decline or played the DJ asked for: a failure
+    // (what failed and why, in the interface language) goes to the request and
+    // to connectionError; a success clears the request's error and a
+    // connectionError that an action left.
+    enum class RequestAction { confirm, decline, played };
+    void reportRequestAction(qint64 requestId, const webservice::ApiStatus &status, RequestAction action);
+    void clearActionErrors();
+    void clearFailuresUpTo(quint64 before);
+
+    // The stored export memory of an event, and storing it; an empty id reads
+    // nothing and stores nothing.
+    QSet<qint64> storedExportedRequestIds(const QString &eventId) const;
+    void storeExportedRequestIds(const QString &eventId, const QSet<qint64> &ids);
+
+    RequestDeskParts m_parts;
+    QSet<qint64> m_knownRequestIds;
+    QSet<qint64> m_exportedRequestIds;
+    QHash<qint64, QString> m_requestActionErrors;
+    QHash<qint64, quint64> m_requestActionErrorsAt; // the failure number of each
+};
+
+} // namespace jukora::live
