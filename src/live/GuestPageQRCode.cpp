@@ -1,6 +1,8 @@
 #include "GuestPageQRCode.h"
 
 #include "live/AppStore.h"
+#include "live/EventSession.h"
+#include "model/SettingsStore.h"
 #include "model/EventLinks.h"
 #include "platform/QRCodeImage.h"
 
@@ -24,30 +26,40 @@ AppStore *GuestPageQRCode::store() const
 
 bool GuestPageQRCode::hasEvent() const
 {
-    return m_store && m_store->event();
+    return m_session && m_session->event();
 }
 
 void GuestPageQRCode::setStore(AppStore *store)
 {
     if (m_store == store)
         return;
+    m_store = store;
+    follow(store ? store->session() : nullptr, store ? store->settingsStore() : nullptr);
+}
+
+void GuestPageQRCode::follow(EventSession *session, SettingsStore *settings)
+{
+    if (m_session == session && m_settings == settings)
+        return;
     for (const auto &c : std::as_const(m_connections))
         disconnect(c);
     m_connections.clear();
-    m_store = store;
+    m_session = session;
+    m_settings = settings;
     m_eventId.reset();
-    if (m_store) {
-        m_connections << connect(m_store, &AppStore::eventChanged, this, &GuestPageQRCode::onEventChanged)
-                      << connect(m_store, &AppStore::settingsChanged, this, &GuestPageQRCode::linksChanged);
-        if (m_store->event())
-            m_eventId = m_store->event()->id;
+    if (m_session) {
+        m_connections << connect(m_session, &EventSession::eventChanged, this, &GuestPageQRCode::onEventChanged);
+        if (m_session->event())
+            m_eventId = m_session->event()->id;
     }
+    if (m_settings)
+        m_connections << connect(m_settings, &SettingsStore::changed, this, &GuestPageQRCode::linksChanged);
     Q_EMIT linksChanged();
 }
 
 void GuestPageQRCode::onEventChanged()
 {
-    const std::optional<QString> id = hasEvent() ? std::optional<QString>(m_store->event()->id) : std::nullopt;
+    const std::optional<QString> id = hasEvent() ? std::optional<QString>(m_session->event()->id) : std::nullopt;
     Q_EMIT linksChanged();
     if (id != m_eventId) {
         m_eventId = id;
@@ -57,14 +69,14 @@ void GuestPageQRCode::onEventChanged()
 
 QString GuestPageQRCode::eventName() const
 {
-    return hasEvent() ? m_store->event()->eventName : QString();
+    return hasEvent() ? m_session->event()->eventName : QString();
 }
 
 QString GuestPageQRCode::eventLink(QStringView prefix) const
 {
     if (!hasEvent())
         return QString();
-    return eventPageLink(m_store->serverBaseUrl(), m_store->event()->id, prefix);
+    return eventPageLink(m_session->serverBaseUrl(), m_session->event()->id, prefix);
 }
 
 bool GuestPageQRCode::isWebAddress(const QString &link)

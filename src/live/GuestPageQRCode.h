@@ -8,9 +8,14 @@
 
 #include <optional>
 
+namespace jukora {
+class SettingsStore;
+}
+
 namespace jukora::live {
 
 class AppStore;
+class EventSession;
 
 // The loaded event's guest page and its QR code, for the screens that hand the
 // page to guests (the QR screen, the dashboard's QR card, the marketing
@@ -29,6 +34,9 @@ public:
     AppStore *store() const;
     // Follows `store` (none: no event); the id it has now is the starting point.
     void setStore(AppStore *store);
+    // The same for a screen that holds the small objects: the session's event
+    // and server, and the settings' changes (no session: no event).
+    void follow(EventSession *session, SettingsStore *settings);
 
     bool hasEvent() const;
     QString eventName() const;
@@ -47,7 +55,7 @@ public:
 Q_SIGNALS:
     // The event or the settings changed: links and names may read differently.
     void linksChanged();
-    // The loaded event's id changed after setStore().
+    // The loaded event's id changed after setStore() or follow().
     void eventIdChanged();
     void imageChanged();
 
@@ -57,6 +65,8 @@ private:
     const int m_pixelsPerModule;
     const int m_displayPoints;
     QPointer<AppStore> m_store;
+    QPointer<EventSession> m_session;
+    QPointer<SettingsStore> m_settings;
     QList<QMetaObject::Connection> m_connections;
     std::optional<QString> m_eventId;
     QImage m_image;

@@ -196,7 +196,7 @@ QCoro::Task<> RematchSheet::runImport()
         failImport(localizedString(QStringLiteral("rematch_error_event_changed")));
         co_return;
     }
-    const live::EventTicket ticket(*m_settings, m_settings->current().activeEventId);
+    const live::EventTicket ticket(*m_settings);
     const QString eventChanged = localizedString(QStringLiteral("rematch_error_event_changed"));
     const QHash<qsizetype, RekordboxTrack> matches = confirmedMatches(m_unmatched, m_session->results());
     if (m_replacementMadeIn && *m_replacementMadeIn != ticket.eventId()) {

@@ -250,7 +250,8 @@ TEST_F(DataManagementFixture, RestoreCompletionsOnlyTouchTheirOwnPanel)
     jukora::test::ScreenRig rig;
     AppSettings record = jukora::test::ScreenRig::defaultSettings();
     record.djEmail = QStringLiteral("dj@example.com");
-    view.setSettings(&rig.make(record));
+    rig.make(record);
+    view.setSettings(rig.settings.get());
     server.reply("GET", "/api/backups", {200, kTwoBackups});
 
     // A code request under way while the DJ opens another backup's panel:
@@ -308,7 +309,8 @@ TEST_F(DataManagementFixture, RestoreCompletionsOnlyTouchTheirOwnPanel)
 TEST_F(DataManagementFixture, ResetNeedsTheCodeAndSendsIt)
 {
     jukora::test::ScreenRig rig;
-    view.setSettings(&rig.make());
+    rig.make();
+    view.setSettings(rig.settings.get());
     server.reply("GET", "/api/backups", {200, kTwoBackups});
 
     view.openResetConfirm();

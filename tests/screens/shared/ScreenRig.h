@@ -1,71 +1,87 @@
 #pragma once
 
-// The small live objects a screen is handed, built over a fresh preferences
-// file and a manual clock: what screen tests build instead of the whole
-// central state.
+// The small live objects a screen is handed, on fakes (LiveObjectsRig), and
+// what a screen's layout receives as `store` when a test loads it.
 
-#include "ManualScheduler.h"
-#include "TestPreferences.h"
+#include "LiveFakes.h"
 
-#include "model/AppSettings.h"
-#include "model/SavedEvent.h"
-#include "model/SettingsStore.h"
-
+#include <QMetaProperty>
+#include <QObject>
 #include <QQmlPropertyMap>
-#include <QString>
+#include <QVariant>
+
+#include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
-
-// One printer of QString for every test helper header a test includes.
-#ifndef JUKORA_TEST_QSTRING_PRINTER
-#define JUKORA_TEST_QSTRING_PRINTER
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-#endif
-
-namespace jukora::live::test {
-// A saved event "Saved <id>" of "Saved DJ" (built with the live fakes).
-SavedEvent makeSavedEvent(QString id, std::optional<EventPreferences> preferences);
-} // namespace jukora::live::test
 
 namespace jukora::test {
 
-struct ScreenRig {
-    TestPreferences preferences;
-    std::shared_ptr<live::test::ManualScheduler> scheduler = std::make_shared<live::test::ManualScheduler>();
-    std::unique_ptr<SettingsStore> settings;
-
-    // Stores `record` and loads it into a new settings store (active event
-    // "evt1", DJ "DJ Test" with PIN "4321" unless the test says otherwise).
-    SettingsStore &make(AppSettings record = defaultSettings())
-    {
-        record.save(prefs());
-        settings = std::make_unique<SettingsStore>(prefs());
-        return *settings;
+// Hands `view` the objects of `store` (the central state, or a stand-in of
+// it) that the view has a property for, as a screen's layout does.
+inline void handOver(QObject &view, const QObject &store)
+{
+    const std::pair<const char *, const char *> names[] = {
+        {"settings", "settingsStore"}, {"session", "session"},         {"eventSession", "session"},
+        {"requests", "requests"},      {"messages", "messages"},       {"deck", "deck"},
+        {"overlayFeed", "overlayFeed"}, {"navigation", "navigation"},  {"requestStore", "requestStore"},
+        {"messageStore", "messageStore"}, {"djSoftware", "djManager"}, {"cdjLibrary", "cdjLibrary"},
+    };
+    for (const auto &[viewName, storeName] : names) {
+        if (view.metaObject()->indexOfProperty(viewName) >= 0)
+            EXPECT_TRUE(view.setProperty(viewName, store.property(storeName))) << viewName;
     }
+}
 
-    static AppSettings defaultSettings()
-    {
-        AppSettings record;
-        record.activeEventId = QStringLiteral("evt1");
-        record.djName = QStringLiteral("DJ Test");
-        record.djPin = QStringLiteral("4321");
-        return record;
-    }
-
-    platform::PreferencesStore &prefs() { return preferences.store(); }
-
-    // What a screen's layout receives as `store`: the objects built so far,
-    // under the names the central state gives them.
-    QObject *qmlStore()
+struct ScreenRig : live::test::LiveObjectsRig {
+    // The objects built so far under the names the central state gives them
+    // (a layout reads `store.settingsStore`, `store.session`, …).
+    QQmlPropertyMap *qmlStore()
     {
         if (!m_qmlStore)
             m_qmlStore = std::make_unique<QQmlPropertyMap>();
-        m_qmlStore->insert(QStringLiteral("settingsStore"), QVariant::fromValue(settings.get()));
+        const std::pair<const char *, QVariant> objects[] = {
+            {"settingsStore", QVariant::fromValue(settings.get())},
+            {"session", QVariant::fromValue(session.get())},
+            {"requests", QVariant::fromValue(requests.get())},
+            {"messages", QVariant::fromValue(messages.get())},
+            {"deck", QVariant::fromValue(deck.get())},
+            {"overlayFeed", QVariant::fromValue(overlayFeed.get())},
+            {"navigation", QVariant::fromValue(navigation.get())},
+            {"requestStore", QVariant::fromValue(requestStore.get())},
+            {"messageStore", QVariant::fromValue(messageStore.get())},
+            {"djManager", QVariant::fromValue(static_cast<live::DJSoftwareManagerApi *>(&dj))},
+            {"cdjLibrary", QVariant::fromValue(static_cast<live::CDJLibraryManagerApi *>(&cdj))},
+            {"overlayServer", QVariant::fromValue(static_cast<live::OverlayServerApi *>(&overlay))},
+        };
+        for (const auto &[name, object] : objects)
+            m_qmlStore->insert(QString::fromLatin1(name), object);
         return m_qmlStore.get();
+    }
+
+    // Hands `view` the objects it has a property for, as its layout would:
+    // settings, session (or eventSession), requests, messages, deck,
+    // overlayFeed, navigation, requestStore, messageStore, djSoftware
+    // (`djSoftware` when given, else the rig's fake) and cdjLibrary.
+    void handTo(QObject &view, live::DJSoftwareManagerApi *djSoftware = nullptr)
+    {
+        const std::pair<const char *, QVariant> objects[] = {
+            {"settings", QVariant::fromValue(settings.get())},
+            {"session", QVariant::fromValue(session.get())},
+            {"eventSession", QVariant::fromValue(session.get())},
+            {"requests", QVariant::fromValue(requests.get())},
+            {"messages", QVariant::fromValue(messages.get())},
+            {"deck", QVariant::fromValue(deck.get())},
+            {"overlayFeed", QVariant::fromValue(overlayFeed.get())},
+            {"navigation", QVariant::fromValue(navigation.get())},
+            {"requestStore", QVariant::fromValue(requestStore.get())},
+            {"messageStore", QVariant::fromValue(messageStore.get())},
+            {"djSoftware", QVariant::fromValue(djSoftware ? djSoftware : static_cast<live::DJSoftwareManagerApi *>(&dj))},
+            {"cdjLibrary", QVariant::fromValue(static_cast<live::CDJLibraryManagerApi *>(&cdj))},
+        };
+        for (const auto &[name, object] : objects) {
+            if (view.metaObject()->indexOfProperty(name) >= 0)
+                EXPECT_TRUE(view.setProperty(name, object)) << name;
+        }
     }
 
 private:
