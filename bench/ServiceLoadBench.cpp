@@ -1601,7 +1601,7 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
         if (t >= nextSongMs) {
             ++songs;
             nextSongMs += o.songSeconds * 1000;
-            const auto status = QCoro::waitFor(dj.events.updateNowPlaying(QStringLiteral("Track %1").arg(songs),
+            const auto status = QCoro::waitFor(dj.events.updateNowPlaying(QString::fromLatin1(kEventId), QStringLiteral("Track %1").arg(songs),
                                                                           QStringLiteral("Headliner")));
             if (!status)
                 std::fprintf(stderr, "the new song was not reported to the service\n");

@@ -76,9 +76,9 @@ QCoro::Task<> offerBridgeSample(std::shared_ptr<Race<std::optional<DJNowPlaying>
     race->offer(answer ? *answer : std::nullopt);
 }
 
-QCoro::Task<> uploadNowPlaying(live::EventServiceApi *api, QString title, QString artist)
+QCoro::Task<> uploadNowPlaying(live::EventServiceApi *api, QString eventId, QString title, QString artist)
 {
-    co_await api->updateNowPlaying(title, artist); // a failure is dropped: the next change is sent in full
+    co_await api->updateNowPlaying(eventId, title, artist); // a failure is dropped: the next change is sent in full
 }
 
 } // namespace
@@ -498,7 +498,7 @@ void DJSoftwareManager::storeNowPlaying(Sample sample)
 {
     setCurrentlyPlaying(sample);
     if (sample)
-        uploadNowPlaying(&m_parts.api, sample->title, sample->artist); // runs on
+        uploadNowPlaying(&m_parts.api, m_parts.settings.current().activeEventId, sample->title, sample->artist); // runs on
     if (!m_onNowPlayingUpdated)
         return;
     if (!sample) {

@@ -2,7 +2,7 @@
 
 // What an action captures when it starts, checked again after every await.
 //
-//   const EventTicket ticket(store);           // the event the DJ acted on
+//   const EventTicket ticket(settingsStore);   // the event the DJ acted on
 //   const auto reply = co_await api.doSomething(ticket.eventId, form);
 //   if (!ticket.stillActive())
 //       co_return;                             // nothing more for that event
@@ -23,26 +23,22 @@ class SettingsStore;
 
 namespace jukora::live {
 
-class AppStore;
-
-// The active event when an action began. `stillActive()` is false once the
-// store is gone or the DJ switched to another event (or to none).
+// The active event when an action began, asked of the settings record.
+// `stillActive()` is false once the settings store is gone or the DJ switched
+// to another event (or to none).
 class EventTicket {
 public:
-    explicit EventTicket(const AppStore &store);
-    EventTicket(const AppStore &store, QString eventId);
-    // The active event of the settings record, and a given event, asked of
-    // the settings record.
+    // The event active now.
     explicit EventTicket(const SettingsStore &settings);
+    // A given event (one the action was started for).
     EventTicket(const SettingsStore &settings, QString eventId);
 
     bool stillActive() const;
     const QString &eventId() const { return m_eventId; }
 
 private:
-    QPointer<const QObject> m_store;
+    QPointer<const QObject> m_settings; // a SettingsStore
     QString m_eventId;
-    bool m_ofSettings = false; // m_store is a SettingsStore, not an AppStore
 };
 
 // A counter per sheet, selection or card: bump it whenever what the DJ sees is

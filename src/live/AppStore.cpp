@@ -31,7 +31,7 @@ AppStore::AppStore(AppStoreServices services, QObject *parent)
     m_requests = new RequestDesk({m_services.api, m_services.djManager, m_services.settings, *m_requestStore, *m_session,
                                   *m_overlayFeed},
                                  this);
-    m_messages = new MessageDesk(m_services.api, *m_messageStore, this);
+    m_messages = new MessageDesk(m_services.api, m_services.settings, *m_messageStore, this);
     m_deck = new DeckHandOff({m_services.api, m_services.djManager, m_services.cdjLibrary, m_services.cdjLog,
                               m_services.settings, *m_session, *m_overlayFeed, *m_requests, *m_requestStore,
                               *m_messageStore},

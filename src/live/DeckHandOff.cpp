@@ -230,7 +230,7 @@ void DeckHandOff::setManualNowPlaying()
 {
     m_parts.session.modifyEvent([](DJEvent &event) { event.nowPlaying.reset(); });
     m_parts.djManager.setCurrentlyPlaying(std::nullopt);
-    m_parts.api.updateNowPlaying(QString(), QString()); // a failure changes nothing here
+    m_parts.api.updateNowPlaying(m_settings.activeEventId, QString(), QString()); // a failure changes nothing here
 }
 
 QCoro::Task<> DeckHandOff::refreshDJSoftware(QString playlistName)
@@ -324,7 +324,7 @@ void DeckHandOff::handleCDJNowPlaying(const QString &title, const QString &artis
     m_parts.djManager.setCurrentlyPlaying(DJNowPlaying {title, artist, now});
     if (const DJSoftwareManagerApi::NowPlayingCallback callback = m_parts.djManager.onNowPlayingUpdated())
         callback(NowPlayingInfo {title, artist, json::nowIso8601()});
-    m_parts.api.updateNowPlaying(title, artist); // a failure changes nothing here
+    m_parts.api.updateNowPlaying(m_settings.activeEventId, title, artist); // a failure changes nothing here
 }
 
 void DeckHandOff::handleCDJTrackPlayed(const QString &rekordboxId)

@@ -78,14 +78,15 @@ QCoro::Task<ApiStatus> APIClientEventService::updateDJPin(QString pin, QString e
     co_return co_await m_client.updateDJPin(pin, eventId);
 }
 
-QCoro::Task<ApiStatus> APIClientEventService::updateRequestStatus(qint64 requestId, RequestStatus status)
+QCoro::Task<ApiStatus> APIClientEventService::updateRequestStatus(QString eventId, qint64 requestId, RequestStatus status)
 {
-    co_return co_await m_client.updateRequestStatus(requestId, status);
+    co_return co_await m_client.updateRequestStatusOf(eventId, requestId, status);
 }
 
-QCoro::Task<ApiStatus> APIClientEventService::replyToMessage(qint64 messageId, QString content, QString sessionId)
+QCoro::Task<ApiStatus> APIClientEventService::replyToMessage(QString eventId, qint64 messageId, QString content,
+                                                             QString sessionId)
 {
-    co_return co_await m_client.replyToMessage(messageId, content, sessionId);
+    co_return co_await m_client.replyToMessageOf(eventId, messageId, content, sessionId);
 }
 
 QCoro::Task<ApiStatus> APIClientEventService::setEventActive(QString eventId, bool active)
@@ -93,9 +94,9 @@ QCoro::Task<ApiStatus> APIClientEventService::setEventActive(QString eventId, bo
     co_return co_await m_client.setEventActive(eventId, active);
 }
 
-QCoro::Task<ApiStatus> APIClientEventService::updateNowPlaying(QString title, QString artist)
+QCoro::Task<ApiStatus> APIClientEventService::updateNowPlaying(QString eventId, QString title, QString artist)
 {
-    co_return co_await m_client.updateNowPlaying(title, artist);
+    co_return co_await m_client.updateNowPlayingOf(eventId, title, artist);
 }
 
 QCoro::Task<ApiResult<QList<ServerPlaylist>>> APIClientEventService::fetchPlaylists(bool includeTracks)

@@ -21,13 +21,12 @@ class APIClient;
 
 namespace jukora::live {
 
-// The calls of the web-service client that AppStore makes. The loads of an
-// event's data name their event: AppStore takes the id once when an operation
-// starts, so a switch of the active event while it waits cannot redirect its
-// later calls. The few single calls without an event argument address the
-// active event of the stored settings, read by the client at call time. The
-// application hands AppStore the shared client (APIClientEventService); tests
-// hand it a fake.
+// The calls of the web-service client that the live objects make. Every call
+// of an event names its event: an operation takes the id once when it starts
+// (its EventTicket), so a switch of the active event while it waits cannot
+// redirect its later calls; an empty id fails with noActiveEvent. The
+// application hands the objects the shared client (APIClientEventService);
+// tests hand them a fake.
 class EventServiceApi {
 public:
     virtual ~EventServiceApi() = default;
@@ -51,11 +50,13 @@ public:
     // The preference body of the client's updatePreferences, for the named event.
     virtual QCoro::Task<webservice::ApiStatus> updatePreferencesOf(EventPreferences preferences, QString eventId) = 0;
     virtual QCoro::Task<webservice::ApiStatus> updateDJPin(QString pin, QString eventId) = 0;
-    virtual QCoro::Task<webservice::ApiStatus> updateRequestStatus(qint64 requestId, RequestStatus status) = 0;
+    virtual QCoro::Task<webservice::ApiStatus> updateRequestStatus(QString eventId, qint64 requestId,
+                                                                   RequestStatus status) = 0;
     // The DJ's answer to a guest message, into the guest's conversation.
-    virtual QCoro::Task<webservice::ApiStatus> replyToMessage(qint64 messageId, QString content, QString sessionId) = 0;
+    virtual QCoro::Task<webservice::ApiStatus> replyToMessage(QString eventId, qint64 messageId, QString content,
+                                                              QString sessionId) = 0;
     virtual QCoro::Task<webservice::ApiStatus> setEventActive(QString eventId, bool active) = 0;
-    virtual QCoro::Task<webservice::ApiStatus> updateNowPlaying(QString title, QString artist) = 0;
+    virtual QCoro::Task<webservice::ApiStatus> updateNowPlaying(QString eventId, QString title, QString artist) = 0;
     virtual QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylists(bool includeTracks) = 0;
     // The access token the live channel's join carries: `current` as the
     // service still takes it, or renewed when it has run out. The client
@@ -82,10 +83,11 @@ public:
     QCoro::Task<webservice::ApiResult<EventPreferences>> fetchPreferences(QString eventId) override;
     QCoro::Task<webservice::ApiStatus> updatePreferencesOf(EventPreferences preferences, QString eventId) override;
     QCoro::Task<webservice::ApiStatus> updateDJPin(QString pin, QString eventId) override;
-    QCoro::Task<webservice::ApiStatus> updateRequestStatus(qint64 requestId, RequestStatus status) override;
-    QCoro::Task<webservice::ApiStatus> replyToMessage(qint64 messageId, QString content, QString sessionId) override;
+    QCoro::Task<webservice::ApiStatus> updateRequestStatus(QString eventId, qint64 requestId, RequestStatus status) override;
+    QCoro::Task<webservice::ApiStatus> replyToMessage(QString eventId, qint64 messageId, QString content,
+                                                      QString sessionId) override;
     QCoro::Task<webservice::ApiStatus> setEventActive(QString eventId, bool active) override;
-    QCoro::Task<webservice::ApiStatus> updateNowPlaying(QString title, QString artist) override;
+    QCoro::Task<webservice::ApiStatus> updateNowPlaying(QString eventId, QString title, QString artist) override;
     QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylists(bool includeTracks) override;
     QCoro::Task<std::optional<QString>> liveChannelToken(QString current) override;
 

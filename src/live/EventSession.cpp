@@ -653,11 +653,15 @@ QCoro::Task<webservice::ApiStatus> EventSession::setEventOnline()
 QCoro::Task<> EventSession::setEventActive(SavedEvent event)
 {
     QPointer<EventSession> self(this);
+    // A later switch supersedes this one: once it began, this one neither
+    // makes its event active nor connects, whatever it still awaited.
+    const ReplyGeneration::Value switchAt = m_eventSwitches.bump();
+    const auto superseded = [&self, switchAt] { return !self || !self->m_eventSwitches.isCurrent(switchAt); };
     const QString oldId = activeEventId();
     const QString newId = event.id;
     if (!oldId.isEmpty() && oldId != newId) {
         co_await m_parts.api.setEventActive(oldId, false); // the old event goes offline; a failure changes nothing here
-        if (!self)
+        if (superseded())
             co_return;
     }
     m_parts.settings.update([&newId](AppSettings &s) { s.activeEventId = newId; });
@@ -667,7 +671,7 @@ QCoro::Task<> EventSession::setEventActive(SavedEvent event)
     SavedEvent::upsert(used, m_parts.settings.preferences());
 
     co_await m_parts.api.setEventActive(newId, true);
-    if (!self)
+    if (superseded())
         co_return;
     co_await connectToEvent();
 }

@@ -160,7 +160,8 @@ public:
     QCoro::Task<webservice::ApiStatus> setEventOffline();
     QCoro::Task<webservice::ApiStatus> setEventOnline();
     // Takes the previous event offline, makes this one active and online, and
-    // connects.
+    // connects. Of overlapping switches only the latest goes on once its
+    // replies are in.
     QCoro::Task<> setEventActive(SavedEvent event);
     // Creates a new event on the service as a copy of a saved one and keeps the
     // copy locally; the copy, or the failure.
@@ -224,6 +225,7 @@ private:
 
     ReplyGeneration m_requestLists;
     ReplyGeneration m_messageLists;
+    ReplyGeneration m_eventSwitches; // bumped by every setEventActive
 
     std::optional<DJEvent> m_event;
     EventStats m_stats;

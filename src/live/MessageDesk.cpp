@@ -5,11 +5,14 @@
 #include "live/EventServiceApi.h"
 #include "live/MessageStore.h"
 
+#include "model/SettingsStore.h"
+
 namespace jukora::live {
 
-MessageDesk::MessageDesk(EventServiceApi &api, MessageStore &messageStore, QObject *parent)
+MessageDesk::MessageDesk(EventServiceApi &api, SettingsStore &settings, MessageStore &messageStore, QObject *parent)
     : QObject(parent)
     , m_api(api)
+    , m_settings(settings)
     , m_messageStore(messageStore)
 {
 }
@@ -24,7 +27,7 @@ void MessageDesk::setKnownMessageIds(const QSet<qint64> &ids)
 
 QCoro::Task<webservice::ApiStatus> MessageDesk::replyToMessage(qint64 messageId, QString content, QString sessionId)
 {
-    co_return co_await m_api.replyToMessage(messageId, content, sessionId);
+    co_return co_await m_api.replyToMessage(m_settings.current().activeEventId, messageId, content, sessionId);
 }
 
 } // namespace jukora::live

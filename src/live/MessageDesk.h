@@ -8,6 +8,10 @@
 
 #include <QCoroTask>
 
+namespace jukora {
+class SettingsStore;
+}
+
 namespace jukora::live {
 
 class EventServiceApi;
@@ -22,14 +26,16 @@ class MessageDesk : public QObject {
     Q_PROPERTY(QSet<qint64> knownMessageIds READ knownMessageIds NOTIFY knownMessageIdsChanged) // messages seen by "new-message"
 
 public:
-    MessageDesk(EventServiceApi &api, MessageStore &messageStore, QObject *parent = nullptr);
+    // Replies go to the active event of `settings`.
+    MessageDesk(EventServiceApi &api, SettingsStore &settings, MessageStore &messageStore, QObject *parent = nullptr);
 
     MessageStore *messageStore() const { return &m_messageStore; }
 
     const QSet<qint64> &knownMessageIds() const { return m_knownMessageIds; }
     void setKnownMessageIds(const QSet<qint64> &ids);
 
-    // Sends the DJ's reply to a guest message; the outcome goes to the caller.
+    // Sends the DJ's reply to a guest message of the active event; the outcome
+    // goes to the caller.
     QCoro::Task<webservice::ApiStatus> replyToMessage(qint64 messageId, QString content, QString sessionId);
 
 signals:
@@ -37,6 +43,7 @@ signals:
 
 private:
     EventServiceApi &m_api;
+    SettingsStore &m_settings;
     MessageStore &m_messageStore;
     QSet<qint64> m_knownMessageIds;
 };

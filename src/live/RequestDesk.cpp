@@ -64,7 +64,7 @@ QCoro::Task<> RequestDesk::confirmRequest(MusicRequest request)
     }
     const EventTicket ticket(m_parts.settings);
     QPointer<RequestDesk> self(this);
-    const webservice::ApiStatus status = co_await m_parts.api.updateRequestStatus(request.id, RequestStatus::confirmed);
+    const webservice::ApiStatus status = co_await m_parts.api.updateRequestStatus(ticket.eventId(), request.id, RequestStatus::confirmed);
     // The request belongs to the event it was confirmed in; another event's
     // playlist, overlay and error lines are not its to change.
     if (!self || !ticket.stillActive())
@@ -92,7 +92,7 @@ QCoro::Task<> RequestDesk::declineRequest(MusicRequest request)
     }
     const EventTicket ticket(m_parts.settings);
     QPointer<RequestDesk> self(this);
-    const webservice::ApiStatus status = co_await m_parts.api.updateRequestStatus(request.id, RequestStatus::declined);
+    const webservice::ApiStatus status = co_await m_parts.api.updateRequestStatus(ticket.eventId(), request.id, RequestStatus::declined);
     if (!self || !ticket.stillActive())
         co_return;
     reportRequestAction(request.id, status, RequestAction::decline);
@@ -110,7 +110,7 @@ QCoro::Task<> RequestDesk::markRequestPlayed(qint64 requestId)
     }
     const EventTicket ticket(m_parts.settings);
     QPointer<RequestDesk> self(this);
-    const webservice::ApiStatus status = co_await m_parts.api.updateRequestStatus(requestId, RequestStatus::played);
+    const webservice::ApiStatus status = co_await m_parts.api.updateRequestStatus(ticket.eventId(), requestId, RequestStatus::played);
     // The request is the event's it was marked in: the error lines of the
     // event active now are not its to change.
     if (self && ticket.stillActive())

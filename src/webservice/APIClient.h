@@ -146,6 +146,12 @@ public:
 
     // ---- Libraries, tracks, playlists ----------------------------------------
 
+    // A call of an event has an `…Of` form that names the event: a call made
+    // for an event (an action's EventTicket) uses it, so it addresses that
+    // event whatever is active when it goes out; an empty id fails with
+    // noActiveEvent. The forms without an id address the event active in the
+    // stored settings when they are called.
+
     // GET /api/events/{active}/tracks[?q=…][&source=…], without bearer.
     QCoro::Task<ApiResult<TracksResponse>> fetchTracks(std::optional<QString> search, std::optional<QString> source);
     // GET /api/events/{eventId}/tracks[?q=…][&source=…], without bearer.
@@ -162,10 +168,15 @@ public:
     // POST /api/events/{active}/tracks {"tracks"[, "libraryName"][, "playlistName"]}.
     QCoro::Task<ApiResult<ImportTracksResponse>> uploadTracks(QList<TrackInput> tracks, std::optional<QString> libraryName,
                                                               std::optional<QString> playlistName);
+    QCoro::Task<ApiResult<ImportTracksResponse>> uploadTracksOf(QString eventId, QList<TrackInput> tracks,
+                                                                std::optional<QString> libraryName,
+                                                                std::optional<QString> playlistName);
     // DELETE /api/events/{active}/tracks?source=…; the number deleted.
     QCoro::Task<ApiResult<qint64>> deleteTracks(QString source);
+    QCoro::Task<ApiResult<qint64>> deleteTracksOf(QString eventId, QString source);
     // PATCH /api/events/{active}/tracks/{id} {"hidden"}.
     QCoro::Task<ApiStatus> setTrackHidden(qint64 trackId, bool hidden);
+    QCoro::Task<ApiStatus> setTrackHiddenOf(QString eventId, qint64 trackId, bool hidden);
     // POST /api/playlists {"name", "source", "sourcePlaylistId"[, "trackIds"]}.
     QCoro::Task<ApiResult<CreatePlaylistResponse>> createPlaylist(QString name, QString source, QString sourcePlaylistId,
                                                                   QList<qint64> trackIds);
@@ -188,20 +199,26 @@ public:
     QCoro::Task<ApiResult<QList<MusicRequest>>> fetchRequestsOf(QString eventId, std::optional<RequestStatus> status);
     // PATCH /api/events/{active}/requests/{id} {"status"}.
     QCoro::Task<ApiStatus> updateRequestStatus(qint64 requestId, RequestStatus status);
+    QCoro::Task<ApiStatus> updateRequestStatusOf(QString eventId, qint64 requestId, RequestStatus status);
     // GET /api/events/{active}/messages, without bearer.
     QCoro::Task<ApiResult<QList<GuestMessage>>> fetchMessages();
     // GET /api/events/{eventId}/messages, without bearer.
     QCoro::Task<ApiResult<QList<GuestMessage>>> fetchMessagesOf(QString eventId);
     // DELETE /api/events/{active}/messages/{id}.
     QCoro::Task<ApiStatus> deleteMessage(qint64 messageId);
+    QCoro::Task<ApiStatus> deleteMessageOf(QString eventId, qint64 messageId);
     // DELETE /api/events/{active}/messages.
     QCoro::Task<ApiStatus> deleteAllMessages();
+    QCoro::Task<ApiStatus> deleteAllMessagesOf(QString eventId);
     // POST /api/events/{active}/messages/{id}/reply {"content", "sessionId"}.
     QCoro::Task<ApiStatus> replyToMessage(qint64 messageId, QString content, QString sessionId);
+    QCoro::Task<ApiStatus> replyToMessageOf(QString eventId, qint64 messageId, QString content, QString sessionId);
     // POST /api/events/{active}/broadcast {"content"[, "imageUrl"]}.
     QCoro::Task<ApiStatus> sendBroadcast(QString content, std::optional<QString> imageUrl);
+    QCoro::Task<ApiStatus> sendBroadcastOf(QString eventId, QString content, std::optional<QString> imageUrl);
     // POST /api/events/{active}/now-playing {"title", "artist"}.
     QCoro::Task<ApiStatus> updateNowPlaying(QString title, QString artist);
+    QCoro::Task<ApiStatus> updateNowPlayingOf(QString eventId, QString title, QString artist);
 
     // ---- Statistics and event preferences -------------------------------------
 
@@ -231,6 +248,7 @@ public:
     // POST /api/events/{event or active}/upload, multipart with a "type" part
     // and the PNG part "image" named "<type>.png"; the image's URL.
     QCoro::Task<ApiResult<QString>> uploadImage(QByteArray image, QString type, std::optional<QString> eventId);
+    QCoro::Task<ApiResult<QString>> uploadImageOf(QString eventId, QByteArray image, QString type);
     // GET /api/dj/profiles.
     QCoro::Task<ApiResult<QList<DJProfileEntry>>> fetchProfiles();
     // POST /api/dj/profiles, profile body without "logoUrl".

@@ -119,7 +119,14 @@ QCoro::Task<ApiResult<ImportTracksResponse>> APIClient::uploadTracks(QList<Track
                                                                      std::optional<QString> libraryName,
                                                                      std::optional<QString> playlistName)
 {
-    if (activeEventId().isEmpty())
+    co_return co_await uploadTracksOf(activeEventId(), std::move(tracks), std::move(libraryName), std::move(playlistName));
+}
+
+QCoro::Task<ApiResult<ImportTracksResponse>> APIClient::uploadTracksOf(QString eventId, QList<TrackInput> tracks,
+                                                                       std::optional<QString> libraryName,
+                                                                       std::optional<QString> playlistName)
+{
+    if (eventId.isEmpty())
         co_return APIError::noActiveEvent();
     QJsonArray array;
     for (const TrackInput &track : std::as_const(tracks))
@@ -134,10 +141,6 @@ QCoro::Task<ApiResult<ImportTracksResponse>> APIClient::uploadTracks(QList<Track
     if (!body)
         co_return body.failure();
 
-    // The active event is read again for the path, as it may have changed.
-    const QString eventId = activeEventId();
-    if (eventId.isEmpty())
-        co_return APIError::noActiveEvent();
     const ApiResult<QByteArray> reply = co_await authorizedPost(eventPath(eventId, QStringLiteral("/tracks")), *body);
     if (!reply)
         co_return reply.failure();
@@ -146,7 +149,11 @@ QCoro::Task<ApiResult<ImportTracksResponse>> APIClient::uploadTracks(QList<Track
 
 QCoro::Task<ApiResult<qint64>> APIClient::deleteTracks(QString source)
 {
-    const QString eventId = activeEventId();
+    co_return co_await deleteTracksOf(activeEventId(), std::move(source));
+}
+
+QCoro::Task<ApiResult<qint64>> APIClient::deleteTracksOf(QString eventId, QString source)
+{
     if (eventId.isEmpty())
         co_return APIError::noActiveEvent();
     const ApiResult<QByteArray> reply
@@ -161,10 +168,14 @@ QCoro::Task<ApiResult<qint64>> APIClient::deleteTracks(QString source)
 
 QCoro::Task<ApiStatus> APIClient::setTrackHidden(qint64 trackId, bool hidden)
 {
+    co_return co_await setTrackHiddenOf(activeEventId(), trackId, hidden);
+}
+
+QCoro::Task<ApiStatus> APIClient::setTrackHiddenOf(QString eventId, qint64 trackId, bool hidden)
+{
     const ApiResult<QByteArray> body = jsonBody(json::Writer().set(QStringLiteral("hidden"), hidden).object());
     if (!body)
         co_return body.failure();
-    const QString eventId = activeEventId();
     if (eventId.isEmpty())
         co_return APIError::noActiveEvent();
     co_return discardBody(co_await authorizedPatch(eventPath(eventId, QStringLiteral("/tracks/") + pathSegment(trackId)), *body));

@@ -55,16 +55,21 @@ QCoro::Task<ApiResult<QString>> APIClient::uploadMultipart(QString path, QString
 
 QCoro::Task<ApiResult<QString>> APIClient::uploadImage(QByteArray image, QString type, std::optional<QString> eventId)
 {
+    const QString event = eventId ? *eventId : activeEventId();
+    co_return co_await uploadImageOf(event, std::move(image), std::move(type));
+}
+
+QCoro::Task<ApiResult<QString>> APIClient::uploadImageOf(QString eventId, QByteArray image, QString type)
+{
     // The type goes into a part header and the file name: a plain word only.
     static const QRegularExpression plainWord(QStringLiteral("^[a-z]+$"));
     if (!plainWord.match(type).hasMatch()) {
         const EncodeError refused {QStringLiteral("image type: only lowercase letters a-z are allowed")};
         co_return refused;
     }
-    const QString event = eventId ? *eventId : activeEventId();
-    if (event.isEmpty())
+    if (eventId.isEmpty())
         co_return APIError::noActiveEvent();
-    const QString path = eventPath(event, QStringLiteral("/upload"));
+    const QString path = eventPath(eventId, QStringLiteral("/upload"));
     const QString boundary = makeBoundary();
     const QByteArray b = boundary.toLatin1();
 

@@ -35,10 +35,14 @@ QCoro::Task<ApiResult<QList<MusicRequest>>> APIClient::fetchRequestsOf(QString e
 
 QCoro::Task<ApiStatus> APIClient::updateRequestStatus(qint64 requestId, RequestStatus status)
 {
+    co_return co_await updateRequestStatusOf(activeEventId(), requestId, status);
+}
+
+QCoro::Task<ApiStatus> APIClient::updateRequestStatusOf(QString eventId, qint64 requestId, RequestStatus status)
+{
     const ApiResult<QByteArray> body = jsonBody(json::Writer().set(QStringLiteral("status"), toWire(status)).object());
     if (!body)
         co_return body.failure();
-    const QString eventId = activeEventId();
     if (eventId.isEmpty())
         co_return APIError::noActiveEvent();
     co_return discardBody(
@@ -66,7 +70,11 @@ QCoro::Task<ApiResult<QList<GuestMessage>>> APIClient::fetchMessagesOf(QString e
 
 QCoro::Task<ApiStatus> APIClient::deleteMessage(qint64 messageId)
 {
-    const QString eventId = activeEventId();
+    co_return co_await deleteMessageOf(activeEventId(), messageId);
+}
+
+QCoro::Task<ApiStatus> APIClient::deleteMessageOf(QString eventId, qint64 messageId)
+{
     if (eventId.isEmpty())
         co_return APIError::noActiveEvent();
     co_return discardBody(co_await authorizedDelete(eventPath(eventId, QStringLiteral("/messages/") + pathSegment(messageId))));
@@ -74,7 +82,11 @@ QCoro::Task<ApiStatus> APIClient::deleteMessage(qint64 messageId)
 
 QCoro::Task<ApiStatus> APIClient::deleteAllMessages()
 {
-    const QString eventId = activeEventId();
+    co_return co_await deleteAllMessagesOf(activeEventId());
+}
+
+QCoro::Task<ApiStatus> APIClient::deleteAllMessagesOf(QString eventId)
+{
     if (eventId.isEmpty())
         co_return APIError::noActiveEvent();
     co_return discardBody(co_await authorizedDelete(eventPath(eventId, QStringLiteral("/messages"))));
@@ -82,7 +94,11 @@ QCoro::Task<ApiStatus> APIClient::deleteAllMessages()
 
 QCoro::Task<ApiStatus> APIClient::replyToMessage(qint64 messageId, QString content, QString sessionId)
 {
-    const QString eventId = activeEventId();
+    co_return co_await replyToMessageOf(activeEventId(), messageId, std::move(content), std::move(sessionId));
+}
+
+QCoro::Task<ApiStatus> APIClient::replyToMessageOf(QString eventId, qint64 messageId, QString content, QString sessionId)
+{
     if (eventId.isEmpty())
         co_return APIError::noActiveEvent();
     QMap<QString, QString> body;
@@ -94,21 +110,27 @@ QCoro::Task<ApiStatus> APIClient::replyToMessage(qint64 messageId, QString conte
 
 QCoro::Task<ApiStatus> APIClient::sendBroadcast(QString content, std::optional<QString> imageUrl)
 {
-    if (activeEventId().isEmpty())
+    co_return co_await sendBroadcastOf(activeEventId(), std::move(content), std::move(imageUrl));
+}
+
+QCoro::Task<ApiStatus> APIClient::sendBroadcastOf(QString eventId, QString content, std::optional<QString> imageUrl)
+{
+    if (eventId.isEmpty())
         co_return APIError::serverMessage(400, QStringLiteral("Kein aktives Event ausgewählt"));
     QMap<QString, QString> body;
     body.insert(QStringLiteral("content"), content);
     if (imageUrl)
         body.insert(QStringLiteral("imageUrl"), *imageUrl);
-    const QString eventId = activeEventId();
-    if (eventId.isEmpty())
-        co_return APIError::noActiveEvent();
     co_return discardBody(co_await authorizedPostStrings(eventPath(eventId, QStringLiteral("/broadcast")), body));
 }
 
 QCoro::Task<ApiStatus> APIClient::updateNowPlaying(QString title, QString artist)
 {
-    const QString eventId = activeEventId();
+    co_return co_await updateNowPlayingOf(activeEventId(), std::move(title), std::move(artist));
+}
+
+QCoro::Task<ApiStatus> APIClient::updateNowPlayingOf(QString eventId, QString title, QString artist)
+{
     if (eventId.isEmpty())
         co_return APIError::noActiveEvent();
     QMap<QString, QString> body;

@@ -25,15 +25,17 @@ public:
     std::chrono::milliseconds delay {0};
     QHash<qint64, ApiStatus> failures; // request or message id -> answer
 
-    QCoro::Task<ApiStatus> updateRequestStatus(qint64 requestId, RequestStatus value) override
+    QCoro::Task<ApiStatus> updateRequestStatus(QString eventId, qint64 requestId, RequestStatus value) override
     {
+        sentFor << eventId;
         calls << QStringLiteral("updateRequestStatus %1 %2").arg(requestId).arg(toWire(value));
         if (clock && delay.count() > 0)
             co_await SchedulerDelay(*clock, delay);
         co_return failures.value(requestId, ApiStatus(Done {}));
     }
-    QCoro::Task<ApiStatus> replyToMessage(qint64 messageId, QString content, QString sessionId) override
+    QCoro::Task<ApiStatus> replyToMessage(QString eventId, qint64 messageId, QString content, QString sessionId) override
     {
+        sentFor << eventId;
         calls << QStringLiteral("replyToMessage %1 %2 %3").arg(messageId).arg(content, sessionId);
         if (clock && delay.count() > 0)
             co_await SchedulerDelay(*clock, delay);

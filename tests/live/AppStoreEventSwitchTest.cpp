@@ -337,6 +337,7 @@ TEST(AppStoreEventSwitch, ConfirmAndDeclineLeaveTheNewEventAlone)
                 rig.scheduler->advance(kReply);
 
                 EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")).size(), 1);
+                EXPECT_EQ(rig.api.sentFor, QStringList {QStringLiteral("evt1")}); // the event it was made for
                 const bool applies = !switched && !refused;
                 EXPECT_EQ(rig.dj.calls.size(), applies ? 1 : 0) << rig.dj.calls.join(QLatin1Char(',')).toStdString();
                 EXPECT_EQ(store.requestActionError(1).has_value(), refused && !switched);

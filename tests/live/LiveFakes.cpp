@@ -109,15 +109,18 @@ QCoro::Task<ApiStatus> FakeEventService::updateDJPin(QString pin, QString eventI
     co_return status();
 }
 
-QCoro::Task<ApiStatus> FakeEventService::updateRequestStatus(qint64 requestId, RequestStatus value)
+QCoro::Task<ApiStatus> FakeEventService::updateRequestStatus(QString eventId, qint64 requestId, RequestStatus value)
 {
     calls << QStringLiteral("updateRequestStatus %1 %2").arg(requestId).arg(statusText(value));
+    sentFor << eventId;
     co_await reply();
     co_return status();
 }
 
-QCoro::Task<ApiStatus> FakeEventService::replyToMessage(qint64 messageId, QString content, QString sessionId)
+QCoro::Task<ApiStatus> FakeEventService::replyToMessage(QString eventId, qint64 messageId, QString content,
+                                                        QString sessionId)
 {
+    sentFor << eventId;
     calls << QStringLiteral("replyToMessage %1 %2 %3").arg(messageId).arg(content, sessionId);
     co_return status();
 }
@@ -132,8 +135,9 @@ QCoro::Task<ApiStatus> FakeEventService::setEventActive(QString eventId, bool ac
     co_return status();
 }
 
-QCoro::Task<ApiStatus> FakeEventService::updateNowPlaying(QString title, QString artist)
+QCoro::Task<ApiStatus> FakeEventService::updateNowPlaying(QString eventId, QString title, QString artist)
 {
+    sentFor << eventId;
     calls << QStringLiteral("updateNowPlaying %1|%2").arg(title, artist);
     co_await reply();
     co_return status();
@@ -271,7 +275,7 @@ void LiveObjectsRig::make(AppSettings settings)
     overlayFeed = std::make_unique<OverlayFeed>(OverlayFeedParts {overlay, *this->settings, *session, *messageStore});
     requests = std::make_unique<RequestDesk>(
         RequestDeskParts {api, dj, *this->settings, *requestStore, *session, *overlayFeed});
-    messages = std::make_unique<MessageDesk>(api, *messageStore);
+    messages = std::make_unique<MessageDesk>(api, *this->settings, *messageStore);
     deck = std::make_unique<DeckHandOff>(DeckHandOffParts {api, dj, cdj, cdjLog, *this->settings, *session, *overlayFeed,
                                                            *requests, *requestStore, *messageStore});
     navigation = std::make_unique<NavigationState>();

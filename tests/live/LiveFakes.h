@@ -98,6 +98,9 @@ public:
     std::function<ApiResult<QList<ServerPlaylist>>()> playlists = [] { return QList<ServerPlaylist>(); };
 
     QList<EventPreferences> sentPreferences;
+    // The event each updateRequestStatus, replyToMessage and updateNowPlaying
+    // named, in call order.
+    QStringList sentFor;
 
     QString serverBaseUrl() const override { return baseUrl; }
     QCoro::Task<ApiResult<bool>> checkHealth() override;
@@ -112,10 +115,10 @@ public:
     QCoro::Task<ApiResult<EventPreferences>> fetchPreferences(QString eventId) override;
     QCoro::Task<ApiStatus> updatePreferencesOf(EventPreferences preferences, QString eventId) override;
     QCoro::Task<ApiStatus> updateDJPin(QString pin, QString eventId) override;
-    QCoro::Task<ApiStatus> updateRequestStatus(qint64 requestId, RequestStatus status) override;
-    QCoro::Task<ApiStatus> replyToMessage(qint64 messageId, QString content, QString sessionId) override;
+    QCoro::Task<ApiStatus> updateRequestStatus(QString eventId, qint64 requestId, RequestStatus status) override;
+    QCoro::Task<ApiStatus> replyToMessage(QString eventId, qint64 messageId, QString content, QString sessionId) override;
     QCoro::Task<ApiStatus> setEventActive(QString eventId, bool active) override;
-    QCoro::Task<ApiStatus> updateNowPlaying(QString title, QString artist) override;
+    QCoro::Task<ApiStatus> updateNowPlaying(QString eventId, QString title, QString artist) override;
     QCoro::Task<ApiResult<QList<ServerPlaylist>>> fetchPlaylists(bool includeTracks) override;
 
     // The calls whose text starts with the prefix.

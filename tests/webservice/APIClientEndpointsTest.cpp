@@ -189,6 +189,24 @@ TEST_F(APIClientEndpoints, PathsBodiesAndBearerPerOperation)
          {}, false, R"({"preferences":{}})"},
         {"updateDJPin", [&] { return outcome(client.updateDJPin("9999", "evt2")); }, "PATCH", "/api/events/evt2/preferences",
          QJsonObject {{"djPin", "9999"}}, true},
+        {"uploadTracksOf", [&] { return outcome(client.uploadTracksOf("evt2", {}, std::nullopt, std::nullopt)); }, "POST",
+         "/api/events/evt2/tracks", QJsonObject {{"tracks", QJsonArray()}}, true, R"({"imported":0})"},
+        {"deleteTracksOf", [&] { return outcome(client.deleteTracksOf("evt2", "serato")); }, "DELETE",
+         "/api/events/evt2/tracks?source=serato", {}, true, R"({"deleted":0})"},
+        {"setTrackHiddenOf", [&] { return outcome(client.setTrackHiddenOf("evt2", 5, true)); }, "PATCH",
+         "/api/events/evt2/tracks/5", QJsonObject {{"hidden", true}}, true},
+        {"updateRequestStatusOf", [&] { return outcome(client.updateRequestStatusOf("evt2", 42, RequestStatus::played)); },
+         "PATCH", "/api/events/evt2/requests/42", QJsonObject {{"status", "played"}}, true},
+        {"deleteMessageOf", [&] { return outcome(client.deleteMessageOf("evt2", 9)); }, "DELETE", "/api/events/evt2/messages/9",
+         {}, true},
+        {"deleteAllMessagesOf", [&] { return outcome(client.deleteAllMessagesOf("evt2")); }, "DELETE", "/api/events/evt2/messages",
+         {}, true},
+        {"replyToMessageOf", [&] { return outcome(client.replyToMessageOf("evt2", 9, "Gleich!", "s1")); }, "POST",
+         "/api/events/evt2/messages/9/reply", QJsonObject {{"content", "Gleich!"}, {"sessionId", "s1"}}, true},
+        {"sendBroadcastOf", [&] { return outcome(client.sendBroadcastOf("evt2", "Hallo", std::nullopt)); }, "POST",
+         "/api/events/evt2/broadcast", QJsonObject {{"content", "Hallo"}}, true},
+        {"updateNowPlayingOf", [&] { return outcome(client.updateNowPlayingOf("evt2", "T", "A")); }, "POST",
+         "/api/events/evt2/now-playing", QJsonObject {{"title", "T"}, {"artist", "A"}}, true},
         // Profiles
         {"fetchProfiles", [&] { return outcome(client.fetchProfiles()); }, "GET", "/api/dj/profiles", {}, true, R"({"profiles":[]})"},
         {"createProfile", [&] { return outcome(client.createProfile(profile)); }, "POST", "/api/dj/profiles", profileCreate, true,
@@ -382,6 +400,15 @@ TEST_F(APIClientEndpoints, EventCallsWithoutAnEventAreRefusedBeforeSending)
         {"updateDJPin", [&] { return outcome(client.updateDJPin("1", QString())); }},
         {"setEventActive", [&] { return outcome(client.setEventActive(QString(), true)); }},
         {"uploadImage", [&] { return outcome(client.uploadImage("png", "banner", std::nullopt)); }},
+        {"uploadTracksOf", [&] { return outcome(client.uploadTracksOf(QString(), {}, std::nullopt, std::nullopt)); }},
+        {"deleteTracksOf", [&] { return outcome(client.deleteTracksOf(QString(), "serato")); }},
+        {"setTrackHiddenOf", [&] { return outcome(client.setTrackHiddenOf(QString(), 1, true)); }},
+        {"updateRequestStatusOf", [&] { return outcome(client.updateRequestStatusOf(QString(), 1, RequestStatus::played)); }},
+        {"deleteMessageOf", [&] { return outcome(client.deleteMessageOf(QString(), 1)); }},
+        {"deleteAllMessagesOf", [&] { return outcome(client.deleteAllMessagesOf(QString())); }},
+        {"replyToMessageOf", [&] { return outcome(client.replyToMessageOf(QString(), 1, "x", "s")); }},
+        {"updateNowPlayingOf", [&] { return outcome(client.updateNowPlayingOf(QString(), "t", "a")); }},
+        {"uploadImageOf", [&] { return outcome(client.uploadImageOf(QString(), "png", "banner")); }},
         {"fetchRequests", [&] { return outcome(client.fetchRequests(std::nullopt)); }},
         {"fetchMessages", [&] { return outcome(client.fetchMessages()); }},
         {"fetchEventStats", [&] { return outcome(client.fetchEventStats()); }},
@@ -405,6 +432,7 @@ TEST_F(APIClientEndpoints, EventCallsWithoutAnEventAreRefusedBeforeSending)
     }
     // The broadcast keeps its own refusal text.
     EXPECT_EQ(run(outcome(client.sendBroadcast("x", std::nullopt))), QStringLiteral("Kein aktives Event ausgewählt"));
+    EXPECT_EQ(run(outcome(client.sendBroadcastOf(QString(), "x", std::nullopt))), QStringLiteral("Kein aktives Event ausgewählt"));
     EXPECT_TRUE(server.requests().isEmpty()) << server.requestLines().join(QLatin1Char(',')).toStdString();
 }
 

@@ -48,7 +48,7 @@ QCoro::Task<EventActionOutcome> EventActions::createEvent(EventCreateInput input
         });
     }
     // From here on the new event is the one to connect, while it stays active.
-    const live::EventTicket ticket(m_store, newId);
+    const live::EventTicket ticket(*m_store.settingsStore(), newId);
 
     // The pictures and preferences belong to the new event, whatever is
     // active by the time they are sent.

@@ -73,7 +73,7 @@ QCoro::Task<EventActionOutcome> EventActions::saveEvent(EventSaveInput input, Ev
         warnings << QStringLiteral("Server: ") + sent.failure().localizedDescription();
 
     // The live settings follow only while the saved event is the active one.
-    const live::EventTicket ticket(m_store, eventId);
+    const live::EventTicket ticket(*m_store.settingsStore(), eventId);
     if (ticket.stillActive()) {
         m_store.applyEventSoftwareSettings(p);
         const EventPreferences old = input.edited.effectivePreferences();
