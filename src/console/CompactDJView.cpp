@@ -1,6 +1,8 @@
 #include "CompactDJView.h"
 
-#include "live/AppStore.h"
+#include "live/MessageStore.h"
+#include "live/OverlayFeed.h"
+#include "live/RequestStore.h"
 #include "platform/PreferencesStore.h"
 
 #include <QGuiApplication>
@@ -58,17 +60,19 @@ void setSticky(QWindow *window, bool sticky)
 
 } // namespace
 
-CompactDJView::Badges CompactDJView::badgeCounts(const live::AppStore &store)
+CompactDJView::Badges CompactDJView::badgeCounts(const live::RequestDesk *requests, const live::MessageDesk *messages)
 {
     Badges badges;
-    const QList<MusicRequest> &all = store.requestStore()->requests();
-    for (const MusicRequest &request : all) {
-        if (request.status == RequestStatus::pending)
-            ++badges.requests;
+    if (requests) {
+        for (const MusicRequest &request : requests->requestStore()->requests()) {
+            if (request.status == RequestStatus::pending)
+                ++badges.requests;
+        }
+        badges.topVotes = requests->requestStore()->topVotedRequests().size();
+        badges.wishlist = requests->unexportedConfirmedRequests().size();
     }
-    badges.messages = store.messageStore()->unreadCount();
-    badges.topVotes = store.requestStore()->topVotedRequests().size();
-    badges.wishlist = store.unexportedConfirmedRequests().size();
+    if (messages)
+        badges.messages = messages->messageStore()->unreadCount();
     return badges;
 }
 
@@ -78,50 +82,63 @@ CompactDJView::CompactDJView(QObject *parent)
 {
 }
 
-live::AppStore *CompactDJView::store() const
-{
-    return m_store;
-}
-
 bool CompactDJView::hasEvent() const
 {
-    return m_store && m_store->event();
+    return m_session && m_session->event();
 }
 
 QString CompactDJView::eventName() const
 {
-    return hasEvent() ? m_store->event()->eventName : QString();
+    return hasEvent() ? m_session->event()->eventName : QString();
 }
 
-void CompactDJView::setStore(live::AppStore *store)
+void CompactDJView::setSession(live::EventSession *session)
 {
-    if (m_store == store)
+    if (!m_session.reset(session))
         return;
-    m_store = store;
-    rewire();
-    emit storeChanged();
+    m_session.connect(&live::EventSession::eventChanged, &CompactDJView::headerChanged);
+    emit sessionChanged();
+    emit headerChanged();
+}
+
+void CompactDJView::setRequests(live::RequestDesk *requests)
+{
+    if (!m_requests.reset(requests))
+        return;
+    if (requests)
+        m_requests.keep(connect(requests->requestStore(), &live::RequestStore::requestsChanged, this,
+                                &CompactDJView::refreshBadges));
+    m_requests.connect(&live::RequestDesk::exportedRequestIdsChanged, &CompactDJView::refreshBadges);
+    emit requestsChanged();
+    refreshBadges();
+}
+
+void CompactDJView::setMessages(live::MessageDesk *messages)
+{
+    if (!m_messages.reset(messages))
+        return;
+    if (messages)
+        m_messages.keep(connect(messages->messageStore(), &live::MessageStore::messagesChanged, this, [this] {
+            refreshBadges();
+            emit headerChanged(); // the votes
+        }));
+    emit messagesChanged();
     emit headerChanged();
     refreshBadges();
 }
 
-void CompactDJView::rewire()
+void CompactDJView::setWebSocket(live::WebSocketManager *webSocket)
 {
-    for (const auto &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
-    if (!m_store)
+    if (!m_webSocket.reset(webSocket))
         return;
-    m_connections << connect(m_store->requestStore(), &live::RequestStore::requestsChanged, this, &CompactDJView::refreshBadges)
-                  << connect(m_store->messageStore(), &live::MessageStore::messagesChanged, this, &CompactDJView::refreshBadges)
-                  << connect(m_store, &live::AppStore::exportedRequestIdsChanged, this, &CompactDJView::refreshBadges)
-                  << connect(m_store, &live::AppStore::eventChanged, this, &CompactDJView::headerChanged)
-                  << connect(m_store->messageStore(), &live::MessageStore::messagesChanged, this, &CompactDJView::headerChanged)
-                  << connect(m_store->webSocket(), &live::WebSocketManager::stateChanged, this, &CompactDJView::headerChanged);
+    m_webSocket.connect(&live::WebSocketManager::stateChanged, &CompactDJView::headerChanged);
+    emit webSocketChanged();
+    emit headerChanged();
 }
 
 void CompactDJView::refreshBadges()
 {
-    const Badges now = m_store ? badgeCounts(*m_store) : Badges();
+    const Badges now = badgeCounts(m_requests.get(), m_messages.get());
     if (std::exchange(m_badges, now) != now)
         emit badgesChanged();
 }
@@ -151,27 +168,34 @@ QVariantList CompactDJView::tabs() const
 
 bool CompactDJView::isConnected() const
 {
-    return m_store && m_store->webSocket()->state().is(live::ConnectionState::Kind::connected);
+    return m_webSocket && m_webSocket->state().is(live::ConnectionState::Kind::connected);
 }
 
 QString CompactDJView::nowPlayingTitle() const
 {
-    return hasEvent() && m_store->event()->nowPlaying ? m_store->event()->nowPlaying->trackTitle : QString();
+    return hasEvent() && m_session->event()->nowPlaying ? m_session->event()->nowPlaying->trackTitle : QString();
 }
 
 QString CompactDJView::nowPlayingArtist() const
 {
-    return hasEvent() && m_store->event()->nowPlaying ? m_store->event()->nowPlaying->trackArtist : QString();
+    return hasEvent() && m_session->event()->nowPlaying ? m_session->event()->nowPlaying->trackArtist : QString();
+}
+
+live::NowPlayingVotes CompactDJView::votes() const
+{
+    if (!m_session || !m_messages)
+        return {};
+    return live::nowPlayingVotesOf(m_session->event(), m_messages->messageStore()->messages());
 }
 
 qint64 CompactDJView::upVotes() const
 {
-    return m_store ? m_store->nowPlayingVotes().up : 0;
+    return votes().up;
 }
 
 qint64 CompactDJView::downVotes() const
 {
-    return m_store ? m_store->nowPlayingVotes().down : 0;
+    return votes().down;
 }
 
 void CompactDJView::decreaseFontSize()

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "live/EventSession.h"
+#include "live/OverlayFeed.h"
+#include "live/MessageDesk.h"
+#include "live/RequestDesk.h"
+#include "live/WebSocketManager.h"
+#include "ui/ReceivedObject.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
-
-namespace jukora::live {
-class AppStore;
-}
-Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::console {
 
@@ -20,7 +22,10 @@ namespace jukora::console {
 class CompactDJView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(CompactDJViewModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged)     // the event and what it plays
+    Q_PROPERTY(jukora::live::RequestDesk *requests READ requests WRITE setRequests NOTIFY requestsChanged) // the request badges
+    Q_PROPERTY(jukora::live::MessageDesk *messages READ messages WRITE setMessages NOTIFY messagesChanged) // unread messages and votes
+    Q_PROPERTY(jukora::live::WebSocketManager *webSocket READ webSocket WRITE setWebSocket NOTIFY webSocketChanged) // the connection dot
     /// "requests", "messages", "topVotes" or "wishlist".
     Q_PROPERTY(QString selectedTab READ selectedTab WRITE setSelectedTab NOTIFY selectedTabChanged)
     /// Per tab in bar order: id, icon, labelKey, badge (count), badgeColor.
@@ -57,12 +62,19 @@ public:
         qint64 wishlist = 0;
         bool operator==(const Badges &) const = default;
     };
-    static Badges badgeCounts(const live::AppStore &store);
+    // The counts of the requests and messages of the given objects (none: 0).
+    static Badges badgeCounts(const live::RequestDesk *requests, const live::MessageDesk *messages);
 
     explicit CompactDJView(QObject *parent = nullptr);
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
+    live::EventSession *session() const { return m_session.get(); }
+    void setSession(live::EventSession *session);
+    live::RequestDesk *requests() const { return m_requests.get(); }
+    void setRequests(live::RequestDesk *requests);
+    live::MessageDesk *messages() const { return m_messages.get(); }
+    void setMessages(live::MessageDesk *messages);
+    live::WebSocketManager *webSocket() const { return m_webSocket.get(); }
+    void setWebSocket(live::WebSocketManager *webSocket);
     QString selectedTab() const { return m_selectedTab; }
     void setSelectedTab(const QString &tab);
     QVariantList tabs() const;
@@ -94,7 +106,10 @@ public:
     static void applyWindowLevel(QWindow *window, bool pinned);
 
 Q_SIGNALS:
-    void storeChanged();
+    void sessionChanged();
+    void requestsChanged();
+    void messagesChanged();
+    void webSocketChanged();
     void selectedTabChanged();
     void badgesChanged();
     void headerChanged();
@@ -103,12 +118,27 @@ Q_SIGNALS:
     void isAlwaysOnTopChanged();
 
 private:
-    void rewire();
     void refreshBadges();
     void applyAlwaysOnTop();
+    live::NowPlayingVotes votes() const;
 
-    QPointer<live::AppStore> m_store;
-    QList<QMetaObject::Connection> m_connections;
+    ui::ReceivedObject<live::EventSession> m_session {this, [this] {
+        emit sessionChanged();
+        emit headerChanged();
+    }};
+    ui::ReceivedObject<live::RequestDesk> m_requests {this, [this] {
+        emit requestsChanged();
+        refreshBadges();
+    }};
+    ui::ReceivedObject<live::MessageDesk> m_messages {this, [this] {
+        emit messagesChanged();
+        emit headerChanged();
+        refreshBadges();
+    }};
+    ui::ReceivedObject<live::WebSocketManager> m_webSocket {this, [this] {
+        emit webSocketChanged();
+        emit headerChanged();
+    }};
     QString m_selectedTab = QStringLiteral("requests");
     Badges m_badges;
     int m_fontSizeStep = 0;

@@ -18,7 +18,10 @@ Rectangle {
 
     CompactDJViewModel {
         id: view
-        store: root.store
+        session: root.store ? root.store.session : null
+        requests: root.store ? root.store.requests : null
+        messages: root.store ? root.store.messages : null
+        webSocket: root.store ? root.store.webSocket : null
     }
 
     CompactColors {

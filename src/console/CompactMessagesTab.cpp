@@ -1,7 +1,7 @@
 #include "CompactMessagesTab.h"
 
 #include "ConsoleSupport.h"
-#include "live/AppStore.h"
+#include "live/MessageStore.h"
 
 #include "live/DemoRecords.h"
 #include "model/LocalizedString.h"
@@ -105,30 +105,29 @@ CompactMessagesTab::CompactMessagesTab(QObject *parent)
     connect(m_rows, &MessageRowsModel::countChanged, this, &CompactMessagesTab::isEmptyChanged);
 }
 
-live::AppStore *CompactMessagesTab::store() const
+void CompactMessagesTab::setMessages(live::MessageDesk *messages)
 {
-    return m_store;
+    if (!m_messages.reset(messages))
+        return;
+    if (messages)
+        m_messages.keep(connect(messages->messageStore(), &live::MessageStore::messagesChanged, this,
+                                &CompactMessagesTab::refresh));
+    emit messagesChanged();
+    refresh();
 }
 
-void CompactMessagesTab::setStore(live::AppStore *store)
+void CompactMessagesTab::setSettings(SettingsStore *settings)
 {
-    if (m_store == store)
-        return;
-    disconnect(m_connection);
-    m_store = store;
-    if (m_store)
-        m_connection = connect(m_store->messageStore(), &live::MessageStore::messagesChanged, this,
-                               &CompactMessagesTab::refresh);
-    emit storeChanged();
-    refresh();
+    if (m_settings.reset(settings))
+        emit settingsChanged();
 }
 
 void CompactMessagesTab::refresh()
 {
     if (m_times.size() > 4 * m_rows->count() + 1024)
         m_times.clear(); // texts of messages long gone
-    m_rows->setRows(m_store ? MessageRowsModel::buildRows(m_store->messageStore()->messages(), &m_times)
-                            : QList<MessageRowsModel::Row>());
+    m_rows->setRows(m_messages ? MessageRowsModel::buildRows(m_messages->messageStore()->messages(), &m_times)
+                               : QList<MessageRowsModel::Row>());
     // A message that left the list takes its reply state along.
     QSet<qint64> listed;
     for (const MessageRowsModel::Row &row : m_rows->rows())
@@ -147,7 +146,7 @@ std::optional<GuestMessage> CompactMessagesTab::message(qint64 messageId) const
 
 QStringList CompactMessagesTab::quickReplies() const
 {
-    const AppSettings settings = m_store ? m_store->settings() : AppSettings::defaults();
+    const AppSettings settings = m_settings ? m_settings->current() : AppSettings::defaults();
     return defaultReplyTemplates(settings.language, settings);
 }
 
@@ -179,7 +178,7 @@ void CompactMessagesTab::sendReply(qint64 messageId)
 {
     const ReplyState state = m_replies.value(messageId);
     const std::optional<GuestMessage> target = message(messageId);
-    if (state.isSending || state.replyText.isEmpty() || !target || target->sessionId.isEmpty() || !m_store)
+    if (state.isSending || state.replyText.isEmpty() || !target || target->sessionId.isEmpty() || !m_messages)
         return;
     runSend(messageId);
 }
@@ -187,9 +186,9 @@ void CompactMessagesTab::sendReply(qint64 messageId)
 QCoro::Task<> CompactMessagesTab::runSend(qint64 messageId)
 {
     QPointer<CompactMessagesTab> self(this);
-    QPointer<live::AppStore> store(m_store);
+    QPointer<live::MessageDesk> messages(m_messages.get());
     const std::optional<GuestMessage> target = message(messageId);
-    if (!store || !target)
+    if (!messages || !target)
         co_return;
     ReplyState &state = m_replies[messageId];
     const QString text = state.replyText;
@@ -201,7 +200,7 @@ QCoro::Task<> CompactMessagesTab::runSend(qint64 messageId)
     state.isSending = true;
     state.error.clear();
     emit replyStateChanged(messageId);
-    const webservice::ApiStatus result = co_await store->replyToMessage(messageId, text, target->sessionId);
+    const webservice::ApiStatus result = co_await messages->replyToMessage(messageId, text, target->sessionId);
     if (!self || !self->m_replies.contains(messageId))
         co_return;
     ReplyState &after = self->m_replies[messageId];

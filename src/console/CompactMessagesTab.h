@@ -3,6 +3,9 @@
 #include "model/AppSettings.h"
 #include "model/MusicRequest.h"
 #include "model/ReplyTemplates.h"
+#include "model/SettingsStore.h"
+#include "live/MessageDesk.h"
+#include "ui/ReceivedObject.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -13,10 +16,6 @@
 
 #include <QCoroTask>
 
-namespace jukora::live {
-class AppStore;
-}
-Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::console {
 
@@ -58,7 +57,8 @@ private:
 class CompactMessagesTab : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(CompactMessagesTabModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::live::MessageDesk *messages READ messages WRITE setMessages NOTIFY messagesChanged) // the messages and the replies
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged)     // the quick replies' language and templates
     Q_PROPERTY(jukora::console::MessageRowsModel *rows READ rows CONSTANT)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY isEmptyChanged)
 
@@ -72,8 +72,10 @@ public:
 
     explicit CompactMessagesTab(QObject *parent = nullptr);
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
+    live::MessageDesk *messages() const { return m_messages.get(); }
+    void setMessages(live::MessageDesk *messages);
+    SettingsStore *settings() const { return m_settings.get(); }
+    void setSettings(SettingsStore *settings);
     MessageRowsModel *rows() const { return m_rows; }
     bool isEmpty() const { return m_rows->count() == 0; }
     ReplyState replyState(qint64 messageId) const { return m_replies.value(messageId); }
@@ -96,7 +98,8 @@ public:
     QCoro::Task<> runSend(qint64 messageId);
 
 Q_SIGNALS:
-    void storeChanged();
+    void messagesChanged();
+    void settingsChanged();
     void isEmptyChanged();
     void replyStateChanged(qint64 messageId);
 
@@ -104,8 +107,11 @@ private:
     void refresh();
     std::optional<GuestMessage> message(qint64 messageId) const;
 
-    QPointer<live::AppStore> m_store;
-    QMetaObject::Connection m_connection;
+    ui::ReceivedObject<live::MessageDesk> m_messages {this, [this] {
+        emit messagesChanged();
+        refresh();
+    }};
+    ui::ReceivedObject<SettingsStore> m_settings {this, [this] { emit settingsChanged(); }};
     MessageRowsModel *m_rows;
     QHash<qint64, ReplyState> m_replies;
     QHash<QString, QString> m_times;

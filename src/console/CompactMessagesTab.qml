@@ -11,7 +11,8 @@ Item {
 
     CompactMessagesTabModel {
         id: tabModel
-        store: root.store
+        messages: root.store ? root.store.messages : null
+        settings: root.store ? root.store.settingsStore : null
     }
 
     CompactEmptyState {

@@ -29,7 +29,10 @@ Rectangle {
 
     CompactRequestRowModel {
         id: row
-        store: root.store
+        requests: root.store ? root.store.requests : null
+        session: root.store ? root.store.session : null
+        deck: root.store ? root.store.deck : null
+        settings: root.store ? root.store.settingsStore : null
         request: root.request
     }
 

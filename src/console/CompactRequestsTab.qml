@@ -11,7 +11,10 @@ Item {
 
     CompactRequestsTabModel {
         id: tabModel
-        store: root.store
+        requests: root.store ? root.store.requests : null
+        session: root.store ? root.store.session : null
+        deck: root.store ? root.store.deck : null
+        settings: root.store ? root.store.settingsStore : null
     }
 
     CompactEmptyState {

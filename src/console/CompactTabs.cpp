@@ -1,7 +1,8 @@
 #include "CompactTabs.h"
 
 #include "ConsoleSupport.h"
-#include "live/AppStore.h"
+#include "live/DJSoftwareManagerApi.h"
+#include "live/RequestStore.h"
 
 namespace jukora::console {
 
@@ -12,46 +13,66 @@ CompactRequestListTab::CompactRequestListTab(QObject *parent)
     connect(m_rows, &RequestRowsModel::countChanged, this, &CompactRequestListTab::isEmptyChanged);
 }
 
-live::AppStore *CompactRequestListTab::store() const
+void CompactRequestListTab::setRequests(live::RequestDesk *requests)
 {
-    return m_store;
+    if (!m_requests.reset(requests))
+        return;
+    if (requests)
+        m_requests.keep(connect(requests->requestStore(), &live::RequestStore::requestsChanged, this,
+                                &CompactRequestListTab::refresh));
+    m_requests.connect(&live::RequestDesk::exportedRequestIdsChanged, &CompactRequestListTab::refresh);
+    emit requestsChanged();
+    refresh();
 }
 
-void CompactRequestListTab::setStore(live::AppStore *store)
+void CompactRequestListTab::setSession(live::EventSession *session)
 {
-    if (m_store == store)
+    if (!m_session.reset(session))
         return;
-    for (const auto &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
-    m_store = store;
-    m_paths = TrackPathIndex(m_store ? m_store->cachedTracks() : QList<Track>());
-    if (m_store) {
-        m_connections << connect(m_store->requestStore(), &live::RequestStore::requestsChanged, this,
-                                 &CompactRequestListTab::refresh)
-                      << connect(m_store, &live::AppStore::settingsChanged, this, &CompactRequestListTab::refresh)
-                      << connect(m_store, &live::AppStore::exportedRequestIdsChanged, this, &CompactRequestListTab::refresh)
-                      << connect(m_store, &live::AppStore::cachedTracksChanged, this, [this] {
-                             m_paths = TrackPathIndex(m_store->cachedTracks());
-                             refresh();
-                         })
-                      << m_store->djManager().connectChanged(this, [this] {
-                             if (m_store && eventDeckReady(m_store->settings(), m_store->djManager()) != m_deckReady)
-                                 refresh();
-                         });
-    }
-    emit storeChanged();
+    m_paths = TrackPathIndex(session ? session->cachedTracks() : QList<Track>());
+    m_session.connect(&live::EventSession::cachedTracksChanged, [this] {
+        m_paths = TrackPathIndex(m_session->cachedTracks());
+        refresh();
+    });
+    emit sessionChanged();
     refresh();
+}
+
+void CompactRequestListTab::setDeck(live::DeckHandOff *deck)
+{
+    if (!m_deck.reset(deck))
+        return;
+    if (deck)
+        m_deck.keep(deck->djManager().connectChanged(this, [this] {
+            if (m_deck && eventDeckReady(settingsInUse(), m_deck->djManager()) != m_deckReady)
+                refresh();
+        }));
+    emit deckChanged();
+    refresh();
+}
+
+void CompactRequestListTab::setSettings(SettingsStore *settings)
+{
+    if (!m_settings.reset(settings))
+        return;
+    m_settings.connect(&SettingsStore::changed, &CompactRequestListTab::refresh);
+    emit settingsChanged();
+    refresh();
+}
+
+const AppSettings &CompactRequestListTab::settingsInUse() const
+{
+    return m_settings ? m_settings->current() : AppSettings::defaults();
 }
 
 void CompactRequestListTab::refresh()
 {
-    if (!m_store) {
+    if (!m_requests) {
         m_rows->setRows({});
         onRefreshed();
         return;
     }
-    m_deckReady = eventDeckReady(m_store->settings(), m_store->djManager());
+    m_deckReady = m_deck && eventDeckReady(settingsInUse(), m_deck->djManager());
     QList<RequestRowFields> rows = buildRequestRows(listed(), {}, m_paths, m_deckReady);
     decorate(rows);
     m_rows->setRows(std::move(rows));
@@ -60,7 +81,7 @@ void CompactRequestListTab::refresh()
 
 QList<MusicRequest> CompactRequestsTab::listed() const
 {
-    return m_store->requestStore()->pendingRequests();
+    return m_requests->requestStore()->pendingRequests();
 }
 
 CompactFileRowsTab::CompactFileRowsTab(QObject *parent)
@@ -93,11 +114,11 @@ AvailabilityBoard &CompactFileRowsTab::board()
 
 std::optional<QString> CompactFileRowsTab::pathOf(qint64 requestId) const
 {
-    if (!m_store)
+    if (!m_requests)
         return std::nullopt;
     for (const RequestRowFields &row : m_rows->rows()) {
         if (row.request.id == requestId)
-            return m_store->localFilePath(row.request);
+            return m_requests->localFilePath(row.request);
     }
     return std::nullopt;
 }
@@ -129,17 +150,17 @@ void CompactFileRowsTab::downloadFromCloud(qint64 requestId)
 
 QList<MusicRequest> CompactTopVotesTab::listed() const
 {
-    return m_store->requestStore()->topVotedRequests();
+    return m_requests->requestStore()->topVotedRequests();
 }
 
 QList<MusicRequest> CompactWishlistTab::listed() const
 {
-    return m_store->unexportedConfirmedRequests();
+    return m_requests->unexportedConfirmedRequests();
 }
 
 void CompactWishlistTab::onRefreshed()
 {
-    const int count = m_store ? int(m_store->exportedRequestIds().size()) : 0;
+    const int count = m_requests ? int(m_requests->exportedRequestIds().size()) : 0;
     if (count == m_exportedCount)
         return;
     m_exportedCount = count;

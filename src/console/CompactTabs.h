@@ -7,37 +7,44 @@
 #include "live/Scheduler.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
-namespace jukora::live {
-class AppStore;
-}
-Q_MOC_INCLUDE("live/AppStore.h")
-
 namespace jukora::console {
 
-// What the three request tabs of the compact window share: the store, a list
-// derived from it on every change, and the rows model.
+// What the three request tabs of the compact window share: the requests, a
+// list derived from them on every change (with the event's tracks, the DJ
+// program's decks and the settings in use), and the rows model.
 class CompactRequestListTab : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::live::RequestDesk *requests READ requests WRITE setRequests NOTIFY requestsChanged) // the requests and the export memory
+    Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged)     // the event's tracks (library marks)
+    Q_PROPERTY(jukora::live::DeckHandOff *deck READ deck WRITE setDeck NOTIFY deckChanged)                 // the DJ program (deck buttons)
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged)      // the settings in use
     Q_PROPERTY(jukora::console::RequestRowsModel *rows READ rows CONSTANT)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY isEmptyChanged)
 
 public:
     explicit CompactRequestListTab(QObject *parent = nullptr);
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
+    live::RequestDesk *requests() const { return m_requests.get(); }
+    void setRequests(live::RequestDesk *requests);
+    live::EventSession *session() const { return m_session.get(); }
+    void setSession(live::EventSession *session);
+    live::DeckHandOff *deck() const { return m_deck.get(); }
+    void setDeck(live::DeckHandOff *deck);
+    SettingsStore *settings() const { return m_settings.get(); }
+    void setSettings(SettingsStore *settings);
     RequestRowsModel *rows() const { return m_rows; }
     bool isEmpty() const { return m_rows->count() == 0; }
 
 Q_SIGNALS:
-    void storeChanged();
+    void requestsChanged();
+    void sessionChanged();
+    void deckChanged();
+    void settingsChanged();
     void isEmptyChanged();
 
 protected:
@@ -47,11 +54,28 @@ protected:
     virtual void onRefreshed() {}
     void refresh();
 
-    QPointer<live::AppStore> m_store;
+    ui::ReceivedObject<live::RequestDesk> m_requests {this, [this] {
+        emit requestsChanged();
+        refresh();
+    }};
     RequestRowsModel *m_rows;
 
 private:
-    QList<QMetaObject::Connection> m_connections;
+    const AppSettings &settingsInUse() const;
+
+    ui::ReceivedObject<live::EventSession> m_session {this, [this] {
+        m_paths = TrackPathIndex();
+        emit sessionChanged();
+        refresh();
+    }};
+    ui::ReceivedObject<live::DeckHandOff> m_deck {this, [this] {
+        emit deckChanged();
+        refresh();
+    }};
+    ui::ReceivedObject<SettingsStore> m_settings {this, [this] {
+        emit settingsChanged();
+        refresh();
+    }};
     TrackPathIndex m_paths;
     bool m_deckReady = false; // as the rows were last built
 };

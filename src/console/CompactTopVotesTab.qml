@@ -12,7 +12,10 @@ Item {
 
     CompactTopVotesTabModel {
         id: tabModel
-        store: root.store
+        requests: root.store ? root.store.requests : null
+        session: root.store ? root.store.session : null
+        deck: root.store ? root.store.deck : null
+        settings: root.store ? root.store.settingsStore : null
     }
 
     CompactEmptyState {

@@ -13,7 +13,10 @@ Item {
 
     CompactWishlistTabModel {
         id: tabModel
-        store: root.store
+        requests: root.store ? root.store.requests : null
+        session: root.store ? root.store.session : null
+        deck: root.store ? root.store.deck : null
+        settings: root.store ? root.store.settingsStore : null
     }
 
     CompactEmptyState {

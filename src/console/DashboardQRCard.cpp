@@ -1,7 +1,6 @@
 #include "DashboardQRCard.h"
 
 #include "ConsoleSupport.h"
-#include "live/AppStore.h"
 #include "platform/Clipboard.h"
 #include "model/EventLinks.h"
 
@@ -30,18 +29,21 @@ live::Scheduler &DashboardQRCard::scheduler()
     return m_scheduler.get();
 }
 
-live::AppStore *DashboardQRCard::store() const
+void DashboardQRCard::setSession(live::EventSession *session)
 {
-    return m_code.store();
+    if (m_code.session() == session)
+        return;
+    m_code.setSession(session);
+    emit sessionChanged();
+    generateQRCode();
 }
 
-void DashboardQRCard::setStore(live::AppStore *store)
+void DashboardQRCard::setSettings(SettingsStore *settings)
 {
-    if (m_code.store() == store)
+    if (m_code.settings() == settings)
         return;
-    m_code.setStore(store);
-    emit storeChanged();
-    generateQRCode();
+    m_code.setSettings(settings);
+    emit settingsChanged();
 }
 
 bool DashboardQRCard::hasEvent() const
@@ -93,7 +95,7 @@ QString DashboardQRCard::proposedFileName() const
 {
     if (!hasEvent())
         return QString();
-    return proposedFileName(m_code.eventName(), activeEventPreferences(store()->settings()).startsAt);
+    return proposedFileName(m_code.eventName(), activeEventPreferences(settings() ? settings()->current() : AppSettings::defaults()).startsAt);
 }
 
 QString DashboardQRCard::proposedFileName(const QString &eventName, const std::optional<QString> &startsAt)

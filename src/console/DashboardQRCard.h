@@ -1,7 +1,9 @@
 #pragma once
 
+#include "live/EventSession.h"
 #include "live/GuestPageQRCode.h"
 #include "live/Scheduler.h"
+#include "model/SettingsStore.h"
 
 #include <QImage>
 #include <QObject>
@@ -14,11 +16,6 @@
 #include <memory>
 #include <optional>
 
-namespace jukora::live {
-class AppStore;
-}
-Q_MOC_INCLUDE("live/AppStore.h")
-
 namespace jukora::console {
 
 // The dashboard card with the guest page's QR code and link, copying the link
@@ -26,7 +23,8 @@ namespace jukora::console {
 class DashboardQRCard : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(DashboardQRCardModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // the event and the server
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged)  // the server mode, the event's start
     /// The card shows (an event is loaded).
     Q_PROPERTY(bool hasEvent READ hasEvent NOTIFY linkChanged)
     /// Server base address + "/" + event id; empty without an event.
@@ -54,8 +52,10 @@ public:
 
     void setScheduler(live::Scheduler *scheduler) { m_scheduler.set(scheduler); }
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
+    live::EventSession *session() const { return m_code.session(); }
+    void setSession(live::EventSession *session);
+    SettingsStore *settings() const { return m_code.settings(); }
+    void setSettings(SettingsStore *settings);
     bool hasEvent() const;
     QString guestPageURL() const;
     bool linkIsURL() const;
@@ -83,7 +83,8 @@ public:
     Q_INVOKABLE void writeQRCodePNG(const QUrl &file);
 
 Q_SIGNALS:
-    void storeChanged();
+    void sessionChanged();
+    void settingsChanged();
     void linkChanged();
     void qrImageChanged();
     void copiedChanged();

@@ -19,7 +19,8 @@ Rectangle {
 
     DashboardQRCardModel {
         id: card
-        store: root.store
+        session: root.store ? root.store.session : null
+        settings: root.store ? root.store.settingsStore : null
     }
 
     RowLayout {

@@ -1,28 +1,32 @@
 #include "DashboardView.h"
 
 #include "ConsoleSupport.h"
+#include "live/MessageStore.h"
 
 #include <utility>
 
 namespace jukora::console {
 
-DashboardView::Shown DashboardView::shownFor(const live::AppStore &store)
+DashboardView::Shown DashboardView::shownFor(const live::EventSession *session, const live::MessageDesk *messages)
 {
     Shown shown;
-    const std::optional<DJEvent> &event = store.event();
-    if (store.isConnecting())
+    if (!session)
+        return shown;
+    const std::optional<DJEvent> &event = session->event();
+    if (session->isConnecting())
         shown.state = QStringLiteral("connecting");
     else if (event && event->isActive)
         shown.state = QStringLiteral("event");
-    shown.connectionError = store.connectionError().value_or(QString());
+    shown.connectionError = session->connectionError().value_or(QString());
     if (event && event->nowPlaying) {
         shown.hasNowPlaying = true;
         shown.nowPlayingTitle = event->nowPlaying->trackTitle;
         shown.nowPlayingArtist = event->nowPlaying->trackArtist;
     }
-    shown.votes = live::AppStore::nowPlayingVotesOf(event, store.messageStore()->messages());
-    shown.stats = store.stats();
-    shown.guestCount = store.guestCount();
+    if (messages)
+        shown.votes = live::nowPlayingVotesOf(event, messages->messageStore()->messages());
+    shown.stats = session->stats();
+    shown.guestCount = session->guestCount();
     return shown;
 }
 
@@ -31,14 +35,32 @@ DashboardView::DashboardView(QObject *parent)
 {
 }
 
-void DashboardView::setStore(live::AppStore *store)
+void DashboardView::setSession(live::EventSession *session)
 {
-    if (m_store == store)
+    if (!m_session.reset(session))
         return;
-    m_store = store;
-    rewire();
-    emit storeChanged();
+    for (auto signal : {&live::EventSession::isConnectingChanged, &live::EventSession::eventChanged,
+                        &live::EventSession::connectionErrorChanged, &live::EventSession::statsChanged,
+                        &live::EventSession::guestCountChanged})
+        m_session.connect(signal, &DashboardView::refresh);
+    emit sessionChanged();
     refresh();
+}
+
+void DashboardView::setMessages(live::MessageDesk *messages)
+{
+    if (!m_messages.reset(messages))
+        return;
+    if (messages)
+        m_messages.keep(connect(messages->messageStore(), &live::MessageStore::messagesChanged, this, &DashboardView::refresh));
+    emit messagesChanged();
+    refresh();
+}
+
+void DashboardView::setNavigation(live::NavigationState *navigation)
+{
+    if (m_navigation.reset(navigation))
+        emit navigationChanged();
 }
 
 void DashboardView::setNotificationStore(live::NotificationStore *store)
@@ -49,23 +71,9 @@ void DashboardView::setNotificationStore(live::NotificationStore *store)
     emit notificationStoreChanged();
 }
 
-void DashboardView::rewire()
-{
-    for (const auto &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
-    if (!m_store)
-        return;
-    for (auto signal : {&live::AppStore::isConnectingChanged, &live::AppStore::eventChanged,
-                        &live::AppStore::connectionErrorChanged, &live::AppStore::statsChanged,
-                        &live::AppStore::guestCountChanged})
-        m_connections << connect(m_store, signal, this, &DashboardView::refresh);
-    m_connections << connect(m_store->messageStore(), &live::MessageStore::messagesChanged, this, &DashboardView::refresh);
-}
-
 void DashboardView::refresh()
 {
-    const Shown now = m_store ? shownFor(*m_store) : Shown();
+    const Shown now = shownFor(m_session.get(), m_messages.get());
     if (std::exchange(m_shown, now) != now)
         emit shownChanged();
 }
@@ -78,8 +86,8 @@ void DashboardView::appeared()
 
 void DashboardView::openEvents()
 {
-    if (m_store)
-        m_store->setSelectedNavigation(live::AppStore::NavigationItem::events);
+    if (m_navigation)
+        m_navigation->setSelectedNavigation(live::NavigationItem::events);
 }
 
 QVariantList StatsCardsView::cards() const
@@ -113,32 +121,42 @@ VoteOnlyBanner::VoteOnlyBanner(QObject *parent)
 {
 }
 
-void VoteOnlyBanner::setStore(live::AppStore *store)
+void VoteOnlyBanner::setSession(live::EventSession *session)
 {
-    if (m_store == store)
+    if (!m_session.reset(session))
         return;
-    for (const auto &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
-    m_store = store;
-    if (m_store) {
-        m_connections << connect(m_store, &live::AppStore::settingsChanged, this, &VoteOnlyBanner::refresh)
-                      << connect(m_store, &live::AppStore::guestCountChanged, this, &VoteOnlyBanner::refresh)
-                      << connect(m_store, &live::AppStore::eventChanged, this, &VoteOnlyBanner::refresh)
-                      // The central state stores the live channel's new preferences first.
-                      << connect(m_store->webSocket(), &live::WebSocketManager::preferencesUpdated, this,
-                                 &VoteOnlyBanner::refresh, Qt::QueuedConnection);
-    }
-    emit storeChanged();
+    m_session.connect(&live::EventSession::guestCountChanged, &VoteOnlyBanner::refresh);
+    m_session.connect(&live::EventSession::eventChanged, &VoteOnlyBanner::refresh);
+    emit sessionChanged();
     refresh();
+}
+
+void VoteOnlyBanner::setSettings(SettingsStore *settings)
+{
+    if (!m_settings.reset(settings))
+        return;
+    m_settings.connect(&SettingsStore::changed, &VoteOnlyBanner::refresh);
+    emit settingsChanged();
+    refresh();
+}
+
+void VoteOnlyBanner::setWebSocket(live::WebSocketManager *webSocket)
+{
+    if (!m_webSocket.reset(webSocket))
+        return;
+    // The session stores the live channel's new preferences first.
+    if (webSocket)
+        m_webSocket.keep(connect(webSocket, &live::WebSocketManager::preferencesUpdated, this, &VoteOnlyBanner::refresh,
+                                 Qt::QueuedConnection));
+    emit webSocketChanged();
 }
 
 void VoteOnlyBanner::refresh()
 {
     Shown now;
-    if (m_store) {
-        const EventPreferences preferences = activeEventPreferences(m_store->settings());
-        now = shownFor(preferences.voteOnlyMode, preferences.voteOnlyThreshold, m_store->guestCount());
+    if (m_session && m_settings) {
+        const EventPreferences preferences = activeEventPreferences(m_settings->current());
+        now = shownFor(preferences.voteOnlyMode, preferences.voteOnlyThreshold, m_session->guestCount());
     }
     if (std::exchange(m_shown, now) != now)
         emit shownChanged();

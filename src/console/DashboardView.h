@@ -1,7 +1,13 @@
 #pragma once
 
-#include "live/AppStore.h"
+#include "live/EventSession.h"
+#include "live/MessageDesk.h"
+#include "live/NavigationState.h"
 #include "live/NotificationStore.h"
+#include "live/OverlayFeed.h"
+#include "live/WebSocketManager.h"
+#include "model/SettingsStore.h"
+#include "ui/ReceivedObject.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,7 +26,9 @@ namespace jukora::console {
 class DashboardView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(DashboardViewModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged)     // the event, its counters, the connection
+    Q_PROPERTY(jukora::live::MessageDesk *messages READ messages WRITE setMessages NOTIFY messagesChanged) // the now-playing votes
+    Q_PROPERTY(jukora::live::NavigationState *navigation READ navigation WRITE setNavigation NOTIFY navigationChanged) // where "events" goes
     Q_PROPERTY(jukora::live::NotificationStore *notificationStore READ notificationStore WRITE setNotificationStore NOTIFY notificationStoreChanged)
     /// "connecting", "event" or "noEvent".
     Q_PROPERTY(QString state READ state NOTIFY shownChanged)
@@ -43,17 +51,22 @@ public:
         bool hasNowPlaying = false;
         QString nowPlayingTitle;
         QString nowPlayingArtist;
-        live::AppStore::NowPlayingVotes votes;
+        live::NowPlayingVotes votes;
         EventStats stats;
         qint64 guestCount = 0;
         bool operator==(const Shown &) const = default;
     };
-    static Shown shownFor(const live::AppStore &store);
+    // What the dashboard shows of the session and its messages (none: nothing).
+    static Shown shownFor(const live::EventSession *session, const live::MessageDesk *messages);
 
     explicit DashboardView(QObject *parent = nullptr);
 
-    live::AppStore *store() const { return m_store; }
-    void setStore(live::AppStore *store);
+    live::EventSession *session() const { return m_session.get(); }
+    void setSession(live::EventSession *session);
+    live::MessageDesk *messages() const { return m_messages.get(); }
+    void setMessages(live::MessageDesk *messages);
+    live::NavigationState *navigation() const { return m_navigation.get(); }
+    void setNavigation(live::NavigationState *navigation);
     live::NotificationStore *notificationStore() const { return m_notifications; }
     void setNotificationStore(live::NotificationStore *store);
 
@@ -76,17 +89,25 @@ public:
     Q_INVOKABLE void openEvents();
 
 Q_SIGNALS:
-    void storeChanged();
+    void sessionChanged();
+    void messagesChanged();
+    void navigationChanged();
     void notificationStoreChanged();
     void shownChanged();
 
 private:
-    void rewire();
     void refresh();
 
-    QPointer<live::AppStore> m_store;
+    ui::ReceivedObject<live::EventSession> m_session {this, [this] {
+        emit sessionChanged();
+        refresh();
+    }};
+    ui::ReceivedObject<live::MessageDesk> m_messages {this, [this] {
+        emit messagesChanged();
+        refresh();
+    }};
+    ui::ReceivedObject<live::NavigationState> m_navigation {this, [this] { emit navigationChanged(); }};
     QPointer<live::NotificationStore> m_notifications;
-    QList<QMetaObject::Connection> m_connections;
     Shown m_shown;
 };
 
@@ -134,7 +155,9 @@ private:
 class VoteOnlyBanner : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(VoteOnlyBannerModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged)  // the guests counted
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged)   // the active event's preferences
+    Q_PROPERTY(jukora::live::WebSocketManager *webSocket READ webSocket WRITE setWebSocket NOTIFY webSocketChanged) // preferences pushed live
     /// "active", "threshold" or "none".
     Q_PROPERTY(QString mode READ mode NOTIFY shownChanged)
     Q_PROPERTY(qint64 threshold READ threshold NOTIFY shownChanged)
@@ -153,8 +176,12 @@ public:
     static Shown shownFor(bool voteOnlyMode, qint64 threshold, qint64 guestCount);
 
     explicit VoteOnlyBanner(QObject *parent = nullptr);
-    live::AppStore *store() const { return m_store; }
-    void setStore(live::AppStore *store);
+    live::EventSession *session() const { return m_session.get(); }
+    void setSession(live::EventSession *session);
+    SettingsStore *settings() const { return m_settings.get(); }
+    void setSettings(SettingsStore *settings);
+    live::WebSocketManager *webSocket() const { return m_webSocket.get(); }
+    void setWebSocket(live::WebSocketManager *webSocket);
     QString mode() const { return m_shown.mode; }
     qint64 threshold() const { return m_shown.threshold; }
     qint64 guestCount() const { return m_shown.guestCount; }
@@ -163,11 +190,20 @@ public:
     // Reads the saved preferences again.
     Q_INVOKABLE void refresh();
 Q_SIGNALS:
-    void storeChanged();
+    void sessionChanged();
+    void settingsChanged();
+    void webSocketChanged();
     void shownChanged();
 private:
-    QPointer<live::AppStore> m_store;
-    QList<QMetaObject::Connection> m_connections;
+    ui::ReceivedObject<live::EventSession> m_session {this, [this] {
+        emit sessionChanged();
+        refresh();
+    }};
+    ui::ReceivedObject<SettingsStore> m_settings {this, [this] {
+        emit settingsChanged();
+        refresh();
+    }};
+    ui::ReceivedObject<live::WebSocketManager> m_webSocket {this, [this] { emit webSocketChanged(); }};
     Shown m_shown;
 };
 

@@ -18,7 +18,9 @@ Rectangle {
 
     DashboardViewModel {
         id: view
-        store: root.store
+        session: root.store ? root.store.session : null
+        messages: root.store ? root.store.messages : null
+        navigation: root.store ? root.store.navigation : null
         notificationStore: root.notificationStore
     }
 

@@ -1,6 +1,6 @@
 #include "RecentRequestsView.h"
 
-#include "live/AppStore.h"
+#include "live/RequestStore.h"
 
 namespace jukora::console {
 
@@ -10,31 +10,30 @@ RecentRequestsView::RecentRequestsView(QObject *parent)
 {
 }
 
-live::AppStore *RecentRequestsView::store() const
+void RecentRequestsView::setRequests(live::RequestDesk *requests)
 {
-    return m_store;
+    if (!m_requests.reset(requests))
+        return;
+    if (requests)
+        m_requests.keep(connect(requests->requestStore(), &live::RequestStore::requestsChanged, this,
+                                &RecentRequestsView::refresh));
+    emit requestsChanged();
+    refresh();
 }
 
-void RecentRequestsView::setStore(live::AppStore *store)
+void RecentRequestsView::setNavigation(live::NavigationState *navigation)
 {
-    if (m_store == store)
-        return;
-    disconnect(m_connection);
-    m_store = store;
-    if (m_store)
-        m_connection = connect(m_store->requestStore(), &live::RequestStore::requestsChanged, this,
-                               &RecentRequestsView::refresh);
-    emit storeChanged();
-    refresh();
+    if (m_navigation.reset(navigation))
+        emit navigationChanged();
 }
 
 void RecentRequestsView::refresh()
 {
-    if (!m_store) {
+    if (!m_requests) {
         m_rows->setRows({});
         return;
     }
-    QList<MusicRequest> pending = m_store->requestStore()->pendingRequests();
+    QList<MusicRequest> pending = m_requests->requestStore()->pendingRequests();
     if (pending.size() > kShownRequests)
         pending.resize(kShownRequests);
     // The card shows neither library nor duplicate marks.
@@ -43,8 +42,8 @@ void RecentRequestsView::refresh()
 
 void RecentRequestsView::showAllRequests()
 {
-    if (m_store)
-        m_store->setSelectedNavigation(live::AppStore::NavigationItem::requests);
+    if (m_navigation)
+        m_navigation->setSelectedNavigation(live::NavigationItem::requests);
 }
 
 } // namespace jukora::console

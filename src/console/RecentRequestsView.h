@@ -3,14 +3,10 @@
 #include "RequestRowActions.h"
 #include "RequestRows.h"
 
-#include <QObject>
-#include <QPointer>
-#include <QtQml/qqmlregistration.h>
+#include "live/NavigationState.h"
 
-namespace jukora::live {
-class AppStore;
-}
-Q_MOC_INCLUDE("live/AppStore.h")
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace jukora::console {
 
@@ -18,7 +14,8 @@ namespace jukora::console {
 class RecentRequestsView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(RecentRequestsViewModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::live::RequestDesk *requests READ requests WRITE setRequests NOTIFY requestsChanged) // the pending requests
+    Q_PROPERTY(jukora::live::NavigationState *navigation READ navigation WRITE setNavigation NOTIFY navigationChanged) // where "view all" goes
     Q_PROPERTY(jukora::console::RequestRowsModel *rows READ rows CONSTANT)
 
 public:
@@ -26,21 +23,27 @@ public:
 
     explicit RecentRequestsView(QObject *parent = nullptr);
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
+    live::RequestDesk *requests() const { return m_requests.get(); }
+    void setRequests(live::RequestDesk *requests);
+    live::NavigationState *navigation() const { return m_navigation.get(); }
+    void setNavigation(live::NavigationState *navigation);
     RequestRowsModel *rows() const { return m_rows; }
 
     // The header's "view all".
     Q_INVOKABLE void showAllRequests();
 
 Q_SIGNALS:
-    void storeChanged();
+    void requestsChanged();
+    void navigationChanged();
 
 private:
     void refresh();
 
-    QPointer<live::AppStore> m_store;
-    QMetaObject::Connection m_connection;
+    ui::ReceivedObject<live::RequestDesk> m_requests {this, [this] {
+        emit requestsChanged();
+        refresh();
+    }};
+    ui::ReceivedObject<live::NavigationState> m_navigation {this, [this] { emit navigationChanged(); }};
     RequestRowsModel *m_rows;
 };
 

@@ -16,7 +16,8 @@ Rectangle {
 
     RecentRequestsViewModel {
         id: card
-        store: root.store
+        requests: root.store ? root.store.requests : null
+        navigation: root.store ? root.store.navigation : null
     }
 
     ColumnLayout {

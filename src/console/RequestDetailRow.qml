@@ -33,7 +33,10 @@ Rectangle {
 
     RequestDetailRowModel {
         id: row
-        store: root.store
+        requests: root.store ? root.store.requests : null
+        session: root.store ? root.store.session : null
+        deck: root.store ? root.store.deck : null
+        settings: root.store ? root.store.settingsStore : null
         request: root.request
     }
 

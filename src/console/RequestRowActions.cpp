@@ -1,7 +1,7 @@
 #include "RequestRowActions.h"
 
 #include "ConsoleSupport.h"
-#include "live/AppStore.h"
+#include "live/DJSoftwareManagerApi.h"
 #include "platform/Clipboard.h"
 
 namespace jukora::console {
@@ -11,27 +11,36 @@ RequestRowActions::RequestRowActions(QObject *parent)
 {
 }
 
-live::AppStore *RequestRowActions::store() const
+void RequestRowActions::setRequests(live::RequestDesk *requests)
 {
-    return m_store;
+    if (!m_requests.reset(requests))
+        return;
+    m_requests.connect(&live::RequestDesk::requestActionErrorsChanged, &RequestRowActions::updateErrorText);
+    emit requestsChanged();
+    updateErrorText();
 }
 
-void RequestRowActions::setStore(live::AppStore *store)
+void RequestRowActions::setSession(live::EventSession *session)
 {
-    if (m_store == store)
-        return;
-    QObject::disconnect(m_errorConnection);
-    m_store = store;
-    if (m_store)
-        m_errorConnection = connect(m_store, &live::AppStore::requestActionErrorsChanged, this,
-                                    &RequestRowActions::updateErrorText);
-    emit storeChanged();
-    updateErrorText();
+    if (m_session.reset(session))
+        emit sessionChanged();
+}
+
+void RequestRowActions::setDeck(live::DeckHandOff *deck)
+{
+    if (m_deck.reset(deck))
+        emit deckChanged();
+}
+
+void RequestRowActions::setSettings(SettingsStore *settings)
+{
+    if (m_settings.reset(settings))
+        emit settingsChanged();
 }
 
 void RequestRowActions::updateErrorText()
 {
-    const QString text = m_store ? m_store->requestActionError(m_request.id).value_or(QString()) : QString();
+    const QString text = m_requests ? m_requests->requestActionError(m_request.id).value_or(QString()) : QString();
     if (m_errorText == text)
         return;
     m_errorText = text;
@@ -55,27 +64,28 @@ void RequestRowActions::setRequestValue(const QVariant &value)
 
 void RequestRowActions::confirm()
 {
-    if (m_store)
-        m_store->confirmRequest(m_request);
+    if (m_requests)
+        m_requests->confirmRequest(m_request);
 }
 
 void RequestRowActions::decline()
 {
-    if (m_store)
-        m_store->declineRequest(m_request);
+    if (m_requests)
+        m_requests->declineRequest(m_request);
 }
 
 void RequestRowActions::markPlayed()
 {
-    if (m_store)
-        m_store->markRequestPlayed(m_request.id);
+    if (m_requests)
+        m_requests->markRequestPlayed(m_request.id);
 }
 
 void RequestRowActions::loadToDeck(int deck)
 {
-    if (!m_store || deck < 1 || deck > 4)
+    if (!m_deck || deck < 1 || deck > 4)
         return;
-    m_store->djManager().loadTrackToDeck(m_request, deck, m_store->cachedTracks(), m_store->settings());
+    m_deck->djManager().loadTrackToDeck(m_request, deck, m_session ? m_session->cachedTracks() : QList<Track>(),
+                                        m_settings ? m_settings->current() : AppSettings::defaults());
 }
 
 void RequestRowActions::copySearchText()

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "live/DeckHandOff.h"
+#include "live/EventSession.h"
+#include "live/RequestDesk.h"
 #include "model/MusicRequest.h"
+#include "model/SettingsStore.h"
+#include "ui/ReceivedObject.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
-
-namespace jukora::live {
-class AppStore;
-}
-Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::console {
 
@@ -19,11 +18,15 @@ namespace jukora::console {
 // request moves when the live channel delivers the changed list. A failed
 // confirm, decline or played shows at the row (errorText, kept by the store,
 // so a row made anew shows it too) until one of them goes through; deck
-// loading reports through the DJ software manager.
+// loading reports through the DJ software manager, with the event's tracks
+// (session) and the settings in use.
 class RequestRowActions : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::live::RequestDesk *requests READ requests WRITE setRequests NOTIFY requestsChanged) // confirm, decline, played and their failures
+    Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged)     // the event's tracks for deck loading
+    Q_PROPERTY(jukora::live::DeckHandOff *deck READ deck WRITE setDeck NOTIFY deckChanged)                 // the DJ program that loads decks
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged)      // the settings deck loading uses
     /// The row's request (a MusicRequest, as the rows model hands it out).
     Q_PROPERTY(QVariant request READ requestValue WRITE setRequestValue NOTIFY requestChanged)
     /// Why the last confirm, decline or played of this request failed; empty when none did.
@@ -32,8 +35,14 @@ class RequestRowActions : public QObject {
 public:
     explicit RequestRowActions(QObject *parent = nullptr);
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
+    live::RequestDesk *requests() const { return m_requests.get(); }
+    void setRequests(live::RequestDesk *requests);
+    live::EventSession *session() const { return m_session.get(); }
+    void setSession(live::EventSession *session);
+    live::DeckHandOff *deck() const { return m_deck.get(); }
+    void setDeck(live::DeckHandOff *deck);
+    SettingsStore *settings() const { return m_settings.get(); }
+    void setSettings(SettingsStore *settings);
     const MusicRequest &request() const { return m_request; }
     void setRequest(const MusicRequest &request);
     QVariant requestValue() const { return QVariant::fromValue(m_request); }
@@ -49,15 +58,23 @@ public:
     Q_INVOKABLE void copySearchText();
 
 Q_SIGNALS:
-    void storeChanged();
+    void requestsChanged();
+    void sessionChanged();
+    void deckChanged();
+    void settingsChanged();
     void requestChanged();
     void errorTextChanged();
 
 private:
     void updateErrorText();
 
-    QPointer<live::AppStore> m_store;
-    QMetaObject::Connection m_errorConnection;
+    ui::ReceivedObject<live::RequestDesk> m_requests {this, [this] {
+        emit requestsChanged();
+        updateErrorText();
+    }};
+    ui::ReceivedObject<live::EventSession> m_session {this, [this] { emit sessionChanged(); }};
+    ui::ReceivedObject<live::DeckHandOff> m_deck {this, [this] { emit deckChanged(); }};
+    ui::ReceivedObject<SettingsStore> m_settings {this, [this] { emit settingsChanged(); }};
     MusicRequest m_request;
     QString m_errorText;
 };

@@ -17,7 +17,7 @@
 namespace jukora::console {
 
 // The local file path of a library track by id: the first track with the id
-// decides, as AppStore::localFilePath does. Paths are resolved on first use
+// decides, as RequestDesk::localFilePath does. Paths are resolved on first use
 // and kept until the tracks change.
 class TrackPathIndex {
 public:

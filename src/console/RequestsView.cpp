@@ -1,7 +1,8 @@
 #include "RequestsView.h"
 
 #include "ConsoleSupport.h"
-#include "live/AppStore.h"
+#include "live/DJSoftwareManagerApi.h"
+#include "live/RequestStore.h"
 
 #include "live/ExportError.h"
 #include "model/LocalizedString.h"
@@ -47,41 +48,59 @@ live::Scheduler &RequestsView::scheduler()
     return m_scheduler.get();
 }
 
-live::AppStore *RequestsView::store() const
+void RequestsView::setRequests(live::RequestDesk *requests)
 {
-    return m_store;
-}
-
-void RequestsView::setStore(live::AppStore *store)
-{
-    if (m_store == store)
+    if (!m_requests.reset(requests))
         return;
-    m_store = store;
-    rewire();
-    emit storeChanged();
+    if (requests)
+        m_requests.keep(connect(requests->requestStore(), &live::RequestStore::requestsChanged, this, &RequestsView::refresh));
+    emit requestsChanged();
     refresh();
 }
 
-void RequestsView::rewire()
+void RequestsView::setSession(live::EventSession *session)
 {
-    for (const auto &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
-    m_paths = TrackPathIndex(m_store ? m_store->cachedTracks() : QList<Track>());
-    if (!m_store)
+    if (!m_session.reset(session))
         return;
-    m_connections << connect(m_store->requestStore(), &live::RequestStore::requestsChanged, this, &RequestsView::refresh)
-                  << connect(m_store, &live::AppStore::settingsChanged, this, &RequestsView::refresh)
-                  << connect(m_store, &live::AppStore::cachedTracksChanged, this, [this] {
-                         m_paths = TrackPathIndex(m_store->cachedTracks());
-                         refresh();
-                     })
-                  // The deck buttons follow VirtualDJ's bridge; the manager's
-                  // other changes (now playing) leave the rows alone.
-                  << m_store->djManager().connectChanged(this, [this] {
-                         if (m_store && eventDeckReady(m_store->settings(), m_store->djManager()) != m_deckReady)
-                             refresh();
-                     });
+    m_paths = TrackPathIndex(session ? session->cachedTracks() : QList<Track>());
+    m_session.connect(&live::EventSession::cachedTracksChanged, [this] {
+        m_paths = TrackPathIndex(m_session->cachedTracks());
+        refresh();
+    });
+    emit sessionChanged();
+    refresh();
+}
+
+void RequestsView::setDeck(live::DeckHandOff *deck)
+{
+    if (!m_deck.reset(deck))
+        return;
+    // The deck buttons follow VirtualDJ's bridge; the manager's other changes
+    // (now playing) leave the rows alone.
+    if (deck)
+        m_deck.keep(deck->djManager().connectChanged(this, [this] { refreshIfDeckChanged(); }));
+    emit deckChanged();
+    refresh();
+}
+
+void RequestsView::setSettings(SettingsStore *settings)
+{
+    if (!m_settings.reset(settings))
+        return;
+    m_settings.connect(&SettingsStore::changed, &RequestsView::refresh);
+    emit settingsChanged();
+    refresh();
+}
+
+const AppSettings &RequestsView::settingsInUse() const
+{
+    return m_settings ? m_settings->current() : AppSettings::defaults();
+}
+
+void RequestsView::refreshIfDeckChanged()
+{
+    if (m_deck && eventDeckReady(settingsInUse(), m_deck->djManager()) != m_deckReady)
+        refresh();
 }
 
 void RequestsView::setSelectedTab(const QString &tab)
@@ -140,9 +159,9 @@ QString RequestsView::djSoftwareName() const
 
 QList<MusicRequest> RequestsView::currentRequests() const
 {
-    if (!m_store)
+    if (!m_requests)
         return {};
-    const live::RequestStore &requests = *m_store->requestStore();
+    const live::RequestStore &requests = *m_requests->requestStore();
     switch (m_selectedTab) {
     case RequestStatus::pending:
         return requests.pendingRequests();
@@ -159,17 +178,17 @@ QList<MusicRequest> RequestsView::currentRequests() const
 void RequestsView::refresh()
 {
     Shown now;
-    if (m_store) {
+    if (m_requests) {
         // One pass for the four counts.
         std::array<int, 4> counts {};
-        for (const MusicRequest &request : m_store->requestStore()->requests())
+        for (const MusicRequest &request : m_requests->requestStore()->requests())
             ++counts[std::size_t(request.status)];
         for (RequestStatus status : kTabOrder) {
             now.tabLabels << localizedString(tabKey(status)) + QStringLiteral(" (")
                     + QString::number(counts[std::size_t(status)]) + QStringLiteral(")");
         }
         now.confirmedCount = counts[std::size_t(RequestStatus::confirmed)];
-        const EventPreferences preferences = activeEventPreferences(m_store->settings());
+        const EventPreferences preferences = activeEventPreferences(settingsInUse());
         now.djSoftwareKey = preferences.activeDjSoftware.value_or(QString());
         now.eventName = preferences.eventName;
     }
@@ -182,12 +201,12 @@ void RequestsView::refresh()
 
 void RequestsView::rebuildRows()
 {
-    if (!m_store) {
+    if (!m_requests) {
         m_rows->setRows({});
         return;
     }
-    m_deckReady = eventDeckReady(m_store->settings(), m_store->djManager());
-    m_rows->setRows(buildRequestRows(currentRequests(), m_store->requestStore()->requests(), m_paths, m_deckReady));
+    m_deckReady = m_deck && eventDeckReady(settingsInUse(), m_deck->djManager());
+    m_rows->setRows(buildRequestRows(currentRequests(), m_requests->requestStore()->requests(), m_paths, m_deckReady));
 }
 
 void RequestsView::setIsExporting(bool value)
@@ -218,7 +237,7 @@ void RequestsView::setShowPostExportResetAlert(bool value)
 
 void RequestsView::startExport()
 {
-    if (!m_store || m_isExporting)
+    if (!m_requests || m_isExporting)
         return;
     setIsExporting(true);
     setExportMessage(std::nullopt);
@@ -228,13 +247,13 @@ void RequestsView::startExport()
 QCoro::Task<> RequestsView::runExport()
 {
     QPointer<RequestsView> self(this);
-    QPointer<live::AppStore> store(m_store);
-    if (!store)
+    QPointer<live::RequestDesk> requests(m_requests.get());
+    if (!requests)
         co_return;
     QList<qint64> ids;
-    for (const MusicRequest &request : store->requestStore()->confirmedRequests())
+    for (const MusicRequest &request : requests->requestStore()->confirmedRequests())
         ids << request.id;
-    const std::optional<live::ExportFailure> failure = co_await store->exportConfirmedRequests();
+    const std::optional<live::ExportFailure> failure = co_await requests->exportConfirmedRequests();
     if (!self)
         co_return;
     if (!failure) {
@@ -260,9 +279,9 @@ void RequestsView::markExportedAsPlayed()
 {
     const QList<qint64> ids = std::exchange(m_exportedRequestIds, {});
     setShowPostExportResetAlert(false);
-    if (!m_store)
+    if (!m_requests || !m_settings)
         return;
-    markPlayedInTurn(m_store, ids, m_store->settings().activeEventId);
+    markPlayedInTurn(m_requests.get(), m_settings.get(), ids, m_settings->current().activeEventId);
 }
 
 void RequestsView::closeResetAlert()
@@ -270,17 +289,18 @@ void RequestsView::closeResetAlert()
     setShowPostExportResetAlert(false);
 }
 
-QCoro::Task<> RequestsView::markPlayedInTurn(QPointer<live::AppStore> store, QList<qint64> ids, QString eventId)
+QCoro::Task<> RequestsView::markPlayedInTurn(QPointer<live::RequestDesk> requests, QPointer<SettingsStore> settings,
+                                             QList<qint64> ids, QString eventId)
 {
     for (const qint64 id : ids) {
-        if (!store)
+        if (!requests || !settings)
             co_return;
-        if (store->settings().activeEventId != eventId) {
+        if (settings->current().activeEventId != eventId) {
             qInfo().noquote() << QStringLiteral("[RequestsView] reset stopped: the active event changed");
             co_return;
         }
         std::optional<RequestStatus> status;
-        for (const MusicRequest &request : store->requestStore()->requests()) {
+        for (const MusicRequest &request : requests->requestStore()->requests()) {
             if (request.id == id) {
                 status = request.status;
                 break;
@@ -288,7 +308,7 @@ QCoro::Task<> RequestsView::markPlayedInTurn(QPointer<live::AppStore> store, QLi
         }
         if (status != RequestStatus::confirmed)
             continue;
-        co_await store->markRequestPlayed(id);
+        co_await requests->markRequestPlayed(id);
     }
 }
 

@@ -2,7 +2,12 @@
 
 #include "RequestRows.h"
 
+#include "live/DeckHandOff.h"
+#include "live/EventSession.h"
+#include "live/RequestDesk.h"
 #include "live/Scheduler.h"
+#include "model/SettingsStore.h"
+#include "ui/ReceivedObject.h"
 
 #include <QList>
 #include <QObject>
@@ -16,11 +21,6 @@
 #include <memory>
 #include <optional>
 
-namespace jukora::live {
-class AppStore;
-}
-Q_MOC_INCLUDE("live/AppStore.h")
-
 namespace jukora::console {
 
 // The requests screen: the requests of one status at a time behind a
@@ -30,7 +30,10 @@ namespace jukora::console {
 class RequestsView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(RequestsViewModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::live::RequestDesk *requests READ requests WRITE setRequests NOTIFY requestsChanged) // the requests, export and played
+    Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged)     // the event's tracks (library marks)
+    Q_PROPERTY(jukora::live::DeckHandOff *deck READ deck WRITE setDeck NOTIFY deckChanged)                 // the DJ program (deck buttons)
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged)      // the active event and its preferences
     /// "pending", "confirmed", "played" or "declined".
     Q_PROPERTY(QString selectedTab READ selectedTab WRITE setSelectedTab NOTIFY selectedTabChanged)
     /// The segments' statuses in picker order, and their labels with counts.
@@ -65,8 +68,14 @@ public:
     // Tests drive the 3-second clearing with their own clock.
     void setScheduler(live::Scheduler *scheduler);
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
+    live::RequestDesk *requests() const { return m_requests.get(); }
+    void setRequests(live::RequestDesk *requests);
+    live::EventSession *session() const { return m_session.get(); }
+    void setSession(live::EventSession *session);
+    live::DeckHandOff *deck() const { return m_deck.get(); }
+    void setDeck(live::DeckHandOff *deck);
+    SettingsStore *settings() const { return m_settings.get(); }
+    void setSettings(SettingsStore *settings);
     QString selectedTab() const { return toWire(m_selectedTab); }
     void setSelectedTab(const QString &tab);
     RequestStatus selectedStatus() const { return m_selectedTab; }
@@ -107,10 +116,14 @@ public:
     QCoro::Task<> runExport();
     // Sends played for each id whose request is still confirmed, one at a time;
     // stops when the active event changes meanwhile.
-    static QCoro::Task<> markPlayedInTurn(QPointer<live::AppStore> store, QList<qint64> ids, QString eventId);
+    static QCoro::Task<> markPlayedInTurn(QPointer<live::RequestDesk> requests, QPointer<SettingsStore> settings,
+                                          QList<qint64> ids, QString eventId);
 
 Q_SIGNALS:
-    void storeChanged();
+    void requestsChanged();
+    void sessionChanged();
+    void deckChanged();
+    void settingsChanged();
     void selectedTabChanged();
     void shownChanged();
     void isExportingChanged();
@@ -128,16 +141,32 @@ private:
         bool operator==(const Shown &) const = default;
     };
 
-    void rewire();
     void refresh();
+    void refreshIfDeckChanged();
+    const AppSettings &settingsInUse() const;
     void rebuildRows();
     void setIsExporting(bool value);
     void setExportMessage(std::optional<QString> text, bool failure = false);
     void setShowPostExportResetAlert(bool value);
     live::Scheduler &scheduler();
 
-    QPointer<live::AppStore> m_store;
-    QList<QMetaObject::Connection> m_connections;
+    ui::ReceivedObject<live::RequestDesk> m_requests {this, [this] {
+        emit requestsChanged();
+        refresh();
+    }};
+    ui::ReceivedObject<live::EventSession> m_session {this, [this] {
+        m_paths = TrackPathIndex();
+        emit sessionChanged();
+        refresh();
+    }};
+    ui::ReceivedObject<live::DeckHandOff> m_deck {this, [this] {
+        emit deckChanged();
+        refresh();
+    }};
+    ui::ReceivedObject<SettingsStore> m_settings {this, [this] {
+        emit settingsChanged();
+        refresh();
+    }};
     RequestStatus m_selectedTab = RequestStatus::pending;
     RequestRowsModel *m_rows;
     TrackPathIndex m_paths;

@@ -18,7 +18,10 @@ Rectangle {
 
     RequestsViewModel {
         id: view
-        store: root.store
+        requests: root.store ? root.store.requests : null
+        session: root.store ? root.store.session : null
+        deck: root.store ? root.store.deck : null
+        settings: root.store ? root.store.settingsStore : null
         onShowPostExportResetAlertChanged: showPostExportResetAlert ? resetAlert.open() : resetAlert.close()
     }
 

@@ -24,7 +24,9 @@ Rectangle {
 
     VoteOnlyBannerModel {
         id: banner
-        store: root.store
+        session: root.store ? root.store.session : null
+        settings: root.store ? root.store.settingsStore : null
+        webSocket: root.store ? root.store.webSocket : null
     }
 
     RowLayout {

@@ -34,26 +34,43 @@ void GuestPageQRCode::setStore(AppStore *store)
     if (m_store == store)
         return;
     m_store = store;
-    follow(store ? store->session() : nullptr, store ? store->settingsStore() : nullptr);
+    setSettings(store ? store->settingsStore() : nullptr);
+    setSession(store ? store->session() : nullptr);
 }
 
-void GuestPageQRCode::follow(EventSession *session, SettingsStore *settings)
+EventSession *GuestPageQRCode::session() const
 {
-    if (m_session == session && m_settings == settings)
+    return m_session;
+}
+
+SettingsStore *GuestPageQRCode::settings() const
+{
+    return m_settings;
+}
+
+void GuestPageQRCode::setSession(EventSession *session)
+{
+    if (m_session == session)
         return;
-    for (const auto &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
+    disconnect(m_sessionConnection);
     m_session = session;
-    m_settings = settings;
     m_eventId.reset();
     if (m_session) {
-        m_connections << connect(m_session, &EventSession::eventChanged, this, &GuestPageQRCode::onEventChanged);
+        m_sessionConnection = connect(m_session, &EventSession::eventChanged, this, &GuestPageQRCode::onEventChanged);
         if (m_session->event())
             m_eventId = m_session->event()->id;
     }
+    Q_EMIT linksChanged();
+}
+
+void GuestPageQRCode::setSettings(SettingsStore *settings)
+{
+    if (m_settings == settings)
+        return;
+    disconnect(m_settingsConnection);
+    m_settings = settings;
     if (m_settings)
-        m_connections << connect(m_settings, &SettingsStore::changed, this, &GuestPageQRCode::linksChanged);
+        m_settingsConnection = connect(m_settings, &SettingsStore::changed, this, &GuestPageQRCode::linksChanged);
     Q_EMIT linksChanged();
 }
 

@@ -32,11 +32,14 @@ public:
     ~GuestPageQRCode() override;
 
     AppStore *store() const;
-    // Follows `store` (none: no event); the id it has now is the starting point.
+    // Follows `store`'s session and settings (none: no event).
     void setStore(AppStore *store);
-    // The same for a screen that holds the small objects: the session's event
-    // and server, and the settings' changes (no session: no event).
-    void follow(EventSession *session, SettingsStore *settings);
+    // Follows the event of `session` (none: no event); the id it has now is
+    // the starting point. The links also follow `settings` (the server).
+    EventSession *session() const;
+    void setSession(EventSession *session);
+    SettingsStore *settings() const;
+    void setSettings(SettingsStore *settings);
 
     bool hasEvent() const;
     QString eventName() const;
@@ -55,7 +58,7 @@ public:
 Q_SIGNALS:
     // The event or the settings changed: links and names may read differently.
     void linksChanged();
-    // The loaded event's id changed after setStore() or follow().
+    // The loaded event's id changed after setSession().
     void eventIdChanged();
     void imageChanged();
 
@@ -67,7 +70,8 @@ private:
     QPointer<AppStore> m_store;
     QPointer<EventSession> m_session;
     QPointer<SettingsStore> m_settings;
-    QList<QMetaObject::Connection> m_connections;
+    QMetaObject::Connection m_sessionConnection;
+    QMetaObject::Connection m_settingsConnection;
     std::optional<QString> m_eventId;
     QImage m_image;
 };

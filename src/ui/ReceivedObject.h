@@ -42,6 +42,7 @@ public:
 
     T *get() const { return m_object.data(); }
     T *operator->() const { return m_object.data(); }
+    T &operator*() const { return *m_object.data(); }
     explicit operator bool() const { return !m_object.isNull(); }
 
     // Holds `object` in place of the one held, dropping every connection made
@@ -52,10 +53,11 @@ public:
             return false;
         drop();
         m_object = object;
-        if (object && m_lost)
+        if (object)
             m_connections.push_back(QObject::connect(object, &QObject::destroyed, m_receiver, [this] {
-                m_connections.clear(); // they went with the sender
-                m_lost();
+                drop(); // also the kept ones, whose sender may live on
+                if (m_lost)
+                    m_lost();
             }));
         return true;
     }
@@ -74,6 +76,14 @@ public:
                 std::forward<Slot>(slot)));
         else
             m_connections.push_back(QObject::connect(m_object.data(), signal, m_receiver, std::forward<Slot>(slot)));
+    }
+
+    // Keeps a connection made by other means (an interface's own connect
+    // function) with the ones above, dropped with them.
+    void keep(QMetaObject::Connection connection)
+    {
+        if (connection)
+            m_connections.push_back(std::move(connection));
     }
 
 private:

@@ -66,9 +66,9 @@ public:
 TEST(CompactDJView, HeaderStepsPinAndLook)
 {
     ConsoleRig rig;
-    AppStore &store = rig.make();
+    rig.make();
     CompactDJView view;
-    view.setStore(&store);
+    rig.handTo(view);
     EXPECT_EQ(view.selectedTab(), QStringLiteral("requests"));
     EXPECT_FALSE(view.hasEvent());
     EXPECT_FALSE(view.isConnected());
@@ -102,20 +102,20 @@ TEST(CompactDJView, HeaderStepsPinAndLook)
 TEST(CompactDJView, BadgesFollowTheLists)
 {
     ConsoleRig rig;
-    AppStore &store = rig.make();
+    rig.make();
     CompactDJView view;
-    view.setStore(&store);
+    rig.handTo(view);
     EXPECT_EQ(view.badges(), CompactDJView::Badges {});
     QList<MusicRequest> list;
     for (qint64 i = 1; i <= 125; ++i)
         list << makeRequest(i, RequestStatus::pending, i % 3);
     list << makeRequest(200, RequestStatus::confirmed, 4) << makeRequest(201, RequestStatus::confirmed)
          << makeRequest(202, RequestStatus::declined, 9);
-    store.requestStore()->setRequests(list);
+    rig.requestStore->setRequests(list);
     GuestMessage read = makeMessage(1, QStringLiteral("a"));
     read.isRead = true;
-    store.messageStore()->setMessages({read, makeMessage(2, QStringLiteral("b")), makeMessage(3, QStringLiteral("c"))});
-    store.setExportedRequestIds({201});
+    rig.messageStore->setMessages({read, makeMessage(2, QStringLiteral("b")), makeMessage(3, QStringLiteral("c"))});
+    rig.requests->setExportedRequestIds({201});
     const CompactDJView::Badges badges = view.badges();
     EXPECT_EQ(badges.requests, 125);
     EXPECT_EQ(badges.messages, 2);
@@ -127,7 +127,7 @@ TEST(CompactDJView, BadgesFollowTheLists)
 TEST(CompactTabs, ListsAndTheirOrder)
 {
     ConsoleRig rig;
-    AppStore &store = rig.make();
+    rig.make();
     QList<MusicRequest> list {makeRequest(1, RequestStatus::pending, 5), makeRequest(2, RequestStatus::pending, 0),
                               makeRequest(3, RequestStatus::pending, 12), makeRequest(4, RequestStatus::confirmed, 5,
                                                                                       QStringLiteral("2025-05-01T20:15:00Z")),
@@ -135,18 +135,18 @@ TEST(CompactTabs, ListsAndTheirOrder)
                               makeRequest(6, RequestStatus::confirmed, 0), makeRequest(7, RequestStatus::played, 30)};
     for (qint64 i = 10; i < 35; ++i)
         list << makeRequest(i, RequestStatus::pending, 1);
-    store.requestStore()->setRequests(list);
-    store.setExportedRequestIds({6});
+    rig.requestStore->setRequests(list);
+    rig.requests->setExportedRequestIds({6});
 
     CompactRequestsTab requests;
-    requests.setStore(&store);
+    rig.handTo(requests);
     EXPECT_EQ(ids(*requests.rows()).mid(0, 3), QList<qint64>({3, 1, 10}));
     EXPECT_EQ(ids(*requests.rows()).size(), 28);
     EXPECT_EQ(ids(*requests.rows()).last(), 2); // no votes: listed last
 
     CompactTopVotesTab top;
     top.setServices(rig.clock.get(), nullptr);
-    top.setStore(&store);
+    rig.handTo(top);
     const QList<qint64> topIds = ids(*top.rows());
     EXPECT_EQ(topIds.size(), 20);
     EXPECT_EQ(topIds.mid(0, 4), QList<qint64>({3, 1, 4, 10})); // confirmed requests count; played ones do not
@@ -154,10 +154,10 @@ TEST(CompactTabs, ListsAndTheirOrder)
 
     CompactWishlistTab wishlist;
     wishlist.setServices(rig.clock.get(), nullptr);
-    wishlist.setStore(&store);
+    rig.handTo(wishlist);
     EXPECT_EQ(ids(*wishlist.rows()), QList<qint64>({5, 4}));
     EXPECT_EQ(wishlist.exportedCount(), 1);
-    store.setExportedRequestIds({4, 5, 6});
+    rig.requests->setExportedRequestIds({4, 5, 6});
     EXPECT_TRUE(wishlist.isEmpty());
     EXPECT_EQ(wishlist.exportedCount(), 3);
 }
@@ -165,13 +165,13 @@ TEST(CompactTabs, ListsAndTheirOrder)
 TEST(CompactMessagesTab, NewestFirstWithTimes)
 {
     ConsoleRig rig;
-    AppStore &store = rig.make();
+    rig.make();
     CompactMessagesTab tab;
-    tab.setStore(&store);
+    rig.handTo(tab);
     EXPECT_TRUE(tab.isEmpty());
     GuestMessage reply = message(4, "2025-05-01T20:00:00Z");
     reply.isDjReply = true;
-    store.messageStore()->setMessages({message(1, "2025-05-01T20:00:00Z"), message(2, "2025-05-01T21:00:00Z"),
+    rig.messageStore->setMessages({message(1, "2025-05-01T20:00:00Z"), message(2, "2025-05-01T21:00:00Z"),
                                        message(3, "2025-05-01T19:30:00Z"), reply,
                                        message(5, "2025-05-01T22:00:00.123Z")});
     EXPECT_EQ(messageIds(*tab.rows()), QList<qint64>({5, 2, 1, 4, 3}));
@@ -202,10 +202,10 @@ TEST(CompactMessagesTab, QuickReplyTemplates)
 TEST(CompactMessagesTab, ReplyIsSentOnceAndAFailureKeepsTheText)
 {
     ConsoleRig rig;
-    AppStore &store = rig.make();
+    rig.make();
     CompactMessagesTab tab;
-    tab.setStore(&store);
-    store.messageStore()->setMessages({message(1, "2025-05-01T20:00:00Z"), message(2, "2025-05-01T20:01:00Z", "")});
+    rig.handTo(tab);
+    rig.messageStore->setMessages({message(1, "2025-05-01T20:00:00Z"), message(2, "2025-05-01T20:01:00Z", "")});
     CompactMessageRow row;
     row.setTab(&tab);
     row.setMessageId(1);
@@ -222,7 +222,7 @@ TEST(CompactMessagesTab, ReplyIsSentOnceAndAFailureKeepsTheText)
     row.sendReply();
     EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("replyToMessage")), QStringList({"replyToMessage 1    s1"}));
     // A new message arrives meanwhile and sorts above: the row keeps its state.
-    store.messageStore()->modifyMessages([](QList<GuestMessage> &list) { list << message(3, "2025-05-01T23:00:00Z"); });
+    rig.messageStore->modifyMessages([](QList<GuestMessage> &list) { list << message(3, "2025-05-01T23:00:00Z"); });
     rig.clock->advance(300ms);
     EXPECT_FALSE(row.isSending());
     EXPECT_FALSE(row.showReply());
@@ -384,18 +384,18 @@ TEST(FileAvailability, TopVotesRowsKeepTheirStateWhenResorted)
     Track track;
     track.id = 10;
     track.folderPath = file;
-    AppStore &store = rig.make();
-    store.setCachedTracks({track});
-    store.requestStore()->setRequests({makeRequest(1, RequestStatus::pending, 5), makeRequest(2, RequestStatus::pending, 3)});
+    rig.make();
+    rig.session->setCachedTracks({track});
+    rig.requestStore->setRequests({makeRequest(1, RequestStatus::pending, 5), makeRequest(2, RequestStatus::pending, 3)});
     CompactTopVotesTab tab;
     NoCloudFileProvider none;
     tab.setServices(rig.clock.get(), &none);
-    tab.setStore(&store);
+    rig.handTo(tab);
     tab.rowAppeared(1);
     tab.rowAppeared(2);
     EXPECT_EQ(tab.rows()->data(tab.rows()->index(0), RequestRowsModel::AvailabilityRole).toString(), QStringLiteral("local"));
     EXPECT_EQ(tab.rows()->data(tab.rows()->index(1), RequestRowsModel::AvailabilityRole).toString(), QStringLiteral("unknown"));
-    store.requestStore()->setRequests({makeRequest(1, RequestStatus::pending, 5), makeRequest(2, RequestStatus::pending, 9)});
+    rig.requestStore->setRequests({makeRequest(1, RequestStatus::pending, 5), makeRequest(2, RequestStatus::pending, 9)});
     EXPECT_EQ(tab.rows()->data(tab.rows()->index(1), RequestRowsModel::RequestIdRole).toLongLong(), 1);
     EXPECT_EQ(tab.rows()->data(tab.rows()->index(1), RequestRowsModel::AvailabilityRole).toString(), QStringLiteral("local"));
 }

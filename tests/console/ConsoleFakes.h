@@ -1,14 +1,17 @@
 #pragma once
 
-// A rig like AppStoreRig whose web service and DJ software answer after a
-// delay on the manual clock, so tests can change state while calls are out.
+// The small live objects the console's views take, built over fakes whose web
+// service and DJ software answer after a delay on the manual clock, so tests
+// can change state while calls are out.
 
 #include "model/SettingsStore.h"
-#include "AppStoreFakes.h"
+#include "LiveFakes.h"
+#include "StoreStandIn.h"
 
 #include "live/SchedulerDelay.h"
 
 #include <QHash>
+#include <QQmlPropertyMap>
 
 #include <chrono>
 
@@ -67,27 +70,84 @@ struct ConsoleRig {
     jukora::test::TestPreferences preferences;
     WaitingEventService api;
     FakeTokens tokens;
-    FakeNotifier notifier;
     WaitingDJManager dj;
     FakeCDJLibrary cdj;
     FakeCDJLog cdjLog;
-    FakeContests contests;
-    FakeAds ads;
     FakeOverlay overlay;
     std::shared_ptr<ManualScheduler> clock = std::make_shared<ManualScheduler>();
     std::unique_ptr<SettingsStore> settingsStore;
-    std::unique_ptr<AppStore> store;
+    std::unique_ptr<RequestStore> requestStore;
+    std::unique_ptr<MessageStore> messageStore;
+    std::unique_ptr<WebSocketManager> webSocket;
+    std::unique_ptr<EventSession> session;
+    std::unique_ptr<OverlayFeed> overlayFeed;
+    std::unique_ptr<RequestDesk> requests;
+    std::unique_ptr<MessageDesk> messages;
+    std::unique_ptr<DeckHandOff> deck;
+    std::unique_ptr<NavigationState> navigation;
 
-    AppStore &make(AppSettings settings = AppStoreRig::defaultSettings())
+    ConsoleRig() = default;
+    ConsoleRig(const ConsoleRig &) = delete;
+    ConsoleRig &operator=(const ConsoleRig &) = delete;
+    ~ConsoleRig() { drop(); }
+
+    // Stores the settings and builds the objects afresh.
+    void make(AppSettings settings = LiveObjectsRig::defaultSettings())
     {
         api.clock = clock.get();
         dj.clock = clock.get();
+        drop();
         settings.save(preferences.store());
         settingsStore = std::make_unique<SettingsStore>(preferences.store());
-        store = std::make_unique<AppStore>(AppStoreServices {api, tokens, notifier, dj, cdj, cdjLog, contests, ads,
-                                                             overlay, preferences.store(), *settingsStore, clock});
-        return *store;
+        requestStore = std::make_unique<RequestStore>();
+        messageStore = std::make_unique<MessageStore>(preferences.store());
+        webSocket = std::make_unique<WebSocketManager>(clock);
+        session = std::make_unique<EventSession>(
+            EventSessionParts {api, tokens, *settingsStore, *requestStore, *messageStore, *webSocket, *clock});
+        overlayFeed = std::make_unique<OverlayFeed>(OverlayFeedParts {overlay, *settingsStore, *session, *messageStore});
+        requests = std::make_unique<RequestDesk>(
+            RequestDeskParts {api, dj, *settingsStore, *requestStore, *session, *overlayFeed});
+        messages = std::make_unique<MessageDesk>(api, *settingsStore, *messageStore);
+        deck = std::make_unique<DeckHandOff>(DeckHandOffParts {api, dj, cdj, cdjLog, *settingsStore, *session,
+                                                               *overlayFeed, *requests, *requestStore, *messageStore});
+        navigation = std::make_unique<NavigationState>();
     }
+
+    // Hands a view every object it takes, as its layout does.
+    template <typename View>
+    void handTo(View &view) const
+    {
+        if constexpr (requires { view.setSession(session.get()); })
+            view.setSession(session.get());
+        if constexpr (requires { view.setRequests(requests.get()); })
+            view.setRequests(requests.get());
+        if constexpr (requires { view.setMessages(messages.get()); })
+            view.setMessages(messages.get());
+        if constexpr (requires { view.setDeck(deck.get()); })
+            view.setDeck(deck.get());
+        if constexpr (requires { view.setNavigation(navigation.get()); })
+            view.setNavigation(navigation.get());
+        if constexpr (requires { view.setSettings(settingsStore.get()); })
+            view.setSettings(settingsStore.get());
+        if constexpr (requires { view.setWebSocket(webSocket.get()); })
+            view.setWebSocket(webSocket.get());
+    }
+
+    // What a layout receives as `store`: the objects under the store's names.
+    std::unique_ptr<QQmlPropertyMap> storeStandIn() const
+    {
+        return jukora::test::storeStandIn({{QStringLiteral("session"), session.get()},
+                                           {QStringLiteral("requests"), requests.get()},
+                                           {QStringLiteral("messages"), messages.get()},
+                                           {QStringLiteral("deck"), deck.get()},
+                                           {QStringLiteral("navigation"), navigation.get()},
+                                           {QStringLiteral("overlayFeed"), overlayFeed.get()},
+                                           {QStringLiteral("settingsStore"), settingsStore.get()},
+                                           {QStringLiteral("requestStore"), requestStore.get()},
+                                           {QStringLiteral("messageStore"), messageStore.get()},
+                                           {QStringLiteral("webSocket"), webSocket.get()}});
+    }
+
     // Saves the active event "evt1" with this DJ software.
     void saveEventWithSoftware(std::optional<QString> software)
     {
@@ -95,6 +155,43 @@ struct ConsoleRig {
         prefs.activeDjSoftware = std::move(software);
         SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), prefs)}, preferences.store());
     }
+
+private:
+    // The objects go before what they refer to, the newest first.
+    void drop()
+    {
+        navigation.reset();
+        deck.reset();
+        messages.reset();
+        requests.reset();
+        overlayFeed.reset();
+        session.reset();
+        webSocket.reset();
+        messageStore.reset();
+        requestStore.reset();
+        settingsStore.reset();
+    }
 };
+
+// Hands a view every object it takes from a whole store, as the layouts do
+// (for the tests that run the store against the stand-in service).
+template <typename View, typename Store>
+void handStoreTo(View &view, Store &store)
+{
+    if constexpr (requires { view.setSession(store.session()); })
+        view.setSession(store.session());
+    if constexpr (requires { view.setRequests(store.requests()); })
+        view.setRequests(store.requests());
+    if constexpr (requires { view.setMessages(store.messages()); })
+        view.setMessages(store.messages());
+    if constexpr (requires { view.setDeck(store.deck()); })
+        view.setDeck(store.deck());
+    if constexpr (requires { view.setNavigation(store.navigation()); })
+        view.setNavigation(store.navigation());
+    if constexpr (requires { view.setSettings(store.settingsStore()); })
+        view.setSettings(store.settingsStore());
+    if constexpr (requires { view.setWebSocket(store.webSocket()); })
+        view.setWebSocket(store.webSocket());
+}
 
 } // namespace jukora::console::test

@@ -143,7 +143,8 @@ TEST(ConsoleQml, GuestMarkupIsShownAsText)
     const QStringList markup {QStringLiteral("<img src=\"file:///nonexistent.png\" width=300 height=120>"),
                               QStringLiteral("<font size=7>LAUT</font>"), QStringLiteral("<b><big><big>Gast</big></big></b>")};
     ConsoleRig rig;
-    AppStore &store = rig.make();
+    rig.make();
+    const auto storeStandIn = rig.storeStandIn();
     MusicRequest request = makeRequest(1, RequestStatus::pending, 3);
     request.title = markup.at(0);
     request.artist = markup.at(1);
@@ -151,8 +152,8 @@ TEST(ConsoleQml, GuestMarkupIsShownAsText)
     DJEvent event;
     event.id = QStringLiteral("evt1");
     event.isActive = true;
-    store.setEvent(event);
-    store.requestStore()->setRequests({request});
+    rig.session->setEvent(event);
+    rig.requestStore->setRequests({request});
     const struct {
         const char *file;
         QStringList shown;
@@ -163,7 +164,7 @@ TEST(ConsoleQml, GuestMarkupIsShownAsText)
     };
     for (const auto &screen : screens) {
         SCOPED_TRACE(screen.file);
-        QmlLoad load(qml(screen.file), {{"store", object(&store)}, {"width", 900}, {"height", 600}});
+        QmlLoad load(qml(screen.file), {{"store", object(storeStandIn.get())}, {"width", 900}, {"height", 600}});
         ASSERT_TRUE(load.object());
         load.settle(40);
         expectShownLiterally(qobject_cast<QQuickItem *>(load.object()), screen.shown);
@@ -177,18 +178,19 @@ TEST(ConsoleQml, GuestMarkupIsShownAsText)
 TEST(ConsoleQml, CompactVoteCountsStayClearOfTheScrollBar)
 {
     ConsoleRig rig;
-    AppStore &store = rig.make();
+    rig.make();
+    const auto storeStandIn = rig.storeStandIn();
     QList<MusicRequest> requests;
     for (qint64 i = 1; i <= 30; ++i) {
         MusicRequest r = makeRequest(i, RequestStatus::pending, 1 + i % 4); // not hot: the count is the rightmost
         r.title = QStringLiteral("Mr. Brightside %1").arg(i);
         requests << r;
     }
-    store.requestStore()->setRequests(requests);
+    rig.requestStore->setRequests(requests);
     QQuickWindow window;
     window.resize(320, 600);
     window.show();
-    QmlLoad load(qml("CompactDJView.qml"), {{"store", object(&store)}, {"width", 320}, {"height", 600}});
+    QmlLoad load(qml("CompactDJView.qml"), {{"store", object(storeStandIn.get())}, {"width", 320}, {"height", 600}});
     ASSERT_TRUE(load.object());
     auto *root = qobject_cast<QQuickItem *>(load.object());
     root->setParentItem(window.contentItem());
@@ -224,9 +226,10 @@ TEST(ConsoleQml, RequestsScreenWithEveryTab)
 {
     ConsoleRig rig;
     rig.saveEventWithSoftware(QStringLiteral("virtualdj"));
-    AppStore &store = rig.make();
-    store.requestStore()->setRequests(sampleRequests());
-    QmlLoad load(qml("RequestsView.qml"), {{"store", object(&store)}, {"width", 900}, {"height", 600}});
+    rig.make();
+    const auto storeStandIn = rig.storeStandIn();
+    rig.requestStore->setRequests(sampleRequests());
+    QmlLoad load(qml("RequestsView.qml"), {{"store", object(storeStandIn.get())}, {"width", 900}, {"height", 600}});
     ASSERT_TRUE(load.object());
     auto *model = load.object()->property("model").value<console::RequestsView *>();
     ASSERT_TRUE(model);
@@ -248,15 +251,15 @@ TEST(ConsoleQml, RequestsScreenWithEveryTab)
     }
     // A refused confirm shows at its row, and only there.
     EXPECT_TRUE(visibleTexts(root, QStringLiteral("rowError")).isEmpty());
-    const auto pending = std::find_if(store.requestStore()->requests().cbegin(), store.requestStore()->requests().cend(),
+    const auto pending = std::find_if(rig.requestStore->requests().cbegin(), rig.requestStore->requests().cend(),
                                       [](const MusicRequest &r) { return r.status == RequestStatus::pending; });
-    ASSERT_NE(pending, store.requestStore()->requests().cend());
+    ASSERT_NE(pending, rig.requestStore->requests().cend());
     rig.api.failures.insert(pending->id, ApiStatus(APIError::unauthorized()));
-    QCoro::waitFor(store.confirmRequest(*pending));
+    QCoro::waitFor(rig.requests->confirmRequest(*pending));
     load.settle(30);
-    ASSERT_TRUE(store.requestActionError(pending->id).has_value());
-    EXPECT_EQ(visibleTexts(root, QStringLiteral("rowError")), QStringList {*store.requestActionError(pending->id)});
-    store.requestStore()->setRequests({});
+    ASSERT_TRUE(rig.requests->requestActionError(pending->id).has_value());
+    EXPECT_EQ(visibleTexts(root, QStringLiteral("rowError")), QStringList {*rig.requests->requestActionError(pending->id)});
+    rig.requestStore->setRequests({});
     load.settle(30);
 }
 
@@ -278,21 +281,22 @@ TEST(ConsoleQml, RowErrorsCoverNoText)
 {
     ConsoleRig rig;
     rig.saveEventWithSoftware(QStringLiteral("virtualdj"));
-    AppStore &store = rig.make();
+    rig.make();
+    const auto storeStandIn = rig.storeStandIn();
     DJEvent event;
     event.id = QStringLiteral("evt1");
     event.eventName = QStringLiteral("Sommerfest");
     event.isActive = true;
-    store.setEvent(event);
+    rig.session->setEvent(event);
     QList<MusicRequest> requests;
     for (qint64 i = 1; i <= 4; ++i)
         requests << makeRequest(i, i <= 2 ? RequestStatus::pending : RequestStatus::confirmed, i,
                                 QStringLiteral("2025-05-01T20:0%1:00Z").arg(i));
-    store.requestStore()->setRequests(requests);
+    rig.requestStore->setRequests(requests);
     for (const qint64 id : {1, 3}) {
         rig.api.failures.insert(id, ApiStatus(APIError::serverError(503)));
-        QCoro::waitFor(id == 1 ? store.confirmRequest(requests[0]) : store.markRequestPlayed(3));
-        ASSERT_TRUE(store.requestActionError(id).has_value());
+        QCoro::waitFor(id == 1 ? rig.requests->confirmRequest(requests[0]) : rig.requests->markRequestPlayed(3));
+        ASSERT_TRUE(rig.requests->requestActionError(id).has_value());
     }
     EmptyNotifications api;
     NotificationStore notifications(api);
@@ -324,7 +328,7 @@ TEST(ConsoleQml, RowErrorsCoverNoText)
         EXPECT_GE(errors, 1) << where << ": " << shown.join(QStringLiteral(" | ")).toStdString();
     };
     {
-        QmlLoad load(qml("RequestsView.qml"), {{"store", object(&store)}, {"width", 700}, {"height", 600}});
+        QmlLoad load(qml("RequestsView.qml"), {{"store", object(storeStandIn.get())}, {"width", 700}, {"height", 600}});
         ASSERT_TRUE(load.object());
         auto *model = load.object()->property("model").value<console::RequestsView *>();
         for (const char *tab : {"confirmed"}) {
@@ -334,14 +338,14 @@ TEST(ConsoleQml, RowErrorsCoverNoText)
         }
     }
     {
-        QmlLoad load(qml("DashboardView.qml"), {{"store", object(&store)}, {"notificationStore", object(&notifications)},
+        QmlLoad load(qml("DashboardView.qml"), {{"store", object(storeStandIn.get())}, {"notificationStore", object(&notifications)},
                                                 {"width", 700}, {"height", 900}});
         ASSERT_TRUE(load.object());
         load.settle(60);
         expectClear(qobject_cast<QQuickItem *>(load.object()), "dashboard");
     }
     {
-        QmlLoad load(qml("CompactDJView.qml"), {{"store", object(&store)}, {"width", 320}, {"height", 600}});
+        QmlLoad load(qml("CompactDJView.qml"), {{"store", object(storeStandIn.get())}, {"width", 320}, {"height", 600}});
         ASSERT_TRUE(load.object());
         auto *model = load.object()->property("model").value<console::CompactDJView *>();
         for (const char *tab : {"wishlist"}) {
@@ -350,16 +354,17 @@ TEST(ConsoleQml, RowErrorsCoverNoText)
             expectClear(qobject_cast<QQuickItem *>(load.object()), tab);
         }
     }
-    store.requestStore()->setRequests({});
+    rig.requestStore->setRequests({});
 }
 
 TEST(ConsoleQml, DashboardInEachState)
 {
     ConsoleRig rig;
-    AppStore &store = rig.make();
+    rig.make();
+    const auto storeStandIn = rig.storeStandIn();
     EmptyNotifications api;
     NotificationStore notifications(api);
-    QmlLoad load(qml("DashboardView.qml"), {{"store", object(&store)},
+    QmlLoad load(qml("DashboardView.qml"), {{"store", object(storeStandIn.get())},
                                                 {"notificationStore", object(&notifications)},
                                                 {"width", 900}, {"height", 700}});
     ASSERT_TRUE(load.object());
@@ -371,11 +376,11 @@ TEST(ConsoleQml, DashboardInEachState)
     event.eventName = QStringLiteral("Sommerfest");
     event.isActive = true;
     event.nowPlaying = NowPlayingInfo {QStringLiteral("Summer"), QStringLiteral("DJ"), QString()};
-    store.setEvent(event);
-    store.requestStore()->setRequests(sampleRequests());
-    store.messageStore()->setMessages({makeMessage(1, QStringLiteral("👍 Summer"), QStringLiteral("track_vote"))});
+    rig.session->setEvent(event);
+    rig.requestStore->setRequests(sampleRequests());
+    rig.messageStore->setMessages({makeMessage(1, QStringLiteral("👍 Summer"), QStringLiteral("track_vote"))});
     load.settle(100);
-    store.requestStore()->setRequests({});
+    rig.requestStore->setRequests({});
     load.settle(30);
 }
 
@@ -383,7 +388,8 @@ TEST(ConsoleQml, CompactViewWithEveryTab)
 {
     ConsoleRig rig;
     rig.saveEventWithSoftware(QStringLiteral("virtualdj"));
-    AppStore &store = rig.make();
+    rig.make();
+    const auto storeStandIn = rig.storeStandIn();
     rig.dj.virtualDJStatus = {BridgeStatus::Kind::connected, QStringLiteral("8.5")};
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("t.mp3"));
@@ -391,15 +397,15 @@ TEST(ConsoleQml, CompactViewWithEveryTab)
     Track track;
     track.id = 10;
     track.folderPath = file;
-    store.setCachedTracks({track});
-    store.requestStore()->setRequests(sampleRequests());
+    rig.session->setCachedTracks({track});
+    rig.requestStore->setRequests(sampleRequests());
     GuestMessage message = makeMessage(1, QStringLiteral("Spiel mal was von Daft Punk"));
     message.sessionId = QStringLiteral("s1");
     GuestMessage own = makeMessage(3, QStringLiteral("Kommt gleich!"));
     own.isDjReply = true;
-    store.messageStore()->setMessages({message, makeMessage(2, QStringLiteral("Danke!")), own});
-    store.setExportedRequestIds({2});
-    QmlLoad load(qml("CompactDJView.qml"), {{"store", object(&store)}, {"width", 320}, {"height", 600}});
+    rig.messageStore->setMessages({message, makeMessage(2, QStringLiteral("Danke!")), own});
+    rig.requests->setExportedRequestIds({2});
+    QmlLoad load(qml("CompactDJView.qml"), {{"store", object(storeStandIn.get())}, {"width", 320}, {"height", 600}});
     ASSERT_TRUE(load.object());
     auto *model = load.object()->property("model").value<console::CompactDJView *>();
     ASSERT_TRUE(model);
@@ -420,7 +426,7 @@ TEST(ConsoleQml, CompactViewWithEveryTab)
     ASSERT_TRUE(reply);
     QMetaObject::invokeMethod(reply, "clicked");
     load.settle(40);
-    store.requestStore()->setRequests({});
-    store.messageStore()->setMessages({});
+    rig.requestStore->setRequests({});
+    rig.messageStore->setMessages({});
     load.settle(40);
 }

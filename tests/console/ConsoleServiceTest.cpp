@@ -112,10 +112,10 @@ TEST_F(ConsoleServiceTest, DJHandlesGuestRequestsFromTheConsole)
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_store->requestStore()->requests().size() == 3; }, jukora::test::kGiveUpMs));
 
     RequestsView view;
-    view.setStore(m_store.get());
+    handStoreTo(view, *m_store);
     ASSERT_EQ(view.rows()->count(), 3);
     RequestDetailRow row;
-    row.setStore(m_store.get());
+    handStoreTo(row, *m_store);
     row.setRequest(*titled(QStringLiteral("First Song")));
     row.confirm();
     row.setRequest(*titled(QStringLiteral("Second Song")));
@@ -154,7 +154,7 @@ TEST_F(ConsoleServiceTest, ReplyFromTheCompactWindowReachesTheGuest)
               201);
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_store->messageStore()->messages().size() == 1; }, jukora::test::kGiveUpMs));
     CompactMessagesTab tab;
-    tab.setStore(m_store.get());
+    handStoreTo(tab, *m_store);
     const qint64 id = m_store->messageStore()->messages().first().id;
     tab.toggleReply(id);
     tab.sendQuickReply(id, QStringLiteral("Kommt gleich!"));
@@ -179,7 +179,7 @@ TEST_F(ConsoleServiceTest, SavedQRCodeDecodesToTheGuestPage)
     if (zbarimg.isEmpty())
         GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
     DashboardQRCard card;
-    card.setStore(m_store.get());
+    handStoreTo(card, *m_store);
     ASSERT_TRUE(card.hasQRImage());
     QTemporaryDir dir;
     const QString path = dir.filePath(card.proposedFileName());

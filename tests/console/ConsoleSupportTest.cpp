@@ -226,7 +226,7 @@ TEST(ConsoleSupport, CachedMessageTimesMatchQDateTimeAcrossSummerTime)
 TEST(ConsoleSupport, ActiveEventPreferencesAndDeckCondition)
 {
     ConsoleRig rig;
-    AppSettings settings = AppStoreRig::defaultSettings();
+    AppSettings settings = LiveObjectsRig::defaultSettings();
     rig.make(settings);
     EXPECT_EQ(activeEventPreferences(settings).activeDjSoftware, std::nullopt); // no saved entry
 

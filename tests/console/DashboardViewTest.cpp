@@ -84,44 +84,44 @@ QList<qint64> bannerIds(const NotificationBannerView &view)
 TEST(DashboardView, StateFollowsConnectingAndTheActiveEvent)
 {
     ConsoleRig rig;
-    AppStore &store = rig.make();
+    rig.make();
     DashboardView view;
-    view.setStore(&store);
+    rig.handTo(view);
     EXPECT_EQ(view.state(), QStringLiteral("noEvent"));
     EXPECT_TRUE(view.connectionError().isEmpty());
 
     DJEvent offline = activeEvent();
     offline.isActive = false;
-    store.setEvent(offline);
+    rig.session->setEvent(offline);
     EXPECT_EQ(view.state(), QStringLiteral("noEvent"));
-    store.setEvent(activeEvent());
+    rig.session->setEvent(activeEvent());
     EXPECT_EQ(view.state(), QStringLiteral("event"));
 
     // A failed confirm shows in the event state as well.
     rig.api.failures.insert(5, APIError::serverError(500));
-    QCoro::waitFor(store.confirmRequest(makeRequest(5)));
+    QCoro::waitFor(rig.requests->confirmRequest(makeRequest(5)));
     EXPECT_EQ(view.state(), QStringLiteral("event"));
     EXPECT_FALSE(view.connectionError().isEmpty());
 
     // Connecting wins even with an active event loaded.
     rig.api.health = [] { return ApiResult<bool>(APIError::serverError(503)); };
-    store.connectToEvent();
+    rig.session->connectToEvent();
     EXPECT_EQ(view.state(), QStringLiteral("connecting"));
 
     view.openEvents();
-    EXPECT_EQ(store.selectedNavigation(), AppStore::NavigationItem::events);
+    EXPECT_EQ(rig.navigation->selectedNavigation(), NavigationItem::events);
 }
 
 TEST(DashboardView, NowPlayingAndVotesFromTheMessages)
 {
     ConsoleRig rig;
-    AppStore &store = rig.make();
+    rig.make();
     DashboardView view;
-    view.setStore(&store);
+    rig.handTo(view);
     DJEvent event = activeEvent();
     event.nowPlaying = NowPlayingInfo {QStringLiteral("Summer"), QString(), QString()};
-    store.setEvent(event);
-    store.messageStore()->setMessages({
+    rig.session->setEvent(event);
+    rig.messageStore->setMessages({
         makeMessage(1, QStringLiteral("👍 Summer"), QStringLiteral("track_vote")),
         makeMessage(2, QStringLiteral("👎 Summer"), QStringLiteral("track_vote")),
         makeMessage(3, QStringLiteral("👍 Summer"), QStringLiteral("message")),
@@ -135,7 +135,7 @@ TEST(DashboardView, NowPlayingAndVotesFromTheMessages)
     EXPECT_EQ(view.downVotes(), 1);
 
     event.nowPlaying->trackTitle.clear();
-    store.setEvent(event);
+    rig.session->setEvent(event);
     EXPECT_EQ(view.upVotes(), 0);
     EXPECT_EQ(view.downVotes(), 0);
 
@@ -183,11 +183,10 @@ TEST(DashboardView, VoteOnlyBannerRules)
         prefs.voteOnlyMode = c.voteOnly;
         prefs.voteOnlyThreshold = c.threshold;
         SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), prefs)}, rig.preferences.store());
-        AppStore &store = rig.make();
-        store.setupWebSocketCallbacks();
-        emit store.webSocket()->guestCountChanged(c.guests);
+        rig.make();
+        rig.session->setGuestCount(c.guests);
         VoteOnlyBanner banner;
-        banner.setStore(&store);
+        rig.handTo(banner);
         EXPECT_EQ(banner.mode(), c.mode);
         EXPECT_EQ(banner.guestCount(), c.guests);
         EXPECT_EQ(banner.thresholdReached(), c.reached);
@@ -197,27 +196,27 @@ TEST(DashboardView, VoteOnlyBannerRules)
     EventPreferences prefs;
     prefs.voteOnlyMode = true;
     SavedEvent::saveAll({makeSavedEvent(QString(), prefs)}, rig.preferences.store());
-    AppSettings settings = AppStoreRig::defaultSettings();
+    AppSettings settings = LiveObjectsRig::defaultSettings();
     settings.activeEventId.clear();
-    AppStore &store = rig.make(settings);
+    rig.make(settings);
     VoteOnlyBanner banner;
-    banner.setStore(&store);
+    rig.handTo(banner);
     EXPECT_EQ(banner.mode(), QStringLiteral("none"));
 }
 
 TEST(DashboardView, RecentRequestsShowTheFiveMostVotedPending)
 {
     ConsoleRig rig;
-    AppStore &store = rig.make();
+    rig.make();
     RecentRequestsView card;
-    card.setStore(&store);
+    rig.handTo(card);
     EXPECT_EQ(card.rows()->count(), 0);
     const qint64 votes[] = {5, 9, 1, 0, 12, 3, 3};
     QList<MusicRequest> list;
     for (qint64 i = 0; i < 7; ++i)
         list << makeRequest(i + 1, RequestStatus::pending, votes[i]);
     list << makeRequest(20, RequestStatus::confirmed, 50);
-    store.requestStore()->setRequests(list);
+    rig.requestStore->setRequests(list);
     QList<qint64> shownVotes;
     QList<qint64> shownIds;
     for (const RequestRowFields &row : card.rows()->rows()) {
@@ -227,21 +226,21 @@ TEST(DashboardView, RecentRequestsShowTheFiveMostVotedPending)
     EXPECT_EQ(shownVotes, QList<qint64>({12, 9, 5, 3, 3}));
     EXPECT_EQ(shownIds.mid(3), QList<qint64>({6, 7}));
     card.showAllRequests();
-    EXPECT_EQ(store.selectedNavigation(), AppStore::NavigationItem::requests);
+    EXPECT_EQ(rig.navigation->selectedNavigation(), NavigationItem::requests);
 }
 
 TEST(DashboardQRCard, LinkImageAndCopy)
 {
     ConsoleRig rig;
     rig.api.baseUrl = QStringLiteral("http://127.0.0.1:8080");
-    AppStore &store = rig.make();
+    rig.make();
     DashboardQRCard card;
     card.setScheduler(rig.clock.get());
-    card.setStore(&store);
+    rig.handTo(card);
     EXPECT_FALSE(card.hasEvent());
     EXPECT_FALSE(card.hasQRImage());
 
-    store.setEvent(activeEvent(QStringLiteral("party-1")));
+    rig.session->setEvent(activeEvent(QStringLiteral("party-1")));
     EXPECT_EQ(card.guestPageURL(), QStringLiteral("http://127.0.0.1:8080/party-1"));
     EXPECT_TRUE(card.linkIsURL());
     ASSERT_TRUE(card.hasQRImage());
@@ -253,7 +252,7 @@ TEST(DashboardQRCard, LinkImageAndCopy)
     rig.api.baseUrl = QStringLiteral("http://10.0.0.2:9000/");
     EXPECT_EQ(card.guestPageURL(), QStringLiteral("http://10.0.0.2:9000/party-1"));
     EXPECT_EQ(card.qrImage(), first);
-    store.setEvent(activeEvent(QStringLiteral("party-2")));
+    rig.session->setEvent(activeEvent(QStringLiteral("party-2")));
     EXPECT_EQ(card.qrImage(), platform::makeQRCodeImage(QStringLiteral("http://10.0.0.2:9000/party-2"), 10));
 
     card.copyLink();
@@ -284,10 +283,10 @@ TEST(DashboardQRCard, ProposedFileNameAndSaving)
     EXPECT_EQ(DashboardQRCard::proposedFileName(QStringLiteral("A/B:C"), QString()), QStringLiteral("Jukora-QR-A_B_C.png"));
 
     ConsoleRig rig;
-    AppStore &store = rig.make();
-    store.setEvent(activeEvent());
+    rig.make();
+    rig.session->setEvent(activeEvent());
     DashboardQRCard card;
-    card.setStore(&store);
+    rig.handTo(card);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("qr.png"));
     card.writeQRCodePNG(QUrl::fromLocalFile(path));
@@ -301,7 +300,7 @@ TEST(DashboardQRCard, ProposedFileNameAndSaving)
     const QImage atPress = card.qrImage();
     DJEvent other = activeEvent();
     other.id = QStringLiteral("another-event");
-    store.setEvent(other);
+    rig.session->setEvent(other);
     ASSERT_NE(card.qrImage(), atPress);
     card.writeQRCodePNG(QUrl(dir.filePath(QStringLiteral("missing/folder/qr"))));
     EXPECT_FALSE(card.saveFailed()) << card.saveMessage().toStdString();
@@ -357,14 +356,14 @@ TEST(NotificationBannerView, ShowsUnreadWarningsAndErrorsAndHidesClosedOnes)
 TEST(DashboardView, AppearingFetchesTheNotificationsOnce)
 {
     ConsoleRig rig;
-    AppStore &store = rig.make();
+    rig.make();
     WaitingNotificationsApi api;
     NotificationStore notifications(api);
     DashboardView view;
-    view.setStore(&store);
+    rig.handTo(view);
     view.setNotificationStore(&notifications);
     view.appeared();
-    store.setEvent(activeEvent()); // switching states fetches nothing more
+    rig.session->setEvent(activeEvent()); // switching states fetches nothing more
     EXPECT_EQ(api.fetches, 1);
 }
 
@@ -372,11 +371,11 @@ TEST(DashboardQRCard, VenueModeHandsOutThePublicAddress)
 {
     ConsoleRig rig;
     rig.api.baseUrl = QStringLiteral("http://127.0.0.1:8080");
-    AppStore &store = rig.make();
+    rig.make();
     DashboardQRCard card;
     card.setScheduler(rig.clock.get());
-    card.setStore(&store);
-    store.setEvent(activeEvent(QStringLiteral("party-1")));
+    rig.handTo(card);
+    rig.session->setEvent(activeEvent(QStringLiteral("party-1")));
     // The app's own address is loopback: phones cannot open it, the card warns.
     EXPECT_TRUE(card.linkIsLoopback());
 
@@ -384,13 +383,13 @@ TEST(DashboardQRCard, VenueModeHandsOutThePublicAddress)
     // included, uses it; the app's requests still go to loopback.
     setGuestBaseUrl(QStringLiteral("http://127.0.0.1:8080/"), QStringLiteral("http://192.168.1.20:8080"));
     const auto restore = qScopeGuard([] { setGuestBaseUrl(QString(), QString()); });
-    store.setEvent(activeEvent(QStringLiteral("party-2")));
+    rig.session->setEvent(activeEvent(QStringLiteral("party-2")));
     EXPECT_EQ(card.guestPageURL(), QStringLiteral("http://192.168.1.20:8080/party-2"));
     EXPECT_FALSE(card.linkIsLoopback());
     EXPECT_EQ(card.qrImage(), platform::makeQRCodeImage(QStringLiteral("http://192.168.1.20:8080/party-2"), 10));
-    EXPECT_EQ(eventPageLink(store.serverBaseUrl(), QStringLiteral("party-2"), u"/dj/"),
+    EXPECT_EQ(eventPageLink(rig.session->serverBaseUrl(), QStringLiteral("party-2"), u"/dj/"),
               QStringLiteral("http://192.168.1.20:8080/dj/party-2"));
-    EXPECT_EQ(store.serverBaseUrl(), QStringLiteral("http://127.0.0.1:8080"));
+    EXPECT_EQ(rig.session->serverBaseUrl(), QStringLiteral("http://127.0.0.1:8080"));
     // Another server keeps its own address.
     EXPECT_EQ(guestBaseUrl(QStringLiteral("https://jukora.example")), QStringLiteral("https://jukora.example"));
 

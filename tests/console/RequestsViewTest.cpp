@@ -41,16 +41,16 @@ QString label(const char *key, int count)
 TEST(RequestsView, TabsCountAndOrderTheirLists)
 {
     ConsoleRig rig;
-    AppStore &store = rig.make();
+    rig.make();
     RequestsView view;
-    view.setStore(&store);
+    rig.handTo(view);
     EXPECT_EQ(view.tabs(), QStringList({"pending", "confirmed", "played", "declined"}));
     EXPECT_EQ(view.tabLabels(), QStringList({label("requests_tab_pending", 0), label("requests_tab_confirmed", 0),
                                              label("requests_tab_played", 0), label("requests_tab_declined", 0)}));
     EXPECT_TRUE(view.isEmpty());
     EXPECT_EQ(view.emptyIcon(), QStringLiteral("clock"));
 
-    store.requestStore()->setRequests({
+    rig.requestStore->setRequests({
         makeRequest(1, RequestStatus::pending, 5),
         makeRequest(2, RequestStatus::pending, 9),
         makeRequest(3, RequestStatus::pending, 5),
@@ -74,7 +74,7 @@ TEST(RequestsView, TabsCountAndOrderTheirLists)
     view.setSelectedTab(QStringLiteral("declined"));
     EXPECT_EQ(rowIds(view), QList<qint64>({8}));
 
-    store.requestStore()->setRequests({makeRequest(1, RequestStatus::pending, 5)});
+    rig.requestStore->setRequests({makeRequest(1, RequestStatus::pending, 5)});
     EXPECT_TRUE(view.isEmpty());
     EXPECT_EQ(view.emptyIcon(), QStringLiteral("xmark.circle"));
     EXPECT_EQ(view.emptyTitleKey(), QStringLiteral("requests_empty_declined"));
@@ -105,11 +105,11 @@ TEST(RequestsView, ExportBarFollowsTheActiveEventsSoftware)
         ConsoleRig rig;
         if (c.saveEntry)
             rig.saveEventWithSoftware(c.software);
-        AppSettings settings = AppStoreRig::defaultSettings();
+        AppSettings settings = LiveObjectsRig::defaultSettings();
         settings.activeEventId = c.activeId;
-        AppStore &store = rig.make(settings);
+        rig.make(settings);
         RequestsView view;
-        view.setStore(&store);
+        rig.handTo(view);
         EXPECT_EQ(view.hasDjSoftware(), c.hasSoftware);
         if (c.hasSoftware) {
             EXPECT_EQ(view.djSoftwareName(), c.shownName);
@@ -122,14 +122,14 @@ TEST(RequestsView, SuccessfulExportAsksForTheResetAndClearsItsMessageAfterThreeS
 {
     ConsoleRig rig;
     rig.saveEventWithSoftware(QStringLiteral("serato"));
-    AppStore &store = rig.make();
+    rig.make();
     RequestsView view;
     view.setScheduler(rig.clock.get());
-    view.setStore(&store);
+    rig.handTo(view);
     view.setSelectedTab(QStringLiteral("confirmed"));
     EXPECT_FALSE(view.canExport()); // nothing confirmed
 
-    store.requestStore()->setRequests({makeRequest(1, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T20:00:00Z")),
+    rig.requestStore->setRequests({makeRequest(1, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T20:00:00Z")),
                                        makeRequest(2, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T21:00:00Z"))});
     EXPECT_TRUE(view.canExport());
     rig.dj.delay = 500ms;
@@ -137,7 +137,7 @@ TEST(RequestsView, SuccessfulExportAsksForTheResetAndClearsItsMessageAfterThreeS
     EXPECT_TRUE(view.isExporting());
     EXPECT_FALSE(view.canExport());
     // A request confirmed while the export runs is not among the reset's ids.
-    store.requestStore()->modifyRequests(
+    rig.requestStore->modifyRequests(
         [](QList<MusicRequest> &list) { list << makeRequest(3, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T22:00:00Z")); });
     view.startExport(); // ignored while one runs
     rig.clock->advance(500ms);
@@ -181,14 +181,14 @@ TEST(RequestsView, RefusedOrFailedExportShowsAWarningAndNoAlert)
         SCOPED_TRACE(c.name);
         ConsoleRig rig;
         rig.saveEventWithSoftware(c.software);
-        AppStore &store = rig.make();
+        rig.make();
         rig.dj.rekordboxRunning = c.rekordboxRunning;
         rig.dj.syncResult = c.syncFailure;
         if (c.confirmed)
-            store.requestStore()->setRequests({makeRequest(1, RequestStatus::confirmed)});
+            rig.requestStore->setRequests({makeRequest(1, RequestStatus::confirmed)});
         RequestsView view;
         view.setScheduler(rig.clock.get());
-        view.setStore(&store);
+        rig.handTo(view);
         QCoro::waitFor(view.runExport());
         EXPECT_EQ(view.exportMessage(), c.message);
         EXPECT_TRUE(view.exportMessageIsFailure());
@@ -203,14 +203,14 @@ TEST(RequestsView, ResetMarksPlayedOneAtATimeAndSkipsRequestsThatChanged)
 {
     ConsoleRig rig;
     rig.saveEventWithSoftware(QStringLiteral("serato"));
-    AppStore &store = rig.make();
-    store.requestStore()->setRequests({makeRequest(1, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T23:00:00Z")),
+    rig.make();
+    rig.requestStore->setRequests({makeRequest(1, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T23:00:00Z")),
                                        makeRequest(2, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T22:00:00Z")),
                                        makeRequest(3, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T21:00:00Z")),
                                        makeRequest(4, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T20:00:00Z"))});
     RequestsView view;
     view.setScheduler(rig.clock.get());
-    view.setStore(&store);
+    rig.handTo(view);
     QCoro::waitFor(view.runExport());
     ASSERT_EQ(view.exportedRequestIds(), QList<qint64>({1, 2, 3, 4}));
 
@@ -222,30 +222,30 @@ TEST(RequestsView, ResetMarksPlayedOneAtATimeAndSkipsRequestsThatChanged)
     EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")), QStringList({"updateRequestStatus 1 played"}));
 
     // While the first answer is out, request 2 is declined and 4 disappears.
-    store.requestStore()->modifyRequests([](QList<MusicRequest> &list) {
+    rig.requestStore->modifyRequests([](QList<MusicRequest> &list) {
         list[1].status = RequestStatus::declined;
         list.removeLast();
     });
     rig.clock->advance(100ms);
     const QString failed = localizedString(QStringLiteral("request_played_failed"), rig.preferences.store())
                                .arg(webservice::ApiFailure(APIError::serverError(503)).localizedDescription(rig.preferences.store()));
-    EXPECT_EQ(store.connectionError(), failed);
+    EXPECT_EQ(rig.session->connectionError(), failed);
     EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")),
               QStringList({"updateRequestStatus 1 played", "updateRequestStatus 3 played"}));
     rig.clock->advance(100ms);
     EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")).size(), 2);
     // Request 3 went through: the line clears, request 1 keeps its own error.
-    EXPECT_EQ(store.connectionError(), std::nullopt);
-    EXPECT_EQ(store.requestActionError(1), failed);
+    EXPECT_EQ(rig.session->connectionError(), std::nullopt);
+    EXPECT_EQ(rig.requests->requestActionError(1), failed);
 }
 
 TEST(RequestsView, ResetStopsWhenTheActiveEventChanges)
 {
     ConsoleRig rig;
-    AppStore &store = rig.make();
-    store.requestStore()->setRequests({makeRequest(1, RequestStatus::confirmed), makeRequest(2, RequestStatus::confirmed)});
+    rig.make();
+    rig.requestStore->setRequests({makeRequest(1, RequestStatus::confirmed), makeRequest(2, RequestStatus::confirmed)});
     rig.api.delay = 100ms;
-    RequestsView::markPlayedInTurn(&store, {1, 2}, QStringLiteral("evt1"));
+    RequestsView::markPlayedInTurn(rig.requests.get(), rig.settingsStore.get(), {1, 2}, QStringLiteral("evt1"));
     rig.settingsStore->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
     rig.clock->advance(100ms);
     EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")), QStringList({"updateRequestStatus 1 played"}));
@@ -254,9 +254,9 @@ TEST(RequestsView, ResetStopsWhenTheActiveEventChanges)
 TEST(RequestsView, RowActionsReachTheStoreAndTheDeck)
 {
     ConsoleRig rig;
-    AppStore &store = rig.make();
+    rig.make();
     RequestDetailRow row;
-    row.setStore(&store);
+    rig.handTo(row);
     MusicRequest request = makeRequest(7, RequestStatus::confirmed);
     row.setRequestValue(QVariant::fromValue(request));
     row.markPlayed();
@@ -277,10 +277,10 @@ TEST(RequestsView, RowActionsReachTheStoreAndTheDeck)
     EXPECT_EQ(row.errorText(), signInAgain);
     CompactRequestRow compact;
     compact.setRequestValue(QVariant::fromValue(request));
-    compact.setStore(&store);
+    rig.handTo(compact);
     EXPECT_EQ(compact.errorText(), signInAgain);
     RequestDetailRow other;
-    other.setStore(&store);
+    rig.handTo(other);
     other.setRequestValue(QVariant::fromValue(makeRequest(8, RequestStatus::pending)));
     EXPECT_TRUE(other.errorText().isEmpty());
     QSignalSpy cleared(&compact, &RequestRowActions::errorTextChanged);
@@ -305,18 +305,18 @@ TEST(RequestsView, DeckButtonsFollowTheBridge)
 {
     ConsoleRig rig;
     rig.saveEventWithSoftware(QStringLiteral("virtualdj"));
-    AppStore &store = rig.make();
+    rig.make();
     QTemporaryDir dir;
     Track track;
     track.id = 10; // the track of request 1
     track.folderPath = dir.filePath(QStringLiteral("t.mp3"));
     QFile(*track.folderPath).open(QIODevice::WriteOnly);
-    store.setCachedTracks({track});
-    store.requestStore()->setRequests({makeRequest(1, RequestStatus::pending)});
+    rig.session->setCachedTracks({track});
+    rig.requestStore->setRequests({makeRequest(1, RequestStatus::pending)});
     RequestsView view;
-    view.setStore(&store);
+    rig.handTo(view);
     CompactRequestsTab compact;
-    compact.setStore(&store);
+    rig.handTo(compact);
     const auto deckButtons = [&] {
         return std::pair(view.rows()->rows().first().canLoadToDeck, compact.rows()->rows().first().canLoadToDeck);
     };

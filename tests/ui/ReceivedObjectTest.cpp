@@ -111,4 +111,32 @@ TEST(ReceivedObject, ObjectOutlivingTheViewReachesNothing)
     EXPECT_EQ(lost, 0);
 }
 
+// A connection to a part of the received object (its list, say) made by other
+// means goes with the received object's own ones, also when the object dies
+// and the part lives on.
+TEST(ReceivedObject, KeptConnectionsGoWithTheObject)
+{
+    QObject receiver;
+    ReceivedObject<QObject> held(&receiver);
+    QObject part;
+    int changes = 0;
+    const auto hold = [&](QObject *object) {
+        if (held.reset(object) && object)
+            held.keep(QObject::connect(&part, &QObject::objectNameChanged, &receiver, [&] { ++changes; }));
+    };
+
+    auto first = std::make_unique<QObject>();
+    hold(first.get());
+    part.setObjectName("a");
+    EXPECT_EQ(changes, 1);
+    hold(nullptr);
+    part.setObjectName("b");
+    EXPECT_EQ(changes, 1) << "kept after the object was given up";
+
+    hold(first.get());
+    first.reset();
+    part.setObjectName("c");
+    EXPECT_EQ(changes, 1) << "kept after the object was destroyed";
+}
+
 #include "ReceivedObjectTest.moc"

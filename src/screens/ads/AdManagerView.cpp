@@ -2,7 +2,6 @@
 
 #include "AdService.h"
 
-#include "live/AppStore.h"
 #include "model/AdStyle.h"
 #include "model/LocalizedString.h"
 
@@ -38,41 +37,31 @@ AdManagerView::AdManagerView(AdService &service, std::function<QString()> active
 
 AdManagerView::~AdManagerView() = default;
 
-live::AppStore *AdManagerView::store() const
+void AdManagerView::setSettings(SettingsStore *settings)
 {
-    return m_store;
-}
-
-void AdManagerView::setStore(live::AppStore *store)
-{
-    if (m_store == store)
+    if (!m_settings.reset(settings))
         return;
-    m_store = store;
-    QPointer<live::AppStore> guarded(store);
-    m_activeEventId = [guarded] { return guarded ? guarded->settings().activeEventId : QString(); };
-    attach(store ? AdService::shared() : nullptr);
-    emit storeChanged();
+    m_activeEventId = [this] { return m_settings ? m_settings->current().activeEventId : QString(); };
+    attach(settings ? AdService::shared() : nullptr);
+    emit settingsChanged();
 }
 
 void AdManagerView::attach(AdService *service)
 {
-    for (const QMetaObject::Connection &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
-    m_service = service;
+    m_service.reset(service);
     if (service) {
-        m_connections << connect(service, &AdService::adsChanged, this, [this] {
+        m_service.connect(&AdService::adsChanged, [this] {
             emit rowsChanged();
             // The selected ad may be gone (the pane then shows its
             // placeholder) or changed (its editor keeps the DJ's edits).
             if (m_editor)
                 rebuildEditor();
         });
-        m_connections << connect(service, &AdService::activeAdIdChanged, this, &AdManagerView::rowsChanged);
-        m_connections << connect(service, &AdService::showsUnlistedAdChanged, this, &AdManagerView::rowsChanged);
-        m_connections << connect(service, &AdService::deletingChanged, this, &AdManagerView::rowsChanged);
-        m_connections << connect(service, &AdService::scheduledAdChanged, this, &AdManagerView::rowsChanged);
-        m_connections << connect(service, &AdService::adCreateFailed, this, [this](QString name, QString message) {
+        m_service.connect(&AdService::activeAdIdChanged, &AdManagerView::rowsChanged);
+        m_service.connect(&AdService::showsUnlistedAdChanged, &AdManagerView::rowsChanged);
+        m_service.connect(&AdService::deletingChanged, &AdManagerView::rowsChanged);
+        m_service.connect(&AdService::scheduledAdChanged, &AdManagerView::rowsChanged);
+        m_service.connect(&AdService::adCreateFailed, [this](QString name, QString message) {
             setErrorLine(localizedString(QStringLiteral("ad_create_failed")).arg(name, message));
         });
     }
@@ -149,14 +138,14 @@ void AdManagerView::rebuildEditor()
     }
     std::unique_ptr<AdEditorView> old = std::move(m_editor);
     if (ad && m_service) {
-        QPointer<AdService> service = m_service;
+        QPointer<AdService> service = m_service.get();
         m_editor = std::make_unique<AdEditorView>(
             *ad, activeEventId(),
             [service](EventAd edited) {
                 if (service)
                     service->updateAd(std::move(edited));
             },
-            *m_service, m_service->api());
+            *m_service.get(), m_service->api());
     }
     emit selectionChanged();
     // QML may still hold the old editor until it has read the new one.
@@ -301,7 +290,7 @@ void AdManagerView::remove(const QString &id)
 QCoro::Task<> AdManagerView::removeAd(QUuid id)
 {
     QPointer<AdManagerView> self(this);
-    QPointer<AdService> service = m_service;
+    QPointer<AdService> service = m_service.get();
     setErrorLine(QString());
     const AdsFailure failure = co_await service->deleteAd(id, activeEventId());
     if (!self)
@@ -326,7 +315,7 @@ QCoro::Task<> AdManagerView::stopShowing()
     QPointer<AdManagerView> self(this);
     m_isDeactivating = true;
     emit isDeactivatingChanged();
-    QPointer<AdService> service = m_service;
+    QPointer<AdService> service = m_service.get();
     const QString eventId = activeEventId();
     co_await service->deactivateAd(eventId);
     if (!self)

@@ -2,6 +2,9 @@
 
 #include "AdEditorView.h"
 
+#include "model/SettingsStore.h"
+#include "ui/ReceivedObject.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -10,14 +13,9 @@
 #include <functional>
 #include <memory>
 
-namespace jukora::live {
-class AppStore;
-}
-Q_MOC_INCLUDE("live/AppStore.h")
+#include "AdService.h"
 
 namespace jukora::ads {
-
-class AdService;
 
 // The ads screen: the list with the active ad and its stop button, the
 // create sheet, the rename dialog, and the editor of the selected ad. Every
@@ -25,7 +23,8 @@ class AdService;
 class AdManagerView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(AdManagerViewModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    /// The settings whose active event the ads belong to; the screen works with the shared ad service while it has them.
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged)
     /// One map per ad: id, name, emoji, hasDesign, first, second, info, isActive, isDeleting.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
     Q_PROPERTY(QString selectedAdId READ selectedAdId WRITE setSelectedAdId NOTIFY selectionChanged)
@@ -51,8 +50,8 @@ public:
     AdManagerView(AdService &service, std::function<QString()> activeEventId, QObject *parent = nullptr);
     ~AdManagerView() override;
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
+    SettingsStore *settings() const { return m_settings.get(); }
+    void setSettings(SettingsStore *settings);
 
     QVariantList rows() const;
     QString selectedAdId() const;
@@ -89,7 +88,7 @@ public:
     QCoro::Task<> removeAd(QUuid id);
 
 Q_SIGNALS:
-    void storeChanged();
+    void settingsChanged();
     void rowsChanged();
     void selectionChanged();
     void showCreateChanged();
@@ -105,8 +104,8 @@ private:
     QString activeEventId() const;
     void setErrorLine(const QString &value);
 
-    QPointer<live::AppStore> m_store;
-    QPointer<AdService> m_service;
+    ui::ReceivedObject<SettingsStore> m_settings {this};
+    ui::ReceivedObject<AdService> m_service {this};
     std::function<QString()> m_activeEventId;
     std::optional<QUuid> m_selectedAdId;
     std::unique_ptr<AdEditorView> m_editor;
@@ -116,7 +115,6 @@ private:
     std::optional<QUuid> m_renamingAdId;
     QString m_renameText;
     QString m_errorLine;
-    QList<QMetaObject::Connection> m_connections;
 };
 
 } // namespace jukora::ads

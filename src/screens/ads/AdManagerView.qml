@@ -16,7 +16,7 @@ Rectangle {
 
     AdManagerViewModel {
         id: view
-        store: root.store
+        settings: root.store ? root.store.settingsStore : null
         onIsRenamingChanged: isRenaming ? renameDialog.open() : renameDialog.close()
         onShowCreateChanged: showCreate ? createSheet.open() : createSheet.close()
     }

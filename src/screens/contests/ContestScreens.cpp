@@ -1,6 +1,5 @@
 #include "ContestScreens.h"
 
-#include "live/AppStore.h"
 #include "model/HexColor.h"
 #include "model/LocalizedString.h"
 #include "model/TextTrim.h"
@@ -35,16 +34,12 @@ ContestView::ContestView(QObject *parent)
 {
 }
 
-void ContestView::setStore(QObject *store)
+void ContestView::setSettings(SettingsStore *settings)
 {
-    if (m_store == store)
+    if (!m_settings.reset(settings))
         return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
-    if (auto *central = qobject_cast<live::AppStore *>(store))
-        connect(central, &live::AppStore::settingsChanged, this, &ContestView::eventIdChanged);
-    emit storeChanged();
+    m_settings.connect(&SettingsStore::changed, &ContestView::eventIdChanged);
+    emit settingsChanged();
     emit eventIdChanged();
 }
 
@@ -71,8 +66,7 @@ void ContestView::setService(ContestService *service)
 
 QString ContestView::eventId() const
 {
-    auto *central = qobject_cast<live::AppStore *>(m_store.data());
-    return central ? central->settings().activeEventId : QString();
+    return m_settings ? m_settings->current().activeEventId : QString();
 }
 
 void ContestView::setShowCreate(bool on)

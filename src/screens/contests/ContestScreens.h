@@ -2,7 +2,9 @@
 
 #include "model/AdStyle.h"
 #include "model/ContestDTO.h"
+#include "model/SettingsStore.h"
 #include "screens/contests/ContestService.h"
+#include "ui/ReceivedObject.h"
 
 #include <QColor>
 #include <QObject>
@@ -25,7 +27,7 @@ namespace jukora::contests {
 class ContestView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(ContestViewModel)
-    Q_PROPERTY(QObject *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the active event comes from here
     Q_PROPERTY(jukora::contests::ContestService *service READ service WRITE setService NOTIFY serviceChanged)
     Q_PROPERTY(QString eventId READ eventId NOTIFY eventIdChanged)
     Q_PROPERTY(bool showCreate READ showCreate WRITE setShowCreate NOTIFY showCreateChanged)
@@ -44,8 +46,8 @@ public:
 
     explicit ContestView(QObject *parent = nullptr);
 
-    QObject *store() const { return m_store; }
-    void setStore(QObject *store);
+    SettingsStore *settings() const { return m_settings.get(); }
+    void setSettings(SettingsStore *settings);
     ContestService *service() const { return m_service; }
     void setService(ContestService *service);
     QString eventId() const;
@@ -77,7 +79,7 @@ public:
     Q_INVOKABLE QString text(const QString &key) const;
 
 Q_SIGNALS:
-    void storeChanged();
+    void settingsChanged();
     void serviceChanged();
     void eventIdChanged();
     void showCreateChanged();
@@ -89,7 +91,10 @@ Q_SIGNALS:
 private:
     void setLoading(bool on);
 
-    QPointer<QObject> m_store;
+    ui::ReceivedObject<SettingsStore> m_settings {this, [this] {
+        emit settingsChanged();
+        emit eventIdChanged();
+    }};
     QPointer<ContestService> m_service;
     bool m_showCreate = false;
     QString m_selectedContestId;

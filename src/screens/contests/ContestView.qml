@@ -19,7 +19,7 @@ Item {
 
     ContestViewModel {
         id: view
-        store: root.store
+        settings: root.store ? root.store.settingsStore : null
         service: root.service
         onShowCreateChanged: showCreate ? createPopup.open() : createPopup.close()
         onRenamingContestIdChanged: renamingContestId.length > 0 ? renameDialog.open() : renameDialog.close()

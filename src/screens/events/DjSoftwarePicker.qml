@@ -34,7 +34,7 @@ ColumnLayout {
     }
     Label {
         // Read again whenever the event library's tracks change.
-        readonly property string warning: (picker.view.store ? picker.view.store.cachedTracks.length : 0) >= 0
+        readonly property string warning: (picker.view.session ? picker.view.session.cachedTracks.length : 0) >= 0
                                           ? picker.view.noTracksWarning(picker.value) : ""
         visible: warning.length > 0
         textFormat: Text.PlainText

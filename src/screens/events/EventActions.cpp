@@ -1,20 +1,26 @@
 #include "EventActions.h"
 
-#include "live/AppStore.h"
+#include "live/DeckHandOff.h"
+#include "live/EventSession.h"
+#include "model/SettingsStore.h"
 #include "webservice/APIClient.h"
 
 namespace jukora::events {
 
-EventActions::EventActions(live::AppStore &store) : QObject(&store), m_store(store)
+EventActions::EventActions(live::EventSession &session, live::DeckHandOff &deck, SettingsStore &settings)
+    : QObject(&session)
+    , m_session(session)
+    , m_deck(deck)
+    , m_settings(settings)
 {
     setObjectName(QStringLiteral("jukora.events.actions"));
 }
 
-EventActions &EventActions::of(live::AppStore &store)
+EventActions &EventActions::of(live::EventSession &session, live::DeckHandOff &deck, SettingsStore &settings)
 {
-    if (auto *existing = store.findChild<EventActions *>(QStringLiteral("jukora.events.actions"), Qt::FindDirectChildrenOnly))
+    if (auto *existing = session.findChild<EventActions *>(QStringLiteral("jukora.events.actions"), Qt::FindDirectChildrenOnly))
         return *existing;
-    return *new EventActions(store);
+    return *new EventActions(session, deck, settings);
 }
 
 EventManagementApi &EventActions::apiOr(EventManagementApi *given)

@@ -2,7 +2,7 @@
 
 // The events screen's create and save: the work the DJ started goes on when
 // the screen goes away, so it belongs to an object that lives as long as the
-// store. The screen captures its form into one value when the DJ presses the
+// session. The screen captures its form into one value when the DJ presses the
 // button and shows the outcome while it still shows the same sheet.
 
 #include "events/EventManagementApi.h"
@@ -22,8 +22,13 @@
 #include <memory>
 #include <optional>
 
+namespace jukora {
+class SettingsStore;
+}
+
 namespace jukora::live {
-class AppStore;
+class DeckHandOff;
+class EventSession;
 }
 
 namespace jukora::events {
@@ -59,8 +64,9 @@ struct EventActionOutcome {
 class EventActions final : public QObject {
     Q_OBJECT
 public:
-    // The one of this store, made at its first use; it goes with the store.
-    static EventActions &of(live::AppStore &store);
+    // The one of this session, made at its first use; it goes with the
+    // session. The deck and the settings live as long as the session.
+    static EventActions &of(live::EventSession &session, live::DeckHandOff &deck, SettingsStore &settings);
 
     // The calls go to `api` when given (it must outlive the action), else to
     // the application's client.
@@ -93,7 +99,7 @@ private:
         QStringList failures;
     };
 
-    explicit EventActions(live::AppStore &store);
+    EventActions(live::EventSession &session, live::DeckHandOff &deck, SettingsStore &settings);
     // `api` lives as long as the actions (handed in by the caller or owned).
     static QCoro::Task<UploadedPictures> uploadPictures(EventManagementApi &api, QString eventId, QByteArray banner,
                                                         QByteArray logo);
@@ -101,7 +107,9 @@ private:
     void begin();
     void end();
 
-    live::AppStore &m_store;
+    live::EventSession &m_session;
+    live::DeckHandOff &m_deck;
+    SettingsStore &m_settings;
     std::unique_ptr<EventManagementApi> m_ownApi;
     int m_running = 0;
 };

@@ -3,7 +3,10 @@
 #include "EventActions.h"
 
 #include "live/ActionGuard.h"
-#include "live/AppStore.h"
+#include "live/DeckHandOff.h"
+#include "live/DJSoftwareManagerApi.h"
+#include "live/EventSession.h"
+#include "model/SettingsStore.h"
 #include "model/IsoDateTime.h"
 
 #include <QDateTime>
@@ -19,7 +22,7 @@ QCoro::Task<EventActionOutcome> EventActions::createEvent(EventCreateInput input
     begin();
     // The event active when Create was pressed: the new one replaces it only
     // while the DJ has not switched to another one meanwhile.
-    const QString previous = m_store.settings().activeEventId;
+    const QString previous = m_settings.current().activeEventId;
     const QString eventName = input.preferences.eventName;
     const ApiResult<CreateEventResponse> created
         = co_await api.createEventForProfile(eventName, input.profile.djPin, input.profile.id, input.preferences.startsAt);
@@ -33,22 +36,22 @@ QCoro::Task<EventActionOutcome> EventActions::createEvent(EventCreateInput input
 
     // The event active so far goes offline first, as going online does; its
     // failure changes nothing here.
-    bool takesOver = m_store.settings().activeEventId == previous;
+    bool takesOver = m_settings.current().activeEventId == previous;
     if (takesOver && !previous.isEmpty() && previous != newId) {
         co_await api.setEventActive(previous, false);
         if (!self)
             co_return EventActionOutcome {};
-        takesOver = m_store.settings().activeEventId == previous;
+        takesOver = m_settings.current().activeEventId == previous;
     }
     if (takesOver) {
         const DJProfileEntry profile = input.profile;
-        m_store.saveSettings([&profile, &newId](AppSettings &s) {
+        m_session.saveSettings([&profile, &newId](AppSettings &s) {
             s.djName = profile.profileName;
             s.activeEventId = newId;
         });
     }
     // From here on the new event is the one to connect, while it stays active.
-    const live::EventTicket ticket(*m_store.settingsStore(), newId);
+    const live::EventTicket ticket(m_settings, newId);
 
     // The pictures and preferences belong to the new event, whatever is
     // active by the time they are sent.
@@ -84,11 +87,11 @@ QCoro::Task<EventActionOutcome> EventActions::createEvent(EventCreateInput input
     // Settings and console end on the same event: the new one is connected
     // only while it is still the active one.
     if (ticket.stillActive()) {
-        co_await m_store.setEventActive(event);
+        co_await m_session.setEventActive(event);
         if (!self)
             co_return EventActionOutcome {};
         if (preferences.activeDjSoftware && ticket.stillActive()) {
-            co_await m_store.refreshDJSoftware(eventName);
+            co_await m_deck.refreshDJSoftware(eventName);
             if (!self)
                 co_return EventActionOutcome {};
         }

@@ -2,7 +2,7 @@
 
 #include "events/EventActions.h"
 
-#include "live/AppStore.h"
+#include "live/RequestStore.h"
 #include "model/EventLinks.h"
 #include "model/DateTimeText.h"
 #include "model/IsoDateTime.h"
@@ -44,40 +44,77 @@ EventManagementView::EventManagementView(QObject *parent)
 
 EventManagementView::~EventManagementView() = default;
 
-live::AppStore *EventManagementView::store() const
+void EventManagementView::setSession(live::EventSession *session)
 {
-    return m_store;
+    if (!m_session.reset(session))
+        return;
+    // What the rows and the form show of the connected event.
+    for (auto signal : {&live::EventSession::isAuthenticatedChanged, &live::EventSession::eventChanged,
+                        &live::EventSession::cachedTracksChanged})
+        m_session.connect(signal, &EventManagementView::storeStateChanged);
+    followActions();
+    Q_EMIT sessionChanged();
+    storeStateChanged();
 }
 
-void EventManagementView::setStore(live::AppStore *store)
+void EventManagementView::setRequests(live::RequestDesk *requests)
 {
-    if (m_store == store)
+    if (!m_requests.reset(requests))
         return;
-    for (const QMetaObject::Connection &c : std::as_const(m_storeConnections))
-        disconnect(c);
-    m_storeConnections.clear();
-    m_store = store;
-    if (store) {
-        // What the rows and the form show of the central state.
-        for (auto signal : {&live::AppStore::settingsChanged, &live::AppStore::isAuthenticatedChanged,
-                            &live::AppStore::eventChanged, &live::AppStore::exportedRequestIdsChanged,
-                            &live::AppStore::cachedTracksChanged})
-            m_storeConnections << connect(store, signal, this, &EventManagementView::storeStateChanged);
-        m_storeConnections << connect(store->requestStore(), &live::RequestStore::requestsChanged, this,
-                                      &EventManagementView::storeStateChanged);
-        // The editor's bridge row follows the manager's statuses.
-        m_storeConnections << store->djManager().connectChanged(this, [this] { Q_EMIT derivedChanged(); });
-        // A create or save runs in the store's actions, also one another
+    if (requests)
+        m_requests.keep(connect(requests->requestStore(), &live::RequestStore::requestsChanged, this,
+                                &EventManagementView::storeStateChanged));
+    m_requests.connect(&live::RequestDesk::exportedRequestIdsChanged, &EventManagementView::storeStateChanged);
+    Q_EMIT requestsChanged();
+    storeStateChanged();
+}
+
+void EventManagementView::setDeck(live::DeckHandOff *deck)
+{
+    if (!m_deck.reset(deck))
+        return;
+    // The editor's bridge row follows the manager's statuses.
+    if (deck)
+        m_deck.keep(deck->djManager().connectChanged(this, [this] { Q_EMIT derivedChanged(); }));
+    followActions();
+    Q_EMIT deckChanged();
+    storeStateChanged();
+}
+
+void EventManagementView::setNavigation(live::NavigationState *navigation)
+{
+    if (m_navigation.reset(navigation))
+        Q_EMIT navigationChanged();
+}
+
+void EventManagementView::setSettings(SettingsStore *settings)
+{
+    if (!m_settings.reset(settings))
+        return;
+    m_settings.connect(&SettingsStore::changed, &EventManagementView::storeStateChanged);
+    followActions();
+    Q_EMIT settingsChanged();
+    storeStateChanged();
+}
+
+void EventManagementView::lost(void (EventManagementView::*changed)())
+{
+    followActions();
+    Q_EMIT(this->*changed)();
+    storeStateChanged();
+}
+
+void EventManagementView::followActions()
+{
+    EventActions *actions = m_session && m_deck && m_settings ? &EventActions::of(*m_session, *m_deck, *m_settings) : nullptr;
+    if (m_actions.reset(actions)) {
+        // A create or save runs in the session's actions, also one another
         // showing of this screen started: busy meanwhile, the list anew after.
-        EventActions &actions = EventActions::of(*store);
-        m_storeConnections << connect(&actions, &EventActions::runningChanged, this,
-                                      &EventManagementView::actionsRunningChanged);
-        m_storeConnections << connect(&actions, &EventActions::finished, this, &EventManagementView::reloadSavedEvents);
-        m_storeConnections << connect(&actions, &EventActions::savedEventsChanged, this,
-                                      &EventManagementView::reloadSavedEvents);
+        m_actions.connect(&EventActions::runningChanged, &EventManagementView::actionsRunningChanged);
+        m_actions.connect(&EventActions::finished, &EventManagementView::reloadSavedEvents);
+        m_actions.connect(&EventActions::savedEventsChanged, &EventManagementView::reloadSavedEvents);
     }
     actionsRunningChanged();
-    Q_EMIT storeChanged();
 }
 
 void EventManagementView::storeStateChanged()
@@ -110,7 +147,7 @@ EventManagementApi &EventManagementView::api() const
 
 QString EventManagementView::activeEventId() const
 {
-    return m_store ? m_store->settings().activeEventId : QString();
+    return ready() ? m_settings->current().activeEventId : QString();
 }
 
 std::optional<SavedEvent> EventManagementView::savedEventWithId(const QString &id) const
@@ -154,11 +191,11 @@ EventManagementView::RowFlags EventManagementView::rowFlags(const SavedEvent &ev
     RowFlags flags;
     flags.isVoteOnly = event.effectivePreferences().voteOnlyMode;
     flags.isActive = m_selectedEvent && m_selectedEvent->id == event.id;
-    if (!m_store || event.id != activeEventId())
+    if (!ready() || event.id != activeEventId())
         return flags;
-    flags.isOnline = m_store->isAuthenticated() && m_store->event() && m_store->event()->isActive;
-    flags.hasConfirmedRequests = !m_store->requestStore()->confirmedRequests().isEmpty();
-    flags.hasNewRequests = !m_store->unexportedConfirmedRequests().isEmpty();
+    flags.isOnline = m_session->isAuthenticated() && m_session->event() && m_session->event()->isActive;
+    flags.hasConfirmedRequests = !m_requests->requestStore()->confirmedRequests().isEmpty();
+    flags.hasNewRequests = !m_requests->unexportedConfirmedRequests().isEmpty();
     return flags;
 }
 
@@ -185,7 +222,7 @@ void EventManagementView::startGoOnline(const SavedEvent &event)
 
 void EventManagementView::startGoOffline(const SavedEvent &event)
 {
-    if (!m_store || event.id != activeEventId() || !m_store->isAuthenticated())
+    if (!ready() || event.id != activeEventId() || !m_session->isAuthenticated())
         return;
     setIsConnecting(true);
     setErrorMessage(QString());
@@ -196,14 +233,14 @@ void EventManagementView::startGoOffline(const SavedEvent &event)
 QCoro::Task<> EventManagementView::goOnline(SavedEvent event)
 {
     QPointer<EventManagementView> self(this);
-    QPointer<live::AppStore> store = m_store;
-    if (!store) {
+    QPointer<live::EventSession> session = m_session.get();
+    if (!ready()) {
         setIsConnecting(false);
         co_return;
     }
     const QString success = localizedString(QStringLiteral("event_now_online")).arg(event.eventName);
-    if (event.id == store->settings().activeEventId && store->isAuthenticated()) {
-        const ApiStatus result = co_await store->setEventOnline();
+    if (event.id == m_settings->current().activeEventId && session->isAuthenticated()) {
+        const ApiStatus result = co_await session->setEventOnline();
         if (!self)
             co_return;
         if (result)
@@ -211,11 +248,11 @@ QCoro::Task<> EventManagementView::goOnline(SavedEvent event)
         else
             setErrorMessage(result.failure().localizedDescription());
     } else {
-        co_await store->setEventActive(event);
+        co_await session->setEventActive(event);
         if (!self)
             co_return;
-        if (store && store->connectionError())
-            setErrorMessage(*store->connectionError());
+        if (session && session->connectionError())
+            setErrorMessage(*session->connectionError());
         else
             setSuccessMessage(success);
     }
@@ -227,12 +264,12 @@ QCoro::Task<> EventManagementView::goOnline(SavedEvent event)
 QCoro::Task<> EventManagementView::goOffline(SavedEvent event)
 {
     QPointer<EventManagementView> self(this);
-    QPointer<live::AppStore> store = m_store;
-    if (!store) {
+    QPointer<live::EventSession> session = m_session.get();
+    if (!ready()) {
         setIsConnecting(false);
         co_return;
     }
-    const ApiStatus result = co_await store->setEventOffline();
+    const ApiStatus result = co_await session->setEventOffline();
     if (!self)
         co_return;
     if (result)
@@ -248,7 +285,7 @@ QCoro::Task<> EventManagementView::goOffline(SavedEvent event)
 
 void EventManagementView::startExport(const SavedEvent &event)
 {
-    if (!m_store || event.id != activeEventId())
+    if (!ready() || event.id != activeEventId())
         return;
     setIsExporting(true);
     setErrorMessage(QString());
@@ -259,18 +296,18 @@ void EventManagementView::startExport(const SavedEvent &event)
 QCoro::Task<> EventManagementView::exportRequests()
 {
     QPointer<EventManagementView> self(this);
-    QPointer<live::AppStore> store = m_store;
-    if (!store) {
+    QPointer<live::RequestDesk> requests = m_requests.get();
+    if (!ready()) {
         setIsExporting(false);
         co_return;
     }
-    const qsizetype newCount = store->unexportedConfirmedRequests().size();
-    const QList<MusicRequest> confirmed = store->requestStore()->confirmedRequests();
+    const qsizetype newCount = requests->unexportedConfirmedRequests().size();
+    const QList<MusicRequest> confirmed = requests->requestStore()->confirmedRequests();
     QList<qint64> ids;
     for (const MusicRequest &request : confirmed)
         ids.append(request.id);
 
-    const std::optional<live::ExportFailure> failure = co_await store->exportConfirmedRequests();
+    const std::optional<live::ExportFailure> failure = co_await requests->exportConfirmedRequests();
     if (!self)
         co_return;
     if (!failure) {
@@ -300,16 +337,16 @@ void EventManagementView::confirmExportReset()
 
 QCoro::Task<> EventManagementView::markExportedRequestsPlayed(QList<qint64> ids)
 {
-    QPointer<live::AppStore> store = m_store;
+    QPointer<live::RequestDesk> desk = m_requests.get();
     for (const qint64 id : ids) {
-        if (!store)
+        if (!desk)
             co_return;
         // The list current at this moment: the live channel may have replaced it meanwhile.
-        const QList<MusicRequest> requests = store->requestStore()->requests();
+        const QList<MusicRequest> requests = desk->requestStore()->requests();
         const auto it = std::find_if(requests.begin(), requests.end(), [id](const MusicRequest &r) { return r.id == id; });
         if (it == requests.end() || it->status != RequestStatus::confirmed)
             continue;
-        co_await store->markRequestPlayed(id);
+        co_await desk->markRequestPlayed(id);
     }
 }
 
@@ -318,12 +355,12 @@ QCoro::Task<> EventManagementView::markExportedRequestsPlayed(QList<qint64> ids)
 QCoro::Task<> EventManagementView::setVoteOnly(SavedEvent event, bool on)
 {
     QPointer<EventManagementView> self(this);
-    if (!m_store)
+    if (!ready())
         co_return;
     // The switch runs to its end in the store's actions: a refusal is undone
     // there also when the DJ has left this screen meanwhile; the list follows
     // their savedEventsChanged.
-    const EventActionOutcome outcome = co_await EventActions::of(*m_store).setVoteOnly(event.id, on, m_api);
+    const EventActionOutcome outcome = co_await EventActions::of(*m_session, *m_deck, *m_settings).setVoteOnly(event.id, on, m_api);
     if (!self)
         co_return;
     if (outcome.done)
@@ -357,7 +394,7 @@ QCoro::Task<> EventManagementView::prepareNewEvent()
         co_return;
     }
     setAvailableProfiles(*profiles);
-    setNewDjName(m_store ? m_store->settings().djName : QString());
+    setNewDjName(ready() ? m_settings->current().djName : QString());
     setNewEventName(QString());
     setNewWelcomeMessage(QString());
     setNewTipPaypalLink(QString());
@@ -430,7 +467,7 @@ QCoro::Task<> EventManagementView::createNewEvent()
 {
     QPointer<EventManagementView> self(this);
     const std::optional<EventCreateInput> input = createInput();
-    if (!m_store || !input) {
+    if (!ready() || !input) {
         setErrorMessage(localizedString(QStringLiteral("event_select_profile_hint")));
         co_return;
     }
@@ -438,7 +475,7 @@ QCoro::Task<> EventManagementView::createNewEvent()
     // cancels the sheet or leaves the screen; the sheet it began in closes
     // only while it is still the one open.
     const live::ReplyGeneration::Value sheet = m_newEventSheetGeneration.current();
-    const EventActionOutcome outcome = co_await EventActions::of(*m_store).createEvent(*input, m_api);
+    const EventActionOutcome outcome = co_await EventActions::of(*m_session, *m_deck, *m_settings).createEvent(*input, m_api);
     if (!self)
         co_return;
     if (!outcome.done) {
@@ -454,8 +491,8 @@ QCoro::Task<> EventManagementView::createNewEvent()
 
 void EventManagementView::goToProfiles()
 {
-    if (m_store && m_store->selectedNavigation() != live::AppStore::NavigationItem::profiles)
-        m_store->setSelectedNavigation(live::AppStore::NavigationItem::profiles);
+    if (m_navigation && m_navigation->selectedNavigation() != live::NavigationItem::profiles)
+        m_navigation->setSelectedNavigation(live::NavigationItem::profiles);
 }
 
 // ---- Copy ------------------------------------------------------------------------------------------
@@ -480,12 +517,11 @@ void EventManagementView::confirmCopy()
 QCoro::Task<> EventManagementView::copyEvent(SavedEvent source)
 {
     QPointer<EventManagementView> self(this);
-    QPointer<live::AppStore> store = m_store;
-    if (!store) {
+    if (!ready()) {
         setIsConnecting(false);
         co_return;
     }
-    const ApiResult<SavedEvent> copy = co_await store->createEvent(source, m_copyEventName);
+    const ApiResult<SavedEvent> copy = co_await m_session->createEvent(source, m_copyEventName);
     if (!self)
         co_return;
     if (!copy) {
@@ -520,13 +556,13 @@ void EventManagementView::deleteEvent(const SavedEvent &event)
         setSelectedEvent(std::nullopt);
         setEditTarget(std::nullopt);
     }
-    const bool wasActive = m_store && event.id == activeEventId();
+    const bool wasActive = ready() && event.id == activeEventId();
     SavedEvent::removeLocally(event.id);
     reloadSavedEvents();
     startLoadEvents();
-    if (wasActive && m_store) {
-        m_store->disconnectFromEvent();
-        m_store->saveSettings([](AppSettings &s) { s.activeEventId.clear(); });
+    if (wasActive && ready()) {
+        m_session->disconnectFromEvent();
+        m_session->saveSettings([](AppSettings &s) { s.activeEventId.clear(); });
     }
 }
 
@@ -584,9 +620,8 @@ QCoro::Task<> EventManagementView::loadEditFormData()
 {
     QPointer<EventManagementView> self(this);
     const QString editedId = m_editTarget ? m_editTarget->id : QString();
-    QPointer<live::AppStore> store = m_store;
-    if (store) {
-        co_await store->djManager().refreshBridgeStatuses(store->settings());
+    if (ready()) {
+        co_await m_deck->djManager().refreshBridgeStatuses(m_settings->current());
         if (!self)
             co_return;
     }
@@ -696,12 +731,12 @@ EventSaveInput EventManagementView::saveInput() const
 QCoro::Task<> EventManagementView::saveEditedEvent(EventSaveInput input)
 {
     QPointer<EventManagementView> self(this);
-    if (!m_store)
+    if (!ready())
         co_return;
     // The save runs to its end in the store's actions; its outcome shows
     // here while the screen lives.
     const QString eventName = input.preferences.eventName;
-    const EventActionOutcome outcome = co_await EventActions::of(*m_store).saveEvent(std::move(input), m_api);
+    const EventActionOutcome outcome = co_await EventActions::of(*m_session, *m_deck, *m_settings).saveEvent(std::move(input), m_api);
     if (!self || !outcome.done)
         co_return;
     if (outcome.warnings.isEmpty())
@@ -714,7 +749,7 @@ QCoro::Task<> EventManagementView::saveEditedEvent(EventSaveInput input)
 
 void EventManagementView::testFlowControl(bool enable)
 {
-    if (!m_editTarget || !m_store || m_editTarget->id != activeEventId())
+    if (!m_editTarget || !ready() || m_editTarget->id != activeEventId())
         return;
     setIsActivatingFlowControl(true);
     setFlowControl(enable);
@@ -736,9 +771,9 @@ QCoro::Task<> EventManagementView::setFlowControl(bool enable)
 
 std::optional<live::BridgeStatus> EventManagementView::djSoftwareBridgeStatus(const QString &key) const
 {
-    if (!m_store)
+    if (!ready())
         return std::nullopt;
-    const live::DJSoftwareManagerApi &dj = m_store->djManager();
+    const live::DJSoftwareManagerApi &dj = m_deck->djManager();
     if (key == QLatin1String("rekordbox"))
         return dj.rekordboxBridgeStatus();
     if (key == QLatin1String("serato"))
@@ -750,14 +785,14 @@ std::optional<live::BridgeStatus> EventManagementView::djSoftwareBridgeStatus(co
 
 bool EventManagementView::canDisconnectEventPlaylist() const
 {
-    return m_store && m_editTarget && !activeEventId().isEmpty() && m_editTarget->id == activeEventId();
+    return ready() && m_editTarget && !activeEventId().isEmpty() && m_editTarget->id == activeEventId();
 }
 
 void EventManagementView::disconnectEventPlaylist()
 {
     if (!canDisconnectEventPlaylist())
         return;
-    m_store->djManager().resetEventPlaylist();
+    m_deck->djManager().resetEventPlaylist();
     QList<SavedEvent> events = SavedEvent::loadAll();
     const QString eventId = activeEventId();
     const auto it = std::find_if(events.begin(), events.end(), [&](const SavedEvent &e) { return e.id == eventId; });
@@ -767,8 +802,8 @@ void EventManagementView::disconnectEventPlaylist()
         it->preferences->djSoftwarePlaylistId.reset();
         SavedEvent::saveAll(events);
     }
-    m_store->setExportedRequestIds({});
-    m_store->saveExportedRequestIds();
+    m_requests->setExportedRequestIds({});
+    m_requests->saveExportedRequestIds();
     if (m_editTarget) {
         if (const std::optional<SavedEvent> fresh = savedEventWithId(m_editTarget->id))
             setEditTarget(fresh);
@@ -932,7 +967,7 @@ void EventManagementView::setIsConnecting(bool value)
 
 void EventManagementView::actionsRunningChanged()
 {
-    const bool running = m_store && EventActions::of(*m_store).isRunning();
+    const bool running = ready() && EventActions::of(*m_session, *m_deck, *m_settings).isRunning();
     if (m_actionRunning == running)
         return;
     m_actionRunning = running;

@@ -6,10 +6,17 @@
 
 #include "live/ActionGuard.h"
 #include "live/DJSoftwareManagerApi.h"
+#include "live/DeckHandOff.h"
+#include "live/EventSession.h"
+#include "live/NavigationState.h"
+#include "live/RequestDesk.h"
+
+#include "ui/ReceivedObject.h"
 
 #include "model/DJLibrary.h"
 #include "model/DJProfile.h"
 #include "model/SavedEvent.h"
+#include "model/SettingsStore.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -31,11 +38,6 @@
 #include <memory>
 #include <optional>
 
-namespace jukora::live {
-class AppStore;
-}
-Q_MOC_INCLUDE("live/AppStore.h")
-
 namespace jukora::events {
 
 // The events screen: the DJ's saved events merged with those the web service
@@ -44,7 +46,7 @@ namespace jukora::events {
 // vote-only mode and showing an event's guest link as a QR code.
 //
 // The state below is the screen's own; every action reads and writes it on the
-// main thread. Create and save run in the store's EventActions with the form
+// main thread. Create and save run in the session's EventActions with the form
 // captured when pressed, and go on when the screen is gone; the other actions
 // that wait on the service run as tasks that stop writing here once the
 // screen is gone. Busy flags (isConnecting, which includes a create or save
@@ -53,7 +55,11 @@ namespace jukora::events {
 class EventManagementView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(EventManagementViewModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged)     // the active event: online, offline, switch, create
+    Q_PROPERTY(jukora::live::RequestDesk *requests READ requests WRITE setRequests NOTIFY requestsChanged) // export and the export memory
+    Q_PROPERTY(jukora::live::DeckHandOff *deck READ deck WRITE setDeck NOTIFY deckChanged)                 // the DJ programs
+    Q_PROPERTY(jukora::live::NavigationState *navigation READ navigation WRITE setNavigation NOTIFY navigationChanged) // to the profiles
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged)      // the active event id, the DJ's name
     Q_PROPERTY(bool isConnecting READ isConnecting WRITE setIsConnecting NOTIFY isConnectingChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(QString successMessage READ successMessage WRITE setSuccessMessage NOTIFY successMessageChanged)
@@ -171,8 +177,16 @@ public:
     explicit EventManagementView(QObject *parent = nullptr);
     ~EventManagementView() override;
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
+    live::EventSession *session() const { return m_session.get(); }
+    void setSession(live::EventSession *session);
+    live::RequestDesk *requests() const { return m_requests.get(); }
+    void setRequests(live::RequestDesk *requests);
+    live::DeckHandOff *deck() const { return m_deck.get(); }
+    void setDeck(live::DeckHandOff *deck);
+    live::NavigationState *navigation() const { return m_navigation.get(); }
+    void setNavigation(live::NavigationState *navigation);
+    SettingsStore *settings() const { return m_settings.get(); }
+    void setSettings(SettingsStore *settings);
     // The calls to the web service; the application's client unless a test hands in another.
     void setApi(EventManagementApi *api);
     // The clock of start labels and start-time defaults.
@@ -487,7 +501,11 @@ public:
     Q_INVOKABLE bool saveQRCodeTo(const QUrl &file);
 
 Q_SIGNALS:
-    void storeChanged();
+    void sessionChanged();
+    void requestsChanged();
+    void deckChanged();
+    void navigationChanged();
+    void settingsChanged();
     // Any value the layout derives from the state may have changed.
     void derivedChanged();
     // The list's rows may have changed (not on every keystroke in a form);
@@ -577,12 +595,22 @@ private:
     std::optional<EventCreateInput> createInput() const;
     EventSaveInput saveInput() const;
     void storeStateChanged();
+    // The live objects every action needs were handed over.
+    bool ready() const { return m_session && m_requests && m_deck && m_settings; }
+    // The create and save of the session, followed while session, deck and
+    // settings are all there.
+    void followActions();
+    void lost(void (EventManagementView::*changed)());
     void startLoadEvents();
     void flowControlEnabledChanged(bool enabled);
     void djSoftwareChanged(const QString &software);
 
-    QPointer<live::AppStore> m_store;
-    QList<QMetaObject::Connection> m_storeConnections;
+    ui::ReceivedObject<live::EventSession> m_session {this, [this] { lost(&EventManagementView::sessionChanged); }};
+    ui::ReceivedObject<live::RequestDesk> m_requests {this, [this] { lost(&EventManagementView::requestsChanged); }};
+    ui::ReceivedObject<live::DeckHandOff> m_deck {this, [this] { lost(&EventManagementView::deckChanged); }};
+    ui::ReceivedObject<live::NavigationState> m_navigation {this, [this] { Q_EMIT navigationChanged(); }};
+    ui::ReceivedObject<SettingsStore> m_settings {this, [this] { lost(&EventManagementView::settingsChanged); }};
+    ui::ReceivedObject<EventActions> m_actions {this};
     EventManagementApi *m_api = nullptr;
     std::unique_ptr<EventManagementApi> m_ownApi;
     std::function<QDateTime()> m_clock;

@@ -19,7 +19,11 @@ Rectangle {
 
     EventManagementViewModel {
         id: view
-        store: root.store
+        session: root.store ? root.store.session : null
+        requests: root.store ? root.store.requests : null
+        deck: root.store ? root.store.deck : null
+        navigation: root.store ? root.store.navigation : null
+        settings: root.store ? root.store.settingsStore : null
         onShowNoProfileAlertChanged: showNoProfileAlert ? noProfileAlert.open() : noProfileAlert.close()
         onShowDeleteConfirmationChanged: showDeleteConfirmation ? deleteAlert.open() : deleteAlert.close()
         onShowDJSoftwareRunningAlertChanged: showDJSoftwareRunningAlert ? softwareAlert.open() : softwareAlert.close()

@@ -3,7 +3,6 @@
 
 #include "EventManagementView.h"
 
-#include "live/AppStore.h"
 #include "model/HexColor.h"
 #include "model/LocalizedString.h"
 #include "platform/QRCodeImage.h"
@@ -86,10 +85,10 @@ bool EventManagementView::canCreate() const
 
 int EventManagementView::libraryTrackCount(const QString &software) const
 {
-    if (!m_store)
+    if (!ready())
         return 0;
     int count = 0;
-    for (const Track &track : m_store->cachedTracks()) {
+    for (const Track &track : m_session->cachedTracks()) {
         if (track.source == software)
             ++count;
     }
@@ -156,7 +155,7 @@ bool EventManagementView::editLogoZoneVisible() const
 
 bool EventManagementView::showFlowTest() const
 {
-    return m_store && m_editTarget && m_editTarget->id == activeEventId() && m_store->isAuthenticated();
+    return ready() && m_editTarget && m_editTarget->id == activeEventId() && m_session->isAuthenticated();
 }
 
 bool EventManagementView::flowTestVoteOnly() const
@@ -242,7 +241,7 @@ QString EventManagementView::editSoftwareDisplayName() const
 
 bool EventManagementView::showNoPlaylistRow() const
 {
-    return m_store && m_store->djManager().playlistStatus().has_value();
+    return ready() && m_deck->djManager().playlistStatus().has_value();
 }
 
 QVariantList EventManagementView::editPlaylistRows() const

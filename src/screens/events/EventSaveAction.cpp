@@ -5,7 +5,10 @@
 #include "EventActions.h"
 
 #include "live/ActionGuard.h"
-#include "live/AppStore.h"
+#include "live/DeckHandOff.h"
+#include "live/DJSoftwareManagerApi.h"
+#include "live/EventSession.h"
+#include "model/SettingsStore.h"
 
 #include <algorithm>
 
@@ -73,28 +76,28 @@ QCoro::Task<EventActionOutcome> EventActions::saveEvent(EventSaveInput input, Ev
         warnings << QStringLiteral("Server: ") + sent.failure().localizedDescription();
 
     // The live settings follow only while the saved event is the active one.
-    const live::EventTicket ticket(*m_store.settingsStore(), eventId);
+    const live::EventTicket ticket(m_settings, eventId);
     if (ticket.stillActive()) {
-        m_store.applyEventSoftwareSettings(p);
+        m_session.applyEventSoftwareSettings(p);
         const EventPreferences old = input.edited.effectivePreferences();
         const bool softwareUnchanged = p.activeDjSoftware == old.activeDjSoftware;
         const bool nameUnchanged = p.eventName == old.eventName;
         const bool playlistKnown = !p.activeDjSoftware
             || (!p.djSoftwarePlaylistIds.isEmpty() && p.djSoftwarePlaylistIds.contains(*p.activeDjSoftware));
         if (!(softwareUnchanged && nameUnchanged && playlistKnown)) {
-            co_await m_store.refreshDJSoftware(p.eventName);
+            co_await m_deck.refreshDJSoftware(p.eventName);
             if (!self)
                 co_return EventActionOutcome {};
         }
         if (ticket.stillActive() && (p.showNowPlaying != old.showNowPlaying || !softwareUnchanged)) {
-            live::DJSoftwareManagerApi &dj = m_store.djManager();
+            live::DJSoftwareManagerApi &dj = m_deck.djManager();
             if (!p.showNowPlaying) {
                 dj.stopPolling();
-                m_store.setManualNowPlaying();
+                m_deck.setManualNowPlaying();
             } else if (p.activeDjSoftware == std::optional<QString>(QStringLiteral("serato"))) {
                 dj.stopPolling();
-            } else if (m_store.event() && m_store.event()->isActive) {
-                dj.startPolling(m_store.settings(), m_store.settings().pollIntervalSecs);
+            } else if (m_session.event() && m_session.event()->isActive) {
+                dj.startPolling(m_settings.current(), m_settings.current().pollIntervalSecs);
             } else {
                 dj.stopPolling();
             }

@@ -135,7 +135,7 @@ void MediaDesigner::setSettings(SettingsStore *settings)
     if (m_settings == settings)
         return;
     m_settings = settings;
-    m_code.follow(m_session, m_settings);
+    m_code.setSettings(settings);
     Q_EMIT settingsChanged();
 }
 
@@ -144,7 +144,7 @@ void MediaDesigner::setSession(live::EventSession *session)
     if (m_session == session)
         return;
     m_session = session;
-    m_code.follow(m_session, m_settings);
+    m_code.setSession(session);
     Q_EMIT sessionChanged();
 }
 

@@ -6,7 +6,6 @@
 
 #include "MessagesView.h"
 
-#include "live/AppStore.h"
 #include "model/ReplyTemplates.h"
 #include "webservice/APIClient.h"
 
@@ -118,8 +117,7 @@ QString ConversationDetailPanel::banDialogMessage() const
 
 QStringList ConversationDetailPanel::quickReplies() const
 {
-    const live::AppStore *store = m_view.store();
-    const AppSettings &settings = store ? store->settings() : AppSettings::defaults();
+    const AppSettings &settings = m_view.settingsInUse();
     return defaultReplyTemplates(settings.language, settings);
 }
 
@@ -195,8 +193,7 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
 {
     QPointer<ConversationDetailPanel> self(this);
     const QString device = deviceId();
-    const live::AppStore *store = m_view.store();
-    const QString active = store ? store->settings().activeEventId : QString();
+    const QString active = m_view.settingsInUse().activeEventId;
     const std::optional<QString> eventId = active.isEmpty() ? std::nullopt : std::optional<QString>(active);
     const std::optional<qint64> duration = permanent ? std::nullopt : std::optional<qint64>(kTemporaryBanMinutes);
     const QString type = permanent ? QStringLiteral("permanent") : QStringLiteral("temp");

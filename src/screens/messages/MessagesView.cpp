@@ -1,7 +1,6 @@
 #include "MessagesView.h"
 
 #include "ConversationDetailPanel.h"
-#include "live/AppStore.h"
 
 #include "live/MessageStore.h"
 #include "live/Scheduler.h"
@@ -141,27 +140,26 @@ MessagesView::MessagesView(QObject *parent)
 
 MessagesView::~MessagesView() = default;
 
-live::AppStore *MessagesView::store() const
+void MessagesView::setMessageStore(live::MessageStore *messages)
 {
-    return m_store;
+    if (!m_messages.reset(messages))
+        return;
+    m_messages.connect(&live::MessageStore::messagesChanged, &MessagesView::refresh);
+    emit messageStoreChanged();
+    refresh();
 }
 
-void MessagesView::setStore(live::AppStore *store)
+void MessagesView::setSettings(SettingsStore *settings)
 {
-    if (m_store == store)
+    if (!m_settings.reset(settings))
         return;
-    disconnect(m_messagesConnection);
-    disconnect(m_settingsConnection);
-    m_store = store;
-    if (m_store) {
-        m_messagesConnection = connect(m_store->messageStore(), &live::MessageStore::messagesChanged, this, &MessagesView::refresh);
-        m_settingsConnection = connect(m_store, &live::AppStore::settingsChanged, this, [this] {
-            emit broadcastChanged();
-            emit m_panel->quickRepliesChanged();
-        });
-    }
-    emit storeChanged();
-    refresh();
+    const auto templatesChanged = [this] {
+        emit broadcastChanged();
+        emit m_panel->quickRepliesChanged();
+    };
+    m_settings.connect(&SettingsStore::changed, templatesChanged);
+    emit settingsChanged();
+    templatesChanged();
 }
 
 void MessagesView::setClient(webservice::APIClient *client)
@@ -187,17 +185,17 @@ std::optional<Conversation> MessagesView::openConversation() const
 
 bool MessagesView::showsNoMessages() const
 {
-    return !m_store || m_store->messageStore()->messages().isEmpty();
+    return !m_messages || m_messages->messages().isEmpty();
 }
 
 qint64 MessagesView::unreadCount() const
 {
-    return m_store ? m_store->messageStore()->unreadCount() : 0;
+    return m_messages ? m_messages->unreadCount() : 0;
 }
 
 void MessagesView::refresh()
 {
-    m_conversations = m_store ? groupConversations(m_store->messageStore()->messages()) : QList<Conversation>();
+    m_conversations = m_messages ? groupConversations(m_messages->messages()) : QList<Conversation>();
     refreshRows();
     if (const std::optional<Conversation> open = openConversation())
         m_panel->show(*open, m_sentReplies.value(open->sessionId));
@@ -280,7 +278,7 @@ void MessagesView::setBroadcastText(const QString &text)
 
 QStringList MessagesView::broadcastTemplates() const
 {
-    const AppSettings &settings = m_store ? m_store->settings() : AppSettings::defaults();
+    const AppSettings &settings = settingsInUse();
     return templatesOffered(settings.broadcastTemplates, settings.language);
 }
 
@@ -302,7 +300,7 @@ void MessagesView::selectConversation(const QString &sessionId)
     }
     const auto it = std::find_if(m_conversations.cbegin(), m_conversations.cend(),
                                  [&](const Conversation &c) { return c.sessionId == sessionId; });
-    if (it == m_conversations.cend() || !m_store)
+    if (it == m_conversations.cend() || !m_messages)
         return;
     QSet<qint64> ids;
     for (const GuestMessage &m : it->messages)
@@ -311,7 +309,7 @@ void MessagesView::selectConversation(const QString &sessionId)
     m_openSessionId = sessionId;
     // One change for the whole conversation; the store keeps the marks for
     // every later list of the event.
-    m_store->messageStore()->markRead(ids);
+    m_messages->markRead(ids);
     refresh();
 }
 
@@ -326,7 +324,7 @@ void MessagesView::deleteConversation(const QString &sessionId)
 {
     const auto it = std::find_if(m_conversations.cbegin(), m_conversations.cend(),
                                  [&](const Conversation &c) { return c.sessionId == sessionId; });
-    if (it == m_conversations.cend() || !m_store)
+    if (it == m_conversations.cend() || !m_messages)
         return;
     QSet<qint64> ids;
     for (const GuestMessage &m : it->messages)
@@ -337,12 +335,11 @@ void MessagesView::deleteConversation(const QString &sessionId)
 
 QCoro::Task<> MessagesView::deleteMessages(QString sessionId, QSet<qint64> ids, bool hidden)
 {
-    if (!m_store || ids.isEmpty())
+    if (!m_messages || ids.isEmpty())
         co_return;
     QPointer<MessagesView> self(this);
-    QPointer<live::AppStore> store(m_store);
-    QPointer<live::MessageStore> messages(m_store->messageStore());
-    const QString eventId = m_store->settings().activeEventId;
+    QPointer<live::MessageStore> messages(m_messages.get());
+    const QString eventId = settingsInUse().activeEventId;
     webservice::APIClient &client = *m_client;
     if (!hidden)
         messages->beginDeleting(ids);
@@ -384,14 +381,15 @@ QCoro::Task<> MessagesView::refetchMessages(QString eventId)
 {
     if (eventId.isEmpty())
         co_return;
-    QPointer<live::AppStore> store(m_store);
+    QPointer<live::MessageStore> messages(m_messages.get());
+    QPointer<SettingsStore> settings(m_settings.get());
     const webservice::ApiResult<QList<GuestMessage>> list = co_await m_client->fetchMessagesOf(eventId);
     if (!list) {
         qWarning().noquote() << QStringLiteral("[Messages] reloading the messages failed: %1").arg(list.failure().logText());
         co_return;
     }
-    if (store && store->settings().activeEventId == eventId)
-        store->messageStore()->setMessagesOf(eventId, *list);
+    if (messages && settings && settings->current().activeEventId == eventId)
+        messages->setMessagesOf(eventId, *list);
 }
 
 void MessagesView::deleteSelectedConversations()
@@ -411,8 +409,8 @@ void MessagesView::deleteSelectedConversations()
         all.unite(ids);
         deletions.append({c.sessionId, std::move(ids)});
     }
-    if (m_store && !all.isEmpty()) {
-        m_store->messageStore()->beginDeleting(all);
+    if (m_messages && !all.isEmpty()) {
+        m_messages->beginDeleting(all);
         for (auto &[sessionId, ids] : deletions) {
             m_sentReplies.remove(sessionId);
             deleteMessages(sessionId, ids, true);
@@ -449,10 +447,10 @@ void MessagesView::clearAllMessages()
 {
     m_showDeleteAllConfirm = false;
     emit sheetsChanged();
-    if (!m_store)
+    if (!m_messages)
         return;
     QSet<qint64> ids;
-    for (const GuestMessage &m : m_store->messageStore()->messages())
+    for (const GuestMessage &m : m_messages->messages())
         ids.insert(m.id);
     m_sentReplies.clear();
     deleteAll(ids);
@@ -460,11 +458,11 @@ void MessagesView::clearAllMessages()
 
 QCoro::Task<> MessagesView::deleteAll(QSet<qint64> ids)
 {
-    if (!m_store)
+    if (!m_messages)
         co_return;
     QPointer<MessagesView> self(this);
-    QPointer<live::MessageStore> messages(m_store->messageStore());
-    const QString eventId = m_store->settings().activeEventId;
+    QPointer<live::MessageStore> messages(m_messages.get());
+    const QString eventId = settingsInUse().activeEventId;
     messages->beginDeleting(ids);
     const webservice::ApiStatus result = co_await m_client->deleteAllMessages();
     if (messages)
@@ -478,7 +476,7 @@ QCoro::Task<> MessagesView::deleteAll(QSet<qint64> ids)
 
 void MessagesView::openTemplateEditor()
 {
-    const AppSettings &settings = m_store ? m_store->settings() : AppSettings::defaults();
+    const AppSettings &settings = settingsInUse();
     m_editingReply = settings.replyTemplates;
     m_editingGuest = settings.guestMessageTemplates;
     m_editingBroadcast = settings.broadcastTemplates;
@@ -487,12 +485,12 @@ void MessagesView::openTemplateEditor()
 
 void MessagesView::saveTemplates()
 {
-    if (!m_store)
+    if (!m_settings)
         return;
     const QList<ReplyTemplate> reply = m_editingReply;
     const QList<ReplyTemplate> guest = m_editingGuest;
     const QList<ReplyTemplate> broadcast = m_editingBroadcast;
-    m_store->settingsStore()->update([&](AppSettings &s) {
+    m_settings->update([&](AppSettings &s) {
         s.replyTemplates = reply;
         s.guestMessageTemplates = guest;
         s.broadcastTemplates = broadcast;
@@ -505,9 +503,9 @@ QCoro::Task<> MessagesView::sendTemplates()
     // The templates travel inside the event's preferences, whose PATCH
     // replaces them all: send preferences the event really has (its saved
     // record's, else the service's own), never defaults over them.
-    if (!m_store)
+    if (!m_settings)
         co_return;
-    const QString eventId = m_store->settings().activeEventId;
+    const QString eventId = m_settings->current().activeEventId;
     if (eventId.isEmpty())
         co_return;
     webservice::APIClient &client = *m_client;

@@ -3,8 +3,11 @@
 #include "messages/Conversations.h"
 
 #include "live/ActionGuard.h"
+#include "live/MessageStore.h"
 #include "live/Scheduler.h"
 #include "model/AppSettings.h"
+#include "model/SettingsStore.h"
+#include "ui/ReceivedObject.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -17,11 +20,6 @@
 #include <QCoroTask>
 
 #include <memory>
-
-namespace jukora::live {
-class AppStore;
-}
-Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::webservice {
 class APIClient;
@@ -97,7 +95,8 @@ private:
 class MessagesView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(MessagesViewModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::live::MessageStore *messageStore READ messageStore WRITE setMessageStore NOTIFY messageStoreChanged) // the event's guest messages
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // active event, templates, language
     Q_PROPERTY(jukora::messages::ConversationListModel *conversations READ conversationList CONSTANT)
     Q_PROPERTY(jukora::messages::ConversationDetailPanel *panel READ panel CONSTANT)
     Q_PROPERTY(bool hasConversations READ hasConversations NOTIFY listChanged)
@@ -126,8 +125,12 @@ public:
     explicit MessagesView(QObject *parent = nullptr);
     ~MessagesView() override;
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
+    live::MessageStore *messageStore() const { return m_messages.get(); }
+    void setMessageStore(live::MessageStore *messages);
+    SettingsStore *settings() const { return m_settings.get(); }
+    void setSettings(SettingsStore *settings);
+    // The settings in use; the defaults while none were handed over.
+    const AppSettings &settingsInUse() const { return m_settings ? m_settings->current() : AppSettings::defaults(); }
     // The web-service client; the application's unless a test hands in another.
     void setClient(webservice::APIClient *client);
     webservice::APIClient &client() const { return *m_client; }
@@ -208,7 +211,8 @@ public:
     QCoro::Task<> sendBroadcast(QString content);
 
 Q_SIGNALS:
-    void storeChanged();
+    void messageStoreChanged();
+    void settingsChanged();
     void listChanged();
     void selectionChanged();
     void sheetsChanged();
@@ -225,9 +229,11 @@ private:
     class StartGate;
     std::shared_ptr<StartGate> m_deleteGate;
 
-    QPointer<live::AppStore> m_store;
-    QMetaObject::Connection m_messagesConnection;
-    QMetaObject::Connection m_settingsConnection;
+    ui::ReceivedObject<live::MessageStore> m_messages {this, [this] {
+        emit messageStoreChanged();
+        refresh();
+    }};
+    ui::ReceivedObject<SettingsStore> m_settings {this, [this] { emit settingsChanged(); }};
     webservice::APIClient *m_client;
     live::SchedulerChoice m_scheduler;
     ConversationListModel *m_list;

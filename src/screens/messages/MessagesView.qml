@@ -20,7 +20,8 @@ Rectangle {
 
     MessagesViewModel {
         id: view
-        store: root.store
+        messageStore: root.store ? root.store.messageStore : null
+        settings: root.store ? root.store.settingsStore : null
         onShowDeleteAllConfirmChanged: showDeleteAllConfirm ? deleteAllDialog.open() : deleteAllDialog.close()
         onShowTemplateEditorChanged: showTemplateEditor ? templateSheet.open() : templateSheet.close()
         onShowBroadcastSheetChanged: showBroadcastSheet ? broadcastSheet.open() : broadcastSheet.close()

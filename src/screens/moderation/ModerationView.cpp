@@ -1,6 +1,5 @@
 #include "ModerationView.h"
 
-#include "live/AppStore.h"
 #include "model/DateTimeText.h"
 #include "model/LocalizedString.h"
 #include "messages/BannedGuestRequests.h"
@@ -133,17 +132,21 @@ ModerationView::ModerationView(QObject *parent)
 
 ModerationView::~ModerationView() = default;
 
-live::AppStore *ModerationView::store() const
+void ModerationView::setMessageStore(live::MessageStore *messages)
 {
-    return m_store;
+    if (m_messages.reset(messages))
+        emit messageStoreChanged();
 }
 
-void ModerationView::setStore(live::AppStore *store)
+void ModerationView::setSettingsStore(SettingsStore *settings)
 {
-    if (m_store == store)
-        return;
-    m_store = store;
-    emit storeChanged();
+    if (m_settingsStore.reset(settings))
+        emit settingsStoreChanged();
+}
+
+QString ModerationView::activeEventId() const
+{
+    return m_settingsStore ? m_settingsStore->current().activeEventId : QString();
 }
 
 void ModerationView::setClient(webservice::APIClient *client)
@@ -200,8 +203,8 @@ void ModerationView::setBans(QList<GuestBan> list)
 
 QString ModerationView::nameOfDevice(const QString &deviceId, const QStringList &listedNames) const
 {
-    if (m_store) {
-        const QList<GuestMessage> &messages = m_store->messageStore()->messages();
+    if (m_messages) {
+        const QList<GuestMessage> &messages = m_messages->messages();
         for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
             if (!it->isDjReply && it->deviceId == deviceId && !it->guestName.trimmed().isEmpty())
                 return it->guestName.trimmed();
@@ -305,7 +308,7 @@ QCoro::Task<> ModerationView::loadSettings()
 
 QCoro::Task<> ModerationView::loadDevices()
 {
-    const QString eventId = m_store ? m_store->settings().activeEventId : QString();
+    const QString eventId = activeEventId();
     if (eventId.isEmpty())
         co_return;
     QPointer<ModerationView> self(this);
@@ -709,8 +712,8 @@ void AddBanSheet::submitBan()
     if (!canSubmit() || !m_owner)
         return;
     std::optional<QString> eventId;
-    if (!m_scopeGlobal && m_owner->store()) {
-        const QString active = m_owner->store()->settings().activeEventId;
+    if (!m_scopeGlobal) {
+        const QString active = m_owner->activeEventId();
         if (!active.isEmpty())
             eventId = active;
     }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "live/ActionGuard.h"
+#include "live/MessageStore.h"
 #include "model/ModerationSettings.h"
+#include "model/SettingsStore.h"
+#include "ui/ReceivedObject.h"
 
 #include <QAbstractListModel>
 #include <QObject>
@@ -14,11 +17,6 @@
 #include <QCoroTask>
 
 #include <optional>
-
-namespace jukora::live {
-class AppStore;
-}
-Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::webservice {
 class APIClient;
@@ -131,7 +129,8 @@ private:
 class ModerationView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(ModerationViewModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::live::MessageStore *messageStore READ messageStore WRITE setMessageStore NOTIFY messageStoreChanged) // guests' names for devices
+    Q_PROPERTY(jukora::SettingsStore *settingsStore READ settingsStore WRITE setSettingsStore NOTIFY settingsStoreChanged) // the active event
     Q_PROPERTY(int selectedTab READ selectedTab WRITE setSelectedTab NOTIFY selectedTabChanged)
     Q_PROPERTY(QStringList tabTitles READ tabTitles CONSTANT)
     Q_PROPERTY(jukora::moderation::BanListModel *banRows READ banRows CONSTANT)
@@ -178,8 +177,12 @@ public:
     explicit ModerationView(QObject *parent = nullptr);
     ~ModerationView() override;
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
+    live::MessageStore *messageStore() const { return m_messages.get(); }
+    void setMessageStore(live::MessageStore *messages);
+    SettingsStore *settingsStore() const { return m_settingsStore.get(); }
+    void setSettingsStore(SettingsStore *settings);
+    // The active event; empty without one (or without settings).
+    QString activeEventId() const;
     void setClient(webservice::APIClient *client);
     webservice::APIClient &client() const { return *m_client; }
 
@@ -263,7 +266,8 @@ public:
                                      QString reason, QString banType, std::optional<qint64> durationMinutes);
 
 Q_SIGNALS:
-    void storeChanged();
+    void messageStoreChanged();
+    void settingsStoreChanged();
     void selectedTabChanged();
     void isLoadingChanged();
     void errorMessageChanged();
@@ -281,7 +285,8 @@ private:
     void setDevices(QList<GuestDevice> devices);
     void setSettings(ModerationSettings settings);
 
-    QPointer<live::AppStore> m_store;
+    ui::ReceivedObject<live::MessageStore> m_messages {this, [this] { emit messageStoreChanged(); }};
+    ui::ReceivedObject<SettingsStore> m_settingsStore {this, [this] { emit settingsStoreChanged(); }};
     webservice::APIClient *m_client;
     int m_selectedTab = int(Tab::bans);
     QList<GuestBan> m_bans;

@@ -18,7 +18,8 @@ Rectangle {
 
     ModerationViewModel {
         id: view
-        store: root.store
+        messageStore: root.store ? root.store.messageStore : null
+        settingsStore: root.store ? root.store.settingsStore : null
         onShowAddBanSheetChanged: showAddBanSheet ? addBanPopup.open() : addBanPopup.close()
     }
 

@@ -51,7 +51,7 @@ void QRView::setSettings(SettingsStore *settings)
     if (m_settings == settings)
         return;
     m_settings = settings;
-    m_code.follow(m_session, m_settings);
+    m_code.setSettings(settings);
     Q_EMIT settingsChanged();
 }
 
@@ -60,7 +60,7 @@ void QRView::setSession(live::EventSession *session)
     if (m_session == session)
         return;
     m_session = session;
-    m_code.follow(m_session, m_settings);
+    m_code.setSession(session);
     Q_EMIT sessionChanged();
 }
 

@@ -7,6 +7,7 @@
 #include "ManualScheduler.h"
 
 #include "StandInAppStoreTest.h"
+#include "StoreStandIn.h"
 #include "common/QmlTestHelper.h"
 
 #include <QCoroTask>
@@ -181,8 +182,7 @@ TEST_F(AdStandInTest, BroadcastCarriesTheStoredSnippet)
 TEST_F(AdStandInTest, ManagerAndEditorAsAPersonSeesThem)
 {
     m_settings.update([](AppSettings &s) { s.activeEventId = QStringLiteral("ads-event"); });
-    live::test::FakeDJManager dj;
-    live::AppStore store(services(dj));
+    const auto store = jukora::test::storeStandIn({{QStringLiteral("settingsStore"), &m_settings}});
     AdService service(AdServiceParts {m_api, m_preferences.store(), m_clock, [] { return QSet<QUuid>(); }});
     EventAd banner;
     banner.id = QUuid::createUuid();
@@ -213,7 +213,7 @@ TEST_F(AdStandInTest, ManagerAndEditorAsAPersonSeesThem)
     window.resize(1100, 760);
     window.show();
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Ads/AdManagerView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue(&store)},
+                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(store.get())},
                                 {QStringLiteral("width"), 1100}, {QStringLiteral("height"), 760}});
     ASSERT_TRUE(load.object());
     qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());

@@ -3,6 +3,7 @@
 
 #include "ContestFixture.h"
 #include "HoldingRelay.h"
+#include "TestPreferences.h"
 
 #include "screens/contests/ContestScreens.h"
 #include "webservice/ServerTarget.h"
@@ -107,6 +108,29 @@ TEST(ContestDetailRules, OnlyWebLinksOpen)
 }
 
 using ContestScreensTest = ContestFixture;
+
+// The screen's event is the active one of the settings it was handed; it
+// follows a switch and reads none once those settings are gone.
+TEST(ContestViewSettings, EventIdFollowsTheActiveEvent)
+{
+    jukora::test::TestPreferences preferences;
+    auto settings = std::make_unique<SettingsStore>(preferences.store());
+    settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt-a"); });
+    ContestView view;
+    QSignalSpy changed(&view, &ContestView::eventIdChanged);
+    view.setSettings(settings.get());
+    EXPECT_EQ(view.eventId(), QStringLiteral("evt-a"));
+
+    const int before = changed.count();
+    settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt-b"); });
+    EXPECT_EQ(view.eventId(), QStringLiteral("evt-b"));
+    EXPECT_GT(changed.count(), before);
+
+    const int beforeGone = changed.count();
+    settings.reset();
+    EXPECT_EQ(view.eventId(), QString());
+    EXPECT_GT(changed.count(), beforeGone);
+}
 
 TEST_F(ContestScreensTest, CreateSendsTheKeysOfTheFormAndSelectsTheContest)
 {

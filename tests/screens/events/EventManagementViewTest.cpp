@@ -290,9 +290,9 @@ TEST(EventManagementView, RowFlagsOnlyForTheActiveEvent)
     EventsRig rig;
     rig.app.tokens.bearer = QStringLiteral("token");
     EventManagementView &view = rig.make();
-    QCoro::waitFor(rig.app.store->connectToEvent());
-    ASSERT_TRUE(rig.app.store->isAuthenticated());
-    rig.app.store->requestStore()->setRequests({makeRequest(1, RequestStatus::confirmed)});
+    QCoro::waitFor(rig.app.session->connectToEvent());
+    ASSERT_TRUE(rig.app.session->isAuthenticated());
+    rig.app.requestStore.get()->setRequests({makeRequest(1, RequestStatus::confirmed)});
     EventPreferences voteOnly;
     voteOnly.voteOnlyMode = true;
     const SavedEvent active = stored(QStringLiteral("evt1"), voteOnly);
@@ -308,7 +308,7 @@ TEST(EventManagementView, RowFlagsOnlyForTheActiveEvent)
     const auto b = view.rowFlags(other);
     EXPECT_EQ(b, (EventManagementView::RowFlags {false, true, false, false, false}));
 
-    rig.app.store->setExportedRequestIds({1});
+    rig.app.requests->setExportedRequestIds({1});
     EXPECT_FALSE(view.rowFlags(active).hasNewRequests);
     EXPECT_TRUE(view.rowFlags(active).hasConfirmedRequests);
 }
@@ -320,7 +320,7 @@ TEST(EventManagementView, GoingOnlineAndOfflineReportTheServicesAnswer)
         EventsRig rig;
         rig.app.tokens.bearer = QStringLiteral("token");
         EventManagementView &view = rig.make();
-        QCoro::waitFor(rig.app.store->connectToEvent());
+        QCoro::waitFor(rig.app.session->connectToEvent());
         rig.app.api.calls.clear();
         rig.app.api.status = [] { return ApiStatus(APIError::serverError(500)); };
         view.startGoOnline(stored(QStringLiteral("evt1")));
@@ -347,7 +347,7 @@ TEST(EventManagementView, GoingOnlineAndOfflineReportTheServicesAnswer)
         ASSERT_GE(active.size(), 2);
         EXPECT_EQ(active[0], QStringLiteral("setEventActive evt1 0"));
         EXPECT_EQ(active[1], QStringLiteral("setEventActive evt2 1"));
-        EXPECT_EQ(rig.app.store->settings().activeEventId, QStringLiteral("evt2"));
+        EXPECT_EQ(rig.app.settings->current().activeEventId, QStringLiteral("evt2"));
         EXPECT_EQ(view.successMessage(), text("event_now_online").arg(QStringLiteral("Event evt2")));
         EXPECT_FALSE(view.isConnecting());
     }
@@ -366,11 +366,11 @@ TEST(EventManagementView, ExportTextsAndTheResetLoop)
     EventsRig rig;
     rig.app.tokens.bearer = QStringLiteral("token");
     EventManagementView &view = rig.make();
-    QCoro::waitFor(rig.app.store->connectToEvent());
-    rig.app.store->requestStore()->setRequests({makeRequest(1, RequestStatus::confirmed, 0, QStringLiteral("a")),
+    QCoro::waitFor(rig.app.session->connectToEvent());
+    rig.app.requestStore.get()->setRequests({makeRequest(1, RequestStatus::confirmed, 0, QStringLiteral("a")),
                                                 makeRequest(2, RequestStatus::confirmed, 0, QStringLiteral("b")),
                                                 makeRequest(3, RequestStatus::confirmed, 0, QStringLiteral("c"))});
-    rig.app.store->setExportedRequestIds({1, 2});
+    rig.app.requests->setExportedRequestIds({1, 2});
     rig.app.dj.syncResult.reset();
     view.startExport(stored(QStringLiteral("evt1")));
     EXPECT_EQ(view.successMessage(), text("event_exported_new").arg(1).arg(3));
@@ -382,7 +382,7 @@ TEST(EventManagementView, ExportTextsAndTheResetLoop)
     EXPECT_EQ(view.successMessage(), text("event_playlist_updated").arg(3));
 
     // The reset marks played only what is still confirmed; a failure goes to the central state.
-    rig.app.store->requestStore()->setRequests({makeRequest(1, RequestStatus::confirmed),
+    rig.app.requestStore.get()->setRequests({makeRequest(1, RequestStatus::confirmed),
                                                 makeRequest(2, RequestStatus::declined),
                                                 makeRequest(3, RequestStatus::confirmed)});
     rig.app.api.calls.clear();
@@ -393,10 +393,10 @@ TEST(EventManagementView, ExportTextsAndTheResetLoop)
     EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("updateRequestStatus")).size(), 2);
     // The refused one keeps its error at its request; the line the dashboard
     // shows went with the next request the service took.
-    EXPECT_TRUE(rig.app.store->requestActionError(1).has_value() || rig.app.store->requestActionError(3).has_value());
+    EXPECT_TRUE(rig.app.requests->requestActionError(1).has_value() || rig.app.requests->requestActionError(3).has_value());
 
     // Nothing confirmed.
-    rig.app.store->requestStore()->setRequests({});
+    rig.app.requestStore.get()->setRequests({});
     view.startExport(stored(QStringLiteral("evt1")));
     EXPECT_EQ(view.errorMessage(), text("event_no_requests_to_export"));
 
@@ -491,7 +491,7 @@ TEST(EventManagementView, VoteOnlyKeepsTheServicesPreferencesAndUndoesARefusal)
         EXPECT_TRUE(SavedEvent::loadAll().first().preferences->voteOnlyMode);
         rig.view.reset();
         EventManagementView shownAgain;
-        shownAgain.setStore(rig.app.store.get());
+        handTo(shownAgain, rig.app);
         shownAgain.setApi(&rig.api);
         rig.app.scheduler->advance(3s);
         EXPECT_FALSE(SavedEvent::loadAll().first().preferences->voteOnlyMode);
@@ -586,8 +586,8 @@ TEST(EventManagementView, CreatingAnEvent)
     // new one; its preferences reach the service before the connect reads them.
     EXPECT_EQ(rig.api.calls.mid(rig.api.calls.indexOf("createEventForProfile") + 1, 3),
               (QStringList {"setEventActive evt1 0", "uploadImage banner new-id", "updatePreferencesOf new-id"}));
-    EXPECT_EQ(rig.app.store->settings().activeEventId, QStringLiteral("new-id"));
-    EXPECT_EQ(rig.app.store->settings().djName, QStringLiteral("DJ Profile"));
+    EXPECT_EQ(rig.app.settings->current().activeEventId, QStringLiteral("new-id"));
+    EXPECT_EQ(rig.app.settings->current().djName, QStringLiteral("DJ Profile"));
     EXPECT_TRUE(rig.app.api.callsStartingWith(QStringLiteral("setEventActive new-id 1")).size() == 1);
 
     const SavedEvent saved = SavedEvent::loadAll().last();
@@ -702,13 +702,13 @@ TEST(EventManagementView, CreateRunsToItsEndWhateverTheDJDoesMeanwhile)
             EXPECT_EQ(saved.last().preferences->bannerUrl, std::optional<QString>(QStringLiteral("http://img/banner")));
 
             // Settings and console on the same event; the event left behind went offline.
-            EXPECT_EQ(rig.app.store->settings().activeEventId, c.activeAfter);
+            EXPECT_EQ(rig.app.settings->current().activeEventId, c.activeAfter);
             const bool switched = c.activeAfter == QLatin1String("new-id");
             EXPECT_EQ(rig.api.calls.count(QStringLiteral("setEventActive evt1 0")), switched ? 1 : 0);
             EXPECT_EQ(rig.app.api.callsStartingWith(QStringLiteral("setEventActive new-id 1")).size(), switched ? 1 : 0);
             if (switched) {
-                ASSERT_TRUE(rig.app.store->event());
-                EXPECT_EQ(rig.app.store->event()->id, QStringLiteral("new-id"));
+                ASSERT_TRUE(rig.app.session->event());
+                EXPECT_EQ(rig.app.session->event()->id, QStringLiteral("new-id"));
             }
             if (rig.view) {
                 EXPECT_FALSE(view.isConnecting());
@@ -1006,7 +1006,7 @@ TEST(EventManagementView, DisconnectActsOnlyWhileEditingTheActiveEvent)
     p.djSoftwarePlaylistId = QStringLiteral("pl");
     SavedEvent::saveAll({stored(QStringLiteral("evt1"), p), stored(QStringLiteral("evt2"))});
     EventManagementView &view = rig.make();
-    rig.app.store->setExportedRequestIds({1, 2});
+    rig.app.requests->setExportedRequestIds({1, 2});
     view.beginEdit(stored(QStringLiteral("evt2")));
     EXPECT_FALSE(view.canDisconnectEventPlaylist());
     view.disconnectEventPlaylist();
@@ -1019,7 +1019,7 @@ TEST(EventManagementView, DisconnectActsOnlyWhileEditingTheActiveEvent)
     const EventPreferences after = *SavedEvent::loadAll().first().preferences;
     EXPECT_TRUE(after.djSoftwarePlaylistIds.isEmpty());
     EXPECT_FALSE(after.djSoftwarePlaylistId.has_value());
-    EXPECT_TRUE(rig.app.store->exportedRequestIds().isEmpty());
+    EXPECT_TRUE(rig.app.requests->exportedRequestIds().isEmpty());
     EXPECT_TRUE(view.editTarget()->preferences->djSoftwarePlaylistIds.isEmpty());
 }
 
@@ -1042,7 +1042,7 @@ TEST(EventManagementView, DeletingStaysLocalAndIsNotUndoneByTheNextMerge)
 
     // Deleting the active event leaves none.
     view.deleteEvent(stored(QStringLiteral("evt1")));
-    EXPECT_TRUE(rig.app.store->settings().activeEventId.isEmpty());
+    EXPECT_TRUE(rig.app.settings->current().activeEventId.isEmpty());
     EXPECT_TRUE(view.savedEvents().isEmpty());
     EXPECT_TRUE(SavedEvent::loadAll().isEmpty());
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 // A fake of the event screen's web-service calls and a rig that builds the
-// screen on an AppStore of fakes.
+// screen on the live objects built over fakes.
 
-#include "AppStoreFakes.h"
+#include "LiveFakes.h"
+#include "StoreStandIn.h"
+
+#include <QQmlPropertyMap>
 
 #include "events/EventManagementApi.h"
 #include "events/EventManagementView.h"
@@ -115,19 +118,45 @@ private:
     }
 };
 
-// The screen on an AppStore of fakes, active event "evt1".
+// The objects a layout receives as `store`: those of the rig under the
+// store's names.
+inline std::unique_ptr<QQmlPropertyMap> storeStandIn(const LiveObjectsRig &app)
+{
+    return jukora::test::storeStandIn({{QStringLiteral("session"), app.session.get()},
+                                       {QStringLiteral("requests"), app.requests.get()},
+                                       {QStringLiteral("messages"), app.messages.get()},
+                                       {QStringLiteral("deck"), app.deck.get()},
+                                       {QStringLiteral("navigation"), app.navigation.get()},
+                                       {QStringLiteral("overlayFeed"), app.overlayFeed.get()},
+                                       {QStringLiteral("settingsStore"), app.settings.get()},
+                                       {QStringLiteral("requestStore"), app.requestStore.get()},
+                                       {QStringLiteral("messageStore"), app.messageStore.get()},
+                                       {QStringLiteral("webSocket"), app.webSocket.get()}});
+}
+
+// Hands the screen what its layout hands it.
+inline void handTo(EventManagementView &view, const LiveObjectsRig &app)
+{
+    view.setSession(app.session.get());
+    view.setRequests(app.requests.get());
+    view.setDeck(app.deck.get());
+    view.setNavigation(app.navigation.get());
+    view.setSettings(app.settings.get());
+}
+
+// The screen on the live objects over fakes, active event "evt1".
 struct EventsRig {
-    AppStoreRig app;
+    LiveObjectsRig app;
     FakeEventManagementApi api;
     std::unique_ptr<EventManagementView> view;
     QDateTime clockNow = QDateTime(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC);
 
-    EventManagementView &make(AppSettings settings = AppStoreRig::defaultSettings())
+    EventManagementView &make(AppSettings settings = LiveObjectsRig::defaultSettings())
     {
         app.make(settings);
         api.clock = app.scheduler.get();
         view = std::make_unique<EventManagementView>();
-        view->setStore(app.store.get());
+        handTo(*view, app);
         view->setApi(&api);
         view->setClock([this] { return clockNow; });
         return *view;

@@ -1,6 +1,7 @@
 // The events screen's layouts load offscreen without a QML warning, with
 // events in the list, the edit form open and each sheet shown.
 
+#include "AppStoreFakes.h"
 #include "EventsFakes.h"
 
 #include "QmlTestHelper.h"
@@ -37,6 +38,7 @@ Q_IMPORT_QML_PLUGIN(Jukora_Screens_EventsPlugin)
 
 TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
 {
+    // The whole store: the QR print designer the screen opens still takes it.
     AppStoreRig app;
     app.make();
     EventPreferences voteOnly;
@@ -139,11 +141,12 @@ TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
 // delegates stay, so a context menu open on a row stays open.
 TEST(EventsQml, RowsUpdateInPlace)
 {
-    AppStoreRig app;
+    LiveObjectsRig app;
     app.make();
     saveSummerAndWinter();
+    const auto standIn = storeStandIn(app);
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}});
+                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn.get())}});
     ASSERT_TRUE(load.object());
     QQuickWindow window;
     window.resize(1200, 800);
@@ -168,7 +171,7 @@ TEST(EventsQml, RowsUpdateInPlace)
     ASSERT_TRUE(firstRow && secondRow);
     EXPECT_FALSE(firstRow->property("entry").toMap().value(QStringLiteral("hasConfirmedRequests")).toBool());
 
-    app.store->requestStore()->setRequests({makeRequest(1, RequestStatus::confirmed)});
+    app.requestStore.get()->setRequests({makeRequest(1, RequestStatus::confirmed)});
     load.settle();
 
     EXPECT_EQ(rowItem(0), firstRow.data());
@@ -182,14 +185,16 @@ TEST(EventsQml, RowsUpdateInPlace)
 // in the interface language's singular and plural.
 TEST(EventsQml, EmptyListExplainsHowToBeginAndTheHeaderCounts)
 {
-    AppStoreRig app;
-    AppSettings settings = AppStoreRig::defaultSettings();
+    LiveObjectsRig app;
+    AppSettings settings = LiveObjectsRig::defaultSettings();
     settings.language = QStringLiteral("en");
     app.make(settings);
     SavedEvent::saveAll({});
 
+    const auto standIn = storeStandIn(app);
+
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}});
+                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn.get())}});
     ASSERT_TRUE(load.object());
     auto *view = load.object()->property("model").value<EventManagementView *>();
     ASSERT_TRUE(view);
@@ -240,14 +245,16 @@ QQuickItem *visibleNamed(QQuickItem *root, const QString &name)
 // stepper and its hint read English in English.
 TEST(EventsQml, GuestMessagePauseInTheInterfaceLanguage)
 {
-    AppStoreRig app;
-    AppSettings settings = AppStoreRig::defaultSettings();
+    LiveObjectsRig app;
+    AppSettings settings = LiveObjectsRig::defaultSettings();
     settings.language = QStringLiteral("en");
     app.make(settings);
     SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"))});
 
+    const auto standIn = storeStandIn(app);
+
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}});
+                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn.get())}});
     ASSERT_TRUE(load.object());
     QQuickWindow window;
     window.resize(1200, 800);
@@ -309,7 +316,7 @@ QString listRowsFault(QQuickItem *list, int expectedRows)
 // being made left the list at no height until the window was resized.)
 TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
 {
-    AppStoreRig app;
+    LiveObjectsRig app;
     app.make();
     const QList<SavedEvent> saved = saveSummerAndWinter();
 
@@ -335,8 +342,9 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
             Component { id: other; Rectangle { color: "grey" } }
         })");
     shell.close();
+    const auto standIn = storeStandIn(app);
     jukora::test::QmlLoad load(QUrl::fromLocalFile(shell.fileName()),
-                               {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}});
+                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn.get())}});
     ASSERT_TRUE(load.object());
     QQuickWindow window;
     window.resize(1200, 800);

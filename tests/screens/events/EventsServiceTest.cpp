@@ -71,7 +71,11 @@ protected:
 
         m_store = std::make_unique<live::AppStore>(services(m_dj));
         m_view = std::make_unique<EventManagementView>();
-        m_view->setStore(m_store.get());
+        m_view->setSession(m_store->session());
+        m_view->setRequests(m_store->requests());
+        m_view->setDeck(m_store->deck());
+        m_view->setNavigation(m_store->navigation());
+        m_view->setSettings(m_store->settingsStore());
         m_view->setApi(&m_api);
         m_service.service().journal().clear();
     }

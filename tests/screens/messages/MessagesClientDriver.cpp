@@ -50,7 +50,8 @@ public:
         m_app.tokens.bearer = token;
         m_client.setTokenSource(&m_app.tokens);
         m_view.setClient(&m_client);
-        m_view.setStore(m_app.store.get());
+        m_view.setMessageStore(m_app.store->messageStore());
+        m_view.setSettings(m_app.settings.get());
     }
 
     // Runs the commands one after the other, in the order they arrive.

@@ -35,7 +35,8 @@ protected:
         m_view = std::make_unique<MessagesView>();
         m_view->setClient(&m_client);
         m_view->setScheduler(&m_clock);
-        m_view->setStore(&store());
+        m_view->setMessageStore(store().messageStore());
+        m_view->setSettings(store().settingsStore());
     }
 
     const Conversation *find(const QString &session) const

@@ -27,7 +27,8 @@ protected:
             return;
         m_view = std::make_unique<ModerationView>();
         m_view->setClient(&m_client);
-        m_view->setStore(&store());
+        m_view->setMessageStore(store().messageStore());
+        m_view->setSettingsStore(store().settingsStore());
     }
 
     QStringList keysOfBan(int index) const
