@@ -2,7 +2,7 @@
 // VirtualDJ bridges on temporary folders, a fake VirtualDJ on a loopback
 // port and a manual clock for polling.
 
-#include "AppStoreFakes.h"
+#include "LiveFakes.h"
 #include "DJTestSupport.h"
 #include "FakeHttpServer.h"
 #include "FakeRekordboxBridge.h"

@@ -4,7 +4,7 @@
 #include "LibraryFormats.h"
 #include "LibraryReaders.h"
 
-#include "live/AppStore.h"
+#include "live/NavigationState.h"
 #include "matching/TrackEnrichmentManager.h"
 #include "model/LocalizedString.h"
 #include "model/SavedEvent.h"
@@ -39,17 +39,17 @@ LocalSources &LibraryView::sources() const { return m_sources ? *m_sources : app
 
 void LibraryView::setSources(LocalSources *sources) { m_sources = sources; }
 
-live::AppStore *LibraryView::store() const
+live::NavigationState *LibraryView::navigation() const
 {
-    return m_store;
+    return m_navigation;
 }
 
-void LibraryView::setStore(live::AppStore *store)
+void LibraryView::setNavigation(live::NavigationState *navigation)
 {
-    if (m_store == store)
+    if (m_navigation == navigation)
         return;
-    m_store = store;
-    Q_EMIT storeChanged();
+    m_navigation = navigation;
+    Q_EMIT navigationChanged();
 }
 
 QHash<qint64, QStringList> LibraryView::eventNamesByLibrary()
@@ -186,8 +186,8 @@ void LibraryView::dismissError()
 
 void LibraryView::goToImport()
 {
-    if (m_store)
-        m_store->setSelectedNavigation(live::AppStore::NavigationItem::musikImport);
+    if (m_navigation)
+        m_navigation->setSelectedNavigation(live::NavigationItem::musikImport);
 }
 
 // ---- loading ----------------------------------------------------------------

@@ -17,9 +17,9 @@
 #include <optional>
 
 namespace jukora::live {
-class AppStore;
+class NavigationState;
 }
-Q_MOC_INCLUDE("live/AppStore.h")
+Q_MOC_INCLUDE("live/NavigationState.h")
 
 namespace jukora::library {
 
@@ -38,7 +38,7 @@ class LocalSources;
 class LibraryView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(LibraryViewModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::live::NavigationState *navigation READ navigation WRITE setNavigation NOTIFY navigationChanged) // where "import" leads
     Q_PROPERTY(jukora::library::LibraryListModel *libraryRows READ libraryRows CONSTANT)
     Q_PROPERTY(jukora::library::ServerTrackListModel *trackRows READ trackRows CONSTANT)
     Q_PROPERTY(qint64 selectedLibraryId READ selectedLibraryIdValue WRITE selectLibrary NOTIFY stateChanged)
@@ -73,8 +73,8 @@ public:
     explicit LibraryView(QObject *parent = nullptr);
     ~LibraryView() override;
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
+    live::NavigationState *navigation() const;
+    void setNavigation(live::NavigationState *navigation);
     void setApi(LibraryApi *api) { m_api = api; }
     void setSources(LocalSources *sources);
 
@@ -159,7 +159,7 @@ public:
     QCoro::Task<void> toggleTrackHidden(Track track);
 
 Q_SIGNALS:
-    void storeChanged();
+    void navigationChanged();
     void stateChanged();
 
 private:
@@ -171,7 +171,7 @@ private:
     void applyFilter();
     void setError(const QString &description);
 
-    QPointer<live::AppStore> m_store;
+    QPointer<live::NavigationState> m_navigation;
     LibraryApi *m_api = nullptr;
     LocalSources *m_sources = nullptr;
 

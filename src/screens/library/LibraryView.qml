@@ -18,7 +18,7 @@ Rectangle {
 
     LibraryViewModel {
         id: view
-        store: root.store
+        navigation: root.store.navigation
         onShowRenameSheetChanged: {
             if (showRenameSheet) {
                 renameSheet.name = renameText

@@ -7,7 +7,9 @@
 #include "djsoftware/CrateScan.h"
 #include "librarysources/UploadedTrackIds.h"
 #include "live/ActionGuard.h"
-#include "live/AppStore.h"
+#include "live/ActionGuard.h"
+#include "live/EventSession.h"
+#include "model/SettingsStore.h"
 #include "model/LocalizedString.h"
 #include "platform/FolderAccess.h"
 #include "platform/DJSoftwareFolders.h"
@@ -105,17 +107,30 @@ MusikImportView::~MusikImportView() = default;
 LibraryApi &MusikImportView::api() const { return m_api ? *m_api : applicationLibraryApi(); }
 LocalSources &MusikImportView::sources() const { return m_sources ? *m_sources : applicationLocalSources(); }
 
-live::AppStore *MusikImportView::store() const
+SettingsStore *MusikImportView::settings() const
 {
-    return m_store;
+    return m_settings;
 }
 
-void MusikImportView::setStore(live::AppStore *store)
+void MusikImportView::setSettings(SettingsStore *settings)
 {
-    if (m_store == store)
+    if (m_settings == settings)
         return;
-    m_store = store;
-    Q_EMIT storeChanged();
+    m_settings = settings;
+    Q_EMIT settingsChanged();
+}
+
+live::EventSession *MusikImportView::session() const
+{
+    return m_session;
+}
+
+void MusikImportView::setSession(live::EventSession *session)
+{
+    if (m_session == session)
+        return;
+    m_session = session;
+    Q_EMIT sessionChanged();
 }
 
 QStringList MusikImportView::sourceLabels() const
@@ -352,7 +367,7 @@ QCoro::Task<void> MusikImportView::loadRekordboxPlaylists(quint64 generation)
 
 QCoro::Task<void> MusikImportView::loadSeratoPlaylists(quint64 generation)
 {
-    QString folder = m_store ? m_store->settings().lastSeratoPath : QString();
+    QString folder = m_settings ? m_settings->current().lastSeratoPath : QString();
     if (folder.isEmpty())
         folder = platform::seratoLibraryFolder(platform::realHomeDirectory());
     if (!QFileInfo::exists(folder)) {
@@ -373,7 +388,7 @@ QCoro::Task<void> MusikImportView::loadSeratoPlaylists(quint64 generation)
 
 QCoro::Task<void> MusikImportView::loadVirtualDJPlaylists(quint64 generation)
 {
-    const QByteArray bookmark = m_store ? m_store->settings().lastVirtualDJBookmark : QByteArray();
+    const QByteArray bookmark = m_settings ? m_settings->current().lastVirtualDJBookmark : QByteArray();
     if (bookmark.isEmpty()) {
         setSourceError(importText("import_virtualdj_no_access"));
         co_return;
@@ -459,8 +474,8 @@ QCoro::Task<void> MusikImportView::loadMusicAppPlaylists(quint64 generation)
 
 void MusikImportView::checkRekordboxPaths()
 {
-    const QByteArray dbBookmark = m_store ? m_store->settings().lastRekordboxBookmark : QByteArray();
-    const QByteArray appBookmark = m_store ? m_store->settings().lastRekordboxAppSupportBookmark : QByteArray();
+    const QByteArray dbBookmark = m_settings ? m_settings->current().lastRekordboxBookmark : QByteArray();
+    const QByteArray appBookmark = m_settings ? m_settings->current().lastRekordboxAppSupportBookmark : QByteArray();
     m_dbPath.clear();
     if (const std::optional<QString> folder = platform::FolderAccess::resolve(dbBookmark);
         folder && platform::FolderAccess::startAccess(*folder)) {
@@ -528,7 +543,7 @@ QString pickerPurposeOf(const QString &kind)
 QUrl MusikImportView::pickerFolder(const QString &kind) const
 {
     const QString home = platform::realHomeDirectory();
-    const AppSettings settings = m_store ? m_store->settings() : AppSettings();
+    const AppSettings settings = m_settings ? m_settings->current() : AppSettings();
     // Where the kind's folder was stored last, then where it usually is.
     auto parentOf = [](const QString &path) { return path.isEmpty() ? QString() : QFileInfo(path).path(); };
     QStringList fallbacks;
@@ -556,8 +571,8 @@ void MusikImportView::applyPickedFolder(const QString &kind, const QString &path
         sources().setMusicLibraryPath(chosen);
     } else {
         const QByteArray bookmark = platform::FolderAccess::bookmarkFor(chosen);
-        if (!bookmark.isEmpty() && m_store) {
-            m_store->settingsStore()->update([&](AppSettings &settings) {
+        if (!bookmark.isEmpty() && m_settings) {
+            m_settings->update([&](AppSettings &settings) {
                 if (kind == u"rekordboxDatabase") {
                     settings.lastRekordboxBookmark = bookmark;
                     settings.lastRekordboxPath = chosen;
@@ -794,7 +809,7 @@ QCoro::Task<void> MusikImportView::importToLibrary()
 
     // Everything the import needs, taken now: it runs on when the screen goes.
     QPointer<MusikImportView> self(this);
-    QPointer<live::AppStore> store = m_store;
+    QPointer<live::EventSession> session = m_session;
     LibraryApi &client = api();
     const QString source = sourceValue(m_source);
     QList<TrackInput> inputs;
@@ -804,7 +819,8 @@ QCoro::Task<void> MusikImportView::importToLibrary()
     const QString trimmed = trimBlanks(m_libraryName);
     const std::optional<QString> libraryName = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
     // The calls address the active event: the import is for the one active now.
-    const std::optional<live::EventTicket> ticket = store ? std::optional(live::EventTicket(*store->settingsStore())) : std::nullopt;
+    const std::optional<live::EventTicket> ticket
+        = m_settings ? std::optional(live::EventTicket(*m_settings)) : std::nullopt;
     const auto stillOurs = [&ticket] { return !ticket || ticket->stillActive(); };
 
     const ApiResult<ImportTracksResponse> uploaded = co_await client.uploadTracks(inputs, libraryName, std::nullopt);
@@ -823,7 +839,7 @@ QCoro::Task<void> MusikImportView::importToLibrary()
     // The counter is what the event holds now: tracks the library already
     // had were updated, not added. Without that answer it rises by the count
     // the service took.
-    const std::optional<qsizetype> held = co_await refreshEventTracks(client, store, stillOurs);
+    const std::optional<qsizetype> held = co_await refreshEventTracks(client, session, stillOurs);
     if (self) {
         m_serverTrackCount = held ? qint64(*held) : m_serverTrackCount + uploaded->imported;
         m_isImporting = false;
@@ -831,7 +847,8 @@ QCoro::Task<void> MusikImportView::importToLibrary()
     }
 }
 
-QCoro::Task<std::optional<qsizetype>> MusikImportView::refreshEventTracks(LibraryApi &client, QPointer<live::AppStore> store,
+QCoro::Task<std::optional<qsizetype>> MusikImportView::refreshEventTracks(LibraryApi &client,
+                                                                         QPointer<live::EventSession> session,
                                                                          std::function<bool()> stillOurs)
 {
     // Another event's track cache (which the DJ programs and the players
@@ -841,8 +858,8 @@ QCoro::Task<std::optional<qsizetype>> MusikImportView::refreshEventTracks(Librar
     const ApiResult<QList<Track>> refreshed = co_await client.fetchTracks(std::nullopt);
     if (!refreshed || !stillOurs())
         co_return std::nullopt;
-    if (store)
-        store->setCachedTracks(*refreshed);
+    if (session)
+        session->setCachedTracks(*refreshed);
     co_return refreshed->size();
 }
 
@@ -859,7 +876,7 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
     // once: changing the source meanwhile neither skips the rest nor sends
     // them under another source.
     QPointer<MusikImportView> self(this);
-    QPointer<live::AppStore> store = m_store;
+    QPointer<live::EventSession> session = m_session;
     LibraryApi &client = api();
     const TrackSourceSnapshot snapshot {m_source, m_dbPath, m_appSupportPath, m_vdjDatabase, m_vdjDatabaseOrder, {}, &sources()};
     const QString source = sourceValue(m_source);
@@ -877,7 +894,8 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
     const std::optional<QString> libraryName;
     // The calls address the active event: once another one is active, the
     // playlists left are not uploaded into it.
-    const std::optional<live::EventTicket> ticket = store ? std::optional(live::EventTicket(*store->settingsStore())) : std::nullopt;
+    const std::optional<live::EventTicket> ticket
+        = m_settings ? std::optional(live::EventTicket(*m_settings)) : std::nullopt;
     const auto stillOurs = [&ticket] { return !ticket || ticket->stillActive(); };
 
     QList<QPair<QString, QString>> failures;
@@ -955,7 +973,7 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
             m_sourceError = lines.join(u'\n');
         changed();
     }
-    const std::optional<qsizetype> held = co_await refreshEventTracks(client, store, stillOurs);
+    const std::optional<qsizetype> held = co_await refreshEventTracks(client, session, stillOurs);
     if (self) {
         if (held)
             m_serverTrackCount = *held;

@@ -22,10 +22,14 @@
 #include <memory>
 #include <optional>
 
-namespace jukora::live {
-class AppStore;
+namespace jukora {
+class SettingsStore;
 }
-Q_MOC_INCLUDE("live/AppStore.h")
+namespace jukora::live {
+class EventSession;
+}
+Q_MOC_INCLUDE("model/SettingsStore.h")
+Q_MOC_INCLUDE("live/EventSession.h")
 
 namespace jukora::library {
 
@@ -46,7 +50,8 @@ class LocalSources;
 class MusikImportView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(MusikImportViewModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the DJ's folders and the active event
+    Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // its track cache follows an import
     Q_PROPERTY(QString selectedSource READ selectedSourceRaw WRITE selectSourceRaw NOTIFY stateChanged)
     Q_PROPERTY(QString importMode READ importModeRaw WRITE selectModeRaw NOTIFY stateChanged)
     Q_PROPERTY(QStringList sourceNames READ sourceNames CONSTANT)
@@ -106,8 +111,10 @@ public:
     explicit MusikImportView(QObject *parent = nullptr);
     ~MusikImportView() override;
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
+    SettingsStore *settings() const;
+    void setSettings(SettingsStore *settings);
+    live::EventSession *session() const;
+    void setSession(live::EventSession *session);
     void setApi(LibraryApi *api) { m_api = api; }
     void setSources(LocalSources *sources) { m_sources = sources; }
 
@@ -221,16 +228,17 @@ public:
     Q_INVOKABLE void startImportAsPlaylists();
     QCoro::Task<void> importToLibrary();
     QCoro::Task<void> importAsPlaylists();
-    // The store's track cache anew after an import, while its event is still
-    // the active one; the number of tracks the event holds, when read.
-    static QCoro::Task<std::optional<qsizetype>> refreshEventTracks(LibraryApi &client, QPointer<live::AppStore> store,
+    // The session's track cache anew after an import, while its event is
+    // still the active one; the number of tracks the event holds, when read.
+    static QCoro::Task<std::optional<qsizetype>> refreshEventTracks(LibraryApi &client, QPointer<live::EventSession> session,
                                                 std::function<bool()> stillOurs);
 
     // The tree as the list shows it (tests).
     QList<PlaylistTreeItem> treeItems() const { return m_tree.items(m_expanded); }
 
 Q_SIGNALS:
-    void storeChanged();
+    void settingsChanged();
+    void sessionChanged();
     void stateChanged();
 
 private:
@@ -254,7 +262,8 @@ private:
     TagReadProgress tagProgressOf(quint64 generation);
     void showTagProgress(quint64 generation, qsizetype done, qsizetype total);
 
-    QPointer<live::AppStore> m_store;
+    QPointer<SettingsStore> m_settings;
+    QPointer<live::EventSession> m_session;
     LibraryApi *m_api = nullptr;
     LocalSources *m_sources = nullptr;
 

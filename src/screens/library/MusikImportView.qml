@@ -25,7 +25,8 @@ Rectangle {
 
     MusikImportViewModel {
         id: view
-        store: root.store
+        settings: root.store.settingsStore
+        session: root.store.session
         onShowLibraryNameSheetChanged: {
             if (showLibraryNameSheet) {
                 nameSheet.name = libraryName

@@ -2,7 +2,9 @@
 
 #include "librarysources/UploadedTrackIds.h"
 #include "live/ActionGuard.h"
-#include "live/AppStore.h"
+#include "live/ActionGuard.h"
+#include "live/EventSession.h"
+#include "model/SettingsStore.h"
 #include "matching/ITunesLibraryService.h"
 #include "model/CountedText.h"
 #include "model/LocalizedString.h"
@@ -66,17 +68,30 @@ void MatchScreen::logLine(const QString &text) const
     qInfo().noquote() << m_policy.logPrefix + text;
 }
 
-live::AppStore *MatchScreen::store() const
+SettingsStore *MatchScreen::settings() const
 {
-    return m_store;
+    return m_settings;
 }
 
-void MatchScreen::setStore(live::AppStore *store)
+void MatchScreen::setSettings(SettingsStore *settings)
 {
-    if (m_store == store)
+    if (m_settings == settings)
         return;
-    m_store = store;
-    emit storeChanged();
+    m_settings = settings;
+    emit settingsChanged();
+}
+
+live::EventSession *MatchScreen::eventSession() const
+{
+    return m_eventSession;
+}
+
+void MatchScreen::setEventSession(live::EventSession *session)
+{
+    if (m_eventSession == session)
+        return;
+    m_eventSession = session;
+    emit eventSessionChanged();
 }
 
 void MatchScreen::setServerTrackCount(qint64 count)
@@ -219,7 +234,7 @@ AppSettings MatchScreen::currentSettings() const
 {
     if (m_services.settings)
         return m_services.settings();
-    return m_store ? m_store->settings() : AppSettings();
+    return m_settings ? m_settings->current() : AppSettings();
 }
 
 QList<MatchSource> MatchScreen::availableMatchSources() const
@@ -393,7 +408,7 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
     // The records and names are taken now; the task keeps them when the
     // screen goes away.
     const QPointer<MatchScreen> screen(this);
-    const QPointer<live::AppStore> store = m_store;
+    const QPointer<live::EventSession> eventSession = m_eventSession;
     // The DJ may go back and match another playlist meanwhile: the result
     // and the playlist found again belong to this session's review only.
     const QPointer<PlaylistImportSession> importedSession(m_session);
@@ -416,7 +431,8 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
     const std::optional<QString> libraryName = libraryNameToSend(m_libraryName);
     // The calls address the active event: after a switch nothing more goes
     // into the new one, and its track cache stays its own.
-    const std::optional<live::EventTicket> ticket = store ? std::optional(live::EventTicket(*store->settingsStore())) : std::nullopt;
+    const std::optional<live::EventTicket> ticket
+        = m_settings ? std::optional(live::EventTicket(*m_settings)) : std::nullopt;
     const auto stillOurs = [&ticket] { return !ticket || ticket->stillActive(); };
 
     auto fail = [screen](const QString &text) {
@@ -459,8 +475,8 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
         screen->setServerTrackCount(screen->serverTrackCount() + imported);
     if (stillOurs()) {
         const auto refreshed = co_await api->fetchTracks();
-        if (refreshed && store && stillOurs())
-            store->setCachedTracks(refreshed->tracks);
+        if (refreshed && eventSession && stillOurs())
+            eventSession->setCachedTracks(refreshed->tracks);
     }
     if (!screen)
         co_return;

@@ -31,10 +31,14 @@
 #include <memory>
 #include <optional>
 
-namespace jukora::live {
-class AppStore;
+namespace jukora {
+class SettingsStore;
 }
-Q_MOC_INCLUDE("live/AppStore.h")
+namespace jukora::live {
+class EventSession;
+}
+Q_MOC_INCLUDE("model/SettingsStore.h")
+Q_MOC_INCLUDE("live/EventSession.h")
 
 namespace jukora::platform {
 class PreferencesStore;
@@ -61,7 +65,7 @@ struct MatchScreenServices {
     platform::PreferencesStore *preferences = nullptr;  // default: the standard store
     // In place of the screen's streaming service (tests).
     std::function<QCoro::Task<FetchedPlaylist>(QString playlistId)> fetchPlaylist;
-    // The settings a screen reads its folders from; default: the store's.
+    // The settings a screen reads its folders from; default: the settings store's.
     std::function<AppSettings()> settings;
     // Where the Music library's export is read; default: the stored choice.
     std::function<QString()> musicLibraryPath;
@@ -89,7 +93,8 @@ struct MatchScreenPolicy {
 class MatchScreen : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // folders and the active event
+    Q_PROPERTY(jukora::live::EventSession *eventSession READ eventSession WRITE setEventSession NOTIFY eventSessionChanged) // its track cache follows an import
     Q_PROPERTY(qint64 serverTrackCount READ serverTrackCount WRITE setServerTrackCount NOTIFY serverTrackCountChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(double loadingProgress READ loadingProgress NOTIFY loadingProgressChanged)
@@ -107,15 +112,17 @@ class MatchScreen : public QObject {
     Q_PROPERTY(QString importResult READ importResult NOTIFY importResultChanged)
     Q_PROPERTY(QString libraryName READ libraryName WRITE setLibraryName NOTIFY libraryNameChanged)
     Q_PROPERTY(QString selectedMatchSource READ selectedMatchSourceText WRITE setSelectedMatchSourceText NOTIFY selectedMatchSourceChanged)
-    Q_PROPERTY(QVariantList availableMatchSources READ availableMatchSourceItems NOTIFY storeChanged)
+    Q_PROPERTY(QVariantList availableMatchSources READ availableMatchSourceItems NOTIFY settingsChanged)
     Q_PROPERTY(QVariantMap importStatusLine READ importStatusLine NOTIFY importStatusChanged)
     Q_PROPERTY(bool canImport READ canImport NOTIFY importStatusChanged)
 
 public:
     ~MatchScreen() override;
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
+    SettingsStore *settings() const;
+    void setSettings(SettingsStore *settings);
+    live::EventSession *eventSession() const;
+    void setEventSession(live::EventSession *session);
     qint64 serverTrackCount() const { return m_serverTrackCount; }
     void setServerTrackCount(qint64 count);
     bool isLoading() const { return m_isLoading; }
@@ -170,7 +177,8 @@ public:
     void setServices(MatchScreenServices services);
 
 signals:
-    void storeChanged();
+    void settingsChanged();
+    void eventSessionChanged();
     void serverTrackCountChanged();
     void isLoadingChanged();
     void loadingProgressChanged();
@@ -221,7 +229,8 @@ private:
 
     MatchScreenPolicy m_policy;
     MatchScreenServices m_services;
-    QPointer<live::AppStore> m_store;
+    QPointer<SettingsStore> m_settings;
+    QPointer<live::EventSession> m_eventSession;
     qint64 m_serverTrackCount = 0;
     bool m_isLoading = false;
     double m_loadingProgress = 0.0;

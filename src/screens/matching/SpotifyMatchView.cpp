@@ -1,6 +1,6 @@
 #include "SpotifyMatchView.h"
 
-#include "live/AppStore.h"
+#include "model/SettingsStore.h"
 #include "matching/AppleMusicService.h"
 #include "matching/SpotifyService.h"
 #include "model/LocalizedString.h"
@@ -165,7 +165,7 @@ void SpotifyMatchView::setShowExportSheet(bool show)
     // For the playlist the import made; a run still under way when the sheet
     // closes carries on (it belongs to its run object).
     renewSheet(m_exportSheet, show && m_importedPlaylist, [this] {
-        return playlists::PlaylistExportSheet::create(*m_importedPlaylist, store(), this);
+        return playlists::PlaylistExportSheet::create(*m_importedPlaylist, settings(), this);
     });
     emit exportChanged();
 }
@@ -220,7 +220,7 @@ QString SpotifyMatchView::loggedInLine() const
 
 bool SpotifyMatchView::hasClientId() const
 {
-    return store() && !store()->settings().spotifyClientId.isEmpty();
+    return settings() && !settings()->current().spotifyClientId.isEmpty();
 }
 
 QString SpotifyMatchView::redirectUri()

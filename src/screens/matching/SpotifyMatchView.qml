@@ -21,7 +21,8 @@ Rectangle {
 
     SpotifyMatchViewModel {
         id: view
-        store: root.store
+        settings: root.store.settingsStore
+        eventSession: root.store.session
         serverTrackCount: root.serverTrackCount
     }
 

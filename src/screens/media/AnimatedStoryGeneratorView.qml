@@ -22,7 +22,8 @@ Rectangle {
 
     AnimatedStoryGeneratorViewModel {
         id: view
-        store: root.store
+        settings: root.store.settingsStore
+        session: root.store.session
         isEmbedded: root.isEmbedded
         // A video finished while another tab shows waits until this one shows again.
         onFinishedVideoChanged: if (hasFinishedVideo && root.visible) saveDialog.openToSave()

@@ -3,7 +3,8 @@
 #include "CanvasKit.h"
 #include "ConfigFields.h"
 
-#include "live/AppStore.h"
+#include "live/EventSession.h"
+#include "model/SettingsStore.h"
 #include "model/EventLinks.h"
 #include "model/LocalizedString.h"
 #include "platform/QRCodeImage.h"
@@ -119,17 +120,32 @@ MediaDesigner::MediaDesigner(QObject *parent)
 
 MediaDesigner::~MediaDesigner() = default;
 
-live::AppStore *MediaDesigner::store() const
+SettingsStore *MediaDesigner::settings() const
 {
-    return m_code.store();
+    return m_settings;
 }
 
-void MediaDesigner::setStore(live::AppStore *store)
+live::EventSession *MediaDesigner::session() const
 {
-    if (m_code.store() == store)
+    return m_session;
+}
+
+void MediaDesigner::setSettings(SettingsStore *settings)
+{
+    if (m_settings == settings)
         return;
-    m_code.setStore(store);
-    Q_EMIT storeChanged();
+    m_settings = settings;
+    m_code.setSettings(settings);
+    Q_EMIT settingsChanged();
+}
+
+void MediaDesigner::setSession(live::EventSession *session)
+{
+    if (m_session == session)
+        return;
+    m_session = session;
+    m_code.setSession(session);
+    Q_EMIT sessionChanged();
 }
 
 void MediaDesigner::setEmbedded(bool value)
@@ -147,14 +163,14 @@ QString MediaDesigner::guestPageURL() const
 
 std::optional<SavedEvent> MediaDesigner::activeSavedEvent() const
 {
-    if (!store())
+    if (!m_settings)
         return std::nullopt;
-    return media::activeSavedEvent(store()->settings().activeEventId);
+    return media::activeSavedEvent(m_settings->current().activeEventId);
 }
 
 QString MediaDesigner::fallbackDjName() const
 {
-    return store() ? store()->settings().djName : QString();
+    return m_settings ? m_settings->current().djName : QString();
 }
 
 bool MediaDesigner::eventHasBanner() const

@@ -19,10 +19,14 @@
 class QPainter;
 class QNetworkReply;
 
-namespace jukora::live {
-class AppStore;
+namespace jukora {
+class SettingsStore;
 }
-Q_MOC_INCLUDE("live/AppStore.h")
+namespace jukora::live {
+class EventSession;
+}
+Q_MOC_INCLUDE("model/SettingsStore.h")
+Q_MOC_INCLUDE("live/EventSession.h")
 
 namespace jukora::media {
 
@@ -61,13 +65,14 @@ private:
     quint64 m_generation = 0;
 };
 
-// What the designers share: the central state, the QR code of the guest page,
+// What the designers share: the settings and the event session, the QR code of the guest page,
 // the banner of the active saved event, the busy flag of an export, the one
 // status line that reports a failed save or print, the short confirmation of
 // a save or copy, and a rendered picture that waits to be saved.
 class MediaDesigner : public QObject {
     Q_OBJECT
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the active saved event and the DJ's name
+    Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // the loaded event's guest page
     Q_PROPERTY(bool isEmbedded READ isEmbedded WRITE setEmbedded NOTIFY embeddedChanged)
     Q_PROPERTY(bool hasQRImage READ hasQRImage NOTIFY assetsChanged)
     Q_PROPERTY(bool hasBannerImage READ hasBannerImage NOTIFY assetsChanged)
@@ -92,8 +97,10 @@ public:
     explicit MediaDesigner(QObject *parent = nullptr);
     ~MediaDesigner() override;
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
+    SettingsStore *settings() const;
+    void setSettings(SettingsStore *settings);
+    live::EventSession *session() const;
+    void setSession(live::EventSession *session);
     bool isEmbedded() const { return m_embedded; }
     void setEmbedded(bool value);
     bool hasQRImage() const { return !m_code.image().isNull(); }
@@ -146,7 +153,8 @@ public:
     BannerDownload &bannerDownload() { return m_banner; }
 
 Q_SIGNALS:
-    void storeChanged();
+    void settingsChanged();
+    void sessionChanged();
     void embeddedChanged();
     void assetsChanged();
     void eventDataChanged();
@@ -173,6 +181,8 @@ protected:
     bool writePendingPng(const QUrl &file);
 
 private:
+    QPointer<SettingsStore> m_settings;
+    QPointer<live::EventSession> m_session;
     live::GuestPageQRCode m_code;
     bool m_embedded = true;
     QImage m_bannerImage;

@@ -1,8 +1,6 @@
 #include "MediaView.h"
 #include "StoryExport.h"
 
-#include "live/AppStore.h"
-
 namespace jukora::media {
 
 namespace {
@@ -31,19 +29,6 @@ MediaView::MediaView(QObject *parent)
     const StoryExports &exports = StoryExports::shared();
     if (exports.isRunning() || !exports.finishedVideo().isEmpty())
         m_tab = MediaTab::animated;
-}
-
-live::AppStore *MediaView::store() const
-{
-    return m_store;
-}
-
-void MediaView::setStore(live::AppStore *store)
-{
-    if (m_store == store)
-        return;
-    m_store = store;
-    Q_EMIT storeChanged();
 }
 
 void MediaView::setSelectedTab(MediaTab tab)

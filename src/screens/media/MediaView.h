@@ -1,17 +1,11 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
-
-namespace jukora::live {
-class AppStore;
-}
-Q_MOC_INCLUDE("live/AppStore.h")
 
 namespace jukora::media {
 
@@ -25,7 +19,6 @@ enum class MediaTab { qrCode, qrPrint, social, animated };
 class MediaView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(MediaViewModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
     // The tab's stored text ("QR-Code", "QR Drucken", "Social Media", "Animiert").
     Q_PROPERTY(QString selectedTab READ selectedTabText WRITE setSelectedTabText NOTIFY selectedTabChanged)
     // {value, titleKey, symbol} per tab in bar order.
@@ -34,8 +27,6 @@ class MediaView : public QObject {
 public:
     explicit MediaView(QObject *parent = nullptr);
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
     MediaTab selectedTab() const { return m_tab; }
     void setSelectedTab(MediaTab tab);
     QString selectedTabText() const;
@@ -46,11 +37,9 @@ public:
     static std::optional<MediaTab> fromRawValue(const QString &text);
 
 Q_SIGNALS:
-    void storeChanged();
     void selectedTabChanged();
 
 private:
-    QPointer<live::AppStore> m_store;
     MediaTab m_tab = MediaTab::qrCode;
 };
 

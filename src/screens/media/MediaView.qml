@@ -23,7 +23,6 @@ Rectangle {
 
     MediaViewModel {
         id: view
-        store: root.store
     }
 
     ColumnLayout {

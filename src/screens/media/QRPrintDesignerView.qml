@@ -21,7 +21,8 @@ Rectangle {
 
     QRPrintDesignerViewModel {
         id: view
-        store: root.store
+        settings: root.store.settingsStore
+        session: root.store.session
         isEmbedded: root.isEmbedded
     }
 

@@ -22,7 +22,8 @@ Rectangle {
 
     SocialMediaGeneratorViewModel {
         id: view
-        store: root.store
+        settings: root.store.settingsStore
+        session: root.store.session
         isEmbedded: root.isEmbedded
     }
 

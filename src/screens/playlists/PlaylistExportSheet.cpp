@@ -3,7 +3,6 @@
 #include "PlaylistExportTargets.h"
 
 #include "djsoftware/DJFiles.h"
-#include "live/AppStore.h"
 #include "model/LocalizedString.h"
 #include "model/SettingsStore.h"
 #include "model/TextTrim.h"
@@ -116,15 +115,16 @@ QCoro::Task<> PlaylistExportRun::run(ExportRunInput input)
 
 // ---- the sheet -------------------------------------------------------------
 
-PlaylistExportSheet *PlaylistExportSheet::create(const ServerPlaylist &playlist, live::AppStore *store, QObject *parent)
+PlaylistExportSheet *PlaylistExportSheet::create(const ServerPlaylist &playlist, SettingsStore *settings,
+                                                 QObject *parent)
 {
-    return new PlaylistExportSheet(playlist, store, parent);
+    return new PlaylistExportSheet(playlist, settings, parent);
 }
 
-PlaylistExportSheet::PlaylistExportSheet(ServerPlaylist playlist, live::AppStore *store, QObject *parent)
+PlaylistExportSheet::PlaylistExportSheet(ServerPlaylist playlist, SettingsStore *settings, QObject *parent)
     : QObject(parent)
     , m_playlist(std::move(playlist))
-    , m_store(store)
+    , m_settings(settings)
 {
     refresh();
     loadFolders();
@@ -277,7 +277,7 @@ void PlaylistExportSheet::setFolderByKey(const QString &key, const QString &text
 
 void PlaylistExportSheet::loadFolders()
 {
-    const QMap<QString, QString> stored = m_store ? m_store->settings().playlistExportFolders : QMap<QString, QString>();
+    const QMap<QString, QString> stored = m_settings ? m_settings->current().playlistExportFolders : QMap<QString, QString>();
     m_vdjFolder = stored.value(QStringLiteral("virtualdj"));
     m_seratoFolder = stored.value(QStringLiteral("serato"));
     m_rbFolder = stored.value(QStringLiteral("rekordbox"));
@@ -286,14 +286,14 @@ void PlaylistExportSheet::loadFolders()
 
 void PlaylistExportSheet::saveFolders()
 {
-    if (!m_store)
+    if (!m_settings)
         return;
     const std::pair<QString, QString> typed[] = {
         {QStringLiteral("virtualdj"), m_vdjFolder},
         {QStringLiteral("serato"), m_seratoFolder},
         {QStringLiteral("rekordbox"), m_rbFolder},
     };
-    m_store->settingsStore()->update([&typed](AppSettings &s) {
+    m_settings->update([&typed](AppSettings &s) {
         for (const auto &[key, text] : typed) {
             // An emptied field keeps the stored folder.
             const QString trimmed = trimmedOfSpacesAndTabs(text);
@@ -320,8 +320,8 @@ void PlaylistExportSheet::runExport()
     input.appleMusic = m_appleMusicEnabled;
     input.vdjFolder = m_vdjFolder;
     input.seratoFolder = m_seratoFolder;
-    if (m_store)
-        input.settings = m_store->settings();
+    if (m_settings)
+        input.settings = m_settings->current();
     // The run is nobody's child: closing the sheet lets it finish, and its
     // report reaches the sheet only while the sheet exists.
     auto *run = new PlaylistExportRun(targets());

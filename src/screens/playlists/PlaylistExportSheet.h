@@ -16,8 +16,8 @@
 
 #include <optional>
 
-namespace jukora::live {
-class AppStore;
+namespace jukora {
+class SettingsStore;
 }
 
 namespace jukora::playlists {
@@ -99,11 +99,11 @@ class PlaylistExportSheet : public QObject {
     Q_PROPERTY(QVariantList resultRows READ resultRows NOTIFY stateChanged)
 
 public:
-    // The sheet for a playlist (its tracks as loaded) over the central state.
+    // The sheet for a playlist (its tracks as loaded) over the DJ's settings.
     // The folder texts are filled from the settings at once.
-    static PlaylistExportSheet *create(const ServerPlaylist &playlist, live::AppStore *store,
+    static PlaylistExportSheet *create(const ServerPlaylist &playlist, SettingsStore *settings,
                                        QObject *parent = nullptr);
-    PlaylistExportSheet(ServerPlaylist playlist, live::AppStore *store, QObject *parent = nullptr);
+    PlaylistExportSheet(ServerPlaylist playlist, SettingsStore *settings, QObject *parent = nullptr);
 
     void setTargets(PlaylistExportTargets *targets) { m_targets = targets; }
 
@@ -149,7 +149,7 @@ private:
     void changed();
 
     ServerPlaylist m_playlist;
-    QPointer<live::AppStore> m_store;
+    QPointer<SettingsStore> m_settings;
     PlaylistExportTargets *m_targets = nullptr;
 
     bool m_vdjEnabled = false;

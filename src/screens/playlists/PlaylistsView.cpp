@@ -4,7 +4,7 @@
 #include "PlaylistsApi.h"
 #include "RematchSheet.h"
 
-#include "live/AppStore.h"
+#include "model/SettingsStore.h"
 #include "model/LocalizedString.h"
 #include "model/SavedEvent.h"
 
@@ -26,17 +26,17 @@ PlaylistsView::~PlaylistsView()
         m_rematchSheet->close();
 }
 
-live::AppStore *PlaylistsView::store() const
+SettingsStore *PlaylistsView::settings() const
 {
-    return m_store;
+    return m_settings;
 }
 
-void PlaylistsView::setStore(live::AppStore *store)
+void PlaylistsView::setSettings(SettingsStore *settings)
 {
-    if (m_store == store)
+    if (m_settings == settings)
         return;
-    m_store = store;
-    Q_EMIT storeChanged();
+    m_settings = settings;
+    Q_EMIT settingsChanged();
 }
 
 PlaylistsApi &PlaylistsView::api() const
@@ -405,7 +405,7 @@ QCoro::Task<> PlaylistsView::runOpenExport(qint64 playlistId, quint64 generation
 void PlaylistsView::showExportFor(const ServerPlaylist &playlist)
 {
     delete m_exportSheet.data();
-    m_exportSheet = PlaylistExportSheet::create(playlist, m_store, this);
+    m_exportSheet = PlaylistExportSheet::create(playlist, m_settings, this);
     Q_EMIT sheetsChanged();
 }
 
@@ -428,7 +428,7 @@ void PlaylistsView::openRematch()
     if (m_rematchSheet)
         m_rematchSheet->close();
     QPointer<PlaylistsView> self(this);
-    m_rematchSheet = new RematchSheet(*selected, m_djMatchSource, m_store, [self] {
+    m_rematchSheet = new RematchSheet(*selected, m_djMatchSource, m_settings, [self] {
         if (self)
             self->loadPlaylists();
     });

@@ -18,10 +18,10 @@
 
 #include <optional>
 
-namespace jukora::live {
-class AppStore;
+namespace jukora {
+class SettingsStore;
 }
-Q_MOC_INCLUDE("live/AppStore.h")
+Q_MOC_INCLUDE("model/SettingsStore.h")
 
 namespace jukora::playlists {
 
@@ -38,7 +38,7 @@ class PlaylistsApi;
 class PlaylistsView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(PlaylistsViewModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // what the sheets read and keep
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
     Q_PROPERTY(bool isUpdating READ isUpdating NOTIFY stateChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
@@ -69,8 +69,8 @@ public:
     explicit PlaylistsView(QObject *parent = nullptr);
     ~PlaylistsView() override;
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
+    SettingsStore *settings() const;
+    void setSettings(SettingsStore *settings);
     void setApi(PlaylistsApi *api) { m_api = api; }
     // The library the rematch sheets read; unset: the DJ's folders.
     void setRematchLibraryLoader(RematchLibraryLoader loader) { m_rematchLibraryLoader = std::move(loader); }
@@ -125,7 +125,7 @@ public:
     Q_INVOKABLE void clearError();
 
 Q_SIGNALS:
-    void storeChanged();
+    void settingsChanged();
     void stateChanged();
     void listChanged();
     void sheetsChanged();
@@ -142,7 +142,7 @@ private:
     void showExportFor(const ServerPlaylist &playlist);
     void setError(const QString &message);
 
-    QPointer<live::AppStore> m_store;
+    QPointer<SettingsStore> m_settings;
     PlaylistsApi *m_api = nullptr;
 
     QList<ServerPlaylist> m_playlists;

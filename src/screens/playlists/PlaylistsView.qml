@@ -18,7 +18,7 @@ Rectangle {
 
     PlaylistsViewModel {
         id: view
-        store: root.store
+        settings: root.store.settingsStore
         onShowDeleteConfirmationChanged: showDeleteConfirmation ? deleteAlert.open() : deleteAlert.close()
         onErrorMessageChanged: errorMessage.length > 0 ? errorAlert.open() : errorAlert.close()
     }

@@ -4,21 +4,21 @@
 
 #include "librarysources/UploadedTrackIds.h"
 #include "live/ActionGuard.h"
-#include "live/AppStore.h"
 #include "matching/PlaylistMatchingEngine.h"
 #include "model/LocalizedString.h"
+#include "model/SettingsStore.h"
 
 namespace jukora::playlists {
 
 using webservice::ApiResult;
 using webservice::ApiStatus;
 
-RematchSheet::RematchSheet(ServerPlaylist playlist, DJMatchSource matchSource, live::AppStore *store,
+RematchSheet::RematchSheet(ServerPlaylist playlist, DJMatchSource matchSource, SettingsStore *settings,
                            std::function<void()> onComplete, QObject *parent)
     : QObject(parent)
     , m_playlist(std::move(playlist))
     , m_matchSource(matchSource)
-    , m_store(store)
+    , m_settings(settings)
     , m_onComplete(std::move(onComplete))
     , m_engine(std::make_unique<matching::PlaylistMatchingEngine>())
 {
@@ -127,7 +127,7 @@ QCoro::Task<> RematchSheet::runMatching()
 
     m_phase = Phase::loadingLibrary;
     Q_EMIT stateChanged();
-    const AppSettings settings = m_store ? m_store->settings() : AppSettings();
+    const AppSettings settings = m_settings ? m_settings->current() : AppSettings();
     const RematchLibraryLoader load = m_loadLibrary ? m_loadLibrary : applicationRematchLibraryLoader();
     const RematchLibrary library = co_await load(m_matchSource, settings);
     if (!self || m_closed)
@@ -192,11 +192,11 @@ QCoro::Task<> RematchSheet::runImport()
 
     // Every call of the import goes to the event that was active when it
     // started; once another event is active, nothing more is sent.
-    if (!m_store) {
+    if (!m_settings) {
         failImport(localizedString(QStringLiteral("rematch_error_event_changed")));
         co_return;
     }
-    const live::EventTicket ticket(*m_store->settingsStore());
+    const live::EventTicket ticket(*m_settings);
     const QString eventChanged = localizedString(QStringLiteral("rematch_error_event_changed"));
     const QHash<qsizetype, RekordboxTrack> matches = confirmedMatches(m_unmatched, m_session->results());
     if (m_replacementMadeIn && *m_replacementMadeIn != ticket.eventId()) {

@@ -20,8 +20,8 @@
 #include <memory>
 #include <optional>
 
-namespace jukora::live {
-class AppStore;
+namespace jukora {
+class SettingsStore;
 }
 
 namespace jukora::matching {
@@ -80,7 +80,7 @@ class RematchSheet : public QObject {
 public:
     enum class Phase { idle, loadingLibrary, matching, reviewing, done };
 
-    RematchSheet(ServerPlaylist playlist, DJMatchSource matchSource, live::AppStore *store,
+    RematchSheet(ServerPlaylist playlist, DJMatchSource matchSource, SettingsStore *settings,
                  std::function<void()> onComplete, QObject *parent = nullptr);
     ~RematchSheet() override;
 
@@ -121,7 +121,7 @@ private:
 
     ServerPlaylist m_playlist;
     DJMatchSource m_matchSource;
-    QPointer<live::AppStore> m_store;
+    QPointer<SettingsStore> m_settings;
     std::function<void()> m_onComplete;
     PlaylistsApi *m_api = nullptr;
     RematchLibraryLoader m_loadLibrary;

@@ -2,8 +2,6 @@
 
 #include "ProfilesApi.h"
 
-#include "live/AppStore.h"
-
 #include <QPointer>
 
 namespace jukora::profiles {
@@ -22,11 +20,11 @@ ProfileActions::ProfileActions(QObject *parent) : QObject(parent)
     setObjectName(QString::fromLatin1(kObjectName));
 }
 
-ProfileActions &ProfileActions::of(live::AppStore &store)
+ProfileActions &ProfileActions::of(QObject &owner)
 {
-    if (auto *existing = store.findChild<ProfileActions *>(QString::fromLatin1(kObjectName), Qt::FindDirectChildrenOnly))
+    if (auto *existing = owner.findChild<ProfileActions *>(QString::fromLatin1(kObjectName), Qt::FindDirectChildrenOnly))
         return *existing;
-    return *new ProfileActions(&store);
+    return *new ProfileActions(&owner);
 }
 
 QCoro::Task<ProfileSaveOutcome> ProfileActions::save(ProfileSaveInput input, ProfilesApi &api)

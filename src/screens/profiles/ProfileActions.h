@@ -1,8 +1,8 @@
 #pragma once
 
 // The profiles screen's save: the record and its new logo belong together,
-// so the work runs in an object that lives as long as the store, not in the
-// editor. The editor captures its form into one value when Save is pressed
+// so the work runs in an object that lives as long as the event session, not
+// in the editor. The editor captures its form into one value when Save is pressed
 // and shows the outcome while it is still there.
 
 #include "model/DJProfile.h"
@@ -14,10 +14,6 @@
 #include <QCoroTask>
 
 #include <optional>
-
-namespace jukora::live {
-class AppStore;
-}
 
 namespace jukora::profiles {
 
@@ -43,9 +39,10 @@ struct ProfileSaveOutcome {
 class ProfileActions final : public QObject {
     Q_OBJECT
 public:
-    // The one of this store, made at its first use; it goes with the store.
-    static ProfileActions &of(live::AppStore &store);
-    // One of its own, for a screen without a store.
+    // The one of `owner` (an object that outlives the screens, such as the
+    // event session), made at its first use; it goes with the owner.
+    static ProfileActions &of(QObject &owner);
+    // One of its own, for a screen without a session.
     explicit ProfileActions(QObject *parent = nullptr);
 
     // Creates or updates the record, then uploads the new logo for it. `api`

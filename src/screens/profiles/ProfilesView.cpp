@@ -2,7 +2,8 @@
 
 #include "ProfileSupport.h"
 #include "ProfilesApi.h"
-#include "live/AppStore.h"
+#include "live/EventSession.h"
+#include "model/SettingsStore.h"
 
 #include "model/LocalizedString.h"
 
@@ -23,26 +24,35 @@ ProfilesView::~ProfilesView()
     retireEditor();
 }
 
-live::AppStore *ProfilesView::store() const
+SettingsStore *ProfilesView::settings() const
 {
-    return m_store;
+    return m_settings.get();
 }
 
-void ProfilesView::setStore(live::AppStore *store)
+live::EventSession *ProfilesView::session() const
 {
-    if (m_store == store)
+    return m_session.get();
+}
+
+void ProfilesView::setSettings(SettingsStore *settings)
+{
+    if (!m_settings.reset(settings))
         return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
-    if (m_store)
-        connect(m_store, &live::AppStore::settingsChanged, this, &ProfilesView::rowsChanged);
+    m_settings.connect(&SettingsStore::changed, &ProfilesView::rowsChanged);
+    Q_EMIT settingsChanged();
+    Q_EMIT rowsChanged();
+}
+
+void ProfilesView::setSession(live::EventSession *session)
+{
+    if (!m_session.reset(session))
+        return;
     // A save that ends, also one an earlier showing of this screen started,
     // shows in the list.
     ProfileActions &saves = actions();
     disconnect(m_actionsFinished);
     m_actionsFinished = connect(&saves, &ProfileActions::finished, this, &ProfilesView::loadProfiles);
-    Q_EMIT storeChanged();
+    Q_EMIT sessionChanged();
     Q_EMIT rowsChanged();
 }
 
@@ -53,8 +63,8 @@ ProfilesApi &ProfilesView::api() const
 
 ProfileActions &ProfilesView::actions()
 {
-    if (m_store)
-        return ProfileActions::of(*m_store);
+    if (m_session)
+        return ProfileActions::of(*m_session.get());
     if (!m_ownActions) {
         m_ownActions = new ProfileActions(this);
         disconnect(m_actionsFinished);
@@ -65,7 +75,7 @@ ProfileActions &ProfilesView::actions()
 
 QString ProfilesView::serverUrl() const
 {
-    return m_store ? m_store->serverBaseUrl() : QString();
+    return m_session ? m_session->serverBaseUrl() : QString();
 }
 
 void ProfilesView::setShowDeleteConfirmation(bool value)

@@ -2,6 +2,8 @@
 
 #include "ProfileEditPanel.h"
 
+#include "ui/ReceivedObject.h"
+
 #include "model/DJProfile.h"
 
 #include <QList>
@@ -15,10 +17,14 @@
 
 #include <optional>
 
-namespace jukora::live {
-class AppStore;
+namespace jukora {
+class SettingsStore;
 }
-Q_MOC_INCLUDE("live/AppStore.h")
+namespace jukora::live {
+class EventSession;
+}
+Q_MOC_INCLUDE("model/SettingsStore.h")
+Q_MOC_INCLUDE("live/EventSession.h")
 
 namespace jukora::live {
 class Scheduler;
@@ -34,13 +40,14 @@ class ProfilesApi;
 // shows; nothing here is stored.
 //
 // Only the newest load writes its list and ends the busy flag; a reply for a
-// screen that went away does nothing. A save runs in the store's
+// screen that went away does nothing. A save runs in the session's
 // ProfileActions and goes on when the screen goes; every save that ends
 // reloads the list of the screen shown then.
 class ProfilesView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(ProfilesViewModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // a new server reads the logos anew
+    Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // the server; saves outlive the screen here
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
     Q_PROPERTY(QString successMessage READ successMessage NOTIFY stateChanged)
@@ -63,8 +70,10 @@ public:
     explicit ProfilesView(QObject *parent = nullptr);
     ~ProfilesView() override;
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
+    SettingsStore *settings() const;
+    void setSettings(SettingsStore *settings);
+    live::EventSession *session() const;
+    void setSession(live::EventSession *session);
     void setApi(ProfilesApi *api) { m_api = api; }
     // The editors' feedback clock; null: the real one.
     void setScheduler(live::Scheduler *scheduler) { m_scheduler = scheduler; }
@@ -103,7 +112,8 @@ public:
     void closeProfileEditor();
 
 Q_SIGNALS:
-    void storeChanged();
+    void settingsChanged();
+    void sessionChanged();
     void stateChanged();
     void rowsChanged();
     void editorChanged();
@@ -111,7 +121,7 @@ Q_SIGNALS:
 
 private:
     ProfilesApi &api() const;
-    // The store's, or this screen's own without a store.
+    // The session's, or this screen's own without a session.
     ProfileActions &actions();
     QCoro::Task<> runLoad(quint64 generation);
     QCoro::Task<> runDelete(DJProfileEntry profile);
@@ -120,7 +130,8 @@ private:
     // An editor that is no longer shown; one with a running save lives until it ends.
     void retireEditor();
 
-    QPointer<live::AppStore> m_store;
+    ui::ReceivedObject<SettingsStore> m_settings {this};
+    ui::ReceivedObject<live::EventSession> m_session {this};
     QMetaObject::Connection m_actionsFinished;
     ProfileActions *m_ownActions = nullptr;
     ProfilesApi *m_api = nullptr;

@@ -18,7 +18,8 @@ Rectangle {
 
     ProfilesViewModel {
         id: view
-        store: root.store
+        settings: root.store.settingsStore
+        session: root.store.session
         onShowDeleteConfirmationChanged: showDeleteConfirmation ? deleteAlert.open() : deleteAlert.close()
     }
 

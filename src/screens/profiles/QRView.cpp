@@ -1,7 +1,8 @@
 #include "QRView.h"
 
 #include "ProfilesApi.h"
-#include "live/AppStore.h"
+#include "live/EventSession.h"
+#include "model/SettingsStore.h"
 
 #include "model/EventLinks.h"
 #include "platform/Clipboard.h"
@@ -35,17 +36,32 @@ ProfilesApi &QRView::api() const
     return m_api ? *m_api : applicationProfilesApi();
 }
 
-live::AppStore *QRView::store() const
+SettingsStore *QRView::settings() const
 {
-    return m_code.store();
+    return m_settings;
 }
 
-void QRView::setStore(live::AppStore *store)
+live::EventSession *QRView::session() const
 {
-    if (m_code.store() == store)
+    return m_session;
+}
+
+void QRView::setSettings(SettingsStore *settings)
+{
+    if (m_settings == settings)
         return;
-    m_code.setStore(store);
-    Q_EMIT storeChanged();
+    m_settings = settings;
+    m_code.setSettings(settings);
+    Q_EMIT settingsChanged();
+}
+
+void QRView::setSession(live::EventSession *session)
+{
+    if (m_session == session)
+        return;
+    m_session = session;
+    m_code.setSession(session);
+    Q_EMIT sessionChanged();
 }
 
 QString QRView::eventName() const
@@ -91,7 +107,7 @@ QString QRView::pinText() const
 QString QRView::proposedFileName() const
 {
     const QString name = hasEvent() ? eventName() : QStringLiteral("Event");
-    const std::optional<QString> startsAt = store() ? activeEventPreferences(store()->settings()).startsAt : std::nullopt;
+    const std::optional<QString> startsAt = m_settings ? activeEventPreferences(m_settings->current()).startsAt : std::nullopt;
     return qrCodeFileName(name, startsAt);
 }
 
@@ -109,7 +125,7 @@ void QRView::generateQRCode()
 void QRView::loadActiveProfile()
 {
     const quint64 generation = ++m_profileGeneration;
-    const std::optional<qint64> profileId = store() ? activeEventPreferences(store()->settings()).djProfileId
+    const std::optional<qint64> profileId = m_settings ? activeEventPreferences(m_settings->current()).djProfileId
                                                     : std::nullopt;
     if (!profileId) {
         m_activeProfile.reset();

@@ -17,10 +17,14 @@
 
 class QPrinter;
 
-namespace jukora::live {
-class AppStore;
+namespace jukora {
+class SettingsStore;
 }
-Q_MOC_INCLUDE("live/AppStore.h")
+namespace jukora::live {
+class EventSession;
+}
+Q_MOC_INCLUDE("model/SettingsStore.h")
+Q_MOC_INCLUDE("live/EventSession.h")
 
 namespace jukora::profiles {
 
@@ -36,7 +40,8 @@ class ProfilesApi;
 class QRView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(QRViewModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the active saved event
+    Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // the loaded event and its server
     Q_PROPERTY(bool hasEvent READ hasEvent NOTIFY linksChanged)
     Q_PROPERTY(QString eventName READ eventName NOTIFY linksChanged)
     Q_PROPERTY(QString guestLink READ guestLink NOTIFY linksChanged)
@@ -63,8 +68,10 @@ public:
     explicit QRView(QObject *parent = nullptr);
     ~QRView() override;
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
+    SettingsStore *settings() const;
+    void setSettings(SettingsStore *settings);
+    live::EventSession *session() const;
+    void setSession(live::EventSession *session);
     void setApi(ProfilesApi *api) { m_api = api; }
 
     bool hasEvent() const { return m_code.hasEvent(); }
@@ -105,7 +112,8 @@ public:
     bool printTo(QPrinter &printer);
 
 Q_SIGNALS:
-    void storeChanged();
+    void settingsChanged();
+    void sessionChanged();
     void linksChanged();
     void qrImageChanged();
     void profileChanged();
@@ -120,6 +128,8 @@ private:
 
     // Shown at 300 × 300 points whatever the pixel size.
     live::GuestPageQRCode m_code {kPixelsPerModule, kPointSize};
+    QPointer<SettingsStore> m_settings;
+    QPointer<live::EventSession> m_session;
     ProfilesApi *m_api = nullptr;
     std::optional<DJProfileEntry> m_activeProfile;
     bool m_pinRevealed = false;

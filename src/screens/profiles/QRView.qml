@@ -18,7 +18,8 @@ Rectangle {
 
     QRViewModel {
         id: view
-        store: root.store
+        settings: root.store.settingsStore
+        session: root.store.session
     }
 
     Component.onCompleted: view.refreshQRScreen()

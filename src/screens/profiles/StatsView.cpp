@@ -1,7 +1,10 @@
 #include "StatsView.h"
 
 #include "ProfilesApi.h"
-#include "live/AppStore.h"
+#include "live/EventSession.h"
+#include "live/MessageStore.h"
+#include "live/RequestStore.h"
+#include "model/SettingsStore.h"
 
 #include "live/MessageStore.h"
 #include "live/RequestStore.h"
@@ -27,36 +30,67 @@ ProfilesApi &StatsView::api() const
     return m_api ? *m_api : applicationProfilesApi();
 }
 
-live::AppStore *StatsView::store() const
+SettingsStore *StatsView::settings() const
 {
-    return m_store;
+    return m_settings.get();
 }
 
-void StatsView::setStore(live::AppStore *store)
+live::EventSession *StatsView::session() const
 {
-    if (m_store == store)
+    return m_session.get();
+}
+
+live::RequestStore *StatsView::requestStore() const
+{
+    return m_requestStore.get();
+}
+
+live::MessageStore *StatsView::messageStore() const
+{
+    return m_messageStore.get();
+}
+
+void StatsView::setSettings(SettingsStore *settings)
+{
+    if (!m_settings.reset(settings))
         return;
-    for (const auto &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
-    m_store = store;
-    if (m_store) {
-        m_connections << connect(m_store, &live::AppStore::settingsChanged, this, &StatsView::liveChanged)
-                      << connect(m_store, &live::AppStore::guestCountChanged, this, &StatsView::liveChanged)
-                      << connect(m_store->requestStore(), &live::RequestStore::requestsChanged, this,
-                                 &StatsView::liveListsChanged)
-                      << connect(m_store->messageStore(), &live::MessageStore::messagesChanged, this,
-                                 &StatsView::liveListsChanged);
-    }
-    Q_EMIT storeChanged();
+    m_settings.connect(&SettingsStore::changed, &StatsView::liveChanged);
+    Q_EMIT settingsChanged();
+    Q_EMIT liveChanged();
+}
+
+void StatsView::setSession(live::EventSession *session)
+{
+    if (!m_session.reset(session))
+        return;
+    m_session.connect(&live::EventSession::guestCountChanged, &StatsView::liveChanged);
+    Q_EMIT sessionChanged();
+    Q_EMIT liveChanged();
+}
+
+void StatsView::setRequestStore(live::RequestStore *requestStore)
+{
+    if (!m_requestStore.reset(requestStore))
+        return;
+    m_requestStore.connect(&live::RequestStore::requestsChanged, &StatsView::liveListsChanged);
+    Q_EMIT requestStoreChanged();
+    Q_EMIT liveChanged();
+}
+
+void StatsView::setMessageStore(live::MessageStore *messageStore)
+{
+    if (!m_messageStore.reset(messageStore))
+        return;
+    m_messageStore.connect(&live::MessageStore::messagesChanged, &StatsView::liveListsChanged);
+    Q_EMIT messageStoreChanged();
     Q_EMIT liveChanged();
 }
 
 QVariantList StatsView::tiles() const
 {
     const StatsTotals t = totals();
-    const qint64 unread = m_store ? m_store->messageStore()->unreadCount() : 0;
-    const qint64 online = m_store ? m_store->guestCount() : 0;
+    const qint64 unread = m_messageStore ? m_messageStore->unreadCount() : 0;
+    const qint64 online = m_session ? m_session->guestCount() : 0;
     const QString allEvents = localizedString(QStringLiteral("stats_all_events"));
     const auto text = [](const char *key) { return localizedString(QString::fromLatin1(key)); };
     const auto number = [](qint64 n) { return QString::number(n); };
@@ -99,7 +133,7 @@ QVariantList StatsView::eventRows() const
 {
     if (!showEventsTable())
         return {};
-    const QString active = m_store ? m_store->settings().activeEventId : QString();
+    const QString active = m_settings ? m_settings->current().activeEventId : QString();
     QVariantList out;
     for (const SingleEventStats &e : m_allEventStats)
         out.append(EventStatRow(e, e.eventId == active).toRow());
@@ -108,11 +142,11 @@ QVariantList StatsView::eventRows() const
 
 QVariantList StatsView::topRequests() const
 {
-    if (!m_store)
+    if (!m_requestStore)
         return {};
     QVariantList out;
     int rank = 0;
-    for (const MusicRequest &r : requestsByVotes(m_store->requestStore()->requests(), kTopCount)) {
+    for (const MusicRequest &r : requestsByVotes(m_requestStore->requests(), kTopCount)) {
         out.append(QVariantMap {
             {QStringLiteral("rank"), ++rank},
             {QStringLiteral("title"), r.title},
@@ -157,10 +191,10 @@ QCoro::Task<> StatsView::loadStats(quint64 generation)
         m_allEventStats = *loaded;
     } else {
         m_loadError = localizedString(QStringLiteral("stats_only_active_event")).arg(loaded.failure().localizedDescription());
-        const QString activeId = m_store ? m_store->settings().activeEventId : QString();
-        const QString name = m_store && m_store->event() ? m_store->event()->eventName : QString();
-        const EventStats stats = m_store ? m_store->stats() : EventStats();
-        m_allEventStats = {fallbackStatsEntry(activeId, name, stats, m_store ? m_store->guestCount() : 0)};
+        const QString activeId = m_settings ? m_settings->current().activeEventId : QString();
+        const QString name = m_session && m_session->event() ? m_session->event()->eventName : QString();
+        const EventStats stats = m_session ? m_session->stats() : EventStats();
+        m_allEventStats = {fallbackStatsEntry(activeId, name, stats, m_session ? m_session->guestCount() : 0)};
     }
     m_isLoading = false;
     m_hasFigures = true;
@@ -173,7 +207,7 @@ QCoro::Task<> StatsView::loadStats(quint64 generation)
 
 QString StatsView::csvText() const
 {
-    return statsCsv(m_allEventStats, m_store ? m_store->requestStore()->requests() : QList<MusicRequest>());
+    return statsCsv(m_allEventStats, m_requestStore ? m_requestStore->requests() : QList<MusicRequest>());
 }
 
 void StatsView::exportStatsCSV()

@@ -2,6 +2,8 @@
 
 #include "StatsSupport.h"
 
+#include "ui/ReceivedObject.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -13,10 +15,18 @@
 
 #include <QCoroTask>
 
-namespace jukora::live {
-class AppStore;
+namespace jukora {
+class SettingsStore;
 }
-Q_MOC_INCLUDE("live/AppStore.h")
+namespace jukora::live {
+class EventSession;
+class MessageStore;
+class RequestStore;
+}
+Q_MOC_INCLUDE("model/SettingsStore.h")
+Q_MOC_INCLUDE("live/EventSession.h")
+Q_MOC_INCLUDE("live/MessageStore.h")
+Q_MOC_INCLUDE("live/RequestStore.h")
 
 namespace jukora::profiles {
 
@@ -36,7 +46,10 @@ class ProfilesApi;
 class StatsView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(StatsViewModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the active event
+    Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // live counters and guests
+    Q_PROPERTY(jukora::live::RequestStore *requestStore READ requestStore WRITE setRequestStore NOTIFY requestStoreChanged) // the most-voted requests
+    Q_PROPERTY(jukora::live::MessageStore *messageStore READ messageStore WRITE setMessageStore NOTIFY messageStoreChanged) // unread messages
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadChanged)
     Q_PROPERTY(QString loadError READ loadError NOTIFY loadChanged)
     // A load has landed (or fell back to the live counters): the figures can be shown.
@@ -62,8 +75,14 @@ public:
     explicit StatsView(QObject *parent = nullptr);
     ~StatsView() override;
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
+    SettingsStore *settings() const;
+    void setSettings(SettingsStore *settings);
+    live::EventSession *session() const;
+    void setSession(live::EventSession *session);
+    live::RequestStore *requestStore() const;
+    void setRequestStore(live::RequestStore *requestStore);
+    live::MessageStore *messageStore() const;
+    void setMessageStore(live::MessageStore *messageStore);
     void setApi(ProfilesApi *api) { m_api = api; }
 
     const QList<SingleEventStats> &allEventStats() const { return m_allEventStats; }
@@ -94,7 +113,10 @@ public:
     QString csvText() const;
 
 Q_SIGNALS:
-    void storeChanged();
+    void settingsChanged();
+    void sessionChanged();
+    void requestStoreChanged();
+    void messageStoreChanged();
     void loadChanged();
     void liveChanged();
     void exportChanged();
@@ -105,8 +127,10 @@ private:
     // The live lists changed: the figures are loaded again.
     void liveListsChanged();
 
-    QPointer<live::AppStore> m_store;
-    QList<QMetaObject::Connection> m_connections;
+    ui::ReceivedObject<SettingsStore> m_settings {this};
+    ui::ReceivedObject<live::EventSession> m_session {this};
+    ui::ReceivedObject<live::RequestStore> m_requestStore {this};
+    ui::ReceivedObject<live::MessageStore> m_messageStore {this};
     ProfilesApi *m_api = nullptr;
     QList<SingleEventStats> m_allEventStats;
     bool m_isLoading = false;

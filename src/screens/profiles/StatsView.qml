@@ -25,7 +25,10 @@ Rectangle {
 
     StatsViewModel {
         id: view
-        store: root.store
+        settings: root.store.settingsStore
+        session: root.store.session
+        requestStore: root.store.requestStore
+        messageStore: root.store.messageStore
     }
 
     Component.onCompleted: view.reloadStats()

@@ -1,7 +1,8 @@
 #include "WebConsoleView.h"
 
 #include "WebConsoleSupport.h"
-#include "live/AppStore.h"
+#include "live/EventSession.h"
+#include "model/SettingsStore.h"
 
 #include "model/LocalizedString.h"
 
@@ -23,21 +24,31 @@ WebConsoleView::WebConsoleView(QObject *parent)
 
 WebConsoleView::~WebConsoleView() = default;
 
-live::AppStore *WebConsoleView::store() const
+SettingsStore *WebConsoleView::settings() const
 {
-    return m_store;
+    return m_settings.get();
 }
 
-void WebConsoleView::setStore(live::AppStore *store)
+live::EventSession *WebConsoleView::session() const
 {
-    if (m_store == store)
+    return m_session.get();
+}
+
+void WebConsoleView::setSettings(SettingsStore *settings)
+{
+    if (!m_settings.reset(settings))
         return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
-    if (m_store)
-        connect(m_store, &live::AppStore::settingsChanged, this, &WebConsoleView::storeChanged);
-    Q_EMIT storeChanged();
+    m_settings.connect(&SettingsStore::changed, &WebConsoleView::consoleChanged);
+    Q_EMIT settingsChanged();
+    Q_EMIT consoleChanged();
+}
+
+void WebConsoleView::setSession(live::EventSession *session)
+{
+    if (!m_session.reset(session))
+        return;
+    Q_EMIT sessionChanged();
+    Q_EMIT consoleChanged();
 }
 
 void WebConsoleView::setAuth(webservice::AuthStore *auth)
@@ -45,13 +56,14 @@ void WebConsoleView::setAuth(webservice::AuthStore *auth)
     if (m_auth == auth)
         return;
     m_auth = auth;
-    Q_EMIT storeChanged();
+    Q_EMIT authChanged();
+    Q_EMIT consoleChanged();
 }
 
 QUrl WebConsoleView::consoleURL() const
 {
-    const QString base = m_store ? m_store->serverBaseUrl() : QString();
-    const QString eventId = m_store ? m_store->settings().activeEventId : QString();
+    const QString base = m_session ? m_session->serverBaseUrl() : QString();
+    const QString eventId = m_settings ? m_settings->current().activeEventId : QString();
     const std::optional<QString> fragment = m_auth ? m_auth->webConsoleURL(eventId) : std::nullopt;
     return webConsoleAddress(base, fragment);
 }
@@ -81,9 +93,9 @@ QCoro::Task<> WebConsoleView::runRefresh()
     QPointer<WebConsoleView> self(this);
     m_isRefreshing = true;
     Q_EMIT refreshChanged();
-    if (m_store) {
-        QPointer<live::AppStore> store = m_store;
-        co_await store->refreshAll();
+    if (m_session) {
+        QPointer<live::EventSession> session = m_session.get();
+        co_await session->refreshAll();
     }
     if (!self)
         co_return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/ReceivedObject.h"
+
 #include "webservice/AuthStore.h"
 
 #include <QDateTime>
@@ -14,10 +16,14 @@
 #include <functional>
 #include <optional>
 
-namespace jukora::live {
-class AppStore;
+namespace jukora {
+class SettingsStore;
 }
-Q_MOC_INCLUDE("live/AppStore.h")
+namespace jukora::live {
+class EventSession;
+}
+Q_MOC_INCLUDE("model/SettingsStore.h")
+Q_MOC_INCLUDE("live/EventSession.h")
 
 namespace jukora::profiles {
 
@@ -28,9 +34,10 @@ namespace jukora::profiles {
 class WebConsoleView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(WebConsoleViewModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
-    Q_PROPERTY(jukora::webservice::AuthStore *auth READ auth WRITE setAuth NOTIFY storeChanged)
-    Q_PROPERTY(QString consoleHost READ consoleHost NOTIFY storeChanged)
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // a new server or event moves the console
+    Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // the server and the event reloaded
+    Q_PROPERTY(jukora::webservice::AuthStore *auth READ auth WRITE setAuth NOTIFY authChanged)
+    Q_PROPERTY(QString consoleHost READ consoleHost NOTIFY consoleChanged)
     Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY refreshChanged)
     Q_PROPERTY(bool hasLastRefresh READ hasLastRefresh NOTIFY refreshChanged)
 
@@ -40,8 +47,10 @@ public:
     explicit WebConsoleView(QObject *parent = nullptr);
     ~WebConsoleView() override;
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
+    SettingsStore *settings() const;
+    void setSettings(SettingsStore *settings);
+    live::EventSession *session() const;
+    void setSession(live::EventSession *session);
     webservice::AuthStore *auth() const { return m_auth; }
     void setAuth(webservice::AuthStore *auth);
     // Tests: where the address goes instead of the browser.
@@ -61,13 +70,18 @@ public:
     Q_INVOKABLE void refreshNow();
 
 Q_SIGNALS:
-    void storeChanged();
+    void settingsChanged();
+    void sessionChanged();
+    void authChanged();
+    // The console's address may read differently.
+    void consoleChanged();
     void refreshChanged();
 
 private:
     QCoro::Task<> runRefresh();
 
-    QPointer<live::AppStore> m_store;
+    ui::ReceivedObject<SettingsStore> m_settings {this};
+    ui::ReceivedObject<live::EventSession> m_session {this};
     QPointer<webservice::AuthStore> m_auth;
     UrlOpener m_opener;
     std::function<QDateTime()> m_clock;

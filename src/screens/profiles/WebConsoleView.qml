@@ -18,7 +18,8 @@ Rectangle {
 
     WebConsoleViewModel {
         id: view
-        store: root.store
+        settings: root.store.settingsStore
+        session: root.store.session
         auth: root.auth
     }
 

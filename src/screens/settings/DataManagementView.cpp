@@ -1,12 +1,12 @@
 #include "DataManagementView.h"
 
-#include "live/AppStore.h"
 #include "settings/BackupRow.h"
 
 #include "webservice/APIClient.h"
 
 #include "model/Graphemes.h"
 #include "model/LocalizedString.h"
+#include "model/SettingsStore.h"
 
 
 namespace jukora::settings {
@@ -31,17 +31,17 @@ DataManagementView::DataManagementView(QObject *parent)
 {
 }
 
-live::AppStore *DataManagementView::store() const
+SettingsStore *DataManagementView::settings() const
 {
-    return m_store;
+    return m_settings;
 }
 
-void DataManagementView::setStore(live::AppStore *store)
+void DataManagementView::setSettings(SettingsStore *settings)
 {
-    if (m_store == store)
+    if (m_settings == settings)
         return;
-    m_store = store;
-    Q_EMIT storeChanged();
+    m_settings = settings;
+    Q_EMIT settingsChanged();
 }
 
 webservice::APIClient &DataManagementView::client() const
@@ -51,7 +51,7 @@ webservice::APIClient &DataManagementView::client() const
 
 QString DataManagementView::djEmail() const
 {
-    return m_store ? m_store->settings().djEmail : QString();
+    return m_settings ? m_settings->current().djEmail : QString();
 }
 
 // ---- Import from another account --------------------------------------------------------

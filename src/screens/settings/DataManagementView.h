@@ -15,10 +15,10 @@
 
 #include <optional>
 
-namespace jukora::live {
-class AppStore;
+namespace jukora {
+class SettingsStore;
 }
-Q_MOC_INCLUDE("live/AppStore.h")
+Q_MOC_INCLUDE("model/SettingsStore.h")
 
 namespace jukora::webservice {
 class APIClient;
@@ -38,7 +38,7 @@ namespace jukora::settings {
 class DataManagementView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(DataManagementViewModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the DJ's address comes from here
     // Import from another account.
     Q_PROPERTY(QString sourceEmail READ sourceEmail WRITE setSourceEmail NOTIFY changed)
     Q_PROPERTY(QString otpCode READ otpCode WRITE setOtpCode NOTIFY changed)
@@ -79,8 +79,8 @@ class DataManagementView : public QObject {
 public:
     explicit DataManagementView(QObject *parent = nullptr);
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
+    SettingsStore *settings() const;
+    void setSettings(SettingsStore *settings);
     // Tests: the client to talk to; the application's by default.
     void setClient(webservice::APIClient *client) { m_client = client; }
 
@@ -154,7 +154,7 @@ public:
     Q_INVOKABLE void cancelReset();
 
 Q_SIGNALS:
-    void storeChanged();
+    void settingsChanged();
     void changed();
 
 private:
@@ -175,7 +175,7 @@ private:
     QCoro::Task<> sendResetOTPTask();
     QCoro::Task<> resetTask(QString code);
 
-    QPointer<live::AppStore> m_store;
+    QPointer<SettingsStore> m_settings;
     webservice::APIClient *m_client = nullptr;
 
     QString m_sourceEmail;

@@ -19,7 +19,7 @@ Rectangle {
 
     DataManagementViewModel {
         id: view
-        store: root.store
+        settings: root.store.settingsStore
     }
 
     Component.onCompleted: view.appeared()

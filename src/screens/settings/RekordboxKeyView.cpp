@@ -2,7 +2,8 @@
 
 #include "SettingsView.h"
 
-#include "live/AppStore.h"
+#include "live/DJSoftwareManagerApi.h"
+#include "model/SettingsStore.h"
 #include "live/DJSoftwareManagerApi.h"
 #include "model/LocalizedString.h"
 #include "platform/QtKeychainBackend.h"
@@ -60,17 +61,15 @@ platform::SecretBackend &RekordboxKeyView::backend() const
 
 QString RekordboxKeyView::text(const char *key) const
 {
-    live::AppStore *store = m_settings ? m_settings->store() : nullptr;
-    if (store && store->settingsStore())
-        return localizedString(QString::fromLatin1(key), store->settingsStore()->preferences());
+    if (SettingsStore *record = m_settings ? m_settings->settings() : nullptr)
+        return localizedString(QString::fromLatin1(key), record->preferences());
     return localizedString(QString::fromLatin1(key));
 }
 
 QString RekordboxKeyView::countText(const char *key, qint64 count) const
 {
-    live::AppStore *store = m_settings ? m_settings->store() : nullptr;
-    if (store && store->settingsStore())
-        return localizedCount(QString::fromLatin1(key), count, store->settingsStore()->preferences());
+    if (SettingsStore *record = m_settings ? m_settings->settings() : nullptr)
+        return localizedCount(QString::fromLatin1(key), count, record->preferences());
     return localizedCount(QString::fromLatin1(key), count);
 }
 
@@ -148,10 +147,10 @@ void RekordboxKeyView::check()
 
 QCoro::Task<> RekordboxKeyView::runCheck(QPointer<RekordboxKeyView> self, QString database, QString key, quint64 call)
 {
-    live::AppStore *store = self->m_settings ? self->m_settings->store() : nullptr;
+    live::DJSoftwareManagerApi *manager = self->m_settings ? self->m_settings->djSoftware() : nullptr;
     live::RekordboxAccessOutcome outcome;
-    if (store)
-        outcome = co_await store->djManager().checkRekordboxKey(database, key);
+    if (manager)
+        outcome = co_await manager->checkRekordboxKey(database, key);
     else
         outcome.error = live::DJSoftwareError {QString()};
     if (!self)
@@ -185,10 +184,9 @@ void RekordboxKeyView::save()
 QCoro::Task<> RekordboxKeyView::runSave(QPointer<RekordboxKeyView> self, platform::SecretBackend *backend, QString key,
                                         quint64 call)
 {
-    // The manager lives as long as the application; the store is held here
-    // before the screen may go away.
-    live::DJSoftwareManagerApi *manager
-        = self->m_settings && self->m_settings->store() ? &self->m_settings->store()->djManager() : nullptr;
+    // The manager lives as long as the application; it is taken here before
+    // the screen may go away.
+    live::DJSoftwareManagerApi *manager = self->m_settings ? self->m_settings->djSoftware() : nullptr;
     const QString service = QString::fromLatin1(kKeychainService);
     const QString account = QString::fromLatin1(kKeychainAccount);
     const bool stored = key.isEmpty() ? co_await backend->removeAsync(service, account)

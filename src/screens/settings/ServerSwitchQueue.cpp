@@ -1,7 +1,8 @@
 #include "ServerSwitchQueue.h"
 
-#include "live/AppStore.h"
+#include "live/EventSession.h"
 #include "model/SavedEvent.h"
+#include "model/SettingsStore.h"
 #include "webservice/AuthStore.h"
 
 #include <QCoroTimer>
@@ -9,17 +10,20 @@
 
 namespace jukora::settings {
 
-ServerSwitchQueue::ServerSwitchQueue(live::AppStore &store) : QObject(&store), m_store(store)
+ServerSwitchQueue::ServerSwitchQueue(live::EventSession &session, SettingsStore &settings)
+    : QObject(&session)
+    , m_session(session)
+    , m_settings(settings)
 {
     setObjectName(QStringLiteral("jukora.settings.serverSwitches"));
 }
 
-ServerSwitchQueue &ServerSwitchQueue::of(live::AppStore &store)
+ServerSwitchQueue &ServerSwitchQueue::of(live::EventSession &session, SettingsStore &settings)
 {
-    if (auto *existing = store.findChild<ServerSwitchQueue *>(QStringLiteral("jukora.settings.serverSwitches"),
-                                                              Qt::FindDirectChildrenOnly))
+    if (auto *existing = session.findChild<ServerSwitchQueue *>(QStringLiteral("jukora.settings.serverSwitches"),
+                                                                Qt::FindDirectChildrenOnly))
         return *existing;
-    return *new ServerSwitchQueue(store);
+    return *new ServerSwitchQueue(session, settings);
 }
 
 void ServerSwitchQueue::request(webservice::AuthStore *auth)
@@ -52,9 +56,9 @@ QCoro::Task<> ServerSwitchQueue::runOne()
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!self)
         co_return;
-    m_store.disconnectFromEvent();
-    SavedEvent::saveAll({}, m_store.settingsStore()->preferences());
-    m_store.settingsStore()->update([](AppSettings &s) { s.activeEventId.clear(); });
+    m_session.disconnectFromEvent();
+    SavedEvent::saveAll({}, m_settings.preferences());
+    m_settings.update([](AppSettings &s) { s.activeEventId.clear(); });
     QPointer<webservice::AuthStore> auth = m_auth;
     bool switched = false;
     if (auth) {

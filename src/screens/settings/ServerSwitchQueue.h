@@ -2,16 +2,19 @@
 
 // The server switches the DJ asked for, run one after the other so that the
 // exchange with the server chosen last finishes last. The queue belongs to
-// the store, not to the settings screen: a switch asked for goes on, and so
-// does one queued behind it, when the screen closes.
+// the event session, not to the settings screen: a switch asked for goes on,
+// and so does one queued behind it, when the screen closes.
 
 #include <QObject>
 #include <QPointer>
 
 #include <QCoroTask>
 
+namespace jukora {
+class SettingsStore;
+}
 namespace jukora::live {
-class AppStore;
+class EventSession;
 }
 namespace jukora::webservice {
 class AuthStore;
@@ -22,8 +25,9 @@ namespace jukora::settings {
 class ServerSwitchQueue final : public QObject {
     Q_OBJECT
 public:
-    // The one of this store, made at its first use; it goes with the store.
-    static ServerSwitchQueue &of(live::AppStore &store);
+    // The one of this session, made at its first use; it goes with the
+    // session. `settings` is the record the session follows.
+    static ServerSwitchQueue &of(live::EventSession &session, SettingsStore &settings);
 
     // A switch to the server now stored in the settings: the active event is
     // left and forgotten, then the sign-in is exchanged on the new server.
@@ -35,11 +39,12 @@ Q_SIGNALS:
     void changed();
 
 private:
-    explicit ServerSwitchQueue(live::AppStore &store);
+    ServerSwitchQueue(live::EventSession &session, SettingsStore &settings);
     QCoro::Task<> runAll();
     QCoro::Task<> runOne();
 
-    live::AppStore &m_store;
+    live::EventSession &m_session;
+    SettingsStore &m_settings;
     QPointer<webservice::AuthStore> m_auth; // as the latest request gave it
     int m_pending = 0;
     bool m_running = false;

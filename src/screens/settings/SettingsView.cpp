@@ -1,6 +1,9 @@
 #include "SettingsView.h"
 
-#include "live/AppStore.h"
+#include "live/DJSoftwareManagerApi.h"
+#include "live/EventSession.h"
+#include "live/NavigationState.h"
+#include "model/SettingsStore.h"
 #include "settings/PathPickerRow.h"
 
 #include "matching/SpotifyService.h"
@@ -65,26 +68,64 @@ SettingsView::SettingsView(QObject *parent)
 
 SettingsView::~SettingsView() = default;
 
-live::AppStore *SettingsView::store() const
+SettingsStore *SettingsView::settings() const
 {
-    return m_store;
+    return m_settings.get();
 }
 
-void SettingsView::setStore(live::AppStore *store)
+live::EventSession *SettingsView::session() const
 {
-    if (m_store == store)
+    return m_session.get();
+}
+
+live::NavigationState *SettingsView::navigation() const
+{
+    return m_navigation.get();
+}
+
+void SettingsView::setSettings(SettingsStore *settings)
+{
+    if (!m_settings.reset(settings))
         return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
-    disconnect(m_switchesConnection);
-    m_switches = m_store ? &ServerSwitchQueue::of(*m_store) : nullptr;
-    if (m_store) {
-        connect(m_store, &live::AppStore::settingsChanged, this, &SettingsView::changed);
-        m_switchesConnection = connect(m_switches, &ServerSwitchQueue::changed, this, &SettingsView::changed);
-    }
-    Q_EMIT storeChanged();
+    m_settings.connect(&SettingsStore::changed, &SettingsView::changed);
+    followSwitches();
+    Q_EMIT settingsChanged();
     Q_EMIT changed();
+}
+
+void SettingsView::setSession(live::EventSession *session)
+{
+    if (!m_session.reset(session))
+        return;
+    followSwitches();
+    Q_EMIT sessionChanged();
+    Q_EMIT changed();
+}
+
+void SettingsView::followSwitches()
+{
+    ServerSwitchQueue *queue = m_session && m_settings ? &ServerSwitchQueue::of(*m_session.get(), *m_settings.get()) : nullptr;
+    if (m_switches == queue)
+        return;
+    disconnect(m_switchesConnection);
+    m_switches = queue;
+    if (queue)
+        m_switchesConnection = connect(queue, &ServerSwitchQueue::changed, this, &SettingsView::changed);
+}
+
+void SettingsView::setDjSoftware(live::DJSoftwareManagerApi *djSoftware)
+{
+    if (m_djSoftware == djSoftware)
+        return;
+    m_djSoftware = djSoftware;
+    Q_EMIT djSoftwareChanged();
+}
+
+void SettingsView::setNavigation(live::NavigationState *navigation)
+{
+    if (!m_navigation.reset(navigation))
+        return;
+    Q_EMIT navigationChanged();
 }
 
 bool SettingsView::isReAuthenticating() const
@@ -101,7 +142,7 @@ void SettingsView::setAuth(webservice::AuthStore *auth)
     m_auth = auth;
     if (m_auth)
         connect(m_auth, &webservice::AuthStore::userRoleChanged, this, &SettingsView::changed);
-    Q_EMIT storeChanged();
+    Q_EMIT authChanged();
     Q_EMIT changed();
 }
 
@@ -110,7 +151,7 @@ void SettingsView::setHelp(HelpActions *help)
     if (m_help == help)
         return;
     m_help = help;
-    Q_EMIT storeChanged();
+    Q_EMIT helpChanged();
 }
 
 void SettingsView::setPaneOpener(PaneOpener opener, bool available)
@@ -144,14 +185,9 @@ matching::StreamingSecrets &SettingsView::secrets() const
     return m_secrets ? *m_secrets : matching::StreamingSecrets::shared();
 }
 
-live::DJSoftwareManagerApi *SettingsView::djManager() const
-{
-    return m_store ? &m_store->djManager() : nullptr;
-}
-
 bool SettingsView::english() const
 {
-    return m_store && m_store->settings().language == QLatin1String("en");
+    return m_settings && m_settings->current().language == QLatin1String("en");
 }
 
 // ---- Appearance and saving --------------------------------------------------------------
@@ -168,9 +204,9 @@ void SettingsView::appeared()
 
 void SettingsView::loadFromStore()
 {
-    if (!m_store)
+    if (!m_settings)
         return;
-    const AppSettings &s = m_store->settings();
+    const AppSettings &s = m_settings->current();
     m_pollInterval = s.pollIntervalSecs;
     m_notifyOnRequest = s.notifyOnNewRequest;
     m_notifyOnMessage = s.notifyOnMessage;
@@ -212,7 +248,7 @@ QCoro::Task<> SettingsView::loadSecret(QPointer<SettingsView> self, matching::St
 
 void SettingsView::save()
 {
-    if (!m_store)
+    if (!m_settings)
         return;
     ++m_saves; // an earlier save still waiting for the secret store no longer reports
     m_isSaving = true;
@@ -234,7 +270,7 @@ void SettingsView::save()
     const QString clientSecret = trimBlanks(m_spotifyClientSecret);
 
     const auto &folders = m_folders;
-    const bool stored = m_store->settingsStore()->update([&](AppSettings &s) {
+    const bool stored = m_settings->update([&](AppSettings &s) {
         s.pollIntervalSecs = m_pollInterval;
         s.notifyOnNewRequest = m_notifyOnRequest;
         s.notifyOnMessage = m_notifyOnMessage;
@@ -285,9 +321,9 @@ QCoro::Task<> SettingsView::storeSecret(QPointer<SettingsView> self, matching::S
 
 void SettingsView::finishSave(bool recordStored, bool secretStored)
 {
-    if (!m_store)
+    if (!m_settings)
         return;
-    platform::PreferencesStore &preferences = m_store->settingsStore()->preferences();
+    platform::PreferencesStore &preferences = m_settings->preferences();
     if (recordStored && secretStored) {
         m_saveResult = localizedString(QStringLiteral("settings_saved"), preferences);
         m_saveResultSuccess = true;
@@ -311,8 +347,8 @@ void SettingsView::setQuickTipsByUser(bool enabled)
 
 void SettingsView::restartGuide()
 {
-    if (m_store && m_store->selectedNavigation() != live::AppStore::NavigationItem::dashboard)
-        m_store->setSelectedNavigation(live::AppStore::NavigationItem::dashboard);
+    if (m_navigation && m_navigation->selectedNavigation() != live::NavigationItem::dashboard)
+        m_navigation->setSelectedNavigation(live::NavigationItem::dashboard);
     if (m_help)
         m_help->restartGuide();
 }
@@ -331,19 +367,19 @@ void SettingsView::clearDemoData()
 
 void SettingsView::applyAppearanceMode(int mode)
 {
-    if (mode < 0 || mode > int(AppearanceMode::dark) || !m_store)
+    if (mode < 0 || mode > int(AppearanceMode::dark) || !m_settings)
         return;
     const auto value = AppearanceMode(mode);
     assign(m_appearanceMode, value);
-    m_store->settingsStore()->update([value](AppSettings &s) { s.appearanceMode = value; });
+    m_settings->update([value](AppSettings &s) { s.appearanceMode = value; });
 }
 
 void SettingsView::applyLanguage(const QString &language)
 {
-    if (!m_store)
+    if (!m_settings)
         return;
     assign(m_language, language);
-    m_store->settingsStore()->update([language](AppSettings &s) { s.language = language; });
+    m_settings->update([language](AppSettings &s) { s.language = language; });
 }
 
 QVariantList SettingsView::pollIntervalChoices() const

@@ -5,6 +5,8 @@
 #include "settings/HelpActions.h"
 #include "settings/ServerSwitchQueue.h"
 
+#include "ui/ReceivedObject.h"
+
 #include "webservice/AuthStore.h"
 
 #include "model/AppSettings.h"
@@ -24,11 +26,18 @@
 #include <functional>
 #include <optional>
 
-namespace jukora::live {
-class AppStore;
-class DJSoftwareManagerApi;
+namespace jukora {
+class SettingsStore;
 }
-Q_MOC_INCLUDE("live/AppStore.h")
+namespace jukora::live {
+class DJSoftwareManagerApi;
+class EventSession;
+class NavigationState;
+}
+Q_MOC_INCLUDE("model/SettingsStore.h")
+Q_MOC_INCLUDE("live/DJSoftwareManagerApi.h")
+Q_MOC_INCLUDE("live/EventSession.h")
+Q_MOC_INCLUDE("live/NavigationState.h")
 
 namespace jukora::webservice {
 class APIClient;
@@ -54,9 +63,12 @@ namespace jukora::settings {
 class SettingsView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(SettingsViewModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
-    Q_PROPERTY(jukora::webservice::AuthStore *auth READ auth WRITE setAuth NOTIFY storeChanged)
-    Q_PROPERTY(jukora::settings::HelpActions *help READ help WRITE setHelp NOTIFY storeChanged)
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the record edited here
+    Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // left on a server switch; saves a new PIN
+    Q_PROPERTY(jukora::live::DJSoftwareManagerApi *djSoftware READ djSoftware WRITE setDjSoftware NOTIFY djSoftwareChanged) // checks the DJ programs' folders
+    Q_PROPERTY(jukora::live::NavigationState *navigation READ navigation WRITE setNavigation NOTIFY navigationChanged) // back to the dashboard for the guide
+    Q_PROPERTY(jukora::webservice::AuthStore *auth READ auth WRITE setAuth NOTIFY authChanged)
+    Q_PROPERTY(jukora::settings::HelpActions *help READ help WRITE setHelp NOTIFY helpChanged)
 
     // The working copy.
     Q_PROPERTY(int pollInterval READ pollInterval WRITE setPollInterval NOTIFY changed)
@@ -150,8 +162,14 @@ public:
     explicit SettingsView(QObject *parent = nullptr);
     ~SettingsView() override;
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
+    SettingsStore *settings() const;
+    void setSettings(SettingsStore *settings);
+    live::EventSession *session() const;
+    void setSession(live::EventSession *session);
+    live::DJSoftwareManagerApi *djSoftware() const { return m_djSoftware; }
+    void setDjSoftware(live::DJSoftwareManagerApi *djSoftware);
+    live::NavigationState *navigation() const;
+    void setNavigation(live::NavigationState *navigation);
     webservice::AuthStore *auth() const { return m_auth; }
     void setAuth(webservice::AuthStore *auth);
     HelpActions *help() const { return m_help; }
@@ -318,7 +336,12 @@ public:
     static constexpr int kSavedConfirmMs = 3000;
 
 Q_SIGNALS:
-    void storeChanged();
+    void settingsChanged();
+    void sessionChanged();
+    void djSoftwareChanged();
+    void navigationChanged();
+    void authChanged();
+    void helpChanged();
     void changed();
     // Open a folder dialog for the row with these texts and start folder.
     void folderPickRequested(int row, const QString &title, const QString &acceptLabel, const QUrl &currentFolder);
@@ -338,13 +361,17 @@ private:
     static QString home();
     webservice::APIClient &client() const;
     matching::StreamingSecrets &secrets() const;
-    live::DJSoftwareManagerApi *djManager() const;
     QString baseUrl() const;
     bool english() const;
-    // Queues a switch to the server now stored (ServerSwitchQueue, the store's).
+    // Queues a switch to the server now stored (ServerSwitchQueue, the session's).
     void startNextReAuthentication();
+    // Follows the session's queue once the session and the settings are both here.
+    void followSwitches();
 
-    QPointer<live::AppStore> m_store;
+    ui::ReceivedObject<SettingsStore> m_settings {this};
+    ui::ReceivedObject<live::EventSession> m_session {this};
+    live::DJSoftwareManagerApi *m_djSoftware = nullptr; // lives as long as the application
+    ui::ReceivedObject<live::NavigationState> m_navigation {this};
     QPointer<webservice::AuthStore> m_auth;
     QPointer<HelpActions> m_help;
     webservice::APIClient *m_client = nullptr;
@@ -386,7 +413,7 @@ private:
     std::optional<QString> m_virtualDJTestResult;
     bool m_virtualDJTestSuccess = false;
 
-    // The store's queue of server switches, followed.
+    // The session's queue of server switches, followed.
     QPointer<ServerSwitchQueue> m_switches;
     QMetaObject::Connection m_switchesConnection;
 };

@@ -34,7 +34,10 @@ Rectangle {
 
     SettingsViewModel {
         id: view
-        store: root.store
+        settings: root.store.settingsStore
+        session: root.store.session
+        djSoftware: root.store.djManager
+        navigation: root.store.navigation
         auth: root.auth
         help: root.help
         onFolderPickRequested: (row, title, acceptLabel, currentFolder) => {

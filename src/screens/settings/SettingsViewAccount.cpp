@@ -4,7 +4,8 @@
 #include "SettingsView.h"
 #include "ServerSwitchQueue.h"
 
-#include "live/AppStore.h"
+#include "live/EventSession.h"
+#include "model/SettingsStore.h"
 
 #include "webservice/APIClient.h"
 #include "webservice/AuthStore.h"
@@ -54,20 +55,20 @@ QCoro::Task<> SettingsView::fetchAccountEmail()
     m_djEmail = profile->email;
     Q_EMIT changed();
     const QString email = profile->email.value_or(QString());
-    if (!email.isEmpty() && m_store && m_store->settings().djEmail.isEmpty())
-        m_store->settingsStore()->update([email](AppSettings &s) { s.djEmail = email; });
+    if (!email.isEmpty() && m_settings && m_settings->current().djEmail.isEmpty())
+        m_settings->update([email](AppSettings &s) { s.djEmail = email; });
 }
 
 bool SettingsView::showsSignedInRow() const
 {
-    return m_djEmail.has_value() || (m_store && !m_store->settings().djEmail.isEmpty());
+    return m_djEmail.has_value() || (m_settings && !m_settings->current().djEmail.isEmpty());
 }
 
 QString SettingsView::signedInEmail() const
 {
     if (m_djEmail)
         return *m_djEmail;
-    return m_store ? m_store->settings().djEmail : QString();
+    return m_settings ? m_settings->current().djEmail : QString();
 }
 
 QString SettingsView::userRole() const
@@ -167,12 +168,12 @@ QString SettingsView::serverBadgeColor() const
 
 void SettingsView::developerModeChanged(bool enabled)
 {
-    if (!m_store)
+    if (!m_session)
         return;
     assign(m_developerMode, enabled);
     if (!enabled)
         assign(m_serverMode, ServerMode::production);
-    m_store->saveSettings([enabled](AppSettings &s) {
+    m_session->saveSettings([enabled](AppSettings &s) {
         s.developerModeEnabled = enabled;
         if (!enabled) {
             s.serverMode = ServerMode::production;
@@ -184,11 +185,11 @@ void SettingsView::developerModeChanged(bool enabled)
 
 void SettingsView::serverModeChanged(int mode)
 {
-    if (!m_store || mode < 0 || mode > int(ServerMode::dedicated))
+    if (!m_session || mode < 0 || mode > int(ServerMode::dedicated))
         return;
     const auto value = ServerMode(mode);
     assign(m_serverMode, value);
-    m_store->saveSettings([value](AppSettings &s) {
+    m_session->saveSettings([value](AppSettings &s) {
         s.serverMode = value;
         if (value != ServerMode::dedicated)
             s.dedicatedServerURL.clear();
@@ -221,7 +222,7 @@ QCoro::Task<> SettingsView::runConnectionTest()
     const webservice::ApiResult<bool> healthy = co_await client().checkHealth();
     if (!self)
         co_return;
-    platform::PreferencesStore &preferences = m_store ? m_store->settingsStore()->preferences()
+    platform::PreferencesStore &preferences = m_settings ? m_settings->preferences()
                                                       : platform::PreferencesStore::standard();
     if (!healthy) {
         m_connectionTestResult = localizedString(QStringLiteral("error_prefix"), preferences) + QStringLiteral(": ")

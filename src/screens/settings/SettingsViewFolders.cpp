@@ -6,7 +6,8 @@
 
 #include "settings/PathPickerRow.h"
 
-#include "live/AppStore.h"
+#include "live/DJSoftwareManagerApi.h"
+#include "model/SettingsStore.h"
 
 #include "platform/DJSoftwareFolders.h"
 #include "platform/FolderAccess.h"
@@ -47,13 +48,13 @@ QString SettingsView::targetPath(Folder which) const
 {
     switch (which) {
     case Folder::rekordboxDb:
-        if (auto *manager = djManager()) {
+        if (auto *manager = djSoftware()) {
             if (const auto database = manager->findMasterDatabase())
                 return parentFolder(*database);
         }
         break;
     case Folder::rekordboxAppSupport:
-        if (auto *manager = djManager()) {
+        if (auto *manager = djSoftware()) {
             if (const auto folder = manager->findAppSupportPath())
                 return *folder;
         }
@@ -104,7 +105,7 @@ QString SettingsView::targetText(Folder which) const
 
 void SettingsView::detectFolders()
 {
-    if (auto *manager = djManager()) {
+    if (auto *manager = djSoftware()) {
         if (const auto database = manager->findMasterDatabase())
             folderState(Folder::rekordboxDb).autoDetectedPath = parentFolder(*database);
         folderState(Folder::rekordboxAppSupport).autoDetectedPath = manager->findAppSupportPath();
@@ -123,7 +124,7 @@ void SettingsView::detectFolders()
 QVariantList SettingsView::folderRows() const
 {
     QVariantList rows;
-    platform::PreferencesStore *preferences = m_store ? &m_store->settingsStore()->preferences() : nullptr;
+    platform::PreferencesStore *preferences = m_settings ? &m_settings->preferences() : nullptr;
     const auto text = [preferences](const char *key) {
         return preferences ? localizedString(QString::fromLatin1(key), *preferences) : QString::fromLatin1(key);
     };
@@ -146,7 +147,7 @@ QVariantList SettingsView::folderRows() const
 SettingsView::FolderPrompt SettingsView::folderPrompt(Folder which) const
 {
     const QString target = targetPath(which);
-    platform::PreferencesStore &preferences = m_store->settingsStore()->preferences();
+    platform::PreferencesStore &preferences = m_settings->preferences();
     FolderPrompt prompt;
     prompt.title = localizedString(QString::fromLatin1(kFolderRowTexts[size_t(which)].messageKey), preferences).arg(target);
     prompt.acceptLabel = localizedString(QStringLiteral("settings_panel_select"), preferences);
@@ -161,7 +162,7 @@ SettingsView::FolderPrompt SettingsView::folderPrompt(Folder which) const
 
 void SettingsView::pickFolder(int row)
 {
-    if (row < 0 || row >= kFolderCount || !m_store)
+    if (row < 0 || row >= kFolderCount || !m_settings)
         return;
     const FolderPrompt prompt = folderPrompt(Folder(row));
     Q_EMIT folderPickRequested(row, prompt.title, prompt.acceptLabel, prompt.currentFolder);
@@ -176,7 +177,7 @@ void SettingsView::folderChosen(int row, const QUrl &url)
 
 void SettingsView::saveFolderSelection(Folder which, const QString &chosenPath)
 {
-    if (!m_store)
+    if (!m_settings)
         return;
     // A chosen file stands for the folder that holds it.
     const QFileInfo chosen(chosenPath);
@@ -189,7 +190,7 @@ void SettingsView::saveFolderSelection(Folder which, const QString &chosenPath)
     // previous folder stays beside it.
     const QByteArray bookmark = platform::FolderAccess::bookmarkFor(folder);
 
-    const bool stored = m_store->settingsStore()->update([which, &folder, &bookmark](AppSettings &s) {
+    const bool stored = m_settings->update([which, &folder, &bookmark](AppSettings &s) {
         switch (which) {
         case Folder::rekordboxDb:
             s.lastRekordboxPath = folder;
@@ -210,7 +211,7 @@ void SettingsView::saveFolderSelection(Folder which, const QString &chosenPath)
         }
     });
     if (!stored) {
-        m_saveResult = localizedString(QStringLiteral("settings_save_failed"), m_store->settingsStore()->preferences());
+        m_saveResult = localizedString(QStringLiteral("settings_save_failed"), m_settings->preferences());
         m_saveResultSuccess = false;
         Q_EMIT changed();
         return;
@@ -258,9 +259,9 @@ QString SettingsView::masterDatabasePath(const QString &folder)
 
 void SettingsView::testRekordbox()
 {
-    if (!m_store)
+    if (!m_settings)
         return;
-    platform::PreferencesStore &preferences = m_store->settingsStore()->preferences();
+    platform::PreferencesStore &preferences = m_settings->preferences();
     m_rekordboxStatus.reset();
     m_rekordboxTestSuccess = false;
     if (!canTestRekordbox()) {
@@ -287,15 +288,15 @@ void SettingsView::testRekordbox()
 
 QCoro::Task<> SettingsView::runRekordboxTest(QString masterDbPath, QString appSupportPath)
 {
-    live::DJSoftwareManagerApi *manager = djManager();
+    live::DJSoftwareManagerApi *manager = djSoftware();
     if (!manager)
         co_return;
     QPointer<SettingsView> self(this);
-    QPointer<live::AppStore> store = m_store;
+    QPointer<SettingsStore> settings = m_settings.get();
     const live::RekordboxAccessOutcome outcome = co_await manager->validateRekordboxAccess(masterDbPath, appSupportPath);
-    if (!self || !store)
+    if (!self || !settings)
         co_return;
-    platform::PreferencesStore &preferences = store->settingsStore()->preferences();
+    platform::PreferencesStore &preferences = settings->preferences();
     const QString errorPrefix = localizedString(QStringLiteral("error_prefix"), preferences) + QStringLiteral(": ");
     if (outcome.error || !outcome.answer) {
         m_rekordboxStatus = errorPrefix + (outcome.error ? outcome.error->description : QString());
@@ -331,7 +332,7 @@ void SettingsView::testVirtualDJ()
 
 QCoro::Task<> SettingsView::runVirtualDJTest()
 {
-    live::DJSoftwareManagerApi *manager = djManager();
+    live::DJSoftwareManagerApi *manager = djSoftware();
     if (!manager)
         co_return;
     // The folder of the row: the stored one, else the detected one, else
@@ -339,11 +340,11 @@ QCoro::Task<> SettingsView::runVirtualDJTest()
     const FolderState &row = folder(Folder::virtualDJ);
     const QString folderPath = !row.path.isEmpty() ? row.path : row.autoDetectedPath.value_or(QString());
     QPointer<SettingsView> self(this);
-    QPointer<live::AppStore> store = m_store;
+    QPointer<SettingsStore> settings = m_settings.get();
     const bool available = co_await manager->isVirtualDJAvailable(folderPath);
-    if (!self || !store)
+    if (!self || !settings)
         co_return;
-    platform::PreferencesStore &preferences = store->settingsStore()->preferences();
+    platform::PreferencesStore &preferences = settings->preferences();
     m_virtualDJTestResult = localizedString(available ? QStringLiteral("settings_virtualdj_connected")
                                                       : QStringLiteral("settings_virtualdj_not_running"),
                                             preferences);
@@ -353,28 +354,28 @@ QCoro::Task<> SettingsView::runVirtualDJTest()
 
 void SettingsView::refreshBridgeStatuses()
 {
-    [](QPointer<SettingsView> self, QPointer<live::AppStore> store) -> QCoro::Task<> {
-        if (!store)
-            co_return;
-        AppSettings settings = store->settings();
-        co_await store->djManager().refreshBridgeStatuses(settings);
+    if (!m_settings || !m_djSoftware)
+        return;
+    // The manager lives as long as the application.
+    [](QPointer<SettingsView> self, live::DJSoftwareManagerApi *manager, AppSettings settings) -> QCoro::Task<> {
+        co_await manager->refreshBridgeStatuses(settings);
         if (self)
             Q_EMIT self->changed();
-    }(QPointer<SettingsView>(this), m_store);
+    }(QPointer<SettingsView>(this), m_djSoftware, m_settings->current());
 }
 
 bool SettingsView::bridgesAvailable() const
 {
-    auto *manager = djManager();
+    auto *manager = djSoftware();
     return manager && manager->bridgesAvailable();
 }
 
 QVariantList SettingsView::bridgeLines() const
 {
     QVariantList lines;
-    auto *manager = djManager();
+    auto *manager = djSoftware();
     const bool available = bridgesAvailable();
-    platform::PreferencesStore *preferences = m_store ? &m_store->settingsStore()->preferences() : nullptr;
+    platform::PreferencesStore *preferences = m_settings ? &m_settings->preferences() : nullptr;
     const auto text = [preferences](const QString &key) {
         return preferences ? localizedString(key, *preferences) : key;
     };
@@ -434,7 +435,7 @@ QVariantList SettingsView::bridgeLines() const
 
 QString SettingsView::playlistStatusText() const
 {
-    auto *manager = djManager();
+    auto *manager = djSoftware();
     if (!manager || !manager->bridgesAvailable())
         return {};
     // The manager keeps its status in its own words; the DJ reads it in the
@@ -449,7 +450,7 @@ QString SettingsView::playlistStatusText() const
 
 bool SettingsView::playlistFound() const
 {
-    auto *manager = djManager();
+    auto *manager = djSoftware();
     return manager && manager->bridgesAvailable() && manager->playlistFound();
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 // Fakes of the library screens' web-service calls and local sources, whose
-// replies can wait on the test clock, and a rig that builds a screen on an
-// AppStore of fakes.
+// replies can wait on the test clock; the screens take small live objects of
+// fakes (ScreenRig).
 
-#include "AppStoreFakes.h"
+#include "ScreenRig.h"
 
 #include "LibraryApi.h"
 

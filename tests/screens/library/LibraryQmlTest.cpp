@@ -69,7 +69,7 @@ void saveScreenshot(QQuickWindow &window, const QString &name)
 
 TEST(LibraryQml, ImportScreenForEverySource)
 {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     app.make();
     ApplicationFakes fakes;
     QTemporaryDir dir;
@@ -91,7 +91,7 @@ TEST(LibraryQml, ImportScreenForEverySource)
     QQuickWindow window;
     window.resize(1100, 700);
     window.show();
-    QmlLoad screen(libraryQmlUrl("MusikImportView.qml"), {{"store", QVariant::fromValue(app.store.get())}, {"width", 1100}, {"height", 700}});
+    QmlLoad screen(libraryQmlUrl("MusikImportView.qml"), {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}, {"width", 1100}, {"height", 700}});
     ASSERT_TRUE(screen.object());
     qobject_cast<QQuickItem *>(screen.object())->setParentItem(window.contentItem());
     auto *view = screen.object()->property("model").value<MusikImportView *>();
@@ -127,7 +127,7 @@ TEST(LibraryQml, ImportScreenForEverySource)
 // database: the error panel.
 TEST(LibraryQml, ImportScreenSeratoInBothModesAndTheRekordboxError)
 {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     app.make();
     ApplicationFakes fakes; // no master.db
     QTemporaryDir home;
@@ -149,7 +149,7 @@ TEST(LibraryQml, ImportScreenSeratoInBothModesAndTheRekordboxError)
     QQuickWindow window;
     window.resize(1100, 700);
     window.show();
-    QmlLoad screen(libraryQmlUrl("MusikImportView.qml"), {{"store", QVariant::fromValue(app.store.get())}, {"width", 1100}, {"height", 700}});
+    QmlLoad screen(libraryQmlUrl("MusikImportView.qml"), {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}, {"width", 1100}, {"height", 700}});
     ASSERT_TRUE(screen.object());
     qobject_cast<QQuickItem *>(screen.object())->setParentItem(window.contentItem());
     auto *view = screen.object()->property("model").value<MusikImportView *>();
@@ -186,7 +186,7 @@ TEST(LibraryQml, ImportScreenSeratoInBothModesAndTheRekordboxError)
 // folder without crates: the empty panel offers another.
 TEST(LibraryQml, ImportScreenSeratoWithoutItsFolder)
 {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     app.make();
     ApplicationFakes fakes;
     QTemporaryDir home;
@@ -195,7 +195,7 @@ TEST(LibraryQml, ImportScreenSeratoWithoutItsFolder)
     QQuickWindow window;
     window.resize(1100, 700);
     window.show();
-    QmlLoad screen(libraryQmlUrl("MusikImportView.qml"), {{"store", QVariant::fromValue(app.store.get())}, {"width", 1100}, {"height", 700}});
+    QmlLoad screen(libraryQmlUrl("MusikImportView.qml"), {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}, {"width", 1100}, {"height", 700}});
     ASSERT_TRUE(screen.object());
     auto *root = qobject_cast<QQuickItem *>(screen.object());
     root->setParentItem(window.contentItem());
@@ -236,7 +236,7 @@ TEST(LibraryQml, ImportScreenSeratoWithoutItsFolder)
 
 TEST(LibraryQml, BrowserAndRows)
 {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     app.make();
     ApplicationFakes fakes;
     fakes.api.libraries = [] { return QList<DJLibrary> {DJLibrary {1, QStringLiteral("Main"), 3, std::nullopt}}; };
@@ -256,7 +256,7 @@ TEST(LibraryQml, BrowserAndRows)
     QQuickWindow window;
     window.resize(1100, 700);
     window.show();
-    QmlLoad screen(libraryQmlUrl("LibraryView.qml"), {{"store", QVariant::fromValue(app.store.get())}, {"width", 1100}, {"height", 700}});
+    QmlLoad screen(libraryQmlUrl("LibraryView.qml"), {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}, {"width", 1100}, {"height", 700}});
     ASSERT_TRUE(screen.object());
     qobject_cast<QQuickItem *>(screen.object())->setParentItem(window.contentItem());
     auto *view = screen.object()->property("model").value<LibraryView *>();
@@ -295,13 +295,13 @@ TEST(LibraryQml, BrowserAndRows)
 // list takes its place once one comes.
 TEST(LibraryQml, NoLibrariesSaysHowToMakeTheFirst)
 {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     app.make();
     ApplicationFakes fakes;
     QQuickWindow window;
     window.resize(1100, 700);
     window.show();
-    QmlLoad screen(libraryQmlUrl("LibraryView.qml"), {{"store", QVariant::fromValue(app.store.get())}, {"width", 1100}, {"height", 700}});
+    QmlLoad screen(libraryQmlUrl("LibraryView.qml"), {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}, {"width", 1100}, {"height", 700}});
     ASSERT_TRUE(screen.object());
     auto *root = qobject_cast<QQuickItem *>(screen.object());
     root->setParentItem(window.contentItem());

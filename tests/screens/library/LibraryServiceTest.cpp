@@ -44,7 +44,7 @@ protected:
     std::unique_ptr<MusikImportView> makeImportView()
     {
         auto view = std::make_unique<MusikImportView>();
-        view->setStore(m_store.get());
+        jukora::test::handOver(*view, *m_store);
         view->setApi(&m_api);
         view->setSources(&m_sources);
         return view;
@@ -221,7 +221,7 @@ TEST_F(LibraryServiceTest, DeletingASourceRemovesExactlyWhatTheEventLists)
     ASSERT_TRUE(QCoro::waitFor(m_client.updatePreferences(prefs)).ok());
 
     LibraryView view;
-    view.setStore(m_store.get());
+    jukora::test::handOver(view, *m_store);
     view.setApi(&m_api);
     view.setSources(&m_sources);
     view.appeared();

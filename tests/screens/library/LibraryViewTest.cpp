@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 namespace {
 
 struct BrowserRig {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     FakeLibraryApi api;
     FakeLocalSources sources;
     std::unique_ptr<LibraryView> view;
@@ -34,7 +34,7 @@ struct BrowserRig {
         api.clock = app.scheduler.get();
         api.libraryTracks = [this](qint64 id) { return tracksOf.value(id); };
         view = std::make_unique<LibraryView>();
-        view->setStore(app.store.get());
+        app.handTo(*view);
         view->setApi(&api);
         view->setSources(&sources);
         return *view;

@@ -46,7 +46,7 @@ QStringList trackPaths(const QString &prefix, int count)
 }
 
 struct ImportRig {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     FakeLibraryApi api;
     FakeLocalSources sources;
     QTemporaryDir home;
@@ -55,13 +55,13 @@ struct ImportRig {
     ImportRig() { platform::setHomeDirectoryOverride(home.path()); }
     ~ImportRig() { platform::setHomeDirectoryOverride(QString()); }
 
-    MusikImportView &make(AppSettings settings = AppStoreRig::defaultSettings())
+    MusikImportView &make(AppSettings settings = jukora::test::ScreenRig::defaultSettings())
     {
         app.make(settings);
         api.clock = app.scheduler.get();
         sources.clock = app.scheduler.get();
         view = std::make_unique<MusikImportView>();
-        view->setStore(app.store.get());
+        app.handTo(*view);
         view->setApi(&api);
         view->setSources(&sources);
         return *view;
@@ -164,7 +164,7 @@ TEST(MusikImport, SeratoListsPreviewsMergedAndImportsIntoALibrary)
     EXPECT_EQ(rig.api.uploads[0].size(), 4);
     EXPECT_EQ(view.serverTrackCount(), 703); // what the event holds after the import
     EXPECT_EQ(view.importResult(), formatText(QStringLiteral("import_tracks_imported"), {QStringLiteral("3")}));
-    EXPECT_EQ(rig.app.store->cachedTracks().size(), 703);
+    EXPECT_EQ(rig.app.session->cachedTracks().size(), 703);
 }
 
 // Crate loads run on the global pool and read tags on workers of their own:
@@ -420,7 +420,7 @@ TEST(MusikImport, AnImportAsPlaylistsKeepsItsSourceAndOutlivesTheScreen)
     // No library is named, whatever the name field held: the tracks join the event's library.
     EXPECT_EQ(rig.api.calls.filter(QStringLiteral("uploadTracks")),
               (QStringList {"uploadTracks lib=- playlist=One", "uploadTracks lib=- playlist=Two"}));
-    EXPECT_EQ(rig.app.store->cachedTracks().size(), 2); // the refresh ran after the screen went
+    EXPECT_EQ(rig.app.session->cachedTracks().size(), 2); // the refresh ran after the screen went
 }
 
 // The import's calls address the active event: once the DJ switched events,
@@ -445,7 +445,7 @@ TEST(MusikImport, ImportsStopAtAnEventSwitch)
         rig.settle([&] { return !view.isLoadingTracks(); });
         Track kept;
         kept.id = 99;
-        rig.app.store->setCachedTracks({kept}); // the new event's, as its connect loaded them
+        rig.app.session->setCachedTracks({kept}); // the new event's, as its connect loaded them
         rig.api.calls.clear();
 
         rig.api.replyDelay = 50ms;
@@ -463,8 +463,8 @@ TEST(MusikImport, ImportsStopAtAnEventSwitch)
         EXPECT_EQ(rig.api.calls.filter(QStringLiteral("uploadTracks")).size(), 1);
         EXPECT_TRUE(rig.api.calls.filter(QStringLiteral("createPlaylist")).isEmpty());
         EXPECT_TRUE(rig.api.calls.filter(QStringLiteral("fetchTracks")).isEmpty()) << rig.api.calls.join(u',').toStdString();
-        ASSERT_EQ(rig.app.store->cachedTracks().size(), 1);
-        EXPECT_EQ(rig.app.store->cachedTracks().first().id, 99);
+        ASSERT_EQ(rig.app.session->cachedTracks().size(), 1);
+        EXPECT_EQ(rig.app.session->cachedTracks().first().id, 99);
         EXPECT_FALSE(view.isImporting());
         if (asPlaylists)
             EXPECT_TRUE(view.sourceErrorText().startsWith(localizedString(QStringLiteral("import_stopped_event_switched"))));
@@ -488,8 +488,8 @@ TEST(MusikImport, LoaderErrorsAndFolderChoices)
     rig.sources.appSupport = rig.home.path();
     rig.sources.rekordboxLists = {playlistNode("1", "One", 1)};
     view.applyPickedFolder(QStringLiteral("rekordboxDatabase"), folder);
-    EXPECT_EQ(rig.app.store->settings().lastRekordboxBookmark, platform::FolderAccess::bookmarkFor(folder));
-    EXPECT_EQ(rig.app.store->settings().lastRekordboxPath, folder);
+    EXPECT_EQ(rig.app.settings->current().lastRekordboxBookmark, platform::FolderAccess::bookmarkFor(folder));
+    EXPECT_EQ(rig.app.settings->current().lastRekordboxPath, folder);
     EXPECT_EQ(view.dbPath(), folder + QStringLiteral("/master.db"));
     EXPECT_EQ(view.securityScopedDbPath(), folder);
     rig.settle([&] { return view.rekordboxPlaylists().size() == 1; });
@@ -578,15 +578,15 @@ TEST(MusikImport, SeratoWithoutItsFolderOffersAFolderThatIsRemembered)
     const QString folder = home + QStringLiteral("/Sets/Serato Library");
     writeBytes(folder + QStringLiteral("/SubCrates/Warm.crate"), djsoftware::SeratoBridge::crateBytes(trackPaths(QStringLiteral("A"), 2)));
     view.applyPickedFolder(QStringLiteral("serato"), folder);
-    EXPECT_EQ(rig.app.store->settings().lastSeratoPath, folder);
-    EXPECT_EQ(rig.app.store->settings().lastSeratoBookmark, platform::FolderAccess::bookmarkFor(folder));
+    EXPECT_EQ(rig.app.settings->current().lastSeratoPath, folder);
+    EXPECT_EQ(rig.app.settings->current().lastSeratoBookmark, platform::FolderAccess::bookmarkFor(folder));
     rig.settle([&] { return !view.isLoadingPlaylists() && view.rekordboxPlaylists().size() == 1; });
     EXPECT_FALSE(view.hasSourceError());
     EXPECT_EQ(view.pickerFolder(QStringLiteral("serato")), QUrl::fromLocalFile(folder));
 
     // The screen shown again keeps Serato and reads the stored folder at once.
     MusikImportView again;
-    again.setStore(rig.app.store.get());
+    rig.app.handTo(again);
     again.setApi(&rig.api);
     again.setSources(&rig.sources);
     EXPECT_EQ(again.selectedSource(), ImportSource::serato);
@@ -595,7 +595,7 @@ TEST(MusikImport, SeratoWithoutItsFolderOffersAFolderThatIsRemembered)
 
     // Cancelling a panel changes nothing.
     view.applyPickedFolder(QStringLiteral("serato"), QString());
-    EXPECT_EQ(rig.app.store->settings().lastSeratoPath, folder);
+    EXPECT_EQ(rig.app.settings->current().lastSeratoPath, folder);
 }
 
 TEST(MusikImport, UploadedTracksCarryTheirFilesTags)

@@ -5,6 +5,7 @@
 
 #include "MatchFakes.h"
 #include "MessagesFixture.h"
+#include "ScreenRig.h"
 
 #include "AppleMusicMatchView.h"
 #include "MatchImportApi.h"
@@ -58,7 +59,7 @@ protected:
     // Matches the playlist on the screen and empties the journal.
     void matched(MatchScreen &view, const std::function<void(const QString &)> &choose, const QString &playlist)
     {
-        view.setStore(m_app.store.get());
+        jukora::test::handOver(view, *m_app.store);
         choose(playlist);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isLoading(); }, jukora::test::kGiveUpMs));
         ASSERT_EQ(view.results()->confirmedCount(), playlist == QLatin1String("club") ? 2 : 0);

@@ -7,7 +7,7 @@
 #include "AppleMusicMatchView.h"
 #include "SpotifyMatchView.h"
 
-#include "AppStoreFakes.h"
+#include "ScreenRig.h"
 
 #include "model/LocalizedString.h"
 
@@ -16,7 +16,7 @@
 using namespace jukora;
 using namespace jukora::matchscreens;
 using namespace jukora::matchscreens::test;
-using jukora::live::test::AppStoreRig;
+
 
 namespace {
 
@@ -77,7 +77,7 @@ QList<SpotifyTrack> distinctTracks(int n)
 }
 
 struct ImportRig {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     matching::ITunesLibraryService itunes;
     matching::test::SpotifyFixture spotifyFixture;
     FixedLibrary library;
@@ -86,7 +86,7 @@ struct ImportRig {
 
     ImportRig()
     {
-        AppSettings settings = AppStoreRig::defaultSettings();
+        AppSettings settings = jukora::test::ScreenRig::defaultSettings();
         settings.lastRekordboxPath = QStringLiteral("/db");
         app.make(settings);
     }
@@ -161,7 +161,7 @@ TEST(MatchImport, SpotifyImportMakesThePlaylistAndFindsItAgain)
 {
     ImportRig rig;
     SpotifyMatchView view(rig.spotifyFixture.make(), rig.services());
-    view.setStore(rig.app.store.get());
+    rig.app.handTo(view);
     view.setServerTrackCount(5);
     view.setLibraryName(QStringLiteral("  Club \t"));
     const QList<SpotifyTrack> tracks = distinctTracks(3);
@@ -187,7 +187,7 @@ TEST(MatchImport, SpotifyImportMakesThePlaylistAndFindsItAgain)
     EXPECT_EQ(rig.api.createdPlaylists.first().second, (QList<qint64> {10, 11, 13}));
     EXPECT_TRUE(view.hasImportedPlaylist());
     EXPECT_EQ(view.serverTrackCount(), 8);
-    EXPECT_EQ(rig.app.store->cachedTracks().size(), 4);
+    EXPECT_EQ(rig.app.session->cachedTracks().size(), 4);
     EXPECT_EQ(view.importResult(), localizedString(QStringLiteral("spotify_import_success")).arg(3).arg(QStringLiteral("Club Night")));
     EXPECT_FALSE(view.canImport()); // imported once per session
 
@@ -213,7 +213,7 @@ TEST(MatchImport, ASecondImportShowsItsOwnFailure)
 {
     ImportRig rig;
     AppleMusicMatchView view(rig.itunes, rig.services());
-    view.setStore(rig.app.store.get());
+    rig.app.handTo(view);
     view.setServerTrackCount(990);
     matchAll(view, rig.playlists, rig.library, distinctTracks(10), [&](const QString &id) { view.choosePlaylist(id); });
     QCoro::waitFor(view.importMatchResultsTask());
@@ -242,7 +242,7 @@ TEST(MatchImport, AnImportOutlivesItsScreen)
 {
     ImportRig rig;
     auto view = std::make_unique<AppleMusicMatchView>(rig.itunes, rig.services());
-    view->setStore(rig.app.store.get());
+    rig.app.handTo(*view);
     const QList<SpotifyTrack> tracks = distinctTracks(2);
     matchAll(*view, rig.playlists, rig.library, tracks, [&](const QString &id) { view->choosePlaylist(id); });
     rig.api.holdUpload = true;
@@ -258,7 +258,7 @@ TEST(MatchImport, AnImportOutlivesItsScreen)
     ASSERT_TRUE(waitUntil([&] { return rig.api.fetchTracksCalls == 2; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(rig.api.createdPlaylists.size(), 1);
-    EXPECT_EQ(rig.app.store->cachedTracks().size(), 1); // refreshed all the same
+    EXPECT_EQ(rig.app.session->cachedTracks().size(), 1); // refreshed all the same
 }
 
 // The upload is held; meanwhile the DJ switches the event (and leaves the
@@ -278,12 +278,12 @@ TEST(MatchImport, AnImportStopsAtAnEventSwitch)
         SCOPED_TRACE(c.name);
         ImportRig rig;
         auto view = std::make_unique<AppleMusicMatchView>(rig.itunes, rig.services());
-        view->setStore(rig.app.store.get());
+        rig.app.handTo(*view);
         const QList<SpotifyTrack> tracks = distinctTracks(2);
         matchAll(*view, rig.playlists, rig.library, tracks, [&](const QString &id) { view->choosePlaylist(id); });
         Track kept;
         kept.id = 99;
-        rig.app.store->setCachedTracks({kept});
+        rig.app.session->setCachedTracks({kept});
         rig.api.holdUpload = true;
         rig.api.serverTracks = {serverTrack(5, tracks[0].title, tracks[0].artist, QString())};
         view->importMatchResults();
@@ -302,8 +302,8 @@ TEST(MatchImport, AnImportStopsAtAnEventSwitch)
 
         EXPECT_EQ(rig.api.createdPlaylists.size(), c.switchEvent ? 0 : 1);
         EXPECT_EQ(rig.api.fetchTracksCalls, c.switchEvent ? 0 : 2);
-        ASSERT_EQ(rig.app.store->cachedTracks().size(), 1);
-        EXPECT_EQ(rig.app.store->cachedTracks().first().id, c.switchEvent ? 99 : 5);
+        ASSERT_EQ(rig.app.session->cachedTracks().size(), 1);
+        EXPECT_EQ(rig.app.session->cachedTracks().first().id, c.switchEvent ? 99 : 5);
         if (view) {
             EXPECT_FALSE(view->isImporting());
             EXPECT_EQ(view->errorMessage(), localizedString(QStringLiteral("import_stopped_event_switched")));

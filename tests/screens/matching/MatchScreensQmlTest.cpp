@@ -8,7 +8,7 @@
 #include "FinishedMatch.h"
 #include "MatchFakes.h"
 
-#include "AppStoreFakes.h"
+#include "ScreenRig.h"
 #include "QmlTestHelper.h"
 
 #include "AppleMusicMatchView.h"
@@ -84,14 +84,14 @@ SpotifyMatchView *placedSpotifyScreen(jukora::test::QmlLoad &load, QQuickWindow 
 
 // A store whose settings name a rekordbox database, and the screen's fakes.
 struct ReviewRig {
-    live::test::AppStoreRig app;
+    jukora::test::ScreenRig app;
     FixedLibrary library;
     PlaylistTable playlists;
     FakeImportApi api;
 
     ReviewRig()
     {
-        AppSettings settings = live::test::AppStoreRig::defaultSettings();
+        AppSettings settings = jukora::test::ScreenRig::defaultSettings();
         settings.lastRekordboxPath = QStringLiteral("/db/master.db");
         app.make(settings);
     }
@@ -101,8 +101,8 @@ struct ReviewRig {
 
 TEST(MatchScreensQml, ScreensLoadWithoutWarnings)
 {
-    live::test::AppStoreRig app;
-    AppSettings settings = live::test::AppStoreRig::defaultSettings();
+    jukora::test::ScreenRig app;
+    AppSettings settings = jukora::test::ScreenRig::defaultSettings();
     settings.lastRekordboxPath = QStringLiteral("/nowhere/master.db");
     settings.lastSeratoPath = QStringLiteral("/nowhere/serato");
     app.make(settings);
@@ -111,7 +111,7 @@ TEST(MatchScreensQml, ScreensLoadWithoutWarnings)
 
     QQuickWindow window;
     window.resize(1100, 800);
-    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue(app.store.get())},
+    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
                              {QStringLiteral("serverTrackCount"), 12}};
     for (const char *file : {"AppleMusicMatchView.qml", "SpotifyMatchView.qml"}) {
         jukora::test::QmlLoad load(matchingQmlUrl(file), props);
@@ -127,12 +127,12 @@ TEST(MatchScreensQml, ScreensLoadWithoutWarnings)
 
 TEST(MatchScreensQml, TheAppleMusicBrowserOnALibraryExport)
 {
-    live::test::AppStoreRig app;
+    jukora::test::ScreenRig app;
     app.make();
     matching::setMusicLibraryExportPath(app.prefs(), QStringLiteral(JUKORA_MATCHING_FIXTURES "/Library.xml"));
     QQuickWindow window;
     window.resize(1100, 800);
-    jukora::test::QmlLoad load(matchingQmlUrl("AppleMusicMatchView.qml"), {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}});
+    jukora::test::QmlLoad load(matchingQmlUrl("AppleMusicMatchView.qml"), {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}});
     auto *item = qobject_cast<QQuickItem *>(load.object());
     ASSERT_TRUE(item);
     item->setParentItem(window.contentItem());
@@ -150,11 +150,11 @@ TEST(MatchScreensQml, TheAppleMusicBrowserOnALibraryExport)
 
 TEST(MatchScreensQml, TheSpotifyChoicePageWithTheGuideOpen)
 {
-    live::test::AppStoreRig app;
+    jukora::test::ScreenRig app;
     app.make(); // no client id: the notice shows
     QQuickWindow window;
     window.resize(1100, 800);
-    jukora::test::QmlLoad load(matchingQmlUrl("SpotifyMatchView.qml"), {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}});
+    jukora::test::QmlLoad load(matchingQmlUrl("SpotifyMatchView.qml"), {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}});
     SpotifyMatchView *view = placedSpotifyScreen(load, window);
     ASSERT_TRUE(view);
     auto *item = qobject_cast<QQuickItem *>(load.object());
@@ -168,7 +168,7 @@ TEST(MatchScreensQml, TheSpotifyChoicePageWithTheGuideOpen)
 TEST(MatchScreensQml, AReviewWithEveryKindOfRowAndTheImportDone)
 {
     ReviewRig rig;
-    live::test::AppStoreRig &app = rig.app;
+    jukora::test::ScreenRig &app = rig.app;
     FixedLibrary &library = rig.library;
     PlaylistTable &playlists = rig.playlists;
     FakeImportApi &api = rig.api;
@@ -179,7 +179,7 @@ TEST(MatchScreensQml, AReviewWithEveryKindOfRowAndTheImportDone)
     spotify.storeRefreshToken("refresh");
     QQuickWindow window;
     window.resize(1100, 800);
-    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}};
+    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}};
     jukora::test::QmlLoad load(matchingQmlUrl("SpotifyMatchView.qml"), props);
     SpotifyMatchView *view = placedSpotifyScreen(load, window);
     ASSERT_TRUE(view);
@@ -223,7 +223,7 @@ TEST(MatchScreensQml, AReviewWithEveryKindOfRowAndTheImportDone)
 TEST(MatchScreensQml, TheMissingTracksButtonOpensTheNotFoundSheet)
 {
     ReviewRig rig;
-    live::test::AppStoreRig &app = rig.app;
+    jukora::test::ScreenRig &app = rig.app;
     FixedLibrary &library = rig.library;
     PlaylistTable &playlists = rig.playlists;
     FakeImportApi &api = rig.api;
@@ -242,7 +242,7 @@ TEST(MatchScreensQml, TheMissingTracksButtonOpensTheNotFoundSheet)
 
     QQuickWindow window;
     window.resize(1100, 800);
-    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}};
+    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}};
     jukora::test::QmlLoad load(matchingQmlUrl("SpotifyMatchView.qml"), props);
     SpotifyMatchView *view = placedSpotifyScreen(load, window);
     ASSERT_TRUE(view);

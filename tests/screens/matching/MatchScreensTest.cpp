@@ -7,7 +7,7 @@
 #include "AppleMusicMatchView.h"
 #include "SpotifyMatchView.h"
 
-#include "AppStoreFakes.h"
+#include "ScreenRig.h"
 
 #include "model/LocalizedString.h"
 #include "platform/Log.h"
@@ -22,7 +22,7 @@
 using namespace jukora;
 using namespace jukora::matchscreens;
 using namespace jukora::matchscreens::test;
-using jukora::live::test::AppStoreRig;
+
 
 namespace {
 
@@ -35,7 +35,7 @@ void useInterfaceLanguage(const char *language)
 
 AppSettings settingsWith(bool rekordbox, bool serato, bool virtualDJ)
 {
-    AppSettings settings = AppStoreRig::defaultSettings();
+    AppSettings settings = jukora::test::ScreenRig::defaultSettings();
     if (rekordbox)
         settings.lastRekordboxPath = QStringLiteral("/db/master.db");
     if (serato)
@@ -81,7 +81,7 @@ FetchedPlaylist playlistOf(qsizetype n, QString name = QStringLiteral("Summer"))
 
 // A Spotify screen with a fixed library and fetches from a table.
 struct SpotifyRig {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     matching::test::SpotifyFixture spotifyFixture;
     FixedLibrary library;
     PlaylistTable playlists;
@@ -92,12 +92,12 @@ struct SpotifyRig {
     {
         app.make(settings);
         view = std::make_unique<SpotifyMatchView>(spotifyFixture.make(), fakeServices(library, api, app.prefs(), playlists));
-        view->setStore(app.store.get());
+        app.handTo(*view);
     }
 };
 
 struct AppleMusicRig {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     matching::ITunesLibraryService itunes;
     FixedLibrary library;
     PlaylistTable playlists;
@@ -108,7 +108,7 @@ struct AppleMusicRig {
     {
         app.make(settings);
         view = std::make_unique<AppleMusicMatchView>(itunes, fakeServices(library, api, app.prefs(), playlists));
-        view->setStore(app.store.get());
+        app.handTo(*view);
     }
 };
 
@@ -142,7 +142,7 @@ TEST(MatchSources, DecodingAndWhatEachScreenOffers)
 TEST(MatchSources, TheMusicLibraryIsOfferedOnlyWhereAnExportOfItIsFound)
 {
     for (const bool exported : {false, true}) {
-        AppStoreRig app;
+        jukora::test::ScreenRig app;
         app.make(settingsWith(true, false, false));
         matching::test::SpotifyFixture spotifyFixture;
         FixedLibrary library;
@@ -153,7 +153,7 @@ TEST(MatchSources, TheMusicLibraryIsOfferedOnlyWhereAnExportOfItIsFound)
             return exported ? QStringLiteral(JUKORA_MATCHING_FIXTURES "/Library.xml") : QString();
         };
         SpotifyMatchView view(spotifyFixture.make(), services);
-        view.setStore(app.store.get());
+        app.handTo(view);
         QStringList labels;
         for (const QVariant &item : view.availableMatchSourceItems())
             labels.append(item.toMap().value(QStringLiteral("label")).toString());
@@ -407,7 +407,7 @@ TEST(AppleMusicScreen, StreamingTracksFromLibraryTracks)
 
 TEST(AppleMusicScreen, BrowserOnALibraryExport)
 {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     app.make();
     matching::ITunesLibraryService itunes;
     bool readable = false;
@@ -465,7 +465,7 @@ TEST(AppleMusicScreen, BrowserOnALibraryExport)
 
 TEST(AppleMusicScreen, AChosenLibraryFileIsStoredAndReadAnew)
 {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     app.make();
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("Library.xml"));

@@ -10,7 +10,7 @@
 
 #include "SpotifyMatchView.h"
 
-#include "AppStoreFakes.h"
+#include "ScreenRig.h"
 #include "HoldingRelay.h"
 
 #include "matching/AppleMusicService.h"
@@ -27,7 +27,7 @@
 using namespace jukora;
 using namespace jukora::matchscreens;
 using namespace jukora::matchscreens::test;
-using jukora::live::test::AppStoreRig;
+
 using jukora::matching::test::SpotifyFixture;
 using jukora::test::FakeHttpServer;
 
@@ -43,7 +43,7 @@ QByteArray playlistsPage(const QStringList &names)
 }
 
 struct SpotifyScreenRig {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     SpotifyFixture f;
     FixedLibrary library;
     PlaylistTable playlists;
@@ -52,7 +52,7 @@ struct SpotifyScreenRig {
 
     explicit SpotifyScreenRig(bool signedIn)
     {
-        AppSettings settings = AppStoreRig::defaultSettings();
+        AppSettings settings = jukora::test::ScreenRig::defaultSettings();
         settings.spotifyClientId = QStringLiteral("client123");
         app.make(settings);
         if (signedIn) {
@@ -63,7 +63,7 @@ struct SpotifyScreenRig {
         f.server.reply("POST", "/api/token", FakeHttpServer::Reply {200, matching::test::tokenBody(QStringLiteral("user-token"), 3600, QStringLiteral("refresh"))});
         f.server.reply("GET", "/v1/me", FakeHttpServer::Reply {200, R"({"id":"dj.user","display_name":"DJ Anna"})"});
         view = std::make_unique<SpotifyMatchView>(spotify, fakeServices(library, api, app.prefs(), playlists));
-        view->setStore(app.store.get());
+        app.handTo(*view);
     }
 };
 

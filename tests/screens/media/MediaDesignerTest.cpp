@@ -1,10 +1,10 @@
-// The poster and social designers on an AppStore of fakes: the QR code and
+// The poster and social designers on small live objects of fakes: the QR code and
 // banner of the active event, the rules of the controls, export, print and
 // share, and banner downloads whose replies wait while the DJ goes on.
 
 #include "MediaTestSupport.h"
 
-#include "AppStoreFakes.h"
+#include "ScreenRig.h"
 #include "ManualScheduler.h"
 
 #include "QRPrintDesignerView.h"
@@ -88,10 +88,10 @@ QByteArray pngBytes(QColor color, QSize size = {40, 20})
 }
 
 struct DesignerRig {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     live::test::ManualScheduler clock;
 
-    live::AppStore &make(std::optional<QString> bannerUrl = {}, std::optional<QString> accent = {})
+    void make(std::optional<QString> bannerUrl = {}, std::optional<QString> accent = {})
     {
         app.api.baseUrl = QStringLiteral("https://jukora.example");
         app.make();
@@ -103,14 +103,13 @@ struct DesignerRig {
         saved.eventName = QStringLiteral("Sommerfest");
         SavedEvent::saveAll({saved});
         loadEvent(QStringLiteral("evt1"));
-        return *app.store;
     }
     void loadEvent(const QString &id)
     {
         DJEvent event;
         event.id = id;
         event.eventName = QStringLiteral("Server ") + id;
-        app.store->setEvent(event);
+        app.session->setEvent(event);
     }
     void saveBanner(const QString &url)
     {
@@ -132,7 +131,7 @@ TEST(PosterDesigner, AppearingMakesTheCodeAndTakesTheEventsAccent)
     DesignerRig rig;
     rig.make(std::nullopt, QStringLiteral("#FF0000"));
     QRPrintDesignerView view;
-    view.setStore(rig.app.store.get());
+    rig.app.handTo(view);
     EXPECT_FALSE(view.hasQRImage());
     view.appeared();
     ASSERT_TRUE(view.hasQRImage());
@@ -150,7 +149,7 @@ TEST(PosterDesigner, AppearingMakesTheCodeAndTakesTheEventsAccent)
     EXPECT_EQ(view.config().accentColor, QStringLiteral("#FF0000"));
 
     // Without a loaded event the last code stays.
-    rig.app.store->setEvent(std::nullopt);
+    rig.app.session->setEvent(std::nullopt);
     EXPECT_TRUE(view.hasQRImage());
     EXPECT_EQ(view.proposedFileName(), QStringLiteral("Jukora-QR-Sommerfest-2025-06-14.png"));
 }
@@ -160,7 +159,7 @@ TEST(PosterDesigner, ControlsWriteTheirFieldsAndTheWreathRule)
     DesignerRig rig;
     rig.make();
     QRPrintDesignerView view;
-    view.setStore(rig.app.store.get());
+    rig.app.handTo(view);
     EXPECT_TRUE(view.set(QStringLiteral("wreathNumber"), QStringLiteral("10")));
     EXPECT_TRUE(view.set(QStringLiteral("showBanner"), true));
     EXPECT_FALSE(view.wreathBlocked());
@@ -192,7 +191,7 @@ TEST(PosterDesigner, ExportWritesTheRenderedPageAndReportsWriteErrors)
     rig.make();
     QRPrintDesignerView view;
     view.setScheduler(&rig.clock);
-    view.setStore(rig.app.store.get());
+    rig.app.handTo(view);
     view.appeared();
     QTemporaryDir dir;
 
@@ -248,7 +247,7 @@ TEST(PosterDesigner, PrintsOneSheetOfThePageSize)
     DesignerRig rig;
     rig.make();
     QRPrintDesignerView view;
-    view.setStore(rig.app.store.get());
+    rig.app.handTo(view);
     view.appeared();
     view.setSelectedLayout(QRPrintLayout::a4Landscape);
     QTemporaryDir dir;
@@ -303,7 +302,7 @@ TEST(SocialDesigner, NamesSizesAndSharing)
     rig.make();
     SocialMediaGeneratorView view;
     view.setScheduler(&rig.clock);
-    view.setStore(rig.app.store.get());
+    rig.app.handTo(view);
     view.appeared();
     const struct {
         int preset;
@@ -369,7 +368,7 @@ TEST(BannerDownloads, TheNewestDownloadWinsWhateverArrivesLast)
     DesignerRig rig;
     rig.make(server.url("/first.png"));
     SocialMediaGeneratorView view;
-    view.setStore(rig.app.store.get());
+    rig.app.handTo(view);
     QSignalSpy failed(&view.bannerDownload(), &BannerDownload::failed);
     QSignalSpy arrived(&view.bannerDownload(), &BannerDownload::arrived);
     view.appeared();
@@ -407,7 +406,7 @@ TEST(BannerDownloads, OversizedRepliesFailAndLateRepliesFindNoScreen)
     rig.make(server.url("/huge.png"));
     {
         QRPrintDesignerView view;
-        view.setStore(rig.app.store.get());
+        rig.app.handTo(view);
         QSignalSpy failed(&view.bannerDownload(), &BannerDownload::failed);
         view.appeared();
         ASSERT_TRUE(server.waitFor("/huge.png"));

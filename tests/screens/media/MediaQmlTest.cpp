@@ -45,7 +45,7 @@ QUrl mediaQmlUrl(const char *file)
 
 TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
 {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     app.api.baseUrl = QStringLiteral("http://127.0.0.1:9");
     app.make();
     EventPreferences prefs = EventPreferences::defaults();
@@ -54,13 +54,13 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
     DJEvent event;
     event.id = QStringLiteral("evt1");
     event.eventName = QStringLiteral("Party");
-    app.store->setEvent(event);
+    app.session->setEvent(event);
     FakeProfilesApi api;
     profiles::setApplicationProfilesApiForTesting(&api);
 
     QQuickWindow window;
     window.resize(1200, 800);
-    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}};
+    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}};
     {
         jukora::test::QmlLoad load(mediaQmlUrl("MediaView.qml"), props);
         ASSERT_TRUE(load.object());
@@ -170,7 +170,7 @@ TEST(MediaQml, BannerSwitchStaysWhileTheBannerIsOn)
 {
     const char *designers[] = {"QRPrintDesignerView.qml", "SocialMediaGeneratorView.qml", "AnimatedStoryGeneratorView.qml"};
     for (const bool eventHasBanner : {false, true}) {
-        AppStoreRig app;
+        jukora::test::ScreenRig app;
         app.api.baseUrl = QStringLiteral("http://127.0.0.1:9");
         app.make();
         EventPreferences prefs = EventPreferences::defaults();
@@ -182,11 +182,11 @@ TEST(MediaQml, BannerSwitchStaysWhileTheBannerIsOn)
         DJEvent event;
         event.id = QStringLiteral("evt1");
         event.eventName = QStringLiteral("Party");
-        app.store->setEvent(event);
+        app.session->setEvent(event);
         QQuickWindow window;
         for (const char *file : designers) {
             SCOPED_TRACE(std::string(file) + (eventHasBanner ? " with a banner" : " without a banner"));
-            jukora::test::QmlLoad load(mediaQmlUrl(file), {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}});
+            jukora::test::QmlLoad load(mediaQmlUrl(file), {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}});
             ASSERT_TRUE(load.object());
             auto *root = qobject_cast<QQuickItem *>(load.object());
             root->setParentItem(window.contentItem());
@@ -221,16 +221,16 @@ TEST(MediaQml, BannerSwitchStaysWhileTheBannerIsOn)
 // DJ comes back opens on the story, which shows it and then its video.
 TEST(MediaQml, LeavingTheMarketingScreenLetsTheStoryExportRunOn)
 {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     app.api.baseUrl = QStringLiteral("http://127.0.0.1:9");
     app.make();
     SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), EventPreferences::defaults())});
     DJEvent event;
     event.id = QStringLiteral("evt1");
-    app.store->setEvent(event);
+    app.session->setEvent(event);
     FakeProfilesApi api;
     profiles::setApplicationProfilesApiForTesting(&api);
-    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}};
+    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}};
     const auto shownScreen = [](jukora::test::QmlLoad &load) {
         return load.object()->property("screen").value<QQuickItem *>();
     };

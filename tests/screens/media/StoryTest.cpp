@@ -3,7 +3,7 @@
 
 #include "MediaTestSupport.h"
 
-#include "AppStoreFakes.h"
+#include "ScreenRig.h"
 #include "ManualScheduler.h"
 
 #include "AnimatedStoryGeneratorView.h"
@@ -40,7 +40,7 @@ using namespace jukora::live::test;
 namespace {
 
 struct StoryRig {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     QTemporaryDir temp;
     // The exports outlive every screen, as the application's do.
     std::unique_ptr<StoryExports> exports = std::make_unique<StoryExports>();
@@ -55,7 +55,7 @@ struct StoryRig {
         SavedEvent::saveAll({saved});
         DJEvent event;
         event.id = QStringLiteral("evt1");
-        app.store->setEvent(event);
+        app.session->setEvent(event);
         return showAgain();
     }
     // The DJ comes (back) to the story screen: a new screen over the same exports.
@@ -63,7 +63,7 @@ struct StoryRig {
     {
         view = std::make_unique<AnimatedStoryGeneratorView>();
         view->setExports(exports.get());
-        view->setStore(app.store.get());
+        app.handTo(*view);
         view->setTemporaryFolder(temp.path());
         view->appeared();
         return *view;

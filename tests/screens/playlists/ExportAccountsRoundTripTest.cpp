@@ -135,13 +135,13 @@ TEST(ExportAccountsRoundTrip, RekordboxGetsThePlaylistInOrderAndPythonReadsItBac
     added.folderPath = newFile;
     tracks << byId << bySource << known << streamed << added;
 
-    AppStoreRig app;
-    AppSettings settings = AppStoreRig::defaultSettings();
+    jukora::test::ScreenRig app;
+    AppSettings settings = jukora::test::ScreenRig::defaultSettings();
     settings.lastRekordboxPath = fixture.dbPath();
     settings.lastRekordboxAppSupportPath = fixture.appSupportPath();
     app.make(settings);
     QPointer<PlaylistExportSheet> sheet = PlaylistExportSheet::create(
-        makePlaylist(7, QStringLiteral("Gig: Nacht"), QStringLiteral("rekordbox"), tracks), app.store.get());
+        makePlaylist(7, QStringLiteral("Gig: Nacht"), QStringLiteral("rekordbox"), tracks), app.settings.get());
     sheet->setTargets(&applicationExportTargets());
     EXPECT_EQ(sheet->shownCount(DJSoftwareType::rekordbox), 4);
     sheet->setChosen(DJSoftwareType::rekordbox, true);
@@ -164,8 +164,8 @@ TEST(ExportAccountsRoundTrip, RekordboxGetsThePlaylistInOrderAndPythonReadsItBac
 
 TEST(ExportAccountsRoundTrip, SpotifyGetsTheTracksInBatchesAndAFailedBatchCountsAsLeftOut)
 {
-    AppStoreRig app;
-    AppSettings settings = AppStoreRig::defaultSettings();
+    jukora::test::ScreenRig app;
+    AppSettings settings = jukora::test::ScreenRig::defaultSettings();
     settings.spotifyClientId = QStringLiteral("client123");
     app.make(settings);
     platform::MemorySecretBackend backend;
@@ -206,7 +206,7 @@ TEST(ExportAccountsRoundTrip, SpotifyGetsTheTracksInBatchesAndAFailedBatchCounts
 
     SpotifyOnTestServer targets(spotify);
     QPointer<PlaylistExportSheet> sheet = PlaylistExportSheet::create(
-        makePlaylist(8, QStringLiteral("Set & Friends"), QStringLiteral("spotify"), tracks), app.store.get());
+        makePlaylist(8, QStringLiteral("Set & Friends"), QStringLiteral("spotify"), tracks), app.settings.get());
     sheet->setTargets(&targets);
     sheet->refresh();
     EXPECT_EQ(sheet->shownCount(DJSoftwareType::spotify), 105);

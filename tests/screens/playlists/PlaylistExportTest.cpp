@@ -39,16 +39,16 @@ QList<Track> mixedTracks()
 }
 
 struct SheetRig {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     FakeExportTargets targets;
     QPointer<PlaylistExportSheet> sheet;
 
-    PlaylistExportSheet &make(QList<Track> tracks, AppSettings settings = AppStoreRig::defaultSettings())
+    PlaylistExportSheet &make(QList<Track> tracks, AppSettings settings = jukora::test::ScreenRig::defaultSettings())
     {
         app.make(settings);
         targets.clock = app.scheduler.get();
         sheet = PlaylistExportSheet::create(makePlaylist(1, QStringLiteral("Set"), QStringLiteral("spotify"), tracks),
-                                            app.store.get());
+                                            app.settings.get());
         sheet->setTargets(&targets);
         return *sheet;
     }
@@ -109,7 +109,7 @@ TEST(PlaylistExportSheet, CountsNotesAndCanExportFollowTheTargetsState)
 TEST(PlaylistExportSheet, FoldersLoadTrimmedSaveAndAnEmptyTextKeepsTheStoredOne)
 {
     SheetRig rig;
-    AppSettings settings = AppStoreRig::defaultSettings();
+    AppSettings settings = jukora::test::ScreenRig::defaultSettings();
     settings.playlistExportFolders = {{QStringLiteral("virtualdj"), QStringLiteral("Old")},
                                       {QStringLiteral("serato"), QStringLiteral("Crates")}};
     PlaylistExportSheet &sheet = rig.make(mixedTracks(), settings);
@@ -120,7 +120,7 @@ TEST(PlaylistExportSheet, FoldersLoadTrimmedSaveAndAnEmptyTextKeepsTheStoredOne)
     sheet.setFolderText(DJSoftwareType::serato, QStringLiteral("\t Gigs \n"));
     sheet.setFolderText(DJSoftwareType::rekordbox, QStringLiteral("  RB  "));
     sheet.saveFolders();
-    const QMap<QString, QString> stored = rig.app.store->settings().playlistExportFolders;
+    const QMap<QString, QString> stored = rig.app.settings->current().playlistExportFolders;
     EXPECT_EQ(stored.value(QStringLiteral("virtualdj")), QStringLiteral("Old"));
     EXPECT_EQ(stored.value(QStringLiteral("serato")), QStringLiteral("Gigs \n")); // line breaks stay
     EXPECT_EQ(stored.value(QStringLiteral("rekordbox")), QStringLiteral("RB"));
@@ -130,7 +130,7 @@ TEST(PlaylistExportSheet, FoldersLoadTrimmedSaveAndAnEmptyTextKeepsTheStoredOne)
 TEST(PlaylistExportSheet, RunsInOrderAFailingTargetBecomesItsRedLineAndTheRunOutlivesTheSheet)
 {
     SheetRig rig;
-    AppSettings settings = AppStoreRig::defaultSettings();
+    AppSettings settings = jukora::test::ScreenRig::defaultSettings();
     settings.lastVirtualDJPath = QStringLiteral("/home/dj/VirtualDJ");
     settings.lastSeratoPath = QStringLiteral("/home/dj/_Serato_");
     settings.lastRekordboxPath = QStringLiteral("/home/dj/master.db");

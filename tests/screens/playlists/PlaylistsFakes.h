@@ -3,7 +3,7 @@
 // Fakes of the playlists screen's web-service calls and export targets, with
 // replies that can wait on the test clock, and small record makers.
 
-#include "AppStoreFakes.h"
+#include "ScreenRig.h"
 
 #include "PlaylistExportTargets.h"
 #include "PlaylistsApi.h"

@@ -46,7 +46,7 @@ void snapshot(QQuickWindow &window, const char *name)
 
 TEST(PlaylistsQml, ScreenAndSheetsLoadWithoutWarnings)
 {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     app.make();
     EventPreferences prefs;
     prefs.activePlaylistId = 1;
@@ -78,7 +78,7 @@ TEST(PlaylistsQml, ScreenAndSheetsLoadWithoutWarnings)
     window.resize(1100, 800);
     if (qEnvironmentVariableIsSet("JUKORA_SCREENSHOT_DIR"))
         window.show();
-    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}};
+    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}};
     {
         jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Playlists/PlaylistsView.qml")), props);
         ASSERT_TRUE(load.object());

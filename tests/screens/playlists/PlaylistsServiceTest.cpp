@@ -101,7 +101,7 @@ protected:
     PlaylistsView &makeView(PlaylistsApi &api)
     {
         m_view = std::make_unique<PlaylistsView>();
-        m_view->setStore(m_app.store.get());
+        m_view->setSettings(m_app.settings.get());
         m_view->setApi(&api);
         m_view->loadPlaylists();
         EXPECT_TRUE(QTest::qWaitFor([this] { return !m_view->isLoading(); }, jukora::test::kGiveUpMs));

@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 namespace {
 
 struct ViewRig {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     FakePlaylistsApi api;
     std::unique_ptr<PlaylistsView> view;
 
@@ -29,7 +29,7 @@ struct ViewRig {
         app.make();
         api.clock = app.scheduler.get();
         view = std::make_unique<PlaylistsView>();
-        view->setStore(app.store.get());
+        view->setSettings(app.settings.get());
         view->setApi(&api);
         return *view;
     }

@@ -79,7 +79,7 @@ QList<Track> eventTracksFor(const QList<TrackInput> &records)
 }
 
 struct RematchRig {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     FakePlaylistsApi api;
     QPointer<RematchSheet> sheet;
     int completed = 0;
@@ -90,7 +90,7 @@ struct RematchRig {
     {
         app.make();
         api.clock = app.scheduler.get();
-        sheet = new RematchSheet(playlist, DJMatchSource::all, app.store.get(), [this] { ++completed; });
+        sheet = new RematchSheet(playlist, DJMatchSource::all, app.settings.get(), [this] { ++completed; });
         sheet->setApi(&api);
         ManualScheduler *clock = app.scheduler.get();
         sheet->setLibraryLoader([this, clock](DJMatchSource, AppSettings) { return load(clock); });
@@ -235,7 +235,7 @@ TEST(RematchSheet, AnEventSwitchDuringTheUploadStopsTheImport)
     ASSERT_TRUE(rig.reviewed());
     rig.api.replyDelay = 50ms;
     sheet.importMatches();
-    rig.app.store->settingsStore()->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
+    rig.app.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
     rig.app.scheduler->advance(60ms);
     EXPECT_EQ(rig.api.calls, QStringList {QStringLiteral("upload 4")});
     EXPECT_FALSE(sheet.errorMessage().isEmpty());
@@ -286,14 +286,14 @@ TEST(RematchSheet, LateRepliesAndRetriesReplaceThePlaylistOnceInItsEvent)
         sheet.importMatches();
         for (int step = 1; step <= 4 && sheet.isImporting(); ++step) {
             if (step == k.switchAfter)
-                rig.app.store->settingsStore()->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
+                rig.app.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
             rig.app.scheduler->advance(50ms);
         }
         if (k.deleteFailures > 0) {
             ASSERT_FALSE(sheet.isImporting());
             ASSERT_FALSE(sheet.errorMessage().isEmpty());
             if (k.retryInOtherEvent)
-                rig.app.store->settingsStore()->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
+                rig.app.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
             sheet.importMatches();
             for (int step = 1; step <= 4 && sheet.isImporting(); ++step)
                 rig.app.scheduler->advance(50ms);
@@ -323,7 +323,7 @@ QCoro::Task<RematchLibrary> wholeLibrary(DJMatchSource, AppSettings)
 // the new one.
 TEST(RematchSheet, OpeningTheRematchAgainLetsARunningImportFinish)
 {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     app.make();
     FakePlaylistsApi api;
     api.clock = app.scheduler.get();
@@ -334,7 +334,7 @@ TEST(RematchSheet, OpeningTheRematchAgainLetsARunningImportFinish)
         return ApiStatus(Done {});
     };
     PlaylistsView view;
-    view.setStore(app.store.get());
+    view.setSettings(app.settings.get());
     view.setApi(&api);
     view.setRematchLibraryLoader(wholeLibrary);
     view.loadPlaylists();

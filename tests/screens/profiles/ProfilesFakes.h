@@ -1,9 +1,9 @@
 #pragma once
 
 // A fake of the profile screens' web-service calls, with replies that can
-// wait on the test clock, and a rig that builds a screen on an AppStore of fakes.
+// wait on the test clock, with the small live objects of fakes (ScreenRig).
 
-#include "AppStoreFakes.h"
+#include "ScreenRig.h"
 
 #include "ProfilesApi.h"
 

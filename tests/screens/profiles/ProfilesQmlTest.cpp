@@ -37,7 +37,7 @@ QUrl profilesQmlUrl(const char *file)
 
 TEST(ProfilesQml, ScreensLoadWithoutWarnings)
 {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     app.api.baseUrl = QStringLiteral("http://127.0.0.1:9");
     app.make();
     EventPreferences prefs = EventPreferences::defaults();
@@ -46,14 +46,14 @@ TEST(ProfilesQml, ScreensLoadWithoutWarnings)
     DJEvent event;
     event.id = QStringLiteral("evt1");
     event.eventName = QStringLiteral("Party <b>bold</b>");
-    app.store->setEvent(event);
+    app.session->setEvent(event);
     QList<MusicRequest> requests;
     for (int i = 1; i <= 12; ++i) {
         MusicRequest r = makeRequest(i, i % 3 ? RequestStatus::pending : RequestStatus::played, i);
         r.title = QStringLiteral("Title %1").arg(i);
         requests << r;
     }
-    app.store->requestStore()->setRequests(requests);
+    app.requestStore->setRequests(requests);
 
     FakeProfilesApi api;
     DJProfileEntry full = makeProfile(1, QStringLiteral("DJ One"));
@@ -77,7 +77,7 @@ TEST(ProfilesQml, ScreensLoadWithoutWarnings)
     setApplicationProfilesApiForTesting(&api);
     QQuickWindow window;
     window.resize(1000, 800);
-    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}};
+    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}};
     {
         jukora::test::QmlLoad load(profilesQmlUrl("ProfilesView.qml"), props);
         ASSERT_TRUE(load.object());
@@ -206,7 +206,7 @@ TEST(ProfilesQml, ThePinFieldIsTitledRevealedAndReplacedByTyping)
 // that none is chosen) and when none of them is chosen.
 TEST(ProfilesQml, LoadingNoProfilesAndNoneChosen)
 {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     app.api.baseUrl = QStringLiteral("http://127.0.0.1:9");
     app.make();
     ManualScheduler clock;
@@ -220,7 +220,7 @@ TEST(ProfilesQml, LoadingNoProfilesAndNoneChosen)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     jukora::test::QmlLoad load(profilesQmlUrl("ProfilesView.qml"),
-                               {{QStringLiteral("store"), QVariant::fromValue(app.store.get())},
+                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
                                 {QStringLiteral("width"), 1000}, {QStringLiteral("height"), 700}});
     ASSERT_TRUE(load.object());
     auto *root = qobject_cast<QQuickItem *>(load.object());
@@ -280,10 +280,10 @@ TEST(ProfilesQml, LoadingNoProfilesAndNoneChosen)
 // of zeros beside a most-voted list that already shows the live requests.
 TEST(ProfilesQml, StatisticsShowTheyAreLoadingUntilTheFiguresAreIn)
 {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     app.api.baseUrl = QStringLiteral("http://127.0.0.1:9");
     app.make();
-    app.store->requestStore()->setRequests({makeRequest(1, RequestStatus::pending, 3)});
+    app.requestStore->setRequests({makeRequest(1, RequestStatus::pending, 3)});
     ManualScheduler clock;
     FakeProfilesApi api;
     api.clock = &clock;
@@ -299,7 +299,7 @@ TEST(ProfilesQml, StatisticsShowTheyAreLoadingUntilTheFiguresAreIn)
     QQuickWindow window;
     window.resize(1000, 700);
     jukora::test::QmlLoad load(profilesQmlUrl("StatsView.qml"),
-                               {{QStringLiteral("store"), QVariant::fromValue(app.store.get())},
+                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
                                 {QStringLiteral("width"), 1000}, {QStringLiteral("height"), 700}});
     ASSERT_TRUE(load.object());
     auto *root = qobject_cast<QQuickItem *>(load.object());

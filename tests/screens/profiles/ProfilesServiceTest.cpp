@@ -109,7 +109,7 @@ protected:
 TEST_F(ProfilesServiceTest, CreateWithLogoThenUpdate)
 {
     ProfilesView view;
-    view.setStore(m_store.get());
+    jukora::test::handOver(view, *m_store);
     view.setApi(&m_api);
     view.loadProfiles();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isLoading(); }, jukora::test::kGiveUpMs));
@@ -179,7 +179,7 @@ TEST_F(ProfilesServiceTest, QRCodeSavesAndPrintsTheGuestLink)
 {
     makeLoadedEvent();
     QRView view;
-    view.setStore(m_store.get());
+    jukora::test::handOver(view, *m_store);
     view.setApi(&m_api);
     view.refreshQRScreen();
     const QString link = view.guestLink();
@@ -243,7 +243,7 @@ TEST_F(ProfilesServiceTest, StatisticsAndTheirExport)
     ASSERT_EQ(m_store->requestStore()->requests().size(), titles.size());
 
     StatsView view;
-    view.setStore(m_store.get());
+    jukora::test::handOver(view, *m_store);
     view.setApi(&m_api);
     view.reloadStats();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isLoading(); }, jukora::test::kGiveUpMs));
@@ -346,7 +346,7 @@ TEST_F(ProfilesServiceTest, StatisticsAgreeWithTheLiveListOfTheService)
     ManualScheduler clock;
     LateStatsApi late(m_api, clock);
     StatsView view;
-    view.setStore(m_store.get());
+    jukora::test::handOver(view, *m_store);
     view.setApi(&late);
     view.reloadStats();
     EXPECT_FALSE(view.hasFigures());
@@ -380,7 +380,7 @@ TEST_F(ProfilesServiceTest, ConsoleAddressHandsOnlyItsOwnServersToken)
 {
     const QString id = makeLoadedEvent();
     WebConsoleView view;
-    view.setStore(m_store.get());
+    jukora::test::handOver(view, *m_store);
     view.setAuth(&m_auth);
     QUrl url = view.consoleURL();
     EXPECT_EQ(url.toString(QUrl::RemoveFragment), m_base + QStringLiteral("/console/"));
@@ -442,7 +442,7 @@ TEST_F(ProfilesServiceTest, TheConsoleButtonOpensThePageWithTheSession)
     qputenv("PATH", stubDir.path().toUtf8() + ':' + oldPath);
 
     WebConsoleView view;
-    view.setStore(m_store.get());
+    jukora::test::handOver(view, *m_store);
     view.setAuth(&m_auth);
     view.openConsole();
     const bool opened = QTest::qWaitFor([&] { return QFile::exists(record); }, 10000);

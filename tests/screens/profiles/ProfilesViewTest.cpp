@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 namespace {
 
 struct ProfilesRig {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     FakeProfilesApi api;
     std::unique_ptr<ProfilesView> view;
 
@@ -31,7 +31,7 @@ struct ProfilesRig {
         app.make();
         api.clock = app.scheduler.get();
         view = std::make_unique<ProfilesView>();
-        view->setStore(app.store.get());
+        app.handTo(*view);
         view->setApi(&api);
         view->setScheduler(app.scheduler.get());
         return *view;
@@ -275,7 +275,7 @@ TEST(ProfilesView, ASaveUploadsItsLogoWhateverTheDJDoesMeanwhile)
             case Meanwhile::leaveAndComeBack:
                 rig.view.reset();
                 shownAgain = std::make_unique<ProfilesView>();
-                shownAgain->setStore(rig.app.store.get());
+                rig.app.handTo(*shownAgain);
                 shownAgain->setApi(&rig.api);
                 shownAgain->setScheduler(rig.app.scheduler.get());
                 shownAgain->loadProfiles();

@@ -130,20 +130,20 @@ TEST(StatsSupport, CsvFieldsAndLayout)
 
 TEST(StatsView, LoadFallbackAndNewestLoadDecides)
 {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     app.make();
     DJEvent event;
     event.id = QStringLiteral("evt1");
     event.eventName = QStringLiteral("Live Party");
-    app.store->setEvent(event);
+    app.session->setEvent(event);
     EventStats live;
     live.pendingCount = 4;
     live.totalVotes = 7;
-    app.store->setStats(live);
+    app.session->setStats(live);
     FakeProfilesApi api;
     api.clock = app.scheduler.get();
     StatsView view;
-    view.setStore(app.store.get());
+    app.handTo(view);
     view.setApi(&api);
 
     // The failure: one entry of the live counters, the error line.
@@ -182,17 +182,17 @@ TEST(StatsView, LoadFallbackAndNewestLoadDecides)
 
 TEST(StatsView, ExportWritesTheTextOfThePressAndReportsAFailedWrite)
 {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     app.make();
     FakeProfilesApi api;
     StatsView view;
-    view.setStore(app.store.get());
+    app.handTo(view);
     view.setApi(&api);
     api.stats = [] { return QList<SingleEventStats> {eventStats(QStringLiteral("Ä"), 1, 0, 0, 0)}; };
     view.reloadStats();
     view.exportStatsCSV();
     const QString atPress = view.csvText();
-    app.store->requestStore()->setRequests({votedRequest(1, 1)}); // after the press: not in the file
+    app.requestStore->setRequests({votedRequest(1, 1)}); // after the press: not in the file
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("jukora-stats.csv"));
@@ -227,7 +227,7 @@ TEST(StatsView, ExportWritesTheTextOfThePressAndReportsAFailedWrite)
 
 TEST(QRView, LinksProfilePinAndFileName)
 {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     app.api.baseUrl = QStringLiteral("http://127.0.0.1:8080/");
     app.make();
     EventPreferences prefs = EventPreferences::defaults();
@@ -241,7 +241,7 @@ TEST(QRView, LinksProfilePinAndFileName)
     api.profiles = [] { return QList<DJProfileEntry> {makeProfile(7, QStringLiteral("P"))}; };
     QRView view;
     view.setApi(&api);
-    view.setStore(app.store.get());
+    app.handTo(view);
 
     // No loaded event: no links, no code; copy leaves the clipboard alone; save does nothing.
     view.refreshQRScreen();
@@ -257,7 +257,7 @@ TEST(QRView, LinksProfilePinAndFileName)
     DJEvent event;
     event.id = QStringLiteral("evt 1/x");
     event.eventName = QStringLiteral("Sommer/Fest");
-    app.store->setEvent(event);
+    app.session->setEvent(event);
     EXPECT_EQ(view.guestLink(), QStringLiteral("http://127.0.0.1:8080/evt%201%2Fx"));
     EXPECT_EQ(view.djLink(), QStringLiteral("http://127.0.0.1:8080/dj/evt%201%2Fx"));
     EXPECT_TRUE(view.hasQRImage());
@@ -287,7 +287,7 @@ TEST(QRView, LinksProfilePinAndFileName)
 // Two quick refreshes: the older profile reply (the previous event's) is dropped.
 TEST(QRView, TheNewestProfileLoadDecides)
 {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     app.make();
     EventPreferences prefs = EventPreferences::defaults();
     prefs.djProfileId = 7;
@@ -303,7 +303,7 @@ TEST(QRView, TheNewestProfileLoadDecides)
     api.delays = {300ms, 100ms};
     QRView view;
     view.setApi(&api);
-    view.setStore(app.store.get());
+    app.handTo(view);
     view.setPinRevealed(true);
     view.loadActiveProfile();
     view.loadActiveProfile();
@@ -357,14 +357,14 @@ TEST(WebConsole, AddressAndRelativeTimes)
     }
 }
 
-// The reload: busy while the store's reloads wait, then the time of its end.
+// The reload: busy while the session's reloads wait, then the time of its end.
 TEST(WebConsole, ReloadShowsItsProgressAndItsEnd)
 {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     app.make();
     app.api.replyDelay = 100ms;
     WebConsoleView view;
-    view.setStore(app.store.get());
+    app.handTo(view);
     QDateTime now(QDate(2026, 12, 14), QTime(12, 0), QTimeZone::utc());
     view.setClock([&] { return now; });
     QList<QUrl> opened;

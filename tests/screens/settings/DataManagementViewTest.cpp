@@ -1,14 +1,13 @@
 // The data management screen's state machines against a small in-test HTTP
 // server, including replies that say "success": false, and the backup row texts.
 
-#include "AppStoreFakes.h"
 #include "FakeHttpServer.h"
+#include "ScreenRig.h"
 #include "TestPreferences.h"
 
 #include "settings/BackupRow.h"
 #include "settings/DataManagementView.h"
 
-#include "live/AppStore.h"
 #include "webservice/APIClient.h"
 #include "webservice/ServerTarget.h"
 #include "webservice/TokenSource.h"
@@ -39,7 +38,7 @@ const QByteArray kTwoBackups
     = R"({"maxBackups":3,"backups":[{"id":1,"reason":"self_service"},{"id":2,"reason":"pre_restore"}]})";
 
 // The screen against the in-test server; the DJ's own address comes from a
-// settings record of a bare central state.
+// settings record.
 class DataManagementFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -248,10 +247,11 @@ TEST_F(DataManagementFixture, BackupListCreateAndRestore)
 
 TEST_F(DataManagementFixture, RestoreCompletionsOnlyTouchTheirOwnPanel)
 {
-    live::test::AppStoreRig rig;
-    AppSettings settings = live::test::AppStoreRig::defaultSettings();
-    settings.djEmail = QStringLiteral("dj@example.com");
-    view.setStore(&rig.make(settings));
+    jukora::test::ScreenRig rig;
+    AppSettings record = jukora::test::ScreenRig::defaultSettings();
+    record.djEmail = QStringLiteral("dj@example.com");
+    rig.make(record);
+    view.setSettings(rig.settings.get());
     server.reply("GET", "/api/backups", {200, kTwoBackups});
 
     // A code request under way while the DJ opens another backup's panel:
@@ -308,8 +308,9 @@ TEST_F(DataManagementFixture, RestoreCompletionsOnlyTouchTheirOwnPanel)
 
 TEST_F(DataManagementFixture, ResetNeedsTheCodeAndSendsIt)
 {
-    live::test::AppStoreRig rig;
-    view.setStore(&rig.make());
+    jukora::test::ScreenRig rig;
+    rig.make();
+    view.setSettings(rig.settings.get());
     server.reply("GET", "/api/backups", {200, kTwoBackups});
 
     view.openResetConfirm();

@@ -73,7 +73,7 @@ TEST(SettingsDesktop, NotificationStatusFollowsTheServerOnTheBus)
     SettingsRig rig;
     rig.make();
     SettingsView view;  // with the desktop's own status reader
-    view.setStore(rig.app.store.get());
+    view.setSettings(rig.app.settings.get());
     EXPECT_EQ(view.notificationAuthStatus(), 0);
     view.requestNotificationPermission();
     EXPECT_EQ(view.notificationAuthStatus(), expected.toInt());

@@ -1,9 +1,9 @@
 #pragma once
 
 // A DJ software manager that answers the settings screen's checks as a test
-// says, and a rig that builds the settings screen on an AppStore of fakes.
+// says, and a rig that builds the settings screen on small live objects of fakes.
 
-#include "AppStoreFakes.h"
+#include "ScreenRig.h"
 
 #include "settings/HelpActions.h"
 #include "settings/SettingsView.h"
@@ -18,8 +18,6 @@ using namespace jukora::live::test;
 using live::BridgeStatus;
 using live::RekordboxAccessOutcome;
 using live::DJSoftwareManagerApi;
-using live::AppStore;
-using live::AppStoreServices;
 
 class SettingsDJManager : public FakeDJManager {
 public:
@@ -86,10 +84,10 @@ public:
     }
 };
 
-// The settings screen on an AppStore of fakes; requests of the screen's
-// own client go to a closed port.
+// The settings screen on small live objects of fakes, with `dj` as its DJ
+// programs; requests of the screen's own client go to a closed port.
 struct SettingsRig {
-    AppStoreRig app;
+    jukora::test::ScreenRig app;
     SettingsDJManager dj;
     platform::MemorySecretBackend secretBackend;
     std::unique_ptr<matching::StreamingSecrets> secrets;
@@ -105,11 +103,10 @@ struct SettingsRig {
         webservice::ServerTarget::setOverride(QString());
     }
 
-    SettingsView &make(AppSettings settings = AppStoreRig::defaultSettings())
+    SettingsView &make(AppSettings settings = jukora::test::ScreenRig::defaultSettings())
     {
         app.make(settings);
-        // The rig's store uses its own DJ manager; the screen reads the store's.
-        rebuildStoreWith(dj);
+        dj.clock = app.scheduler.get();
         secrets = std::make_unique<matching::StreamingSecrets>(secretBackend, app.prefs(),
                                                                 matching::SettingsAccess::of(*app.settings));
         view = std::make_unique<SettingsView>();
@@ -120,19 +117,20 @@ struct SettingsRig {
             return true;
         });
         view->setNotificationStatusReader([] { return 2; });
-        view->setStore(app.store.get());
+        view->setSettings(app.settings.get());
+        view->setSession(app.session.get());
+        view->setDjSoftware(&dj);
+        view->setNavigation(app.navigation.get());
         view->setHelp(&help);
         return *view;
     }
 
-    void rebuildStoreWith(live::DJSoftwareManagerApi &manager)
+    // What a layout receives as `store`, with `dj` as the DJ programs.
+    QObject *qmlStore()
     {
-        dj.clock = app.scheduler.get();
-        if (view)
-            view->setStore(nullptr);
-        app.store = std::make_unique<AppStore>(AppStoreServices {app.api, app.tokens, app.notifier, manager, app.cdj,
-                                                                 app.cdjLog, app.contests, app.ads, app.overlay,
-                                                                 app.prefs(), *app.settings, app.scheduler});
+        QQmlPropertyMap *store = app.qmlStore();
+        store->insert(QStringLiteral("djManager"), QVariant::fromValue(static_cast<live::DJSoftwareManagerApi *>(&dj)));
+        return store;
     }
 };
 

@@ -23,13 +23,13 @@ Q_IMPORT_QML_PLUGIN(Jukora_Screens_SettingsPlugin)
 TEST(SettingsQml, SettingsAndDataManagementLoadWithoutWarnings)
 {
     SettingsRig rig;
-    AppSettings s = AppStoreRig::defaultSettings();
+    AppSettings s = jukora::test::ScreenRig::defaultSettings();
     s.djEmail = QStringLiteral("dj@example.com");
     rig.make(s);
     rig.dj.playlist = QStringLiteral("Jukora Event");
 
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/SettingsView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue(rig.app.store.get())},
+                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(rig.qmlStore())},
                                 {QStringLiteral("help"), QVariant::fromValue(static_cast<HelpActions *>(&rig.help))}});
     ASSERT_TRUE(load.object());
     QQuickWindow window;
@@ -48,7 +48,7 @@ TEST(SettingsQml, SettingsAndDataManagementLoadWithoutWarnings)
 
     // The data management screen on its own.
     jukora::test::QmlLoad data(QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/DataManagementView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue(rig.app.store.get())}});
+                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(rig.qmlStore())}});
     ASSERT_TRUE(data.object());
     auto *manage = data.object()->property("model").value<DataManagementView *>();
     ASSERT_TRUE(manage);
@@ -80,7 +80,7 @@ QQuickItem *pickerItemNamed(QQuickItem *root, const QString &name)
 TEST(SettingsQml, AppearanceAndLanguagePickersShowTheChoiceInTheAccent)
 {
     SettingsRig rig;
-    AppSettings s = AppStoreRig::defaultSettings();
+    AppSettings s = jukora::test::ScreenRig::defaultSettings();
     s.appearanceMode = AppearanceMode::light;
     s.language = QStringLiteral("en");
     rig.make(s);
@@ -89,7 +89,7 @@ TEST(SettingsQml, AppearanceAndLanguagePickersShowTheChoiceInTheAccent)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/SettingsView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue(rig.app.store.get())},
+                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(rig.qmlStore())},
                                 {QStringLiteral("help"), QVariant::fromValue(static_cast<HelpActions *>(&rig.help))},
                                 {QStringLiteral("width"), 1000}, {QStringLiteral("height"), 800}});
     ASSERT_TRUE(load.object());

@@ -13,6 +13,12 @@
 #include "settings/ServerSwitchQueue.h"
 
 #include "live/EventServiceApi.h"
+#include "live/EventSession.h"
+#include "live/MessageStore.h"
+#include "live/NavigationState.h"
+#include "live/RequestStore.h"
+#include "live/Scheduler.h"
+#include "live/WebSocketManager.h"
 #include "model/SavedEvent.h"
 #include "webservice/APIClient.h"
 #include "webservice/AppleSignIn.h"
@@ -77,15 +83,18 @@ protected:
         webservice::ServerTarget::routeForTesting(AppSettings::developmentBaseURL(), m_development.base());
         m_client.setTokenSource(&m_auth);
 
-        m_store = std::make_unique<live::AppStore>(live::AppStoreServices {m_events, m_auth, m_notifier, m_dj, m_cdj, m_cdjLog,
-                                                                           m_contests, m_ads, m_overlay, m_preferences.store(),
-                                                                           m_settings, nullptr});
+        m_session = std::make_unique<live::EventSession>(live::EventSessionParts {
+            m_events, m_auth, m_settings, m_requestStore, m_messageStore, m_webSocket, m_clock});
+        m_store.insert(QStringLiteral("settingsStore"), QVariant::fromValue(&m_settings));
+        m_store.insert(QStringLiteral("session"), QVariant::fromValue(m_session.get()));
+        m_store.insert(QStringLiteral("navigation"), QVariant::fromValue(&m_navigation));
+        m_store.insert(QStringLiteral("djManager"), QVariant::fromValue(static_cast<live::DJSoftwareManagerApi *>(&m_dj)));
         m_view = std::make_unique<SettingsView>();
         m_view->setClient(&m_client);
         m_view->setStreamingSecrets(&m_streaming);
         m_view->setSpotifyReset([] {});
         m_view->setNotificationStatusReader([] { return 2; });
-        m_view->setStore(m_store.get());
+        jukora::test::handOver(*m_view, m_store);
         m_view->setAuth(&m_auth);
     }
 
@@ -130,14 +139,15 @@ protected:
     webservice::AuthStore m_auth {m_keychain, m_client, m_apple, m_settings};
     live::APIClientEventService m_events {m_client};
     matching::StreamingSecrets m_streaming {m_secrets, m_preferences.store(), matching::SettingsAccess::of(m_settings)};
-    FakeNotifier m_notifier;
     SettingsDJManager m_dj;
-    FakeCDJLibrary m_cdj;
-    FakeCDJLog m_cdjLog;
-    FakeContests m_contests;
-    FakeAds m_ads;
-    FakeOverlay m_overlay;
-    std::unique_ptr<live::AppStore> m_store;
+    live::RequestStore m_requestStore;
+    live::MessageStore m_messageStore {m_preferences.store()};
+    live::WebSocketManager m_webSocket;
+    live::QtScheduler m_clock;
+    std::unique_ptr<live::EventSession> m_session;
+    live::NavigationState m_navigation;
+    // What the layouts receive as `store`.
+    QQmlPropertyMap m_store;
     std::unique_ptr<SettingsView> m_view;
 };
 
@@ -274,7 +284,7 @@ TEST_F(SettingsServiceTest, QueuedSwitchesGoOnWhenTheScreenCloses)
     m_view.reset(); // the settings screen closes
 
     relay.release();
-    ServerSwitchQueue &switches = ServerSwitchQueue::of(*m_store);
+    ServerSwitchQueue &switches = ServerSwitchQueue::of(*m_session, m_settings);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !switches.isSwitching(); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(refreshesIn(m_development), developmentBefore + 1);
     EXPECT_EQ(m_settings.current().serverMode, ServerMode::development);
@@ -300,7 +310,7 @@ TEST_F(SettingsServiceTest, BackupsRestoreImportAndResetEndToEnd)
     };
     DataManagementView view;
     view.setClient(&m_client);
-    view.setStore(m_store.get());
+    view.setSettings(&m_settings);
     const auto idle = [&view] {
         return !view.isLoadingBackups() && !view.isCreatingBackup() && !view.restoreOtpSending() && !view.isRestoring()
             && !view.otpSending() && !view.isMigrating() && !view.resetOtpSending() && !view.isResetting();
@@ -440,7 +450,7 @@ TEST_F(SettingsServiceTest, DeveloperSettingsAndDataManagementLayoutsOnTheStandI
     ASSERT_TRUE(m_production.createEvent(m_client, QStringLiteral("dev-event"), QStringLiteral("DJ Dev"), QStringLiteral("Club")));
     {
         SettingsLayoutOnTheStandIn settings(QStringLiteral("SettingsView.qml"),
-                                            {{QStringLiteral("store"), QVariant::fromValue(m_store.get())},
+                                            {{QStringLiteral("store"), QVariant::fromValue<QObject *>(&m_store)},
                                              {QStringLiteral("auth"), QVariant::fromValue(&m_auth)}},
                                             m_auth);
         ASSERT_TRUE(settings.root());
@@ -469,7 +479,7 @@ TEST_F(SettingsServiceTest, DeveloperSettingsAndDataManagementLayoutsOnTheStandI
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(QCoro::waitFor(m_client.createBackup()).ok());
     SettingsLayoutOnTheStandIn data(QStringLiteral("DataManagementView.qml"),
-                                    {{QStringLiteral("store"), QVariant::fromValue(m_store.get())}}, m_auth);
+                                    {{QStringLiteral("store"), QVariant::fromValue<QObject *>(&m_store)}}, m_auth);
     ASSERT_TRUE(data.root());
     auto *manage = data.root()->property("model").value<DataManagementView *>();
     ASSERT_TRUE(manage);
@@ -491,7 +501,7 @@ TEST_F(SettingsServiceTest, LinksOpenThroughTheDesktopsOpener)
     m_settings.update([](AppSettings &s) { s.language = QStringLiteral("en"); });
     ASSERT_TRUE(m_production.signIn(m_auth, QStringLiteral("admin@example.com")));
     SettingsLayoutOnTheStandIn settings(QStringLiteral("SettingsView.qml"),
-                                        {{QStringLiteral("store"), QVariant::fromValue(m_store.get())},
+                                        {{QStringLiteral("store"), QVariant::fromValue<QObject *>(&m_store)},
                                          {QStringLiteral("auth"), QVariant::fromValue(&m_auth)}},
                                         m_auth);
     ASSERT_TRUE(settings.root());

@@ -1,5 +1,5 @@
 // The settings screen's state, save routine, folders, checks and derived
-// texts on an AppStore of fakes.
+// texts on small live objects of fakes.
 
 #include "SettingsFakes.h"
 
@@ -41,7 +41,7 @@ namespace {
 
 AppSettings storedSettings()
 {
-    AppSettings s = AppStoreRig::defaultSettings();
+    AppSettings s = jukora::test::ScreenRig::defaultSettings();
     s.djName = QStringLiteral("DJ Kept");
     s.djPin = QStringLiteral("2580");
     s.djEmail = QStringLiteral("dj@example.com");
@@ -99,7 +99,7 @@ TEST(SettingsView, SaveWritesTheFormFieldByFieldAndKeepsTheRest)
     view.setSpotifyClientSecret(QStringLiteral("\tsecret \n"));
     view.save();
 
-    const AppSettings &s = rig.app.store->settings();
+    const AppSettings &s = rig.app.settings->current();
     EXPECT_EQ(s.pollIntervalSecs, 10);
     EXPECT_TRUE(s.notifyOnNewRequest);
     EXPECT_FALSE(s.soundEnabled);
@@ -140,7 +140,7 @@ TEST(SettingsView, SpotifyIdTrimsBlanksOnlyAndResetsTheClientWhenTyped)
         view.setSpotifyClientId(c.typed);
         EXPECT_EQ(view.showsSpotifyConfirmation(), !c.typed.isEmpty());
         view.save();
-        EXPECT_EQ(rig.app.store->settings().spotifyClientId, c.stored) << c.typed.toStdString();
+        EXPECT_EQ(rig.app.settings->current().spotifyClientId, c.stored) << c.typed.toStdString();
         EXPECT_EQ(rig.spotifyResets, c.resets) << c.typed.toStdString();
     }
 }
@@ -159,13 +159,13 @@ TEST(SettingsView, OnlyTheSaveAndTheQuickTipsSwitchStorePendingEdits)
 
     view.setPollInterval(1);
     view.applyLanguage(QStringLiteral("en"));  // stores the language alone
-    EXPECT_EQ(rig.app.store->settings().language, QStringLiteral("en"));
+    EXPECT_EQ(rig.app.settings->current().language, QStringLiteral("en"));
     EXPECT_EQ(Tr::instance().language(), QStringLiteral("en"));  // labels follow at once
-    EXPECT_EQ(rig.app.store->settings().pollIntervalSecs, 4);
+    EXPECT_EQ(rig.app.settings->current().pollIntervalSecs, 4);
 
     view.setQuickTipsByUser(false);  // saves everything pending
-    EXPECT_FALSE(rig.app.store->settings().quickTipsEnabled);
-    EXPECT_EQ(rig.app.store->settings().pollIntervalSecs, 1);
+    EXPECT_FALSE(rig.app.settings->current().quickTipsEnabled);
+    EXPECT_EQ(rig.app.settings->current().pollIntervalSecs, 1);
     EXPECT_EQ(view.saveResult(), QStringLiteral("Saved"));  // the stored language's text
 
     // Saving again with nothing changed tells no observer.
@@ -175,7 +175,7 @@ TEST(SettingsView, OnlyTheSaveAndTheQuickTipsSwitchStorePendingEdits)
     EXPECT_TRUE(view.saveResultSuccess());
 
     view.applyAppearanceMode(int(AppearanceMode::dark));
-    EXPECT_EQ(rig.app.store->settings().appearanceMode, AppearanceMode::dark);
+    EXPECT_EQ(rig.app.settings->current().appearanceMode, AppearanceMode::dark);
 }
 
 TEST(SettingsView, AnUnwritableSettingsFileIsAFailedSave)
@@ -200,7 +200,7 @@ TEST(SettingsView, AnUnwritableSettingsFileIsAFailedSave)
     view.save();
     EXPECT_FALSE(view.saveResultSuccess());
     EXPECT_EQ(view.saveResult(), QStringLiteral("Speichern fehlgeschlagen: Die Einstellungsdatei ist nicht beschreibbar."));
-    EXPECT_EQ(rig.app.store->settings().pollIntervalSecs, 4);
+    EXPECT_EQ(rig.app.settings->current().pollIntervalSecs, 4);
 
     view.saveFolderSelection(SettingsView::Folder::serato, folder);
     EXPECT_FALSE(view.folder(SettingsView::Folder::serato).savedConfirm);
@@ -295,8 +295,8 @@ TEST(SettingsView, PickingStoresTheCanonicalFolderAtOnce)
 
     using F = SettingsView::Folder;
     view.folderChosen(int(F::serato), QUrl::fromLocalFile(link));
-    EXPECT_EQ(rig.app.store->settings().lastSeratoPath, real);
-    EXPECT_EQ(rig.app.store->settings().lastSeratoBookmark, real.toUtf8());
+    EXPECT_EQ(rig.app.settings->current().lastSeratoPath, real);
+    EXPECT_EQ(rig.app.settings->current().lastSeratoBookmark, real.toUtf8());
     EXPECT_EQ(view.folder(F::serato).bookmarkValid, std::optional<bool>(true));
     EXPECT_TRUE(view.folder(F::serato).savedConfirm);
     const auto prompt = view.folderPrompt(F::serato);
@@ -313,8 +313,8 @@ TEST(SettingsView, PickingStoresTheCanonicalFolderAtOnce)
     // folder's bookmark goes, and the row shows it as not working.
     const QString gone = home.dir.filePath(QStringLiteral("Gone"));
     view.saveFolderSelection(F::virtualDJ, gone);
-    EXPECT_EQ(rig.app.store->settings().lastVirtualDJPath, gone);
-    EXPECT_TRUE(rig.app.store->settings().lastVirtualDJBookmark.isEmpty());
+    EXPECT_EQ(rig.app.settings->current().lastVirtualDJPath, gone);
+    EXPECT_TRUE(rig.app.settings->current().lastVirtualDJBookmark.isEmpty());
     EXPECT_EQ(view.folder(F::virtualDJ).bookmarkValid, std::optional<bool>(false));
     EXPECT_FALSE(view.folder(F::virtualDJ).savedConfirm);
 
@@ -362,16 +362,14 @@ TEST(SettingsView, RekordboxAndVirtualDJChecks)
     EXPECT_EQ(rig.dj.rekordboxChecks.last(), dbFile + QLatin1Char('|'));
 
     // Without the bridges of this build the check fails with the reason.
-    rig.rebuildStoreWith(none);
-    view.setStore(rig.app.store.get());
+    view.setDjSoftware(&none);
     view.testRekordbox();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.rekordboxStatus().has_value(); }, jukora::test::kGiveUpMs));
     EXPECT_FALSE(view.rekordboxTestSuccess());
     EXPECT_TRUE(view.rekordboxStatus()->startsWith(QStringLiteral("Fehler: ")));
 
     // VirtualDJ: the row's own folder is the one checked.
-    rig.rebuildStoreWith(rig.dj);
-    view.setStore(rig.app.store.get());
+    view.setDjSoftware(&rig.dj);
     view.testVirtualDJ();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.virtualDJTestResult().has_value(); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(rig.dj.virtualDJChecks, QStringList {vdj});
@@ -417,8 +415,7 @@ TEST(SettingsView, BridgeLinesFollowTheManager)
     }
     rig.app.settings->update([](AppSettings &s) { s.language = QStringLiteral("de"); });
 
-    rig.rebuildStoreWith(none);
-    view.setStore(rig.app.store.get());
+    view.setDjSoftware(&none);
     for (const QVariant &line : view.bridgeLines())
         EXPECT_EQ(line.toMap().value("text").toString(), QStringLiteral("In dieser Version nicht verfügbar"));
     EXPECT_TRUE(view.playlistStatusText().isEmpty());
@@ -471,9 +468,9 @@ TEST(SettingsView, GuideAndDemoActThroughTheHelpActions)
 {
     SettingsRig rig;
     SettingsView &view = rig.make(storedSettings());
-    rig.app.store->setSelectedNavigation(live::AppStore::NavigationItem::settings);
+    rig.app.navigation->setSelectedNavigation(live::NavigationItem::settings);
     view.restartGuide();
-    EXPECT_EQ(rig.app.store->selectedNavigation(), live::AppStore::NavigationItem::dashboard);
+    EXPECT_EQ(rig.app.navigation->selectedNavigation(), live::NavigationItem::dashboard);
     view.loadDemoData();
     view.clearDemoData();
     EXPECT_EQ(rig.help.calls, (QStringList {"restartGuide", "load", "clear"}));
@@ -576,7 +573,7 @@ TEST(SettingsView, ARefusedSecretStoreKeepsTheSecret)
         view.save();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isSaving(); }, jukora::test::kGiveUpMs)) << c.name;
         EXPECT_EQ(view.saveResultSuccess(), c.success) << c.name;
-        EXPECT_EQ(rig.app.store->settings().spotifyClientSecret, c.recordAfter) << c.name;
+        EXPECT_EQ(rig.app.settings->current().spotifyClientSecret, c.recordAfter) << c.name;
 
         // Once the secret store answers again, the copy moves there.
         if (c.inRecord.isEmpty())
@@ -585,7 +582,7 @@ TEST(SettingsView, ARefusedSecretStoreKeepsTheSecret)
         view.save();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isSaving(); }, jukora::test::kGiveUpMs)) << c.name;
         EXPECT_TRUE(view.saveResultSuccess()) << c.name;
-        EXPECT_TRUE(rig.app.store->settings().spotifyClientSecret.isEmpty()) << c.name;
+        EXPECT_TRUE(rig.app.settings->current().spotifyClientSecret.isEmpty()) << c.name;
         EXPECT_EQ(QCoro::waitFor(rig.secrets->loadSpotifyClientSecret()).value(), c.typed.isEmpty() ? c.inRecord : c.typed) << c.name;
     }
 }
