@@ -57,7 +57,7 @@ QList<RekordboxTrack> benchTracks(const QString &prefix, int count)
 struct Rig {
     jukora::test::StandInService service;
     QTemporaryDir dir;
-    AppStoreRig app;
+    live::test::LiveObjectsRig app;
     webservice::APIClient client;
     std::unique_ptr<APIClientLibrary> api;
     FakeLocalSources sources;
@@ -69,7 +69,7 @@ struct Rig {
         config.databasePath = dir.filePath(QStringLiteral("service.sqlite"));
         if (!service.startOnOwnThread(config))
             return fail("the stand-in service did not start");
-        AppSettings settings = AppStoreRig::defaultSettings();
+        AppSettings settings = live::test::LiveObjectsRig::defaultSettings();
         settings.developerModeEnabled = true;
         settings.serverMode = ServerMode::dedicated;
         settings.dedicatedServerURL = service.base();
@@ -99,7 +99,8 @@ struct Rig {
     std::unique_ptr<MusikImportView> screen()
     {
         auto view = std::make_unique<MusikImportView>();
-        view->setStore(app.store.get());
+        view->setSettings(app.settings.get());
+        view->setSession(app.session.get());
         view->setApi(api.get());
         view->setSources(&sources);
         return view;
@@ -150,7 +151,7 @@ qint64 importLibrary(Rig &rig, int run)
         return fail("the preview did not load"), -1;
     view->setLibraryName(QStringLiteral("Bench %1").arg(run)); // a new library per run
     const qint64 ms = timedImport(*view, &MusikImportView::startImportToLibrary);
-    if (ms < 0 || view->hasSourceError() || rig.app.store->cachedTracks().size() != 1000)
+    if (ms < 0 || view->hasSourceError() || rig.app.session->cachedTracks().size() != 1000)
         return fail("the import failed"), -1;
     return ms;
 }
@@ -178,10 +179,10 @@ qint64 importPlaylists(Rig &rig, int run)
     if (!waitFor([&] { return !view->isLoadingTracks(); }) || view->selectedPlaylistIdsForImport().size() != 50)
         return fail("the playlists were not ticked"), -1;
     const qint64 ms = timedImport(*view, &MusikImportView::startImportAsPlaylists);
-    if (ms < 0 || view->hasSourceError() || rig.app.store->cachedTracks().size() != 5000)
+    if (ms < 0 || view->hasSourceError() || rig.app.session->cachedTracks().size() != 5000)
         return fail(qPrintable(QStringLiteral("the import failed: %1 (%2 tracks)")
                                    .arg(view->sourceErrorText())
-                                   .arg(rig.app.store->cachedTracks().size()))),
+                                   .arg(rig.app.session->cachedTracks().size()))),
                -1;
     return ms;
 }

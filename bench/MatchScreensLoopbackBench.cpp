@@ -175,7 +175,8 @@ double importThousand(ImportRig &rig, int run)
         return settings;
     };
     SpotifyMatchView view(*rig.spotify.service, services);
-    view.setStore(rig.app.store.get());
+    view.setSettings(rig.app.store->settingsStore());
+    view.setEventSession(rig.app.store->session());
     view.choosePlaylist(QStringLiteral("thousand"));
     if (!runUntil([&] { return !view.isLoading(); }) || view.results()->rowCount() != 1000)
         return fail(QStringLiteral("the match did not end")), -1;

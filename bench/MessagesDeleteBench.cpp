@@ -90,7 +90,8 @@ bool run()
 
     messages::MessagesView view;
     view.setClient(&client);
-    view.setStore(app.store.get());
+    view.setMessageStore(app.store->messageStore());
+    view.setSettings(app.store->settingsStore());
     if (view.conversations().size() != kConversations)
         return fail("the conversations are not shown");
 

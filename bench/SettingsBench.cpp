@@ -62,7 +62,10 @@ struct SettingsBenchRig {
                                                                 matching::SettingsAccess::of(*app.settings));
         view.setStreamingSecrets(secrets.get());
         view.setSpotifyReset([] {});
-        view.setStore(app.store.get());
+        view.setSettings(app.store->settingsStore());
+        view.setSession(app.store->session());
+        view.setDjSoftware(&app.store->djManager());
+        view.setNavigation(app.store->navigation());
     }
     ~SettingsBenchRig() { platform::setHomeDirectoryOverride(QString()); }
 };

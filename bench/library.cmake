@@ -9,6 +9,7 @@ if(TARGET jukora_test_service AND TARGET jukora_test_live)
   target_link_libraries(bench_library_import PRIVATE jukora_screens_library jukora_test_live jukora_test_service Qt6::Test)
   target_include_directories(bench_library_import PRIVATE
     ${PROJECT_SOURCE_DIR}/tests/live ${PROJECT_SOURCE_DIR}/tests/common ${PROJECT_SOURCE_DIR}/tests/screens/library
+    ${PROJECT_SOURCE_DIR}/tests/screens/shared
     ${PROJECT_SOURCE_DIR}/src/screens/library)
   set_target_properties(bench_library_import PROPERTIES AUTOMOC ON)
 endif()
