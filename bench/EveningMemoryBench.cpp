@@ -17,9 +17,11 @@
 // show their placeholder), to tell its share.
 // 16 Dec 2026, busy machine, --minutes 3, pairs in alternating rounds: before
 // a left screen's memory was given back, 255–269 MB after the evening (heap
-// 112–127 MB); after, 234–244 MB (heap 93–102 MB). The export leaves 36–44 MB
-// in its threads' allocator arenas (docs/PERFORMANCE.md).
+// 112–127 MB); after, 234–244 MB (heap 93–102 MB), the export leaving 36–44 MB
+// in its threads' allocator arenas. Once the story video reused its pictures:
+// 216–226 MB after the evening, 17 MB left by the export (docs/PERFORMANCE.md).
 
+#include "ProcessMemory.h"
 #include "TestPreferences.h"
 
 #include "app/DemoDataManager.h"
@@ -77,19 +79,6 @@ bool g_smaps = false;
 constexpr int kGiveUpMs = 60'000;
 const QString kEventId = QStringLiteral("evening-memory");
 
-double processMegabytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
 // The allocator's view: bytes handed out and not yet freed, and bytes it
 // holds (all arenas, mapped blocks included).
 struct HeapUse {
@@ -100,13 +89,6 @@ HeapUse heapUse()
 {
     const struct mallinfo2 info = mallinfo2();
     return {double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0), double(info.arena + info.hblkhd) / (1024.0 * 1024.0)};
-}
-
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5"); // resets VmHWM to the current resident size
 }
 
 // Resident pages by mapping: anonymous memory apart from the heap, files by

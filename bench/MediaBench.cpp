@@ -16,6 +16,9 @@
 // same build, one after the other on the busy machine: the 10-s export took
 // 7.6 s in both (export_s), BM_StoryExport10s ran at 0.78 × real time before
 // and 0.88 × after; the render workers, not the encoder, set the pace.
+
+#include "ProcessMemory.h"
+
 #include "media/PosterCanvas.h"
 #include "media/SocialCanvas.h"
 #include "media/StoryCanvas.h"
@@ -188,27 +191,6 @@ void BM_MixThirtySecondsWithFiveMinutes(benchmark::State &state)
     }
 }
 BENCHMARK(BM_MixThirtySecondsWithFiveMinutes)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// A line of /proc/self/status ("VmRSS", "VmHWM", "RssAnon") in MB.
-double processMegabytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5"); // resets VmHWM to the current resident size
-}
 
 // The story screen as the DJ uses it: a 3-hour track chosen (its waveform is
 // read), the excerpt set an hour in, a 10-s story exported with it. The peak

@@ -34,8 +34,7 @@ void GuestPageQRCode::setStore(AppStore *store)
     if (m_store == store)
         return;
     m_store = store;
-    setSettings(store ? store->settingsStore() : nullptr);
-    setSession(store ? store->session() : nullptr);
+    follow(store ? store->session() : nullptr, store ? store->settingsStore() : nullptr);
 }
 
 EventSession *GuestPageQRCode::session() const
