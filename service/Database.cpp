@@ -33,6 +33,9 @@ Database::~Database()
     m_disk.reset(); // its connection first: closing the last one folds the WAL into the file
     m_kept.clear();
     if (m_db.isValid()) {
+        // That last copy deletes the WAL: the database file must be on disk first.
+        if (m_db.isOpen() && m_path != QLatin1String(":memory:"))
+            QSqlQuery(QStringLiteral("PRAGMA synchronous=FULL"), m_db);
         m_db.close();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -49,13 +52,18 @@ bool Database::open(QString *error)
         return false;
     }
     try {
-        // WAL without a sync per commit: commits go to the WAL file, and
+        // WAL, and this connection never syncs: commits go to the WAL file,
         // DiskSync syncs it on a thread of its own (one sync for all commits
-        // made meanwhile) and checkpoints it there too. What is answered
-        // as stored waits for that sync.
+        // made meanwhile) and checkpoints it on another. What is answered
+        // as stored waits for that sync. With synchronous=NORMAL SQLite
+        // would still sync the WAL's new header here, on the first commit
+        // after a complete checkpoint: a wait for the disk on the service's
+        // thread. The sync that answers that commit covers the header too,
+        // and the WAL only starts anew once the checkpoint before it synced
+        // the database file, so nothing answered depends on that sync.
         if (m_path != QLatin1String(":memory:")) {
             exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-            exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            exec(QStringLiteral("PRAGMA synchronous=OFF"));
             exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
         }
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));

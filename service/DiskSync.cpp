@@ -2,7 +2,6 @@
 
 #include "ServiceLog.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -16,11 +15,9 @@
 
 namespace {
 
-// The WAL is copied into the database file at most this often; the copy
-// syncs both files, on the sync thread like everything else here. Rarely:
-// the first write after a complete copy starts the WAL anew and SQLite
-// syncs its new header on the writing thread, the service's.
-constexpr qint64 kCheckpointIntervalMs = 30'000;
+// The WAL is copied into the database file at most this often, when
+// something was written since the last copy.
+constexpr int kCheckpointIntervalMs = 30'000;
 
 // Syncs one file by name. A file that does not exist yet holds nothing to sync.
 bool syncFile(const QByteArray &path, bool dataOnly, ino_t *inode = nullptr)
@@ -36,29 +33,16 @@ bool syncFile(const QByteArray &path, bool dataOnly, ino_t *inode = nullptr)
     return ok;
 }
 
-// Lives on the sync thread: syncs the WAL (and, for a new WAL file, the
-// folder that names it) and checkpoints now and then over a connection of
-// its own.
+// Lives on the sync thread: syncs the WAL and, for a new WAL file, the
+// folder that names it.
 class SyncWorker : public QObject
 {
 public:
     SyncWorker(const QString &databasePath, std::function<bool()> beforeSync)
-        : m_databasePath(databasePath)
-        , m_walPath(QFile::encodeName(databasePath + QStringLiteral("-wal")))
+        : m_walPath(QFile::encodeName(databasePath + QStringLiteral("-wal")))
         , m_folder(QFile::encodeName(QFileInfo(databasePath).absolutePath()))
         , m_beforeSync(std::move(beforeSync))
     {
-    }
-
-    ~SyncWorker() override
-    {
-        if (!m_connectionName.isEmpty()) {
-            {
-                QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(m_connectionName);
-        }
     }
 
     bool sync()
@@ -74,39 +58,62 @@ public:
                 return false;
             m_syncedInode = inode;
         }
-        if (!m_sinceCheckpoint.isValid() || m_sinceCheckpoint.hasExpired(kCheckpointIntervalMs))
-            checkpoint();
         return true;
     }
 
 private:
-    // Copies what it can without waiting for anyone; SQLite syncs the WAL
-    // before and the database file after. A failure leaves the WAL as it
+    QByteArray m_walPath;
+    QByteArray m_folder;
+    std::function<bool()> m_beforeSync;
+    ino_t m_syncedInode = 0;
+};
+
+// Lives on the checkpoint thread: copies the WAL into the database file
+// over a connection of its own.
+class CheckpointWorker : public QObject
+{
+public:
+    explicit CheckpointWorker(const QString &databasePath)
+        : m_databasePath(databasePath)
+    {
+    }
+
+    ~CheckpointWorker() override
+    {
+        if (!m_connectionName.isEmpty()) {
+            {
+                QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(m_connectionName);
+        }
+    }
+
+    // Copies what it can without waiting for anyone and without taking the
+    // store's write lock (PASSIVE); SQLite syncs the WAL before and the
+    // database file after, on this thread. A failure leaves the WAL as it
     // was: the next checkpoint tries again.
     void checkpoint()
     {
-        m_sinceCheckpoint.start();
         if (m_connectionName.isEmpty()) {
-            m_connectionName = QStringLiteral("jukora-service-sync-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+            m_connectionName = QStringLiteral("jukora-service-checkpoint-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
             db.setDatabaseName(m_databasePath);
             if (!db.open()) {
                 ServiceLog::warning(QStringLiteral("the store's checkpoints cannot open it: %1"), db.lastError().text());
                 return;
             }
+            // The database file is synced before a checkpoint counts as done.
+            QSqlQuery(QStringLiteral("PRAGMA synchronous=FULL"), db);
         }
         QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
         if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")))
             ServiceLog::warning(QStringLiteral("checkpoint of the store failed: %1"), query.lastError().text());
     }
 
+private:
     QString m_databasePath;
-    QByteArray m_walPath;
-    QByteArray m_folder;
-    std::function<bool()> m_beforeSync;
-    ino_t m_syncedInode = 0;
     QString m_connectionName;
-    QElapsedTimer m_sinceCheckpoint;
 };
 
 } // namespace
@@ -122,12 +129,26 @@ DiskSync::DiskSync(const QString &databasePath, std::function<bool()> beforeSync
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.start();
+
+    m_checkpointThread.setObjectName(QStringLiteral("jukora-service-checkpoint"));
+    m_checkpointer = new CheckpointWorker(databasePath);
+    m_checkpointer->moveToThread(&m_checkpointThread);
+    connect(&m_checkpointThread, &QThread::finished, m_checkpointer, &QObject::deleteLater);
+    m_checkpointThread.start();
+    m_checkpointTimer.setInterval(kCheckpointIntervalMs);
+    connect(&m_checkpointTimer, &QTimer::timeout, this, [this] {
+        if (m_checkpointedMark != m_marked)
+            checkpoint();
+    });
+    m_checkpointTimer.start();
 }
 
 DiskSync::~DiskSync()
 {
     if (!m_enabled)
         return;
+    m_checkpointThread.quit();
+    m_checkpointThread.wait();
     m_thread.quit();
     m_thread.wait();
 }
@@ -215,6 +236,29 @@ void DiskSync::synced(quint64 upTo, bool ok)
         if (w.context)
             w.done(ok);
     }
+}
+
+// Never after a failed sync: the WAL's pages may be gone from memory and
+// the disk alike, and a copy would carry whatever is read in their place
+// into the database file. SQLite's recovery at the next start checks them.
+void DiskSync::checkpoint()
+{
+    if (!m_enabled || m_checkpointing || m_failed)
+        return;
+    m_checkpointing = true;
+    m_checkpointedMark = m_marked;
+    auto *worker = static_cast<CheckpointWorker *>(m_checkpointer);
+    QPointer<DiskSync> self(this);
+    QMetaObject::invokeMethod(worker, [worker, self] {
+        worker->checkpoint();
+        if (self)
+            QMetaObject::invokeMethod(self.data(), [self] {
+                if (!self)
+                    return;
+                self->m_checkpointing = false;
+                ++self->m_checkpointsFinished;
+            }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
 }
 
 #include "moc_DiskSync.cpp"

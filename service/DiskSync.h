@@ -1,20 +1,25 @@
 #pragma once
 
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
 
-// Brings the store's commits to the disk on a thread of its own, so the
+// Brings the store's commits to the disk on threads of their own, so the
 // service's thread never waits for the disk. The store commits without
-// waiting (WAL, synchronous=NORMAL); whatever must be on disk before it is
-// answered waits for a mark (mark()) to become durable. One sync covers every
-// commit made before it started, so a burst of writes shares one sync (group
-// commit). The same thread checkpoints the WAL into the database file.
+// waiting and without ever syncing (WAL, synchronous=OFF on the service's
+// connection); whatever must be on disk before it is answered waits for a
+// mark (mark()) to become durable. One sync covers every commit made before
+// it started, so a burst of writes shares one sync (group commit).
+//
+// A second thread copies the WAL into the database file (a checkpoint) over
+// a connection of its own, at most every 30 s. It never holds up a sync: a
+// checkpoint copies and syncs the whole file and may take seconds on a busy
+// disk, while the syncs that answer writes go on.
 //
 // Without a file (an in-memory store) every mark is durable at once.
 class DiskSync : public QObject
@@ -46,6 +51,12 @@ public:
     // what the files hold).
     bool failed() const { return m_failed; }
 
+    // Starts a checkpoint now unless one runs (the timer starts one every
+    // 30 s when something was written since the last).
+    void checkpoint();
+    // Checkpoints finished (copied what they could, or failed and logged).
+    int checkpointsFinished() const { return m_checkpointsFinished; }
+
 private:
     struct Waiter
     {
@@ -68,4 +79,11 @@ private:
     std::deque<Waiter> m_waiters;
     QThread m_thread;
     QObject *m_worker = nullptr; // lives on m_thread
+
+    quint64 m_checkpointedMark = 0; // the newest mark a checkpoint has started after
+    bool m_checkpointing = false;
+    int m_checkpointsFinished = 0;
+    QTimer m_checkpointTimer;
+    QThread m_checkpointThread;
+    QObject *m_checkpointer = nullptr; // lives on m_checkpointThread
 };

@@ -2,7 +2,10 @@
 // the sync that covers it, which runs off the service's thread, so other
 // clients are answered meanwhile; a killed service keeps what it answered.
 
+#include "HeldSyncVfs.h"
 #include "ServiceHarness.h"
+
+#include "service/DiskSync.h"
 
 #include <QJsonDocument>
 #include <QProcess>
@@ -148,6 +151,54 @@ TEST(Durability, AWriteDuringASyncWaitsForTheNextSync)
         return secondReply.contains("\r\n\r\n");
     }, 20'000);
     EXPECT_TRUE(secondReply.startsWith("HTTP/1.1 201")) << secondReply.toStdString();
+}
+
+// The service's thread never waits for the disk: a checkpoint held in the
+// middle of its copy (holding SQLite's checkpoint locks) holds up neither
+// reads nor the sync that answers a write, and SQLite makes no sync on the
+// service's thread, not even for the WAL's new header after a complete
+// checkpoint.
+TEST(Durability, TheServiceThreadNeitherSyncsNorWaitsForACheckpoint)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    HeldSyncVfs vfs; // before the service opens its store, gone after it closed it
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.databasePath = dir.filePath(QStringLiteral("service.sqlite"));
+    ServiceHarness h(config);
+    // Opening the store syncs (WAL mode set, migrations): that is before
+    // the service answers anyone.
+    const int syncsAtStart = vfs.syncsOnServiceThread();
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    DiskSync &disk = h.service().database().disk();
+
+    vfs.hold();
+    auto release = qScopeGuard([&] { vfs.release(); });
+    disk.checkpoint();
+    spinEventLoop([&] { return vfs.heldSyncs() > 0; }, 20'000);
+    ASSERT_EQ(vfs.heldSyncs(), 1);
+
+    const auto written = h.guestRequest("e1", "device-a", "Song A");
+    EXPECT_EQ(written.status, 201) << written.raw.toStdString();
+    const auto page = h.get("/api/guest/events/e1?deviceId=device-b");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.json.value("requests").toArray().size(), 1);
+    EXPECT_EQ(disk.checkpointsFinished(), 0);
+    EXPECT_EQ(vfs.heldSyncs(), 1);
+
+    vfs.release();
+    spinEventLoop([&] { return disk.checkpointsFinished() == 1; }, 20'000);
+    ASSERT_EQ(disk.checkpointsFinished(), 1);
+    // Nothing written meanwhile: this one copies the whole WAL, and the
+    // next write starts it anew.
+    disk.checkpoint();
+    spinEventLoop([&] { return disk.checkpointsFinished() == 2; }, 20'000);
+    ASSERT_EQ(disk.checkpointsFinished(), 2);
+    const auto afterCopy = h.guestRequest("e1", "device-c", "Song C");
+    EXPECT_EQ(afterCopy.status, 201) << afterCopy.raw.toStdString();
+    EXPECT_EQ(h.get("/api/guest/events/e1?deviceId=device-b").json.value("requests").toArray().size(), 2);
+    EXPECT_EQ(vfs.syncsOnServiceThread(), syncsAtStart);
 }
 
 // A sync that fails is never answered as stored, and the store takes no
