@@ -41,7 +41,16 @@
 // (connections that send part of a request head and never the rest, as
 // many as it can hold), "search" (guest searches back to back on six
 // connections), "seats" (200 live channel guests with made-up device ids)
-// or "devices" (requests and votes, each with a fresh device id).
+// or "devices" (requests and votes, each with a fresh device id). Its thread
+// runs at idle priority on the guests' CPU: a phone that reopens every cut
+// connection at once would otherwise take that CPU from the guests, and
+// their times would measure this program instead of the service. It prints
+// its own CPU time apart.
+//
+// The service process watches its own thread (StallWatch): every stretch of
+// 100 ms or more in which its event loop did not turn is reported with what
+// the thread did meanwhile (ran, waited for a CPU, or was blocked in a call),
+// so a stall is told apart from a wait of this program's own.
 //
 // The parent pins itself and the service to different CPUs when it may run
 // on two or more (the service takes the first). Goals, printed with pass or
@@ -68,11 +77,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -84,9 +95,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -149,6 +162,59 @@ void pinTo(const QList<int> &cpus)
 
 // ---- The service process ------------------------------------------------------
 
+// Watches the service's thread from inside: a 10 ms timer that did not fire
+// for 100 ms or more is a stall of every route. Each stall is written to the
+// service's log with what the thread did meanwhile: ran (its CPU time),
+// waited for a CPU (its run-queue wait) or neither (blocked: a system call
+// that waited, for the disk or a lock).
+class StallWatch : public QObject {
+public:
+    StallWatch()
+    {
+        m_schedstat.setFileName(QStringLiteral("/proc/self/task/%1/schedstat").arg(::gettid()));
+        m_schedstat.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        m_last = take();
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        connect(&m_ticker, &QTimer::timeout, this, [this] {
+            const Sample now = take();
+            const double gap = now.wallMs - m_last.wallMs;
+            if (gap >= 100) {
+                const double cpu = now.cpuMs - m_last.cpuMs;
+                const double wait = now.waitMs - m_last.waitMs;
+                std::fprintf(stderr, "[StallWatch] %.0f ms: ran %.0f ms, waited for a CPU %.0f ms, blocked %.0f ms\n",
+                             gap, cpu, wait, std::max(0.0, gap - cpu - wait));
+            }
+            m_last = now;
+        });
+        m_ticker.start(10);
+    }
+
+private:
+    struct Sample {
+        double wallMs = 0;
+        double cpuMs = 0;
+        double waitMs = 0;
+    };
+    Sample take()
+    {
+        Sample out;
+        out.wallMs = nowMs();
+        timespec cpu {};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        out.cpuMs = double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6;
+        if (m_schedstat.isOpen() && m_schedstat.seek(0)) {
+            const QList<QByteArray> fields = m_schedstat.readAll().simplified().split(' ');
+            if (fields.size() >= 2)
+                out.waitMs = fields[1].toDouble() / 1e6;
+        }
+        return out;
+    }
+
+    QFile m_schedstat;
+    QTimer m_ticker;
+    Sample m_last;
+};
+
 int serve(const QStringList &args)
 {
     raiseFileLimit();
@@ -172,6 +238,7 @@ int serve(const QStringList &args)
     if (!port.open(QIODevice::WriteOnly) || port.write(QByteArray::number(service.port())) <= 0)
         return 1;
     port.close();
+    StallWatch stalls;
     return QCoreApplication::exec();
 }
 
@@ -182,8 +249,27 @@ struct ProcessFigures {
     double waitSeconds = 0; // ready to run but waiting for a CPU (all threads)
 };
 
-ProcessFigures figuresOf(qint64 pid)
+// The CPU of one thread when `tid` is given (its memory figures stay 0).
+ProcessFigures figuresOf(qint64 pid, qint64 tid = 0)
 {
+    if (tid > 0) {
+        ProcessFigures out;
+        const QString task = QStringLiteral("/proc/%1/task/%2/").arg(pid).arg(tid);
+        QFile stat(task + QStringLiteral("stat"));
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QByteArray text = stat.readAll();
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 13)
+                out.cpuSeconds = (fields[11].toDouble() + fields[12].toDouble()) / double(::sysconf(_SC_CLK_TCK));
+        }
+        QFile schedstat(task + QStringLiteral("schedstat"));
+        if (schedstat.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> fields = schedstat.readAll().simplified().split(' ');
+            if (fields.size() >= 2)
+                out.waitSeconds = fields[1].toDouble() / 1e9;
+        }
+        return out;
+    }
     ProcessFigures out;
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (status.open(QIODevice::ReadOnly)) {
@@ -1034,6 +1120,13 @@ public:
 
     void start()
     {
+        // The phone gets only what CPU the guests and the DJ's app leave
+        // over on their CPU: however hard it floods, the honest side's times
+        // are the service's, not a wait for this thread.
+        m_tid = ::gettid();
+        sched_param idle {};
+        if (::sched_setscheduler(0, SCHED_IDLE, &idle) != 0)
+            std::fprintf(stderr, "bench_service_load: the hostile phone keeps its priority (%s)\n", std::strerror(errno));
         m_timer = new QTimer(this);
         if (m_mode == QLatin1String("half-sent")) {
             connect(m_timer, &QTimer::timeout, this, [this] {
@@ -1068,6 +1161,8 @@ public:
     // Stops new writes; the ones under way are answered (devices).
     void stopWriting() { m_writing = false; }
     int pendingWrites() const { return m_writesInFlight; }
+
+    pid_t threadId() const { return m_tid; }
 
     int opened = 0;
     int closedByService = 0;
@@ -1272,6 +1367,7 @@ private:
 
     QString m_mode;
     quint16 m_port;
+    pid_t m_tid = 0;
     QTimer *m_timer = nullptr;
     bool m_stopped = false;
     bool m_writing = true;
@@ -1585,6 +1681,8 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     hostile.moveToThread(&hostileThread);
     const ProcessFigures parentBefore = figuresOf(::getpid());
     const ProcessFigures serviceBefore = figuresOf(service.processId());
+    // The service's stalls are counted from here: the library's import before is not the evening.
+    const qint64 logAtEvening = QFileInfo(logPath).size();
     QElapsedTimer evening;
     evening.start();
     QMetaObject::invokeMethod(&crowd, [&crowd] { crowd.start(); });
@@ -1642,9 +1740,11 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
         int opened = 0, closed = 0, answered = 0, joins = 0, newRequests = 0, votes = 0;
         std::map<int, int> statuses;
     } h;
+    ProcessFigures hostileCpu;
     QMetaObject::invokeMethod(&hostile, [&] {
         h = {hostile.opened, hostile.closedByService, hostile.answered, hostile.joins, hostile.newRequests,
              hostile.votes, hostile.statuses};
+        hostileCpu = figuresOf(::getpid(), hostile.threadId());
         for (QObject *child : hostile.children())
             delete child;
     }, Qt::BlockingQueuedConnection);
@@ -1731,23 +1831,53 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
                     h.opened, h.closed, h.answered);
         for (const auto &[status, count] : h.statuses)
             std::printf(" (%d: %d)", status, count);
-        std::printf(", %d live joins, %d requests and %d votes acknowledged\n", h.joins, h.newRequests, h.votes);
+        std::printf(", %d live joins, %d requests and %d votes acknowledged; its thread (idle priority): CPU %.1f s "
+                    "(%.0f%%), %.1f s waiting for a CPU\n",
+                    h.joins, h.newRequests, h.votes, hostileCpu.cpuSeconds, 100 * hostileCpu.cpuSeconds / eveningSeconds,
+                    hostileCpu.waitSeconds);
     }
     // What the service said about connections it closed or storage that failed.
     QFile log(logPath);
     if (log.open(QIODevice::ReadOnly)) {
         std::map<QByteArray, int> notes;
         static const QByteArrayList kMarks {"closing", "closed", "storage", "warning", "full", "cut"};
+        // The service thread's stalls (StallWatch): how long, and what the thread did meanwhile.
+        static const QRegularExpression kStall(QStringLiteral(
+            "^\\[StallWatch\\] (\\d+) ms: ran (\\d+) ms, waited for a CPU (\\d+) ms, blocked (\\d+) ms"));
+        int stalls = 0;
+        double stallMs = 0, longest = 0, ranMs = 0, waitedMs = 0, blockedMs = 0;
+        QByteArrayList longStalls;
         while (!log.atEnd()) {
             const QByteArray line = log.readLine().trimmed();
+            if (const auto m = kStall.match(QString::fromLatin1(line)); m.hasMatch()) {
+                if (log.pos() <= logAtEvening)
+                    continue;
+                ++stalls;
+                const double gap = m.captured(1).toDouble();
+                stallMs += gap;
+                longest = std::max(longest, gap);
+                ranMs += m.captured(2).toDouble();
+                waitedMs += m.captured(3).toDouble();
+                blockedMs += m.captured(4).toDouble();
+                if (gap >= 500)
+                    longStalls << line.mid(13);
+                continue;
+            }
             if (std::any_of(kMarks.begin(), kMarks.end(), [&](const QByteArray &m) { return line.contains(m); }))
                 ++notes[line.left(120)];
         }
         for (const auto &[line, count] : notes)
             std::printf("service log (%d×): %s\n", count, line.constData());
+        std::printf("service thread stalls of 100 ms or more during the evening: %d, %.1f s in all, longest %.0f ms; meanwhile it ran "
+                    "%.1f s, waited for a CPU %.1f s, was blocked %.1f s\n",
+                    stalls, stallMs / 1000, longest, ranMs / 1000, waitedMs / 1000, blockedMs / 1000);
+        for (const QByteArray &line : longStalls)
+            std::printf("  stall %s\n", line.constData());
     }
     const double serviceCpu = serviceAfter.cpuSeconds - serviceBefore.cpuSeconds;
-    const double parentCpu = parentAfter.cpuSeconds - parentBefore.cpuSeconds;
+    // The hostile phone's thread is counted apart: its CPU time stays in the
+    // process's once it ended, its wait for a CPU does not.
+    const double parentCpu = parentAfter.cpuSeconds - parentBefore.cpuSeconds - hostileCpu.cpuSeconds;
     const double serviceWait = serviceAfter.waitSeconds - serviceBefore.waitSeconds;
     const double parentWait = parentAfter.waitSeconds - parentBefore.waitSeconds;
     std::printf("service: peak RSS %.1f MB, CPU %.1f s (%.0f%% of one CPU), %.1f s waiting for a CPU; "
