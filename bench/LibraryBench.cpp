@@ -320,7 +320,9 @@ class BenchLibraryApi final : public LibraryApi {
 public:
     QList<Track> tracks = benchServerTracks(50'000);
     QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracks(std::optional<QString>) override { co_return QList<Track>(); }
-    QCoro::Task<webservice::ApiResult<ImportTracksResponse>> uploadTracks(QList<TrackInput>, std::optional<QString>, std::optional<QString>) override
+    QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracksOf(QString, std::optional<QString>) override { co_return QList<Track>(); }
+    QCoro::Task<webservice::ApiResult<ImportTracksResponse>> uploadTracksOf(QString, QList<TrackInput>, std::optional<QString>,
+                                                                            std::optional<QString>) override
     {
         co_return ImportTracksResponse();
     }

@@ -7,7 +7,7 @@
 //
 // Import 1000: the whole import of 1,000 matched results through the screen
 //   (upload, the event's tracks found again, the server playlist, the DJ's
-//   playlists read back, the store's track cache refreshed) against the
+//   playlists read back, the session's track cache refreshed) against the
 //   stand-in web service on a thread of its own; the tracks are 1,000 of the
 //   match benchmarks' library, each title once. Each run signs in a new DJ
 //   with a new event, so the runs do not grow each other's lists.
@@ -25,7 +25,7 @@
 #include "MatchBenchData.h"
 #include "MatchFakes.h"
 
-#include "AppStoreFakes.h"
+#include "LiveFakes.h"
 #include "StandInService.h"
 
 #include "SpotifyMatchView.h"
@@ -37,6 +37,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
+#include <QQmlPropertyMap>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -55,7 +56,7 @@ Q_IMPORT_QML_PLUGIN(Jukora_Screens_MatchingPlugin)
 using namespace jukora;
 using namespace jukora::matchscreens;
 using namespace jukora::matchscreens::test;
-using jukora::live::test::AppStoreRig;
+using jukora::live::test::LiveObjectsRig;
 using jukora::test::FakeHttpServer;
 using jukora::bench::GapWatch;
 
@@ -105,7 +106,7 @@ QString figures(QList<double> values, const char *unit)
 struct ImportRig {
     jukora::test::StandInService service;
     QTemporaryDir dir;
-    AppStoreRig app;
+    LiveObjectsRig app;
     webservice::APIClient client;
     APIClientMatchImport api {client};
     matching::test::SpotifyFixture spotify; // not signed in: only the screen needs it
@@ -119,7 +120,7 @@ struct ImportRig {
         config.databasePath = dir.filePath(QStringLiteral("service.sqlite"));
         if (!service.startOnOwnThread(config))
             return fail(QStringLiteral("the stand-in service did not start"));
-        AppSettings settings = AppStoreRig::defaultSettings();
+        AppSettings settings = LiveObjectsRig::defaultSettings();
         settings.developerModeEnabled = true;
         settings.serverMode = ServerMode::dedicated;
         settings.dedicatedServerURL = service.base();
@@ -175,8 +176,8 @@ double importThousand(ImportRig &rig, int run)
         return settings;
     };
     SpotifyMatchView view(*rig.spotify.service, services);
-    view.setSettings(rig.app.store->settingsStore());
-    view.setEventSession(rig.app.store->session());
+    view.setSettings(rig.app.settings.get());
+    view.setEventSession(rig.app.session.get());
     view.choosePlaylist(QStringLiteral("thousand"));
     if (!runUntil([&] { return !view.isLoading(); }) || view.results()->rowCount() != 1000)
         return fail(QStringLiteral("the match did not end")), -1;
@@ -197,10 +198,10 @@ double importThousand(ImportRig &rig, int run)
         return fail(QStringLiteral("the import did not end")), -1;
     const double ms = double(elapsed.nsecsElapsed()) / 1e6;
     if (view.error() || view.importResult().isEmpty() || !view.hasImportedPlaylist()
-        || rig.app.store->cachedTracks().size() != 1000)
+        || rig.app.session->cachedTracks().size() != 1000)
         return fail(QStringLiteral("the import failed: %1 (%2 tracks)")
                         .arg(view.errorMessage())
-                        .arg(rig.app.store->cachedTracks().size())),
+                        .arg(rig.app.session->cachedTracks().size())),
                -1;
     return ms;
 }
@@ -294,10 +295,10 @@ std::optional<GridFigures> playlistsInTheGrid()
 {
     GridFigures out;
     SlowCovers covers;
-    // Both point the standard preferences at a file of their own: the store
+    // Both point the standard preferences at a file of their own: the live objects
     // first, the Spotify client's after it (as the tests have them).
-    AppStoreRig app;
-    AppSettings settings = AppStoreRig::defaultSettings();
+    LiveObjectsRig app;
+    AppSettings settings = LiveObjectsRig::defaultSettings();
     settings.spotifyClientId = QStringLiteral("client123");
     app.make(settings);
     matching::test::SpotifyFixture f;
@@ -317,11 +318,15 @@ std::optional<GridFigures> playlistsInTheGrid()
         return FakeHttpServer::Reply {200, playlistsPage(apiBase, coverBase, QUrlQuery(url).queryItemValue(QStringLiteral("offset")).toInt())};
     });
 
+    // What the layout reads of the central state.
+    QQmlPropertyMap layoutStore;
+    layoutStore.insert(QStringLiteral("settingsStore"), QVariant::fromValue(app.settings.get()));
+    layoutStore.insert(QStringLiteral("session"), QVariant::fromValue(app.session.get()));
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Jukora/Screens/Matching/SpotifyMatchView.qml")));
     std::unique_ptr<QObject> root(
-        component.createWithInitialProperties({{QStringLiteral("store"), QVariant::fromValue(app.store.get())}}));
+        component.createWithInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&layoutStore)}}));
     auto *item = qobject_cast<QQuickItem *>(root.get());
     if (!item)
         return fail(QStringLiteral("the layout did not load: ") + component.errorString()), std::nullopt;

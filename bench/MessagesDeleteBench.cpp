@@ -4,7 +4,7 @@
 // thread never stalls for more than 50 ms meanwhile (a 5 ms timer records the
 // longest gap between its ticks; the service runs on its own thread).
 // Run by hand: ./bench/bench_messages_delete
-#include "AppStoreFakes.h"
+#include "LiveFakes.h"
 #include "StandInService.h"
 
 #include "messages/MessagesView.h"
@@ -42,12 +42,12 @@ bool run()
     if (!service.startOnOwnThread(ServiceConfig()))
         return fail("the stand-in service did not start");
     const QString eventId = QString::fromLatin1(kEvent);
-    AppSettings settings = AppStoreRig::defaultSettings();
+    AppSettings settings = LiveObjectsRig::defaultSettings();
     settings.developerModeEnabled = true;
     settings.serverMode = ServerMode::dedicated;
     settings.dedicatedServerURL = service.base();
     settings.activeEventId = eventId;
-    AppStoreRig app;
+    LiveObjectsRig app;
     app.make(settings);
     const QString token = service.signInForToken(QStringLiteral("dj@example.com"));
     if (token.isEmpty())
@@ -86,12 +86,12 @@ bool run()
     const auto list = QCoro::waitFor(client.fetchMessagesOf(eventId));
     if (!list.ok() || list->size() != kConversations * kMessagesEach)
         return fail("the messages did not arrive");
-    app.store->messageStore()->setMessagesOf(eventId, *list);
+    app.messageStore->setMessagesOf(eventId, *list);
 
     messages::MessagesView view;
     view.setClient(&client);
-    view.setMessageStore(app.store->messageStore());
-    view.setSettings(app.store->settingsStore());
+    view.setMessageStore(app.messageStore.get());
+    view.setSettings(app.settings.get());
     if (view.conversations().size() != kConversations)
         return fail("the conversations are not shown");
 
@@ -117,7 +117,7 @@ bool run()
     }();
     const auto pending = [&] {
         for (qint64 id : ids) {
-            if (app.store->messageStore()->isDeleting(id))
+            if (app.messageStore->isDeleting(id))
                 return true;
         }
         return false;

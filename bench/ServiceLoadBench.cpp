@@ -23,11 +23,12 @@
 // songs are asked for by many, which the service counts as votes), a vote on
 // an open request or a message.
 //
-// The DJ side is the app's own: an AppStore signed in by e-mail code through
-// the AuthStore, connected to the event through its client and live channel,
-// with fakes for the DJ programs and other neighbours. Live latency is from
-// the moment a guest has a write acknowledged to the moment the AppStore's
-// request or message list holds it (0 when the list had it first).
+// The DJ side is the app's own: its live objects (the event session, the
+// request and message lists and desks, the overlay feed and the live
+// channel's router) signed in by e-mail code through the AuthStore, connected
+// to the event through its client and live channel, with fakes for the DJ
+// programs and other neighbours. Live latency is from the moment a guest has
+// a write acknowledged to the moment the DJ's request or message list holds it (0 when the list had it first).
 //
 // The event has the DJ's library (50,000 tracks by default); a share of the
 // guests (30 %) look their song up in it as they type, as the page does:
@@ -60,11 +61,19 @@
 // --writes-only makes only the last two decide the exit code (the quick run
 // ctest makes on the unoptimised build, where times say nothing).
 
-#include "AppStoreFakes.h"
+#include "LiveFakes.h"
 #include "TestPreferences.h"
 
-#include "live/AppStore.h"
 #include "live/EventServiceApi.h"
+#include "live/EventSession.h"
+#include "live/LiveChannelRouter.h"
+#include "live/MessageDesk.h"
+#include "live/MessageStore.h"
+#include "live/OverlayFeed.h"
+#include "live/RequestDesk.h"
+#include "live/RequestStore.h"
+#include "live/Scheduler.h"
+#include "live/WebSocketManager.h"
 #include "model/SavedEvent.h"
 #include "platform/SecretBackend.h"
 #include "service/Service.h"
@@ -1378,7 +1387,7 @@ private:
     std::mt19937 m_random {11};
 };
 
-// ---- The DJ's side: the app's central state ------------------------------------
+// ---- The DJ's side: the app's live objects -------------------------------------
 
 struct DjSide {
     jukora::test::TestPreferences preferences;
@@ -1396,7 +1405,16 @@ struct DjSide {
     live::test::FakeAds ads;
     live::test::FakeOverlay overlay;
     live::test::FakeDJManager dj;
-    std::unique_ptr<AppStore> store;
+    // Built as the application builds them, once the event is saved.
+    std::shared_ptr<QtScheduler> scheduler = std::make_shared<QtScheduler>();
+    std::unique_ptr<RequestStore> requestStore;
+    std::unique_ptr<MessageStore> messageStore;
+    std::unique_ptr<WebSocketManager> webSocket;
+    std::unique_ptr<EventSession> session;
+    std::unique_ptr<OverlayFeed> overlayFeed;
+    std::unique_ptr<RequestDesk> requests;
+    std::unique_ptr<MessageDesk> messages;
+    std::unique_ptr<LiveChannelRouter> liveChannel;
 
     // When the DJ's lists first held each request at each vote count, and each message.
     QHash<qint64, std::vector<std::pair<qint64, double>>> requestSeen;
@@ -1404,27 +1422,38 @@ struct DjSide {
     int listUpdates = 0;
     int liveDisconnects = 0;
 
-    AppStoreServices services()
+    void make()
     {
-        return AppStoreServices {events, auth, notifier, dj, cdj, cdjLog, contests, ads, overlay, preferences.store(),
-                                 settings, nullptr};
+        requestStore = std::make_unique<RequestStore>();
+        messageStore = std::make_unique<MessageStore>(preferences.store());
+        webSocket = std::make_unique<WebSocketManager>(scheduler);
+        session = std::make_unique<EventSession>(
+            EventSessionParts {events, auth, settings, *requestStore, *messageStore, *webSocket, *scheduler});
+        overlayFeed = std::make_unique<OverlayFeed>(OverlayFeedParts {overlay, settings, *session, *messageStore});
+        requests = std::make_unique<RequestDesk>(
+            RequestDeskParts {events, dj, settings, *requestStore, *session, *overlayFeed});
+        messages = std::make_unique<MessageDesk>(events, settings, *messageStore);
+        liveChannel = std::make_unique<LiveChannelRouter>(
+            LiveChannelRouterParts {events, auth, notifier, dj, contests, ads, preferences.store(), settings,
+                                    *requestStore, *messageStore, *webSocket, *session, *overlayFeed, *requests,
+                                    *messages});
     }
 
     void watch()
     {
-        QObject::connect(store->requestStore(), &RequestStore::requestsChanged, store.get(), [this] {
+        QObject::connect(requestStore.get(), &RequestStore::requestsChanged, requestStore.get(), [this] {
             const double at = nowMs();
             ++listUpdates;
-            for (const MusicRequest &r : store->requestStore()->requests()) {
+            for (const MusicRequest &r : requestStore->requests()) {
                 auto &seen = requestSeen[r.id];
                 if (seen.empty() || r.voteCount > seen.back().first)
                     seen.push_back({r.voteCount, at});
             }
         });
-        QObject::connect(store->messageStore(), &MessageStore::messagesChanged, store.get(), [this] {
+        QObject::connect(messageStore.get(), &MessageStore::messagesChanged, messageStore.get(), [this] {
             const double at = nowMs();
             ++listUpdates;
-            for (const GuestMessage &m : store->messageStore()->messages())
+            for (const GuestMessage &m : messageStore->messages())
                 messageSeen.insert(m.id, std::min(messageSeen.value(m.id, at), at));
         });
     }
@@ -1647,13 +1676,13 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     saved.djName = QStringLiteral("DJ Venue");
     SavedEvent::saveAll({saved}, dj.preferences.store());
 
-    dj.store = std::make_unique<AppStore>(dj.services());
+    dj.make();
     dj.watch();
-    QCoro::waitFor(dj.store->connectToEvent());
+    QCoro::waitFor(dj.session->connectToEvent());
     if (!runUntil([&] { return logTail(logPath).contains(QStringLiteral("DJ console joined event")); }, 20'000))
         return fail("the DJ's console did not join the event's live channel", logTail(logPath));
-    QObject::connect(dj.store->webSocket(), &WebSocketManager::stateChanged, dj.store.get(), [&dj] {
-        if (dj.store->webSocket()->state() != ConnectionState::connected())
+    QObject::connect(dj.webSocket.get(), &WebSocketManager::stateChanged, dj.webSocket.get(), [&dj] {
+        if (dj.webSocket->state() != ConnectionState::connected())
             ++dj.liveDisconnects;
     });
 

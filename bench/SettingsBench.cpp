@@ -2,7 +2,7 @@
 // detection and four folder validities on a home folder of its own) at most
 // 10 ms; the save routine with its disk write at most 15 ms; colorFromHex at
 // most 500 ns a call; 1,000 backups decoded with their row texts at most 15 ms.
-#include "AppStoreFakes.h"
+#include "LiveFakes.h"
 
 #include "settings/BackupRow.h"
 #include "settings/SettingsView.h"
@@ -30,7 +30,7 @@ namespace {
 
 struct SettingsBenchRig {
     QTemporaryDir home;
-    AppStoreRig app;
+    LiveObjectsRig app;
     platform::MemorySecretBackend secretBackend;
     std::unique_ptr<matching::StreamingSecrets> secrets;
     settings::SettingsView view;
@@ -39,7 +39,7 @@ struct SettingsBenchRig {
     {
         platform::setHomeDirectoryOverride(home.path());
         qputenv("HOME", home.path().toLocal8Bit());
-        AppSettings s = AppStoreRig::defaultSettings();
+        AppSettings s = LiveObjectsRig::defaultSettings();
         const char *folders[] = {"Library/Pioneer/rekordbox6", "Library/Application Support/Pioneer", "Music/_Serato_",
                                  "Documents/VirtualDJ"};
         QStringList paths;
@@ -62,10 +62,10 @@ struct SettingsBenchRig {
                                                                 matching::SettingsAccess::of(*app.settings));
         view.setStreamingSecrets(secrets.get());
         view.setSpotifyReset([] {});
-        view.setSettings(app.store->settingsStore());
-        view.setSession(app.store->session());
-        view.setDjSoftware(&app.store->djManager());
-        view.setNavigation(app.store->navigation());
+        view.setSettings(app.settings.get());
+        view.setSession(app.session.get());
+        view.setDjSoftware(&app.dj);
+        view.setNavigation(app.navigation.get());
     }
     ~SettingsBenchRig() { platform::setHomeDirectoryOverride(QString()); }
 };

@@ -1,5 +1,5 @@
 # A venue evening against the local web service: guests from their own
-# loopback addresses on the venue side, the DJ's AppStore on the live channel
+# loopback addresses on the venue side, the DJ's live objects on the live channel
 # (uses the tests' fakes for the app's neighbours: only when the tests are built).
 #   scripts/bench bench_service_load [--seconds 600] [--guests 300] [--hostile half-sent] …
 # ctest runs a few seconds of it on the test build, to prove that it works

@@ -21,7 +21,7 @@
 #include <memory>
 
 namespace jukora::live {
-class AppStore;
+class EventSession;
 }
 
 namespace jukora::webservice {
@@ -32,7 +32,7 @@ namespace jukora::app {
 
 // What the root view uses of the sign-in session, the web service and the
 // central state. The application wires them to AuthStore, APIClient and
-// AppStore (forStores); tests give their own. The settings are not among
+// the event session (forStores); tests give their own. The settings are not among
 // them: the view reads and changes them through the SettingsStore.
 struct ContentViewServices {
     using State = webservice::AuthStore::State;
@@ -76,7 +76,7 @@ public:
     ~ContentView() override;
 
     // The services of the real application.
-    static ContentViewServices forStores(webservice::AuthStore &auth, live::AppStore &store,
+    static ContentViewServices forStores(webservice::AuthStore &auth, live::EventSession &session,
                                          webservice::APIClient &client);
     // Whether an appearance draws dark; "system" follows the desktop's palette.
     static bool isDark(AppearanceMode mode, bool systemDark);

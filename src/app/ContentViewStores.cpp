@@ -1,18 +1,18 @@
 #include "ContentView.h"
 
-#include "live/AppStore.h"
+#include "live/EventSession.h"
 #include "webservice/APIClient.h"
 
 // The root view wired to the application's sign-in session, web-service
-// client and central state.
+// client and event session.
 
 namespace jukora::app {
 
-ContentViewServices ContentView::forStores(webservice::AuthStore &auth, live::AppStore &store,
+ContentViewServices ContentView::forStores(webservice::AuthStore &auth, live::EventSession &session,
                                            webservice::APIClient &client)
 {
     QPointer<webservice::AuthStore> authPtr(&auth);
-    QPointer<live::AppStore> storePtr(&store);
+    QPointer<live::EventSession> sessionPtr(&session);
     ContentViewServices services;
     services.authState = [authPtr] { return authPtr ? authPtr->state() : State::Unauthenticated; };
     services.fetchRole = [authPtr]() -> QCoro::Task<> {
@@ -25,9 +25,9 @@ ContentViewServices ContentView::forStores(webservice::AuthStore &auth, live::Ap
             co_return webservice::ApiResult<QList<DJOwnedEvent>>(QList<DJOwnedEvent>());
         co_return co_await clientPtr->fetchEvents();
     };
-    services.connectToEvent = [storePtr]() -> QCoro::Task<> {
-        if (storePtr)
-            co_await storePtr->connectToEvent();
+    services.connectToEvent = [sessionPtr]() -> QCoro::Task<> {
+        if (sessionPtr)
+            co_await sessionPtr->connectToEvent();
     };
     return services;
 }

@@ -1,7 +1,6 @@
 #include "DemoDataManager.h"
 #include "model/Json.h"
 
-#include "live/AppStore.h"
 #include "model/LocalizedString.h"
 
 #include "live/MessageStore.h"
@@ -331,17 +330,26 @@ void DemoDataManager::writeAdIds()
     m_store.setBytes(QString::fromLatin1(kAdIdsKey), QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
-DemoLists demoListsOf(live::AppStore &store)
+void DemoDataManager::setLists(DemoLists lists)
 {
-    DemoLists lists;
-    lists.requests = store.requestStore();
-    lists.messages = store.messageStore();
-    live::AdServiceApi *ads = &store.adService();
-    lists.modifyAds = [ads](const std::function<void(QList<EventAd> &)> &edit) { ads->modifyAds(edit); };
-    lists.modifyContests = [&store](const std::function<void(QList<ContestDTO> &)> &change) {
-        store.contestService().modifyContests(change);
-    };
-    return lists;
+    m_lists = std::move(lists);
+}
+
+bool DemoDataManager::hasLists() const
+{
+    return m_lists.requests || m_lists.messages || m_lists.modifyAds || m_lists.modifyContests;
+}
+
+void DemoDataManager::loadDemoData()
+{
+    if (hasLists())
+        loadDemoData(m_lists);
+}
+
+void DemoDataManager::clearDemoData()
+{
+    if (hasLists())
+        clearDemoData(m_lists);
 }
 
 } // namespace jukora::app

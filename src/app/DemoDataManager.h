@@ -18,7 +18,6 @@
 namespace jukora::live {
 class RequestStore;
 class MessageStore;
-class AppStore;
 } // namespace jukora::live
 
 namespace jukora::app {
@@ -31,9 +30,6 @@ struct DemoLists {
     std::function<void(const std::function<void(QList<EventAd> &)> &)> modifyAds;
     std::function<void(const std::function<void(QList<ContestDTO> &)> &)> modifyContests;
 };
-
-// The lists of the central state that demo mode fills.
-DemoLists demoListsOf(live::AppStore &store);
 
 // Demo mode: sample requests, messages, contests and ads put into the live
 // lists so that a new DJ can try the console without an event. Nothing is sent
@@ -65,6 +61,11 @@ public:
 
     void loadDemoData(const DemoLists &lists);
     void clearDemoData(const DemoLists &lists);
+    // The live lists the application gives (the central state's); the
+    // calls without lists fill and empty these. Nothing until they are set.
+    void setLists(DemoLists lists);
+    void loadDemoData();
+    void clearDemoData();
 
     // The samples, made at the first call and anew at every load, in the
     // interface language of that moment (their prose only: song titles and
@@ -79,6 +80,7 @@ Q_SIGNALS:
     void demoAdIdsChanged();
 
 private:
+    bool hasLists() const;
     void setDemoActive(bool value);
     void setDemoAdIds(QSet<QUuid> ids);
     void writeAdIds();
@@ -88,6 +90,7 @@ private:
 
     platform::PreferencesStore &m_store;
     std::function<QDateTime()> m_now;
+    DemoLists m_lists;
     bool m_isDemoActive = false;
     QSet<QUuid> m_demoAdIds;
     std::optional<QList<MusicRequest>> m_requests;

@@ -125,6 +125,8 @@ JukoraApp::~JukoraApp()
     m_screenMemory.reset();
     m_engine.reset();
     m_contentView.reset();
+    // The demo lists are the store's.
+    m_parts.demo.setLists({});
     m_store.reset();
     m_notifications.reset();
 }
@@ -135,6 +137,15 @@ live::AppStore &JukoraApp::store()
         m_store = std::make_unique<live::AppStore>(live::AppStoreServices {
             *m_events, *m_auth, m_parts.notifier, *m_djManager, *m_cdjLibrary, *m_cdjLog, *m_contests, *m_ads,
             *m_overlay, m_parts.preferences, *m_settings, nullptr});
+        // Demo mode fills the central state's lists.
+        DemoLists lists;
+        lists.requests = m_store->requestStore();
+        lists.messages = m_store->messageStore();
+        lists.modifyAds = [ads = m_ads.get()](const std::function<void(QList<EventAd> &)> &edit) { ads->modifyAds(edit); };
+        lists.modifyContests = [contests = m_contests.get()](const std::function<void(QList<ContestDTO> &)> &change) {
+            contests->modifyContests(change);
+        };
+        m_parts.demo.setLists(std::move(lists));
     }
     return *m_store;
 }
@@ -147,7 +158,7 @@ bool JukoraApp::start()
         m_ownSplashClock = std::make_unique<live::QtScheduler>();
         clock = m_ownSplashClock.get();
     }
-    m_contentView = std::make_unique<ContentView>(ContentView::forStores(*m_auth, central, m_parts.client), *clock,
+    m_contentView = std::make_unique<ContentView>(ContentView::forStores(*m_auth, *central.session(), m_parts.client), *clock,
                                                   *m_settings);
     connect(m_auth.get(), &webservice::AuthStore::stateChanged, m_contentView.get(), &ContentView::authStateChanged);
 
@@ -162,7 +173,7 @@ bool JukoraApp::start()
     // scripts/run says so when the web service it started ends with the application.
     const bool serviceStopsWithApp = qEnvironmentVariableIntValue("JUKORA_SERVICE_STOPS_WITH_APP") == 1;
     m_quitGuard = std::make_unique<QuitGuard>(
-        [this, serviceStopsWithApp] { return QuitGuard::situationOf(store(), *m_overlay, serviceStopsWithApp); },
+        [this, serviceStopsWithApp] { return QuitGuard::situationOf(*store().session(), *m_overlay, serviceStopsWithApp); },
         std::move(quit));
 
     m_engine = std::make_unique<QQmlApplicationEngine>();

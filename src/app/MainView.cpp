@@ -1,11 +1,30 @@
 #include "MainView.h"
 
+#include "live/EventSession.h"
+#include "live/NavigationState.h"
+#include "model/SettingsStore.h"
+
 #include <QMetaEnum>
 
 #include <algorithm>
 #include <utility>
 
 namespace jukora::app {
+
+live::NavigationState *MainView::navigation() const
+{
+    return m_navigation.get();
+}
+
+live::EventSession *MainView::session() const
+{
+    return m_session.get();
+}
+
+SettingsStore *MainView::settings() const
+{
+    return m_settings.get();
+}
 
 using Destination = MainView::Destination;
 
@@ -79,13 +98,32 @@ MainView::MainView(platform::PreferencesStore &preferences, QObject *parent)
 {
 }
 
-void MainView::setStore(live::AppStore *store)
+void MainView::setNavigation(live::NavigationState *navigation)
 {
-    if (m_store == store)
+    if (!m_navigation.reset(navigation))
         return;
-    m_store = store;
-    rewireStore();
-    emit storeChanged();
+    m_navigation.connect(&live::NavigationState::selectedNavigationChanged, &MainView::refresh);
+    emit navigationChanged();
+    refresh();
+}
+
+void MainView::setSession(live::EventSession *session)
+{
+    if (!m_session.reset(session))
+        return;
+    m_lastEventActive = eventActive();
+    m_session.connect(&live::EventSession::eventChanged, &MainView::onEventChanged);
+    m_session.connect(&live::EventSession::availableUpdateChanged, &MainView::refresh);
+    emit sessionChanged();
+    refresh();
+}
+
+void MainView::setSettings(SettingsStore *settings)
+{
+    if (!m_settings.reset(settings))
+        return;
+    m_settings.connect(&SettingsStore::changed, &MainView::refresh);
+    emit settingsChanged();
     refresh();
 }
 
@@ -107,31 +145,21 @@ void MainView::setDemo(DemoDataManager *demo)
     emit demoChanged();
 }
 
-void MainView::rewireStore()
-{
-    for (const auto &c : std::as_const(m_storeConnections))
-        disconnect(c);
-    m_storeConnections.clear();
-    m_lastEventActive = eventActive();
-    if (!m_store)
-        return;
-    m_storeConnections << connect(m_store, &live::AppStore::selectedNavigationChanged, this, &MainView::refresh)
-                       << connect(m_store, &live::AppStore::eventChanged, this, &MainView::onEventChanged)
-                       << connect(m_store, &live::AppStore::settingsChanged, this, &MainView::refresh)
-                       << connect(m_store, &live::AppStore::availableUpdateChanged, this, &MainView::refresh);
-}
-
 MainView::Shown MainView::computeShown() const
 {
     Shown shown;
-    if (!m_store)
+    if (m_navigation) {
+        const Destination selected = m_navigation->selectedNavigation();
+        shown.route = route(selected);
+        shown.destination = destinationName(selected);
+    }
+    if (m_settings) {
+        shown.showsTip = m_settings->current().quickTipsEnabled && !shown.route.tipText.isEmpty();
+        shown.language = m_settings->current().language;
+    }
+    if (!m_session)
         return shown;
-    const Destination selected = m_store->selectedNavigation();
-    shown.route = route(selected);
-    shown.destination = destinationName(selected);
-    shown.showsTip = m_store->settings().quickTipsEnabled && !shown.route.tipText.isEmpty();
-    shown.language = m_store->settings().language;
-    if (const auto &update = m_store->availableUpdate(); update && update->hasUpdate && update->version) {
+    if (const auto &update = m_session->availableUpdate(); update && update->hasUpdate && update->version) {
         shown.showsUpdate = true;
         shown.updateVersion = *update->version;
         if (update->downloadUrl) {
@@ -177,9 +205,9 @@ void MainView::rewireGuide()
 
 std::optional<bool> MainView::eventActive() const
 {
-    if (!m_store || !m_store->event())
+    if (!m_session || !m_session->event())
         return std::nullopt;
-    return m_store->event()->isActive;
+    return m_session->event()->isActive;
 }
 
 void MainView::onEventChanged()
@@ -189,24 +217,24 @@ void MainView::onEventChanged()
     const std::optional<bool> now = eventActive();
     const bool changed = now != m_lastEventActive;
     m_lastEventActive = now;
-    if (!changed || now.value_or(false))
+    if (!changed || now.value_or(false) || !m_navigation)
         return;
-    const Destination selected = m_store->selectedNavigation();
+    const Destination selected = m_navigation->selectedNavigation();
     if (selected == Destination::requests || selected == Destination::messages)
-        m_store->setSelectedNavigation(Destination::dashboard);
+        m_navigation->setSelectedNavigation(Destination::dashboard);
 }
 
 void MainView::onStepChanged()
 {
-    if (!m_guide || !m_store)
+    if (!m_guide || !m_navigation)
         return;
     const std::optional<OnboardingStep> step = m_guide->currentStep();
     if (!step)
         return;
     bool ok = false;
     const int value = QMetaEnum::fromType<Destination>().keyToValue(step->navigation.toLatin1().constData(), &ok);
-    if (ok && m_store->selectedNavigation() != Destination(value))
-        m_store->setSelectedNavigation(Destination(value));
+    if (ok && m_navigation->selectedNavigation() != Destination(value))
+        m_navigation->setSelectedNavigation(Destination(value));
 }
 
 void MainView::onGuideCompleted()
@@ -269,8 +297,8 @@ void MainView::completeWelcome(bool loadDemo)
         emit welcomeShownChanged();
     }
     m_preferences.setBoolean(QString::fromLatin1(kWelcomeShownKey), true);
-    if (loadDemo && m_demo && m_store)
-        m_demo->loadDemoData(demoLists());
+    if (loadDemo && m_demo)
+        m_demo->loadDemoData();
     if (m_guide)
         m_guide->startGuide();
 }
@@ -282,20 +310,15 @@ void MainView::dismissWelcome()
 
 void MainView::resolveDemoCleanup(bool deleteDemoData)
 {
-    if (deleteDemoData && m_demo && m_store)
-        m_demo->clearDemoData(demoLists());
+    if (deleteDemoData && m_demo)
+        m_demo->clearDemoData();
     setShowDemoCleanupAlert(false);
 }
 
 void MainView::dismissUpdate()
 {
-    if (m_store)
-        m_store->setAvailableUpdate(std::nullopt);
-}
-
-DemoLists MainView::demoLists() const
-{
-    return demoListsOf(*m_store);
+    if (m_session)
+        m_session->setAvailableUpdate(std::nullopt);
 }
 
 void MainView::setShowWelcomeSheet(bool value)

@@ -2,8 +2,9 @@
 
 #include "app/DemoDataManager.h"
 #include "app/OnboardingGuideManager.h"
-#include "live/AppStore.h"
+#include "live/NavigationItem.h"
 #include "platform/PreferencesStore.h"
+#include "ui/ReceivedObject.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,6 +15,17 @@
 
 #include <optional>
 
+namespace jukora {
+class SettingsStore;
+}
+namespace jukora::live {
+class EventSession;
+class NavigationState;
+} // namespace jukora::live
+Q_MOC_INCLUDE("model/SettingsStore.h")
+Q_MOC_INCLUDE("live/EventSession.h")
+Q_MOC_INCLUDE("live/NavigationState.h")
+
 namespace jukora::app {
 
 // The main window once the DJ is signed in: sidebar, update banner, the
@@ -21,11 +33,14 @@ namespace jukora::app {
 // guide's panel. It presents the welcome sheet until the DJ has completed it
 // once, keeps the selection in step with the guide, leaves the requests and
 // messages screens when the event goes offline, and offers to remove the demo
-// data when the guide is completed.
+// data when the guide is completed (into the lists the demo manager was
+// given).
 class MainView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(MainViewModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::live::NavigationState *navigation READ navigation WRITE setNavigation NOTIFY navigationChanged) // the destination shown
+    Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // the event's online state, the update
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // quick tips, language
     Q_PROPERTY(jukora::app::OnboardingGuideManager *guide READ guide WRITE setGuide NOTIFY guideChanged)
     Q_PROPERTY(jukora::app::DemoDataManager *demo READ demo WRITE setDemo NOTIFY demoChanged)
     /// The DJ has completed the welcome sheet once (stored under "guide_welcome_shown").
@@ -60,7 +75,7 @@ public:
     static constexpr auto kWelcomeShownKey = "guide_welcome_shown";
     static constexpr double kPanelOffsetX = 310;
 
-    using Destination = live::AppStore::NavigationItem;
+    using Destination = live::NavigationItem;
 
     // What the router shows for a destination.
     struct Route {
@@ -78,8 +93,12 @@ public:
     explicit MainView(platform::PreferencesStore &preferences = platform::PreferencesStore::standard(),
                       QObject *parent = nullptr);
 
-    live::AppStore *store() const { return m_store; }
-    void setStore(live::AppStore *store);
+    live::NavigationState *navigation() const;
+    void setNavigation(live::NavigationState *navigation);
+    live::EventSession *session() const;
+    void setSession(live::EventSession *session);
+    SettingsStore *settings() const;
+    void setSettings(SettingsStore *settings);
     OnboardingGuideManager *guide() const { return m_guide; }
     void setGuide(OnboardingGuideManager *guide);
     DemoDataManager *demo() const { return m_demo; }
@@ -120,7 +139,9 @@ public:
     Q_INVOKABLE void dismissUpdate();
 
 Q_SIGNALS:
-    void storeChanged();
+    void navigationChanged();
+    void sessionChanged();
+    void settingsChanged();
     void guideChanged();
     void demoChanged();
     void welcomeShownChanged();
@@ -134,7 +155,6 @@ Q_SIGNALS:
     void updateChanged();
 
 private:
-    void rewireStore();
     void rewireGuide();
     void onEventChanged();
     void onStepChanged();
@@ -143,14 +163,24 @@ private:
     void refresh();
     void setShowWelcomeSheet(bool value);
     void setShowDemoCleanupAlert(bool value);
-    DemoLists demoLists() const;
     std::optional<bool> eventActive() const;
 
     platform::PreferencesStore &m_preferences;
-    QPointer<live::AppStore> m_store;
+    ui::ReceivedObject<live::NavigationState> m_navigation {this, [this] {
+        emit navigationChanged();
+        refresh();
+    }};
+    ui::ReceivedObject<live::EventSession> m_session {this, [this] {
+        m_lastEventActive = std::nullopt;
+        emit sessionChanged();
+        refresh();
+    }};
+    ui::ReceivedObject<SettingsStore> m_settings {this, [this] {
+        emit settingsChanged();
+        refresh();
+    }};
     QPointer<OnboardingGuideManager> m_guide;
     QPointer<DemoDataManager> m_demo;
-    QList<QMetaObject::Connection> m_storeConnections;
     QList<QMetaObject::Connection> m_guideConnections;
     bool m_welcomeShown = false;
     bool m_showWelcomeSheet = false;

@@ -35,7 +35,9 @@ Item {
 
     MainViewModel {
         id: view
-        store: root.store
+        navigation: root.store ? root.store.navigation : null
+        session: root.store ? root.store.session : null
+        settings: root.store ? root.store.settingsStore : null
         guide: root.guide
         demo: root.demo
         onShowWelcomeSheetChanged: showWelcomeSheet ? welcomePopup.open() : welcomePopup.close()
@@ -242,7 +244,7 @@ Item {
                     SettingsView {
                         store: root.store
                         auth: root.auth
-                        help: SettingsHelpBridge { store: root.store; guide: root.guide; demo: root.demo }
+                        help: SettingsHelpBridge { guide: root.guide; demo: root.demo }
                     }
                 }
 

@@ -16,7 +16,7 @@ class QJSEngine;
 namespace jukora::app {
 
 // One step of the onboarding guide: the destination it is about (the name of
-// an AppStore navigation item, e.g. "musikImport") and its texts.
+// a navigation item, e.g. "musikImport") and its texts.
 struct OnboardingStep {
     Q_GADGET
     Q_PROPERTY(int index MEMBER index CONSTANT)

@@ -1,6 +1,6 @@
 #include "QuitGuard.h"
 
-#include "live/AppStore.h"
+#include "live/EventSession.h"
 #include "live/OverlayServerApi.h"
 #include "model/LocalizedString.h"
 
@@ -23,12 +23,12 @@ QuitGuard::QuitGuard(std::function<QuitSituation()> situation, std::function<voi
 {
 }
 
-QuitSituation QuitGuard::situationOf(const live::AppStore &store, const live::OverlayServerApi &overlay,
+QuitSituation QuitGuard::situationOf(const live::EventSession &session, const live::OverlayServerApi &overlay,
                                      bool serviceStopsWithApp)
 {
     QuitSituation situation;
     situation.serviceStopsWithApp = serviceStopsWithApp;
-    if (const auto &event = store.event(); event && event->isActive) {
+    if (const auto &event = session.event(); event && event->isActive) {
         situation.eventOnline = true;
         situation.eventName = event->eventName;
     }

@@ -7,7 +7,7 @@
 #include <functional>
 
 namespace jukora::live {
-class AppStore;
+class EventSession;
 class OverlayServerApi;
 } // namespace jukora::live
 
@@ -41,7 +41,7 @@ class QuitGuard : public QObject {
 public:
     QuitGuard(std::function<QuitSituation()> situation, std::function<void()> quit, QObject *parent = nullptr);
 
-    static QuitSituation situationOf(const live::AppStore &store, const live::OverlayServerApi &overlay,
+    static QuitSituation situationOf(const live::EventSession &session, const live::OverlayServerApi &overlay,
                                      bool serviceStopsWithApp);
 
     bool isAsking() const { return m_isAsking; }

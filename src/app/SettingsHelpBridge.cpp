@@ -1,7 +1,5 @@
 #include "SettingsHelpBridge.h"
 
-#include "live/AppStore.h"
-
 namespace jukora::app {
 
 void SettingsHelpBridge::setDemo(DemoDataManager *demo)
@@ -29,14 +27,14 @@ bool SettingsHelpBridge::isDemoActive() const
 
 void SettingsHelpBridge::loadDemoData()
 {
-    if (m_demo && m_store)
-        m_demo->loadDemoData(demoListsOf(*m_store));
+    if (m_demo)
+        m_demo->loadDemoData();
 }
 
 void SettingsHelpBridge::clearDemoData()
 {
-    if (m_demo && m_store)
-        m_demo->clearDemoData(demoListsOf(*m_store));
+    if (m_demo)
+        m_demo->clearDemoData();
 }
 
 } // namespace jukora::app

@@ -8,18 +8,13 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-namespace jukora::live {
-class AppStore;
-}
-Q_MOC_INCLUDE("live/AppStore.h")
-
 namespace jukora::app {
 
-// The settings screen's help section over the shell's guide and demo managers.
+// The settings screen's help section over the shell's guide and demo managers
+// (demo data goes into the lists the demo manager was given).
 class SettingsHelpBridge : public settings::HelpActions {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(jukora::live::AppStore *store MEMBER m_store)
     Q_PROPERTY(jukora::app::OnboardingGuideManager *guide MEMBER m_guide)
     Q_PROPERTY(jukora::app::DemoDataManager *demo READ demo WRITE setDemo)
 
@@ -35,7 +30,6 @@ public:
     void clearDemoData() override;
 
 private:
-    QPointer<live::AppStore> m_store;
     QPointer<OnboardingGuideManager> m_guide;
     QPointer<DemoDataManager> m_demo;
 };

@@ -1,6 +1,10 @@
 #include "SidebarHeaderView.h"
 
-#include "live/AppStore.h"
+#include "live/EventSession.h"
+#include "live/MessageStore.h"
+#include "live/OverlayFeed.h"
+#include "live/WebSocketManager.h"
+#include "model/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -8,6 +12,26 @@
 #include <QWindow>
 
 namespace jukora::app {
+
+live::EventSession *SidebarHeaderView::session() const
+{
+    return m_session.get();
+}
+
+live::WebSocketManager *SidebarHeaderView::webSocket() const
+{
+    return m_webSocket.get();
+}
+
+live::MessageStore *SidebarHeaderView::messageStore() const
+{
+    return m_messageStore.get();
+}
+
+SettingsStore *SidebarHeaderView::settings() const
+{
+    return m_settings.get();
+}
 
 SidebarHeaderView::SidebarHeaderView(QObject *parent)
     : QObject(parent)
@@ -38,27 +62,31 @@ QString SidebarHeaderView::stateName(const live::ConnectionState &state)
     return QStringLiteral("disconnected");
 }
 
-SidebarHeaderView::Shown SidebarHeaderView::shownFor(const live::AppStore *store, bool demoActive,
+SidebarHeaderView::Shown SidebarHeaderView::shownFor(const live::EventSession *session,
+                                                     const live::WebSocketManager *webSocket,
+                                                     const live::MessageStore *messages, bool demoActive,
                                                      const AppSettings &stored)
 {
     Shown shown;
     shown.isDemoActive = demoActive;
     shown.showsDevBadge = stored.serverBaseURL() == AppSettings::developmentBaseURL();
-    if (!store)
+    if (webSocket)
+        shown.connectionState = stateName(webSocket->state());
+    if (!session)
         return shown;
-    shown.connectionState = stateName(store->webSocket()->state());
-    if (const auto &event = store->event()) {
+    if (const auto &event = session->event()) {
         shown.hasEvent = true;
         shown.eventName = event->eventName;
-        shown.guestTotal = store->guestCount();
-        shown.guestActive = store->stats().guestActive;
-        shown.guestIdle = store->stats().guestIdle;
-        shown.guestHidden = store->stats().guestHidden;
+        shown.guestTotal = session->guestCount();
+        shown.guestActive = session->stats().guestActive;
+        shown.guestIdle = session->stats().guestIdle;
+        shown.guestHidden = session->stats().guestHidden;
         if (event->isActive && event->nowPlaying && !event->nowPlaying->trackTitle.isEmpty()) {
             shown.showsNowPlaying = true;
             shown.nowPlayingTitle = event->nowPlaying->trackTitle;
             shown.nowPlayingArtist = event->nowPlaying->trackArtist;
-            const live::AppStore::NowPlayingVotes votes = store->nowPlayingVotes();
+            const live::NowPlayingVotes votes =
+                messages ? live::nowPlayingVotesOf(event, messages->messages()) : live::NowPlayingVotes();
             shown.votesUp = votes.up;
             shown.votesDown = votes.down;
         }
@@ -66,27 +94,51 @@ SidebarHeaderView::Shown SidebarHeaderView::shownFor(const live::AppStore *store
     return shown;
 }
 
-live::AppStore *SidebarHeaderView::store() const
+void SidebarHeaderView::setSession(live::EventSession *session)
 {
-    return m_store;
+    if (!m_session.reset(session))
+        return;
+    m_session.connect(&live::EventSession::eventChanged, &SidebarHeaderView::refresh);
+    m_session.connect(&live::EventSession::statsChanged, &SidebarHeaderView::refresh);
+    m_session.connect(&live::EventSession::guestCountChanged, &SidebarHeaderView::refresh);
+    emit sessionChanged();
+    refresh();
 }
 
-void SidebarHeaderView::setStore(live::AppStore *store)
+void SidebarHeaderView::setWebSocket(live::WebSocketManager *webSocket)
 {
-    if (m_store == store)
+    if (!m_webSocket.reset(webSocket))
         return;
-    m_store = store;
-    rewire();
-    emit storeChanged();
+    m_webSocket.connect(&live::WebSocketManager::stateChanged, &SidebarHeaderView::refresh);
+    emit webSocketChanged();
+    refresh();
+}
+
+void SidebarHeaderView::setMessageStore(live::MessageStore *messageStore)
+{
+    if (!m_messageStore.reset(messageStore))
+        return;
+    m_messageStore.connect(&live::MessageStore::messagesChanged, &SidebarHeaderView::refresh);
+    emit messageStoreChanged();
+    refresh();
+}
+
+void SidebarHeaderView::setSettings(SettingsStore *settings)
+{
+    if (!m_settings.reset(settings))
+        return;
+    m_settings.connect(&SettingsStore::changed, &SidebarHeaderView::refresh);
+    emit settingsChanged();
+    refresh();
 }
 
 void SidebarHeaderView::setDemo(DemoDataManager *demo)
 {
-    if (m_demo == demo)
+    if (!m_demo.reset(demo))
         return;
-    m_demo = demo;
-    rewire();
+    m_demo.connect(&DemoDataManager::isDemoActiveChanged, &SidebarHeaderView::refresh);
     emit demoChanged();
+    refresh();
 }
 
 void SidebarHeaderView::setWindowsObject(QObject *windows)
@@ -98,29 +150,10 @@ void SidebarHeaderView::setWindowsObject(QObject *windows)
     emit windowsChanged();
 }
 
-void SidebarHeaderView::rewire()
-{
-    for (const auto &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
-    if (m_store) {
-        m_connections << connect(m_store, &live::AppStore::eventChanged, this, &SidebarHeaderView::refresh)
-                      << connect(m_store, &live::AppStore::statsChanged, this, &SidebarHeaderView::refresh)
-                      << connect(m_store, &live::AppStore::guestCountChanged, this, &SidebarHeaderView::refresh)
-                      << connect(m_store, &live::AppStore::settingsChanged, this, &SidebarHeaderView::refresh)
-                      << connect(m_store->webSocket(), &live::WebSocketManager::stateChanged, this,
-                                 &SidebarHeaderView::refresh)
-                      << connect(m_store->messageStore(), &live::MessageStore::messagesChanged, this,
-                                 &SidebarHeaderView::refresh);
-    }
-    if (m_demo)
-        m_connections << connect(m_demo, &DemoDataManager::isDemoActiveChanged, this, &SidebarHeaderView::refresh);
-    refresh();
-}
-
 void SidebarHeaderView::refresh()
 {
-    Shown now = shownFor(m_store, m_demo && m_demo->isDemoActive(), m_store ? m_store->settings() : AppSettings::defaults());
+    Shown now = shownFor(m_session.get(), m_webSocket.get(), m_messageStore.get(), m_demo && m_demo->isDemoActive(),
+                         m_settings ? m_settings->current() : AppSettings::defaults());
     if (now == m_shown)
         return;
     m_shown = std::move(now);

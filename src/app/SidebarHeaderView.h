@@ -5,6 +5,7 @@
 
 #include "live/ConnectionState.h"
 #include "model/AppSettings.h"
+#include "ui/ReceivedObject.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,10 +14,18 @@
 
 class QWindow;
 
-namespace jukora::live {
-class AppStore;
+namespace jukora {
+class SettingsStore;
 }
-Q_MOC_INCLUDE("live/AppStore.h")
+namespace jukora::live {
+class EventSession;
+class MessageStore;
+class WebSocketManager;
+} // namespace jukora::live
+Q_MOC_INCLUDE("model/SettingsStore.h")
+Q_MOC_INCLUDE("live/EventSession.h")
+Q_MOC_INCLUDE("live/MessageStore.h")
+Q_MOC_INCLUDE("live/WebSocketManager.h")
 
 namespace jukora::app {
 
@@ -27,7 +36,10 @@ namespace jukora::app {
 class SidebarHeaderView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(SidebarHeaderViewModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // the event, its guests
+    Q_PROPERTY(jukora::live::WebSocketManager *webSocket READ webSocket WRITE setWebSocket NOTIFY webSocketChanged) // the live channel's state
+    Q_PROPERTY(jukora::live::MessageStore *messageStore READ messageStore WRITE setMessageStore NOTIFY messageStoreChanged) // the votes on the track playing
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the server in use
     Q_PROPERTY(jukora::app::DemoDataManager *demo READ demo WRITE setDemo NOTIFY demoChanged)
     Q_PROPERTY(QObject *windows READ windowsObject WRITE setWindowsObject NOTIFY windowsChanged)
     /// The web service in use is the development server.
@@ -51,8 +63,8 @@ class SidebarHeaderView : public QObject {
     Q_PROPERTY(bool isCompactOpen READ isCompactOpen NOTIFY isCompactOpenChanged)
 
 public:
-    // Everything the header shows, from the central state, the demo flag and
-    // the stored server settings.
+    // Everything the header shows, from the session, the live channel, the
+    // guests' messages (the votes), the demo flag and the stored server settings.
     struct Shown {
         bool showsDevBadge = false;
         QString connectionState = QStringLiteral("disconnected");
@@ -70,15 +82,22 @@ public:
         bool isDemoActive = false;
         bool operator==(const Shown &) const = default;
     };
-    static Shown shownFor(const live::AppStore *store, bool demoActive, const AppSettings &stored);
+    static Shown shownFor(const live::EventSession *session, const live::WebSocketManager *webSocket,
+                          const live::MessageStore *messages, bool demoActive, const AppSettings &stored);
     static QString stateName(const live::ConnectionState &state);
 
     explicit SidebarHeaderView(QObject *parent = nullptr);
     ~SidebarHeaderView() override;
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
-    DemoDataManager *demo() const { return m_demo; }
+    live::EventSession *session() const;
+    void setSession(live::EventSession *session);
+    live::WebSocketManager *webSocket() const;
+    void setWebSocket(live::WebSocketManager *webSocket);
+    live::MessageStore *messageStore() const;
+    void setMessageStore(live::MessageStore *messageStore);
+    SettingsStore *settings() const;
+    void setSettings(SettingsStore *settings);
+    DemoDataManager *demo() const { return m_demo.get(); }
     void setDemo(DemoDataManager *demo);
     QObject *windowsObject() const { return m_windows; }
     void setWindowsObject(QObject *windows);
@@ -108,7 +127,10 @@ public:
     Q_INVOKABLE void refresh();
 
 Q_SIGNALS:
-    void storeChanged();
+    void sessionChanged();
+    void webSocketChanged();
+    void messageStoreChanged();
+    void settingsChanged();
     void demoChanged();
     void windowsChanged();
     void shownChanged();
@@ -119,13 +141,29 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void rewire();
     void setCompactOpen(bool value);
 
-    QPointer<live::AppStore> m_store;
-    QPointer<DemoDataManager> m_demo;
+    ui::ReceivedObject<live::EventSession> m_session {this, [this] {
+        emit sessionChanged();
+        refresh();
+    }};
+    ui::ReceivedObject<live::WebSocketManager> m_webSocket {this, [this] {
+        emit webSocketChanged();
+        refresh();
+    }};
+    ui::ReceivedObject<live::MessageStore> m_messageStore {this, [this] {
+        emit messageStoreChanged();
+        refresh();
+    }};
+    ui::ReceivedObject<SettingsStore> m_settings {this, [this] {
+        emit settingsChanged();
+        refresh();
+    }};
+    ui::ReceivedObject<DemoDataManager> m_demo {this, [this] {
+        emit demoChanged();
+        refresh();
+    }};
     QPointer<WindowActions> m_windows;
-    QList<QMetaObject::Connection> m_connections;
     Shown m_shown;
     bool m_isCompactOpen = false;
 };

@@ -20,7 +20,10 @@ Rectangle {
 
     SidebarHeaderViewModel {
         id: header
-        store: root.store
+        session: root.store ? root.store.session : null
+        webSocket: root.store ? root.store.webSocket : null
+        messageStore: root.store ? root.store.messageStore : null
+        settings: root.store ? root.store.settingsStore : null
         demo: root.demo
         windows: root.windows
     }

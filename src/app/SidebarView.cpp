@@ -1,12 +1,35 @@
 #include "SidebarView.h"
 
 #include "OnboardingGuideManager.h"
-#include "live/AppStore.h"
+#include "live/EventSession.h"
+#include "live/MessageStore.h"
+#include "live/NavigationState.h"
+#include "live/RequestStore.h"
 #include "platform/SymbolIcons.h"
 
 #include <QMetaEnum>
 
 namespace jukora::app {
+
+live::NavigationState *SidebarView::navigation() const
+{
+    return m_navigation.get();
+}
+
+live::EventSession *SidebarView::session() const
+{
+    return m_session.get();
+}
+
+live::RequestStore *SidebarView::requestStore() const
+{
+    return m_requestStore.get();
+}
+
+live::MessageStore *SidebarView::messageStore() const
+{
+    return m_messageStore.get();
+}
 
 using platform::symbols::sfSymbol;
 
@@ -57,51 +80,56 @@ QList<SidebarView::Section> SidebarView::sectionsFor(bool eventActive, qint64 pe
     };
 }
 
-live::AppStore *SidebarView::store() const
+void SidebarView::setNavigation(live::NavigationState *navigation)
 {
-    return m_store;
+    if (!m_navigation.reset(navigation))
+        return;
+    m_navigation.connect(&live::NavigationState::selectedNavigationChanged, &SidebarView::selectedChanged);
+    emit navigationChanged();
+    emit selectedChanged();
 }
 
-void SidebarView::setStore(live::AppStore *store)
+void SidebarView::setSession(live::EventSession *session)
 {
-    if (m_store == store)
+    if (!m_session.reset(session))
         return;
-    m_store = store;
-    rewire();
-    emit storeChanged();
+    m_session.connect(&live::EventSession::eventChanged, &SidebarView::rowsChanged);
+    emit sessionChanged();
+    emit rowsChanged();
+}
+
+void SidebarView::setRequestStore(live::RequestStore *requestStore)
+{
+    if (!m_requestStore.reset(requestStore))
+        return;
+    m_requestStore.connect(&live::RequestStore::requestsChanged, &SidebarView::rowsChanged);
+    emit requestStoreChanged();
+    emit rowsChanged();
+}
+
+void SidebarView::setMessageStore(live::MessageStore *messageStore)
+{
+    if (!m_messageStore.reset(messageStore))
+        return;
+    m_messageStore.connect(&live::MessageStore::messagesChanged, &SidebarView::rowsChanged);
+    emit messageStoreChanged();
+    emit rowsChanged();
 }
 
 void SidebarView::setGuide(OnboardingGuideManager *guide)
 {
-    if (m_guide == guide)
+    if (!m_guide.reset(guide))
         return;
-    m_guide = guide;
-    rewire();
+    m_guide.connect(&OnboardingGuideManager::currentStepChanged, &SidebarView::rowsChanged);
     emit guideChanged();
-}
-
-void SidebarView::rewire()
-{
-    for (const auto &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
-    if (m_store) {
-        m_connections << connect(m_store, &live::AppStore::eventChanged, this, &SidebarView::rowsChanged)
-                      << connect(m_store->requestStore(), &live::RequestStore::requestsChanged, this, &SidebarView::rowsChanged)
-                      << connect(m_store->messageStore(), &live::MessageStore::messagesChanged, this, &SidebarView::rowsChanged)
-                      << connect(m_store, &live::AppStore::selectedNavigationChanged, this, &SidebarView::selectedChanged);
-    }
-    if (m_guide)
-        m_connections << connect(m_guide, &OnboardingGuideManager::currentStepChanged, this, &SidebarView::rowsChanged);
     emit rowsChanged();
-    emit selectedChanged();
 }
 
 QList<SidebarView::Section> SidebarView::sections() const
 {
-    const bool active = m_store && m_store->event() && m_store->event()->isActive;
-    const qint64 pending = m_store ? m_store->requestStore()->pendingRequests().size() : 0;
-    const qint64 unread = m_store ? m_store->messageStore()->unreadCount() : 0;
+    const bool active = m_session && m_session->event() && m_session->event()->isActive;
+    const qint64 pending = m_requestStore ? m_requestStore->pendingRequests().size() : 0;
+    const qint64 unread = m_messageStore ? m_messageStore->unreadCount() : 0;
     std::optional<QString> guided;
     if (m_guide) {
         if (const auto step = m_guide->currentStep())
@@ -130,19 +158,19 @@ QVariantList SidebarView::sectionsValue() const
 
 QString SidebarView::selected() const
 {
-    if (!m_store)
+    if (!m_navigation)
         return QStringLiteral("dashboard");
-    return QString::fromLatin1(QMetaEnum::fromType<live::AppStore::NavigationItem>().valueToKey(int(m_store->selectedNavigation())));
+    return QString::fromLatin1(QMetaEnum::fromType<live::NavigationItem>().valueToKey(int(m_navigation->selectedNavigation())));
 }
 
 void SidebarView::select(const QString &destination)
 {
-    if (!m_store)
+    if (!m_navigation)
         return;
     bool ok = false;
-    const int value = QMetaEnum::fromType<live::AppStore::NavigationItem>().keyToValue(destination.toLatin1().constData(), &ok);
+    const int value = QMetaEnum::fromType<live::NavigationItem>().keyToValue(destination.toLatin1().constData(), &ok);
     if (ok)
-        m_store->setSelectedNavigation(live::AppStore::NavigationItem(value));
+        m_navigation->setSelectedNavigation(live::NavigationItem(value));
 }
 
 } // namespace jukora::app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/OnboardingGuideManager.h"
+#include "ui/ReceivedObject.h"
 
 #include <QList>
 #include <QObject>
@@ -13,19 +14,29 @@
 #include <optional>
 
 namespace jukora::live {
-class AppStore;
-}
-Q_MOC_INCLUDE("live/AppStore.h")
+class EventSession;
+class MessageStore;
+class NavigationState;
+class RequestStore;
+} // namespace jukora::live
+Q_MOC_INCLUDE("live/EventSession.h")
+Q_MOC_INCLUDE("live/MessageStore.h")
+Q_MOC_INCLUDE("live/NavigationState.h")
+Q_MOC_INCLUDE("live/RequestStore.h")
 
 namespace jukora::app {
 
 // The main window's list of destinations in five sections, with the live
 // counters of pending requests and unread messages and the glow of the
-// destination the onboarding guide is on. The selection lives in AppStore.
+// destination the onboarding guide is on. The selection lives in the
+// navigation state.
 class SidebarView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(SidebarViewModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::live::NavigationState *navigation READ navigation WRITE setNavigation NOTIFY navigationChanged) // the selection
+    Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // the event's online state
+    Q_PROPERTY(jukora::live::RequestStore *requestStore READ requestStore WRITE setRequestStore NOTIFY requestStoreChanged) // pending requests
+    Q_PROPERTY(jukora::live::MessageStore *messageStore READ messageStore WRITE setMessageStore NOTIFY messageStoreChanged) // unread messages
     Q_PROPERTY(jukora::app::OnboardingGuideManager *guide READ guide WRITE setGuide NOTIFY guideChanged)
     /// Sections as maps: title (key or empty) and rows (title, icon, destination, badge, badgeColor, glows).
     Q_PROPERTY(QVariantList sections READ sectionsValue NOTIFY rowsChanged)
@@ -55,9 +66,15 @@ public:
     static QList<Section> sectionsFor(bool eventActive, qint64 pending, qint64 unread,
                                       const std::optional<QString> &guideDestination);
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
-    OnboardingGuideManager *guide() const { return m_guide; }
+    live::NavigationState *navigation() const;
+    void setNavigation(live::NavigationState *navigation);
+    live::EventSession *session() const;
+    void setSession(live::EventSession *session);
+    live::RequestStore *requestStore() const;
+    void setRequestStore(live::RequestStore *requestStore);
+    live::MessageStore *messageStore() const;
+    void setMessageStore(live::MessageStore *messageStore);
+    OnboardingGuideManager *guide() const { return m_guide.get(); }
     void setGuide(OnboardingGuideManager *guide);
     QList<Section> sections() const;
     QString selected() const;
@@ -66,18 +83,36 @@ public:
     Q_INVOKABLE void select(const QString &destination);
 
 Q_SIGNALS:
-    void storeChanged();
+    void navigationChanged();
+    void sessionChanged();
+    void requestStoreChanged();
+    void messageStoreChanged();
     void guideChanged();
     void rowsChanged();
     void selectedChanged();
 
 private:
     QVariantList sectionsValue() const;
-    void rewire();
-
-    QPointer<live::AppStore> m_store;
-    QPointer<OnboardingGuideManager> m_guide;
-    QList<QMetaObject::Connection> m_connections;
+    ui::ReceivedObject<live::NavigationState> m_navigation {this, [this] {
+        emit navigationChanged();
+        emit selectedChanged();
+    }};
+    ui::ReceivedObject<live::EventSession> m_session {this, [this] {
+        emit sessionChanged();
+        emit rowsChanged();
+    }};
+    ui::ReceivedObject<live::RequestStore> m_requestStore {this, [this] {
+        emit requestStoreChanged();
+        emit rowsChanged();
+    }};
+    ui::ReceivedObject<live::MessageStore> m_messageStore {this, [this] {
+        emit messageStoreChanged();
+        emit rowsChanged();
+    }};
+    ui::ReceivedObject<OnboardingGuideManager> m_guide {this, [this] {
+        emit guideChanged();
+        emit rowsChanged();
+    }};
 };
 
 } // namespace jukora::app

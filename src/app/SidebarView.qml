@@ -27,7 +27,10 @@ Rectangle {
 
     SidebarViewModel {
         id: sidebar
-        store: root.store
+        navigation: root.store ? root.store.navigation : null
+        session: root.store ? root.store.session : null
+        requestStore: root.store ? root.store.requestStore : null
+        messageStore: root.store ? root.store.messageStore : null
         guide: root.guide
     }
 

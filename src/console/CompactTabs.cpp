@@ -29,11 +29,6 @@ void CompactRequestListTab::setSession(live::EventSession *session)
 {
     if (!m_session.reset(session))
         return;
-    m_paths = TrackPathIndex(session ? session->cachedTracks() : QList<Track>());
-    m_session.connect(&live::EventSession::cachedTracksChanged, [this] {
-        m_paths = TrackPathIndex(m_session->cachedTracks());
-        refresh();
-    });
     emit sessionChanged();
     refresh();
 }
@@ -73,7 +68,7 @@ void CompactRequestListTab::refresh()
         return;
     }
     m_deckReady = m_deck && eventDeckReady(settingsInUse(), m_deck->djManager());
-    QList<RequestRowFields> rows = buildRequestRows(listed(), {}, m_paths, m_deckReady);
+    QList<RequestRowFields> rows = buildRequestRows(listed(), {}, m_session.paths(), m_deckReady);
     decorate(rows);
     m_rows->setRows(std::move(rows));
     onRefreshed();

@@ -3,6 +3,7 @@
 #include "FileAvailability.h"
 #include "RequestRowActions.h"
 #include "RequestRows.h"
+#include "SessionTrackPaths.h"
 
 #include "live/Scheduler.h"
 
@@ -31,7 +32,7 @@ public:
 
     live::RequestDesk *requests() const { return m_requests.get(); }
     void setRequests(live::RequestDesk *requests);
-    live::EventSession *session() const { return m_session.get(); }
+    live::EventSession *session() const { return m_session.session(); }
     void setSession(live::EventSession *session);
     live::DeckHandOff *deck() const { return m_deck.get(); }
     void setDeck(live::DeckHandOff *deck);
@@ -63,8 +64,7 @@ protected:
 private:
     const AppSettings &settingsInUse() const;
 
-    ui::ReceivedObject<live::EventSession> m_session {this, [this] {
-        m_paths = TrackPathIndex();
+    SessionTrackPaths m_session {this, [this] { refresh(); }, [this] {
         emit sessionChanged();
         refresh();
     }};
@@ -76,7 +76,6 @@ private:
         emit settingsChanged();
         refresh();
     }};
-    TrackPathIndex m_paths;
     bool m_deckReady = false; // as the rows were last built
 };
 

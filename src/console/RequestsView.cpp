@@ -62,11 +62,6 @@ void RequestsView::setSession(live::EventSession *session)
 {
     if (!m_session.reset(session))
         return;
-    m_paths = TrackPathIndex(session ? session->cachedTracks() : QList<Track>());
-    m_session.connect(&live::EventSession::cachedTracksChanged, [this] {
-        m_paths = TrackPathIndex(m_session->cachedTracks());
-        refresh();
-    });
     emit sessionChanged();
     refresh();
 }
@@ -206,7 +201,7 @@ void RequestsView::rebuildRows()
         return;
     }
     m_deckReady = m_deck && eventDeckReady(settingsInUse(), m_deck->djManager());
-    m_rows->setRows(buildRequestRows(currentRequests(), m_requests->requestStore()->requests(), m_paths, m_deckReady));
+    m_rows->setRows(buildRequestRows(currentRequests(), m_requests->requestStore()->requests(), m_session.paths(), m_deckReady));
 }
 
 void RequestsView::setIsExporting(bool value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RequestRows.h"
+#include "SessionTrackPaths.h"
 
 #include "live/DeckHandOff.h"
 #include "live/EventSession.h"
@@ -70,7 +71,7 @@ public:
 
     live::RequestDesk *requests() const { return m_requests.get(); }
     void setRequests(live::RequestDesk *requests);
-    live::EventSession *session() const { return m_session.get(); }
+    live::EventSession *session() const { return m_session.session(); }
     void setSession(live::EventSession *session);
     live::DeckHandOff *deck() const { return m_deck.get(); }
     void setDeck(live::DeckHandOff *deck);
@@ -154,8 +155,7 @@ private:
         emit requestsChanged();
         refresh();
     }};
-    ui::ReceivedObject<live::EventSession> m_session {this, [this] {
-        m_paths = TrackPathIndex();
+    SessionTrackPaths m_session {this, [this] { refresh(); }, [this] {
         emit sessionChanged();
         refresh();
     }};
@@ -169,7 +169,6 @@ private:
     }};
     RequestStatus m_selectedTab = RequestStatus::pending;
     RequestRowsModel *m_rows;
-    TrackPathIndex m_paths;
     bool m_deckReady = false; // as the rows were last built
     Shown m_shown;
     bool m_isExporting = false;

@@ -37,14 +37,27 @@ AppStore::AppStore(AppStoreServices services, QObject *parent)
                               *m_messageStore},
                              this);
     m_navigation = new NavigationState(this);
-
-    // The live channel is wired for each connect, before it opens.
-    connect(m_session, &EventSession::liveChannelOpening, this, &AppStore::setupWebSocketCallbacks);
+    // What the live channel pushes goes to the objects.
+    m_liveChannel = new LiveChannelRouter({m_services.api, m_services.tokens, m_services.notifier, m_services.djManager,
+                                           m_services.contestService, m_services.adService, m_services.preferences,
+                                           m_services.settings, *m_requestStore, *m_messageStore, *m_webSocket,
+                                           *m_session, *m_overlayFeed, *m_requests, *m_messages},
+                                          this);
     connect(&m_services.settings, &SettingsStore::changed, this, &AppStore::settingsChanged);
     forwardSignals();
 }
 
 AppStore::~AppStore() = default;
+
+void AppStore::setupWebSocketCallbacks()
+{
+    m_liveChannel->setupWebSocketCallbacks();
+}
+
+void AppStore::sendLocalNotification(const QString &title, const QString &body)
+{
+    m_liveChannel->sendLocalNotification(title, body);
+}
 
 void AppStore::forwardSignals()
 {

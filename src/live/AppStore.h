@@ -13,6 +13,7 @@
 #include "live/DJSoftwareManagerApi.h"
 #include "live/EventServiceApi.h"
 #include "live/ExportError.h"
+#include "live/LiveChannelRouter.h"
 #include "live/LocalNotifier.h"
 #include "live/MessageStore.h"
 #include "live/OverlayServerApi.h"
@@ -77,8 +78,8 @@ struct AppStoreServices {
 //   deck         DeckHandOff      now playing, DJ program polling, CDJ players
 //   overlayFeed  OverlayFeed      the overlay's configuration and server
 //   navigation   NavigationState  the destination shown
-// It also keeps the live channel's wiring: what the channel pushes goes to
-// the objects. One instance for the life of the process, on the main thread.
+// It also makes the live channel's router, which hands what the channel
+// pushes to the objects. One instance for the life of the process, on the main thread.
 // A view takes the small objects it shows, never the store; the members below
 // the objects' accessors forward to the object that holds the name, for QML
 // and store-level callers.
@@ -266,22 +267,6 @@ signals:
     void requestActionErrorsChanged();
 
 private:
-    // The token of the live channel's join, renewed first when it has run out.
-    QCoro::Task<std::optional<QString>> liveJoinToken();
-    // After every join of the live channel (the first and each reconnect):
-    // loads again what a connect loads, since the channel pushes only what
-    // changes while it is joined.
-    QCoro::Task<> reloadAfterJoin();
-    // Shows a whole request list from the service, pushed or loaded.
-    void applyRequestList(const QList<MusicRequest> &requests);
-    void onRequestsUpdated(const QList<MusicRequest> &requests);
-    void onNewRequest(const QList<MusicRequest> &requests);
-    void onNewMessage(const QList<GuestMessage> &messages);
-    void onGuestCount(qint64 count);
-    void onNowPlaying(const NowPlayingInfo &info);
-    void onPreferencesUpdated(const QJsonObject &payload);
-    void onContestWinner();
-    void onAdActivated(const EventAd &ad);
     void forwardSignals();
 
     AdServiceApi *adServicePointer() const { return &m_services.adService; }
@@ -307,8 +292,7 @@ private:
     DeckHandOff *m_deck = nullptr;
     NavigationState *m_navigation = nullptr;
 
-    std::vector<QMetaObject::Connection> m_liveConnections;
-    ReplyGeneration m_joinReloads; // the newest reload after a join writes the rest
+    LiveChannelRouter *m_liveChannel = nullptr;
 };
 
 } // namespace jukora::live

@@ -1,6 +1,5 @@
 #include "GuestPageQRCode.h"
 
-#include "live/AppStore.h"
 #include "live/EventSession.h"
 #include "model/SettingsStore.h"
 #include "model/EventLinks.h"
@@ -19,22 +18,9 @@ GuestPageQRCode::GuestPageQRCode(int pixelsPerModule, int displayPoints, QObject
 
 GuestPageQRCode::~GuestPageQRCode() = default;
 
-AppStore *GuestPageQRCode::store() const
-{
-    return m_store;
-}
-
 bool GuestPageQRCode::hasEvent() const
 {
     return m_session && m_session->event();
-}
-
-void GuestPageQRCode::setStore(AppStore *store)
-{
-    if (m_store == store)
-        return;
-    m_store = store;
-    follow(store ? store->session() : nullptr, store ? store->settingsStore() : nullptr);
 }
 
 EventSession *GuestPageQRCode::session() const

@@ -14,7 +14,6 @@ class SettingsStore;
 
 namespace jukora::live {
 
-class AppStore;
 class EventSession;
 
 // The loaded event's guest page and its QR code, for the screens that hand the
@@ -31,9 +30,6 @@ public:
     explicit GuestPageQRCode(int pixelsPerModule, int displayPoints = 0, QObject *parent = nullptr);
     ~GuestPageQRCode() override;
 
-    AppStore *store() const;
-    // Follows `store`'s session and settings (none: no event).
-    void setStore(AppStore *store);
     // Follows the event of `session` (none: no event); the id it has now is
     // the starting point. The links also follow `settings` (the server).
     EventSession *session() const;
@@ -69,7 +65,6 @@ private:
 
     const int m_pixelsPerModule;
     const int m_displayPoints;
-    QPointer<AppStore> m_store;
     QPointer<EventSession> m_session;
     QPointer<SettingsStore> m_settings;
     QMetaObject::Connection m_sessionConnection;

@@ -5,7 +5,7 @@
 #include "OverlayServer.h"
 #include "OverlayView.h"
 
-#include "live/AppStore.h"
+#include "live/OverlayFeed.h"
 #include "model/LocalizedString.h"
 
 #include <QFile>
@@ -245,9 +245,9 @@ QString OverlayPreviewPane::eventScript(const live::OverlayEvent &event)
 void OverlayPreviewPane::sendTestEvent(const live::OverlayEvent &event, bool toServer)
 {
     emit scriptRequested(eventScript(event));
-    if (!toServer || !m_designer || !m_designer->store())
+    if (!toServer || !m_designer || !m_designer->overlayFeed())
         return;
-    live::OverlayServerApi &server = m_designer->store()->overlayServer();
+    live::OverlayServerApi &server = m_designer->overlayFeed()->overlayServer();
     if (server.isRunning())
         server.broadcast(event, true);
 }

@@ -11,12 +11,21 @@
 #include "OverlayServer.h"
 
 #include "live/AdServiceApi.h"
-#include "live/AppStore.h"
 #include "live/CDJLibraryManagerApi.h"
 #include "live/ContestServiceApi.h"
 #include "live/DJSoftwareManagerApi.h"
+#include "live/DeckHandOff.h"
 #include "live/EventServiceApi.h"
+#include "live/EventSession.h"
+#include "live/LiveChannelRouter.h"
 #include "live/LocalNotifier.h"
+#include "live/MessageDesk.h"
+#include "live/MessageStore.h"
+#include "live/OverlayFeed.h"
+#include "live/RequestDesk.h"
+#include "live/RequestStore.h"
+#include "live/Scheduler.h"
+#include "live/WebSocketManager.h"
 #include "model/SettingsStore.h"
 #include "platform/Log.h"
 #include "platform/PreferencesStore.h"
@@ -71,8 +80,8 @@ struct Options {
     qint64 port = 8765;
 };
 
-QCoro::Task<bool> connectCentralState(Options options, webservice::AuthStore *auth, webservice::APIClient *client,
-                                      live::AppStore *store)
+QCoro::Task<bool> connectToEvent(Options options, webservice::AuthStore *auth, webservice::APIClient *client,
+                                 live::EventSession *session)
 {
     if (!co_await auth->sendOTP(options.email)) {
         qWarning().noquote() << kLog + QStringLiteral("no sign-in code was sent");
@@ -90,11 +99,12 @@ QCoro::Task<bool> connectCentralState(Options options, webservice::AuthStore *au
         const QByteArray body = QJsonDocument(event).toJson();
         co_await client->authorizedPost(QStringLiteral("/api/events"), body);
     }
-    co_await store->connectToEvent();
-    co_return store->event().has_value();
+    co_await session->connectToEvent();
+    co_return session->event().has_value();
 }
 
-void handleControlLine(const QByteArray &line, live::AppStore &store, overlay::OverlayServer &server)
+void handleControlLine(const QByteArray &line, live::RequestDesk &requests, live::OverlayFeed &feed,
+                       overlay::OverlayServer &server)
 {
     const QJsonObject command = json::parseOrNull(line).object();
     if (command.contains(QStringLiteral("broadcast"))) {
@@ -106,9 +116,9 @@ void handleControlLine(const QByteArray &line, live::AppStore &store, overlay::O
             qWarning().noquote() << kLog + QStringLiteral("bad event: ") + event.error().describe();
     } else if (command.contains(QStringLiteral("confirm"))) {
         const QString title = command.value(QStringLiteral("confirm")).toString();
-        for (const MusicRequest &request : store.requestStore()->requests()) {
+        for (const MusicRequest &request : requests.requestStore()->requests()) {
             if (request.title == title && request.status == RequestStatus::pending) {
-                store.confirmRequest(request);
+                requests.confirmRequest(request);
                 return;
             }
         }
@@ -119,8 +129,8 @@ void handleControlLine(const QByteArray &line, live::AppStore &store, overlay::O
             qWarning().noquote() << kLog + QStringLiteral("bad configuration: ") + config.error().describe();
             return;
         }
-        store.setOverlayConfig(*config);
-        store.updateOverlayConfig();
+        feed.setOverlayConfig(*config);
+        feed.updateOverlayConfig();
     }
 }
 
@@ -197,19 +207,29 @@ int main(int argc, char *argv[])
     live::UnavailableContestService contests;
     live::UnavailableAdService ads;
     overlay::OverlayServer server;
-    live::AppStore store(live::AppStoreServices {events, auth, notifier, dj, cdj, cdjLog, contests, ads, server,
-                                                 preferences, settings, nullptr});
+    // The live objects the overlay follows, and the live channel's pushes to them.
+    auto scheduler = std::make_shared<live::QtScheduler>();
+    live::RequestStore requestStore;
+    live::MessageStore messageStore(preferences);
+    live::WebSocketManager webSocket(scheduler);
+    live::EventSession session({events, auth, settings, requestStore, messageStore, webSocket, *scheduler});
+    live::OverlayFeed feed({server, settings, session, messageStore});
+    live::RequestDesk requests({events, dj, settings, requestStore, session, feed});
+    live::MessageDesk messages(events, settings, messageStore);
+    live::DeckHandOff deck({events, dj, cdj, cdjLog, settings, session, feed, requests, requestStore, messageStore});
+    live::LiveChannelRouter liveChannel({events, auth, notifier, dj, contests, ads, preferences, settings, requestStore,
+                                         messageStore, webSocket, session, feed, requests, messages});
 
-    if (!QCoro::waitFor(connectCentralState(options, &auth, &client, &store))) {
+    if (!QCoro::waitFor(connectToEvent(options, &auth, &client, &session))) {
         qWarning().noquote() << kLog + QStringLiteral("could not connect to the event");
         return 1;
     }
-    OverlayConfig config = store.overlayConfig();
+    OverlayConfig config = feed.overlayConfig();
     config.enabled = true;
     config.port = options.port;
     config.showGuestCount = true;
-    store.setOverlayConfig(config);
-    store.updateOverlayConfig();
+    feed.setOverlayConfig(config);
+    feed.updateOverlayConfig();
     if (!server.isRunning()) {
         qWarning().noquote() << kLog + QStringLiteral("the overlay server did not start");
         return 1;
@@ -231,7 +251,7 @@ int main(int argc, char *argv[])
             const QByteArray line = pending.left(end).trimmed();
             pending.remove(0, end + 1);
             if (!line.isEmpty())
-                handleControlLine(line, store, server);
+                handleControlLine(line, requests, feed, server);
         }
     });
     return app.exec();

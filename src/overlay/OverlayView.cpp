@@ -5,7 +5,7 @@
 #include "LocalAddress.h"
 #include "OverlayServer.h"
 
-#include "live/AppStore.h"
+#include "live/OverlayFeed.h"
 #include "model/HexColor.h"
 #include "model/LocalizedString.h"
 #include "platform/Clipboard.h"
@@ -19,11 +19,16 @@
 
 namespace jukora::overlay {
 
+live::OverlayFeed *OverlayView::overlayFeed() const
+{
+    return m_overlayFeed.get();
+}
+
 namespace {
 
-OverlayServer *overlayServerOf(live::AppStore *store)
+OverlayServer *overlayServerOf(live::OverlayFeed *feed)
 {
-    return store ? dynamic_cast<OverlayServer *>(&store->overlayServer()) : nullptr;
+    return feed ? dynamic_cast<OverlayServer *>(&feed->overlayServer()) : nullptr;
 }
 
 QString logoMimeType(const QString &path)
@@ -44,41 +49,41 @@ QString logoMimeType(const QString &path)
 
 OverlayView::OverlayView(QObject *parent) : QObject(parent) {}
 
-live::AppStore *OverlayView::store() const
+void OverlayView::setOverlayFeed(live::OverlayFeed *overlayFeed)
 {
-    return m_store;
-}
-
-void OverlayView::setStore(live::AppStore *store)
-{
-    if (m_store == store)
+    if (!m_overlayFeed.reset(overlayFeed))
         return;
-    if (OverlayServer *old = overlayServerOf(m_store))
-        old->disconnect(this);
-    m_store = store;
-    if (OverlayServer *server = overlayServerOf(m_store)) {
+    if (OverlayServer *server = overlayServerOf(m_overlayFeed.get())) {
         const auto changed = [this] {
             emit serverChanged();
             emit statusChanged();
         };
-        connect(server, &OverlayServer::isRunningChanged, this, changed);
-        connect(server, &OverlayServer::connectedClientsChanged, this, changed);
+        m_overlayFeed.keep(connect(server, &OverlayServer::isRunningChanged, this, changed));
+        m_overlayFeed.keep(connect(server, &OverlayServer::connectedClientsChanged, this, changed));
     }
-    if (m_adService)
-        m_adService->disconnect(this);
-    m_adService = m_store ? &m_store->adService() : nullptr;
-    if (m_adService)
-        connect(m_adService, &live::AdServiceApi::adsChanged, this, &OverlayView::hasOverlayAdsChanged);
-    emit storeChanged();
+    feedReplaced();
+}
+
+void OverlayView::feedReplaced()
+{
+    emit overlayFeedChanged();
     emit serverChanged();
     emit statusChanged();
+}
+
+void OverlayView::setAdService(live::AdServiceApi *adService)
+{
+    if (!m_adService.reset(adService))
+        return;
+    m_adService.connect(&live::AdServiceApi::adsChanged, &OverlayView::hasOverlayAdsChanged);
+    emit adServiceChanged();
     emit hasOverlayAdsChanged();
 }
 
 void OverlayView::loadOnAppear()
 {
-    if (m_store)
-        setConfig(m_store->overlayConfig());
+    if (m_overlayFeed)
+        setConfig(m_overlayFeed->overlayConfig());
     setLocalIP(localIPv4Address().value_or(QStringLiteral("localhost")));
 }
 
@@ -99,10 +104,10 @@ void OverlayView::setConfig(const OverlayConfig &config)
 
 void OverlayView::handOn()
 {
-    if (!m_store)
+    if (!m_overlayFeed)
         return;
-    m_store->setOverlayConfig(m_config);
-    m_store->updateOverlayConfig();
+    m_overlayFeed->setOverlayConfig(m_config);
+    m_overlayFeed->updateOverlayConfig();
 }
 
 bool OverlayView::set(const QString &key, const QVariant &value)
@@ -132,18 +137,18 @@ bool OverlayView::set(const QString &key, const QVariant &value)
 
 bool OverlayView::serverRunning() const
 {
-    return m_store && m_store->overlayServer().isRunning();
+    return m_overlayFeed && m_overlayFeed->overlayServer().isRunning();
 }
 
 qint64 OverlayView::connectedClients() const
 {
-    const OverlayServer *server = overlayServerOf(m_store);
+    const OverlayServer *server = overlayServerOf(m_overlayFeed.get());
     return server ? server->connectedClients() : 0;
 }
 
 QObject *OverlayView::serverObject() const
 {
-    return overlayServerOf(m_store);
+    return overlayServerOf(m_overlayFeed.get());
 }
 
 QString OverlayView::statusText() const
@@ -319,28 +324,28 @@ bool OverlayView::setLogoFromFile(const QUrl &file)
 
 bool OverlayView::hasOverlayAds() const
 {
-    if (!m_store)
+    if (!m_adService)
         return false;
-    const QList<EventAd> ads = m_store->adService().ads();
+    const QList<EventAd> ads = m_adService->ads();
     return std::any_of(ads.begin(), ads.end(), [](const EventAd &ad) { return ad.showInOverlay; });
 }
 
 void OverlayView::sendTestAd()
 {
-    if (!m_store)
+    if (!m_adService || !m_overlayFeed)
         return;
-    const QList<EventAd> ads = m_store->adService().ads();
+    const QList<EventAd> ads = m_adService->ads();
     const auto first = std::find_if(ads.begin(), ads.end(), [](const EventAd &ad) { return ad.showInOverlay; });
     if (first == ads.end() || !first->design)
         return;
-    const live::AdServiceApi &service = m_store->adService();
+    const live::AdServiceApi &service = *m_adService;
     const AdDesign &design = *first->design;
     live::OverlayEvent event;
     event.type = live::OverlayEventType::adShow;
     event.adHtml = m_config.adWidgetUseOriginalDesign
         ? service.overlayAdCardOriginalHTML(*first, design)
         : service.overlayAdCardThemedHTML(design.emoji, design.headline, design.subtext);
-    m_store->overlayServer().broadcast(event, true);
+    m_overlayFeed->overlayServer().broadcast(event, true);
 }
 
 QColor OverlayView::colourFromHex(const QString &text) const

@@ -1,11 +1,12 @@
 #pragma once
 
 // The overlay designer: a working copy of the overlay configuration that every
-// control edits; each change goes at once to the central state, which stores
+// control edits; each change goes at once to the overlay feed, which stores
 // it, updates the server and the open pages, and starts or stops the server.
 
 #include "live/AdServiceApi.h"
 #include "model/OverlayConfig.h"
+#include "ui/ReceivedObject.h"
 
 #include <QColor>
 #include <QJsonObject>
@@ -17,9 +18,9 @@
 #include <QtQml/qqmlregistration.h>
 
 namespace jukora::live {
-class AppStore;
+class OverlayFeed;
 }
-Q_MOC_INCLUDE("live/AppStore.h")
+Q_MOC_INCLUDE("live/OverlayFeed.h")
 
 namespace jukora::overlay {
 
@@ -28,12 +29,13 @@ class OverlayServer;
 class OverlayView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(OverlayViewModel)
-    Q_PROPERTY(jukora::live::AppStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(jukora::live::OverlayFeed *overlayFeed READ overlayFeed WRITE setOverlayFeed NOTIFY overlayFeedChanged) // the configuration and its server
+    Q_PROPERTY(jukora::live::AdServiceApi *adService READ adService WRITE setAdService NOTIFY adServiceChanged) // the ads for the overlay
     // The working configuration as its JSON object (all 49 keys), for bindings.
     Q_PROPERTY(QVariantMap config READ configMap NOTIFY configChanged)
     Q_PROPERTY(bool serverRunning READ serverRunning NOTIFY serverChanged)
     Q_PROPERTY(qint64 connectedClients READ connectedClients NOTIFY serverChanged)
-    Q_PROPERTY(QObject *server READ serverObject NOTIFY storeChanged)
+    Q_PROPERTY(QObject *server READ serverObject NOTIFY overlayFeedChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
     Q_PROPERTY(QString localIP READ localIP NOTIFY localIPChanged)
     Q_PROPERTY(QString browserSourceURL READ browserSourceURL NOTIFY statusChanged)
@@ -53,8 +55,10 @@ public:
 
     explicit OverlayView(QObject *parent = nullptr);
 
-    live::AppStore *store() const;
-    void setStore(live::AppStore *store);
+    live::OverlayFeed *overlayFeed() const;
+    void setOverlayFeed(live::OverlayFeed *overlayFeed);
+    live::AdServiceApi *adService() const { return m_adService.get(); }
+    void setAdService(live::AdServiceApi *adService);
 
     const OverlayConfig &config() const { return m_config; }
     QVariantMap configMap() const;
@@ -102,7 +106,8 @@ public:
     Q_INVOKABLE void sendTestAd();
 
 signals:
-    void storeChanged();
+    void overlayFeedChanged();
+    void adServiceChanged();
     void configChanged();
     void serverChanged();
     void statusChanged();
@@ -115,8 +120,14 @@ private:
     void handOn();
     void setLogoHint(const QString &hint);
 
-    QPointer<live::AppStore> m_store;
-    QPointer<live::AdServiceApi> m_adService;
+    // Emits everything that follows the feed and its server.
+    void feedReplaced();
+
+    ui::ReceivedObject<live::OverlayFeed> m_overlayFeed {this, [this] { feedReplaced(); }};
+    ui::ReceivedObject<live::AdServiceApi> m_adService {this, [this] {
+        emit adServiceChanged();
+        emit hasOverlayAdsChanged();
+    }};
     OverlayConfig m_config;
     QString m_localIP = QStringLiteral("localhost");
     bool m_showAdvanced = false;

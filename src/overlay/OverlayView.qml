@@ -20,7 +20,8 @@ Rectangle {
 
     OverlayViewModel {
         id: view
-        store: root.store
+        overlayFeed: root.store ? root.store.overlayFeed : null
+        adService: root.store ? root.store.adService : null
     }
 
     Component.onCompleted: view.loadOnAppear()

@@ -5,7 +5,7 @@
 #include "app/DemoDataManager.h"
 #include "app/MainView.h"
 #include "app/OnboardingGuideManager.h"
-#include "live/AppStoreFakes.h"
+#include "live/LiveFakes.h"
 
 #include <QSignalSpy>
 
@@ -13,35 +13,39 @@
 
 using namespace jukora;
 using namespace jukora::app;
-using Nav = live::AppStore::NavigationItem;
+using Nav = live::NavigationItem;
 
 namespace {
 
 struct Rig {
-    live::test::AppStoreRig stores;
+    live::test::LiveObjectsRig stores;
     OnboardingGuideManager guide {stores.prefs()};
     DemoDataManager demo {stores.prefs()};
-    live::AppStore &store = stores.make();
     MainView view {stores.prefs()};
 
     Rig()
     {
-        view.setStore(&store);
+        stores.make();
+        demo.setLists(DemoLists {stores.requestStore.get(), stores.messageStore.get(), {}, {}});
+        view.setNavigation(stores.navigation.get());
+        view.setSession(stores.session.get());
+        view.setSettings(stores.settings.get());
         view.setGuide(&guide);
         view.setDemo(&demo);
     }
+    live::NavigationState &navigation() { return *stores.navigation; }
 
     void setEvent(std::optional<bool> active)
     {
         if (!active) {
-            store.setEvent(std::nullopt);
+            stores.session->setEvent(std::nullopt);
             return;
         }
         DJEvent event;
         event.id = QStringLiteral("evt1");
         event.eventName = QStringLiteral("Summer");
         event.isActive = *active;
-        store.setEvent(event);
+        stores.session->setEvent(event);
     }
 };
 
@@ -79,7 +83,7 @@ TEST(MainView, TipFollowsSelectionAndSetting)
 {
     Rig rig;
     QSignalSpy tipChanged(&rig.view, &MainView::tipChanged);
-    rig.store.setSelectedNavigation(Nav::requests);
+    rig.navigation().setSelectedNavigation(Nav::requests);
     EXPECT_TRUE(rig.view.showsTip());
     EXPECT_EQ(rig.view.tipText(), QStringLiteral("tip_requests"));
     EXPECT_EQ(rig.view.destination(), QStringLiteral("requests"));
@@ -90,10 +94,10 @@ TEST(MainView, TipFollowsSelectionAndSetting)
     EXPECT_TRUE(rig.view.showsTip());
 
     // Between two screens without a tip nothing is announced.
-    rig.store.setSelectedNavigation(Nav::library);
+    rig.navigation().setSelectedNavigation(Nav::library);
     EXPECT_FALSE(rig.view.showsTip());
     const qsizetype before = tipChanged.size();
-    rig.store.setSelectedNavigation(Nav::events);
+    rig.navigation().setSelectedNavigation(Nav::events);
     EXPECT_EQ(tipChanged.size(), before);
     EXPECT_EQ(rig.view.screenTitleKey(), QStringLiteral("nav_events"));
 }
@@ -123,11 +127,11 @@ TEST(MainView, UpdateBannerAndItsLink)
         update.hasUpdate = c.hasUpdate;
         update.version = c.version;
         update.downloadUrl = c.url;
-        rig.store.setAvailableUpdate(update);
+        rig.stores.session->setAvailableUpdate(update);
         EXPECT_EQ(rig.view.showsUpdateBanner(), c.shows);
         EXPECT_EQ(rig.view.updateDownloadUrl().toString(), QString::fromLatin1(c.link));
         rig.view.dismissUpdate();
-        EXPECT_FALSE(rig.store.availableUpdate());
+        EXPECT_FALSE(rig.stores.session->availableUpdate());
         EXPECT_FALSE(rig.view.showsUpdateBanner());
     }
 }
@@ -167,9 +171,9 @@ TEST(MainView, EventSwitchedOffLeavesTheLiveScreensOnly)
         SCOPED_TRACE(c.name);
         Rig rig;
         rig.setEvent(c.first);
-        rig.store.setSelectedNavigation(c.shown);
+        rig.navigation().setSelectedNavigation(c.shown);
         rig.setEvent(c.then);
-        EXPECT_EQ(rig.store.selectedNavigation(), c.expected);
+        EXPECT_EQ(rig.navigation().selectedNavigation(), c.expected);
     }
 }
 
@@ -195,7 +199,7 @@ TEST(MainView, WelcomeSheetThenGuideDrivesTheSelection)
 
     // The guide's step moves the selection.
     rig.guide.nextStep();
-    EXPECT_EQ(rig.store.selectedNavigation(),
+    EXPECT_EQ(rig.navigation().selectedNavigation(),
               Nav(QMetaEnum::fromType<Nav>().keyToValue(rig.guide.currentStep()->navigation.toLatin1().constData())));
 
     // A click into the detail column hides the panel; the guide runs on.
@@ -205,7 +209,7 @@ TEST(MainView, WelcomeSheetThenGuideDrivesTheSelection)
 
     // A later main view starts the guide instead of the sheet.
     MainView later(rig.stores.prefs());
-    later.setStore(&rig.store);
+    later.setNavigation(rig.stores.navigation.get());
     later.setGuide(&rig.guide);
     EXPECT_TRUE(later.welcomeShown());
     later.appeared();
@@ -215,9 +219,9 @@ TEST(MainView, WelcomeSheetThenGuideDrivesTheSelection)
 TEST(MainView, StepChangeWhileTheGuideIsInactiveMovesNothing)
 {
     Rig rig;
-    rig.store.setSelectedNavigation(Nav::settings);
+    rig.navigation().setSelectedNavigation(Nav::settings);
     rig.guide.setCurrentStepIndex(3);
-    EXPECT_EQ(rig.store.selectedNavigation(), Nav::settings);
+    EXPECT_EQ(rig.navigation().selectedNavigation(), Nav::settings);
 }
 
 TEST(MainView, DemoCleanupAlertAfterCompletionWithDemoData)
@@ -226,7 +230,7 @@ TEST(MainView, DemoCleanupAlertAfterCompletionWithDemoData)
     rig.view.appeared();
     rig.view.completeWelcome(true);
     EXPECT_TRUE(rig.demo.isDemoActive());
-    EXPECT_FALSE(rig.store.requestStore()->requests().isEmpty());
+    EXPECT_FALSE(rig.stores.requestStore->requests().isEmpty());
 
     rig.guide.completeGuide();
     EXPECT_TRUE(rig.view.showDemoCleanupAlert());
@@ -238,9 +242,49 @@ TEST(MainView, DemoCleanupAlertAfterCompletionWithDemoData)
     EXPECT_TRUE(rig.view.showDemoCleanupAlert());
     rig.view.resolveDemoCleanup(true); // delete
     EXPECT_FALSE(rig.demo.isDemoActive());
-    EXPECT_TRUE(rig.store.requestStore()->requests().isEmpty());
+    EXPECT_TRUE(rig.stores.requestStore->requests().isEmpty());
 
     // Without demo data no alert.
     rig.guide.completeGuide();
     EXPECT_FALSE(rig.view.showDemoCleanupAlert());
+}
+
+TEST(MainView, FollowsOnlyTheObjectsItHolds)
+{
+    Rig rig;
+    rig.setEvent(true);
+    rig.navigation().setSelectedNavigation(Nav::requests);
+
+    // A session let go of no longer moves the selection.
+    rig.view.setSession(nullptr);
+    rig.setEvent(false);
+    EXPECT_EQ(rig.navigation().selectedNavigation(), Nav::requests);
+
+    // Received again, it does (the event is offline: the live screens go).
+    rig.view.setSession(rig.stores.session.get());
+    rig.setEvent(true);
+    rig.setEvent(false);
+    EXPECT_EQ(rig.navigation().selectedNavigation(), Nav::dashboard);
+
+    // The navigation going away empties the destination and announces it.
+    QSignalSpy destinationChanged(&rig.view, &MainView::destinationChanged);
+    QSignalSpy navigationChanged(&rig.view, &MainView::navigationChanged);
+    rig.stores.navigation.reset();
+    EXPECT_EQ(rig.view.navigation(), nullptr);
+    EXPECT_EQ(rig.view.destination(), QString());
+    EXPECT_EQ(destinationChanged.size(), 1);
+    EXPECT_EQ(navigationChanged.size(), 1);
+    rig.setEvent(true);
+    rig.setEvent(false); // nothing to move, nothing breaks
+}
+
+TEST(MainView, DemoChoiceWithoutListsLoadsNothing)
+{
+    Rig rig;
+    DemoDataManager unwired(rig.stores.prefs());
+    rig.view.setDemo(&unwired);
+    rig.view.appeared();
+    rig.view.completeWelcome(true);
+    EXPECT_FALSE(unwired.isDemoActive());
+    EXPECT_TRUE(rig.stores.requestStore->requests().isEmpty());
 }

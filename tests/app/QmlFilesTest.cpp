@@ -5,11 +5,12 @@
 #include "app/JukoraApp.h"
 #include "cdjlink/CDJLinkSource.h"
 #include "app/OnboardingGuideManager.h"
-#include "live/AppStoreFakes.h"
+#include "live/LiveFakes.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QQmlPropertyMap>
 #include <QRegularExpression>
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -197,8 +198,31 @@ TEST(QmlFiles, ComponentsLoadWithoutWarnings)
 // folder is loaded by some test here or by the window tests.
 TEST(QmlFiles, ShellViewsLoadWithTheirStores)
 {
-    jukora::live::test::AppStoreRig rig;
-    jukora::live::AppStore &store = rig.make();
+    jukora::live::test::LiveObjectsRig rig;
+    rig.make();
+    jukora::live::test::FakeAds ads;
+    jukora::live::test::FakeContests contests;
+    // The small objects under the names the central state gives them, as the layouts read them.
+    QQmlPropertyMap store;
+    const std::pair<const char *, QVariant> objects[] = {
+        {"settingsStore", QVariant::fromValue(rig.settings.get())},
+        {"session", QVariant::fromValue(rig.session.get())},
+        {"requests", QVariant::fromValue(rig.requests.get())},
+        {"messages", QVariant::fromValue(rig.messages.get())},
+        {"deck", QVariant::fromValue(rig.deck.get())},
+        {"overlayFeed", QVariant::fromValue(rig.overlayFeed.get())},
+        {"navigation", QVariant::fromValue(rig.navigation.get())},
+        {"requestStore", QVariant::fromValue(rig.requestStore.get())},
+        {"messageStore", QVariant::fromValue(rig.messageStore.get())},
+        {"webSocket", QVariant::fromValue(rig.webSocket.get())},
+        {"djManager", QVariant::fromValue(static_cast<jukora::live::DJSoftwareManagerApi *>(&rig.dj))},
+        {"cdjLibrary", QVariant::fromValue(static_cast<jukora::live::CDJLibraryManagerApi *>(&rig.cdj))},
+        {"overlayServer", QVariant::fromValue(static_cast<jukora::live::OverlayServerApi *>(&rig.overlay))},
+        {"adService", QVariant::fromValue(static_cast<jukora::live::AdServiceApi *>(&ads))},
+        {"contestService", QVariant::fromValue(static_cast<jukora::live::ContestServiceApi *>(&contests))},
+    };
+    for (const auto &[name, object] : objects)
+        store.insert(QString::fromLatin1(name), object);
     jukora::app::OnboardingGuideManager guide(rig.prefs());
     jukora::app::DemoDataManager demo(rig.prefs());
     guide.startGuide();
@@ -212,7 +236,7 @@ TEST(QmlFiles, ShellViewsLoadWithTheirStores)
     {
         QmlLoad main(appQmlUrl("MainView.qml"), views);
         ASSERT_TRUE(main.object());
-        store.setSelectedNavigation(jukora::live::AppStore::NavigationItem::media);
+        rig.navigation->setSelectedNavigation(jukora::live::NavigationItem::media);
         main.settle(100);
     }
     {

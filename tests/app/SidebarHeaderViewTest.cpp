@@ -4,7 +4,9 @@
 #include "app/GuideMiniBadge.h"
 #include "app/OnboardingGuidePanel.h"
 #include "app/SidebarHeaderView.h"
-#include "live/AppStoreFakes.h"
+#include "live/LiveFakes.h"
+
+#include <QSignalSpy>
 
 #include <QWindow>
 
@@ -47,9 +49,12 @@ DJEvent event(bool active, std::optional<NowPlayingInfo> playing = std::nullopt)
 
 TEST(SidebarHeaderView, WhatShowsPerEventState)
 {
-    live::test::AppStoreRig rig;
-    live::AppStore &store = rig.make();
+    live::test::LiveObjectsRig rig;
+    rig.make();
     const AppSettings stored;
+    const auto shownNow = [&rig, &stored](bool demo) {
+        return SidebarHeaderView::shownFor(rig.session.get(), rig.webSocket.get(), rig.messageStore.get(), demo, stored);
+    };
     struct Case {
         const char *name;
         std::optional<DJEvent> event;
@@ -70,8 +75,8 @@ TEST(SidebarHeaderView, WhatShowsPerEventState)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        store.setEvent(c.event);
-        const auto shown = SidebarHeaderView::shownFor(&store, false, stored);
+        rig.session->setEvent(c.event);
+        const auto shown = shownNow(false);
         EXPECT_EQ(shown.hasEvent, c.presence);
         EXPECT_EQ(shown.showsNowPlaying, c.nowPlaying);
         EXPECT_EQ(shown.nowPlayingArtist, QString::fromLatin1(c.artist));
@@ -80,11 +85,11 @@ TEST(SidebarHeaderView, WhatShowsPerEventState)
     }
 
     // Votes of the track playing come from the guests' vote messages.
-    store.setEvent(event(true, track));
-    store.messageStore()->setMessages({live::test::makeMessage(1, QStringLiteral("👍 Blue Monday"), QStringLiteral("track_vote")),
-                                       live::test::makeMessage(2, QStringLiteral("👍 Blue Monday"), QStringLiteral("track_vote")),
-                                       live::test::makeMessage(3, QStringLiteral("👎 Blue Monday"), QStringLiteral("track_vote"))});
-    const auto voted = SidebarHeaderView::shownFor(&store, true, stored);
+    rig.session->setEvent(event(true, track));
+    rig.messageStore->setMessages({live::test::makeMessage(1, QStringLiteral("👍 Blue Monday"), QStringLiteral("track_vote")),
+                              live::test::makeMessage(2, QStringLiteral("👍 Blue Monday"), QStringLiteral("track_vote")),
+                              live::test::makeMessage(3, QStringLiteral("👎 Blue Monday"), QStringLiteral("track_vote"))});
+    const auto voted = shownNow(true);
     EXPECT_EQ(voted.votesUp, 2);
     EXPECT_EQ(voted.votesDown, 1);
     EXPECT_TRUE(voted.isDemoActive);
@@ -95,21 +100,70 @@ TEST(SidebarHeaderView, DevBadgeAndConnectionStates)
     AppSettings settings;
     settings.serverMode = ServerMode::development;
     settings.developerModeEnabled = true;
-    EXPECT_TRUE(SidebarHeaderView::shownFor(nullptr, false, settings).showsDevBadge);
+    EXPECT_TRUE(SidebarHeaderView::shownFor(nullptr, nullptr, nullptr, false, settings).showsDevBadge);
     settings.developerModeEnabled = false;
-    EXPECT_FALSE(SidebarHeaderView::shownFor(nullptr, false, settings).showsDevBadge);
+    EXPECT_FALSE(SidebarHeaderView::shownFor(nullptr, nullptr, nullptr, false, settings).showsDevBadge);
     settings.developerModeEnabled = true;
     settings.serverMode = ServerMode::dedicated;
     settings.dedicatedServerURL = AppSettings::developmentBaseURL();
-    EXPECT_TRUE(SidebarHeaderView::shownFor(nullptr, false, settings).showsDevBadge);
+    EXPECT_TRUE(SidebarHeaderView::shownFor(nullptr, nullptr, nullptr, false, settings).showsDevBadge);
     settings.dedicatedServerURL = QStringLiteral("http://127.0.0.1:8080");
-    EXPECT_FALSE(SidebarHeaderView::shownFor(nullptr, false, settings).showsDevBadge);
+    EXPECT_FALSE(SidebarHeaderView::shownFor(nullptr, nullptr, nullptr, false, settings).showsDevBadge);
 
     using live::ConnectionState;
     EXPECT_EQ(SidebarHeaderView::stateName(ConnectionState::connected()), QStringLiteral("connected"));
     EXPECT_EQ(SidebarHeaderView::stateName(ConnectionState::connecting()), QStringLiteral("connecting"));
     EXPECT_EQ(SidebarHeaderView::stateName(ConnectionState::disconnected()), QStringLiteral("disconnected"));
     EXPECT_EQ(SidebarHeaderView::stateName(ConnectionState::failed(QStringLiteral("x"))), QStringLiteral("error"));
+}
+
+// The view follows the objects it was handed: the event, the guests, the
+// votes, the server setting and the demo flag; an object let go of or gone
+// no longer counts.
+TEST(SidebarHeaderView, FollowsTheObjectsItHolds)
+{
+    live::test::LiveObjectsRig rig;
+    rig.make();
+    DemoDataManager demo(rig.prefs());
+    SidebarHeaderView header;
+    header.setSession(rig.session.get());
+    header.setWebSocket(rig.webSocket.get());
+    header.setMessageStore(rig.messageStore.get());
+    header.setSettings(rig.settings.get());
+    header.setDemo(&demo);
+    QSignalSpy shownChanged(&header, &SidebarHeaderView::shownChanged);
+
+    rig.session->setEvent(event(true, NowPlayingInfo {QStringLiteral("Blue Monday"), QStringLiteral("New Order"), QString()}));
+    EXPECT_TRUE(header.showsNowPlaying());
+    rig.session->setGuestCount(42);
+    EXPECT_EQ(header.guestTotal(), 42);
+    rig.messageStore->setMessages({live::test::makeMessage(1, QStringLiteral("👍 Blue Monday"), QStringLiteral("track_vote"))});
+    EXPECT_EQ(header.votesUp(), 1);
+    rig.settings->update([](AppSettings &s) {
+        s.developerModeEnabled = true;
+        s.serverMode = ServerMode::development;
+    });
+    EXPECT_TRUE(header.showsDevBadge());
+    demo.loadDemoData(DemoLists {rig.requestStore.get(), rig.messageStore.get(), {}, {}});
+    EXPECT_TRUE(header.isDemoActive());
+    EXPECT_GE(shownChanged.size(), 5);
+
+    // Let go of: the header shows no event and no longer follows the session.
+    header.setSession(nullptr);
+    EXPECT_FALSE(header.hasEvent());
+    const qsizetype before = shownChanged.size();
+    rig.session->setGuestCount(7);
+    EXPECT_EQ(shownChanged.size(), before);
+
+    // Gone: its record is read no more (the badge follows the defaults).
+    auto own = std::make_unique<SettingsStore>(rig.prefs());
+    header.setSettings(own.get());
+    EXPECT_TRUE(header.showsDevBadge());
+    QSignalSpy settingsChanged(&header, &SidebarHeaderView::settingsChanged);
+    own.reset();
+    EXPECT_EQ(header.settings(), nullptr);
+    EXPECT_EQ(settingsChanged.size(), 1);
+    EXPECT_EQ(header.showsDevBadge(), SidebarHeaderView::shownFor(nullptr, nullptr, nullptr, false, AppSettings::defaults()).showsDevBadge);
 }
 
 TEST(SidebarHeaderView, CompactToggleFollowsTheWindow)

@@ -180,7 +180,7 @@ TEST_F(VenuePhoneTest, APhoneOnTheVenueNetworkRequestsASongTheDJSees)
     card.writeQRCodePNG(QUrl::fromLocalFile(qrFile));
     ASSERT_TRUE(QFileInfo::exists(qrFile)) << card.saveMessage().toStdString();
     live::GuestPageQRCode sheet(DashboardQRCard::kPixelsPerModule);
-    sheet.setStore(&store);
+    sheet.follow(store.session(), store.settingsStore());
     const QString djLink = sheet.eventLink(u"/dj/");
     EXPECT_EQ(sheet.guestLink(), link);
 

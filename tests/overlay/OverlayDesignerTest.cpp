@@ -1,7 +1,9 @@
-// The overlay designer's view logic against an AppStore with the real overlay
-// server, and its layouts loaded offscreen without a QML warning.
-#include "AppStoreFakes.h"
+// The overlay designer's view logic against the overlay feed with the real
+// overlay server, and its layouts loaded offscreen without a QML warning.
+#include "LiveFakes.h"
 #include "QmlTestHelper.h"
+
+#include "live/OverlayFeed.h"
 
 #include "overlay/OverlayPreviewPane.h"
 #include "overlay/OverlayServer.h"
@@ -10,6 +12,7 @@
 #include "Waits.h"
 
 #include <QFile>
+#include <QQmlPropertyMap>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -29,22 +32,21 @@ Q_IMPORT_QML_PLUGIN(Jukora_OverlayPlugin)
 
 namespace {
 
-// An AppStore on fakes but with the real overlay server, on a free port.
+// The live objects on fakes, with an overlay feed on the real overlay server
+// (on a free port).
 struct DesignerRig {
-    AppStoreRig rig;
+    LiveObjectsRig rig;
+    FakeAds ads;
     OverlayServer server;
-    std::unique_ptr<AppStore> store;
+    std::unique_ptr<OverlayFeed> feed;
     OverlayView view;
 
     DesignerRig()
     {
-        AppSettings settings = AppStoreRig::defaultSettings();
-        settings.save(rig.prefs());
-        rig.settings = std::make_unique<SettingsStore>(rig.prefs());
-        store = std::make_unique<AppStore>(AppStoreServices {rig.api, rig.tokens, rig.notifier, rig.dj, rig.cdj, rig.cdjLog,
-                                                             rig.contests, rig.ads, server, rig.prefs(), *rig.settings,
-                                                             rig.scheduler});
-        view.setStore(store.get());
+        rig.make();
+        feed = std::make_unique<OverlayFeed>(OverlayFeedParts {server, *rig.settings, *rig.session, *rig.messageStore});
+        view.setOverlayFeed(feed.get());
+        view.setAdService(&ads);
         view.loadOnAppear();
     }
     void enableOnFreePort()
@@ -63,7 +65,7 @@ TEST(OverlayDesigner, EveryChangeReachesTheCentralStateAndTheServer)
     EXPECT_EQ(d.view.statusText(), localizedString(QStringLiteral("overlay_stopped")));
     d.enableOnFreePort();
     ASSERT_TRUE(d.server.isRunning());
-    EXPECT_TRUE(d.store->overlayConfig().enabled);
+    EXPECT_TRUE(d.feed->overlayConfig().enabled);
     EXPECT_TRUE(AppSettings::load(d.rig.prefs()).overlayConfig().enabled);
     EXPECT_TRUE(d.view.statusText().endsWith(QStringLiteral(" \u00B7 0 Client(s)")));
 
@@ -83,14 +85,12 @@ TEST(OverlayDesigner, EveryChangeReachesTheCentralStateAndTheServer)
 // in the ad's own design or in the theme's, as the configuration says.
 TEST(OverlayDesigner, AdTestSendsTheFirstOverlayAdsCard)
 {
-    AppStoreRig rig;
-    AppSettings settings = AppStoreRig::defaultSettings();
-    settings.save(rig.prefs());
-    rig.settings = std::make_unique<SettingsStore>(rig.prefs());
-    AppStore store(AppStoreServices {rig.api, rig.tokens, rig.notifier, rig.dj, rig.cdj, rig.cdjLog, rig.contests, rig.ads,
-                                     rig.overlay, rig.prefs(), *rig.settings, rig.scheduler});
+    LiveObjectsRig rig;
+    rig.make();
+    FakeAds ads;
     OverlayView view;
-    view.setStore(&store);
+    view.setOverlayFeed(rig.overlayFeed.get());
+    view.setAdService(&ads);
     view.loadOnAppear();
     EXPECT_FALSE(view.hasOverlayAds());
 
@@ -108,9 +108,9 @@ TEST(OverlayDesigner, AdTestSendsTheFirstOverlayAdsCard)
     marked.name = QStringLiteral("Overlay");
     marked.showInOverlay = true;
 
-    // The flag follows the ad list, not only the store.
+    // The flag follows the ad list, not only the service handed over.
     QSignalSpy adsFlag(&view, &OverlayView::hasOverlayAdsChanged);
-    rig.ads.modifyAds([&](QList<EventAd> &list) { list = {plain, noDesign, marked}; });
+    ads.modifyAds([&](QList<EventAd> &list) { list = {plain, noDesign, marked}; });
     EXPECT_EQ(adsFlag.size(), 1);
     EXPECT_TRUE(view.hasOverlayAds());
 
@@ -119,7 +119,7 @@ TEST(OverlayDesigner, AdTestSendsTheFirstOverlayAdsCard)
     view.sendTestAd();
     EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
 
-    rig.ads.list = {plain, marked};
+    ads.list = {plain, marked};
     view.set(QStringLiteral("adWidgetUseOriginalDesign"), true);
     rig.overlay.broadcasts.clear();
     view.sendTestAd();
@@ -155,7 +155,7 @@ TEST(OverlayDesigner, SetReadsStrictlyAndReachesThemeMembers)
         EXPECT_EQ(d.view.set(QString::fromLatin1(c.key), c.value), c.ok) << c.key;
     EXPECT_EQ(d.view.config().animationStyle, OverlayAnimation::glitch);
     EXPECT_EQ(d.view.config().customTheme.primaryColor, QStringLiteral("#112233"));
-    EXPECT_DOUBLE_EQ(d.store->overlayConfig().sponsorScale, 1.35);
+    EXPECT_DOUBLE_EQ(d.feed->overlayConfig().sponsorScale, 1.35);
 }
 
 TEST(OverlayDesigner, PresetsAndSavedThemes)
@@ -313,8 +313,12 @@ TEST(OverlayPreview, TestButtonsReachThePreviewOnlyAutoPreviewAlsoThePages)
 TEST(OverlayDesignerQml, ScreenLoadsWithoutWarnings)
 {
     DesignerRig d;
+    // What the layout reads of the central state.
+    QQmlPropertyMap store;
+    store.insert(QStringLiteral("overlayFeed"), QVariant::fromValue(d.feed.get()));
+    store.insert(QStringLiteral("adService"), QVariant::fromValue(static_cast<AdServiceApi *>(&d.ads)));
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Overlay/OverlayView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue(d.store.get())}});
+                               {{QStringLiteral("store"), QVariant::fromValue(&store)}});
     ASSERT_TRUE(load.object());
     QQuickWindow window;
     window.resize(1200, 800);

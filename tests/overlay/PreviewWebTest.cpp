@@ -3,7 +3,9 @@
 // over the web channel into the designer's configuration. The only test that
 // starts the web engine; as root it runs with the engine's sandbox off (set
 // by the test's environment, never by the application).
-#include "AppStoreFakes.h"
+#include "LiveFakes.h"
+
+#include "live/OverlayFeed.h"
 
 #include "overlay/OverlayPreviewPane.h"
 #include "overlay/OverlayServer.h"
@@ -30,18 +32,16 @@ Q_IMPORT_QML_PLUGIN(Jukora_OverlayPlugin)
 
 TEST(OverlayPreviewWeb, ADraggedWidgetReportsItsPlaceOverTheWebChannel)
 {
-    AppStoreRig rig;
+    LiveObjectsRig rig;
     OverlayServer server;
-    AppSettings settings = AppStoreRig::defaultSettings();
+    AppSettings settings = LiveObjectsRig::defaultSettings();
     OverlayConfig config;
     config.nowPlayingPosition = WidgetPosition::custom;
     settings.overlayConfigData = json::encodeToBytes(config);
-    settings.save(rig.prefs());
-    rig.settings = std::make_unique<SettingsStore>(rig.prefs());
-    AppStore store(AppStoreServices {rig.api, rig.tokens, rig.notifier, rig.dj, rig.cdj, rig.cdjLog, rig.contests, rig.ads,
-                                     server, rig.prefs(), *rig.settings, rig.scheduler});
+    rig.make(settings);
+    OverlayFeed feed({server, *rig.settings, *rig.session, *rig.messageStore});
     OverlayView view;
-    view.setStore(&store);
+    view.setOverlayFeed(&feed);
     view.loadOnAppear();
     ASSERT_EQ(view.config().nowPlayingPosition, WidgetPosition::custom);
 
@@ -84,7 +84,7 @@ TEST(OverlayPreviewWeb, ADraggedWidgetReportsItsPlaceOverTheWebChannel)
     // Snapped to the page's 2.5 % grid.
     EXPECT_DOUBLE_EQ(x / 2.5, std::round(x / 2.5));
     EXPECT_DOUBLE_EQ(y / 2.5, std::round(y / 2.5));
-    EXPECT_EQ(store.overlayConfig().nowPlayingCustomX, x);
+    EXPECT_EQ(feed.overlayConfig().nowPlayingCustomX, x);
 
     // The page's channel object offers the drag report and nothing of the pane
     // behind it (no designer, no file reading, no test events): a probe that

@@ -20,11 +20,20 @@ QCoro::Task<ApiResult<QList<Track>>> APIClientLibrary::fetchTracks(std::optional
     co_return std::move(reply->tracks);
 }
 
-QCoro::Task<ApiResult<ImportTracksResponse>> APIClientLibrary::uploadTracks(QList<TrackInput> tracks,
-                                                                            std::optional<QString> libraryName,
-                                                                            std::optional<QString> playlistName)
+QCoro::Task<ApiResult<QList<Track>>> APIClientLibrary::fetchTracksOf(QString eventId, std::optional<QString> source)
 {
-    co_return co_await m_client.uploadTracks(std::move(tracks), std::move(libraryName), std::move(playlistName));
+    ApiResult<TracksResponse> reply = co_await m_client.fetchTracksOf(std::move(eventId), std::nullopt, source);
+    if (!reply)
+        co_return reply.failure();
+    co_return std::move(reply->tracks);
+}
+
+QCoro::Task<ApiResult<ImportTracksResponse>> APIClientLibrary::uploadTracksOf(QString eventId, QList<TrackInput> tracks,
+                                                                              std::optional<QString> libraryName,
+                                                                              std::optional<QString> playlistName)
+{
+    co_return co_await m_client.uploadTracksOf(std::move(eventId), std::move(tracks), std::move(libraryName),
+                                               std::move(playlistName));
 }
 
 QCoro::Task<ApiStatus> APIClientLibrary::createPlaylist(QString name, QString source, QString sourcePlaylistId,

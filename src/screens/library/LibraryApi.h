@@ -31,11 +31,13 @@ class LibraryApi {
 public:
     virtual ~LibraryApi() = default;
 
-    // The event's tracks, all or of one source.
+    // The active event's tracks, all or of one source.
     virtual QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracks(std::optional<QString> source) = 0;
-    virtual QCoro::Task<webservice::ApiResult<ImportTracksResponse>> uploadTracks(QList<TrackInput> tracks,
-                                                                                  std::optional<QString> libraryName,
-                                                                                  std::optional<QString> playlistName) = 0;
+    // The same of a named event (an import names the one it is for).
+    virtual QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracksOf(QString eventId, std::optional<QString> source) = 0;
+    virtual QCoro::Task<webservice::ApiResult<ImportTracksResponse>> uploadTracksOf(QString eventId, QList<TrackInput> tracks,
+                                                                                    std::optional<QString> libraryName,
+                                                                                    std::optional<QString> playlistName) = 0;
     virtual QCoro::Task<webservice::ApiStatus> createPlaylist(QString name, QString source, QString sourcePlaylistId,
                                                               QList<qint64> trackIds) = 0;
     virtual QCoro::Task<webservice::ApiResult<QList<DJLibrary>>> fetchLibraries() = 0;
@@ -52,9 +54,10 @@ public:
     explicit APIClientLibrary(webservice::APIClient &client) : m_client(client) {}
 
     QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracks(std::optional<QString> source) override;
-    QCoro::Task<webservice::ApiResult<ImportTracksResponse>> uploadTracks(QList<TrackInput> tracks,
-                                                                          std::optional<QString> libraryName,
-                                                                          std::optional<QString> playlistName) override;
+    QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracksOf(QString eventId, std::optional<QString> source) override;
+    QCoro::Task<webservice::ApiResult<ImportTracksResponse>> uploadTracksOf(QString eventId, QList<TrackInput> tracks,
+                                                                            std::optional<QString> libraryName,
+                                                                            std::optional<QString> playlistName) override;
     QCoro::Task<webservice::ApiStatus> createPlaylist(QString name, QString source, QString sourcePlaylistId,
                                                       QList<qint64> trackIds) override;
     QCoro::Task<webservice::ApiResult<QList<DJLibrary>>> fetchLibraries() override;

@@ -822,8 +822,9 @@ QCoro::Task<void> MusikImportView::importToLibrary()
     const std::optional<live::EventTicket> ticket
         = m_settings ? std::optional(live::EventTicket(*m_settings)) : std::nullopt;
     const auto stillOurs = [&ticket] { return !ticket || ticket->stillActive(); };
+    const QString eventId = ticket ? ticket->eventId() : QString();
 
-    const ApiResult<ImportTracksResponse> uploaded = co_await client.uploadTracks(inputs, libraryName, std::nullopt);
+    const ApiResult<ImportTracksResponse> uploaded = co_await client.uploadTracksOf(eventId, inputs, libraryName, std::nullopt);
     if (!uploaded) {
         if (self) {
             m_sourceError = uploaded.failure().localizedDescription();
@@ -839,7 +840,7 @@ QCoro::Task<void> MusikImportView::importToLibrary()
     // The counter is what the event holds now: tracks the library already
     // had were updated, not added. Without that answer it rises by the count
     // the service took.
-    const std::optional<qsizetype> held = co_await refreshEventTracks(client, session, stillOurs);
+    const std::optional<qsizetype> held = co_await refreshEventTracks(client, eventId, session, stillOurs);
     if (self) {
         m_serverTrackCount = held ? qint64(*held) : m_serverTrackCount + uploaded->imported;
         m_isImporting = false;
@@ -847,7 +848,7 @@ QCoro::Task<void> MusikImportView::importToLibrary()
     }
 }
 
-QCoro::Task<std::optional<qsizetype>> MusikImportView::refreshEventTracks(LibraryApi &client,
+QCoro::Task<std::optional<qsizetype>> MusikImportView::refreshEventTracks(LibraryApi &client, QString eventId,
                                                                          QPointer<live::EventSession> session,
                                                                          std::function<bool()> stillOurs)
 {
@@ -855,7 +856,7 @@ QCoro::Task<std::optional<qsizetype>> MusikImportView::refreshEventTracks(Librar
     // read) is never replaced by this event's tracks.
     if (!stillOurs())
         co_return std::nullopt;
-    const ApiResult<QList<Track>> refreshed = co_await client.fetchTracks(std::nullopt);
+    const ApiResult<QList<Track>> refreshed = co_await client.fetchTracksOf(eventId, std::nullopt);
     if (!refreshed || !stillOurs())
         co_return std::nullopt;
     if (session)
@@ -897,6 +898,7 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
     const std::optional<live::EventTicket> ticket
         = m_settings ? std::optional(live::EventTicket(*m_settings)) : std::nullopt;
     const auto stillOurs = [&ticket] { return !ticket || ticket->stillActive(); };
+    const QString eventId = ticket ? ticket->eventId() : QString();
 
     QList<QPair<QString, QString>> failures;
     qint64 created = 0;
@@ -928,7 +930,7 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
             stopped = true;
             break;
         }
-        const ApiResult<ImportTracksResponse> uploaded = co_await client.uploadTracks(inputs, libraryName, playlist.name);
+        const ApiResult<ImportTracksResponse> uploaded = co_await client.uploadTracksOf(eventId, inputs, libraryName, playlist.name);
         if (!uploaded) {
             failures.append({playlist.name, uploaded.failure().localizedDescription()});
             continue;
@@ -937,7 +939,7 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
             stopped = true;
             break;
         }
-        const ApiResult<QList<Track>> eventTracks = co_await client.fetchTracks(std::nullopt);
+        const ApiResult<QList<Track>> eventTracks = co_await client.fetchTracksOf(eventId, std::nullopt);
         if (!eventTracks) {
             failures.append({playlist.name, eventTracks.failure().localizedDescription()});
             continue;
@@ -973,7 +975,7 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
             m_sourceError = lines.join(u'\n');
         changed();
     }
-    const std::optional<qsizetype> held = co_await refreshEventTracks(client, session, stillOurs);
+    const std::optional<qsizetype> held = co_await refreshEventTracks(client, eventId, session, stillOurs);
     if (self) {
         if (held)
             m_serverTrackCount = *held;

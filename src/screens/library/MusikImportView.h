@@ -228,10 +228,11 @@ public:
     Q_INVOKABLE void startImportAsPlaylists();
     QCoro::Task<void> importToLibrary();
     QCoro::Task<void> importAsPlaylists();
-    // The session's track cache anew after an import, while its event is
-    // still the active one; the number of tracks the event holds, when read.
-    static QCoro::Task<std::optional<qsizetype>> refreshEventTracks(LibraryApi &client, QPointer<live::EventSession> session,
-                                                std::function<bool()> stillOurs);
+    // The session's track cache anew after an import into `eventId`, while
+    // it is still the active one; the number of tracks the event holds, when read.
+    static QCoro::Task<std::optional<qsizetype>> refreshEventTracks(LibraryApi &client, QString eventId,
+                                                                    QPointer<live::EventSession> session,
+                                                                    std::function<bool()> stillOurs);
 
     // The tree as the list shows it (tests).
     QList<PlaylistTreeItem> treeItems() const { return m_tree.items(m_expanded); }

@@ -10,17 +10,17 @@ MatchImportApi &MatchImportApi::application()
     return api;
 }
 
-QCoro::Task<webservice::ApiResult<ImportTracksResponse>> APIClientMatchImport::uploadTracks(QList<TrackInput> tracks,
-                                                                                           std::optional<QString> libraryName)
+QCoro::Task<webservice::ApiResult<ImportTracksResponse>>
+APIClientMatchImport::uploadTracksOf(QString eventId, QList<TrackInput> tracks, std::optional<QString> libraryName)
 {
     const std::optional<QString> noPlaylist;
-    co_return co_await m_client.uploadTracks(std::move(tracks), std::move(libraryName), noPlaylist);
+    co_return co_await m_client.uploadTracksOf(std::move(eventId), std::move(tracks), std::move(libraryName), noPlaylist);
 }
 
-QCoro::Task<webservice::ApiResult<TracksResponse>> APIClientMatchImport::fetchTracks()
+QCoro::Task<webservice::ApiResult<TracksResponse>> APIClientMatchImport::fetchTracksOf(QString eventId)
 {
     const std::optional<QString> none;
-    co_return co_await m_client.fetchTracks(none, none);
+    co_return co_await m_client.fetchTracksOf(std::move(eventId), none, none);
 }
 
 QCoro::Task<webservice::ApiResult<CreatePlaylistResponse>> APIClientMatchImport::createPlaylist(QString name, QString source,

@@ -23,10 +23,11 @@ namespace jukora::matchscreens {
 class MatchImportApi {
 public:
     virtual ~MatchImportApi() = default;
-    virtual QCoro::Task<webservice::ApiResult<ImportTracksResponse>> uploadTracks(QList<TrackInput> tracks,
-                                                                                 std::optional<QString> libraryName) = 0;
-    // The active event's tracks, unfiltered.
-    virtual QCoro::Task<webservice::ApiResult<TracksResponse>> fetchTracks() = 0;
+    // Into the event (the one the import is for).
+    virtual QCoro::Task<webservice::ApiResult<ImportTracksResponse>> uploadTracksOf(QString eventId, QList<TrackInput> tracks,
+                                                                                   std::optional<QString> libraryName) = 0;
+    // The event's tracks, unfiltered.
+    virtual QCoro::Task<webservice::ApiResult<TracksResponse>> fetchTracksOf(QString eventId) = 0;
     virtual QCoro::Task<webservice::ApiResult<CreatePlaylistResponse>> createPlaylist(QString name, QString source,
                                                                                      QList<qint64> trackIds) = 0;
     // The DJ's server playlists with their tracks.
@@ -39,9 +40,9 @@ public:
 class APIClientMatchImport final : public MatchImportApi {
 public:
     explicit APIClientMatchImport(webservice::APIClient &client) : m_client(client) {}
-    QCoro::Task<webservice::ApiResult<ImportTracksResponse>> uploadTracks(QList<TrackInput> tracks,
-                                                                         std::optional<QString> libraryName) override;
-    QCoro::Task<webservice::ApiResult<TracksResponse>> fetchTracks() override;
+    QCoro::Task<webservice::ApiResult<ImportTracksResponse>> uploadTracksOf(QString eventId, QList<TrackInput> tracks,
+                                                                           std::optional<QString> libraryName) override;
+    QCoro::Task<webservice::ApiResult<TracksResponse>> fetchTracksOf(QString eventId) override;
     QCoro::Task<webservice::ApiResult<CreatePlaylistResponse>> createPlaylist(QString name, QString source,
                                                                              QList<qint64> trackIds) override;
     QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylists() override;

@@ -434,6 +434,8 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
     const std::optional<live::EventTicket> ticket
         = m_settings ? std::optional(live::EventTicket(*m_settings)) : std::nullopt;
     const auto stillOurs = [&ticket] { return !ticket || ticket->stillActive(); };
+    // Every call names the event the import is for.
+    const QString eventId = ticket ? ticket->eventId() : QString();
 
     auto fail = [screen](const QString &text) {
         if (!screen)
@@ -442,7 +444,7 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
         screen->setIsImporting(false);
     };
 
-    const auto uploaded = co_await api->uploadTracks(records, libraryName);
+    const auto uploaded = co_await api->uploadTracksOf(eventId, records, libraryName);
     if (!uploaded) {
         fail(uploaded.failure().localizedDescription());
         co_return;
@@ -452,7 +454,7 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
         fail(screenText(QStringLiteral("import_stopped_event_switched")));
         co_return;
     }
-    const auto fetched = co_await api->fetchTracks();
+    const auto fetched = co_await api->fetchTracksOf(eventId);
     if (!fetched) {
         fail(fetched.failure().localizedDescription());
         co_return;
@@ -474,7 +476,7 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
     if (screen)
         screen->setServerTrackCount(screen->serverTrackCount() + imported);
     if (stillOurs()) {
-        const auto refreshed = co_await api->fetchTracks();
+        const auto refreshed = co_await api->fetchTracksOf(eventId);
         if (refreshed && eventSession && stillOurs())
             eventSession->setCachedTracks(refreshed->tracks);
     }

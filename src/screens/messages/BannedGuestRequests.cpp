@@ -22,11 +22,11 @@ QCoro::Task<webservice::ApiResult<QList<qint64>>> openRequestsOfDevice(webservic
     co_return QList<qint64>();
 }
 
-QCoro::Task<QStringList> declineRequests(webservice::APIClient &client, QList<qint64> ids)
+QCoro::Task<QStringList> declineRequests(webservice::APIClient &client, QString eventId, QList<qint64> ids)
 {
     QStringList failures;
     for (const qint64 id : ids) {
-        const webservice::ApiStatus declined = co_await client.updateRequestStatus(id, RequestStatus::declined);
+        const webservice::ApiStatus declined = co_await client.updateRequestStatusOf(eventId, id, RequestStatus::declined);
         if (!declined)
             failures.append(declined.failure().localizedDescription());
     }

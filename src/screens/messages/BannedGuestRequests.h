@@ -20,9 +20,10 @@ namespace jukora::messages {
 // service's guest list names them.
 QCoro::Task<webservice::ApiResult<QList<qint64>>> openRequestsOfDevice(webservice::APIClient &client, QString eventId,
                                                                        QString deviceId);
-// Declines the requests one after the other; the texts of the failures come
-// back (empty: every one was declined).
-QCoro::Task<QStringList> declineRequests(webservice::APIClient &client, QList<qint64> ids);
+// Declines the requests of the event (the one they were found at, whichever
+// is active now) one after the other; the texts of the failures come back
+// (empty: every one was declined).
+QCoro::Task<QStringList> declineRequests(webservice::APIClient &client, QString eventId, QList<qint64> ids);
 
 // "Decline 3 open requests" for a count above 0, else empty.
 QString declineOfferText(qsizetype count);

@@ -160,11 +160,14 @@ QCoro::Task<> ConversationDetailPanel::runReply(QString text)
     QPointer<ConversationDetailPanel> self(this);
     const GuestMessage target = m_conversation.messages.last();
     const QString sessionId = m_conversation.sessionId;
+    // The conversation is the active event's: the reply goes there, whatever
+    // is active when it is sent.
+    const QString eventId = m_view.settingsInUse().activeEventId;
     const live::ReplyGeneration::Value shown = m_shown.current();
     m_isSending = true;
     m_errorMessage.clear();
     emit stateChanged();
-    const webservice::ApiStatus result = co_await m_view.client().replyToMessage(target.id, text, target.sessionId);
+    const webservice::ApiStatus result = co_await m_view.client().replyToMessageOf(eventId, target.id, text, target.sessionId);
     if (!self)
         co_return;
     m_isSending = false;
@@ -223,8 +226,10 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
     if (m_shown.isCurrent(shown)) {
         m_notice = screenText(QStringLiteral("moderation_banned_notice"))
                        .arg(name.isEmpty() ? screenText(QStringLiteral("moderation_unknown_guest")) : name);
-        if (open)
+        if (open) {
             m_bannedOpenRequests = *open;
+            m_bannedOpenRequestsEvent = active;
+        }
     }
     emit stateChanged();
 }
@@ -240,11 +245,12 @@ QCoro::Task<> ConversationDetailPanel::runDecline()
         co_return;
     QPointer<ConversationDetailPanel> self(this);
     const QList<qint64> ids = m_bannedOpenRequests;
+    const QString eventId = m_bannedOpenRequestsEvent;
     const live::ReplyGeneration::Value shown = m_shown.current();
     m_isDeclining = true;
     m_notice.clear();
     emit stateChanged();
-    const QStringList failures = co_await declineRequests(m_view.client(), ids);
+    const QStringList failures = co_await declineRequests(m_view.client(), eventId, ids);
     if (!self)
         co_return;
     m_isDeclining = false;

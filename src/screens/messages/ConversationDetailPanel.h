@@ -129,6 +129,7 @@ private:
     bool m_isBanning = false;
     QString m_notice;
     QList<qint64> m_bannedOpenRequests;
+    QString m_bannedOpenRequestsEvent; // the event the open requests were found at
     bool m_isDeclining = false;
     // Bumped when the panel shows another conversation or none: a late reply
     // changes the text field, error and notice only of the one it began in.

@@ -352,7 +352,7 @@ QCoro::Task<> MessagesView::deleteMessages(QString sessionId, QSet<qint64> ids, 
     calls.reserve(ids.size());
     for (qint64 id : std::as_const(ids)) {
         co_await StartGate::pass(gate);
-        calls.emplace_back(id, client.deleteMessage(id));
+        calls.emplace_back(id, client.deleteMessageOf(eventId, id));
     }
     int failed = 0;
     QString reason;
@@ -464,7 +464,7 @@ QCoro::Task<> MessagesView::deleteAll(QSet<qint64> ids)
     QPointer<live::MessageStore> messages(m_messages.get());
     const QString eventId = settingsInUse().activeEventId;
     messages->beginDeleting(ids);
-    const webservice::ApiStatus result = co_await m_client->deleteAllMessages();
+    const webservice::ApiStatus result = co_await m_client->deleteAllMessagesOf(eventId);
     if (messages)
         messages->endDeleting(ids, result ? ids : QSet<qint64>());
     if (result)
@@ -551,9 +551,11 @@ QCoro::Task<> MessagesView::sendBroadcast(QString content)
 {
     QPointer<MessagesView> self(this);
     const live::ReplyGeneration::Value sheet = m_broadcastSheet.current();
+    // To the guests of the event active when the DJ pressed send.
+    const QString eventId = settingsInUse().activeEventId;
     m_isSendingBroadcast = true;
     emit broadcastChanged();
-    const webservice::ApiStatus result = co_await m_client->sendBroadcast(content, std::nullopt);
+    const webservice::ApiStatus result = co_await m_client->sendBroadcastOf(eventId, content, std::nullopt);
     if (!self)
         co_return;
     // A sheet the DJ closed (and perhaps opened afresh) meanwhile shows nothing of this send.

@@ -396,10 +396,11 @@ QCoro::Task<> ModerationView::declineOpenRequests()
         co_return;
     QPointer<ModerationView> self(this);
     const QList<qint64> ids = m_bannedOpenRequests;
+    const QString eventId = m_bannedOpenRequestsEvent;
     m_isDeclining = true;
     setNotice(QString());
     emit banFlowChanged();
-    const QStringList failures = co_await messages::declineRequests(*m_client, ids);
+    const QStringList failures = co_await messages::declineRequests(*m_client, eventId, ids);
     if (!self)
         co_return;
     m_isDeclining = false;
@@ -448,6 +449,7 @@ QCoro::Task<> ModerationView::banDevice(GuestDevice device)
     setNotice(screenText(QStringLiteral("moderation_banned_notice"))
                   .arg(name.isEmpty() ? screenText(QStringLiteral("moderation_unknown_guest")) : name));
     m_bannedOpenRequests = device.openRequestIds;
+    m_bannedOpenRequestsEvent = m_devicesEventId;
     emit banFlowChanged();
     co_await loadBans();
     if (!self)
@@ -459,6 +461,7 @@ QCoro::Task<> ModerationView::banDevice(GuestDevice device)
     for (const GuestDevice &reloaded : std::as_const(m_devices)) {
         if (reloaded.deviceId == device.deviceId && reloaded.openRequestIds != m_bannedOpenRequests) {
             m_bannedOpenRequests = reloaded.openRequestIds;
+            m_bannedOpenRequestsEvent = m_devicesEventId;
             emit banFlowChanged();
         }
     }

@@ -306,6 +306,7 @@ private:
     QString m_notice;
     // The open requests of the guest banned last, offered for declining.
     QList<qint64> m_bannedOpenRequests;
+    QString m_bannedOpenRequestsEvent; // the event the open requests are of
     bool m_isDeclining = false;
 };
 

@@ -32,10 +32,10 @@ QCoro::Task<ApiStatus> APIClientPlaylists::setTrackHidden(qint64 trackId, bool h
     co_return co_await m_client.setTrackHidden(trackId, hidden);
 }
 
-QCoro::Task<ApiStatus> APIClientPlaylists::uploadTracks(QList<TrackInput> tracks)
+QCoro::Task<ApiStatus> APIClientPlaylists::uploadTracksOf(QString eventId, QList<TrackInput> tracks)
 {
-    const ApiResult<ImportTracksResponse> uploaded = co_await m_client.uploadTracks(std::move(tracks), std::nullopt,
-                                                                                   std::nullopt);
+    const ApiResult<ImportTracksResponse> uploaded = co_await m_client.uploadTracksOf(std::move(eventId), std::move(tracks),
+                                                                                     std::nullopt, std::nullopt);
     if (!uploaded)
         co_return uploaded.failure();
     co_return webservice::Done();

@@ -28,8 +28,8 @@ public:
     virtual QCoro::Task<webservice::ApiStatus> reorderPlaylist(qint64 playlistId, QList<qint64> trackIds) = 0;
     // For the active event.
     virtual QCoro::Task<webservice::ApiStatus> setTrackHidden(qint64 trackId, bool hidden) = 0;
-    // Into the active event, without library or playlist name.
-    virtual QCoro::Task<webservice::ApiStatus> uploadTracks(QList<TrackInput> tracks) = 0;
+    // Into the event, without library or playlist name.
+    virtual QCoro::Task<webservice::ApiStatus> uploadTracksOf(QString eventId, QList<TrackInput> tracks) = 0;
     // Every track of the event.
     virtual QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracksOf(QString eventId) = 0;
     // A new playlist with an empty source-playlist id.
@@ -44,7 +44,7 @@ public:
     QCoro::Task<webservice::ApiStatus> deletePlaylist(qint64 playlistId) override;
     QCoro::Task<webservice::ApiStatus> reorderPlaylist(qint64 playlistId, QList<qint64> trackIds) override;
     QCoro::Task<webservice::ApiStatus> setTrackHidden(qint64 trackId, bool hidden) override;
-    QCoro::Task<webservice::ApiStatus> uploadTracks(QList<TrackInput> tracks) override;
+    QCoro::Task<webservice::ApiStatus> uploadTracksOf(QString eventId, QList<TrackInput> tracks) override;
     QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracksOf(QString eventId) override;
     QCoro::Task<webservice::ApiStatus> createPlaylist(QString name, QString source, QList<qint64> trackIds) override;
 

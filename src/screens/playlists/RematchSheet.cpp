@@ -205,7 +205,7 @@ QCoro::Task<> RematchSheet::runImport()
     }
     if (!m_replacementMadeIn) {
         const QList<TrackInput> records = uploadRecords(m_playlist, matches);
-        const ApiStatus uploaded = co_await api().uploadTracks(records);
+        const ApiStatus uploaded = co_await api().uploadTracksOf(ticket.eventId(), records);
         if (!self)
             co_return;
         if (!uploaded) {

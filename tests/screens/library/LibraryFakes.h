@@ -42,6 +42,7 @@ struct FakeReplies {
 class FakeLibraryApi : public LibraryApi, public FakeReplies {
 public:
     QStringList calls;
+    QStringList calledEvents; // the event each call that names one addressed
     QList<QList<TrackInput>> uploads;
     QList<QList<qint64>> playlistTrackIds;
 
@@ -69,9 +70,16 @@ public:
         co_await reply();
         co_return answer;
     }
-    QCoro::Task<ApiResult<ImportTracksResponse>> uploadTracks(QList<TrackInput> tracks, std::optional<QString> libraryName,
-                                                              std::optional<QString> playlistName) override
+    QCoro::Task<ApiResult<QList<Track>>> fetchTracksOf(QString eventId, std::optional<QString> source) override
     {
+        calledEvents << eventId;
+        return fetchTracks(std::move(source));
+    }
+    QCoro::Task<ApiResult<ImportTracksResponse>> uploadTracksOf(QString eventId, QList<TrackInput> tracks,
+                                                                std::optional<QString> libraryName,
+                                                                std::optional<QString> playlistName) override
+    {
+        calledEvents << eventId;
         calls << QStringLiteral("uploadTracks lib=%1 playlist=%2")
                      .arg(libraryName.value_or(QStringLiteral("-")), playlistName.value_or(QStringLiteral("-")));
         uploads << tracks;

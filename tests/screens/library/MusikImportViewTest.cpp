@@ -447,6 +447,7 @@ TEST(MusikImport, ImportsStopAtAnEventSwitch)
         kept.id = 99;
         rig.app.session->setCachedTracks({kept}); // the new event's, as its connect loaded them
         rig.api.calls.clear();
+        rig.api.calledEvents.clear();
 
         rig.api.replyDelay = 50ms;
         if (asPlaylists)
@@ -461,6 +462,7 @@ TEST(MusikImport, ImportsStopAtAnEventSwitch)
         }
 
         EXPECT_EQ(rig.api.calls.filter(QStringLiteral("uploadTracks")).size(), 1);
+        EXPECT_EQ(rig.api.calledEvents, QStringList {QStringLiteral("evt1")}); // the import's event, named
         EXPECT_TRUE(rig.api.calls.filter(QStringLiteral("createPlaylist")).isEmpty());
         EXPECT_TRUE(rig.api.calls.filter(QStringLiteral("fetchTracks")).isEmpty()) << rig.api.calls.join(u',').toStdString();
         ASSERT_EQ(rig.app.session->cachedTracks().size(), 1);

@@ -91,8 +91,8 @@ public:
     HeldReply<webservice::ApiResult<ImportTracksResponse>> heldUpload;
     int fetchTracksCalls = 0;
 
-    QCoro::Task<webservice::ApiResult<ImportTracksResponse>> uploadTracks(QList<TrackInput> tracks,
-                                                                         std::optional<QString> libraryName) override
+    QCoro::Task<webservice::ApiResult<ImportTracksResponse>> uploadTracksOf(QString, QList<TrackInput> tracks,
+                                                                           std::optional<QString> libraryName) override
     {
         uploads.append(tracks);
         libraryNames.append(libraryName);
@@ -104,7 +104,7 @@ public:
         reply.imported = tracks.size();
         co_return reply;
     }
-    QCoro::Task<webservice::ApiResult<TracksResponse>> fetchTracks() override
+    QCoro::Task<webservice::ApiResult<TracksResponse>> fetchTracksOf(QString) override
     {
         ++fetchTracksCalls;
         TracksResponse reply;

@@ -173,6 +173,36 @@ TEST_F(MessagesServiceTest, BanFromTheChatConfirmsAndDeclinesTheGuestsOpenReques
                                       QStringLiteral("Song C=pending")}));
 }
 
+// The guest's open requests are declined at the event of the ban, also when
+// the DJ switches to another event while the declines go out one by one.
+TEST_F(MessagesServiceTest, DeclineAfterTheBanStaysWithTheBansEvent)
+{
+    guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"), QStringLiteral("Hallo"));
+    for (const char *title : {"Song A", "Song B"}) {
+        const auto made = m_service.guestPost(eventId(), QStringLiteral("requests"),
+                                              {{"deviceId", "device-anna-1"}, {"sessionId", "session-anna-req"},
+                                               {"guestName", "Anna"}, {"title", title}, {"artist", "X"}});
+        ASSERT_EQ(made.status, 201) << made.raw.toStdString();
+    }
+    listArrives();
+    m_view->selectConversation(QStringLiteral("session-anna"));
+    ConversationDetailPanel &panel = *m_view->panel();
+    panel.banGuest(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isBanning(); }, jukora::test::kGiveUpMs));
+    ASSERT_EQ(panel.declineOffer(), declineOfferText(2));
+
+    panel.declineOpenRequests();
+    m_app.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt-other"); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isDeclining(); }, jukora::test::kGiveUpMs));
+    EXPECT_TRUE(panel.errorMessage().isEmpty()) << panel.errorMessage().toStdString();
+    EXPECT_EQ(panel.notice(), declinedNoticeText(2));
+    QStringList statuses;
+    for (const QJsonValue &r : m_service.call("GET", QStringLiteral("/api/events/%1/requests").arg(eventId())).json
+                                   .value("requests").toArray())
+        statuses << r.toObject().value("title").toString() + QLatin1Char('=') + r.toObject().value("status").toString();
+    EXPECT_EQ(statuses, (QStringList {QStringLiteral("Song A=declined"), QStringLiteral("Song B=declined")}));
+}
+
 TEST_F(MessagesServiceTest, DeleteOneSelectionAndAll)
 {
     for (int i = 0; i < 4; ++i) {

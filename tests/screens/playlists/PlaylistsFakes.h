@@ -59,7 +59,7 @@ public:
     {
         co_return co_await plain(QStringLiteral("hide %1 %2").arg(trackId).arg(hidden ? QStringLiteral("true") : QStringLiteral("false")));
     }
-    QCoro::Task<ApiStatus> uploadTracks(QList<TrackInput> tracks) override
+    QCoro::Task<ApiStatus> uploadTracksOf(QString, QList<TrackInput> tracks) override
     {
         uploads << tracks;
         co_return co_await plain(QStringLiteral("upload %1").arg(tracks.size()));

@@ -38,7 +38,7 @@ public:
     QCoro::Task<ApiStatus> deletePlaylist(qint64 id) override { return m_calls.deletePlaylist(id); }
     QCoro::Task<ApiStatus> reorderPlaylist(qint64 id, QList<qint64> ids) override { return m_calls.reorderPlaylist(id, ids); }
     QCoro::Task<ApiStatus> setTrackHidden(qint64 id, bool hidden) override { return m_calls.setTrackHidden(id, hidden); }
-    QCoro::Task<ApiStatus> uploadTracks(QList<TrackInput> tracks) override { return m_calls.uploadTracks(tracks); }
+    QCoro::Task<ApiStatus> uploadTracksOf(QString eventId, QList<TrackInput> tracks) override { return m_calls.uploadTracksOf(eventId, tracks); }
     QCoro::Task<ApiResult<QList<Track>>> fetchTracksOf(QString eventId) override { return m_calls.fetchTracksOf(eventId); }
     QCoro::Task<ApiStatus> createPlaylist(QString, QString source, QList<qint64> ids) override
     {

@@ -1,11 +1,26 @@
-// AppStore: what the live channel brings, handed to the small objects.
+#include "LiveChannelRouter.h"
 
-#include "AppStore.h"
-
+#include "live/AdServiceApi.h"
 #include "live/AppStoreSupport.h"
+#include "live/ContestServiceApi.h"
+#include "live/DJSoftwareManagerApi.h"
+#include "live/EventServiceApi.h"
+#include "live/EventSession.h"
+#include "live/LocalNotifier.h"
+#include "live/MessageDesk.h"
+#include "live/MessageStore.h"
+#include "live/OverlayFeed.h"
+#include "live/RequestDesk.h"
+#include "live/RequestStore.h"
+#include "live/WebSocketManager.h"
 
+#include "webservice/TokenSource.h"
+
+#include "model/EventAd.h"
 #include "model/Json.h"
 #include "model/LocalizedString.h"
+#include "model/SavedEvent.h"
+#include "model/SettingsStore.h"
 
 #include <QPointer>
 
@@ -37,62 +52,71 @@ QSet<qint64> idsOf(const QList<Record> &records)
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> AppStore::liveJoinToken()
+LiveChannelRouter::LiveChannelRouter(LiveChannelRouterParts parts, QObject *parent)
+    : QObject(parent)
+    , m_parts(parts)
+{
+    // The live channel is wired for each connect, before it opens.
+    connect(&m_parts.session, &EventSession::liveChannelOpening, this, &LiveChannelRouter::setupWebSocketCallbacks);
+}
+
+LiveChannelRouter::~LiveChannelRouter() = default;
+
+QCoro::Task<std::optional<QString>> LiveChannelRouter::liveJoinToken()
 {
     // Only the token makes the console the event's owner on the channel, so a
     // token that ran out while the channel was away is renewed before the join.
-    const std::optional<QString> token = m_services.tokens.bearerTokenForCurrentServer();
+    const std::optional<QString> token = m_parts.tokens.bearerTokenForCurrentServer();
     if (!token || token->isEmpty())
         co_return token;
-    co_return co_await m_services.api.liveChannelToken(*token);
+    co_return co_await m_parts.api.liveChannelToken(*token);
 }
 
-void AppStore::setupWebSocketCallbacks()
+void LiveChannelRouter::setupWebSocketCallbacks()
 {
     for (const QMetaObject::Connection &connection : m_liveConnections)
         QObject::disconnect(connection);
     m_liveConnections.clear();
 
-    WebSocketManager *live = m_webSocket;
-    EventSession *session = m_session;
+    WebSocketManager *live = &m_parts.webSocket;
     live->setTokenProvider([this] { return liveJoinToken(); });
-    m_liveConnections.push_back(connect(live, &WebSocketManager::requestsUpdated, this, &AppStore::onRequestsUpdated));
-    m_liveConnections.push_back(connect(live, &WebSocketManager::newRequest, this, &AppStore::onNewRequest));
-    m_liveConnections.push_back(connect(live, &WebSocketManager::newMessage, this, &AppStore::onNewMessage));
-    m_liveConnections.push_back(connect(live, &WebSocketManager::guestCountChanged, this, &AppStore::onGuestCount));
-    m_liveConnections.push_back(connect(live, &WebSocketManager::nowPlayingChanged, this, &AppStore::onNowPlaying));
+    m_liveConnections.push_back(connect(live, &WebSocketManager::requestsUpdated, this, &LiveChannelRouter::onRequestsUpdated));
+    m_liveConnections.push_back(connect(live, &WebSocketManager::newRequest, this, &LiveChannelRouter::onNewRequest));
+    m_liveConnections.push_back(connect(live, &WebSocketManager::newMessage, this, &LiveChannelRouter::onNewMessage));
+    m_liveConnections.push_back(connect(live, &WebSocketManager::guestCountChanged, this, &LiveChannelRouter::onGuestCount));
+    m_liveConnections.push_back(connect(live, &WebSocketManager::nowPlayingChanged, this, &LiveChannelRouter::onNowPlaying));
     m_liveConnections.push_back(
-        connect(live, &WebSocketManager::preferencesUpdated, this, &AppStore::onPreferencesUpdated));
+        connect(live, &WebSocketManager::preferencesUpdated, this, &LiveChannelRouter::onPreferencesUpdated));
     m_liveConnections.push_back(connect(live, &WebSocketManager::contestUpdated, this, [this](const QJsonObject &payload) {
-        m_services.contestService.handleContestUpdated(payload);
+        m_parts.contestService.handleContestUpdated(payload);
     }));
     m_liveConnections.push_back(connect(live, &WebSocketManager::contestEntry, this, [this](const QJsonObject &payload) {
-        m_services.contestService.handleContestEntry(payload);
+        m_parts.contestService.handleContestEntry(payload);
     }));
-    m_liveConnections.push_back(connect(live, &WebSocketManager::contestWinner, this, &AppStore::onContestWinner));
+    m_liveConnections.push_back(connect(live, &WebSocketManager::contestWinner, this, &LiveChannelRouter::onContestWinner));
     m_liveConnections.push_back(
-        connect(live, &WebSocketManager::adHide, this, [this] { m_services.adService.setActiveAdId(std::nullopt); }));
+        connect(live, &WebSocketManager::adHide, this, [this] { m_parts.adService.setActiveAdId(std::nullopt); }));
     m_liveConnections.push_back(connect(live, &WebSocketManager::joined, this, [this] { reloadAfterJoin(); }));
     // "ad-show" from the service is left alone: ads reach the overlay only
     // through the ad service's own activation.
 
-    QPointer<AppStore> self(this);
-    m_services.adService.setOnAdActivated([self](EventAd ad, QString eventId) {
+    QPointer<LiveChannelRouter> self(this);
+    m_parts.adService.setOnAdActivated([self](EventAd ad, QString eventId) {
         // An ad shown for an event that is no longer the active one (a late
         // reply, or its interval task running on) is not this stream's.
-        if (self && EventTicket(self->m_services.settings, eventId).stillActive())
+        if (self && EventTicket(self->m_parts.settings, eventId).stillActive())
             self->onAdActivated(ad);
     });
 }
 
-QCoro::Task<> AppStore::reloadAfterJoin()
+QCoro::Task<> LiveChannelRouter::reloadAfterJoin()
 {
-    const EventTicket ticket(m_services.settings);
+    const EventTicket ticket(m_parts.settings);
     const QString eventId = ticket.eventId();
     if (eventId.isEmpty())
         co_return;
-    QPointer<AppStore> self(this);
-    EventSession *session = m_session;
+    QPointer<LiveChannelRouter> self(this);
+    EventSession *session = &m_parts.session;
     const ReplyGeneration::Value reload = m_joinReloads.bump();
     // Pushes bump these; a reload does not, so the connect chain's own lists
     // still land (no empty lists while the reload is on its way).
@@ -107,7 +131,7 @@ QCoro::Task<> AppStore::reloadAfterJoin()
     const auto current = [&self, &ticket, reload] {
         return self && ticket.stillActive() && self->m_joinReloads.isCurrent(reload);
     };
-    EventServiceApi &api = m_services.api;
+    EventServiceApi &api = m_parts.api;
     qInfo().noquote() << "[Live] joined event" << eventId << "- reloading what the channel did not bring";
 
     const ApiResult<DJEvent> event = co_await api.fetchEvent(eventId);
@@ -138,8 +162,8 @@ QCoro::Task<> AppStore::reloadAfterJoin()
     if (!current())
         co_return;
     if (messages && messageLists.isCurrent(messagesAt)) {
-        m_messageStore->setMessagesOf(eventId, *messages);
-        pushNowPlayingVotes();
+        m_parts.messageStore.setMessagesOf(eventId, *messages);
+        m_parts.overlayFeed.pushNowPlayingVotes();
     }
 
     const ApiResult<EventStats> stats = co_await api.fetchEventStats(eventId);
@@ -159,34 +183,35 @@ QCoro::Task<> AppStore::reloadAfterJoin()
         session->storeServerPreferences(eventId, *preferences);
 }
 
-void AppStore::applyRequestList(const QList<MusicRequest> &requests)
+void LiveChannelRouter::applyRequestList(const QList<MusicRequest> &requests)
 {
-    const QList<qint64> before = voteSequence(m_requestStore->confirmedRequests());
-    m_requestStore->setRequests(requests);
-    const QList<qint64> after = voteSequence(m_requestStore->confirmedRequests());
+    const QList<qint64> before = voteSequence(m_parts.requestStore.confirmedRequests());
+    m_parts.requestStore.setRequests(requests);
+    const QList<qint64> after = voteSequence(m_parts.requestStore.confirmedRequests());
     if (before != after)
-        m_services.djManager.reorderEventPlaylist(m_requests->confirmedRealRequests(), cachedTracks(), m_settings);
+        m_parts.djManager.reorderEventPlaylist(m_parts.requests.confirmedRealRequests(), m_parts.session.cachedTracks(),
+                                               m_parts.settings.current());
 }
 
-void AppStore::onRequestsUpdated(const QList<MusicRequest> &requests)
+void LiveChannelRouter::onRequestsUpdated(const QList<MusicRequest> &requests)
 {
-    m_session->requestLists().bump();
+    m_parts.session.requestLists().bump();
     applyRequestList(requests);
-    refreshStats();
+    m_parts.session.refreshStats();
 }
 
-void AppStore::onNewRequest(const QList<MusicRequest> &requests)
+void LiveChannelRouter::onNewRequest(const QList<MusicRequest> &requests)
 {
     QList<MusicRequest> fresh;
     for (const MusicRequest &request : requests) {
-        if (!knownRequestIds().contains(request.id))
+        if (!m_parts.requests.knownRequestIds().contains(request.id))
             fresh.append(request);
     }
-    m_session->requestLists().bump();
-    m_requestStore->setRequests(requests);
-    m_requests->setKnownRequestIds(idsOf(requests));
-    refreshStats();
-    if (!m_settings.notifyOnNewRequest)
+    m_parts.session.requestLists().bump();
+    m_parts.requestStore.setRequests(requests);
+    m_parts.requests.setKnownRequestIds(idsOf(requests));
+    m_parts.session.refreshStats();
+    if (!m_parts.settings.current().notifyOnNewRequest)
         return;
     // One push may carry several new requests (the service sends a burst as
     // one list): each of them is news to the DJ.
@@ -196,66 +221,67 @@ void AppStore::onNewRequest(const QList<MusicRequest> &requests)
             if (!part.isEmpty())
                 parts.append(part);
         }
-        sendLocalNotification(localizedString(QStringLiteral("notification_new_request_title"), m_services.preferences),
+        sendLocalNotification(localizedString(QStringLiteral("notification_new_request_title"), m_parts.preferences),
                               parts.join(QStringLiteral(" \u2013 ")));
     }
 }
 
-void AppStore::onNewMessage(const QList<GuestMessage> &messages)
+void LiveChannelRouter::onNewMessage(const QList<GuestMessage> &messages)
 {
     // Only a guest's words notify: the DJ's own replies and broadcasts come
     // back in the same list.
     std::optional<GuestMessage> firstFresh;
     for (const GuestMessage &message : messages) {
-        if (!message.isDjReply && !knownMessageIds().contains(message.id)) {
+        if (!message.isDjReply && !m_parts.messages.knownMessageIds().contains(message.id)) {
             firstFresh = message;
             break;
         }
     }
-    m_session->messageLists().bump();
-    m_messageStore->setMessagesOf(m_session->activeEventId(), messages);
-    m_messages->setKnownMessageIds(idsOf(messages));
+    m_parts.session.messageLists().bump();
+    m_parts.messageStore.setMessagesOf(m_parts.session.activeEventId(), messages);
+    m_parts.messages.setKnownMessageIds(idsOf(messages));
     // Guests vote on the playing track by message.
-    pushNowPlayingVotes();
-    if (m_settings.notifyOnMessage && firstFresh) {
+    m_parts.overlayFeed.pushNowPlayingVotes();
+    if (m_parts.settings.current().notifyOnMessage && firstFresh) {
         const QString name = firstFresh->guestName.trimmed();
         const QString title = name.isEmpty()
-            ? localizedString(QStringLiteral("notification_new_message_title"), m_services.preferences)
-            : localizedString(QStringLiteral("notification_new_message_from_title"), m_services.preferences).arg(name);
+            ? localizedString(QStringLiteral("notification_new_message_title"), m_parts.preferences)
+            : localizedString(QStringLiteral("notification_new_message_from_title"), m_parts.preferences).arg(name);
         sendLocalNotification(title, firstFresh->content);
     }
 }
 
-void AppStore::onGuestCount(qint64 count)
+void LiveChannelRouter::onGuestCount(qint64 count)
 {
-    m_session->setGuestCount(count);
-    if (!overlayConfig().showGuestCount)
+    m_parts.session.setGuestCount(count);
+    if (!m_parts.overlayFeed.overlayConfig().showGuestCount)
         return;
     OverlayEvent event;
     event.type = OverlayEventType::guestCount;
     event.guestCount = count;
-    m_overlayFeed->broadcast(event);
+    m_parts.overlayFeed.broadcast(event);
 }
 
-void AppStore::onNowPlaying(const NowPlayingInfo &info)
+void LiveChannelRouter::onNowPlaying(const NowPlayingInfo &info)
 {
-    m_session->modifyEvent([&info](DJEvent &event) { event.nowPlaying = info; });
-    if (!overlayConfig().showNowPlaying || (event() && !event()->isActive))
+    EventSession &session = m_parts.session;
+    session.modifyEvent([&info](DJEvent &event) { event.nowPlaying = info; });
+    if (!m_parts.overlayFeed.overlayConfig().showNowPlaying || (session.event() && !session.event()->isActive))
         return;
     OverlayEvent shown;
     shown.type = OverlayEventType::nowPlaying;
     shown.title = info.trackTitle;
     shown.artist = info.trackArtist;
-    m_overlayFeed->broadcast(shown);
-    pushNowPlayingVotes();
+    m_parts.overlayFeed.broadcast(shown);
+    m_parts.overlayFeed.pushNowPlayingVotes();
 }
 
-void AppStore::onPreferencesUpdated(const QJsonObject &payload)
+void LiveChannelRouter::onPreferencesUpdated(const QJsonObject &payload)
 {
-    const QString eventId = m_session->activeEventId();
+    const QString eventId = m_parts.session.activeEventId();
     if (eventId.isEmpty())
         return;
-    QList<SavedEvent> events = SavedEvent::loadAll(m_services.preferences);
+    QList<SavedEvent> events = SavedEvent::loadAll(m_parts.preferences);
     const qsizetype index = indexOfSavedEvent(events, eventId);
     if (index < 0)
         return;
@@ -268,40 +294,42 @@ void AppStore::onPreferencesUpdated(const QJsonObject &payload)
     if (const std::optional<qint64> threshold = json::exactInteger(payload.value(QStringLiteral("voteOnlyThreshold"))))
         preferences.voteOnlyThreshold = *threshold;
     events[index].preferences = preferences;
-    SavedEvent::saveAll(events, m_services.preferences);
+    SavedEvent::saveAll(events, m_parts.preferences);
 }
 
-void AppStore::onContestWinner()
+void LiveChannelRouter::onContestWinner()
 {
-    if (m_session->activeEventId().isEmpty())
+    if (m_parts.session.activeEventId().isEmpty())
         return;
-    [](QPointer<AppStore> self) -> QCoro::Task<> {
+    [](QPointer<LiveChannelRouter> self) -> QCoro::Task<> {
         if (!self)
             co_return;
-        co_await self->m_services.contestService.loadContests();
+        co_await self->m_parts.contestService.loadContests();
         if (!self)
             co_return;
-        co_await self->m_services.adService.fetchAds();
-    }(QPointer<AppStore>(this));
+        co_await self->m_parts.adService.fetchAds();
+    }(QPointer<LiveChannelRouter>(this));
 }
 
-void AppStore::onAdActivated(const EventAd &ad)
+void LiveChannelRouter::onAdActivated(const EventAd &ad)
 {
-    const OverlayConfig &config = overlayConfig();
+    const OverlayConfig &config = m_parts.overlayFeed.overlayConfig();
     if (!ad.showInOverlay || !config.showAdWidget || !ad.design)
         return;
     const AdDesign &design = *ad.design;
     OverlayEvent event;
     event.type = OverlayEventType::adShow;
     event.adHtml = config.adWidgetUseOriginalDesign
-        ? m_services.adService.overlayAdCardOriginalHTML(ad, design)
-        : m_services.adService.overlayAdCardThemedHTML(design.emoji, design.headline, design.subtext);
-    m_overlayFeed->broadcast(event);
+        ? m_parts.adService.overlayAdCardOriginalHTML(ad, design)
+        : m_parts.adService.overlayAdCardThemedHTML(design.emoji, design.headline, design.subtext);
+    m_parts.overlayFeed.broadcast(event);
 }
 
-void AppStore::sendLocalNotification(const QString &title, const QString &body)
+void LiveChannelRouter::sendLocalNotification(const QString &title, const QString &body)
 {
-    m_services.notifier.post(title, body, m_settings.soundEnabled);
+    m_parts.notifier.post(title, body, m_parts.settings.current().soundEnabled);
 }
 
 } // namespace jukora::live
+
+#include "moc_LiveChannelRouter.cpp"
