@@ -44,8 +44,10 @@ Rectangle {
             spacing: 6
             Item { Layout.fillHeight: true }
             SymbolImage { Layout.alignment: Qt.AlignHCenter; size: 24; symbol: "music.note" }
-            Label { Layout.alignment: Qt.AlignHCenter; text: Tr.t("dashboard_no_pending_requests", Tr.language); font.pixelSize: Theme.body; font.weight: Font.DemiBold; color: Theme.primaryText }
-            Label { Layout.alignment: Qt.AlignHCenter; text: Tr.t("dashboard_waiting_for_requests", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
+            // The labels fill the card's width: a nested layout none of whose
+            // children fills stays as narrow as its content, at the card's left.
+            Label { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; text: Tr.t("dashboard_no_pending_requests", Tr.language); font.pixelSize: Theme.body; font.weight: Font.DemiBold; color: Theme.primaryText }
+            Label { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; text: Tr.t("dashboard_waiting_for_requests", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
             Item { Layout.fillHeight: true }
         }
         Repeater {

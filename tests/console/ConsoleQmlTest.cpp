@@ -392,6 +392,21 @@ TEST(ConsoleQml, DashboardInEachState)
     load.settle(100);
     rig.requestStore->setRequests({});
     load.settle(30);
+    // With no open request, the most-requested card says so in its middle,
+    // not at its left edge.
+    QQuickItem *empty = findItem(qobject_cast<QQuickItem *>(load.object()), QStringLiteral("recentEmpty"));
+    ASSERT_TRUE(empty && empty->isVisible());
+    QQuickItem *card = empty->parentItem()->parentItem();
+    QList<QQuickItem *> texts;
+    collectTexts(empty, texts);
+    ASSERT_GE(texts.size(), 2);
+    for (QQuickItem *text : texts) {
+        const qreal shown = text->property("contentWidth").toReal();
+        const int align = text->property("horizontalAlignment").toInt();
+        const qreal left = align == Qt::AlignHCenter ? (text->width() - shown) / 2 : align == Qt::AlignRight ? text->width() - shown : 0;
+        const qreal middle = text->mapToItem(card, QPointF(left + shown / 2, 0)).x();
+        EXPECT_NEAR(middle, card->width() / 2, 2) << text->property("text").toString().toStdString();
+    }
 }
 
 TEST(ConsoleQml, CompactViewWithEveryTab)

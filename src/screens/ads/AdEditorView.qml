@@ -64,6 +64,7 @@ RowLayout {
                             color: Theme.secondaryText
                         }
                         TextArea {
+                            id: subtextField
                             objectName: "subtextField"
                             Layout.fillWidth: true
                             Layout.minimumHeight: font.pixelSize * 2 * 1.5 + topPadding + bottomPadding
@@ -72,6 +73,13 @@ RowLayout {
                             placeholderText: Tr.t("Subtext", Tr.language)
                             text: root.model.subtext
                             onTextChanged: if (text !== root.model.subtext) root.model.subtext = text
+                            // Framed like the headline's text field above: a text area
+                            // has no frame of its own, so the box was not to be seen.
+                            background: Rectangle {
+                                color: subtextField.palette.base
+                                border.color: subtextField.activeFocus ? subtextField.palette.highlight : subtextField.palette.mid
+                                border.width: subtextField.activeFocus ? 2 : 1
+                            }
                         }
                     }
                 }

@@ -61,6 +61,9 @@ Rectangle {
                                 readonly property bool landscape: modelData.value === "A4 Quer"
                                 objectName: "layoutCard"
                                 Layout.fillWidth: true
+                                // A caption that wraps makes its card taller; the others match it.
+                                Layout.fillHeight: true
+                                Layout.minimumHeight: implicitHeight
                                 implicitHeight: card.implicitHeight + 16
                                 radius: 7
                                 color: selected ? Theme.accent : Theme.sidebarBackground
@@ -68,7 +71,7 @@ Rectangle {
                                 border.color: selected ? Theme.accent : Qt.rgba(0.5, 0.5, 0.5, 0.25)
                                 ColumnLayout {
                                     id: card
-                                    anchors.centerIn: parent
+                                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 3 }
                                     spacing: 4
                                     SymbolImage {
                                         Layout.alignment: Qt.AlignHCenter
@@ -76,8 +79,17 @@ Rectangle {
                                         size: Theme.title2
                                         color: parent.parent.selected ? "white" : Theme.primaryText
                                     }
+                                    // Four cards share the narrow column: a long caption
+                                    // ("A4 landscape") wraps between its words and, where
+                                    // one word is still wider than the card, gets smaller.
                                     Label {
-                                        Layout.alignment: Qt.AlignHCenter
+                                        Layout.fillWidth: true
+                                        horizontalAlignment: Text.AlignHCenter
+                                        wrapMode: Text.WordWrap
+                                        fontSizeMode: Text.HorizontalFit
+                                        minimumPixelSize: 8
+                                        // The lines as laid out, once made smaller.
+                                        Layout.preferredHeight: contentHeight
                                         textFormat: Text.PlainText
                                         text: Tr.t(parent.parent.modelData.labelKey, Tr.language)
                                         font.pixelSize: Theme.caption2

@@ -9,9 +9,13 @@
 #include "model/LocalizedString.h"
 
 #include <QCoroTask>
+#include <QColor>
+#include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(Jukora_Screens_AdsPlugin)
 
@@ -218,6 +222,33 @@ TEST_F(AdManagerTest, LayoutsLoadWithoutWarnings)
     ASSERT_TRUE(editor.object());
     editor.settle(50);
     EXPECT_FALSE(view.editor()->previewHTML().isEmpty());
+    // The subtext is a field one sees before typing, framed like the headline above it.
+    {
+        const std::function<QQuickItem *(QQuickItem *, const QString &)> find = [&](QQuickItem *item, const QString &name) -> QQuickItem * {
+            if (item->objectName() == name)
+                return item;
+            for (QQuickItem *child : item->childItems()) {
+                if (QQuickItem *found = find(child, name))
+                    return found;
+            }
+            return nullptr;
+        };
+        auto *root = qobject_cast<QQuickItem *>(editor.object());
+        QQuickItem *headline = find(root, QStringLiteral("headlineField"));
+        QQuickItem *subtext = find(root, QStringLiteral("subtextField"));
+        ASSERT_TRUE(headline && subtext);
+        auto *headlineFrame = headline->property("background").value<QQuickItem *>();
+        auto *subtextFrame = subtext->property("background").value<QQuickItem *>();
+        ASSERT_TRUE(headlineFrame);
+        ASSERT_TRUE(subtextFrame) << "the subtext field has no frame";
+        EXPECT_TRUE(subtextFrame->isVisible());
+        EXPECT_EQ(subtextFrame->property("color").value<QColor>(), headlineFrame->property("color").value<QColor>());
+        QObject *headlineBorder = headlineFrame->property("border").value<QObject *>();
+        QObject *subtextBorder = subtextFrame->property("border").value<QObject *>();
+        ASSERT_TRUE(headlineBorder && subtextBorder);
+        EXPECT_EQ(subtextBorder->property("color").value<QColor>(), headlineBorder->property("color").value<QColor>());
+        EXPECT_EQ(subtextBorder->property("width").toReal(), headlineBorder->property("width").toReal());
+    }
     QmlLoad row(QUrl(QStringLiteral("qrc:/Jukora/Screens/Ads/AdListRow.qml")),
                 {{"ad", view.rows().first()}, {"width", 300}});
     ASSERT_TRUE(row.object());

@@ -8,6 +8,7 @@
 #include "SocialMediaGeneratorView.h"
 #include "AnimatedStoryGeneratorView.h"
 
+#include "model/AppSettings.h"
 #include "model/LocalizedString.h"
 #include "model/SavedEvent.h"
 
@@ -27,6 +28,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace jukora;
@@ -213,6 +215,65 @@ TEST(MediaQml, BannerSwitchStaysWhileTheBannerIsOn)
             EXPECT_EQ(toggle->isVisible(), eventHasBanner);
             EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
         }
+    }
+}
+
+// Every format card of the poster designer holds its caption, in both
+// languages: the four share the narrow control column, and an English
+// caption is longer than the card is wide.
+TEST(MediaQml, FormatCardsHoldTheirCaptionsInBothLanguages)
+{
+    for (const char *language : {"de", "en"}) {
+        SCOPED_TRACE(language);
+        jukora::test::ScreenRig app;
+        app.api.baseUrl = QStringLiteral("http://127.0.0.1:9");
+        app.make();
+        AppSettings settings = AppSettings::load();
+        settings.language = QString::fromLatin1(language);
+        settings.save();
+        SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), EventPreferences::defaults())});
+        DJEvent event;
+        event.id = QStringLiteral("evt1");
+        event.eventName = QStringLiteral("Party");
+        app.session->setEvent(event);
+        QQuickWindow window;
+        window.resize(1200, 800);
+        jukora::test::QmlLoad load(mediaQmlUrl("QRPrintDesignerView.qml"), {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}});
+        ASSERT_TRUE(load.object());
+        auto *root = qobject_cast<QQuickItem *>(load.object());
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(1200, 800));
+        load.settle();
+        QList<QQuickItem *> cards;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (item->objectName() == QLatin1String("layoutCard"))
+                cards << item;
+            for (QQuickItem *child : item->childItems())
+                collect(child);
+        };
+        collect(root);
+        ASSERT_EQ(cards.size(), 4);
+        for (QQuickItem *card : cards) {
+            QQuickItem *caption = nullptr;
+            const std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
+                if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty())
+                    caption = item;
+                for (QQuickItem *child : item->childItems())
+                    find(child);
+            };
+            find(card);
+            ASSERT_TRUE(caption);
+            const QString text = caption->property("text").toString();
+            const qreal shown = caption->property("contentWidth").toReal();
+            const int align = caption->property("horizontalAlignment").toInt();
+            const qreal offset = align == Qt::AlignHCenter ? (caption->width() - shown) / 2 : align == Qt::AlignRight ? caption->width() - shown : 0;
+            const QRectF painted = caption->mapRectToItem(card, QRectF(offset, 0, shown, caption->property("contentHeight").toReal()));
+            EXPECT_GE(painted.left(), 0) << text.toStdString() << " in a card " << card->width() << " wide";
+            EXPECT_LE(painted.right(), card->width()) << text.toStdString() << " in a card " << card->width() << " wide";
+            EXPECT_LE(painted.bottom(), card->height()) << text.toStdString();
+            EXPECT_FALSE(caption->property("truncated").toBool()) << text.toStdString();
+        }
+        EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
     }
 }
 
