@@ -1,4 +1,5 @@
 #include "CanvasKit.h"
+#include "MappedMemory.h"
 
 #include "model/IsoDateTime.h"
 #include "model/LocalizedString.h"
@@ -12,7 +13,9 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <optional>
 #include <cmath>
+#include <cstring>
 
 namespace jukora::media {
 
@@ -76,17 +79,17 @@ std::array<int, 3> boxRadii(double sigma)
     return radii;
 }
 
-void boxBlurPass(std::vector<float> &src, std::vector<float> &dst, int w, int h, int r, bool horizontal)
+void boxBlurPass(const float *src, float *dst, int w, int h, int r, bool horizontal)
 {
     if (r <= 0) {
-        dst = src;
+        std::memcpy(dst, src, size_t(w) * size_t(h) * sizeof(float));
         return;
     }
     const float scale = 1.0f / float(2 * r + 1);
     if (horizontal) {
         for (int l = 0; l < h; ++l) {
-            const float *in = src.data() + size_t(l) * w;
-            float *out = dst.data() + size_t(l) * w;
+            const float *in = src + size_t(l) * w;
+            float *out = dst + size_t(l) * w;
             float acc = 0;
             for (int k = 0; k <= r && k < w; ++k)
                 acc += in[k];
@@ -104,35 +107,35 @@ void boxBlurPass(std::vector<float> &src, std::vector<float> &dst, int w, int h,
     // each column still sums in the same order as a pass down it would.
     std::vector<float> acc(size_t(w), 0.0f);
     for (int k = 0; k <= r && k < h; ++k) {
-        const float *row = src.data() + size_t(k) * w;
+        const float *row = src + size_t(k) * w;
         for (int x = 0; x < w; ++x)
             acc[x] += row[x];
     }
     for (int i = 0; i < h; ++i) {
-        float *out = dst.data() + size_t(i) * w;
+        float *out = dst + size_t(i) * w;
         for (int x = 0; x < w; ++x)
             out[x] = acc[x] * scale;
         if (i - r >= 0) {
-            const float *row = src.data() + size_t(i - r) * w;
+            const float *row = src + size_t(i - r) * w;
             for (int x = 0; x < w; ++x)
                 acc[x] -= row[x];
         }
         if (i + r + 1 < h) {
-            const float *row = src.data() + size_t(i + r + 1) * w;
+            const float *row = src + size_t(i + r + 1) * w;
             for (int x = 0; x < w; ++x)
                 acc[x] += row[x];
         }
     }
 }
 
-void blurAlpha(std::vector<float> &alpha, int w, int h, double sigma)
+void blurAlpha(float *alpha, int w, int h, double sigma)
 {
     if (sigma < 0.3)
         return;
     // Every pass writes each value before it is read: the buffer is kept per
     // thread from one blur to the next rather than allocated and zeroed anew.
-    thread_local std::vector<float> tmp;
-    tmp.resize(alpha.size());
+    thread_local PageBuffer kept;
+    float *tmp = kept.reserve<float>(size_t(w) * size_t(h));
     for (int r : boxRadii(sigma)) {
         boxBlurPass(alpha, tmp, w, h, r, true);
         boxBlurPass(tmp, alpha, w, h, r, false);
@@ -333,26 +336,26 @@ void paintShadow(QPainter &painter, const QRectF &bounds, double radius, const Q
     const int h = std::max(1, int(std::ceil(area.height() * scale)));
     // The two offscreen pictures live in buffers kept per thread: a video
     // export draws several shadows per frame, and fresh pictures of this size
-    // would each be mapped and cleared by the system anew.
-    // A shadow drawn inside another's element gets buffers of its own.
-    thread_local std::vector<QRgb> keptCoverage;
-    thread_local std::vector<QRgb> keptShadow;
-    thread_local std::vector<float> keptAlpha;
+    // would each be mapped and cleared by the system anew. They are mapped
+    // pages (MappedMemory.h), so an export's threads give them back exactly
+    // when they end. A shadow drawn inside another's element gets buffers of
+    // its own.
+    thread_local PageBuffer keptCoverage;
+    thread_local PageBuffer keptShadow;
+    thread_local PageBuffer keptAlpha;
     thread_local bool kept = false;
-    std::vector<QRgb> ownCoverage, ownShadow;
-    std::vector<float> ownAlpha;
+    std::optional<PageBuffer> ownCoverage, ownShadow, ownAlpha;
     const bool outermost = !kept;
-    std::vector<QRgb> &coverageBuffer = outermost ? keptCoverage : ownCoverage;
-    std::vector<QRgb> &shadowBuffer = outermost ? keptShadow : ownShadow;
-    std::vector<float> &alpha = outermost ? keptAlpha : ownAlpha;
+    PageBuffer &coverageBuffer = outermost ? keptCoverage : ownCoverage.emplace();
+    PageBuffer &shadowBuffer = outermost ? keptShadow : ownShadow.emplace();
+    PageBuffer &alphaBuffer = outermost ? keptAlpha : ownAlpha.emplace();
     kept = true;
     const auto release = qScopeGuard([outermost] {
         if (outermost)
             kept = false;
     });
-    coverageBuffer.resize(size_t(w) * size_t(h));
-    shadowBuffer.resize(size_t(w) * size_t(h));
-    QImage coverage(reinterpret_cast<uchar *>(coverageBuffer.data()), w, h, w * int(sizeof(QRgb)),
+    const size_t pixels = size_t(w) * size_t(h);
+    QImage coverage(reinterpret_cast<uchar *>(coverageBuffer.reserve<QRgb>(pixels)), w, h, w * int(sizeof(QRgb)),
                     QImage::Format_ARGB32_Premultiplied);
     coverage.fill(Qt::transparent);
     {
@@ -362,7 +365,7 @@ void paintShadow(QPainter &painter, const QRectF &bounds, double radius, const Q
         p.translate(-area.topLeft());
         draw(p);
     }
-    alpha.resize(size_t(w) * size_t(h));
+    float *alpha = alphaBuffer.reserve<float>(pixels);
     for (int y = 0; y < h; ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(coverage.constScanLine(y));
         for (int x = 0; x < w; ++x)
@@ -370,7 +373,7 @@ void paintShadow(QPainter &painter, const QRectF &bounds, double radius, const Q
     }
     // The radius reads as the blur's extent: sigma is half of it.
     blurAlpha(alpha, w, h, radius * scale / 2.0);
-    QImage shadow(reinterpret_cast<uchar *>(shadowBuffer.data()), w, h, w * int(sizeof(QRgb)),
+    QImage shadow(reinterpret_cast<uchar *>(shadowBuffer.reserve<QRgb>(pixels)), w, h, w * int(sizeof(QRgb)),
                   QImage::Format_ARGB32_Premultiplied);
     const float r = color.redF(), g = color.greenF(), b = color.blueF(), a = color.alphaF();
     for (int y = 0; y < h; ++y) {

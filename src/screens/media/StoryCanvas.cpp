@@ -2,6 +2,7 @@
 
 #include "BackgroundEffects.h"
 #include "CanvasKit.h"
+#include "MappedMemory.h"
 
 #include <QRadialGradient>
 
@@ -154,7 +155,7 @@ void StoryFrameRenderer::render(const AnimatedStoryCanvasView &view, QImage &tar
 {
     const QSize size = pixelSize(view.config.format);
     if (m_backdrop.size() != size || m_backdropPreset != view.config.preset) {
-        m_backdrop = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        m_backdrop = mappedImage(size, QImage::Format_ARGB32_Premultiplied);
         m_backdrop.fill(Qt::black);
         QPainter painter(&m_backdrop);
         AnimatedStoryCanvasView::beginFrame(painter, QSizeF(size));
@@ -162,7 +163,7 @@ void StoryFrameRenderer::render(const AnimatedStoryCanvasView &view, QImage &tar
         m_backdropPreset = view.config.preset;
     }
     if (target.size() != size || target.format() != m_backdrop.format())
-        target = QImage(size, m_backdrop.format());
+        target = mappedImage(size, m_backdrop.format());
     std::memcpy(target.bits(), m_backdrop.constBits(), size_t(m_backdrop.sizeInBytes()));
     QPainter painter(&target);
     AnimatedStoryCanvasView::beginFrame(painter, QSizeF(size));

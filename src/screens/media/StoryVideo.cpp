@@ -1,5 +1,7 @@
 #include "StoryVideo.h"
 
+#include "MappedMemory.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -213,6 +215,40 @@ void bgraToYuv420(const uint8_t *bgra, int stride, int width, int height, uint8_
     }
 }
 
+namespace {
+
+void unmapPlanes(void *bytes, uint8_t *pages)
+{
+    unmapPages(pages, reinterpret_cast<uintptr_t>(bytes));
+}
+
+// The three planes of a picture in one mapping of their own (see
+// MappedMemory.h), each row 64-byte aligned and the encoder's read-ahead
+// padding after the last, as av_frame_get_buffer() lays them out.
+bool mapPlanes(AVFrame *f)
+{
+    const int chromaHeight = (f->height + 1) / 2;
+    f->linesize[0] = FFALIGN(f->width, 64);
+    f->linesize[1] = f->linesize[2] = FFALIGN((f->width + 1) / 2, 64);
+    const size_t luma = size_t(f->linesize[0]) * size_t(f->height);
+    const size_t chroma = size_t(f->linesize[1]) * size_t(chromaHeight);
+    const size_t bytes = luma + 2 * chroma + AV_INPUT_BUFFER_PADDING_SIZE;
+    void *pages = mapPages(bytes);
+    if (!pages)
+        return false;
+    f->buf[0] = av_buffer_create(static_cast<uint8_t *>(pages), bytes, unmapPlanes, reinterpret_cast<void *>(bytes), 0);
+    if (!f->buf[0]) {
+        unmapPages(pages, bytes);
+        return false;
+    }
+    f->data[0] = f->buf[0]->data;
+    f->data[1] = f->data[0] + luma;
+    f->data[2] = f->data[1] + chroma;
+    return true;
+}
+
+} // namespace
+
 StoryVideoConverter::StoryVideoConverter() = default;
 
 StoryVideoConverter::~StoryVideoConverter() = default;
@@ -237,9 +273,9 @@ bool StoryVideoConverter::convert(const QImage &frame, StoryVideoPicture &pictur
         f->width = width;
         f->height = height;
         describeStoryColours(f);
-        if (avFailed(av_frame_get_buffer(f, 0), "allocating a video frame", error)) {
+        if (!mapPlanes(f)) {
             av_frame_free(&f);
-            return false;
+            return storyFail(error, QStringLiteral("out of memory preparing a video frame"));
         }
     } else if (avFailed(av_frame_make_writable(f), "preparing a video frame", error)) {
         return false;

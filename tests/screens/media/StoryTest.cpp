@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <thread>
 
+#include <malloc.h>
 #include <unistd.h>
 
 using namespace jukora;
@@ -311,6 +312,52 @@ TEST(StoryFrames, TheExportRendererDrawsTheCanvasPixelForPixel)
         renderer.render(view, frame);
         EXPECT_EQ(frame, view.render()) << "preset " << f.preset << " at " << f.progress;
     }
+}
+
+// An export's frames, backdrops, shadow buffers and encoder pictures are
+// mapped pages, not the allocator's blocks: blocks of that size made and
+// freed on the export's threads stay resident in those threads' arenas after
+// the export. On a thread of its own, as an export's worker: the allocator's
+// share grows by less than one 1080 × 1920 picture (3 MB) while a frame, its
+// backdrop, the shadows' buffers and a converted picture are held.
+TEST(StoryFrames, AWorkersFramesAndPicturesAreNotTheAllocatorsBlocks)
+{
+    AnimatedStoryCanvasView view;
+    view.event = makeSavedEvent(QStringLiteral("evt1"), EventPreferences::defaults());
+    view.event->eventName = QStringLiteral("Neon Nights");
+    view.qrImage = platform::makeQRCodeImage(QStringLiteral("https://jukora.example/evt1"), 12);
+    view.config.preset = *SocialPreset::byId(2);
+    view.config.animationStyle = StoryAnimationStyle::pulse;
+    view.config.showBanner = true;
+    view.bannerImage = QImage(1200, 400, QImage::Format_RGB32);
+    view.bannerImage.fill(QColor(40, 20, 90));
+    const auto allocated = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+    };
+    double grown = -1;
+    bool converted = false;
+    std::thread worker([&] {
+        // The second round counts: the first fills the thread's font caches.
+        for (int round = 0; round < 2; ++round) {
+            const double before = allocated();
+            StoryFrameRenderer renderer;
+            StoryVideoConverter converter;
+            QImage frame;
+            StoryVideoPicture picture;
+            for (const double progress : {0.2, 0.45}) {
+                view.progress = progress;
+                renderer.render(view, frame);
+                QString error;
+                converted = converter.convert(frame, picture, &error);
+            }
+            grown = allocated() - before;
+        }
+    });
+    worker.join();
+    EXPECT_TRUE(converted);
+    EXPECT_GE(grown, 0.0);
+    EXPECT_LT(grown, 2.0) << "MB held by the allocator while a worker holds its frame and picture";
 }
 
 // The default story: an H.264 MP4 of the exact size and frame count, whose
