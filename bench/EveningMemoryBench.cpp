@@ -18,8 +18,8 @@
 // 16 Dec 2026, busy machine, --minutes 3, pairs in alternating rounds: before
 // a left screen's memory was given back, 255–269 MB after the evening (heap
 // 112–127 MB); after, 234–244 MB (heap 93–102 MB), the export leaving 36–44 MB
-// in its threads' allocator arenas. Once the story video reused its pictures:
-// 216–226 MB after the evening, 17 MB left by the export (docs/PERFORMANCE.md).
+// in its threads' allocator arenas. With the export's large buffers mapped:
+// 205 MB after the evening, 4.5 MB left by the export (docs/PERFORMANCE.md).
 
 #include "ProcessMemory.h"
 #include "TestPreferences.h"

@@ -252,9 +252,11 @@ BENCHMARK(BM_StoryExportPeakMemoryWithThreeHourTrack)->Unit(benchmark::kSecond)-
 // Goal: an export leaves no more than 20 MB behind. The first export also maps
 // in the encoder's libraries and the fonts (file pages, RssFile, about 11 MB),
 // so the heap's share (RssAnon) is reported apart.
-// 15 Dec 2026, busy machine, pairs in alternating rounds: before the freed
-// memory was handed back, an export left 38–47 MB resident (heap 33–36 MB) and
-// two left 29–67 MB; after, 25–28 MB (heap 14–17 MB) and two 16 MB (heap 5 MB).
+// 16 Dec 2026, busy machine, three alternating rounds: one export leaves
+// 15.4–15.5 MB (heap 5 MB). Two: with the pictures reused from the allocator,
+// 15.2–39.7 MB (heap 5–29 MB); with the export's large buffers mapped, 15.5–35.8
+// MB (heap 5–25.5 MB), the rest being x264's buffers when they come from the
+// encoding thread's arena (docs/PERFORMANCE.md).
 // One export through the application's exports object; false when it failed.
 bool exportOnce(StoryExports &exports, const QString &folder)
 {

@@ -47,6 +47,21 @@ void releaseFreedMemory()
 #endif
 }
 
+// The encoder allocates its frame buffers itself on the exporting thread. glibc
+// raises its mmap threshold each time a mapped block is freed, so after the
+// first export those buffers come from the thread's arena, whose top (huge
+// pages, which x264 asks for) malloc_trim does not give back: a second export
+// in a row could leave 20–35 MB behind. A fixed threshold keeps every block
+// of a megabyte or more a mapping of its own, returned when it is freed. Set
+// once, before the first export; it holds for the whole process.
+void keepLargeBlocksMapped()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 1024 * 1024); });
+#endif
+}
+
 QString temporaryVideoPath(const QString &folder, const char *prefix)
 {
     return QDir(folder).filePath(QString::fromLatin1(prefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
@@ -274,6 +289,7 @@ bool StoryExports::start(std::shared_ptr<StoryFrameInputs> inputs, SocialFormat 
 {
     if (m_running)
         return false;
+    keepLargeBlocksMapped();
     discardVideo();
     m_outcome.clear();
     m_cancelRequested = false;
