@@ -336,7 +336,8 @@ TEST(MainWindow, AgainstTheStandInServiceFromSignInToALiveEvent)
     ASSERT_TRUE(mainView && panel);
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return panel->property("row").toRectF() == requestsRow->mapRectToItem(mainView, QRectF(0, 0, requestsRow->width(), requestsRow->height()));
-    }, jukora::test::kGiveUpMs)) << "the card follows " << panel->property("row").toRectF().y();
+    }, jukora::test::kGiveUpMs)) << "the card follows the row at " << panel->property("row").toRectF().y() << ", not at "
+                                  << requestsRow->mapToItem(mainView, QPointF(0, 0)).y();
     rig.guide.setCurrentStepIndex(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return find(window, "row_requests") == nullptr; }, jukora::test::kGiveUpMs));
 
