@@ -66,7 +66,8 @@ TEST(QmlComponents, LoadWithoutWarnings)
                              "EmojiField.qml", "EmojiPickerView.qml", "FloatingParticlesView.qml", "ImageDropZone.qml",
                              "SymbolMenuItem.qml", "DeleteButtonLabel.qml", "ContentUnavailableView.qml", "SymbolButton.qml",
                              "FontPresetCard.qml", "FontPresetRow.qml", "BgModePicker.qml", "GradientSwatchGrid.qml",
-                             "DesignColorWell.qml", "StreamingServiceBadge.qml", "Spinner.qml", "OutlineButton.qml"}) {
+                             "DesignColorWell.qml", "StreamingServiceBadge.qml", "Spinner.qml", "OutlineButton.qml",
+                             "FittingLabel.qml"}) {
         SCOPED_TRACE(file);
         QmlLoad load(uiQmlUrl(file));
         EXPECT_TRUE(load.object());
