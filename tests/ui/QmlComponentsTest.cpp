@@ -239,7 +239,8 @@ TEST(QmlComponents, EveryLayoutIsLoadedByATest)
                                "BgModePicker.qml", "GradientSwatchGrid.qml", "DesignColorWell.qml", "StreamingServiceBadge.qml",
                                "SaveFileDialog.qml", // SaveFileTest.cpp
                                "ThemePalette.qml", "SegmentButton.qml",
-                               "DialogHeader.qml", "Spinner.qml", "OutlineButton.qml"};
+                               "DialogHeader.qml", "Spinner.qml", "OutlineButton.qml",
+                               "FittingLabel.qml"}; // and in the events and library screens
     const QDir folder(qEnvironmentVariable("JUKORA_SOURCE_DIR") + QStringLiteral("/src/ui"));
     const QStringList files = folder.entryList({QStringLiteral("*.qml")}, QDir::Files);
     EXPECT_FALSE(files.isEmpty());
