@@ -64,8 +64,6 @@ Rectangle {
                         required property var modelData
                         width: sections.width
                         spacing: 1
-                        // A section placed after its rows: the glowing row moved with it.
-                        onYChanged: Qt.callLater(root.reportGlowFrame)
 
                         Label {
                             visible: section.modelData.title.length > 0

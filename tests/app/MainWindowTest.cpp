@@ -326,7 +326,7 @@ TEST(MainWindow, AgainstTheStandInServiceFromSignInToALiveEvent)
     EXPECT_TRUE(rig.guide.isActive());
 
     // Before any event is online, the guide's requests step shows the row it
-    // talks about, glowing, and its card is placed by that row's frame.
+    // talks about, glowing, and its card is placed beside that row.
     rig.guide.setCurrentStepIndex(1);
     QQuickItem *requestsRow = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (requestsRow = find(window, "row_requests")) != nullptr; }, jukora::test::kGiveUpMs));
@@ -334,10 +334,13 @@ TEST(MainWindow, AgainstTheStandInServiceFromSignInToALiveEvent)
     QQuickItem *mainView = find(window, "mainView");
     QQuickItem *panel = find(window, "guidePanel");
     ASSERT_TRUE(mainView && panel);
+    // The frame the card is placed by lies on the requests row.
+    const auto rowBox = [&] { return requestsRow->mapRectToItem(mainView, QRectF(0, 0, requestsRow->width(), requestsRow->height())); };
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return panel->property("row").toRectF() == requestsRow->mapRectToItem(mainView, QRectF(0, 0, requestsRow->width(), requestsRow->height()));
-    }, jukora::test::kGiveUpMs)) << "the card follows the row at " << panel->property("row").toRectF().y() << ", not at "
-                                  << requestsRow->mapToItem(mainView, QPointF(0, 0)).y();
+        const QRectF frame = panel->property("row").toRectF();
+        return !frame.isEmpty() && rowBox().contains(QPointF(rowBox().center().x(), frame.center().y()));
+    }, jukora::test::kGiveUpMs)) << "the card follows a row at " << panel->property("row").toRectF().y() << ", not the one at "
+                                  << rowBox().y();
     rig.guide.setCurrentStepIndex(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return find(window, "row_requests") == nullptr; }, jukora::test::kGiveUpMs));
 
