@@ -50,23 +50,15 @@ QList<SidebarView::Section> SidebarView::sectionsFor(bool eventActive, qint64 pe
         return r;
     };
     Section console {QStringLiteral("section_console"), {row("nav_dashboard", sfSymbol(u"square.grid.2x2"), "dashboard", true)}};
-    // The requests and messages rows exist for an event that is online, and
-    // while the guide's step is about one of them: the step shows the row it
-    // talks about even before the DJ's first event goes online.
-    const auto shown = [&](QLatin1String destination) {
-        return eventActive || (guideDestination && *guideDestination == destination);
-    };
-    if (shown(QLatin1String("requests"))) {
+    // The requests and messages rows exist only for an event that is online.
+    if (eventActive) {
         Row requests = row("nav_requests", sfSymbol(u"music.note.list"), "requests", true);
         requests.badge = pending;
         requests.badgeColor = QStringLiteral("red");
-        console.rows << requests;
-    }
-    if (shown(QLatin1String("messages"))) {
         Row messages = row("nav_messages", sfSymbol(u"message"), "messages", true);
         messages.badge = unread;
         messages.badgeColor = QStringLiteral("orange");
-        console.rows << messages;
+        console.rows << requests << messages;
     }
     return {
         console,

@@ -325,21 +325,6 @@ TEST(MainWindow, AgainstTheStandInServiceFromSignInToALiveEvent)
     click(skip);
     EXPECT_TRUE(rig.guide.isActive());
 
-    // Before any event is online, the guide's requests step shows the row it
-    // talks about, glowing, and its card is placed by that row's frame.
-    rig.guide.setCurrentStepIndex(1);
-    QQuickItem *requestsRow = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (requestsRow = find(window, "row_requests")) != nullptr; }, jukora::test::kGiveUpMs));
-    EXPECT_TRUE(requestsRow->property("glows").toBool());
-    QQuickItem *mainView = find(window, "mainView");
-    QQuickItem *panel = find(window, "guidePanel");
-    ASSERT_TRUE(mainView && panel);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return panel->property("row").toRectF() == requestsRow->mapRectToItem(mainView, QRectF(0, 0, requestsRow->width(), requestsRow->height()));
-    }, jukora::test::kGiveUpMs)) << "the card follows " << panel->property("row").toRectF().y();
-    rig.guide.setCurrentStepIndex(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find(window, "row_requests") == nullptr; }, jukora::test::kGiveUpMs));
-
     // The DJ's event, created on the service and made the active one.
     const QString eventId = QStringLiteral("party-1");
     ASSERT_TRUE(service.createEvent(rig.client, eventId, QStringLiteral("DJ Shell"), QStringLiteral("Summer Party"),

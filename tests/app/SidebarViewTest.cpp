@@ -56,9 +56,7 @@ TEST(SidebarView, GlowFollowsTheGuideWhereARowCanGlow)
     const Case cases[] = {
         {true, std::nullopt, ""},
         {true, QStringLiteral("messages"), "messages"},
-        // Without an online event the row shows while the guide is on it.
-        {false, QStringLiteral("requests"), "requests"},
-        {false, QStringLiteral("messages"), "messages"},
+        {false, QStringLiteral("requests"), ""}, // the row is absent
         {true, QStringLiteral("contests"), ""},  // rows without a glow
         {true, QStringLiteral("media"), ""},
         {false, QStringLiteral("settings"), "settings"},
@@ -66,12 +64,6 @@ TEST(SidebarView, GlowFollowsTheGuideWhereARowCanGlow)
     for (const Case &c : cases)
         EXPECT_EQ(glowing(SidebarView::sectionsFor(c.eventActive, 0, 0, c.step)), QString::fromLatin1(c.glows))
             << c.step.value_or(QStringLiteral("none")).toStdString();
-
-    // Only the row the step is about comes in, in its place; it goes with the step.
-    const QStringList onRequests = destinations(SidebarView::sectionsFor(false, 0, 0, QStringLiteral("requests")));
-    EXPECT_EQ(onRequests.mid(0, 3), (QStringList {QStringLiteral("dashboard"), QStringLiteral("requests"), QStringLiteral("library")}));
-    EXPECT_EQ(onRequests.size(), 15);
-    EXPECT_FALSE(destinations(SidebarView::sectionsFor(false, 0, 0, QStringLiteral("library"))).contains(QStringLiteral("requests")));
 
     // Every guide step names a destination the sidebar knows.
     const QStringList all = destinations(SidebarView::sectionsFor(true, 0, 0, std::nullopt));

@@ -163,22 +163,6 @@ try {
   // is sent; the name typed there enters them and is the page's one name.
   const cleo = await guest('');
   await cleo.waitForSelector('#contest-options button');
-  let sent = 0;
-  cleo.on('request', (request) => { if (request.url().endsWith('/enter')) ++sent; });
-  await cleo.click('#contest-options button:text-is("Lina")');
-  await cleo.waitForSelector('#contest-refusal:not([hidden])');
-  check(await cleo.textContent('#contest-refusal') === 'Bitte gib deinen Namen ein, um mitzumachen.',
-    'the contest asks for the name: ' + await cleo.textContent('#contest-refusal'));
-  check(sent === 0, 'an entry without a name is not sent');
-  check(await cleo.isVisible('#contest-name') && await cleo.evaluate(() => document.activeElement.id) === 'contest-name',
-    'the name field in the contest is shown and has the focus');
-  entry = nextEvent(dj, 'contest-entry');
-  await cleo.fill('#contest-name', 'Cleo');
-  await cleo.click('#contest-options button:text-is("Lina")');
-  check((await entry).count === 3 && sent === 1, 'with the name typed there the guest is entered');
-  await cleo.waitForSelector('#contest-ticket:not([hidden])');
-  check(await cleo.inputValue('#name') === 'Cleo' && await cleo.isHidden('#contest-name'),
-    'the request form has the same name; an entered guest is not asked again');
   // The DJ's name sits as close above the first section as the sections sit to each other.
   const spacing = await cleo.evaluate(() => {
     const shown = [...document.querySelectorAll('main > section')].filter((s) => !s.hidden);
@@ -188,6 +172,23 @@ try {
   });
   check(spacing.underName <= spacing.between + 1,
     `no gap under the DJ's name: ${spacing.underName} px there, ${spacing.between} px between sections`);
+
+  let sent = 0;
+  cleo.on('request', (request) => { if (request.url().endsWith('/enter')) ++sent; });
+  await cleo.click('#contest-options button:text-is("Lina")');
+  await cleo.waitForSelector('#contest-refusal:not([hidden])');
+  check(sent === 0, 'an entry without a name is not sent');
+  check(await cleo.textContent('#contest-refusal') === 'Bitte gib deinen Namen ein, um mitzumachen.',
+    'the contest asks for the name: ' + await cleo.textContent('#contest-refusal'));
+  check(await cleo.isVisible('#contest-name') && await cleo.evaluate(() => document.activeElement.id) === 'contest-name',
+    'the name field in the contest is shown and has the focus');
+  entry = nextEvent(dj, 'contest-entry');
+  await cleo.fill('#contest-name', 'Cleo');
+  await cleo.click('#contest-options button:text-is("Lina")');
+  check((await entry).count === 3 && sent === 1, 'with the name typed there the guest is entered');
+  await cleo.waitForSelector('#contest-ticket:not([hidden])');
+  check(await cleo.inputValue('#name') === 'Cleo' && await cleo.isHidden('#contest-name'),
+    'the request form has the same name; an entered guest is not asked again');
 
   const quizWinner = (await call(service.base, 'POST', `/api/dj/contests/${quiz}/draw`, {}, token)).winner;
   check(quizWinner.guestName === '<i>Ben</i>', 'the earliest right answer wins the quiz');
