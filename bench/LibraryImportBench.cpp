@@ -14,7 +14,9 @@
 
 #include "library/LibraryApi.h"
 #include "library/MusikImportView.h"
+#include "model/SettingsStore.h"
 #include "webservice/APIClient.h"
+#include "live/EventSession.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

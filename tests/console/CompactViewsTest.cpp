@@ -12,6 +12,8 @@
 #include "console/FlowLayout.h"
 #include "console/MarqueeText.h"
 #include "model/LocalizedString.h"
+#include "live/MessageStore.h"
+#include "live/RequestStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,7 +147,7 @@ TEST(CompactTabs, ListsAndTheirOrder)
     EXPECT_EQ(ids(*requests.rows()).last(), 2); // no votes: listed last
 
     CompactTopVotesTab top;
-    top.setServices(rig.clock.get(), nullptr);
+    top.setServices(rig.scheduler.get(), nullptr);
     rig.handTo(top);
     const QList<qint64> topIds = ids(*top.rows());
     EXPECT_EQ(topIds.size(), 20);
@@ -153,7 +155,7 @@ TEST(CompactTabs, ListsAndTheirOrder)
     EXPECT_EQ(top.rows()->data(top.rows()->index(19), RequestRowsModel::RankRole).toInt(), 20);
 
     CompactWishlistTab wishlist;
-    wishlist.setServices(rig.clock.get(), nullptr);
+    wishlist.setServices(rig.scheduler.get(), nullptr);
     rig.handTo(wishlist);
     EXPECT_EQ(ids(*wishlist.rows()), QList<qint64>({5, 4}));
     EXPECT_EQ(wishlist.exportedCount(), 1);
@@ -223,7 +225,7 @@ TEST(CompactMessagesTab, ReplyIsSentOnceAndAFailureKeepsTheText)
     EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("replyToMessage")), QStringList({"replyToMessage 1    s1"}));
     // A new message arrives meanwhile and sorts above: the row keeps its state.
     rig.messageStore->modifyMessages([](QList<GuestMessage> &list) { list << message(3, "2025-05-01T23:00:00Z"); });
-    rig.clock->advance(300ms);
+    rig.scheduler->advance(300ms);
     EXPECT_FALSE(row.isSending());
     EXPECT_FALSE(row.showReply());
     EXPECT_TRUE(row.replyText().isEmpty());
@@ -231,7 +233,7 @@ TEST(CompactMessagesTab, ReplyIsSentOnceAndAFailureKeepsTheText)
     rig.api.failures.insert(1, APIError::serverError(502));
     row.toggleReply();
     row.sendQuickReply(QStringLiteral("Kommt gleich!"));
-    rig.clock->advance(300ms);
+    rig.scheduler->advance(300ms);
     EXPECT_FALSE(row.isSending());
     EXPECT_TRUE(row.showReply());
     EXPECT_EQ(row.replyText(), QStringLiteral("Kommt gleich!"));
@@ -389,7 +391,7 @@ TEST(FileAvailability, TopVotesRowsKeepTheirStateWhenResorted)
     rig.requestStore->setRequests({makeRequest(1, RequestStatus::pending, 5), makeRequest(2, RequestStatus::pending, 3)});
     CompactTopVotesTab tab;
     NoCloudFileProvider none;
-    tab.setServices(rig.clock.get(), &none);
+    tab.setServices(rig.scheduler.get(), &none);
     rig.handTo(tab);
     tab.rowAppeared(1);
     tab.rowAppeared(2);

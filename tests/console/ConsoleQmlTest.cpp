@@ -8,6 +8,8 @@
 #include "console/CompactDJView.h"
 #include "console/RequestsView.h"
 #include "live/NotificationStore.h"
+#include "live/MessageStore.h"
+#include "live/RequestStore.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -15,6 +17,7 @@
 #include <QQuickWindow>
 #include <QTimeZone>
 #include <QTemporaryDir>
+#include <QQmlPropertyMap>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -144,7 +147,7 @@ TEST(ConsoleQml, GuestMarkupIsShownAsText)
                               QStringLiteral("<font size=7>LAUT</font>"), QStringLiteral("<b><big><big>Gast</big></big></b>")};
     ConsoleRig rig;
     rig.make();
-    const auto storeStandIn = rig.storeStandIn();
+    const auto storeStandIn = rig.qmlStore();
     MusicRequest request = makeRequest(1, RequestStatus::pending, 3);
     request.title = markup.at(0);
     request.artist = markup.at(1);
@@ -164,7 +167,7 @@ TEST(ConsoleQml, GuestMarkupIsShownAsText)
     };
     for (const auto &screen : screens) {
         SCOPED_TRACE(screen.file);
-        QmlLoad load(qml(screen.file), {{"store", object(storeStandIn.get())}, {"width", 900}, {"height", 600}});
+        QmlLoad load(qml(screen.file), {{"store", object(storeStandIn)}, {"width", 900}, {"height", 600}});
         ASSERT_TRUE(load.object());
         load.settle(40);
         expectShownLiterally(qobject_cast<QQuickItem *>(load.object()), screen.shown);
@@ -179,7 +182,7 @@ TEST(ConsoleQml, CompactVoteCountsStayClearOfTheScrollBar)
 {
     ConsoleRig rig;
     rig.make();
-    const auto storeStandIn = rig.storeStandIn();
+    const auto storeStandIn = rig.qmlStore();
     QList<MusicRequest> requests;
     for (qint64 i = 1; i <= 30; ++i) {
         MusicRequest r = makeRequest(i, RequestStatus::pending, 1 + i % 4); // not hot: the count is the rightmost
@@ -190,7 +193,7 @@ TEST(ConsoleQml, CompactVoteCountsStayClearOfTheScrollBar)
     QQuickWindow window;
     window.resize(320, 600);
     window.show();
-    QmlLoad load(qml("CompactDJView.qml"), {{"store", object(storeStandIn.get())}, {"width", 320}, {"height", 600}});
+    QmlLoad load(qml("CompactDJView.qml"), {{"store", object(storeStandIn)}, {"width", 320}, {"height", 600}});
     ASSERT_TRUE(load.object());
     auto *root = qobject_cast<QQuickItem *>(load.object());
     root->setParentItem(window.contentItem());
@@ -227,9 +230,9 @@ TEST(ConsoleQml, RequestsScreenWithEveryTab)
     ConsoleRig rig;
     rig.saveEventWithSoftware(QStringLiteral("virtualdj"));
     rig.make();
-    const auto storeStandIn = rig.storeStandIn();
+    const auto storeStandIn = rig.qmlStore();
     rig.requestStore->setRequests(sampleRequests());
-    QmlLoad load(qml("RequestsView.qml"), {{"store", object(storeStandIn.get())}, {"width", 900}, {"height", 600}});
+    QmlLoad load(qml("RequestsView.qml"), {{"store", object(storeStandIn)}, {"width", 900}, {"height", 600}});
     ASSERT_TRUE(load.object());
     auto *model = load.object()->property("model").value<console::RequestsView *>();
     ASSERT_TRUE(model);
@@ -282,7 +285,7 @@ TEST(ConsoleQml, RowErrorsCoverNoText)
     ConsoleRig rig;
     rig.saveEventWithSoftware(QStringLiteral("virtualdj"));
     rig.make();
-    const auto storeStandIn = rig.storeStandIn();
+    const auto storeStandIn = rig.qmlStore();
     DJEvent event;
     event.id = QStringLiteral("evt1");
     event.eventName = QStringLiteral("Sommerfest");
@@ -338,7 +341,7 @@ TEST(ConsoleQml, RowErrorsCoverNoText)
         EXPECT_GE(errors, 1) << where << ": " << shown.join(QStringLiteral(" | ")).toStdString();
     };
     {
-        QmlLoad load(qml("RequestsView.qml"), {{"store", object(storeStandIn.get())}, {"width", 700}, {"height", 600}});
+        QmlLoad load(qml("RequestsView.qml"), {{"store", object(storeStandIn)}, {"width", 700}, {"height", 600}});
         ASSERT_TRUE(load.object());
         auto *model = load.object()->property("model").value<console::RequestsView *>();
         for (const char *tab : {"confirmed"}) {
@@ -348,14 +351,14 @@ TEST(ConsoleQml, RowErrorsCoverNoText)
         }
     }
     {
-        QmlLoad load(qml("DashboardView.qml"), {{"store", object(storeStandIn.get())}, {"notificationStore", object(&notifications)},
+        QmlLoad load(qml("DashboardView.qml"), {{"store", object(storeStandIn)}, {"notificationStore", object(&notifications)},
                                                 {"width", 700}, {"height", 900}});
         ASSERT_TRUE(load.object());
         load.settle(60);
         expectClear(qobject_cast<QQuickItem *>(load.object()), "dashboard");
     }
     {
-        QmlLoad load(qml("CompactDJView.qml"), {{"store", object(storeStandIn.get())}, {"width", 320}, {"height", 600}});
+        QmlLoad load(qml("CompactDJView.qml"), {{"store", object(storeStandIn)}, {"width", 320}, {"height", 600}});
         ASSERT_TRUE(load.object());
         auto *model = load.object()->property("model").value<console::CompactDJView *>();
         for (const char *tab : {"wishlist", "topVotes"}) {
@@ -371,10 +374,10 @@ TEST(ConsoleQml, DashboardInEachState)
 {
     ConsoleRig rig;
     rig.make();
-    const auto storeStandIn = rig.storeStandIn();
+    const auto storeStandIn = rig.qmlStore();
     EmptyNotifications api;
     NotificationStore notifications(api);
-    QmlLoad load(qml("DashboardView.qml"), {{"store", object(storeStandIn.get())},
+    QmlLoad load(qml("DashboardView.qml"), {{"store", object(storeStandIn)},
                                                 {"notificationStore", object(&notifications)},
                                                 {"width", 900}, {"height", 700}});
     ASSERT_TRUE(load.object());
@@ -414,7 +417,7 @@ TEST(ConsoleQml, CompactViewWithEveryTab)
     ConsoleRig rig;
     rig.saveEventWithSoftware(QStringLiteral("virtualdj"));
     rig.make();
-    const auto storeStandIn = rig.storeStandIn();
+    const auto storeStandIn = rig.qmlStore();
     rig.dj.virtualDJStatus = {BridgeStatus::Kind::connected, QStringLiteral("8.5")};
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("t.mp3"));
@@ -430,7 +433,7 @@ TEST(ConsoleQml, CompactViewWithEveryTab)
     own.isDjReply = true;
     rig.messageStore->setMessages({message, makeMessage(2, QStringLiteral("Danke!")), own});
     rig.requests->setExportedRequestIds({2});
-    QmlLoad load(qml("CompactDJView.qml"), {{"store", object(storeStandIn.get())}, {"width", 320}, {"height", 600}});
+    QmlLoad load(qml("CompactDJView.qml"), {{"store", object(storeStandIn)}, {"width", 320}, {"height", 600}});
     ASSERT_TRUE(load.object());
     auto *model = load.object()->property("model").value<console::CompactDJView *>();
     ASSERT_TRUE(model);

@@ -1,8 +1,10 @@
-// The console against the stand-in web service, in-process on a free loopback
-// port: guests ask for songs, the DJ confirms, declines, plays and exports
-// from the console's views, the PATCHes reach the service, a reply from the
-// compact window reaches the guest's conversation, and the saved QR code
-// decodes to the guest page.
+// The console's views on the small live objects against the stand-in web
+// service, in-process on a free loopback port: guests ask for songs, the DJ
+// confirms, declines, plays and exports from the console's views, the PATCHes
+// reach the service, a reply from the compact window reaches the guest's
+// conversation, and the saved QR code decodes to the guest page. What guests
+// send is reloaded from the service (its live push to the console is the
+// store's, tested in tests/live).
 
 #include "ConsoleFakes.h"
 
@@ -10,9 +12,12 @@
 #include "console/DashboardQRCard.h"
 #include "console/RequestRowActions.h"
 #include "console/RequestsView.h"
+#include "live/EventSession.h"
+#include "live/MessageStore.h"
+#include "live/RequestStore.h"
 #include "model/LocalizedString.h"
 
-#include "StandInAppStoreTest.h"
+#include "StandInLiveObjectsTest.h"
 #include "Waits.h"
 
 #include <QJsonArray>
@@ -35,7 +40,7 @@ constexpr auto kEventId = "party-1";
 
 using HttpReply = jukora::test::StandInService::Reply;
 
-class ConsoleServiceTest : public live::test::StandInAppStoreTest {
+class ConsoleServiceTest : public live::test::StandInLiveObjectsTest {
 protected:
     void SetUp() override
     {
@@ -57,10 +62,13 @@ protected:
         saved.preferences = prefs;
         SavedEvent::saveAll({saved}, m_preferences.store());
 
-        m_store = std::make_unique<AppStore>(services(m_dj));
-        QCoro::waitFor(m_store->connectToEvent());
-        ASSERT_TRUE(m_store->event());
+        makeObjects();
+        QCoro::waitFor(m_rig.session->connectToEvent());
+        ASSERT_TRUE(m_rig.session->event());
     }
+
+    // Reloads the event's lists from the service, as a push would bring them.
+    void reload() { QCoro::waitFor(m_rig.session->refreshAll()); }
 
     HttpReply guestPost(const QString &path, const QJsonObject &body)
     {
@@ -69,16 +77,23 @@ protected:
 
     std::optional<MusicRequest> titled(const QString &title) const
     {
-        for (const MusicRequest &r : m_store->requestStore()->requests()) {
+        for (const MusicRequest &r : m_rig.requestStore->requests()) {
             if (r.title == title)
                 return r;
         }
         return std::nullopt;
     }
 
+    // Waits until the service holds the request with this status (reloaded
+    // as the live channel would bring it).
     bool waitForStatus(const QString &title, RequestStatus status)
     {
-        return QTest::qWaitFor([&] { return titled(title) && titled(title)->status == status; }, 20'000);
+        return QTest::qWaitFor(
+            [&] {
+                reload();
+                return titled(title) && titled(title)->status == status;
+            },
+            20'000);
     }
 
     // The status bodies of the PATCHes the service received, "<id> <status>".
@@ -94,8 +109,6 @@ protected:
         return out;
     }
 
-    FakeDJManager m_dj;
-    std::unique_ptr<AppStore> m_store;
 };
 
 } // namespace
@@ -109,13 +122,14 @@ TEST_F(ConsoleServiceTest, DJHandlesGuestRequestsFromTheConsole)
                       .status,
                   201);
     }
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_store->requestStore()->requests().size() == 3; }, jukora::test::kGiveUpMs));
+    reload();
+    ASSERT_EQ(m_rig.requestStore->requests().size(), 3);
 
     RequestsView view;
-    handStoreTo(view, *m_store);
+    m_rig.handTo(view);
     ASSERT_EQ(view.rows()->count(), 3);
     RequestDetailRow row;
-    handStoreTo(row, *m_store);
+    m_rig.handTo(row);
     row.setRequest(*titled(QStringLiteral("First Song")));
     row.confirm();
     row.setRequest(*titled(QStringLiteral("Second Song")));
@@ -137,7 +151,7 @@ TEST_F(ConsoleServiceTest, DJHandlesGuestRequestsFromTheConsole)
     ASSERT_TRUE(view.showPostExportResetAlert());
     view.markExportedAsPlayed();
     ASSERT_TRUE(waitForStatus(QStringLiteral("First Song"), RequestStatus::played));
-    EXPECT_FALSE(m_store->connectionError());
+    EXPECT_FALSE(m_rig.session->connectionError());
 
     const QString first = QString::number(titled(QStringLiteral("First Song"))->id);
     const QString second = QString::number(titled(QStringLiteral("Second Song"))->id);
@@ -152,10 +166,11 @@ TEST_F(ConsoleServiceTest, ReplyFromTheCompactWindowReachesTheGuest)
                                                      {"deviceId", "device-mia1"}, {"sessionId", "session-mia1"}})
                   .status,
               201);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_store->messageStore()->messages().size() == 1; }, jukora::test::kGiveUpMs));
+    reload();
+    ASSERT_EQ(m_rig.messageStore->messages().size(), 1);
     CompactMessagesTab tab;
-    handStoreTo(tab, *m_store);
-    const qint64 id = m_store->messageStore()->messages().first().id;
+    m_rig.handTo(tab);
+    const qint64 id = m_rig.messageStore->messages().first().id;
     tab.toggleReply(id);
     tab.sendQuickReply(id, QStringLiteral("Kommt gleich!"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.isSending(id); }, jukora::test::kGiveUpMs));
@@ -179,7 +194,7 @@ TEST_F(ConsoleServiceTest, SavedQRCodeDecodesToTheGuestPage)
     if (zbarimg.isEmpty())
         GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
     DashboardQRCard card;
-    handStoreTo(card, *m_store);
+    m_rig.handTo(card);
     ASSERT_TRUE(card.hasQRImage());
     QTemporaryDir dir;
     const QString path = dir.filePath(card.proposedFileName());

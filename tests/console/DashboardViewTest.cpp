@@ -9,6 +9,8 @@
 #include "model/EventLinks.h"
 #include "model/LocalizedString.h"
 #include "platform/QRCodeImage.h"
+#include "live/MessageStore.h"
+#include "live/RequestStore.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -235,7 +237,7 @@ TEST(DashboardQRCard, LinkImageAndCopy)
     rig.api.baseUrl = QStringLiteral("http://127.0.0.1:8080");
     rig.make();
     DashboardQRCard card;
-    card.setScheduler(rig.clock.get());
+    card.setScheduler(rig.scheduler.get());
     rig.handTo(card);
     EXPECT_FALSE(card.hasEvent());
     EXPECT_FALSE(card.hasQRImage());
@@ -258,9 +260,9 @@ TEST(DashboardQRCard, LinkImageAndCopy)
     card.copyLink();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("http://10.0.0.2:9000/party-2"));
     EXPECT_TRUE(card.copied());
-    rig.clock->advance(1500ms);
+    rig.scheduler->advance(1500ms);
     card.copyLink(); // a second press does not extend the first period
-    rig.clock->advance(500ms);
+    rig.scheduler->advance(500ms);
     EXPECT_FALSE(card.copied());
 }
 
@@ -321,7 +323,7 @@ TEST(NotificationBannerView, ShowsUnreadWarningsAndErrorsAndHidesClosedOnes)
 {
     ConsoleRig rig;
     WaitingNotificationsApi api;
-    api.clock = rig.clock.get();
+    api.clock = rig.scheduler.get();
     api.response.notifications = {notice(1, "warning"), notice(2, "error", true), notice(3, "info"),
                                   notice(4, "Error"), notice(5, "error", false, QStringLiteral("https://jukora.app/dl")),
                                   notice(6, "error", false, QStringLiteral("file:///etc/passwd")),
@@ -344,7 +346,7 @@ TEST(NotificationBannerView, ShowsUnreadWarningsAndErrorsAndHidesClosedOnes)
     view.dismiss(1);
     EXPECT_EQ(api.marked, QList<qint64>({1}));
     EXPECT_EQ(bannerIds(view), QList<qint64>({1, 5, 6, 7}));
-    rig.clock->advance(200ms);
+    rig.scheduler->advance(200ms);
     EXPECT_EQ(bannerIds(view), QList<qint64>({5, 6, 7}));
 
     // A new banner view shows the still unread notice again.
@@ -373,7 +375,7 @@ TEST(DashboardQRCard, VenueModeHandsOutThePublicAddress)
     rig.api.baseUrl = QStringLiteral("http://127.0.0.1:8080");
     rig.make();
     DashboardQRCard card;
-    card.setScheduler(rig.clock.get());
+    card.setScheduler(rig.scheduler.get());
     rig.handTo(card);
     rig.session->setEvent(activeEvent(QStringLiteral("party-1")));
     // The app's own address is loopback: phones cannot open it, the card warns.

@@ -7,6 +7,7 @@
 #include "console/RequestsView.h"
 #include "model/LocalizedString.h"
 #include "Waits.h"
+#include "live/RequestStore.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -124,7 +125,7 @@ TEST(RequestsView, SuccessfulExportAsksForTheResetAndClearsItsMessageAfterThreeS
     rig.saveEventWithSoftware(QStringLiteral("serato"));
     rig.make();
     RequestsView view;
-    view.setScheduler(rig.clock.get());
+    view.setScheduler(rig.scheduler.get());
     rig.handTo(view);
     view.setSelectedTab(QStringLiteral("confirmed"));
     EXPECT_FALSE(view.canExport()); // nothing confirmed
@@ -132,7 +133,7 @@ TEST(RequestsView, SuccessfulExportAsksForTheResetAndClearsItsMessageAfterThreeS
     rig.requestStore->setRequests({makeRequest(1, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T20:00:00Z")),
                                        makeRequest(2, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T21:00:00Z"))});
     EXPECT_TRUE(view.canExport());
-    rig.dj.delay = 500ms;
+    rig.dj.syncDelay = 500ms;
     view.startExport();
     EXPECT_TRUE(view.isExporting());
     EXPECT_FALSE(view.canExport());
@@ -140,7 +141,7 @@ TEST(RequestsView, SuccessfulExportAsksForTheResetAndClearsItsMessageAfterThreeS
     rig.requestStore->modifyRequests(
         [](QList<MusicRequest> &list) { list << makeRequest(3, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T22:00:00Z")); });
     view.startExport(); // ignored while one runs
-    rig.clock->advance(500ms);
+    rig.scheduler->advance(500ms);
 
     EXPECT_FALSE(view.isExporting());
     EXPECT_EQ(rig.dj.confirmedHandedOver.size(), 1);
@@ -148,9 +149,9 @@ TEST(RequestsView, SuccessfulExportAsksForTheResetAndClearsItsMessageAfterThreeS
     EXPECT_TRUE(view.showPostExportResetAlert());
     EXPECT_EQ(view.exportMessage(), localizedString(QStringLiteral("requests_export_playlist")));
     EXPECT_FALSE(view.exportMessageIsFailure());
-    rig.clock->advance(2999ms);
+    rig.scheduler->advance(2999ms);
     EXPECT_TRUE(view.hasExportMessage());
-    rig.clock->advance(1ms);
+    rig.scheduler->advance(1ms);
     EXPECT_FALSE(view.hasExportMessage());
 
     // Cancel closes the alert and keeps the ids; nothing is sent.
@@ -187,14 +188,14 @@ TEST(RequestsView, RefusedOrFailedExportShowsAWarningAndNoAlert)
         if (c.confirmed)
             rig.requestStore->setRequests({makeRequest(1, RequestStatus::confirmed)});
         RequestsView view;
-        view.setScheduler(rig.clock.get());
+        view.setScheduler(rig.scheduler.get());
         rig.handTo(view);
         QCoro::waitFor(view.runExport());
         EXPECT_EQ(view.exportMessage(), c.message);
         EXPECT_TRUE(view.exportMessageIsFailure());
         EXPECT_FALSE(view.showPostExportResetAlert());
         EXPECT_TRUE(view.exportedRequestIds().isEmpty());
-        rig.clock->advance(10s); // a refusal's message stays
+        rig.scheduler->advance(10s); // a refusal's message stays
         EXPECT_EQ(view.exportMessage(), c.message);
     }
 }
@@ -209,7 +210,7 @@ TEST(RequestsView, ResetMarksPlayedOneAtATimeAndSkipsRequestsThatChanged)
                                        makeRequest(3, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T21:00:00Z")),
                                        makeRequest(4, RequestStatus::confirmed, 0, QStringLiteral("2025-05-01T20:00:00Z"))});
     RequestsView view;
-    view.setScheduler(rig.clock.get());
+    view.setScheduler(rig.scheduler.get());
     rig.handTo(view);
     QCoro::waitFor(view.runExport());
     ASSERT_EQ(view.exportedRequestIds(), QList<qint64>({1, 2, 3, 4}));
@@ -226,13 +227,13 @@ TEST(RequestsView, ResetMarksPlayedOneAtATimeAndSkipsRequestsThatChanged)
         list[1].status = RequestStatus::declined;
         list.removeLast();
     });
-    rig.clock->advance(100ms);
+    rig.scheduler->advance(100ms);
     const QString failed = localizedString(QStringLiteral("request_played_failed"), rig.preferences.store())
                                .arg(webservice::ApiFailure(APIError::serverError(503)).localizedDescription(rig.preferences.store()));
     EXPECT_EQ(rig.session->connectionError(), failed);
     EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")),
               QStringList({"updateRequestStatus 1 played", "updateRequestStatus 3 played"}));
-    rig.clock->advance(100ms);
+    rig.scheduler->advance(100ms);
     EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")).size(), 2);
     // Request 3 went through: the line clears, request 1 keeps its own error.
     EXPECT_EQ(rig.session->connectionError(), std::nullopt);
@@ -245,9 +246,9 @@ TEST(RequestsView, ResetStopsWhenTheActiveEventChanges)
     rig.make();
     rig.requestStore->setRequests({makeRequest(1, RequestStatus::confirmed), makeRequest(2, RequestStatus::confirmed)});
     rig.api.delay = 100ms;
-    RequestsView::markPlayedInTurn(rig.requests.get(), rig.settingsStore.get(), {1, 2}, QStringLiteral("evt1"));
-    rig.settingsStore->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
-    rig.clock->advance(100ms);
+    RequestsView::markPlayedInTurn(rig.requests.get(), rig.settings.get(), {1, 2}, QStringLiteral("evt1"));
+    rig.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
+    rig.scheduler->advance(100ms);
     EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")), QStringList({"updateRequestStatus 1 played"}));
 }
 

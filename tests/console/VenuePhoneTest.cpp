@@ -18,7 +18,7 @@
 #include "model/EventLinks.h"
 #include "webservice/ServerTarget.h"
 
-#include "ConsoleFakes.h"
+#include "ScreenRig.h"
 #include "StandInAppStoreTest.h"
 #include "Waits.h"
 
@@ -30,8 +30,6 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
-
-using jukora::console::test::handStoreTo;
 
 using namespace jukora;
 using namespace jukora::console;
@@ -170,7 +168,7 @@ TEST_F(VenuePhoneTest, APhoneOnTheVenueNetworkRequestsASongTheDJSees)
     // What the dashboard hands out: its link and its QR code; the event's QR
     // sheet links the DJ page on the same address.
     DashboardQRCard card;
-    handStoreTo(card, store);
+    jukora::test::handOver(card, store);
     const QString link = card.guestPageURL();
     EXPECT_EQ(link, m_publicUrl + QStringLiteral("/") + kEventId);
     EXPECT_FALSE(card.linkIsLoopback());
@@ -185,7 +183,7 @@ TEST_F(VenuePhoneTest, APhoneOnTheVenueNetworkRequestsASongTheDJSees)
     EXPECT_EQ(sheet.guestLink(), link);
 
     RequestsView requests;
-    handStoreTo(requests, store);
+    jukora::test::handOver(requests, store);
 
     Phone phone;
     phone.start(m_phone, {QStringLiteral("node"), m_phoneScript, qrFile, link, djLink, kSong, kArtist, kGuest});

@@ -2,7 +2,7 @@
 // VirtualDJ bridges on temporary folders, a fake VirtualDJ on a loopback
 // port and a manual clock for polling.
 
-#include "LiveFakes.h"
+#include "FakeEventService.h"
 #include "DJTestSupport.h"
 #include "FakeHttpServer.h"
 #include "FakeRekordboxBridge.h"

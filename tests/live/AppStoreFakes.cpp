@@ -1,5 +1,7 @@
 #include "AppStoreFakes.h"
 
+#include "LiveObjectsRig.h"
+
 namespace jukora::live::test {
 
 AppSettings AppStoreRig::defaultSettings()

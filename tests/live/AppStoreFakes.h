@@ -2,9 +2,16 @@
 
 // A rig that builds an AppStore on the fakes of its collaborators, for tests
 // of the store itself (its construction, its wiring and the live channel).
-// Tests of one live object build that object with LiveObjectsRig instead.
+// Tests of one live object build that object with LiveObjectsRig instead
+// (LiveObjectsRig.h).
 
-#include "LiveFakes.h"
+#include "FakeDJSoftware.h"
+#include "FakeEventService.h"
+#include "FakeNeighbours.h"
+#include "FakeOverlay.h"
+#include "LiveRecords.h"
+#include "ManualScheduler.h"
+#include "TestPreferences.h"
 
 #include "live/AppStore.h"
 

@@ -1,6 +1,9 @@
 // The event session on its own, over the fakes of its collaborators.
 
-#include "LiveFakes.h"
+#include "LiveObjectsRig.h"
+
+#include "live/EventSession.h"
+#include "model/SettingsStore.h"
 
 #include <QSignalSpy>
 

@@ -2,7 +2,10 @@
 // marketing designers share: links follow every change, a new code is due
 // only when the loaded event's id changes, and a replaced session is let go.
 
-#include "LiveFakes.h"
+#include "LiveObjectsRig.h"
+
+#include "live/EventSession.h"
+#include "model/SettingsStore.h"
 
 #include "live/GuestPageQRCode.h"
 #include "platform/QRCodeImage.h"

@@ -3,11 +3,9 @@
 #include "AdEditorView.h"
 #include "AdManagerView.h"
 #include "AdService.h"
-#include "AppStoreFakes.h"
 #include "ManualScheduler.h"
 
-#include "StandInAppStoreTest.h"
-#include "StoreStandIn.h"
+#include "StandInLiveObjectsTest.h"
 #include "common/QmlTestHelper.h"
 #include "model/AdHtml.h"
 #include "Waits.h"
@@ -22,6 +20,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QQmlPropertyMap>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -31,7 +30,7 @@ Q_IMPORT_QML_PLUGIN(Jukora_Screens_AdsPlugin)
 using namespace jukora;
 using namespace jukora::ads;
 
-class AdStandInTest : public live::test::StandInAppStoreTest {
+class AdStandInTest : public live::test::StandInLiveObjectsTest {
 protected:
     void SetUp() override
     {
@@ -214,7 +213,8 @@ TEST_F(AdStandInTest, BroadcastCarriesTheStoredSnippet)
 TEST_F(AdStandInTest, ManagerAndEditorAsAPersonSeesThem)
 {
     m_settings.update([](AppSettings &s) { s.activeEventId = QStringLiteral("ads-event"); });
-    const auto store = jukora::test::storeStandIn({{QStringLiteral("settingsStore"), &m_settings}});
+    QQmlPropertyMap store;
+    store.insert(QStringLiteral("settingsStore"), QVariant::fromValue(&m_settings));
     AdService service(AdServiceParts {m_api, m_preferences.store(), m_clock, [] { return QSet<QUuid>(); }});
     EventAd banner;
     banner.id = QUuid::createUuid();
@@ -245,7 +245,7 @@ TEST_F(AdStandInTest, ManagerAndEditorAsAPersonSeesThem)
     window.resize(1100, 760);
     window.show();
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Ads/AdManagerView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(store.get())},
+                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(&store)},
                                 {QStringLiteral("width"), 1100}, {QStringLiteral("height"), 760}});
     ASSERT_TRUE(load.object());
     qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());

@@ -10,6 +10,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QQmlPropertyMap>
 #include <QtQml/qqmlextensionplugin.h>
 
 using namespace jukora;
@@ -68,7 +69,7 @@ TEST_F(ContestsQml, ListDetailSheetAndEditorLoadWithoutWarnings)
     ASSERT_EQ(m_service.call("POST", QStringLiteral("/api/dj/contests/%1/draw").arg(id), {}, m_token).status, 200);
 
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Contests/ContestView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject *>(&store()))},
+                               {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject *>(m_app.qmlStore()))},
                                 {QStringLiteral("service"), QVariant::fromValue(static_cast<QObject *>(m_contests.get()))}});
     ASSERT_TRUE(load.object());
     QQuickWindow window;
@@ -132,7 +133,7 @@ TEST_F(ContestsQml, ASaveAfterSwitchingContestsStoresOnlyTheShownContestsDesign)
     m_service.service().journal().clear();
 
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Contests/ContestView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject *>(&store()))},
+                               {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject *>(m_app.qmlStore()))},
                                 {QStringLiteral("service"), QVariant::fromValue(static_cast<QObject *>(m_contests.get()))}});
     ASSERT_TRUE(load.object());
     QQuickWindow window;
@@ -204,7 +205,7 @@ TEST_F(ContestsQml, ListAndDetailSpeakTheInterfaceLanguage)
     enter(id, QStringLiteral("Anna"));
 
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Contests/ContestView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject *>(&store()))},
+                               {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject *>(m_app.qmlStore()))},
                                 {QStringLiteral("service"), QVariant::fromValue(static_cast<QObject *>(m_contests.get()))}});
     ASSERT_TRUE(load.object());
     QQuickWindow window;

@@ -6,6 +6,7 @@
 
 #include "model/IsoDateTime.h"
 #include "model/LocalizedString.h"
+#include "live/RequestStore.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -491,7 +492,7 @@ TEST(EventManagementView, VoteOnlyKeepsTheServicesPreferencesAndUndoesARefusal)
         EXPECT_TRUE(SavedEvent::loadAll().first().preferences->voteOnlyMode);
         rig.view.reset();
         EventManagementView shownAgain;
-        handTo(shownAgain, rig.app);
+        rig.app.handTo(shownAgain);
         shownAgain.setApi(&rig.api);
         rig.app.scheduler->advance(3s);
         EXPECT_FALSE(SavedEvent::loadAll().first().preferences->voteOnlyMode);

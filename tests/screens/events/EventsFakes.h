@@ -3,10 +3,7 @@
 // A fake of the event screen's web-service calls and a rig that builds the
 // screen on the live objects built over fakes.
 
-#include "LiveFakes.h"
-#include "StoreStandIn.h"
-
-#include <QQmlPropertyMap>
+#include "LiveObjectsRig.h"
 
 #include "events/EventManagementApi.h"
 #include "events/EventManagementView.h"
@@ -118,32 +115,6 @@ private:
     }
 };
 
-// The objects a layout receives as `store`: those of the rig under the
-// store's names.
-inline std::unique_ptr<QQmlPropertyMap> storeStandIn(const LiveObjectsRig &app)
-{
-    return jukora::test::storeStandIn({{QStringLiteral("session"), app.session.get()},
-                                       {QStringLiteral("requests"), app.requests.get()},
-                                       {QStringLiteral("messages"), app.messages.get()},
-                                       {QStringLiteral("deck"), app.deck.get()},
-                                       {QStringLiteral("navigation"), app.navigation.get()},
-                                       {QStringLiteral("overlayFeed"), app.overlayFeed.get()},
-                                       {QStringLiteral("settingsStore"), app.settings.get()},
-                                       {QStringLiteral("requestStore"), app.requestStore.get()},
-                                       {QStringLiteral("messageStore"), app.messageStore.get()},
-                                       {QStringLiteral("webSocket"), app.webSocket.get()}});
-}
-
-// Hands the screen what its layout hands it.
-inline void handTo(EventManagementView &view, const LiveObjectsRig &app)
-{
-    view.setSession(app.session.get());
-    view.setRequests(app.requests.get());
-    view.setDeck(app.deck.get());
-    view.setNavigation(app.navigation.get());
-    view.setSettings(app.settings.get());
-}
-
 // The screen on the live objects over fakes, active event "evt1".
 struct EventsRig {
     LiveObjectsRig app;
@@ -156,7 +127,7 @@ struct EventsRig {
         app.make(settings);
         api.clock = app.scheduler.get();
         view = std::make_unique<EventManagementView>();
-        handTo(*view, app);
+        app.handTo(*view);
         view->setApi(&api);
         view->setClock([this] { return clockNow; });
         return *view;

@@ -1,16 +1,19 @@
 // The events screen's layouts load offscreen without a QML warning, with
 // events in the list, the edit form open and each sheet shown.
 
-#include "AppStoreFakes.h"
 #include "EventsFakes.h"
+
+#include "live/EventSession.h"
 
 #include "QmlTestHelper.h"
 #include "Waits.h"
+#include "live/RequestStore.h"
 
 #include <QFile>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QQmlPropertyMap>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,8 +41,7 @@ Q_IMPORT_QML_PLUGIN(Jukora_Screens_EventsPlugin)
 
 TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
 {
-    // The whole store: the QR print designer the screen opens still takes it.
-    AppStoreRig app;
+    LiveObjectsRig app;
     app.make();
     EventPreferences voteOnly;
     voteOnly.voteOnlyMode = true;
@@ -53,7 +55,7 @@ TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
     SavedEvent::saveAll({first, second});
 
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                       {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}});
+                       {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}});
     ASSERT_TRUE(load.object());
     // The sheets and questions open in the screen's window.
     QQuickWindow window;
@@ -106,7 +108,7 @@ TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
     DJEvent loaded;
     loaded.id = QStringLiteral("evt1");
     loaded.eventName = first.eventName;
-    app.store->setEvent(loaded);
+    app.session->setEvent(loaded);
     auto *printButton = load.object()->findChild<QQuickItem *>(QStringLiteral("printButton"));
     ASSERT_TRUE(printButton);
     EXPECT_TRUE(printButton->isEnabled());
@@ -144,9 +146,9 @@ TEST(EventsQml, RowsUpdateInPlace)
     LiveObjectsRig app;
     app.make();
     saveSummerAndWinter();
-    const auto standIn = storeStandIn(app);
+    QQmlPropertyMap *const standIn = app.qmlStore();
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn.get())}});
+                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn)}});
     ASSERT_TRUE(load.object());
     QQuickWindow window;
     window.resize(1200, 800);
@@ -191,10 +193,10 @@ TEST(EventsQml, EmptyListExplainsHowToBeginAndTheHeaderCounts)
     app.make(settings);
     SavedEvent::saveAll({});
 
-    const auto standIn = storeStandIn(app);
+    QQmlPropertyMap *const standIn = app.qmlStore();
 
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn.get())}});
+                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn)}});
     ASSERT_TRUE(load.object());
     auto *view = load.object()->property("model").value<EventManagementView *>();
     ASSERT_TRUE(view);
@@ -251,10 +253,10 @@ TEST(EventsQml, GuestMessagePauseInTheInterfaceLanguage)
     app.make(settings);
     SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"))});
 
-    const auto standIn = storeStandIn(app);
+    QQmlPropertyMap *const standIn = app.qmlStore();
 
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn.get())}});
+                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn)}});
     ASSERT_TRUE(load.object());
     QQuickWindow window;
     window.resize(1200, 800);
@@ -350,9 +352,9 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
             Component { id: other; Rectangle { color: "grey" } }
         })");
     shell.close();
-    const auto standIn = storeStandIn(app);
+    QQmlPropertyMap *const standIn = app.qmlStore();
     jukora::test::QmlLoad load(QUrl::fromLocalFile(shell.fileName()),
-                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn.get())}});
+                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn)}});
     ASSERT_TRUE(load.object());
     QQuickWindow window;
     window.resize(1200, 800);

@@ -5,7 +5,7 @@
 
 #include "model/IsoDateTime.h"
 
-#include "StandInAppStoreTest.h"
+#include "StandInLiveObjectsTest.h"
 #include "Waits.h"
 
 #include <QBuffer>
@@ -51,7 +51,7 @@ std::optional<QString> runTool(const QString &program, const QStringList &argume
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-class EventsServiceTest : public live::test::StandInAppStoreTest {
+class EventsServiceTest : public live::test::StandInLiveObjectsTest {
 protected:
     void SetUp() override
     {
@@ -69,13 +69,9 @@ protected:
         ASSERT_TRUE(created.ok());
         m_profileId = created->id;
 
-        m_store = std::make_unique<live::AppStore>(services(m_dj));
+        makeObjects();
         m_view = std::make_unique<EventManagementView>();
-        m_view->setSession(m_store->session());
-        m_view->setRequests(m_store->requests());
-        m_view->setDeck(m_store->deck());
-        m_view->setNavigation(m_store->navigation());
-        m_view->setSettings(m_store->settingsStore());
+        m_rig.handTo(*m_view);
         m_view->setApi(&m_api);
         m_service.service().journal().clear();
     }
@@ -88,8 +84,6 @@ protected:
 
     qint64 m_profileId = 0;
     APIClientEventManagement m_api {m_client};
-    FakeDJManager m_dj;
-    std::unique_ptr<live::AppStore> m_store;
     std::unique_ptr<EventManagementView> m_view;
 };
 
@@ -118,7 +112,7 @@ TEST_F(EventsServiceTest, CreateCopySwitchAndShowTheGuestLink)
     view.confirmCreate();
     waitIdle();
     ASSERT_TRUE(view.errorMessage().isEmpty()) << view.errorMessage().toStdString();
-    const QString created = m_store->settings().activeEventId;
+    const QString created = m_settings.current().activeEventId;
     ASSERT_FALSE(created.isEmpty());
 
     const auto posts = journal("POST", QStringLiteral("/api/events"));
@@ -217,7 +211,7 @@ for p in m.get_payload():
     ASSERT_GE(switches.size(), 2);
     EXPECT_EQ(switches[0], QStringLiteral("/api/events/%1/active {\"active\":false}").arg(created));
     EXPECT_EQ(switches[1], QStringLiteral("/api/events/%1/active {\"active\":true}").arg(copy.id));
-    EXPECT_EQ(m_store->settings().activeEventId, copy.id);
+    EXPECT_EQ(m_settings.current().activeEventId, copy.id);
 
     // The guest link's QR code, saved and read back.
     view.showQRCode(copy);

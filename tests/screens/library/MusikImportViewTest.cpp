@@ -13,6 +13,8 @@
 #include "model/LocalizedString.h"
 #include "platform/FolderAccess.h"
 #include "platform/HomeDirectory.h"
+#include "live/EventSession.h"
+#include "model/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -12,6 +12,8 @@
 #include "SpotifyMatchView.h"
 #include "Waits.h"
 
+#include "live/EventSession.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -59,7 +61,7 @@ protected:
     // Matches the playlist on the screen and empties the journal.
     void matched(MatchScreen &view, const std::function<void(const QString &)> &choose, const QString &playlist)
     {
-        jukora::test::handOver(view, *m_app.store);
+        m_app.handTo(view);
         choose(playlist);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isLoading(); }, jukora::test::kGiveUpMs));
         ASSERT_EQ(view.results()->confirmedCount(), playlist == QLatin1String("club") ? 2 : 0);
@@ -165,7 +167,7 @@ TEST_F(MatchImportServiceTest, EachScreenSendsTheImportsRequestsInOrder)
 
         EXPECT_FALSE(screen->importResult().isEmpty());
         EXPECT_FALSE(screen->isImporting());
-        EXPECT_FALSE(store().cachedTracks().isEmpty());
+        EXPECT_FALSE(m_app.session->cachedTracks().isEmpty());
         if (spotify) {
             ASSERT_TRUE(spotify->importedPlaylist());
             EXPECT_EQ(spotify->importedPlaylist()->name, QStringLiteral("Club Night"));
@@ -192,7 +194,7 @@ TEST_F(MatchImportServiceTest, AnImportLeftForAnotherPlaylistFinishesWithoutTaki
     const QJsonObject created = firstBody("POST", QStringLiteral("/api/playlists"));
     EXPECT_EQ(created.value(QStringLiteral("name")).toString(), QStringLiteral("Club Night"));
     EXPECT_EQ(created.value(QStringLiteral("trackIds")).toArray().size(), 3);
-    EXPECT_FALSE(store().cachedTracks().isEmpty());
+    EXPECT_FALSE(m_app.session->cachedTracks().isEmpty());
     // ... and the review of the other playlist is not marked as imported:
     // no result, no export sheet for the earlier playlist, import possible.
     EXPECT_EQ(view.playlistName(), QStringLiteral("Afterhours"));

@@ -10,6 +10,7 @@
 #include "ScreenRig.h"
 
 #include "model/LocalizedString.h"
+#include "live/EventSession.h"
 
 #include <gtest/gtest.h>
 

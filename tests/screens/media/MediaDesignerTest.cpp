@@ -13,6 +13,7 @@
 
 #include "model/LocalizedString.h"
 #include "model/SavedEvent.h"
+#include "live/EventSession.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -13,6 +13,7 @@
 #include "model/SavedEvent.h"
 
 #include "QmlTestHelper.h"
+#include "live/EventSession.h"
 
 #include <QFileInfo>
 #include <QPointer>

@@ -17,6 +17,7 @@
 #include "platform/QRCodeImage.h"
 #include "ui/SaveFile.h"
 #include "Waits.h"
+#include "live/EventSession.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -9,7 +9,7 @@
 // Answers: {"ok":true} or {"ok":false,"error":"…"}. It ends with its input.
 // Usage: messages_client_driver <service base URL> <bearer token> <event id>
 
-#include "AppStoreFakes.h"
+#include "LiveObjectsRig.h"
 
 #include "messages/ConversationDetailPanel.h"
 #include "messages/MessagesView.h"
@@ -41,7 +41,7 @@ public:
     MessagesDriver(QString base, QString token, QString eventId)
         : m_eventId(std::move(eventId))
     {
-        AppSettings settings = AppStoreRig::defaultSettings();
+        AppSettings settings = LiveObjectsRig::defaultSettings();
         settings.developerModeEnabled = true;
         settings.serverMode = ServerMode::dedicated;
         settings.dedicatedServerURL = base;
@@ -50,7 +50,7 @@ public:
         m_app.tokens.bearer = token;
         m_client.setTokenSource(&m_app.tokens);
         m_view.setClient(&m_client);
-        m_view.setMessageStore(m_app.store->messageStore());
+        m_view.setMessageStore(m_app.messageStore.get());
         m_view.setSettings(m_app.settings.get());
     }
 
@@ -77,14 +77,14 @@ public:
     }
 
 private:
-    // What the live channel hands the store: the event's whole list, then the
-    // conversation with the message opened as a click on its row opens it.
+    // What the live channel hands the message store: the event's whole list,
+    // then the conversation with the message opened as a click on its row opens it.
     QCoro::Task<QString> open(qint64 messageId)
     {
         const webservice::ApiResult<QList<GuestMessage>> list = co_await m_client.fetchMessagesOf(m_eventId);
         if (!list)
             co_return QStringLiteral("the message list: ") + list.failure().logText();
-        m_app.store->messageStore()->setMessagesOf(m_eventId, *list);
+        m_app.messageStore->setMessagesOf(m_eventId, *list);
         QString sessionId;
         for (const messages::Conversation &conversation : m_view.conversations()) {
             for (const GuestMessage &message : conversation.messages) {
@@ -141,7 +141,7 @@ private:
     }
 
     QString m_eventId;
-    AppStoreRig m_app;
+    LiveObjectsRig m_app;
     webservice::APIClient m_client;
     messages::MessagesView m_view;
 };

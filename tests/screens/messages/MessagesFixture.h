@@ -3,10 +3,15 @@
 // The messages and moderation screens against the stand-in web service,
 // started in-process on a free loopback port: a signed-in DJ with one online
 // event, guests that write through the service's guest routes, and the
-// service's request journal to read back.
+// service's request journal to read back. The screens call the service
+// through their own client; the small live objects they are handed (the
+// message store, the settings) are the rig's.
 
-#include "AppStoreFakes.h"
+#include "LiveObjectsRig.h"
 #include "StandInService.h"
+
+#include "live/MessageStore.h"
+#include "model/SettingsStore.h"
 
 #include "webservice/APIClient.h"
 
@@ -26,7 +31,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_service.start(true));
-        AppSettings settings = AppStoreRig::defaultSettings();
+        AppSettings settings = LiveObjectsRig::defaultSettings();
         settings.developerModeEnabled = true;
         settings.serverMode = ServerMode::dedicated;
         settings.dedicatedServerURL = m_service.base();
@@ -50,7 +55,8 @@ protected:
     }
 
     QString eventId() const { return QString::fromLatin1(kEvent); }
-    live::AppStore &store() { return *m_app.store; }
+    live::MessageStore &messageStore() { return *m_app.messageStore; }
+    SettingsStore &settingsStore() { return *m_app.settings; }
 
     // A guest's message through the guest page's route.
     void guestWrites(const QString &device, const QString &session, const QString &name, const QString &content)
@@ -61,12 +67,12 @@ protected:
         ASSERT_EQ(reply.status, 201) << reply.raw.toStdString();
     }
 
-    // What the live channel hands the store: the event's complete list.
+    // What the live channel hands the message store: the event's complete list.
     void listArrives()
     {
         const auto list = QCoro::waitFor(m_client.fetchMessagesOf(eventId()));
         ASSERT_TRUE(list.ok()) << list.failure().logText().toStdString();
-        store().messageStore()->setMessagesOf(eventId(), *list);
+        messageStore().setMessagesOf(eventId(), *list);
     }
 
     QList<RequestJournal::Entry> journal(const QByteArray &method, const QString &pathPart) const
@@ -79,7 +85,7 @@ protected:
         return QJsonDocument::fromJson(entry.body).object();
     }
 
-    AppStoreRig m_app;
+    LiveObjectsRig m_app;
     jukora::test::StandInService m_service;
     webservice::APIClient m_client;
     QString m_token;

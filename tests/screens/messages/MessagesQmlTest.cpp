@@ -1,7 +1,9 @@
 // The messages and moderation layouts load offscreen without a QML warning,
 // with conversations, an open chat and every sheet shown.
 
-#include "AppStoreFakes.h"
+#include "LiveObjectsRig.h"
+
+#include "live/MessageStore.h"
 #include "QmlTestHelper.h"
 
 #include "messages/ConversationDetailPanel.h"
@@ -11,6 +13,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QQmlPropertyMap>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QTest>
 
@@ -29,7 +32,7 @@ namespace {
 // Requests go to a closed local port: they fail at once, nothing leaves the machine.
 AppSettings offlineSettings()
 {
-    AppSettings settings = AppStoreRig::defaultSettings();
+    AppSettings settings = LiveObjectsRig::defaultSettings();
     settings.developerModeEnabled = true;
     settings.serverMode = ServerMode::dedicated;
     settings.dedicatedServerURL = QStringLiteral("http://127.0.0.1:9");
@@ -60,19 +63,19 @@ QQuickWindow *showInWindow(jukora::test::QmlLoad &load, QQuickWindow &window)
 
 TEST(MessagesQml, ScreenChatAndSheetsLoadWithoutWarnings)
 {
-    AppStoreRig app;
+    LiveObjectsRig app;
     AppSettings settings = offlineSettings();
     settings.broadcastTemplates = {ReplyTemplate {QUuid::createUuid(), QStringLiteral("<b>Last</b> call"), QStringLiteral("all")}};
     settings.replyTemplates = {ReplyTemplate {QUuid::createUuid(), QStringLiteral("Danke!"), QStringLiteral("de")}};
     app.make(settings);
-    app.store->messageStore()->setMessagesOf(QStringLiteral("evt1"),
+    app.messageStore->setMessagesOf(QStringLiteral("evt1"),
                                              {message(1, "s1", "Anna", QStringLiteral("<i>Hallo</i>")),
                                               message(2, "s1", QString(), QStringLiteral("messages_no_messages")),
                                               message(3, "s1", QString(), QStringLiteral("Gern!"), true),
                                               message(4, "s2", QString(), QStringLiteral("Yo"))});
 
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}});
+                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}});
     ASSERT_TRUE(load.object());
     QQuickWindow window;
     showInWindow(load, window);
@@ -135,10 +138,10 @@ TEST(MessagesQml, ScreenChatAndSheetsLoadWithoutWarnings)
 
 TEST(MessagesQml, ModerationTabsAndAddBanSheetLoadWithoutWarnings)
 {
-    AppStoreRig app;
+    LiveObjectsRig app;
     app.make(offlineSettings());
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Moderation/ModerationView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue(app.store.get())}});
+                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}});
     ASSERT_TRUE(load.object());
     QQuickWindow window;
     showInWindow(load, window);

@@ -35,8 +35,8 @@ protected:
         m_view = std::make_unique<MessagesView>();
         m_view->setClient(&m_client);
         m_view->setScheduler(&m_clock);
-        m_view->setMessageStore(store().messageStore());
-        m_view->setSettings(store().settingsStore());
+        m_view->setMessageStore(&messageStore());
+        m_view->setSettings(&settingsStore());
     }
 
     const Conversation *find(const QString &session) const
@@ -62,7 +62,7 @@ TEST_F(MessagesServiceTest, AConversationStaysReadAfterTheGuestsNextMessage)
     ASSERT_EQ(m_view->conversations().size(), 2);
     EXPECT_EQ(m_view->unreadCount(), 3);
 
-    QSignalSpy written(store().messageStore(), &live::MessageStore::messagesWritten);
+    QSignalSpy written(&messageStore(), &live::MessageStore::messagesWritten);
     m_view->selectConversation(QStringLiteral("session-anna"));
     EXPECT_EQ(written.size(), 1);
     EXPECT_EQ(m_view->unreadCount(), 1);
@@ -288,7 +288,7 @@ TEST_F(MessagesServiceTest, TemplatesKeepTheEventsPreferencesOnTheService)
     QJsonObject sent = templatesPatch();
     EXPECT_EQ(sent.value("bannerUrl").toString(), QStringLiteral("https://example.com/banner.png"));
     EXPECT_EQ(sent.value("replyTemplates").toArray().first().toObject().value("text").toString(), QStringLiteral("Gleich!"));
-    EXPECT_EQ(store().settings().replyTemplates.size(), 1);
+    EXPECT_EQ(settingsStore().current().replyTemplates.size(), 1);
 
     // With a saved record that has preferences, those are sent.
     EventPreferences saved = EventPreferences::defaults();
@@ -307,12 +307,12 @@ TEST_F(MessagesServiceTest, TemplatesKeepTheEventsPreferencesOnTheService)
     m_view->saveTemplates();
     QTest::qWait(300);
     EXPECT_TRUE(journal("PATCH", QStringLiteral("/preferences")).isEmpty());
-    EXPECT_EQ(store().settings().broadcastTemplates.size(), 1);
+    EXPECT_EQ(settingsStore().current().broadcastTemplates.size(), 1);
 }
 
 TEST_F(MessagesServiceTest, BroadcastClosesAfterItWasSent)
 {
-    store().settingsStore()->update([](AppSettings &s) {
+    settingsStore().update([](AppSettings &s) {
         s.language = QStringLiteral("de");
         s.broadcastTemplates = {ReplyTemplate {QUuid::createUuid(), QStringLiteral("Letzte Runde!"), QStringLiteral("de")},
                                 ReplyTemplate {QUuid::createUuid(), QStringLiteral("Last call"), QStringLiteral("en")},

@@ -27,8 +27,8 @@ protected:
             return;
         m_view = std::make_unique<ModerationView>();
         m_view->setClient(&m_client);
-        m_view->setMessageStore(store().messageStore());
-        m_view->setSettingsStore(store().settingsStore());
+        m_view->setMessageStore(&messageStore());
+        m_view->setSettingsStore(&settingsStore());
     }
 
     QStringList keysOfBan(int index) const

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QQmlPropertyMap>
 #include <QtQml/qqmlextensionplugin.h>
 
 using namespace jukora;
@@ -90,7 +91,7 @@ TEST_F(ScreensOnTheStandIn, MessagesScreenWithAnOpenChat)
     guestsWrite();
     listArrives();
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue(&store())}});
+                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_app.qmlStore())}});
     ASSERT_TRUE(load.object());
     auto *view = load.object()->property("model").value<messages::MessagesView *>();
     ASSERT_TRUE(view);
@@ -125,7 +126,7 @@ TEST_F(ScreensOnTheStandIn, ModerationTabsAndTheAddBanSheet)
     QCoro::waitFor(m_client.createBan(QStringLiteral("device-troll-7"), std::nullopt, QString(), QStringLiteral("permanent"),
                                       std::nullopt));
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Moderation/ModerationView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue(&store())}});
+                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_app.qmlStore())}});
     ASSERT_TRUE(load.object());
     auto *view = load.object()->property("model").value<moderation::ModerationView *>();
     ASSERT_TRUE(view);

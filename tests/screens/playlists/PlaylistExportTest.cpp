@@ -7,6 +7,7 @@
 #include "PlaylistExportSheet.h"
 
 #include "djsoftware/PlaylistExportService.h"
+#include "model/SettingsStore.h"
 
 #include <QDir>
 #include <QFileInfo>

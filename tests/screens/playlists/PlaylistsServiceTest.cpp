@@ -257,7 +257,7 @@ TEST_F(PlaylistsServiceTest, ScreenAndSheetsOnTheStandIn)
         window.grabWindow().save(shots + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
     };
     {
-        const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue(&store())}};
+        const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_app.qmlStore())}};
         jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Playlists/PlaylistsView.qml")), props);
         ASSERT_TRUE(load.object());
         auto *item = qobject_cast<QQuickItem *>(load.object());

@@ -9,6 +9,7 @@
 #include "RematchSheet.h"
 
 #include "model/LocalizedString.h"
+#include "model/SettingsStore.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 
 #include "librarysources/LocalLibraryLoader.h"
 #include "platform/FolderAccess.h"
+#include "model/SettingsStore.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -14,6 +14,8 @@
 
 #include "QmlTestHelper.h"
 #include "Waits.h"
+#include "live/EventSession.h"
+#include "live/RequestStore.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

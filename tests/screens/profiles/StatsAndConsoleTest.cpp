@@ -11,6 +11,8 @@
 #include "model/EventLinks.h"
 #include "model/LocalizedString.h"
 #include "model/SavedEvent.h"
+#include "live/EventSession.h"
+#include "live/RequestStore.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -14,6 +14,7 @@
 #include "platform/FolderAccess.h"
 #include "platform/HomeDirectory.h"
 #include "Waits.h"
+#include "live/NavigationState.h"
 
 #include <QDir>
 #include <QFile>

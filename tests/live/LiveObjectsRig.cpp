@@ -1,0 +1,137 @@
+#include "LiveObjectsRig.h"
+
+#include "live/DeckHandOff.h"
+#include "live/EventSession.h"
+#include "live/MessageDesk.h"
+#include "live/MessageStore.h"
+#include "live/NavigationState.h"
+#include "live/OverlayFeed.h"
+#include "live/RequestDesk.h"
+#include "live/RequestStore.h"
+#include "live/WebSocketManager.h"
+
+#include "model/SettingsStore.h"
+
+#include <QQmlPropertyMap>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+namespace jukora::live::test {
+
+LiveObjectsRig::LiveObjectsRig()
+    : LiveObjectsRig(Given {})
+{
+}
+
+LiveObjectsRig::LiveObjectsRig(Given given)
+    : m_given(std::move(given))
+    , api(m_given.api ? *m_given.api : m_ownApi)
+    , dj(m_given.dj ? *m_given.dj : m_ownDj)
+{
+}
+
+LiveObjectsRig::~LiveObjectsRig()
+{
+    drop();
+}
+
+AppSettings LiveObjectsRig::defaultSettings()
+{
+    AppSettings settings;
+    settings.activeEventId = QStringLiteral("evt1");
+    settings.djName = QStringLiteral("DJ Test");
+    settings.djPin = QStringLiteral("4321");
+    return settings;
+}
+
+void LiveObjectsRig::drop()
+{
+    navigation.reset();
+    deck.reset();
+    messages.reset();
+    requests.reset();
+    overlayFeed.reset();
+    session.reset();
+    webSocket.reset();
+    messageStore.reset();
+    requestStore.reset();
+}
+
+void LiveObjectsRig::make(AppSettings record)
+{
+    api.clock = scheduler.get();
+    dj.clock = scheduler.get();
+    drop();
+    if (m_given.settings) {
+        settings = std::shared_ptr<SettingsStore>(m_given.settings, [](SettingsStore *) {});
+        settings->update([&record](AppSettings &s) { s = record; });
+    } else {
+        settings.reset();
+        record.save(prefs());
+        settings = std::make_shared<SettingsStore>(prefs());
+    }
+    EventServiceApi &events = m_given.events ? *m_given.events : static_cast<EventServiceApi &>(api);
+    webservice::TokenSource &bearer = m_given.tokens ? *m_given.tokens : static_cast<webservice::TokenSource &>(tokens);
+    const std::shared_ptr<Scheduler> clock = m_given.clock ? m_given.clock : std::shared_ptr<Scheduler>(scheduler);
+    requestStore = std::make_unique<RequestStore>();
+    messageStore = std::make_unique<MessageStore>(prefs());
+    webSocket = std::make_unique<WebSocketManager>(clock);
+    session = std::make_unique<EventSession>(
+        EventSessionParts {events, bearer, *settings, *requestStore, *messageStore, *webSocket, *clock});
+    overlayFeed = std::make_unique<OverlayFeed>(OverlayFeedParts {overlay, *settings, *session, *messageStore});
+    requests = std::make_unique<RequestDesk>(RequestDeskParts {events, dj, *settings, *requestStore, *session, *overlayFeed});
+    messages = std::make_unique<MessageDesk>(events, *settings, *messageStore);
+    deck = std::make_unique<DeckHandOff>(DeckHandOffParts {events, dj, cdj, cdjLog, *settings, *session, *overlayFeed,
+                                                           *requests, *requestStore, *messageStore});
+    navigation = std::make_unique<NavigationState>();
+}
+
+QQmlPropertyMap *LiveObjectsRig::qmlStore()
+{
+    if (!m_qmlStore)
+        m_qmlStore = std::make_unique<QQmlPropertyMap>();
+    const std::pair<const char *, QVariant> objects[] = {
+        {"settingsStore", QVariant::fromValue(settings.get())},
+        {"session", QVariant::fromValue(session.get())},
+        {"requests", QVariant::fromValue(requests.get())},
+        {"messages", QVariant::fromValue(messages.get())},
+        {"deck", QVariant::fromValue(deck.get())},
+        {"overlayFeed", QVariant::fromValue(overlayFeed.get())},
+        {"navigation", QVariant::fromValue(navigation.get())},
+        {"requestStore", QVariant::fromValue(requestStore.get())},
+        {"messageStore", QVariant::fromValue(messageStore.get())},
+        {"webSocket", QVariant::fromValue(webSocket.get())},
+        {"djManager", QVariant::fromValue(static_cast<DJSoftwareManagerApi *>(&dj))},
+        {"cdjLibrary", QVariant::fromValue(static_cast<CDJLibraryManagerApi *>(&cdj))},
+        {"overlayServer", QVariant::fromValue(static_cast<OverlayServerApi *>(&overlay))},
+    };
+    for (const auto &[name, object] : objects)
+        m_qmlStore->insert(QString::fromLatin1(name), object);
+    return m_qmlStore.get();
+}
+
+void LiveObjectsRig::handTo(QObject &view, DJSoftwareManagerApi *djSoftware)
+{
+    const std::pair<const char *, QVariant> objects[] = {
+        {"settings", QVariant::fromValue(settings.get())},
+        {"session", QVariant::fromValue(session.get())},
+        {"eventSession", QVariant::fromValue(session.get())},
+        {"requests", QVariant::fromValue(requests.get())},
+        {"messages", QVariant::fromValue(messages.get())},
+        {"deck", QVariant::fromValue(deck.get())},
+        {"overlayFeed", QVariant::fromValue(overlayFeed.get())},
+        {"navigation", QVariant::fromValue(navigation.get())},
+        {"requestStore", QVariant::fromValue(requestStore.get())},
+        {"messageStore", QVariant::fromValue(messageStore.get())},
+        {"webSocket", QVariant::fromValue(webSocket.get())},
+        {"djSoftware", QVariant::fromValue(djSoftware ? djSoftware : static_cast<DJSoftwareManagerApi *>(&dj))},
+        {"cdjLibrary", QVariant::fromValue(static_cast<CDJLibraryManagerApi *>(&cdj))},
+    };
+    for (const auto &[name, object] : objects) {
+        if (view.metaObject()->indexOfProperty(name) >= 0)
+            EXPECT_TRUE(view.setProperty(name, object)) << name;
+    }
+}
+
+} // namespace jukora::live::test
