@@ -25,7 +25,9 @@
 #include "MatchBenchData.h"
 #include "MatchFakes.h"
 
-#include "LiveFakes.h"
+#include "LiveObjectsRig.h"
+#include "live/EventSession.h"
+#include "model/SettingsStore.h"
 #include "StandInService.h"
 
 #include "SpotifyMatchView.h"

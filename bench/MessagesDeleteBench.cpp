@@ -4,7 +4,11 @@
 // thread never stalls for more than 50 ms meanwhile (a 5 ms timer records the
 // longest gap between its ticks; the service runs on its own thread).
 // Run by hand: ./bench/bench_messages_delete
-#include "LiveFakes.h"
+#include "LiveObjectsRig.h"
+#include "live/EventSession.h"
+#include "live/MessageDesk.h"
+#include "live/MessageStore.h"
+#include "model/SettingsStore.h"
 #include "StandInService.h"
 
 #include "messages/MessagesView.h"

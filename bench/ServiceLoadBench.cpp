@@ -61,7 +61,9 @@
 // --writes-only makes only the last two decide the exit code (the quick run
 // ctest makes on the unoptimised build, where times say nothing).
 
-#include "LiveFakes.h"
+#include "LiveObjectsRig.h"
+#include "model/SettingsStore.h"
+#include "FakeNeighbours.h"
 #include "TestPreferences.h"
 
 #include "live/EventServiceApi.h"

@@ -2,7 +2,10 @@
 // detection and four folder validities on a home folder of its own) at most
 // 10 ms; the save routine with its disk write at most 15 ms; colorFromHex at
 // most 500 ns a call; 1,000 backups decoded with their row texts at most 15 ms.
-#include "LiveFakes.h"
+#include "LiveObjectsRig.h"
+#include "live/EventSession.h"
+#include "live/NavigationState.h"
+#include "model/SettingsStore.h"
 
 #include "settings/BackupRow.h"
 #include "settings/SettingsView.h"

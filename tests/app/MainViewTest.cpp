@@ -5,7 +5,14 @@
 #include "app/DemoDataManager.h"
 #include "app/MainView.h"
 #include "app/OnboardingGuideManager.h"
-#include "live/LiveFakes.h"
+#include "live/LiveObjectsRig.h"
+#include "live/EventSession.h"
+#include "live/RequestDesk.h"
+#include "live/MessageDesk.h"
+#include "live/NavigationState.h"
+#include "live/RequestStore.h"
+#include "live/MessageStore.h"
+#include "model/SettingsStore.h"
 
 #include <QSignalSpy>
 

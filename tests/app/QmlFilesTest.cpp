@@ -5,7 +5,18 @@
 #include "app/JukoraApp.h"
 #include "cdjlink/CDJLinkSource.h"
 #include "app/OnboardingGuideManager.h"
-#include "live/LiveFakes.h"
+#include "live/LiveObjectsRig.h"
+#include "live/EventSession.h"
+#include "live/RequestDesk.h"
+#include "live/MessageDesk.h"
+#include "live/DeckHandOff.h"
+#include "live/OverlayFeed.h"
+#include "live/NavigationState.h"
+#include "live/RequestStore.h"
+#include "live/MessageStore.h"
+#include "live/WebSocketManager.h"
+#include "model/SettingsStore.h"
+#include "live/FakeNeighbours.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -4,7 +4,13 @@
 #include "app/GuideMiniBadge.h"
 #include "app/OnboardingGuidePanel.h"
 #include "app/SidebarHeaderView.h"
-#include "live/LiveFakes.h"
+#include "live/LiveObjectsRig.h"
+#include "live/EventSession.h"
+#include "live/MessageDesk.h"
+#include "live/RequestStore.h"
+#include "live/MessageStore.h"
+#include "live/WebSocketManager.h"
+#include "model/SettingsStore.h"
 
 #include <QSignalSpy>
 

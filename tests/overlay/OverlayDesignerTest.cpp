@@ -1,6 +1,10 @@
 // The overlay designer's view logic against the overlay feed with the real
 // overlay server, and its layouts loaded offscreen without a QML warning.
-#include "LiveFakes.h"
+#include "LiveObjectsRig.h"
+#include "live/EventSession.h"
+#include "live/MessageStore.h"
+#include "model/SettingsStore.h"
+#include "FakeNeighbours.h"
 #include "QmlTestHelper.h"
 
 #include "live/OverlayFeed.h"

@@ -3,7 +3,10 @@
 // over the web channel into the designer's configuration. The only test that
 // starts the web engine; as root it runs with the engine's sandbox off (set
 // by the test's environment, never by the application).
-#include "LiveFakes.h"
+#include "LiveObjectsRig.h"
+#include "live/EventSession.h"
+#include "live/MessageStore.h"
+#include "model/SettingsStore.h"
 
 #include "live/OverlayFeed.h"
 

@@ -429,9 +429,8 @@ TEST(EventsQml, SwitchesLineUpAndOnlyANameWithoutRoomIsCut)
         events << event;
     }
     SavedEvent::saveAll(events);
-    const auto standIn = storeStandIn(app);
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn.get())}});
+                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}});
     ASSERT_TRUE(load.object());
     QQuickWindow window;
     window.resize(1400, 900);
