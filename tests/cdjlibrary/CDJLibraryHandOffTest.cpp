@@ -1,9 +1,11 @@
-// The central state with the real library manager: what the players do
+// The live objects with the real library manager: what the players do
 // reaches the web service as played, confirmed and now-playing changes.
 
 #include "CDJLibraryFakes.h"
 
-#include "AppStoreFakes.h"
+#include "LiveObjectsRig.h"
+
+#include "live/EventSession.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +27,7 @@ TEST(CDJLibraryHandOff, PlayersMarkAndConfirmTheEventsRequests)
     cache.close();
     f.make();
 
-    live::test::AppStoreRig rig;
+    live::test::LiveObjectsRig rig({.cdjLibrary = f.manager.get()});
     MusicRequest confirmed = live::test::makeRequest(7, RequestStatus::confirmed);
     MusicRequest pending = live::test::makeRequest(8, RequestStatus::pending);
     rig.api.requests = [confirmed, pending](QString) { return webservice::ApiResult<QList<MusicRequest>>({confirmed, pending}); };
@@ -37,18 +39,12 @@ TEST(CDJLibraryHandOff, PlayersMarkAndConfirmTheEventsRequests)
     eight.source = QStringLiteral("rekordbox");
     eight.sourceId = QStringLiteral("801");
     rig.api.tracks = [seven, eight](QString) { return webservice::ApiResult<QList<Track>>({seven, eight}); };
-    AppSettings settings = live::test::AppStoreRig::defaultSettings();
+    AppSettings settings = live::test::LiveObjectsRig::defaultSettings();
     settings.cdjLibraryEnabled = true;
     settings.cdjLinkSettings.playedAfterSeconds = 5;
-    settings.save(rig.prefs());
-    rig.api.clock = rig.scheduler.get();
-    rig.dj.clock = rig.scheduler.get();
-    rig.settings = std::make_unique<SettingsStore>(rig.prefs());
-    live::AppStore store(live::AppStoreServices {rig.api, rig.tokens, rig.notifier, rig.dj, *f.manager, rig.cdjLog,
-                                                 rig.contests, rig.ads, rig.overlay, rig.prefs(), *rig.settings,
-                                                 rig.scheduler});
-    QCoro::waitFor(store.connectToEvent());
-    ASSERT_TRUE(store.event());
+    rig.make(settings);
+    QCoro::waitFor(rig.session->connectToEvent());
+    ASSERT_TRUE(rig.session->event());
     EXPECT_EQ(f.manager->mode(), CDJLibraryManager::Mode::standby);
     EXPECT_TRUE(f.manager->eventOnline());
 

@@ -74,17 +74,29 @@ void LiveObjectsRig::make(AppSettings record)
     EventServiceApi &events = m_given.events ? *m_given.events : static_cast<EventServiceApi &>(api);
     webservice::TokenSource &bearer = m_given.tokens ? *m_given.tokens : static_cast<webservice::TokenSource &>(tokens);
     const std::shared_ptr<Scheduler> clock = m_given.clock ? m_given.clock : std::shared_ptr<Scheduler>(scheduler);
+    DJSoftwareManagerApi &djSoftware = m_given.djSoftware ? *m_given.djSoftware : static_cast<DJSoftwareManagerApi &>(dj);
+    CDJLibraryManagerApi &cdjLibrary = m_given.cdjLibrary ? *m_given.cdjLibrary : static_cast<CDJLibraryManagerApi &>(cdj);
     requestStore = std::make_unique<RequestStore>();
     messageStore = std::make_unique<MessageStore>(prefs());
     webSocket = std::make_unique<WebSocketManager>(clock);
     session = std::make_unique<EventSession>(
         EventSessionParts {events, bearer, *settings, *requestStore, *messageStore, *webSocket, *clock});
     overlayFeed = std::make_unique<OverlayFeed>(OverlayFeedParts {overlay, *settings, *session, *messageStore});
-    requests = std::make_unique<RequestDesk>(RequestDeskParts {events, dj, *settings, *requestStore, *session, *overlayFeed});
+    requests = std::make_unique<RequestDesk>(RequestDeskParts {events, djSoftware, *settings, *requestStore, *session, *overlayFeed});
     messages = std::make_unique<MessageDesk>(events, *settings, *messageStore);
-    deck = std::make_unique<DeckHandOff>(DeckHandOffParts {events, dj, cdj, cdjLog, *settings, *session, *overlayFeed,
+    deck = std::make_unique<DeckHandOff>(DeckHandOffParts {events, djSoftware, cdjLibrary, cdjLog, *settings, *session, *overlayFeed,
                                                            *requests, *requestStore, *messageStore});
     navigation = std::make_unique<NavigationState>();
+}
+
+DJSoftwareManagerApi *LiveObjectsRig::djSoftwareManager()
+{
+    return m_given.djSoftware ? m_given.djSoftware : static_cast<DJSoftwareManagerApi *>(&dj);
+}
+
+CDJLibraryManagerApi *LiveObjectsRig::cdjLibraryManager()
+{
+    return m_given.cdjLibrary ? m_given.cdjLibrary : static_cast<CDJLibraryManagerApi *>(&cdj);
 }
 
 QQmlPropertyMap *LiveObjectsRig::qmlStore()
@@ -102,8 +114,8 @@ QQmlPropertyMap *LiveObjectsRig::qmlStore()
         {"requestStore", QVariant::fromValue(requestStore.get())},
         {"messageStore", QVariant::fromValue(messageStore.get())},
         {"webSocket", QVariant::fromValue(webSocket.get())},
-        {"djManager", QVariant::fromValue(static_cast<DJSoftwareManagerApi *>(&dj))},
-        {"cdjLibrary", QVariant::fromValue(static_cast<CDJLibraryManagerApi *>(&cdj))},
+        {"djManager", QVariant::fromValue(djSoftwareManager())},
+        {"cdjLibrary", QVariant::fromValue(cdjLibraryManager())},
         {"overlayServer", QVariant::fromValue(static_cast<OverlayServerApi *>(&overlay))},
     };
     for (const auto &[name, object] : objects)
@@ -125,8 +137,8 @@ void LiveObjectsRig::handTo(QObject &view, DJSoftwareManagerApi *djSoftware)
         {"requestStore", QVariant::fromValue(requestStore.get())},
         {"messageStore", QVariant::fromValue(messageStore.get())},
         {"webSocket", QVariant::fromValue(webSocket.get())},
-        {"djSoftware", QVariant::fromValue(djSoftware ? djSoftware : static_cast<DJSoftwareManagerApi *>(&dj))},
-        {"cdjLibrary", QVariant::fromValue(static_cast<CDJLibraryManagerApi *>(&cdj))},
+        {"djSoftware", QVariant::fromValue(djSoftware ? djSoftware : djSoftwareManager())},
+        {"cdjLibrary", QVariant::fromValue(cdjLibraryManager())},
     };
     for (const auto &[name, object] : objects) {
         if (view.metaObject()->indexOfProperty(name) >= 0)

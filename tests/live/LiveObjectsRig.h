@@ -29,6 +29,7 @@ class TokenSource;
 } // namespace jukora
 
 namespace jukora::live {
+class CDJLibraryManagerApi;
 class DeckHandOff;
 class DJSoftwareManagerApi;
 class EventServiceApi;
@@ -61,6 +62,11 @@ struct LiveObjectsRig {
         webservice::TokenSource *tokens = nullptr;
         std::shared_ptr<Scheduler> clock;
         SettingsStore *settings = nullptr;
+        // A real DJ programs' manager or players' library in place of the
+        // rig's fakes (`dj` and `cdj` then stay untouched); each outlives the
+        // objects (drop() them first).
+        DJSoftwareManagerApi *djSoftware = nullptr;
+        CDJLibraryManagerApi *cdjLibrary = nullptr;
     };
 
     LiveObjectsRig();
@@ -109,7 +115,8 @@ public:
     // Hands `view` the objects it has a property for, as its layout would:
     // settings, session (or eventSession), requests, messages, deck,
     // overlayFeed, navigation, requestStore, messageStore, webSocket,
-    // djSoftware (`djSoftware` when given, else the rig's fake) and cdjLibrary.
+    // djSoftware (`djSoftware` when given, else the given manager or the
+    // rig's fake) and cdjLibrary.
     void handTo(QObject &view, DJSoftwareManagerApi *djSoftware = nullptr);
 
     // Destroys the objects, the newest first, before what they refer to goes
@@ -117,6 +124,10 @@ public:
     void drop();
 
 private:
+    // The DJ programs' manager and the players' library the objects call.
+    DJSoftwareManagerApi *djSoftwareManager();
+    CDJLibraryManagerApi *cdjLibraryManager();
+
     std::unique_ptr<QQmlPropertyMap> m_qmlStore;
 };
 

@@ -30,6 +30,18 @@ namespace jukora::live::test {
 
 class StandInLiveObjectsTest : public ::testing::Test {
 protected:
+    StandInLiveObjectsTest() = default;
+    // With the test's own DJ programs' manager (a real one over real bridges)
+    // in place of the rig's fake; a member of the test, it outlives the
+    // objects when the test drops them in its own destructor.
+    explicit StandInLiveObjectsTest(DJSoftwareManagerApi &djSoftware)
+        : m_rig(LiveObjectsRig::Given {.events = &m_events,
+                                       .tokens = &m_auth,
+                                       .clock = std::make_shared<QtScheduler>(),
+                                       .settings = &m_settings,
+                                       .djSoftware = &djSoftware})
+    {
+    }
     ~StandInLiveObjectsTest() override { m_rig.drop(); }
 
     // Starts the service (with its request journal when asked) and points the

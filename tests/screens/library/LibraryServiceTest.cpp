@@ -10,7 +10,9 @@
 
 #include "model/LocalizedString.h"
 
-#include "StandInAppStoreTest.h"
+#include "live/EventSession.h"
+
+#include "StandInLiveObjectsTest.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,7 +27,7 @@ using namespace jukora::library::test;
 
 namespace {
 
-class LibraryServiceTest : public live::test::StandInAppStoreTest {
+class LibraryServiceTest : public live::test::StandInLiveObjectsTest {
 protected:
     void SetUp() override
     {
@@ -33,7 +35,7 @@ protected:
         ASSERT_TRUE(m_service.signIn(m_auth, QStringLiteral("dj@example.com")));
         ASSERT_TRUE(m_service.createEvent(m_client, QStringLiteral("lib-evt"), QStringLiteral("DJ"), QStringLiteral("Night")));
         m_settings.update([](AppSettings &s) { s.activeEventId = QStringLiteral("lib-evt"); });
-        m_store = std::make_unique<live::AppStore>(services(m_dj));
+        makeObjects();
         m_sources.masterDatabase = m_dir.filePath(QStringLiteral("master.db"));
         m_sources.appSupport = m_dir.path();
         QFile db(*m_sources.masterDatabase);
@@ -44,7 +46,7 @@ protected:
     std::unique_ptr<MusikImportView> makeImportView()
     {
         auto view = std::make_unique<MusikImportView>();
-        jukora::test::handOver(*view, *m_store);
+        m_rig.handTo(*view);
         view->setApi(&m_api);
         view->setSources(&m_sources);
         return view;
@@ -65,8 +67,6 @@ protected:
     }
     static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 20000); }
 
-    FakeDJManager m_dj;
-    std::unique_ptr<live::AppStore> m_store;
     APIClientLibrary m_api {m_client};
     FakeLocalSources m_sources;
     QTemporaryDir m_dir;
@@ -93,7 +93,7 @@ TEST_F(LibraryServiceTest, ImportIntoALibraryUpToTheEventLimit)
     ASSERT_TRUE(waitFor([&] { return !view->isImporting(); }));
     EXPECT_FALSE(view->hasSourceError()) << view->sourceErrorText().toStdString();
     EXPECT_EQ(view->serverTrackCount(), 1000);
-    EXPECT_EQ(m_store->cachedTracks().size(), 1000);
+    EXPECT_EQ(m_rig.session->cachedTracks().size(), 1000);
 
     const QList<RequestJournal::Entry> uploads = journal("POST", QStringLiteral("/tracks"));
     ASSERT_EQ(uploads.size(), 1);
@@ -194,7 +194,7 @@ TEST_F(LibraryServiceTest, ImportingTheSameListAgainOrAsPlaylistsHoldsEachSongOn
     EXPECT_FALSE(QJsonDocument::fromJson(journal("POST", QStringLiteral("/tracks")).value(0).body).object().contains("libraryName"));
 
     EXPECT_EQ(view->serverTrackCount(), 3);
-    EXPECT_EQ(m_store->cachedTracks().size(), 3);
+    EXPECT_EQ(m_rig.session->cachedTracks().size(), 3);
     const auto libraries = QCoro::waitFor(m_client.fetchLibraries());
     ASSERT_TRUE(libraries.ok());
     ASSERT_EQ(libraries->size(), 1);
@@ -221,7 +221,7 @@ TEST_F(LibraryServiceTest, DeletingASourceRemovesExactlyWhatTheEventLists)
     ASSERT_TRUE(QCoro::waitFor(m_client.updatePreferences(prefs)).ok());
 
     LibraryView view;
-    jukora::test::handOver(view, *m_store);
+    m_rig.handTo(view);
     view.setApi(&m_api);
     view.setSources(&m_sources);
     view.appeared();

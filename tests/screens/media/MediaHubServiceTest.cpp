@@ -8,8 +8,9 @@
 
 #include "ProfilesApi.h"
 #include "QmlTestHelper.h"
-#include "StandInAppStoreTest.h"
+#include "StandInLiveObjectsTest.h"
 
+#include "live/EventSession.h"
 #include "model/SavedEvent.h"
 #include "Waits.h"
 
@@ -57,7 +58,7 @@ void saveHubShot(QQuickWindow &window, const QString &name)
 
 } // namespace
 
-class MediaHubServiceTest : public StandInAppStoreTest {
+class MediaHubServiceTest : public StandInLiveObjectsTest {
 protected:
     void SetUp() override
     {
@@ -78,12 +79,12 @@ protected:
             s.activeEventId = m_eventId;
             s.djName = QStringLiteral("Lena");
         });
-        m_store = std::make_unique<live::AppStore>(services(m_dj));
+        makeObjects();
         DJEvent event;
         event.id = m_eventId;
         event.eventName = QStringLiteral("Neon Nights");
         event.djName = QStringLiteral("Lena");
-        m_store->setEvent(event);
+        m_rig.session->setEvent(event);
         profiles::setApplicationProfilesApiForTesting(&m_profiles);
     }
     void TearDown() override { profiles::setApplicationProfilesApiForTesting(nullptr); }
@@ -91,8 +92,6 @@ protected:
     const QString m_eventId = QStringLiteral("media-hub-event");
     QString m_bannerUrl;
     profiles::APIClientProfiles m_profiles {m_client};
-    FakeDJManager m_dj;
-    std::unique_ptr<live::AppStore> m_store;
 };
 
 TEST_F(MediaHubServiceTest, EveryDesignerShowsTheBannerFromTheService)
@@ -100,7 +99,7 @@ TEST_F(MediaHubServiceTest, EveryDesignerShowsTheBannerFromTheService)
     QQuickWindow window;
     window.resize(1280, 860);
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Media/MediaView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue(m_store.get())}});
+                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_rig.qmlStore())}});
     ASSERT_TRUE(load.object());
     auto *root = qobject_cast<QQuickItem *>(load.object());
     root->setParentItem(window.contentItem());

@@ -10,12 +10,14 @@
 #include "StatsView.h"
 #include "WebConsoleView.h"
 
+#include "live/EventSession.h"
+#include "live/RequestStore.h"
 #include "model/LocalizedString.h"
 #include "model/SavedEvent.h"
 #include "webservice/ServerTarget.h"
 
 #include "QmlTestHelper.h"
-#include "StandInAppStoreTest.h"
+#include "StandInLiveObjectsTest.h"
 #include "Waits.h"
 
 #include <QBuffer>
@@ -75,13 +77,13 @@ QByteArray pngOf(const QImage &image)
     return png;
 }
 
-class ProfilesServiceTest : public live::test::StandInAppStoreTest {
+class ProfilesServiceTest : public live::test::StandInLiveObjectsTest {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(startService(true));
         ASSERT_TRUE(m_service.signIn(m_auth, QStringLiteral("dj@example.com")));
-        m_store = std::make_unique<live::AppStore>(services(m_dj));
+        makeObjects();
         m_service.service().journal().clear();
     }
 
@@ -94,13 +96,11 @@ protected:
         DJEvent event;
         event.id = id;
         event.eventName = QStringLiteral("Check Party");
-        m_store->setEvent(event);
+        m_rig.session->setEvent(event);
         return id;
     }
 
     APIClientProfiles m_api {m_client};
-    FakeDJManager m_dj;
-    std::unique_ptr<live::AppStore> m_store;
 };
 
 } // namespace
@@ -109,7 +109,7 @@ protected:
 TEST_F(ProfilesServiceTest, CreateWithLogoThenUpdate)
 {
     ProfilesView view;
-    jukora::test::handOver(view, *m_store);
+    m_rig.handTo(view);
     view.setApi(&m_api);
     view.loadProfiles();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isLoading(); }, jukora::test::kGiveUpMs));
@@ -179,7 +179,7 @@ TEST_F(ProfilesServiceTest, QRCodeSavesAndPrintsTheGuestLink)
 {
     makeLoadedEvent();
     QRView view;
-    jukora::test::handOver(view, *m_store);
+    m_rig.handTo(view);
     view.setApi(&m_api);
     view.refreshQRScreen();
     const QString link = view.guestLink();
@@ -239,11 +239,11 @@ TEST_F(ProfilesServiceTest, StatisticsAndTheirExport)
                                                 {"sessionId", QStringLiteral("session-%1-abcdefgh").arg(i)}});
         ASSERT_TRUE(reply.status == 200 || reply.status == 201) << reply.raw.toStdString();
     }
-    QCoro::waitFor(m_store->refreshAll());
-    ASSERT_EQ(m_store->requestStore()->requests().size(), titles.size());
+    QCoro::waitFor(m_rig.session->refreshAll());
+    ASSERT_EQ(m_rig.requestStore->requests().size(), titles.size());
 
     StatsView view;
-    jukora::test::handOver(view, *m_store);
+    m_rig.handTo(view);
     view.setApi(&m_api);
     view.reloadStats();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isLoading(); }, jukora::test::kGiveUpMs));
@@ -316,8 +316,9 @@ private:
 // The statistics' figures and their most-voted list tell the same story as
 // the service: an event connected before its guests came, a guest's request
 // and message, then, while the figures' reply is on its way, a second
-// request arrives live. No zeros show before the first reply; after the
-// replies the figures count what the list shows.
+// request arrives (its list loaded again, as the live channel would bring
+// it). No zeros show before the first reply; after the replies the figures
+// count what the list shows.
 TEST_F(ProfilesServiceTest, StatisticsAgreeWithTheLiveListOfTheService)
 {
     const QString id = QStringLiteral("stats-agree-event");
@@ -327,8 +328,8 @@ TEST_F(ProfilesServiceTest, StatisticsAgreeWithTheLiveListOfTheService)
     saved.eventName = QStringLiteral("Check Party");
     saved.djName = QStringLiteral("DJ Check");
     SavedEvent::upsert(saved, m_preferences.store());
-    QCoro::waitFor(m_store->setEventActive(saved));
-    ASSERT_TRUE(m_store->event());
+    QCoro::waitFor(m_rig.session->setEventActive(saved));
+    ASSERT_TRUE(m_rig.session->event());
     const auto guestRequest = [&](const QString &title, int guest) {
         const auto reply = m_service.guestPost(id, QStringLiteral("requests"),
                                                {{"title", title}, {"artist", "New Order"}, {"guestName", "Mia"},
@@ -341,26 +342,29 @@ TEST_F(ProfilesServiceTest, StatisticsAgreeWithTheLiveListOfTheService)
                                              {{"content", "Happy birthday, Tom!"}, {"guestName", "Mia"},
                                               {"deviceId", "device-1-abcdefgh"}, {"sessionId", "session-1-abcdefgh"}});
     ASSERT_LT(message.status, 300) << message.raw.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_store->requestStore()->requests().size() == 1; }, jukora::test::kGiveUpMs));
+    // What the live channel would push: the event's lists, loaded again.
+    QCoro::waitFor(m_rig.session->refreshAll());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_rig.requestStore->requests().size() == 1; }, jukora::test::kGiveUpMs));
 
     ManualScheduler clock;
     LateStatsApi late(m_api, clock);
     StatsView view;
-    jukora::test::handOver(view, *m_store);
+    m_rig.handTo(view);
     view.setApi(&late);
     view.reloadStats();
     EXPECT_FALSE(view.hasFigures());
     // The service has answered; the answer waits. Meanwhile a second request.
     ASSERT_TRUE(QTest::qWaitFor([&] { return clock.pendingCount() > 0; }, jukora::test::kGiveUpMs));
     guestRequest(QStringLiteral("Ceremony"), 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_store->requestStore()->requests().size() == 2; }, jukora::test::kGiveUpMs));
+    QCoro::waitFor(m_rig.session->refreshAll());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_rig.requestStore->requests().size() == 2; }, jukora::test::kGiveUpMs));
     clock.advance(std::chrono::milliseconds(100));
     // The first answer lands, counting one request; the list shows two, so
     // the figures are loaded again.
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.hasFigures(); }, jukora::test::kGiveUpMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return late.statsCalls == 2; }, jukora::test::kGiveUpMs));
-    // Every later answer is let through (the live channel may bring a list
-    // more than once) until no load runs.
+    // Every later answer is let through (a list may come more than once)
+    // until no load runs.
     ASSERT_TRUE(QTest::qWaitFor([&] {
         if (clock.pendingCount() > 0)
             clock.advance(std::chrono::milliseconds(100));
@@ -380,7 +384,7 @@ TEST_F(ProfilesServiceTest, ConsoleAddressHandsOnlyItsOwnServersToken)
 {
     const QString id = makeLoadedEvent();
     WebConsoleView view;
-    jukora::test::handOver(view, *m_store);
+    m_rig.handTo(view);
     view.setAuth(&m_auth);
     QUrl url = view.consoleURL();
     EXPECT_EQ(url.toString(QUrl::RemoveFragment), m_base + QStringLiteral("/console/"));
@@ -442,7 +446,7 @@ TEST_F(ProfilesServiceTest, TheConsoleButtonOpensThePageWithTheSession)
     qputenv("PATH", stubDir.path().toUtf8() + ':' + oldPath);
 
     WebConsoleView view;
-    jukora::test::handOver(view, *m_store);
+    m_rig.handTo(view);
     view.setAuth(&m_auth);
     view.openConsole();
     const bool opened = QTest::qWaitFor([&] { return QFile::exists(record); }, 10000);
@@ -502,7 +506,7 @@ TEST_F(ProfilesServiceTest, ScreensAsAPersonSeesThem)
                                                {"sessionId", QStringLiteral("voter-session-%1-abcdef").arg(voter)}});
         ASSERT_LT(vote.status, 300) << vote.raw.toStdString();
     }
-    QCoro::waitFor(m_store->refreshAll());
+    QCoro::waitFor(m_rig.session->refreshAll());
     // The event shows the first profile: its PIN row, masked, on the QR code screen.
     EventPreferences shows = EventPreferences::defaults();
     shows.djProfileId = created->id;
@@ -522,7 +526,7 @@ TEST_F(ProfilesServiceTest, ScreensAsAPersonSeesThem)
     for (const char *file : {"ProfilesView.qml", "QRView.qml", "StatsView.qml", "WebConsoleView.qml"}) {
         SCOPED_TRACE(file);
         jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Profiles/") + QString::fromLatin1(file)),
-                                   {{QStringLiteral("store"), QVariant::fromValue(m_store.get())},
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_rig.qmlStore())},
                                     {QStringLiteral("width"), 1000}, {QStringLiteral("height"), 720}});
         ASSERT_TRUE(load.object());
         qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
