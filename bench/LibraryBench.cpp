@@ -319,7 +319,6 @@ QList<Track> benchServerTracks(int count)
 class BenchLibraryApi final : public LibraryApi {
 public:
     QList<Track> tracks = benchServerTracks(50'000);
-    QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracks(std::optional<QString>) override { co_return QList<Track>(); }
     QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracksOf(QString, std::optional<QString>) override { co_return QList<Track>(); }
     QCoro::Task<webservice::ApiResult<ImportTracksResponse>> uploadTracksOf(QString, QList<TrackInput>, std::optional<QString>,
                                                                             std::optional<QString>) override
@@ -339,9 +338,9 @@ public:
     }
     QCoro::Task<webservice::ApiStatus> renameLibrary(qint64, QString) override { co_return webservice::Done {}; }
     QCoro::Task<webservice::ApiStatus> deleteLibrary(qint64) override { co_return webservice::Done {}; }
-    QCoro::Task<webservice::ApiStatus> deleteTracks(QString) override { co_return webservice::Done {}; }
-    QCoro::Task<webservice::ApiStatus> setTrackHidden(qint64, bool) override { co_return webservice::Done {}; }
-    QCoro::Task<webservice::ApiResult<EventPreferences>> fetchPreferences() override { co_return EventPreferences(); }
+    QCoro::Task<webservice::ApiStatus> deleteTracksOf(QString, QString) override { co_return webservice::Done {}; }
+    QCoro::Task<webservice::ApiStatus> setTrackHiddenOf(QString, qint64, bool) override { co_return webservice::Done {}; }
+    QCoro::Task<webservice::ApiResult<EventPreferences>> fetchPreferencesOf(QString) override { co_return EventPreferences(); }
 };
 
 void BM_BrowserLoad50k(benchmark::State &state)

@@ -12,14 +12,6 @@ namespace jukora::library {
 using webservice::ApiResult;
 using webservice::ApiStatus;
 
-QCoro::Task<ApiResult<QList<Track>>> APIClientLibrary::fetchTracks(std::optional<QString> source)
-{
-    ApiResult<TracksResponse> reply = co_await m_client.fetchTracks(std::nullopt, source);
-    if (!reply)
-        co_return reply.failure();
-    co_return std::move(reply->tracks);
-}
-
 QCoro::Task<ApiResult<QList<Track>>> APIClientLibrary::fetchTracksOf(QString eventId, std::optional<QString> source)
 {
     ApiResult<TracksResponse> reply = co_await m_client.fetchTracksOf(std::move(eventId), std::nullopt, source);
@@ -66,22 +58,22 @@ QCoro::Task<ApiStatus> APIClientLibrary::deleteLibrary(qint64 libraryId)
     co_return co_await m_client.deleteLibrary(libraryId);
 }
 
-QCoro::Task<ApiStatus> APIClientLibrary::deleteTracks(QString source)
+QCoro::Task<ApiStatus> APIClientLibrary::deleteTracksOf(QString eventId, QString source)
 {
-    ApiResult<qint64> reply = co_await m_client.deleteTracks(std::move(source));
+    ApiResult<qint64> reply = co_await m_client.deleteTracksOf(std::move(eventId), std::move(source));
     if (!reply)
         co_return reply.failure();
     co_return webservice::Done {};
 }
 
-QCoro::Task<ApiStatus> APIClientLibrary::setTrackHidden(qint64 trackId, bool hidden)
+QCoro::Task<ApiStatus> APIClientLibrary::setTrackHiddenOf(QString eventId, qint64 trackId, bool hidden)
 {
-    co_return co_await m_client.setTrackHidden(trackId, hidden);
+    co_return co_await m_client.setTrackHiddenOf(std::move(eventId), trackId, hidden);
 }
 
-QCoro::Task<ApiResult<EventPreferences>> APIClientLibrary::fetchPreferences()
+QCoro::Task<ApiResult<EventPreferences>> APIClientLibrary::fetchPreferencesOf(QString eventId)
 {
-    co_return co_await m_client.fetchPreferences();
+    co_return co_await m_client.fetchPreferencesOf(std::move(eventId));
 }
 
 namespace {

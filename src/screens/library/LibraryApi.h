@@ -25,15 +25,15 @@ class APIClient;
 
 namespace jukora::library {
 
-// The web-service calls of both screens (the active event's where an event
-// is addressed).
+// The web-service calls of both screens. A call of an event names it: the
+// event the action was started for, so a switch of the active event while
+// a reply is awaited never redirects it (an empty id fails with
+// APIError::noActiveEvent before anything is sent).
 class LibraryApi {
 public:
     virtual ~LibraryApi() = default;
 
-    // The active event's tracks, all or of one source.
-    virtual QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracks(std::optional<QString> source) = 0;
-    // The same of a named event (an import names the one it is for).
+    // The event's tracks, all or of one source.
     virtual QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracksOf(QString eventId, std::optional<QString> source) = 0;
     virtual QCoro::Task<webservice::ApiResult<ImportTracksResponse>> uploadTracksOf(QString eventId, QList<TrackInput> tracks,
                                                                                     std::optional<QString> libraryName,
@@ -44,16 +44,16 @@ public:
     virtual QCoro::Task<webservice::ApiResult<QList<Track>>> fetchLibraryTracks(qint64 libraryId) = 0;
     virtual QCoro::Task<webservice::ApiStatus> renameLibrary(qint64 libraryId, QString name) = 0;
     virtual QCoro::Task<webservice::ApiStatus> deleteLibrary(qint64 libraryId) = 0;
-    virtual QCoro::Task<webservice::ApiStatus> deleteTracks(QString source) = 0;
-    virtual QCoro::Task<webservice::ApiStatus> setTrackHidden(qint64 trackId, bool hidden) = 0;
-    virtual QCoro::Task<webservice::ApiResult<EventPreferences>> fetchPreferences() = 0;
+    // Every track of the source in the event, whichever library holds it.
+    virtual QCoro::Task<webservice::ApiStatus> deleteTracksOf(QString eventId, QString source) = 0;
+    virtual QCoro::Task<webservice::ApiStatus> setTrackHiddenOf(QString eventId, qint64 trackId, bool hidden) = 0;
+    virtual QCoro::Task<webservice::ApiResult<EventPreferences>> fetchPreferencesOf(QString eventId) = 0;
 };
 
 class APIClientLibrary final : public LibraryApi {
 public:
     explicit APIClientLibrary(webservice::APIClient &client) : m_client(client) {}
 
-    QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracks(std::optional<QString> source) override;
     QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracksOf(QString eventId, std::optional<QString> source) override;
     QCoro::Task<webservice::ApiResult<ImportTracksResponse>> uploadTracksOf(QString eventId, QList<TrackInput> tracks,
                                                                             std::optional<QString> libraryName,
@@ -64,9 +64,9 @@ public:
     QCoro::Task<webservice::ApiResult<QList<Track>>> fetchLibraryTracks(qint64 libraryId) override;
     QCoro::Task<webservice::ApiStatus> renameLibrary(qint64 libraryId, QString name) override;
     QCoro::Task<webservice::ApiStatus> deleteLibrary(qint64 libraryId) override;
-    QCoro::Task<webservice::ApiStatus> deleteTracks(QString source) override;
-    QCoro::Task<webservice::ApiStatus> setTrackHidden(qint64 trackId, bool hidden) override;
-    QCoro::Task<webservice::ApiResult<EventPreferences>> fetchPreferences() override;
+    QCoro::Task<webservice::ApiStatus> deleteTracksOf(QString eventId, QString source) override;
+    QCoro::Task<webservice::ApiStatus> setTrackHiddenOf(QString eventId, qint64 trackId, bool hidden) override;
+    QCoro::Task<webservice::ApiResult<EventPreferences>> fetchPreferencesOf(QString eventId) override;
 
 private:
     webservice::APIClient &m_client;

@@ -8,6 +8,7 @@
 #include "matching/TrackEnrichmentManager.h"
 #include "model/LocalizedString.h"
 #include "model/SavedEvent.h"
+#include "model/SettingsStore.h"
 #include "ui/StreamingServiceBadge.h"
 
 #include <algorithm>
@@ -50,6 +51,24 @@ void LibraryView::setNavigation(live::NavigationState *navigation)
         return;
     m_navigation = navigation;
     Q_EMIT navigationChanged();
+}
+
+SettingsStore *LibraryView::settings() const
+{
+    return m_settings;
+}
+
+void LibraryView::setSettings(SettingsStore *settings)
+{
+    if (m_settings == settings)
+        return;
+    m_settings = settings;
+    Q_EMIT settingsChanged();
+}
+
+QString LibraryView::activeEventId() const
+{
+    return m_settings ? m_settings->current().activeEventId : QString();
 }
 
 QHash<qint64, QStringList> LibraryView::eventNamesByLibrary()
@@ -211,6 +230,7 @@ QCoro::Task<void> LibraryView::loadLibraries()
 {
     QPointer<LibraryView> self(this);
     LibraryApi &client = api();
+    const QString eventId = activeEventId();
     m_isLoadingLibraries = true;
     changed();
     const ApiResult<QList<DJLibrary>> loaded = co_await client.fetchLibraries();
@@ -223,10 +243,11 @@ QCoro::Task<void> LibraryView::loadLibraries()
         co_return;
     }
     setLibraries(*loaded);
-    const ApiResult<EventPreferences> preferences = co_await client.fetchPreferences();
+    const ApiResult<EventPreferences> preferences = co_await client.fetchPreferencesOf(eventId);
     if (!self)
         co_return;
-    if (preferences)
+    // The library an event left meanwhile uses is not marked as the active one's.
+    if (preferences && activeEventId() == eventId)
         m_activeLibraryId = preferences->activeLibraryId;
     if (!m_selectedLibraryId) {
         std::optional<qint64> first;
@@ -470,6 +491,7 @@ void LibraryView::chooseSourceToDelete(const QString &source)
     m_selectedSource = source;
     m_sourceDeletionCounted = false;
     m_sourceDeletionEventCount = 0;
+    m_sourceDeletionEventId.clear();
     applyFilter();
     changed();
     prepareSourceDeletion(source);
@@ -480,15 +502,24 @@ QCoro::Task<void> LibraryView::prepareSourceDeletion(QString source)
     // The deletion removes the source's tracks from the whole event, not
     // only from this library: count them first, so the dialog says so.
     QPointer<LibraryView> self(this);
-    const ApiResult<QList<Track>> eventTracks = co_await api().fetchTracks(source);
-    if (!self || m_selectedSource != source)
+    const live::ReplyGeneration::Value count = m_sourceCounts.bump();
+    const QString eventId = activeEventId();
+    const ApiResult<QList<Track>> eventTracks = co_await api().fetchTracksOf(eventId, source);
+    // Only the newest count of the source still chosen opens the dialog.
+    if (!self || !m_sourceCounts.isCurrent(count) || m_selectedSource != source)
         co_return;
     if (!eventTracks) {
         setError(eventTracks.failure().localizedDescription());
         co_return;
     }
+    if (activeEventId() != eventId) {
+        // Counted in an event the DJ has left: not what a deletion now would remove.
+        setError(localizedString(QStringLiteral("library_delete_event_switched")));
+        co_return;
+    }
     m_sourceDeletionCounted = true;
     m_sourceDeletionEventCount = eventTracks->size();
+    m_sourceDeletionEventId = eventId;
     m_showDeleteSourceConfirm = true;
     changed();
 }
@@ -517,11 +548,23 @@ QCoro::Task<void> LibraryView::deleteSelectedSourceTracks()
 {
     if (!m_selectedSource || !m_selectedLibraryId || !canDeleteSource())
         co_return;
+    // The DJ confirmed the count of one event: the deletion goes there, and
+    // only while that event is still the active one (deleting in an event
+    // the DJ has left, or in the new one whose count was never shown, is
+    // not what was confirmed).
+    const QString eventId = m_sourceDeletionEventId;
+    if (eventId.isEmpty() || activeEventId() != eventId) {
+        m_sourceDeletionCounted = false;
+        m_sourceDeletionEventCount = 0;
+        m_sourceDeletionEventId.clear();
+        setError(localizedString(QStringLiteral("library_delete_event_switched")));
+        co_return;
+    }
     QPointer<LibraryView> self(this);
     const QString source = *m_selectedSource;
     m_isDeletingSource = true;
     changed();
-    const ApiStatus deleted = co_await api().deleteTracks(source);
+    const ApiStatus deleted = co_await api().deleteTracksOf(eventId, source);
     if (!self)
         co_return;
     if (!deleted) {
@@ -533,6 +576,7 @@ QCoro::Task<void> LibraryView::deleteSelectedSourceTracks()
     m_selectedSource.reset();
     m_sourceDeletionCounted = false;
     m_sourceDeletionEventCount = 0;
+    m_sourceDeletionEventId.clear();
     applyFilter();
     changed();
     co_await loadTracks();
@@ -560,7 +604,7 @@ void LibraryView::toggleHidden(qint64 trackId)
 QCoro::Task<void> LibraryView::toggleTrackHidden(Track track)
 {
     QPointer<LibraryView> self(this);
-    const ApiStatus changedOnServer = co_await api().setTrackHidden(track.id, !track.hidden);
+    const ApiStatus changedOnServer = co_await api().setTrackHiddenOf(activeEventId(), track.id, !track.hidden);
     if (!self)
         co_return;
     if (!changedOnServer) {

@@ -3,6 +3,8 @@
 #include "LibraryModels.h"
 #include "LoadGate.h"
 
+#include "live/ActionGuard.h"
+
 #include "model/DJLibrary.h"
 #include "model/Track.h"
 
@@ -16,10 +18,14 @@
 
 #include <optional>
 
+namespace jukora {
+class SettingsStore;
+}
 namespace jukora::live {
 class NavigationState;
 }
 Q_MOC_INCLUDE("live/NavigationState.h")
+Q_MOC_INCLUDE("model/SettingsStore.h")
 
 namespace jukora::library {
 
@@ -35,10 +41,17 @@ class LocalSources;
 // is still the selected one, and only the newest ends the busy flag. The
 // search filters the listed tracks by title and artist as typed; Return
 // reloads the library.
+//
+// The calls of an event (its preferences, its tracks of a source, deleting
+// them, hiding a track) name the event active when they start. Deleting a
+// source's tracks goes to the event whose count the DJ confirmed; when
+// another event is active by the time the DJ confirms, nothing is deleted
+// and the alert asks to choose the source again.
 class LibraryView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(LibraryViewModel)
     Q_PROPERTY(jukora::live::NavigationState *navigation READ navigation WRITE setNavigation NOTIFY navigationChanged) // where "import" leads
+    Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the active event
     Q_PROPERTY(jukora::library::LibraryListModel *libraryRows READ libraryRows CONSTANT)
     Q_PROPERTY(jukora::library::ServerTrackListModel *trackRows READ trackRows CONSTANT)
     Q_PROPERTY(qint64 selectedLibraryId READ selectedLibraryIdValue WRITE selectLibrary NOTIFY stateChanged)
@@ -75,6 +88,8 @@ public:
 
     live::NavigationState *navigation() const;
     void setNavigation(live::NavigationState *navigation);
+    SettingsStore *settings() const;
+    void setSettings(SettingsStore *settings);
     void setApi(LibraryApi *api) { m_api = api; }
     void setSources(LocalSources *sources);
 
@@ -126,6 +141,8 @@ public:
     {
         return m_sourceDeletionCounted ? std::optional<qint64>(m_sourceDeletionEventCount) : std::nullopt;
     }
+    // The event the count was read in, which a confirmed deletion addresses.
+    const QString &sourceDeletionEventId() const { return m_sourceDeletionEventId; }
 
     // Library id -> names of the saved events that use it.
     static QHash<qint64, QStringList> eventNamesByLibrary();
@@ -149,8 +166,8 @@ public:
     Q_INVOKABLE void beginDelete(qint64 libraryId);
     Q_INVOKABLE void confirmDeleteLibrary();
     QCoro::Task<void> deleteSelectedLibrary();
-    // The delete-source menu: filter on the source, count the event's tracks
-    // of it, then ask.
+    // The delete-source menu: filter on the source, count the active event's
+    // tracks of it, then ask.
     Q_INVOKABLE void chooseSourceToDelete(const QString &source);
     QCoro::Task<void> prepareSourceDeletion(QString source);
     Q_INVOKABLE void confirmDeleteSource();
@@ -160,11 +177,15 @@ public:
 
 Q_SIGNALS:
     void navigationChanged();
+    void settingsChanged();
     void stateChanged();
 
 private:
     LibraryApi &api() const;
     LocalSources &sources() const;
+    // The event active now; empty without one (its calls then fail with
+    // "no active event" before anything is sent).
+    QString activeEventId() const;
     void changed() { Q_EMIT stateChanged(); }
     void setLibraries(QList<DJLibrary> libraries);
     void setTracks(QList<Track> tracks);
@@ -172,6 +193,7 @@ private:
     void setError(const QString &description);
 
     QPointer<live::NavigationState> m_navigation;
+    QPointer<SettingsStore> m_settings;
     LibraryApi *m_api = nullptr;
     LocalSources *m_sources = nullptr;
 
@@ -193,6 +215,8 @@ private:
     QString m_renameText;
     bool m_sourceDeletionCounted = false;
     qint64 m_sourceDeletionEventCount = 0;
+    QString m_sourceDeletionEventId;
+    live::ReplyGeneration m_sourceCounts; // the newest count opens the dialog
     LoadGate m_trackLoads; // the newest load ends the busy flag
     QMetaObject::Connection m_artworkConnection;
 

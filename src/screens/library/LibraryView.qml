@@ -19,6 +19,7 @@ Rectangle {
     LibraryViewModel {
         id: view
         navigation: root.store.navigation
+        settings: root.store.settingsStore
         onShowRenameSheetChanged: {
             if (showRenameSheet) {
                 renameSheet.name = renameText

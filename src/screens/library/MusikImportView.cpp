@@ -243,10 +243,14 @@ QCoro::Task<void> MusikImportView::appear()
     QPointer<MusikImportView> self(this);
     checkRekordboxPaths();
     LibraryApi &client = api();
-    const ApiResult<QList<Track>> tracks = co_await client.fetchTracks(std::nullopt);
+    // The counter shows what the active event holds: a count read in an
+    // event the DJ has left meanwhile is dropped.
+    const auto activeEvent = [this] { return m_settings ? m_settings->current().activeEventId : QString(); };
+    const QString eventId = activeEvent();
+    const ApiResult<QList<Track>> tracks = co_await client.fetchTracksOf(eventId, std::nullopt);
     if (!self)
         co_return;
-    if (tracks) {
+    if (tracks && activeEvent() == eventId) {
         m_serverTrackCount = tracks->size();
         changed();
     }

@@ -27,9 +27,9 @@ QCoro::Task<ApiStatus> APIClientPlaylists::reorderPlaylist(qint64 playlistId, QL
     co_return co_await m_client.reorderPlaylist(playlistId, std::move(trackIds));
 }
 
-QCoro::Task<ApiStatus> APIClientPlaylists::setTrackHidden(qint64 trackId, bool hidden)
+QCoro::Task<ApiStatus> APIClientPlaylists::setTrackHiddenOf(QString eventId, qint64 trackId, bool hidden)
 {
-    co_return co_await m_client.setTrackHidden(trackId, hidden);
+    co_return co_await m_client.setTrackHiddenOf(std::move(eventId), trackId, hidden);
 }
 
 QCoro::Task<ApiStatus> APIClientPlaylists::uploadTracksOf(QString eventId, QList<TrackInput> tracks)

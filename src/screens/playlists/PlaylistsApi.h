@@ -26,8 +26,8 @@ public:
     virtual QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylistsWithTracks() = 0;
     virtual QCoro::Task<webservice::ApiStatus> deletePlaylist(qint64 playlistId) = 0;
     virtual QCoro::Task<webservice::ApiStatus> reorderPlaylist(qint64 playlistId, QList<qint64> trackIds) = 0;
-    // For the active event.
-    virtual QCoro::Task<webservice::ApiStatus> setTrackHidden(qint64 trackId, bool hidden) = 0;
+    // In the event (the one active when the DJ clicked).
+    virtual QCoro::Task<webservice::ApiStatus> setTrackHiddenOf(QString eventId, qint64 trackId, bool hidden) = 0;
     // Into the event, without library or playlist name.
     virtual QCoro::Task<webservice::ApiStatus> uploadTracksOf(QString eventId, QList<TrackInput> tracks) = 0;
     // Every track of the event.
@@ -43,7 +43,7 @@ public:
     QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylistsWithTracks() override;
     QCoro::Task<webservice::ApiStatus> deletePlaylist(qint64 playlistId) override;
     QCoro::Task<webservice::ApiStatus> reorderPlaylist(qint64 playlistId, QList<qint64> trackIds) override;
-    QCoro::Task<webservice::ApiStatus> setTrackHidden(qint64 trackId, bool hidden) override;
+    QCoro::Task<webservice::ApiStatus> setTrackHiddenOf(QString eventId, qint64 trackId, bool hidden) override;
     QCoro::Task<webservice::ApiStatus> uploadTracksOf(QString eventId, QList<TrackInput> tracks) override;
     QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracksOf(QString eventId) override;
     QCoro::Task<webservice::ApiStatus> createPlaylist(QString name, QString source, QList<qint64> trackIds) override;

@@ -308,7 +308,9 @@ QCoro::Task<> PlaylistsView::runToggleVisibility(Track track)
     QPointer<PlaylistsView> self(this);
     m_isUpdating = true;
     Q_EMIT stateChanged();
-    const ApiStatus changed = co_await api().setTrackHidden(track.id, !track.hidden);
+    // In the event active when the DJ clicked, also when a switch comes before the reply.
+    const QString eventId = m_settings ? m_settings->current().activeEventId : QString();
+    const ApiStatus changed = co_await api().setTrackHiddenOf(eventId, track.id, !track.hidden);
     if (!self)
         co_return;
     if (changed) {

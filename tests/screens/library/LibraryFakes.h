@@ -43,6 +43,7 @@ class FakeLibraryApi : public LibraryApi, public FakeReplies {
 public:
     QStringList calls;
     QStringList calledEvents; // the event each call that names one addressed
+    QStringList deletedIn;    // the event each source deletion addressed
     QList<QList<TrackInput>> uploads;
     QList<QList<qint64>> playlistTrackIds;
 
@@ -63,17 +64,13 @@ public:
     std::function<ApiStatus()> hide = [] { return ApiStatus(Done {}); };
     std::function<ApiResult<EventPreferences>()> preferences = [] { return ApiResult<EventPreferences>(EventPreferences()); };
 
-    QCoro::Task<ApiResult<QList<Track>>> fetchTracks(std::optional<QString> source) override
+    QCoro::Task<ApiResult<QList<Track>>> fetchTracksOf(QString eventId, std::optional<QString> source) override
     {
+        calledEvents << eventId;
         calls << QStringLiteral("fetchTracks %1").arg(source.value_or(QStringLiteral("-")));
         auto answer = eventTracks(source);
         co_await reply();
         co_return answer;
-    }
-    QCoro::Task<ApiResult<QList<Track>>> fetchTracksOf(QString eventId, std::optional<QString> source) override
-    {
-        calledEvents << eventId;
-        return fetchTracks(std::move(source));
     }
     QCoro::Task<ApiResult<ImportTracksResponse>> uploadTracksOf(QString eventId, QList<TrackInput> tracks,
                                                                 std::optional<QString> libraryName,
@@ -123,22 +120,26 @@ public:
         co_await reply();
         co_return answer;
     }
-    QCoro::Task<ApiStatus> deleteTracks(QString source) override
+    QCoro::Task<ApiStatus> deleteTracksOf(QString eventId, QString source) override
     {
+        calledEvents << eventId;
+        deletedIn << eventId;
         calls << QStringLiteral("deleteTracks %1").arg(source);
         auto answer = removeSource();
         co_await reply();
         co_return answer;
     }
-    QCoro::Task<ApiStatus> setTrackHidden(qint64 id, bool hidden) override
+    QCoro::Task<ApiStatus> setTrackHiddenOf(QString eventId, qint64 id, bool hidden) override
     {
+        calledEvents << eventId;
         calls << QStringLiteral("setTrackHidden %1 %2").arg(id).arg(hidden);
         auto answer = hide();
         co_await reply();
         co_return answer;
     }
-    QCoro::Task<ApiResult<EventPreferences>> fetchPreferences() override
+    QCoro::Task<ApiResult<EventPreferences>> fetchPreferencesOf(QString eventId) override
     {
+        calledEvents << eventId;
         calls << QStringLiteral("fetchPreferences");
         auto answer = preferences();
         co_await reply();

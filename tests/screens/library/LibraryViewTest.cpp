@@ -284,3 +284,102 @@ TEST(LibraryBrowser, DeletingASourceCountsTheWholeEventFirst)
     rig.settle();
     EXPECT_FALSE(rig.api.calls.contains(QStringLiteral("deleteTracks serato")));
 }
+
+// The deletion removes what the DJ confirmed: the source's tracks of the
+// event they were counted in. Replies wait on the test clock while the DJ
+// switches events; a count or a confirmation that no longer belongs to the
+// active event deletes nothing anywhere and says why.
+TEST(LibraryBrowser, ASourceDeletionGoesOnlyToTheEventItCounted)
+{
+    enum class Switch { whileCounting, beforeConfirming, awayAndBack, whileDeleting };
+    struct Row {
+        const char *name;
+        Switch when;
+        QStringList deletedIn;
+    };
+    const Row rows[] = {
+        {"switch while the count waits", Switch::whileCounting, {}},
+        {"switch between the dialog and the confirmation", Switch::beforeConfirming, {}},
+        {"switch away and back before confirming", Switch::awayAndBack, {QStringLiteral("evt1")}},
+        {"switch while the deletion waits", Switch::whileDeleting, {QStringLiteral("evt1")}},
+    };
+    const QString refusal = localizedString(QStringLiteral("library_delete_event_switched"));
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        BrowserRig rig;
+        rig.api.libraries = [] { return QList<DJLibrary> {djLibrary(1, QStringLiteral("A"), 1)}; };
+        rig.tracksOf[1] = {serverTrack(1, QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("serato"))};
+        rig.api.eventTracks = [](std::optional<QString>) { return QList<Track>(3, Track()); };
+        LibraryView &view = rig.make();
+        view.appeared();
+        rig.settle();
+        ASSERT_EQ(view.tracks().size(), 1);
+        const auto switchTo = [&rig](const QString &id) {
+            rig.app.settings->update([id](AppSettings &s) { s.activeEventId = id; });
+        };
+        const auto release = [&rig] {
+            for (int i = 0; i < 6; ++i) { // the call and the reloads after it
+                rig.app.scheduler->advance(50ms);
+                rig.settle();
+            }
+        };
+
+        rig.api.replyDelay = 50ms;
+        view.chooseSourceToDelete(QStringLiteral("serato"));
+        if (row.when == Switch::whileCounting)
+            switchTo(QStringLiteral("evt2"));
+        release();
+        if (row.when == Switch::whileCounting) {
+            EXPECT_FALSE(view.showDeleteSourceConfirm()); // evt1's count is never offered in evt2
+            EXPECT_EQ(view.errorMessageText(), refusal);
+            view.dismissError();
+        } else {
+            ASSERT_TRUE(view.showDeleteSourceConfirm());
+            EXPECT_EQ(view.sourceDeletionEventCount(), 3);
+            view.setShowDeleteSourceConfirm(false); // the dialog's button closes it
+        }
+        if (row.when == Switch::beforeConfirming)
+            switchTo(QStringLiteral("evt2"));
+        if (row.when == Switch::awayAndBack) {
+            switchTo(QStringLiteral("evt2"));
+            switchTo(QStringLiteral("evt1"));
+        }
+        view.confirmDeleteSource();
+        if (row.when == Switch::whileDeleting)
+            switchTo(QStringLiteral("evt2"));
+        release();
+
+        EXPECT_EQ(rig.api.deletedIn, row.deletedIn);
+        EXPECT_FALSE(view.isDeletingSource());
+        if (row.deletedIn.isEmpty()) {
+            if (row.when == Switch::beforeConfirming)
+                EXPECT_EQ(view.errorMessageText(), refusal);
+            EXPECT_FALSE(view.canDeleteSource()); // counting again is the way on
+            EXPECT_EQ(view.selectedSource(), QStringLiteral("serato"));
+        } else {
+            EXPECT_FALSE(view.hasError());
+            EXPECT_FALSE(view.selectedSource());
+        }
+    }
+}
+
+// The active library is an event's choice: preferences read for an event the
+// DJ left while they were awaited mark nothing.
+TEST(LibraryBrowser, PreferencesOfAnEventLeftMeanwhileMarkNoLibrary)
+{
+    BrowserRig rig;
+    rig.api.libraries = [] { return QList<DJLibrary> {djLibrary(3, QStringLiteral("Three"), 0), djLibrary(7, QStringLiteral("Seven"), 0)}; };
+    EventPreferences prefs;
+    prefs.activeLibraryId = 7;
+    rig.api.preferences = [prefs] { return ApiResult<EventPreferences>(prefs); };
+    LibraryView &view = rig.make();
+    rig.api.delays = {0ms, 50ms}; // the libraries at once, the preferences later
+    view.appeared();
+    rig.settle();
+    rig.app.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
+    rig.app.scheduler->advance(50ms);
+    rig.settle();
+    EXPECT_EQ(rig.api.calledEvents, QStringList {QStringLiteral("evt1")});
+    EXPECT_FALSE(view.activeLibraryId());
+    EXPECT_EQ(view.selectedLibraryId(), 3);
+}

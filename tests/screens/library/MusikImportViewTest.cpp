@@ -673,3 +673,20 @@ TEST(MusikImport, ReadingTagsShowsProgressOfTheNewestLoadOnly)
     EXPECT_TRUE(view.tagProgressText().isEmpty()); // over with the load
     EXPECT_EQ(view.tagProgress(), 0.0);
 }
+
+// The counter is the active event's: a count asked for in the event the DJ
+// left while it was awaited never stands for the new one.
+TEST(MusikImport, ACountOfAnEventLeftMeanwhileIsDropped)
+{
+    ImportRig rig;
+    rig.api.eventTracks = [](std::optional<QString>) { return QList<Track>(699, Track()); };
+    MusikImportView &view = rig.make();
+    view.selectSource(ImportSource::spotify); // no local playlists to read
+    rig.api.replyDelay = 50ms;
+    view.appeared();
+    rig.app.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
+    rig.app.scheduler->advance(50ms);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.api.calledEvents, QStringList {QStringLiteral("evt1")});
+    EXPECT_EQ(view.serverTrackCount(), 0);
+}

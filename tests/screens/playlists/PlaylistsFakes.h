@@ -33,6 +33,7 @@ public:
     std::function<ApiStatus(const QString &call)> fail = [](const QString &) { return ApiStatus(Done {}); };
     QList<QList<TrackInput>> uploads;
     QList<QList<qint64>> created;
+    QStringList hiddenIn; // the event each hide or show named
 
     QCoro::Task<ApiResult<QList<ServerPlaylist>>> fetchPlaylistsWithTracks() override
     {
@@ -55,8 +56,9 @@ public:
             texts << QString::number(trackId);
         co_return co_await plain(QStringLiteral("reorder %1 [%2]").arg(id).arg(texts.join(QLatin1Char(','))));
     }
-    QCoro::Task<ApiStatus> setTrackHidden(qint64 trackId, bool hidden) override
+    QCoro::Task<ApiStatus> setTrackHiddenOf(QString eventId, qint64 trackId, bool hidden) override
     {
+        hiddenIn << eventId;
         co_return co_await plain(QStringLiteral("hide %1 %2").arg(trackId).arg(hidden ? QStringLiteral("true") : QStringLiteral("false")));
     }
     QCoro::Task<ApiStatus> uploadTracksOf(QString, QList<TrackInput> tracks) override

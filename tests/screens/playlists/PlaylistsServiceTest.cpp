@@ -37,7 +37,10 @@ public:
     QCoro::Task<ApiResult<QList<ServerPlaylist>>> fetchPlaylistsWithTracks() override { return m_calls.fetchPlaylistsWithTracks(); }
     QCoro::Task<ApiStatus> deletePlaylist(qint64 id) override { return m_calls.deletePlaylist(id); }
     QCoro::Task<ApiStatus> reorderPlaylist(qint64 id, QList<qint64> ids) override { return m_calls.reorderPlaylist(id, ids); }
-    QCoro::Task<ApiStatus> setTrackHidden(qint64 id, bool hidden) override { return m_calls.setTrackHidden(id, hidden); }
+    QCoro::Task<ApiStatus> setTrackHiddenOf(QString eventId, qint64 id, bool hidden) override
+    {
+        return m_calls.setTrackHiddenOf(eventId, id, hidden);
+    }
     QCoro::Task<ApiStatus> uploadTracksOf(QString eventId, QList<TrackInput> tracks) override { return m_calls.uploadTracksOf(eventId, tracks); }
     QCoro::Task<ApiResult<QList<Track>>> fetchTracksOf(QString eventId) override { return m_calls.fetchTracksOf(eventId); }
     QCoro::Task<ApiStatus> createPlaylist(QString, QString source, QList<qint64> ids) override

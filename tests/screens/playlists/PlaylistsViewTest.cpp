@@ -149,6 +149,7 @@ TEST(PlaylistsView, HideSendsThenFetchesAndDeleteClearsTheSelection)
 
     view.toggleTrackVisibility(3); // hidden: shown again
     EXPECT_EQ(rig.api.calls, (QStringList {QStringLiteral("hide 3 false"), QStringLiteral("fetch")}));
+    EXPECT_EQ(rig.api.hiddenIn, QStringList {QStringLiteral("evt1")}); // the active event, named
     rig.api.fail = [](const QString &call) {
         return call == QLatin1String("hide") ? failWith(QStringLiteral("no")) : ApiStatus(Done {});
     };
