@@ -8,6 +8,7 @@
 #include "LibraryView.h"
 #include "MusikImportView.h"
 
+#include "librarysources/ImportTracks.h"
 #include "model/LocalizedString.h"
 
 #include "StandInAppStoreTest.h"
@@ -22,6 +23,7 @@
 using namespace jukora;
 using namespace jukora::library;
 using namespace jukora::library::test;
+using jukora::librarysources::makeTrackInput;
 
 namespace {
 
