@@ -1,6 +1,6 @@
 #include "AdManagerView.h"
 
-#include "AdService.h"
+#include "promotions/AdService.h"
 
 #include "model/AdStyle.h"
 #include "model/LocalizedString.h"

@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-#include "AdService.h"
+#include "promotions/AdService.h"
 
 namespace jukora::ads {
 
