@@ -6,7 +6,7 @@
 //    its first frame. Goal: under 300 ms.
 //  - A voting-raffle draw over 5,000 entries on the stand-in. Goal: under 100 ms.
 #include "screens/contests/ContestScreens.h"
-#include "screens/contests/ContestService.h"
+#include "promotions/ContestService.h"
 #include "webservice/APIClient.h"
 
 #include "service/Service.h"

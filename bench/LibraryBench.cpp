@@ -25,14 +25,16 @@
 #include "AudioFixtures.h"
 
 #include "library/LibraryApi.h"
-#include "library/LibraryReaders.h"
 #include "library/LibraryView.h"
 #include "library/MusikImportView.h"
 #include "library/PlaylistTree.h"
 
 #include "djsoftware/CrateScan.h"
 #include "djsoftware/SeratoBridge.h"
+#include "librarysources/ImportTracks.h"
+#include "librarysources/SeratoCrates.h"
 #include "librarysources/UploadedTrackIds.h"
+#include "librarysources/VirtualDJLists.h"
 #include "platform/HomeDirectory.h"
 
 #include <QCoreApplication>
@@ -62,6 +64,7 @@ Q_IMPORT_QML_PLUGIN(Jukora_Screens_LibraryPlugin)
 
 using namespace jukora;
 using namespace jukora::library;
+using namespace jukora::librarysources;
 
 namespace {
 

@@ -41,16 +41,8 @@ QList<MessageRowsModel::Row> MessageRowsModel::buildRows(const QList<GuestMessag
     return rows;
 }
 
-int MessageRowsModel::rowCount(const QModelIndex &parent) const
+QVariant MessageRowsModel::rowData(const MessageRow &row, int rowIndex, int role) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-QVariant MessageRowsModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const Row &row = m_rows.at(index.row());
     switch (role) {
     case MessageIdRole:
         return row.message.id;
@@ -63,7 +55,7 @@ QVariant MessageRowsModel::data(const QModelIndex &index, int role) const
     case TimeRole:
         return row.time;
     case RowIndexRole:
-        return index.row();
+        return rowIndex;
     case IsDjReplyRole:
         return row.message.isDjReply;
     default:
@@ -76,26 +68,6 @@ QHash<int, QByteArray> MessageRowsModel::roleNames() const
     return {{MessageIdRole, "messageId"}, {ContentRole, "content"}, {GuestNameRole, "guestName"},
             {IsReadRole, "isRead"},       {TimeRole, "time"},       {RowIndexRole, "rowIndex"},
             {IsDjReplyRole, "isDjReply"}};
-}
-
-void MessageRowsModel::setRows(QList<Row> rows)
-{
-    const std::optional<QList<qsizetype>> changed
-            = rowsChangedInPlace(m_rows, rows, [](const Row &row) { return row.message.id; });
-    if (!changed) {
-        const bool countChanges = rows.size() != m_rows.size();
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-        if (countChanges)
-            emit countChanged();
-        return;
-    }
-    for (const qsizetype i : *changed) {
-        m_rows[i] = std::move(rows[i]);
-        const QModelIndex row = index(int(i));
-        emit dataChanged(row, row);
-    }
 }
 
 CompactMessagesTab::CompactMessagesTab(QObject *parent)

@@ -2,6 +2,7 @@
 
 #include "model/AppSettings.h"
 #include "model/MusicRequest.h"
+#include "ui/RowListModel.h"
 #include "model/ReplyTemplates.h"
 #include "model/SettingsStore.h"
 #include "live/MessageDesk.h"
@@ -23,32 +24,28 @@ namespace jukora::console {
 QList<GuestMessage> messagesNewestFirst(const QList<GuestMessage> &messages);
 
 // The messages tab's rows.
-class MessageRowsModel : public QAbstractListModel {
+struct MessageRow {
+    GuestMessage message;
+    QString time; // as shown
+    bool operator==(const MessageRow &) const = default;
+};
+
+class MessageRowsModel : public ui::RowListModel<MessageRow, qint64> {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role { MessageIdRole = Qt::UserRole + 1, ContentRole, GuestNameRole, IsReadRole, TimeRole, RowIndexRole, IsDjReplyRole };
-    struct Row {
-        GuestMessage message;
-        QString time; // as shown
-        bool operator==(const Row &) const = default;
-    };
+    using Row = MessageRow;
     // `times` keeps the shown time per createdAt text between calls (the
     // texts never change), so a new message costs one conversion, not 5,000.
     static QList<Row> buildRows(const QList<GuestMessage> &messages, QHash<QString, QString> *times = nullptr);
 
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
+    using RowListModel::RowListModel;
     QHash<int, QByteArray> roleNames() const override;
-    int count() const { return int(m_rows.size()); }
-    const QList<Row> &rows() const { return m_rows; }
-    void setRows(QList<Row> rows);
-Q_SIGNALS:
-    void countChanged();
-private:
-    QList<Row> m_rows;
+protected:
+    QVariant rowData(const MessageRow &row, int rowIndex, int role) const override;
+    qint64 rowKey(const MessageRow &row) const override { return row.message.id; }
+    bool rowsShowTheirPlace() const override { return true; } // the row index
 };
 
 // The messages tab: every message, newest first, each answerable in place.

@@ -19,26 +19,6 @@
 
 namespace jukora::console {
 
-// How the rows of a shown list change when `next` replaces them: nothing when
-// the keys differ in number or order (the list is to be reset), else the
-// positions of the rows whose fields differ (each to be updated in place).
-template <typename Row, typename KeyOf>
-std::optional<QList<qsizetype>> rowsChangedInPlace(const QList<Row> &shown, const QList<Row> &next, KeyOf keyOf)
-{
-    if (shown.size() != next.size())
-        return std::nullopt;
-    for (qsizetype i = 0; i < next.size(); ++i) {
-        if (keyOf(shown.at(i)) != keyOf(next.at(i)))
-            return std::nullopt;
-    }
-    QList<qsizetype> changed;
-    for (qsizetype i = 0; i < next.size(); ++i) {
-        if (!(shown.at(i) == next.at(i)))
-            changed.push_back(i);
-    }
-    return changed;
-}
-
 // From this many votes a request is "HOT".
 inline constexpr qint64 kHotVotes = 10;
 

@@ -58,20 +58,12 @@ QList<RequestRowFields> buildRequestRows(const QList<MusicRequest> &shown, const
 }
 
 RequestRowsModel::RequestRowsModel(QObject *parent)
-    : QAbstractListModel(parent)
+    : RowListModel(parent)
 {
 }
 
-int RequestRowsModel::rowCount(const QModelIndex &parent) const
+QVariant RequestRowsModel::rowData(const RequestRowFields &row, int rowIndex, int role) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-QVariant RequestRowsModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const RequestRowFields &row = m_rows.at(index.row());
     const MusicRequest &r = row.request;
     switch (role) {
     case RequestIdRole:
@@ -111,9 +103,9 @@ QVariant RequestRowsModel::data(const QModelIndex &index, int role) const
     case AvailabilityRole:
         return row.availability;
     case RankRole:
-        return index.row() + 1;
+        return rowIndex + 1;
     case RowIndexRole:
-        return index.row();
+        return rowIndex;
     default:
         return {};
     }
@@ -128,26 +120,6 @@ QHash<int, QByteArray> RequestRowsModel::roleNames() const
             {IsDuplicateRole, "isDuplicate"}, {InLibraryRole, "inLibrary"},     {LocalPathRole, "localPath"},
             {CanLoadToDeckRole, "canLoadToDeck"}, {AvailabilityRole, "availability"}, {RankRole, "rank"},
             {RowIndexRole, "rowIndex"},       {TimeTextRole, "timeText"}};
-}
-
-void RequestRowsModel::setRows(QList<RequestRowFields> rows)
-{
-    const std::optional<QList<qsizetype>> changed
-            = rowsChangedInPlace(m_rows, rows, [](const RequestRowFields &row) { return row.request.id; });
-    if (!changed) {
-        const bool countChanges = rows.size() != m_rows.size();
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-        if (countChanges)
-            emit countChanged();
-        return;
-    }
-    for (const qsizetype i : *changed) {
-        m_rows[i] = std::move(rows[i]);
-        const QModelIndex row = index(int(i));
-        emit dataChanged(row, row);
-    }
 }
 
 } // namespace jukora::console

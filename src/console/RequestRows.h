@@ -5,8 +5,8 @@
 
 #include "model/MusicRequest.h"
 #include "model/Track.h"
+#include "ui/RowListModel.h"
 
-#include <QAbstractListModel>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -55,10 +55,9 @@ QList<RequestRowFields> buildRequestRows(const QList<MusicRequest> &shown, const
 
 // The rows as a list model. An update with the same requests in the same order
 // changes rows in place; anything else resets the model.
-class RequestRowsModel : public QAbstractListModel {
+class RequestRowsModel : public ui::RowListModel<RequestRowFields, qint64> {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role {
@@ -86,19 +85,12 @@ public:
 
     explicit RequestRowsModel(QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    int count() const { return int(m_rows.size()); }
-    const QList<RequestRowFields> &rows() const { return m_rows; }
-    void setRows(QList<RequestRowFields> rows);
-
-Q_SIGNALS:
-    void countChanged();
-
-private:
-    QList<RequestRowFields> m_rows;
+protected:
+    QVariant rowData(const RequestRowFields &row, int rowIndex, int role) const override;
+    qint64 rowKey(const RequestRowFields &row) const override { return row.request.id; }
+    bool rowsShowTheirPlace() const override { return true; } // rank and row index
 };
 
 } // namespace jukora::console

@@ -1,10 +1,10 @@
 #include "LocalLibraryLoader.h"
 
-#include "djsoftware/CrateScan.h"
-#include "model/LocalizedString.h"
-#include "djsoftware/SeratoBridge.h"
-#include "djsoftware/VirtualDJFiles.h"
+#include "SeratoCrates.h"
+#include "VirtualDJLists.h"
+
 #include "djsoftware/rekordbox/RekordboxService.h"
+#include "model/LocalizedString.h"
 #include "matching/ITunesLibraryService.h"
 #include "model/Track.h"
 #include "platform/FolderAccess.h"
@@ -49,85 +49,6 @@ struct LoadSetup {
 bool isUnset(const QString &path, const QByteArray &bookmark)
 {
     return path.isEmpty() && bookmark.isEmpty();
-}
-
-struct VirtualDJRead {
-    QList<RekordboxTrack> tracks;
-    qsizetype entries = 0;
-};
-
-VirtualDJRead readVirtualDJTracks(const QString &folder)
-{
-    const QList<djsoftware::VDJDatabaseEntry> entries = djsoftware::vdjfiles::loadDatabaseInOrder(folder);
-    VirtualDJRead read;
-    read.entries = entries.size();
-    read.tracks.reserve(entries.size());
-    for (const djsoftware::VDJDatabaseEntry &entry : entries) {
-        const djsoftware::VDJTrackInfo &info = entry.info;
-        if (info.title.isEmpty())
-            continue;
-        RekordboxTrack track;
-        track.title = info.title;
-        track.artist = info.artist;
-        track.genre = info.genre;
-        track.duration = info.duration;
-        track.bpm = info.bpm;
-        if (!info.key.isEmpty())
-            track.key = info.key;
-        track.contentId = entry.filePath;
-        track.folderPath = entry.filePath;
-        read.tracks.append(std::move(track));
-    }
-    return read;
-}
-
-// The tracks of paths as a crate stores them: names and the rest from the
-// files' tags where readable, else the names from the file names.
-QList<RekordboxTrack> tracksOfStoredPaths(const QStringList &storedPaths)
-{
-    QStringList readable;
-    readable.reserve(storedPaths.size());
-    for (const QString &path : storedPaths)
-        readable.append(resolveTrackPath(path));
-    const QList<std::optional<AudioFileTags>> tags = readFileTagsOf(readable);
-    QList<RekordboxTrack> tracks;
-    tracks.reserve(storedPaths.size());
-    for (qsizetype i = 0; i < storedPaths.size(); ++i) {
-        const QString &path = storedPaths.at(i);
-        RekordboxTrack track;
-        if (namesTrack(tags.at(i))) {
-            applyFileTags(track, *tags.at(i), true);
-        } else {
-            const TrackNameParts parts = parseTrackFileName(path);
-            track.title = parts.title;
-            track.artist = parts.artist;
-            if (tags.at(i))
-                applyFileTags(track, *tags.at(i), false);
-        }
-        track.contentId = path;
-        track.folderPath = path;
-        tracks.append(std::move(track));
-    }
-    return tracks;
-}
-
-// The tracks of every ".crate" file directly in the crate folder, in listing
-// order, each file's tags read once; nothing when the crate folder is missing
-// or cannot be listed.
-std::optional<QList<RekordboxTrack>> readSeratoTracks(const QString &folder)
-{
-    const QString crates = djsoftware::SeratoBridge::crateFolder(folder);
-    const QDir dir(crates);
-    if (!dir.exists() || !dir.isReadable())
-        return std::nullopt;
-    const QStringList names =
-        dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
-    QStringList paths;
-    for (const QString &name : names) {
-        if (name.endsWith(QLatin1String(".crate")))
-            paths += djsoftware::readCratePaths(crates + QLatin1Char('/') + name).value_or(QStringList());
-    }
-    return tracksOfStoredPaths(paths);
 }
 
 // The first pass's list becomes the result: its kept tracks close up over
@@ -223,8 +144,8 @@ QCoro::Task<PassOutcome> virtualDJPass(LoadSetup setup)
     const OpenedFolder folder(at.virtualDJPath, at.virtualDJBookmark);
     if (folder.path().isEmpty())
         co_return PassOutcome();
-    QFuture<VirtualDJRead> reading = QtConcurrent::run(readVirtualDJTracks, folder.path());
-    VirtualDJRead read = co_await reading;
+    QFuture<VirtualDJLibrary> reading = QtConcurrent::run(virtualDJLibraryTracks, folder.path());
+    VirtualDJLibrary read = co_await reading;
     if (setup.options.logCounts)
         logLoaderLine(setup.options.logPrefix + QStringLiteral("VirtualDJ: %1 Tracks geladen").arg(read.entries));
     PassOutcome outcome;
@@ -248,7 +169,7 @@ QCoro::Task<PassOutcome> seratoPass(LoadSetup setup)
         }
         co_return outcome;
     }
-    QFuture<std::optional<QList<RekordboxTrack>>> reading = QtConcurrent::run(readSeratoTracks, folder.path());
+    QFuture<std::optional<QList<RekordboxTrack>>> reading = QtConcurrent::run(seratoLibraryTracks, folder.path());
     std::optional<QList<RekordboxTrack>> tracks = co_await reading;
     if (!tracks)
         co_return PassOutcome();
@@ -379,12 +300,6 @@ LocalLibraryLoader::LocalLibraryLoader(LibraryLoadOptions options, LibraryServic
 QCoro::Task<LibraryLoadResult> LocalLibraryLoader::load(LibrarySource source, LibraryLocations locations) const
 {
     return runLoad(LoadSetup {m_options, m_services, std::move(locations)}, source);
-}
-
-QList<RekordboxTrack> parseCrateTracks(const QString &cratePath)
-{
-    const std::optional<QStringList> paths = djsoftware::readCratePaths(cratePath);
-    return paths ? tracksOfStoredPaths(*paths) : QList<RekordboxTrack>();
 }
 
 QString libraryTrackKey(const RekordboxTrack &track)

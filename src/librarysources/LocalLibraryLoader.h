@@ -111,13 +111,6 @@ private:
 // from "/SubCrates" at the root of the disk.
 bool readsSeratoCrates(const LibraryLoadOptions &options, const LibraryLocations &locations);
 
-// The tracks of one crate file (id new, contentId and folderPath the path as
-// stored); title, artist, duration, BPM and key from the file's tags where it
-// is readable (at the path made usable here), else title and artist from the
-// file name. Empty when the crate is unreadable. Blocks while the tags are
-// read on their workers: call it from a worker.
-QList<RekordboxTrack> parseCrateTracks(const QString &cratePath);
-
 // The key a track is de-duplicated by.
 QString libraryTrackKey(const RekordboxTrack &track);
 

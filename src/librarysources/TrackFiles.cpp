@@ -1,5 +1,8 @@
 #include "TrackFiles.h"
 
+#include "model/TextTrim.h"
+#include "model/Track.h"
+
 #include <QFile>
 #include <QHash>
 #include <QThreadPool>
@@ -12,6 +15,7 @@
 #include <taglib/tag.h>
 #include <taglib/tpropertymap.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -59,17 +63,13 @@ std::optional<double> bpmOf(QString text)
 bool isNameBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
-// White space as file names may carry it: space separators and tabs, not
-// line breaks.
-QString trimmedOfNameBlanks(QStringView text)
+// The code point at i, advancing i past it.
+char32_t codePointAt(const QString &s, qsizetype &i)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isNameBlank(text.at(begin)))
-        ++begin;
-    while (end > begin && isNameBlank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin).toString();
+    const QChar c = s.at(i++);
+    if (c.isHighSurrogate() && i < s.size() && s.at(i).isLowSurrogate())
+        return QChar::surrogateToUcs4(c, s.at(i++));
+    return c.unicode();
 }
 
 } // namespace
@@ -179,7 +179,7 @@ qsizetype trackNumberLength(QStringView name)
     while (i < size && isNameBlank(name.at(i)))
         ++i;
     const QStringView rest = name.mid(i);
-    if (trimmedOfNameBlanks(rest).isEmpty())
+    if (std::all_of(rest.begin(), rest.end(), isNameBlank))
         return 0;
     const bool artistFollows = rest.contains(u" - ");
     bool isNumber = false;
@@ -191,26 +191,91 @@ qsizetype trackNumberLength(QStringView name)
     return isNumber ? i : 0;
 }
 
+const QStringList &audioFileExtensions()
+{
+    static const QStringList extensions {QStringLiteral(".mp3"), QStringLiteral(".wav"),  QStringLiteral(".flac"),
+                                         QStringLiteral(".aiff"), QStringLiteral(".aif"), QStringLiteral(".m4a"),
+                                         QStringLiteral(".ogg"), QStringLiteral(".opus")};
+    return extensions;
+}
+
+QString lastPathComponent(const QString &path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
+        trimmed.chop(1);
+    return trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
+}
+
+bool plainTextLess(const QString &a, const QString &b)
+{
+    const QString na = a.normalized(QString::NormalizationForm_C);
+    const QString nb = b.normalized(QString::NormalizationForm_C);
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < na.size() && j < nb.size()) {
+        const char32_t ca = codePointAt(na, i);
+        const char32_t cb = codePointAt(nb, j);
+        if (ca != cb)
+            return ca < cb;
+    }
+    return i == na.size() && j < nb.size();
+}
+
 TrackNameParts parseTrackFileName(const QString &path)
 {
-    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    static const QLatin1String extensions[] = {QLatin1String(".mp3"), QLatin1String(".wav"), QLatin1String(".flac"),
-                                               QLatin1String(".aiff"), QLatin1String(".aif"), QLatin1String(".m4a"),
-                                               QLatin1String(".ogg")};
-    for (const QLatin1String extension : extensions) {
+    QString name = lastPathComponent(path);
+    for (const QString &extension : audioFileExtensions()) {
         if (name.endsWith(extension, Qt::CaseInsensitive)) {
             name.chop(extension.size());
             break;
         }
     }
     // "_-_" and "_" become " - " and " " alike: one character for one.
-    QString spaced = name.replace(QLatin1Char('_'), QLatin1Char(' '));
-    spaced.remove(0, trackNumberLength(spaced));
-    QStringList parts = spaced.split(QLatin1String(" - "), Qt::KeepEmptyParts);
-    if (parts.size() < 2)
-        return {trimmedOfNameBlanks(spaced), QString()};
-    const QString artist = trimmedOfNameBlanks(parts.takeFirst());
-    return {trimmedOfNameBlanks(parts.join(QLatin1String(" - "))), artist};
+    name.replace(QLatin1Char('_'), QLatin1Char(' '));
+    name.remove(0, trackNumberLength(name));
+    const qsizetype at = name.indexOf(QLatin1String(" - "));
+    if (at < 0)
+        return {trimmedOfSpacesAndTabs(name), QString()};
+    return {trimmedOfSpacesAndTabs(name.mid(at + 3)), trimmedOfSpacesAndTabs(name.left(at))};
+}
+
+QList<RekordboxTrack> tracksOfListedPaths(const QStringList &listedPaths, ListedFolderPath folderPath,
+                                          const TagReadProgress &progress)
+{
+    // Each distinct path is resolved and its tags read once.
+    QStringList distinct;
+    QHash<QString, qsizetype> indexOf;
+    for (const QString &listed : listedPaths) {
+        if (!indexOf.contains(listed)) {
+            indexOf.insert(listed, distinct.size());
+            distinct.append(listed);
+        }
+    }
+    QStringList usable;
+    usable.reserve(distinct.size());
+    for (const QString &listed : std::as_const(distinct))
+        usable.append(resolveTrackPath(listed));
+    const QList<std::optional<AudioFileTags>> tags = readFileTagsOf(usable, progress);
+    QList<RekordboxTrack> tracks;
+    tracks.reserve(listedPaths.size());
+    for (const QString &listed : listedPaths) {
+        const qsizetype at = indexOf.value(listed);
+        RekordboxTrack track;
+        if (namesTrack(tags.at(at))) {
+            applyFileTags(track, *tags.at(at), true);
+        } else {
+            const TrackNameParts names = parseTrackFileName(listed);
+            track.title = names.title;
+            track.artist = names.artist;
+            if (tags.at(at))
+                applyFileTags(track, *tags.at(at), false);
+        }
+        track.contentId = listed;
+        track.folderPath = folderPath == ListedFolderPath::resolved ? usable.at(at) : listed;
+        tracks.append(std::move(track));
+    }
+    return tracks;
 }
 
 } // namespace jukora::librarysources

@@ -3,8 +3,9 @@
 // What a track's audio file says about itself (its tags, read with TagLib),
 // and what its file name says when the file cannot be read. Every reader of
 // a track list that names files (Serato crates, M3U files, VirtualDJ lists
-// and database, the local library loader) goes through these, so a file's
-// tags win wherever the file is readable and the name rules are one.
+// and database) goes through these, for the import and for matching alike,
+// so a file's tags win wherever the file is readable and a file name is read
+// by one rule.
 
 #include "model/RekordboxTrack.h"
 
@@ -70,15 +71,41 @@ void applyFileTags(RekordboxTrack &track, const AudioFileTags &tags, bool names)
 // Nothing is cut when no text would be left.
 qsizetype trackNumberLength(QStringView spacedName);
 
+// The audio file extensions a file name drops, with their dot, in lower
+// case; a name's extension is compared in any case.
+const QStringList &audioFileExtensions();
+
+// The last part of a path ("/" at its end ignored).
+QString lastPathComponent(const QString &path);
+
+// Plain text order of names: both texts in canonical composition (NFC),
+// then compared by Unicode code point (upper case before lower case, digits
+// one by one).
+bool plainTextLess(const QString &a, const QString &b);
+
 // Title and artist of a track known only by its file path: the file name
-// without its audio extension and a leading track number, split at " - "
-// ("_-_" counts as one, other underscores are spaces); without a separator
-// the whole name is the title.
+// without its audio extension (audioFileExtensions, one at the end) and a
+// leading track number, split at the first " - " (underscores are spaces, so
+// "_-_" counts as one); without a separator the whole name is the title.
+// Both trimmed of spaces and tabs; line breaks stay.
 struct TrackNameParts {
     QString title;
     QString artist;
     bool operator==(const TrackNameParts &) const = default;
 };
 TrackNameParts parseTrackFileName(const QString &path);
+
+// What becomes of a listed path's folder path: the path as the list wrote it,
+// or the path made usable here (resolveTrackPath).
+enum class ListedFolderPath { asListed, resolved };
+
+// The tracks of paths as a list names them, in list order: each distinct
+// path made usable here and its file's tags read once (on the tag workers);
+// title, artist, duration, BPM, key and genre from the tags when they name
+// the track, else title and artist from the file name and the rest from the
+// tags where the file has them. The path as listed is the content id. Blocks
+// while the tags are read: call it from a worker.
+QList<RekordboxTrack> tracksOfListedPaths(const QStringList &listedPaths, ListedFolderPath folderPath,
+                                          const TagReadProgress &progress = {});
 
 } // namespace jukora::librarysources

@@ -47,7 +47,7 @@ Q_SIGNALS:
     void adsChanged();
 };
 
-// Until the ad service exists: never activates an ad; every operation logs
+// Where no ad service runs (the overlay server): never activates an ad; every operation logs
 // "[Ads] not available in this build: …"; the active ad id is kept.
 class UnavailableAdService final : public AdServiceApi {
 public:

@@ -29,7 +29,7 @@ public:
     virtual void modifyContests(const std::function<void(QList<ContestDTO> &)> &) {}
 };
 
-// Until the contest service exists: logs "[Contests] not available in this build: …".
+// Where no contest service runs (the overlay server): logs "[Contests] not available in this build: …".
 class UnavailableContestService final : public ContestServiceApi {
 public:
     void handleContestUpdated(QJsonObject payload) override;

@@ -1,4 +1,5 @@
-// The stand-ins for the contest and ad services until they exist.
+// The stand-ins for the contest and ad services where a program runs without
+// them (the overlay server without the window).
 
 #include "AdServiceApi.h"
 #include "ContestServiceApi.h"

@@ -4,8 +4,9 @@
 
 namespace jukora {
 
-// Trims only horizontal white space (spaces, tabs and the other space
-// characters) at both ends; line breaks stay.
+// Trims only horizontal white space (the tab and every Unicode space
+// separator: space, no-break space, em space, ...) at both ends; line breaks
+// stay. The one trim of names and texts the DJ types or files carry.
 QString trimmedOfSpacesAndTabs(const QString &text);
 
 } // namespace jukora

@@ -10,9 +10,9 @@
 
 #include "djsoftware/PlaylistExportService.h"
 #include "platform/Log.h"
-#include "screens/ads/AdService.h"
-#include "screens/ads/AdsApi.h"
-#include "screens/contests/ContestService.h"
+#include "promotions/AdService.h"
+#include "promotions/AdsApi.h"
+#include "promotions/ContestService.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,6 +3,7 @@
 // replies that wait, and the file-name and crate readers it builds on.
 
 #include "librarysources/LocalLibraryLoader.h"
+#include "librarysources/SeratoCrates.h"
 
 #include "djsoftware/SeratoBridge.h"
 #include "matching/ITunesLibraryService.h"
@@ -208,6 +209,13 @@ TEST(TrackFileName, TitleAndArtistFromThePath)
         {"Dj\u00A0 - \tTitle \u2003.m4a", "Title", "Dj"},       // space separators and tabs trimmed
         {" - Title.mp3", "Title", ""},                          // an empty first part is the artist
         {"Line\n - Break.mp3", "Break", "Line\n"},              // line breaks are not trimmed
+        {"DJ_Name_-_My_Track.MP3", "My Track", "DJ Name"},     // "_-_" is " - "
+        {"Track.opus", "Track", ""},
+        {"a.mp3.wav", "a.mp3", ""},                             // one extension, at the end only
+        {"Live.mp3 Set - X.mp3", "X", "Live.mp3 Set"},
+        {" padded _ name .aif", "padded   name", ""},
+        {"Artist - ", "", "Artist"},
+        {"01_The_Killers_-_Mr_Brightside.mp3", "Mr Brightside", "The Killers"}, // a track number is no artist
         {"", "", ""},
     };
     for (const Case &c : cases) {

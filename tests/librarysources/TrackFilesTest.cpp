@@ -1,12 +1,12 @@
 // Track files: tags read with TagLib from MP3, FLAC and WAV files made at run
 // time (FIFOs, unreadable and unknown files not opened), many files at once
 // with their progress, the file-name rule with its track numbers, and the
-// local library loader's crate tracks taking the files' tags.
+// matching's crate tracks taking the files' tags.
 
 #include "AudioFixtures.h"
 
 #include "djsoftware/SeratoBridge.h"
-#include "librarysources/LocalLibraryLoader.h"
+#include "librarysources/SeratoCrates.h"
 #include "librarysources/TrackFiles.h"
 
 #include <QMutex>

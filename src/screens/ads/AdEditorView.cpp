@@ -1,6 +1,6 @@
 #include "AdEditorView.h"
 
-#include "AdService.h"
+#include "promotions/AdService.h"
 
 #include "model/AdHtml.h"
 #include "model/AdStyle.h"

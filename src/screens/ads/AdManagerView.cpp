@@ -1,6 +1,6 @@
 #include "AdManagerView.h"
 
-#include "AdService.h"
+#include "promotions/AdService.h"
 
 #include "model/AdStyle.h"
 #include "model/LocalizedString.h"
@@ -204,18 +204,6 @@ void AdManagerView::setErrorLine(const QString &value)
     emit errorLineChanged();
 }
 
-QString AdManagerView::trimmedName(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 EventAd AdManagerView::newAd(const QString &typedName)
 {
     EventAd ad;
@@ -258,7 +246,7 @@ void AdManagerView::beginRename(const QString &id)
 void AdManagerView::rename()
 {
     if (std::optional<EventAd> ad = adWithId(m_renamingAdId); ad && m_service) {
-        ad->name = trimmedName(m_renameText);
+        ad->name = trimmedOfSpacesAndTabs(m_renameText);
         m_service->updateAd(*ad);
     }
     cancelRename();

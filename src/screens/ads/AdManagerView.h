@@ -3,6 +3,7 @@
 #include "AdEditorView.h"
 
 #include "model/SettingsStore.h"
+#include "model/TextTrim.h"
 #include "ui/ReceivedObject.h"
 
 #include <QObject>
@@ -13,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-#include "AdService.h"
+#include "promotions/AdService.h"
 
 namespace jukora::ads {
 
@@ -65,7 +66,7 @@ public:
     bool isRenaming() const { return m_renamingAdId.has_value(); }
     QString renameText() const { return m_renameText; }
     void setRenameText(const QString &value);
-    bool canSaveRename() const { return !trimmedName(m_renameText).isEmpty(); }
+    bool canSaveRename() const { return !trimmedOfSpacesAndTabs(m_renameText).isEmpty(); }
     bool showActiveBar() const;
     QString activeBarText() const;
     QString errorLine() const { return m_errorLine; }
@@ -80,8 +81,6 @@ public:
     Q_INVOKABLE void remove(const QString &id);
     Q_INVOKABLE void stop();
 
-    // Spaces and tabs off both ends; line breaks stay.
-    static QString trimmedName(const QString &text);
     // A new ad named as typed, "Neue Werbung" ("New ad") when nothing was
     // typed; its design's texts in the interface language too.
     static EventAd newAd(const QString &typedName);

@@ -31,6 +31,7 @@ QString numberText(const char *key, qint64 value)
 
 ContestView::ContestView(QObject *parent)
     : QObject(parent)
+    , m_list(new ContestListModel(this))
 {
 }
 
@@ -51,6 +52,7 @@ void ContestView::setService(ContestService *service)
         disconnect(c);
     m_serviceConnections.clear();
     m_service = service;
+    m_list->follow(service);
     if (service) {
         m_serviceConnections.append(connect(service, &ContestService::contestsChanged, this, [this] {
             emit selectionChanged();

@@ -3,7 +3,8 @@
 #include "model/AdStyle.h"
 #include "model/ContestDTO.h"
 #include "model/SettingsStore.h"
-#include "screens/contests/ContestService.h"
+#include "ContestRows.h"
+#include "promotions/ContestService.h"
 #include "ui/ReceivedObject.h"
 
 #include <QColor>
@@ -29,6 +30,7 @@ class ContestView : public QObject {
     QML_NAMED_ELEMENT(ContestViewModel)
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the active event comes from here
     Q_PROPERTY(jukora::contests::ContestService *service READ service WRITE setService NOTIFY serviceChanged)
+    Q_PROPERTY(jukora::contests::ContestListModel *contests READ contests CONSTANT) // the service's list as rows
     Q_PROPERTY(QString eventId READ eventId NOTIFY eventIdChanged)
     Q_PROPERTY(bool showCreate READ showCreate WRITE setShowCreate NOTIFY showCreateChanged)
     Q_PROPERTY(QString selectedContestId READ selectedContestId WRITE setSelectedContestId NOTIFY selectionChanged)
@@ -50,6 +52,7 @@ public:
     void setSettings(SettingsStore *settings);
     ContestService *service() const { return m_service; }
     void setService(ContestService *service);
+    ContestListModel *contests() const { return m_list; }
     QString eventId() const;
 
     bool showCreate() const { return m_showCreate; }
@@ -96,6 +99,7 @@ private:
         emit eventIdChanged();
     }};
     QPointer<ContestService> m_service;
+    ContestListModel *m_list;
     bool m_showCreate = false;
     QString m_selectedContestId;
     bool m_isLoading = false;
@@ -136,6 +140,7 @@ public:
 
     ContestService *service() const { return m_service; }
     void setService(ContestService *service);
+    ContestListModel *contests() const { return m_list; }
     ContestView *host() const { return m_host; }
     void setHost(ContestView *host);
     QString eventId() const { return m_eventId; }
@@ -178,6 +183,7 @@ Q_SIGNALS:
 
 private:
     QPointer<ContestService> m_service;
+    ContestListModel *m_list;
     QPointer<ContestView> m_host;
     QString m_eventId;
     ContestType m_selectedType = ContestType::tombola;
@@ -228,6 +234,7 @@ public:
 
     ContestService *service() const { return m_service; }
     void setService(ContestService *service);
+    ContestListModel *contests() const { return m_list; }
     ContestView *host() const { return m_host; }
     void setHost(ContestView *host);
     QString contestId() const { return m_contestId; }
@@ -331,6 +338,7 @@ private:
     std::function<QCoro::Task<>()> reloader() const;
 
     QPointer<ContestService> m_service;
+    ContestListModel *m_list;
     QPointer<ContestView> m_host;
     QString m_contestId;
     QString m_eventId;

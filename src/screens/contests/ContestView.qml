@@ -115,7 +115,7 @@ Item {
                     anchors.margins: 6
                     visible: view.listState === root.listShown
                     clip: true
-                    model: root.service ? root.service.contests : null
+                    model: view.contests
                     delegate: ContestListRow {
                         required property int index
                         width: ListView.view.width

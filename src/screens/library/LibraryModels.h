@@ -8,8 +8,8 @@
 #include "model/DJLibrary.h"
 #include "model/RekordboxTrack.h"
 #include "model/Track.h"
+#include "ui/RowListModel.h"
 
-#include <QAbstractListModel>
 #include <QList>
 #include <QSet>
 #include <QStringList>
@@ -20,33 +20,7 @@
 namespace jukora::library {
 
 // A list model that shows its row count as `count`.
-class CountedListModel : public QAbstractListModel {
-    Q_OBJECT
-    // The screens' layouts choose between a list and its empty state by it.
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
-
-public:
-    using QAbstractListModel::QAbstractListModel;
-
-    virtual int count() const = 0;
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : count(); }
-
-Q_SIGNALS:
-    void countChanged();
-
-protected:
-    // Replaces the rows in one reset (`apply` changes the data).
-    template <typename Apply>
-    void resetRows(Apply &&apply)
-    {
-        const int before = count();
-        beginResetModel();
-        apply();
-        endResetModel();
-        if (before != count())
-            Q_EMIT countChanged();
-    }
-};
+using ui::CountedListModel;
 
 // Local tracks of a preview (RekordboxTrackRow).
 class LocalTrackListModel : public CountedListModel {

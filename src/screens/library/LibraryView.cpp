@@ -2,7 +2,8 @@
 
 #include "LibraryApi.h"
 #include "LibraryFormats.h"
-#include "LibraryReaders.h"
+#include "librarysources/TrackFiles.h"
+#include "model/TextTrim.h"
 
 #include "live/NavigationState.h"
 #include "matching/TrackEnrichmentManager.h"
@@ -186,7 +187,7 @@ void LibraryView::setTracks(QList<Track> tracks)
             sources.insert(track.source);
     }
     m_availableSources = QStringList(sources.cbegin(), sources.cend());
-    std::sort(m_availableSources.begin(), m_availableSources.end(), plainTextLess);
+    std::sort(m_availableSources.begin(), m_availableSources.end(), librarysources::plainTextLess);
     applyFilter();
     changed();
 }
@@ -393,7 +394,7 @@ QCoro::Task<void> LibraryView::renameSelectedLibrary()
 {
     if (!m_selectedLibraryId)
         co_return;
-    const QString name = trimBlanks(m_renameText);
+    const QString name = trimmedOfSpacesAndTabs(m_renameText);
     if (name.isEmpty())
         co_return;
     QPointer<LibraryView> self(this);
@@ -408,7 +409,7 @@ QCoro::Task<void> LibraryView::renameSelectedLibrary()
     for (qsizetype i = 0; i < m_libraries.size(); ++i) {
         if (m_libraries.at(i).id == id) {
             QList<DJLibrary> libraries = m_libraries;
-            libraries[i].name = trimBlanks(m_renameText);
+            libraries[i].name = trimmedOfSpacesAndTabs(m_renameText);
             setLibraries(std::move(libraries));
             break;
         }

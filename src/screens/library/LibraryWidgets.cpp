@@ -2,7 +2,7 @@
 
 #include "LibraryApi.h"
 #include "LibraryFormats.h"
-#include "LibraryReaders.h"
+#include "model/TextTrim.h"
 
 #include "model/LocalizedString.h"
 
@@ -73,7 +73,7 @@ void NameSheetBase::setName(const QString &name)
 
 bool NameSheetBase::canConfirm() const
 {
-    return !trimBlanks(m_name).isEmpty();
+    return !trimmedOfSpacesAndTabs(m_name).isEmpty();
 }
 
 } // namespace jukora::library

@@ -4,13 +4,16 @@
 #include "LibraryFormats.h"
 
 #include "djsoftware/DJFiles.h"
-#include "djsoftware/CrateScan.h"
+#include "librarysources/ImportTracks.h"
+#include "librarysources/SeratoCrates.h"
 #include "librarysources/UploadedTrackIds.h"
+#include "librarysources/VirtualDJLists.h"
 #include "live/ActionGuard.h"
 #include "live/ActionGuard.h"
 #include "live/EventSession.h"
 #include "model/SettingsStore.h"
 #include "model/LocalizedString.h"
+#include "model/TextTrim.h"
 #include "platform/FolderAccess.h"
 #include "platform/DJSoftwareFolders.h"
 #include "platform/HomeDirectory.h"
@@ -26,6 +29,7 @@
 
 namespace jukora::library {
 
+using namespace librarysources;
 using webservice::ApiResult;
 using webservice::ApiStatus;
 
@@ -432,15 +436,8 @@ QCoro::Task<void> MusikImportView::loadVirtualDJPlaylists(quint64 generation)
     };
     const QString folder = *root;
     QFuture<Loaded> work = QtConcurrent::run([folder, folders] {
-        Loaded out;
-        // A path filed twice keeps its first place and its last song.
-        for (const djsoftware::VDJDatabaseEntry &entry : djsoftware::vdjfiles::loadDatabaseInOrder(folder)) {
-            if (!out.database.contains(entry.filePath))
-                out.order.append(entry.filePath);
-            out.database.insert(entry.filePath, entry.info);
-        }
-        out.playlists = listVirtualDJPlaylists(folders);
-        return out;
+        VirtualDJDatabase database = readVirtualDJDatabase(folder);
+        return Loaded {std::move(database.songs), std::move(database.order), listVirtualDJPlaylists(folders)};
     });
     Loaded loaded = co_await work;
     if (!self)
@@ -820,7 +817,7 @@ QCoro::Task<void> MusikImportView::importToLibrary()
     inputs.reserve(m_libraryPreview.size());
     for (const RekordboxTrack &track : std::as_const(m_libraryPreview))
         inputs.append(makeTrackInput(track, source));
-    const QString trimmed = trimBlanks(m_libraryName);
+    const QString trimmed = trimmedOfSpacesAndTabs(m_libraryName);
     const std::optional<QString> libraryName = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
     // The calls address the active event: the import is for the one active now.
     const std::optional<live::EventTicket> ticket

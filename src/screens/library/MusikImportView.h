@@ -3,7 +3,8 @@
 #include "ImportSource.h"
 #include "LibraryApi.h"
 #include "LibraryModels.h"
-#include "LibraryReaders.h"
+#include "librarysources/PlaylistFiles.h"
+#include "librarysources/TrackFiles.h"
 #include "LoadGate.h"
 #include "PlaylistTree.h"
 
@@ -260,7 +261,7 @@ private:
     void endPlaylistLoad(quint64 generation);
     quint64 beginTrackLoad();
     void endTrackLoad(quint64 generation);
-    TagReadProgress tagProgressOf(quint64 generation);
+    librarysources::TagReadProgress tagProgressOf(quint64 generation);
     void showTagProgress(quint64 generation, qsizetype done, qsizetype total);
 
     QPointer<SettingsStore> m_settings;
@@ -288,7 +289,7 @@ private:
     QSet<QString> m_expanded;
     std::optional<QString> m_scopedDb;
     std::optional<QString> m_scopedAppSupport;
-    VDJDatabase m_vdjDatabase;
+    librarysources::VDJDatabase m_vdjDatabase;
     QStringList m_vdjDatabaseOrder;
     std::optional<QString> m_scopedVdj;
 

@@ -4,6 +4,7 @@
 #include "live/EventSession.h"
 #include "live/NavigationState.h"
 #include "model/SettingsStore.h"
+#include "model/TextTrim.h"
 #include "settings/PathPickerRow.h"
 
 #include "matching/SpotifyService.h"
@@ -255,19 +256,9 @@ void SettingsView::save()
     m_saveResult.reset();
     Q_EMIT changed();
 
-    const auto trimBlanks = [](const QString &text) {
-        // Spaces and tabs go; line breaks stay.
-        auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
-        qsizetype begin = 0;
-        qsizetype end = text.size();
-        while (begin < end && blank(text.at(begin)))
-            ++begin;
-        while (end > begin && blank(text.at(end - 1)))
-            --end;
-        return text.mid(begin, end - begin);
-    };
-    const QString clientId = trimBlanks(m_spotifyClientId);
-    const QString clientSecret = trimBlanks(m_spotifyClientSecret);
+    // Spaces and tabs go; line breaks stay.
+    const QString clientId = trimmedOfSpacesAndTabs(m_spotifyClientId);
+    const QString clientSecret = trimmedOfSpacesAndTabs(m_spotifyClientSecret);
 
     const auto &folders = m_folders;
     const bool stored = m_settings->update([&](AppSettings &s) {

@@ -1,5 +1,5 @@
 #include "AdEditorView.h"
-#include "AdService.h"
+#include "promotions/AdService.h"
 #include "FakeAdsApi.h"
 #include "model/LocalizedString.h"
 #include "ManualScheduler.h"

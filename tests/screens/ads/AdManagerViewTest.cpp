@@ -1,5 +1,5 @@
 #include "AdManagerView.h"
-#include "AdService.h"
+#include "promotions/AdService.h"
 #include "FakeAdsApi.h"
 #include "ManualScheduler.h"
 

@@ -2,7 +2,7 @@
 // server on a free loopback port: replies that fail, that are no list, that
 // cannot be read, that never connect, and replies held back while the DJ
 // changes the list.
-#include "AdService.h"
+#include "promotions/AdService.h"
 #include "AdTestAds.h"
 #include "ManualScheduler.h"
 

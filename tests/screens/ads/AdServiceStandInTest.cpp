@@ -2,7 +2,7 @@
 // loopback port, with the service's request journal read back.
 #include "AdEditorView.h"
 #include "AdManagerView.h"
-#include "AdService.h"
+#include "promotions/AdService.h"
 #include "ManualScheduler.h"
 
 #include "StandInLiveObjectsTest.h"

@@ -1,4 +1,4 @@
-#include "AdService.h"
+#include "promotions/AdService.h"
 #include "AdTestAds.h"
 #include "FakeAdsApi.h"
 #include "ManualScheduler.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AdsApi.h"
+#include "promotions/AdsApi.h"
 
 #include "live/SchedulerDelay.h"
 

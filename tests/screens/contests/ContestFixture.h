@@ -6,7 +6,8 @@
 
 #include "MessagesFixture.h"
 
-#include "screens/contests/ContestService.h"
+#include "promotions/ContestService.h"
+#include "screens/contests/ContestRows.h"
 
 #include <QJsonArray>
 

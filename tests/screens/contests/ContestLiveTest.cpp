@@ -4,7 +4,8 @@
 
 #include "StandInAppStoreTest.h"
 
-#include "screens/contests/ContestService.h"
+#include "promotions/ContestService.h"
+#include "screens/contests/ContestRows.h"
 
 #include "live/AppStore.h"
 #include "platform/Log.h"
@@ -83,10 +84,12 @@ TEST_F(ContestLiveTest, GuestEntriesCountInTheirOwnRowOverTheLiveChannel)
     ASSERT_TRUE(QTest::qWaitFor([&] { return contests.activeContestId() == id; }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(contests.find(id)->isActive);
 
-    QAbstractItemModelTester tester(contests.listModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    QSignalSpy changed(contests.listModel(), &QAbstractItemModel::dataChanged);
-    QSignalSpy reset(contests.listModel(), &QAbstractItemModel::modelReset);
-    QSignalSpy inserted(contests.listModel(), &QAbstractItemModel::rowsInserted);
+    ContestListModel rows;
+    rows.follow(&contests);
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&rows, &QAbstractItemModel::rowsInserted);
     enter(id, QStringLiteral("Anna"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return contests.find(id)->participationCount == 1; }, jukora::test::kGiveUpMs));
     enter(id, QStringLiteral("Ben"));

@@ -203,7 +203,9 @@ TEST(ContestListModelTest, OneEntryChangesOneRowNeverAReset)
 {
     webservice::APIClient client;
     ContestService service(client);
-    QAbstractItemModelTester tester(service.listModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ContestListModel model;
+    model.follow(&service);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     const auto make = [](const char *id, bool active = false) {
         ContestDTO c;
         c.id = QString::fromLatin1(id);
@@ -213,7 +215,6 @@ TEST(ContestListModelTest, OneEntryChangesOneRowNeverAReset)
         return c;
     };
     service.setContests({make("a"), make("b", true), make("c")});
-    ContestListModel &model = *service.listModel();
     ASSERT_EQ(model.rowCount(), 3);
 
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);

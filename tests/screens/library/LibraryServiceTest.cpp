@@ -8,6 +8,7 @@
 #include "LibraryView.h"
 #include "MusikImportView.h"
 
+#include "librarysources/ImportTracks.h"
 #include "model/LocalizedString.h"
 
 #include "live/EventSession.h"
@@ -24,6 +25,7 @@
 using namespace jukora;
 using namespace jukora::library;
 using namespace jukora::library::test;
+using jukora::librarysources::makeTrackInput;
 
 namespace {
 

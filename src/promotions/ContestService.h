@@ -5,11 +5,9 @@
 #include "model/ContestDTO.h"
 #include "webservice/ApiResult.h"
 
-#include <QAbstractListModel>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -22,65 +20,16 @@ class APIClient;
 
 namespace jukora::contests {
 
-// The symbol a contest type is drawn with (list rows, detail header, type tiles).
-QString symbolOf(ContestType type);
-
-// The contest list as its rows show it. A change of one contest (a live entry,
-// a rename) changes that one row; a contest put in front or taken out inserts
-// or removes its row; anything else rebuilds the list.
-class ContestListModel : public QAbstractListModel {
-    Q_OBJECT
-    QML_ANONYMOUS
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
-public:
-    enum Role {
-        IdRole = Qt::UserRole + 1,
-        TitleRole,
-        SymbolRole,
-        TypeNameRole,
-        IsActiveRole,
-        CountTextRole,
-        HasWinnerRole,
-    };
-
-    // What a row shows of a contest.
-    struct Row {
-        QString id;
-        QString title;
-        ContestType type = ContestType::tombola;
-        bool isActive = false;
-        qint64 participationCount = 0;
-        bool hasWinner = false;
-        bool operator==(const Row &) const = default;
-        static Row of(const ContestDTO &contest);
-    };
-
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : count(); }
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-    int count() const { return int(m_rows.size()); }
-
-    void setContests(const QList<ContestDTO> &contests);
-
-Q_SIGNALS:
-    void countChanged();
-
-private:
-    QList<Row> m_rows;
-};
-
 // The DJ's contests for the whole application: loads them, applies the list
 // actions and the live channel's contest events, and records which contest is
-// active. The screens reach it through the router.
+// active. The screens reach it through the router and show its list
+// (`contests`, `contestsChanged`).
 //
 // Demo contests (ids starting with "demo-contest-") live only here: changes
 // to them are made locally, and what needs the web service (drawing, a new
 // round, duplicating, announcing) fails with a clear text instead.
 class ContestService : public QObject, public live::ContestServiceApi {
     Q_OBJECT
-    QML_ANONYMOUS
-    Q_PROPERTY(jukora::contests::ContestListModel *contests READ listModel CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(QString activeContestId READ activeContestId NOTIFY activeContestChanged)
@@ -102,7 +51,6 @@ public:
     const ContestDTO *find(const QString &contestId) const;
     const std::optional<ContestDTO> &activeContest() const { return m_activeContest; }
     QString activeContestId() const { return m_activeContest ? m_activeContest->id : QString(); }
-    ContestListModel *listModel() const { return m_model; }
     bool isLoading() const { return m_isLoading; }
     QString errorMessage() const { return m_errorMessage; }
 
@@ -150,7 +98,6 @@ private:
     std::optional<ContestDTO> m_activeContest;
     bool m_isLoading = false;
     QString m_errorMessage;
-    ContestListModel *m_model;
 };
 
 } // namespace jukora::contests

@@ -1,15 +1,16 @@
-// The readers behind the import screen: listings of Serato crates and
-// VirtualDJ folders, tracks of crates, M3U files and VirtualDJ lists, the
-// file-name rules and the upload form. Fixtures are made at run time; crates
-// by a python struct script, audio files by ffmpeg.
-
-#include "LibraryFakes.h"
-
-#include "LibraryReaders.h"
+// The readers of the DJ's files: listings of Serato crates and VirtualDJ
+// folders, tracks of crates, M3U files and VirtualDJ lists, the file-name
+// rule as every reader applies it, and the import's upload form. Fixtures are
+// made at run time; crates by a python struct script, audio files by ffmpeg.
 
 #include "AudioFixtures.h"
 
-#include "librarysources/LocalLibraryLoader.h"
+#include "djsoftware/SeratoBridge.h"
+#include "librarysources/ImportTracks.h"
+#include "librarysources/PlaylistFiles.h"
+#include "librarysources/SeratoCrates.h"
+#include "librarysources/VirtualDJLists.h"
+#include "model/TextTrim.h"
 #include "platform/HomeDirectory.h"
 
 #include <QDir>
@@ -23,12 +24,21 @@
 #include <gtest/gtest.h>
 
 using namespace jukora;
-using namespace jukora::library;
-using jukora::library::test::localTrack;
+using namespace jukora::librarysources;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
+RekordboxTrack localTrack(const QString &title, const QString &artist, std::optional<QString> contentId = {})
+{
+    RekordboxTrack t;
+    t.title = title;
+    t.artist = artist;
+    t.contentId = contentId;
+    t.folderPath = contentId;
+    return t;
+}
+
+void writeListFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -65,12 +75,12 @@ QStringList nodeLines(const QList<RekordboxPlaylist> &list, const QString &base)
 
 } // namespace
 
-namespace jukora::library {
-void PrintTo(const TitleArtist &names, std::ostream *out)
+namespace jukora::librarysources {
+void PrintTo(const TrackNameParts &names, std::ostream *out)
 {
     *out << '{' << names.title.toStdString() << " | " << names.artist.toStdString() << '}';
 }
-} // namespace jukora::library
+} // namespace jukora::librarysources
 
 TEST(TextRules, PlainOrderDecodingAndLines)
 {
@@ -87,60 +97,22 @@ TEST(TextRules, PlainOrderDecodingAndLines)
     EXPECT_EQ(decodePlaylistText("caf\xE9"), QStringLiteral("caf\u00e9")); // Latin-1
     EXPECT_EQ(decodePlaylistText("\xEF\xBB\xBF#EXTM3U"), QStringLiteral("#EXTM3U")); // BOM dropped
     EXPECT_EQ(splitLines(QStringLiteral("a\r\nb\u2028c")), (QStringList {"a", "", "b", "c"}));
-    EXPECT_EQ(trimBlanks(QStringLiteral(" \t\u00a0x y\n ")), QStringLiteral("x y\n"));
-}
-
-TEST(FileNames, ThreeParsersDifferOnPurpose)
-{
-    // trackInfoFromFileName (list entries; untrimmed), the tag reader's
-    // fall-back, and the match screens' parseTrackFileName, side by side.
-    struct Case {
-        const char *name;
-        TitleArtist fromFileName;
-        TitleArtist tagFallback;
-        TitleArtist matchScreens;
-    };
-    const Case cases[] = {
-        {"Artist - Title.mp3", {"Title", "Artist"}, {"Title", "Artist"}, {"Title", "Artist"}},
-        {"DJ_Name_-_My_Track.MP3", {"My Track.MP3", "DJ Name"}, {"My Track", "DJ Name"}, {"My Track", "DJ Name"}},
-        {"Artist - Title - Remix.flac", {"Title - Remix", "Artist"}, {"Title - Remix", "Artist"}, {"Title - Remix", "Artist"}},
-        {"Track.opus", {"Track.opus", ""}, {"Track", ""}, {"Track.opus", ""}},
-        {"Song.m4a", {"Song.m4a", ""}, {"Song", ""}, {"Song", ""}},
-        {"a.mp3.wav", {"a", ""}, {"a.mp3", ""}, {"a.mp3", ""}},
-        {"Live.mp3 Set - X.mp3", {"X", "Live Set"}, {"X", "Live.mp3 Set"}, {"X", "Live.mp3 Set"}},
-        {"Artist - ", {"", "Artist"}, {"", "Artist"}, {"", "Artist"}},
-        {" padded _ name .aif", {" padded   name ", ""}, {"padded   name", ""}, {"padded   name", ""}},
-        // A leading track number is never an artist, in all three.
-        {"01 - The Killers - Mr. Brightside.mp3", {"Mr. Brightside", "The Killers"}, {"Mr. Brightside", "The Killers"},
-         {"Mr. Brightside", "The Killers"}},
-        {"01_The_Killers_-_Mr_Brightside.mp3", {"Mr Brightside", "The Killers"}, {"Mr Brightside", "The Killers"},
-         {"Mr Brightside", "The Killers"}},
-        {"07. Intro.mp3", {"Intro", ""}, {"Intro", ""}, {"Intro", ""}},
-        {"50 Cent - In Da Club.mp3", {"In Da Club", "50 Cent"}, {"In Da Club", "50 Cent"}, {"In Da Club", "50 Cent"}},
-    };
-    for (const Case &c : cases) {
-        const QString name = QString::fromUtf8(c.name);
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(trackInfoFromFileName(name), c.fromFileName);
-        EXPECT_EQ(tagFallbackFromListedPath(QStringLiteral("/Music/") + name), c.tagFallback);
-        const librarysources::TrackNameParts parts = librarysources::parseTrackFileName(QStringLiteral("/Music/") + name);
-        EXPECT_EQ((TitleArtist {parts.title, parts.artist}), c.matchScreens);
-    }
+    EXPECT_EQ(trimmedOfSpacesAndTabs(QStringLiteral(" \t\u00a0x y\n ")), QStringLiteral("x y\n"));
 }
 
 TEST(SeratoListing, FoldersFromNamesSizeCountsAndCase)
 {
     QTemporaryDir dir;
     const QString crates = dir.filePath(QStringLiteral("SubCrates"));
-    writeFile(crates + QStringLiteral("/P%%L.crate"), QByteArray(12345, 'x'));
-    writeFile(crates + QStringLiteral("/H.crate"), QByteArray(199, 'x'));
-    writeFile(crates + QStringLiteral("/P%%E.crate"), QByteArray(200, 'x'));
-    writeFile(crates + QStringLiteral("/A%%B%%C.crate"), QByteArray(400, 'x'));
-    writeFile(crates + QStringLiteral("/A%%B%%D.crate"), QByteArray(0, 'x'));
-    writeFile(crates + QStringLiteral("/Loud.CRATE"), QByteArray(400, 'x'));
-    writeFile(crates + QStringLiteral("/notes.txt"), "x");
+    writeListFile(crates + QStringLiteral("/P%%L.crate"), QByteArray(12345, 'x'));
+    writeListFile(crates + QStringLiteral("/H.crate"), QByteArray(199, 'x'));
+    writeListFile(crates + QStringLiteral("/P%%E.crate"), QByteArray(200, 'x'));
+    writeListFile(crates + QStringLiteral("/A%%B%%C.crate"), QByteArray(400, 'x'));
+    writeListFile(crates + QStringLiteral("/A%%B%%D.crate"), QByteArray(0, 'x'));
+    writeListFile(crates + QStringLiteral("/Loud.CRATE"), QByteArray(400, 'x'));
+    writeListFile(crates + QStringLiteral("/notes.txt"), "x");
     QDir().mkpath(crates + QStringLiteral("/Sub.crate")); // a folder is no crate
-    writeFile(crates + QStringLiteral("/Sub.crate/Inner.crate"), "x");
+    writeListFile(crates + QStringLiteral("/Sub.crate/Inner.crate"), "x");
 
     const QString c = dir.path() + QStringLiteral("/SubCrates/");
     EXPECT_EQ(nodeLines(listSeratoCrates(crates), c), (QStringList {
@@ -161,19 +133,19 @@ TEST(VirtualDJListing, ListsScanOrderCountsAndCycles)
     QTemporaryDir dir;
     const QString root = dir.path();
     const QByteArray song = "<song path=\"/Music/a.mp3\" artist=\"A\" title=\"T\" />";
-    writeFile(root + QStringLiteral("/MyLists/Warmup.vdjfolder"), "<?xml version=\"1.0\"?><VirtualFolder>" + song + song + "</VirtualFolder>");
-    writeFile(root + QStringLiteral("/MyLists/Empty.vdjfolder"), "<?xml version=\"1.0\"?><VirtualFolder></VirtualFolder>");
-    writeFile(root + QStringLiteral("/MyLists/Broken.vdjfolder"), "not xml at all");
+    writeListFile(root + QStringLiteral("/MyLists/Warmup.vdjfolder"), "<?xml version=\"1.0\"?><VirtualFolder>" + song + song + "</VirtualFolder>");
+    writeListFile(root + QStringLiteral("/MyLists/Empty.vdjfolder"), "<?xml version=\"1.0\"?><VirtualFolder></VirtualFolder>");
+    writeListFile(root + QStringLiteral("/MyLists/Broken.vdjfolder"), "not xml at all");
     // "playlists" in another case is found all the same.
-    writeFile(root + QStringLiteral("/playlists/b.m3u8"), "#EXTM3U\n#EXTINF:1,x\n/Music/a.mp3\n\n #comment\n");
-    writeFile(root + QStringLiteral("/playlists/a.m3u"), "");
-    writeFile(root + QStringLiteral("/playlists/Upper.M3U"), "/x.mp3\n");
-    writeFile(root + QStringLiteral("/playlists/Sets/deep.m3u"), "/1.mp3\r\n/2.mp3\r\n");
+    writeListFile(root + QStringLiteral("/playlists/b.m3u8"), "#EXTM3U\n#EXTINF:1,x\n/Music/a.mp3\n\n #comment\n");
+    writeListFile(root + QStringLiteral("/playlists/a.m3u"), "");
+    writeListFile(root + QStringLiteral("/playlists/Upper.M3U"), "/x.mp3\n");
+    writeListFile(root + QStringLiteral("/playlists/Sets/deep.m3u"), "/1.mp3\r\n/2.mp3\r\n");
     QDir().mkpath(root + QStringLiteral("/playlists/Sets/Nothing"));
     // A link back up would recurse for ever.
     ASSERT_EQ(::symlink(QFile::encodeName(root + QStringLiteral("/playlists")).constData(),
                         QFile::encodeName(root + QStringLiteral("/playlists/Sets/loop")).constData()), 0);
-    writeFile(root + QStringLiteral("/History/2026-12-01.m3u"), "/h.mp3\n");
+    writeListFile(root + QStringLiteral("/History/2026-12-01.m3u"), "/h.mp3\n");
     for (const char *xml : {"/MyLists/Warmup.vdjfolder"}) {
         if (!QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
             EXPECT_EQ(QProcess::execute(QStringLiteral("xmllint"), {QStringLiteral("--noout"), root + QString::fromLatin1(xml)}), 0);
@@ -195,7 +167,7 @@ TEST(VirtualDJListing, ListsScanOrderCountsAndCycles)
 
     // Only History: its node first, its contents under it.
     QTemporaryDir only;
-    writeFile(only.filePath(QStringLiteral("History/x.m3u")), "/x.mp3\n");
+    writeListFile(only.filePath(QStringLiteral("History/x.m3u")), "/x.mp3\n");
     EXPECT_EQ(nodeLines(listVirtualDJPlaylists(virtualDJFolders(only.path())), only.path() + QStringLiteral("/")),
               (QStringList {"~History|History|0|-|F", "~History/x.m3u|x|1|~History|P"}));
     EXPECT_FALSE(virtualDJFolders(dir.filePath(QStringLiteral("MyLists"))).any());
@@ -269,7 +241,7 @@ TEST(PlaylistTracks, M3UInfoLinesDatabaseAndEncodings)
 
     // A Latin-1 file reads its é; a missing file gives nothing.
     QTemporaryDir dir;
-    writeFile(dir.filePath(QStringLiteral("latin.m3u")), "#EXTINF:1,Ren\xE9 - Caf\xE9\n/x.mp3\n");
+    writeListFile(dir.filePath(QStringLiteral("latin.m3u")), "#EXTINF:1,Ren\xE9 - Caf\xE9\n/x.mp3\n");
     const QList<RekordboxTrack> latin = loadSelectedPlaylistTracks(dir.filePath(QStringLiteral("latin.m3u")), {});
     ASSERT_EQ(latin.size(), 1);
     EXPECT_EQ(latin[0].artist, QStringLiteral("Ren\u00e9"));
@@ -380,7 +352,7 @@ TEST(SeratoCrateTracks, TagsPathsFifoAndRepeats)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString crate = dir.filePath(QStringLiteral("c.crate"));
     const QString relative = QStringLiteral("Music/Rel - Track.mp3");
-    ASSERT_TRUE(runTool(QStringLiteral("python3"), {QStringLiteral(JUKORA_SOURCE_DIR "/tests/screens/library/make_crate.py"),
+    ASSERT_TRUE(runTool(QStringLiteral("python3"), {QStringLiteral(JUKORA_SOURCE_DIR "/tests/librarysources/make_crate.py"),
                                                     crate, tagged, fifo, untitled, "\\x00" + relative, tagged}));
 
     const QList<RekordboxTrack> tracks = readSeratoCrate(crate);
@@ -422,7 +394,7 @@ TEST(PlaylistTracks, FilesTagsWinOverInfoLinesAndFileNames)
     database.insert(killers, known);
 
     // A relative line is read in the list's folder and stays as written.
-    writeFile(dir.filePath(QStringLiteral("set.m3u")), QStringLiteral(
+    writeListFile(dir.filePath(QStringLiteral("set.m3u")), QStringLiteral(
         "#EXTM3U\n"
         "#EXTINF:222,01 - The Killers - Mr. Brightside\n"
         "01 - The Killers - Mr. Brightside.mp3\n"
@@ -473,7 +445,7 @@ TEST(PlaylistTracks, FilesTagsWinOverInfoLinesAndFileNames)
 
     // ".vdjfolder" entries: the list's own names, else the tags; an artist
     // without a title takes the tag's title.
-    writeFile(dir.filePath(QStringLiteral("MyLists/l.vdjfolder")), QStringLiteral(
+    writeListFile(dir.filePath(QStringLiteral("MyLists/l.vdjfolder")), QStringLiteral(
         "<?xml version=\"1.0\"?><VirtualFolder>"
         "<song path=\"%1\" />"
         "<song path=\"%1\" artist=\"Someone\" />"
@@ -482,11 +454,41 @@ TEST(PlaylistTracks, FilesTagsWinOverInfoLinesAndFileNames)
         "</VirtualFolder>").arg(killers.toHtmlEscaped(), untagged.toHtmlEscaped()).toUtf8());
     const QList<RekordboxTrack> songs = loadSelectedPlaylistTracks(dir.filePath(QStringLiteral("MyLists/l.vdjfolder")), {});
     ASSERT_EQ(songs.size(), 4);
-    EXPECT_EQ((TitleArtist {songs[0].title, songs[0].artist}), (TitleArtist {"Mr. Brightside", "The Killers"}));
+    EXPECT_EQ((TrackNameParts {songs[0].title, songs[0].artist}), (TrackNameParts {"Mr. Brightside", "The Killers"}));
     EXPECT_EQ(songs[0].bpm, 148.0);
-    EXPECT_EQ((TitleArtist {songs[1].title, songs[1].artist}), (TitleArtist {"Mr. Brightside", "Someone"}));
-    EXPECT_EQ((TitleArtist {songs[2].title, songs[2].artist}), (TitleArtist {"Name", "Listed"}));
+    EXPECT_EQ((TrackNameParts {songs[1].title, songs[1].artist}), (TrackNameParts {"Mr. Brightside", "Someone"}));
+    EXPECT_EQ((TrackNameParts {songs[2].title, songs[2].artist}), (TrackNameParts {"Name", "Listed"}));
     EXPECT_EQ(songs[2].bpm, 90.0);
-    EXPECT_EQ((TitleArtist {songs[3].title, songs[3].artist}), (TitleArtist {"One More Time", "Daft Punk"}));
+    EXPECT_EQ((TrackNameParts {songs[3].title, songs[3].artist}), (TrackNameParts {"One More Time", "Daft Punk"}));
     EXPECT_EQ(songs[3].duration, 2);
+}
+
+TEST(FileNames, ImportAndMatchingReadEveryExtensionAlike)
+{
+    // An untagged (here: absent) file is named by its file name the same way
+    // whichever reader meets it: the import's crate, list line and VirtualDJ
+    // entry, and the matching's crate. Every audio extension goes, in any case.
+    const char *const extensions[] = {".mp3", ".wav", ".flac", ".aiff", ".aif", ".m4a", ".ogg", ".opus",
+                                      ".MP3", ".Opus", ".M4A"};
+    QTemporaryDir dir;
+    for (const char *extension : extensions) {
+        SCOPED_TRACE(extension);
+        const QString path = QStringLiteral("/nowhere/Artist - Song") + QString::fromLatin1(extension);
+        const QString crate = dir.filePath(QStringLiteral("one.crate"));
+        writeListFile(crate, djsoftware::SeratoBridge::crateBytes({path}));
+        djsoftware::VDJFolderSong song;
+        song.path = path;
+        const QList<QList<RekordboxTrack>> read {
+            readSeratoCrate(crate),
+            parseCrateTracks(crate),
+            readM3UTracks(path + u'\n', {}),
+            {trackFromFilePath(song, {})},
+        };
+        for (qsizetype reader = 0; reader < read.size(); ++reader) {
+            SCOPED_TRACE(reader);
+            ASSERT_EQ(read[reader].size(), 1);
+            EXPECT_EQ(read[reader][0].title, QStringLiteral("Song"));
+            EXPECT_EQ(read[reader][0].artist, QStringLiteral("Artist"));
+        }
+    }
 }

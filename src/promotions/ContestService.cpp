@@ -12,119 +12,6 @@ namespace jukora::contests {
 using webservice::ApiResult;
 using webservice::ApiStatus;
 
-QString symbolOf(ContestType type)
-{
-    switch (type) {
-    case ContestType::tombola:
-        return QStringLiteral("ticket.fill");
-    case ContestType::voteRaffle:
-        return QStringLiteral("hand.thumbsup.fill");
-    case ContestType::trivia:
-        return QStringLiteral("questionmark.circle.fill");
-    case ContestType::luckyTicket:
-        return QStringLiteral("number.circle.fill");
-    case ContestType::bestMessage:
-        return QStringLiteral("star.bubble.fill");
-    }
-    return QStringLiteral("ticket.fill");
-}
-
-// ---- The list model ------------------------------------------------------------
-
-ContestListModel::Row ContestListModel::Row::of(const ContestDTO &c)
-{
-    return Row {c.id, c.title, contestTypeOf(c.type), c.isActive, c.participationCount, c.winner.has_value()};
-}
-
-QVariant ContestListModel::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const Row &row = m_rows.at(index.row());
-    switch (role) {
-    case IdRole:
-        return row.id;
-    case Qt::DisplayRole:
-    case TitleRole:
-        return row.title;
-    case SymbolRole:
-        return symbolOf(row.type);
-    case TypeNameRole:
-        return displayName(row.type);
-    case IsActiveRole:
-        return row.isActive;
-    case CountTextRole:
-        return localizedCount(QStringLiteral("%lld Teilnehmer"), row.participationCount);
-    case HasWinnerRole:
-        return row.hasWinner;
-    }
-    return {};
-}
-
-QHash<int, QByteArray> ContestListModel::roleNames() const
-{
-    return {{IdRole, "contestId"},         {TitleRole, "title"},     {SymbolRole, "symbol"},
-            {TypeNameRole, "typeName"},    {IsActiveRole, "isActive"}, {CountTextRole, "countText"},
-            {HasWinnerRole, "hasWinner"}};
-}
-
-void ContestListModel::setContests(const QList<ContestDTO> &contests)
-{
-    QList<Row> rows;
-    rows.reserve(contests.size());
-    for (const ContestDTO &c : contests)
-        rows.append(Row::of(c));
-    if (rows == m_rows)
-        return;
-    const auto sameIds = [](const QList<Row> &a, qsizetype aFrom, const QList<Row> &b, qsizetype bFrom, qsizetype n) {
-        for (qsizetype i = 0; i < n; ++i) {
-            if (a.at(aFrom + i).id != b.at(bFrom + i).id)
-                return false;
-        }
-        return true;
-    };
-    const qsizetype oldCount = m_rows.size();
-    if (rows.size() == oldCount && sameIds(rows, 0, m_rows, 0, oldCount)) {
-        // The same contests: only the rows that changed.
-        for (qsizetype i = 0; i < oldCount; ++i) {
-            if (rows.at(i) == m_rows.at(i))
-                continue;
-            m_rows[i] = rows.at(i);
-            const QModelIndex at = index(int(i));
-            emit dataChanged(at, at);
-        }
-        return;
-    }
-    if (rows.size() == oldCount + 1 && sameIds(rows, 1, m_rows, 0, oldCount)) {
-        beginInsertRows({}, 0, 0);
-        m_rows.prepend(rows.first());
-        endInsertRows();
-        emit countChanged();
-        setContests(contests); // the other rows may have changed too
-        return;
-    }
-    if (rows.size() == oldCount - 1) {
-        qsizetype gone = 0;
-        while (gone < rows.size() && rows.at(gone).id == m_rows.at(gone).id)
-            ++gone;
-        if (sameIds(rows, gone, m_rows, gone + 1, rows.size() - gone)) {
-            beginRemoveRows({}, int(gone), int(gone));
-            m_rows.removeAt(gone);
-            endRemoveRows();
-            emit countChanged();
-            setContests(contests);
-            return;
-        }
-    }
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-    if (m_rows.size() != oldCount)
-        emit countChanged();
-}
-
-// ---- The service -----------------------------------------------------------------
-
 namespace {
 
 // A whole number from a live payload: a JSON number without fraction.
@@ -143,7 +30,6 @@ std::optional<qint64> payloadInteger(const QJsonValue &value)
 ContestService::ContestService(webservice::APIClient &client, QObject *parent)
     : QObject(parent)
     , m_client(client)
-    , m_model(new ContestListModel(this))
 {
 }
 
@@ -160,7 +46,6 @@ QString ContestService::demoRefusal()
 void ContestService::setContests(QList<ContestDTO> contests)
 {
     m_contests = std::move(contests);
-    m_model->setContests(m_contests);
     emit contestsChanged();
 }
 

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <utility>
+
+namespace jukora::ui {
+
+// A flat list model whose layouts choose between the list and its empty state
+// by `count`.
+class CountedListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(int count READ count NOTIFY countChanged) // rows shown
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    virtual int count() const = 0;
+    int rowCount(const QModelIndex &parent = {}) const final { return parent.isValid() ? 0 : count(); }
+
+Q_SIGNALS:
+    void countChanged();
+
+protected:
+    // Replaces the data in one reset (`apply` changes it); `countChanged`
+    // follows when the count moved.
+    template <typename Apply>
+    void resetRows(Apply &&apply)
+    {
+        const int before = count();
+        beginResetModel();
+        std::forward<Apply>(apply)();
+        endResetModel();
+        if (before != count())
+            Q_EMIT countChanged();
+    }
+};
+
+// The list model of rows kept by value. A subclass says what a row shows for
+// a role (`rowData`) and, for `setRows`, which key names a row (`rowKey`).
+//
+// `setRows` changes what changed and no more: rows whose key stayed in its
+// place change in place (`dataChanged`, only where the row differs); rows
+// added at one place are inserted there, rows gone from one place removed;
+// anything else (a new order, rows added and removed at once) resets the list.
+// A model whose rows show their place (a rank, a row index) resets whenever
+// rows move, so every row reads its place again.
+template <typename Row, typename Key = QString>
+class RowListModel : public CountedListModel {
+public:
+    using CountedListModel::CountedListModel;
+
+    int count() const override { return int(m_rows.size()); }
+    const QList<Row> &rows() const { return m_rows; }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.parent().isValid() || index.row() < 0 || index.row() >= m_rows.size())
+            return {};
+        return rowData(m_rows.at(index.row()), index.row(), role);
+    }
+
+    void setRows(QList<Row> rows)
+    {
+        const qsizetype shown = m_rows.size();
+        const qsizetype next = rows.size();
+        qsizetype head = 0;
+        while (head < shown && head < next && rowKey(m_rows.at(head)) == rowKey(rows.at(head)))
+            ++head;
+        qsizetype tail = 0;
+        while (tail < shown - head && tail < next - head
+               && rowKey(m_rows.at(shown - 1 - tail)) == rowKey(rows.at(next - 1 - tail)))
+            ++tail;
+        const qsizetype removed = shown - head - tail;
+        const qsizetype added = next - head - tail;
+        if ((removed > 0 && added > 0) || ((removed > 0 || added > 0) && rowsShowTheirPlace())) {
+            resetRows([&] { m_rows = std::move(rows); });
+            return;
+        }
+        if (removed > 0) {
+            beginRemoveRows({}, int(head), int(head + removed - 1));
+            m_rows.remove(head, removed);
+            endRemoveRows();
+        } else if (added > 0) {
+            beginInsertRows({}, int(head), int(head + added - 1));
+            for (qsizetype i = 0; i < added; ++i)
+                m_rows.insert(head + i, rows.at(head + i));
+            endInsertRows();
+        }
+        for (qsizetype i = 0; i < next; ++i) {
+            if (m_rows.at(i) == rows.at(i))
+                continue;
+            m_rows[i] = std::move(rows[i]);
+            const QModelIndex at = index(int(i));
+            Q_EMIT dataChanged(at, at);
+        }
+        if (removed > 0 || added > 0)
+            Q_EMIT countChanged();
+    }
+
+protected:
+    virtual QVariant rowData(const Row &row, int rowIndex, int role) const = 0;
+    // What names a row across lists (an id); rows of one list have distinct keys.
+    virtual Key rowKey(const Row &row) const = 0;
+    // Whether a role shows the row's place in the list.
+    virtual bool rowsShowTheirPlace() const { return false; }
+
+    QList<Row> m_rows;
+};
+
+} // namespace jukora::ui

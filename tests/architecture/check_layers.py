@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Checks that every #include and Q_MOC_INCLUDE under src/ and service/ names a
+header of its own folder or of a folder its library links, as the layer table
+in docs/ARCHITECTURE.md ("Layers and folders") lists them.
+
+    check_layers.py [ROOT]   (ROOT: the source tree, by default the one above)
+
+Each table row names a folder (or one file) under the root and, in its Links
+column, the folders its library links: "Qt only" for none, "everything" for
+all, text in parentheses is a remark. A folder may include what the folders it
+links may include, and its own headers; a file belongs to the row with the
+longest path that holds it ("src/screens/<family>/" holds every screen family).
+Includes are resolved as the build resolves them: beside the file, then from
+src/ and src/screens/; what resolves nowhere (Qt, the system, generated files)
+is not checked. Prints every include that breaks the table and exits 1.
+"""
+import os
+import re
+import sys
+
+TABLE_HEADING = "## Layers and folders"
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]|^\s*Q_MOC_INCLUDE\(\s*[<"]([^">]+)[">]\s*\)')
+FAMILY = "<family>"
+
+
+def read_table(doc_path):
+    """Returns {row key: set of linked row keys or None for everything}."""
+    lines = open(doc_path, encoding="utf-8").read().splitlines()
+    try:
+        start = lines.index(TABLE_HEADING)
+    except ValueError:
+        sys.exit(f"{doc_path}: no '{TABLE_HEADING}' section")
+    rows = []
+    header = None
+    for line in lines[start + 1:]:
+        if line.startswith("## "):
+            break
+        if not line.startswith("|"):
+            if header is not None and rows:
+                break
+            continue
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if header is None:
+            header = cells
+            continue
+        if set(line) <= set("|-: "):
+            continue
+        rows.append(dict(zip(header, cells)))
+    if not header or "Folder" not in header or "Links" not in header:
+        sys.exit(f"{doc_path}: the layer table needs the columns Folder and Links")
+    table = {}
+    for row in rows:
+        paths = re.findall(r"`([^`]+)`", row["Folder"])
+        if len(paths) != 1:
+            sys.exit(f"{doc_path}: a row of the layer table names one folder or file: {row['Folder']}")
+        key = paths[0].removeprefix("src/").rstrip("/")
+        links = re.sub(r"\([^)]*\)", "", row["Links"]).replace("`", "").strip()
+        if links == "everything":
+            table[key] = None
+        elif links == "Qt only":
+            table[key] = set()
+        else:
+            table[key] = {token.strip().removeprefix("src/").rstrip("/") for token in links.split(",") if token.strip()}
+    for key, links in table.items():
+        for link in links or ():
+            if link not in table:
+                sys.exit(f"{doc_path}: the row {key} links {link}, which has no row")
+    return table
+
+
+def reachable(table):
+    """Each row's own key and every row it links, directly or through others."""
+    closure = {}
+
+    def visit(key, path):
+        if key in closure:
+            return closure[key]
+        if key in path:
+            sys.exit("the layer table links in a circle: " + " -> ".join(path + [key]))
+        links = table[key]
+        found = set(table) if links is None else {key}
+        for link in (links or set()) - {key}:
+            found |= visit(link, path + [key])
+        closure[key] = found
+        return found
+
+    for key in table:
+        visit(key, [])
+    return closure
+
+
+def row_of(relative, table):
+    """The row holding a path relative to the root (src/ dropped), or None."""
+    best = None
+    for key in table:
+        if FAMILY in key:
+            prefix = key.split(FAMILY)[0]
+            matches = relative.startswith(prefix) and "/" in relative[len(prefix):]
+        else:
+            matches = relative == key or relative.startswith(key + "/")
+        if matches and (best is None or len(key) > len(best)):
+            best = key
+    return best
+
+
+def main():
+    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", ".."))
+    table = read_table(os.path.join(root, "docs", "ARCHITECTURE.md"))
+    closure = reachable(table)
+    src = os.path.join(root, "src")
+    search = [src, os.path.join(src, "screens")]
+    faults = []
+    for top in ("src", "service"):
+        for folder, _, names in os.walk(os.path.join(root, top)):
+            for name in sorted(names):
+                if not name.endswith((".h", ".cpp")):
+                    continue
+                path = os.path.join(folder, name)
+                relative = os.path.relpath(path, root).removeprefix("src/")
+                own = row_of(relative, table)
+                if own is None:
+                    faults.append(f"{os.path.relpath(path, root)}: no row of the layer table holds it")
+                    continue
+                with open(path, encoding="utf-8", errors="replace") as text:
+                    for number, line in enumerate(text, 1):
+                        match = INCLUDE.match(line)
+                        if not match:
+                            continue
+                        included = match.group(1) or match.group(2)
+                        for base in [folder] + search:
+                            candidate = os.path.normpath(os.path.join(base, included))
+                            if os.path.isfile(candidate):
+                                break
+                        else:
+                            continue
+                        target = os.path.relpath(candidate, root).removeprefix("src/")
+                        theirs = row_of(target, table)
+                        if theirs is None or theirs not in closure[own]:
+                            faults.append(f"{os.path.relpath(path, root)}:{number}: includes {included} "
+                                          f"({theirs or 'no row'}), which {own} does not link")
+    for fault in faults:
+        print(fault)
+    if faults:
+        print(f"{len(faults)} include(s) against the layer table in docs/ARCHITECTURE.md")
+        return 1
+    print("every include follows the layer table")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
