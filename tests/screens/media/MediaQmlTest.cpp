@@ -243,6 +243,7 @@ TEST(MediaQml, FormatCardsHoldTheirCaptionsInBothLanguages)
         auto *root = qobject_cast<QQuickItem *>(load.object());
         root->setParentItem(window.contentItem());
         root->setSize(QSizeF(1200, 800));
+        window.show();
         load.settle();
         QList<QQuickItem *> cards;
         const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
