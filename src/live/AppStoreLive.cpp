@@ -100,6 +100,7 @@ QCoro::Task<> AppStore::reloadAfterJoin()
     ReplyGeneration &messageLists = session->messageLists();
     const ReplyGeneration::Value requestsAt = requestLists.current();
     const ReplyGeneration::Value messagesAt = messageLists.current();
+    const ReplyGeneration::Value guestCountAt = session->guestCounts().current();
     // What failed before this reload asked is answered by what it loads.
     const quint64 failuresBefore = session->failureCount();
     // Only the newest reload of the event still active writes; every list is
@@ -120,7 +121,9 @@ QCoro::Task<> AppStore::reloadAfterJoin()
         const std::optional<DJEvent> &known = session->event();
         loaded.nowPlaying = known && known->id == eventId ? known->nowPlaying : std::nullopt;
         session->setEvent(loaded);
-        session->setGuestCount(loaded.guestCount);
+        // A count pushed while the record was on its way is the newer one.
+        if (session->guestCounts().isCurrent(guestCountAt))
+            session->setGuestCount(loaded.guestCount);
     }
 
     const ApiResult<QList<MusicRequest>> requests = co_await api.fetchRequests(eventId);
@@ -228,6 +231,7 @@ void AppStore::onNewMessage(const QList<GuestMessage> &messages)
 
 void AppStore::onGuestCount(qint64 count)
 {
+    m_session->guestCounts().bump();
     m_session->setGuestCount(count);
     if (!overlayConfig().showGuestCount)
         return;
