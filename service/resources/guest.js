@@ -60,7 +60,7 @@
         title_missing: 'Bitte gib einen Titel ein.',
         message_missing: 'Bitte schreib eine Nachricht.',
         answer_missing: 'Bitte gib eine Antwort ein.',
-        name_missing: 'Bitte gib unten deinen Namen ein, um mitzumachen.',
+        name_missing: 'Bitte gib deinen Namen ein, um mitzumachen.',
         track_not_found: 'Dieser Song ist nicht mehr in der Musik des DJs.',
         already_requested: 'Diesen Song hast du dir schon gewünscht.',
         vote_only: 'Gerade werden nur Stimmen angenommen – stimm für einen Wunsch ab.',
@@ -132,7 +132,7 @@
         title_missing: 'Please enter a title.',
         message_missing: 'Please write a message.',
         answer_missing: 'Please enter an answer.',
-        name_missing: 'Please enter your name below to take part.',
+        name_missing: 'Please enter your name to take part.',
         track_not_found: 'This song is no longer in the DJ\'s library.',
         already_requested: 'You already asked for this song.',
         vote_only: 'Only votes are taken right now – vote for a request.',
@@ -203,6 +203,10 @@
   let savedName = '';
   try { savedName = localStorage.getItem('jukora.name') || ''; } catch (e) { /* ignore */ }
   $('name').value = savedName;
+  $('contest-name').value = savedName;
+  // One name for requests, messages and contests, typed in either field.
+  $('name').addEventListener('input', () => { $('contest-name').value = $('name').value; });
+  $('contest-name').addEventListener('input', () => { $('name').value = $('contest-name').value; });
 
   function status(text) { $('status').textContent = text || ''; }
 
@@ -293,6 +297,7 @@
       options.append(button);
     }
     $('contest-answer').hidden = c.type !== 'bestMessage' || c.entered;
+    $('contest-name-field').hidden = c.entered;
     $('contest-enter').hidden = quiz || c.entered;
     $('contest-ticket').hidden = !c.entered;
     $('contest-ticket').textContent = c.ticketNumber ? t.ticket(c.ticketNumber) : t.entered;
@@ -319,15 +324,26 @@
     }
   }
 
+  function refuseEntry(text) {
+    $('contest-refusal').textContent = text;
+    $('contest-refusal').hidden = false;
+  }
+
   async function enterContest(answer) {
     if (!contest) return;
     $('contest-refusal').hidden = true;
+    // An entry needs the guest's name: asked for here, before anything is sent.
+    const name = guestName();
+    if (!name) {
+      refuseEntry(t.errors.name_missing);
+      $('contest-name').focus();
+      return;
+    }
     try {
-      await call('POST', '/contests/' + encodeURIComponent(contest.id) + '/enter', { deviceId, sessionId, guestName: guestName(), answer });
+      await call('POST', '/contests/' + encodeURIComponent(contest.id) + '/enter', { deviceId, sessionId, guestName: name, answer });
       refresh();
     } catch (err) {
-      $('contest-refusal').textContent = describe(err);
-      $('contest-refusal').hidden = false;
+      refuseEntry(describe(err));
     }
   }
 

@@ -727,7 +727,7 @@ QCoro::Task<bool> DJSoftwareManager::loadRequestToDeck(MusicRequest request, int
     if (!bridge || bridge->softwareType() != DJSoftwareType::virtualDJ) {
         managerLog(QStringLiteral("FAIL: activeBridge=%1, activeEventId=%2")
                        .arg(bridge ? caseName(bridge->softwareType()) : QStringLiteral("nil"), settings.activeEventId));
-        setLastError(QStringLiteral("Deck-Loading nur mit VirtualDJ verfuegbar"));
+        setLastError(localizedString(QStringLiteral("dj_deck_load_virtualdj_only")));
         co_return false;
     }
     const Track *track = trackOf(request, tracks);
@@ -737,7 +737,7 @@ QCoro::Task<bool> DJSoftwareManager::loadRequestToDeck(MusicRequest request, int
                        .arg(track ? track->title : QStringLiteral("not found"), path.value_or(QStringLiteral("nil")))
                        .arg(request.trackId)
                        .arg(tracks.size()));
-        setLastError(QStringLiteral("Dateipfad fuer Track nicht gefunden"));
+        setLastError(localizedString(QStringLiteral("dj_deck_load_no_file_path")));
         co_return false;
     }
     const QString file = *path;
@@ -771,7 +771,7 @@ QCoro::Task<bool> DJSoftwareManager::loadRequestToDeck(MusicRequest request, int
         if (!self)
             co_return loaded;
         if (!loaded) {
-            setLastError(QStringLiteral("VirtualDJ konnte den Track nicht laden"));
+            setLastError(localizedString(QStringLiteral("dj_deck_load_failed")));
             managerLog(QStringLiteral("FAIL: VDJ returned false for '%1' to deck %2").arg(file).arg(deck));
         }
     }

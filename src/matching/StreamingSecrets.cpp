@@ -24,7 +24,7 @@ StreamingSecrets &StreamingSecrets::shared()
 {
     static platform::QtKeychainBackend *backend = new platform::QtKeychainBackend();
     static StreamingSecrets *secrets = new StreamingSecrets(
-            *backend, platform::PreferencesStore::standard(),
+            *backend,
             SettingsAccess {[] { return g_sharedSettings ? g_sharedSettings->current() : AppSettings::defaults(); },
                             [](const SettingsStore::Change &change) {
                                 return g_sharedSettings && g_sharedSettings->update(change);
@@ -35,9 +35,20 @@ StreamingSecrets &StreamingSecrets::shared()
 StreamingSecrets::StreamingSecrets(platform::SecretBackend &backend, platform::PreferencesStore &preferences,
                                    SettingsAccess settings)
     : m_backend(backend)
-    , m_preferences(preferences)
+    , m_preferences(&preferences)
     , m_settings(std::move(settings))
 {
+}
+
+StreamingSecrets::StreamingSecrets(platform::SecretBackend &backend, SettingsAccess settings)
+    : m_backend(backend)
+    , m_settings(std::move(settings))
+{
+}
+
+platform::PreferencesStore &StreamingSecrets::preferences() const
+{
+    return m_preferences ? *m_preferences : platform::PreferencesStore::standard();
 }
 
 namespace {
@@ -83,13 +94,15 @@ QCoro::Task<bool> StreamingSecrets::writeAsync(const char *account, QString valu
 QCoro::Task<> StreamingSecrets::migrateAsync()
 {
     const QString refreshKey = QString::fromLatin1(kSpotifyRefreshToken);
-    if (m_preferences.contains(refreshKey)) {
-        const QString token = m_preferences.text(refreshKey).value_or(QString());
+    platform::PreferencesStore &store = preferences();
+    if (store.contains(refreshKey)) {
+        const QString token = store.text(refreshKey).value_or(QString());
         bool moved = token.isEmpty();
         if (!moved)
             moved = co_await writeAsync(kSpotifyRefreshToken, token);
+        // The store of the moment: the write may have waited for an unlock.
         if (moved)
-            m_preferences.remove(refreshKey);
+            preferences().remove(refreshKey);
     }
     if (!m_settings.current || !m_settings.update)
         co_return;
@@ -134,7 +147,7 @@ QCoro::Task<platform::SecretText> StreamingSecrets::loadSpotifyRefreshToken()
 {
     co_await migrateAsync();
     const platform::SecretText token = co_await readAsync(kSpotifyRefreshToken);
-    co_return orOlderCopy(token, m_preferences.text(QString::fromLatin1(kSpotifyRefreshToken)));
+    co_return orOlderCopy(token, preferences().text(QString::fromLatin1(kSpotifyRefreshToken)));
 }
 
 QCoro::Task<platform::SecretText> StreamingSecrets::loadTidalToken()

@@ -40,6 +40,9 @@ public:
     static constexpr auto kTidalToken = "tidalClientToken";
 
     StreamingSecrets(platform::SecretBackend &backend, platform::PreferencesStore &preferences, SettingsAccess settings);
+    // Reads the standard preferences store of the moment at each use, never
+    // one that was replaced since (the shared object outlives any store).
+    StreamingSecrets(platform::SecretBackend &backend, SettingsAccess settings);
 
     // The application's secrets: the desktop's secret store, the standard
     // preferences, and the settings owner handed to useSettings(). Until the
@@ -81,8 +84,10 @@ private:
     QCoro::Task<platform::SecretText> readAsync(const char *account);
     QCoro::Task<bool> writeAsync(const char *account, QString value);
 
+    platform::PreferencesStore &preferences() const;
+
     platform::SecretBackend &m_backend;
-    platform::PreferencesStore &m_preferences;
+    platform::PreferencesStore *m_preferences = nullptr; // null: the standard store
     SettingsAccess m_settings;
 };
 

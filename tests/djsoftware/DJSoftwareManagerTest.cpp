@@ -387,12 +387,24 @@ TEST_F(DJSoftwareManagerTest, DeckLoadRetriesAndKeepsThePollingInterval)
     const QList<Track> tracks {track};
     log::Capture log;
 
+    // The kept failure reads in the interface language; the log line stays as written.
+    const auto speak = [this](const char *language) {
+        m_settings.update([language](AppSettings &s) { s.language = QString::fromLatin1(language); });
+    };
+    speak("de");
     EXPECT_FALSE(QCoro::waitFor(dj.loadRequestToDeck(requestFor(1, 5, 0), 1, tracks, settings())));
     EXPECT_EQ(dj.lastError(), QStringLiteral("Deck-Loading nur mit VirtualDJ verfuegbar"));
     EXPECT_TRUE(log.contains(QStringLiteral("[DJManager] FAIL: activeBridge=rekordbox, activeEventId=ev-1")));
+    speak("en");
+    EXPECT_FALSE(QCoro::waitFor(dj.loadRequestToDeck(requestFor(1, 5, 0), 1, tracks, settings())));
+    EXPECT_EQ(dj.lastError(), QStringLiteral("Loading into a deck works only with VirtualDJ"));
 
     useSoftware(QStringLiteral("virtualdj"));
     EXPECT_FALSE(QCoro::waitFor(dj.loadRequestToDeck(requestFor(1, 99, 0), 1, tracks, settings())));
+    EXPECT_EQ(dj.lastError(), QStringLiteral("File path for the track not found"));
+    speak("de");
+    EXPECT_FALSE(QCoro::waitFor(dj.loadRequestToDeck(requestFor(1, 99, 0), 1, tracks, settings())));
+    EXPECT_EQ(dj.lastError(), QStringLiteral("Dateipfad fuer Track nicht gefunden"));
     EXPECT_TRUE(log.contains(QStringLiteral("[DJManager] FAIL: track=not found, resolvedFilePath=nil, trackId=99, tracks.count=1")));
 
     m_vdjServer.reply("GET", "/query?script=deck%20master%20get_title", {200, "", "text/plain"});
@@ -410,6 +422,10 @@ TEST_F(DJSoftwareManagerTest, DeckLoadRetriesAndKeepsThePollingInterval)
     m_vdjServer.reply("POST", "/execute", {200, "false", "text/plain"});
     EXPECT_FALSE(QCoro::waitFor(dj.loadRequestToDeck(requestFor(1, 5, 0), 2, tracks, settings())));
     EXPECT_EQ(dj.lastError(), QStringLiteral("VirtualDJ konnte den Track nicht laden"));
+    speak("en");
+    m_vdjServer.reply("POST", "/execute", {200, "false", "text/plain"});
+    EXPECT_FALSE(QCoro::waitFor(dj.loadRequestToDeck(requestFor(1, 5, 0), 2, tracks, settings())));
+    EXPECT_EQ(dj.lastError(), QStringLiteral("VirtualDJ could not load the track"));
     dj.stopPolling();
 }
 

@@ -392,3 +392,19 @@ TEST(SpotifyAuth, AnUnreadableSecretStoreIsAskedAgain)
     EXPECT_TRUE(spotify.isLoggedIn());
     EXPECT_EQ(f.storedRefreshToken(), QByteArray("stored-refresh"));
 }
+
+// The application's secrets read the standard preferences store of the
+// moment: a store replaced meanwhile (reopened, or a test's own gone) is never
+// read again.
+TEST(SpotifyAuth, SharedSecretsFollowTheStandardPreferencesStore)
+{
+    platform::MemorySecretBackend backend;
+    backend.setUnavailable(true); // the token stays in the preferences, where it is read
+    StreamingSecrets secrets(backend, SettingsAccess {});
+    const QString key = QString::fromLatin1(StreamingSecrets::kSpotifyRefreshToken);
+    for (const char *token : {"first", "second"}) {
+        jukora::test::TestPreferences preferences;
+        preferences.store().setText(key, QString::fromLatin1(token));
+        EXPECT_EQ(run(secrets.loadSpotifyRefreshToken()).value(), QString::fromLatin1(token));
+    }
+}

@@ -3,7 +3,8 @@
 // entries, draws and announces; the winner's page shows the win and the
 // link to the verification page, where the prize is redeemed with the DJ
 // PIN; a quiz keeps its answer order across reloads and goes to the earliest
-// right answer; a new round opens entering again.
+// right answer; a new round opens entering again; a guest without a name is
+// asked for it before the entry is sent.
 // Usage: node contest-check.mjs <jukora-service binary> [screenshot.png]
 import { requireModules, browserCheckArgs, startService, signInAndCreateEvent, call, nextEvent, joinDj, check } from './service.mjs';
 
@@ -157,6 +158,38 @@ try {
   entry = nextEvent(dj, 'contest-entry');
   await anna.click('#contest-options button:text-is("Lina")');
   await entry;
+
+  // A guest who gave no name is asked for it in the contest, before anything
+  // is sent; the name typed there enters them and is the page's one name.
+  const cleo = await guest('');
+  await cleo.waitForSelector('#contest-options button');
+  // The DJ's name sits as close above the first section as the sections sit to each other.
+  const spacing = await cleo.evaluate(() => {
+    const shown = [...document.querySelectorAll('main > section')].filter((s) => !s.hidden);
+    const dj = document.getElementById('dj-name').getBoundingClientRect();
+    const [first, second] = shown.map((s) => s.getBoundingClientRect());
+    return { underName: first.top - dj.bottom, between: second.top - first.bottom };
+  });
+  check(spacing.underName <= spacing.between + 1,
+    `no gap under the DJ's name: ${spacing.underName} px there, ${spacing.between} px between sections`);
+
+  let sent = 0;
+  cleo.on('request', (request) => { if (request.url().endsWith('/enter')) ++sent; });
+  await cleo.click('#contest-options button:text-is("Lina")');
+  await cleo.waitForSelector('#contest-refusal:not([hidden])');
+  check(sent === 0, 'an entry without a name is not sent');
+  check(await cleo.textContent('#contest-refusal') === 'Bitte gib deinen Namen ein, um mitzumachen.',
+    'the contest asks for the name: ' + await cleo.textContent('#contest-refusal'));
+  check(await cleo.isVisible('#contest-name') && await cleo.evaluate(() => document.activeElement.id) === 'contest-name',
+    'the name field in the contest is shown and has the focus');
+  entry = nextEvent(dj, 'contest-entry');
+  await cleo.fill('#contest-name', 'Cleo');
+  await cleo.click('#contest-options button:text-is("Lina")');
+  check((await entry).count === 3 && sent === 1, 'with the name typed there the guest is entered');
+  await cleo.waitForSelector('#contest-ticket:not([hidden])');
+  check(await cleo.inputValue('#name') === 'Cleo' && await cleo.isHidden('#contest-name'),
+    'the request form has the same name; an entered guest is not asked again');
+
   const quizWinner = (await call(service.base, 'POST', `/api/dj/contests/${quiz}/draw`, {}, token)).winner;
   check(quizWinner.guestName === '<i>Ben</i>', 'the earliest right answer wins the quiz');
 

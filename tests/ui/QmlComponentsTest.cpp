@@ -66,7 +66,8 @@ TEST(QmlComponents, LoadWithoutWarnings)
                              "EmojiField.qml", "EmojiPickerView.qml", "FloatingParticlesView.qml", "ImageDropZone.qml",
                              "SymbolMenuItem.qml", "DeleteButtonLabel.qml", "ContentUnavailableView.qml", "SymbolButton.qml",
                              "FontPresetCard.qml", "FontPresetRow.qml", "BgModePicker.qml", "GradientSwatchGrid.qml",
-                             "DesignColorWell.qml", "StreamingServiceBadge.qml", "Spinner.qml", "OutlineButton.qml"}) {
+                             "DesignColorWell.qml", "StreamingServiceBadge.qml", "Spinner.qml", "OutlineButton.qml",
+                             "FittingLabel.qml"}) {
         SCOPED_TRACE(file);
         QmlLoad load(uiQmlUrl(file));
         EXPECT_TRUE(load.object());
@@ -238,7 +239,8 @@ TEST(QmlComponents, EveryLayoutIsLoadedByATest)
                                "BgModePicker.qml", "GradientSwatchGrid.qml", "DesignColorWell.qml", "StreamingServiceBadge.qml",
                                "SaveFileDialog.qml", // SaveFileTest.cpp
                                "ThemePalette.qml", "SegmentButton.qml",
-                               "DialogHeader.qml", "Spinner.qml", "OutlineButton.qml"};
+                               "DialogHeader.qml", "Spinner.qml", "OutlineButton.qml",
+                               "FittingLabel.qml"}; // and in the events and library screens
     const QDir folder(qEnvironmentVariable("JUKORA_SOURCE_DIR") + QStringLiteral("/src/ui"));
     const QStringList files = folder.entryList({QStringLiteral("*.qml")}, QDir::Files);
     EXPECT_FALSE(files.isEmpty());

@@ -63,16 +63,11 @@ Item {
             clip: true
             spacing: 3
             RowLayout {
+                Layout.fillWidth: true
                 spacing: 6
-                Label {
+                FittingLabel {
                     objectName: "eventName"
-                    Layout.fillWidth: true
-                    // Whole pixels: the layout rounds the width down, and a
-                    // fraction short of the text's width elides a name that fits.
-                    Layout.maximumWidth: Math.ceil(implicitWidth)
                     text: row.entry.eventName
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
                     font.pixelSize: Theme.body
                     font.weight: row.entry.isActive ? Font.DemiBold : Font.Normal
                     color: Theme.primaryText
@@ -90,6 +85,8 @@ Item {
                     bottomPadding: 1
                     background: Rectangle { radius: height / 2; color: Theme.orange }
                 }
+                // The rest of the width: the switch keeps its column in every row.
+                Item { Layout.fillWidth: true }
             }
             RowLayout {
                 spacing: 8

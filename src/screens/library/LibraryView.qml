@@ -140,15 +140,12 @@ Rectangle {
                     color: Theme.secondaryText
                 }
                 SymbolImage { visible: view.hasSelectedLibrary; symbol: "books.vertical.fill"; color: Theme.accent }
-                Label {
+                FittingLabel {
+                    objectName: "selectedLibraryName"
                     visible: view.hasSelectedLibrary
-                    Layout.maximumWidth: implicitWidth
                     // The search field gives way first: a name is cut only past 240 px.
-                    Layout.minimumWidth: Math.min(implicitWidth, 240)
-                    Layout.fillWidth: true
+                    Layout.minimumWidth: Math.min(Math.ceil(implicitWidth), 240)
                     text: view.selectedLibraryName
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
                     font.pixelSize: Theme.body
                     font.weight: Font.DemiBold
                     color: Theme.primaryText

@@ -417,3 +417,85 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
     expectRows("events after an empty start", 1);
     EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
 }
+
+// In the list's own width the rows' switches stand in one column at the
+// rows' right edge whatever the names' lengths, a badge follows its name, and
+// a name is cut only when it truly lacks room: short names whole (the
+// selected one in bold too), a long one cut before the switch.
+TEST(EventsQml, SwitchesLineUpAndOnlyANameWithoutRoomIsCut)
+{
+    LiveObjectsRig app;
+    app.make();
+    EventPreferences voteOnly;
+    voteOnly.voteOnlyMode = true;
+    const QStringList names {QStringLiteral("Sommerfest"), QStringLiteral("Afterparty"), QStringLiteral("Ü30"),
+                             QStringLiteral("Sommerfest am See mit allen Freunden, Nachbarn und Kollegen"),
+                             QStringLiteral("Winter")};
+    QList<SavedEvent> events;
+    for (int i = 0; i < names.size(); ++i) {
+        SavedEvent event = i == 4 ? makeSavedEvent(QStringLiteral("evt%1").arg(i), voteOnly)
+                                  : makeSavedEvent(QStringLiteral("evt%1").arg(i));
+        event.eventName = names.at(i);
+        events << event;
+    }
+    SavedEvent::saveAll(events);
+    const auto standIn = storeStandIn(app);
+    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
+                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn.get())}});
+    ASSERT_TRUE(load.object());
+    QQuickWindow window;
+    window.resize(1400, 900);
+    auto *screen = qobject_cast<QQuickItem *>(load.object());
+    screen->setParentItem(window.contentItem());
+    screen->setSize(QSizeF(window.size()));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *view = load.object()->property("model").value<EventManagementView *>();
+    ASSERT_TRUE(view);
+    FakeEventManagementApi api;
+    view->setApi(&api);
+    view->editAt(QStringLiteral("evt0"));
+    load.settle();
+    auto *list = load.object()->findChild<QQuickItem *>(QStringLiteral("eventList"));
+    ASSERT_TRUE(list);
+
+    // Each row's name, badge and switch in scene coordinates, once laid out.
+    struct Row {
+        QRectF row, name, badge, toggle;
+        bool cut = false;
+    };
+    const auto measure = [&](int index) {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+        Row r;
+        if (!item)
+            return r;
+        const auto box = [](QQuickItem *i) {
+            return i && i->isVisible() ? i->mapRectToScene(QRectF(0, 0, i->width(), i->height())) : QRectF();
+        };
+        auto *name = item->findChild<QQuickItem *>(QStringLiteral("eventName"));
+        r.row = box(item);
+        r.name = box(name);
+        r.badge = box(item->findChild<QQuickItem *>(QStringLiteral("voteOnlyBadge")));
+        r.toggle = box(item->findChild<QQuickItem *>(QStringLiteral("onlineSwitch")));
+        r.cut = name && name->property("truncated").toBool();
+        return r;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !measure(names.size() - 1).toggle.isEmpty(); }, jukora::test::kGiveUpMs));
+    load.settle();
+
+    const Row first = measure(0);
+    for (int index = 0; index < names.size(); ++index) {
+        SCOPED_TRACE(names.at(index).toStdString());
+        const Row r = measure(index);
+        EXPECT_NEAR(r.toggle.right(), first.toggle.right(), 0.5) << "the switches stand in one column";
+        // The row's margin and the inset of the scaled-down switch.
+        EXPECT_LE(r.row.right() - r.toggle.right(), 16) << "the switch sits at the row's right";
+        EXPECT_LE(r.name.right(), r.toggle.left()) << "the name stays clear of the switch";
+        EXPECT_EQ(r.cut, index == 3) << "cut to " << r.name.width() << " px";
+    }
+    const Row badged = measure(4);
+    ASSERT_FALSE(badged.badge.isEmpty());
+    EXPECT_NEAR(badged.badge.left() - badged.name.right(), 6, 1) << "the badge follows the name";
+    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+}

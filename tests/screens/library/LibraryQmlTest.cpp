@@ -291,6 +291,53 @@ TEST(LibraryQml, BrowserAndRows)
     }
 }
 
+// The selected library's name above the tracks is shown whole while the
+// header has room, whatever fraction of a pixel its text measures, and is cut
+// only when the header truly lacks room.
+TEST(LibraryQml, TheSelectedNameIsCutOnlyWithoutRoom)
+{
+    jukora::test::ScreenRig app;
+    app.make();
+    ApplicationFakes fakes;
+    const QStringList names {QStringLiteral("Main"), QStringLiteral("Hochzeiten"), QStringLiteral("Sommerfest 2026"),
+                             QStringLiteral("Öl & Wasser"), QStringLiteral("Clubnächte Freitag"), QStringLiteral("Ruhig"),
+                             QStringLiteral("Afterparty mix"), QStringLiteral("Jazz, Soul & Funk")};
+    fakes.api.libraries = [names] {
+        QList<DJLibrary> libraries;
+        for (int i = 0; i < names.size(); ++i)
+            libraries << DJLibrary {i + 1, names.at(i), 3, std::nullopt};
+        return libraries;
+    };
+    QQuickWindow window;
+    window.resize(1100, 700);
+    window.show();
+    QmlLoad screen(libraryQmlUrl("LibraryView.qml"), {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}, {"width", 1100}, {"height", 700}});
+    ASSERT_TRUE(screen.object());
+    auto *root = qobject_cast<QQuickItem *>(screen.object());
+    root->setParentItem(window.contentItem());
+    auto *view = root->property("model").value<LibraryView *>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoadingLibraries(); }, jukora::test::kGiveUpMs));
+    auto *name = root->findChild<QQuickItem *>(QStringLiteral("selectedLibraryName"));
+    ASSERT_TRUE(name);
+    for (int i = 0; i < names.size(); ++i) {
+        view->selectLibrary(i + 1);
+        screen.settle(20);
+        EXPECT_EQ(name->property("text").toString(), names.at(i));
+        EXPECT_FALSE(name->property("truncated").toBool())
+                << names.at(i).toStdString() << " cut to " << name->width() << " px of " << name->implicitWidth();
+    }
+    view->selectLibrary(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->selectedLibraryName() == names.first(); }, jukora::test::kGiveUpMs));
+    // Far too long for the header: cut, past the 240 px the search field leaves it.
+    fakes.api.libraries = [] { return QList<DJLibrary> {DJLibrary {1, QStringLiteral("Sehr lang ").repeated(20), 3, std::nullopt}}; };
+    view->refresh();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return name->property("truncated").toBool() && name->width() >= 240; },
+                                jukora::test::kGiveUpMs))
+            << name->width() << " px";
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
+}
+
 // With no library yet the column says how to make the first one, and the
 // list takes its place once one comes.
 TEST(LibraryQml, NoLibrariesSaysHowToMakeTheFirst)
