@@ -24,6 +24,7 @@
       sendRequest: 'Wunsch senden',
       voteOnly: 'Gerade werden nur Stimmen angenommen.',
       requests: 'Wünsche',
+      noRequests: 'Noch keine Wünsche – wünsch dir den ersten Song!',
       messageHeading: 'Nachricht an den DJ',
       sendMessage: 'Nachricht senden',
       close: 'Schließen',
@@ -86,7 +87,7 @@
     en: {
       pageTitle: 'Song requests',
       closed: 'This event is closed for requests right now.',
-      contestEnter: 'Take part',
+      contestEnter: 'Join',
       contestAnswer: 'Your message',
       wins: 'Your wins',
       requestHeading: 'Request a song',
@@ -97,6 +98,7 @@
       sendRequest: 'Send request',
       voteOnly: 'Only votes are taken right now.',
       requests: 'Requests',
+      noRequests: 'No requests yet – request the first song!',
       messageHeading: 'Message to the DJ',
       sendMessage: 'Send message',
       close: 'Close',
@@ -116,7 +118,7 @@
       voteCounted: 'Vote counted!',
       messageSent: 'Message sent!',
       rules: {
-        tombola: "Tap 'Take part' to get into the draw!",
+        tombola: "Tap 'Join' to get into the draw!",
         voteRaffle: 'Vote for songs – whoever votes most wins!',
         trivia: 'Be the first to answer the question right and win!',
         luckyTicket: 'You\'re in! Your ticket number is shown.',
@@ -374,6 +376,7 @@
 
     const list = $('requests');
     list.replaceChildren();
+    $('requests-empty').hidden = data.requests.length > 0;
     for (const r of data.requests) {
       const li = document.createElement('li');
       li.dataset.id = r.id;

@@ -69,9 +69,13 @@ Rectangle {
                     symbol: "textformat.size.smaller"
                     size: 16
                     tint: colors.secondaryText
+                    tooltipKey: "compact_text_smaller"
                     onClicked: view.decreaseFontSize()
                 }
+                // The text size step of the lists, 0 to 5; named where the
+                // pointer rests on it, as the buttons beside it are.
                 Text {
+                    objectName: "fontSizeStep"
                     Layout.preferredWidth: 18
                     horizontalAlignment: Text.AlignHCenter
                     textFormat: Text.PlainText
@@ -79,6 +83,13 @@ Rectangle {
                     font.family: "monospace"
                     font.pixelSize: 16
                     color: colors.secondaryText
+                    Accessible.name: stepTip.text
+                    HoverHandler { id: stepHover }
+                    ToolTip {
+                        id: stepTip
+                        visible: stepHover.hovered
+                        text: Tr.t("compact_text_size", Tr.language)
+                    }
                 }
                 CompactIconButton {
                     objectName: "largerButton"
@@ -87,6 +98,7 @@ Rectangle {
                     symbol: "textformat.size.larger"
                     size: 16
                     tint: colors.secondaryText
+                    tooltipKey: "compact_text_larger"
                     onClicked: view.increaseFontSize()
                 }
             }

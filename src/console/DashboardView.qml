@@ -112,7 +112,8 @@ Rectangle {
         ScrollView {
             objectName: "dashboardEvent"
             contentWidth: availableWidth
-            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+            // Shown whenever there is more to scroll to, and only then.
+            ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             ColumnLayout {
                 width: parent.width
                 spacing: 20

@@ -316,6 +316,8 @@ QCoro::Task<ApiResult<DJEvent>> EventSession::runConnectAttempt(int attempt, QSt
     logStep(attempt, QStringLiteral("] WebSocket connecting…"));
     logStep(attempt, QStringLiteral("] loading event data…"));
 
+    // The channel is open: a count it pushes from now on is newer than the record's.
+    const ReplyGeneration::Value guestCountAt = m_guestCounts.current();
     ApiResult<DJEvent> event = co_await api.fetchEvent(eventId);
     if (abandon())
         co_return abandoned();
@@ -364,7 +366,8 @@ QCoro::Task<ApiResult<DJEvent>> EventSession::runConnectAttempt(int attempt, QSt
     DJEvent loaded = *event;
     loaded.nowPlaying.reset();
     setEvent(loaded);
-    setGuestCount(loaded.guestCount);
+    if (m_guestCounts.isCurrent(guestCountAt))
+        setGuestCount(loaded.guestCount);
     if (m_requestLists.isCurrent(requestsAt))
         m_parts.requestStore.setRequests(*requests);
     if (m_messageLists.isCurrent(messagesAt))

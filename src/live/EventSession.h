@@ -128,6 +128,9 @@ public:
     // Every push bumps them, so an answer older than a pushed list never lands.
     ReplyGeneration &requestLists() { return m_requestLists; }
     ReplyGeneration &messageLists() { return m_messageLists; }
+    // The same for the guest count: a pushed count is newer than the one in
+    // an event record still on its way.
+    ReplyGeneration &guestCounts() { return m_guestCounts; }
 
     // ---- Connecting to the active event ---------------------------------------
 
@@ -225,6 +228,7 @@ private:
 
     ReplyGeneration m_requestLists;
     ReplyGeneration m_messageLists;
+    ReplyGeneration m_guestCounts;
     ReplyGeneration m_eventSwitches; // bumped by every setEventActive
 
     std::optional<DJEvent> m_event;

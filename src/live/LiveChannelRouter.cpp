@@ -124,6 +124,7 @@ QCoro::Task<> LiveChannelRouter::reloadAfterJoin()
     ReplyGeneration &messageLists = session->messageLists();
     const ReplyGeneration::Value requestsAt = requestLists.current();
     const ReplyGeneration::Value messagesAt = messageLists.current();
+    const ReplyGeneration::Value guestCountAt = session->guestCounts().current();
     // What failed before this reload asked is answered by what it loads.
     const quint64 failuresBefore = session->failureCount();
     // Only the newest reload of the event still active writes; every list is
@@ -144,7 +145,9 @@ QCoro::Task<> LiveChannelRouter::reloadAfterJoin()
         const std::optional<DJEvent> &known = session->event();
         loaded.nowPlaying = known && known->id == eventId ? known->nowPlaying : std::nullopt;
         session->setEvent(loaded);
-        session->setGuestCount(loaded.guestCount);
+        // A count pushed while the record was on its way is the newer one.
+        if (session->guestCounts().isCurrent(guestCountAt))
+            session->setGuestCount(loaded.guestCount);
     }
 
     const ApiResult<QList<MusicRequest>> requests = co_await api.fetchRequests(eventId);
@@ -253,6 +256,7 @@ void LiveChannelRouter::onNewMessage(const QList<GuestMessage> &messages)
 
 void LiveChannelRouter::onGuestCount(qint64 count)
 {
+    m_parts.session.guestCounts().bump();
     m_parts.session.setGuestCount(count);
     if (!m_parts.overlayFeed.overlayConfig().showGuestCount)
         return;

@@ -10,8 +10,10 @@
 #include "live/NotificationStore.h"
 #include "live/MessageStore.h"
 #include "live/RequestStore.h"
+#include "model/LocalizedString.h"
 
 #include <QFile>
+#include <QSet>
 #include <QFontMetricsF>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -370,6 +372,32 @@ TEST(ConsoleQml, RowErrorsCoverNoText)
     rig.requestStore->setRequests({});
 }
 
+// The status tabs are alike in width, whatever their counts and words.
+TEST(ConsoleQml, RequestStatusTabsShareTheRowEqually)
+{
+    ConsoleRig rig;
+    rig.make();
+    const auto storeStandIn = rig.storeStandIn();
+    rig.requestStore->setRequests(sampleRequests());
+    QmlLoad load(qml("RequestsView.qml"), {{"store", object(storeStandIn.get())}, {"width", 900}, {"height", 600}});
+    ASSERT_TRUE(load.object());
+    load.settle(40);
+    QQuickItem *picker = findItem(qobject_cast<QQuickItem *>(load.object()), QStringLiteral("statusPicker"));
+    ASSERT_TRUE(picker);
+    QList<QQuickItem *> tabs;
+    for (QQuickItem *child : picker->childItems()) {
+        if (child->objectName().startsWith(QStringLiteral("tab_")))
+            tabs << child;
+    }
+    ASSERT_EQ(tabs.size(), 4);
+    QSet<qreal> implicitWidths;
+    for (QQuickItem *tab : tabs) {
+        implicitWidths << tab->implicitWidth();
+        EXPECT_NEAR(tab->width(), picker->width() / 4, 1) << tab->objectName().toStdString();
+    }
+    EXPECT_GT(implicitWidths.size(), 1) << "the labels no longer differ, the case shows nothing";
+}
+
 TEST(ConsoleQml, DashboardInEachState)
 {
     ConsoleRig rig;
@@ -410,6 +438,22 @@ TEST(ConsoleQml, DashboardInEachState)
         const qreal middle = text->mapToItem(card, QPointF(left + shown / 2, 0)).x();
         EXPECT_NEAR(middle, card->width() / 2, 2) << text->property("text").toString().toStdString();
     }
+    // Its scroll bar shows only while there is more than fits: a higher
+    // window has nothing to scroll, a low one has.
+    QQuickItem *scroll = findItem(qobject_cast<QQuickItem *>(load.object()), QStringLiteral("dashboardEvent"));
+    ASSERT_TRUE(scroll);
+    QQuickItem *bar = nullptr;
+    for (QQuickItem *child : scroll->childItems()) {
+        if (child->inherits("QQuickScrollBar") && child->property("orientation").toInt() == Qt::Vertical)
+            bar = child;
+    }
+    ASSERT_TRUE(bar);
+    for (const auto &[height, shown] : {std::pair {900, false}, std::pair {260, true}, std::pair {1000, false}}) {
+        qobject_cast<QQuickItem *>(load.object())->setHeight(height);
+        load.settle(30);
+        EXPECT_EQ(bar->isVisible(), shown) << "window " << height << " high, content "
+                                           << scroll->property("contentHeight").toReal();
+    }
 }
 
 TEST(ConsoleQml, CompactViewWithEveryTab)
@@ -437,6 +481,29 @@ TEST(ConsoleQml, CompactViewWithEveryTab)
     ASSERT_TRUE(load.object());
     auto *model = load.object()->property("model").value<console::CompactDJView *>();
     ASSERT_TRUE(model);
+    // The text size step between its two buttons is named, as they are, not a bare digit.
+    {
+        auto *root = qobject_cast<QQuickItem *>(load.object());
+        QQuickItem *step = findItem(root, QStringLiteral("fontSizeStep"));
+        ASSERT_TRUE(step);
+        EXPECT_EQ(step->property("text").toString(), QStringLiteral("0"));
+        QObject *tip = nullptr;
+        for (QObject *child : step->children()) {
+            if (child->inherits("QQuickToolTip"))
+                tip = child;
+        }
+        ASSERT_TRUE(tip) << "the size step has no name where the pointer rests";
+        const QString named = tip->property("text").toString();
+        EXPECT_FALSE(named.isEmpty());
+        EXPECT_FALSE(named.startsWith(QStringLiteral("compact_"))) << named.toStdString();
+        for (const char *name : {"smallerButton", "largerButton"}) {
+            QQuickItem *button = findItem(root, QString::fromLatin1(name));
+            ASSERT_TRUE(button) << name;
+            const QString key = button->property("tooltipKey").toString();
+            EXPECT_FALSE(key.isEmpty()) << name;
+            EXPECT_NE(localizedString(key), key) << name << " has no text in the tables";
+        }
+    }
     for (const char *tab : {"messages", "topVotes", "wishlist", "requests"}) {
         model->setSelectedTab(QString::fromLatin1(tab));
         load.settle(40);

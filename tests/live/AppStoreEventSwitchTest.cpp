@@ -400,6 +400,7 @@ TEST(AppStoreEventSwitch, ReloadAfterJoinLandsOnlyWhileItIsTheNewest)
             case Then::pushLists:
                 emit store.webSocket()->requestsUpdated({makeRequest(7)});
                 emit store.webSocket()->newMessage({makeMessage(8, QStringLiteral("pushed"))});
+                emit store.webSocket()->guestCountChanged(3);
                 break;
             }
             requestsShown.clear();
@@ -432,14 +433,15 @@ TEST(AppStoreEventSwitch, ReloadAfterJoinLandsOnlyWhileItIsTheNewest)
                 EXPECT_EQ(store.requestStore()->requests(), QList<MusicRequest> {makeRequest(7)});
                 ASSERT_EQ(store.messageStore()->messages().size(), 1);
                 EXPECT_EQ(store.messageStore()->messages().first().id, 8);
+                EXPECT_EQ(store.guestCount(), 3) << "the event record on its way counted the guests before the push";
                 break;
             }
         }
     }
 }
 
-// Lists pushed once the connect chain has asked for its own are at least as
-// new as what it loaded: the chain keeps them.
+// Lists and guest counts pushed once the connect chain has asked for its own
+// are at least as new as what it loaded: the chain keeps them.
 TEST(AppStoreEventSwitch, ConnectChainKeepsListsPushedWhileItLoads)
 {
     const QStringList steps {"checkHealth",        "authenticateWithPin evt1 4321", "fetchEvent evt1",
@@ -456,9 +458,11 @@ TEST(AppStoreEventSwitch, ConnectChainKeepsListsPushedWhileItLoads)
 
         emit store.webSocket()->requestsUpdated({makeRequest(7)});
         emit store.webSocket()->newMessage({makeMessage(8, QStringLiteral("pushed"))});
+        emit store.webSocket()->guestCountChanged(3);
         rig.scheduler->advance(1s);
 
         EXPECT_FALSE(store.isConnecting());
+        EXPECT_EQ(store.guestCount(), 3);
         EXPECT_EQ(store.requestStore()->requests(), QList<MusicRequest> {makeRequest(7)});
         ASSERT_EQ(store.messageStore()->messages().size(), 1);
         EXPECT_EQ(store.messageStore()->messages().first().id, 8);

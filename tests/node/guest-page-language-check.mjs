@@ -18,7 +18,7 @@ const TEXTS = {
   de: ['Song wünschen', 'Wunsch senden', 'Titel', 'Interpret', 'Dein Name', 'Wünsche', 'Nachricht an den DJ',
     'Nachricht senden', 'Teilnehmen', "Tippe auf 'Teilnehmen' um ins Los zu kommen!"],
   en: ['Request a song', 'Send request', 'Title', 'Artist', 'Your name', 'Requests', 'Message to the DJ',
-    'Send message', 'Take part', "Tap 'Take part' to get into the draw!"],
+    'Send message', 'Join', "Tap 'Join' to get into the draw!"],
 };
 const SAYS = {
   de: {
@@ -26,14 +26,14 @@ const SAYS = {
     blocked: 'Bitte wähle einen anderen Namen.', network: 'Keine Verbindung – bitte prüfe dein Netz und versuch es noch einmal.',
     failed: 'Da ist etwas schiefgegangen – bitte versuch es noch einmal.', sent: 'Wunsch gesendet!',
     djLink: 'Song wünschen', live: 'Jetzt live: Wünsche sind offen.', notLive: 'Gerade nicht live.',
-    valid: 'Gültiger Gewinn', ticket: 'Deine Ticketnummer: 1',
+    valid: 'Gültiger Gewinn', ticket: 'Deine Ticketnummer: 1', empty: 'Noch keine Wünsche – wünsch dir den ersten Song!',
   },
   en: {
     closed: 'This event is closed for requests right now.', cooldown: /^Please wait \d+ s before your next message\.$/,
     blocked: 'Please choose another name.', network: 'No connection – please check your network and try again.',
     failed: 'Something went wrong – please try again.', sent: 'Request sent!',
     djLink: 'Request a song', live: 'Live now: requests are open.', notLive: 'Not live right now.',
-    valid: 'Valid win', ticket: 'Your ticket number: 1',
+    valid: 'Valid win', ticket: 'Your ticket number: 1', empty: 'No requests yet – request the first song!',
   },
 };
 
@@ -99,11 +99,19 @@ try {
       if (!TEXTS[c.lang].includes(text)) check(!shown.includes(text), `${where}: the page does not show "${text}"`);
     }
 
+    // An empty request list says so; a listed request takes its place.
+    if (await page.locator('#requests li').count() === 0) {
+      check(await page.isVisible('#requests-empty') && await page.textContent('#requests-empty') === say.empty,
+        `${where}: the empty request list says "${say.empty}"`);
+    }
+
     // The service's refusals and a lost connection, in the page's words.
     await page.fill('#name', 'Ann');
     await page.fill('#title', 'Song ' + c.locale);
     await page.click('#send-request');
     await status(say.sent);
+    await page.waitForSelector('#requests li');
+    check(await page.isHidden('#requests-empty'), `${where}: the empty note goes once a request is listed`);
     await page.fill('#message', 'Hallo');
     await page.click('#send-message');
     await page.waitForFunction(() => document.getElementById('conversation').textContent.includes('Hallo'));

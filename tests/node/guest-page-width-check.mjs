@@ -119,6 +119,13 @@ try {
       await page.fill('#library-search', long.library.slice(0, 40));
       await page.waitForSelector('#library-results button.pick');
       await fits('the guest page');
+      // The request list starts where its card's text starts, not indented like a numbered list.
+      const indent = await page.evaluate(() => {
+        const card = document.getElementById('requests').closest('section');
+        const row = document.querySelector('#requests li');
+        return row.getBoundingClientRect().left - (card.getBoundingClientRect().left + parseFloat(getComputedStyle(card).paddingLeft));
+      });
+      check(Math.abs(indent) < 1, `the request list at ${where} starts at its card's text: indented ${indent} px`);
       const body = await page.textContent('body');
       for (const [key, text] of Object.entries(long)) {
         if (['bio', 'website'].includes(key)) continue; // the DJ page's

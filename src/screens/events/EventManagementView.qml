@@ -118,42 +118,12 @@ Rectangle {
                 }
             }
 
-            // The list, or what an event is and how to create one. Both fill one box the
-            // layout never re-measures: a layout whose children turn visible while the
-            // screen is being made could leave the list at no height.
+            // The list fills one box the layout never re-measures: a layout whose
+            // children turn visible while the screen is being made could leave it at
+            // no height.
             Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                // No events yet: what an event is and how to create one.
-                ColumnLayout {
-                    objectName: "eventsEmptyView"
-                    visible: !view.hasEvents
-                    anchors { fill: parent; topMargin: 40 }
-                    spacing: 8
-                    SymbolImage {
-                        Layout.alignment: Qt.AlignHCenter
-                        symbol: "calendar.badge.plus"
-                        size: 36
-                    }
-                    Label {
-                        Layout.alignment: Qt.AlignHCenter
-                        text: Tr.t("event_empty_title", Tr.language)
-                        font.pixelSize: Theme.title2
-                        font.weight: Font.DemiBold
-                        color: Theme.primaryText
-                    }
-                    Label {
-                        Layout.fillWidth: true
-                        Layout.leftMargin: 16
-                        Layout.rightMargin: 16
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        text: Tr.t("event_empty_description", Tr.language)
-                        color: Theme.secondaryText
-                    }
-                    Item { Layout.fillHeight: true }
-                }
-
                 ListView {
                     id: list
                     objectName: "eventList"
@@ -191,10 +161,37 @@ Rectangle {
                 visible: view.hasSelection
                 view: view
             }
+            // No events yet: what an event is and how to create one, where the
+            // form will be, as the profiles screen shows its own.
+            ColumnLayout {
+                objectName: "eventsEmptyView"
+                visible: !view.hasEvents
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 48, 460)
+                spacing: 8
+                SymbolImage {
+                    Layout.alignment: Qt.AlignHCenter
+                    symbol: "calendar.badge.plus"
+                    size: 36
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: Tr.t("event_empty_title", Tr.language)
+                    font.pixelSize: Theme.title2
+                    font.weight: Font.DemiBold
+                    color: Theme.primaryText
+                }
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: Tr.t("event_empty_description", Tr.language)
+                    color: Theme.secondaryText
+                }
+            }
             ColumnLayout {
                 objectName: "noEventSelected"
                 anchors.centerIn: parent
-                // With no event at all, the list says how to begin.
                 visible: !view.hasSelection && view.hasEvents
                 spacing: 8
                 SymbolImage {

@@ -44,7 +44,9 @@ Rectangle {
                     Button {
                         required property var modelData
                         objectName: "mediaTab"
+                        // The bar's width is shared equally, whatever each title's length.
                         Layout.fillWidth: true
+                        Layout.preferredWidth: 1
                         checkable: true
                         checked: view.selectedTab === modelData.value
                         flat: !checked

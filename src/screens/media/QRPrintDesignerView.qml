@@ -83,16 +83,24 @@ Rectangle {
                                     // ("A4 landscape") wraps between its words and, where
                                     // one word is still wider than the card, gets smaller.
                                     Label {
+                                        id: caption
+                                        readonly property real widestWord: {
+                                            let widest = 0
+                                            for (const word of text.split(" "))
+                                                widest = Math.max(widest, captionMetrics.advanceWidth(word))
+                                            return widest
+                                        }
                                         Layout.fillWidth: true
+                                        // The lines as wrapped at the card's width.
+                                        Layout.preferredHeight: contentHeight
                                         horizontalAlignment: Text.AlignHCenter
                                         wrapMode: Text.WordWrap
-                                        fontSizeMode: Text.HorizontalFit
-                                        minimumPixelSize: 8
-                                        // The lines as laid out, once made smaller.
-                                        Layout.preferredHeight: contentHeight
                                         textFormat: Text.PlainText
                                         text: Tr.t(parent.parent.modelData.labelKey, Tr.language)
-                                        font.pixelSize: Theme.caption2
+                                        font.pixelSize: width > 0 && widestWord > width
+                                                        ? Math.max(8, Math.floor(Theme.caption2 * width / widestWord))
+                                                        : Theme.caption2
+                                        FontMetrics { id: captionMetrics; font.family: caption.font.family; font.pixelSize: Theme.caption2 }
                                         color: parent.parent.selected ? "white" : Theme.secondaryText
                                     }
                                 }

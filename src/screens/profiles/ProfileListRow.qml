@@ -74,8 +74,11 @@ SwipeDelegate {
             }
         }
 
+        // Name and links stand level with the logo: a nested layout would
+        // otherwise take the row's height and put the name at its top.
         ColumnLayout {
             Layout.fillWidth: true
+            Layout.fillHeight: false
             spacing: 2
             Label {
                 Layout.fillWidth: true
@@ -87,6 +90,7 @@ SwipeDelegate {
                 color: Theme.primaryText
             }
             RowLayout {
+                visible: row.entry.socialText.length > 0 || row.entry.tipText.length > 0 || row.entry.hasWebsite
                 spacing: 6
                 Label {
                     visible: row.entry.socialText.length > 0

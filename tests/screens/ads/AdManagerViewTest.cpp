@@ -253,3 +253,42 @@ TEST_F(AdManagerTest, LayoutsLoadWithoutWarnings)
                 {{"ad", view.rows().first()}, {"width", 300}});
     ASSERT_TRUE(row.object());
 }
+
+// The form is taller than a laptop's screen leaves it: its sections scroll,
+// while Save and the other buttons stay whole in view without scrolling.
+TEST_F(AdManagerTest, EditorKeepsItsButtonsInViewBelowTheScrollingForm)
+{
+    using jukora::test::QmlLoad;
+    addNamed(QStringLiteral("Sichtbar"));
+    for (const int height : {600, 720}) {
+        SCOPED_TRACE(height);
+        QmlLoad editor(QUrl(QStringLiteral("qrc:/Jukora/Screens/Ads/AdEditorView.qml")),
+                       {{"model", QVariant::fromValue<QObject *>(view.editor())}, {"width", 900}, {"height", height}});
+        ASSERT_TRUE(editor.object());
+        editor.settle(50);
+        auto *root = qobject_cast<QQuickItem *>(editor.object());
+        const std::function<QQuickItem *(QQuickItem *, const QString &)> find = [&](QQuickItem *item, const QString &name) -> QQuickItem * {
+            if (item->objectName() == name)
+                return item;
+            for (QQuickItem *child : item->childItems()) {
+                if (QQuickItem *found = find(child, name))
+                    return found;
+            }
+            return nullptr;
+        };
+        QQuickItem *scroll = find(root, QStringLiteral("formScroll"));
+        ASSERT_TRUE(scroll);
+        auto *flick = scroll->property("contentItem").value<QQuickItem *>();
+        ASSERT_TRUE(flick);
+        EXPECT_GT(flick->property("contentHeight").toReal(), scroll->height()) << "the sections no longer scroll here";
+        for (const char *name : {"saveButton", "activateButton", "broadcastButton"}) {
+            QQuickItem *button = find(root, QString::fromLatin1(name));
+            ASSERT_TRUE(button) << name;
+            const QRectF shown = button->mapRectToItem(root, QRectF(0, 0, button->width(), button->height()));
+            EXPECT_GT(shown.height(), 20) << name;
+            EXPECT_LE(shown.bottom(), root->height()) << name << " reaches past the bottom of the editor";
+            EXPECT_GE(shown.top(), scroll->mapRectToItem(root, QRectF(0, 0, scroll->width(), scroll->height())).bottom())
+                << name << " lies inside the scrolling part";
+        }
+    }
+}

@@ -183,8 +183,9 @@ TEST(EventsQml, RowsUpdateInPlace)
     EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
 }
 
-// Without any event the list says so and how to create one; the header counts
-// in the interface language's singular and plural.
+// Without any event the pane beside the list says so and how to begin: with
+// a profile first, since the plus refuses without one. The header counts in
+// the interface language's singular and plural.
 TEST(EventsQml, EmptyListExplainsHowToBeginAndTheHeaderCounts)
 {
     LiveObjectsRig app;
@@ -196,7 +197,9 @@ TEST(EventsQml, EmptyListExplainsHowToBeginAndTheHeaderCounts)
     QQmlPropertyMap *const standIn = app.qmlStore();
 
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn)}});
+                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn)},
+                                {QStringLiteral("width"), 1100},
+                                {QStringLiteral("height"), 700}});
     ASSERT_TRUE(load.object());
     auto *view = load.object()->property("model").value<EventManagementView *>();
     ASSERT_TRUE(view);
@@ -210,10 +213,19 @@ TEST(EventsQml, EmptyListExplainsHowToBeginAndTheHeaderCounts)
     EXPECT_TRUE(item("eventsEmptyView")->isVisible());
     EXPECT_FALSE(item("eventList")->isVisible());
     EXPECT_FALSE(item("noEventSelected")->isVisible()) << "nothing to select yet";
+    // It sits in the middle of the right pane, not in the 300 wide list.
+    auto *root = qobject_cast<QQuickItem *>(load.object());
+    const QRectF empty = item("eventsEmptyView")->mapRectToItem(root, item("eventsEmptyView")->boundingRect());
+    EXPECT_GT(empty.left(), 300);
+    EXPECT_NEAR(empty.center().x(), (300 + 1100) / 2.0, 10);
+    EXPECT_NEAR(empty.center().y(), 350, 60);
     QStringList shown;
     for (QObject *child : item("eventsEmptyView")->children())
         shown << child->property("text").toString();
     EXPECT_TRUE(shown.contains(QStringLiteral("No events yet"))) << shown.join('|').toStdString();
+    const QString how = shown.filter(QStringLiteral("plus")).value(0);
+    EXPECT_TRUE(how.contains(QStringLiteral("profile")) && how.contains(QStringLiteral("Profiles")))
+        << "the way to begin skips the profile every event needs: " << how.toStdString();
     EXPECT_EQ(item("eventCount")->property("text").toString(), QStringLiteral("0 events"));
 
     view->setSavedEvents({makeSavedEvent(QStringLiteral("evt1"))});

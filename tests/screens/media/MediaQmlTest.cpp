@@ -15,6 +15,7 @@
 #include "QmlTestHelper.h"
 #include "live/EventSession.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QPointer>
 #include <QQuickItem>
@@ -74,6 +75,19 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
         EXPECT_EQ(hub->selectedTabText(), QStringLiteral("QR-Code"));
         load.settle();
         EXPECT_EQ(load.object()->property("screen").value<QQuickItem *>()->objectName(), QStringLiteral("qrView"));
+        // The four tabs share the bar equally, however long their titles.
+        {
+            auto *bar = load.object()->findChild<QQuickItem *>(QStringLiteral("mediaTabBar"));
+            ASSERT_TRUE(bar);
+            QList<qreal> widths;
+            for (QQuickItem *child : bar->childItems()) {
+                if (child->objectName() == QStringLiteral("mediaTab"))
+                    widths << child->width();
+            }
+            ASSERT_EQ(widths.size(), 4);
+            for (const qreal width : widths)
+                EXPECT_NEAR(width, bar->width() / 4, 1) << "tab widths " << QDebug::toString(widths).toStdString();
+        }
 
         hub->setSelectedTabText(QStringLiteral("Social Media"));
         load.settle();
@@ -244,6 +258,7 @@ TEST(MediaQml, FormatCardsHoldTheirCaptionsInBothLanguages)
         auto *root = qobject_cast<QQuickItem *>(load.object());
         root->setParentItem(window.contentItem());
         root->setSize(QSizeF(1200, 800));
+        window.show();
         load.settle();
         QList<QQuickItem *> cards;
         const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {

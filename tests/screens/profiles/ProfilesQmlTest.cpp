@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace jukora;
 using namespace jukora::profiles;
 using namespace jukora::profiles::test;
@@ -88,8 +90,30 @@ TEST(ProfilesQml, ScreensLoadWithoutWarnings)
         ASSERT_TRUE(view);
         view->setApi(&api);
         view->loadProfiles();
+        window.show();
         load.settle();
         EXPECT_EQ(view->listCase(), QStringLiteral("list"));
+        // A profile with no links shows its name level with its logo, not above it.
+        {
+            QQuickItem *name = nullptr;
+            QQuickItem *row = nullptr;
+            const std::function<void(QQuickItem *, QQuickItem *)> find = [&](QQuickItem *item, QQuickItem *inRow) {
+                if (item->objectName() == QLatin1String("profileRow"))
+                    inRow = item;
+                if (inRow && item->inherits("QQuickText") && item->property("text").toString() == QLatin1String("DJ Two")) {
+                    name = item;
+                    row = inRow;
+                }
+                for (QQuickItem *child : item->childItems())
+                    find(child, inRow);
+            };
+            find(window.contentItem(), nullptr);
+            ASSERT_TRUE(name && row);
+            auto *content = row->property("contentItem").value<QQuickItem *>();
+            ASSERT_TRUE(content);
+            const qreal nameMiddle = name->mapToItem(content, QPointF(0, name->height() / 2)).y();
+            EXPECT_NEAR(nameMiddle, content->height() / 2, 1.5);
+        }
         view->selectProfile(1);
         load.settle();
         view->startNewProfile();
