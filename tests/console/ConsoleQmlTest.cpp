@@ -377,9 +377,9 @@ TEST(ConsoleQml, RequestStatusTabsShareTheRowEqually)
 {
     ConsoleRig rig;
     rig.make();
-    const auto storeStandIn = rig.storeStandIn();
+    const auto storeStandIn = rig.qmlStore();
     rig.requestStore->setRequests(sampleRequests());
-    QmlLoad load(qml("RequestsView.qml"), {{"store", object(storeStandIn.get())}, {"width", 900}, {"height", 600}});
+    QmlLoad load(qml("RequestsView.qml"), {{"store", object(storeStandIn)}, {"width", 900}, {"height", 600}});
     ASSERT_TRUE(load.object());
     load.settle(40);
     QQuickItem *picker = findItem(qobject_cast<QQuickItem *>(load.object()), QStringLiteral("statusPicker"));
