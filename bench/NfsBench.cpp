@@ -204,15 +204,24 @@ void BM_NfsReadTcp(benchmark::State &state)
 }
 BENCHMARK(BM_NfsReadTcp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
-// The plain loopback copy rate: 50 MB through one TCP connection.
-void BM_RawLoopbackTcpStream(benchmark::State &state)
+// A TCP socket listening for one connection on a free loopback port, which
+// `address` is set to.
+int loopbackListener(sockaddr_in &address)
 {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopback(0);
+    address = loopback(0);
     socklen_t length = sizeof address;
     ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
     ::listen(listener, 1);
     ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+    return listener;
+}
+
+// The plain loopback copy rate: 50 MB through one TCP connection.
+void BM_RawLoopbackTcpStream(benchmark::State &state)
+{
+    sockaddr_in address {};
+    const int listener = loopbackListener(address);
     std::thread sender([listener] {
         const int fd = ::accept(listener, nullptr, nullptr);
         QByteArray block(kChunk, 'x');
@@ -246,12 +255,8 @@ BENCHMARK(BM_RawLoopbackTcpStream)->Unit(benchmark::kMillisecond)->UseRealTime()
 // stream, is the most a service answering one READ at a time can reach.
 void BM_RawLoopbackTcpRequestReply(benchmark::State &state)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopback(0);
-    socklen_t length = sizeof address;
-    ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    ::listen(listener, 1);
-    ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+    sockaddr_in address {};
+    const int listener = loopbackListener(address);
     std::thread server([listener] {
         const int fd = ::accept(listener, nullptr, nullptr);
         const int one = 1;
