@@ -156,8 +156,16 @@ TEST_F(ConsoleServiceTest, DJHandlesGuestRequestsFromTheConsole)
     const QString first = QString::number(titled(QStringLiteral("First Song"))->id);
     const QString second = QString::number(titled(QStringLiteral("Second Song"))->id);
     const QString third = QString::number(titled(QStringLiteral("Third Song"))->id);
-    EXPECT_EQ(patches(), QStringList({first + " confirmed", second + " declined", third + " confirmed", third + " played",
-                                      first + " played"}));
+    // The first three go out together on their own connections, so the service may take them in any order;
+    // each request's own changes stay in order.
+    QStringList seen = patches();
+    ASSERT_EQ(seen.size(), 5) << seen.join(QStringLiteral(", ")).toStdString();
+    QStringList together = seen.mid(0, 3);
+    together.sort();
+    QStringList expectedTogether({first + " confirmed", second + " declined", third + " confirmed"});
+    expectedTogether.sort();
+    EXPECT_EQ(together, expectedTogether);
+    EXPECT_EQ(seen.mid(3), QStringList({third + " played", first + " played"}));
 }
 
 TEST_F(ConsoleServiceTest, ReplyFromTheCompactWindowReachesTheGuest)
