@@ -1,6 +1,6 @@
 #include "CompactMessagesTab.h"
 
-#include "ConsoleSupport.h"
+#include "MessageTimes.h"
 #include "live/MessageStore.h"
 
 #include "live/DemoRecords.h"

@@ -1,6 +1,6 @@
 #include "CompactTabs.h"
 
-#include "ConsoleSupport.h"
+#include "ConsoleRules.h"
 #include "live/DJSoftwareManagerApi.h"
 #include "live/RequestStore.h"
 

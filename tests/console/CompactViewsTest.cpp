@@ -6,7 +6,7 @@
 #include "console/CompactDJView.h"
 #include "console/CompactMessagesTab.h"
 #include "console/CompactTabs.h"
-#include "console/ConsoleSupport.h"
+#include "console/MessageTimes.h"
 #include "console/DragSource.h"
 #include "console/FileAvailability.h"
 #include "console/FlowLayout.h"

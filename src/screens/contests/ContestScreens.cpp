@@ -563,7 +563,7 @@ ContestDetailView::PreviewGradient ContestDetailView::previewGradient(const Cont
         return {start, end, true};
     }
     if (bg.kind() == AdBackground::Kind::solidColor) {
-        const QColor even = colorFromHex(bg.colour());
+        const QColor even = colorFromHex(bg.color());
         return {even, even, false};
     }
     return {QColor(Qt::black), QColor::fromRgbF(0.04f, 0.04f, 0.08f), false};
@@ -637,7 +637,7 @@ QString ContestDesignEditorView::selectedGradient() const
 QString ContestDesignEditorView::solidColor() const
 {
     const AdBackground bg = design().backgroundStyle;
-    return bg.kind() == AdBackground::Kind::solidColor ? bg.colour() : QString::fromLatin1(kDefaultSolidColor);
+    return bg.kind() == AdBackground::Kind::solidColor ? bg.color() : QString::fromLatin1(kDefaultSolidColor);
 }
 
 QString ContestDesignEditorView::fontPreset() const

@@ -1,6 +1,6 @@
 #include "LibraryWidgets.h"
 
-#include "LibraryApi.h"
+#include "LibraryCalls.h"
 #include "LibraryFormats.h"
 #include "model/TextTrim.h"
 
