@@ -25,7 +25,7 @@
 
 #include <gtest/gtest.h>
 
-Q_IMPORT_QML_PLUGIN(Jukora_Screens_AdsPlugin)
+// The screens' QML plugin is imported once per executable, in AdManagerViewTest.cpp.
 
 using namespace jukora;
 using namespace jukora::ads;

@@ -25,7 +25,7 @@ using namespace jukora;
 using namespace jukora::playlists;
 using namespace jukora::playlists::test;
 
-Q_IMPORT_QML_PLUGIN(Jukora_Screens_PlaylistsPlugin)
+// The screen's QML plugin is imported once per executable, in PlaylistsQmlTest.cpp.
 
 namespace {
 

@@ -38,7 +38,7 @@
 
 #include <gtest/gtest.h>
 
-Q_IMPORT_QML_PLUGIN(Jukora_Screens_ProfilesPlugin)
+// The screens' QML plugin is imported once per executable, in ProfilesQmlTest.cpp.
 
 using namespace jukora;
 using namespace jukora::profiles;

@@ -44,7 +44,7 @@ using namespace jukora;
 using namespace jukora::settings;
 using namespace jukora::settings::test;
 
-Q_IMPORT_QML_PLUGIN(Jukora_Screens_SettingsPlugin)
+// The screen's QML plugin is imported once per executable, in SettingsQmlTest.cpp.
 
 namespace {
 
