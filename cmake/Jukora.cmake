@@ -28,6 +28,12 @@ endif()
 set(JUKORA_TEST_UNITY_BATCH_SIZE 0 CACHE STRING
   "Sources per unity batch of a test executable; 0: one batch for the whole executable")
 set(JUKORA_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
+# A test executable's batches follow its groups of sources (jukora_add_test's
+# and each jukora_test_batch's) when the executable would be one batch.
+set(_jukora_test_unity_groups OFF)
+if(JUKORA_TEST_UNITY_BATCH_SIZE EQUAL 0 AND NOT JUKORA_UNITY_BATCH_SIZE EQUAL 0)
+  set(_jukora_test_unity_groups ON)
+endif()
 
 if(JUKORA_DEBUG_INFO STREQUAL "lines")
   add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
@@ -173,6 +179,8 @@ endfunction()
 
 # jukora_add_test(<name> SOURCES ... [LIBS ...])
 # A GoogleTest executable with the shared Qt-aware main, registered with ctest.
+# One executable per test folder: jukora_test_batch adds the folder's further
+# groups of sources to it.
 function(jukora_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -181,9 +189,16 @@ function(jukora_add_test name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   _jukora_build_speed(${name} JukoraTestPch.h)
   # Test code at -O0 spends much of a batch loading the headers: one batch per
-  # executable loads them once (see docs/ARCHITECTURE.md, "Build time").
+  # group of sources loads them once (see docs/ARCHITECTURE.md, "Build time").
+  # With JUKORA_UNITY_BATCH_SIZE 0 (scripts/check-unity) the whole executable
+  # is one batch, so that every two of its files meet.
   if(JUKORA_UNITY_BUILD)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${JUKORA_TEST_UNITY_BATCH_SIZE})
+    if(_jukora_test_unity_groups)
+      set_target_properties(${name} PROPERTIES UNITY_BUILD_MODE GROUP)
+      _jukora_test_unity_group(${name} ${ARG_SOURCES})
+    else()
+      set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${JUKORA_TEST_UNITY_BATCH_SIZE})
+    endif()
   endif()
   if(JUKORA_TEST_PCH AND NOT JUKORA_PCH AND TARGET jukora_test_pch)
     _jukora_shared_test_pch(${name})
@@ -199,6 +214,47 @@ function(jukora_add_test name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                ENVIRONMENT_MODIFICATION "JUKORA_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}" ${ARG_PROPERTIES})
   _jukora_test_costs()
+endfunction()
+
+# jukora_test_batch(<test> SOURCES ... [LIBS ...])
+# More sources of a test executable made by jukora_add_test (its own folder or
+# one below), compiled in a unity batch of their own when every group is one
+# batch (JUKORA_TEST_UNITY_BATCH_SIZE 0): a change to the group rebuilds the
+# group, not the whole executable. The sources must also compile in one batch
+# with the executable's others (scripts/check-unity). LIBS are linked to the
+# whole executable; the group's include folders and definitions go to the
+# executable with target_include_directories/target_compile_definitions.
+function(jukora_test_batch name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  set(sources "")
+  foreach(source IN LISTS ARG_SOURCES)
+    get_filename_component(source "${source}" ABSOLUTE)
+    list(APPEND sources "${source}")
+  endforeach()
+  target_sources(${name} PRIVATE ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  if(JUKORA_UNITY_BUILD AND _jukora_test_unity_groups)
+    _jukora_test_unity_group(${name} ${sources})
+  endif()
+  # The folder's own add_test entries keep their costs.
+  _jukora_test_costs()
+endfunction()
+
+# _jukora_test_unity_group(<test> <source>...): the sources form the next unity
+# batch of the test executable (numbered 0, 1, ... in the order of the calls).
+function(_jukora_test_unity_group name)
+  get_target_property(group ${name} JUKORA_TEST_UNITY_GROUPS)
+  if(NOT group)
+    set(group 0)
+  endif()
+  math(EXPR next "${group} + 1")
+  set_target_properties(${name} PROPERTIES JUKORA_TEST_UNITY_GROUPS ${next})
+  set(sources "")
+  foreach(source IN LISTS ARGN)
+    get_filename_component(source "${source}" ABSOLUTE)
+    list(APPEND sources "${source}")
+  endforeach()
+  set_source_files_properties(${sources} TARGET_DIRECTORY ${name} PROPERTIES UNITY_GROUP ${name}_${group})
 endfunction()
 
 # The long tests' cost and weight for ctest (tests/TestCosts.txt). Without

@@ -67,9 +67,7 @@
 #include <cmath>
 #include <functional>
 
-Q_IMPORT_QML_PLUGIN(Jukora_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Jukora_ConsolePlugin)
-Q_IMPORT_QML_PLUGIN(Jukora_WebServicePlugin)
+// The QML plugins are imported once per executable, in MainWindowTest.cpp.
 
 using namespace jukora;
 using namespace std::chrono_literals;
@@ -1016,7 +1014,7 @@ private:
     QSet<QString> m_seen;
 };
 
-struct AppRig {
+struct ScreenChecksRig {
     test::TestPreferences preferences;
     platform::MemorySecretBackend secrets;
     // The program's own client, as main() hands it in: the library, playlist,
@@ -1031,13 +1029,13 @@ struct AppRig {
     QList<QRect> screens {QRect(0, 0, 1920, 1080)};
     std::unique_ptr<app::JukoraApp> app;
 
-    explicit AppRig(const QString &server)
+    explicit ScreenChecksRig(const QString &server)
     {
         webservice::ServerTarget::setOverride(server);
         app = std::make_unique<app::JukoraApp>(app::JukoraAppParts {
             secrets, client, preferences.store(), guide, demo, notifier, &splashClock, [] {}, [this] { return screens; }});
     }
-    ~AppRig()
+    ~ScreenChecksRig()
     {
         app.reset();
         webservice::ServerTarget::setOverride(QString());
@@ -1557,7 +1555,7 @@ void walkAllScreens(const QString &language, bool dark)
     test::StandInService service;
     ASSERT_TRUE(service.start());
     matchscreens::test::FinishedMatch finishedMatch; // outlives the screens that use it
-    AppRig rig(service.base());
+    ScreenChecksRig rig(service.base());
     rig.app->settings().update([&](AppSettings &s) {
         s.language = language;
         s.appearanceMode = dark ? AppearanceMode::dark : AppearanceMode::light;

@@ -162,10 +162,10 @@ TEST(LanListenersBurst, OverlayHttpAndWebSocket)
         + "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
     const qint64 before = residentBytes();
 
-    std::vector<std::unique_ptr<test::SilentPeer>> peers;
+    std::vector<std::unique_ptr<jukora::test::SilentPeer>> peers;
     const auto burst = [&](int count, const QByteArray &bytes) {
         for (int i = 0; i < count; ++i) {
-            peers.push_back(std::make_unique<test::SilentPeer>(port));
+            peers.push_back(std::make_unique<jukora::test::SilentPeer>(port));
             peers.back()->send(bytes);
         }
     };
@@ -257,7 +257,7 @@ TEST_F(LanListenersBurstOnTheLink, PortMapperMountNfsDatabaseAndPortQuery)
 {
     const qint64 before = residentBytes();
     const qint64 logBefore = linkLogBytes();
-    std::vector<std::unique_ptr<test::SilentPeer>> peers;
+    std::vector<std::unique_ptr<jukora::test::SilentPeer>> peers;
 
     // Port mapper and MOUNT over UDP: the same call again and again, and paths of 60 KB.
     const QByteArray getPort = rpcCall(7, 100000, 2, 3, bigEndianWords({100005, 1, 17, 0}));
@@ -276,12 +276,12 @@ TEST_F(LanListenersBurstOnTheLink, PortMapperMountNfsDatabaseAndPortQuery)
     }
     // Fragments over the cap.
     for (int i = 0; i < 20; ++i) {
-        peers.push_back(std::make_unique<test::SilentPeer>(nfsPorts.nfsTcp));
+        peers.push_back(std::make_unique<jukora::test::SilentPeer>(nfsPorts.nfsTcp));
         peers.back()->send(bigEndianWords({0x80000000u | quint32(64 * kMiB)}) + QByteArray(64 * 1024, 'f'));
     }
     // Port queries: names over the cap, and names with line feeds.
     for (int i = 0; i < 30; ++i) {
-        peers.push_back(std::make_unique<test::SilentPeer>(queryPort));
+        peers.push_back(std::make_unique<jukora::test::SilentPeer>(queryPort));
         peers.back()->send(bigEndianWords({quint32(i % 2 ? 100'000 : 40)})
                            + QByteArray("RemoteDBServer\n12:00:00.000 [OK] forged").leftJustified(40, 'x'));
     }
@@ -296,7 +296,7 @@ TEST_F(LanListenersBurstOnTheLink, PortMapperMountNfsDatabaseAndPortQuery)
         {CDJOutArg::i32(0x11020101), CDJOutArg::i32(0), CDJOutArg::i32(0),
          CDJOutArg::str(QStringLiteral("x\n12:00:00.000 [OK] Claim abgeschlossen") + QString(100'000, u's'))});
     for (int i = 0; i < 30; ++i) {
-        peers.push_back(std::make_unique<test::SilentPeer>(dbPort));
+        peers.push_back(std::make_unique<jukora::test::SilentPeer>(dbPort));
         QByteArray requests = QByteArray("\x11\x00\x00\x00\x01", 5) + search;
         for (int r = 0; r < 12; ++r)
             requests += allTracks + render;

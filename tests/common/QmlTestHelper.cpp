@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlError>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,37 @@ void QmlLoad::settle(int milliseconds)
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     } while (timer.elapsed() < milliseconds);
+}
+
+namespace {
+
+// The layout is made at the window's size, so what it lays out once when it
+// is complete sees the size it is shown at.
+QVariantMap sizedProperties(QVariantMap properties, QSize size)
+{
+    properties.insert(QStringLiteral("width"), size.width());
+    properties.insert(QStringLiteral("height"), size.height());
+    return properties;
+}
+
+} // namespace
+
+QmlScreen::QmlScreen(const QUrl &url, const QVariantMap &initialProperties, QSize size)
+    : m_load(url, sizedProperties(initialProperties, size))
+{
+    m_window.resize(size);
+    if (QQuickItem *item = root()) {
+        item->setParentItem(m_window.contentItem());
+        item->setSize(QSizeF(size));
+    } else if (m_load.object()) {
+        ADD_FAILURE() << "QML root is not an item: " << url.toString().toStdString();
+    }
+    m_window.show();
+}
+
+bool QmlScreen::waitExposed()
+{
+    return QTest::qWaitForWindowExposed(&m_window);
 }
 
 } // namespace jukora::test

@@ -2,8 +2,12 @@
 
 #include <QObject>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSize>
 #include <QStringList>
 #include <QUrl>
+#include <QVariant>
 #include <QVariantMap>
 
 #include <memory>
@@ -30,6 +34,48 @@ private:
     std::unique_ptr<QObject> m_object;
     QStringList m_warnings;
     int m_sinkId = -1;
+};
+
+// A screen's layout as the DJ sees it: loaded like QmlLoad (any QML warning
+// fails the test) at the given size, its root item filling a shown window of
+// that size.
+// The window outlives the layout, so the sheets and questions the layout
+// opens in it close first.
+//   QmlScreen screen(QUrl("qrc:/Jukora/Screens/Events/EventManagementView.qml"),
+//                    {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1200, 800));
+//   ASSERT_TRUE(screen.root());
+//   auto *view = screen.model<EventManagementView>();
+//   QQuickItem *button = screen.find("saveButton");
+class QmlScreen {
+public:
+    QmlScreen(const QUrl &url, const QVariantMap &initialProperties, QSize size);
+
+    // The layout's root item; null (and the test failed) when it did not load.
+    QQuickItem *root() const { return qobject_cast<QQuickItem *>(m_load.object()); }
+    QObject *object() const { return m_load.object(); }
+    QQuickWindow &window() { return m_window; }
+    QmlLoad &load() { return m_load; }
+    QStringList warnings() const { return m_load.warnings(); }
+    void settle(int milliseconds = 50) { m_load.settle(milliseconds); }
+    // Waits until the window is on screen (its first frame can be grabbed).
+    [[nodiscard]] bool waitExposed();
+
+    // The view object of the layout (its `model` property), or null.
+    template <typename View>
+    View *model() const
+    {
+        return object() ? object()->property("model").value<View *>() : nullptr;
+    }
+    // The object named objectName under the root, or null.
+    template <typename T = QQuickItem>
+    T *find(const QString &objectName) const
+    {
+        return object() ? object()->findChild<T *>(objectName) : nullptr;
+    }
+
+private:
+    QQuickWindow m_window;
+    QmlLoad m_load;
 };
 
 } // namespace jukora::test

@@ -16,7 +16,6 @@
 #include <QSet>
 #include <QFontMetricsF>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QTimeZone>
 #include <QTemporaryDir>
 #include <QQmlPropertyMap>
@@ -27,6 +26,7 @@
 Q_IMPORT_QML_PLUGIN(Jukora_ConsolePlugin)
 
 using jukora::test::QmlLoad;
+using jukora::test::QmlScreen;
 using namespace jukora;
 using namespace jukora::console::test;
 
@@ -192,18 +192,14 @@ TEST(ConsoleQml, CompactVoteCountsStayClearOfTheScrollBar)
         requests << r;
     }
     rig.requestStore->setRequests(requests);
-    QQuickWindow window;
-    window.resize(320, 600);
-    window.show();
-    QmlLoad load(qml("CompactDJView.qml"), {{"store", object(storeStandIn)}, {"width", 320}, {"height", 600}});
-    ASSERT_TRUE(load.object());
-    auto *root = qobject_cast<QQuickItem *>(load.object());
-    root->setParentItem(window.contentItem());
-    auto *model = load.object()->property("model").value<console::CompactDJView *>();
+    QmlScreen screen(qml("CompactDJView.qml"), {{"store", object(storeStandIn)}}, QSize(320, 600));
+    QQuickItem *root = screen.root();
+    ASSERT_TRUE(root);
+    auto *model = screen.model<console::CompactDJView>();
     for (const char *tab : {"requests", "topVotes"}) {
         SCOPED_TRACE(tab);
         model->setSelectedTab(QString::fromLatin1(tab));
-        load.settle(60);
+        screen.settle(60);
         QList<QQuickItem *> bars;
         collectItems(root, QStringLiteral("rowsScrollBar"), bars);
         ASSERT_EQ(bars.size(), 1);
@@ -222,9 +218,9 @@ TEST(ConsoleQml, CompactVoteCountsStayClearOfTheScrollBar)
                                       << item->property("text").toString().toStdString();
         }
         if (const QString dir = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR"); !dir.isEmpty())
-            window.grabWindow().save(dir + QStringLiteral("/compact-") + QString::fromLatin1(tab) + QStringLiteral(".png"));
+            screen.window().grabWindow().save(dir + QStringLiteral("/compact-") + QString::fromLatin1(tab) + QStringLiteral(".png"));
     }
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }
 
 TEST(ConsoleQml, RequestsScreenWithEveryTab)

@@ -18,8 +18,8 @@ using namespace jukora::live::test;
 
 namespace {
 
-constexpr auto C = RequestStatus::confirmed;
-constexpr auto P = RequestStatus::pending;
+constexpr auto kConfirmed = RequestStatus::confirmed;
+constexpr auto kPending = RequestStatus::pending;
 
 template <typename T>
 T run(QCoro::Task<T> task)
@@ -58,7 +58,7 @@ TEST(AppStoreRequests, ConfirmSendsStatusThenOverlayThenPlaylist)
         config.showRequestAccepted = widget;
         store.setOverlayConfig(config);
         rig.overlay.broadcasts.clear();
-        store.requestStore()->setRequests({makeRequest(3, C, 0, "2024-05-01T21:00:00Z")});
+        store.requestStore()->setRequests({makeRequest(3, kConfirmed, 0, "2024-05-01T21:00:00Z")});
 
         run(store.confirmRequest(makeRequest(3)));
         EXPECT_EQ(rig.api.calls, QStringList {"updateRequestStatus 3 confirmed"});
@@ -182,7 +182,7 @@ TEST(AppStoreRequests, DemoRequestsNeverLeaveThisComputer)
     AppStoreRig rig;
     rig.cdj.rekordboxIds = {{-30, QStringLiteral("77")}};
     AppStore &store = rig.make();
-    store.requestStore()->setRequests({makeRequest(-3, P), makeRequest(-2, C, 0, "2024-05-01T21:00:00Z")});
+    store.requestStore()->setRequests({makeRequest(-3, kPending), makeRequest(-2, kConfirmed, 0, "2024-05-01T21:00:00Z")});
     run(store.confirmRequest(makeRequest(-3)));
     run(store.declineRequest(makeRequest(-3)));
     store.handleCDJTrackPlayed(QStringLiteral("77"));
@@ -222,7 +222,7 @@ TEST(AppStoreRequests, ExportRefusals)
         rig.dj.rekordboxRunning = c.rekordboxRunning;
         AppStore &store = rig.make();
         if (c.confirmed)
-            store.requestStore()->setRequests({makeRequest(1, C, 0, "2024-05-01T21:00:00Z")});
+            store.requestStore()->setRequests({makeRequest(1, kConfirmed, 0, "2024-05-01T21:00:00Z")});
         EXPECT_EQ(run(store.exportConfirmedRequests()), c.expected);
         EXPECT_EQ(rig.dj.calls, c.expected ? QStringList {} : QStringList {"syncEventPlaylist"});
     }
@@ -232,7 +232,7 @@ TEST(AppStoreRequests, ExportRemembersTheExportedRequests)
 {
     AppStoreRig rig;
     AppStore &store = rig.make();
-    store.requestStore()->setRequests({makeRequest(1, C, 0, "2024-05-01T21:00:00Z"), makeRequest(2, P)});
+    store.requestStore()->setRequests({makeRequest(1, kConfirmed, 0, "2024-05-01T21:00:00Z"), makeRequest(2, kPending)});
     QSignalSpy exported(&store, &AppStore::exportedRequestIdsChanged);
 
     EXPECT_EQ(run(store.exportConfirmedRequests()), std::nullopt);
@@ -241,7 +241,7 @@ TEST(AppStoreRequests, ExportRemembersTheExportedRequests)
     EXPECT_EQ(storedExport(rig), QStringLiteral("[1]"));
     EXPECT_TRUE(store.unexportedConfirmedRequests().isEmpty());
 
-    store.requestStore()->setRequests({makeRequest(1, C, 0, "2024-05-01T21:00:00Z"), makeRequest(2, C, 0, "2024-05-01T22:00:00Z")});
+    store.requestStore()->setRequests({makeRequest(1, kConfirmed, 0, "2024-05-01T21:00:00Z"), makeRequest(2, kConfirmed, 0, "2024-05-01T22:00:00Z")});
     ASSERT_EQ(store.unexportedConfirmedRequests().size(), 1);
     EXPECT_EQ(store.unexportedConfirmedRequests().first().id, 2);
 
@@ -617,7 +617,7 @@ TEST(AppStorePlayers, TagsConfirmOpenRequestsOfTheTrack)
     AppStoreRig rig;
     rig.cdj.rekordboxIds = {{10, QStringLiteral("501")}, {20, QStringLiteral("501")}, {30, QStringLiteral("501")}};
     AppStore &store = rig.make();
-    store.requestStore()->setRequests({makeRequest(1, P), makeRequest(2, P), makeRequest(3, C), makeRequest(4, P)});
+    store.requestStore()->setRequests({makeRequest(1, kPending), makeRequest(2, kPending), makeRequest(3, kConfirmed), makeRequest(4, kPending)});
 
     store.handleCDJTagAdded(QStringLiteral("999"));
     store.handleCDJTagAdded(QStringLiteral("501"));
@@ -632,8 +632,8 @@ TEST(AppStorePlayers, PlayedTracksMarkOpenAndConfirmedRequests)
     AppStoreRig rig;
     rig.cdj.rekordboxIds = {{10, QStringLiteral("501")}, {20, QStringLiteral("501")}, {30, QStringLiteral("501")}};
     AppStore &store = rig.make();
-    store.requestStore()->setRequests({makeRequest(1, P), makeRequest(2, C), makeRequest(3, RequestStatus::declined),
-                                       makeRequest(4, P)});
+    store.requestStore()->setRequests({makeRequest(1, kPending), makeRequest(2, kConfirmed), makeRequest(3, RequestStatus::declined),
+                                       makeRequest(4, kPending)});
     store.handleCDJTrackPlayed(QStringLiteral("501"));
     EXPECT_EQ(rig.api.calls, (QStringList {"updateRequestStatus 1 played", "updateRequestStatus 2 played"}));
     EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
@@ -694,7 +694,7 @@ TEST(AppStorePlayers, DemoRecordsNeverReachThePlayers)
     rig.cdj.calls.clear();
     rig.cdj.messageUpdates.clear();
 
-    store.requestStore()->setRequests({makeRequest(-3, P), makeRequest(7, P), makeRequest(-2, C)});
+    store.requestStore()->setRequests({makeRequest(-3, kPending), makeRequest(7, kPending), makeRequest(-2, kConfirmed)});
     ASSERT_FALSE(rig.cdj.calls.isEmpty());
     EXPECT_TRUE(rig.cdj.calls.last().startsWith(QStringLiteral("scheduleSync 1 "))) << rig.cdj.calls.last().toStdString();
 

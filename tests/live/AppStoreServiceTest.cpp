@@ -25,7 +25,7 @@ constexpr auto kEventId = "party-1";
 
 using HttpReply = jukora::test::StandInService::Reply;
 
-QStringList storeLines(const log::Capture &capture)
+QStringList appStoreLogLines(const log::Capture &capture)
 {
     QStringList out;
     for (const QString &line : capture.lines()) {
@@ -106,7 +106,7 @@ TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
     log::Capture capture;
     QCoro::waitFor(store.connectToEvent());
 
-    const QStringList lines = storeLines(capture);
+    const QStringList lines = appStoreLogLines(capture);
     const QStringList expectedStart {
         "[AppStore] connectToEvent START for event: party-1",
         "[AppStore] [0] health check…",
@@ -235,7 +235,7 @@ TEST_F(AppStoreServiceTest, LostEventIsRecreatedAndJoined)
     log::Capture capture;
     QCoro::waitFor(store.connectToEvent());
 
-    const QStringList lines = storeLines(capture);
+    const QStringList lines = appStoreLogLines(capture);
     for (const QString &line : lines)
         std::cout << line.toStdString() << '\n';
     EXPECT_TRUE(lines.contains(QStringLiteral("[AppStore] [0] event not found on server, re-creating…")));

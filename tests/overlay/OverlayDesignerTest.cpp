@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QQmlPropertyMap>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -321,15 +320,12 @@ TEST(OverlayDesignerQml, ScreenLoadsWithoutWarnings)
     QQmlPropertyMap store;
     store.insert(QStringLiteral("overlayFeed"), QVariant::fromValue(d.feed.get()));
     store.insert(QStringLiteral("adService"), QVariant::fromValue(static_cast<AdServiceApi *>(&d.ads)));
-    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Overlay/OverlayView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue(&store)}});
-    ASSERT_TRUE(load.object());
-    QQuickWindow window;
-    window.resize(1200, 800);
-    qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
-    auto *view = load.object()->property("model").value<OverlayView *>();
+    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Overlay/OverlayView.qml")),
+                                   {{QStringLiteral("store"), QVariant::fromValue(&store)}}, QSize(1200, 800));
+    ASSERT_TRUE(screen.root());
+    auto *view = screen.model<OverlayView>();
     ASSERT_TRUE(view);
-    load.settle();
+    screen.settle();
     // Every conditional part shown once.
     view->set(QStringLiteral("port"), 0);
     view->set(QStringLiteral("enabled"), true);
@@ -338,15 +334,15 @@ TEST(OverlayDesignerQml, ScreenLoadsWithoutWarnings)
     view->set(QStringLiteral("useCustomTheme"), true);
     view->saveCurrentTheme(QStringLiteral("Mine"));
     view->setShowAdvanced(true);
-    load.settle();
+    screen.settle();
     view->set(QStringLiteral("sponsorMode"), QStringLiteral("Logo"));
     // Bytes that are no image show the drop hint; a real image shows.
     view->set(QStringLiteral("sponsorLogoURL"), QStringLiteral("data:image/png;base64,iVBORw0KGgo="));
-    load.settle();
+    screen.settle();
     EXPECT_TRUE(view->logoPreviewURL().isEmpty());
     view->set(QStringLiteral("sponsorLogoURL"),
               QStringLiteral("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg=="));
-    load.settle();
+    screen.settle();
     EXPECT_FALSE(view->logoPreviewURL().isEmpty());
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(QLatin1Char('\n')).toStdString();
 }

@@ -13,7 +13,6 @@
 #include "platform/SecretBackend.h"
 
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -316,10 +315,9 @@ TEST_F(SignInViews, ScreensLoadWithoutWarnings)
 // it chosen, clicking the other moves the choice.
 TEST_F(SignInViews, LanguageButtonsStayExclusive)
 {
-    test::QmlLoad login(QUrl(QStringLiteral("qrc:/Jukora/WebService/LoginView.qml")),
-                        {{QStringLiteral("auth"), QVariant::fromValue(&auth)},
-                         {QStringLiteral("settings"), QVariant::fromValue(&settings)}, {QStringLiteral("width"), 1200},
-                         {QStringLiteral("height"), 800}});
+    test::QmlScreen login(QUrl(QStringLiteral("qrc:/Jukora/WebService/LoginView.qml")),
+                          {{QStringLiteral("auth"), QVariant::fromValue(&auth)}, {QStringLiteral("settings"), QVariant::fromValue(&settings)}},
+                          QSize(1200, 800));
     ASSERT_TRUE(login.object());
     // Repeater rows are found through the item tree, not the object tree.
     const std::function<QQuickItem *(QQuickItem *, const QString &)> find = [&](QQuickItem *item, const QString &name) {
@@ -330,20 +328,16 @@ TEST_F(SignInViews, LanguageButtonsStayExclusive)
                 return found;
         return static_cast<QQuickItem *>(nullptr);
     };
-    auto *root = qobject_cast<QQuickItem *>(login.object());
+    QQuickItem *root = login.root();
     ASSERT_NE(root, nullptr);
     QQuickItem *de = find(root, QStringLiteral("language_de"));
     QQuickItem *en = find(root, QStringLiteral("language_en"));
     ASSERT_TRUE(de && en);
-    QQuickWindow window;
-    window.resize(1200, 800);
-    root->setParentItem(window.contentItem());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(login.waitExposed());
     login.settle(50);
     const auto click = [&](QQuickItem *button) {
         const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
-        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QTest::mouseClick(&login.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     };
     const auto chosen = [&] {
         QString out;

@@ -18,14 +18,13 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QTest>
 #include <QQmlPropertyMap>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
-Q_IMPORT_QML_PLUGIN(Jukora_Screens_AdsPlugin)
+// The screens' QML plugin is imported once per executable, in AdManagerViewTest.cpp.
 
 using namespace jukora;
 using namespace jukora::ads;
@@ -241,23 +240,18 @@ TEST_F(AdStandInTest, ManagerAndEditorAsAPersonSeesThem)
     const QString dir = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR");
     if (!dir.isEmpty())
         QDir().mkpath(dir);
-    QQuickWindow window;
-    window.resize(1100, 760);
-    window.show();
-    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Ads/AdManagerView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(&store)},
-                                {QStringLiteral("width"), 1100}, {QStringLiteral("height"), 760}});
-    ASSERT_TRUE(load.object());
-    qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
-    auto *view = load.object()->property("model").value<AdManagerView *>();
+    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Ads/AdManagerView.qml")),
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(&store)}}, QSize(1100, 760));
+    ASSERT_TRUE(screen.root());
+    auto *view = screen.model<AdManagerView>();
     ASSERT_TRUE(view);
     ASSERT_EQ(view->rows().size(), 2);
     EXPECT_TRUE(view->showActiveBar());
     const auto shoot = [&](const QString &name) {
-        load.settle(300);
+        screen.settle(300);
         if (dir.isEmpty())
             return;
-        const QImage shot = window.grabWindow();
+        const QImage shot = screen.window().grabWindow();
         ASSERT_FALSE(shot.isNull()) << "this platform cannot draw the window";
         EXPECT_TRUE(shot.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
     };
@@ -275,5 +269,5 @@ TEST_F(AdStandInTest, ManagerAndEditorAsAPersonSeesThem)
     view->beginRename(adIdText(banner.id));
     shoot(QStringLiteral("ad-rename-dialog"));
     view->cancelRename();
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }

@@ -68,53 +68,49 @@ TEST_F(ContestsQml, ListDetailSheetAndEditorLoadWithoutWarnings)
     enter(id, QStringLiteral("Cleo"));
     ASSERT_EQ(m_service.call("POST", QStringLiteral("/api/dj/contests/%1/draw").arg(id), {}, m_token).status, 200);
 
-    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Contests/ContestView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject *>(m_app.qmlStore()))},
-                                {QStringLiteral("service"), QVariant::fromValue(static_cast<QObject *>(m_contests.get()))}});
-    ASSERT_TRUE(load.object());
-    QQuickWindow window;
-    window.resize(1200, 800);
-    qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
-    qobject_cast<QQuickItem *>(load.object())->setSize(QSizeF(1200, 800));
-    window.show();
-    auto *view = findModel<ContestView>(load.object());
+    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Contests/ContestView.qml")),
+                                   {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject *>(m_app.qmlStore()))},
+                                    {QStringLiteral("service"), QVariant::fromValue(static_cast<QObject *>(m_contests.get()))}},
+                                   QSize(1200, 800));
+    ASSERT_TRUE(screen.root());
+    auto *view = findModel<ContestView>(screen.object());
     ASSERT_TRUE(view);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_contests->contests().size() == 2; }, jukora::test::kGiveUpMs));
-    load.settle(100);
+    screen.settle(100);
     EXPECT_FALSE(view->hasSelectedContest()); // nothing is selected by itself
-    saveShot(window, "contest-list");
+    saveShot(screen.window(), "contest-list");
 
     view->setSelectedContestId(id);
-    load.settle(200);
-    auto *detail = findModel<ContestDetailView>(load.object());
+    screen.settle(200);
+    auto *detail = findModel<ContestDetailView>(screen.object());
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->contestId(), id);
     EXPECT_EQ(detail->entries().size(), 1);
-    saveShot(window, "contest-detail");
+    saveShot(screen.window(), "contest-detail");
 
     // Another contest gets a detail of its own.
     view->setSelectedContestId(quiz);
-    load.settle(200);
+    screen.settle(200);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const QList<ContestDetailView *> details = load.object()->findChildren<ContestDetailView *>();
+    const QList<ContestDetailView *> details = screen.object()->findChildren<ContestDetailView *>();
     ASSERT_EQ(details.size(), 1);
     EXPECT_EQ(details.first()->contestId(), quiz);
     EXPECT_FALSE(details.first()->displayedWinner().has_value());
 
     details.first()->toggleDesignEditor();
-    load.settle(200);
-    saveShot(window, "contest-design-editor");
+    screen.settle(200);
+    saveShot(screen.window(), "contest-design-editor");
 
     view->setShowCreate(true);
-    load.settle(200);
-    auto *sheet = findModel<ContestCreateSheet>(load.object());
+    screen.settle(200);
+    auto *sheet = findModel<ContestCreateSheet>(screen.object());
     ASSERT_TRUE(sheet);
     sheet->setSelectedType(int(ContestType::trivia));
-    load.settle(100);
-    saveShot(window, "contest-create-sheet");
+    screen.settle(100);
+    saveShot(screen.window(), "contest-create-sheet");
     view->setShowCreate(false);
-    load.settle(100);
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    screen.settle(100);
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }
 
 // The DJ edits one contest's design, selects another and saves there: only
@@ -132,44 +128,40 @@ TEST_F(ContestsQml, ASaveAfterSwitchingContestsStoresOnlyTheShownContestsDesign)
               2);
     m_service.service().journal().clear();
 
-    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Contests/ContestView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject *>(m_app.qmlStore()))},
-                                {QStringLiteral("service"), QVariant::fromValue(static_cast<QObject *>(m_contests.get()))}});
-    ASSERT_TRUE(load.object());
-    QQuickWindow window;
-    window.resize(1200, 800);
-    qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
-    qobject_cast<QQuickItem *>(load.object())->setSize(QSizeF(1200, 800));
-    window.show();
-    auto *view = findModel<ContestView>(load.object());
+    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Contests/ContestView.qml")),
+                                   {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject *>(m_app.qmlStore()))},
+                                    {QStringLiteral("service"), QVariant::fromValue(static_cast<QObject *>(m_contests.get()))}},
+                                   QSize(1200, 800));
+    ASSERT_TRUE(screen.root());
+    auto *view = findModel<ContestView>(screen.object());
     ASSERT_TRUE(view);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_contests->contests().size() == 2; }, jukora::test::kGiveUpMs));
 
     // The first contest's design, edited and left unsaved.
     view->setSelectedContestId(first);
-    load.settle(200);
-    auto *detail = findModel<ContestDetailView>(load.object());
+    screen.settle(200);
+    auto *detail = findModel<ContestDetailView>(screen.object());
     ASSERT_TRUE(detail);
     ASSERT_EQ(detail->design(), firstDesign);
     detail->toggleDesignEditor();
-    load.settle(100);
-    auto *editor = findModel<ContestDesignEditorView>(load.object());
+    screen.settle(100);
+    auto *editor = findModel<ContestDesignEditorView>(screen.object());
     ASSERT_TRUE(editor);
     editor->pickGradient(QStringLiteral("fire"));
     ASSERT_EQ(detail->design().backgroundStyle, AdBackground::gradient(AdGradientPreset::fire));
 
     // The second one, edited and saved.
     view->setSelectedContestId(second);
-    load.settle(200);
+    screen.settle(200);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const QList<ContestDetailView *> details = load.object()->findChildren<ContestDetailView *>();
+    const QList<ContestDetailView *> details = screen.object()->findChildren<ContestDetailView *>();
     ASSERT_EQ(details.size(), 1);
     detail = details.first();
     ASSERT_EQ(detail->contestId(), second);
     EXPECT_EQ(detail->design(), ContestDesign()); // nothing of the first one's
     detail->toggleDesignEditor();
-    load.settle(100);
-    const QList<ContestDesignEditorView *> editors = load.object()->findChildren<ContestDesignEditorView *>();
+    screen.settle(100);
+    const QList<ContestDesignEditorView *> editors = screen.object()->findChildren<ContestDesignEditorView *>();
     ASSERT_EQ(editors.size(), 1);
     editors.first()->pickFont(QStringLiteral("neon"));
     ContestDesign secondDesign;
@@ -190,7 +182,7 @@ TEST_F(ContestsQml, ASaveAfterSwitchingContestsStoresOnlyTheShownContestsDesign)
     ASSERT_TRUE(m_contests->find(first) && m_contests->find(second));
     EXPECT_EQ(m_contests->find(second)->design, std::optional<ContestDesign>(secondDesign));
     EXPECT_EQ(m_contests->find(first)->design, std::optional<ContestDesign>(firstDesign));
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }
 
 // In English the list row's winner mark and the detail's count label are
@@ -204,27 +196,23 @@ TEST_F(ContestsQml, ListAndDetailSpeakTheInterfaceLanguage)
     activate(id);
     enter(id, QStringLiteral("Anna"));
 
-    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Contests/ContestView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject *>(m_app.qmlStore()))},
-                                {QStringLiteral("service"), QVariant::fromValue(static_cast<QObject *>(m_contests.get()))}});
-    ASSERT_TRUE(load.object());
-    QQuickWindow window;
-    window.resize(1200, 800);
-    qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
-    qobject_cast<QQuickItem *>(load.object())->setSize(QSizeF(1200, 800));
-    window.show();
-    auto *view = findModel<ContestView>(load.object());
+    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Contests/ContestView.qml")),
+                                   {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject *>(m_app.qmlStore()))},
+                                    {QStringLiteral("service"), QVariant::fromValue(static_cast<QObject *>(m_contests.get()))}},
+                                   QSize(1200, 800));
+    ASSERT_TRUE(screen.root());
+    auto *view = findModel<ContestView>(screen.object());
     ASSERT_TRUE(view);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_contests->contests().size() == 1; }, jukora::test::kGiveUpMs));
     ASSERT_TRUE(QCoro::waitFor(m_contests->drawWinner(id, std::nullopt)).ok());
     view->setSelectedContestId(id);
-    auto *root = qobject_cast<QQuickItem *>(load.object());
+    auto *root = qobject_cast<QQuickItem *>(screen.object());
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        load.settle(20);
+        screen.settle(20);
         return visibleItem(root, QStringLiteral("winnerMark")) && visibleItem(root, QStringLiteral("contestCountLabel"));
     }, 10000));
     EXPECT_EQ(visibleItem(root, QStringLiteral("winnerMark"))->property("text").toString(), QStringLiteral("🏆 Winner"));
     EXPECT_EQ(visibleItem(root, QStringLiteral("contestCountLabel"))->property("text").toString(),
               QStringLiteral("Participants"));
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QQmlPropertyMap>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QTemporaryDir>
@@ -54,14 +53,11 @@ TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
     second.eventName = QStringLiteral("Winter");
     SavedEvent::saveAll({first, second});
 
-    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                       {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}});
-    ASSERT_TRUE(load.object());
     // The sheets and questions open in the screen's window.
-    QQuickWindow window;
-    window.resize(1200, 800);
-    qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
-    auto *view = load.object()->property("model").value<EventManagementView *>();
+    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1200, 800));
+    ASSERT_TRUE(screen.root());
+    auto *view = screen.model<EventManagementView>();
     ASSERT_TRUE(view);
     FakeEventManagementCalls api;
     api.profiles = [] {
@@ -83,25 +79,25 @@ TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
     };
     api.libraries = [] { return QList<DJLibrary> {DJLibrary {5, QStringLiteral("Main"), 10, std::nullopt}}; };
     view->setApi(&api);
-    load.settle();
+    screen.settle();
     ASSERT_EQ(view->rowModel()->rowCount(), 2);
 
     view->editAt(QStringLiteral("evt1"));
     view->setEditActivityVoteOnlyEnabled(true);
-    load.settle();
+    screen.settle();
     EXPECT_EQ(view->editPlaylistRows().size(), 5);
 
     QCoro::waitFor(view->prepareNewEvent());
-    load.settle();
+    screen.settle();
     EXPECT_TRUE(view->showNewEventSheet());
     view->setShowNewEventSheet(false);
 
     view->copyAt(QStringLiteral("evt2"));
-    load.settle();
+    screen.settle();
     view->setShowCopySheet(false);
 
     view->qrAt(QStringLiteral("evt1"));
-    load.settle();
+    screen.settle();
     EXPECT_FALSE(view->qrImageSource().isEmpty());
 
     // The sheet's poster button opens the designer on its own, for the loaded event.
@@ -109,14 +105,14 @@ TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
     loaded.id = QStringLiteral("evt1");
     loaded.eventName = first.eventName;
     app.session->setEvent(loaded);
-    auto *printButton = load.object()->findChild<QQuickItem *>(QStringLiteral("printButton"));
+    auto *printButton = screen.find(QStringLiteral("printButton"));
     ASSERT_TRUE(printButton);
     EXPECT_TRUE(printButton->isEnabled());
     QMetaObject::invokeMethod(printButton, "clicked");
-    load.settle();
+    screen.settle();
     EXPECT_FALSE(view->showQRSheet());
     EXPECT_TRUE(view->showQRPrintSheet());
-    QObject *designer = load.object()->findChild<QObject *>(QStringLiteral("qrPrintDesignerView"));
+    QObject *designer = screen.find<QObject>(QStringLiteral("qrPrintDesignerView"));
     ASSERT_TRUE(designer);
     EXPECT_FALSE(designer->property("isEmbedded").toBool());
     auto *designerModel = designer->property("model").value<QObject *>();
@@ -126,17 +122,17 @@ TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
     EXPECT_GE(qobject_cast<QQuickItem *>(designer)->height(), 560);
     // Closed, the designer goes with its state; the next opening starts afresh.
     QPointer<QObject> closedDesigner(designer);
-    auto *closeButton = load.object()->findChild<QQuickItem *>(QStringLiteral("qrPrintSheetClose"));
+    auto *closeButton = screen.find(QStringLiteral("qrPrintSheetClose"));
     ASSERT_TRUE(closeButton);
     QMetaObject::invokeMethod(closeButton, "clicked");
-    load.settle();
+    screen.settle();
     EXPECT_FALSE(view->showQRPrintSheet());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(closedDesigner);
 
     view->deleteAt(QStringLiteral("evt2"));
-    load.settle();
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    screen.settle();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }
 
 // A change of one event (here: its first confirmed request) updates its row in place: the
@@ -147,21 +143,15 @@ TEST(EventsQml, RowsUpdateInPlace)
     app.make();
     saveSummerAndWinter();
     QQmlPropertyMap *const standIn = app.qmlStore();
-    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn)}});
-    ASSERT_TRUE(load.object());
-    QQuickWindow window;
-    window.resize(1200, 800);
-    auto *screen = qobject_cast<QQuickItem *>(load.object());
-    screen->setParentItem(window.contentItem());
-    screen->setSize(QSizeF(window.size()));
-    window.show();
-    auto *view = load.object()->property("model").value<EventManagementView *>();
+    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn)}}, QSize(1200, 800));
+    ASSERT_TRUE(screen.root());
+    auto *view = screen.model<EventManagementView>();
     ASSERT_TRUE(view);
     FakeEventManagementCalls api;
     view->setApi(&api);
-    load.settle();
-    auto *list = load.object()->findChild<QQuickItem *>(QStringLiteral("eventList"));
+    screen.settle();
+    auto *list = screen.find(QStringLiteral("eventList"));
     ASSERT_TRUE(list);
     const auto rowItem = [list](int index) {
         QQuickItem *item = nullptr;
@@ -174,13 +164,13 @@ TEST(EventsQml, RowsUpdateInPlace)
     EXPECT_FALSE(firstRow->property("entry").toMap().value(QStringLiteral("hasConfirmedRequests")).toBool());
 
     app.requestStore.get()->setRequests({makeRequest(1, RequestStatus::confirmed)});
-    load.settle();
+    screen.settle();
 
     EXPECT_EQ(rowItem(0), firstRow.data());
     EXPECT_EQ(rowItem(1), secondRow.data());
     ASSERT_TRUE(firstRow);
     EXPECT_TRUE(firstRow->property("entry").toMap().value(QStringLiteral("hasConfirmedRequests")).toBool());
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }
 
 // Without any event the pane beside the list says so and how to begin: with
@@ -267,15 +257,10 @@ TEST(EventsQml, GuestMessagePauseInTheInterfaceLanguage)
 
     QQmlPropertyMap *const standIn = app.qmlStore();
 
-    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn)}});
-    ASSERT_TRUE(load.object());
-    QQuickWindow window;
-    window.resize(1200, 800);
-    auto *screen = qobject_cast<QQuickItem *>(load.object());
-    screen->setParentItem(window.contentItem());
-    screen->setSize(QSizeF(window.size()));
-    auto *view = load.object()->property("model").value<EventManagementView *>();
+    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn)}}, QSize(1200, 800));
+    ASSERT_TRUE(screen.root());
+    auto *view = screen.model<EventManagementView>();
     ASSERT_TRUE(view);
     FakeEventManagementCalls api;
     view->setApi(&api);
@@ -283,20 +268,20 @@ TEST(EventsQml, GuestMessagePauseInTheInterfaceLanguage)
     QQuickItem *stepper = nullptr;
     QQuickItem *hint = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        load.settle(20);
-        stepper = visibleNamed(screen, QStringLiteral("guestMessageCooldown"));
-        hint = visibleNamed(screen, QStringLiteral("guestMessageCooldownHint"));
+        screen.settle(20);
+        stepper = visibleNamed(screen.root(), QStringLiteral("guestMessageCooldown"));
+        hint = visibleNamed(screen.root(), QStringLiteral("guestMessageCooldownHint"));
         return stepper && hint;
     }, 10000));
     view->setEditGuestMessageCooldownMinutes(0);
-    load.settle();
+    screen.settle();
     EXPECT_EQ(stepper->property("label").toString(), QStringLiteral("Wait between messages: off"));
     view->setEditGuestMessageCooldownMinutes(5);
-    load.settle();
+    screen.settle();
     EXPECT_EQ(stepper->property("label").toString(), QStringLiteral("Wait between messages: 5 min"));
     EXPECT_TRUE(hint->property("text").toString().startsWith(QStringLiteral("The least time a guest waits")))
             << hint->property("text").toString().toStdString();
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }
 
 namespace {
@@ -365,16 +350,11 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
         })");
     shell.close();
     QQmlPropertyMap *const standIn = app.qmlStore();
-    jukora::test::QmlLoad load(QUrl::fromLocalFile(shell.fileName()),
-                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn)}});
-    ASSERT_TRUE(load.object());
-    QQuickWindow window;
-    window.resize(1200, 800);
-    auto *root = qobject_cast<QQuickItem *>(load.object());
-    root->setParentItem(window.contentItem());
-    root->setSize(QSizeF(window.size()));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    jukora::test::QmlScreen host(QUrl::fromLocalFile(shell.fileName()),
+                                 {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn)}}, QSize(1200, 800));
+    QQuickItem *root = host.root();
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(host.waitExposed());
     auto *loader = root->findChild<QQuickItem *>(QStringLiteral("screenLoader"));
     ASSERT_TRUE(loader);
     FakeEventManagementCalls api;
@@ -417,7 +397,7 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
     later.eventName = QStringLiteral("Sommerfest am See");
     model()->setSavedEvents({later});
     expectRows("events after an empty start", 1);
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    EXPECT_TRUE(host.warnings().isEmpty()) << host.warnings().join('\n').toStdString();
 }
 
 // In the list's own width the rows' switches stand in one column at the
@@ -441,23 +421,17 @@ TEST(EventsQml, SwitchesLineUpAndOnlyANameWithoutRoomIsCut)
         events << event;
     }
     SavedEvent::saveAll(events);
-    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}});
-    ASSERT_TRUE(load.object());
-    QQuickWindow window;
-    window.resize(1400, 900);
-    auto *screen = qobject_cast<QQuickItem *>(load.object());
-    screen->setParentItem(window.contentItem());
-    screen->setSize(QSizeF(window.size()));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto *view = load.object()->property("model").value<EventManagementView *>();
+    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1400, 900));
+    ASSERT_TRUE(screen.root());
+    ASSERT_TRUE(screen.waitExposed());
+    auto *view = screen.model<EventManagementView>();
     ASSERT_TRUE(view);
     FakeEventManagementCalls api;
     view->setApi(&api);
     view->editAt(QStringLiteral("evt0"));
-    load.settle();
-    auto *list = load.object()->findChild<QQuickItem *>(QStringLiteral("eventList"));
+    screen.settle();
+    auto *list = screen.find(QStringLiteral("eventList"));
     ASSERT_TRUE(list);
 
     // Each row's name, badge and switch in scene coordinates, once laid out.
@@ -483,7 +457,7 @@ TEST(EventsQml, SwitchesLineUpAndOnlyANameWithoutRoomIsCut)
         return r;
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return !measure(names.size() - 1).toggle.isEmpty(); }, jukora::test::kGiveUpMs));
-    load.settle();
+    screen.settle();
 
     const Row first = measure(0);
     for (int index = 0; index < names.size(); ++index) {
@@ -498,5 +472,5 @@ TEST(EventsQml, SwitchesLineUpAndOnlyANameWithoutRoomIsCut)
     const Row badged = measure(4);
     ASSERT_FALSE(badged.badge.isEmpty());
     EXPECT_NEAR(badged.badge.left() - badged.name.right(), 6, 1) << "the badge follows the name";
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }

@@ -28,6 +28,7 @@ using namespace jukora;
 using namespace jukora::library;
 using namespace jukora::library::test;
 using jukora::test::QmlLoad;
+using jukora::test::QmlScreen;
 
 Q_IMPORT_QML_PLUGIN(Jukora_Screens_LibraryPlugin)
 
@@ -88,37 +89,33 @@ TEST(LibraryQml, ImportScreenForEverySource)
     streamed.genre = QStringLiteral("House");
     fakes.sources.rekordboxTrackLists.insert(QStringLiteral("1"), {streamed, localTrack(QStringLiteral("T"), QStringLiteral("B"))});
 
-    QQuickWindow window;
-    window.resize(1100, 700);
-    window.show();
-    QmlLoad screen(libraryQmlUrl("MusikImportView.qml"), {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}, {"width", 1100}, {"height", 700}});
-    ASSERT_TRUE(screen.object());
-    qobject_cast<QQuickItem *>(screen.object())->setParentItem(window.contentItem());
+    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"), {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1100, 700));
+    ASSERT_TRUE(screen.root());
     auto *view = screen.object()->property("model").value<MusikImportView *>();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->rekordboxPlaylists().size() == 3; }, jukora::test::kGiveUpMs)) << view->rekordboxPlaylists().size();
     view->toggleFolderExpansion(false, QStringLiteral("f"));
     view->toggleLibraryPlaylist(QStringLiteral("1"));
     screen.settle(100);
-    saveScreenshot(window, QStringLiteral("import-rekordbox-library"));
+    saveScreenshot(screen.window(), QStringLiteral("import-rekordbox-library"));
     view->openLibraryNameSheet();
     screen.settle(50);
-    saveScreenshot(window, QStringLiteral("import-name-sheet"));
+    saveScreenshot(screen.window(), QStringLiteral("import-name-sheet"));
     // Ctrl+Return confirms the sheet: it closes and the import runs.
-    window.requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
+    screen.window().requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen.window()));
+    QTest::keyClick(&screen.window(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->hasImportResult(); }, jukora::test::kGiveUpMs));
     EXPECT_FALSE(view->showLibraryNameSheet());
     view->setPlaylistSearchQuery(QStringLiteral("o"));
     view->selectMode(ImportMode::playlist);
     view->togglePlaylistForImport(false, QStringLiteral("2"));
     screen.settle(100);
-    saveScreenshot(window, QStringLiteral("import-playlist-mode"));
+    saveScreenshot(screen.window(), QStringLiteral("import-playlist-mode"));
     for (ImportSource source : kAllImportSources) {
         view->selectSource(source);
         screen.settle(50);
-        saveScreenshot(window, QStringLiteral("import-source-") + rawValue(source).replace(u' ', u'-'));
+        saveScreenshot(screen.window(), QStringLiteral("import-source-") + rawValue(source).replace(u' ', u'-'));
     }
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
 }
@@ -146,19 +143,15 @@ TEST(LibraryQml, ImportScreenSeratoInBothModesAndTheRekordboxError)
     writeCrate(QStringLiteral("Sets%%Friday"), {QStringLiteral("/Users/dj/Music/Caf\u00e9 del Mar - Cre\u0300me.mp3")});
     writeCrate(QStringLiteral("Sets%%Saturday"), warm.mid(0, 5));
 
-    QQuickWindow window;
-    window.resize(1100, 700);
-    window.show();
-    QmlLoad screen(libraryQmlUrl("MusikImportView.qml"), {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}, {"width", 1100}, {"height", 700}});
-    ASSERT_TRUE(screen.object());
-    qobject_cast<QQuickItem *>(screen.object())->setParentItem(window.contentItem());
+    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"), {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1100, 700));
+    ASSERT_TRUE(screen.root());
     auto *view = screen.object()->property("model").value<MusikImportView *>();
     ASSERT_NE(view, nullptr);
     // The readers run on workers: wait for what each step shows, not a set time.
     const auto waitUntil = [](const std::function<bool()> &shown) { return QTest::qWaitFor(shown, 20000); };
     EXPECT_TRUE(waitUntil([&] { return view->playlistContent() == QStringLiteral("error"); }));
     screen.settle(100);
-    saveScreenshot(window, QStringLiteral("import-rekordbox-error"));
+    saveScreenshot(screen.window(), QStringLiteral("import-rekordbox-error"));
 
     view->selectSource(ImportSource::serato);
     EXPECT_TRUE(waitUntil([&] { return view->playlistContent() != QStringLiteral("error") && !view->rekordboxPlaylists().isEmpty(); }));
@@ -172,12 +165,12 @@ TEST(LibraryQml, ImportScreenSeratoInBothModesAndTheRekordboxError)
     view->toggleLibraryPlaylist(crates + QStringLiteral("Warm.crate"));
     EXPECT_TRUE(waitUntil([&] { return view->libraryPreviewTracks().size() == 12; }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->libraryPreviewTracks().size() == 12; }, jukora::test::kGiveUpMs)) << view->libraryPreviewTracks().size();
-    saveScreenshot(window, QStringLiteral("import-serato-library"));
+    saveScreenshot(screen.window(), QStringLiteral("import-serato-library"));
     view->selectMode(ImportMode::playlist);
     view->togglePlaylistForImport(false, crates + QStringLiteral("Sets%%Friday.crate"));
     EXPECT_TRUE(waitUntil([&] { return view->previewTracks().size() == 1; }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->previewTracks().size() == 1; }, jukora::test::kGiveUpMs)) << view->previewTracks().size();
-    saveScreenshot(window, QStringLiteral("import-serato-playlists"));
+    saveScreenshot(screen.window(), QStringLiteral("import-serato-playlists"));
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
     platform::setHomeDirectoryOverride(QString());
 }
@@ -192,13 +185,9 @@ TEST(LibraryQml, ImportScreenSeratoWithoutItsFolder)
     QTemporaryDir home;
     platform::setHomeDirectoryOverride(home.path());
 
-    QQuickWindow window;
-    window.resize(1100, 700);
-    window.show();
-    QmlLoad screen(libraryQmlUrl("MusikImportView.qml"), {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}, {"width", 1100}, {"height", 700}});
-    ASSERT_TRUE(screen.object());
-    auto *root = qobject_cast<QQuickItem *>(screen.object());
-    root->setParentItem(window.contentItem());
+    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"), {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1100, 700));
+    ASSERT_TRUE(screen.root());
+    QQuickItem *root = screen.root();
     auto *view = screen.object()->property("model").value<MusikImportView *>();
     ASSERT_NE(view, nullptr);
     view->selectSource(ImportSource::serato);
@@ -211,7 +200,7 @@ TEST(LibraryQml, ImportScreenSeratoWithoutItsFolder)
     EXPECT_TRUE(visible("pickSeratoFolder"));
     EXPECT_FALSE(visible("pickVdjFolder"));
     EXPECT_FALSE(visible("pickDbFolder"));
-    saveScreenshot(window, QStringLiteral("import-serato-no-folder"));
+    saveScreenshot(screen.window(), QStringLiteral("import-serato-no-folder"));
 
     // The button opens the folder panel in the home folder, not in the
     // working directory.
@@ -229,7 +218,7 @@ TEST(LibraryQml, ImportScreenSeratoWithoutItsFolder)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->playlistContent() == QStringLiteral("empty"); }, jukora::test::kGiveUpMs)) << view->playlistContent().toStdString();
     EXPECT_FALSE(visible("errorPanel"));
     EXPECT_TRUE(visible("emptyPickFolder"));
-    saveScreenshot(window, QStringLiteral("import-serato-empty"));
+    saveScreenshot(screen.window(), QStringLiteral("import-serato-empty"));
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
     platform::setHomeDirectoryOverride(QString());
 }
@@ -253,16 +242,12 @@ TEST(LibraryQml, BrowserAndRows)
     fakes.sources.artwork.insert(2, QStringLiteral("ftp://127.0.0.1:9/cover.jpg"));
     fakes.api.libraryTracks = [=](qint64) { return QList<Track> {hidden, streamed}; };
 
-    QQuickWindow window;
-    window.resize(1100, 700);
-    window.show();
-    QmlLoad screen(libraryQmlUrl("LibraryView.qml"), {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}, {"width", 1100}, {"height", 700}});
-    ASSERT_TRUE(screen.object());
-    qobject_cast<QQuickItem *>(screen.object())->setParentItem(window.contentItem());
+    QmlScreen screen(libraryQmlUrl("LibraryView.qml"), {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1100, 700));
+    ASSERT_TRUE(screen.root());
     auto *view = screen.object()->property("model").value<LibraryView *>();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->tracks().size() == 2; }, jukora::test::kGiveUpMs)) << view->tracks().size();
-    saveScreenshot(window, QStringLiteral("browser"));
+    saveScreenshot(screen.window(), QStringLiteral("browser"));
     view->beginRenameSelected();
     screen.settle(50);
     view->chooseSourceToDelete(QStringLiteral("serato"));
@@ -308,13 +293,9 @@ TEST(LibraryQml, TheSelectedNameIsCutOnlyWithoutRoom)
             libraries << DJLibrary {i + 1, names.at(i), 3, std::nullopt};
         return libraries;
     };
-    QQuickWindow window;
-    window.resize(1100, 700);
-    window.show();
-    QmlLoad screen(libraryQmlUrl("LibraryView.qml"), {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}, {"width", 1100}, {"height", 700}});
-    ASSERT_TRUE(screen.object());
-    auto *root = qobject_cast<QQuickItem *>(screen.object());
-    root->setParentItem(window.contentItem());
+    QmlScreen screen(libraryQmlUrl("LibraryView.qml"), {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1100, 700));
+    ASSERT_TRUE(screen.root());
+    QQuickItem *root = screen.root();
     auto *view = root->property("model").value<LibraryView *>();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoadingLibraries(); }, jukora::test::kGiveUpMs));
@@ -345,13 +326,9 @@ TEST(LibraryQml, NoLibrariesSaysHowToMakeTheFirst)
     jukora::test::ScreenRig app;
     app.make();
     ApplicationFakes fakes;
-    QQuickWindow window;
-    window.resize(1100, 700);
-    window.show();
-    QmlLoad screen(libraryQmlUrl("LibraryView.qml"), {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}, {"width", 1100}, {"height", 700}});
-    ASSERT_TRUE(screen.object());
-    auto *root = qobject_cast<QQuickItem *>(screen.object());
-    root->setParentItem(window.contentItem());
+    QmlScreen screen(libraryQmlUrl("LibraryView.qml"), {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1100, 700));
+    ASSERT_TRUE(screen.root());
+    QQuickItem *root = screen.root();
     auto *view = root->property("model").value<LibraryView *>();
     ASSERT_NE(view, nullptr);
     auto *empty = root->findChild<QQuickItem *>(QStringLiteral("noLibraries"));

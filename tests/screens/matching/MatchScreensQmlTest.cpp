@@ -71,17 +71,6 @@ QQuickItem *visibleNamed(QQuickItem *root, const char *name)
     return nullptr;
 }
 
-// Puts the Spotify screen's layout into the window at its size; its view.
-SpotifyMatchView *placedSpotifyScreen(jukora::test::QmlLoad &load, QQuickWindow &window)
-{
-    auto *item = qobject_cast<QQuickItem *>(load.object());
-    if (!item)
-        return nullptr;
-    item->setParentItem(window.contentItem());
-    item->setSize(QSizeF(1100, 800));
-    return qobject_cast<SpotifyMatchView *>(load.object()->property("model").value<QObject *>());
-}
-
 // A store whose settings name a rekordbox database, and the screen's fakes.
 struct ReviewRig {
     jukora::test::ScreenRig app;
@@ -109,19 +98,14 @@ TEST(MatchScreensQml, ScreensLoadWithoutWarnings)
     // The Music library's export is looked for where no file is.
     matching::setMusicLibraryExportPath(app.prefs(), QStringLiteral("/nowhere/Library.xml"));
 
-    QQuickWindow window;
-    window.resize(1100, 800);
     const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
                              {QStringLiteral("serverTrackCount"), 12}};
     for (const char *file : {"AppleMusicMatchView.qml", "SpotifyMatchView.qml"}) {
-        jukora::test::QmlLoad load(matchingQmlUrl(file), props);
-        ASSERT_TRUE(load.object()) << file;
-        auto *item = qobject_cast<QQuickItem *>(load.object());
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(1100, 800));
-        load.settle(200);
-        saveImage(window, QString::fromLatin1(file).replace(QStringLiteral(".qml"), QStringLiteral("-browser.png")));
-        EXPECT_TRUE(load.warnings().isEmpty()) << file << ": " << load.warnings().join(u'\n').toStdString();
+        jukora::test::QmlScreen screen(matchingQmlUrl(file), props, QSize(1100, 800));
+        ASSERT_TRUE(screen.root()) << file;
+        screen.settle(200);
+        saveImage(screen.window(), QString::fromLatin1(file).replace(QStringLiteral(".qml"), QStringLiteral("-browser.png")));
+        EXPECT_TRUE(screen.warnings().isEmpty()) << file << ": " << screen.warnings().join(u'\n').toStdString();
     }
 }
 
@@ -130,39 +114,35 @@ TEST(MatchScreensQml, TheAppleMusicBrowserOnALibraryExport)
     jukora::test::ScreenRig app;
     app.make();
     matching::setMusicLibraryExportPath(app.prefs(), QStringLiteral(JUKORA_MATCHING_FIXTURES "/Library.xml"));
-    QQuickWindow window;
-    window.resize(1100, 800);
-    jukora::test::QmlLoad load(matchingQmlUrl("AppleMusicMatchView.qml"), {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}});
-    auto *item = qobject_cast<QQuickItem *>(load.object());
+    jukora::test::QmlScreen screen(matchingQmlUrl("AppleMusicMatchView.qml"),
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1100, 800));
+    QQuickItem *item = screen.root();
     ASSERT_TRUE(item);
-    item->setParentItem(window.contentItem());
-    item->setSize(QSizeF(1100, 800));
-    auto *view = qobject_cast<AppleMusicMatchView *>(item->property("model").value<QObject *>());
+    auto *view = screen.model<AppleMusicMatchView>();
     ASSERT_TRUE(view);
     ASSERT_TRUE(waitUntil([&] { return view->userPlaylists().size() == 5; }));
     view->setShowFolders(true);
-    load.settle(200);
-    saveImage(window, QStringLiteral("applemusic-browser-library.png"));
+    screen.settle(200);
+    saveImage(screen.window(), QStringLiteral("applemusic-browser-library.png"));
     ASSERT_TRUE(visibleNamed(item, "playlistBrowser"));
     EXPECT_EQ(visibleNamed(item, "playlistCounts")->property("text").toString(), view->countsText());
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join(u'\n').toStdString();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
 }
 
 TEST(MatchScreensQml, TheSpotifyChoicePageWithTheGuideOpen)
 {
     jukora::test::ScreenRig app;
     app.make(); // no client id: the notice shows
-    QQuickWindow window;
-    window.resize(1100, 800);
-    jukora::test::QmlLoad load(matchingQmlUrl("SpotifyMatchView.qml"), {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}});
-    SpotifyMatchView *view = placedSpotifyScreen(load, window);
+    jukora::test::QmlScreen screen(matchingQmlUrl("SpotifyMatchView.qml"),
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1100, 800));
+    auto *view = screen.model<SpotifyMatchView>();
     ASSERT_TRUE(view);
-    auto *item = qobject_cast<QQuickItem *>(load.object());
+    QQuickItem *item = screen.root();
     view->setShowSpotifyDevGuide(true);
-    load.settle(200);
-    saveImage(window, QStringLiteral("spotify-choice-guide.png"));
+    screen.settle(200);
+    saveImage(screen.window(), QStringLiteral("spotify-choice-guide.png"));
     EXPECT_TRUE(visibleNamed(item, "missingCredentials"));
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join(u'\n').toStdString();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
 }
 
 TEST(MatchScreensQml, AReviewWithEveryKindOfRowAndTheImportDone)
@@ -177,13 +157,11 @@ TEST(MatchScreensQml, AReviewWithEveryKindOfRowAndTheImportDone)
 
     matching::test::SpotifyFixture spotify; // outlives the layout
     spotify.storeRefreshToken("refresh");
-    QQuickWindow window;
-    window.resize(1100, 800);
-    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}};
-    jukora::test::QmlLoad load(matchingQmlUrl("SpotifyMatchView.qml"), props);
-    SpotifyMatchView *view = placedSpotifyScreen(load, window);
+    jukora::test::QmlScreen screen(matchingQmlUrl("SpotifyMatchView.qml"),
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1100, 800));
+    auto *view = screen.model<SpotifyMatchView>();
     ASSERT_TRUE(view);
-    auto *item = qobject_cast<QQuickItem *>(load.object());
+    QQuickItem *item = screen.root();
     view->setServices(fakeServices(library, api, app.prefs(), playlists));
     // Signed in to the fake Spotify, so that the export controls show; the
     // import finds its playlist among the server's.
@@ -199,25 +177,25 @@ TEST(MatchScreensQml, AReviewWithEveryKindOfRowAndTheImportDone)
     api.serverTracks = {onServer};
     view->choosePlaylist(QStringLiteral("p"));
     ASSERT_TRUE(waitUntil([&] { return !view->isLoading(); }));
-    load.settle(200);
+    screen.settle(200);
     EXPECT_EQ(view->results()->reviewCount(), 1);
     EXPECT_EQ(view->results()->autoCount(), 1);
     EXPECT_EQ(view->results()->missingCount(), 1);
 
-    saveImage(window, QStringLiteral("spotify-review.png"));
+    saveImage(screen.window(), QStringLiteral("spotify-review.png"));
     QQuickItem *menuButton = visibleNamed(item, "versionMenuButton");
     ASSERT_TRUE(menuButton);
     QMetaObject::invokeMethod(menuButton, "clicked");
-    load.settle(100);
-    saveImage(window, QStringLiteral("spotify-review-menu.png"));
+    screen.settle(100);
+    saveImage(screen.window(), QStringLiteral("spotify-review-menu.png"));
 
     QCoro::waitFor(view->importMatchResultsTask());
-    load.settle(100);
+    screen.settle(100);
     ASSERT_TRUE(visibleNamed(item, "importStatusText"));
     for (const char *control : {"exportSheetButton", "exportToAppleMusic", "exportToSpotify"})
         EXPECT_TRUE(visibleNamed(item, control)) << control;
-    saveImage(window, QStringLiteral("spotify-review-imported.png"));
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join(u'\n').toStdString();
+    saveImage(screen.window(), QStringLiteral("spotify-review-imported.png"));
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
 }
 
 TEST(MatchScreensQml, TheMissingTracksButtonOpensTheNotFoundSheet)
@@ -240,30 +218,28 @@ TEST(MatchScreensQml, TheMissingTracksButtonOpensTheNotFoundSheet)
     matching::ITunesLibraryService musicLibrary;
     matching::AppleMusicService appleMusic(musicLibrary, platform);
 
-    QQuickWindow window;
-    window.resize(1100, 800);
-    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}};
-    jukora::test::QmlLoad load(matchingQmlUrl("SpotifyMatchView.qml"), props);
-    SpotifyMatchView *view = placedSpotifyScreen(load, window);
+    jukora::test::QmlScreen screen(matchingQmlUrl("SpotifyMatchView.qml"),
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1100, 800));
+    auto *view = screen.model<SpotifyMatchView>();
     ASSERT_TRUE(view);
-    auto *item = qobject_cast<QQuickItem *>(load.object());
+    QQuickItem *item = screen.root();
     MatchScreenServices services = fakeServices(library, api, app.prefs(), playlists);
     services.appleMusic = &appleMusic;
     view->setServices(services);
     view->choosePlaylist(QStringLiteral("p"));
     ASSERT_TRUE(waitUntil([&] { return !view->isLoading(); }));
     QCoro::waitFor(view->exportToAppleMusicTask());
-    load.settle(100);
+    screen.settle(100);
 
     QQuickItem *button = visibleNamed(item, "missingTracksButton");
     ASSERT_TRUE(button);
     QMetaObject::invokeMethod(button, "clicked");
-    load.settle(200);
-    QQuickItem *sheet = visibleNamed(window.contentItem(), "appleMusicNotFoundSheet");
+    screen.settle(200);
+    QQuickItem *sheet = visibleNamed(screen.window().contentItem(), "appleMusicNotFoundSheet");
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->width(), 480);
     EXPECT_EQ(sheet->height(), 400);
-    saveImage(window, QStringLiteral("spotify-not-found-sheet.png"));
+    saveImage(screen.window(), QStringLiteral("spotify-not-found-sheet.png"));
     QList<QQuickItem *> titles;
     collectNamed(sheet, QStringLiteral("notFoundTitle"), titles);
     QStringList shown;
@@ -274,8 +250,8 @@ TEST(MatchScreensQml, TheMissingTracksButtonOpensTheNotFoundSheet)
     QQuickItem *close = visibleNamed(sheet, "closeButton");
     ASSERT_TRUE(close);
     QMetaObject::invokeMethod(close, "clicked");
-    load.settle(200);
+    screen.settle(200);
     EXPECT_FALSE(view->showAppleMusicNotFound());
-    EXPECT_FALSE(visibleNamed(window.contentItem(), "appleMusicNotFoundSheet"));
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join(u'\n').toStdString();
+    EXPECT_FALSE(visibleNamed(screen.window().contentItem(), "appleMusicNotFoundSheet"));
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
 }

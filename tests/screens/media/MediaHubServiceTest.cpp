@@ -96,31 +96,26 @@ protected:
 
 TEST_F(MediaHubServiceTest, EveryDesignerShowsTheBannerFromTheService)
 {
-    QQuickWindow window;
-    window.resize(1280, 860);
-    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Media/MediaView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_rig.qmlStore())}});
-    ASSERT_TRUE(load.object());
-    auto *root = qobject_cast<QQuickItem *>(load.object());
-    root->setParentItem(window.contentItem());
-    root->setSize(QSizeF(1280, 860));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto *hub = root->property("model").value<MediaView *>();
+    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Media/MediaView.qml")),
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_rig.qmlStore())}}, QSize(1280, 860));
+    QQuickItem *root = screen.root();
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(screen.waitExposed());
+    auto *hub = screen.model<MediaView>();
     ASSERT_TRUE(hub);
-    load.settle();
+    screen.settle();
     EXPECT_EQ(root->property("screen").value<QQuickItem *>()->objectName(), QStringLiteral("qrView"));
-    saveHubShot(window, QStringLiteral("media-hub-qr"));
+    saveHubShot(screen.window(), QStringLiteral("media-hub-qr"));
 
     const std::pair<const char *, const char *> tabs[] = {
         {"QR Drucken", "media-hub-poster"}, {"Social Media", "media-hub-social"}, {"Animiert", "media-hub-story"}};
     for (const auto &[tab, shot] : tabs) {
         SCOPED_TRACE(tab);
         hub->setSelectedTabText(QString::fromUtf8(tab));
-        load.settle();
-        auto *screen = root->property("screen").value<QQuickItem *>();
-        ASSERT_TRUE(screen);
-        auto *designer = screen->property("model").value<MediaDesigner *>();
+        screen.settle();
+        auto *tabScreen = root->property("screen").value<QQuickItem *>();
+        ASSERT_TRUE(tabScreen);
+        auto *designer = tabScreen->property("model").value<MediaDesigner *>();
         ASSERT_TRUE(designer);
         EXPECT_TRUE(designer->eventHasBanner());
         ASSERT_TRUE(QTest::qWaitFor([&] { return designer->hasBannerImage(); }, jukora::test::kGiveUpMs)) << designer->statusText().toStdString();
@@ -129,9 +124,9 @@ TEST_F(MediaHubServiceTest, EveryDesignerShowsTheBannerFromTheService)
         EXPECT_TRUE(designer->hasQRImage());
         ASSERT_TRUE(QMetaObject::invokeMethod(designer, "set", Q_ARG(QString, QStringLiteral("showBanner")),
                                               Q_ARG(QVariant, true)));
-        load.settle();
-        saveHubShot(window, QString::fromLatin1(shot));
+        screen.settle();
+        saveHubShot(screen.window(), QString::fromLatin1(shot));
     }
     EXPECT_GE(m_service.journalOf("GET", QStringLiteral("/uploads/")).size(), 3);
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }

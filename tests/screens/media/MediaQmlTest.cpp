@@ -23,7 +23,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -62,22 +61,18 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
     FakeProfilesCalls api;
     profiles::setApplicationProfilesCallsForTesting(&api);
 
-    QQuickWindow window;
-    window.resize(1200, 800);
     const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}};
     {
-        jukora::test::QmlLoad load(mediaQmlUrl("MediaView.qml"), props);
-        ASSERT_TRUE(load.object());
-        qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
-        qobject_cast<QQuickItem *>(load.object())->setSize(QSizeF(1200, 800));
-        auto *hub = load.object()->property("model").value<MediaView *>();
+        jukora::test::QmlScreen screen(mediaQmlUrl("MediaView.qml"), props, QSize(1200, 800));
+        ASSERT_TRUE(screen.root());
+        auto *hub = screen.model<MediaView>();
         ASSERT_TRUE(hub);
         EXPECT_EQ(hub->selectedTabText(), QStringLiteral("QR-Code"));
-        load.settle();
-        EXPECT_EQ(load.object()->property("screen").value<QQuickItem *>()->objectName(), QStringLiteral("qrView"));
+        screen.settle();
+        EXPECT_EQ(screen.object()->property("screen").value<QQuickItem *>()->objectName(), QStringLiteral("qrView"));
         // The four tabs share the bar equally, however long their titles.
         {
-            auto *bar = load.object()->findChild<QQuickItem *>(QStringLiteral("mediaTabBar"));
+            auto *bar = screen.find(QStringLiteral("mediaTabBar"));
             ASSERT_TRUE(bar);
             QList<qreal> widths;
             for (QQuickItem *child : bar->childItems()) {
@@ -90,8 +85,8 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
         }
 
         hub->setSelectedTabText(QStringLiteral("Social Media"));
-        load.settle();
-        auto *socialScreen = load.object()->property("screen").value<QQuickItem *>();
+        screen.settle();
+        auto *socialScreen = screen.object()->property("screen").value<QQuickItem *>();
         ASSERT_TRUE(socialScreen);
         auto *social = socialScreen->property("model").value<SocialMediaGeneratorView *>();
         ASSERT_TRUE(social);
@@ -103,7 +98,7 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
         social->set(QStringLiteral("showBanner"), true);
         social->set(QStringLiteral("format"), QStringLiteral("9:16"));
         social->set(QStringLiteral("wreathNumber"), QStringLiteral("10"));
-        load.settle();
+        screen.settle();
         EXPECT_NEAR(preview->width() / preview->height(), 1080.0 / 1920.0, 0.01);
 
         social->selectPreset(3);
@@ -112,33 +107,33 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
 
         // Away and back: the generator keeps the DJ's choices.
         hub->setSelectedTabText(QStringLiteral("QR Drucken"));
-        load.settle();
-        auto *poster = load.object()->property("screen").value<QQuickItem *>()->property("model").value<QRPrintDesignerView *>();
+        screen.settle();
+        auto *poster = screen.object()->property("screen").value<QQuickItem *>()->property("model").value<QRPrintDesignerView *>();
         ASSERT_TRUE(poster);
         poster->setSelectedLayoutText(QStringLiteral("A4 Quer"));
         poster->set(QStringLiteral("showBanner"), true);
-        load.settle();
+        screen.settle();
         hub->setSelectedTabText(QStringLiteral("Social Media"));
-        load.settle();
-        social = load.object()->property("screen").value<QQuickItem *>()->property("model").value<SocialMediaGeneratorView *>();
+        screen.settle();
+        social = screen.object()->property("screen").value<QQuickItem *>()->property("model").value<SocialMediaGeneratorView *>();
         ASSERT_TRUE(social);
         EXPECT_EQ(social, socialBefore.data());
         EXPECT_EQ(social->config(), chosen);
         EXPECT_EQ(social->config().preset.id, 3);
         hub->setSelectedTabText(QStringLiteral("QR Drucken"));
-        load.settle();
-        EXPECT_EQ(load.object()->property("screen").value<QQuickItem *>()->property("model").value<QRPrintDesignerView *>()
+        screen.settle();
+        EXPECT_EQ(screen.object()->property("screen").value<QQuickItem *>()->property("model").value<QRPrintDesignerView *>()
                       ->selectedLayoutText(),
                   QStringLiteral("A4 Quer"));
 
         hub->setSelectedTabText(QStringLiteral("Animiert"));
-        load.settle();
+        screen.settle();
         hub->setSelectedTabText(QStringLiteral("animiert")); // no such tab: unchanged
         EXPECT_EQ(hub->selectedTab(), MediaTab::animated);
 
         // An export goes on while another tab shows; its video waits there
         // and the save dialog opens when the story shows again.
-        QQuickItem *storyScreen = load.object()->property("screen").value<QQuickItem *>();
+        QQuickItem *storyScreen = screen.object()->property("screen").value<QQuickItem *>();
         QPointer<AnimatedStoryGeneratorView> story = storyScreen->property("model").value<AnimatedStoryGeneratorView *>();
         ASSERT_TRUE(story);
         QTemporaryDir temp;
@@ -148,7 +143,7 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
         story->exportVideo();
         ASSERT_TRUE(story->isExporting());
         hub->setSelectedTabText(QStringLiteral("Social Media"));
-        load.settle();
+        screen.settle();
         ASSERT_TRUE(story);
         EXPECT_TRUE(story->isExporting());
         EXPECT_FALSE(storyScreen->isVisible());
@@ -158,24 +153,23 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
         ASSERT_TRUE(dialog);
         EXPECT_FALSE(dialog->property("visible").toBool());
         hub->setSelectedTabText(QStringLiteral("Animiert"));
-        load.settle();
+        screen.settle();
         EXPECT_TRUE(dialog->property("visible").toBool());
         EXPECT_EQ(dialog->property("acceptLabel").toString(), localizedString(QStringLiteral("btn_save")));
         const QString target = temp.filePath(QStringLiteral("story.mp4"));
         EXPECT_TRUE(story->saveVideoTo(QUrl::fromLocalFile(target)));
         EXPECT_TRUE(QFileInfo(target).size() > 0);
-        EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+        EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
     }
     {
         // On its own, as the event screens show it.
         QVariantMap standalone = props;
         standalone.insert(QStringLiteral("isEmbedded"), false);
-        jukora::test::QmlLoad load(mediaQmlUrl("QRPrintDesignerView.qml"), standalone);
-        ASSERT_TRUE(load.object());
-        qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
-        load.settle();
-        EXPECT_EQ(load.object()->property("implicitWidth").toDouble(), 800);
-        EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+        jukora::test::QmlScreen screen(mediaQmlUrl("QRPrintDesignerView.qml"), standalone, QSize(1200, 800));
+        ASSERT_TRUE(screen.root());
+        screen.settle();
+        EXPECT_EQ(screen.object()->property("implicitWidth").toDouble(), 800);
+        EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
     }
     profiles::setApplicationProfilesCallsForTesting(nullptr);
 }
@@ -200,14 +194,13 @@ TEST(MediaQml, BannerSwitchStaysWhileTheBannerIsOn)
         event.id = QStringLiteral("evt1");
         event.eventName = QStringLiteral("Party");
         app.session->setEvent(event);
-        QQuickWindow window;
         for (const char *file : designers) {
             SCOPED_TRACE(std::string(file) + (eventHasBanner ? " with a banner" : " without a banner"));
-            jukora::test::QmlLoad load(mediaQmlUrl(file), {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}});
-            ASSERT_TRUE(load.object());
-            auto *root = qobject_cast<QQuickItem *>(load.object());
-            root->setParentItem(window.contentItem());
-            load.settle();
+            jukora::test::QmlScreen screen(mediaQmlUrl(file), {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}},
+                                           QSize(1200, 800));
+            QQuickItem *root = screen.root();
+            ASSERT_TRUE(root);
+            screen.settle();
             auto *toggle = root->findChild<QQuickItem *>(QStringLiteral("bannerToggle"));
             ASSERT_TRUE(toggle);
             auto *designer = root->property("model").value<MediaDesigner *>();
@@ -218,17 +211,17 @@ TEST(MediaQml, BannerSwitchStaysWhileTheBannerIsOn)
             // On (a preset or an earlier choice): the switch is there to turn it off.
             ASSERT_TRUE(QMetaObject::invokeMethod(designer, "set", Q_ARG(QString, QStringLiteral("showBanner")),
                                                   Q_ARG(QVariant, true)));
-            load.settle();
+            screen.settle();
             EXPECT_TRUE(toggle->isVisible());
             EXPECT_TRUE(toggle->property("checked").toBool());
 
             // The DJ flips it as a click does: the button turns, then reports it.
             ASSERT_TRUE(QMetaObject::invokeMethod(toggle, "toggle"));
             ASSERT_TRUE(QMetaObject::invokeMethod(toggle, "toggled"));
-            load.settle();
+            screen.settle();
             EXPECT_FALSE(toggle->property("checked").toBool());
             EXPECT_EQ(toggle->isVisible(), eventHasBanner);
-            EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+            EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
         }
     }
 }
@@ -251,15 +244,11 @@ TEST(MediaQml, FormatCardsHoldTheirCaptionsInBothLanguages)
         event.id = QStringLiteral("evt1");
         event.eventName = QStringLiteral("Party");
         app.session->setEvent(event);
-        QQuickWindow window;
-        window.resize(1200, 800);
-        jukora::test::QmlLoad load(mediaQmlUrl("QRPrintDesignerView.qml"), {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}});
-        ASSERT_TRUE(load.object());
-        auto *root = qobject_cast<QQuickItem *>(load.object());
-        root->setParentItem(window.contentItem());
-        root->setSize(QSizeF(1200, 800));
-        window.show();
-        load.settle();
+        jukora::test::QmlScreen screen(mediaQmlUrl("QRPrintDesignerView.qml"),
+                                       {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1200, 800));
+        QQuickItem *root = screen.root();
+        ASSERT_TRUE(root);
+        screen.settle();
         QList<QQuickItem *> cards;
         const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
             if (item->objectName() == QLatin1String("layoutCard"))
@@ -289,7 +278,7 @@ TEST(MediaQml, FormatCardsHoldTheirCaptionsInBothLanguages)
             EXPECT_LE(painted.bottom(), card->height()) << text.toStdString();
             EXPECT_FALSE(caption->property("truncated").toBool()) << text.toStdString();
         }
-        EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+        EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
     }
 }
 

@@ -12,7 +12,6 @@
 #include "Waits.h"
 
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QQmlPropertyMap>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QTest>
@@ -52,13 +51,6 @@ GuestMessage message(qint64 id, QString session, QString name, QString content, 
     return m;
 }
 
-QQuickWindow *showInWindow(jukora::test::QmlLoad &load, QQuickWindow &window)
-{
-    window.resize(1200, 800);
-    qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
-    return &window;
-}
-
 } // namespace
 
 TEST(MessagesQml, ScreenChatAndSheetsLoadWithoutWarnings)
@@ -74,18 +66,16 @@ TEST(MessagesQml, ScreenChatAndSheetsLoadWithoutWarnings)
                                               message(3, "s1", QString(), QStringLiteral("Gern!"), true),
                                               message(4, "s2", QString(), QStringLiteral("Yo"))});
 
-    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}});
-    ASSERT_TRUE(load.object());
-    QQuickWindow window;
-    showInWindow(load, window);
-    auto *view = load.object()->property("model").value<messages::MessagesView *>();
+    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml")),
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1200, 800));
+    ASSERT_TRUE(screen.root());
+    auto *view = screen.model<messages::MessagesView>();
     ASSERT_TRUE(view);
-    load.settle();
+    screen.settle();
     EXPECT_EQ(view->conversationList()->count(), 2);
 
     view->selectConversation(QStringLiteral("s1"));
-    load.settle();
+    screen.settle();
     EXPECT_EQ(view->panel()->chat()->count(), 3);
     // Each quick reply's label sits in the middle of its chip.
     {
@@ -96,7 +86,7 @@ TEST(MessagesQml, ScreenChatAndSheetsLoadWithoutWarnings)
             for (QQuickItem *child : item->childItems())
                 find(child);
         };
-        find(window.contentItem());
+        find(screen.window().contentItem());
         ASSERT_NE(chips, nullptr);
         int looked = 0;
         for (QQuickItem *chip : chips->childItems()) {
@@ -112,49 +102,47 @@ TEST(MessagesQml, ScreenChatAndSheetsLoadWithoutWarnings)
         EXPECT_GE(looked, 1);
     }
     view->panel()->setShowBanDialog(true);
-    load.settle();
+    screen.settle();
     view->panel()->setShowBanDialog(false);
 
     view->setIsSelectMode(true);
     view->selectConversation(QStringLiteral("s2"));
-    load.settle();
+    screen.settle();
     view->cancelSelectMode();
 
     view->setShowFontSizePopover(true);
-    load.settle();
+    screen.settle();
     view->setShowFontSizePopover(false);
     view->openTemplateEditor();
-    load.settle();
+    screen.settle();
     view->setShowTemplateEditor(false);
     view->openBroadcast();
-    load.settle();
+    screen.settle();
     view->setShowBroadcastSheet(false);
     view->setShowDeleteAllConfirm(true);
-    load.settle();
+    screen.settle();
     view->setShowDeleteAllConfirm(false);
-    load.settle();
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    screen.settle();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }
 
 TEST(MessagesQml, ModerationTabsAndAddBanSheetLoadWithoutWarnings)
 {
     LiveObjectsRig app;
     app.make(offlineSettings());
-    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Moderation/ModerationView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}});
-    ASSERT_TRUE(load.object());
-    QQuickWindow window;
-    showInWindow(load, window);
-    auto *view = load.object()->property("model").value<moderation::ModerationView *>();
+    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Moderation/ModerationView.qml")),
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1200, 800));
+    ASSERT_TRUE(screen.root());
+    auto *view = screen.model<moderation::ModerationView>();
     ASSERT_TRUE(view);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, jukora::test::kGiveUpMs));
     for (int tab : {1, 2, 0}) {
         view->setSelectedTab(tab);
-        load.settle(100);
+        screen.settle(100);
     }
     view->setShowAddBanSheet(true);
-    load.settle();
+    screen.settle();
     view->setShowAddBanSheet(false);
-    load.settle();
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    screen.settle();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }

@@ -61,15 +61,6 @@ protected:
     }
     void TearDown() override { webservice::APIClient::shared().setTokenSource(nullptr); }
 
-    // Shows the layout in a window of the app's usual size.
-    void show(jukora::test::QmlLoad &load)
-    {
-        m_window.resize(1200, 760);
-        qobject_cast<QQuickItem *>(load.object())->setParentItem(m_window.contentItem());
-        qobject_cast<QQuickItem *>(load.object())->setSize(m_window.size());
-        m_window.show();
-    }
-
     void guestsWrite()
     {
         guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"),
@@ -80,8 +71,6 @@ protected:
                     QStringLiteral("Wann kommt der nächste Block?"));
         guestWrites(QStringLiteral("device-cleo-1"), QStringLiteral("session-cleo"), QString(), QStringLiteral("Mega Stimmung!"));
     }
-
-    QQuickWindow m_window;
 };
 
 } // namespace
@@ -90,13 +79,13 @@ TEST_F(ScreensOnTheStandIn, MessagesScreenWithAnOpenChat)
 {
     guestsWrite();
     listArrives();
-    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_app.qmlStore())}});
-    ASSERT_TRUE(load.object());
-    auto *view = load.object()->property("model").value<messages::MessagesView *>();
+    // In a window of the app's usual size.
+    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml")),
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_app.qmlStore())}}, QSize(1200, 760));
+    ASSERT_TRUE(screen.root());
+    auto *view = screen.model<messages::MessagesView>();
     ASSERT_TRUE(view);
-    show(load);
-    load.settle();
+    screen.settle();
     EXPECT_EQ(view->conversationList()->count(), 3);
 
     view->selectConversation(QStringLiteral("session-anna"));
@@ -105,17 +94,17 @@ TEST_F(ScreensOnTheStandIn, MessagesScreenWithAnOpenChat)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isSending(); }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(panel.errorMessage().isEmpty()) << panel.errorMessage().toStdString();
     listArrives();
-    load.settle(100);
+    screen.settle(100);
     EXPECT_EQ(panel.chat()->count(), 3);
-    saveStandInScreenshot(m_window, QStringLiteral("messages"));
+    saveStandInScreenshot(screen.window(), QStringLiteral("messages"));
 
     view->openBroadcast();
     view->setBroadcastText(QStringLiteral("Letzte Runde!"));
-    load.settle(100);
-    saveStandInScreenshot(m_window, QStringLiteral("messages-broadcast"));
+    screen.settle(100);
+    saveStandInScreenshot(screen.window(), QStringLiteral("messages-broadcast"));
     view->setShowBroadcastSheet(false);
-    load.settle();
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    screen.settle();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }
 
 TEST_F(ScreensOnTheStandIn, ModerationTabsAndTheAddBanSheet)
@@ -125,25 +114,25 @@ TEST_F(ScreensOnTheStandIn, ModerationTabsAndTheAddBanSheet)
                                       QStringLiteral("temp"), 60));
     QCoro::waitFor(m_client.createBan(QStringLiteral("device-troll-7"), std::nullopt, QString(), QStringLiteral("permanent"),
                                       std::nullopt));
-    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Moderation/ModerationView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_app.qmlStore())}});
-    ASSERT_TRUE(load.object());
-    auto *view = load.object()->property("model").value<moderation::ModerationView *>();
+    // In a window of the app's usual size.
+    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Moderation/ModerationView.qml")),
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_app.qmlStore())}}, QSize(1200, 760));
+    ASSERT_TRUE(screen.root());
+    auto *view = screen.model<moderation::ModerationView>();
     ASSERT_TRUE(view);
-    show(load);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading() && view->banRows()->count() == 2; }, jukora::test::kGiveUpMs));
-    load.settle(150);
-    saveStandInScreenshot(m_window, QStringLiteral("moderation-bans"));
+    screen.settle(150);
+    saveStandInScreenshot(screen.window(), QStringLiteral("moderation-bans"));
     // Every row's button sits at the row's end, also in a row without a reason.
     const auto rowButtonsAlign = [&](const char *button) {
-        const QList<qreal> edges = rightEdgesOf(qobject_cast<QQuickItem *>(load.object()), QString::fromLatin1(button));
+        const QList<qreal> edges = rightEdgesOf(qobject_cast<QQuickItem *>(screen.object()), QString::fromLatin1(button));
         return edges.size() >= 2 && std::all_of(edges.begin(), edges.end(), [&](qreal x) { return qAbs(x - edges.first()) < 1; });
     };
     EXPECT_TRUE(rowButtonsAlign("liftBan"));
     view->setSelectedTab(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->deviceRows()->count() == 3; }, jukora::test::kGiveUpMs));
-    load.settle(150);
-    saveStandInScreenshot(m_window, QStringLiteral("moderation-devices"));
+    screen.settle(150);
+    saveStandInScreenshot(screen.window(), QStringLiteral("moderation-devices"));
     EXPECT_TRUE(rowButtonsAlign("banDevice")); // also for the guest without a name
     // A ban asks first, then confirms and offers the guest's open request.
     const auto request = m_service.guestPost(eventId(), QStringLiteral("requests"),
@@ -154,26 +143,26 @@ TEST_F(ScreensOnTheStandIn, ModerationTabsAndTheAddBanSheet)
     while (anna < view->devices().size() && view->devices().at(anna).deviceId != QStringLiteral("device-anna-1"))
         ++anna;
     view->askBanDeviceAt(anna);
-    load.settle(150);
-    saveStandInScreenshot(m_window, QStringLiteral("moderation-ban-confirm"));
+    screen.settle(150);
+    saveStandInScreenshot(screen.window(), QStringLiteral("moderation-ban-confirm"));
     view->confirmBan();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->notice().isEmpty() && view->banRows()->count() == 3; }, jukora::test::kGiveUpMs));
     view->setSelectedTab(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, jukora::test::kGiveUpMs));
-    load.settle(150);
-    saveStandInScreenshot(m_window, QStringLiteral("moderation-banned"));
+    screen.settle(150);
+    saveStandInScreenshot(screen.window(), QStringLiteral("moderation-banned"));
     view->setSelectedTab(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, jukora::test::kGiveUpMs));
     view->setSelectedTab(2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading() && view->settingsLoaded(); }, jukora::test::kGiveUpMs));
-    load.settle(150);
-    saveStandInScreenshot(m_window, QStringLiteral("moderation-settings"));
+    screen.settle(150);
+    saveStandInScreenshot(screen.window(), QStringLiteral("moderation-settings"));
     EXPECT_TRUE(view->errorMessage().isEmpty()) << view->errorMessage().toStdString();
     view->setSelectedTab(0);
     view->setShowAddBanSheet(true);
-    load.settle(150);
-    saveStandInScreenshot(m_window, QStringLiteral("moderation-add-ban"));
+    screen.settle(150);
+    saveStandInScreenshot(screen.window(), QStringLiteral("moderation-add-ban"));
     view->setShowAddBanSheet(false);
-    load.settle();
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    screen.settle();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }

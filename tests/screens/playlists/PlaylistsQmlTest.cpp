@@ -74,54 +74,47 @@ TEST(PlaylistsQml, ScreenAndSheetsLoadWithoutWarnings)
     setApplicationPlaylistsCallsForTesting(&api);
     setApplicationExportTargetsForTesting(&targets);
 
-    QQuickWindow window;
-    window.resize(1100, 800);
-    if (qEnvironmentVariableIsSet("JUKORA_SCREENSHOT_DIR"))
-        window.show();
     const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}};
     {
-        jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Playlists/PlaylistsView.qml")), props);
-        ASSERT_TRUE(load.object());
-        auto *item = qobject_cast<QQuickItem *>(load.object());
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(window.width(), window.height()));
-        auto *view = load.object()->property("model").value<PlaylistsView *>();
+        jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Playlists/PlaylistsView.qml")), props, QSize(1100, 800));
+        ASSERT_TRUE(screen.root());
+        auto *view = screen.model<PlaylistsView>();
         ASSERT_TRUE(view);
-        load.settle();
+        screen.settle();
         EXPECT_TRUE(view->showSourcePicker());
         view->selectPlaylist(1);
-        load.settle();
+        screen.settle();
         EXPECT_EQ(view->detailCase(), QStringLiteral("tracks"));
-        snapshot(window, "playlists-selected");
+        snapshot(screen.window(), "playlists-selected");
 
         view->openExport(1);
-        load.settle();
+        screen.settle();
         ASSERT_TRUE(view->exportSheet());
         view->exportSheet()->setChosen(djsoftware::DJSoftwareType::virtualDJ, true);
         view->exportSheet()->setChosen(djsoftware::DJSoftwareType::spotify, true);
-        load.settle();
+        screen.settle();
         view->exportSheet()->runExport();
-        load.settle();
+        screen.settle();
         EXPECT_TRUE(view->exportSheet()->showResults());
-        snapshot(window, "playlists-export-results");
+        snapshot(screen.window(), "playlists-export-results");
         view->closeExport();
-        load.settle();
+        screen.settle();
 
         view->setRematchLibraryLoader([](DJMatchSource, AppSettings) { return smallLibrary(); });
         view->openRematch();
         ASSERT_TRUE(view->rematchSheet());
-        load.settle();
+        screen.settle();
         EXPECT_TRUE(QTest::qWaitFor([view] { return view->rematchSheet()->phase() == RematchSheet::Phase::reviewing; }));
-        load.settle();
-        snapshot(window, "playlists-rematch-review");
+        screen.settle();
+        snapshot(screen.window(), "playlists-rematch-review");
         view->closeRematch();
 
         view->setShowDeleteConfirmation(true);
-        load.settle();
+        screen.settle();
         api.fail = [](const QString &) { return failWith(QStringLiteral("down")); };
         view->loadPlaylists();
-        load.settle();
-        EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+        screen.settle();
+        EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
     }
     setApplicationPlaylistsCallsForTesting(nullptr);
     setApplicationExportTargetsForTesting(nullptr);

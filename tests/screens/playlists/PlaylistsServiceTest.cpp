@@ -25,7 +25,7 @@ using namespace jukora;
 using namespace jukora::playlists;
 using namespace jukora::playlists::test;
 
-Q_IMPORT_QML_PLUGIN(Jukora_Screens_PlaylistsPlugin)
+// The screen's QML plugin is imported once per executable, in PlaylistsQmlTest.cpp.
 
 namespace {
 
@@ -249,25 +249,22 @@ TEST_F(PlaylistsServiceTest, ScreenAndSheetsOnTheStandIn)
     setApplicationPlaylistsCallsForTesting(&api);
     setApplicationExportTargetsForTesting(&targets);
     const QString shots = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR");
-    QQuickWindow window;
-    window.resize(1100, 760);
-    window.show(); // laid out only when shown, offscreen too
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto snapshot = [&window, &shots](const char *name) {
-        if (shots.isEmpty())
-            return;
-        QTest::qWait(300);
-        window.grabWindow().save(shots + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
-    };
     {
         const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_app.qmlStore())}};
-        jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Playlists/PlaylistsView.qml")), props);
-        ASSERT_TRUE(load.object());
-        auto *item = qobject_cast<QQuickItem *>(load.object());
-        item->setParentItem(window.contentItem());
+        jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Playlists/PlaylistsView.qml")), props,
+                                       QSize(1100, 760));
+        QQuickItem *item = screen.root();
+        ASSERT_TRUE(item);
+        QQuickWindow &window = screen.window();
+        ASSERT_TRUE(screen.waitExposed()); // laid out only when shown, offscreen too
+        auto snapshot = [&window, &shots](const char *name) {
+            if (shots.isEmpty())
+                return;
+            QTest::qWait(300);
+            window.grabWindow().save(shots + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+        };
         auto fit = [&] { item->setSize(QSizeF(window.width(), window.height())); };
-        fit();
-        auto *view = load.object()->property("model").value<PlaylistsView *>();
+        auto *view = screen.model<PlaylistsView>();
         ASSERT_TRUE(view);
         ASSERT_TRUE(QTest::qWaitFor([view] { return !view->isLoading() && view->playlists().size() == 2; }, jukora::test::kGiveUpMs));
         const auto gigId = [view] {
@@ -285,7 +282,7 @@ TEST_F(PlaylistsServiceTest, ScreenAndSheetsOnTheStandIn)
         saved.eventName = QStringLiteral("Sommerfest Open Air");
         SavedEvent::saveAll({saved});
         view->selectPlaylist(gigId);
-        load.settle();
+        screen.settle();
         ASSERT_EQ(view->detailCase(), QStringLiteral("tracks"));
         // The whole title block fits at the usual widths: the event's name is
         // not elided, and it and the source end inside their row (which cuts
@@ -303,43 +300,43 @@ TEST_F(PlaylistsServiceTest, ScreenAndSheetsOnTheStandIn)
         snapshot("standin-selected-1100");
         window.resize(900, 760); // the default window less the sidebar
         fit();
-        load.settle();
+        screen.settle();
         titleFits("900");
         snapshot("standin-selected-900");
         window.resize(600, 760); // the narrowest window less the sidebar
         fit();
-        load.settle();
+        screen.settle();
         snapshot("standin-selected-600");
         window.resize(1100, 760);
         fit();
 
         view->openExport(gigId);
-        load.settle();
+        screen.settle();
         ASSERT_TRUE(view->exportSheet());
         // The stand-in's tracks have no files here: Spotify takes them, the
         // DJ programs get none.
         view->exportSheet()->setChosen(djsoftware::DJSoftwareType::spotify, true);
-        load.settle();
+        screen.settle();
         ASSERT_TRUE(view->exportSheet()->canExport());
         snapshot("standin-export-choices");
         view->exportSheet()->runExport();
         ASSERT_TRUE(QTest::qWaitFor([view] { return view->exportSheet()->showResults(); }, jukora::test::kGiveUpMs));
         EXPECT_EQ(view->exportSheet()->resultRows().size(), 1);
-        load.settle();
+        screen.settle();
         snapshot("standin-export-results");
         view->closeExport();
-        load.settle();
+        screen.settle();
 
         view->setRematchLibraryLoader([](DJMatchSource, AppSettings) { return localLibrary(); });
         view->openRematch();
         ASSERT_TRUE(view->rematchSheet());
         ASSERT_TRUE(QTest::qWaitFor([view] { return view->rematchSheet()->phase() == RematchSheet::Phase::reviewing; },
                                     10000));
-        load.settle();
+        screen.settle();
         snapshot("standin-rematch-review");
         view->closeRematch();
-        load.settle();
-        EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+        screen.settle();
+        EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
     }
     setApplicationPlaylistsCallsForTesting(nullptr);
     setApplicationExportTargetsForTesting(nullptr);

@@ -18,7 +18,6 @@
 #include "live/RequestStore.h"
 
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -79,19 +78,15 @@ TEST(ProfilesQml, ScreensLoadWithoutWarnings)
 
     // The screens load as they appear, before a test could hand them the fake.
     setApplicationProfilesCallsForTesting(&api);
-    QQuickWindow window;
-    window.resize(1000, 800);
     const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}};
     {
-        jukora::test::QmlLoad load(profilesQmlUrl("ProfilesView.qml"), props);
-        ASSERT_TRUE(load.object());
-        qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
-        auto *view = load.object()->property("model").value<ProfilesView *>();
+        jukora::test::QmlScreen screen(profilesQmlUrl("ProfilesView.qml"), props, QSize(1000, 800));
+        ASSERT_TRUE(screen.root());
+        auto *view = screen.model<ProfilesView>();
         ASSERT_TRUE(view);
         view->setApi(&api);
         view->loadProfiles();
-        window.show();
-        load.settle();
+        screen.settle();
         EXPECT_EQ(view->listCase(), QStringLiteral("list"));
         // A profile with no links shows its name level with its logo, not above it.
         {
@@ -107,7 +102,7 @@ TEST(ProfilesQml, ScreensLoadWithoutWarnings)
                 for (QQuickItem *child : item->childItems())
                     find(child, inRow);
             };
-            find(window.contentItem(), nullptr);
+            find(screen.window().contentItem(), nullptr);
             ASSERT_TRUE(name && row);
             auto *content = row->property("contentItem").value<QQuickItem *>();
             ASSERT_TRUE(content);
@@ -115,36 +110,34 @@ TEST(ProfilesQml, ScreensLoadWithoutWarnings)
             EXPECT_NEAR(nameMiddle, content->height() / 2, 1.5);
         }
         view->selectProfile(1);
-        load.settle();
+        screen.settle();
         view->startNewProfile();
-        load.settle();
+        screen.settle();
         view->requestDelete(2);
-        load.settle();
-        EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+        screen.settle();
+        EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
     }
     {
-        jukora::test::QmlLoad load(profilesQmlUrl("QRView.qml"), props);
-        ASSERT_TRUE(load.object());
-        qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
-        auto *view = load.object()->property("model").value<QRView *>();
+        jukora::test::QmlScreen screen(profilesQmlUrl("QRView.qml"), props, QSize(1000, 800));
+        ASSERT_TRUE(screen.root());
+        auto *view = screen.model<QRView>();
         view->setApi(&api);
         view->refreshQRScreen();
-        load.settle();
+        screen.settle();
         EXPECT_TRUE(view->hasQRImage());
         EXPECT_TRUE(view->showPinRow());
-        EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+        EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
     }
     {
-        jukora::test::QmlLoad load(profilesQmlUrl("StatsView.qml"), props);
-        ASSERT_TRUE(load.object());
-        qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
-        auto *view = load.object()->property("model").value<StatsView *>();
+        jukora::test::QmlScreen screen(profilesQmlUrl("StatsView.qml"), props, QSize(1000, 800));
+        ASSERT_TRUE(screen.root());
+        auto *view = screen.model<StatsView>();
         view->setApi(&api);
         view->reloadStats();
-        load.settle();
+        screen.settle();
         EXPECT_TRUE(view->showEventsTable());
         EXPECT_EQ(view->topRequests().size(), 10);
-        EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+        EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
     }
     {
         jukora::test::QmlLoad load(profilesQmlUrl("WebConsoleView.qml"), props);
@@ -178,17 +171,12 @@ TEST(ProfilesQml, ThePinFieldIsTitledRevealedAndReplacedByTyping)
     const QString random = panel.djPin();
     ASSERT_EQ(random.size(), 4);
 
-    QQuickWindow window;
-    window.resize(420, 700);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    jukora::test::QmlLoad load(profilesQmlUrl("ProfileEditPanel.qml"),
-                               {{QStringLiteral("panel"), QVariant::fromValue(&panel)},
-                                {QStringLiteral("width"), 420}, {QStringLiteral("height"), 700}});
-    ASSERT_TRUE(load.object());
-    auto *root = qobject_cast<QQuickItem *>(load.object());
-    root->setParentItem(window.contentItem());
-    load.settle();
+    jukora::test::QmlScreen screen(profilesQmlUrl("ProfileEditPanel.qml"), {{QStringLiteral("panel"), QVariant::fromValue(&panel)}},
+                                   QSize(420, 700));
+    QQuickItem *root = screen.root();
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(screen.waitExposed());
+    screen.settle();
 
     QQuickItem *label = profilesItemNamed(root, QStringLiteral("djPinLabel"));
     QQuickItem *field = profilesItemNamed(root, QStringLiteral("djPin"));
@@ -200,16 +188,16 @@ TEST(ProfilesQml, ThePinFieldIsTitledRevealedAndReplacedByTyping)
 
     // A click into the field, then the DJ's own PIN.
     const QPoint inField = field->mapToScene(QPointF(field->width() - 8, field->height() / 2)).toPoint();
-    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, inField);
+    QTest::mouseClick(&screen.window(), Qt::LeftButton, Qt::NoModifier, inField);
     ASSERT_TRUE(QTest::qWaitFor([field] { return field->hasActiveFocus(); }, jukora::test::kGiveUpMs));
     for (const char key : {'4', '3', '2', '1'})
-        QTest::keyClick(&window, key);
+        QTest::keyClick(&screen.window(), key);
     EXPECT_EQ(panel.djPin(), QStringLiteral("4321"));
     EXPECT_EQ(panel.recordToSend().djPin, QStringLiteral("4321"));
 
     // Shown on request: the digits the field holds are the saved ones.
     const QPoint onEye = reveal->mapToScene(QPointF(reveal->width() / 2, reveal->height() / 2)).toPoint();
-    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, onEye);
+    QTest::mouseClick(&screen.window(), Qt::LeftButton, Qt::NoModifier, onEye);
     EXPECT_TRUE(panel.pinRevealed());
     EXPECT_EQ(field->property("echoMode").toInt(), 0); // TextInput.Normal
     EXPECT_EQ(field->property("displayText").toString(), QStringLiteral("4321"));
@@ -219,11 +207,11 @@ TEST(ProfilesQml, ThePinFieldIsTitledRevealedAndReplacedByTyping)
     ASSERT_FALSE(field->hasActiveFocus());
     field->forceActiveFocus(Qt::TabFocusReason);
     for (const char key : {'0', '0', '0', '7'})
-        QTest::keyClick(&window, key);
+        QTest::keyClick(&screen.window(), key);
     EXPECT_EQ(panel.djPin(), QStringLiteral("0007"));
-    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, onEye);
+    QTest::mouseClick(&screen.window(), Qt::LeftButton, Qt::NoModifier, onEye);
     EXPECT_FALSE(panel.pinRevealed());
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }
 
 // What the screen shows while the profiles load (the spinner and its line in
@@ -241,19 +229,14 @@ TEST(ProfilesQml, LoadingNoProfilesAndNoneChosen)
     api.replyDelay = std::chrono::milliseconds(100);
     setApplicationProfilesCallsForTesting(&api);
 
-    QQuickWindow window;
-    window.resize(1000, 700);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    jukora::test::QmlLoad load(profilesQmlUrl("ProfilesView.qml"),
-                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
-                                {QStringLiteral("width"), 1000}, {QStringLiteral("height"), 700}});
-    ASSERT_TRUE(load.object());
-    auto *root = qobject_cast<QQuickItem *>(load.object());
-    root->setParentItem(window.contentItem());
-    auto *view = load.object()->property("model").value<ProfilesView *>();
+    jukora::test::QmlScreen screen(profilesQmlUrl("ProfilesView.qml"),
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1000, 700));
+    QQuickItem *root = screen.root();
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(screen.waitExposed());
+    auto *view = screen.model<ProfilesView>();
     ASSERT_TRUE(view);
-    load.settle();
+    screen.settle();
     const auto named = [root](const char *name) {
         QQuickItem *item = profilesItemNamed(root, QString::fromLatin1(name));
         EXPECT_NE(item, nullptr) << name;
@@ -286,7 +269,7 @@ TEST(ProfilesQml, LoadingNoProfilesAndNoneChosen)
     EXPECT_FALSE(unselected->isVisible());
     EXPECT_FALSE(spinner->isVisible());
     if (const QString shots = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR"); !shots.isEmpty())
-        window.grabWindow().save(shots + QStringLiteral("/profiles-no-profiles.png"));
+        screen.window().grabWindow().save(shots + QStringLiteral("/profiles-no-profiles.png"));
 
     api.profiles = [] { return QList<DJProfileEntry> {makeProfile(1, QStringLiteral("DJ One"))}; };
     view->loadProfiles();
@@ -298,7 +281,7 @@ TEST(ProfilesQml, LoadingNoProfilesAndNoneChosen)
     view->selectProfile(1);
     EXPECT_EQ(view->detailCase(), QStringLiteral("editor"));
     EXPECT_FALSE(unselected->isVisible());
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
     setApplicationProfilesCallsForTesting(nullptr);
 }
 
@@ -322,17 +305,13 @@ TEST(ProfilesQml, StatisticsShowTheyAreLoadingUntilTheFiguresAreIn)
         return QList<SingleEventStats> {e};
     };
     setApplicationProfilesCallsForTesting(&api);
-    QQuickWindow window;
-    window.resize(1000, 700);
-    jukora::test::QmlLoad load(profilesQmlUrl("StatsView.qml"),
-                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
-                                {QStringLiteral("width"), 1000}, {QStringLiteral("height"), 700}});
-    ASSERT_TRUE(load.object());
-    auto *root = qobject_cast<QQuickItem *>(load.object());
-    root->setParentItem(window.contentItem());
-    auto *view = load.object()->property("model").value<StatsView *>();
+    jukora::test::QmlScreen screen(profilesQmlUrl("StatsView.qml"),
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1000, 700));
+    QQuickItem *root = screen.root();
+    ASSERT_TRUE(root);
+    auto *view = screen.model<StatsView>();
     ASSERT_TRUE(view);
-    load.settle();
+    screen.settle();
     QQuickItem *loading = profilesItemNamed(root, QStringLiteral("statsLoading"));
     QQuickItem *content = profilesItemNamed(root, QStringLiteral("statsContent"));
     ASSERT_TRUE(loading && content);
@@ -344,6 +323,6 @@ TEST(ProfilesQml, StatisticsShowTheyAreLoadingUntilTheFiguresAreIn)
     EXPECT_FALSE(loading->isVisible());
     EXPECT_TRUE(content->isVisible());
     EXPECT_EQ(view->totals().requests(), 1);
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
     setApplicationProfilesCallsForTesting(nullptr);
 }

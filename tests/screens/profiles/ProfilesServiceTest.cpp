@@ -29,7 +29,6 @@
 #include <QJsonObject>
 #include <QPrinter>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -38,7 +37,7 @@
 
 #include <gtest/gtest.h>
 
-Q_IMPORT_QML_PLUGIN(Jukora_Screens_ProfilesPlugin)
+// The screens' QML plugin is imported once per executable, in ProfilesQmlTest.cpp.
 
 using namespace jukora;
 using namespace jukora::profiles;
@@ -519,27 +518,22 @@ TEST_F(ProfilesServiceTest, ScreensAsAPersonSeesThem)
     const QString folder = QStringLiteral(JUKORA_BINARY_DIR) + QStringLiteral("/artefacts/profiles");
     QDir().mkpath(folder);
     setApplicationProfilesCallsForTesting(&m_api);
-    QQuickWindow window;
-    window.resize(1000, 720);
-    window.setColor(Qt::white);
-    window.show();
     for (const char *file : {"ProfilesView.qml", "QRView.qml", "StatsView.qml", "WebConsoleView.qml"}) {
         SCOPED_TRACE(file);
-        jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Profiles/") + QString::fromLatin1(file)),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_rig.qmlStore())},
-                                    {QStringLiteral("width"), 1000}, {QStringLiteral("height"), 720}});
-        ASSERT_TRUE(load.object());
-        qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
+        jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Profiles/") + QString::fromLatin1(file)),
+                                       {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_rig.qmlStore())}}, QSize(1000, 720));
+        ASSERT_TRUE(screen.root());
+        screen.window().setColor(Qt::white);
         QTest::qWait(1500); // loads, logo downloads, drawing
         if (QString::fromLatin1(file) == QLatin1String("ProfilesView.qml")) {
-            load.object()->property("model").value<ProfilesView *>()->selectProfile(created->id);
+            screen.model<ProfilesView>()->selectProfile(created->id);
             QTest::qWait(1500);
         }
-        const QImage shot = window.grabWindow();
+        const QImage shot = screen.window().grabWindow();
         if (shot.isNull())
             GTEST_SKIP() << "this platform cannot draw the window";
         EXPECT_TRUE(shot.save(folder + QLatin1Char('/') + QString::fromLatin1(file).replace(QLatin1String(".qml"), QLatin1String(".png"))));
-        EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+        EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
     }
     setApplicationProfilesCallsForTesting(nullptr);
 }

@@ -8,7 +8,6 @@
 #include "settings/DataManagementView.h"
 
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QTest>
 
@@ -28,23 +27,21 @@ TEST(SettingsQml, SettingsAndDataManagementLoadWithoutWarnings)
     rig.make(s);
     rig.dj.playlist = QStringLiteral("Jukora Event");
 
-    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/SettingsView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(rig.qmlStore())},
-                                {QStringLiteral("help"), QVariant::fromValue(static_cast<HelpActions *>(&rig.help))}});
-    ASSERT_TRUE(load.object());
-    QQuickWindow window;
-    window.resize(1000, 800);
-    qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
-    auto *view = load.object()->property("model").value<SettingsView *>();
+    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/SettingsView.qml")),
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(rig.qmlStore())},
+                                    {QStringLiteral("help"), QVariant::fromValue(static_cast<HelpActions *>(&rig.help))}},
+                                   QSize(1000, 800));
+    ASSERT_TRUE(screen.root());
+    auto *view = screen.model<SettingsView>();
     ASSERT_TRUE(view);
-    load.settle();
+    screen.settle();
     view->setSpotifyClientId(QStringLiteral("id"));
     view->save();
     view->testRekordbox();
     view->testVirtualDJ();
     view->loadDemoData();
     view->pickFolder(2);
-    load.settle(200);
+    screen.settle(200);
 
     // The data management screen on its own.
     jukora::test::QmlLoad data(QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/DataManagementView.qml")),
@@ -57,7 +54,7 @@ TEST(SettingsQml, SettingsAndDataManagementLoadWithoutWarnings)
     manage->requestRestore(1);
     data.settle(200);
 
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
     EXPECT_TRUE(data.warnings().isEmpty()) << data.warnings().join('\n').toStdString();
 }
 
@@ -84,18 +81,14 @@ TEST(SettingsQml, AppearanceAndLanguagePickersShowTheChoiceInTheAccent)
     s.appearanceMode = AppearanceMode::light;
     s.language = QStringLiteral("en");
     rig.make(s);
-    QQuickWindow window;
-    window.resize(1000, 800);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/SettingsView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(rig.qmlStore())},
-                                {QStringLiteral("help"), QVariant::fromValue(static_cast<HelpActions *>(&rig.help))},
-                                {QStringLiteral("width"), 1000}, {QStringLiteral("height"), 800}});
-    ASSERT_TRUE(load.object());
-    auto *root = qobject_cast<QQuickItem *>(load.object());
-    root->setParentItem(window.contentItem());
-    load.settle();
+    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/SettingsView.qml")),
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(rig.qmlStore())},
+                                    {QStringLiteral("help"), QVariant::fromValue(static_cast<HelpActions *>(&rig.help))}},
+                                   QSize(1000, 800));
+    QQuickItem *root = screen.root();
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(screen.waitExposed());
+    screen.settle();
     const QColor accent(QStringLiteral("#7C3AED")); // Theme.accent
     // The colour a segment is painted in, beside its label.
     const auto paintedIn = [&](const char *name) {
@@ -103,7 +96,7 @@ TEST(SettingsQml, AppearanceAndLanguagePickersShowTheChoiceInTheAccent)
         EXPECT_NE(segment, nullptr) << name;
         if (!segment)
             return QColor();
-        const QImage image = window.grabWindow();
+        const QImage image = screen.window().grabWindow();
         return image.pixelColor(segment->mapToScene(QPointF(3, segment->height() / 2)).toPoint());
     };
     const auto chosen = [&](std::initializer_list<const char *> names) {
@@ -119,10 +112,10 @@ TEST(SettingsQml, AppearanceAndLanguagePickersShowTheChoiceInTheAccent)
 
     QQuickItem *dark = pickerItemNamed(root, QStringLiteral("appearance_2"));
     ASSERT_NE(dark, nullptr);
-    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, dark->mapToScene(QPointF(dark->width() / 2, dark->height() / 2)).toPoint());
+    QTest::mouseClick(&screen.window(), Qt::LeftButton, Qt::NoModifier, dark->mapToScene(QPointF(dark->width() / 2, dark->height() / 2)).toPoint());
     EXPECT_EQ(rig.app.settings->current().appearanceMode, AppearanceMode::dark);
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return chosen({"appearance_0", "appearance_1", "appearance_2"}) == QStringList {QStringLiteral("appearance_2")};
     }, 20'000));
-    EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }

@@ -44,7 +44,7 @@ using namespace jukora;
 using namespace jukora::settings;
 using namespace jukora::settings::test;
 
-Q_IMPORT_QML_PLUGIN(Jukora_Screens_SettingsPlugin)
+// The screen's QML plugin is imported once per executable, in SettingsQmlTest.cpp.
 
 namespace {
 
@@ -422,24 +422,17 @@ public:
     SettingsLayoutOnTheStandIn(const QString &file, QVariantMap properties, webservice::AuthStore &auth)
     {
         webservice::APIClient::shared().setTokenSource(&auth);
-        load = std::make_unique<jukora::test::QmlLoad>(
-            QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/") + file), properties);
-        window.resize(1000, 800);
-        if (auto *item = qobject_cast<QQuickItem *>(load->object())) {
-            item->setParentItem(window.contentItem());
-            item->setSize(window.size());
-        }
-        window.show();
+        screen = std::make_unique<jukora::test::QmlScreen>(
+            QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/") + file), properties, QSize(1000, 800));
     }
     ~SettingsLayoutOnTheStandIn()
     {
-        load.reset();
+        screen.reset();
         webservice::APIClient::shared().setTokenSource(nullptr);
     }
-    QQuickItem *root() const { return qobject_cast<QQuickItem *>(load->object()); }
+    QQuickItem *root() const { return screen->root(); }
 
-    QQuickWindow window;
-    std::unique_ptr<jukora::test::QmlLoad> load;
+    std::unique_ptr<jukora::test::QmlScreen> screen;
 };
 
 } // namespace
@@ -457,22 +450,22 @@ TEST_F(SettingsServiceTest, DeveloperSettingsAndDataManagementLayoutsOnTheStandI
         auto *view = settings.root()->property("model").value<SettingsView *>();
         ASSERT_TRUE(view);
         QCoro::waitFor(view->loadAccountInfo());
-        settings.load->settle(200);
+        settings.screen->settle(200);
         EXPECT_TRUE(view->showsDeveloperSection());
         EXPECT_FALSE(view->showsAdminLink());
-        saveSettingsScreenshot(settings.window, QStringLiteral("settings-developer"));
+        saveSettingsScreenshot(settings.screen->window(), QStringLiteral("settings-developer"));
         // The developer section sits below the first screenful.
         if (auto *form = settingsItemNamed(settings.root(), QStringLiteral("settingsForm"))) {
             if (auto *flick = form->property("contentItem").value<QQuickItem *>()) {
                 const qreal end = flick->property("contentHeight").toReal() - flick->height();
                 for (const auto &[name, share] : {std::pair {"settings-developer-2", 0.5}, std::pair {"settings-developer-3", 1.0}}) {
                     flick->setProperty("contentY", std::max<qreal>(0, end * share));
-                    settings.load->settle(100);
-                    saveSettingsScreenshot(settings.window, QString::fromLatin1(name));
+                    settings.screen->settle(100);
+                    saveSettingsScreenshot(settings.screen->window(), QString::fromLatin1(name));
                 }
             }
         }
-        EXPECT_TRUE(settings.load->warnings().isEmpty()) << settings.load->warnings().join('\n').toStdString();
+        EXPECT_TRUE(settings.screen->warnings().isEmpty()) << settings.screen->warnings().join('\n').toStdString();
     }
 
     // Data management with two backups and the restore panel of the older one open.
@@ -486,9 +479,9 @@ TEST_F(SettingsServiceTest, DeveloperSettingsAndDataManagementLayoutsOnTheStandI
     ASSERT_TRUE(QTest::qWaitFor([&] { return !manage->isLoadingBackups() && manage->backupCount() == 2; }, jukora::test::kGiveUpMs))
         << manage->backupCount();
     manage->requestRestore(manage->backups().last().id);
-    data.load->settle(200);
-    saveSettingsScreenshot(data.window, QStringLiteral("data-management"));
-    EXPECT_TRUE(data.load->warnings().isEmpty()) << data.load->warnings().join('\n').toStdString();
+    data.screen->settle(200);
+    saveSettingsScreenshot(data.screen->window(), QStringLiteral("data-management"));
+    EXPECT_TRUE(data.screen->warnings().isEmpty()) << data.screen->warnings().join('\n').toStdString();
 }
 
 // Run by desktop_checks.sh under Xvfb with a recording xdg-open first on PATH:
@@ -508,7 +501,7 @@ TEST_F(SettingsServiceTest, LinksOpenThroughTheDesktopsOpener)
     auto *view = settings.root()->property("model").value<SettingsView *>();
     ASSERT_TRUE(view);
     QCoro::waitFor(view->loadAccountInfo());
-    settings.load->settle(100);
+    settings.screen->settle(100);
     ASSERT_TRUE(view->showsAdminLink());
 
     const auto opened = [&log] {

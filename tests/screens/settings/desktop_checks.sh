@@ -7,10 +7,9 @@
 # links reach a recording xdg-open first on PATH with their addresses.
 # Exits 77 (skipped) when a tool is missing. JUKORA_XVFB_SERVERNUM is the
 # first display number xvfb-run tries (99 unless set).
-# Usage: desktop_checks.sh <test_screens_settings> <test_screens_settings_service>
+# Usage: desktop_checks.sh <test_screens_settings>
 set -eu
 BINARY="$1"
-SERVICE_BINARY="$2"
 SERVERNUM="${JUKORA_XVFB_SERVERNUM:-99}"
 for tool in dbus-run-session gnome-keyring-daemon secret-tool dunst xvfb-run; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -72,7 +71,7 @@ printf '%s\n' "$*" >> "$JUKORA_XDG_OPEN_LOG"
 STUB
 chmod +x "$WORK/bin/xdg-open"
 export JUKORA_XDG_OPEN_LOG="$WORK/opened" JUKORA_TEST_PLATFORM=xcb
-PATH="$WORK/bin:$PATH" xvfb-run -a -n "$SERVERNUM" "$SERVICE_BINARY" \
+PATH="$WORK/bin:$PATH" xvfb-run -a -n "$SERVERNUM" "$BINARY" \
   --gtest_filter=SettingsServiceTest.LinksOpenThroughTheDesktopsOpener
 if [ "$(wc -l < "$JUKORA_XDG_OPEN_LOG")" -ne 5 ]; then
   echo "xdg-open was called $(wc -l < "$JUKORA_XDG_OPEN_LOG") times instead of 5:" >&2
