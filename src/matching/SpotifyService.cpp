@@ -95,7 +95,7 @@ QCoro::Task<> SpotifyService::readStoredSignIn()
     if (m_signOuts != signOuts || m_isLoggedIn || !stored || stored->isEmpty())
         co_return;
     m_refreshToken = stored;
-    setUser(m_preferences.text(QString::fromLatin1(kUserNameKey)), m_preferences.text(QString::fromLatin1(kUserIdKey)));
+    setUser(m_preferences->text(QString::fromLatin1(kUserNameKey)), m_preferences->text(QString::fromLatin1(kUserIdKey)));
     setLoggedIn(true);
 }
 
@@ -103,7 +103,7 @@ SpotifyService::~SpotifyService() = default;
 
 SpotifyService &SpotifyService::shared()
 {
-    static SpotifyService *service = new SpotifyService({StreamingSecrets::shared(), platform::PreferencesStore::standard(),
+    static SpotifyService *service = new SpotifyService({StreamingSecrets::shared(), platform::PreferencesHandle::standard(),
                                                          BrowserAuthorizationSession::shared(), SpotifyEndpoints {}});
     return *service;
 }
@@ -314,8 +314,8 @@ QCoro::Task<void> SpotifyService::fetchUserProfile()
         co_return;
     const QString name = profile->display_name.value_or(profile->id);
     setUser(name, profile->id);
-    m_preferences.setText(QString::fromLatin1(kUserNameKey), name);
-    m_preferences.setText(QString::fromLatin1(kUserIdKey), profile->id);
+    m_preferences->setText(QString::fromLatin1(kUserNameKey), name);
+    m_preferences->setText(QString::fromLatin1(kUserIdKey), profile->id);
 }
 
 QCoro::Task<SpotifyStatus> SpotifyService::ensureValidToken()
@@ -434,9 +434,9 @@ void SpotifyService::logout()
     // The stored token goes as the secret store takes the removal; nothing
     // here waits for it.
     m_secrets.storeSpotifyRefreshToken(QString());
-    m_preferences.remove(QString::fromLatin1(StreamingSecrets::kSpotifyRefreshToken));
-    m_preferences.remove(QString::fromLatin1(kUserNameKey));
-    m_preferences.remove(QString::fromLatin1(kUserIdKey));
+    m_preferences->remove(QString::fromLatin1(StreamingSecrets::kSpotifyRefreshToken));
+    m_preferences->remove(QString::fromLatin1(kUserNameKey));
+    m_preferences->remove(QString::fromLatin1(kUserIdKey));
 }
 
 } // namespace jukora::matching
