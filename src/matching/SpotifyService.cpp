@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
+#include <QScopedPointer>
 #include <QUrlQuery>
 #include <QStringDecoder>
 
@@ -28,10 +29,6 @@ QByteArray randomBytes(int count)
                                          reinterpret_cast<quint32 *>(bytes.data() + count));
     return bytes;
 }
-
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
 
 const QByteArray kFormType = QByteArrayLiteral("application/x-www-form-urlencoded");
 const QByteArray kClientCredentialsBody = QByteArrayLiteral("grant_type=client_credentials");
@@ -209,8 +206,8 @@ QCoro::Task<SpotifyService::Reply> SpotifyService::send(QByteArray method, QUrl 
     request.setTransferTimeout(kTimeoutMs);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(body ? m_network.sendCustomRequest(request, method, *body)
-                                                            : m_network.sendCustomRequest(request, method));
+    QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(
+        body ? m_network.sendCustomRequest(request, method, *body) : m_network.sendCustomRequest(request, method));
     co_await reply.get();
     Reply out;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
