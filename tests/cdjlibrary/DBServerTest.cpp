@@ -167,8 +167,6 @@ protected:
     live::Scheduler *scheduler = nullptr;  // none: the real clock
 };
 
-} // namespace
-
 TEST_F(DBServerTest, PortQueryIsAnsweredOnceTheWholeRequestIsThere)
 {
     start();
@@ -343,3 +341,5 @@ TEST(DBServerLinkTest, RegistersWithTheLinkServerAndTakesTagsOnlyFromDiscoveredP
     link.stop();
     EXPECT_TRUE(db.closedByPeer());
 }
+
+} // namespace

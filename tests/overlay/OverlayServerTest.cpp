@@ -143,8 +143,6 @@ protected:
     quint16 m_port = 0;
 };
 
-} // namespace
-
 TEST(OverlayServerWire, FrameHeadersByLength)
 {
     const struct {
@@ -387,8 +385,6 @@ TEST_F(OverlayServerTest, AClosingPageGetsACodeAPeerMaySend)
     }
 }
 
-namespace {
-
 // A configuration whose logo is `logoBytes` of base64 text.
 OverlayConfig configWithLogo(qsizetype logoBytes, const QString &sponsor)
 {
@@ -405,8 +401,6 @@ OverlayEvent configEvent(OverlayEventType type, const OverlayConfig &config)
     e.config = config;
     return e;
 }
-
-} // namespace
 
 // Each designer edit pushes the configuration and the initial state, both
 // carrying the logo: with a 3.5 MB logo two edits in a row are four frames of
@@ -603,3 +597,5 @@ TEST(OverlayServerStart, PortsOutsideTheRangeAndTakenPortsFail)
     EXPECT_NE(second.start(server.listeningPort()), std::nullopt);
     EXPECT_FALSE(second.isRunning());
 }
+
+} // namespace

@@ -67,8 +67,6 @@ protected:
     AuthStore auth {keychain, client, apple, settings};
 };
 
-} // namespace
-
 TEST(EmailOTPViewLogic, EmailPattern)
 {
     struct Case {
@@ -366,3 +364,5 @@ TEST_F(SignInViews, LanguageButtonsStayExclusive)
     EXPECT_EQ(chosen(), QStringLiteral("de"));
     root->setParentItem(nullptr);
 }
+
+} // namespace

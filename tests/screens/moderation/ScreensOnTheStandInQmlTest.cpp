@@ -84,8 +84,6 @@ protected:
     QQuickWindow m_window;
 };
 
-} // namespace
-
 TEST_F(ScreensOnTheStandIn, MessagesScreenWithAnOpenChat)
 {
     guestsWrite();
@@ -177,3 +175,5 @@ TEST_F(ScreensOnTheStandIn, ModerationTabsAndTheAddBanSheet)
     load.settle();
     EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
 }
+
+} // namespace

@@ -137,8 +137,6 @@ QCoro::Task<RematchLibrary> localLibrary()
     co_return library;
 }
 
-} // namespace
-
 TEST_F(PlaylistsServiceTest, LoadFilterDropHideAndDelete)
 {
     APIClientPlaylists api(m_client);
@@ -344,3 +342,5 @@ TEST_F(PlaylistsServiceTest, ScreenAndSheetsOnTheStandIn)
     setApplicationPlaylistsApiForTesting(nullptr);
     setApplicationExportTargetsForTesting(nullptr);
 }
+
+} // namespace

@@ -151,8 +151,6 @@ protected:
     std::unique_ptr<SettingsView> m_view;
 };
 
-} // namespace
-
 TEST_F(SettingsServiceTest, DeveloperSectionFollowsTheRoleExactly)
 {
     struct Case {
@@ -389,8 +387,6 @@ TEST_F(SettingsServiceTest, BackupsRestoreImportAndResetEndToEnd)
 
 // ---- The layouts on the stand-in, and the links through the desktop -----------------
 
-namespace {
-
 // Finds a drawn item by its object name anywhere under `root`.
 QQuickItem *settingsItemNamed(QQuickItem *root, const QString &name)
 {
@@ -441,8 +437,6 @@ public:
     QQuickWindow window;
     std::unique_ptr<jukora::test::QmlLoad> load;
 };
-
-} // namespace
 
 TEST_F(SettingsServiceTest, DeveloperSettingsAndDataManagementLayoutsOnTheStandIn)
 {
@@ -536,3 +530,5 @@ TEST_F(SettingsServiceTest, LinksOpenThroughTheDesktopsOpener)
     }
     EXPECT_EQ(opened(), expected);
 }
+
+} // namespace
