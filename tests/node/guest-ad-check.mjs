@@ -190,7 +190,16 @@ try {
   // however slow the machine: the page's clock is set just short of the ad's
   // end before it arrives, and then run until the card is gone.
   const hour = 3600;
-  await page.clock.pauseAt(await page.evaluate(() => Date.now()) + 1000);
+  // The page's clock runs on while its time is read, so a slow round trip
+  // that lands past the time asked for asks again.
+  for (let attempt = 1; ; ++attempt) {
+    try {
+      await page.clock.pauseAt(await page.evaluate(() => Date.now()) + 1000);
+      break;
+    } catch (error) {
+      if (attempt === 10 || !String(error).includes('to the past')) throw error;
+    }
+  }
   await page.clock.setSystemTime(Date.now() + hour * 1000 - 3000);
   await call(service.base, 'POST', `/api/events/${eventId}/ads/active`,
     { html: read('snippet-interstitial-modern-gradient.html'), type: 'interstitial', durationSeconds: hour }, token);
