@@ -254,8 +254,9 @@ TEST_F(OverlayServerTest, BadRequestsAreClosed)
         client.write(c.request);
         ASSERT_TRUE(client.waitClosed()) << c.request.left(60).toStdString();
         EXPECT_TRUE(client.data().startsWith(c.replyStart)) << client.data().left(40).toStdString();
-        if (c.replyStart.isEmpty())
+        if (c.replyStart.isEmpty()) {
             EXPECT_TRUE(client.data().isEmpty());
+        }
     }
     EXPECT_EQ(m_server.connectedClients(), 0);
 }

@@ -167,8 +167,9 @@ TEST_F(SettingsServiceTest, DeveloperSectionFollowsTheRoleExactly)
         EXPECT_EQ(m_view->showsAdminLink(), c.admin) << c.email;
         EXPECT_EQ(m_view->signedInEmail(), QString::fromLatin1(c.email));
         // The role by its name in the interface language, never its raw value made into a word ("Dj").
-        if (QLatin1String(c.email) == QLatin1String("dj@example.com"))
+        if (QLatin1String(c.email) == QLatin1String("dj@example.com")) {
             EXPECT_EQ(m_view->roleDisplay(), QStringLiteral("DJ"));
+        }
     }
     EXPECT_EQ(m_view->roleDisplay(), QStringLiteral("Entwickler"));
     EXPECT_EQ(m_view->serverBadgeLabel(), QStringLiteral("Production"));
