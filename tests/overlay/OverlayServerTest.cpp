@@ -38,10 +38,11 @@ public:
     // Waits until at least `count` bytes arrived (or the time is up).
     QByteArray read(qsizetype count, int ms = 20'000)
     {
-        QTest::qWaitFor([&] {
+        // The caller judges what came; a short read is its failure to report.
+        static_cast<void>(QTest::qWaitFor([&] {
             m_data += m_socket.readAll();
             return m_data.size() >= count;
-        }, ms);
+        }, ms));
         return m_data;
     }
     QByteArray take(qsizetype count)
@@ -133,9 +134,9 @@ protected:
         const qint64 before = m_server.connectedClients();
         client->write(upgradeRequest(m_port));
         const QByteArray reply = client->read(1);
-        QTest::qWaitFor([&] { return client->data().contains("\r\n\r\n"); }, 20'000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return client->data().contains("\r\n\r\n"); }, 20'000)) << "no upgrade reply";
         client->data().remove(0, client->data().indexOf("\r\n\r\n") + 4);
-        QTest::qWaitFor([&] { return m_server.connectedClients() > before; }, 20'000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() > before; }, 20'000)) << "the page was not counted";
         return client;
     }
 
