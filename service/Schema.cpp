@@ -296,7 +296,7 @@ QString wordsOf(const QString &row)
 
 void fillSongKeys(Database &db)
 {
-    for (const QString table : {QStringLiteral("tracks"), QStringLiteral("requests")}) {
+    for (const QString &table : {QStringLiteral("tracks"), QStringLiteral("requests")}) {
         QSqlQuery update = db.prepare(QStringLiteral("UPDATE %1 SET title_key = ?, artist_key = ? WHERE id = ?").arg(table));
         QSqlQuery rows = db.exec(QStringLiteral("SELECT id, title, artist FROM %1").arg(table));
         QList<QVariantList> keys;

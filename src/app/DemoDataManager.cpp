@@ -11,13 +11,13 @@
 
 namespace jukora::app {
 
-DemoDataManager::DemoDataManager(platform::PreferencesStore &store, std::function<QDateTime()> now, QObject *parent)
+DemoDataManager::DemoDataManager(platform::PreferencesHandle store, std::function<QDateTime()> now, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_now(now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); })
 {
-    m_isDemoActive = m_store.boolean(QString::fromLatin1(kActiveKey)).value_or(false);
-    if (const auto stored = m_store.bytes(QString::fromLatin1(kAdIdsKey))) {
+    m_isDemoActive = m_store->boolean(QString::fromLatin1(kActiveKey)).value_or(false);
+    if (const auto stored = m_store->bytes(QString::fromLatin1(kAdIdsKey))) {
         const QJsonDocument document = json::parseOrNull(*stored);
         for (const QJsonValue &value : document.array()) {
             const QUuid id = QUuid::fromString(value.toString());
@@ -29,7 +29,7 @@ DemoDataManager::DemoDataManager(platform::PreferencesStore &store, std::functio
 
 DemoDataManager &DemoDataManager::shared()
 {
-    static DemoDataManager *instance = new DemoDataManager(platform::PreferencesStore::standard());
+    static DemoDataManager *instance = new DemoDataManager(platform::PreferencesHandle::standard());
     return *instance;
 }
 
@@ -40,7 +40,7 @@ QString DemoDataManager::minutesAgo(int minutes) const
 
 QString DemoDataManager::text(const char *key) const
 {
-    return localizedString(QString::fromLatin1(key), m_store);
+    return localizedString(QString::fromLatin1(key), *m_store);
 }
 
 void DemoDataManager::makeSamples()
@@ -301,13 +301,13 @@ void DemoDataManager::clearDemoData(const DemoLists &lists)
         });
     }
     setDemoAdIds({});
-    m_store.remove(QString::fromLatin1(kAdIdsKey));
+    m_store->remove(QString::fromLatin1(kAdIdsKey));
     setDemoActive(false);
 }
 
 void DemoDataManager::setDemoActive(bool value)
 {
-    m_store.setBoolean(QString::fromLatin1(kActiveKey), value);
+    m_store->setBoolean(QString::fromLatin1(kActiveKey), value);
     if (m_isDemoActive == value)
         return;
     m_isDemoActive = value;
@@ -327,7 +327,7 @@ void DemoDataManager::writeAdIds()
     QJsonArray array;
     for (const QUuid &id : std::as_const(m_demoAdIds))
         array.append(id.toString(QUuid::WithoutBraces));
-    m_store.setBytes(QString::fromLatin1(kAdIdsKey), QJsonDocument(array).toJson(QJsonDocument::Compact));
+    m_store->setBytes(QString::fromLatin1(kAdIdsKey), QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
 void DemoDataManager::setLists(DemoLists lists)

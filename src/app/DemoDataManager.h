@@ -3,7 +3,7 @@
 #include "model/ContestDTO.h"
 #include "model/EventAd.h"
 #include "model/MusicRequest.h"
-#include "platform/PreferencesStore.h"
+#include "platform/PreferencesHandle.h"
 
 #include <QDateTime>
 #include <QList>
@@ -50,7 +50,7 @@ public:
     static constexpr auto kContestPrefix = "demo-contest-";
 
     // now: the clock the sample times are taken from (tests fix it).
-    explicit DemoDataManager(platform::PreferencesStore &store, std::function<QDateTime()> now = {},
+    explicit DemoDataManager(platform::PreferencesHandle store, std::function<QDateTime()> now = {},
                              QObject *parent = nullptr);
 
     static DemoDataManager &shared();
@@ -88,7 +88,7 @@ private:
     QString text(const char *key) const;
     void makeSamples();
 
-    platform::PreferencesStore &m_store;
+    platform::PreferencesHandle m_store;
     std::function<QDateTime()> m_now;
     DemoLists m_lists;
     bool m_isDemoActive = false;

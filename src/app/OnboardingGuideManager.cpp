@@ -13,13 +13,13 @@ OnboardingStep step(int index, const char *navigation, const char *area, bool ha
 
 } // namespace
 
-OnboardingGuideManager::OnboardingGuideManager(platform::PreferencesStore &store, QObject *parent)
+OnboardingGuideManager::OnboardingGuideManager(platform::PreferencesHandle store, QObject *parent)
     : QObject(parent)
     , m_store(store)
 {
-    m_isGuideCompleted = m_store.boolean(QString::fromLatin1(kCompletedKey)).value_or(false);
-    m_currentStepIndex = int(std::max<qint64>(0, m_store.integer(QString::fromLatin1(kStepKey)).value_or(0)));
-    m_hasGuideStarted = m_store.boolean(QString::fromLatin1(kStartedKey)).value_or(false);
+    m_isGuideCompleted = m_store->boolean(QString::fromLatin1(kCompletedKey)).value_or(false);
+    m_currentStepIndex = int(std::max<qint64>(0, m_store->integer(QString::fromLatin1(kStepKey)).value_or(0)));
+    m_hasGuideStarted = m_store->boolean(QString::fromLatin1(kStartedKey)).value_or(false);
 
     connect(this, &OnboardingGuideManager::isActiveChanged, this, &OnboardingGuideManager::currentStepChanged);
     connect(this, &OnboardingGuideManager::currentStepIndexChanged, this, &OnboardingGuideManager::currentStepChanged);
@@ -27,7 +27,7 @@ OnboardingGuideManager::OnboardingGuideManager(platform::PreferencesStore &store
 
 OnboardingGuideManager &OnboardingGuideManager::shared()
 {
-    static OnboardingGuideManager *instance = new OnboardingGuideManager(platform::PreferencesStore::standard());
+    static OnboardingGuideManager *instance = new OnboardingGuideManager(platform::PreferencesHandle::standard());
     return *instance;
 }
 
@@ -71,7 +71,7 @@ QVariant OnboardingGuideManager::currentStepValue() const
 
 void OnboardingGuideManager::setGuideCompleted(bool value)
 {
-    m_store.setBoolean(QString::fromLatin1(kCompletedKey), value);
+    m_store->setBoolean(QString::fromLatin1(kCompletedKey), value);
     if (m_isGuideCompleted == value)
         return;
     m_isGuideCompleted = value;
@@ -80,7 +80,7 @@ void OnboardingGuideManager::setGuideCompleted(bool value)
 
 void OnboardingGuideManager::setCurrentStepIndex(int value)
 {
-    m_store.setInteger(QString::fromLatin1(kStepKey), value);
+    m_store->setInteger(QString::fromLatin1(kStepKey), value);
     if (m_currentStepIndex == value)
         return;
     m_currentStepIndex = value;
@@ -89,7 +89,7 @@ void OnboardingGuideManager::setCurrentStepIndex(int value)
 
 void OnboardingGuideManager::setHasGuideStarted(bool value)
 {
-    m_store.setBoolean(QString::fromLatin1(kStartedKey), value);
+    m_store->setBoolean(QString::fromLatin1(kStartedKey), value);
     if (m_hasGuideStarted == value)
         return;
     m_hasGuideStarted = value;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PreferencesStore.h"
+#include "platform/PreferencesHandle.h"
 
 #include <QList>
 #include <QObject>
@@ -63,7 +63,7 @@ public:
     static constexpr auto kStepKey = "guide_step";
     static constexpr auto kStartedKey = "guide_started";
 
-    explicit OnboardingGuideManager(platform::PreferencesStore &store, QObject *parent = nullptr);
+    explicit OnboardingGuideManager(platform::PreferencesHandle store, QObject *parent = nullptr);
 
     // The one instance of the process, on the standard preferences store.
     static OnboardingGuideManager &shared();
@@ -113,7 +113,7 @@ Q_SIGNALS:
 private:
     QVariant currentStepValue() const;
 
-    platform::PreferencesStore &m_store;
+    platform::PreferencesHandle m_store;
     bool m_isGuideCompleted = false;
     int m_currentStepIndex = 0;
     bool m_hasGuideStarted = false;

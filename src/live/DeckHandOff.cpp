@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 
 namespace jukora::live {
 
@@ -143,7 +144,7 @@ QCoro::Task<> DeckHandOff::runDJBackgroundSetup(DJBackgroundSetup setup)
 {
     QPointer<DeckHandOff> self(this);
     const EventTicket ticket(m_parts.settings, setup.eventId);
-    const auto leftMeanwhile = [&self, &ticket, &setup] {
+    const std::function<bool()> leftMeanwhile = [&self, &ticket, &setup] {
         if (self && ticket.stillActive())
             return false;
         if (self)

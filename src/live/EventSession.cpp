@@ -16,6 +16,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 namespace jukora::live {
 
 using detail::boolText;
@@ -51,6 +53,8 @@ QString apiErrorName(const webservice::APIError &error)
     case Kind::NoActiveEvent: return QStringLiteral("noActiveEvent");
     case Kind::NotAuthenticated: return QStringLiteral("notAuthenticated");
     case Kind::InvalidURL: return QStringLiteral("invalidURL");
+    case Kind::WrongCode: return QStringLiteral("wrongCode");
+    case Kind::CodeExpired: return QStringLiteral("codeExpired");
     case Kind::UnknownError: return QStringLiteral("unknownError");
     }
     return QStringLiteral("unknownError");
@@ -280,7 +284,7 @@ QCoro::Task<ApiResult<DJEvent>> EventSession::runConnectAttempt(int attempt, QSt
     EventServiceApi &api = m_parts.api;
     // After every reply: nothing more happens for an event that is no longer
     // the active one, and nothing of it is applied to the state or stored.
-    const auto abandon = [&self, &eventId] { return !self || self->activeEventId() != eventId; };
+    const std::function<bool()> abandon = [&self, &eventId] { return !self || self->activeEventId() != eventId; };
 
     logStep(attempt, QStringLiteral("] health check…"));
     const ApiResult<bool> health = co_await api.checkHealth();
@@ -400,7 +404,7 @@ QCoro::Task<ApiResult<DJEvent>> EventSession::recreateEvent(int attempt, QString
 {
     QPointer<EventSession> self(this);
     EventServiceApi &api = m_parts.api;
-    const auto abandon = [&self, &eventId] { return !self || self->activeEventId() != eventId; };
+    const std::function<bool()> abandon = [&self, &eventId] { return !self || self->activeEventId() != eventId; };
     logStep(attempt, QStringLiteral("] event not found on server, re-creating…"));
 
     const std::optional<SavedEvent> saved = savedEventWithId(SavedEvent::loadAll(m_parts.settings.preferences()), eventId);
@@ -658,7 +662,7 @@ QCoro::Task<> EventSession::setEventActive(SavedEvent event)
     // A later switch supersedes this one: once it began, this one neither
     // makes its event active nor connects, whatever it still awaited.
     const ReplyGeneration::Value switchAt = m_eventSwitches.bump();
-    const auto superseded = [&self, switchAt] { return !self || !self->m_eventSwitches.isCurrent(switchAt); };
+    const std::function<bool()> superseded = [&self, switchAt] { return !self || !self->m_eventSwitches.isCurrent(switchAt); };
     const QString oldId = activeEventId();
     const QString newId = event.id;
     if (!oldId.isEmpty() && oldId != newId) {
@@ -731,3 +735,4 @@ void EventSession::saveSettings(const SettingsStore::Change &change)
 } // namespace jukora::live
 
 #include "moc_EventSession.cpp"
+

@@ -24,6 +24,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 namespace jukora::live {
 
 using webservice::ApiResult;
@@ -128,7 +130,7 @@ QCoro::Task<> LiveChannelRouter::reloadAfterJoin()
     const quint64 failuresBefore = session->failureCount();
     // Only the newest reload of the event still active writes; every list is
     // replaced whole, so nothing is doubled and nothing is emptied first.
-    const auto current = [&self, &ticket, reload] {
+    const std::function<bool()> current = [&self, &ticket, reload] {
         return self && ticket.stillActive() && self->m_joinReloads.isCurrent(reload);
     };
     EventServiceApi &api = m_parts.api;
@@ -336,3 +338,4 @@ void LiveChannelRouter::sendLocalNotification(const QString &title, const QStrin
 } // namespace jukora::live
 
 #include "moc_LiveChannelRouter.cpp"
+

@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
+#include <QScopedPointer>
 #include <QUrlQuery>
 #include <QStringDecoder>
 
@@ -28,10 +29,6 @@ QByteArray randomBytes(int count)
                                          reinterpret_cast<quint32 *>(bytes.data() + count));
     return bytes;
 }
-
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
 
 const QByteArray kFormType = QByteArrayLiteral("application/x-www-form-urlencoded");
 const QByteArray kClientCredentialsBody = QByteArrayLiteral("grant_type=client_credentials");
@@ -95,7 +92,7 @@ QCoro::Task<> SpotifyService::readStoredSignIn()
     if (m_signOuts != signOuts || m_isLoggedIn || !stored || stored->isEmpty())
         co_return;
     m_refreshToken = stored;
-    setUser(m_preferences.text(QString::fromLatin1(kUserNameKey)), m_preferences.text(QString::fromLatin1(kUserIdKey)));
+    setUser(m_preferences->text(QString::fromLatin1(kUserNameKey)), m_preferences->text(QString::fromLatin1(kUserIdKey)));
     setLoggedIn(true);
 }
 
@@ -103,7 +100,7 @@ SpotifyService::~SpotifyService() = default;
 
 SpotifyService &SpotifyService::shared()
 {
-    static SpotifyService *service = new SpotifyService({StreamingSecrets::shared(), platform::PreferencesStore::standard(),
+    static SpotifyService *service = new SpotifyService({StreamingSecrets::shared(), platform::PreferencesHandle::standard(),
                                                          BrowserAuthorizationSession::shared(), SpotifyEndpoints {}});
     return *service;
 }
@@ -209,8 +206,8 @@ QCoro::Task<SpotifyService::Reply> SpotifyService::send(QByteArray method, QUrl 
     request.setTransferTimeout(kTimeoutMs);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(body ? m_network.sendCustomRequest(request, method, *body)
-                                                            : m_network.sendCustomRequest(request, method));
+    QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(
+        body ? m_network.sendCustomRequest(request, method, *body) : m_network.sendCustomRequest(request, method));
     co_await reply.get();
     Reply out;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -314,8 +311,8 @@ QCoro::Task<void> SpotifyService::fetchUserProfile()
         co_return;
     const QString name = profile->display_name.value_or(profile->id);
     setUser(name, profile->id);
-    m_preferences.setText(QString::fromLatin1(kUserNameKey), name);
-    m_preferences.setText(QString::fromLatin1(kUserIdKey), profile->id);
+    m_preferences->setText(QString::fromLatin1(kUserNameKey), name);
+    m_preferences->setText(QString::fromLatin1(kUserIdKey), profile->id);
 }
 
 QCoro::Task<SpotifyStatus> SpotifyService::ensureValidToken()
@@ -434,9 +431,9 @@ void SpotifyService::logout()
     // The stored token goes as the secret store takes the removal; nothing
     // here waits for it.
     m_secrets.storeSpotifyRefreshToken(QString());
-    m_preferences.remove(QString::fromLatin1(StreamingSecrets::kSpotifyRefreshToken));
-    m_preferences.remove(QString::fromLatin1(kUserNameKey));
-    m_preferences.remove(QString::fromLatin1(kUserIdKey));
+    m_preferences->remove(QString::fromLatin1(StreamingSecrets::kSpotifyRefreshToken));
+    m_preferences->remove(QString::fromLatin1(kUserNameKey));
+    m_preferences->remove(QString::fromLatin1(kUserIdKey));
 }
 
 } // namespace jukora::matching

@@ -17,6 +17,7 @@
 #include "matching/StreamingSecrets.h"
 
 #include "model/SpotifyTrack.h"
+#include "platform/PreferencesHandle.h"
 #include "webservice/ApiResult.h"
 
 #include <QCoroTask>
@@ -128,7 +129,7 @@ public:
 
     struct Dependencies {
         StreamingSecrets &secrets;
-        platform::PreferencesStore &preferences;
+        platform::PreferencesHandle preferences;
         AuthorizationSession &authorization;
         SpotifyEndpoints endpoints = {};
     };
@@ -224,7 +225,7 @@ private:
     void setUser(std::optional<QString> name, std::optional<QString> id);
 
     StreamingSecrets &m_secrets;
-    platform::PreferencesStore &m_preferences;
+    platform::PreferencesHandle m_preferences;
     AuthorizationSession &m_authorization;
     SpotifyEndpoints m_endpoints;
     QNetworkAccessManager m_network;

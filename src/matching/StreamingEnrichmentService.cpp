@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QScopedPointer>
 
 #include <memory>
 
@@ -30,10 +31,6 @@ QUrl underBase(const QUrl &base, const QString &pathAndQuery)
     const QUrl url(base.toString(QUrl::StripTrailingSlash) + pathAndQuery, QUrl::StrictMode);
     return url.isValid() ? url : QUrl();
 }
-
-struct EnrichmentReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
 
 } // namespace
 
@@ -75,7 +72,7 @@ QCoro::Task<std::optional<QByteArray>> StreamingEnrichmentService::get(QUrl url,
     request.setTransferTimeout(kTimeoutMs);
     if (!authorization.isEmpty())
         request.setRawHeader(QByteArrayLiteral("Authorization"), authorization);
-    std::unique_ptr<QNetworkReply, EnrichmentReplyDeleter> reply(m_network.get(request));
+    QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(m_network.get(request));
     co_await reply.get();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || status.toInt() != 200)

@@ -35,7 +35,7 @@ StreamingSecrets &StreamingSecrets::shared()
 StreamingSecrets::StreamingSecrets(platform::SecretBackend &backend, platform::PreferencesStore &preferences,
                                    SettingsAccess settings)
     : m_backend(backend)
-    , m_preferences(&preferences)
+    , m_preferences(preferences)
     , m_settings(std::move(settings))
 {
 }
@@ -48,7 +48,7 @@ StreamingSecrets::StreamingSecrets(platform::SecretBackend &backend, SettingsAcc
 
 platform::PreferencesStore &StreamingSecrets::preferences() const
 {
-    return m_preferences ? *m_preferences : platform::PreferencesStore::standard();
+    return *m_preferences;
 }
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "model/AppSettings.h"
 #include "model/SettingsStore.h"
-#include "platform/PreferencesStore.h"
+#include "platform/PreferencesHandle.h"
 #include "platform/SecretBackend.h"
 
 #include <QString>
@@ -87,7 +87,7 @@ private:
     platform::PreferencesStore &preferences() const;
 
     platform::SecretBackend &m_backend;
-    platform::PreferencesStore *m_preferences = nullptr; // null: the standard store
+    platform::PreferencesHandle m_preferences;
     SettingsAccess m_settings;
 };
 

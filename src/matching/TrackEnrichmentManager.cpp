@@ -48,7 +48,7 @@ QJsonObject StreamingEnrichmentData::toJson() const
 }
 
 TrackEnrichmentManager::TrackEnrichmentManager(Sources sources, StreamingEnrichmentService &catalogues,
-                                               platform::PreferencesStore &store, QObject *parent)
+                                               platform::PreferencesHandle store, QObject *parent)
     : QObject(parent)
     , m_sources(std::move(sources))
     , m_catalogues(catalogues)
@@ -68,7 +68,7 @@ TrackEnrichmentManager &TrackEnrichmentManager::shared()
             co_return (co_await StreamingSecrets::shared().loadTidalToken()).value();
         };
         return new TrackEnrichmentManager(std::move(sources), StreamingEnrichmentService::shared(),
-                                          platform::PreferencesStore::standard());
+                                          platform::PreferencesHandle::standard());
     }();
     return *manager;
 }
@@ -114,7 +114,7 @@ void TrackEnrichmentManager::setCounts(qint64 enriched, qint64 failed)
 void TrackEnrichmentManager::loadCache()
 {
     m_cache.clear();
-    const std::optional<QByteArray> bytes = m_store.bytes(QString::fromLatin1(kCacheKey));
+    const std::optional<QByteArray> bytes = m_store->bytes(QString::fromLatin1(kCacheKey));
     if (!bytes)
         return;
     auto decoded = json::decode<QMap<QString, StreamingEnrichmentData>>(*bytes);
@@ -124,7 +124,7 @@ void TrackEnrichmentManager::loadCache()
 
 void TrackEnrichmentManager::saveCache()
 {
-    m_store.setBytes(QString::fromLatin1(kCacheKey), json::encodeToBytes(m_cache));
+    m_store->setBytes(QString::fromLatin1(kCacheKey), json::encodeToBytes(m_cache));
 }
 
 std::optional<StreamingEnrichmentData> TrackEnrichmentManager::cachedEnrichment(const Track &track) const

@@ -14,7 +14,7 @@
 
 #include "model/DJLibrary.h"
 #include "model/Track.h"
-#include "platform/PreferencesStore.h"
+#include "platform/PreferencesHandle.h"
 #include "webservice/ApiResult.h"
 
 #include <QCoroTask>
@@ -62,7 +62,7 @@ public:
         std::chrono::milliseconds delay {200};
     };
 
-    TrackEnrichmentManager(Sources sources, StreamingEnrichmentService &catalogues, platform::PreferencesStore &store,
+    TrackEnrichmentManager(Sources sources, StreamingEnrichmentService &catalogues, platform::PreferencesHandle store,
                            QObject *parent = nullptr);
 
     static TrackEnrichmentManager &shared();
@@ -101,7 +101,7 @@ private:
 
     Sources m_sources;
     StreamingEnrichmentService &m_catalogues;
-    platform::PreferencesStore &m_store;
+    platform::PreferencesHandle m_store;
     bool m_busy = false;
     bool m_isRunning = false;
     double m_progress = 0.0;

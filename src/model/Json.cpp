@@ -66,11 +66,6 @@ struct ValueAccess {
 
 namespace {
 
-std::string_view view(QByteArrayView bytes)
-{
-    return {bytes.data(), size_t(bytes.size())};
-}
-
 QByteArrayView bytesOf(std::string_view text)
 {
     return {text.data(), qsizetype(text.size())};
@@ -316,11 +311,10 @@ QJsonValue Value::toQJsonValue() const
 
 // ---- Document ----
 
-namespace {
-
 // Parsing into memory the process touched before is many times faster than
 // into fresh pages, so parsers and their padded input buffers are reused. A
 // Document holds its parser for as long as it lives; idle ones wait here.
+// (Outside the anonymous namespace: Document's private part holds one.)
 struct ParserSlot {
     dom::parser parser;
     std::unique_ptr<char[]> buffer;
@@ -340,6 +334,8 @@ struct ParserSlot {
         return buffer.get();
     }
 };
+
+namespace {
 
 class ParserPool {
 public:

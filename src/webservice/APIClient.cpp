@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QScopedPointer>
 #include <QThread>
 
 #include <algorithm>
@@ -21,10 +22,6 @@ namespace jukora::webservice {
 namespace {
 
 const QByteArray kJson = QByteArrayLiteral("application/json");
-
-struct DeleteLater {
-    void operator()(QObject *object) const { object->deleteLater(); }
-};
 
 // The service's "error" text of a refusal, when the body carries one.
 std::optional<QString> errorText(const QByteArray &body)
@@ -164,7 +161,7 @@ QCoro::Task<APIClient::RawReply> APIClient::send(QUrl url, QByteArray method, st
     if (bearer)
         request.setRawHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + bearer->toUtf8());
 
-    std::unique_ptr<QNetworkReply, DeleteLater> reply;
+    QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply;
     if (body)
         reply.reset(m_network.sendCustomRequest(request, method, *body));
     else

@@ -39,6 +39,29 @@ void saveDemoLanguage(const char *language)
     settings.save();
 }
 
+// Records of the DJ's own, with only what the test looks at.
+MusicRequest request(qint64 id, const QString &title)
+{
+    MusicRequest r;
+    r.id = id;
+    r.title = title;
+    return r;
+}
+
+GuestMessage message(qint64 id)
+{
+    GuestMessage m;
+    m.id = id;
+    return m;
+}
+
+ContestDTO contest(const QString &id)
+{
+    ContestDTO c;
+    c.id = id;
+    return c;
+}
+
 qsizetype count(const QList<MusicRequest> &list, RequestStatus status)
 {
     return std::count_if(list.begin(), list.end(), [&](const MusicRequest &r) { return r.status == status; });
@@ -94,8 +117,8 @@ TEST(DemoData, LoadIntoEmptyListsThenClear)
     EXPECT_EQ(storedIds.size(), 3);
 
     // Real records around the samples stay, in their order.
-    lists.requests.modifyRequests([](QList<MusicRequest> &r) { r.append(MusicRequest {.id = 77, .title = "Real"}); });
-    lists.contests.append(ContestDTO {.id = QStringLiteral("c-1")});
+    lists.requests.modifyRequests([](QList<MusicRequest> &r) { r.append(request(77, QStringLiteral("Real"))); });
+    lists.contests.append(contest(QStringLiteral("c-1")));
     demo.clearDemoData(lists.demo());
     ASSERT_EQ(lists.requests.requests().size(), 1);
     EXPECT_EQ(lists.requests.requests().first().id, 77);
@@ -144,7 +167,7 @@ TEST(DemoData, SecondLoadAddsOnlyNewAdsAndSkipsPresentIds)
     test::TestPreferences prefs;
     DemoDataManager demo(prefs.store(), [] { return kNow; });
     Lists lists;
-    lists.requests.setRequests({MusicRequest {.id = -3, .title = QStringLiteral("Mine")}});
+    lists.requests.setRequests({request(-3, QStringLiteral("Mine"))});
 
     demo.loadDemoData(lists.demo());
     ASSERT_EQ(lists.requests.requests().size(), 8);
@@ -178,8 +201,8 @@ TEST(DemoData, ClearRemovesEveryDemoMarkAndRestartKeepsOnlyTheFlags)
     EXPECT_EQ(restarted.demoAdIds().size(), 3);
 
     // Marks that loading did not insert go as well.
-    lists.messages.modifyMessages([](QList<GuestMessage> &m) { m.append(GuestMessage {.id = -99}); });
-    lists.contests.append(ContestDTO {.id = QStringLiteral("demo-contest-9")});
+    lists.messages.modifyMessages([](QList<GuestMessage> &m) { m.append(message(-99)); });
+    lists.contests.append(contest(QStringLiteral("demo-contest-9")));
     restarted.clearDemoData(lists.demo());
     EXPECT_TRUE(lists.requests.requests().isEmpty());
     EXPECT_TRUE(lists.messages.messages().isEmpty());

@@ -79,8 +79,9 @@ TEST(OnboardingGuide, StartGuideByStoredState)
         EXPECT_EQ(guide.currentStepIndex(), c.indexAfter);
         EXPECT_EQ(prefs.store().contains(QStringLiteral("guide_step")), c.writes);
         EXPECT_EQ(prefs.store().contains(QStringLiteral("guide_started")), c.writes);
-        if (c.activeAfter)
+        if (c.activeAfter) {
             EXPECT_EQ(guide.currentStep()->index, c.indexAfter);
+        }
     }
 }
 

@@ -75,6 +75,14 @@ using Nav = live::AppStore::NavigationItem;
 
 namespace {
 
+// Gives the screen time to reach a state, at most `timeoutMs`; the checks
+// that follow judge whatever it came to.
+template <typename Condition>
+void settleUntil(Condition condition, int timeoutMs = 5000)
+{
+    static_cast<void>(QTest::qWaitFor(std::move(condition), timeoutMs));
+}
+
 QQuickItem *findNamedItem(QQuickItem *root, const QString &name)
 {
     if (!root)
@@ -1072,7 +1080,7 @@ void waitForSettledTexts(QQuickItem *root, bool boxes = false)
     };
     QStringList last = snapshot();
     int same = 0;
-    QTest::qWaitFor([&] {
+    settleUntil([&] {
         const QStringList now = snapshot();
         same = now == last ? same + 1 : 0;
         last = now;
@@ -1087,7 +1095,7 @@ void resizeWindow(QQuickWindow *window, QSize size, QQuickItem *root)
     if (window->size() == size && window->contentItem()->size() == QSizeF(size))
         return;
     window->resize(size);
-    QTest::qWaitFor([&] { return window->contentItem()->size() == QSizeF(size); }, 5'000);
+    settleUntil([&] { return window->contentItem()->size() == QSizeF(size); }, 5'000);
     waitForSettledTexts(root, true);
 }
 
@@ -1126,7 +1134,7 @@ QQuickItem *showDestination(live::AppStore &store, QQuickWindow *window, Nav des
 {
     store.setSelectedNavigation(destination);
     QQuickItem *screenItem = nullptr;
-    QTest::qWaitFor([&] {
+    settleUntil([&] {
         QQuickItem *loader = findNamedItem(window->contentItem(), QStringLiteral("detailScreen"));
         screenItem = loader && loader->property("status").toInt() == 1 ? loader->property("item").value<QQuickItem *>()
                                                                       : nullptr;
@@ -1139,10 +1147,10 @@ QQuickItem *showDestination(live::AppStore &store, QQuickWindow *window, Nav des
 // profile, library, playlist and ban, and the demo data): lists with rows, parts
 // that are shown, and grids whose cells are laid out (none lies on another).
 struct FilledScreen {
-    Nav destination;
-    QStringList lists;
-    QStringList parts;
-    QStringList grids;
+    Nav destination {};
+    QStringList lists {};
+    QStringList parts {};
+    QStringList grids {};
 };
 
 const QList<FilledScreen> &filledScreens()
@@ -1321,7 +1329,7 @@ void walkPopups(ScreenWalk &walk, QQuickWindow *window, QQuickItem *root, const 
             continue;
         lookAtPopup(walk, window, popup, popups, where);
         QMetaObject::invokeMethod(popup, "close");
-        QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 2'000);
+        settleUntil([&] { return !popup->property("visible").toBool(); }, 2'000);
     }
     // Qt's own dialogs are not pop-ups of the screen: opened, they put theirs on
     // the window's pop-up layer.
@@ -1343,7 +1351,7 @@ void walkPopups(ScreenWalk &walk, QQuickWindow *window, QQuickItem *root, const 
             });
         }
         QMetaObject::invokeMethod(dialog, "reject");
-        QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 5'000);
+        settleUntil([&] { return !dialog->property("visible").toBool(); }, 5'000);
     }
 }
 
@@ -1395,7 +1403,7 @@ QList<OnDemandView> onDemandViews(const std::function<QString(matchscreens::Spot
                  return {};
              QMetaObject::invokeMethod(tabs.at(k + 1), "clicked");
              QQuickItem *stack = findNamedItem(screen, QStringLiteral("mediaTabScreen"));
-             QTest::qWaitFor([&] {
+             settleUntil([&] {
                  const QList<QQuickItem *> loaders = stack ? stack->childItems() : QList<QQuickItem *>();
                  return stack && stack->property("currentIndex").toInt() == k + 1 && loaders.size() > k + 1
                          && loaders.at(k + 1)->property("status").toInt() == 1;
@@ -1410,7 +1418,7 @@ QList<OnDemandView> onDemandViews(const std::function<QString(matchscreens::Spot
              const auto showSource = [&](const QString &source) {
                  model->setProperty("selectedSource", source);
                  QQuickItem *loader = nullptr;
-                 QTest::qWaitFor([&] {
+                 settleUntil([&] {
                      loader = findNamedItem(screen, QStringLiteral("matchScreen"));
                      return loader && loader->isVisible() && loader->property("status").toInt() == 1;
                  }, 20'000);
@@ -1462,7 +1470,7 @@ QList<OnDemandView> onDemandViews(const std::function<QString(matchscreens::Spot
                  if (!first)
                      return {};
                  view->setProperty("selectedContestId", first->property("contestId"));
-                 QTest::qWaitFor([&] {
+                 settleUntil([&] {
                      QObject *model = detailModel();
                      return model && !model->property("contest").toMap().isEmpty();
                  }, 20'000);
@@ -1473,7 +1481,7 @@ QList<OnDemandView> onDemandViews(const std::function<QString(matchscreens::Spot
                  return {};
              if (!model->property("showDesignEditor").toBool())
                  QMetaObject::invokeMethod(model, "toggleDesignEditor");
-             QTest::qWaitFor([&] { return findNamedItem(screen, QStringLiteral("contestDesignEditor")) != nullptr; }, 20'000);
+             settleUntil([&] { return findNamedItem(screen, QStringLiteral("contestDesignEditor")) != nullptr; }, 20'000);
              return {QStringLiteral("chosen-design"), {}};
          }},
     };
@@ -1506,7 +1514,7 @@ void checkGuideCard(ScreenWalk &walk, app::OnboardingGuideManager &guide, QQuick
     QRectF cardRect;
     QRectF screenRect;
     int still = 0;
-    QTest::qWaitFor([&] {
+    settleUntil([&] {
         const QRectF nowCard = card->isVisible() ? restingCard() : QRectF();
         const QRectF nowScreen = screenItem->mapRectToScene(screenItem->boundingRect());
         still = nowCard == cardRect && nowScreen == screenRect && !nowCard.isEmpty() ? still + 1 : 0;
@@ -1527,13 +1535,13 @@ void checkGuideCard(ScreenWalk &walk, app::OnboardingGuideManager &guide, QQuick
     // default and at the minimum window size.
     walk.check(window, screenItem, true);
     // The card's own texts and the sidebar's step badge, as the DJ reads them.
-    QTest::qWaitFor([&] { return card->mapRectToScene(card->boundingRect()) == cardRect; }, 2'000);
+    settleUntil([&] { return card->mapRectToScene(card->boundingRect()) == cardRect; }, 2'000);
     walk.check(window, card, false);
     if (QQuickItem *badge = findNamedItem(window->contentItem(), QStringLiteral("guideMiniBadge")))
         walk.check(window, badge, false);
     const QString shots = screenshotDir();
     if (!shots.isEmpty()) {
-        QTest::qWaitFor([&] { return card->mapRectToScene(card->boundingRect()) == cardRect; }, 2'000);
+        settleUntil([&] { return card->mapRectToScene(card->boundingRect()) == cardRect; }, 2'000);
         window->grabWindow().save(shots + QStringLiteral("/%1-guide-%2-%3.png").arg(walk.tag, navigation).arg(size.width()));
     }
 }
@@ -1622,7 +1630,7 @@ void walkAllScreens(const QString &language, bool dark)
             if (child->metaObject()->indexOfProperty("showEmailFlow") >= 0)
                 child->setProperty("showEmailFlow", false);
         }
-        QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, 2'000);
+        settleUntil([&] { return !sheet->property("visible").toBool(); }, 2'000);
     }
 
     // Signed in with an event and a guest's request and message, then the demo data.
@@ -1732,7 +1740,7 @@ void walkAllScreens(const QString &language, bool dark)
                         << view.toStdString() << ": " << sheet.popup->objectName().toStdString() << " did not open";
                     lookAtPopup(walk, window, sheet.popup, popupsBelow(screenItem), view);
                     QMetaObject::invokeMethod(sheet.popup, "close");
-                    QTest::qWaitFor([&] { return !sheet.popup->property("visible").toBool(); }, 2'000);
+                    settleUntil([&] { return !sheet.popup->property("visible").toBool(); }, 2'000);
                 }
             }
         }

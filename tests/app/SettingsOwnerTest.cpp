@@ -106,8 +106,6 @@ protected:
     std::unique_ptr<app::JukoraApp> m_app;
 };
 
-} // namespace
-
 TEST_F(SettingsOwner, ChoicesOnTheSignInScreenSurviveTheSwitchToTheDJsEvent)
 {
     const QString eventId = accountWithEvent(QStringLiteral("new@example.com"), QStringLiteral("party-new"),
@@ -237,3 +235,5 @@ TEST(SettingsWriters, ChangesOfEveryWriterAreKeptWhateverTheOrder)
     EXPECT_EQ(storeNotified.count(), 5);
     EXPECT_EQ(login.language(), QStringLiteral("en"));
 }
+
+} // namespace

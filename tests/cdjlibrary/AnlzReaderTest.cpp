@@ -56,8 +56,6 @@ protected:
     int files = 0;
 };
 
-} // namespace
-
 TEST_F(AnlzReaderTest, SplitsFilesIntoSectionsAndStopsAtTheFirstBrokenOne)
 {
     const QByteArray good = previewSection("PWAV", QByteArray(4, 'a'));
@@ -262,3 +260,5 @@ TEST_F(AnlzReaderTest, OpensOnlyRegularFiles)
         EXPECT_TRUE(done.get().isEmpty()) << path.toStdString();
     }
 }
+
+} // namespace

@@ -144,7 +144,7 @@ protected:
     {
         const CDJInterface iface {u"lo"_qs, u"127.0.0.1"_qs, u"255.0.0.0"_qs, QByteArray(6, '\2')};
         const auto error = queue.sync([&] {
-            server = std::make_unique<CDJDbServer>(iface, library, CDJLinkSettings {}, CDJDbPorts {0, 0}, log.sink());
+            server = std::make_unique<CDJDbServer>(iface, library, CDJLinkSettings {}, CDJDbPorts {0, 0, {}}, log.sink());
             server->setScheduler(scheduler);
             return server->start();
         });
@@ -166,8 +166,6 @@ protected:
     SharedLog log;
     live::Scheduler *scheduler = nullptr;  // none: the real clock
 };
-
-} // namespace
 
 TEST_F(DBServerTest, PortQueryIsAnsweredOnceTheWholeRequestIsThere)
 {
@@ -314,7 +312,7 @@ TEST(DBServerLinkTest, RegistersWithTheLinkServerAndTakesTagsOnlyFromDiscoveredP
     link.setInterfaceSource([] {
         return QList<CDJInterface> {{u"lo"_qs, u"127.0.0.1"_qs, u"255.0.0.0"_qs, QByteArray::fromHex("020000000001")}};
     });
-    const CDJDbPorts ports {freeTcpPort(), freeTcpPort()};
+    const CDJDbPorts ports {freeTcpPort(), freeTcpPort(), {}};
     link.setDatabaseServiceFactory(CDJDbServer::factory(ports));
     std::atomic<int> changes {0};
     link.setOnTagListChanged([&](const QList<quint32> &) { ++changes; });
@@ -343,3 +341,5 @@ TEST(DBServerLinkTest, RegistersWithTheLinkServerAndTakesTagsOnlyFromDiscoveredP
     link.stop();
     EXPECT_TRUE(db.closedByPeer());
 }
+
+} // namespace

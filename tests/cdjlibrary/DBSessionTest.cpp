@@ -101,8 +101,6 @@ protected:
     quint32 nextTx = 100;
 };
 
-} // namespace
-
 TEST_F(DBSessionTest, SmallRequestsGetTheirFixedAnswers)
 {
     struct Case {
@@ -603,3 +601,5 @@ TEST_F(DBSessionTest, AnalysisDataRepliesForAFixtureTrack)
     ASSERT_EQ(noCues.args.size(), 4);
     EXPECT_EQ(noCues.number(1), 1u);
 }
+
+} // namespace

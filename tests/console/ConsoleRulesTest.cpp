@@ -183,8 +183,9 @@ TEST(MessageTimes, HandReadInternetDateTimesAgreeWithTheStrictReader)
         const std::optional<qint64> fast = internetDateTimeMSecs(text);
         EXPECT_EQ(strict.has_value(), c.valid);
         ASSERT_EQ(fast.has_value(), c.valid);
-        if (fast)
+        if (fast) {
             EXPECT_EQ(*fast, strict->toMSecsSinceEpoch());
+        }
     }
 }
 
@@ -201,8 +202,8 @@ TEST(MessageTimes, CachedMessageTimesMatchQDateTimeAcrossSummerTime)
         };
         // Every 7 seconds around both changes of 2025 (the night of 30 March
         // and of 26 October), written in UTC and in a fixed offset.
-        for (const QDateTime change : {QDateTime(QDate(2025, 3, 30), QTime(1, 0), Qt::UTC),
-                                       QDateTime(QDate(2025, 10, 26), QTime(1, 0), Qt::UTC)}) {
+        for (const QDateTime &change : {QDateTime(QDate(2025, 3, 30), QTime(1, 0), Qt::UTC),
+                                        QDateTime(QDate(2025, 10, 26), QTime(1, 0), Qt::UTC)}) {
             for (qint64 s = -3 * 3600; s <= 3 * 3600; s += 7) {
                 check(change.addSecs(s), QStringLiteral("Z"));
                 check(change.addSecs(s).toOffsetFromUtc(-5 * 3600 - 30 * 60), QStringLiteral("-05:30"));
@@ -211,11 +212,11 @@ TEST(MessageTimes, CachedMessageTimesMatchQDateTimeAcrossSummerTime)
         // Odd changes of the past (local mean time until 1893, double summer
         // time in 1945 and 1947) and times far off, one sample an hour and a
         // bit so minutes and seconds vary.
-        for (const QDateTime from : {QDateTime(QDate(1893, 3, 31), QTime(0, 0), Qt::UTC),
-                                     QDateTime(QDate(1945, 5, 20), QTime(0, 0), Qt::UTC),
-                                     QDateTime(QDate(1947, 5, 1), QTime(0, 0), Qt::UTC),
-                                     QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC),
-                                     QDateTime(QDate(9999, 12, 17), QTime(0, 0), Qt::UTC)}) {
+        for (const QDateTime &from : {QDateTime(QDate(1893, 3, 31), QTime(0, 0), Qt::UTC),
+                                      QDateTime(QDate(1945, 5, 20), QTime(0, 0), Qt::UTC),
+                                      QDateTime(QDate(1947, 5, 1), QTime(0, 0), Qt::UTC),
+                                      QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC),
+                                      QDateTime(QDate(9999, 12, 17), QTime(0, 0), Qt::UTC)}) {
             for (qint64 s = 0; s < 14 * 24 * 3600; s += 3671)
                 check(from.addSecs(s), QStringLiteral("Z"));
         }

@@ -111,8 +111,6 @@ protected:
 
 };
 
-} // namespace
-
 TEST_F(ConsoleServiceTest, DJHandlesGuestRequestsFromTheConsole)
 {
     for (const char *title : {"First Song", "Second Song", "Third Song"}) {
@@ -233,3 +231,5 @@ TEST_F(ConsoleServiceTest, SavedQRCodeDecodesToTheGuestPage)
     const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
     EXPECT_TRUE(dom.contains(QStringLiteral("<h1 id=\"event-name\">Summer Party</h1>"))) << dom.left(2000).toStdString();
 }
+
+} // namespace

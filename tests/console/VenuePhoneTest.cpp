@@ -146,8 +146,6 @@ protected:
     FakeDJManager m_dj;
 };
 
-} // namespace
-
 TEST_F(VenuePhoneTest, APhoneOnTheVenueNetworkRequestsASongTheDJSees)
 {
     ASSERT_TRUE(signIn(QStringLiteral("dj@venue.example")));
@@ -198,3 +196,5 @@ TEST_F(VenuePhoneTest, APhoneOnTheVenueNetworkRequestsASongTheDJSees)
     ASSERT_EQ(store.requestStore()->requests().size(), 1);
     EXPECT_EQ(store.requestStore()->requests().first().title, kSong);
 }
+
+} // namespace

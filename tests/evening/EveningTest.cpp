@@ -96,8 +96,6 @@ protected:
     FakeDJManager m_dj;
 };
 
-} // namespace
-
 TEST_F(EveningTest, AWholeEveningWithTokensThatRunOut)
 {
     // ---- Sign-in by e-mail code.
@@ -322,3 +320,5 @@ TEST_F(EveningTest, AWholeEveningWithTokensThatRunOut)
     EXPECT_EQ(messageSaying(restarted, QStringLiteral("Zugabe!"))->sessionId, QStringLiteral("session-device-ole"));
     restarted.disconnectFromEvent();
 }
+
+} // namespace

@@ -341,8 +341,9 @@ TEST(AppStoreEventSwitch, ConfirmAndDeclineLeaveTheNewEventAlone)
                 const bool applies = !switched && !refused;
                 EXPECT_EQ(rig.dj.calls.size(), applies ? 1 : 0) << rig.dj.calls.join(QLatin1Char(',')).toStdString();
                 EXPECT_EQ(store.requestActionError(1).has_value(), refused && !switched);
-                if (switched)
+                if (switched) {
                     EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
+                }
             }
         }
     }
@@ -560,8 +561,9 @@ TEST(AppStoreEventSwitch, LateRepliesLeaveTheNewEventsErrorLines)
             EXPECT_EQ(store.requestActionError(1).has_value(), !switched && c.requestLine);
             EXPECT_EQ(store.connectionError().has_value(), !switched && c.requestLine);
             EXPECT_EQ(rig.dj.error.has_value(), !switched && c.programLine);
-            if (switched)
+            if (switched) {
                 EXPECT_FALSE(rig.dj.calls.contains(QStringLiteral("refreshBridgeStatuses")));
+            }
         }
     }
 }

@@ -331,7 +331,11 @@ TEST(AppStoreLive, ContestsAndAds)
 
     EventAd ad;
     ad.name = QStringLiteral("Bar");
-    ad.design = AdDesign {QStringLiteral("Drinks"), QStringLiteral("now"), QStringLiteral("🍹")};
+    AdDesign design;
+    design.headline = QStringLiteral("Drinks");
+    design.subtext = QStringLiteral("now");
+    design.emoji = QStringLiteral("🍹");
+    ad.design = design;
     ASSERT_TRUE(rig.ads.onActivated);
     rig.ads.onActivated(ad, QStringLiteral("evt1")); // not for the overlay
     EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());

@@ -95,8 +95,6 @@ protected:
     std::unique_ptr<AppStore> m_store;
 };
 
-} // namespace
-
 TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
 {
     SavedEvent saved;
@@ -313,3 +311,5 @@ TEST_F(AppStoreServiceTest, ListsHoldWhatGuestsWroteWhileTheLiveChannelWasDown)
     EXPECT_TRUE(QTest::qWaitFor(hasMessage, 20'000));
     EXPECT_EQ(store.messageStore()->messages().size(), 1);
 }
+
+} // namespace

@@ -90,8 +90,6 @@ protected:
     QProcess m_server;
 };
 
-} // namespace
-
 TEST_F(DesktopNotificationsTest, WithoutAServerNothingIsAvailableAndPostingOnlyLogs)
 {
     DesktopNotifications notifications;
@@ -162,3 +160,5 @@ TEST_F(DesktopNotificationsTest, GuestTextInTheBodyStaysText)
         TearDown();
     }
 }
+
+} // namespace

@@ -26,6 +26,7 @@ LiveObjectsRig::LiveObjectsRig()
 
 LiveObjectsRig::LiveObjectsRig(Given given)
     : m_given(std::move(given))
+    , preferences(m_given.preferences ? *m_given.preferences : m_ownPreferences.emplace())
     , api(m_given.api ? *m_given.api : m_ownApi)
     , dj(m_given.dj ? *m_given.dj : m_ownDj)
 {
@@ -141,8 +142,9 @@ void LiveObjectsRig::handTo(QObject &view, DJSoftwareManagerApi *djSoftware)
         {"cdjLibrary", QVariant::fromValue(cdjLibraryManager())},
     };
     for (const auto &[name, object] : objects) {
-        if (view.metaObject()->indexOfProperty(name) >= 0)
+        if (view.metaObject()->indexOfProperty(name) >= 0) {
             EXPECT_TRUE(view.setProperty(name, object)) << name;
+        }
     }
 }
 

@@ -20,6 +20,7 @@
 #include <QQmlPropertyMap>
 
 #include <memory>
+#include <optional>
 
 namespace jukora {
 class SettingsStore;
@@ -60,13 +61,16 @@ struct LiveObjectsRig {
         FakeDJManager *dj = nullptr;
         EventServiceApi *events = nullptr;
         webservice::TokenSource *tokens = nullptr;
-        std::shared_ptr<Scheduler> clock;
+        std::shared_ptr<Scheduler> clock {};
         SettingsStore *settings = nullptr;
         // A real DJ programs' manager or players' library in place of the
         // rig's fakes (`dj` and `cdj` then stay untouched); each outlives the
         // objects (drop() them first).
         DJSoftwareManagerApi *djSoftware = nullptr;
         CDJLibraryManagerApi *cdjLibrary = nullptr;
+        // The test's fresh preferences, made before the rig (for a client
+        // chain made before it); the rig then makes none of its own.
+        jukora::test::TestPreferences *preferences = nullptr;
     };
 
     LiveObjectsRig();
@@ -79,9 +83,10 @@ private:
     FakeEventService m_ownApi;
     FakeDJManager m_ownDj;
     Given m_given;
+    std::optional<jukora::test::TestPreferences> m_ownPreferences;
 
 public:
-    jukora::test::TestPreferences preferences;
+    jukora::test::TestPreferences &preferences;
     FakeEventService &api;
     FakeTokens tokens;
     FakeDJManager &dj;

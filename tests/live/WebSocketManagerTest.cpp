@@ -83,8 +83,6 @@ protected:
     WebSocketManager manager {scheduler};
 };
 
-} // namespace
-
 TEST_F(WebSocketManagerTest, OpensTheChannelAndJoinsTheEvent)
 {
     const QString eventId = QStringLiteral("ev\"1\\\",{\"x\":1}");
@@ -488,5 +486,7 @@ TEST(WebSocketManagerDelays, ReconnectDelay)
     for (const auto &c : cases)
         EXPECT_EQ(WebSocketManager::reconnectDelay(c.attempt), c.delay) << c.attempt;
 }
+
+} // namespace
 
 #include "WebSocketManagerTest.moc"

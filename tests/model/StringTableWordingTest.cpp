@@ -57,8 +57,9 @@ TEST(StringTableWording, EveryCountedNounHasASingularForm)
                 << key.toStdString() << " has no singular form in " << language << ".json";
         }
         const auto one = tables.text(QStringLiteral("en"), key + QStringLiteral("_one"));
-        if (one)
+        if (one) {
             EXPECT_NE(*one, *tables.text(QStringLiteral("en"), key)) << key.toStdString();
+        }
     }
 }
 

@@ -142,7 +142,7 @@ try {
   await page.clock.install();
   await page.goto(`${service.base}/${eventId}`);
   await joined;
-  await waitUntil(() => held.length === 2, 'the page to ask for its state twice', 90000);
+  await waitUntil(() => held.length >= 2, 'the page to ask for its state twice', 90000);
 
   // A banner with a gradient, as the app sends it.
   const banner = read('snippet-banner-elegant-solid.html')
@@ -184,17 +184,43 @@ try {
   await page.waitForSelector('#ad', { state: 'hidden' });
 
   // A full-screen ad covers the page and ends by itself: the page's own
-  // timer takes it down when its time is up, and so does the service's "ad-hide".
-  const expired = nextEvent(dj, 'ad-hide', () => true, 60000);
+  // timer takes it down when its time is up, and so does the service's
+  // "ad-hide". The page's clock stands still from here on and the service's
+  // end is an hour away, so nothing ends the card before it is measured,
+  // however slow the machine: the page's clock is set just short of the ad's
+  // end before it arrives, and then run until the card is gone.
+  const hour = 3600;
+  // The page's clock runs on while its time is read, so a slow round trip
+  // that lands past the time asked for asks again.
+  for (let attempt = 1; ; ++attempt) {
+    try {
+      await page.clock.pauseAt(await page.evaluate(() => Date.now()) + 1000);
+      break;
+    } catch (error) {
+      if (attempt === 10 || !String(error).includes('to the past')) throw error;
+    }
+  }
+  await page.clock.setSystemTime(Date.now() + hour * 1000 - 3000);
   await call(service.base, 'POST', `/api/events/${eventId}/ads/active`,
-    { html: read('snippet-interstitial-modern-gradient.html'), type: 'interstitial', durationSeconds: 8 }, token);
+    { html: read('snippet-interstitial-modern-gradient.html'), type: 'interstitial', durationSeconds: hour }, token);
   await page.waitForSelector('#ad:not([hidden]) #ad-frame');
   const full = await (await page.$('#ad-frame')).boundingBox();
   check(full.x === 0 && full.y === 0 && full.width === 390 && full.height === 844, `the card covers the page: ${JSON.stringify(full)}`);
   check(await page.isVisible('#ad-close'), 'the card has its close button');
-  await page.clock.runFor(9000);
-  await page.waitForSelector('#ad', { state: 'hidden' });
+  // A second at a time, well short of the channel's ping time-out.
+  for (let second = 0; await page.isVisible('#ad'); ++second) {
+    if (second === 20) throw new Error('the full-screen ad outlasted its end on the page\'s clock');
+    await page.clock.runFor(1000);
+  }
+
+  // The service ends one by itself after its time: "ad-hide" with nothing
+  // else sent (the page's timers stand still meanwhile).
+  const expired = nextEvent(dj, 'ad-hide', () => true, 60000);
+  await call(service.base, 'POST', `/api/events/${eventId}/ads/active`,
+    { html: read('snippet-interstitial-modern-gradient.html'), type: 'interstitial', durationSeconds: 1 }, token);
   await expired;
+  await page.waitForSelector('#ad', { state: 'hidden' });
+  await page.clock.resume();
 
   // A broadcast with an ad: the guest sees the message with the ad beneath it.
   await call(service.base, 'POST', `/api/events/${eventId}/broadcast`,

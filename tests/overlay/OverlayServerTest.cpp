@@ -38,10 +38,11 @@ public:
     // Waits until at least `count` bytes arrived (or the time is up).
     QByteArray read(qsizetype count, int ms = 20'000)
     {
-        QTest::qWaitFor([&] {
+        // The caller judges what came; a short read is its failure to report.
+        static_cast<void>(QTest::qWaitFor([&] {
             m_data += m_socket.readAll();
             return m_data.size() >= count;
-        }, ms);
+        }, ms));
         return m_data;
     }
     QByteArray take(qsizetype count)
@@ -133,17 +134,15 @@ protected:
         const qint64 before = m_server.connectedClients();
         client->write(upgradeRequest(m_port));
         const QByteArray reply = client->read(1);
-        QTest::qWaitFor([&] { return client->data().contains("\r\n\r\n"); }, 20'000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return client->data().contains("\r\n\r\n"); }, 20'000)) << "no upgrade reply";
         client->data().remove(0, client->data().indexOf("\r\n\r\n") + 4);
-        QTest::qWaitFor([&] { return m_server.connectedClients() > before; }, 20'000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() > before; }, 20'000)) << "the page was not counted";
         return client;
     }
 
     OverlayServer m_server;
     quint16 m_port = 0;
 };
-
-} // namespace
 
 TEST(OverlayServerWire, FrameHeadersByLength)
 {
@@ -256,8 +255,9 @@ TEST_F(OverlayServerTest, BadRequestsAreClosed)
         client.write(c.request);
         ASSERT_TRUE(client.waitClosed()) << c.request.left(60).toStdString();
         EXPECT_TRUE(client.data().startsWith(c.replyStart)) << client.data().left(40).toStdString();
-        if (c.replyStart.isEmpty())
+        if (c.replyStart.isEmpty()) {
             EXPECT_TRUE(client.data().isEmpty());
+        }
     }
     EXPECT_EQ(m_server.connectedClients(), 0);
 }
@@ -387,8 +387,6 @@ TEST_F(OverlayServerTest, AClosingPageGetsACodeAPeerMaySend)
     }
 }
 
-namespace {
-
 // A configuration whose logo is `logoBytes` of base64 text.
 OverlayConfig configWithLogo(qsizetype logoBytes, const QString &sponsor)
 {
@@ -405,8 +403,6 @@ OverlayEvent configEvent(OverlayEventType type, const OverlayConfig &config)
     e.config = config;
     return e;
 }
-
-} // namespace
 
 // Each designer edit pushes the configuration and the initial state, both
 // carrying the logo: with a 3.5 MB logo two edits in a row are four frames of
@@ -603,3 +599,5 @@ TEST(OverlayServerStart, PortsOutsideTheRangeAndTakenPortsFail)
     EXPECT_NE(second.start(server.listeningPort()), std::nullopt);
     EXPECT_FALSE(second.isRunning());
 }
+
+} // namespace

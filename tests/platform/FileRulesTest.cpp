@@ -71,8 +71,9 @@ TEST(FileRules, OnlyRegularFilesWithinTheCapOpen)
         const std::optional<RegularFileCheck> opened = openRegularFile(file, c.path, c.cap);
         EXPECT_EQ(opened ? std::optional(opened->problem) : std::nullopt, c.problem) << c.name;
         EXPECT_EQ(file.isOpen(), !c.problem) << c.name;
-        if (file.isOpen())
+        if (file.isOpen()) {
             EXPECT_EQ(file.readAll(), QByteArray("0123456789")) << c.name;
+        }
         const std::optional<RegularFileCheck> checked = checkRegularFile(c.path, c.cap);
         EXPECT_EQ(checked ? std::optional(checked->problem) : std::nullopt, c.problem) << c.name;
     }

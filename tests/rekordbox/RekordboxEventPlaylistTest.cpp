@@ -57,8 +57,6 @@ protected:
                                                     m_settings, nullptr, QString()}};
 };
 
-} // namespace
-
 TEST_F(RekordboxEventPlaylistTest, ConfirmedRequestsLandInTheRekordboxPlaylist)
 {
     ASSERT_TRUE(m_fixture.ok()) << m_fixture.error().toStdString();
@@ -131,3 +129,5 @@ TEST_F(RekordboxEventPlaylistTest, ConfirmedRequestsLandInTheRekordboxPlaylist)
     EXPECT_EQ(m_dj.lastError(), std::nullopt);
     session.disconnectFromEvent();
 }
+
+} // namespace

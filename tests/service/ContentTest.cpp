@@ -55,8 +55,6 @@ struct ContentFixture : ::testing::Test
     }
 };
 
-} // namespace
-
 TEST_F(ContentFixture, AdsAreStoredInTheServiceFormAndBelongToTheirDj)
 {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -463,3 +461,5 @@ TEST_F(ContentFixture, ContestDesignMetaCopiesAndOwnership)
     EXPECT_EQ(h.request("DELETE", "/api/dj/contests/" + id, {}, dj.accessToken).status, 200);
     EXPECT_EQ(h.request("DELETE", "/api/dj/contests/" + id, {}, dj.accessToken).status, 404);
 }
+
+} // namespace

@@ -30,8 +30,6 @@ struct ScriptedRandom
     }
 };
 
-} // namespace
-
 TEST(ContestDrawRules, ScriptedDraws)
 {
     struct Case
@@ -86,8 +84,6 @@ TEST(ContestDrawRules, SeededUniformDrawsAreFairAndAnswerOrdersStable)
     EXPECT_EQ(seen.size(), 6); // every order occurs
 }
 
-namespace {
-
 struct SeededContests : ::testing::Test
 {
     static ServiceConfig seeded(quint64 seed)
@@ -134,8 +130,6 @@ struct SeededContests : ::testing::Test
         return h.send("POST", "/api/guest/events/e1/contests/" + id + "/enter", body);
     }
 };
-
-} // namespace
 
 TEST_F(SeededContests, TheSameSeedDrawsTheSameWinners)
 {
@@ -273,3 +267,5 @@ TEST_F(SeededContests, APrizeIsRedeemedOnceWithTheDjPin)
         limited += redeem("9999").status == 429 ? 1 : 0;
     EXPECT_GT(limited, 0);
 }
+
+} // namespace

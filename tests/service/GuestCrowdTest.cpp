@@ -51,8 +51,6 @@ struct CrowdFixture : ::testing::Test
     ServiceHarness::Reply message(const QString &device) { return guest("messages", device, {{"content", "Hi"}, {"guestName", "Ann"}}); }
 };
 
-} // namespace
-
 // Two libraries of the same list (imported to the library, then as playlists)
 // serve the event: guests still see each song once.
 TEST_F(CrowdFixture, TheSearchListsEachSongOnceTitlesFirst)
@@ -229,15 +227,11 @@ TEST_F(CrowdFixture, MessageCooldownsHoldAsTheFormDescribesThem)
     EXPECT_EQ(h.guestRequest("e1", "device-hhhh", "Late").status, 403);
 }
 
-namespace {
-
 QByteArray cookieOf(const ServiceHarness::Reply &page)
 {
     const QByteArray header = page.header("Set-Cookie");
     return header.left(header.indexOf(';'));
 }
-
-} // namespace
 
 // From one address, ids the page makes up do not bring more entries or
 // votes: they key on the credential the service handed to the page.
@@ -340,3 +334,5 @@ TEST(GuestDevices, CredentialsOutliveARestartAndTheKeyStaysPrivate)
     h.setCookie(cookie);
     EXPECT_TRUE(h.get("/e1").header("Set-Cookie").isEmpty());
 }
+
+} // namespace

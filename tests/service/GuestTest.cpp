@@ -31,8 +31,6 @@ struct GuestFixture : ::testing::Test
     }
 };
 
-} // namespace
-
 TEST_F(GuestFixture, RequestsPerGuestAreLimited)
 {
     prefs({{"maxRequestsPerGuest", 2}});
@@ -261,8 +259,6 @@ TEST(SongKey, OneKeyWhateverCaseAccentsAndPunctuation)
     EXPECT_EQ(songKey(QStringLiteral("?!")), QString());
 }
 
-namespace {
-
 struct SongRequestFixture : GuestFixture
 {
     QJsonObject trackOf(const QString &title, const QString &artist, const QString &id)
@@ -294,8 +290,6 @@ struct SongRequestFixture : GuestFixture
     QJsonArray pending() { return h.get("/api/events/e1/requests?status=pending").json.value("requests").toArray(); }
     QHash<QString, qint64> ids;
 };
-
-} // namespace
 
 // Guests find the event's tracks as they type: names and ids only, hidden tracks never.
 TEST_F(SongRequestFixture, TheLibraryIsSearchedAsGuestsType)
@@ -517,3 +511,5 @@ TEST_F(GuestFixture, RefusalsNameTheirCaseByACodeBesideTheMessage)
     h.send("PATCH", "/api/events/e1/active", {{"active", false}}, dj.accessToken);
     EXPECT_EQ(message("device-ffff").json.value("code").toString(), "event_closed");
 }
+
+} // namespace

@@ -25,8 +25,6 @@ struct LibraryFixture : ::testing::Test
     }
 };
 
-} // namespace
-
 TEST_F(LibraryFixture, ImportFillsALibraryAndAReimportUpdatesInsteadOfDoubling)
 {
     const auto first = import({track("One", "serato", "/m/1.mp3"), track("Two", "serato", "/m/2.mp3")}, {{"libraryName", "Main"}});
@@ -129,3 +127,5 @@ TEST_F(LibraryFixture, PlaylistsAreCreatedListedReorderedAndDeleted)
     EXPECT_EQ(h.request("DELETE", QStringLiteral("/api/playlists/%1").arg(id), {}, dj.accessToken).status, 200);
     EXPECT_TRUE(h.get("/api/playlists", dj.accessToken).json.value("playlists").toArray().isEmpty());
 }
+
+} // namespace

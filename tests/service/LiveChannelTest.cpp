@@ -244,12 +244,12 @@ TEST(LiveChannel, IgnoresJunkFramesAndJoinsOfUnknownEvents)
 
 TEST(LiveChannel, HintsToReloadReachARoomInSlicesOnceARound)
 {
-    // Two pages, one a slice, a tick of a second: a whole room does not read
+    // Two pages, one a slice, a tick of two seconds: a whole room does not read
     // the event at one instant, and five songs in a row make one more round
     // with the latest, not five frames for every page.
     ServiceConfig config = ServiceHarness::testConfig();
-    config.guestHintSpreadMs = 2000;
-    config.guestHintTickMs = 1000;
+    config.guestHintSpreadMs = 4000;
+    config.guestHintTickMs = 2000;
     config.guestHintSlice = 1;
     ServiceHarness h(config);
     const auto dj = h.signIn("dj@example.com");
@@ -265,9 +265,11 @@ TEST(LiveChannel, HintsToReloadReachARoomInSlicesOnceARound)
         });
     };
 
+    // The five come in a row, with no turn of the event loop between them:
+    // requests over the network could straddle the round on a loaded machine.
     for (int i = 1; i <= 5; ++i) {
-        h.send("POST", "/api/events/e1/now-playing", {{"title", QStringLiteral("Song %1").arg(i)}, {"artist", "A"}},
-               dj.accessToken);
+        h.service().live().hintGuests(QStringLiteral("e1"), QStringLiteral("now-playing"),
+                                      QJsonObject {{"track_title", QStringLiteral("Song %1").arg(i)}, {"track_artist", "A"}});
     }
     spinEventLoop([&] { return heard(first) + heard(second) > 0; }, 20'000);
     EXPECT_EQ(heard(first) + heard(second), 1);

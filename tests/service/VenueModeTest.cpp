@@ -35,8 +35,6 @@ struct VenueFixture : ::testing::Test
     }
 };
 
-} // namespace
-
 TEST_F(VenueFixture, PhonesOnTheVenueNetworkReachTheGuestSide)
 {
     EXPECT_EQ(fromPhone("GET", "/e1").status, 200);
@@ -167,3 +165,5 @@ TEST(VenueMode, PicturesUploadedBeforeTheVenueShowOnThePhones)
         EXPECT_EQ(h.get(loaded.path()).raw, png);
     }
 }
+
+} // namespace

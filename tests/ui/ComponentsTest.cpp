@@ -48,8 +48,9 @@ TEST(QuickTip, HelpAddressByAnchorAndLocale)
         EXPECT_EQ(url.path(), QStringLiteral("/help"));
         EXPECT_EQ(QUrlQuery(url).queryItemValue(QStringLiteral("lang")), QString::fromLatin1(c.lang));
         EXPECT_EQ(url.hasFragment(), c.fragment != nullptr);
-        if (c.fragment)
+        if (c.fragment) {
             EXPECT_EQ(url.fragment(), QString::fromLatin1(c.fragment));
+        }
     }
     EXPECT_TRUE(QuickTip::helpAddress(std::nullopt, QStringLiteral("en")).isEmpty());
 }

@@ -236,8 +236,9 @@ TEST(ImageDropZone, RemotePreviewStopsPastTwentyMegabytes)
         // Far below the fetch's own 30 s time-out: the cap ends it.
         ASSERT_TRUE(finished.wait(jukora::test::kGiveUpMs));
         EXPECT_EQ(zone.hasRemoteImage(), c.shown);
-        if (!c.shown)
+        if (!c.shown) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedByClient == 1; }, jukora::test::kGiveUpMs));
+        }
     }
 }
 
@@ -278,8 +279,9 @@ TEST(ImageDropZone, RemotePreviewFollowsRedirectsOnlyOverHttp)
         zone.setExistingUrl(server.url("/logo.png"));
         ASSERT_TRUE(finished.wait(jukora::test::kGiveUpMs));
         EXPECT_EQ(zone.hasRemoteImage(), c.shown);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(zone.loadedRemoteImage().size(), QSize(40, 20));
+        }
     }
 }
 

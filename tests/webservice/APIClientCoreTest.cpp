@@ -32,8 +32,6 @@ protected:
     APIClient client;
 };
 
-} // namespace
-
 TEST(APIErrorText, Descriptions)
 {
     EXPECT_EQ(APIError::serverError(500).logText(), QStringLiteral("Server error (500)"));
@@ -368,3 +366,5 @@ TEST_F(APIClientCore, TransportFailureIsPassedOn)
     EXPECT_EQ(result.failure().transportError()->code, QNetworkReply::ConnectionRefusedError);
     EXPECT_FALSE(result.failure().logText().isEmpty());
 }
+
+} // namespace

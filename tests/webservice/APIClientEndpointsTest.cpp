@@ -61,8 +61,6 @@ TrackInput sampleTrack()
     return t;
 }
 
-} // namespace
-
 TEST_F(APIClientEndpoints, PathsBodiesAndBearerPerOperation)
 {
     DJProfileEntry profile;
@@ -696,3 +694,5 @@ TEST_F(APIClientEndpoints, DecodedRepliesOfContestsAndBackups)
     EXPECT_FALSE(created->success);
     EXPECT_FALSE(created->backup);
 }
+
+} // namespace

@@ -67,8 +67,6 @@ protected:
     AuthStore auth {keychain, client, apple, settingsStore};
 };
 
-} // namespace
-
 TEST_F(AuthStoreTest, CodeSignIn)
 {
     server.reply("POST", "/api/auth/otp/send", {200, R"({"success":true})"});
@@ -442,8 +440,6 @@ TEST_F(AuthStoreTest, RenewalThroughTheStore)
     EXPECT_EQ(auth.state(), AuthStore::State::Authenticated);
 }
 
-namespace {
-
 // Runs the event loop until the condition holds (at most 20 s).
 template <typename F>
 bool authSettles(F condition)
@@ -476,8 +472,6 @@ int itemsChanged(const QMap<QPair<QString, QString>, QByteArray> &before,
         changed += before.value(key) != after.value(key) || before.contains(key) != after.contains(key) ? 1 : 0;
     return changed;
 }
-
-} // namespace
 
 // The secret store may keep every call waiting for an unlock prompt. The
 // launch stays Loading and sends nothing until the token was read; a store
@@ -683,8 +677,6 @@ TEST_F(AuthStoreTest, CodeSignInKeepsTheCopiesOfTheServerThatIssuedThem)
     }
 }
 
-namespace {
-
 // A keychain whose reads of some items fail (locked, its unlock prompt
 // dismissed, no answer in time) while the items are there.
 class UnreadableKeychain : public test::HeldSecretBackend {
@@ -699,8 +691,6 @@ public:
         co_return read;
     }
 };
-
-} // namespace
 
 // Whichever read of the launch fails, the stored sign-in stays: the DJ is
 // signed out for now with a message, and a retry signs in once the keychain
@@ -766,3 +756,5 @@ TEST(AuthStoreUnreadableKeychain, KeepsTheStoredSignInAndSignsInOnRetry)
         }
     }
 }
+
+} // namespace

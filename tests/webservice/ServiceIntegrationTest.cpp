@@ -48,8 +48,6 @@ protected:
     AuthStore auth {keychain, client, apple, settings};
 };
 
-} // namespace
-
 TEST_F(ServiceIntegration, SignInByCodeThenReadTheDJsEvents)
 {
     ASSERT_TRUE(started);
@@ -119,3 +117,5 @@ TEST_F(ServiceIntegration, RestoreAtNextLaunchAndLogout)
     EXPECT_EQ(last.state(), AuthStore::State::Unauthenticated);
     EXPECT_EQ(run(keychain.read(QString::fromLatin1(AuthStore::kRefreshToken))).value(), std::nullopt);
 }
+
+} // namespace

@@ -66,8 +66,6 @@ protected:
     AuthStore auth {keychain, client, apple, settings};
 };
 
-} // namespace
-
 TEST(EmailOTPViewLogic, EmailPattern)
 {
     struct Case {
@@ -360,3 +358,5 @@ TEST_F(SignInViews, LanguageButtonsStayExclusive)
     EXPECT_EQ(chosen(), QStringLiteral("de"));
     root->setParentItem(nullptr);
 }
+
+} // namespace

@@ -101,8 +101,6 @@ protected:
     AuthStore auth {keychain, client, apple, settings};
 };
 
-} // namespace
-
 TEST_F(TokenRenewal, EveryKindOfAuthorisedRequestRenewsOnceAndRepeatsOnce)
 {
     ASSERT_TRUE(ready());
@@ -222,3 +220,5 @@ TEST_F(TokenRenewal, AFailedRenewalFailsTheCallAndKeepsTheDJSignedIn)
     EXPECT_EQ(run(keychain.read(QString::fromLatin1(AuthStore::kRefreshToken))).value(), refreshToken);
     EXPECT_TRUE(eventIsActive());
 }
+
+} // namespace

@@ -27,15 +27,16 @@
 
 #include <QCoroFuture>
 
+#include <functional>
+
 namespace jukora::library {
 
 using namespace librarysources;
 using webservice::ApiResult;
 using webservice::ApiStatus;
 
-namespace {
-
-QString importText(const char *key) { return localizedString(QString::fromLatin1(key)); }
+// The values the screen's coroutines keep across their waits have types
+// with linkage, as the coroutines themselves do.
 
 // What a track load needs from the screen, taken when the load starts, so
 // that it reads the same source to its end.
@@ -48,6 +49,17 @@ struct TrackSourceSnapshot {
     QStringList cratePaths; // every listed crate, for the all-tracks entry
     LocalSources *sources = nullptr;
 };
+
+// A VirtualDJ folder read off the main thread.
+struct VirtualDJLoad {
+    VDJDatabase database;
+    QStringList order;
+    QList<RekordboxPlaylist> playlists;
+};
+
+namespace {
+
+QString importText(const char *key) { return localizedString(QString::fromLatin1(key)); }
 
 QCoro::Task<SourceResult<QList<RekordboxTrack>>> loadTracksOf(TrackSourceSnapshot snapshot, QString playlistId,
                                                                TagReadProgress progress = {})
@@ -249,7 +261,9 @@ QCoro::Task<void> MusikImportView::appear()
     LibraryCalls &client = api();
     // The counter shows what the active event holds: a count read in an
     // event the DJ has left meanwhile is dropped.
-    const auto activeEvent = [this] { return m_settings ? m_settings->current().activeEventId : QString(); };
+    const std::function<QString()> activeEvent = [this] {
+        return m_settings ? m_settings->current().activeEventId : QString();
+    };
     const QString eventId = activeEvent();
     const ApiResult<QList<Track>> tracks = co_await client.fetchTracksOf(eventId, std::nullopt);
     if (!self)
@@ -429,17 +443,12 @@ QCoro::Task<void> MusikImportView::loadVirtualDJPlaylists(quint64 generation)
     if (!beginPlaylistLoad(generation))
         co_return;
     QPointer<MusikImportView> self(this);
-    struct Loaded {
-        VDJDatabase database;
-        QStringList order;
-        QList<RekordboxPlaylist> playlists;
-    };
     const QString folder = *root;
-    QFuture<Loaded> work = QtConcurrent::run([folder, folders] {
+    QFuture<VirtualDJLoad> work = QtConcurrent::run([folder, folders] {
         VirtualDJDatabase database = readVirtualDJDatabase(folder);
-        return Loaded {std::move(database.songs), std::move(database.order), listVirtualDJPlaylists(folders)};
+        return VirtualDJLoad {std::move(database.songs), std::move(database.order), listVirtualDJPlaylists(folders)};
     });
-    Loaded loaded = co_await work;
+    VirtualDJLoad loaded = co_await work;
     if (!self)
         co_return;
     if (m_playlistLoads.isCurrent(generation)) {
@@ -822,7 +831,7 @@ QCoro::Task<void> MusikImportView::importToLibrary()
     // The calls address the active event: the import is for the one active now.
     const std::optional<live::EventTicket> ticket
         = m_settings ? std::optional(live::EventTicket(*m_settings)) : std::nullopt;
-    const auto stillOurs = [&ticket] { return !ticket || ticket->stillActive(); };
+    const std::function<bool()> stillOurs = [&ticket] { return !ticket || ticket->stillActive(); };
     const QString eventId = ticket ? ticket->eventId() : QString();
 
     const ApiResult<ImportTracksResponse> uploaded = co_await client.uploadTracksOf(eventId, inputs, libraryName, std::nullopt);
@@ -898,7 +907,7 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
     // playlists left are not uploaded into it.
     const std::optional<live::EventTicket> ticket
         = m_settings ? std::optional(live::EventTicket(*m_settings)) : std::nullopt;
-    const auto stillOurs = [&ticket] { return !ticket || ticket->stillActive(); };
+    const std::function<bool()> stillOurs = [&ticket] { return !ticket || ticket->stillActive(); };
     const QString eventId = ticket ? ticket->eventId() : QString();
 
     QList<QPair<QString, QString>> failures;

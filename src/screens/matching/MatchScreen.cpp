@@ -13,6 +13,8 @@
 #include <QDebug>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace jukora::matchscreens {
 
 namespace {
@@ -379,7 +381,8 @@ QCoro::Task<void> MatchScreen::runTask(QString playlistId)
     const QString progressFormat = systemLocalizedString(QStringLiteral("spotify_matching_progress"));
     setLoadingStatus(progressFormat.arg(0).arg(n));
     // Results and progress arrive five tracks at a time.
-    auto batch = [screen, runSession, progressFormat, n](const QList<PlaylistMatchResult> &results, qsizetype matched) {
+    const matching::PlaylistMatchingEngine::Batch batch = [screen, runSession, progressFormat, n](
+                                                              const QList<PlaylistMatchResult> &results, qsizetype matched) {
         if (runSession)
             runSession->appendResults(results);
         if (screen) {
@@ -412,7 +415,7 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
     // The DJ may go back and match another playlist meanwhile: the result
     // and the playlist found again belong to this session's review only.
     const QPointer<PlaylistImportSession> importedSession(m_session);
-    const auto stillShown = [screen, importedSession] {
+    const std::function<bool()> stillShown = [screen, importedSession] {
         return screen && importedSession && screen->session() == importedSession.data();
     };
     MatchImportCalls *api = &importCalls();
@@ -433,11 +436,11 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
     // into the new one, and its track cache stays its own.
     const std::optional<live::EventTicket> ticket
         = m_settings ? std::optional(live::EventTicket(*m_settings)) : std::nullopt;
-    const auto stillOurs = [&ticket] { return !ticket || ticket->stillActive(); };
+    const std::function<bool()> stillOurs = [&ticket] { return !ticket || ticket->stillActive(); };
     // Every call names the event the import is for.
     const QString eventId = ticket ? ticket->eventId() : QString();
 
-    auto fail = [screen](const QString &text) {
+    const std::function<void(const QString &)> fail = [screen](const QString &text) {
         if (!screen)
             return;
         screen->setErrorMessage(text);
@@ -491,3 +494,4 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
 } // namespace jukora::matchscreens
 
 #include "moc_MatchScreen.cpp"
+

@@ -65,6 +65,12 @@ struct InputFile {
     }
 };
 
+} // namespace
+
+// The owners the writer's private part holds, outside the anonymous
+// namespace: that part belongs to a class with linkage.
+namespace storyvideo {
+
 struct OutputFile {
     AVFormatContext *format = nullptr;
     bool headerWritten = false;
@@ -89,6 +95,13 @@ struct CodecContext {
     AVCodecContext *ctx = nullptr;
     ~CodecContext() { avcodec_free_context(&ctx); }
 };
+
+} // namespace storyvideo
+
+using storyvideo::CodecContext;
+using storyvideo::OutputFile;
+
+namespace {
 
 struct Packet {
     AVPacket *p = av_packet_alloc();

@@ -8,6 +8,8 @@
 #include "model/TextTrim.h"
 #include "platform/FolderAccess.h"
 
+#include <functional>
+
 namespace jukora::playlists {
 
 using djsoftware::DJResult;
@@ -72,8 +74,11 @@ QCoro::Task<> PlaylistExportRun::run(ExportRunInput input)
     const qint64 total = tracks.size();
     const AppSettings &settings = input.settings;
     QList<ExportResult> results;
-    auto countOf = [&tracks](DJSoftwareType target) { return PlaylistExportService::exportableTrackCount(target, tracks); };
-    auto take = [&results, total](DJSoftwareType target, const DJResult<ExportResult> &outcome) {
+    const std::function<qint64(DJSoftwareType)> countOf = [&tracks](DJSoftwareType target) {
+        return PlaylistExportService::exportableTrackCount(target, tracks);
+    };
+    const std::function<void(DJSoftwareType, const DJResult<ExportResult> &)> take = [&results, total](
+                                                                                         DJSoftwareType target, const DJResult<ExportResult> &outcome) {
         results.append(outcome ? *outcome : failedExport(target, total, outcome.error().description()));
     };
 

@@ -147,7 +147,7 @@ QCoro::Task<> RematchSheet::runMatching()
     // The library is prepared once and matched on a worker; the results
     // come back five at a time, so the list and the progress move as it goes.
     const qsizetype total = inputs.size();
-    auto batch = [self, total](const QList<PlaylistMatchResult> &results, qsizetype matched) {
+    const matching::PlaylistMatchingEngine::Batch batch = [self, total](const QList<PlaylistMatchResult> &results, qsizetype matched) {
         if (!self || self->m_closed || !self->m_session || self->m_phase != Phase::matching)
             return;
         self->m_session->appendResults(results);

@@ -87,8 +87,6 @@ protected:
     std::unique_ptr<EventManagementView> m_view;
 };
 
-} // namespace
-
 TEST_F(EventsServiceTest, CreateCopySwitchAndShowTheGuestLink)
 {
     EventManagementView &view = *m_view;
@@ -266,3 +264,5 @@ TEST_F(EventsServiceTest, TheServiceChecksTheProfileForm)
     ASSERT_TRUE(QCoro::waitFor(m_client.updateTemplatePreferences(p, id)).ok());
     EXPECT_FALSE(listed().startsAt.has_value());
 }
+
+} // namespace

@@ -74,8 +74,6 @@ protected:
     QTemporaryDir m_dir;
 };
 
-} // namespace
-
 TEST_F(LibraryServiceTest, ImportIntoALibraryUpToTheEventLimit)
 {
     seed(700);
@@ -246,3 +244,5 @@ TEST_F(LibraryServiceTest, DeletingASourceRemovesExactlyWhatTheEventLists)
     ASSERT_TRUE(other.ok());
     EXPECT_EQ(other->size(), 2);
 }
+
+} // namespace

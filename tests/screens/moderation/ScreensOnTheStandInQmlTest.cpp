@@ -73,8 +73,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ScreensOnTheStandIn, MessagesScreenWithAnOpenChat)
 {
     guestsWrite();
@@ -166,3 +164,5 @@ TEST_F(ScreensOnTheStandIn, ModerationTabsAndTheAddBanSheet)
     screen.settle();
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }
+
+} // namespace

@@ -137,8 +137,6 @@ QCoro::Task<RematchLibrary> localLibrary()
     co_return library;
 }
 
-} // namespace
-
 TEST_F(PlaylistsServiceTest, LoadFilterDropHideAndDelete)
 {
     APIClientPlaylists api(m_client);
@@ -341,3 +339,5 @@ TEST_F(PlaylistsServiceTest, ScreenAndSheetsOnTheStandIn)
     setApplicationPlaylistsCallsForTesting(nullptr);
     setApplicationExportTargetsForTesting(nullptr);
 }
+
+} // namespace

@@ -63,7 +63,8 @@ std::optional<ToolRun> runProfilesTool(const QString &program, const QStringList
         return std::nullopt;
     process.write(input);
     process.closeWriteChannel();
-    QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 120000);
+    const bool ended = QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 120000);
+    EXPECT_TRUE(ended) << program.toStdString() << " did not end";
     return ToolRun {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).trimmed()};
 }
 
@@ -101,8 +102,6 @@ protected:
 
     APIClientProfiles m_api {m_client};
 };
-
-} // namespace
 
 // A new DJ creates a profile with a logo, then changes it; what went over the wire.
 TEST_F(ProfilesServiceTest, CreateWithLogoThenUpdate)
@@ -537,3 +536,5 @@ TEST_F(ProfilesServiceTest, ScreensAsAPersonSeesThem)
     }
     setApplicationProfilesCallsForTesting(nullptr);
 }
+
+} // namespace

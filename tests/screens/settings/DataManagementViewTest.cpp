@@ -70,8 +70,6 @@ protected:
     DataManagementView view;
 };
 
-} // namespace
-
 TEST(BackupRow, Texts)
 {
     jukora::test::TestPreferences prefs; // the interface language: German
@@ -358,3 +356,5 @@ TEST_F(DataManagementFixture, ResetNeedsTheCodeAndSendsIt)
     EXPECT_TRUE(view.resetOtpCode().isEmpty());
     EXPECT_EQ(server.requests().last().line(), QStringLiteral("GET /api/backups"));
 }
+
+} // namespace

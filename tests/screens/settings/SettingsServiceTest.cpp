@@ -151,8 +151,6 @@ protected:
     std::unique_ptr<SettingsView> m_view;
 };
 
-} // namespace
-
 TEST_F(SettingsServiceTest, DeveloperSectionFollowsTheRoleExactly)
 {
     struct Case {
@@ -169,8 +167,9 @@ TEST_F(SettingsServiceTest, DeveloperSectionFollowsTheRoleExactly)
         EXPECT_EQ(m_view->showsAdminLink(), c.admin) << c.email;
         EXPECT_EQ(m_view->signedInEmail(), QString::fromLatin1(c.email));
         // The role by its name in the interface language, never its raw value made into a word ("Dj").
-        if (QLatin1String(c.email) == QLatin1String("dj@example.com"))
+        if (QLatin1String(c.email) == QLatin1String("dj@example.com")) {
             EXPECT_EQ(m_view->roleDisplay(), QStringLiteral("DJ"));
+        }
     }
     EXPECT_EQ(m_view->roleDisplay(), QStringLiteral("Entwickler"));
     EXPECT_EQ(m_view->serverBadgeLabel(), QStringLiteral("Production"));
@@ -389,8 +388,6 @@ TEST_F(SettingsServiceTest, BackupsRestoreImportAndResetEndToEnd)
 
 // ---- The layouts on the stand-in, and the links through the desktop -----------------
 
-namespace {
-
 // Finds a drawn item by its object name anywhere under `root`.
 QQuickItem *settingsItemNamed(QQuickItem *root, const QString &name)
 {
@@ -434,8 +431,6 @@ public:
 
     std::unique_ptr<jukora::test::QmlScreen> screen;
 };
-
-} // namespace
 
 TEST_F(SettingsServiceTest, DeveloperSettingsAndDataManagementLayoutsOnTheStandIn)
 {
@@ -529,3 +524,5 @@ TEST_F(SettingsServiceTest, LinksOpenThroughTheDesktopsOpener)
     }
     EXPECT_EQ(opened(), expected);
 }
+
+} // namespace

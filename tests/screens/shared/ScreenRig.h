@@ -27,8 +27,9 @@ inline void handOver(QObject &view, const QObject &store)
         {"cdjLibrary", "cdjLibrary"},
     };
     for (const auto &[viewName, storeName] : names) {
-        if (view.metaObject()->indexOfProperty(viewName) >= 0)
+        if (view.metaObject()->indexOfProperty(viewName) >= 0) {
             EXPECT_TRUE(view.setProperty(viewName, store.property(storeName))) << viewName;
+        }
     }
 }
 
