@@ -3,8 +3,9 @@
 # --- Build time ------------------------------------------------------------
 # Every target made by the helpers below compiles its sources in unity batches
 # (optionally against a precompiled header of Qt, QCoro and, for tests,
-# GoogleTest) and links with the fastest linker found. docs/ARCHITECTURE.md ("Build time")
-# gives the rules a target's sources must keep and the figures to stay under.
+# GoogleTest) and links with the fastest linker found. docs/ARCHITECTURE.md gives
+# the rules a target's sources must keep ("Unity-safe code") and the figures to
+# stay under ("Build time").
 option(JUKORA_UNITY_BUILD "Compile each target's sources in batches (unity build)" ON)
 set(JUKORA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch (tests and benchmarks; 0: one batch per target everywhere)")
 set(JUKORA_LIBRARY_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch of the app's libraries")

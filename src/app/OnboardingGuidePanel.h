@@ -12,6 +12,11 @@ namespace jukora::app {
 
 // The floating card of the guide's current step: counter, title, text and
 // hint, progress, and the buttons to go on, skip or end the guide.
+//
+// While the card shows, the detail column leaves a strip for it beside the
+// sidebar, so the screen moves aside instead of lying under it. Where the
+// strip would leave the screen narrower than at the default window size, the
+// card lies over the sidebar instead, under (or above) the highlighted row.
 class OnboardingGuidePanel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(OnboardingGuidePanelModel)

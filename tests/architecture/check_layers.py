@@ -14,6 +14,7 @@ Includes are resolved as the build resolves them: beside the file, then from
 src/ and src/screens/; what resolves nowhere (Qt, the system, generated files)
 is not checked. Prints every include that breaks the table and exits 1.
 """
+import argparse
 import os
 import re
 import sys
@@ -25,7 +26,10 @@ FAMILY = "<family>"
 
 def read_table(doc_path):
     """Returns {row key: set of linked row keys or None for everything}."""
-    lines = open(doc_path, encoding="utf-8").read().splitlines()
+    try:
+        lines = open(doc_path, encoding="utf-8").read().splitlines()
+    except OSError as error:
+        sys.exit(f"{doc_path}: cannot read the layer table ({error.strerror})")
     try:
         start = lines.index(TABLE_HEADING)
     except ValueError:
@@ -104,7 +108,11 @@ def row_of(relative, table):
 
 
 def main():
-    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", ".."))
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("root", nargs="?", default=os.path.join(os.path.dirname(__file__), "..", ".."),
+                        help="the source tree (default: the one holding this script)")
+    root = os.path.abspath(parser.parse_args().root)
     table = read_table(os.path.join(root, "docs", "ARCHITECTURE.md"))
     closure = reachable(table)
     src = os.path.join(root, "src")

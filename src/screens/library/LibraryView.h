@@ -46,7 +46,8 @@ class LocalSources;
 // them, hiding a track) name the event active when they start. Deleting a
 // source's tracks goes to the event whose count the DJ confirmed; when
 // another event is active by the time the DJ confirms, nothing is deleted
-// and the alert asks to choose the source again.
+// and the alert asks to choose the source again. Preferences or a track count
+// read for an event left meanwhile are dropped.
 class LibraryView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(LibraryViewModel)

@@ -48,6 +48,14 @@ class LocalSources;
 // start and run to their end (uploads and the refresh of the event's cached
 // tracks) also when the screen goes away meanwhile; only their writes to the
 // screen are skipped then.
+//
+// The source picker keeps the DJ's choice for the next visit (preferences key
+// "musicImportSource", the source's raw value). The music library is read from
+// its XML export and named so, while its raw value stays "Music.app". Every
+// source whose folder is missing offers its folder panels in the error panel
+// (rekordbox two, the others one, the music library its export file), Serato
+// and VirtualDJ also in the empty panel, since a folder without lists may be
+// the wrong one; a VirtualDJ folder picked once that is gone is said to be gone.
 class MusikImportView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(MusikImportViewModel)

@@ -126,6 +126,12 @@ private:
 // that the form shows defaults, and saving them would empty the block list.
 // The device list remembers the event it was loaded for, and a ban made from
 // it carries that event.
+//
+// The ban list names the guest by the service's `guest_name` (the name used
+// when the ban was made), else the last name of the device's messages here,
+// else the device list's names; the device id is the second line. A ban from
+// the device list asks first; every ban confirms with a short notice and
+// offers the guest's open requests for declining in one step.
 class ModerationView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(ModerationViewModel)
