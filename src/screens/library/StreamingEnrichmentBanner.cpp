@@ -1,0 +1,46 @@
+#include "StreamingEnrichmentBanner.h"
+
+#include "LibraryApi.h"
+#include "LibraryFormats.h"
+
+#include <QPointer>
+
+namespace jukora::library {
+
+void StreamingEnrichmentBanner::setTrackCount(int count)
+{
+    if (m_trackCount == count)
+        return;
+    m_trackCount = count;
+    Q_EMIT changed();
+}
+
+QString StreamingEnrichmentBanner::countText() const
+{
+    return library::countText(QStringLiteral("%lld Streaming-Tracks erkannt"), m_trackCount);
+}
+
+void StreamingEnrichmentBanner::enrich()
+{
+    if (m_isEnriching || m_enrichingDone)
+        return;
+    runEnrichment();
+}
+
+QCoro::Task<void> StreamingEnrichmentBanner::runEnrichment()
+{
+    QPointer<StreamingEnrichmentBanner> self(this);
+    m_isEnriching = true;
+    Q_EMIT changed();
+    LocalSources &sources = m_sources ? *m_sources : applicationLocalSources();
+    co_await sources.enrichAllLibraries();
+    if (!self)
+        co_return;
+    m_isEnriching = false;
+    m_enrichingDone = true;
+    Q_EMIT changed();
+}
+
+} // namespace jukora::library
+
+#include "moc_StreamingEnrichmentBanner.cpp"
