@@ -24,7 +24,7 @@
 
 #include "AudioFixtures.h"
 
-#include "library/LibraryApi.h"
+#include "library/LibraryCalls.h"
 #include "library/LibraryView.h"
 #include "library/MusikImportView.h"
 #include "library/PlaylistTree.h"
@@ -319,7 +319,7 @@ QList<Track> benchServerTracks(int count)
 }
 
 // The browser's calls answer at once with one library of 50,000 tracks.
-class BenchLibraryApi final : public LibraryApi {
+class BenchLibraryCalls final : public LibraryCalls {
 public:
     QList<Track> tracks = benchServerTracks(50'000);
     QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracksOf(QString, std::optional<QString>) override { co_return QList<Track>(); }
@@ -348,7 +348,7 @@ public:
 
 void BM_BrowserLoad50k(benchmark::State &state)
 {
-    BenchLibraryApi api;
+    BenchLibraryCalls api;
     for (auto _ : state) {
         LibraryView view;
         view.setApi(&api);
@@ -360,7 +360,7 @@ BENCHMARK(BM_BrowserLoad50k)->Unit(benchmark::kMillisecond);
 
 void BM_BrowserKeystrokeAndSource50k(benchmark::State &state)
 {
-    BenchLibraryApi api;
+    BenchLibraryCalls api;
     LibraryView view;
     view.setApi(&api);
     QCoro::waitFor(view.loadLibraries());
@@ -508,12 +508,12 @@ bool runUntil(const std::function<bool()> &done)
 // polish and render of the window (grabWindow) and a turn of the event loop.
 void BM_ImportPreviewScroll50k(benchmark::State &state)
 {
-    BenchLibraryApi api;
+    BenchLibraryCalls api;
     BenchLocalSources sources;
-    setApplicationLibraryApiForTesting(&api);
+    setApplicationLibraryCallsForTesting(&api);
     setApplicationLocalSourcesForTesting(&sources);
     const auto done = [&](const QString &error) {
-        setApplicationLibraryApiForTesting(nullptr);
+        setApplicationLibraryCallsForTesting(nullptr);
         setApplicationLocalSourcesForTesting(nullptr);
         if (!error.isEmpty())
             state.SkipWithError(error.toStdString().c_str());

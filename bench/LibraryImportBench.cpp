@@ -12,7 +12,7 @@
 #include "LibraryFakes.h"
 #include "StandInService.h"
 
-#include "library/LibraryApi.h"
+#include "library/LibraryCalls.h"
 #include "library/MusikImportView.h"
 #include "model/SettingsStore.h"
 #include "webservice/APIClient.h"

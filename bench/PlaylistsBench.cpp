@@ -5,7 +5,7 @@
 // 200 MB/s or more; the ids of 5,000 uploaded records among 50,000 event
 // tracks under 50 ms; a 5,000-track VirtualDJ list and Serato crate written
 // under 100 ms each.
-#include "screens/playlists/PlaylistsSupport.h"
+#include "screens/playlists/PlaylistRules.h"
 
 #include "djsoftware/CrateScan.h"
 #include "djsoftware/PlaylistExportService.h"

@@ -1,7 +1,7 @@
 // The statistics export and top list, and the QR code image.
 // Goals: the CSV text of 1,000 events and 100,000 requests under 150 ms; the
 // top 10 of 10,000 requests under 2 ms; a QR code at scale 10 under 5 ms.
-#include "profiles/StatsSupport.h"
+#include "profiles/StatsFigures.h"
 
 #include "platform/QRCodeImage.h"
 

@@ -34,7 +34,7 @@ ApplicationWindow {
 
     ThemePalette { palette: window.palette }
     // Qt's own file and folder dialogs, where they do not draw with the palette.
-    DialogColours { window: window }
+    DialogColors { window: window }
 
     Shortcut {
         objectName: "quitShortcut"

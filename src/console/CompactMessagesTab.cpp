@@ -1,6 +1,5 @@
 #include "CompactMessagesTab.h"
 
-#include "ConsoleSupport.h"
 #include "live/MessageStore.h"
 
 #include "live/DemoRecords.h"

@@ -1,6 +1,6 @@
 #include "CompactRequestListTab.h"
 
-#include "ConsoleSupport.h"
+#include "ConsoleRules.h"
 #include "live/DJSoftwareManagerApi.h"
 #include "live/RequestStore.h"
 

@@ -1,6 +1,6 @@
 #include "DashboardQRCard.h"
 
-#include "ConsoleSupport.h"
+#include "ConsoleRules.h"
 #include "platform/Clipboard.h"
 #include "model/EventLinks.h"
 

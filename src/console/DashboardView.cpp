@@ -1,6 +1,6 @@
 #include "DashboardView.h"
 
-#include "ConsoleSupport.h"
+#include "ConsoleRules.h"
 #include "live/MessageStore.h"
 
 #include <utility>

@@ -1,6 +1,6 @@
 #include "MessageRowsModel.h"
 
-#include "ConsoleSupport.h"
+#include "MessageTimes.h"
 
 #include <algorithm>
 

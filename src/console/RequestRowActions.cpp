@@ -1,6 +1,6 @@
 #include "RequestRowActions.h"
 
-#include "ConsoleSupport.h"
+#include "ConsoleRules.h"
 #include "live/DJSoftwareManagerApi.h"
 #include "platform/Clipboard.h"
 

@@ -1,6 +1,6 @@
 #include "RequestRows.h"
 
-#include "ConsoleSupport.h"
+#include "ConsoleRules.h"
 #include "model/DateTimeText.h"
 
 namespace jukora::console {

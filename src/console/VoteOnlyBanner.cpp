@@ -1,6 +1,6 @@
 #include "VoteOnlyBanner.h"
 
-#include "ConsoleSupport.h"
+#include "ConsoleRules.h"
 
 namespace jukora::console {
 

@@ -3,7 +3,7 @@
 #include "live/DeckHandOff.h"
 
 #include "live/ActionGuard.h"
-#include "live/AppStoreSupport.h"
+#include "live/AppStoreLog.h"
 #include "live/DemoRecords.h"
 #include "live/EventServiceApi.h"
 #include "live/EventSession.h"
@@ -24,7 +24,6 @@
 namespace jukora::live {
 
 using detail::boolText;
-using detail::indexOfSavedEvent;
 using detail::logLine;
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "live/EventSession.h"
 
-#include "live/AppStoreSupport.h"
+#include "live/AppStoreLog.h"
 #include "live/EventServiceApi.h"
 #include "live/MessageStore.h"
 #include "live/RequestStore.h"
@@ -19,7 +19,6 @@
 namespace jukora::live {
 
 using detail::boolText;
-using detail::indexOfSavedEvent;
 using detail::logLine;
 using detail::logStep;
 using webservice::APIError;

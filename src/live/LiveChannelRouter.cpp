@@ -1,7 +1,7 @@
 #include "LiveChannelRouter.h"
 
 #include "live/AdServiceApi.h"
-#include "live/AppStoreSupport.h"
+#include "live/AppStoreLog.h"
 #include "live/ContestServiceApi.h"
 #include "live/DJSoftwareManagerApi.h"
 #include "live/EventServiceApi.h"
@@ -26,7 +26,6 @@
 
 namespace jukora::live {
 
-using detail::indexOfSavedEvent;
 using webservice::ApiResult;
 
 namespace {

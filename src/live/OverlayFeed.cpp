@@ -2,7 +2,7 @@
 
 #include "live/OverlayFeed.h"
 
-#include "live/AppStoreSupport.h"
+#include "live/AppStoreLog.h"
 #include "live/EventSession.h"
 #include "live/MessageStore.h"
 

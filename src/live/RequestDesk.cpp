@@ -4,7 +4,7 @@
 #include "live/RequestDesk.h"
 
 #include "live/ActionGuard.h"
-#include "live/AppStoreSupport.h"
+#include "live/AppStoreLog.h"
 #include "live/DJSoftwareManagerApi.h"
 #include "live/DemoRecords.h"
 #include "live/EventServiceApi.h"

@@ -8,7 +8,7 @@ namespace jukora {
 
 namespace {
 
-QString safeColour(const QString &text, const char *fallback)
+QString safeColor(const QString &text, const char *fallback)
 {
     return isRgbHexText(text) ? text : QString::fromLatin1(fallback);
 }
@@ -19,16 +19,16 @@ struct AdHtmlPieces {
     QString glow;
     QString background;
     QString family;
-    QString textColour;
+    QString textColor;
     QString emoji;
     QString headline;
     QString subtext;
 
     explicit AdHtmlPieces(const AdDesign &d)
-        : glow(neonGlow(d.fontPreset, safeColour(d.accentColor, "#F59E0B")))
+        : glow(neonGlow(d.fontPreset, safeColor(d.accentColor, "#F59E0B")))
         , background(cssDeclaration(d.backgroundStyle))
         , family(cssFontFamily(d.fontPreset))
-        , textColour(safeColour(d.textColor, "#FFFFFF"))
+        , textColor(safeColor(d.textColor, "#FFFFFF"))
         , emoji(htmlEscaped(d.emoji))
         , headline(htmlEscaped(d.headline))
         , subtext(htmlEscaped(d.subtext))
@@ -81,7 +81,7 @@ QString cssDeclaration(const AdBackground &background)
     case AdBackground::Kind::gradient:
         break;
     case AdBackground::Kind::solidColor:
-        return QStringLiteral("background-color: ") + safeColour(background.colour(), kDefaultSolidColor)
+        return QStringLiteral("background-color: ") + safeColor(background.color(), kDefaultSolidColor)
             + QLatin1Char(';');
     case AdBackground::Kind::dark:
         return QStringLiteral("background-color: #0A0A14;");
@@ -98,10 +98,10 @@ QString adSnippetHTML(const EventAd &ad, const AdDesign &design)
                              "             align-items:center; justify-content:center; padding:32px 24px; "
                              "text-align:center;\">\n  <div style=\"font-size:64px; margin-bottom:20px;\">")
             + p.emoji + QStringLiteral("</div>\n  <div style=\"font-family:") + p.family
-            + QStringLiteral("; font-size:28px; font-weight:700;\n               color:") + p.textColour
+            + QStringLiteral("; font-size:28px; font-weight:700;\n               color:") + p.textColor
             + QStringLiteral("; margin-bottom:12px; ") + p.glow + QStringLiteral("\">") + p.headline
             + QStringLiteral("</div>\n  <div style=\"font-family:") + p.family
-            + QStringLiteral("; font-size:16px;\n               color:") + p.textColour
+            + QStringLiteral("; font-size:16px;\n               color:") + p.textColor
             + QStringLiteral("; opacity:0.85; line-height:1.5; max-width:320px;\">") + p.subtext
             + QStringLiteral("</div>\n</div>");
     }
@@ -111,11 +111,11 @@ QString adSnippetHTML(const EventAd &ad, const AdDesign &design)
                          "  <span style=\"font-size:20px; margin-right:10px;\">")
         + p.emoji
         + QStringLiteral("</span>\n  <div style=\"flex:1; overflow:hidden;\">\n    <div style=\"font-family:")
-        + p.family + QStringLiteral("; font-size:14px; font-weight:700;\n                 color:") + p.textColour
+        + p.family + QStringLiteral("; font-size:14px; font-weight:700;\n                 color:") + p.textColor
         + QStringLiteral("; ") + p.glow
         + QStringLiteral(" white-space:nowrap; overflow:hidden;\n                 text-overflow:ellipsis;\">")
         + p.headline + QStringLiteral("</div>\n    <div style=\"font-family:") + p.family
-        + QStringLiteral("; font-size:11px;\n                 color:") + p.textColour
+        + QStringLiteral("; font-size:11px;\n                 color:") + p.textColor
         + QStringLiteral("; opacity:0.8; white-space:nowrap;\n                 overflow:hidden; "
                          "text-overflow:ellipsis;\">")
         + p.subtext + QStringLiteral("</div>\n  </div>\n</div>");
@@ -129,10 +129,10 @@ QString overlayAdCardOriginalHTML(const AdDesign &design)
                          "overflow:hidden;\">\n  <span style=\"font-size:30px; flex-shrink:0; line-height:1;\">")
         + p.emoji
         + QStringLiteral("</span>\n  <div style=\"flex:1; min-width:0;\">\n    <div style=\"font-family:")
-        + p.family + QStringLiteral("; font-size:15px; font-weight:700; color:") + p.textColour
+        + p.family + QStringLiteral("; font-size:15px; font-weight:700; color:") + p.textColor
         + QStringLiteral("; white-space:nowrap; overflow:hidden; text-overflow:ellipsis; ") + p.glow
         + QStringLiteral("\">") + p.headline + QStringLiteral("</div>\n    <div style=\"font-family:") + p.family
-        + QStringLiteral("; font-size:12px; color:") + p.textColour
+        + QStringLiteral("; font-size:12px; color:") + p.textColor
         + QStringLiteral("; opacity:0.8; margin-top:3px; white-space:nowrap; overflow:hidden; "
                          "text-overflow:ellipsis;\">")
         + p.subtext + QStringLiteral("</div>\n  </div>\n</div>");
@@ -170,10 +170,10 @@ QString adPreviewPageHTML(const EventAd &ad, const AdDesign &design)
                              "justify-content:center; padding:32px 24px;\n       position:relative; "
                              "animation:fadeIn 0.4s ease; }\n.emoji { font-size:64px; margin-bottom:20px; }\n"
                              ".headline { font-family:")
-            + p.family + QStringLiteral("; font-size:28px; font-weight:700;\n            color:") + p.textColour
+            + p.family + QStringLiteral("; font-size:28px; font-weight:700;\n            color:") + p.textColor
             + QStringLiteral("; text-align:center; margin-bottom:12px; ") + p.glow
             + QStringLiteral(" }\n.subtext { font-family:") + p.family
-            + QStringLiteral("; font-size:16px;\n           color:") + p.textColour
+            + QStringLiteral("; font-size:16px;\n           color:") + p.textColor
             + QStringLiteral("; opacity:0.85; text-align:center;\n           line-height:1.5; max-width:320px; }\n"
                              "</style></head><body>\n<div class=\"emoji\">")
             + p.emoji + QStringLiteral("</div>\n<div class=\"headline\">") + p.headline
@@ -185,10 +185,10 @@ QString adPreviewPageHTML(const EventAd &ad, const AdDesign &design)
         + QStringLiteral(" height:48px; display:flex; align-items:center;\n       padding:0 16px; "
                          "position:relative; overflow:hidden; }\n.emoji { font-size:20px; margin-right:10px; "
                          "flex-shrink:0; }\n.content { flex:1; overflow:hidden; }\n.headline { font-family:")
-        + p.family + QStringLiteral("; font-size:14px; font-weight:700;\n            color:") + p.textColour
+        + p.family + QStringLiteral("; font-size:14px; font-weight:700;\n            color:") + p.textColor
         + QStringLiteral("; white-space:nowrap; overflow:hidden;\n            text-overflow:ellipsis; ") + p.glow
         + QStringLiteral(" }\n.subtext { font-family:") + p.family
-        + QStringLiteral("; font-size:11px;\n           color:") + p.textColour
+        + QStringLiteral("; font-size:11px;\n           color:") + p.textColor
         + QStringLiteral("; opacity:0.8; white-space:nowrap;\n           overflow:hidden; text-overflow:ellipsis; "
                          "}\n</style></head><body>\n<div class=\"emoji\">")
         + p.emoji + QStringLiteral("</div>\n<div class=\"content\">\n  <div class=\"headline\">") + p.headline
@@ -220,9 +220,9 @@ QString adPhonePreviewHTML(const EventAd &ad, const AdDesign &design, const QStr
         + QStringLiteral(" height:48px; display:flex; align-items:center;\n          padding:0 16px; flex-shrink:0; "
                          "}\n.banner .emoji { font-size:20px; margin-right:10px; }\n.banner .headline { "
                          "font-family:")
-        + p.family + QStringLiteral("; font-size:14px; font-weight:700;\n                    color:") + p.textColour
+        + p.family + QStringLiteral("; font-size:14px; font-weight:700;\n                    color:") + p.textColor
         + QStringLiteral("; white-space:nowrap; ") + p.glow + QStringLiteral(" }\n.banner .sub { font-size:11px; color:")
-        + p.textColour
+        + p.textColor
         + QStringLiteral(
                "; opacity:0.8; }\n.app-content { flex:1; padding:12px 16px; overflow:hidden; }\n.section-title { "
                "font-size:11px; opacity:0.45; margin-bottom:8px;\n                 letter-spacing:.04em; "

@@ -148,11 +148,11 @@ AdBackground AdBackground::gradient(AdGradientPreset preset)
     return b;
 }
 
-AdBackground AdBackground::solidColor(QString colour)
+AdBackground AdBackground::solidColor(QString color)
 {
     AdBackground b;
     b.m_kind = Kind::solidColor;
-    b.m_colour = std::move(colour);
+    b.m_color = std::move(color);
     return b;
 }
 
@@ -171,7 +171,7 @@ bool AdBackground::operator==(const AdBackground &other) const
     case Kind::gradient:
         return m_preset == other.m_preset;
     case Kind::solidColor:
-        return m_colour == other.m_colour;
+        return m_color == other.m_color;
     case Kind::dark:
         return true;
     }
@@ -197,7 +197,7 @@ QJsonObject AdBackground::toJson() const
     case Kind::gradient:
         return json::Writer().set(QStringLiteral("type"), QStringLiteral("gradient")).set(QStringLiteral("value"), toWire(m_preset));
     case Kind::solidColor:
-        return json::Writer().set(QStringLiteral("type"), QStringLiteral("solidColor")).set(QStringLiteral("value"), m_colour);
+        return json::Writer().set(QStringLiteral("type"), QStringLiteral("solidColor")).set(QStringLiteral("value"), m_color);
     case Kind::dark:
         break;
     }

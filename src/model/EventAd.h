@@ -77,12 +77,12 @@ public:
 
     AdBackground() = default; // the purple gradient
     static AdBackground gradient(AdGradientPreset preset);
-    static AdBackground solidColor(QString colour);
+    static AdBackground solidColor(QString color);
     static AdBackground dark();
 
     Kind kind() const { return m_kind; }
     AdGradientPreset gradientPreset() const { return m_preset; } // meaningful for gradient only
-    const QString &colour() const { return m_colour; }           // meaningful for solidColor only
+    const QString &color() const { return m_color; }           // meaningful for solidColor only
 
     // Same case and the same payload; the unused payload does not count.
     bool operator==(const AdBackground &other) const;
@@ -95,7 +95,7 @@ public:
 private:
     Kind m_kind = Kind::gradient;
     AdGradientPreset m_preset = AdGradientPreset::purple;
-    QString m_colour;
+    QString m_color;
 };
 
 struct AdDesign {

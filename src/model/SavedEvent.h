@@ -70,4 +70,14 @@ struct SavedEvent {
     QJsonObject toJson() const;
 };
 
+// The position of the first saved event with this id; -1 when none has it.
+inline qsizetype indexOfSavedEvent(const QList<SavedEvent> &events, const QString &id)
+{
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        if (events.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
 } // namespace jukora

@@ -83,12 +83,12 @@ QString positionDeclarations(WidgetPosition position, double x, double y)
 
 // The card fill for engines without color-mix(): the colour with its alpha
 // multiplied by the theme's opacity.
-QString fallbackFill(const QString &colour, double opacity)
+QString fallbackFill(const QString &color, double opacity)
 {
-    const int r = colour.mid(1, 2).toInt(nullptr, 16);
-    const int g = colour.mid(3, 2).toInt(nullptr, 16);
-    const int b = colour.mid(5, 2).toInt(nullptr, 16);
-    double alpha = colour.size() == 9 ? colour.mid(7, 2).toInt(nullptr, 16) / 255.0 : 1.0;
+    const int r = color.mid(1, 2).toInt(nullptr, 16);
+    const int g = color.mid(3, 2).toInt(nullptr, 16);
+    const int b = color.mid(5, 2).toInt(nullptr, 16);
+    double alpha = color.size() == 9 ? color.mid(7, 2).toInt(nullptr, 16) / 255.0 : 1.0;
     alpha *= std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(r).arg(g).arg(b).arg(overlayNumber(alpha));
 }
@@ -209,7 +209,7 @@ QString overlayNumber(double value)
     return text;
 }
 
-bool isHexColour(const QString &text)
+bool isHexColor(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^#[0-9A-Fa-f]{6}([0-9A-Fa-f]{2})?$"));
     return pattern.match(text).hasMatch();
@@ -226,9 +226,9 @@ OverlayThemeConfig overlayThemeInForce(const OverlayConfig &config)
 {
     const OverlayThemeConfig preset = presetTheme(config.selectedPreset);
     OverlayThemeConfig theme = config.useCustomTheme ? config.customTheme : preset;
-    const auto keep = [](QString &colour, const QString &fallback) {
-        if (!isHexColour(colour))
-            colour = fallback;
+    const auto keep = [](QString &color, const QString &fallback) {
+        if (!isHexColor(color))
+            color = fallback;
     };
     keep(theme.widgetBackground, preset.widgetBackground);
     keep(theme.primaryColor, preset.primaryColor);
@@ -299,16 +299,16 @@ QString sponsorHTML(const OverlayConfig &config)
     }
     if (config.sponsorName.isEmpty())
         return QString();
-    const QString colour = isHexColour(config.sponsorTextColor) ? config.sponsorTextColor : QStringLiteral("#FFFFFF");
+    const QString color = isHexColor(config.sponsorTextColor) ? config.sponsorTextColor : QStringLiteral("#FFFFFF");
     const OverlayThemeConfig theme = overlayThemeInForce(config);
     QString html;
     if (!config.sponsorPrefix.isEmpty()) {
         html += QStringLiteral("<span style=\"opacity:0.65;font-family:'%1', sans-serif;font-size:%2;color:%3;\">")
-                    .arg(fontFamily(theme.fontMeta), px(config.sponsorTextSize * 0.75), colour)
+                    .arg(fontFamily(theme.fontMeta), px(config.sponsorTextSize * 0.75), color)
             + config.sponsorPrefix.toHtmlEscaped() + QStringLiteral(" </span>");
     }
     html += QStringLiteral("<span style=\"font-family:'%1', sans-serif;font-size:%2;color:%3;font-weight:600;\">")
-                .arg(fontFamily(theme.fontBody), px(config.sponsorTextSize), colour)
+                .arg(fontFamily(theme.fontBody), px(config.sponsorTextSize), color)
         + config.sponsorName.toHtmlEscaped() + QStringLiteral("</span>");
     return html;
 }

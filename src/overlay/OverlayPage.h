@@ -35,7 +35,7 @@ QString overlayConfigJSON(const OverlayConfig &config);
 // always with a fractional part (16.0, 0.85).
 QString overlayNumber(double value);
 // #RRGGBB or #RRGGBBAA.
-bool isHexColour(const QString &text);
+bool isHexColor(const QString &text);
 // A base64 data URL of a raster or SVG image, the only logo the page shows.
 bool isImageDataUrl(const QString &text);
 

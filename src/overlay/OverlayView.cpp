@@ -348,14 +348,14 @@ void OverlayView::sendTestAd()
     m_overlayFeed->overlayServer().broadcast(event, true);
 }
 
-QColor OverlayView::colourFromHex(const QString &text) const
+QColor OverlayView::colorFromHex(const QString &text) const
 {
-    return colorFromHex(text);
+    return jukora::colorFromHex(text);
 }
 
-bool OverlayView::setColour(const QString &key, const QColor &colour)
+bool OverlayView::setColor(const QString &key, const QColor &color)
 {
-    return set(key, hexString(colour));
+    return set(key, hexString(color));
 }
 
 } // namespace jukora::overlay

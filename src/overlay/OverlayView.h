@@ -95,10 +95,10 @@ public:
     // Reads a dropped logo file into a data URL; refuses files over 5 MB.
     Q_INVOKABLE bool setLogoFromFile(const QUrl &file);
     // A colour picked in a dialog, written as #RRGGBB (opacity dropped).
-    Q_INVOKABLE bool setColour(const QString &key, const QColor &colour);
+    Q_INVOKABLE bool setColor(const QString &key, const QColor &color);
 
     // The colour a stored colour text shows as.
-    Q_INVOKABLE QColor colourFromHex(const QString &text) const;
+    Q_INVOKABLE QColor colorFromHex(const QString &text) const;
     // Shows the screen: takes the central state's configuration and the address.
     Q_INVOKABLE void loadOnAppear();
     // Pushes the first ad marked for the overlay (with a design) to the

@@ -15,13 +15,13 @@ ColumnLayout {
 
     component Section: Text { font.bold: true; font.pixelSize: Theme.callout; color: Theme.primaryText }
     component Divider: Rectangle { Layout.fillWidth: true; height: 1; color: Theme.divider }
-    component ColourRow: RowLayout {
+    component ColorRow: RowLayout {
         property string label
         property string field
         Layout.fillWidth: true
         Text { textFormat: Text.PlainText; text: Tr.t(label, Tr.language); font.pixelSize: Theme.caption; color: Theme.primaryText }
         Item { Layout.fillWidth: true }
-        OverlayColourWell { view: root.view; key: "customTheme." + field }
+        OverlayColorWell { view: root.view; key: "customTheme." + field }
         TextField {
             Layout.preferredWidth: 80
             font.family: "monospace"; font.pixelSize: Theme.caption
@@ -99,11 +99,11 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 6
         Section { text: Tr.t("overlay_colors", Tr.language) }
-        ColourRow { label: "overlay_primary_color"; field: "primaryColor" }
-        ColourRow { label: "overlay_secondary_color"; field: "secondaryColor" }
-        ColourRow { label: "overlay_accent_color"; field: "accentColor" }
-        ColourRow { label: "overlay_text_color"; field: "textColor" }
-        ColourRow { label: "overlay_widget_background"; field: "widgetBackground" }
+        ColorRow { label: "overlay_primary_color"; field: "primaryColor" }
+        ColorRow { label: "overlay_secondary_color"; field: "secondaryColor" }
+        ColorRow { label: "overlay_accent_color"; field: "accentColor" }
+        ColorRow { label: "overlay_text_color"; field: "textColor" }
+        ColorRow { label: "overlay_widget_background"; field: "widgetBackground" }
         SliderRow { label: "overlay_background_opacity"; field: "backgroundOpacity"; to: 1; percent: true }
         Divider {}
         Section { text: Tr.t("overlay_fonts", Tr.language) }
@@ -112,10 +112,10 @@ ColumnLayout {
         FontRow { label: "overlay_meta_font"; fontField: "fontMeta"; sizeField: "fontSizeMeta" }
         Divider {}
         Section { text: Tr.t("overlay_borders_shadows", Tr.language) }
-        ColourRow { label: "overlay_border_color"; field: "borderColor" }
+        ColorRow { label: "overlay_border_color"; field: "borderColor" }
         SliderRow { label: "overlay_border_width"; field: "borderWidth"; to: 8 }
         SliderRow { label: "overlay_corner_radius"; field: "borderRadius"; to: 24 }
-        ColourRow { label: "overlay_shadow_color"; field: "shadowColor" }
+        ColorRow { label: "overlay_shadow_color"; field: "shadowColor" }
         SliderRow { label: "overlay_shadow_blur"; field: "shadowBlur"; to: 40 }
         Divider {}
         Section { text: Tr.t("overlay_animation", Tr.language) }

@@ -156,7 +156,7 @@ ColumnLayout {
             }
             RowLayout {
                 Text { text: Tr.t("overlay_sponsor_text_color", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
-                OverlayColourWell { view: root.view; key: "sponsorTextColor" }
+                OverlayColorWell { view: root.view; key: "sponsorTextColor" }
                 Text { text: Tr.t("overlay_size_label", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
                 Text {
                     Layout.preferredWidth: 30; horizontalAlignment: Text.AlignRight

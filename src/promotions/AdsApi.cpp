@@ -3,7 +3,7 @@
 #include "model/Json.h"
 #include "model/LocalizedString.h"
 #include "webservice/APIClient.h"
-#include "webservice/EndpointSupport.h"
+#include "webservice/EventPaths.h"
 #include "webservice/JsonBody.h"
 
 #include <QJsonObject>

@@ -21,7 +21,7 @@ RowLayout {
         visible: well.title.length > 0
     }
     Rectangle {
-        objectName: "colourSwatch"
+        objectName: "colorSwatch"
         implicitWidth: 36
         implicitHeight: 20
         radius: 4

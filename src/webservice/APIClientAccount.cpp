@@ -3,7 +3,7 @@
 #include "APIClient.h"
 #include "model/Json.h"
 
-#include "webservice/EndpointSupport.h"
+#include "webservice/ReplyStatus.h"
 #include "webservice/JsonBody.h"
 #include "webservice/UrlEncoding.h"
 

@@ -2,7 +2,8 @@
 
 #include "APIClient.h"
 
-#include "webservice/EndpointSupport.h"
+#include "webservice/EventPaths.h"
+#include "webservice/ReplyStatus.h"
 #include "webservice/JsonBody.h"
 #include "webservice/UrlEncoding.h"
 
@@ -37,7 +38,7 @@ QJsonObject designObject(const AdDesign &design)
         break;
     case AdBackground::Kind::solidColor:
         object.insert(QStringLiteral("bgType"), QStringLiteral("solidColor"));
-        object.insert(QStringLiteral("solidColorHex"), design.backgroundStyle.colour());
+        object.insert(QStringLiteral("solidColorHex"), design.backgroundStyle.color());
         break;
     case AdBackground::Kind::dark:
         object.insert(QStringLiteral("bgType"), QStringLiteral("dark"));

@@ -2,7 +2,7 @@
 
 #include "APIClient.h"
 
-#include "webservice/EndpointSupport.h"
+#include "webservice/ReplyStatus.h"
 #include "webservice/JsonBody.h"
 #include "webservice/UrlEncoding.h"
 

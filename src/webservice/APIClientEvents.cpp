@@ -5,7 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "webservice/EndpointSupport.h"
+#include "webservice/EventPaths.h"
+#include "webservice/ReplyStatus.h"
 #include "webservice/JsonBody.h"
 
 namespace jukora::webservice {

@@ -2,7 +2,8 @@
 
 #include "APIClient.h"
 
-#include "webservice/EndpointSupport.h"
+#include "webservice/EventPaths.h"
+#include "webservice/ReplyStatus.h"
 #include "webservice/JsonBody.h"
 #include "webservice/UrlEncoding.h"
 

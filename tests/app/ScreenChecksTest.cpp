@@ -428,7 +428,7 @@ QRect sceneBox(const QQuickItem *item, const QRectF &local)
     return item->mapRectToScene(local).toAlignedRect();
 }
 
-QString colourPair(QRgb a, QRgb b)
+QString colorPair(QRgb a, QRgb b)
 {
     return QStringLiteral("%1 on %2: %3:1").arg(QColor(a).name(), QColor(b).name(),
                                                 QString::number(contrast(QColor(a), QColor(b)), 'f', 2));
@@ -439,7 +439,7 @@ QString colourPair(QRgb a, QRgb b)
 // track, each 3:1. The track is sampled beside the handle, past the rounded
 // ends; what is behind it in the indicator's paddings above and below the
 // track, beside the handle.
-QStringList switchColourFaults(const QImage &image, const QQuickItem *control)
+QStringList switchColorFaults(const QImage &image, const QQuickItem *control)
 {
     const auto *indicator = control->property("indicator").value<QQuickItem *>();
     if (!indicator || !indicator->isVisible() || indicator->width() < 8)
@@ -467,18 +467,18 @@ QStringList switchColourFaults(const QImage &image, const QQuickItem *control)
         behindBoxes << sceneBox(indicator, QRectF(free.left(), -4, free.width(), 3))
                     << sceneBox(indicator, QRectF(free.left(), indicator->height() + 1, free.width(), 3));
     }
-    const auto trackColour = mostPainted(image, {sceneBox(indicator, trackSample)});
+    const auto trackColor = mostPainted(image, {sceneBox(indicator, trackSample)});
     const auto behind = mostPainted(image, behindBoxes);
     const QPointF centre = knob.center();
-    const auto knobColour = mostPainted(image, {sceneBox(indicator, QRectF(centre.x() - 2, centre.y() - 2, 4, 4))});
-    if (!trackColour || !behind || !knobColour)
+    const auto knobColor = mostPainted(image, {sceneBox(indicator, QRectF(centre.x() - 2, centre.y() - 2, 4, 4))});
+    if (!trackColor || !behind || !knobColor)
         return {};
     QStringList out;
     const QString state = control->property("checked").toBool() ? QStringLiteral("on") : QStringLiteral("off");
-    if (contrast(QColor(*trackColour), QColor(*behind)) + 0.005 < 3.0)
-        out << QStringLiteral("switch track (%1) %2").arg(state, colourPair(*trackColour, *behind));
-    if (contrast(QColor(*knobColour), QColor(*trackColour)) + 0.005 < 3.0)
-        out << QStringLiteral("switch handle (%1) %2").arg(state, colourPair(*knobColour, *trackColour));
+    if (contrast(QColor(*trackColor), QColor(*behind)) + 0.005 < 3.0)
+        out << QStringLiteral("switch track (%1) %2").arg(state, colorPair(*trackColor, *behind));
+    if (contrast(QColor(*knobColor), QColor(*trackColor)) + 0.005 < 3.0)
+        out << QStringLiteral("switch handle (%1) %2").arg(state, colorPair(*knobColor, *trackColor));
     return out;
 }
 
@@ -510,7 +510,7 @@ QString busyIndicatorFault(const QImage &image, const QQuickItem *control)
     }
     if (best + 0.005 >= 3.0)
         return QString();
-    return QStringLiteral("busy indicator %1").arg(colourPair(strongest, *behind));
+    return QStringLiteral("busy indicator %1").arg(colorPair(strongest, *behind));
 }
 
 // A button that shows only a symbol: the symbol's strongest pixel against the
@@ -540,7 +540,7 @@ QString symbolButtonFault(const QImage &image, const QQuickItem *button)
     }
     if (best + 0.005 >= 3.0)
         return QString();
-    return QStringLiteral("the \"%1\" button's symbol %2").arg(content->property("symbol").toString(), colourPair(strongest, *behind));
+    return QStringLiteral("the \"%1\" button's symbol %2").arg(content->property("symbol").toString(), colorPair(strongest, *behind));
 }
 
 // A button drawn with a background: where its edge is (its outline, or its
@@ -578,7 +578,7 @@ QString buttonEdgeFault(const QImage &image, const QQuickItem *button)
     }
     if (best + 0.005 >= 3.0)
         return QString();
-    return QStringLiteral("the edge of the button \"%1\" %2").arg(button->property("text").toString(), colourPair(edge, *around));
+    return QStringLiteral("the edge of the button \"%1\" %2").arg(button->property("text").toString(), colorPair(edge, *around));
 }
 
 // Buttons that are disabled themselves (not by a disabled parent), shown at
@@ -714,7 +714,7 @@ public:
         if (!effectivelyEnabled(item))
             return;
         if (item->inherits("QQuickSwitch")) {
-            for (const QString &fault : switchColourFaults(image, item))
+            for (const QString &fault : switchColorFaults(image, item))
                 add(QStringLiteral("contrast"), item, fault);
         } else if (item->inherits("QQuickBusyIndicator")) {
             if (const QString fault = busyIndicatorFault(image, item); !fault.isEmpty())
@@ -990,17 +990,17 @@ private:
         if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) {
             // Placeholders and typed text are drawn on the field's own background.
         }
-        QColor colour = item->property("color").value<QColor>();
-        const qreal alpha = colour.alphaF() * effectiveOpacity(item);
+        QColor color = item->property("color").value<QColor>();
+        const qreal alpha = color.alphaF() * effectiveOpacity(item);
         const QRect box = painted.toAlignedRect().intersected(image.rect());
         if (box.isEmpty())
             return;
-        const auto background = backgroundIn(image, box, colour.rgb());
-        QColor behind = background ? QColor(*background) : colour;
+        const auto background = backgroundIn(image, box, color.rgb());
+        QColor behind = background ? QColor(*background) : color;
         // The colour the text is drawn in, over what is behind it.
-        QColor shown = QColor::fromRgbF(colour.redF() * alpha + behind.redF() * (1 - alpha),
-                                        colour.greenF() * alpha + behind.greenF() * (1 - alpha),
-                                        colour.blueF() * alpha + behind.blueF() * (1 - alpha));
+        QColor shown = QColor::fromRgbF(color.redF() * alpha + behind.redF() * (1 - alpha),
+                                        color.greenF() * alpha + behind.greenF() * (1 - alpha),
+                                        color.blueF() * alpha + behind.blueF() * (1 - alpha));
         const double ratio = contrast(shown, behind);
         const double needed = isLargeText(item) ? 3.0 : 4.5;
         if (ratio + 0.005 < needed) {
@@ -1105,9 +1105,9 @@ QList<QSize> sizesFrom(QQuickWindow *window)
 
 // Looks at what `root` shows in every window size, the window resized under
 // it (nothing is loaded anew): at the default size every check (colours and
-// language only when `judgeColours`; then `atDefaultSize` runs), at the
+// language only when `judgeColors`; then `atDefaultSize` runs), at the
 // minimum size clipping. The window keeps the size it was looked at last in.
-void lookInEverySize(ScreenWalk &walk, QQuickWindow *window, QQuickItem *root, const QString &name, bool judgeColours,
+void lookInEverySize(ScreenWalk &walk, QQuickWindow *window, QQuickItem *root, const QString &name, bool judgeColors,
                      const std::function<void()> &atDefaultSize = {})
 {
     for (const QSize size : sizesFrom(window)) {
@@ -1115,7 +1115,7 @@ void lookInEverySize(ScreenWalk &walk, QQuickWindow *window, QQuickItem *root, c
         resizeWindow(window, size, root);
         walk.screen = name + QLatin1Char(' ') + QString::number(size.width());
         walk.buttonEdgesChecked = name == QLatin1String("dashboard");
-        walk.check(window, root, !defaultSize || !judgeColours);
+        walk.check(window, root, !defaultSize || !judgeColors);
         walk.buttonEdgesChecked = false;
         if (defaultSize && atDefaultSize)
             atDefaultSize();

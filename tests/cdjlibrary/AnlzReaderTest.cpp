@@ -166,7 +166,7 @@ TEST_F(AnlzReaderTest, DetailedWaveformIsCutToWhatTheSectionHolds)
     EXPECT_FALSE(detailWaveform(trackWith({}, anlzFile({scrollSection({})})), cache));
 }
 
-TEST_F(AnlzReaderTest, CueEntriesCarryTheirFixedBytesAndColours)
+TEST_F(AnlzReaderTest, CueEntriesCarryTheirFixedBytesAndColors)
 {
     struct Case {
         const char *name;

@@ -9,7 +9,7 @@
 #include "console/CompactRequestsTab.h"
 #include "console/CompactTopVotesTab.h"
 #include "console/CompactWishlistTab.h"
-#include "console/ConsoleSupport.h"
+#include "console/MessageTimes.h"
 #include "console/DragSource.h"
 #include "console/FileAvailability.h"
 #include "console/FlowLayout.h"

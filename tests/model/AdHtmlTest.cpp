@@ -158,7 +158,7 @@ TEST(AdHtml, EscapesTheFourCharactersOnly)
 // Hostile designs (also as the web service returns them) add no markup: the
 // emoji is escaped like the texts, and a colour that is not #RRGGBB gives
 // way to its field's default.
-TEST(AdHtml, HostileEmojiAndColoursAddNoMarkup)
+TEST(AdHtml, HostileEmojiAndColorsAddNoMarkup)
 {
     AdDesign hostile = cocktailDesign();
     hostile.emoji = QStringLiteral("<img src=x onerror=alert(1)>");

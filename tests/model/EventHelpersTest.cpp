@@ -177,7 +177,7 @@ TEST(SavedEventMerge, EventsDeletedHereStayDeleted)
     EXPECT_EQ(savedEventIds(SavedEvent::loadAll()), (QStringList {"B"}));
 }
 
-TEST(HexColor, TextsAndColours)
+TEST(HexColor, TextsAndColors)
 {
     EXPECT_EQ(colorFromHex(QStringLiteral(" #7c3aed\n")), QColor(0x7C, 0x3A, 0xED));
     EXPECT_EQ(colorFromHex(QStringLiteral("80FF0000")), QColor(255, 0, 0, 128));

@@ -10,7 +10,7 @@ struct Rgba {
     int r, g, b, a;
 };
 
-::testing::AssertionResult isColour(const QColor &c, Rgba want)
+::testing::AssertionResult isColor(const QColor &c, Rgba want)
 {
     if (c.red() == want.r && c.green() == want.g && c.blue() == want.b && c.alpha() == want.a)
         return ::testing::AssertionSuccess();
@@ -19,7 +19,7 @@ struct Rgba {
 
 } // namespace
 
-TEST(HexColor, ReadsStoredColourTexts)
+TEST(HexColor, ReadsStoredColorTexts)
 {
     struct Case {
         QString text;
@@ -63,7 +63,7 @@ TEST(HexColor, ReadsStoredColourTexts)
         {QStringLiteral("80👍12345"), {0, 0, 0, 128}},
     };
     for (const Case &c : cases)
-        EXPECT_TRUE(isColour(colorFromHex(c.text), c.want)) << c.text.toStdString();
+        EXPECT_TRUE(isColor(colorFromHex(c.text), c.want)) << c.text.toStdString();
 }
 
 TEST(HexColor, WritesSixUpperCaseDigits)
@@ -88,7 +88,7 @@ TEST(HexColor, DesignEditorsFormOnlyChangesTheFallback)
     EXPECT_EQ(hexString(QColor(), QStringLiteral("#123456")), QStringLiteral("#123456"));
 }
 
-TEST(HexColor, OnlySixDigitColourTextsAreTakenAsTheyStand)
+TEST(HexColor, OnlySixDigitColorTextsAreTakenAsTheyStand)
 {
     for (const char *good : {"#FFFFFF", "#6b21a8", "#0A0a14"})
         EXPECT_TRUE(isRgbHexText(QString::fromLatin1(good))) << good;

@@ -48,7 +48,7 @@ const builderOutputs = [
   ['phone-banner-neon.html', neon],
 ];
 // The same builders fed a design whose emoji is markup and whose colours
-// try to close their attribute (AdHtml.HostileEmojiAndColoursAddNoMarkup).
+// try to close their attribute (AdHtml.HostileEmojiAndColorsAddNoMarkup).
 const hostileEmoji = '<img src=x onerror=alert(1)>';
 const hostileOutputs = [
   'hostile-snippet-interstitial.html', 'hostile-snippet-banner.html', 'hostile-overlay-original.html',
@@ -108,13 +108,13 @@ try {
     check(problems.length === 0, `${file}: no script ran: ${problems.join('; ')}`);
     if (file !== 'hostile-overlay-themed.html') {
       // The colours that were no #RRGGBB gave way to the defaults.
-      const colours = await page.evaluate(() => {
+      const colors = await page.evaluate(() => {
         const headline = [...document.querySelectorAll('body *')].find((e) => e.textContent === 'Jetzt Cocktail Hour!' && e.children.length === 0);
         const backgrounds = [document.body, ...document.querySelectorAll('body *')].map((e) => getComputedStyle(e).backgroundColor);
         return { text: getComputedStyle(headline).color, defaultBackground: backgrounds.includes('rgb(107, 33, 168)') };
       });
-      check(colours.text === 'rgb(255, 255, 255)', `${file}: the text colour is the default: ${colours.text}`);
-      check(colours.defaultBackground, `${file}: the background is the default solid colour`);
+      check(colors.text === 'rgb(255, 255, 255)', `${file}: the text colour is the default: ${colors.text}`);
+      check(colors.defaultBackground, `${file}: the background is the default solid colour`);
     }
   }
 

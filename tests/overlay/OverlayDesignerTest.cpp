@@ -218,12 +218,12 @@ TEST(OverlayDesigner, SponsorLogoFilesWithinTheLimit)
     EXPECT_EQ(d.view.config().sponsorLogoURL, before);
 }
 
-TEST(OverlayDesigner, ColoursAreStoredAsUpperCaseHexWithoutAlpha)
+TEST(OverlayDesigner, ColorsAreStoredAsUpperCaseHexWithoutAlpha)
 {
     DesignerRig d;
-    EXPECT_TRUE(d.view.setColour(QStringLiteral("sponsorTextColor"), QColor(255, 0, 0, 128)));
+    EXPECT_TRUE(d.view.setColor(QStringLiteral("sponsorTextColor"), QColor(255, 0, 0, 128)));
     EXPECT_EQ(d.view.config().sponsorTextColor, QStringLiteral("#FF0000"));
-    EXPECT_TRUE(d.view.setColour(QStringLiteral("customTheme.textColor"), QColor(0x0a, 0xbc, 0xde)));
+    EXPECT_TRUE(d.view.setColor(QStringLiteral("customTheme.textColor"), QColor(0x0a, 0xbc, 0xde)));
     EXPECT_EQ(d.view.config().customTheme.textColor, QStringLiteral("#0ABCDE"));
 }
 

@@ -150,7 +150,7 @@ TEST(OverlayPage, SponsorLineByModeNameAndLogo)
     EXPECT_EQ(sponsorHTML(c), QString());
 }
 
-TEST(OverlayPage, TextsAreEscapedAndColoursChecked)
+TEST(OverlayPage, TextsAreEscapedAndColorsChecked)
 {
     OverlayConfig c;
     c.useCustomTheme = true;
@@ -187,7 +187,7 @@ TEST(OverlayPage, EmbeddedConfigurationCannotEndTheScript)
     EXPECT_EQ(json::decode<OverlayConfig>(json.toUtf8()).optional(), std::optional<OverlayConfig>(c));
 }
 
-TEST(OverlayPage, ColourMixHasAPlainFallbackFirst)
+TEST(OverlayPage, ColorMixHasAPlainFallbackFirst)
 {
     OverlayConfig c;  // futuristic: #0A0A1E at 0.15
     const QString page = generateOverlayHTML(c);

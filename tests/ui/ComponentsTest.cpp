@@ -215,7 +215,7 @@ TEST(JKDragHelper, TheDragBelongsToTheWindowAndQtReleasesIt)
     EXPECT_TRUE(window.findChildren<QDrag *>().isEmpty());
 }
 
-TEST(StreamingServiceBadge, SymbolColourAndTooltipByService)
+TEST(StreamingServiceBadge, SymbolColorAndTooltipByService)
 {
     struct Case {
         const char *service;

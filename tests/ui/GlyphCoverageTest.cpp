@@ -132,7 +132,7 @@ TEST(Glyphs, EveryCharacterOfTheSourcesHasOne)
 
 // QML draws emoji with the colour font: the field's family for an emoji alone,
 // the fallback for an emoji inside other text.
-TEST(Glyphs, EmojiAreDrawnInColour)
+TEST(Glyphs, EmojiAreDrawnInColor)
 {
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -157,7 +157,7 @@ Rectangle {
     ASSERT_FALSE(image.isNull());
 
     // Black text on white has no saturated pixel; a colour emoji has many.
-    const auto colourful = [&](int fromX, int toX) {
+    const auto colorful = [&](int fromX, int toX) {
         int count = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = fromX; x < toX; ++x) {
@@ -167,6 +167,6 @@ Rectangle {
             }
         return count;
     };
-    EXPECT_GT(colourful(0, 120), 100);
-    EXPECT_GT(colourful(120, 240), 100);
+    EXPECT_GT(colorful(0, 120), 100);
+    EXPECT_GT(colorful(120, 240), 100);
 }

@@ -141,7 +141,7 @@ TEST(QmlComponents, DesignPiecesReportPicks)
 
     QmlLoad well(uiQmlUrl("DesignColorWell.qml"), {{"title", "Farbe"}, {"hex", "#FF8000"}});
     ASSERT_TRUE(well.object());
-    QObject *swatch = well.object()->findChild<QObject *>(QStringLiteral("colourSwatch"));
+    QObject *swatch = well.object()->findChild<QObject *>(QStringLiteral("colorSwatch"));
     ASSERT_NE(swatch, nullptr);
     EXPECT_EQ(swatch->property("color").value<QColor>(), QColor(255, 128, 0));
 }

@@ -56,7 +56,7 @@ QString AdEditorView::gradientPreset() const
 
 QString AdEditorView::solidColor() const
 {
-    return m_design.backgroundStyle.kind() == AdBackground::Kind::solidColor ? m_design.backgroundStyle.colour()
+    return m_design.backgroundStyle.kind() == AdBackground::Kind::solidColor ? m_design.backgroundStyle.color()
                                                                              : QString::fromLatin1(kDefaultSolidColor);
 }
 

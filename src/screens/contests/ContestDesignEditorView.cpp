@@ -44,7 +44,7 @@ QString ContestDesignEditorView::selectedGradient() const
 QString ContestDesignEditorView::solidColor() const
 {
     const AdBackground bg = design().backgroundStyle;
-    return bg.kind() == AdBackground::Kind::solidColor ? bg.colour() : QString::fromLatin1(kDefaultSolidColor);
+    return bg.kind() == AdBackground::Kind::solidColor ? bg.color() : QString::fromLatin1(kDefaultSolidColor);
 }
 
 QString ContestDesignEditorView::fontPreset() const

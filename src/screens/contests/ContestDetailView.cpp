@@ -245,7 +245,7 @@ ContestDetailView::PreviewGradient ContestDetailView::previewGradient(const Cont
         return {start, end, true};
     }
     if (bg.kind() == AdBackground::Kind::solidColor) {
-        const QColor even = colorFromHex(bg.colour());
+        const QColor even = colorFromHex(bg.color());
         return {even, even, false};
     }
     return {QColor(Qt::black), QColor::fromRgbF(0.04f, 0.04f, 0.08f), false};

@@ -23,7 +23,7 @@ EventActions &EventActions::of(live::EventSession &session, live::DeckHandOff &d
     return *new EventActions(session, deck, settings);
 }
 
-EventManagementApi &EventActions::apiOr(EventManagementApi *given)
+EventManagementCalls &EventActions::apiOr(EventManagementCalls *given)
 {
     if (given)
         return *given;
@@ -45,7 +45,7 @@ void EventActions::end()
     Q_EMIT finished();
 }
 
-QCoro::Task<EventActions::UploadedPictures> EventActions::uploadPictures(EventManagementApi &api, QString eventId,
+QCoro::Task<EventActions::UploadedPictures> EventActions::uploadPictures(EventManagementCalls &api, QString eventId,
                                                                          QByteArray banner, QByteArray logo)
 {
     UploadedPictures out;

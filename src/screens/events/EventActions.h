@@ -5,7 +5,7 @@
 // session. The screen captures its form into one value when the DJ presses the
 // button and shows the outcome while it still shows the same sheet.
 
-#include "events/EventManagementApi.h"
+#include "events/EventManagementCalls.h"
 
 #include "model/DJProfile.h"
 #include "model/EventPreferences.h"
@@ -70,14 +70,14 @@ public:
 
     // The calls go to `api` when given (it must outlive the action), else to
     // the application's client.
-    QCoro::Task<EventActionOutcome> createEvent(EventCreateInput input, EventManagementApi *api = nullptr);
-    QCoro::Task<EventActionOutcome> saveEvent(EventSaveInput input, EventManagementApi *api = nullptr);
+    QCoro::Task<EventActionOutcome> createEvent(EventCreateInput input, EventManagementCalls *api = nullptr);
+    QCoro::Task<EventActionOutcome> saveEvent(EventSaveInput input, EventManagementCalls *api = nullptr);
     // The vote-only switch of a saved event: its stored preferences with the
     // new mode, here at once, then on the service. An event without stored
     // preferences takes the service's first, so nothing else of them changes
     // there; a refusal puts the stored mode back. Not done (without an error)
     // for an event that is not saved here.
-    QCoro::Task<EventActionOutcome> setVoteOnly(QString eventId, bool on, EventManagementApi *api = nullptr);
+    QCoro::Task<EventActionOutcome> setVoteOnly(QString eventId, bool on, EventManagementCalls *api = nullptr);
 
     // A create or save is under way (the screen refuses another meanwhile).
     bool isRunning() const { return m_running > 0; }
@@ -101,16 +101,16 @@ private:
 
     EventActions(live::EventSession &session, live::DeckHandOff &deck, SettingsStore &settings);
     // `api` lives as long as the actions (handed in by the caller or owned).
-    static QCoro::Task<UploadedPictures> uploadPictures(EventManagementApi &api, QString eventId, QByteArray banner,
+    static QCoro::Task<UploadedPictures> uploadPictures(EventManagementCalls &api, QString eventId, QByteArray banner,
                                                         QByteArray logo);
-    EventManagementApi &apiOr(EventManagementApi *given);
+    EventManagementCalls &apiOr(EventManagementCalls *given);
     void begin();
     void end();
 
     live::EventSession &m_session;
     live::DeckHandOff &m_deck;
     SettingsStore &m_settings;
-    std::unique_ptr<EventManagementApi> m_ownApi;
+    std::unique_ptr<EventManagementCalls> m_ownApi;
     int m_running = 0;
 };
 

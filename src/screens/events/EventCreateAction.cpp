@@ -15,10 +15,10 @@ namespace jukora::events {
 
 using webservice::ApiResult;
 
-QCoro::Task<EventActionOutcome> EventActions::createEvent(EventCreateInput input, EventManagementApi *given)
+QCoro::Task<EventActionOutcome> EventActions::createEvent(EventCreateInput input, EventManagementCalls *given)
 {
     QPointer<EventActions> self(this);
-    EventManagementApi &api = apiOr(given);
+    EventManagementCalls &api = apiOr(given);
     begin();
     // The event active when Create was pressed: the new one replaces it only
     // while the DJ has not switched to another one meanwhile.

@@ -123,7 +123,7 @@ void EventManagementView::storeStateChanged()
     Q_EMIT derivedChanged();
 }
 
-void EventManagementView::setApi(EventManagementApi *api)
+void EventManagementView::setApi(EventManagementCalls *api)
 {
     m_api = api;
 }
@@ -135,7 +135,7 @@ void EventManagementView::setClock(std::function<QDateTime()> clock)
     m_editStartsAt = now();
 }
 
-EventManagementApi &EventManagementView::api() const
+EventManagementCalls &EventManagementView::api() const
 {
     if (m_api)
         return *m_api;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "events/EventActions.h"
-#include "events/EventManagementApi.h"
+#include "events/EventManagementCalls.h"
 #include "events/EventRows.h"
 
 #include "live/ActionGuard.h"
@@ -188,7 +188,7 @@ public:
     SettingsStore *settings() const { return m_settings.get(); }
     void setSettings(SettingsStore *settings);
     // The calls to the web service; the application's client unless a test hands in another.
-    void setApi(EventManagementApi *api);
+    void setApi(EventManagementCalls *api);
     // The clock of start labels and start-time defaults.
     void setClock(std::function<QDateTime()> clock);
     QDateTime now() const { return m_clock(); }
@@ -585,7 +585,7 @@ Q_SIGNALS:
     void showQRPrintSheetChanged();
 
 private:
-    EventManagementApi &api() const;
+    EventManagementCalls &api() const;
     std::optional<SavedEvent> savedEventWithId(const QString &id) const;
     std::optional<SavedEvent> shownEventWithId(const QString &id) const;
     QString activeEventId() const;
@@ -611,8 +611,8 @@ private:
     ui::ReceivedObject<live::NavigationState> m_navigation {this, [this] { Q_EMIT navigationChanged(); }};
     ui::ReceivedObject<SettingsStore> m_settings {this, [this] { lost(&EventManagementView::settingsChanged); }};
     ui::ReceivedObject<EventActions> m_actions {this};
-    EventManagementApi *m_api = nullptr;
-    std::unique_ptr<EventManagementApi> m_ownApi;
+    EventManagementCalls *m_api = nullptr;
+    std::unique_ptr<EventManagementCalls> m_ownApi;
     std::function<QDateTime()> m_clock;
     EventRowsModel *m_rowModel;
 

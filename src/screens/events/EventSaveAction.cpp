@@ -42,10 +42,10 @@ bool storePreferences(const QString &eventId, const EventPreferences &preference
 
 } // namespace
 
-QCoro::Task<EventActionOutcome> EventActions::saveEvent(EventSaveInput input, EventManagementApi *given)
+QCoro::Task<EventActionOutcome> EventActions::saveEvent(EventSaveInput input, EventManagementCalls *given)
 {
     QPointer<EventActions> self(this);
-    EventManagementApi &api = apiOr(given);
+    EventManagementCalls &api = apiOr(given);
     begin();
     const QString eventId = input.edited.id;
     EventPreferences p = input.preferences;
@@ -107,10 +107,10 @@ QCoro::Task<EventActionOutcome> EventActions::saveEvent(EventSaveInput input, Ev
     co_return EventActionOutcome {true, eventId, QString(), warnings};
 }
 
-QCoro::Task<EventActionOutcome> EventActions::setVoteOnly(QString eventId, bool on, EventManagementApi *given)
+QCoro::Task<EventActionOutcome> EventActions::setVoteOnly(QString eventId, bool on, EventManagementCalls *given)
 {
     QPointer<EventActions> self(this);
-    EventManagementApi &api = apiOr(given);
+    EventManagementCalls &api = apiOr(given);
     const std::optional<SavedEvent> saved = savedEventWithId(eventId);
     if (!saved)
         co_return EventActionOutcome {false, eventId, QString(), {}};

@@ -1,6 +1,6 @@
 #include "LibraryView.h"
 
-#include "LibraryApi.h"
+#include "LibraryCalls.h"
 #include "LibraryFormats.h"
 #include "librarysources/TrackFiles.h"
 #include "model/TextTrim.h"
@@ -36,7 +36,7 @@ LibraryView::LibraryView(QObject *parent)
 
 LibraryView::~LibraryView() = default;
 
-LibraryApi &LibraryView::api() const { return m_api ? *m_api : applicationLibraryApi(); }
+LibraryCalls &LibraryView::api() const { return m_api ? *m_api : applicationLibraryCalls(); }
 LocalSources &LibraryView::sources() const { return m_sources ? *m_sources : applicationLocalSources(); }
 
 void LibraryView::setSources(LocalSources *sources) { m_sources = sources; }
@@ -230,7 +230,7 @@ void LibraryView::refresh()
 QCoro::Task<void> LibraryView::loadLibraries()
 {
     QPointer<LibraryView> self(this);
-    LibraryApi &client = api();
+    LibraryCalls &client = api();
     const QString eventId = activeEventId();
     m_isLoadingLibraries = true;
     changed();

@@ -29,7 +29,7 @@ Q_MOC_INCLUDE("model/SettingsStore.h")
 
 namespace jukora::library {
 
-class LibraryApi;
+class LibraryCalls;
 class LocalSources;
 
 // The library browser: the DJ's server libraries on the left, the tracks of
@@ -90,7 +90,7 @@ public:
     void setNavigation(live::NavigationState *navigation);
     SettingsStore *settings() const;
     void setSettings(SettingsStore *settings);
-    void setApi(LibraryApi *api) { m_api = api; }
+    void setApi(LibraryCalls *api) { m_api = api; }
     void setSources(LocalSources *sources);
 
     LibraryListModel *libraryRows() { return &m_libraryRows; }
@@ -181,7 +181,7 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    LibraryApi &api() const;
+    LibraryCalls &api() const;
     LocalSources &sources() const;
     // The event active now; empty without one (its calls then fail with
     // "no active event" before anything is sent).
@@ -194,7 +194,7 @@ private:
 
     QPointer<live::NavigationState> m_navigation;
     QPointer<SettingsStore> m_settings;
-    LibraryApi *m_api = nullptr;
+    LibraryCalls *m_api = nullptr;
     LocalSources *m_sources = nullptr;
 
     QList<DJLibrary> m_libraries;

@@ -1,6 +1,6 @@
 #include "MusikImportView.h"
 
-#include "LibraryApi.h"
+#include "LibraryCalls.h"
 #include "LibraryFormats.h"
 
 #include "djsoftware/DJFiles.h"
@@ -108,7 +108,7 @@ MusikImportView::MusikImportView(QObject *parent)
 
 MusikImportView::~MusikImportView() = default;
 
-LibraryApi &MusikImportView::api() const { return m_api ? *m_api : applicationLibraryApi(); }
+LibraryCalls &MusikImportView::api() const { return m_api ? *m_api : applicationLibraryCalls(); }
 LocalSources &MusikImportView::sources() const { return m_sources ? *m_sources : applicationLocalSources(); }
 
 SettingsStore *MusikImportView::settings() const
@@ -246,7 +246,7 @@ QCoro::Task<void> MusikImportView::appear()
 {
     QPointer<MusikImportView> self(this);
     checkRekordboxPaths();
-    LibraryApi &client = api();
+    LibraryCalls &client = api();
     // The counter shows what the active event holds: a count read in an
     // event the DJ has left meanwhile is dropped.
     const auto activeEvent = [this] { return m_settings ? m_settings->current().activeEventId : QString(); };
@@ -811,7 +811,7 @@ QCoro::Task<void> MusikImportView::importToLibrary()
     // Everything the import needs, taken now: it runs on when the screen goes.
     QPointer<MusikImportView> self(this);
     QPointer<live::EventSession> session = m_session;
-    LibraryApi &client = api();
+    LibraryCalls &client = api();
     const QString source = sourceValue(m_source);
     QList<TrackInput> inputs;
     inputs.reserve(m_libraryPreview.size());
@@ -849,7 +849,7 @@ QCoro::Task<void> MusikImportView::importToLibrary()
     }
 }
 
-QCoro::Task<std::optional<qsizetype>> MusikImportView::refreshEventTracks(LibraryApi &client, QString eventId,
+QCoro::Task<std::optional<qsizetype>> MusikImportView::refreshEventTracks(LibraryCalls &client, QString eventId,
                                                                          QPointer<live::EventSession> session,
                                                                          std::function<bool()> stillOurs)
 {
@@ -879,7 +879,7 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
     // them under another source.
     QPointer<MusikImportView> self(this);
     QPointer<live::EventSession> session = m_session;
-    LibraryApi &client = api();
+    LibraryCalls &client = api();
     const TrackSourceSnapshot snapshot {m_source, m_dbPath, m_appSupportPath, m_vdjDatabase, m_vdjDatabaseOrder, {}, &sources()};
     const QString source = sourceValue(m_source);
     QList<RekordboxPlaylist> ticked;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ImportSource.h"
-#include "LibraryApi.h"
+#include "LibraryCalls.h"
 #include "LibraryModels.h"
 #include "librarysources/PlaylistFiles.h"
 #include "librarysources/TrackFiles.h"
@@ -34,7 +34,7 @@ Q_MOC_INCLUDE("live/EventSession.h")
 
 namespace jukora::library {
 
-class LibraryApi;
+class LibraryCalls;
 class LocalSources;
 
 // The music import screen: a local source's playlists and folders as a tree,
@@ -116,7 +116,7 @@ public:
     void setSettings(SettingsStore *settings);
     live::EventSession *session() const;
     void setSession(live::EventSession *session);
-    void setApi(LibraryApi *api) { m_api = api; }
+    void setApi(LibraryCalls *api) { m_api = api; }
     void setSources(LocalSources *sources) { m_sources = sources; }
 
     // ---- state -----------------------------------------------------------
@@ -231,7 +231,7 @@ public:
     QCoro::Task<void> importAsPlaylists();
     // The session's track cache anew after an import into `eventId`, while
     // it is still the active one; the number of tracks the event holds, when read.
-    static QCoro::Task<std::optional<qsizetype>> refreshEventTracks(LibraryApi &client, QString eventId,
+    static QCoro::Task<std::optional<qsizetype>> refreshEventTracks(LibraryCalls &client, QString eventId,
                                                                     QPointer<live::EventSession> session,
                                                                     std::function<bool()> stillOurs);
 
@@ -244,7 +244,7 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    LibraryApi &api() const;
+    LibraryCalls &api() const;
     LocalSources &sources() const;
     void changed() { Q_EMIT stateChanged(); }
     void setPlaylists(QList<RekordboxPlaylist> playlists);
@@ -266,7 +266,7 @@ private:
 
     QPointer<SettingsStore> m_settings;
     QPointer<live::EventSession> m_session;
-    LibraryApi *m_api = nullptr;
+    LibraryCalls *m_api = nullptr;
     LocalSources *m_sources = nullptr;
 
     ImportSource m_source = ImportSource::rekordbox;

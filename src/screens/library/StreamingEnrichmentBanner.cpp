@@ -1,6 +1,6 @@
 #include "StreamingEnrichmentBanner.h"
 
-#include "LibraryApi.h"
+#include "LibraryCalls.h"
 #include "LibraryFormats.h"
 
 #include <QPointer>

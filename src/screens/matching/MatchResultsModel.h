@@ -6,7 +6,7 @@
 // the counts of the tiles are kept as results arrive and change, so neither
 // costs a pass over the whole list.
 
-#include "MatchSupport.h"
+#include "MatchRules.h"
 
 #include "model/PlaylistImportSession.h"
 

@@ -53,9 +53,9 @@ platform::PreferencesStore &MatchScreen::preferences() const
     return m_services.preferences ? *m_services.preferences : platform::PreferencesStore::standard();
 }
 
-MatchImportApi &MatchScreen::importApi() const
+MatchImportCalls &MatchScreen::importCalls() const
 {
-    return m_services.importApi ? *m_services.importApi : MatchImportApi::application();
+    return m_services.importCalls ? *m_services.importCalls : MatchImportCalls::application();
 }
 
 QString MatchScreen::musicLibraryPath() const
@@ -415,7 +415,7 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
     const auto stillShown = [screen, importedSession] {
         return screen && importedSession && screen->session() == importedSession.data();
     };
-    MatchImportApi *api = &importApi();
+    MatchImportCalls *api = &importCalls();
     const MatchScreenPolicy policy = m_policy;
     const QString playlistName = m_session->playlistName();
     const QList<TrackInput> records = uploadRecords(m_session->results(), policy.upload, m_selectedMatchSource);

@@ -11,9 +11,9 @@
 // by value and write into the screen only while it exists. An import that
 // loses its screen still finishes and refreshes the store's track cache.
 
-#include "MatchImportApi.h"
+#include "MatchImportCalls.h"
 #include "MatchResultsModel.h"
-#include "MatchSupport.h"
+#include "MatchRules.h"
 
 #include "librarysources/LocalLibraryLoader.h"
 #include "matching/PlaylistMatchingEngine.h"
@@ -61,7 +61,7 @@ struct FetchedPlaylist {
 // What a screen reaches the world through; tests hand in fakes.
 struct MatchScreenServices {
     librarysources::LibraryServices *library = nullptr; // default: the application's
-    MatchImportApi *importApi = nullptr;                // default: the application's client
+    MatchImportCalls *importCalls = nullptr;                // default: the application's client
     platform::PreferencesStore *preferences = nullptr;  // default: the standard store
     // In place of the screen's streaming service (tests).
     std::function<QCoro::Task<FetchedPlaylist>(QString playlistId)> fetchPlaylist;
@@ -198,7 +198,7 @@ protected:
     const MatchScreenPolicy &policy() const { return m_policy; }
     const MatchScreenServices &services() const { return m_services; }
     platform::PreferencesStore &preferences() const;
-    MatchImportApi &importApi() const;
+    MatchImportCalls &importCalls() const;
     QString musicLibraryPath() const;
 
     // Starts a run unless one is under way (a key press reaches a disabled

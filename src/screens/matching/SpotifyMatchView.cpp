@@ -455,7 +455,7 @@ void SpotifyMatchView::libraryLoadFinished(qsizetype tracks, const QStringList &
 QCoro::Task<void> SpotifyMatchView::afterPlaylistCreated(QPointer<MatchScreen> screen, QPointer<PlaylistImportSession> session,
                                                         qint64 playlistId)
 {
-    MatchImportApi *api = &importApi();
+    MatchImportCalls *api = &importCalls();
     const auto playlists = co_await api->fetchPlaylists();
     auto *self = qobject_cast<SpotifyMatchView *>(screen.data());
     if (!self || !playlists || !session || self->session() != session.data())

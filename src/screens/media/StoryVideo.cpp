@@ -119,7 +119,7 @@ bool drainEncoder(AVCodecContext *encoder, AVFormatContext *file, AVStream *stre
 
 // The story's pictures are BT.709 in studio range, for frames and encoder alike.
 template<typename Described>
-void describeStoryColours(Described *d)
+void describeStoryColors(Described *d)
 {
     d->color_primaries = AVCOL_PRI_BT709;
     d->color_trc = AVCOL_TRC_BT709;
@@ -272,7 +272,7 @@ bool StoryVideoConverter::convert(const QImage &frame, StoryVideoPicture &pictur
         f->format = AV_PIX_FMT_YUV420P;
         f->width = width;
         f->height = height;
-        describeStoryColours(f);
+        describeStoryColors(f);
         if (!mapPlanes(f)) {
             av_frame_free(&f);
             return storyFail(error, QStringLiteral("out of memory preparing a video frame"));
@@ -327,7 +327,7 @@ bool StoryVideoWriter::open(const QString &path, int width, int height, QString 
     c->framerate = AVRational {kFrameRate, 1};
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->bit_rate = kBitRate;
-    describeStoryColours(c);
+    describeStoryColors(c);
     if (d->file.format->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary *options = nullptr;

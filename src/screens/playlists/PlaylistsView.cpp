@@ -1,7 +1,7 @@
 #include "PlaylistsView.h"
 
 #include "PlaylistExportSheet.h"
-#include "PlaylistsApi.h"
+#include "PlaylistsCalls.h"
 #include "RematchSheet.h"
 
 #include "model/SettingsStore.h"
@@ -39,9 +39,9 @@ void PlaylistsView::setSettings(SettingsStore *settings)
     Q_EMIT settingsChanged();
 }
 
-PlaylistsApi &PlaylistsView::api() const
+PlaylistsCalls &PlaylistsView::api() const
 {
-    return m_api ? *m_api : applicationPlaylistsApi();
+    return m_api ? *m_api : applicationPlaylistsCalls();
 }
 
 void PlaylistsView::setShowDeleteConfirmation(bool value)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PlaylistExportSheet.h"
-#include "PlaylistsSupport.h"
+#include "PlaylistRules.h"
 #include "RematchSheet.h"
 
 #include "model/DJLibrary.h"
@@ -25,7 +25,7 @@ Q_MOC_INCLUDE("model/SettingsStore.h")
 
 namespace jukora::playlists {
 
-class PlaylistsApi;
+class PlaylistsCalls;
 
 // The DJ's playlists on the web service: the list with its source filter, the
 // selected playlist's tracks and how many of them have a file here, deleting,
@@ -71,7 +71,7 @@ public:
 
     SettingsStore *settings() const;
     void setSettings(SettingsStore *settings);
-    void setApi(PlaylistsApi *api) { m_api = api; }
+    void setApi(PlaylistsCalls *api) { m_api = api; }
     // The library the rematch sheets read; unset: the DJ's folders.
     void setRematchLibraryLoader(RematchLibraryLoader loader) { m_rematchLibraryLoader = std::move(loader); }
 
@@ -131,7 +131,7 @@ Q_SIGNALS:
     void sheetsChanged();
 
 private:
-    PlaylistsApi &api() const;
+    PlaylistsCalls &api() const;
     // Outdates every load started so far.
     void outdateLoads();
     QCoro::Task<> runLoad(quint64 generation);
@@ -143,7 +143,7 @@ private:
     void setError(const QString &message);
 
     QPointer<SettingsStore> m_settings;
-    PlaylistsApi *m_api = nullptr;
+    PlaylistsCalls *m_api = nullptr;
 
     QList<ServerPlaylist> m_playlists;
     std::optional<qint64> m_selectedPlaylistId;

@@ -1,6 +1,6 @@
 #include "RematchSheet.h"
 
-#include "PlaylistsApi.h"
+#include "PlaylistsCalls.h"
 
 #include "librarysources/UploadedTrackIds.h"
 #include "live/ActionGuard.h"
@@ -26,9 +26,9 @@ RematchSheet::RematchSheet(ServerPlaylist playlist, DJMatchSource matchSource, S
 
 RematchSheet::~RematchSheet() = default;
 
-PlaylistsApi &RematchSheet::api() const
+PlaylistsCalls &RematchSheet::api() const
 {
-    return m_api ? *m_api : applicationPlaylistsApi();
+    return m_api ? *m_api : applicationPlaylistsCalls();
 }
 
 QString RematchSheet::phaseName() const

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlaylistsSupport.h"
-#include "RematchSupport.h"
+#include "PlaylistRules.h"
+#include "RematchRules.h"
 
 #include "model/AppSettings.h"
 #include "model/DJLibrary.h"
@@ -34,7 +34,7 @@ struct LibraryLoadOptions;
 
 namespace jukora::playlists {
 
-class PlaylistsApi;
+class PlaylistsCalls;
 
 // The DJ's local library for a rematch, with a note per selected source that
 // gave nothing (so an empty library can say why).
@@ -84,7 +84,7 @@ public:
                  std::function<void()> onComplete, QObject *parent = nullptr);
     ~RematchSheet() override;
 
-    void setApi(PlaylistsApi *api) { m_api = api; }
+    void setApi(PlaylistsCalls *api) { m_api = api; }
     void setLibraryLoader(RematchLibraryLoader loader) { m_loadLibrary = std::move(loader); }
 
     Phase phase() const { return m_phase; }
@@ -114,7 +114,7 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    PlaylistsApi &api() const;
+    PlaylistsCalls &api() const;
     QCoro::Task<> runMatching();
     QCoro::Task<> runImport();
     void failImport(const QString &message);
@@ -123,7 +123,7 @@ private:
     DJMatchSource m_matchSource;
     QPointer<SettingsStore> m_settings;
     std::function<void()> m_onComplete;
-    PlaylistsApi *m_api = nullptr;
+    PlaylistsCalls *m_api = nullptr;
     RematchLibraryLoader m_loadLibrary;
 
     Phase m_phase = Phase::idle;

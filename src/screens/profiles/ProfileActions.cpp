@@ -1,6 +1,6 @@
 #include "ProfileActions.h"
 
-#include "ProfilesApi.h"
+#include "ProfilesCalls.h"
 
 #include <QPointer>
 
@@ -27,7 +27,7 @@ ProfileActions &ProfileActions::of(QObject &owner)
     return *new ProfileActions(&owner);
 }
 
-QCoro::Task<ProfileSaveOutcome> ProfileActions::save(ProfileSaveInput input, ProfilesApi &api)
+QCoro::Task<ProfileSaveOutcome> ProfileActions::save(ProfileSaveInput input, ProfilesCalls &api)
 {
     QPointer<ProfileActions> self(this);
     if (m_running++ == 0)

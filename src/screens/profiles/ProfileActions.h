@@ -17,7 +17,7 @@
 
 namespace jukora::profiles {
 
-class ProfilesApi;
+class ProfilesCalls;
 
 // The editor's form as it was when Save was pressed.
 struct ProfileSaveInput {
@@ -47,7 +47,7 @@ public:
 
     // Creates or updates the record, then uploads the new logo for it. `api`
     // must outlive the save.
-    QCoro::Task<ProfileSaveOutcome> save(ProfileSaveInput input, ProfilesApi &api);
+    QCoro::Task<ProfileSaveOutcome> save(ProfileSaveInput input, ProfilesCalls &api);
 
     // A save is under way (the editors refuse another meanwhile).
     bool isRunning() const { return m_running > 0; }

@@ -1,7 +1,7 @@
 #include "ProfileEditPanel.h"
 
-#include "ProfileSupport.h"
-#include "ProfilesApi.h"
+#include "ProfileRules.h"
+#include "ProfilesCalls.h"
 
 #include "live/Scheduler.h"
 #include "model/LocalizedString.h"
@@ -13,7 +13,7 @@ namespace jukora::profiles {
 using webservice::APIError;
 using webservice::ApiResult;
 
-ProfileEditPanel::ProfileEditPanel(std::optional<DJProfileEntry> profile, QString serverUrl, ProfilesApi &api,
+ProfileEditPanel::ProfileEditPanel(std::optional<DJProfileEntry> profile, QString serverUrl, ProfilesCalls &api,
                                    ProfileActions &actions, live::Scheduler *scheduler, QObject *parent)
     : QObject(parent)
     , m_profile(std::move(profile))

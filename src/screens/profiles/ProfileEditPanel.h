@@ -19,7 +19,7 @@
 
 namespace jukora::profiles {
 
-class ProfilesApi;
+class ProfilesCalls;
 
 // The form of one DJ profile, new or stored: its values are filled once, when
 // the editor is made. Saving creates or updates the record on the web service,
@@ -55,7 +55,7 @@ public:
     enum class Link { instagram, tiktok, soundcloud, youtube, mixcloud, facebook, whatsappGroup,
                       tipPaypal, tipVenmo, tipCashapp, tipRevolut, tipCustomLabel, tipCustomUrl };
 
-    ProfileEditPanel(std::optional<DJProfileEntry> profile, QString serverUrl, ProfilesApi &api,
+    ProfileEditPanel(std::optional<DJProfileEntry> profile, QString serverUrl, ProfilesCalls &api,
                      ProfileActions &actions, live::Scheduler *scheduler = nullptr, QObject *parent = nullptr);
     ~ProfileEditPanel() override;
 
@@ -114,7 +114,7 @@ private:
 
     std::optional<DJProfileEntry> m_profile;
     QString m_serverUrl;
-    ProfilesApi &m_api;
+    ProfilesCalls &m_api;
     QPointer<ProfileActions> m_actions;
     live::SchedulerChoice m_scheduler;
 

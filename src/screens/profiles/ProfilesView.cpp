@@ -1,7 +1,7 @@
 #include "ProfilesView.h"
 
-#include "ProfileSupport.h"
-#include "ProfilesApi.h"
+#include "ProfileRules.h"
+#include "ProfilesCalls.h"
 #include "live/EventSession.h"
 #include "model/SettingsStore.h"
 
@@ -56,9 +56,9 @@ void ProfilesView::setSession(live::EventSession *session)
     Q_EMIT rowsChanged();
 }
 
-ProfilesApi &ProfilesView::api() const
+ProfilesCalls &ProfilesView::api() const
 {
-    return m_api ? *m_api : applicationProfilesApi();
+    return m_api ? *m_api : applicationProfilesCalls();
 }
 
 ProfileActions &ProfilesView::actions()

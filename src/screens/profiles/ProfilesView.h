@@ -32,7 +32,7 @@ class Scheduler;
 
 namespace jukora::profiles {
 
-class ProfilesApi;
+class ProfilesCalls;
 
 // The DJ's public profiles: the list as the web service returns it, the
 // editor of the selected or of a new profile, deleting after a confirmation
@@ -74,7 +74,7 @@ public:
     void setSettings(SettingsStore *settings);
     live::EventSession *session() const;
     void setSession(live::EventSession *session);
-    void setApi(ProfilesApi *api) { m_api = api; }
+    void setApi(ProfilesCalls *api) { m_api = api; }
     // The editors' feedback clock; null: the real one.
     void setScheduler(live::Scheduler *scheduler) { m_scheduler = scheduler; }
 
@@ -120,7 +120,7 @@ Q_SIGNALS:
     void detailCaseChanged();
 
 private:
-    ProfilesApi &api() const;
+    ProfilesCalls &api() const;
     // The session's, or this screen's own without a session.
     ProfileActions &actions();
     QCoro::Task<> runLoad(quint64 generation);
@@ -134,7 +134,7 @@ private:
     ui::ReceivedObject<live::EventSession> m_session {this};
     QMetaObject::Connection m_actionsFinished;
     ProfileActions *m_ownActions = nullptr;
-    ProfilesApi *m_api = nullptr;
+    ProfilesCalls *m_api = nullptr;
     live::Scheduler *m_scheduler = nullptr;
 
     QList<DJProfileEntry> m_profiles;

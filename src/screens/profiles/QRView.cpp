@@ -1,6 +1,6 @@
 #include "QRView.h"
 
-#include "ProfilesApi.h"
+#include "ProfilesCalls.h"
 #include "live/EventSession.h"
 #include "model/SettingsStore.h"
 
@@ -31,9 +31,9 @@ QRView::QRView(QObject *parent)
 
 QRView::~QRView() = default;
 
-ProfilesApi &QRView::api() const
+ProfilesCalls &QRView::api() const
 {
-    return m_api ? *m_api : applicationProfilesApi();
+    return m_api ? *m_api : applicationProfilesCalls();
 }
 
 SettingsStore *QRView::settings() const

@@ -28,7 +28,7 @@ Q_MOC_INCLUDE("live/EventSession.h")
 
 namespace jukora::profiles {
 
-class ProfilesApi;
+class ProfilesCalls;
 
 // How guests reach the active event: the QR code of the guest page, the guest
 // and DJ links, the PIN of the event's DJ profile (hidden until the DJ shows
@@ -72,7 +72,7 @@ public:
     void setSettings(SettingsStore *settings);
     live::EventSession *session() const;
     void setSession(live::EventSession *session);
-    void setApi(ProfilesApi *api) { m_api = api; }
+    void setApi(ProfilesCalls *api) { m_api = api; }
 
     bool hasEvent() const { return m_code.hasEvent(); }
     QString eventName() const;
@@ -121,7 +121,7 @@ Q_SIGNALS:
     void confirmationChanged();
 
 private:
-    ProfilesApi &api() const;
+    ProfilesCalls &api() const;
     QCoro::Task<> runProfileLoad(quint64 generation, qint64 profileId);
     void setSaveError(const QString &text);
     void showConfirmation(const QString &text);
@@ -130,7 +130,7 @@ private:
     live::GuestPageQRCode m_code {kPixelsPerModule, kPointSize};
     QPointer<SettingsStore> m_settings;
     QPointer<live::EventSession> m_session;
-    ProfilesApi *m_api = nullptr;
+    ProfilesCalls *m_api = nullptr;
     std::optional<DJProfileEntry> m_activeProfile;
     bool m_pinRevealed = false;
     QString m_saveError;

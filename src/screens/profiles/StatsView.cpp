@@ -1,6 +1,6 @@
 #include "StatsView.h"
 
-#include "ProfilesApi.h"
+#include "ProfilesCalls.h"
 #include "live/EventSession.h"
 #include "live/MessageStore.h"
 #include "live/RequestStore.h"
@@ -25,9 +25,9 @@ StatsView::StatsView(QObject *parent)
 
 StatsView::~StatsView() = default;
 
-ProfilesApi &StatsView::api() const
+ProfilesCalls &StatsView::api() const
 {
-    return m_api ? *m_api : applicationProfilesApi();
+    return m_api ? *m_api : applicationProfilesCalls();
 }
 
 SettingsStore *StatsView::settings() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StatsSupport.h"
+#include "StatsFigures.h"
 
 #include "ui/ReceivedObject.h"
 
@@ -30,7 +30,7 @@ Q_MOC_INCLUDE("live/RequestStore.h")
 
 namespace jukora::profiles {
 
-class ProfilesApi;
+class ProfilesCalls;
 
 // The DJ's figures: totals over all events, live figures of the active event,
 // the status bar, the events table (two events or more) and the ten
@@ -83,7 +83,7 @@ public:
     void setRequestStore(live::RequestStore *requestStore);
     live::MessageStore *messageStore() const;
     void setMessageStore(live::MessageStore *messageStore);
-    void setApi(ProfilesApi *api) { m_api = api; }
+    void setApi(ProfilesCalls *api) { m_api = api; }
 
     const QList<SingleEventStats> &allEventStats() const { return m_allEventStats; }
     bool isLoading() const { return m_isLoading; }
@@ -122,7 +122,7 @@ Q_SIGNALS:
     void exportChanged();
 
 private:
-    ProfilesApi &api() const;
+    ProfilesCalls &api() const;
     QCoro::Task<> loadStats(quint64 generation);
     // The live lists changed: the figures are loaded again.
     void liveListsChanged();
@@ -131,7 +131,7 @@ private:
     ui::ReceivedObject<live::EventSession> m_session {this};
     ui::ReceivedObject<live::RequestStore> m_requestStore {this};
     ui::ReceivedObject<live::MessageStore> m_messageStore {this};
-    ProfilesApi *m_api = nullptr;
+    ProfilesCalls *m_api = nullptr;
     QList<SingleEventStats> m_allEventStats;
     bool m_isLoading = false;
     bool m_hasFigures = false;

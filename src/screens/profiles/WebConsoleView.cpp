@@ -1,6 +1,7 @@
 #include "WebConsoleView.h"
 
-#include "WebConsoleSupport.h"
+#include "RelativeTime.h"
+#include "WebConsoleAddress.h"
 #include "live/EventSession.h"
 #include "model/SettingsStore.h"
 

@@ -400,7 +400,7 @@ QVariantList SettingsView::bridgeLines() const
         }
         return QString();
     };
-    const auto colour = [](const live::BridgeStatus &status, bool isRekordbox) {
+    const auto color = [](const live::BridgeStatus &status, bool isRekordbox) {
         using Kind = live::BridgeStatus::Kind;
         switch (status.kind) {
         case Kind::connected:
@@ -427,7 +427,7 @@ QVariantList SettingsView::bridgeLines() const
             {QStringLiteral("symbol"), QString::fromLatin1(bridges[i].first)},
             {QStringLiteral("name"), QString::fromLatin1(bridges[i].second)},
             {QStringLiteral("text"), available ? statusText(status) : text(QStringLiteral("settings_not_available_in_build"))},
-            {QStringLiteral("color"), available ? colour(status, i == 0) : QStringLiteral("secondary")},
+            {QStringLiteral("color"), available ? color(status, i == 0) : QStringLiteral("secondary")},
         });
     }
     return lines;

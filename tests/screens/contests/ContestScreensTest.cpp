@@ -524,7 +524,7 @@ TEST_F(ContestScreensTest, BestMessageIsPickedByHand)
     EXPECT_EQ(detail.displayedWinner()->guestName, QStringLiteral("Ben"));
 }
 
-TEST(ContestDesignEditorRules, ModesSwatchesAndColoursWriteTheDetailsCopy)
+TEST(ContestDesignEditorRules, ModesSwatchesAndColorsWriteTheDetailsCopy)
 {
     ContestDetailView detail;
     ContestDesignEditorView editor;

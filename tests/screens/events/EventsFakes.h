@@ -5,7 +5,7 @@
 
 #include "LiveObjectsRig.h"
 
-#include "events/EventManagementApi.h"
+#include "events/EventManagementCalls.h"
 #include "events/EventManagementView.h"
 
 #include "live/SchedulerDelay.h"
@@ -18,7 +18,7 @@ using namespace jukora::live::test;
 
 // Notes every call ("fetchEvents", "updatePreferencesOf evt1") and answers
 // with what its handler returns; with a reply delay, on the test clock.
-class FakeEventManagementApi : public EventManagementApi {
+class FakeEventManagementCalls : public EventManagementCalls {
 public:
     QStringList calls;
     QString baseUrl = QStringLiteral("http://127.0.0.1:9/");
@@ -118,7 +118,7 @@ private:
 // The screen on the live objects over fakes, active event "evt1".
 struct EventsRig {
     LiveObjectsRig app;
-    FakeEventManagementApi api;
+    FakeEventManagementCalls api;
     std::unique_ptr<EventManagementView> view;
     QDateTime clockNow = QDateTime(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC);
 

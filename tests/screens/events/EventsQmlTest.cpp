@@ -63,7 +63,7 @@ TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
     qobject_cast<QQuickItem *>(load.object())->setParentItem(window.contentItem());
     auto *view = load.object()->property("model").value<EventManagementView *>();
     ASSERT_TRUE(view);
-    FakeEventManagementApi api;
+    FakeEventManagementCalls api;
     api.profiles = [] {
         DJProfileEntry p;
         p.id = 3;
@@ -158,7 +158,7 @@ TEST(EventsQml, RowsUpdateInPlace)
     window.show();
     auto *view = load.object()->property("model").value<EventManagementView *>();
     ASSERT_TRUE(view);
-    FakeEventManagementApi api;
+    FakeEventManagementCalls api;
     view->setApi(&api);
     load.settle();
     auto *list = load.object()->findChild<QQuickItem *>(QStringLiteral("eventList"));
@@ -203,7 +203,7 @@ TEST(EventsQml, EmptyListExplainsHowToBeginAndTheHeaderCounts)
     ASSERT_TRUE(load.object());
     auto *view = load.object()->property("model").value<EventManagementView *>();
     ASSERT_TRUE(view);
-    FakeEventManagementApi api;
+    FakeEventManagementCalls api;
     view->setApi(&api);
     load.settle();
     const auto item = [&](const char *name) {
@@ -277,7 +277,7 @@ TEST(EventsQml, GuestMessagePauseInTheInterfaceLanguage)
     screen->setSize(QSizeF(window.size()));
     auto *view = load.object()->property("model").value<EventManagementView *>();
     ASSERT_TRUE(view);
-    FakeEventManagementApi api;
+    FakeEventManagementCalls api;
     view->setApi(&api);
     view->editAt(QStringLiteral("evt1"));
     QQuickItem *stepper = nullptr;
@@ -377,7 +377,7 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto *loader = root->findChild<QQuickItem *>(QStringLiteral("screenLoader"));
     ASSERT_TRUE(loader);
-    FakeEventManagementApi api;
+    FakeEventManagementCalls api;
     const auto screen = [&] {
         return loader->property("item").value<QQuickItem *>();
     };
@@ -453,7 +453,7 @@ TEST(EventsQml, SwitchesLineUpAndOnlyANameWithoutRoomIsCut)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto *view = load.object()->property("model").value<EventManagementView *>();
     ASSERT_TRUE(view);
-    FakeEventManagementApi api;
+    FakeEventManagementCalls api;
     view->setApi(&api);
     view->editAt(QStringLiteral("evt0"));
     load.settle();

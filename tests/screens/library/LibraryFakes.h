@@ -6,7 +6,7 @@
 
 #include "ScreenRig.h"
 
-#include "LibraryApi.h"
+#include "LibraryCalls.h"
 
 #include "live/SchedulerDelay.h"
 
@@ -39,7 +39,7 @@ struct FakeReplies {
 
 // Notes every call ("uploadTracks lib=House playlist=-") and answers with
 // what its handler returns.
-class FakeLibraryApi : public LibraryApi, public FakeReplies {
+class FakeLibraryCalls : public LibraryCalls, public FakeReplies {
 public:
     QStringList calls;
     QStringList calledEvents; // the event each call that names one addressed

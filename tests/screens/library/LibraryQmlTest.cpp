@@ -40,16 +40,16 @@ QUrl libraryQmlUrl(const char *file)
 
 // The application's calls go to the fakes while a test runs.
 struct ApplicationFakes {
-    FakeLibraryApi api;
+    FakeLibraryCalls api;
     FakeLocalSources sources;
     ApplicationFakes()
     {
-        setApplicationLibraryApiForTesting(&api);
+        setApplicationLibraryCallsForTesting(&api);
         setApplicationLocalSourcesForTesting(&sources);
     }
     ~ApplicationFakes()
     {
-        setApplicationLibraryApiForTesting(nullptr);
+        setApplicationLibraryCallsForTesting(nullptr);
         setApplicationLocalSourcesForTesting(nullptr);
     }
 };

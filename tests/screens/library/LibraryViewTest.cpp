@@ -23,7 +23,7 @@ namespace {
 
 struct BrowserRig {
     jukora::test::ScreenRig app;
-    FakeLibraryApi api;
+    FakeLibraryCalls api;
     FakeLocalSources sources;
     std::unique_ptr<LibraryView> view;
     QHash<qint64, QList<Track>> tracksOf;

@@ -49,7 +49,7 @@ QStringList trackPaths(const QString &prefix, int count)
 
 struct ImportRig {
     jukora::test::ScreenRig app;
-    FakeLibraryApi api;
+    FakeLibraryCalls api;
     FakeLocalSources sources;
     QTemporaryDir home;
     std::unique_ptr<MusikImportView> view;

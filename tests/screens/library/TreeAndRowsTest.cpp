@@ -76,7 +76,7 @@ TEST(PlaylistTreeRules, OrderImportableFoldersAndSearch)
     EXPECT_EQ(accents.searchResults(QStringLiteral("CAFE\u0301")).size(), 1);
 }
 
-TEST(RowFormats, DurationsBpmCountsAndCounterColours)
+TEST(RowFormats, DurationsBpmCountsAndCounterColors)
 {
     EXPECT_EQ(formatDuration(0), QStringLiteral("0:00"));
     EXPECT_EQ(formatDuration(3725), QStringLiteral("62:05"));

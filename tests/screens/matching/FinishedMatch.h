@@ -37,7 +37,7 @@ class FinishedMatch {
 public:
     FixedLibrary library;
     PlaylistTable playlists;
-    FakeImportApi api;
+    FakeImportCalls api;
     matching::test::FakeAppleMusic catalogue;
     matching::ITunesLibraryService musicLibrary;
     matching::AppleMusicService appleMusic {musicLibrary, catalogue};

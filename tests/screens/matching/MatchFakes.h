@@ -78,7 +78,7 @@ private:
     std::shared_ptr<QPromise<T>> m_promise;
 };
 
-class FakeImportApi final : public MatchImportApi {
+class FakeImportCalls final : public MatchImportCalls {
 public:
     QList<QList<TrackInput>> uploads;
     QList<std::optional<QString>> libraryNames;
@@ -148,12 +148,12 @@ struct PlaylistTable {
 using matching::test::waitUntil;
 
 // Services of a screen under test: the fakes, the test's preferences.
-inline MatchScreenServices fakeServices(FixedLibrary &library, MatchImportApi &api, platform::PreferencesStore &preferences,
+inline MatchScreenServices fakeServices(FixedLibrary &library, MatchImportCalls &api, platform::PreferencesStore &preferences,
                                         PlaylistTable &playlists)
 {
     MatchScreenServices services;
     services.library = &library;
-    services.importApi = &api;
+    services.importCalls = &api;
     services.preferences = &preferences;
     services.fetchPlaylist = playlists.fetcher();
     return services;

@@ -8,7 +8,7 @@
 #include "ScreenRig.h"
 
 #include "AppleMusicMatchView.h"
-#include "MatchImportApi.h"
+#include "MatchImportCalls.h"
 #include "SpotifyMatchView.h"
 #include "Waits.h"
 

@@ -83,7 +83,7 @@ struct ImportRig {
     matching::test::SpotifyFixture spotifyFixture;
     FixedLibrary library;
     PlaylistTable playlists;
-    FakeImportApi api;
+    FakeImportCalls api;
 
     ImportRig()
     {

@@ -87,7 +87,7 @@ struct ReviewRig {
     jukora::test::ScreenRig app;
     FixedLibrary library;
     PlaylistTable playlists;
-    FakeImportApi api;
+    FakeImportCalls api;
 
     ReviewRig()
     {
@@ -171,7 +171,7 @@ TEST(MatchScreensQml, AReviewWithEveryKindOfRowAndTheImportDone)
     jukora::test::ScreenRig &app = rig.app;
     FixedLibrary &library = rig.library;
     PlaylistTable &playlists = rig.playlists;
-    FakeImportApi &api = rig.api;
+    FakeImportCalls &api = rig.api;
     const FetchedPlaylist playlist = summerNight(library);
     playlists.playlists.insert(QStringLiteral("p"), playlist);
 
@@ -226,7 +226,7 @@ TEST(MatchScreensQml, TheMissingTracksButtonOpensTheNotFoundSheet)
     jukora::test::ScreenRig &app = rig.app;
     FixedLibrary &library = rig.library;
     PlaylistTable &playlists = rig.playlists;
-    FakeImportApi &api = rig.api;
+    FakeImportCalls &api = rig.api;
     matching::test::FakeAppleMusic platform;
     FetchedPlaylist playlist;
     playlist.name = QStringLiteral("Roof Top");

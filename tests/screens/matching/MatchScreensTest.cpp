@@ -85,7 +85,7 @@ struct SpotifyRig {
     matching::test::SpotifyFixture spotifyFixture;
     FixedLibrary library;
     PlaylistTable playlists;
-    FakeImportApi api;
+    FakeImportCalls api;
     std::unique_ptr<SpotifyMatchView> view;
 
     explicit SpotifyRig(AppSettings settings = settingsWith(true, false, false))
@@ -101,7 +101,7 @@ struct AppleMusicRig {
     matching::ITunesLibraryService itunes;
     FixedLibrary library;
     PlaylistTable playlists;
-    FakeImportApi api;
+    FakeImportCalls api;
     std::unique_ptr<AppleMusicMatchView> view;
 
     explicit AppleMusicRig(AppSettings settings = settingsWith(true, false, false))
@@ -147,7 +147,7 @@ TEST(MatchSources, TheMusicLibraryIsOfferedOnlyWhereAnExportOfItIsFound)
         matching::test::SpotifyFixture spotifyFixture;
         FixedLibrary library;
         PlaylistTable playlists;
-        FakeImportApi api;
+        FakeImportCalls api;
         MatchScreenServices services = fakeServices(library, api, app.prefs(), playlists);
         services.musicLibraryPath = [exported] {
             return exported ? QStringLiteral(JUKORA_MATCHING_FIXTURES "/Library.xml") : QString();

@@ -47,7 +47,7 @@ struct SpotifyScreenRig {
     SpotifyFixture f;
     FixedLibrary library;
     PlaylistTable playlists;
-    FakeImportApi api;
+    FakeImportCalls api;
     std::unique_ptr<SpotifyMatchView> view;
 
     explicit SpotifyScreenRig(bool signedIn)

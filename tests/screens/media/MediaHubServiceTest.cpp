@@ -6,7 +6,7 @@
 #include "MediaView.h"
 #include "MediaDesigner.h"
 
-#include "ProfilesApi.h"
+#include "ProfilesCalls.h"
 #include "QmlTestHelper.h"
 #include "StandInLiveObjectsTest.h"
 
@@ -85,9 +85,9 @@ protected:
         event.eventName = QStringLiteral("Neon Nights");
         event.djName = QStringLiteral("Lena");
         m_rig.session->setEvent(event);
-        profiles::setApplicationProfilesApiForTesting(&m_profiles);
+        profiles::setApplicationProfilesCallsForTesting(&m_profiles);
     }
-    void TearDown() override { profiles::setApplicationProfilesApiForTesting(nullptr); }
+    void TearDown() override { profiles::setApplicationProfilesCallsForTesting(nullptr); }
 
     const QString m_eventId = QStringLiteral("media-hub-event");
     QString m_bannerUrl;

@@ -59,8 +59,8 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
     event.id = QStringLiteral("evt1");
     event.eventName = QStringLiteral("Party");
     app.session->setEvent(event);
-    FakeProfilesApi api;
-    profiles::setApplicationProfilesApiForTesting(&api);
+    FakeProfilesCalls api;
+    profiles::setApplicationProfilesCallsForTesting(&api);
 
     QQuickWindow window;
     window.resize(1200, 800);
@@ -177,7 +177,7 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
         EXPECT_EQ(load.object()->property("implicitWidth").toDouble(), 800);
         EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
     }
-    profiles::setApplicationProfilesApiForTesting(nullptr);
+    profiles::setApplicationProfilesCallsForTesting(nullptr);
 }
 
 // The banner switch of every designer stays while the banner is on, even when
@@ -305,8 +305,8 @@ TEST(MediaQml, LeavingTheMarketingScreenLetsTheStoryExportRunOn)
     DJEvent event;
     event.id = QStringLiteral("evt1");
     app.session->setEvent(event);
-    FakeProfilesApi api;
-    profiles::setApplicationProfilesApiForTesting(&api);
+    FakeProfilesCalls api;
+    profiles::setApplicationProfilesCallsForTesting(&api);
     const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}};
     const auto shownScreen = [](jukora::test::QmlLoad &load) {
         return load.object()->property("screen").value<QQuickItem *>();

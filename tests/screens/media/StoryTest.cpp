@@ -370,7 +370,7 @@ TEST(StoryFrames, PicturesAreBt709StudioRange)
 {
     struct Case {
         const char *name;
-        QRgb colour;
+        QRgb color;
         int y, u, v;
     };
     const Case cases[] = {
@@ -390,7 +390,7 @@ TEST(StoryFrames, PicturesAreBt709StudioRange)
     };
     for (const Case &c : cases) {
         QImage image(3, 3, QImage::Format_ARGB32_Premultiplied);
-        image.fill(c.colour);
+        image.fill(c.color);
         QByteArray planes[3];
         convert(image, planes);
         EXPECT_EQ(planes[0], QByteArray(9, char(c.y))) << c.name;

@@ -6,7 +6,7 @@
 #include "ScreenRig.h"
 
 #include "PlaylistExportTargets.h"
-#include "PlaylistsApi.h"
+#include "PlaylistsCalls.h"
 
 #include "live/SchedulerDelay.h"
 
@@ -21,7 +21,7 @@ using webservice::Done;
 
 // Notes every call; each reply waits on the test clock for the delay given
 // for it (in call order), else `replyDelay`.
-class FakePlaylistsApi : public PlaylistsApi {
+class FakePlaylistsCalls : public PlaylistsCalls {
 public:
     QStringList calls;
     ManualScheduler *clock = nullptr;

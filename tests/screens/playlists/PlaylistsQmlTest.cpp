@@ -67,11 +67,11 @@ TEST(PlaylistsQml, ScreenAndSheetsLoadWithoutWarnings)
         t.durationSeconds = 185;
         tracks << t;
     }
-    FakePlaylistsApi api;
+    FakePlaylistsCalls api;
     api.playlists = {makePlaylist(1, QStringLiteral("Warm <b>up</b>"), QStringLiteral("spotify"), tracks),
                      makePlaylist(2, QStringLiteral("Crate"), QStringLiteral("serato"), std::nullopt)};
     FakeExportTargets targets;
-    setApplicationPlaylistsApiForTesting(&api);
+    setApplicationPlaylistsCallsForTesting(&api);
     setApplicationExportTargetsForTesting(&targets);
 
     QQuickWindow window;
@@ -123,6 +123,6 @@ TEST(PlaylistsQml, ScreenAndSheetsLoadWithoutWarnings)
         load.settle();
         EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
     }
-    setApplicationPlaylistsApiForTesting(nullptr);
+    setApplicationPlaylistsCallsForTesting(nullptr);
     setApplicationExportTargetsForTesting(nullptr);
 }

@@ -5,7 +5,7 @@
 #include "PlaylistsFakes.h"
 
 #include "PlaylistExportSheet.h"
-#include "PlaylistsApi.h"
+#include "PlaylistsCalls.h"
 #include "PlaylistsView.h"
 #include "RematchSheet.h"
 
@@ -31,7 +31,7 @@ namespace {
 
 // The application's calls, except that a new playlist's name is sent empty,
 // which the service refuses.
-class RefusedCreation final : public PlaylistsApi {
+class RefusedCreation final : public PlaylistsCalls {
 public:
     explicit RefusedCreation(webservice::APIClient &client) : m_calls(client) {}
     QCoro::Task<ApiResult<QList<ServerPlaylist>>> fetchPlaylistsWithTracks() override { return m_calls.fetchPlaylistsWithTracks(); }
@@ -101,7 +101,7 @@ protected:
         }
         return body;
     }
-    PlaylistsView &makeView(PlaylistsApi &api)
+    PlaylistsView &makeView(PlaylistsCalls &api)
     {
         m_view = std::make_unique<PlaylistsView>();
         m_view->setSettings(m_app.settings.get());
@@ -187,7 +187,7 @@ TEST_F(PlaylistsServiceTest, RematchUploadsFindsCreatesThenDeletesAndAFailedCrea
         SCOPED_TRACE(refuse ? "creation refused" : "creation accepted");
         APIClientPlaylists plain(m_client);
         RefusedCreation refusing(m_client);
-        PlaylistsApi &api = refuse ? static_cast<PlaylistsApi &>(refusing) : plain;
+        PlaylistsCalls &api = refuse ? static_cast<PlaylistsCalls &>(refusing) : plain;
         PlaylistsView &view = makeView(api);
         const qint64 gig = idOf(QStringLiteral("Gig"));
         ASSERT_GT(gig, 0);
@@ -246,7 +246,7 @@ TEST_F(PlaylistsServiceTest, ScreenAndSheetsOnTheStandIn)
 {
     APIClientPlaylists api(m_client);
     FakeExportTargets targets;
-    setApplicationPlaylistsApiForTesting(&api);
+    setApplicationPlaylistsCallsForTesting(&api);
     setApplicationExportTargetsForTesting(&targets);
     const QString shots = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR");
     QQuickWindow window;
@@ -341,6 +341,6 @@ TEST_F(PlaylistsServiceTest, ScreenAndSheetsOnTheStandIn)
         load.settle();
         EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
     }
-    setApplicationPlaylistsApiForTesting(nullptr);
+    setApplicationPlaylistsCallsForTesting(nullptr);
     setApplicationExportTargetsForTesting(nullptr);
 }

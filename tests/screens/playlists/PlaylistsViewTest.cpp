@@ -22,7 +22,7 @@ namespace {
 
 struct ViewRig {
     jukora::test::ScreenRig app;
-    FakePlaylistsApi api;
+    FakePlaylistsCalls api;
     std::unique_ptr<PlaylistsView> view;
 
     PlaylistsView &make()

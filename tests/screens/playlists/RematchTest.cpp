@@ -6,7 +6,7 @@
 #include "PlaylistsView.h"
 
 #include "RematchSheet.h"
-#include "RematchSupport.h"
+#include "RematchRules.h"
 
 #include "librarysources/LocalLibraryLoader.h"
 #include "platform/FolderAccess.h"
@@ -81,7 +81,7 @@ QList<Track> eventTracksFor(const QList<TrackInput> &records)
 
 struct RematchRig {
     jukora::test::ScreenRig app;
-    FakePlaylistsApi api;
+    FakePlaylistsCalls api;
     QPointer<RematchSheet> sheet;
     int completed = 0;
     QList<RekordboxTrack> libraryTracks = library();
@@ -179,13 +179,13 @@ TEST(RematchSheet, NothingIsReplacedUnlessEveryTrackIsFoundAndTheNewOneExists)
 {
     struct Case {
         const char *name;
-        std::function<void(FakePlaylistsApi &)> arrange;
+        std::function<void(FakePlaylistsCalls &)> arrange;
         QStringList calls;
     };
     const Case cases[] = {
-        {"none found", [](FakePlaylistsApi &) {}, {QStringLiteral("upload 4"), QStringLiteral("tracks evt1")}},
+        {"none found", [](FakePlaylistsCalls &) {}, {QStringLiteral("upload 4"), QStringLiteral("tracks evt1")}},
         {"one missing",
-         [](FakePlaylistsApi &api) {
+         [](FakePlaylistsCalls &api) {
              api.fail = [&api](const QString &call) {
                  if (call == QLatin1String("upload"))
                      api.eventTracks = eventTracksFor(api.uploads.last()).mid(1);
@@ -194,7 +194,7 @@ TEST(RematchSheet, NothingIsReplacedUnlessEveryTrackIsFoundAndTheNewOneExists)
          },
          {QStringLiteral("upload 4"), QStringLiteral("tracks evt1")}},
         {"creation fails",
-         [](FakePlaylistsApi &api) {
+         [](FakePlaylistsCalls &api) {
              api.fail = [&api](const QString &call) {
                  if (call == QLatin1String("upload"))
                      api.eventTracks = eventTracksFor(api.uploads.last());
@@ -203,7 +203,7 @@ TEST(RematchSheet, NothingIsReplacedUnlessEveryTrackIsFoundAndTheNewOneExists)
          },
          {QStringLiteral("upload 4"), QStringLiteral("tracks evt1"), QStringLiteral("create Gig spotify 4")}},
         {"deletion fails",
-         [](FakePlaylistsApi &api) {
+         [](FakePlaylistsCalls &api) {
              api.fail = [&api](const QString &call) {
                  if (call == QLatin1String("upload"))
                      api.eventTracks = eventTracksFor(api.uploads.last());
@@ -326,7 +326,7 @@ TEST(RematchSheet, OpeningTheRematchAgainLetsARunningImportFinish)
 {
     jukora::test::ScreenRig app;
     app.make();
-    FakePlaylistsApi api;
+    FakePlaylistsCalls api;
     api.clock = app.scheduler.get();
     api.playlists = {rematchPlaylist()};
     api.fail = [&api](const QString &call) {

@@ -5,7 +5,7 @@
 
 #include "ScreenRig.h"
 
-#include "ProfilesApi.h"
+#include "ProfilesCalls.h"
 
 #include "live/SchedulerDelay.h"
 
@@ -18,7 +18,7 @@ using namespace jukora::live::test;
 // Notes every call and answers with what its handler returns; each call's
 // reply waits `replyDelay` on the test clock when one is set (later calls
 // may be given shorter delays through `delays`, in call order).
-class FakeProfilesApi : public ProfilesApi {
+class FakeProfilesCalls : public ProfilesCalls {
 public:
     QStringList calls;
     ManualScheduler *clock = nullptr;

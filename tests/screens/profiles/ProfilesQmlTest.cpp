@@ -4,7 +4,7 @@
 #include "ProfilesFakes.h"
 
 #include "ProfileEditPanel.h"
-#include "ProfilesApi.h"
+#include "ProfilesCalls.h"
 #include "ProfilesView.h"
 #include "QRView.h"
 #include "StatsView.h"
@@ -59,7 +59,7 @@ TEST(ProfilesQml, ScreensLoadWithoutWarnings)
     }
     app.requestStore->setRequests(requests);
 
-    FakeProfilesApi api;
+    FakeProfilesCalls api;
     DJProfileEntry full = makeProfile(1, QStringLiteral("DJ One"));
     full.website = QStringLiteral("https://one.example");
     full.socials.instagram = QStringLiteral("@one");
@@ -78,7 +78,7 @@ TEST(ProfilesQml, ScreensLoadWithoutWarnings)
     };
 
     // The screens load as they appear, before a test could hand them the fake.
-    setApplicationProfilesApiForTesting(&api);
+    setApplicationProfilesCallsForTesting(&api);
     QQuickWindow window;
     window.resize(1000, 800);
     const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}};
@@ -152,7 +152,7 @@ TEST(ProfilesQml, ScreensLoadWithoutWarnings)
         load.settle();
         EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
     }
-    setApplicationProfilesApiForTesting(nullptr);
+    setApplicationProfilesCallsForTesting(nullptr);
 }
 
 namespace {
@@ -172,7 +172,7 @@ QQuickItem *profilesItemNamed(QQuickItem *root, const QString &name)
 // DJ types replaces the random PIN it came with; that is what is saved.
 TEST(ProfilesQml, ThePinFieldIsTitledRevealedAndReplacedByTyping)
 {
-    FakeProfilesApi api;
+    FakeProfilesCalls api;
     ProfileActions saves;
     ProfileEditPanel panel(std::nullopt, QStringLiteral("http://127.0.0.1:9"), api, saves);
     const QString random = panel.djPin();
@@ -236,10 +236,10 @@ TEST(ProfilesQml, LoadingNoProfilesAndNoneChosen)
     app.api.baseUrl = QStringLiteral("http://127.0.0.1:9");
     app.make();
     ManualScheduler clock;
-    FakeProfilesApi api;
+    FakeProfilesCalls api;
     api.clock = &clock;
     api.replyDelay = std::chrono::milliseconds(100);
-    setApplicationProfilesApiForTesting(&api);
+    setApplicationProfilesCallsForTesting(&api);
 
     QQuickWindow window;
     window.resize(1000, 700);
@@ -299,7 +299,7 @@ TEST(ProfilesQml, LoadingNoProfilesAndNoneChosen)
     EXPECT_EQ(view->detailCase(), QStringLiteral("editor"));
     EXPECT_FALSE(unselected->isVisible());
     EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
-    setApplicationProfilesApiForTesting(nullptr);
+    setApplicationProfilesCallsForTesting(nullptr);
 }
 
 // The statistics until the service's figures are in: loading, not a screen
@@ -311,7 +311,7 @@ TEST(ProfilesQml, StatisticsShowTheyAreLoadingUntilTheFiguresAreIn)
     app.make();
     app.requestStore->setRequests({makeRequest(1, RequestStatus::pending, 3)});
     ManualScheduler clock;
-    FakeProfilesApi api;
+    FakeProfilesCalls api;
     api.clock = &clock;
     api.replyDelay = std::chrono::milliseconds(100);
     api.stats = [] {
@@ -321,7 +321,7 @@ TEST(ProfilesQml, StatisticsShowTheyAreLoadingUntilTheFiguresAreIn)
         e.totalVotes = 3;
         return QList<SingleEventStats> {e};
     };
-    setApplicationProfilesApiForTesting(&api);
+    setApplicationProfilesCallsForTesting(&api);
     QQuickWindow window;
     window.resize(1000, 700);
     jukora::test::QmlLoad load(profilesQmlUrl("StatsView.qml"),
@@ -345,5 +345,5 @@ TEST(ProfilesQml, StatisticsShowTheyAreLoadingUntilTheFiguresAreIn)
     EXPECT_TRUE(content->isVisible());
     EXPECT_EQ(view->totals().requests(), 1);
     EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
-    setApplicationProfilesApiForTesting(nullptr);
+    setApplicationProfilesCallsForTesting(nullptr);
 }

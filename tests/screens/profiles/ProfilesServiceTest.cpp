@@ -287,9 +287,9 @@ print(json.dumps(rows, ensure_ascii=False))
 
 // The service's answers to the statistics' loads, held on a test clock after
 // the service gave them (a reply that comes late); the rest as it is.
-class LateStatsApi final : public ProfilesApi {
+class LateStatsApi final : public ProfilesCalls {
 public:
-    LateStatsApi(ProfilesApi &real, ManualScheduler &clock) : m_real(real), m_clock(clock) {}
+    LateStatsApi(ProfilesCalls &real, ManualScheduler &clock) : m_real(real), m_clock(clock) {}
     int statsCalls = 0;
 
     QCoro::Task<ApiResult<QList<DJProfileEntry>>> fetchProfiles() override { return m_real.fetchProfiles(); }
@@ -309,7 +309,7 @@ public:
     }
 
 private:
-    ProfilesApi &m_real;
+    ProfilesCalls &m_real;
     ManualScheduler &m_clock;
 };
 
@@ -518,7 +518,7 @@ TEST_F(ProfilesServiceTest, ScreensAsAPersonSeesThem)
 
     const QString folder = QStringLiteral(JUKORA_BINARY_DIR) + QStringLiteral("/artefacts/profiles");
     QDir().mkpath(folder);
-    setApplicationProfilesApiForTesting(&m_api);
+    setApplicationProfilesCallsForTesting(&m_api);
     QQuickWindow window;
     window.resize(1000, 720);
     window.setColor(Qt::white);
@@ -541,5 +541,5 @@ TEST_F(ProfilesServiceTest, ScreensAsAPersonSeesThem)
         EXPECT_TRUE(shot.save(folder + QLatin1Char('/') + QString::fromLatin1(file).replace(QLatin1String(".qml"), QLatin1String(".png"))));
         EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
     }
-    setApplicationProfilesApiForTesting(nullptr);
+    setApplicationProfilesCallsForTesting(nullptr);
 }

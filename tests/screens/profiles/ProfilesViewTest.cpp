@@ -4,7 +4,7 @@
 
 #include "ProfilesFakes.h"
 
-#include "ProfileSupport.h"
+#include "ProfileRules.h"
 #include "ProfilesView.h"
 
 #include "model/LocalizedString.h"
@@ -22,7 +22,7 @@ namespace {
 
 struct ProfilesRig {
     jukora::test::ScreenRig app;
-    FakeProfilesApi api;
+    FakeProfilesCalls api;
     std::unique_ptr<ProfilesView> view;
 
     ProfilesView &make()

@@ -5,7 +5,8 @@
 
 #include "QRView.h"
 #include "StatsView.h"
-#include "WebConsoleSupport.h"
+#include "RelativeTime.h"
+#include "WebConsoleAddress.h"
 #include "WebConsoleView.h"
 
 #include "model/EventLinks.h"
@@ -53,7 +54,7 @@ MusicRequest votedRequest(qint64 id, qint64 votes, RequestStatus status = Reques
 
 } // namespace
 
-TEST(StatsSupport, TotalsBarWidthsAndTopTen)
+TEST(StatsFigures, TotalsBarWidthsAndTopTen)
 {
     const QList<SingleEventStats> events {eventStats(QStringLiteral("a"), 1, 2, 3, 4), eventStats(QStringLiteral("b"), 1, 0, 0, 0)};
     const StatsTotals totals = statsTotals(events);
@@ -93,7 +94,7 @@ TEST(StatsSupport, TotalsBarWidthsAndTopTen)
     EXPECT_EQ(requestsByVotes(requests).at(10).id, 11);
 }
 
-TEST(StatsSupport, CsvFieldsAndLayout)
+TEST(StatsFigures, CsvFieldsAndLayout)
 {
     const struct {
         const char *text;
@@ -142,7 +143,7 @@ TEST(StatsView, LoadFallbackAndNewestLoadDecides)
     live.pendingCount = 4;
     live.totalVotes = 7;
     app.session->setStats(live);
-    FakeProfilesApi api;
+    FakeProfilesCalls api;
     api.clock = app.scheduler.get();
     StatsView view;
     app.handTo(view);
@@ -186,7 +187,7 @@ TEST(StatsView, ExportWritesTheTextOfThePressAndReportsAFailedWrite)
 {
     jukora::test::ScreenRig app;
     app.make();
-    FakeProfilesApi api;
+    FakeProfilesCalls api;
     StatsView view;
     app.handTo(view);
     view.setApi(&api);
@@ -238,7 +239,7 @@ TEST(QRView, LinksProfilePinAndFileName)
     SavedEvent saved = makeSavedEvent(QStringLiteral("evt1"), prefs);
     saved.eventName = QStringLiteral("Summer");
     SavedEvent::saveAll({saved});
-    FakeProfilesApi api;
+    FakeProfilesCalls api;
     api.clock = app.scheduler.get();
     api.profiles = [] { return QList<DJProfileEntry> {makeProfile(7, QStringLiteral("P"))}; };
     QRView view;
@@ -294,7 +295,7 @@ TEST(QRView, TheNewestProfileLoadDecides)
     EventPreferences prefs = EventPreferences::defaults();
     prefs.djProfileId = 7;
     SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), prefs)});
-    FakeProfilesApi api;
+    FakeProfilesCalls api;
     api.clock = app.scheduler.get();
     int answer = 0;
     api.profiles = [&] {

@@ -1,4 +1,4 @@
-#include "ProfileSupport.h"
+#include "ProfileRules.h"
 
 #include "model/LocalizedString.h"
 

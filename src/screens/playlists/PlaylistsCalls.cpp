@@ -1,4 +1,4 @@
-#include "PlaylistsApi.h"
+#include "PlaylistsCalls.h"
 
 #include "webservice/APIClient.h"
 
@@ -60,24 +60,24 @@ QCoro::Task<ApiStatus> APIClientPlaylists::createPlaylist(QString name, QString 
 }
 
 namespace {
-PlaylistsApi *&playlistsApiForTesting()
+PlaylistsCalls *&playlistsCallsForTesting()
 {
-    static PlaylistsApi *api = nullptr;
+    static PlaylistsCalls *api = nullptr;
     return api;
 }
 } // namespace
 
-PlaylistsApi &applicationPlaylistsApi()
+PlaylistsCalls &applicationPlaylistsCalls()
 {
-    if (PlaylistsApi *replaced = playlistsApiForTesting())
+    if (PlaylistsCalls *replaced = playlistsCallsForTesting())
         return *replaced;
     static APIClientPlaylists api(webservice::APIClient::shared());
     return api;
 }
 
-void setApplicationPlaylistsApiForTesting(PlaylistsApi *api)
+void setApplicationPlaylistsCallsForTesting(PlaylistsCalls *api)
 {
-    playlistsApiForTesting() = api;
+    playlistsCallsForTesting() = api;
 }
 
 } // namespace jukora::playlists

@@ -29,9 +29,9 @@ namespace jukora::library {
 // event the action was started for, so a switch of the active event while
 // a reply is awaited never redirects it (an empty id fails with
 // APIError::noActiveEvent before anything is sent).
-class LibraryApi {
+class LibraryCalls {
 public:
-    virtual ~LibraryApi() = default;
+    virtual ~LibraryCalls() = default;
 
     // The event's tracks, all or of one source.
     virtual QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracksOf(QString eventId, std::optional<QString> source) = 0;
@@ -50,7 +50,7 @@ public:
     virtual QCoro::Task<webservice::ApiResult<EventPreferences>> fetchPreferencesOf(QString eventId) = 0;
 };
 
-class APIClientLibrary final : public LibraryApi {
+class APIClientLibrary final : public LibraryCalls {
 public:
     explicit APIClientLibrary(webservice::APIClient &client) : m_client(client) {}
 
@@ -105,10 +105,10 @@ public:
 
 // The application's client and services; the screens use them unless a test
 // hands in others.
-LibraryApi &applicationLibraryApi();
+LibraryCalls &applicationLibraryCalls();
 LocalSources &applicationLocalSources();
 // Tests of layouts whose screens load as they appear (null: the application's again).
-void setApplicationLibraryApiForTesting(LibraryApi *api);
+void setApplicationLibraryCallsForTesting(LibraryCalls *api);
 void setApplicationLocalSourcesForTesting(LocalSources *sources);
 
 } // namespace jukora::library

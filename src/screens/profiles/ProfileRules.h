@@ -1,5 +1,8 @@
 #pragma once
 
+// The rules of the profile screens: logo addresses, link counts, the list's
+// rows and count line, and new PINs.
+
 #include "model/DJProfile.h"
 
 #include <QString>

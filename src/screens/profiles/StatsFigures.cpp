@@ -1,4 +1,4 @@
-#include "StatsSupport.h"
+#include "StatsFigures.h"
 
 #include "model/LocalizedString.h"
 

@@ -15,13 +15,13 @@ Rectangle {
     implicitWidth: 28
     implicitHeight: 18
     radius: 3
-    color: view.colourFromHex(hex)
+    color: view.colorFromHex(hex)
     border.color: Theme.divider
     MouseArea { anchors.fill: parent; onClicked: dialog.open() }
     ColorDialog {
         id: dialog
         selectedColor: root.color
         options: ColorDialog.ShowAlphaChannel
-        onAccepted: root.view.setColour(root.key, selectedColor)
+        onAccepted: root.view.setColor(root.key, selectedColor)
     }
 }

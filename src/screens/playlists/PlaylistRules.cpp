@@ -1,4 +1,4 @@
-#include "PlaylistsSupport.h"
+#include "PlaylistRules.h"
 
 #include "model/LocalizedString.h"
 

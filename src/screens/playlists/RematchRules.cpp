@@ -1,4 +1,4 @@
-#include "RematchSupport.h"
+#include "RematchRules.h"
 
 #include <QUuid>
 

@@ -1,4 +1,4 @@
-#include "MatchSupport.h"
+#include "MatchRules.h"
 
 #include "platform/PreferencesStore.h"
 

@@ -24,9 +24,9 @@ namespace jukora::events {
 // The web-service calls of the event management screen. Every call that
 // concerns one event names it: the screen works on saved events other than
 // the active one as often as on the active one.
-class EventManagementApi {
+class EventManagementCalls {
 public:
-    virtual ~EventManagementApi() = default;
+    virtual ~EventManagementCalls() = default;
 
     // The base address the client sends requests to; guest links start with it.
     virtual QString serverBaseUrl() const = 0;
@@ -48,7 +48,7 @@ public:
 };
 
 // The calls above on a web-service client.
-class APIClientEventManagement final : public EventManagementApi {
+class APIClientEventManagement final : public EventManagementCalls {
 public:
     explicit APIClientEventManagement(webservice::APIClient &client);
 

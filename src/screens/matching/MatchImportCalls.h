@@ -20,9 +20,9 @@ class APIClient;
 
 namespace jukora::matchscreens {
 
-class MatchImportApi {
+class MatchImportCalls {
 public:
-    virtual ~MatchImportApi() = default;
+    virtual ~MatchImportCalls() = default;
     // Into the event (the one the import is for).
     virtual QCoro::Task<webservice::ApiResult<ImportTracksResponse>> uploadTracksOf(QString eventId, QList<TrackInput> tracks,
                                                                                    std::optional<QString> libraryName) = 0;
@@ -34,10 +34,10 @@ public:
     virtual QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylists() = 0;
 
     // Through APIClient::shared().
-    static MatchImportApi &application();
+    static MatchImportCalls &application();
 };
 
-class APIClientMatchImport final : public MatchImportApi {
+class APIClientMatchImport final : public MatchImportCalls {
 public:
     explicit APIClientMatchImport(webservice::APIClient &client) : m_client(client) {}
     QCoro::Task<webservice::ApiResult<ImportTracksResponse>> uploadTracksOf(QString eventId, QList<TrackInput> tracks,

@@ -1,4 +1,4 @@
-#include "EndpointSupport.h"
+#include "EventPaths.h"
 
 #include "webservice/UrlEncoding.h"
 

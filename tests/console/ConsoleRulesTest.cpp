@@ -1,8 +1,9 @@
-// The rules the console's screens share.
+// The rules the console's screens share and the compact window's message times.
 
 #include "ConsoleFakes.h"
 
-#include "console/ConsoleSupport.h"
+#include "console/ConsoleRules.h"
+#include "console/MessageTimes.h"
 #include "model/IsoDateTime.h"
 #include "platform/Clipboard.h"
 #include "console/RequestRows.h"
@@ -21,7 +22,7 @@ using namespace jukora;
 using namespace jukora::console;
 using namespace jukora::console::test;
 
-TEST(ConsoleSupport, BpmMarkOnlyForFinitePositiveValuesInRange)
+TEST(ConsoleRules, BpmMarkOnlyForFinitePositiveValuesInRange)
 {
     const struct {
         double bpm;
@@ -43,7 +44,7 @@ TEST(ConsoleSupport, BpmMarkOnlyForFinitePositiveValuesInRange)
     }
 }
 
-TEST(ConsoleSupport, DisplayNamesAndFileNames)
+TEST(ConsoleRules, DisplayNamesAndFileNames)
 {
     EXPECT_EQ(djSoftwareDisplayName(QStringLiteral("rekordbox")), QStringLiteral("Rekordbox"));
     EXPECT_EQ(djSoftwareDisplayName(QStringLiteral("serato")), QStringLiteral("Serato DJ"));
@@ -55,7 +56,7 @@ TEST(ConsoleSupport, DisplayNamesAndFileNames)
     EXPECT_EQ(fileNameSafe(QStringLiteral("Ü-Party ✨")), QStringLiteral("Ü-Party ✨"));
 }
 
-TEST(ConsoleSupport, SearchTextGoesToTheClipboardAlone)
+TEST(ConsoleRules, SearchTextGoesToTheClipboardAlone)
 {
     MusicRequest request;
     request.artist = QStringLiteral("A");
@@ -69,7 +70,7 @@ TEST(ConsoleSupport, SearchTextGoesToTheClipboardAlone)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Daft Punk - One More Time"));
 }
 
-TEST(ConsoleSupport, MessageTimesAcceptOnlyInternetDateTimes)
+TEST(MessageTimes, AcceptOnlyInternetDateTimes)
 {
     const QLocale german(QLocale::German, QLocale::Germany);
     const QString utc = QStringLiteral("2025-05-01T20:00:00Z");
@@ -116,7 +117,7 @@ QString timeThroughQDateTime(const QString &text, const QLocale &locale)
 
 } // namespace
 
-TEST(ConsoleSupport, HandReadInternetDateTimesAgreeWithTheStrictReader)
+TEST(MessageTimes, HandReadInternetDateTimesAgreeWithTheStrictReader)
 {
     const struct {
         const char *text;
@@ -187,7 +188,7 @@ TEST(ConsoleSupport, HandReadInternetDateTimesAgreeWithTheStrictReader)
     }
 }
 
-TEST(ConsoleSupport, CachedMessageTimesMatchQDateTimeAcrossSummerTime)
+TEST(MessageTimes, CachedMessageTimesMatchQDateTimeAcrossSummerTime)
 {
     const LocalZone berlin("Europe/Berlin");
     const QLocale german(QLocale::German, QLocale::Germany);
@@ -223,7 +224,7 @@ TEST(ConsoleSupport, CachedMessageTimesMatchQDateTimeAcrossSummerTime)
     }
 }
 
-TEST(ConsoleSupport, ActiveEventPreferencesAndDeckCondition)
+TEST(ConsoleRules, ActiveEventPreferencesAndDeckCondition)
 {
     ConsoleRig rig;
     AppSettings settings = LiveObjectsRig::defaultSettings();

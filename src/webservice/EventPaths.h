@@ -1,10 +1,7 @@
 #pragma once
 
-// Small pieces the endpoint operations of APIClient share.
+// The event of an endpoint operation of APIClient and its address.
 
-#include "webservice/ApiResult.h"
-
-#include <QByteArray>
 #include <QString>
 
 namespace jukora::webservice::detail {
@@ -16,13 +13,5 @@ QString activeEventId();
 
 // "/api/events/" + the encoded event identifier + suffix.
 QString eventPath(const QString &eventId, const QString &suffix = QString());
-
-// A reply whose body is not needed once the status has passed.
-inline ApiStatus discardBody(const ApiResult<QByteArray> &reply)
-{
-    if (!reply)
-        return reply.failure();
-    return Done {};
-}
 
 } // namespace jukora::webservice::detail

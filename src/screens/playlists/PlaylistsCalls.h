@@ -19,9 +19,9 @@ class APIClient;
 namespace jukora::playlists {
 
 // The web-service calls of the playlists screen and its rematch sheet.
-class PlaylistsApi {
+class PlaylistsCalls {
 public:
-    virtual ~PlaylistsApi() = default;
+    virtual ~PlaylistsCalls() = default;
 
     virtual QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylistsWithTracks() = 0;
     virtual QCoro::Task<webservice::ApiStatus> deletePlaylist(qint64 playlistId) = 0;
@@ -36,7 +36,7 @@ public:
     virtual QCoro::Task<webservice::ApiStatus> createPlaylist(QString name, QString source, QList<qint64> trackIds) = 0;
 };
 
-class APIClientPlaylists final : public PlaylistsApi {
+class APIClientPlaylists final : public PlaylistsCalls {
 public:
     explicit APIClientPlaylists(webservice::APIClient &client);
 
@@ -53,7 +53,7 @@ private:
 };
 
 // The calls on the application's client, unless a test put others in place.
-PlaylistsApi &applicationPlaylistsApi();
-void setApplicationPlaylistsApiForTesting(PlaylistsApi *api);
+PlaylistsCalls &applicationPlaylistsCalls();
+void setApplicationPlaylistsCallsForTesting(PlaylistsCalls *api);
 
 } // namespace jukora::playlists

@@ -14,8 +14,8 @@ namespace jukora::ui {
 // its folder names (in the palette's light button text) could not be read.
 // Each path bar that shows on the window's pop-up layer gets the palette's
 // field colour (base) behind its names, again whenever its palette changes
-// with the theme. A window holds one: DialogColours { window: window }.
-class DialogColours : public QObject {
+// with the theme. A window holds one: DialogColors { window: window }.
+class DialogColors : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY windowChanged)

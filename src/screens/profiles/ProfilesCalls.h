@@ -18,9 +18,9 @@ class APIClient;
 namespace jukora::profiles {
 
 // The web-service calls of the profile, QR code and statistics screens.
-class ProfilesApi {
+class ProfilesCalls {
 public:
-    virtual ~ProfilesApi() = default;
+    virtual ~ProfilesCalls() = default;
 
     virtual QCoro::Task<webservice::ApiResult<QList<DJProfileEntry>>> fetchProfiles() = 0;
     // Sends everything but id, logoUrl and the times; the stored record.
@@ -34,7 +34,7 @@ public:
 };
 
 // The calls above on a web-service client.
-class APIClientProfiles final : public ProfilesApi {
+class APIClientProfiles final : public ProfilesCalls {
 public:
     explicit APIClientProfiles(webservice::APIClient &client);
 
@@ -51,9 +51,9 @@ private:
 
 // The calls on the application's client; the screens use it unless a test
 // hands in another.
-ProfilesApi &applicationProfilesApi();
+ProfilesCalls &applicationProfilesCalls();
 // Tests of layouts whose screens load as they appear: the calls go to `api`
 // instead (null: the application's client again).
-void setApplicationProfilesApiForTesting(ProfilesApi *api);
+void setApplicationProfilesCallsForTesting(ProfilesCalls *api);
 
 } // namespace jukora::profiles

@@ -4,7 +4,7 @@
 
 #include "PlaylistsFakes.h"
 
-#include "PlaylistsSupport.h"
+#include "PlaylistRules.h"
 
 #include <QDir>
 #include <QFile>

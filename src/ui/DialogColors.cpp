@@ -1,4 +1,4 @@
-#include "DialogColours.h"
+#include "DialogColors.h"
 
 #include <QColor>
 #include <QVariant>
@@ -21,7 +21,7 @@ void paintPathBar(QQuickItem *bar)
 
 } // namespace
 
-void DialogColours::setWindow(QQuickWindow *window)
+void DialogColors::setWindow(QQuickWindow *window)
 {
     if (m_window == window)
         return;
@@ -34,13 +34,13 @@ void DialogColours::setWindow(QQuickWindow *window)
     m_overlay = nullptr;
     if (m_window) {
         m_root = m_window->contentItem()->parentItem() ? m_window->contentItem()->parentItem() : m_window->contentItem();
-        connect(m_root, &QQuickItem::childrenChanged, this, &DialogColours::findOverlay);
+        connect(m_root, &QQuickItem::childrenChanged, this, &DialogColors::findOverlay);
         findOverlay();
     }
     Q_EMIT windowChanged();
 }
 
-void DialogColours::findOverlay()
+void DialogColors::findOverlay()
 {
     if (m_overlay || !m_root)
         return;
@@ -48,26 +48,26 @@ void DialogColours::findOverlay()
         if (child->inherits("QQuickOverlay")) {
             m_overlay = child;
             // A dialog's pop-up joins the layer when it opens.
-            connect(m_overlay, &QQuickItem::childrenChanged, this, &DialogColours::paintOverlay);
+            connect(m_overlay, &QQuickItem::childrenChanged, this, &DialogColors::paintOverlay);
             paintOverlay();
             return;
         }
     }
 }
 
-void DialogColours::paintOverlay()
+void DialogColors::paintOverlay()
 {
     if (m_overlay)
         visit(m_overlay);
 }
 
-void DialogColours::visit(QQuickItem *item)
+void DialogColors::visit(QQuickItem *item)
 {
     if (item->inherits("QQuickFolderBreadcrumbBar")) {
         paintPathBar(item);
         // Once per bar: its palette follows the theme while the dialog stays.
-        if (!item->property("jukoraDialogColours").toBool()) {
-            item->setProperty("jukoraDialogColours", true);
+        if (!item->property("jukoraDialogColors").toBool()) {
+            item->setProperty("jukoraDialogColors", true);
             connect(item, SIGNAL(paletteChanged()), this, SLOT(repaintSender()));
         }
         return;
@@ -76,7 +76,7 @@ void DialogColours::visit(QQuickItem *item)
         visit(child);
 }
 
-void DialogColours::repaintSender()
+void DialogColors::repaintSender()
 {
     if (auto *bar = qobject_cast<QQuickItem *>(sender()))
         paintPathBar(bar);

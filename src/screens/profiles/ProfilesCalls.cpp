@@ -1,4 +1,4 @@
-#include "ProfilesApi.h"
+#include "ProfilesCalls.h"
 
 #include "webservice/APIClient.h"
 
@@ -43,24 +43,24 @@ QCoro::Task<ApiResult<QList<SingleEventStats>>> APIClientProfiles::fetchDJStats(
 }
 
 namespace {
-ProfilesApi *&profilesApiForTesting()
+ProfilesCalls *&profilesCallsForTesting()
 {
-    static ProfilesApi *api = nullptr;
+    static ProfilesCalls *api = nullptr;
     return api;
 }
 } // namespace
 
-ProfilesApi &applicationProfilesApi()
+ProfilesCalls &applicationProfilesCalls()
 {
-    if (ProfilesApi *replaced = profilesApiForTesting())
+    if (ProfilesCalls *replaced = profilesCallsForTesting())
         return *replaced;
     static APIClientProfiles api(webservice::APIClient::shared());
     return api;
 }
 
-void setApplicationProfilesApiForTesting(ProfilesApi *api)
+void setApplicationProfilesCallsForTesting(ProfilesCalls *api)
 {
-    profilesApiForTesting() = api;
+    profilesCallsForTesting() = api;
 }
 
 } // namespace jukora::profiles

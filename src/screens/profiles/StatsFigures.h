@@ -1,5 +1,8 @@
 #pragma once
 
+// The figures of the statistics screen as plain values: totals, the request
+// bar, status badges, tiles, the events table and the CSV export.
+
 #include "model/DJEvent.h"
 #include "model/MusicRequest.h"
 

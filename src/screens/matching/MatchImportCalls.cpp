@@ -1,10 +1,10 @@
-#include "MatchImportApi.h"
+#include "MatchImportCalls.h"
 
 #include "webservice/APIClient.h"
 
 namespace jukora::matchscreens {
 
-MatchImportApi &MatchImportApi::application()
+MatchImportCalls &MatchImportCalls::application()
 {
     static APIClientMatchImport api(webservice::APIClient::shared());
     return api;

@@ -1,4 +1,4 @@
-#include "EventManagementApi.h"
+#include "EventManagementCalls.h"
 
 #include "webservice/APIClient.h"
 #include "webservice/ServerTarget.h"

@@ -1,4 +1,4 @@
-#include "LibraryApi.h"
+#include "LibraryCalls.h"
 
 #include "djsoftware/rekordbox/RekordboxService.h"
 #include "matching/ITunesLibraryService.h"
@@ -160,9 +160,9 @@ public:
     }
 };
 
-LibraryApi *&libraryApiForTesting()
+LibraryCalls *&libraryCallsForTesting()
 {
-    static LibraryApi *api = nullptr;
+    static LibraryCalls *api = nullptr;
     return api;
 }
 
@@ -174,9 +174,9 @@ LocalSources *&localSourcesForTesting()
 
 } // namespace
 
-LibraryApi &applicationLibraryApi()
+LibraryCalls &applicationLibraryCalls()
 {
-    if (LibraryApi *replaced = libraryApiForTesting())
+    if (LibraryCalls *replaced = libraryCallsForTesting())
         return *replaced;
     static APIClientLibrary api(webservice::APIClient::shared());
     return api;
@@ -190,7 +190,7 @@ LocalSources &applicationLocalSources()
     return sources;
 }
 
-void setApplicationLibraryApiForTesting(LibraryApi *api) { libraryApiForTesting() = api; }
+void setApplicationLibraryCallsForTesting(LibraryCalls *api) { libraryCallsForTesting() = api; }
 void setApplicationLocalSourcesForTesting(LocalSources *sources) { localSourcesForTesting() = sources; }
 
 } // namespace jukora::library
