@@ -4,7 +4,7 @@
 //    handed to the list model. Goal: under 2 ms.
 //  - The compact messages tab with 5,000 messages: sorted newest first, each
 //    time made readable, handed to the list model. Goal: under 10 ms.
-#include "console/CompactMessagesTab.h"
+#include "console/MessageRowsModel.h"
 #include "console/RequestRows.h"
 #include "live/RequestStore.h"
 

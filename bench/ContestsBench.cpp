@@ -5,7 +5,7 @@
 //  - Opening a detail with 5,000 entries (the list drawn virtualised) until
 //    its first frame. Goal: under 300 ms.
 //  - A voting-raffle draw over 5,000 entries on the stand-in. Goal: under 100 ms.
-#include "screens/contests/ContestScreens.h"
+#include "screens/contests/ContestDetailView.h"
 #include "promotions/ContestService.h"
 #include "webservice/APIClient.h"
 

@@ -21,6 +21,7 @@
 #include "BenchGapWatch.h"
 #include "MatchBenchData.h"
 
+#include "matching/MatchFilterModel.h"
 #include "matching/MatchResultsModel.h"
 #include "matching/SpotifyMatchView.h"
 

@@ -1,74 +1,16 @@
 #include "CompactMessagesTab.h"
 
-#include "MessageTimes.h"
 #include "live/MessageStore.h"
 
 #include "live/DemoRecords.h"
+#include "model/AppSettings.h"
 #include "model/LocalizedString.h"
+#include "model/ReplyTemplates.h"
 
 #include <QDebug>
 #include <QSet>
 
-#include <algorithm>
-
 namespace jukora::console {
-
-QList<GuestMessage> messagesNewestFirst(const QList<GuestMessage> &messages)
-{
-    QList<GuestMessage> out = messages;
-    std::stable_sort(out.begin(), out.end(), [](const GuestMessage &a, const GuestMessage &b) {
-        return QString::compare(a.createdAt, b.createdAt, Qt::CaseSensitive) > 0;
-    });
-    return out;
-}
-
-QList<MessageRowsModel::Row> MessageRowsModel::buildRows(const QList<GuestMessage> &messages,
-                                                        QHash<QString, QString> *times)
-{
-    QList<Row> rows;
-    rows.reserve(messages.size());
-    CompactTimeFormatter formatter;
-    for (const GuestMessage &message : messagesNewestFirst(messages)) {
-        if (!times) {
-            rows.append(Row {message, formatter.text(message.createdAt)});
-            continue;
-        }
-        auto known = times->constFind(message.createdAt);
-        if (known == times->cend())
-            known = times->insert(message.createdAt, formatter.text(message.createdAt));
-        rows.append(Row {message, *known});
-    }
-    return rows;
-}
-
-QVariant MessageRowsModel::rowData(const MessageRow &row, int rowIndex, int role) const
-{
-    switch (role) {
-    case MessageIdRole:
-        return row.message.id;
-    case ContentRole:
-        return row.message.content;
-    case GuestNameRole:
-        return row.message.guestName;
-    case IsReadRole:
-        return row.message.isRead;
-    case TimeRole:
-        return row.time;
-    case RowIndexRole:
-        return rowIndex;
-    case IsDjReplyRole:
-        return row.message.isDjReply;
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> MessageRowsModel::roleNames() const
-{
-    return {{MessageIdRole, "messageId"}, {ContentRole, "content"}, {GuestNameRole, "guestName"},
-            {IsReadRole, "isRead"},       {TimeRole, "time"},       {RowIndexRole, "rowIndex"},
-            {IsDjReplyRole, "isDjReply"}};
-}
 
 CompactMessagesTab::CompactMessagesTab(QObject *parent)
     : QObject(parent)
@@ -185,54 +127,6 @@ QCoro::Task<> CompactMessagesTab::runSend(qint64 messageId)
         after.error = localizedString(QStringLiteral("compact_reply_failed")).arg(result.failure().localizedDescription());
     }
     emit self->replyStateChanged(messageId);
-}
-
-void CompactMessageRow::setTab(CompactMessagesTab *tab)
-{
-    if (m_tab == tab)
-        return;
-    disconnect(m_connection);
-    m_tab = tab;
-    if (m_tab)
-        m_connection = connect(m_tab, &CompactMessagesTab::replyStateChanged, this, [this](qint64 id) {
-            if (id == m_id)
-                emit stateChanged();
-        });
-    emit tabChanged();
-    emit stateChanged();
-}
-
-void CompactMessageRow::setMessageId(qint64 id)
-{
-    if (m_id == id)
-        return;
-    m_id = id;
-    emit tabChanged();
-    emit stateChanged();
-}
-
-void CompactMessageRow::setReplyText(const QString &text)
-{
-    if (m_tab)
-        m_tab->setReplyText(m_id, text);
-}
-
-void CompactMessageRow::toggleReply()
-{
-    if (m_tab)
-        m_tab->toggleReply(m_id);
-}
-
-void CompactMessageRow::sendReply()
-{
-    if (m_tab)
-        m_tab->sendReply(m_id);
-}
-
-void CompactMessageRow::sendQuickReply(const QString &text)
-{
-    if (m_tab)
-        m_tab->sendQuickReply(m_id, text);
 }
 
 } // namespace jukora::console

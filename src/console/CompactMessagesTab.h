@@ -1,14 +1,12 @@
 #pragma once
 
-#include "model/AppSettings.h"
-#include "model/MusicRequest.h"
-#include "ui/RowListModel.h"
-#include "model/ReplyTemplates.h"
-#include "model/SettingsStore.h"
+#include "MessageRowsModel.h"
+
 #include "live/MessageDesk.h"
+#include "model/MusicRequest.h"
+#include "model/SettingsStore.h"
 #include "ui/ReceivedObject.h"
 
-#include <QAbstractListModel>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -17,36 +15,7 @@
 
 #include <QCoroTask>
 
-
 namespace jukora::console {
-
-// Messages newest first by their createdAt text (stable for equal texts).
-QList<GuestMessage> messagesNewestFirst(const QList<GuestMessage> &messages);
-
-// The messages tab's rows.
-struct MessageRow {
-    GuestMessage message;
-    QString time; // as shown
-    bool operator==(const MessageRow &) const = default;
-};
-
-class MessageRowsModel : public ui::RowListModel<MessageRow, qint64> {
-    Q_OBJECT
-    QML_ANONYMOUS
-public:
-    enum Role { MessageIdRole = Qt::UserRole + 1, ContentRole, GuestNameRole, IsReadRole, TimeRole, RowIndexRole, IsDjReplyRole };
-    using Row = MessageRow;
-    // `times` keeps the shown time per createdAt text between calls (the
-    // texts never change), so a new message costs one conversion, not 5,000.
-    static QList<Row> buildRows(const QList<GuestMessage> &messages, QHash<QString, QString> *times = nullptr);
-
-    using RowListModel::RowListModel;
-    QHash<int, QByteArray> roleNames() const override;
-protected:
-    QVariant rowData(const MessageRow &row, int rowIndex, int role) const override;
-    qint64 rowKey(const MessageRow &row) const override { return row.message.id; }
-    bool rowsShowTheirPlace() const override { return true; } // the row index
-};
 
 // The messages tab: every message, newest first, each answerable in place.
 // The reply state of a row lives here, by message id, so it stays with its
@@ -112,41 +81,6 @@ private:
     MessageRowsModel *m_rows;
     QHash<qint64, ReplyState> m_replies;
     QHash<QString, QString> m_times;
-};
-
-// One message row: the tab's reply state of its message.
-class CompactMessageRow : public QObject {
-    Q_OBJECT
-    QML_NAMED_ELEMENT(CompactMessageRowModel)
-    Q_PROPERTY(jukora::console::CompactMessagesTab *tab READ tab WRITE setTab NOTIFY tabChanged)
-    Q_PROPERTY(qint64 messageId READ messageId WRITE setMessageId NOTIFY tabChanged)
-    Q_PROPERTY(bool showReply READ showReply NOTIFY stateChanged)
-    Q_PROPERTY(QString replyText READ replyText WRITE setReplyText NOTIFY stateChanged)
-    Q_PROPERTY(bool isSending READ isSending NOTIFY stateChanged)
-    Q_PROPERTY(QString replyError READ replyError NOTIFY stateChanged)
-    Q_PROPERTY(bool canSend READ canSend NOTIFY stateChanged)
-public:
-    using QObject::QObject;
-    CompactMessagesTab *tab() const { return m_tab; }
-    void setTab(CompactMessagesTab *tab);
-    qint64 messageId() const { return m_id; }
-    void setMessageId(qint64 id);
-    bool showReply() const { return m_tab && m_tab->showReply(m_id); }
-    QString replyText() const { return m_tab ? m_tab->replyText(m_id) : QString(); }
-    void setReplyText(const QString &text);
-    bool isSending() const { return m_tab && m_tab->isSending(m_id); }
-    QString replyError() const { return m_tab ? m_tab->replyError(m_id) : QString(); }
-    bool canSend() const { return !replyText().isEmpty() && !isSending(); }
-    Q_INVOKABLE void toggleReply();
-    Q_INVOKABLE void sendReply();
-    Q_INVOKABLE void sendQuickReply(const QString &text);
-Q_SIGNALS:
-    void tabChanged();
-    void stateChanged();
-private:
-    QPointer<CompactMessagesTab> m_tab;
-    QMetaObject::Connection m_connection;
-    qint64 m_id = 0;
 };
 
 } // namespace jukora::console

@@ -9,7 +9,6 @@
 #include "ui/SaveFile.h"
 
 #include <QDebug>
-#include <QPainter>
 
 namespace jukora::console {
 
@@ -132,30 +131,6 @@ void DashboardQRCard::setSaveMessage(const QString &text, bool failed)
     m_saveMessage = text;
     m_saveFailed = failed;
     emit saveMessageChanged();
-}
-
-PixelImage::PixelImage(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
-{
-    setAntialiasing(false);
-    setSmooth(false);
-}
-
-void PixelImage::setImage(const QImage &image)
-{
-    m_image = image;
-    emit imageChanged();
-    update();
-}
-
-void PixelImage::paint(QPainter *painter)
-{
-    if (m_image.isNull())
-        return;
-    const QSizeF fitted = QSizeF(m_image.size()).scaled(size(), Qt::KeepAspectRatio);
-    const QRectF target((width() - fitted.width()) / 2, (height() - fitted.height()) / 2, fitted.width(), fitted.height());
-    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter->drawImage(target, m_image);
 }
 
 } // namespace jukora::console

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "RequestRowActions.h"
 #include "RequestRows.h"
 
 #include "live/NavigationState.h"
+#include "live/RequestDesk.h"
+#include "ui/ReceivedObject.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -45,14 +46,6 @@ private:
     }};
     ui::ReceivedObject<live::NavigationState> m_navigation {this, [this] { emit navigationChanged(); }};
     RequestRowsModel *m_rows;
-};
-
-// One row of that card, with its confirm and decline buttons.
-class RequestRowView : public RequestRowActions {
-    Q_OBJECT
-    QML_NAMED_ELEMENT(RequestRowViewModel)
-public:
-    using RequestRowActions::RequestRowActions;
 };
 
 } // namespace jukora::console

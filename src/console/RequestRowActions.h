@@ -79,12 +79,4 @@ private:
     QString m_errorText;
 };
 
-// A row of the requests screen.
-class RequestDetailRow : public RequestRowActions {
-    Q_OBJECT
-    QML_NAMED_ELEMENT(RequestDetailRowModel)
-public:
-    using RequestRowActions::RequestRowActions;
-};
-
 } // namespace jukora::console

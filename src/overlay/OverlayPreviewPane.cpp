@@ -126,6 +126,19 @@ QString OverlayPreviewPane::hostScript()
                          "});\n})();\n");
 }
 
+// What the page in the web view may call: only the place of a dragged widget.
+// The page never sees the pane, the designer or anything they reach.
+class OverlayPreviewBridge final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit OverlayPreviewBridge(OverlayPreviewPane &pane);
+    Q_INVOKABLE void positionUpdate(const QVariantMap &message);
+
+private:
+    OverlayPreviewPane &m_pane;
+};
+
 OverlayPreviewBridge::OverlayPreviewBridge(OverlayPreviewPane &pane) : m_pane(pane) {}
 
 void OverlayPreviewBridge::positionUpdate(const QVariantMap &message)
@@ -133,13 +146,20 @@ void OverlayPreviewBridge::positionUpdate(const QVariantMap &message)
     m_pane.positionUpdate(message);
 }
 
-OverlayPreviewPane::OverlayPreviewPane(QObject *parent) : QObject(parent)
+OverlayPreviewPane::OverlayPreviewPane(QObject *parent)
+    : QObject(parent)
+    , m_bridge(std::make_unique<OverlayPreviewBridge>(*this))
 {
     m_autoTimer.setSingleShot(true);
     connect(&m_autoTimer, &QTimer::timeout, this, &OverlayPreviewPane::autoPreviewStep);
 }
 
 OverlayPreviewPane::~OverlayPreviewPane() = default;
+
+QObject *OverlayPreviewPane::channelObject() const
+{
+    return m_bridge.get();
+}
 
 void OverlayPreviewPane::setDesigner(OverlayView *designer)
 {
@@ -369,4 +389,5 @@ void OverlayPreviewPane::autoPreviewStep()
 
 } // namespace jukora::overlay
 
+#include "OverlayPreviewPane.moc"
 #include "moc_OverlayPreviewPane.cpp"

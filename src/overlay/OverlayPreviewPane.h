@@ -22,20 +22,7 @@
 
 namespace jukora::overlay {
 
-class OverlayPreviewPane;
-
-// What the page in the web view may call: only the place of a dragged widget.
-// The page never sees the pane, the designer or anything they reach.
-class OverlayPreviewBridge final : public QObject {
-    Q_OBJECT
-
-public:
-    explicit OverlayPreviewBridge(OverlayPreviewPane &pane);
-    Q_INVOKABLE void positionUpdate(const QVariantMap &message);
-
-private:
-    OverlayPreviewPane &m_pane;
-};
+class OverlayPreviewBridge;
 
 class OverlayPreviewPane : public QObject {
     Q_OBJECT
@@ -79,7 +66,7 @@ public:
     int renderCount() const { return m_renderCount; }
     static bool webViewAvailable();
     static QString hostScript();
-    QObject *channelObject() const { return m_bridge.get(); }
+    QObject *channelObject() const;
     // Called once by a program that initialised Qt WebEngine before its
     // application object.
     static void setWebViewAvailable(bool available);
@@ -131,7 +118,7 @@ private:
     int m_songs = 0;
     int m_requests = 0;
     int m_broadcasts = 0;
-    std::unique_ptr<OverlayPreviewBridge> m_bridge = std::make_unique<OverlayPreviewBridge>(*this);
+    std::unique_ptr<OverlayPreviewBridge> m_bridge;
 };
 
 } // namespace jukora::overlay

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -48,7 +49,9 @@ protected:
 // added at one place are inserted there, rows gone from one place removed;
 // anything else (a new order, rows added and removed at once) resets the list.
 // A model whose rows show their place (a rank, a row index) resets whenever
-// rows move, so every row reads its place again.
+// rows move, so every row reads its place again. A model whose delegates keep
+// state of their own (an open context menu) moves its rows instead of a reset:
+// gone rows are removed, new ones inserted and kept ones moved one by one.
 template <typename Row, typename Key = QString>
 class RowListModel : public CountedListModel {
 public:
@@ -78,7 +81,10 @@ public:
         const qsizetype removed = shown - head - tail;
         const qsizetype added = next - head - tail;
         if ((removed > 0 && added > 0) || ((removed > 0 || added > 0) && rowsShowTheirPlace())) {
-            resetRows([&] { m_rows = std::move(rows); });
+            if (rowsMoveIntoPlace() && !rowsShowTheirPlace())
+                moveRows(std::move(rows));
+            else
+                resetRows([&] { m_rows = std::move(rows); });
             return;
         }
         if (removed > 0) {
@@ -108,8 +114,50 @@ protected:
     virtual Key rowKey(const Row &row) const = 0;
     // Whether a role shows the row's place in the list.
     virtual bool rowsShowTheirPlace() const { return false; }
+    // Whether rows move into a new order rather than the list being reset.
+    virtual bool rowsMoveIntoPlace() const { return false; }
 
     QList<Row> m_rows;
+
+private:
+    void moveRows(QList<Row> rows)
+    {
+        const qsizetype before = m_rows.size();
+        QSet<Key> wanted;
+        for (const Row &row : rows)
+            wanted.insert(rowKey(row));
+        for (qsizetype i = m_rows.size() - 1; i >= 0; --i) {
+            if (wanted.contains(rowKey(m_rows.at(i))))
+                continue;
+            beginRemoveRows({}, int(i), int(i));
+            m_rows.removeAt(i);
+            endRemoveRows();
+        }
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const Key key = rowKey(rows.at(i));
+            qsizetype at = i;
+            while (at < m_rows.size() && rowKey(m_rows.at(at)) != key)
+                ++at;
+            if (at == m_rows.size()) {
+                beginInsertRows({}, int(i), int(i));
+                m_rows.insert(i, std::move(rows[i]));
+                endInsertRows();
+                continue;
+            }
+            if (at != i) {
+                beginMoveRows({}, int(at), int(at), {}, int(i));
+                m_rows.move(at, i);
+                endMoveRows();
+            }
+            if (m_rows.at(i) != rows.at(i)) {
+                m_rows[i] = std::move(rows[i]);
+                const QModelIndex changed = index(int(i));
+                Q_EMIT dataChanged(changed, changed);
+            }
+        }
+        if (before != m_rows.size())
+            Q_EMIT countChanged();
+    }
 };
 
 } // namespace jukora::ui

@@ -10,7 +10,7 @@
 
 #include "console/CompactMessagesTab.h"
 #include "console/DashboardQRCard.h"
-#include "console/RequestRowActions.h"
+#include "console/RequestDetailRow.h"
 #include "console/RequestsView.h"
 #include "live/EventSession.h"
 #include "live/MessageStore.h"

@@ -4,6 +4,9 @@
 
 #include "console/DashboardQRCard.h"
 #include "console/DashboardView.h"
+#include "console/NowPlayingBar.h"
+#include "console/StatsCardsView.h"
+#include "console/VoteOnlyBanner.h"
 #include "console/NotificationBannerView.h"
 #include "console/RecentRequestsView.h"
 #include "model/EventLinks.h"

@@ -2,8 +2,9 @@
 
 #include "ConsoleFakes.h"
 
-#include "console/RequestRowActions.h"
-#include "console/CompactTabs.h"
+#include "console/RequestDetailRow.h"
+#include "console/CompactRequestRow.h"
+#include "console/CompactRequestsTab.h"
 #include "console/RequestsView.h"
 #include "model/LocalizedString.h"
 #include "Waits.h"

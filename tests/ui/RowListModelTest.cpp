@@ -147,3 +147,43 @@ TEST(RowListModel, RowsThatShowTheirPlaceAreReadAgainWhenRowsMove)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(model.data(model.index(2), Qt::UserRole).toInt(), 2);
 }
+
+TEST(RowListModel, RowsThatMoveIntoPlaceKeepTheirIdentityInANewOrder)
+{
+    // A delegate with an open menu follows its row instead of being made anew.
+    class MovingModel : public ItemModel {
+    public:
+        using ItemModel::ItemModel;
+
+    protected:
+        bool rowsMoveIntoPlace() const override { return true; }
+    };
+    struct Case {
+        const char *name;
+        QList<Item> before;
+        QList<Item> after;
+    };
+    QList<Item> reorderedAndChanged = items("dbca");
+    reorderedAndChanged[1].value = 4;
+    const Case cases[] = {
+        {"another order", items("abc"), items("cab")},
+        {"one out, one in", items("abc"), items("abx")},
+        {"out and in elsewhere", items("abcd"), items("xbc")},
+        {"new order and a changed row", items("abcd"), reorderedAndChanged},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MovingModel model;
+        model.setRows(c.before);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        const QPersistentModelIndex b(model.index(1));
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy counts(&model, &jukora::ui::CountedListModel::countChanged);
+        model.setRows(c.after);
+        EXPECT_EQ(model.rows(), c.after);
+        EXPECT_EQ(resets.count(), 0);
+        EXPECT_EQ(counts.count(), c.before.size() == c.after.size() ? 0 : 1);
+        ASSERT_TRUE(b.isValid());
+        EXPECT_EQ(model.rows().at(b.row()).id, QStringLiteral("b"));
+    }
+}

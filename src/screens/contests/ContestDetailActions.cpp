@@ -2,7 +2,7 @@
 // service work finishes for the contest it began for, and it writes the
 // detail (flags, error, notice) only while the detail exists.
 
-#include "ContestScreens.h"
+#include "ContestDetailView.h"
 
 #include "model/LocalizedString.h"
 #include "platform/Clipboard.h"

@@ -1,10 +1,9 @@
 #pragma once
 
-// The results of a match session as list rows, and the review filter over
-// them. Rows follow the session as the run appends results (a batch is one
-// insertion at the end) and as the DJ settles a version (one row changes);
-// the counts of the tiles are kept as results arrive and change, so neither
-// costs a pass over the whole list.
+// The results of a match session as list rows. Rows follow the session as the
+// run appends results (a batch is one insertion at the end) and as the DJ
+// settles a version (one row changes); the counts of the tiles are kept as
+// results arrive and change, so neither costs a pass over the whole list.
 
 #include "MatchRules.h"
 
@@ -12,7 +11,6 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
-#include <QSortFilterProxyModel>
 #include <QtQml/qqmlregistration.h>
 
 namespace jukora::matchscreens {
@@ -79,24 +77,6 @@ private:
     // What each row counted as (status and whether it has a confirmed
     // track), so that a replaced row can be taken back out.
     QList<quint8> m_countedAs;
-};
-
-class MatchFilterModel : public QSortFilterProxyModel {
-    Q_OBJECT
-    QML_ANONYMOUS
-
-public:
-    explicit MatchFilterModel(MatchResultsModel *results, QObject *parent = nullptr);
-
-    FilterMode mode() const { return m_mode; }
-    void setMode(FilterMode mode);
-
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
-
-private:
-    MatchResultsModel *m_results;
-    FilterMode m_mode = FilterMode::all;
 };
 
 } // namespace jukora::matchscreens

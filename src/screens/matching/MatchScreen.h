@@ -12,6 +12,7 @@
 // loses its screen still finishes and refreshes the store's track cache.
 
 #include "MatchImportCalls.h"
+#include "MatchFilterModel.h"
 #include "MatchResultsModel.h"
 #include "MatchRules.h"
 

@@ -11,53 +11,6 @@
 
 namespace jukora::messages {
 
-int ChatListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_items.size());
-}
-
-QVariant ChatListModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_items.size())
-        return {};
-    const ChatItem &item = m_items.at(index.row());
-    switch (role) {
-    case ItemIdRole:
-        return item.id;
-    case ContentRole:
-        return item.content;
-    case TimestampRole:
-        return item.timestamp;
-    case IsGuestRole:
-        return item.isGuest;
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> ChatListModel::roleNames() const
-{
-    return {{ItemIdRole, "itemId"}, {ContentRole, "content"}, {TimestampRole, "timestamp"}, {IsGuestRole, "isGuest"}};
-}
-
-void ChatListModel::setItems(QList<ChatItem> items)
-{
-    if (items == m_items)
-        return;
-    const bool appended = items.size() > m_items.size()
-            && std::equal(m_items.cbegin(), m_items.cend(), items.cbegin());
-    if (appended) {
-        beginInsertRows({}, int(m_items.size()), int(items.size()) - 1);
-        m_items = std::move(items);
-        endInsertRows();
-    } else {
-        beginResetModel();
-        m_items = std::move(items);
-        endResetModel();
-    }
-    emit countChanged();
-}
-
 ConversationDetailPanel::ConversationDetailPanel(MessagesView &view)
     : QObject(&view)
     , m_view(view)
@@ -74,7 +27,7 @@ void ConversationDetailPanel::show(const Conversation &conversation, const QList
     m_sentReplies = sentReplies;
     if (!changed)
         return;
-    m_chat->setItems(displayMessages(m_conversation, m_sentReplies));
+    m_chat->setRows(displayMessages(m_conversation, m_sentReplies));
     emit conversationChanged();
 }
 
@@ -83,7 +36,7 @@ void ConversationDetailPanel::reset()
     m_shown.bump();
     m_conversation = {};
     m_sentReplies.clear();
-    m_chat->setItems({});
+    m_chat->setRows({});
     m_replyText.clear();
     m_errorMessage.clear();
     m_showBanDialog = false;

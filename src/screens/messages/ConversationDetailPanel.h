@@ -1,9 +1,10 @@
 #pragma once
 
+#include "ChatListModel.h"
+
 #include "live/ActionGuard.h"
 #include "messages/Conversations.h"
 
-#include <QAbstractListModel>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -14,27 +15,6 @@
 namespace jukora::messages {
 
 class MessagesView;
-
-// The chat's entries.
-class ChatListModel : public QAbstractListModel {
-    Q_OBJECT
-    QML_ANONYMOUS
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
-public:
-    enum Role { ItemIdRole = Qt::UserRole + 1, ContentRole, TimestampRole, IsGuestRole };
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-    int count() const { return int(m_items.size()); }
-    const QList<ChatItem> &items() const { return m_items; }
-    // Appended entries are inserted; any other change resets.
-    void setItems(QList<ChatItem> items);
-Q_SIGNALS:
-    void countChanged();
-private:
-    QList<ChatItem> m_items;
-};
 
 // The open conversation: the chat, the reply field with quick replies, and
 // banning the guest's device for an hour or for good.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ConversationListModel.h"
+
 #include "messages/Conversations.h"
 
 #include "live/ActionGuard.h"
@@ -9,7 +11,6 @@
 #include "model/SettingsStore.h"
 #include "ui/ReceivedObject.h"
 
-#include <QAbstractListModel>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -33,56 +34,6 @@ class ConversationDetailPanel;
 // (snake_case keys and the German texts that are their own keys); a key
 // without an entry is shown as written.
 QString screenText(const QString &key);
-
-// One line of the conversation list: who wrote, the newest text and its time
-// as received, the thread and unread counts, and the list's marks.
-class ConversationRow {
-public:
-    struct Look {
-        QString sessionId;
-        QString guestName;   // "Gast" for a conversation without a name
-        QString time;        // the latest message's time of day as the DJ reads it
-        QString preview;     // the latest message's text
-        qint64 unreadCount = 0;
-        qint64 messageCount = 0;
-        QString threadCount; // empty below two messages
-        bool isSelected = false;
-        bool isActive = false;
-        bool operator==(const Look &) const = default;
-    };
-    static Look look(const Conversation &conversation, bool isSelected, bool isActive);
-};
-
-// The conversation list's rows.
-class ConversationListModel : public QAbstractListModel {
-    Q_OBJECT
-    QML_ANONYMOUS
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
-public:
-    enum Role {
-        SessionIdRole = Qt::UserRole + 1,
-        GuestNameRole,
-        TimeRole,
-        PreviewRole,
-        UnreadCountRole,
-        MessageCountRole,
-        ThreadCountRole,
-        IsSelectedRole,
-        IsActiveRole,
-    };
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-    int count() const { return int(m_rows.size()); }
-    const QList<ConversationRow::Look> &rows() const { return m_rows; }
-    // Rows in the same order change in place; any other change resets.
-    void setRows(QList<ConversationRow::Look> rows);
-Q_SIGNALS:
-    void countChanged();
-private:
-    QList<ConversationRow::Look> m_rows;
-};
 
 // The messages screen: the event's guest conversations on the left, the open
 // one on the right; reply templates, broadcasts, the chat text size, and

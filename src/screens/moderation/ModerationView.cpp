@@ -1,6 +1,7 @@
 #include "ModerationView.h"
 
-#include "model/DateTimeText.h"
+#include "AddBanSheet.h"
+
 #include "model/LocalizedString.h"
 #include "messages/BannedGuestRequests.h"
 #include "messages/Conversations.h"
@@ -10,98 +11,10 @@
 
 #include "webservice/APIClient.h"
 
-#include <QDateTime>
-
 namespace jukora::moderation {
 
 using messages::screenText;
 using messages::shortDeviceId;
-
-// ---- Rows -------------------------------------------------------------------------------
-
-BanRow::Look BanRow::look(const GuestBan &ban, const QLocale &locale, const QTimeZone &zone)
-{
-    Look look;
-    look.banId = ban.id;
-    const QString name = ban.guestName.trimmed();
-    look.guestName = name.isEmpty() ? screenText(QStringLiteral("moderation_unknown_guest")) : name;
-    look.deviceId = shortDeviceId(ban.deviceId);
-    look.permanentLook = ban.banType == QLatin1String("permanent") || !ban.expiresAt;
-    look.showsAuto = ban.createdBy == QLatin1String("auto");
-    look.showsGlobal = !ban.eventId.has_value();
-    look.reason = ban.reason;
-    look.expires = ban.expiresAt.has_value();
-    if (ban.expiresAt) {
-        const QString when =
-            shortDateTimeText(QDateTime::fromSecsSinceEpoch(*ban.expiresAt, QTimeZone::utc()), locale, zone);
-        look.expiry = screenText(QStringLiteral("Läuft ab: %@")).replace(QLatin1String("%@"), when);
-    } else {
-        look.expiry = screenText(QStringLiteral("Permanent"));
-    }
-    return look;
-}
-
-DeviceRow::Look DeviceRow::look(const GuestDevice &device)
-{
-    Look look;
-    look.id = device.id;
-    look.deviceId = shortDeviceId(device.deviceId);
-    look.names = device.guestNames.join(QStringLiteral(", "));
-    look.requests = localizedCount(QStringLiteral("%lld Wünsche"), device.requestCount);
-    look.isBanned = device.isBanned;
-    return look;
-}
-
-QVariant BanListModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const BanRow::Look &row = m_rows.at(index.row());
-    switch (role) {
-    case BanIdRole: return row.banId;
-    case DeviceIdRole: return row.deviceId;
-    case PermanentLookRole: return row.permanentLook;
-    case ShowsAutoRole: return row.showsAuto;
-    case ShowsGlobalRole: return row.showsGlobal;
-    case ReasonRole: return row.reason;
-    case ExpiryRole: return row.expiry;
-    case ExpiresRole: return row.expires;
-    case GuestNameRole: return row.guestName;
-    default: return {};
-    }
-}
-
-QHash<int, QByteArray> BanListModel::roleNames() const
-{
-    return {{BanIdRole, "banId"},       {DeviceIdRole, "deviceId"},   {PermanentLookRole, "permanentLook"},
-            {ShowsAutoRole, "showsAuto"}, {ShowsGlobalRole, "showsGlobal"}, {ReasonRole, "reason"},
-            {ExpiryRole, "expiry"},      {ExpiresRole, "expires"},         {GuestNameRole, "guestName"}};
-}
-
-
-QVariant DeviceListModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const DeviceRow::Look &row = m_rows.at(index.row());
-    switch (role) {
-    case IdRole: return row.id;
-    case DeviceIdRole: return row.deviceId;
-    case NamesRole: return row.names;
-    case RequestsRole: return row.requests;
-    case IsBannedRole: return row.isBanned;
-    default: return {};
-    }
-}
-
-QHash<int, QByteArray> DeviceListModel::roleNames() const
-{
-    return {{IdRole, "deviceRowId"}, {DeviceIdRole, "deviceId"}, {NamesRole, "names"},
-            {RequestsRole, "requests"}, {IsBannedRole, "isBanned"}};
-}
-
-
-// ---- The screen ------------------------------------------------------------------------
 
 std::optional<ModerationView::Tab> ModerationView::tabFromTitle(const QString &title)
 {
@@ -625,105 +538,6 @@ QCoro::Task<> ModerationView::createBanFromSheet(QPointer<AddBanSheet> sheet, QS
             self->setShowAddBanSheet(false);
         co_await self->loadBans();
     }
-}
-
-// ---- Add-ban sheet -------------------------------------------------------------------
-
-AddBanSheet::AddBanSheet(QObject *parent)
-    : QObject(parent)
-{
-}
-
-void AddBanSheet::setOwner(ModerationView *owner)
-{
-    if (m_owner == owner)
-        return;
-    m_owner = owner;
-    emit ownerChanged();
-}
-
-void AddBanSheet::setDeviceId(const QString &text)
-{
-    if (m_deviceId == text)
-        return;
-    m_deviceId = text;
-    emit formChanged();
-    emit stateChanged();
-}
-
-void AddBanSheet::setReason(const QString &text)
-{
-    if (m_reason == text)
-        return;
-    m_reason = text;
-    emit formChanged();
-}
-
-void AddBanSheet::setBanType(const QString &type)
-{
-    if (m_banType == type)
-        return;
-    m_banType = type;
-    emit formChanged();
-}
-
-void AddBanSheet::setDurationHours(int hours)
-{
-    hours = std::clamp(hours, kMinHours, kMaxHours);
-    if (m_durationHours == hours)
-        return;
-    m_durationHours = hours;
-    emit formChanged();
-}
-
-QString AddBanSheet::durationLabel() const
-{
-    return screenText(QStringLiteral("Dauer: %lld Std.")).replace(QLatin1String("%lld"), QString::number(m_durationHours));
-}
-
-void AddBanSheet::setScopeGlobal(bool on)
-{
-    if (m_scopeGlobal == on)
-        return;
-    m_scopeGlobal = on;
-    emit formChanged();
-}
-
-bool AddBanSheet::canSubmit() const
-{
-    return !m_isCreating && !messages::trimmedOfSpacesAndTabs(m_deviceId).isEmpty();
-}
-
-void AddBanSheet::setCreating(bool on)
-{
-    if (m_isCreating == on)
-        return;
-    m_isCreating = on;
-    emit stateChanged();
-}
-
-void AddBanSheet::setError(const QString &text)
-{
-    if (m_error == text)
-        return;
-    m_error = text;
-    emit stateChanged();
-}
-
-void AddBanSheet::submitBan()
-{
-    if (!canSubmit() || !m_owner)
-        return;
-    std::optional<QString> eventId;
-    if (!m_scopeGlobal) {
-        const QString active = m_owner->activeEventId();
-        if (!active.isEmpty())
-            eventId = active;
-    }
-    const std::optional<qint64> duration = m_banType == QLatin1String("temp")
-            ? std::optional<qint64>(qint64(m_durationHours) * 60) : std::nullopt;
-    m_owner->createBanFromSheet(QPointer<AddBanSheet>(this), messages::trimmedOfSpacesAndTabs(m_deviceId), eventId,
-                                messages::trimmedOfSpacesAndTabs(m_reason), m_banType, duration);
 }
 
 } // namespace jukora::moderation

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "BanListModel.h"
+#include "DeviceListModel.h"
+
 #include "live/ActionGuard.h"
 #include "live/MessageStore.h"
 #include "model/ModerationSettings.h"
 #include "model/SettingsStore.h"
 #include "ui/ReceivedObject.h"
 
-#include <QAbstractListModel>
 #include <QObject>
 #include <QPointer>
-#include <QLocale>
 #include <QStringList>
-#include <QTimeZone>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -25,97 +25,6 @@ class APIClient;
 namespace jukora::moderation {
 
 class AddBanSheet;
-
-// One ban as its row shows it.
-class BanRow {
-public:
-    struct Look {
-        qint64 banId = 0;
-        QString guestName;     // the name the guest used; "Unknown guest" when none is known
-        QString deviceId;      // first 16 characters and "…"
-        bool permanentLook = false; // red cross, else orange clock
-        bool showsAuto = false;     // created by the service's automatic rules
-        bool showsGlobal = false;   // holds for all events
-        QString reason;        // empty: no reason line
-        QString expiry;        // "Läuft ab: …" or "Permanent"
-        bool expires = false;  // the expiry line is a date, else "Permanent" in red
-        bool operator==(const Look &) const = default;
-    };
-    static Look look(const GuestBan &ban, const QLocale &locale = QLocale(),
-                     const QTimeZone &zone = QTimeZone::systemTimeZone());
-};
-
-// One guest device as its row shows it.
-class DeviceRow {
-public:
-    struct Look {
-        QString id;
-        QString deviceId;  // first 16 characters and "…"
-        QString names;     // joined with ", "; empty: no names line
-        QString requests;  // "%lld Wünsche" filled
-        bool isBanned = false;
-        bool operator==(const Look &) const = default;
-    };
-    static Look look(const GuestDevice &device);
-};
-
-// A list of rows that a load replaces as a whole.
-class ReloadedRowsModel : public QAbstractListModel {
-    Q_OBJECT
-    QML_ANONYMOUS
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
-public:
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : count(); }
-    virtual int count() const = 0;
-Q_SIGNALS:
-    void countChanged();
-protected:
-    // Resets the model unless the rows are the same.
-    template <typename Row>
-    void replaceRows(QList<Row> &current, QList<Row> rows)
-    {
-        if (rows == current)
-            return;
-        const bool countChanges = rows.size() != current.size();
-        beginResetModel();
-        current = std::move(rows);
-        endResetModel();
-        if (countChanges)
-            emit countChanged();
-    }
-};
-
-// The ban list's rows.
-class BanListModel : public ReloadedRowsModel {
-    Q_OBJECT
-    QML_ANONYMOUS
-public:
-    enum Role { BanIdRole = Qt::UserRole + 1, DeviceIdRole, PermanentLookRole, ShowsAutoRole, ShowsGlobalRole,
-                ReasonRole, ExpiryRole, ExpiresRole, GuestNameRole };
-    using ReloadedRowsModel::ReloadedRowsModel;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-    int count() const override { return int(m_rows.size()); }
-    void setRows(QList<BanRow::Look> rows) { replaceRows(m_rows, std::move(rows)); }
-private:
-    QList<BanRow::Look> m_rows;
-};
-
-// The device list's rows.
-class DeviceListModel : public ReloadedRowsModel {
-    Q_OBJECT
-    QML_ANONYMOUS
-public:
-    enum Role { IdRole = Qt::UserRole + 1, DeviceIdRole, NamesRole, RequestsRole, IsBannedRole };
-    using ReloadedRowsModel::ReloadedRowsModel;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-    int count() const override { return int(m_rows.size()); }
-    void setRows(QList<DeviceRow::Look> rows) { replaceRows(m_rows, std::move(rows)); }
-private:
-    QList<DeviceRow::Look> m_rows;
-};
 
 // The moderation screen: bans, the active event's guest devices and the
 // automatic-ban settings with the name block list, in three tabs. It loads
@@ -314,66 +223,6 @@ private:
     QList<qint64> m_bannedOpenRequests;
     QString m_bannedOpenRequestsEvent; // the event the open requests are of
     bool m_isDeclining = false;
-};
-
-// The sheet that bans a device by its id. Made afresh for each presentation;
-// the request itself runs in the moderation screen.
-class AddBanSheet : public QObject {
-    Q_OBJECT
-    QML_NAMED_ELEMENT(AddBanSheetModel)
-    Q_PROPERTY(jukora::moderation::ModerationView *owner READ owner WRITE setOwner NOTIFY ownerChanged)
-    Q_PROPERTY(QString deviceId READ deviceId WRITE setDeviceId NOTIFY formChanged)
-    Q_PROPERTY(QString reason READ reason WRITE setReason NOTIFY formChanged)
-    Q_PROPERTY(QString banType READ banType WRITE setBanType NOTIFY formChanged)
-    Q_PROPERTY(int durationHours READ durationHours WRITE setDurationHours NOTIFY formChanged)
-    Q_PROPERTY(QString durationLabel READ durationLabel NOTIFY formChanged)
-    Q_PROPERTY(bool scopeGlobal READ scopeGlobal WRITE setScopeGlobal NOTIFY formChanged)
-    Q_PROPERTY(bool isCreating READ isCreating NOTIFY stateChanged)
-    Q_PROPERTY(QString error READ error NOTIFY stateChanged)
-    Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY stateChanged)
-public:
-    static constexpr int kMinHours = 1, kMaxHours = 168;
-
-    explicit AddBanSheet(QObject *parent = nullptr);
-    ModerationView *owner() const { return m_owner; }
-    void setOwner(ModerationView *owner);
-
-    QString deviceId() const { return m_deviceId; }
-    void setDeviceId(const QString &text);
-    QString reason() const { return m_reason; }
-    void setReason(const QString &text);
-    QString banType() const { return m_banType; }
-    void setBanType(const QString &type);
-    int durationHours() const { return m_durationHours; }
-    void setDurationHours(int hours);
-    QString durationLabel() const;
-    bool scopeGlobal() const { return m_scopeGlobal; }
-    void setScopeGlobal(bool on);
-    bool isCreating() const { return m_isCreating; }
-    QString error() const { return m_error; }
-    bool canSubmit() const;
-
-    Q_INVOKABLE void submitBan();
-    // Written by the owner's request.
-    void setCreating(bool on);
-    void setError(const QString &text);
-    void finished() { emit closeRequested(); }
-
-Q_SIGNALS:
-    void ownerChanged();
-    void formChanged();
-    void stateChanged();
-    void closeRequested();
-
-private:
-    QPointer<ModerationView> m_owner;
-    QString m_deviceId;
-    QString m_reason;
-    QString m_banType = QStringLiteral("temp");
-    int m_durationHours = 1;
-    bool m_scopeGlobal = false;
-    bool m_isCreating = false;
-    QString m_error;
 };
 
 } // namespace jukora::moderation

@@ -5,7 +5,10 @@
 #include "HoldingRelay.h"
 #include "TestPreferences.h"
 
-#include "screens/contests/ContestScreens.h"
+#include "screens/contests/ContestCreateSheet.h"
+#include "screens/contests/ContestDesignEditorView.h"
+#include "screens/contests/ContestDetailView.h"
+#include "screens/contests/ContestView.h"
 #include "webservice/ServerTarget.h"
 #include "Waits.h"
 

@@ -5,7 +5,10 @@
 #include "ContestFixture.h"
 #include "QmlTestHelper.h"
 
-#include "screens/contests/ContestScreens.h"
+#include "screens/contests/ContestCreateSheet.h"
+#include "screens/contests/ContestDesignEditorView.h"
+#include "screens/contests/ContestDetailView.h"
+#include "screens/contests/ContestView.h"
 #include "Waits.h"
 
 #include <QQuickItem>

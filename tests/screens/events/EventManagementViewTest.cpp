@@ -842,7 +842,7 @@ TEST(EventRowsModel, UpdatesRowsInPlace)
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
 
     model.setRows({row("a"), row("b"), row("c")});
-    EXPECT_EQ(inserted.size(), 3);
+    EXPECT_EQ(inserted.size(), 1); // one run of rows, one insert
     model.setRows({row("a"), row("b", true), row("c")});
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed.first().at(0).toModelIndex().row(), 1);
@@ -850,11 +850,11 @@ TEST(EventRowsModel, UpdatesRowsInPlace)
     EXPECT_EQ(changed.size(), 1);
     model.setRows({row("a"), row("c"), row("d")});
     EXPECT_EQ(removed.size(), 1);
-    EXPECT_EQ(inserted.size(), 4);
+    EXPECT_EQ(inserted.size(), 2);
     model.setRows({row("d"), row("a"), row("c")});
     EXPECT_EQ(ids(model), (QStringList {"d", "a", "c"}));
     EXPECT_GE(moved.size(), 1);
-    EXPECT_EQ(inserted.size(), 4);
+    EXPECT_EQ(inserted.size(), 2);
     EXPECT_EQ(removed.size(), 1);
     EXPECT_EQ(reset.size(), 0);
 }

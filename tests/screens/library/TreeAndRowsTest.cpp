@@ -5,7 +5,9 @@
 
 #include "LibraryFormats.h"
 #include "LibraryModels.h"
-#include "LibraryWidgets.h"
+#include "RenameLibrarySheet.h"
+#include "StreamingEnrichmentBanner.h"
+#include "TrackArtworkView.h"
 #include "PlaylistTree.h"
 
 #include <QAbstractItemModelTester>

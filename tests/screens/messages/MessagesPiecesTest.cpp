@@ -2,7 +2,10 @@
 // store's local marks, without a service.
 
 #include "messages/ConversationDetailPanel.h"
-#include "messages/MessagesSheets.h"
+#include "messages/BroadcastComposeSheet.h"
+#include "messages/ChatBubble.h"
+#include "messages/FontSizePopover.h"
+#include "messages/TemplateEditorList.h"
 #include "messages/MessagesView.h"
 
 #include "live/MessageStore.h"
@@ -105,6 +108,7 @@ TEST(TemplateEditorList, AddRemoveEditAndLimit)
     list.setLanguage(3, QStringLiteral("all"));
     EXPECT_EQ(list.data(list.index(3), TemplateEditorList::LanguageIndexRole).toInt(), 2);
     templates[4].language = QStringLiteral("fr"); // none of the options: no choice shown, kept
+    list.reload();
     EXPECT_EQ(list.data(list.index(4), TemplateEditorList::LanguageIndexRole).toInt(), -1);
     const QUuid removed = templates.at(3).id;
     list.remove(3);
@@ -154,9 +158,9 @@ TEST(ChatListModel, AppendsAndResets)
     ChatItem a {true, QStringLiteral("a"), QStringLiteral("20:00"), QStringLiteral("g-1"), QDateTime::currentDateTimeUtc()};
     ChatItem b = a;
     b.id = QStringLiteral("g-2");
-    model.setItems({a});
-    model.setItems({a, b});
-    model.setItems({b});
+    model.setRows({a});
+    model.setRows({a, b});
+    model.setRows({b});
     EXPECT_EQ(model.count(), 1);
 }
 

@@ -4,7 +4,7 @@
 #include "messages/BannedGuestRequests.h"
 
 #include "messages/ConversationDetailPanel.h"
-#include "messages/MessagesSheets.h"
+#include "messages/TemplateManagerSheet.h"
 #include "messages/MessagesView.h"
 
 #include "HoldingRelay.h"

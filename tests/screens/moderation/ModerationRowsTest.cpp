@@ -1,6 +1,7 @@
 // The ban and device rows, the settings form's rules and the add-ban
 // sheet's form, without a service.
 
+#include "moderation/AddBanSheet.h"
 #include "moderation/ModerationView.h"
 
 #include "messages/MessagesView.h"

@@ -6,6 +6,7 @@
 
 #include "messages/BannedGuestRequests.h"
 #include "messages/MessagesView.h"
+#include "moderation/AddBanSheet.h"
 #include "moderation/ModerationView.h"
 #include "webservice/ServerTarget.h"
 #include "Waits.h"

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "FileAvailability.h"
-#include "RequestRowActions.h"
 #include "RequestRows.h"
 #include "SessionTrackPaths.h"
 
-#include "live/Scheduler.h"
+#include "live/DeckHandOff.h"
+#include "live/EventSession.h"
+#include "live/RequestDesk.h"
+#include "model/SettingsStore.h"
+#include "ui/ReceivedObject.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
-
-#include <memory>
 
 namespace jukora::console {
 
@@ -77,93 +77,6 @@ private:
         refresh();
     }};
     bool m_deckReady = false; // as the rows were last built
-};
-
-// Pending requests, most votes first.
-class CompactRequestsTab : public CompactRequestListTab {
-    Q_OBJECT
-    QML_NAMED_ELEMENT(CompactRequestsTabModel)
-public:
-    using CompactRequestListTab::CompactRequestListTab;
-protected:
-    QList<MusicRequest> listed() const override;
-};
-
-// Tabs whose rows show the track file's availability and offer it for dragging.
-class CompactFileRowsTab : public CompactRequestListTab {
-    Q_OBJECT
-    QML_ANONYMOUS
-public:
-    explicit CompactFileRowsTab(QObject *parent = nullptr);
-    ~CompactFileRowsTab() override;
-
-    // Tests: their clock and cloud client.
-    void setServices(live::Scheduler *scheduler, CloudFileProvider *provider);
-    AvailabilityBoard &board();
-
-    Q_INVOKABLE void rowAppeared(qint64 requestId);
-    Q_INVOKABLE void rowDisappeared(qint64 requestId);
-    Q_INVOKABLE void downloadFromCloud(qint64 requestId);
-
-protected:
-    void decorate(QList<RequestRowFields> &rows) override;
-
-private:
-    std::optional<QString> pathOf(qint64 requestId) const;
-
-    live::SchedulerChoice m_scheduler;
-    CloudFileProvider *m_provider = nullptr;
-    std::unique_ptr<NoCloudFileProvider> m_ownProvider;
-    std::unique_ptr<AvailabilityBoard> m_board;
-};
-
-// Open requests with votes, at most 20, ranked.
-class CompactTopVotesTab : public CompactFileRowsTab {
-    Q_OBJECT
-    QML_NAMED_ELEMENT(CompactTopVotesTabModel)
-public:
-    using CompactFileRowsTab::CompactFileRowsTab;
-protected:
-    QList<MusicRequest> listed() const override;
-};
-
-// Confirmed requests not exported yet, and how many were exported.
-class CompactWishlistTab : public CompactFileRowsTab {
-    Q_OBJECT
-    QML_NAMED_ELEMENT(CompactWishlistTabModel)
-    Q_PROPERTY(int exportedCount READ exportedCount NOTIFY exportedCountChanged)
-public:
-    using CompactFileRowsTab::CompactFileRowsTab;
-    int exportedCount() const { return m_exportedCount; }
-Q_SIGNALS:
-    void exportedCountChanged();
-protected:
-    QList<MusicRequest> listed() const override;
-    void onRefreshed() override;
-private:
-    int m_exportedCount = 0;
-};
-
-// The rows' actions.
-class CompactRequestRow : public RequestRowActions {
-    Q_OBJECT
-    QML_NAMED_ELEMENT(CompactRequestRowModel)
-public:
-    using RequestRowActions::RequestRowActions;
-};
-
-class CompactTopVoteRow : public RequestRowActions {
-    Q_OBJECT
-    QML_NAMED_ELEMENT(CompactTopVoteRowModel)
-public:
-    using RequestRowActions::RequestRowActions;
-};
-
-class CompactWishlistRow : public RequestRowActions {
-    Q_OBJECT
-    QML_NAMED_ELEMENT(CompactWishlistRowModel)
-public:
-    using RequestRowActions::RequestRowActions;
 };
 
 } // namespace jukora::console

@@ -1,10 +1,7 @@
-#include "LibraryWidgets.h"
+#include "StreamingEnrichmentBanner.h"
 
 #include "LibraryCalls.h"
 #include "LibraryFormats.h"
-#include "model/TextTrim.h"
-
-#include "model/LocalizedString.h"
 
 #include <QPointer>
 
@@ -44,38 +41,6 @@ QCoro::Task<void> StreamingEnrichmentBanner::runEnrichment()
     Q_EMIT changed();
 }
 
-void TrackArtworkView::setArtworkUrl(const QString &url)
-{
-    if (m_artworkUrl == url)
-        return;
-    m_artworkUrl = url;
-    Q_EMIT changed();
-}
-
-QUrl TrackArtworkView::loadableUrl(const QString &text)
-{
-    if (text.isEmpty())
-        return {};
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return {};
-    const QString scheme = url.scheme().toLower();
-    return scheme == u"http" || scheme == u"https" ? url : QUrl();
-}
-
-void NameSheetBase::setName(const QString &name)
-{
-    if (m_name == name)
-        return;
-    m_name = name;
-    Q_EMIT nameChanged();
-}
-
-bool NameSheetBase::canConfirm() const
-{
-    return !trimmedOfSpacesAndTabs(m_name).isEmpty();
-}
-
 } // namespace jukora::library
 
-#include "moc_LibraryWidgets.cpp"
+#include "moc_StreamingEnrichmentBanner.cpp"

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "RequestRowActions.h"
+
+#include <QtQml/qqmlregistration.h>
+
+namespace jukora::console {
+
+// One row of the recent requests card, with its confirm and decline buttons.
+class RequestRowView : public RequestRowActions {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(RequestRowViewModel)
+public:
+    using RequestRowActions::RequestRowActions;
+};
+
+} // namespace jukora::console

@@ -1,0 +1,61 @@
+#include "BanListModel.h"
+
+#include "messages/Conversations.h"
+#include "messages/MessagesView.h"
+#include "model/DateTimeText.h"
+
+#include <QDateTime>
+
+namespace jukora::moderation {
+
+using messages::screenText;
+using messages::shortDeviceId;
+
+BanRow::Look BanRow::look(const GuestBan &ban, const QLocale &locale, const QTimeZone &zone)
+{
+    Look look;
+    look.banId = ban.id;
+    const QString name = ban.guestName.trimmed();
+    look.guestName = name.isEmpty() ? screenText(QStringLiteral("moderation_unknown_guest")) : name;
+    look.deviceId = shortDeviceId(ban.deviceId);
+    look.permanentLook = ban.banType == QLatin1String("permanent") || !ban.expiresAt;
+    look.showsAuto = ban.createdBy == QLatin1String("auto");
+    look.showsGlobal = !ban.eventId.has_value();
+    look.reason = ban.reason;
+    look.expires = ban.expiresAt.has_value();
+    if (ban.expiresAt) {
+        const QString when =
+            shortDateTimeText(QDateTime::fromSecsSinceEpoch(*ban.expiresAt, QTimeZone::utc()), locale, zone);
+        look.expiry = screenText(QStringLiteral("Läuft ab: %@")).replace(QLatin1String("%@"), when);
+    } else {
+        look.expiry = screenText(QStringLiteral("Permanent"));
+    }
+    return look;
+}
+
+QVariant BanListModel::rowData(const BanRow::Look &row, int, int role) const
+{
+    switch (role) {
+    case BanIdRole: return row.banId;
+    case DeviceIdRole: return row.deviceId;
+    case PermanentLookRole: return row.permanentLook;
+    case ShowsAutoRole: return row.showsAuto;
+    case ShowsGlobalRole: return row.showsGlobal;
+    case ReasonRole: return row.reason;
+    case ExpiryRole: return row.expiry;
+    case ExpiresRole: return row.expires;
+    case GuestNameRole: return row.guestName;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> BanListModel::roleNames() const
+{
+    return {{BanIdRole, "banId"},       {DeviceIdRole, "deviceId"},   {PermanentLookRole, "permanentLook"},
+            {ShowsAutoRole, "showsAuto"}, {ShowsGlobalRole, "showsGlobal"}, {ReasonRole, "reason"},
+            {ExpiryRole, "expiry"},      {ExpiresRole, "expires"},         {GuestNameRole, "guestName"}};
+}
+
+} // namespace jukora::moderation
+
+#include "moc_BanListModel.cpp"
