@@ -78,6 +78,7 @@
 #include "live/WebSocketManager.h"
 #include "model/SavedEvent.h"
 #include "platform/SecretBackend.h"
+#include "service/DiskSync.h"
 #include "service/Service.h"
 #include "webservice/APIClient.h"
 #include "webservice/AppleSignIn.h"
@@ -113,6 +114,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -250,6 +252,29 @@ int serve(const QStringList &args)
         return 1;
     port.close();
     StallWatch stalls;
+    // Where the writes' answers waited (DiskSync's counts since the start,
+    // every 5 s): the parent takes the evening's share from two of these lines.
+    QTimer syncTimes;
+    QObject::connect(&syncTimes, &QTimer::timeout, [&service] {
+        const DiskSync::Times &t = service.database().disk().times();
+        QByteArray line("[DiskSync]");
+        for (const auto *histogram : {&t.sync, &t.queued, &t.handed}) {
+            line.append(' ');
+            bool first = true;
+            for (std::size_t ms = 0; ms < histogram->size(); ++ms) {
+                if ((*histogram)[ms] == 0)
+                    continue;
+                if (!first)
+                    line.append(',');
+                first = false;
+                line.append(QByteArray::number(qulonglong(ms))).append(':').append(QByteArray::number((*histogram)[ms]));
+            }
+            if (first)
+                line.append('-');
+        }
+        std::fprintf(stderr, "%s\n", line.constData());
+    });
+    syncTimes.start(5000);
     return QCoreApplication::exec();
 }
 
@@ -1878,8 +1903,13 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
         int stalls = 0;
         double stallMs = 0, longest = 0, ranMs = 0, waitedMs = 0, blockedMs = 0;
         QByteArrayList longStalls;
+        std::pair<QByteArray, QByteArray> syncLines; // DiskSync's last line before the evening, and its last
         while (!log.atEnd()) {
             const QByteArray line = log.readLine().trimmed();
+            if (line.startsWith("[DiskSync]")) {
+                (log.pos() <= logAtEvening ? syncLines.first : syncLines.second) = line;
+                continue;
+            }
             if (const auto m = kStall.match(QString::fromLatin1(line)); m.hasMatch()) {
                 if (log.pos() <= logAtEvening)
                     continue;
@@ -1899,6 +1929,52 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
         }
         for (const auto &[line, count] : notes)
             std::printf("service log (%d×): %s\n", count, line.constData());
+        // DiskSync's counts: the last line before the evening taken from the last one.
+        if (!syncLines.second.isEmpty()) {
+            const QList<QByteArray> before = syncLines.first.split(' ');
+            const QList<QByteArray> after = syncLines.second.split(' ');
+            const char *const names[] = {"syncs of the WAL", "answers waiting for their sync to start",
+                                         "answers waiting for the service's thread after their sync"};
+            for (int i = 0; i < 3 && i + 1 < after.size(); ++i) {
+                std::map<int, qint64> counts;
+                auto take = [&counts](const QByteArray &field, int sign) {
+                    if (field == "-")
+                        return;
+                    for (const QByteArray &pair : field.split(',')) {
+                        const qsizetype colon = pair.indexOf(':');
+                        if (colon > 0)
+                            counts[pair.left(colon).toInt()] += sign * pair.mid(colon + 1).toLongLong();
+                    }
+                };
+                take(after.at(i + 1), 1);
+                if (i + 1 < before.size())
+                    take(before.at(i + 1), -1);
+                qint64 n = 0;
+                for (const auto &[ms, c] : counts)
+                    n += c;
+                auto quantile = [&](double q) {
+                    qint64 seen = 0;
+                    const qint64 rank = std::max<qint64>(1, qint64(std::ceil(q * double(n))));
+                    for (const auto &[ms, c] : counts) {
+                        seen += c;
+                        if (seen >= rank)
+                            return ms;
+                    }
+                    return -1;
+                };
+                int longest = -1;
+                qint64 over100 = 0;
+                for (const auto &[ms, c] : counts) {
+                    if (c > 0)
+                        longest = ms;
+                    if (ms >= 100)
+                        over100 += c;
+                }
+                std::printf("%s during the evening: %lld, p50 %d ms, p99 %d ms, longest %d ms, %lld of 100 ms or more\n",
+                            names[i], qlonglong(n), n ? quantile(0.5) : -1, n ? quantile(0.99) : -1, longest,
+                            qlonglong(over100));
+            }
+        }
         std::printf("service thread stalls of 100 ms or more during the evening: %d, %.1f s in all, longest %.0f ms; meanwhile it ran "
                     "%.1f s, waited for a CPU %.1f s, was blocked %.1f s\n",
                     stalls, stallMs / 1000, longest, ranMs / 1000, waitedMs / 1000, blockedMs / 1000);

@@ -292,10 +292,14 @@ HttpResponse EventRoutes::getTracks(HttpRequest &request)
     const QSqlRecord event = m_ctx.event(request.param(0));
     const QList<qint64> libraries = m_ctx.eventTrackLibraries(event);
 
-    QJsonObject reply;
-    QJsonArray tracks;
+    // Written straight to JSON text: the app reads a whole library of tens
+    // of thousands of tracks at once, on the thread every guest waits for.
+    QByteArray body("{");
+    if (libraries.size() == 1)
+        body.append("\"library_id\":").append(QByteArray::number(libraries.first())).append(',');
+    body.append("\"tracks\":[");
     if (!libraries.isEmpty()) {
-        QString sql = QStringLiteral("SELECT * FROM tracks WHERE library_id IN (");
+        QString sql = QStringLiteral("SELECT %1 FROM tracks WHERE library_id IN (").arg(QLatin1String(Wire::kTrackColumns));
         QVariantList binds;
         for (int i = 0; i < libraries.size(); ++i) {
             sql += i ? QStringLiteral(", ?") : QStringLiteral("?");
@@ -312,13 +316,17 @@ HttpResponse EventRoutes::getTracks(HttpRequest &request)
             binds << request.queryValue(QStringLiteral("source"));
         }
         sql += QStringLiteral(" ORDER BY id");
-        for (const QSqlRecord &r : m_ctx.db.rows(sql, binds))
-            tracks.append(Wire::track(r));
-        if (libraries.size() == 1)
-            reply.insert("library_id", libraries.first());
+        QSqlQuery rows = m_ctx.db.exec(sql, binds);
+        bool first = true;
+        while (rows.next()) {
+            if (!first)
+                body.append(',');
+            first = false;
+            Wire::appendTrack(body, rows);
+        }
     }
-    reply.insert("tracks", tracks);
-    return HttpResponse::json(reply);
+    body.append("]}");
+    return HttpResponse::content(std::move(body), "application/json");
 }
 
 HttpResponse EventRoutes::getRequests(HttpRequest &request)

@@ -15,11 +15,13 @@
 #include <algorithm>
 #include <limits>
 
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
@@ -58,10 +60,23 @@ QString checkedId(const QJsonObject &body, const QString &key)
 
 HttpResponse resource(const QString &path, const QByteArray &type)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw HttpError(404, QStringLiteral("not found"), QStringLiteral("not_found"));
-    HttpResponse r = HttpResponse::content(file.readAll(), type);
+    // The pages are built into the program (compressed): each is unpacked
+    // once, not at every phone's load.
+    static QMutex mutex;
+    static QHash<QString, QByteArray> unpacked;
+    QByteArray bytes;
+    {
+        QMutexLocker lock(&mutex);
+        auto it = unpacked.constFind(path);
+        if (it == unpacked.cend()) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                throw HttpError(404, QStringLiteral("not found"), QStringLiteral("not_found"));
+            it = unpacked.insert(path, file.readAll());
+        }
+        bytes = it.value();
+    }
+    HttpResponse r = HttpResponse::content(std::move(bytes), type);
     r.addHeader("X-Content-Type-Options", "nosniff");
     return r;
 }
@@ -358,101 +373,154 @@ qint64 GuestRoutes::recentActions(const Guest &guest)
         .toLongLong();
 }
 
+namespace {
+
+// A compact JSON object's text with `key` and its value put first: `object`
+// is "{" + its other members + "}" (or "{}"), as eventPage() keeps it.
+void appendWithFirst(QByteArray &out, const QByteArray &object, const char *key, const QByteArray &value)
+{
+    out.append("{\"").append(key).append("\":").append(value);
+    if (object.size() > 2)
+        out.append(',').append(object.constData() + 1, object.size() - 1);
+    else
+        out.append('}');
+}
+
+QByteArray compact(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
 HttpResponse GuestRoutes::overview(HttpRequest &request)
 {
-    const QSqlRecord event = m_ctx.event(request.param(0));
-    const QString eventId = event.value("id").toString();
+    const EventPage &shared = eventPage(request.param(0));
+    const QString eventId = shared.event.value("id").toString();
     const QString deviceId = deviceOf(request, request.queryValue(QStringLiteral("deviceId")));
     const QString sessionId = request.queryValue(QStringLiteral("sessionId"));
     Guest probe;
     probe.eventId = eventId;
-    probe.prefs = m_ctx.preferences(event);
-
-    QJsonObject ev = m_ctx.eventJson(event);
-    if (!probe.prefs.value("showNowPlaying").toBool())
-        ev.insert("nowPlaying", QJsonValue::Null);
-    QJsonObject page{{"voteOnly", voteOnlyNow(probe)},
-                     {"maxRequestsPerGuest", probe.prefs.value("maxRequestsPerGuest")},
-                     {"maxVotesPerGuest", probe.prefs.value("maxVotesPerGuest")}};
-    for (const char *key : {"welcomeMessage", "accentColor"}) {
-        if (probe.prefs.contains(QLatin1String(key)))
-            page.insert(QLatin1String(key), probe.prefs.value(QLatin1String(key)));
-    }
-    for (const char *key : {"bannerUrl", "logoUrl"}) {
-        const QJsonValue picture = probe.prefs.value(QLatin1String(key));
-        if (picture.isString())
-            page.insert(QLatin1String(key), pictureForPage(picture.toString()));
-        else if (!picture.isUndefined())
-            page.insert(QLatin1String(key), picture);
-    }
+    probe.prefs = shared.prefs;
+    const bool voteOnly = voteOnlyNow(probe);
+    const qint64 guestCount = m_ctx.live.guestStates(eventId).total();
 
     // The open requests are the same for every guest but for their own
     // votes: built once per state of the store, the guest's votes added per read.
-    const QList<PendingRequest> &open = pendingRequests(eventId);
     QSet<qint64> voted;
     for (const QSqlRecord &r : m_ctx.db.rows(QStringLiteral("SELECT request_id FROM votes WHERE event_id = ? AND device_id = ?"),
                                              {eventId, deviceId}))
         voted.insert(r.value(0).toLongLong());
-    QByteArray pending("[");
-    for (const PendingRequest &r : open) {
-        if (pending.size() > 1)
-            pending.append(',');
-        pending.append(r.json).append(voted.contains(r.id) ? "true}" : "false}");
-    }
-    pending.append(']');
     const qint64 myRequests = m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM requests WHERE event_id = ? AND device_id = ?"),
                                               {eventId, deviceId}).toLongLong();
     const qint64 myVotes = m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM votes WHERE event_id = ? AND device_id = ?"),
                                            {eventId, deviceId}).toLongLong();
+
     // An event taken offline is closed: its guests see neither the ad nor
-    // the contest (both come back with the event); their own wins stay.
-    const bool eventOpen = event.value("is_active").toInt() != 0;
-    const QJsonObject ad = eventOpen ? m_ctx.activeAd(event) : QJsonObject();
-    // The keys in the order QJsonDocument writes them; "requests" and "wins" last.
-    QByteArray body = QJsonDocument(QJsonObject{{"event", ev},
-                                                {"page", page},
-                                                {"mine", QJsonObject{{"requests", myRequests}, {"votes", myVotes}}},
-                                                {"ad", ad.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(ad)},
-                                                {"contest", eventOpen ? contestView(eventId, sessionId) : QJsonObject()}})
-                          .toJson(QJsonDocument::Compact);
-    body.chop(1);
-    body.append(",\"requests\":").append(pending).append(",\"wins\":");
+    // the contest (both come back with the event); their own wins stay. A
+    // full-screen ad whose time is up is gone without a write.
+    const bool adShown = !shared.ad.isEmpty() && (shared.adExpiresMs < 0 || shared.adExpiresMs > Wire::nowMs());
+    QByteArray body("{\"ad\":");
+    body.append(adShown ? compact(shared.ad) : QByteArray("null"));
+    body.append(",\"contest\":");
+    if (shared.contestId.isEmpty()) {
+        body.append("{}");
+    } else {
+        QJsonObject entry;
+        addEntry(entry, shared.contestId, shared.contestRound, sessionId);
+        QByteArray entryJson = compact(entry);
+        body.append(shared.contestJson).append(',').append(entryJson.constData() + 1, entryJson.size() - 1);
+    }
+    body.append(",\"event\":");
+    appendWithFirst(body, shared.eventJson, "guestCount", QByteArray::number(guestCount));
+    body.append(",\"mine\":{\"requests\":").append(QByteArray::number(myRequests));
+    body.append(",\"votes\":").append(QByteArray::number(myVotes)).append("},\"page\":");
+    appendWithFirst(body, shared.pageJson, "voteOnly", voteOnly ? "true" : "false");
+    body.append(",\"requests\":[");
+    bool first = true;
+    for (const PendingRequest &r : shared.requests) {
+        if (!first)
+            body.append(',');
+        first = false;
+        body.append(r.json).append(voted.contains(r.id) ? "true}" : "false}");
+    }
+    body.append("],\"wins\":");
     body.append(QJsonDocument(sessionWins(eventId, sessionId, m_ctx.baseUrl(request))).toJson(QJsonDocument::Compact));
     body.append('}');
     return HttpResponse::content(std::move(body), "application/json");
 }
 
-const QList<GuestRoutes::PendingRequest> &GuestRoutes::pendingRequests(const QString &eventId)
+const GuestRoutes::EventPage &GuestRoutes::eventPage(const QString &eventId)
 {
-    // Every row this store changes moves total_changes(), so a list built
+    // Every row this store changes moves total_changes(), so page data read
     // at the same count is the store's current one.
     const qint64 changes = m_ctx.db.totalChanges();
-    auto it = m_pending.find(eventId);
-    if (it != m_pending.end() && it->changes == changes)
-        return it->requests;
-    if (it == m_pending.end()) {
-        if (m_pending.size() >= kMaxCachedEvents)
-            m_pending.clear();
-        it = m_pending.insert(eventId, {});
+    auto it = m_pages.find(eventId);
+    if (it != m_pages.end() && it->changes == changes)
+        return *it;
+
+    ++m_eventPageReads;
+    EventPage page;
+    page.changes = changes;
+    page.event = m_ctx.event(eventId); // 404 for an unknown event, which is not kept
+    page.prefs = m_ctx.preferences(page.event);
+    const QString id = page.event.value("id").toString();
+
+    QJsonObject ev = m_ctx.eventJson(page.event);
+    ev.remove("guestCount");
+    if (!page.prefs.value("showNowPlaying").toBool())
+        ev.insert("nowPlaying", QJsonValue::Null);
+    page.eventJson = compact(ev);
+
+    QJsonObject view{{"maxRequestsPerGuest", page.prefs.value("maxRequestsPerGuest")},
+                     {"maxVotesPerGuest", page.prefs.value("maxVotesPerGuest")}};
+    for (const char *key : {"welcomeMessage", "accentColor"}) {
+        if (page.prefs.contains(QLatin1String(key)))
+            view.insert(QLatin1String(key), page.prefs.value(QLatin1String(key)));
     }
-    it->changes = changes;
-    it->requests.clear();
+    for (const char *key : {"bannerUrl", "logoUrl"}) {
+        const QJsonValue picture = page.prefs.value(QLatin1String(key));
+        if (picture.isString())
+            view.insert(QLatin1String(key), pictureForPage(picture.toString()));
+        else if (!picture.isUndefined())
+            view.insert(QLatin1String(key), picture);
+    }
+    page.pageJson = compact(view);
+
+    page.open = page.event.value("is_active").toInt() != 0;
+    if (page.open) {
+        // Kept with its end, if it has one: the read checks it each time.
+        page.ad = Wire::objectFromText(page.event.value("active_ad").toString());
+        page.ad.remove("adId");
+        if (page.ad.contains("expiresAt")) {
+            const QDateTime expires = QDateTime::fromString(page.ad.value("expiresAt").toString(), Qt::ISODateWithMs);
+            page.adExpiresMs = expires.isValid() ? expires.toMSecsSinceEpoch() : 0;
+        }
+        const QJsonObject contest = contestView(id, &page.contestId, &page.contestRound);
+        if (!contest.isEmpty()) {
+            page.contestJson = compact(contest);
+            page.contestJson.chop(1);
+        }
+    }
+
     for (const QSqlRecord &r : m_ctx.db.rows(QStringLiteral("SELECT id, title, artist, guest_name, vote_count FROM requests "
                                                             "WHERE event_id = ? AND status = 'pending' "
                                                             "ORDER BY vote_count DESC, id LIMIT 200"),
-                                             {eventId})) {
-        const qint64 id = r.value(0).toLongLong();
-        QByteArray json = QJsonDocument(QJsonObject{{"id", id},
-                                                    {"title", r.value(1).toString()},
-                                                    {"artist", r.value(2).toString()},
-                                                    {"guest_name", r.value(3).toString()},
-                                                    {"vote_count", r.value(4).toLongLong()}})
-                              .toJson(QJsonDocument::Compact);
+                                             {id})) {
+        const qint64 requestId = r.value(0).toLongLong();
+        QByteArray json = compact(QJsonObject{{"id", requestId},
+                                              {"title", r.value(1).toString()},
+                                              {"artist", r.value(2).toString()},
+                                              {"guest_name", r.value(3).toString()},
+                                              {"vote_count", r.value(4).toLongLong()}});
         json.chop(1);
         json.append(",\"voted\":"); // "voted" is the last key; the read adds the value
-        it->requests.append({id, json});
+        page.requests.append({requestId, json});
     }
-    return it->requests;
+
+    if (it == m_pages.end() && m_pages.size() >= kMaxCachedEvents)
+        m_pages.clear();
+    return *m_pages.insert(eventId, std::move(page));
 }
 
 HttpResponse GuestRoutes::postRequest(HttpRequest &request)
@@ -811,7 +879,7 @@ HttpResponse GuestRoutes::broadcastAdPage(HttpRequest &request)
     return ServiceContext::adDocument(row->value("ad_html").toString());
 }
 
-QJsonObject GuestRoutes::contestView(const QString &eventId, const QString &sessionId)
+QJsonObject GuestRoutes::contestView(const QString &eventId, QString *contestId, qint64 *round)
 {
     const auto c = m_ctx.db.row(QStringLiteral("SELECT * FROM contests WHERE event_id = ? AND is_active = 1 "
                                                "ORDER BY created_at DESC LIMIT 1"),
@@ -849,12 +917,10 @@ QJsonObject GuestRoutes::contestView(const QString &eventId, const QString &sess
         view.insert("question", c->value("trivia_question").toString());
         view.insert("options", options);
     }
-    const auto entry = m_ctx.db.row(QStringLiteral("SELECT ticket_number FROM contest_entries WHERE contest_id = ? "
-                                                   "AND round = ? AND session_id = ?"),
-                                    {id, c->value("current_round"), sessionId});
-    view.insert("entered", entry.has_value());
-    if (entry && !entry->value(0).isNull())
-        view.insert("ticketNumber", entry->value(0).toLongLong());
+    if (contestId)
+        *contestId = id;
+    if (round)
+        *round = c->value("current_round").toLongLong();
     // Everyone hears of the round's winner only when the DJ chose so.
     if (c->value("notify_all_on_win").toInt() != 0) {
         const QVariant name = m_ctx.db.scalar(QStringLiteral("SELECT guest_name FROM contest_winners WHERE contest_id = ? "
@@ -863,6 +929,16 @@ QJsonObject GuestRoutes::contestView(const QString &eventId, const QString &sess
             view.insert("winnerName", name.toString());
     }
     return view;
+}
+
+void GuestRoutes::addEntry(QJsonObject &view, const QString &contestId, qint64 round, const QString &sessionId)
+{
+    const auto entry = m_ctx.db.row(QStringLiteral("SELECT ticket_number FROM contest_entries WHERE contest_id = ? "
+                                                   "AND round = ? AND session_id = ?"),
+                                    {contestId, round, sessionId});
+    view.insert("entered", entry.has_value());
+    if (entry && !entry->value(0).isNull())
+        view.insert("ticketNumber", entry->value(0).toLongLong());
 }
 
 QJsonArray GuestRoutes::sessionWins(const QString &eventId, const QString &sessionId, const QString &baseUrl)

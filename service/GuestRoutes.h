@@ -23,6 +23,9 @@ class ServiceContext;
 class GuestRoutes
 {
 public:
+    // Times an event's page data was read from the store (the rest were kept reads).
+    int eventPageReads() const { return m_eventPageReads; }
+
     explicit GuestRoutes(ServiceContext &context);
     void registerRoutes(Router &router);
 
@@ -67,7 +70,10 @@ private:
     qint64 castVote(const Guest &guest, qint64 requestId, qint64 trackId);
     // A visible track of the event's libraries, or nothing.
     std::optional<QSqlRecord> eventTrack(const QSqlRecord &event, qint64 trackId);
-    QJsonObject contestView(const QString &eventId, const QString &sessionId);
+    // The running contest as guests see it, without the reading guest's entry; empty when none.
+    QJsonObject contestView(const QString &eventId, QString *contestId = nullptr, qint64 *round = nullptr);
+    // The guest's entry into the contest's round: "entered" and, for a ticket, "ticketNumber".
+    void addEntry(QJsonObject &view, const QString &contestId, qint64 round, const QString &sessionId);
     // A picture address for a page: one of this service's uploads becomes its
     // path, which the browser loads from the address it opened the page at
     // (an upload's stored address names the service as the uploader reached
@@ -83,17 +89,33 @@ private:
         qint64 id = 0;
         QByteArray json;
     };
-    struct PendingList
+    // What every guest's page load of an event reads alike, kept for one
+    // state of the store: any write moves Database::totalChanges(), and the
+    // next load reads the event again. What changes without a write (the
+    // guest count, an ad's time running out, a time-windowed vote-only
+    // switch) and each guest's own part are added per load.
+    struct EventPage
     {
         qint64 changes = -1; // Database::totalChanges() when it was read
-        QList<PendingRequest> requests;
+        QSqlRecord event;
+        QJsonObject prefs;
+        QByteArray eventJson; // without "guestCount": "{" + the other keys
+        QByteArray pageJson; // without "voteOnly": "{" + the other keys, or "{}"
+        QJsonObject ad; // the event's active ad as guests get it; empty when none or closed
+        qint64 adExpiresMs = -1; // a full-screen ad's end, or -1
+        bool open = false;
+        QString contestId; // the running contest, if the event is open and runs one
+        qint64 contestRound = 0;
+        QByteArray contestJson; // without "entered" and "ticketNumber" and the closing brace
+        QList<PendingRequest> requests; // most votes first (at most 200)
     };
-    // The event's open requests, most votes first (at most 200).
-    const QList<PendingRequest> &pendingRequests(const QString &eventId);
+    // The event's shared page data, read again only after a write; 404 for an unknown event.
+    const EventPage &eventPage(const QString &eventId);
     static constexpr int kMaxCachedEvents = 64;
 
     ServiceContext &m_ctx;
-    QHash<QString, PendingList> m_pending; // by event id
+    QHash<QString, EventPage> m_pages; // by event id
+    int m_eventPageReads = 0;
     GuestDevices m_devices;
     RateLimiter m_searches; // per address
 };

@@ -380,7 +380,7 @@ void LiveChannel::onSocketEvent(QWebSocket *socket, const QString &name, const Q
         client.state = QStringLiteral("active");
         client.joinTimer->stop();
         if (role == Role::Guest)
-            emit guestsChanged(eventId);
+            guestsChangedAt(eventId);
         else if (role == Role::Dj)
             ServiceLog::info(QStringLiteral("DJ console joined event %1"), eventId);
         else
@@ -394,7 +394,7 @@ void LiveChannel::onSocketEvent(QWebSocket *socket, const QString &name, const Q
         if ((state == QLatin1String("active") || state == QLatin1String("idle") || state == QLatin1String("hidden"))
             && state != client.state) {
             client.state = state;
-            emit guestsChanged(client.eventId);
+            guestsChangedAt(client.eventId);
         }
     }
 }
@@ -409,7 +409,7 @@ void LiveChannel::leave(QWebSocket *socket)
     it->role = Role::None;
     it->eventId.clear();
     if (wasGuest)
-        emit guestsChanged(eventId);
+        guestsChangedAt(eventId);
 }
 
 void LiveChannel::drop(QWebSocket *socket)
@@ -427,6 +427,7 @@ void LiveChannel::drop(QWebSocket *socket)
 void LiveChannel::closeAll()
 {
     const auto sockets = m_clients.keys();
+    m_guestStates.clear();
     for (QWebSocket *socket : sockets) {
         m_clients.remove(socket);
         socket->disconnect(this);
@@ -559,8 +560,17 @@ void LiveChannel::emitToSession(const QString &eventId, const QString &sessionId
     }
 }
 
+void LiveChannel::guestsChangedAt(const QString &eventId)
+{
+    m_guestStates.remove(eventId);
+    emit guestsChanged(eventId);
+}
+
 LiveChannel::GuestStates LiveChannel::guestStates(const QString &eventId) const
 {
+    // Counted again only after a guest of the event came, left or changed state.
+    if (const auto kept = m_guestStates.constFind(eventId); kept != m_guestStates.cend())
+        return kept.value();
     // One guest per device, in the liveliest state of its open pages
     // (0 hidden, 1 idle, 2 active), on the address it was first seen at.
     struct Device
@@ -594,6 +604,9 @@ LiveChannel::GuestStates LiveChannel::guestStates(const QString &eventId) const
                 ++states.hidden;
         }
     }
+    if (m_guestStates.size() >= 256)
+        m_guestStates.clear();
+    m_guestStates.insert(eventId, states);
     return states;
 }
 

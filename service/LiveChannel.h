@@ -127,6 +127,8 @@ private:
     bool makeSeatFor(const QString &peerKey);
     // 0: joined nothing; 1: watcher; 2 to 4: a guest hidden, idle, active.
     static int liveliness(const Client &client);
+    // Forgets the event's counted guest states and tells guestsChanged.
+    void guestsChangedAt(const QString &eventId);
     void leave(QWebSocket *socket);
     void drop(QWebSocket *socket);
     void send(QWebSocket *socket, const QString &frame);
@@ -155,6 +157,8 @@ private:
     const ServiceConfig &m_config;
     QWebSocketServer *m_server = nullptr;
     QHash<QWebSocket *, Client> m_clients;
+    // guestStates() per event until its guests change (guestsChangedAt()).
+    mutable QHash<QString, GuestStates> m_guestStates;
     std::function<bool(const QString &)> m_eventExists;
     std::function<DjToken(const QString &, const QString &)> m_verifyDj;
     QHash<QString, HintRound> m_hintRounds; // by event id and name

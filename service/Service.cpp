@@ -93,6 +93,11 @@ Service::Service(ServiceConfig config, QObject *parent)
     connect(&m_venueServer, &QTcpServer::acceptError, this, &Service::onAcceptError);
 }
 
+int Service::guestEventPageReads() const
+{
+    return m_guests->eventPageReads();
+}
+
 Service::~Service()
 {
     m_stopping = true;

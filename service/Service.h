@@ -48,6 +48,8 @@ public:
     RequestJournal &journal() { return m_journal; }
     LiveChannel &live() { return *m_live; }
     Database &database() { return m_db; }
+    // Times a guest page's event data was read from the store rather than kept.
+    int guestEventPageReads() const;
     AuthService &authService() { return m_auth; }
     const ServiceConfig &config() const { return m_config; }
 

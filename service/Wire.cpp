@@ -157,6 +157,47 @@ void appendRequest(QByteArray &out, const QSqlQuery &row)
     out.append('}');
 }
 
+const char *const kTrackColumns =
+    "id, title, artist, genre, bpm, key_notation, duration_seconds, source, source_id, request_count, vote_count, "
+    "hidden, folder_path, rekordbox_id, external_id, streaming_service, streaming_service_id, isrc";
+
+void appendTrack(QByteArray &out, const QSqlQuery &row)
+{
+    out.append("{\"id\":").append(QByteArray::number(row.value(0).toLongLong()));
+    out.append(",\"title\":");
+    appendString(out, row.value(1).toString());
+    out.append(",\"artist\":");
+    appendString(out, row.value(2).toString());
+    out.append(",\"genre\":");
+    appendString(out, row.value(3).toString());
+    out.append(",\"bpm\":");
+    const double bpm = row.value(4).toDouble();
+    if (bpm == static_cast<qint64>(bpm))
+        out.append(QByteArray::number(static_cast<qint64>(bpm)));
+    else
+        appendNumber(out, bpm);
+    out.append(",\"key_notation\":");
+    appendString(out, row.value(5).toString());
+    out.append(",\"duration_seconds\":").append(QByteArray::number(row.value(6).toLongLong()));
+    out.append(",\"source\":");
+    appendString(out, row.value(7).toString());
+    out.append(",\"source_id\":");
+    appendString(out, row.value(8).toString());
+    out.append(",\"request_count\":").append(QByteArray::number(row.value(9).toLongLong()));
+    out.append(",\"vote_count\":").append(QByteArray::number(row.value(10).toLongLong()));
+    out.append(row.value(11).toInt() != 0 ? ",\"hidden\":true" : ",\"hidden\":false");
+    out.append(",\"is_hotlist\":false");
+    static const char *const kOptional[] = {"folder_path", "rekordbox_id", "external_id", "streaming_service",
+                                            "streaming_service_id", "isrc"};
+    for (int i = 0; i < 6; ++i) {
+        if (row.isNull(12 + i))
+            continue;
+        out.append(",\"").append(kOptional[i]).append("\":");
+        appendString(out, row.value(12 + i).toString());
+    }
+    out.append('}');
+}
+
 void appendMessage(QByteArray &out, const QSqlQuery &row, const QString &sessionId, const QString &deviceId)
 {
     out.append("{\"id\":").append(QByteArray::number(row.value(0).toLongLong()));

@@ -35,6 +35,10 @@ void appendRequest(QByteArray &out, const QSqlQuery &row);
 // The session and device ids are given (the query selects them too).
 void appendMessage(QByteArray &out, const QSqlQuery &row, const QString &sessionId, const QString &deviceId);
 void appendString(QByteArray &out, const QString &text);
+// A library's tracks go out whole (the DJ's app reads 50,000 at once): the
+// same keys as track(), written straight to JSON text from these columns.
+extern const char *const kTrackColumns;
+void appendTrack(QByteArray &out, const QSqlQuery &row);
 
 // Row encoders of the other records: the keys are those the app decodes.
 QJsonObject track(const QSqlRecord &row);

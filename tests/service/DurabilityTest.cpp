@@ -201,6 +201,83 @@ TEST(Durability, TheServiceThreadNeitherSyncsNorWaitsForACheckpoint)
     EXPECT_EQ(vfs.syncsOnServiceThread(), syncsAtStart);
 }
 
+// The checkpoints' connection is opened at the first checkpoint; one that
+// could not open the store tries again at the next, instead of failing every
+// checkpoint from then on while the WAL grows.
+TEST(Durability, ACheckpointThatCouldNotOpenTheStoreTriesAgainAtTheNext)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    HeldSyncVfs vfs;
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.databasePath = dir.filePath(QStringLiteral("service.sqlite"));
+    ServiceHarness h(config);
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    DiskSync &disk = h.service().database().disk();
+
+    vfs.refuseOpensElsewhere(true);
+    disk.checkpoint();
+    spinEventLoop([&] { return disk.checkpointsFinished() == 1; }, 20'000);
+    ASSERT_EQ(disk.checkpointsFinished(), 1);
+    EXPECT_EQ(vfs.syncsElsewhere(), 0); // nothing copied
+
+    vfs.refuseOpensElsewhere(false);
+    EXPECT_EQ(h.guestRequest("e1", "device-a", "Song A").status, 201);
+    disk.checkpoint();
+    spinEventLoop([&] { return disk.checkpointsFinished() == 2; }, 20'000);
+    ASSERT_EQ(disk.checkpointsFinished(), 2);
+    // The copy ran: SQLite synced the WAL and the database file on the checkpoint's thread.
+    EXPECT_GT(vfs.syncsElsewhere(), 0);
+}
+
+// The next sync starts as soon as one ends when something was written
+// meanwhile, also while the service's thread is busy and has not taken the
+// first sync's answer yet; the answers come in order once it has.
+TEST(Durability, TheNextSyncStartsWhileTheServiceThreadIsBusy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("store.sqlite"));
+    QFile wal(path + QStringLiteral("-wal"));
+    ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+    wal.close();
+    std::atomic<int> started {0};
+    std::atomic<int> allowed {0};
+    DiskSync disk(path, [&] {
+        const int n = ++started;
+        while (n > allowed)
+            QThread::msleep(1);
+        return true;
+    });
+    QObject context;
+    QList<int> answered;
+    const quint64 first = disk.mark();
+    disk.whenDurable(first, &context, [&](bool ok) { answered << (ok ? 1 : -1); });
+    // The first sync runs (held); a write made meanwhile gets a mark of its own.
+    auto waitFor = [](const std::function<bool()> &done) {
+        for (int i = 0; i < 20'000 && !done(); ++i)
+            QThread::msleep(1);
+    };
+    waitFor([&] { return started == 1; });
+    ASSERT_EQ(started.load(), 1);
+    const quint64 second = disk.mark();
+    EXPECT_GT(second, first);
+    disk.whenDurable(second, &context, [&](bool ok) { answered << (ok ? 2 : -2); });
+
+    // This thread stays busy (no event loop) while the first sync ends.
+    allowed = 1;
+    waitFor([&] { return started == 2; });
+    EXPECT_EQ(started.load(), 2);
+    EXPECT_TRUE(answered.isEmpty());
+    EXPECT_FALSE(disk.isDurable(first));
+
+    allowed = 2;
+    spinEventLoop([&] { return answered.size() == 2; }, 20'000);
+    EXPECT_EQ(answered, (QList<int> {1, 2}));
+    EXPECT_TRUE(disk.isDurable(second));
+}
+
 // A sync that fails is never answered as stored, and the store takes no
 // more writes (a later sync would not report pages the kernel dropped)
 // until the service starts again; the health check says so meanwhile.

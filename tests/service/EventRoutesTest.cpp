@@ -1,5 +1,8 @@
 #include "ServiceHarness.h"
 
+#include "service/Database.h"
+#include "service/Wire.h"
+
 #include <gtest/gtest.h>
 
 TEST(Events, ANewEventBelongsToTheDjWhoseTokenCameWithIt)
@@ -257,4 +260,38 @@ TEST(Events, AwkwardTextsComeBackUnchanged)
         EXPECT_EQ(requests.at(i).toObject().value("guest_name").toString(), texts[i].left(60).trimmed());
         EXPECT_EQ(messages.at(i).toObject().value("content").toString(), texts[i].trimmed());
     }
+}
+
+// The event's track list is written straight to JSON text: every track
+// reads as the record encoder writes it, optional fields present or not,
+// whole and fractional tempos, texts that need escaping.
+TEST(Events, TheTrackListReadsAsTheRecordEncoderWritesIt)
+{
+    ServiceHarness h;
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    const QJsonArray tracks {
+        QJsonObject {{"title", "Plain"}, {"artist", "A"}},
+        QJsonObject {{"title", "Full \"quoted\" \\ Über\n"}, {"artist", "B\u2028"}, {"genre", "House"}, {"bpm", 123.45},
+                     {"key", "8A"}, {"duration", 215}, {"source", "rekordbox"}, {"sourceId", "x/1"},
+                     {"folderPath", "/m/a.mp3"}, {"rekordboxId", "77"}, {"externalId", "ext-1"},
+                     {"streamingService", "spotify"}, {"streamingServiceId", "sp1"}, {"isrc", "DEA123456789"}},
+        QJsonObject {{"title", "Whole"}, {"artist", "C"}, {"bpm", 128}},
+    };
+    ASSERT_EQ(h.send("POST", "/api/events/e1/tracks", {{"tracks", tracks}, {"libraryName", "Main"}}, dj.accessToken).status,
+              200);
+    ASSERT_EQ(h.send("PATCH", "/api/events/e1/tracks/1", {{"hidden", true}}, dj.accessToken).status / 100, 2);
+
+    QJsonArray expected;
+    for (const QSqlRecord &r : h.service().database().rows(QStringLiteral("SELECT * FROM tracks ORDER BY id")))
+        expected.append(Wire::track(r));
+    ASSERT_EQ(expected.size(), 3);
+    const auto listed = h.get("/api/events/e1/tracks");
+    ASSERT_EQ(listed.status, 200);
+    EXPECT_EQ(listed.json.value("tracks").toArray(), expected);
+    EXPECT_EQ(listed.json.value("library_id"), QJsonValue(h.service().database().scalar(
+                                                   QStringLiteral("SELECT library_id FROM tracks LIMIT 1")).toLongLong()));
+    const auto found = h.get("/api/events/e1/tracks?q=whole");
+    ASSERT_EQ(found.json.value("tracks").toArray().size(), 1);
+    EXPECT_EQ(found.json.value("tracks").toArray().at(0), expected.at(2));
 }

@@ -434,6 +434,86 @@ TEST_F(GuestFixture, PageListFollowsEveryChangeWithTheReadersOwnVotes)
     EXPECT_EQ(page("device-aaaa"), (std::vector<Row> {{first, 1, false}}));
 }
 
+// The page's event data is kept between writes: every kind of write that
+// changes what the page shows is there at the next load, and loads between
+// writes read nothing of it again.
+TEST_F(GuestFixture, ThePageShowsEveryChangeAtItsNextLoadAndIsNotReadAgainBetweenChanges)
+{
+    const QString path = QStringLiteral("/api/guest/events/e1?deviceId=device-bbbb&sessionId=session-device-bbbb");
+    auto load = [&] {
+        const auto r = h.get(path);
+        EXPECT_EQ(r.status, 200) << r.raw.toStdString();
+        return r.json;
+    };
+    auto firstRequest = [](const QJsonObject &page) { return page.value("requests").toArray().at(0).toObject(); };
+    const qint64 request = h.guestRequest("e1", "device-aaaa", "First").json.value("request").toObject().value("id").toInteger();
+    QString contest;
+
+    struct Change
+    {
+        const char *what;
+        std::function<void()> write;
+        std::function<bool(const QJsonObject &)> shown;
+    };
+    const std::vector<Change> changes {
+        {"a guest's request", [&] { h.guestRequest("e1", "device-cccc", "Second"); },
+         [](const QJsonObject &p) { return p.value("requests").toArray().size() == 2; }},
+        {"a vote", [&] { ASSERT_EQ(vote(request, "device-bbbb").status, 200); },
+         [&](const QJsonObject &p) { return firstRequest(p).value("vote_count").toInt() == 1 && firstRequest(p).value("voted").toBool(); }},
+        {"the DJ's decision", [&] {
+             ASSERT_EQ(h.send("PATCH", QStringLiteral("/api/events/e1/requests/%1").arg(request), {{"status", "declined"}},
+                              dj.accessToken).status, 200);
+         },
+         [&](const QJsonObject &p) { return p.value("requests").toArray().size() == 1 && firstRequest(p).value("id").toInteger() != request; }},
+        {"the event's settings", [&] { prefs({{"welcomeMessage", "Welcome in"}}); },
+         [](const QJsonObject &p) { return p.value("page").toObject().value("welcomeMessage").toString() == "Welcome in"; }},
+        {"the song playing", [&] {
+             ASSERT_EQ(h.send("POST", "/api/events/e1/now-playing", {{"title", "Now"}, {"artist", "A"}}, dj.accessToken).status, 200);
+         },
+         [](const QJsonObject &p) {
+             return p.value("event").toObject().value("nowPlaying").toObject().value("track_title").toString() == "Now";
+         }},
+        {"a contest started", [&] {
+             const auto created = h.send("POST", "/api/dj/contests",
+                                         {{"type", "tombola"}, {"title", "Win"}, {"prize", "Shirt"}, {"description", "Join"},
+                                          {"emoji", "x"}, {"eventId", "e1"}, {"notifyAllOnWin", false}}, dj.accessToken);
+             ASSERT_EQ(created.status, 201) << created.raw.toStdString();
+             contest = created.json.value("contest").toObject().value("id").toString();
+             ASSERT_EQ(h.request("PATCH", "/api/dj/contests/" + contest + "/activate", "{}", dj.accessToken).status, 200);
+         },
+         [&](const QJsonObject &p) {
+             const QJsonObject c = p.value("contest").toObject();
+             return c.value("id").toString() == contest && c.value("entered") == QJsonValue(false);
+         }},
+        {"the guest's entry", [&] {
+             ASSERT_EQ(h.send("POST", "/api/guest/events/e1/contests/" + contest + "/enter",
+                              {{"deviceId", "device-bbbb"}, {"sessionId", "session-device-bbbb"}, {"guestName", "Bea"}}).status, 201);
+         },
+         [](const QJsonObject &p) { return p.value("contest").toObject().value("entered").toBool(); }},
+        {"an ad shown", [&] {
+             ASSERT_EQ(h.send("POST", "/api/events/e1/ads/active", {{"html", "<p>Bar</p>"}, {"type", "banner"}, {"durationSeconds", 8}},
+                              dj.accessToken).status, 200);
+         },
+         [](const QJsonObject &p) { return p.value("ad").toObject().value("html").toString() == "<p>Bar</p>"; }},
+        {"the event taken offline", [&] {
+             ASSERT_EQ(h.send("PATCH", "/api/events/e1/active", {{"active", false}}, dj.accessToken).status, 200);
+         },
+         [](const QJsonObject &p) {
+             return !p.value("event").toObject().value("isLive").toBool() && p.value("ad").isNull()
+                 && p.value("contest").toObject().isEmpty();
+         }},
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.what);
+        EXPECT_FALSE(change.shown(load()));
+        change.write();
+        const int reads = h.service().guestEventPageReads();
+        EXPECT_TRUE(change.shown(load()));
+        EXPECT_TRUE(change.shown(load()));
+        EXPECT_EQ(h.service().guestEventPageReads(), reads + 1);
+    }
+}
+
 // The guest page shows its own text for each refusal, chosen by the code
 // beside the message; other clients keep reading the message.
 TEST_F(GuestFixture, RefusalsNameTheirCaseByACodeBesideTheMessage)

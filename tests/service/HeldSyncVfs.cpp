@@ -78,6 +78,8 @@ int vfsOpen(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int 
     held->base.pMethods = nullptr;
     sqlite3_file *inner = platformFile(file);
     inner->pMethods = nullptr;
+    if (g_owner && g_owner->refusesOpen())
+        return SQLITE_CANTOPEN;
     const int rc = g_platform->xOpen(g_platform, name, inner, flags, outFlags);
     if (!inner->pMethods)
         return rc;
@@ -140,6 +142,7 @@ void HeldSyncVfs::onSync()
         ++m_serviceThreadSyncs;
         return;
     }
+    ++m_otherSyncs;
     std::unique_lock lock(m_mutex);
     if (!m_holding)
         return;
