@@ -83,6 +83,20 @@ qint64 Database::totalChanges()
     return scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
 }
 
+quint64 Database::markWrites()
+{
+    qint64 changes = -1;
+    try {
+        changes = totalChanges();
+    } catch (const StorageError &) {
+    }
+    if (m_lastMark == 0 || changes < 0 || changes != m_changesAtLastMark) {
+        m_lastMark = m_disk->mark();
+        m_changesAtLastMark = changes;
+    }
+    return m_lastMark;
+}
+
 int Database::schemaVersion()
 {
     exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"));
@@ -253,5 +267,5 @@ void Database::Transaction::commit()
         throw StorageError(text);
     }
     if (m_db.m_disk)
-        m_db.m_disk->mark(); // on disk soon, whoever waits for it or not
+        m_db.markWrites(); // on disk soon, whoever waits for it or not
 }

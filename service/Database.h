@@ -34,6 +34,10 @@ public:
     DiskSync &disk() { return *m_disk; }
     // Rows changed by this connection since it opened: whether a request wrote.
     qint64 totalChanges();
+    // A disk-sync mark that covers every write made so far. While nothing was
+    // written since the last one it is that same mark, so a write committed in
+    // a request and the request's answer wait for one sync, not two.
+    quint64 markWrites();
 
     QSqlQuery exec(const QString &sql, const QVariantList &binds = {});
     // Reads that return their results whole. Their statements are prepared
@@ -80,6 +84,8 @@ private:
     QString m_connectionName;
     QSqlDatabase m_db;
     int m_depth = 0;
+    quint64 m_lastMark = 0;
+    qint64 m_changesAtLastMark = -1;
     bool m_rollbackOnly = false;
     QHash<QString, QSqlQuery> m_kept;
 };

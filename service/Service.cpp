@@ -450,7 +450,7 @@ HttpResponse Service::handle(HttpRequest &request)
     } catch (const StorageError &) {
     }
     if (wrote)
-        response.durableMark = m_db.disk().mark();
+        response.durableMark = m_db.markWrites();
     return response;
 }
 
