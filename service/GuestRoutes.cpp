@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <limits>
 
-#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -492,10 +491,7 @@ const GuestRoutes::EventPage &GuestRoutes::eventPage(const QString &eventId)
         // Kept with its end, if it has one: the read checks it each time.
         page.ad = Wire::objectFromText(page.event.value("active_ad").toString());
         page.ad.remove("adId");
-        if (page.ad.contains("expiresAt")) {
-            const QDateTime expires = QDateTime::fromString(page.ad.value("expiresAt").toString(), Qt::ISODateWithMs);
-            page.adExpiresMs = expires.isValid() ? expires.toMSecsSinceEpoch() : 0;
-        }
+        page.adExpiresMs = ServiceContext::adEndMs(page.ad);
         const QJsonObject contest = contestView(id, &page.contestId, &page.contestRound);
         if (!contest.isEmpty()) {
             page.contestJson = compact(contest);

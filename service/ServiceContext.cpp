@@ -312,14 +312,20 @@ QJsonObject ServiceContext::moderationSettings(qint64 djId)
 QJsonObject ServiceContext::activeAd(const QSqlRecord &event, bool withAdId) const
 {
     QJsonObject ad = Wire::objectFromText(event.value("active_ad").toString());
-    if (ad.contains("expiresAt")) {
-        const QDateTime expires = QDateTime::fromString(ad.value("expiresAt").toString(), Qt::ISODateWithMs);
-        if (!expires.isValid() || expires.toMSecsSinceEpoch() <= Wire::nowMs())
-            return {};
-    }
+    const qint64 endMs = adEndMs(ad);
+    if (endMs >= 0 && endMs <= Wire::nowMs())
+        return {};
     if (!withAdId)
         ad.remove("adId");
     return ad;
+}
+
+qint64 ServiceContext::adEndMs(const QJsonObject &ad)
+{
+    if (!ad.contains("expiresAt"))
+        return -1;
+    const QDateTime expires = QDateTime::fromString(ad.value("expiresAt").toString(), Qt::ISODateWithMs);
+    return expires.isValid() ? expires.toMSecsSinceEpoch() : 0;
 }
 
 void ServiceContext::expireAd(const QString &eventId, const QString &expiresAt)

@@ -67,10 +67,12 @@ public:
 
     // The ad the event's guest page shows: {"html", "type", "durationSeconds"
     // [, "expiresAt"]}, or an empty object when none is active or a
-    // full-screen ad's time is up.
-    // The ad the event's guest page shows (empty when none or lapsed); the
-    // id of the DJ's ad it came from only when asked (the DJ's read).
+    // full-screen ad's time is up; the id of the DJ's ad it came from only
+    // when asked (the DJ's read).
     QJsonObject activeAd(const QSqlRecord &event, bool withAdId = false) const;
+    // When a shown ad ends, in ms since the epoch: -1 for an ad without an
+    // end, 0 for an end that cannot be read (the ad counts as over).
+    static qint64 adEndMs(const QJsonObject &ad);
     // Ends the full-screen ad that expires at `expiresAt`, if it is still the
     // event's active ad: clears it and sends "ad-hide" to the DJ and the guests.
     void expireAd(const QString &eventId, const QString &expiresAt);
