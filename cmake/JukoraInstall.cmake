@@ -7,6 +7,16 @@
 install(TARGETS jukora jukora-service jukora-cdjlink jukora-overlay-server
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# A manual page per program, compressed as Debian's policy asks.
+foreach(program IN ITEMS jukora jukora-service jukora-cdjlink jukora-overlay-server)
+  install(CODE "
+    execute_process(COMMAND gzip -9 -n -c [[${PROJECT_SOURCE_DIR}/resources/man/${program}.1]]
+      OUTPUT_FILE [[${PROJECT_BINARY_DIR}/man/${program}.1.gz]] COMMAND_ERROR_IS_FATAL ANY)
+  ")
+  install(FILES ${PROJECT_BINARY_DIR}/man/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)
+
 # The embedded interpreter's module (its tests stay in tests/rekordbox).
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/rekordbox_bridge
   DESTINATION ${CMAKE_INSTALL_DATADIR}/jukora/python

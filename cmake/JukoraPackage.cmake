@@ -24,8 +24,9 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 # Loaded at run time, so dpkg-shlibdeps cannot see them: the QML modules the
 # screens import (and those Qt's controls and dialogs import), the platform
 # plugins, SQLite for the stand-in, the embedded interpreter (dlopen) with the
-# libcrypto its module uses, the faces the screens draw with, Qt's own texts and
-# a Secret Service for the sign-in tokens.
+# libcrypto its module uses, the faces the screens draw with, Qt's own texts,
+# and for the sign-in tokens libsecret (the keychain library loads it) with a
+# Secret Service.
 set(JUKORA_RUNTIME_PACKAGES
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
@@ -37,7 +38,7 @@ set(JUKORA_RUNTIME_PACKAGES
   fonts-inter fonts-noto-color-emoji fonts-dejavu-core
   fonts-manrope fonts-sora fonts-bebas-neue fonts-courier-prime fonts-comic-neue
   qt6-translations-l10n
-  "gnome-keyring | keepassxc")
+  libsecret-1-0 "gnome-keyring | keepassxc")
 list(JOIN JUKORA_RUNTIME_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # Opening web pages and mail (xdg-open) and the desktop portal for sharing.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, xdg-desktop-portal")

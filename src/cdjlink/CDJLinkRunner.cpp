@@ -40,10 +40,12 @@ int main(int argc, char *argv[])
     log::installHandler();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("jukora-cdjlink"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(JUKORA_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Runs the Pro DJ Link source of Jukora without its window."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption interfaceOption(QStringLiteral("interface"),
                                              QStringLiteral("Network interface (default: automatic choice)."),
                                              QStringLiteral("name"));

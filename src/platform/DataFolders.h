@@ -14,7 +14,8 @@ namespace jukora::platform {
 
 // The data folder <name> (e.g. "python") of the running program: beside an
 // installed program, else the source tree's. Without a QCoreApplication the
-// program's folder is unknown and the source tree's folder is answered.
+// program's folder is unknown and the source tree's folder is answered (in a
+// package's programs, which know no source tree: an empty path).
 QString dataFolder(QStringView name);
 
 // The same for a program in folder programFolder, with the build and source

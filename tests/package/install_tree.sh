@@ -12,7 +12,7 @@ set -euo pipefail
 BUILD=${1:?build dir}
 SRC=${2:?source dir}
 APP_ID=app.jukora.Jukora
-for tool in desktop-file-validate appstreamcli python3; do
+for tool in desktop-file-validate appstreamcli python3 readelf man; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "$tool is not installed (scripts/install-deps)"; exit 77
   fi
@@ -33,7 +33,10 @@ cmake --install "$BUILD" --prefix "$PREFIX" > "$TMP/install.log" || { cat "$TMP/
 
 # --- Layout: exactly these files.
 {
-  for program in jukora jukora-service jukora-cdjlink jukora-overlay-server; do echo "bin/$program"; done
+  for program in jukora jukora-service jukora-cdjlink jukora-overlay-server; do
+    echo "bin/$program"
+    echo "share/man/man1/$program.1.gz"
+  done
   echo lib/systemd/user/jukora-service.service
   echo "share/applications/$APP_ID.desktop"
   echo share/doc/jukora/changelog.gz
@@ -46,6 +49,12 @@ cmake --install "$BUILD" --prefix "$PREFIX" > "$TMP/install.log" || { cat "$TMP/
 if ! diff -u "$TMP/expected" "$TMP/installed"; then fail "the installed files differ from the layout (- missing, + unexpected)"; fi
 for program in jukora jukora-service jukora-cdjlink jukora-overlay-server; do
   [ -x "$PREFIX/bin/$program" ] || fail "bin/$program is not executable"
+  # Nothing of ours is a shared library: an installed program searches no folder of its own.
+  if readelf -d "$PREFIX/bin/$program" | grep -E '\((RPATH|RUNPATH)\)'; then fail "bin/$program carries a run-time search path"; fi
+  # The manual page is well-formed roff and names its program.
+  MANWIDTH=80 man --warnings -l "$PREFIX/share/man/man1/$program.1.gz" > "$TMP/man.txt" 2> "$TMP/man.err" || fail "man $program"
+  [ ! -s "$TMP/man.err" ] || fail "man $program warns: $(cat "$TMP/man.err")"
+  grep -q "^NAME" "$TMP/man.txt" && grep -q "$program" "$TMP/man.txt" || fail "the manual page of $program has no NAME naming it"
 done
 for size in 16x16 32x32 48x48 64x64 128x128 256x256 512x512 scalable; do
   ls "$PREFIX/share/icons/hicolor/$size/apps/$APP_ID".* >/dev/null 2>&1 || fail "no $size icon"
@@ -57,6 +66,7 @@ desktop-file-validate "$DESKTOP" || fail "desktop-file-validate"
 grep -qx 'MimeType=x-scheme-handler/jukora;' "$DESKTOP" || fail "the desktop entry does not handle jukora: addresses"
 grep -qx "Icon=$APP_ID" "$DESKTOP" || fail "the desktop entry does not name the installed icon"
 grep -qx 'Exec=jukora %u' "$DESKTOP" || fail "the desktop entry does not start jukora from the PATH"
+grep -qx 'StartupWMClass=jukora' "$DESKTOP" || fail "the desktop entry does not name the window's class"
 METAINFO="$PREFIX/share/metainfo/$APP_ID.metainfo.xml"
 appstreamcli validate --no-net --explain "$METAINFO" || fail "appstreamcli validate"
 grep -q "<release version=\"$VERSION\"" "$METAINFO" || fail "the metadata has no release $VERSION"
@@ -76,7 +86,9 @@ NODISPLAY=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
 [ "$("${NODISPLAY[@]}" "$PREFIX/bin/jukora" --version)" = "Jukora $VERSION" ] || fail "jukora --version"
 "${NODISPLAY[@]}" "$PREFIX/bin/jukora" --help > "$TMP/help" || fail "jukora --help"
 grep -q -- '--server <url>' "$TMP/help" || fail "jukora --help does not list --server: $(cat "$TMP/help")"
-[ "$("${NODISPLAY[@]}" "$PREFIX/bin/jukora-service" --version)" = "jukora-service $VERSION" ] || fail "jukora-service --version"
+for program in jukora-service jukora-cdjlink jukora-overlay-server; do
+  [ "$("${NODISPLAY[@]}" "$PREFIX/bin/$program" --version)" = "$program $VERSION" ] || fail "$program --version"
+done
 
 # --- The installed service and the installed app against it.
 wait_for_line() {  # <file> <pattern> <pid>: until the line shows; fails when the process ends first
