@@ -7,7 +7,10 @@ namespace jukora::platform {
 // The desktop's Secret Service (GNOME Keyring, KWallet) through qtkeychain.
 // The plaintext-file fallback of qtkeychain is switched off: when no secret
 // store answers, reads answer "failed" (never "not found") and writes are
-// dropped.
+// dropped. The secret library reports a dismissed unlock prompt as "not
+// found", so a read that found nothing is checked with a search of the
+// Secret Service (which never prompts): a matching item, locked or not, or a
+// failed search makes it "failed".
 //
 // qtkeychain works asynchronously: each call awaits its job (at most
 // kTimeoutMs, long enough for an unlock prompt) without blocking anything and
@@ -16,6 +19,8 @@ namespace jukora::platform {
 class QtKeychainBackend : public SecretBackend {
 public:
     static constexpr int kTimeoutMs = 30000;
+    // A search of the store (no prompt) answers at once or not at all.
+    static constexpr int kSearchTimeoutMs = 5000;
 
     QCoro::Task<SecretRead> readAsync(QString service, QString account) override;
     QCoro::Task<bool> writeAsync(QString service, QString account, QByteArray data) override;

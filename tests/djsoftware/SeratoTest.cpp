@@ -5,6 +5,9 @@
 
 #include "djsoftware/CrateScan.h"
 #include "djsoftware/SeratoBridge.h"
+#include "platform/RegularFile.h"
+
+#include "Waits.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -203,6 +206,41 @@ TEST(SeratoHistory, LastEntryOfTheNewestSession)
     ASSERT_TRUE(playing);
     EXPECT_EQ(playing->title, QStringLiteral("Ten"));
     EXPECT_EQ(playing->artist, QStringLiteral("B"));
+}
+
+// A session file is read whole, so one past the cap (a damaged or foreign
+// file) is not read at all: nothing plays rather than memory running out.
+TEST(SeratoHistory, ASessionPastTheCapIsNotRead)
+{
+    const QByteArray last = chunk("oent", chunk("adat", chunk("\0\0\0\x06", utf16(QStringLiteral("Huge")))));
+    const struct {
+        const char *name;
+        qint64 size;
+        std::optional<QString> title;
+    } cases[] = {
+        {"at the cap", platform::kHistoryFileCap, QStringLiteral("Huge")},
+        {"one byte past it", platform::kHistoryFileCap + 1, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("History/Sessions/1.session"));
+        writeBytes(path, chunk("vrsn", utf16(QStringLiteral("2.0/Serato Scratch LIVE Review"))));
+        {
+            // Zeros up to the last entry, as a hole: nothing is written to disk.
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.resize(c.size - last.size()));
+            ASSERT_TRUE(file.seek(c.size - last.size()));
+            ASSERT_EQ(file.write(last), last.size());
+        }
+        ASSERT_EQ(QFileInfo(path).size(), c.size);
+        SeratoBridge bridge;
+        bridge.setCustomBasePath(dir.path());
+        bridge.setHistoryReadTimeout(std::chrono::milliseconds(jukora::test::kGiveUpMs)); // a slow read is not the cap
+        const auto playing = *run(bridge.getCurrentlyPlaying());
+        EXPECT_EQ(playing ? std::optional<QString>(playing->title) : std::nullopt, c.title);
+    }
 }
 
 TEST(SeratoBridge, EventPlaylistCrates)

@@ -471,27 +471,32 @@ TEST(AppStoreEventSwitch, ConnectChainKeepsListsPushedWhileItLoads)
 }
 
 // The DJ programs' check after a connect waits; what the DJ does meanwhile
-// decides whether polling starts: only for the event still active, still
-// online and still showing what plays.
+// decides whether the set-up goes on and polling starts: only for the event
+// still active, still online and still showing what plays. After a switch
+// the left event's set-up asks the DJ program nothing more.
 TEST(AppStoreEventSwitch, BackgroundSetupPollsOnlyWhatIsStillWanted)
 {
     enum class Meanwhile { nothing, switchEvent, goOffline, nowPlayingOff };
     const struct {
         const char *name;
         Meanwhile meanwhile;
+        bool knownPlaylist; // the DJ program knows the event's playlist: a second wait, for its check
+        bool checks;        // the known playlist is checked
         bool polls;
     } cases[] = {
-        {"nothing", Meanwhile::nothing, true},
-        {"switch the event", Meanwhile::switchEvent, false},
-        {"go offline", Meanwhile::goOffline, false},
-        {"switch now playing off", Meanwhile::nowPlayingOff, false},
+        {"nothing", Meanwhile::nothing, true, true, true},
+        {"switch the event", Meanwhile::switchEvent, true, false, false},
+        {"switch the event, no known playlist", Meanwhile::switchEvent, false, false, false},
+        {"go offline", Meanwhile::goOffline, true, true, false},
+        {"switch now playing off", Meanwhile::nowPlayingOff, true, true, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         AppStoreRig rig;
         rig.tokens.bearer = QStringLiteral("token");
         saveBothEvents(rig);
-        rig.dj.playlistId = QStringLiteral("pl-1"); // the known playlist is checked too: two waits
+        if (c.knownPlaylist)
+            rig.dj.playlistId = QStringLiteral("pl-1");
         rig.dj.checkDelay = kReply;
         AppStore &store = rig.make();
         store.connectToEvent(); // the service answers at once
@@ -520,8 +525,7 @@ TEST(AppStoreEventSwitch, BackgroundSetupPollsOnlyWhatIsStillWanted)
         }
         }
         rig.scheduler->advance(kReply);
-        ASSERT_TRUE(rig.dj.calls.contains(QStringLiteral("checkEventPlaylist Party"))
-                    || c.meanwhile == Meanwhile::switchEvent)
+        EXPECT_EQ(rig.dj.calls.contains(QStringLiteral("checkEventPlaylist Party")), c.checks)
             << rig.dj.calls.join(QLatin1Char(',')).toStdString();
         rig.scheduler->advance(kReply);
 

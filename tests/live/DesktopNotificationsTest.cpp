@@ -61,9 +61,9 @@ class DesktopNotificationsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Only on the private bus of with-notification-bus.sh, never the user's.
+        // Only on the private bus of tests/common/with-private-bus.sh, never the user's.
         if (qEnvironmentVariableIsEmpty("JUKORA_DBUSMOCK_PYTHON"))
-            GTEST_SKIP() << "needs the private bus of tests/live/with-notification-bus.sh";
+            GTEST_SKIP() << "needs the private bus of tests/common/with-private-bus.sh";
     }
 
     void TearDown() override

@@ -211,3 +211,33 @@ TEST(MessageStore, ReadMarksSurviveARestartPerEvent)
     volatileStore.setMessagesOf(QStringLiteral("E1"), messages({2, 3, 4}));
     EXPECT_EQ(unreadIds(volatileStore), (QList<qint64> {2, 3, 4}));
 }
+
+// Past the limit of kept marks, the oldest messages' marks go: the ones the DJ
+// read last are still read after a restart.
+TEST(MessageStore, TheNewestReadMarksOutliveARestart)
+{
+    constexpr qint64 kCount = MessageStore::kMaxStoredReadIds + 2;
+    QList<GuestMessage> all;
+    QSet<qint64> ids;
+    for (qint64 id = kCount; id >= 1; --id) { // newest first, as listed
+        GuestMessage m;
+        m.id = id;
+        all.append(m);
+        ids.insert(id);
+    }
+    jukora::test::TestPreferences preferences;
+    {
+        MessageStore store(preferences.store());
+        store.setMessagesOf(QStringLiteral("E1"), all);
+        store.markRead(ids);
+    }
+    preferences.reopen();
+    MessageStore store(preferences.store());
+    store.setMessagesOf(QStringLiteral("E1"), all);
+    QList<qint64> unread;
+    for (const GuestMessage &m : store.messages()) {
+        if (!m.isRead)
+            unread.append(m.id);
+    }
+    EXPECT_EQ(unread, (QList<qint64> {2, 1}));
+}

@@ -428,14 +428,28 @@ class EncryptedWriteBackTest(FixtureCase):
             with open(self.db + "-wal", "wb") as f:
                 f.write(bytes(32))
 
-        cases = [("same-size write in place", write_in_place, ("changed_meanwhile", "")),
-                 ("journal appears", journal_appears, ("being_written", "master.db-journal")),
-                 ("write-ahead log appears", log_appears, ("being_written", "master.db-wal"))]
-        for name, action, expected in cases:
+        real_signature = _database._signature
+
+        def times_unmoved(path, info=None):
+            # A file system whose clock did not move between the two writes
+            # (a coarse clock, a network or FAT volume): size and times as read.
+            return real_signature(path, info)[:3]
+
+        # name, what the other program does, the answer, the file's times as read
+        cases = [("same-size write in place", write_in_place, ("changed_meanwhile", ""), False),
+                 ("same-size write in place, times unmoved", write_in_place, ("changed_meanwhile", ""), True),
+                 ("journal appears", journal_appears, ("being_written", "master.db-journal"), False),
+                 ("write-ahead log appears", log_appears, ("being_written", "master.db-wal"), False)]
+        for name, action, expected, unmoved in cases:
             with self.subTest(name):
+                if unmoved:
+                    _database._signature = times_unmoved
                 real = self.during_encryption(action)
-                answer = self.add()
-                _sqlcipher.encrypt = real
+                try:
+                    answer = self.add()
+                finally:
+                    _sqlcipher.encrypt = real
+                    _database._signature = real_signature
                 self.assertFalse(answer["ok"])
                 self.assertEqual((answer["error"], answer["detail"]), expected)
                 with open(self.db, "rb") as f:

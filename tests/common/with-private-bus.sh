@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs a test on a private session bus on which the test can start a mock
-# notification server (python3-dbusmock). Exits 77 (skipped) when the tools
-# are missing, so the check never passes without having run.
+# Runs a test on a private session bus on which the test starts its own mock
+# desktop services (python3-dbusmock): a notification server, a Secret
+# Service. Exits 77 (skipped) when the tools are missing, so the check never
+# passes without having run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -13,13 +14,13 @@ for candidate in python3 /usr/bin/python3; do
   fi
 done
 if [ -z "$python" ]; then
-  echo "python3-dbusmock is not installed: notification test skipped"
+  echo "python3-dbusmock is not installed: test skipped"
   exit 77
 fi
 if ! command -v dbus-run-session >/dev/null 2>&1; then
-  echo "dbus-run-session is not installed: notification test skipped"
+  echo "dbus-run-session is not installed: test skipped"
   exit 77
 fi
 
 export JUKORA_DBUSMOCK_PYTHON="$python"
-exec dbus-run-session --config-file="$here/notification-bus.conf" -- "$@"
+exec dbus-run-session --config-file="$here/private-bus.conf" -- "$@"
