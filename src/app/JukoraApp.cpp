@@ -153,6 +153,9 @@ live::AppStore &JukoraApp::store()
 bool JukoraApp::start()
 {
     live::AppStore &central = store();
+    // The stream overlay follows its stored switch from the start, whatever
+    // screen shows: streaming software reconnects to it after a restart.
+    central.overlayFeed()->updateOverlayConfig();
     live::Scheduler *clock = m_parts.splashClock;
     if (!clock) {
         m_ownSplashClock = std::make_unique<live::QtScheduler>();

@@ -114,7 +114,9 @@ QCoro::Task<> CompactMessagesTab::runSend(qint64 messageId)
     state.isSending = true;
     state.error.clear();
     emit replyStateChanged(messageId);
-    const webservice::ApiStatus result = co_await messages->replyToMessage(messageId, text, target->sessionId);
+    // To the event of the message answered, whichever is active by the answer.
+    live::ReplyTarget to = messages->targetOf(*target);
+    const webservice::ApiStatus result = co_await messages->sendReply(std::move(to), text);
     if (!self || !self->m_replies.contains(messageId))
         co_return;
     ReplyState &after = self->m_replies[messageId];

@@ -210,10 +210,6 @@ public:
     std::optional<QString> requestActionError(qint64 requestId) const { return m_requests->requestActionError(requestId); }
 
     const QSet<qint64> &knownMessageIds() const { return m_messages->knownMessageIds(); }
-    QCoro::Task<webservice::ApiStatus> replyToMessage(qint64 messageId, QString content, QString sessionId)
-    {
-        return m_messages->replyToMessage(messageId, std::move(content), std::move(sessionId));
-    }
 
     bool cdjLibrarySetupDone() const { return m_deck->cdjLibrarySetupDone(); }
     void syncCDJLibrary() { m_deck->syncCDJLibrary(); }

@@ -60,6 +60,7 @@ DeckHandOff::DeckHandOff(DeckHandOffParts parts, QObject *parent)
     : QObject(parent)
     , m_parts(parts)
     , m_settings(parts.settings.current())
+    , m_polledFor(m_settings.activeEventId)
 {
     EventSession *session = &m_parts.session;
     connect(session, &EventSession::connectRequested, this, &DeckHandOff::onConnectRequested);
@@ -72,6 +73,19 @@ DeckHandOff::DeckHandOff(DeckHandOffParts parts, QObject *parent)
         const std::optional<DJEvent> &event = m_parts.session.event();
         m_parts.cdjLibrary.setEventOnline(event ? event->isActive : false);
     });
+    // Polling belongs to the event active when it started: whoever switches
+    // the event (the events screen, the start-up, a new event taking over),
+    // the old program's titles must not reach the new event.
+    connect(&m_parts.settings, &SettingsStore::changed, this, &DeckHandOff::followActiveEvent);
+}
+
+void DeckHandOff::followActiveEvent()
+{
+    if (m_settings.activeEventId == m_polledFor)
+        return;
+    m_polledFor = m_settings.activeEventId;
+    logLine(QStringLiteral("active event switched — polling of the event left stops"));
+    m_parts.djManager.stopPolling();
 }
 
 // ---- Following the session ---------------------------------------------------------

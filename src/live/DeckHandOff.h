@@ -110,9 +110,12 @@ private:
     void onWentOnline(const QString &eventId);
     void setupCDJLibraryCallbacks();
     void applyDJNowPlaying(const std::optional<NowPlayingInfo> &info);
+    // Stops polling once the active event is another than before.
+    void followActiveEvent();
 
     DeckHandOffParts m_parts;
     const AppSettings &m_settings; // the settings store's record
+    QString m_polledFor;           // the active event polling may belong to
     bool m_cdjLibrarySetupDone = false;
 };
 

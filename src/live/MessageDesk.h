@@ -1,10 +1,14 @@
 #pragma once
 
+#include "model/MusicRequest.h"
 #include "webservice/ApiResult.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QUuid>
 
 #include <QCoroTask>
 
@@ -17,6 +21,31 @@ namespace jukora::live {
 class EventServiceApi;
 class MessageStore;
 
+// Who a reply goes to: the guest message answered, with its conversation and
+// the event it belongs to (whichever event is active when it is sent).
+struct ReplyTarget {
+    QString eventId;      // the event whose list holds the message
+    QString conversation; // the conversation's key in that list
+    qint64 messageId = 0;
+    QString sessionId;    // the guest's session the service hands the reply to
+    bool operator==(const ReplyTarget &) const = default;
+};
+
+// A reply the DJ wrote in a conversation. It is kept from the press of send
+// on, also while no screen shows it: on its way, sent (until the conversation
+// is deleted; the chat hides it once the service lists its copy), or failed
+// with the failure's text until the DJ sends it again or discards it.
+struct DJReply {
+    enum class State { sending, sent, failed };
+    QUuid id;
+    QString content;
+    QDateTime sentAt;          // the last press of send
+    State state = State::sent;
+    QString error;             // why the last send failed, in the DJ's language
+    ReplyTarget target;
+    bool operator==(const DJReply &) const = default;
+};
+
 // The guests' messages of the connected event and the DJ's replies to them.
 // One instance, owned by AppStore.
 class MessageDesk : public QObject {
@@ -26,7 +55,7 @@ class MessageDesk : public QObject {
     Q_PROPERTY(QSet<qint64> knownMessageIds READ knownMessageIds NOTIFY knownMessageIdsChanged) // messages seen by "new-message"
 
 public:
-    // Replies go to the active event of `settings`.
+    // Failures are worded in the language of `settings`.
     MessageDesk(EventServiceApi &api, SettingsStore &settings, MessageStore &messageStore, QObject *parent = nullptr);
 
     MessageStore *messageStore() const { return &m_messageStore; }
@@ -34,18 +63,38 @@ public:
     const QSet<qint64> &knownMessageIds() const { return m_knownMessageIds; }
     void setKnownMessageIds(const QSet<qint64> &ids);
 
-    // Sends the DJ's reply to a guest message of the active event; the outcome
-    // goes to the caller.
-    QCoro::Task<webservice::ApiStatus> replyToMessage(qint64 messageId, QString content, QString sessionId);
+    // The event the message list is of (the active one while the list names none).
+    QString listEventId() const;
+    // A reply to a message of the list: its event, its session's conversation.
+    ReplyTarget targetOf(const GuestMessage &answered) const;
+
+    // Sends the DJ's reply to the target's event and keeps it with the
+    // conversation; the outcome also goes to the caller.
+    QCoro::Task<webservice::ApiStatus> sendReply(ReplyTarget target, QString content);
+    // Sends a failed reply again (nothing for any other).
+    QCoro::Task<webservice::ApiStatus> sendAgain(QUuid id);
+    // Drops a failed reply the DJ gave up on.
+    void discardReply(const QUuid &id);
+    // The conversation's replies, oldest first.
+    QList<DJReply> repliesIn(const QString &eventId, const QString &conversation) const;
+    bool isSendingIn(const QString &eventId, const QString &conversation) const;
+    // The conversation was deleted: its replies go with it.
+    void forgetConversation(const QString &eventId, const QString &conversation);
 
 signals:
     void knownMessageIdsChanged();
+    // A reply was added, changed state or went.
+    void repliesChanged();
 
 private:
+    QCoro::Task<webservice::ApiStatus> deliver(QUuid id);
+    DJReply *replyWith(const QUuid &id);
+
     EventServiceApi &m_api;
     SettingsStore &m_settings;
     MessageStore &m_messageStore;
     QSet<qint64> m_knownMessageIds;
+    QList<DJReply> m_replies;
 };
 
 } // namespace jukora::live

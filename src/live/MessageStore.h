@@ -41,6 +41,8 @@ public:
     explicit MessageStore(platform::PreferencesStore &preferences, QObject *parent = nullptr);
 
     const QList<GuestMessage> &messages() const { return m_messages; }
+    // The event the list is of (setMessagesOf); empty before the first.
+    const QString &eventId() const { return m_eventId; }
     // Replaces the list (read marks and running deletions applied);
     // messagesChanged follows only when the new list differs,
     // messagesWritten every assignment.

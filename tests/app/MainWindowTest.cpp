@@ -11,6 +11,8 @@
 #include "live/AppStore.h"
 #include "live/AppStoreFakes.h"
 #include "live/ManualScheduler.h"
+#include "model/Json.h"
+#include "model/OverlayConfig.h"
 
 #include "platform/Log.h"
 #include "platform/SecretBackend.h"
@@ -26,6 +28,8 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -265,6 +269,51 @@ TEST(MainWindow, QuittingAsksWhileGuestsOrTheStreamDependOnIt)
     EXPECT_TRUE(window->close());
     EXPECT_EQ(rig.quits, 3);
     EXPECT_TRUE(rig.qmlWarnings.isEmpty()) << rig.qmlWarnings.join('\n').toStdString();
+}
+
+// The overlay server follows its stored switch from the start: streaming
+// software finds the overlay again after a restart while the DJ is still on
+// the splash, the sign-in or the dashboard, long before the overlay screen.
+TEST(MainWindow, TheOverlayServesFromTheStartWhileItsSwitchIsOn)
+{
+    quint16 port = 0;
+    {
+        QTcpServer probe; // a port free now, for the stored configuration
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "switched on" : "switched off");
+        AppRig rig(QStringLiteral("http://127.0.0.1:1"));
+        rig.app.reset(); // the record below is what the next start reads
+        AppSettings settings = AppSettings::load(rig.preferences.store());
+        OverlayConfig overlay;
+        overlay.enabled = on;
+        overlay.port = port;
+        settings.overlayConfigData = json::encodeToBytes(overlay);
+        settings.save(rig.preferences.store());
+        rig.app = std::make_unique<app::JukoraApp>(app::JukoraAppParts {
+            rig.secrets, rig.client, rig.preferences.store(), rig.guide, rig.demo, rig.notifier, &rig.splashClock,
+            [&rig] { ++rig.quits; }, [&rig] { return rig.screens; }});
+        ASSERT_TRUE(rig.start());
+        EXPECT_EQ(rig.page(), QStringLiteral("splash"));
+        EXPECT_EQ(rig.app->store().overlayServer().isRunning(), on);
+
+        QTcpSocket page;
+        page.connectToHost(QHostAddress::LocalHost, port);
+        if (on) {
+            ASSERT_TRUE(page.waitForConnected(jukora::test::kGiveUpMs));
+            page.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return page.bytesAvailable() > 0 || page.state() != QAbstractSocket::ConnectedState; },
+                                        jukora::test::kGiveUpMs));
+            EXPECT_TRUE(page.readLine().startsWith("HTTP/1.1 200")) << "the overlay page is served";
+            // Quitting says the stream depends on it.
+            EXPECT_TRUE(app::QuitGuard::situationOf(*rig.app->store().session(), rig.app->store().overlayServer(), false)
+                            .overlayServing);
+        } else {
+            EXPECT_FALSE(page.waitForConnected(1000)) << "nothing listens while the switch is off";
+        }
+    }
 }
 
 TEST(MainWindow, AppearanceAndLanguageFollowTheSettings)

@@ -157,8 +157,8 @@ TEST_F(EveningTest, AWholeEveningWithTokensThatRunOut)
     // ---- A reply to the guest's message.
     m_service.expireAccessTokens();
     renewals = refreshes();
-    const webservice::ApiStatus replied
-        = QCoro::waitFor(store->replyToMessage(bass.id, QStringLiteral("Kommt gleich!"), bass.sessionId));
+    const webservice::ApiStatus replied = QCoro::waitFor(store->messages()->sendReply(
+        live::ReplyTarget {kEvening, bass.sessionId, bass.id, bass.sessionId}, QStringLiteral("Kommt gleich!")));
     EXPECT_TRUE(replied.ok());
     EXPECT_EQ(refreshes(), renewals + 1);
     const HttpReply conversation

@@ -339,7 +339,10 @@ TEST(AppStoreEventSwitch, ConfirmAndDeclineLeaveTheNewEventAlone)
                 EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("updateRequestStatus")).size(), 1);
                 EXPECT_EQ(rig.api.sentFor, QStringList {QStringLiteral("evt1")}); // the event it was made for
                 const bool applies = !switched && !refused;
-                EXPECT_EQ(rig.dj.calls.size(), applies ? 1 : 0) << rig.dj.calls.join(QLatin1Char(',')).toStdString();
+                // Besides the switch stopping the left event's polling, nothing reaches the DJ program.
+                QStringList toProgram = rig.dj.calls;
+                toProgram.removeAll(QStringLiteral("stopPolling"));
+                EXPECT_EQ(toProgram.size(), applies ? 1 : 0) << rig.dj.calls.join(QLatin1Char(',')).toStdString();
                 EXPECT_EQ(store.requestActionError(1).has_value(), refused && !switched);
                 if (switched) {
                     EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
@@ -603,5 +606,70 @@ TEST(AppStoreEventSwitch, ThePlayersGetNoPlaylistOfAnEventLeftMeanwhile)
 
         ASSERT_TRUE(handed);
         EXPECT_EQ(handed->has_value(), !switched);
+    }
+}
+
+// A switch stops the polling of the event left, however the event is
+// switched and whatever the new one wants (no now playing, or Serato, which
+// cannot be polled): the old program's titles never reach the new event.
+// Every reply waits; the switch lands while the new event's are on their way.
+TEST(AppStoreEventSwitch, ASwitchStopsThePollingOfTheEventLeft)
+{
+    const struct {
+        const char *name;
+        bool serato;  // the new event's program; else it shows no now playing
+        bool startUp; // switched as the start-up does; else from the events screen
+    } cases[] = {
+        {"from the events screen, to an event without now playing", false, false},
+        {"from the events screen, to a Serato event", true, false},
+        {"by the start-up, to an event without now playing", false, true},
+    };
+    // Polling runs when its last start came after its last stop.
+    const auto polls = [](const FakeDJManager &dj) {
+        for (qsizetype i = dj.calls.size() - 1; i >= 0; --i) {
+            if (dj.calls.at(i).startsWith(QLatin1String("startPolling")))
+                return true;
+            if (dj.calls.at(i) == QLatin1String("stopPolling"))
+                return false;
+        }
+        return false;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreRig rig;
+        rig.tokens.bearer = QStringLiteral("token");
+        answerPerEvent(rig);
+        EventPreferences second = localPreferences(QStringLiteral("evt2"));
+        if (c.serato)
+            second.activeDjSoftware = QStringLiteral("serato");
+        else
+            second.showNowPlaying = false;
+        rig.api.preferences = [second](QString id) { return id == QLatin1String("evt2") ? second : serverPreferences(id); };
+        SavedEvent::saveAll({makeSavedEvent(QStringLiteral("evt1"), localPreferences(QStringLiteral("evt1"))),
+                             makeSavedEvent(QStringLiteral("evt2"), second)},
+                            rig.prefs());
+        AppStore &store = rig.make();
+        store.connectToEvent();
+        rig.scheduler->advance(1s);
+        ASSERT_TRUE(polls(rig.dj)) << rig.dj.calls.join(QLatin1Char(',')).toStdString();
+        const qsizetype atSwitch = rig.dj.calls.size();
+
+        if (c.startUp) {
+            switchTo(rig, QStringLiteral("evt2"));
+            store.connectToEvent();
+        } else {
+            store.setEventActive(*savedEntry(rig, QStringLiteral("evt2")));
+        }
+        // The new event is the active one, its own replies still wait.
+        for (int step = 0; step < 10 && store.settings().activeEventId != QLatin1String("evt2"); ++step)
+            rig.scheduler->advance(kReply);
+        ASSERT_EQ(store.settings().activeEventId, QStringLiteral("evt2"));
+        EXPECT_FALSE(polls(rig.dj)) << rig.dj.calls.join(QLatin1Char(',')).toStdString();
+
+        rig.scheduler->advance(1s);
+        ASSERT_TRUE(store.event());
+        EXPECT_EQ(store.event()->id, QStringLiteral("evt2"));
+        EXPECT_FALSE(polls(rig.dj)) << rig.dj.calls.join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(rig.dj.calls.mid(atSwitch).filter(QStringLiteral("startPolling")).isEmpty());
     }
 }

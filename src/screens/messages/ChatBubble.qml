@@ -1,14 +1,25 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Jukora.Ui
 import Jukora.Screens.Messages
 
-// One chat entry: the guest's on the left, the DJ's on the right, its time below.
+// One chat entry: the guest's on the left, the DJ's on the right, its time
+// below. A reply of the DJ that is on its way says so; one that failed shows
+// why, with a way to send it again or drop it.
 Item {
     id: bubble
     property string content
     property string timestamp
     property bool isGuest: true
+    property bool isSending: false
+    property bool isFailed: false
+    property string error
+    property string sendingText
+    property string sendAgainText
+    property string discardText
+    signal sendAgain()
+    signal discard()
 
     implicitHeight: column.implicitHeight
 
@@ -27,8 +38,11 @@ Item {
             implicitWidth: text.implicitWidth + 24
             implicitHeight: text.implicitHeight + 16
             radius: 14
-            color: bubble.isGuest ? Qt.rgba(Theme.background.r, Theme.background.g, Theme.background.b, 0.8) : Theme.accent
-            border.color: bubble.isGuest ? Theme.divider : "transparent"
+            opacity: bubble.isSending ? 0.6 : 1
+            color: bubble.isGuest ? Qt.rgba(Theme.background.r, Theme.background.g, Theme.background.b, 0.8)
+                                  : bubble.isFailed ? Theme.background : Theme.accent
+            border.color: bubble.isGuest ? Theme.divider : bubble.isFailed ? Theme.red : "transparent"
+            border.width: bubble.isFailed ? 2 : 1
             Text {
                 id: text
                 objectName: "bubbleText"
@@ -41,17 +55,46 @@ Item {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: size.messageFontSize
-                color: bubble.isGuest ? Theme.primaryText : "white"
+                color: bubble.isGuest || bubble.isFailed ? Theme.primaryText : "white"
             }
         }
         Text {
             Layout.alignment: bubble.isGuest ? Qt.AlignLeft : Qt.AlignRight
             Layout.leftMargin: 4
             Layout.rightMargin: 4
-            text: bubble.timestamp
+            text: bubble.isSending ? bubble.sendingText : bubble.timestamp
             textFormat: Text.PlainText
             font.pixelSize: Theme.caption2
             color: Theme.secondaryText
+        }
+        Text {
+            objectName: "replyError"
+            visible: bubble.isFailed
+            Layout.alignment: Qt.AlignRight
+            Layout.maximumWidth: bubble.width - 60
+            Layout.rightMargin: 4
+            text: bubble.error
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignRight
+            font.pixelSize: Theme.caption
+            color: Theme.red
+        }
+        RowLayout {
+            visible: bubble.isFailed
+            Layout.alignment: Qt.AlignRight
+            spacing: 6
+            Button {
+                objectName: "replyDiscard"
+                flat: true
+                text: bubble.discardText
+                onClicked: bubble.discard()
+            }
+            Button {
+                objectName: "replySendAgain"
+                text: bubble.sendAgainText
+                onClicked: bubble.sendAgain()
+            }
         }
     }
 }

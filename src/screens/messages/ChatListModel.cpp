@@ -13,6 +13,12 @@ QVariant ChatListModel::rowData(const ChatItem &item, int, int role) const
         return item.timestamp;
     case IsGuestRole:
         return item.isGuest;
+    case IsSendingRole:
+        return item.state == live::DJReply::State::sending;
+    case IsFailedRole:
+        return item.state == live::DJReply::State::failed;
+    case ErrorRole:
+        return item.error;
     default:
         return {};
     }
@@ -20,7 +26,8 @@ QVariant ChatListModel::rowData(const ChatItem &item, int, int role) const
 
 QHash<int, QByteArray> ChatListModel::roleNames() const
 {
-    return {{ItemIdRole, "itemId"}, {ContentRole, "content"}, {TimestampRole, "timestamp"}, {IsGuestRole, "isGuest"}};
+    return {{ItemIdRole, "itemId"},   {ContentRole, "content"},     {TimestampRole, "timestamp"}, {IsGuestRole, "isGuest"},
+            {IsSendingRole, "isSending"}, {IsFailedRole, "isFailed"}, {ErrorRole, "error"}};
 }
 
 } // namespace jukora::messages

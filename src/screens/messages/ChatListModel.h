@@ -13,7 +13,7 @@ class ChatListModel : public ui::RowListModel<ChatItem> {
     Q_OBJECT
     QML_ANONYMOUS
 public:
-    enum Role { ItemIdRole = Qt::UserRole + 1, ContentRole, TimestampRole, IsGuestRole };
+    enum Role { ItemIdRole = Qt::UserRole + 1, ContentRole, TimestampRole, IsGuestRole, IsSendingRole, IsFailedRole, ErrorRole };
     using RowListModel::RowListModel;
     QHash<int, QByteArray> roleNames() const override;
 

@@ -6,8 +6,12 @@
 
 #include "MessagesView.h"
 
+#include "live/MessageDesk.h"
+
 #include "model/ReplyTemplates.h"
 #include "webservice/APIClient.h"
+
+#include <algorithm>
 
 namespace jukora::messages {
 
@@ -18,7 +22,7 @@ ConversationDetailPanel::ConversationDetailPanel(MessagesView &view)
 {
 }
 
-void ConversationDetailPanel::show(const Conversation &conversation, const QList<DJSentReply> &sentReplies)
+void ConversationDetailPanel::show(const Conversation &conversation, const QList<live::DJReply> &sentReplies)
 {
     const bool changed = !(conversation == m_conversation) || sentReplies != m_sentReplies;
     if (conversation.sessionId != m_conversation.sessionId)
@@ -29,6 +33,13 @@ void ConversationDetailPanel::show(const Conversation &conversation, const QList
         return;
     m_chat->setRows(displayMessages(m_conversation, m_sentReplies));
     emit conversationChanged();
+    emit stateChanged(); // isSending follows the replies
+}
+
+bool ConversationDetailPanel::isSending() const
+{
+    return std::any_of(m_sentReplies.cbegin(), m_sentReplies.cend(),
+                       [](const live::DJReply &r) { return r.state == live::DJReply::State::sending; });
 }
 
 void ConversationDetailPanel::reset()
@@ -98,7 +109,7 @@ void ConversationDetailPanel::setError(const QString &text)
 
 void ConversationDetailPanel::sendReply(const QString &text)
 {
-    if (m_isSending)
+    if (isSending())
         return;
     const QString content = trimmedOfWhitespaceAndNewlines(text);
     if (content.isEmpty() || m_conversation.messages.isEmpty() || m_conversation.messages.last().sessionId.isEmpty())
@@ -108,33 +119,29 @@ void ConversationDetailPanel::sendReply(const QString &text)
 
 QCoro::Task<> ConversationDetailPanel::runReply(QString text)
 {
-    if (m_conversation.messages.isEmpty())
+    live::MessageDesk *desk = m_view.messages();
+    if (m_conversation.messages.isEmpty() || !desk)
         co_return;
-    QPointer<ConversationDetailPanel> self(this);
-    const GuestMessage target = m_conversation.messages.last();
-    const QString sessionId = m_conversation.sessionId;
-    // The conversation is the active event's: the reply goes there, whatever
-    // is active when it is sent.
-    const QString eventId = m_view.settingsInUse().activeEventId;
-    const live::ReplyGeneration::Value shown = m_shown.current();
-    m_isSending = true;
+    // The reply goes to the event of the list the conversation is in, and
+    // from here on lives in the desk: the text field is free for the next.
+    live::ReplyTarget target = desk->targetOf(m_conversation.messages.last());
+    target.conversation = m_conversation.sessionId;
+    m_replyText.clear();
     m_errorMessage.clear();
     emit stateChanged();
-    const webservice::ApiStatus result = co_await m_view.client().replyToMessageOf(eventId, target.id, text, target.sessionId);
-    if (!self)
-        co_return;
-    m_isSending = false;
-    // The reply belongs to its conversation; the text field and the error
-    // line to whichever conversation is shown now.
-    if (result)
-        m_view.addSentReply(sessionId, DJSentReply {QUuid::createUuid(), text, QDateTime::currentDateTimeUtc()});
-    if (m_shown.isCurrent(shown)) {
-        if (result)
-            m_replyText.clear();
-        else
-            m_errorMessage = result.failure().localizedDescription();
-    }
-    emit stateChanged();
+    co_await desk->sendReply(std::move(target), std::move(text));
+}
+
+void ConversationDetailPanel::sendReplyAgain(const QString &itemId)
+{
+    if (live::MessageDesk *desk = m_view.messages())
+        desk->sendAgain(QUuid::fromString(itemId));
+}
+
+void ConversationDetailPanel::discardReply(const QString &itemId)
+{
+    if (live::MessageDesk *desk = m_view.messages())
+        desk->discardReply(QUuid::fromString(itemId));
 }
 
 void ConversationDetailPanel::banGuest(bool permanent)

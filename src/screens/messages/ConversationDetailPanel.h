@@ -20,8 +20,10 @@ class MessagesView;
 // banning the guest's device for an hour or for good.
 //
 // One panel lives as long as the messages screen; it keeps the reply being
-// typed, an error and a running send or ban while the DJ opens another
-// conversation, and starts afresh once no conversation was shown in between.
+// typed, an error and a running ban while the DJ opens another conversation,
+// and starts afresh once no conversation was shown in between. Replies
+// belong to the message desk: sent or failed, they stay with their
+// conversation when the DJ leaves the screen.
 class ConversationDetailPanel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(ConversationDetailPanelModel)
@@ -51,7 +53,7 @@ public:
     explicit ConversationDetailPanel(MessagesView &view);
 
     // The conversation shown and its local replies, from the messages screen.
-    void show(const Conversation &conversation, const QList<DJSentReply> &sentReplies);
+    void show(const Conversation &conversation, const QList<live::DJReply> &sentReplies);
     // No conversation shown: the panel's own state starts afresh.
     void reset();
     const Conversation &conversation() const { return m_conversation; }
@@ -68,8 +70,9 @@ public:
 
     QString replyText() const { return m_replyText; }
     void setReplyText(const QString &text);
-    bool isSending() const { return m_isSending; }
-    bool canSend() const { return !m_replyText.isEmpty() && !m_isSending; }
+    // A reply in the conversation shown is on its way.
+    bool isSending() const;
+    bool canSend() const { return !m_replyText.isEmpty() && !isSending(); }
     QString errorMessage() const { return m_errorMessage; }
     bool showBanDialog() const { return m_showBanDialog; }
     void setShowBanDialog(bool on);
@@ -82,6 +85,9 @@ public:
     // while a reply is on its way (Return and quick replies during a send
     // start no second one), for a blank text, or without a session to answer.
     Q_INVOKABLE void sendReply(const QString &text);
+    // A failed reply of the chat (its item id): sent once more, or dropped.
+    Q_INVOKABLE void sendReplyAgain(const QString &itemId);
+    Q_INVOKABLE void discardReply(const QString &itemId);
     Q_INVOKABLE void banGuest(bool permanent);
     // Declines the open requests of the guest banned last, in one step.
     Q_INVOKABLE void declineOpenRequests() { runDecline(); }
@@ -101,9 +107,8 @@ private:
     MessagesView &m_view;
     ChatListModel *m_chat;
     Conversation m_conversation;
-    QList<DJSentReply> m_sentReplies;
+    QList<live::DJReply> m_sentReplies;
     QString m_replyText;
-    bool m_isSending = false;
     QString m_errorMessage;
     bool m_showBanDialog = false;
     bool m_isBanning = false;

@@ -75,9 +75,18 @@ Item {
             delegate: ChatBubble {
                 x: 16
                 width: ListView.view.width - 32
+                objectName: "chatBubble_" + model.itemId
                 content: model.content
                 timestamp: model.timestamp
                 isGuest: model.isGuest
+                isSending: model.isSending
+                isFailed: model.isFailed
+                error: model.error
+                sendingText: root.messagesView ? root.messagesView.text("messages_reply_sending") : ""
+                sendAgainText: root.messagesView ? root.messagesView.text("messages_reply_send_again") : ""
+                discardText: root.messagesView ? root.messagesView.text("messages_reply_discard") : ""
+                onSendAgain: root.panel.sendReplyAgain(model.itemId)
+                onDiscard: root.panel.discardReply(model.itemId)
             }
             // Scrolled to the end when first shown; later entries do not move it.
             property bool scrolled: false

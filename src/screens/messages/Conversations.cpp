@@ -129,7 +129,7 @@ QList<Conversation> groupConversations(const QList<GuestMessage> &messages)
     return out;
 }
 
-QList<DJSentReply> unechoedReplies(const Conversation &conversation, const QList<DJSentReply> &sentReplies)
+QList<live::DJReply> unechoedReplies(const Conversation &conversation, const QList<live::DJReply> &sentReplies)
 {
     if (sentReplies.isEmpty())
         return {};
@@ -143,8 +143,12 @@ QList<DJSentReply> unechoedReplies(const Conversation &conversation, const QList
         if (m.isDjReply)
             server.append(ServerReply {m.content, parseIsoDateTime(m.createdAt)});
     }
-    QList<DJSentReply> waiting;
-    for (const DJSentReply &reply : sentReplies) {
+    QList<live::DJReply> waiting;
+    for (const live::DJReply &reply : sentReplies) {
+        if (reply.state == live::DJReply::State::failed) {
+            waiting.append(reply);
+            continue;
+        }
         const QDateTime earliest = reply.sentAt.addSecs(-kReplyEchoSlackSeconds);
         auto echo = std::find_if(server.begin(), server.end(), [&](const ServerReply &s) {
             // A server time that does not read cannot be placed: it may be the echo.
@@ -158,7 +162,7 @@ QList<DJSentReply> unechoedReplies(const Conversation &conversation, const QList
     return waiting;
 }
 
-QList<ChatItem> displayMessages(const Conversation &conversation, const QList<DJSentReply> &sentReplies,
+QList<ChatItem> displayMessages(const Conversation &conversation, const QList<live::DJReply> &sentReplies,
                                 const QLocale &locale, const QTimeZone &zone)
 {
     const auto timeText = [&](const QDateTime &moment) {
@@ -168,11 +172,12 @@ QList<ChatItem> displayMessages(const Conversation &conversation, const QList<DJ
     items.reserve(conversation.messages.size() + sentReplies.size());
     for (const GuestMessage &m : conversation.messages) {
         const QDateTime when = parseIsoDateTime(m.createdAt).value_or(distantPast());
-        items.append(ChatItem {!m.isDjReply, m.content, timeText(when), QStringLiteral("g-") + QString::number(m.id), when});
+        items.append(ChatItem {!m.isDjReply, m.content, timeText(when), QStringLiteral("g-") + QString::number(m.id), when,
+                               live::DJReply::State::sent, QString()});
     }
-    for (const DJSentReply &reply : unechoedReplies(conversation, sentReplies))
+    for (const live::DJReply &reply : unechoedReplies(conversation, sentReplies))
         items.append(ChatItem {false, reply.content, timeText(reply.sentAt), reply.id.toString(QUuid::WithoutBraces),
-                               reply.sentAt});
+                               reply.sentAt, reply.state, reply.error});
     std::stable_sort(items.begin(), items.end(), [](const ChatItem &a, const ChatItem &b) { return a.sortDate < b.sortDate; });
     return items;
 }

@@ -7,6 +7,7 @@
 // ordered, never parsed: "…00.500Z" sorts before "…00Z" although it is the
 // later time. That is how the service's texts have always been ordered; keep it.
 
+#include "live/MessageDesk.h"
 #include "model/TextTrim.h"
 #include "model/MusicRequest.h"
 
@@ -39,14 +40,6 @@ struct Conversation {
     bool operator==(const Conversation &) const = default;
 };
 
-// A reply the DJ sent from the chat, shown at once until the service's copy arrives.
-struct DJSentReply {
-    QUuid id;
-    QString content;
-    QDateTime sentAt;
-
-    bool operator==(const DJSentReply &) const = default;
-};
 
 // The messages collected per key, each list in store order.
 using ConversationGroups = QHash<QString, QList<GuestMessage>>;
@@ -68,6 +61,8 @@ struct ChatItem {
     QString timestamp; // time of day as shown
     QString id;        // "g-<message id>" or the local reply's UUID
     QDateTime sortDate;
+    live::DJReply::State state = live::DJReply::State::sent; // a local reply's
+    QString error;     // why a failed local reply did not go out
 
     bool operator==(const ChatItem &) const = default;
 };
@@ -80,12 +75,13 @@ inline constexpr qint64 kReplyEchoSlackSeconds = 5;
 // is matched one to one, by text, with a server DJ reply not older than its
 // send time minus the slack; a reply matched once matches nothing else. So a
 // second "Danke!" shows at once although an earlier "Danke!" is on the server.
-QList<DJSentReply> unechoedReplies(const Conversation &conversation, const QList<DJSentReply> &sentReplies);
+// A failed reply has no copy there: it always waits.
+QList<live::DJReply> unechoedReplies(const Conversation &conversation, const QList<live::DJReply> &sentReplies);
 
 // The chat: server messages and the unechoed local replies, oldest first;
 // entries with equal times keep server messages first, in conversation order.
 // A time that does not read is the distant past (1 January of year 1, UTC).
-QList<ChatItem> displayMessages(const Conversation &conversation, const QList<DJSentReply> &sentReplies,
+QList<ChatItem> displayMessages(const Conversation &conversation, const QList<live::DJReply> &sentReplies,
                                 const QLocale &locale = QLocale(), const QTimeZone &zone = QTimeZone::systemTimeZone());
 
 // The device a ban acts on: the last non-empty device id, DJ replies included.

@@ -13,6 +13,9 @@
 #include <QDebug>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+
 #include <QCoroTimer>
 
 namespace jukora::messages {
@@ -66,6 +69,25 @@ void MessagesView::setMessageStore(live::MessageStore *messages)
     refresh();
 }
 
+void MessagesView::setMessages(live::MessageDesk *desk)
+{
+    if (!m_desk.reset(desk))
+        return;
+    m_desk.connect(&live::MessageDesk::repliesChanged, &MessagesView::refresh);
+    emit messagesChanged();
+    refresh();
+}
+
+QString MessagesView::listEventId() const
+{
+    return m_desk ? m_desk->listEventId() : QString();
+}
+
+QList<live::DJReply> MessagesView::repliesIn(const QString &sessionId) const
+{
+    return m_desk ? m_desk->repliesIn(listEventId(), sessionId) : QList<live::DJReply>();
+}
+
 void MessagesView::setSettings(SettingsStore *settings)
 {
     if (!m_settings.reset(settings))
@@ -115,7 +137,7 @@ void MessagesView::refresh()
     m_conversations = m_messages ? groupConversations(m_messages->messages()) : QList<Conversation>();
     refreshRows();
     if (const std::optional<Conversation> open = openConversation())
-        m_panel->show(*open, m_sentReplies.value(open->sessionId));
+        m_panel->show(*open, repliesIn(open->sessionId));
     else
         m_panel->reset();
     emit listChanged();
@@ -129,7 +151,28 @@ void MessagesView::refreshRows()
     for (const Conversation &c : std::as_const(m_conversations))
         rows.append(ConversationRow::look(c, m_selectedSessionIds.contains(c.sessionId),
                                           m_hasOpen && c.sessionId == m_openSessionId));
+    if (m_holdsOrder) {
+        // Shown rows keep their places; new ones follow in their own order.
+        QHash<QString, qsizetype> shownAt;
+        const QList<ConversationRow::Look> &shown = m_list->rows();
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            shownAt.insert(shown.at(i).sessionId, i);
+        std::stable_sort(rows.begin(), rows.end(), [&shownAt](const ConversationRow::Look &a, const ConversationRow::Look &b) {
+            return shownAt.value(a.sessionId, std::numeric_limits<qsizetype>::max())
+                 < shownAt.value(b.sessionId, std::numeric_limits<qsizetype>::max());
+        });
+    }
     m_list->setRows(std::move(rows));
+}
+
+void MessagesView::setHoldsOrder(bool hold)
+{
+    if (m_holdsOrder == hold)
+        return;
+    m_holdsOrder = hold;
+    if (!hold)
+        refreshRows();
+    emit listChanged();
 }
 
 void MessagesView::setIsSelectMode(bool on)
@@ -199,13 +242,6 @@ QStringList MessagesView::broadcastTemplates() const
     return templatesOffered(settings.broadcastTemplates, settings.language);
 }
 
-void MessagesView::addSentReply(const QString &sessionId, const DJSentReply &reply)
-{
-    m_sentReplies[sessionId].append(reply);
-    if (const std::optional<Conversation> open = openConversation(); open && open->sessionId == sessionId)
-        m_panel->show(*open, m_sentReplies.value(sessionId));
-}
-
 void MessagesView::selectConversation(const QString &sessionId)
 {
     if (m_isSelectMode) {
@@ -246,7 +282,8 @@ void MessagesView::deleteConversation(const QString &sessionId)
     QSet<qint64> ids;
     for (const GuestMessage &m : it->messages)
         ids.insert(m.id);
-    m_sentReplies.remove(sessionId);
+    if (m_desk)
+        m_desk->forgetConversation(listEventId(), sessionId);
     deleteMessages(sessionId, ids);
 }
 
@@ -329,7 +366,8 @@ void MessagesView::deleteSelectedConversations()
     if (m_messages && !all.isEmpty()) {
         m_messages->beginDeleting(all);
         for (auto &[sessionId, ids] : deletions) {
-            m_sentReplies.remove(sessionId);
+            if (m_desk)
+                m_desk->forgetConversation(listEventId(), sessionId);
             deleteMessages(sessionId, ids, true);
         }
     }
@@ -369,7 +407,10 @@ void MessagesView::clearAllMessages()
     QSet<qint64> ids;
     for (const GuestMessage &m : m_messages->messages())
         ids.insert(m.id);
-    m_sentReplies.clear();
+    if (m_desk) {
+        for (const Conversation &c : std::as_const(m_conversations))
+            m_desk->forgetConversation(listEventId(), c.sessionId);
+    }
     deleteAll(ids);
 }
 

@@ -5,6 +5,7 @@
 #include "messages/Conversations.h"
 
 #include "live/ActionGuard.h"
+#include "live/MessageDesk.h"
 #include "live/MessageStore.h"
 #include "live/Scheduler.h"
 #include "model/AppSettings.h"
@@ -47,6 +48,7 @@ class MessagesView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(MessagesViewModel)
     Q_PROPERTY(jukora::live::MessageStore *messageStore READ messageStore WRITE setMessageStore NOTIFY messageStoreChanged) // the event's guest messages
+    Q_PROPERTY(jukora::live::MessageDesk *messages READ messages WRITE setMessages NOTIFY messagesChanged) // the DJ's replies, sent and failed
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // active event, templates, language
     Q_PROPERTY(jukora::messages::ConversationListModel *conversations READ conversationList CONSTANT)
     Q_PROPERTY(jukora::messages::ConversationDetailPanel *panel READ panel CONSTANT)
@@ -55,6 +57,8 @@ class MessagesView : public QObject {
     Q_PROPERTY(qint64 unreadCount READ unreadCount NOTIFY listChanged)
     Q_PROPERTY(bool showsConversation READ showsConversation NOTIFY listChanged)
     Q_PROPERTY(QString openSessionId READ openSessionId NOTIFY listChanged)
+    // While true (the pointer is over the list) rows stay where the DJ sees them.
+    Q_PROPERTY(bool holdsOrder READ holdsOrder WRITE setHoldsOrder NOTIFY listChanged)
     Q_PROPERTY(bool isSelectMode READ isSelectMode WRITE setIsSelectMode NOTIFY selectionChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     Q_PROPERTY(bool allSelected READ allSelected NOTIFY selectionChanged)
@@ -78,6 +82,8 @@ public:
 
     live::MessageStore *messageStore() const { return m_messages.get(); }
     void setMessageStore(live::MessageStore *messages);
+    live::MessageDesk *messages() const { return m_desk.get(); }
+    void setMessages(live::MessageDesk *desk);
     SettingsStore *settings() const { return m_settings.get(); }
     void setSettings(SettingsStore *settings);
     // The settings in use; the defaults while none were handed over.
@@ -100,6 +106,11 @@ public:
     qint64 unreadCount() const;
     bool showsConversation() const { return openConversation().has_value(); }
     QString openSessionId() const { return m_openSessionId; }
+    // While the order is held, a new message changes its row in place and a
+    // new conversation comes in at the end, so the row under the pointer is
+    // the one the DJ looked at; the list takes its order once released.
+    bool holdsOrder() const { return m_holdsOrder; }
+    void setHoldsOrder(bool hold);
 
     bool isSelectMode() const { return m_isSelectMode; }
     void setIsSelectMode(bool on);
@@ -126,9 +137,10 @@ public:
     // The broadcast templates offered in the settings' language, read afresh.
     QStringList broadcastTemplates() const;
 
-    // The local replies per session.
-    const QHash<QString, QList<DJSentReply>> &sentReplies() const { return m_sentReplies; }
-    void addSentReply(const QString &sessionId, const DJSentReply &reply);
+    // The event the conversations are of (the desk's word; empty without one).
+    QString listEventId() const;
+    // The DJ's replies in a conversation of the list, sent and failed.
+    QList<live::DJReply> repliesIn(const QString &sessionId) const;
 
     // The template manager's working lists.
     QList<ReplyTemplate> &editingReplyTemplates() { return m_editingReply; }
@@ -163,6 +175,7 @@ public:
 
 Q_SIGNALS:
     void messageStoreChanged();
+    void messagesChanged();
     void settingsChanged();
     void listChanged();
     void selectionChanged();
@@ -184,6 +197,10 @@ private:
         emit messageStoreChanged();
         refresh();
     }};
+    ui::ReceivedObject<live::MessageDesk> m_desk {this, [this] {
+        emit messagesChanged();
+        refresh();
+    }};
     ui::ReceivedObject<SettingsStore> m_settings {this, [this] { emit settingsChanged(); }};
     webservice::APIClient *m_client;
     live::SchedulerChoice m_scheduler;
@@ -192,7 +209,7 @@ private:
     QList<Conversation> m_conversations;
     QString m_openSessionId;
     bool m_hasOpen = false;
-    QHash<QString, QList<DJSentReply>> m_sentReplies;
+    bool m_holdsOrder = false;
     bool m_isSelectMode = false;
     QSet<QString> m_selectedSessionIds;
     bool m_showDeleteAllConfirm = false;

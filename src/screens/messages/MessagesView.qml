@@ -21,6 +21,7 @@ Rectangle {
     MessagesViewModel {
         id: view
         messageStore: root.store ? root.store.messageStore : null
+        messages: root.store ? root.store.messages : null
         settings: root.store ? root.store.settingsStore : null
         onShowDeleteAllConfirmChanged: showDeleteAllConfirm ? deleteAllDialog.open() : deleteAllDialog.close()
         onShowTemplateEditorChanged: showTemplateEditor ? templateSheet.open() : templateSheet.close()
@@ -184,6 +185,12 @@ Rectangle {
                     spacing: 2
                     model: view.conversations
                     ScrollBar.vertical: ScrollBar {}
+                    // Rows stay put under the pointer: a new message must not
+                    // move another guest where the DJ is about to click.
+                    HoverHandler {
+                        id: listHover
+                        onHoveredChanged: view.holdsOrder = hovered
+                    }
 
                     delegate: SwipeDelegate {
                         id: swipeRow
@@ -204,7 +211,10 @@ Rectangle {
                             isSelected: model.isSelected
                             isActive: model.isActive
                         }
-                        onClicked: view.selectConversation(model.sessionId)
+                        // The guest of the row pressed, whatever the row shows by the release.
+                        property string pressedSession
+                        onPressed: pressedSession = model.sessionId
+                        onClicked: view.selectConversation(pressedSession)
                         swipe.right: Rectangle {
                             height: swipeRow.height
                             width: 90

@@ -344,9 +344,11 @@ QCoro::Task<> ModerationView::deleteBan(GuestBan ban)
 
 QCoro::Task<> ModerationView::banDevice(GuestDevice device)
 {
-    // The device list belongs to the event it was loaded for.
-    const std::optional<QString> eventId = m_devicesEventId.isEmpty() ? std::nullopt
-                                                                       : std::optional<QString>(m_devicesEventId);
+    // The device list belongs to the event it was loaded for: so do the ban,
+    // the list reloaded after it and the offer to decline the guest's open
+    // requests, whichever event is active by the time the replies come.
+    const QString banEvent = m_devicesEventId;
+    const std::optional<QString> eventId = banEvent.isEmpty() ? std::nullopt : std::optional<QString>(banEvent);
     QPointer<ModerationView> self(this);
     // Stored with the ban: written in the language the DJ reads when banning.
     const QString reason = systemLocalizedString(QStringLiteral("Manuell gesperrt"));
@@ -362,19 +364,25 @@ QCoro::Task<> ModerationView::banDevice(GuestDevice device)
     setNotice(screenText(QStringLiteral("moderation_banned_notice"))
                   .arg(name.isEmpty() ? screenText(QStringLiteral("moderation_unknown_guest")) : name));
     m_bannedOpenRequests = device.openRequestIds;
-    m_bannedOpenRequestsEvent = m_devicesEventId;
+    m_bannedOpenRequestsEvent = banEvent;
     emit banFlowChanged();
     co_await loadBans();
+    if (!self || banEvent.isEmpty())
+        co_return;
+    const webservice::ApiResult<QList<GuestDevice>> reloaded = co_await m_client->fetchGuestDevices(banEvent);
     if (!self)
         co_return;
-    co_await loadDevices();
-    if (!self)
+    if (!reloaded) {
+        setErrorMessage(reloaded.failure().localizedDescription());
         co_return;
-    // The reloaded list has the guest's open requests as they are now.
-    for (const GuestDevice &reloaded : std::as_const(m_devices)) {
-        if (reloaded.deviceId == device.deviceId && reloaded.openRequestIds != m_bannedOpenRequests) {
-            m_bannedOpenRequests = reloaded.openRequestIds;
-            m_bannedOpenRequestsEvent = m_devicesEventId;
+    }
+    // The list shown is replaced only while it is still the ban's event's.
+    if (m_devicesEventId == banEvent)
+        setDevices(*reloaded);
+    // The reloaded list has the guest's open requests at the ban's event as they are now.
+    for (const GuestDevice &now : *reloaded) {
+        if (now.deviceId == device.deviceId && now.openRequestIds != m_bannedOpenRequests) {
+            m_bannedOpenRequests = now.openRequestIds;
             emit banFlowChanged();
         }
     }

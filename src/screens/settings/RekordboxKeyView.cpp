@@ -38,7 +38,7 @@ void RekordboxKeyView::setKey(const QString &key)
 {
     if (key == m_key)
         return;
-    m_edits.bump(); // a load still on its way no longer lands
+    m_stored.edited(); // a load still on its way no longer lands
     m_key = key;
     Q_EMIT changed();
 }
@@ -112,23 +112,25 @@ void RekordboxKeyView::appeared()
         m_keyNeeded = needed;
         Q_EMIT changed();
     }
-    loadKey(QPointer<RekordboxKeyView>(this), &backend(), m_edits.bump());
+    readAgain();
+}
+
+void RekordboxKeyView::readAgain()
+{
+    loadKey(QPointer<RekordboxKeyView>(this), &backend(), m_stored.beginLoad());
 }
 
 QCoro::Task<> RekordboxKeyView::loadKey(QPointer<RekordboxKeyView> self, platform::SecretBackend *backend, quint64 edit)
 {
     const platform::SecretRead stored
         = co_await backend->readAsync(QString::fromLatin1(kKeychainService), QString::fromLatin1(kKeychainAccount));
-    if (!self || !self->m_edits.isCurrent(edit))
-        co_return; // gone, or the DJ typed meanwhile
-    if (stored.failed()) {
-        // The row stays as it was; showing it empty would read as "no key".
-        self->showStatus(self->text("settings_rekordbox_key_unreadable"), false);
+    if (!self)
         co_return;
-    }
-    const QString key = QString::fromUtf8(stored.data);
-    if (key != self->m_key) {
-        self->m_key = key;
+    // Nothing when the DJ typed or it was read again meanwhile. Not readable:
+    // the row shows empty, says so, and a save keeps the stored key.
+    const platform::SecretText text {stored.outcome, QString::fromUtf8(stored.data)};
+    if (const std::optional<QString> key = self->m_stored.land(edit, text)) {
+        self->m_key = *key;
         Q_EMIT self->changed();
     }
 }
@@ -176,6 +178,8 @@ QCoro::Task<> RekordboxKeyView::runCheck(QPointer<RekordboxKeyView> self, QStrin
 
 void RekordboxKeyView::save()
 {
+    if (m_stored.saveStep(m_key) == StoredSecret::SaveStep::keep)
+        return; // nothing typed, and nothing read that an empty field could remove
     ++m_busy;
     showStatus({}, false);
     runSave(QPointer<RekordboxKeyView>(this), &backend(), m_key, m_calls.bump());
@@ -195,6 +199,8 @@ QCoro::Task<> RekordboxKeyView::runSave(QPointer<RekordboxKeyView> self, platfor
         co_await manager->useRekordboxKey(key); // also when the row is gone meanwhile
     if (!self)
         co_return;
+    if (stored)
+        self->m_stored.stored(key);
     self->endBusy();
     if (!self->m_calls.isCurrent(call))
         co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/SettingsView.h"
+#include "settings/StoredSecret.h"
 
 #include "live/ActionGuard.h"
 
@@ -26,7 +27,9 @@ namespace jukora::settings {
 // RekordboxService's kDatabaseKeyAccount), never in the settings record or
 // the log; after a save the rekordbox reader gets it at once. Every keychain
 // and reader call is awaited; the row may be freed meanwhile (QPointer), and
-// an answer that an edit or a newer call overtook does not land.
+// an answer that an edit or a newer call overtook does not land. A key that
+// could not be read is never removed by a save: the row says so and offers
+// to read it again.
 class RekordboxKeyView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(RekordboxKeyModel)
@@ -38,6 +41,8 @@ class RekordboxKeyView : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString status READ status NOTIFY changed)
     Q_PROPERTY(bool statusSuccess READ statusSuccess NOTIFY changed)
+    Q_PROPERTY(bool unreadable READ unreadable NOTIFY changed) // the stored key could not be read
+    Q_PROPERTY(bool canSave READ canSave NOTIFY changed)       // a save would change the keychain
 
 public:
     static constexpr auto kKeychainService = "com.jukora.app";
@@ -58,6 +63,8 @@ public:
     bool busy() const { return m_busy > 0; }
     QString status() const { return m_status; }
     bool statusSuccess() const { return m_statusSuccess; }
+    bool unreadable() const { return m_stored.unreadable(); }
+    bool canSave() const { return !busy() && m_stored.saveStep(m_key) != StoredSecret::SaveStep::keep; }
 
     // The master database the row works on (the settings screen's choice);
     // empty when there is none.
@@ -67,6 +74,8 @@ public:
 
     // Loads the stored key and looks at the chosen database.
     Q_INVOKABLE void appeared();
+    // Reads the stored key again (after a failed read).
+    Q_INVOKABLE void readAgain();
     // Opens the chosen database with the typed key.
     Q_INVOKABLE void check();
     // Stores the typed key (an empty one deletes it) and hands it to the reader.
@@ -95,7 +104,7 @@ private:
     int m_busy = 0;
     QString m_status;
     bool m_statusSuccess = false;
-    live::ReplyGeneration m_edits; // loads and edits of the key: a load lands only while current
+    StoredSecret m_stored;         // the key as the keychain gave it; loads and edits
     live::ReplyGeneration m_calls; // checks and saves: only the newest shows its outcome
 };
 

@@ -233,18 +233,25 @@ void SettingsView::loadFromStore()
     // The secret lives in the secret store; an older one still in the record
     // moves there now. The store may wait for an unlock prompt: the screen
     // goes on meanwhile and may be gone when it answers.
-    loadSecret(QPointer<SettingsView>(this), &secrets(), ++m_secretEdits);
+    loadSecret(QPointer<SettingsView>(this), &secrets(), m_spotifySecret.beginLoad());
+}
+
+void SettingsView::readSpotifySecretAgain()
+{
+    loadSecret(QPointer<SettingsView>(this), &secrets(), m_spotifySecret.beginLoad());
 }
 
 QCoro::Task<> SettingsView::loadSecret(QPointer<SettingsView> self, matching::StreamingSecrets *secrets, quint64 edit)
 {
     const platform::SecretText secret = co_await secrets->loadSpotifyClientSecret();
-    if (!self || self->m_secretEdits != edit)
-        co_return; // gone, loaded again, or the DJ typed meanwhile
-    // Not readable: shown empty; saving an unchanged empty field removes nothing.
-    self->m_spotifyClientSecret = secret.value().value_or(QString());
-    self->m_loadedSecret = self->m_spotifyClientSecret;
-    Q_EMIT self->changed();
+    if (!self)
+        co_return;
+    // Nothing when loaded again or typed meanwhile. Not readable: shown empty,
+    // said so, and saving the empty field removes nothing.
+    if (const std::optional<QString> shown = self->m_spotifySecret.land(edit, secret)) {
+        self->m_spotifyClientSecret = *shown;
+        Q_EMIT self->changed();
+    }
 }
 
 void SettingsView::save()
@@ -285,9 +292,8 @@ void SettingsView::save()
     std::function<void()> reset;
     if (stored && !m_spotifyClientId.isEmpty())
         reset = m_spotifyReset;
-    // With no secret typed and none loaded there is nothing to delete.
-    const bool secretUntouched = clientSecret.isEmpty() && m_loadedSecret.isEmpty();
-    if (!stored || secretUntouched) {
+    // With no secret typed and none read there is nothing to delete.
+    if (!stored || m_spotifySecret.saveStep(clientSecret) == StoredSecret::SaveStep::keep) {
         if (reset)
             reset();
         finishSave(stored, true);
@@ -306,7 +312,7 @@ QCoro::Task<> SettingsView::storeSecret(QPointer<SettingsView> self, matching::S
     if (!self || self->m_saves != save)
         co_return;
     if (secretStored)
-        self->m_loadedSecret = secret;
+        self->m_spotifySecret.stored(secret);
     self->finishSave(recordStored, secretStored);
 }
 

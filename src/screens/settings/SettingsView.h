@@ -4,6 +4,7 @@
 
 #include "settings/HelpActions.h"
 #include "settings/ServerSwitchQueue.h"
+#include "settings/StoredSecret.h"
 
 #include "ui/ReceivedObject.h"
 
@@ -79,6 +80,7 @@ class SettingsView : public QObject {
     Q_PROPERTY(bool quickTipsEnabled READ quickTipsEnabled NOTIFY changed)
     Q_PROPERTY(QString spotifyClientId READ spotifyClientId WRITE setSpotifyClientId NOTIFY changed)
     Q_PROPERTY(QString spotifyClientSecret READ spotifyClientSecret WRITE setSpotifyClientSecret NOTIFY changed)
+    Q_PROPERTY(bool spotifySecretUnreadable READ spotifySecretUnreadable NOTIFY changed) // the stored secret could not be read
     Q_PROPERTY(int appearanceMode READ appearanceModeValue NOTIFY changed)
     Q_PROPERTY(QString language READ language NOTIFY changed)
     Q_PROPERTY(bool developerMode READ developerMode NOTIFY changed)
@@ -205,9 +207,11 @@ public:
     void setSpotifyClientSecret(const QString &v)
     {
         if (v != m_spotifyClientSecret)
-            ++m_secretEdits; // a secret load still on its way no longer lands
+            m_spotifySecret.edited(); // a secret load still on its way no longer lands
         assign(m_spotifyClientSecret, v);
     }
+    // The stored client secret could not be read (the field shows empty).
+    bool spotifySecretUnreadable() const { return m_spotifySecret.unreadable(); }
     AppearanceMode appearanceMode() const { return m_appearanceMode; }
     int appearanceModeValue() const { return int(m_appearanceMode); }
     QString language() const { return m_language; }
@@ -297,6 +301,8 @@ public:
     // store answers; its outcome is in saveResult and saveResultSuccess
     // (isSaving until then).
     Q_INVOKABLE void save();
+    // Reads the stored client secret again (after a failed read).
+    Q_INVOKABLE void readSpotifySecretAgain();
     // The quick tips switch, changed by the DJ: keeps the value and saves.
     Q_INVOKABLE void setQuickTipsByUser(bool enabled);
 
@@ -401,8 +407,7 @@ private:
 
     bool m_isSaving = false;
     quint64 m_saves = 0;       // numbers the saves: only the newest shows its outcome
-    quint64 m_secretEdits = 0; // numbers loads and edits of the client secret
-    QString m_loadedSecret;    // the client secret as the secret store gave it
+    StoredSecret m_spotifySecret; // the client secret as the secret store gave it
     std::optional<QString> m_saveResult;
     bool m_saveResultSuccess = true;
     bool m_isTesting = false;

@@ -245,6 +245,12 @@ Rectangle {
                         color: Theme.secondaryText
                         font.pixelSize: Theme.caption
                     }
+                    UnreadableLine {
+                        objectName: "rekordboxKeyUnreadable"
+                        visible: rekordboxKey.unreadable
+                        text: Tr.t("settings_rekordbox_key_unreadable", Tr.language)
+                        onTryAgain: rekordboxKey.readAgain()
+                    }
                     ResultLine {
                         visible: rekordboxKey.status.length > 0
                         text: rekordboxKey.status
@@ -261,7 +267,7 @@ Rectangle {
                         Button {
                             objectName: "rekordboxKeySave"
                             text: Tr.t("settings_rekordbox_key_save", Tr.language)
-                            enabled: !rekordboxKey.busy
+                            enabled: rekordboxKey.canSave
                             onClicked: rekordboxKey.save()
                         }
                     }
@@ -431,6 +437,12 @@ Rectangle {
                             text: view.spotifyClientSecret
                             onTextEdited: view.spotifyClientSecret = text
                         }
+                    }
+                    UnreadableLine {
+                        objectName: "spotifySecretUnreadable"
+                        visible: view.spotifySecretUnreadable
+                        text: Tr.t("settings_spotify_secret_unreadable", Tr.language)
+                        onTryAgain: view.readSpotifySecretAgain()
                     }
                     IconLine {
                         visible: view.showsSpotifyConfirmation
@@ -746,6 +758,20 @@ Rectangle {
         Layout.fillWidth: true
         SymbolImage { symbol: parent.success ? "checkmark.circle.fill" : "exclamationmark.triangle.fill"; color: parent.success ? Theme.green : Theme.orange; size: Theme.callout }
         Label { id: resultText; Layout.fillWidth: true; wrapMode: Text.Wrap; color: parent.success ? Theme.green : Theme.orange; font.pixelSize: Theme.callout }
+    }
+
+    // A keychain value the row could not read: said so, with a second try.
+    component UnreadableLine: RowLayout {
+        id: unreadableLine
+        property string text
+        signal tryAgain()
+        Layout.fillWidth: true
+        ResultLine { text: unreadableLine.text; success: false }
+        Button {
+            objectName: unreadableLine.objectName + "TryAgain"
+            text: Tr.t("settings_keychain_try_again", Tr.language)
+            onClicked: unreadableLine.tryAgain()
+        }
     }
 
     // A symbol and a text in one colour.

@@ -139,7 +139,7 @@ TEST(Chat, ServerFirstAtEqualTimesAndUnreadableTimesFirst)
     const QTimeZone utc = QTimeZone::utc();
     const QLocale locale(QLocale::German);
     Conversation c = groupConversations({msg(1, "s", t1), msg(2, "s", QStringLiteral("2026-05-01"))}).first();
-    const DJSentReply local {QUuid::createUuid(), QStringLiteral("hi"), QDateTime::fromString(t1, Qt::ISODate)};
+    const live::DJReply local {QUuid::createUuid(), QStringLiteral("hi"), QDateTime::fromString(t1, Qt::ISODate)};
     const QList<ChatItem> chat = displayMessages(c, {local}, locale, utc);
     ASSERT_EQ(chat.size(), 3);
     EXPECT_EQ(chat.at(0).id, "g-2"); // a bare date does not read: the distant past
@@ -157,8 +157,8 @@ TEST(Chat, ServerFirstAtEqualTimesAndUnreadableTimesFirst)
 TEST(Chat, LocalRepliesMatchServerRepliesOneToOne)
 {
     const QDateTime sent = QDateTime::fromString(t2, Qt::ISODate);
-    const auto reply = [&](QString text, int secondsLater) {
-        return DJSentReply {QUuid::createUuid(), std::move(text), sent.addSecs(secondsLater)};
+    const auto reply = [&](QString text, int secondsLater, live::DJReply::State state = live::DJReply::State::sent) {
+        return live::DJReply {QUuid::createUuid(), std::move(text), sent.addSecs(secondsLater), state};
     };
     GuestMessage oldThanks = msg(1, "s", t1, true);
     oldThanks.content = QStringLiteral("Danke!");
@@ -168,7 +168,7 @@ TEST(Chat, LocalRepliesMatchServerRepliesOneToOne)
     struct Case {
         const char *name;
         QList<GuestMessage> server;
-        QList<DJSentReply> local;
+        QList<live::DJReply> local;
         int waiting;
     };
     const Case cases[] = {
@@ -177,6 +177,8 @@ TEST(Chat, LocalRepliesMatchServerRepliesOneToOne)
         {"two sent, one echoed", {oldThanks, echo}, {reply("Danke!", 0), reply("Danke!", 1)}, 1},
         {"other text", {echo}, {reply("Bis gleich", 0)}, 1},
         {"echo dated a little before the send", {echo}, {reply("Danke!", 4)}, 0},
+        {"on its way, echo pushed first", {echo}, {reply("Danke!", 0, live::DJReply::State::sending)}, 0},
+        {"failed: never on the server", {echo}, {reply("Danke!", 0, live::DJReply::State::failed)}, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,6 +11,9 @@
 
 #include "LiveObjectsRig.h"
 
+#include "live/EventServiceApi.h"
+#include "live/MessageDesk.h"
+
 #include "messages/ConversationDetailPanel.h"
 #include "messages/MessagesView.h"
 
@@ -51,6 +54,7 @@ public:
         m_client.setTokenSource(&m_app.tokens);
         m_view.setClient(&m_client);
         m_view.setMessageStore(m_app.messageStore.get());
+        m_view.setMessages(m_app.messages.get());
         m_view.setSettings(m_app.settings.get());
     }
 
@@ -111,6 +115,10 @@ private:
             co_return QStringLiteral("the reply did not start");
         while (panel.isSending())
             co_await qCoro(&panel, &messages::ConversationDetailPanel::stateChanged);
+        // A failed reply stays in its conversation with its error.
+        const QList<live::DJReply> replies = m_view.repliesIn(m_view.openSessionId());
+        if (!replies.isEmpty() && replies.last().state == live::DJReply::State::failed)
+            co_return replies.last().error;
         co_return panel.errorMessage();
     }
 
@@ -141,8 +149,9 @@ private:
     }
 
     QString m_eventId;
-    LiveObjectsRig m_app;
     webservice::APIClient m_client;
+    live::APIClientEventService m_events {m_client};
+    LiveObjectsRig m_app {LiveObjectsRig::Given {.events = &m_events}};
     messages::MessagesView m_view;
 };
 

@@ -4,12 +4,14 @@
 // started in-process on a free loopback port: a signed-in DJ with one online
 // event, guests that write through the service's guest routes, and the
 // service's request journal to read back. The screens call the service
-// through their own client; the small live objects they are handed (the
-// message store, the settings) are the rig's.
+// through their own client, the small live objects they are handed (the
+// message store and desk, the settings) through the same client too.
 
 #include "LiveObjectsRig.h"
 #include "StandInService.h"
 
+#include "live/EventServiceApi.h"
+#include "live/MessageDesk.h"
 #include "live/MessageStore.h"
 #include "model/SettingsStore.h"
 
@@ -56,6 +58,7 @@ protected:
 
     QString eventId() const { return QString::fromLatin1(kEvent); }
     live::MessageStore &messageStore() { return *m_app.messageStore; }
+    live::MessageDesk &messageDesk() { return *m_app.messages; }
     SettingsStore &settingsStore() { return *m_app.settings; }
 
     // A guest's message through the guest page's route.
@@ -85,9 +88,10 @@ protected:
         return QJsonDocument::fromJson(entry.body).object();
     }
 
-    LiveObjectsRig m_app;
     jukora::test::StandInService m_service;
     webservice::APIClient m_client;
+    live::APIClientEventService m_events {m_client};
+    LiveObjectsRig m_app {LiveObjectsRig::Given {.events = &m_events}};
     QString m_token;
 };
 

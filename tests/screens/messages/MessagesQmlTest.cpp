@@ -77,6 +77,12 @@ TEST(MessagesQml, ScreenChatAndSheetsLoadWithoutWarnings)
     view->selectConversation(QStringLiteral("s1"));
     screen.settle();
     EXPECT_EQ(view->panel()->chat()->count(), 3);
+    // A reply the service refused shows in the chat with its error and actions.
+    app.api.status = [] { return ApiStatus(APIError::serverError(503)); };
+    view->panel()->sendReply(QStringLiteral("Gleich!"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->panel()->chat()->count() == 4 && !view->panel()->isSending(); },
+                                jukora::test::kGiveUpMs));
+    screen.settle();
     // Each quick reply's label sits in the middle of its chip.
     {
         QQuickItem *chips = nullptr;
@@ -144,5 +150,57 @@ TEST(MessagesQml, ModerationTabsAndAddBanSheetLoadWithoutWarnings)
     screen.settle();
     view->setShowAddBanSheet(false);
     screen.settle();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
+}
+
+// A click opens the guest whose row was under the pointer: while the pointer
+// is over the list, another guest's new message does not move that guest up
+// between looking and clicking; once the pointer left, the list takes its
+// order.
+TEST(MessagesQml, AClickOpensTheGuestThePointerWasOn)
+{
+    LiveObjectsRig app;
+    app.make(offlineSettings());
+    QList<GuestMessage> list {message(1, "s1", "Anna", QStringLiteral("Hallo")), message(2, "s2", "Ben", QStringLiteral("Yo")),
+                              message(3, "s3", "Cem", QStringLiteral("Hey"))};
+    app.messageStore->setMessagesOf(QStringLiteral("evt1"), list);
+    jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml")),
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1200, 800));
+    ASSERT_TRUE(screen.root());
+    ASSERT_TRUE(screen.waitExposed());
+    auto *view = screen.model<messages::MessagesView>();
+    ASSERT_TRUE(view);
+    const auto order = [&] {
+        QStringList sessions;
+        for (const messages::ConversationRow::Look &row : view->conversationList()->rows())
+            sessions << row.sessionId;
+        return sessions;
+    };
+    ASSERT_EQ(order(), (QStringList {"s3", "s2", "s1"}));
+    QQuickItem *ben = nullptr;
+    const std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
+        if (item->objectName() == QLatin1String("conversationRow_s2"))
+            ben = item;
+        for (QQuickItem *child : item->childItems())
+            find(child);
+    };
+    find(screen.window().contentItem());
+    ASSERT_NE(ben, nullptr);
+    const QPoint onBen = ben->mapToScene(QPointF(ben->width() / 2, ben->height() / 2)).toPoint();
+
+    // The DJ looks at Ben's row; Anna writes again meanwhile.
+    QTest::mouseMove(&screen.window(), onBen);
+    screen.settle();
+    list.append(message(5, "s1", "Anna", QStringLiteral("Noch da?")));
+    app.messageStore->setMessagesOf(QStringLiteral("evt1"), list);
+    screen.settle();
+    EXPECT_EQ(order(), (QStringList {"s3", "s2", "s1"}));
+    QTest::mouseClick(&screen.window(), Qt::LeftButton, {}, onBen);
+    screen.settle();
+    EXPECT_EQ(view->openSessionId(), QStringLiteral("s2"));
+
+    // The pointer leaves the list: Anna's conversation comes first.
+    QTest::mouseMove(&screen.window(), QPoint(1100, 700));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order() == QStringList {"s1", "s3", "s2"}; }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }

@@ -6,6 +6,7 @@
 #include "messages/ConversationDetailPanel.h"
 #include "messages/TemplateManagerSheet.h"
 #include "messages/MessagesView.h"
+#include "model/LocalizedString.h"
 
 #include "HoldingRelay.h"
 #include "ManualScheduler.h"
@@ -32,11 +33,33 @@ protected:
         StandInFixture::SetUp();
         if (HasFatalFailure())
             return;
+        showScreen();
+    }
+
+    // The screen made afresh over the same live objects, as the DJ coming
+    // back to it finds it.
+    void showScreen()
+    {
         m_view = std::make_unique<MessagesView>();
         m_view->setClient(&m_client);
         m_view->setScheduler(&m_clock);
         m_view->setMessageStore(&messageStore());
+        m_view->setMessages(&messageDesk());
         m_view->setSettings(&settingsStore());
+    }
+
+    // The chat's entries that failed to go out, with their errors.
+    QStringList failedInChat() const
+    {
+        QStringList failed;
+        const ChatListModel &chat = *m_view->panel()->chat();
+        for (int row = 0; row < chat.count(); ++row) {
+            const QModelIndex at = chat.index(row);
+            if (at.data(ChatListModel::IsFailedRole).toBool())
+                failed << at.data(ChatListModel::ContentRole).toString() + QStringLiteral(": ")
+                                + at.data(ChatListModel::ErrorRole).toString();
+        }
+        return failed;
     }
 
     const Conversation *find(const QString &session) const
@@ -108,6 +131,79 @@ TEST_F(MessagesServiceTest, ReplyShowsAtOnceAndOnceMoreWhenRepeated)
     // Blank texts and quick replies during a send do nothing.
     panel.sendReply(QStringLiteral("  \n"));
     EXPECT_FALSE(panel.isSending());
+}
+
+// A reply that failed while the service was out of reach stays in its
+// conversation, with its error, also after the DJ left the screen; sent
+// again it goes to the event of the message answered, though the DJ switched
+// events meanwhile; one the DJ discards is gone.
+TEST_F(MessagesServiceTest, AFailedReplyStaysWithItsConversationUntilSentOrDiscarded)
+{
+    guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"), QStringLiteral("Hallo"));
+    listArrives();
+    // Nothing listens where the requests go now.
+    webservice::ServerTarget::routeForTesting(m_service.base(), QStringLiteral("http://127.0.0.1:9"));
+    const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
+    m_view->selectConversation(QStringLiteral("session-anna"));
+    for (const char *text : {"Kommt gleich", "Bin dran"}) {
+        m_view->panel()->sendReply(QString::fromUtf8(text));
+        EXPECT_TRUE(m_view->panel()->replyText().isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->panel()->isSending(); }, jukora::test::kGiveUpMs));
+    }
+    const QString noConnection = localizedString(QStringLiteral("error_action_no_connection"), settingsStore().preferences());
+    const QStringList bothFailed {QStringLiteral("Kommt gleich: ") + noConnection, QStringLiteral("Bin dran: ") + noConnection};
+    EXPECT_EQ(failedInChat(), bothFailed);
+
+    // The DJ visits the dashboard and comes back.
+    m_view.reset();
+    showScreen();
+    m_view->selectConversation(QStringLiteral("session-anna"));
+    EXPECT_EQ(failedInChat(), bothFailed);
+    EXPECT_EQ(m_view->panel()->chat()->count(), 3);
+
+    // The service is back, and another event is active by now.
+    webservice::ServerTarget::routeForTesting(m_service.base(), QString());
+    settingsStore().update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt-other"); });
+    const QList<live::DJReply> replies = m_view->repliesIn(QStringLiteral("session-anna"));
+    ASSERT_EQ(replies.size(), 2);
+    m_view->panel()->sendReplyAgain(replies.first().id.toString(QUuid::WithoutBraces));
+    m_view->panel()->discardReply(replies.last().id.toString(QUuid::WithoutBraces));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->panel()->isSending(); }, jukora::test::kGiveUpMs));
+    EXPECT_TRUE(failedInChat().isEmpty()) << failedInChat().join('\n').toStdString();
+    EXPECT_EQ(m_view->panel()->chat()->count(), 2);
+    const QList<RequestJournal::Entry> sent = journal("POST", QStringLiteral("/reply"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent.first().path.contains(eventId())) << sent.first().path.toStdString();
+    EXPECT_EQ(bodyOf(sent.first()).value("content").toString(), QStringLiteral("Kommt gleich"));
+}
+
+// A reply names the event of the message answered, not the one active when
+// its request goes out or its answer comes: the DJ switches events while the
+// service holds the answer, and the reply stays sent in its conversation.
+TEST_F(MessagesServiceTest, AReplyGoesToTheEventOfTheMessageAnswered)
+{
+    guestWrites(QStringLiteral("device-anna-1"), QStringLiteral("session-anna"), QStringLiteral("Anna"), QStringLiteral("Hallo"));
+    listArrives();
+    // The start-up has already made another event the active one; the list still is this event's.
+    settingsStore().update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt-other"); });
+    jukora::test::HoldingRelay relay(quint16(QUrl(m_service.base()).port()));
+    webservice::ServerTarget::routeForTesting(m_service.base(), relay.baseUrl());
+    const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
+    relay.holdMatching("/reply ");
+    m_view->selectConversation(QStringLiteral("session-anna"));
+    m_view->panel()->sendReply(QStringLiteral("Kommt gleich"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, jukora::test::kGiveUpMs));
+    settingsStore().update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt-third"); });
+    relay.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->panel()->isSending(); }, jukora::test::kGiveUpMs));
+
+    const QList<RequestJournal::Entry> sent = journal("POST", QStringLiteral("/reply"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent.first().path.contains(eventId())) << sent.first().path.toStdString();
+    const QList<live::DJReply> replies = m_view->repliesIn(QStringLiteral("session-anna"));
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(replies.first().state, live::DJReply::State::sent);
+    EXPECT_EQ(replies.first().target.eventId, eventId());
 }
 
 TEST_F(MessagesServiceTest, BanFromTheChatCarriesTheActiveEvent)
@@ -396,7 +492,9 @@ TEST_F(MessagesServiceTest, LateRepliesAndBansLeaveTheConversationShownNowAlone)
         m_view->selectConversation(QString::fromLatin1(k.moveTo));
         panel.setReplyText(QStringLiteral("Schon getippt"));
         relay.release();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isSending() && !panel.isBanning(); }, jukora::test::kGiveUpMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return !messageDesk().isSendingIn(eventId(), QStringLiteral("session-anna")) && !panel.isBanning();
+        }, jukora::test::kGiveUpMs));
         EXPECT_EQ(panel.replyText(), QStringLiteral("Schon getippt"));
         EXPECT_TRUE(panel.notice().isEmpty()) << panel.notice().toStdString();
         EXPECT_TRUE(panel.errorMessage().isEmpty()) << panel.errorMessage().toStdString();

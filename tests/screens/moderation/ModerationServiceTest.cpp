@@ -307,3 +307,54 @@ TEST_F(ModerationServiceTest, ALateBanLeavesASheetOpenedAgainAlone)
     EXPECT_EQ(bodyOf(journal("POST", QStringLiteral("/api/moderation/bans")).first()).value("deviceId").toString(),
               QStringLiteral("device-late-1"));
 }
+
+// A ban whose answer comes after the DJ switched events: the device list is
+// reloaded, and the guest's open requests offered for declining, at the
+// ban's event; the new event's requests of the same guest stay as they are.
+TEST_F(ModerationServiceTest, ALateBanReloadsTheBansEventNotTheActiveOne)
+{
+    const QString other = QStringLiteral("evt-messages-2");
+    ASSERT_EQ(m_service.createEvent(m_token, other, QStringLiteral("DJ Test"), QStringLiteral("Afterparty")).status, 201);
+    ASSERT_EQ(m_service.call("PATCH", QStringLiteral("/api/events/%1/active").arg(other), {{"active", true}}, m_token).status / 100, 2);
+    const QList<std::pair<QString, const char *>> requests {{eventId(), "Song A"}, {other, "Song B1"}, {other, "Song B2"}};
+    for (const auto &[event, title] : requests) {
+        const auto made = m_service.guestPost(event, QStringLiteral("requests"),
+                                              {{"deviceId", "device-anna-1"}, {"sessionId", "session-anna"},
+                                               {"guestName", "Anna"}, {"title", title}, {"artist", "X"}});
+        ASSERT_EQ(made.status, 201) << made.raw.toStdString();
+    }
+    m_view->setSelectedTab(int(ModerationView::Tab::devices));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->devices().size() == 1; }, jukora::test::kGiveUpMs));
+    const auto guestLoads = [&] { return journal("GET", QStringLiteral("/moderation/guests")); };
+    ASSERT_EQ(guestLoads().size(), 1);
+
+    jukora::test::HoldingRelay relay(quint16(QUrl(m_service.base()).port()));
+    webservice::ServerTarget::routeForTesting(m_service.base(), relay.baseUrl());
+    const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
+    relay.holdMatching("POST /api/moderation/bans");
+    m_view->askBanDeviceAt(0);
+    m_view->confirmBan();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, jukora::test::kGiveUpMs));
+    settingsStore().update([&other](AppSettings &s) { s.activeEventId = other; });
+    relay.release();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guestLoads().size() == 2; }, jukora::test::kGiveUpMs));
+    EXPECT_TRUE(guestLoads().last().path.contains(eventId())) << guestLoads().last().path.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->bans().size() == 1 && !m_view->declineOffer().isEmpty(); },
+                                jukora::test::kGiveUpMs));
+    EXPECT_EQ(m_view->devicesEventId(), eventId());
+    EXPECT_EQ(m_view->declineOffer(), messages::declineOfferText(1));
+
+    m_view->declineBannedRequests();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->isDeclining() && m_view->declineOffer().isEmpty(); }, jukora::test::kGiveUpMs));
+    const auto statuses = [&](const QString &event) {
+        QStringList out;
+        for (const QJsonValue &r : m_service.call("GET", QStringLiteral("/api/events/%1/requests").arg(event)).json
+                                       .value("requests").toArray())
+            out << r.toObject().value("title").toString() + QLatin1Char('=') + r.toObject().value("status").toString();
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(statuses(eventId()), QStringList {QStringLiteral("Song A=declined")});
+    EXPECT_EQ(statuses(other), (QStringList {QStringLiteral("Song B1=pending"), QStringLiteral("Song B2=pending")}));
+}

@@ -10,9 +10,11 @@
 #include "messages/ConversationDetailPanel.h"
 #include "messages/MessagesView.h"
 #include "moderation/ModerationView.h"
+#include "webservice/ServerTarget.h"
 #include "Waits.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <QQuickItem>
@@ -102,6 +104,41 @@ TEST_F(ScreensOnTheStandIn, MessagesScreenWithAnOpenChat)
     saveStandInScreenshot(screen.window(), QStringLiteral("messages-broadcast"));
     view->setShowBroadcastSheet(false);
     screen.settle();
+    EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
+}
+
+// A reply sent during an outage, after the DJ left the screen and came back:
+// it is still in its conversation, with its error and its two actions.
+TEST_F(ScreensOnTheStandIn, AFailedReplyAfterLeavingTheScreen)
+{
+    guestsWrite();
+    listArrives();
+    webservice::ServerTarget::routeForTesting(m_service.base(), QStringLiteral("http://127.0.0.1:9"));
+    const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
+    const QUrl layout(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml"));
+    const QVariantMap store {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_app.qmlStore())}};
+    {
+        jukora::test::QmlScreen screen(layout, store, QSize(1200, 760));
+        auto *view = screen.model<messages::MessagesView>();
+        ASSERT_TRUE(view);
+        view->selectConversation(QStringLiteral("session-anna"));
+        view->panel()->sendReply(QStringLiteral("Klar, kommt gleich!"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->panel()->isSending(); }, jukora::test::kGiveUpMs));
+    }
+    jukora::test::QmlScreen screen(layout, store, QSize(1200, 760));
+    auto *view = screen.model<messages::MessagesView>();
+    ASSERT_TRUE(view);
+    view->selectConversation(QStringLiteral("session-anna"));
+    screen.settle(100);
+    EXPECT_EQ(view->panel()->chat()->count(), 3);
+    const auto shown = [&](const char *name) {
+        const QList<qreal> edges = rightEdgesOf(screen.window().contentItem(), QString::fromLatin1(name));
+        return edges.size();
+    };
+    EXPECT_EQ(shown("replyError"), 1);
+    EXPECT_EQ(shown("replySendAgain"), 1);
+    EXPECT_EQ(shown("replyDiscard"), 1);
+    saveStandInScreenshot(screen.window(), QStringLiteral("messages-failed-reply"));
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }
 

@@ -6,6 +6,9 @@
 #include "QmlTestHelper.h"
 
 #include "settings/DataManagementView.h"
+#include "settings/RekordboxKeyView.h"
+
+#include "Waits.h"
 
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
@@ -18,6 +21,19 @@ using namespace jukora::settings;
 using namespace jukora::settings::test;
 
 Q_IMPORT_QML_PLUGIN(Jukora_Screens_SettingsPlugin)
+
+namespace {
+QQuickItem *pickerItemNamed(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = pickerItemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
 
 TEST(SettingsQml, SettingsAndDataManagementLoadWithoutWarnings)
 {
@@ -43,6 +59,32 @@ TEST(SettingsQml, SettingsAndDataManagementLoadWithoutWarnings)
     view->pickFolder(2);
     screen.settle(200);
 
+    // Keychain reads that fail: both secret rows say so and offer to read again.
+    rig.secretBackend.setReadsFail(true);
+    auto *key = screen.root()->findChild<RekordboxKeyView *>();
+    ASSERT_TRUE(key);
+    key->setSecretBackend(&rig.secretBackend);
+    key->readAgain();
+    view->readSpotifySecretAgain();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return key->unreadable() && view->spotifySecretUnreadable(); }, jukora::test::kGiveUpMs));
+    screen.settle();
+    for (const char *name : {"rekordboxKeyUnreadable", "spotifySecretUnreadable"}) {
+        QQuickItem *line = pickerItemNamed(screen.root(), QString::fromLatin1(name));
+        ASSERT_TRUE(line && line->isVisible()) << name;
+        EXPECT_TRUE(pickerItemNamed(line, QString::fromLatin1(name) + QStringLiteral("TryAgain"))) << name;
+    }
+    if (const QString dir = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        // Scrolled to the key row, for a look at it.
+        QQuickItem *form = pickerItemNamed(screen.root(), QStringLiteral("settingsForm"));
+        auto *flickable = form ? form->property("contentItem").value<QQuickItem *>() : nullptr;
+        QQuickItem *row = pickerItemNamed(screen.root(), QStringLiteral("rekordboxKeyField"));
+        if (flickable && row) {
+            flickable->setProperty("contentY", row->mapToItem(flickable->property("contentItem").value<QQuickItem *>(), QPointF()).y() - 150);
+            screen.settle(100);
+            screen.window().grabWindow().save(dir + QStringLiteral("/settings-rekordbox-key-unreadable.png"));
+        }
+    }
+
     // The data management screen on its own.
     jukora::test::QmlLoad data(QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/DataManagementView.qml")),
                                {{QStringLiteral("store"), QVariant::fromValue<QObject *>(rig.qmlStore())}});
@@ -58,18 +100,6 @@ TEST(SettingsQml, SettingsAndDataManagementLoadWithoutWarnings)
     EXPECT_TRUE(data.warnings().isEmpty()) << data.warnings().join('\n').toStdString();
 }
 
-namespace {
-QQuickItem *pickerItemNamed(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = pickerItemNamed(child, name))
-            return found;
-    }
-    return nullptr;
-}
-} // namespace
 
 // The appearance and language pickers look like every other segmented
 // picker: the chosen segment is painted in the accent colour, the others not,

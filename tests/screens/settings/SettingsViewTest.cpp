@@ -30,6 +30,7 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -690,5 +691,67 @@ TEST(RekordboxKeyView, LooksOnlyAtARegularDatabaseFile)
         }
         EXPECT_TRUE(ended) << path.toStdString();
         EXPECT_FALSE(done.get()) << path.toStdString();
+    }
+}
+
+// Both secret rows (the Spotify client secret, the rekordbox database key)
+// after a keychain read that failed: the row says so and opens empty, a save
+// keeps the stored value, "Try again" reads it, and only emptying a value
+// that was read removes it.
+TEST(SettingsView, AnUnreadSecretIsNeverSavedAway)
+{
+    struct Row {
+        const char *name;
+        QString service;
+        QString account;
+        std::function<void()> load;
+        std::function<QString()> field;
+        std::function<void(QString)> type;
+        std::function<bool()> unreadable;
+        std::function<void()> tryAgain;
+        std::function<void()> save;
+        std::function<bool()> saving;
+    };
+    SettingsRig rig;
+    SettingsView &view = rig.make(storedSettings());
+    RekordboxKeyView key;
+    key.setSecretBackend(&rig.secretBackend);
+    key.setSettings(&view);
+    const Row rows[] = {
+        {"Spotify client secret", QString::fromLatin1(matching::StreamingSecrets::kService),
+         QString::fromLatin1(matching::StreamingSecrets::kSpotifyClientSecret), [&] { view.loadFromStore(); },
+         [&] { return view.spotifyClientSecret(); }, [&](QString text) { view.setSpotifyClientSecret(text); },
+         [&] { return view.spotifySecretUnreadable(); }, [&] { view.readSpotifySecretAgain(); }, [&] { view.save(); },
+         [&] { return view.isSaving(); }},
+        {"rekordbox key", QString::fromLatin1(RekordboxKeyView::kKeychainService),
+         QString::fromLatin1(RekordboxKeyView::kKeychainAccount), [&] { key.appeared(); }, [&] { return key.key(); },
+         [&](QString text) { key.setKey(text); }, [&] { return key.unreadable(); }, [&] { key.readAgain(); },
+         [&] { key.save(); }, [&] { return key.busy(); }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto stored = [&] { return rig.secretBackend.item(row.service, row.account); };
+        rig.secretBackend.setItem(row.service, row.account, "stored");
+        rig.secretBackend.setReadsFail(true); // locked, or the unlock prompt dismissed
+        row.load();
+        ASSERT_TRUE(QTest::qWaitFor(row.unreadable, jukora::test::kGiveUpMs));
+        EXPECT_TRUE(row.field().isEmpty());
+        if (row.service == QLatin1String(RekordboxKeyView::kKeychainService))
+            EXPECT_FALSE(key.canSave()); // nothing typed: nothing a save could do
+
+        row.save();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !row.saving(); }, jukora::test::kGiveUpMs));
+        EXPECT_EQ(stored(), std::optional<QByteArray>("stored"));
+        EXPECT_TRUE(row.unreadable());
+
+        rig.secretBackend.setReadsFail(false);
+        row.tryAgain();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return row.field() == QStringLiteral("stored"); }, jukora::test::kGiveUpMs));
+        EXPECT_FALSE(row.unreadable());
+
+        // A value read and emptied by the DJ is removed.
+        row.type(QString());
+        row.save();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !row.saving() && !stored(); }, jukora::test::kGiveUpMs));
     }
 }
