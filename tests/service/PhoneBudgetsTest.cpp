@@ -287,15 +287,16 @@ TEST_F(PhoneBudgets, GuestStateFlipsReachTheDjAFewTimesASecond)
     }
     for (auto &guest : guests)
         ASSERT_TRUE(guest->waitFor([](const QByteArray &r) { return countOf(r, "3probe") == 2; }));
-    // The last change reaches the DJ within the count's interval; then it is quiet.
-    spinEventLoop([] { return false; }, 1000);
+    // Every flip is read; one guest leaving ends the test: the push that
+    // tells it comes after every push of the flips.
+    guests.pop_back();
+    ASSERT_FALSE(console.waitFor(QStringLiteral("42[\"guest-count\",39]")).isEmpty());
     const qint64 elapsedMs = flipping.elapsed();
     const QStringList pushed = console.frames().mid(before).filter(QStringLiteral("42[\"guest-count\""));
     // One push at once, then at most one per 250 ms; the bound grows with the
     // time the flips took, so a slow machine does not fail it.
     EXPECT_LE(pushed.size(), 2 + elapsedMs / 250) << "of " << 40 * flips << " flips in " << elapsedMs << " ms";
-    ASSERT_FALSE(pushed.isEmpty());
-    EXPECT_EQ(pushed.last(), QStringLiteral("42[\"guest-count\",40]"));
+    EXPECT_EQ(pushed.last(), QStringLiteral("42[\"guest-count\",39]"));
 }
 
 // One phone announces 1 MiB bodies on 256 connections and sends none of
