@@ -50,20 +50,23 @@ protected:
         return std::make_unique<NativeClient>(service.port(), from, receiveBuffer, "127.0.0.2");
     }
 
+    // In parts of 10,000, each answered well within a request's wait on a busy machine.
     void importTracks(int count)
     {
-        QJsonArray tracks;
-        for (int i = 0; i < count; ++i) {
-            const QString title = kWords.at(i % 9) + QLatin1Char(' ') + kWords.at(i / 9 % 9) + QLatin1Char(' ')
-                + kWords.at(i / 81 % 9);
-            tracks.append(QJsonObject {{"title", title},
-                                       {"artist", kWords.at(i / 7 % 9) + QStringLiteral(" Band")},
-                                       {"source", "rekordbox"},
-                                       {"sourceId", QString::number(i)}});
+        for (int from = 0; from < count; from += 10'000) {
+            QJsonArray tracks;
+            for (int i = from; i < qMin(count, from + 10'000); ++i) {
+                const QString title = kWords.at(i % 9) + QLatin1Char(' ') + kWords.at(i / 9 % 9) + QLatin1Char(' ')
+                    + kWords.at(i / 81 % 9);
+                tracks.append(QJsonObject {{"title", title},
+                                           {"artist", kWords.at(i / 7 % 9) + QStringLiteral(" Band")},
+                                           {"source", "rekordbox"},
+                                           {"sourceId", QString::number(i)}});
+            }
+            const QByteArray body = QJsonDocument(QJsonObject {{"tracks", tracks}, {"libraryName", "Main"}}).toJson(QJsonDocument::Compact);
+            const auto imported = httpRequest(service.base(), "POST", QStringLiteral("/api/events/e1/tracks"), body, token);
+            ASSERT_EQ(imported.status, 200) << imported.raw.left(300).toStdString();
         }
-        const QByteArray body = QJsonDocument(QJsonObject {{"tracks", tracks}, {"libraryName", "Main"}}).toJson(QJsonDocument::Compact);
-        const auto imported = httpRequest(service.base(), "POST", QStringLiteral("/api/events/e1/tracks"), body, token);
-        ASSERT_EQ(imported.status, 200) << imported.raw.left(300).toStdString();
     }
 
     // The service takes no turn until go(): whatever is sent meanwhile waits at once.
