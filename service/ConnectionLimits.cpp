@@ -98,6 +98,20 @@ void RefusalBrake::refused(const QString &key, qint64 nowMs)
         it->nextTurn = qMax(it->nextTurn, nowMs + m_paceMs);
 }
 
+void RefusalBrake::hold(const QString &key, qint64 nowMs, qint64 forMs)
+{
+    auto it = m_keys.find(key);
+    if (it == m_keys.end()) {
+        if (m_keys.size() >= m_maxKeys)
+            makeRoom(nowMs);
+        it = m_keys.insert(key, {});
+    }
+    const qint64 until = nowMs + qMax<qint64>(0, forMs);
+    it->heldUntil = qMax(it->heldUntil, until);
+    it->until = qMax(it->until, until);
+    it->nextTurn = qMax(it->nextTurn, until);
+}
+
 RefusalBrake::Turn RefusalBrake::request(const QString &key, quint64 ticket, qint64 nowMs)
 {
     auto it = m_keys.find(key);

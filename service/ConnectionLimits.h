@@ -108,6 +108,10 @@ public:
 
     // The address was refused by a limit at `nowMs`.
     void refused(const QString &key, qint64 nowMs);
+    // The address spent more of the service's time than it had
+    // (AddressCosts): its requests wait their turn as a braked address's
+    // do, the next no earlier than `forMs` from now.
+    void hold(const QString &key, qint64 nowMs, qint64 forMs);
     // Whether a request of the address may be read now; Wait queues the
     // ticket until due() hands it out.
     Turn request(const QString &key, quint64 ticket, qint64 nowMs);
@@ -126,13 +130,15 @@ private:
     {
         qint64 until = 0;    // refusals count (and brake) until then, unless requests still wait
         int refusals = 0;
+        qint64 heldUntil = 0; // overdrawn until then (hold)
         qint64 nextTurn = 0; // the next request goes on no earlier
         std::deque<quint64> queue;
     };
 
     bool isBraked(const Address &address, qint64 nowMs) const
     {
-        return !address.queue.empty() || (nowMs < address.until && address.refusals >= m_brakeAfter);
+        return !address.queue.empty() || nowMs < address.heldUntil
+            || (nowMs < address.until && address.refusals >= m_brakeAfter);
     }
     void makeRoom(qint64 nowMs);
 

@@ -16,6 +16,7 @@
 #include <limits>
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -39,10 +40,20 @@ constexpr int kMaxTitleLength = 200;
 constexpr int kMaxMessageLength = 500;
 // Tracks one search of the guest page's library lists at most.
 constexpr int kMaxLibraryResults = 25;
-// Matches of a search's substring step taken at most (duplicates of songs
-// already listed included), so a text found in most of a huge library
-// costs no more than this.
+// A guest's search costs little whatever it is given. Its text is cut to
+// the first words and characters (a title and an artist fit); each of its
+// three steps reads at most kMaxSearchRowsRead rows (of every library, the
+// event's or not, hidden or not, duplicates of songs already listed
+// included); the index of the substring step is asked for the text's first
+// kSearchPhraseChars characters only (a long phrase of common trigrams
+// costs the index a hundred milliseconds), the rest is compared per row;
+// and the search stops when it took kSearchBudgetMs. A search cut short by
+// any of these answers what it found with "partial": true.
+constexpr int kMaxSearchWords = 8;
+constexpr int kMaxSearchChars = 64;
+constexpr int kSearchPhraseChars = 24;
 constexpr int kMaxSearchRowsRead = 500;
+constexpr qint64 kSearchBudgetMs = 20;
 
 QString checkedId(const QJsonObject &body, const QString &key)
 {
@@ -679,51 +690,93 @@ HttpResponse GuestRoutes::libraryTracks(HttpRequest &request)
     }
     m_searches.record(caller, now);
 
-    QString inLibraries = QStringLiteral("+t.library_id IN (");
-    QVariantList libraryBinds;
-    for (int i = 0; i < libraries.size(); ++i) {
-        inLibraries += i ? QStringLiteral(", ?") : QStringLiteral("?");
-        libraryBinds.append(libraries.at(i));
+    // The text's first words and characters (a cut that splits a word
+    // leaves its start, which the steps below match as typed so far).
+    bool partial = false;
+    QStringList words = query.split(QLatin1Char(' '));
+    if (words.size() > kMaxSearchWords) {
+        words.resize(kMaxSearchWords);
+        partial = true;
     }
-    inLibraries += QLatin1Char(')');
+    QString text = words.join(QLatin1Char(' '));
+    if (text.size() > kMaxSearchChars) {
+        text.truncate(kMaxSearchChars);
+        if (text.back().isHighSurrogate())
+            text.chop(1);
+        partial = true;
+    }
+    text = text.trimmed();
 
+    const QSet<qint64> inEvent(libraries.cbegin(), libraries.cend());
+    QElapsedTimer spent;
+    spent.start();
     QSet<QString> songs;
-    const auto take = [&](const QSqlQuery &row) {
-        const QString song = row.value(3).toString() + QLatin1Char('\x1f') + row.value(4).toString();
-        if (!songs.contains(song)) {
-            songs.insert(song);
-            tracks.append(QJsonObject{{"id", row.value(0).toLongLong()},
-                                      {"title", row.value(1).toString()},
-                                      {"artist", row.value(2).toString()}});
+    int read = 0;
+    // Each row read counts, whether it is shown or not; false stops the step.
+    const auto take = [&](const QSqlQuery &row, bool check) {
+        ++read;
+        const QString titleKey = row.value(3).toString();
+        const QString artistKey = row.value(4).toString();
+        const bool shown = row.value(6).toInt() == 0 && inEvent.contains(row.value(5).toLongLong())
+            && (!check
+                || (titleKey + QLatin1Char(' ') + artistKey).trimmed().contains(text)
+                || (artistKey + QLatin1Char(' ') + titleKey).trimmed().contains(text));
+        if (shown) {
+            const QString song = titleKey + QLatin1Char('\x1f') + artistKey;
+            if (!songs.contains(song)) {
+                songs.insert(song);
+                tracks.append(QJsonObject{{"id", row.value(0).toLongLong()},
+                                          {"title", row.value(1).toString()},
+                                          {"artist", row.value(2).toString()}});
+            }
         }
-        return tracks.size() < kMaxLibraryResults;
+        if (tracks.size() >= kMaxLibraryResults)
+            return false;
+        if (spent.elapsed() >= kSearchBudgetMs) {
+            partial = true;
+            return false;
+        }
+        return true;
     };
-    const QString columns = QStringLiteral("SELECT t.id, t.title, t.artist, t.title_key, t.artist_key ");
+    // A step that read its whole allowance without filling the list may
+    // have left matches unread.
+    const auto runStep = [&](const QString &sql, const QVariantList &binds, bool check) {
+        read = 0;
+        m_ctx.db.each(sql, binds, [&](const QSqlQuery &row) { return take(row, check); });
+        if (read >= kMaxSearchRowsRead && tracks.size() < kMaxLibraryResults)
+            partial = true;
+    };
+    const QString columns = QStringLiteral("SELECT t.id, t.title, t.artist, t.title_key, t.artist_key, t.library_id, t.hidden ");
     // Titles that begin with the text, then artists that do, each in
     // alphabetical order (an index range: only the rows shown are read) ...
     // (U+10FFFF sorts after every character a key can continue with.)
     const char32_t last = 0x10FFFF;
-    const QString upper = query + QString::fromUcs4(&last, 1);
+    const QString upper = text + QString::fromUcs4(&last, 1);
     for (const char *key : {"title_key", "artist_key"}) {
-        if (tracks.size() >= kMaxLibraryResults)
+        if (tracks.size() >= kMaxLibraryResults || spent.elapsed() >= kSearchBudgetMs)
             break;
         const QString other = QLatin1String(key) == QLatin1String("title_key") ? QStringLiteral("artist_key")
                                                                                   : QStringLiteral("title_key");
-        m_ctx.db.each(columns + QStringLiteral("FROM tracks t WHERE t.%1 >= ? AND t.%1 < ? AND +t.hidden = 0 AND %2 "
-                                               "ORDER BY t.%1, t.%3, t.id")
-                                    .arg(QLatin1String(key), inLibraries, other),
-                      QVariantList{query, upper} + libraryBinds, take);
+        runStep(columns + QStringLiteral("FROM tracks t WHERE t.%1 >= ? AND t.%1 < ? ORDER BY t.%1, t.%2, t.id LIMIT %3")
+                              .arg(QLatin1String(key), other)
+                              .arg(kMaxSearchRowsRead),
+                QVariantList{text, upper}, false);
     }
     // ... then any other whose "title artist" or "artist title" holds it
-    // (a trigram index: the text needs three characters).
-    if (tracks.size() < kMaxLibraryResults && query.toUcs4().size() >= 3) {
-        m_ctx.db.each(columns + QStringLiteral("FROM track_words JOIN tracks t ON t.id = track_words.rowid "
-                                               "WHERE track_words MATCH ? AND +t.hidden = 0 AND %1 LIMIT %2")
-                                    .arg(inLibraries)
-                                    .arg(kMaxSearchRowsRead),
-                      QVariantList{QLatin1Char('"') + query + QLatin1Char('"')} + libraryBinds, take);
+    // (a trigram index: the text needs three characters). The index is
+    // asked for the text's start; a longer text is compared per row.
+    if (tracks.size() < kMaxLibraryResults && text.toUcs4().size() >= 3 && spent.elapsed() < kSearchBudgetMs) {
+        QString phrase = text.left(kSearchPhraseChars);
+        if (phrase.back().isHighSurrogate())
+            phrase.chop(1);
+        runStep(columns + QStringLiteral("FROM (SELECT rowid AS id FROM track_words WHERE track_words MATCH ? LIMIT %1) w "
+                                         "JOIN tracks t ON t.id = w.id")
+                              .arg(kMaxSearchRowsRead),
+                QVariantList{QLatin1Char('"') + phrase + QLatin1Char('"')}, phrase.size() < text.size());
+    } else if (tracks.size() < kMaxLibraryResults && spent.elapsed() >= kSearchBudgetMs) {
+        partial = true;
     }
-    return HttpResponse::json({{"tracks", tracks}});
+    return HttpResponse::json({{"tracks", tracks}, {"partial", partial}});
 }
 
 HttpResponse GuestRoutes::djPage(HttpRequest &request)

@@ -1,9 +1,14 @@
 #include "HttpConnection.h"
 
+#include "AddressCosts.h"
 #include "ConnectionLimits.h"
 #include "DiskSync.h"
+#include "ServiceLog.h"
 
 #include <QDateTime>
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 #include <QUrl>
 
@@ -72,6 +77,10 @@ HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, HeadCheck he
         else
             failAndClose(408, QStringLiteral("request took too long"));
     });
+    m_sendTimer.setSingleShot(true);
+    connect(&m_sendTimer, &QTimer::timeout, this, &HttpConnection::checkSending);
+    if (m_options.costs)
+        m_addressKey = ConnectionLimits::peerKey(socket->peerAddress());
     // Qt stops reading from the network while this buffer is full.
     socket->setReadBufferSize(kReadBufferBytes);
     attach();
@@ -86,6 +95,8 @@ HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, HeadCheck he
 HttpConnection::~HttpConnection()
 {
     releaseBody();
+    if (m_options.costs)
+        m_options.costs->addOutput(m_addressKey, -std::exchange(m_outputCounted, 0));
     if (m_socket) {
         m_socket->disconnect(this);
         if (!m_finished) {
@@ -122,22 +133,134 @@ void HttpConnection::onReadyRead()
 
 void HttpConnection::onBytesWritten()
 {
+    countOutput();
+    if (!m_flushing)
+        unpauseIfRoom();
+}
+
+void HttpConnection::unpauseIfRoom()
+{
     if (!m_paused || !m_socket || m_socket->bytesToWrite() > m_options.maxPendingOutput / 2)
         return;
+    if (m_options.costs && m_options.costs->output(m_addressKey) > m_options.costs->limits().outputBytes / 2) {
+        // The address's other connections hold its share: on when they were taken.
+        if (m_waitingForAddress)
+            return;
+        m_waitingForAddress = true;
+        m_options.costs->waitForOutput(m_addressKey, [guard = QPointer<HttpConnection>(this)] {
+            if (!guard)
+                return;
+            QMetaObject::invokeMethod(guard, [guard] {
+                if (!guard)
+                    return;
+                guard->m_waitingForAddress = false;
+                guard->unpauseIfRoom();
+            }, Qt::QueuedConnection);
+        });
+        return;
+    }
     m_paused = false;
     processBuffered();
+}
+
+bool HttpConnection::outputRoom() const
+{
+    return m_socket->bytesToWrite() <= m_options.maxPendingOutput
+        && !(m_options.costs && m_options.costs->outputFull(m_addressKey));
+}
+
+void HttpConnection::countOutput()
+{
+    const qint64 unsent = m_socket ? m_socket->bytesToWrite() : 0;
+    if (m_options.costs && unsent != m_outputCounted)
+        m_options.costs->addOutput(m_addressKey, unsent - m_outputCounted);
+    m_outputCounted = unsent;
+}
+
+qint64 HttpConnection::untaken() const
+{
+    if (!m_socket)
+        return 0;
+    int queued = 0;
+    const qintptr fd = m_socket->socketDescriptor();
+    if (fd < 0 || ::ioctl(int(fd), SIOCOUTQ, &queued) != 0)
+        queued = 0;
+    return m_socket->bytesToWrite() + queued;
+}
+
+// The send deadline: replies handed over wait in this process and in the
+// system's socket buffer until the client takes them; a client that took
+// nothing of them since the last look, sendStallMs ago, is closed.
+void HttpConnection::watchSending(qint64 written)
+{
+    if (m_options.sendStallMs <= 0 || !m_socket)
+        return;
+    if (m_sendTimer.isActive()) {
+        m_untakenAtCheck += qMax<qint64>(0, written);
+        return;
+    }
+    m_untakenAtCheck = untaken();
+    m_sendTimer.start(m_options.sendStallMs);
+}
+
+void HttpConnection::checkSending()
+{
+    const qint64 now = untaken();
+    if (now == 0 || !m_socket)
+        return;
+    if (now < m_untakenAtCheck) {
+        m_untakenAtCheck = now;
+        m_sendTimer.start(m_options.sendStallMs);
+        return;
+    }
+    ServiceLog::info(QStringLiteral("a client took none of its replies (%1 bytes) for %2 s; closing"), now,
+                     m_options.sendStallMs / 1000);
+    finish();
+}
+
+void HttpConnection::nextTurn()
+{
+    if (m_turnPending)
+        return;
+    m_turnPending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_turnPending = false;
+        processBuffered();
+    }, Qt::QueuedConnection);
 }
 
 void HttpConnection::processBuffered()
 {
     while (m_socket && m_state != State::Closing && m_state != State::Durable && m_state != State::Waiting) {
         if (m_state == State::Head) {
-            // Back-pressure: the next request waits until the client takes
-            // its replies; unread requests stay in the bounded read buffer.
-            if (m_socket->bytesToWrite() > m_options.maxPendingOutput) {
+            if (m_turnPending)
+                return; // the next request has its turn later
+            // Back-pressure: the next request waits until the client (and
+            // the other clients of its address) take their replies; unread
+            // requests stay in the bounded read buffer.
+            if (!outputRoom() && m_options.costs && m_options.costs->outputFull(m_addressKey)
+                && m_socket->bytesAvailable() > 0) {
+                // The address's clients hold their share of unsent replies and
+                // this one asks for more: it goes on only if it takes what it has.
+                m_flushing = true;
+                m_socket->flush();
+                m_flushing = false;
+                if (!m_socket)
+                    return; // the flush found the connection gone
+                countOutput();
+                if (m_socket->bytesToWrite() > 0) {
+                    ServiceLog::info(QStringLiteral("a client of %1 asks for more without taking its replies while its "
+                                                    "network holds %2 unsent bytes; closing"),
+                                     m_addressKey, m_options.costs->output(m_addressKey));
+                    finish();
+                    return;
+                }
+            }
+            if (!outputRoom()) {
                 if (!m_paused)
                     m_timer.start(kRequestTimeoutMs); // the client's time to take its replies
                 m_paused = true;
+                unpauseIfRoom(); // waits for the address when that is what is full
                 return;
             }
             if (!readHead())
@@ -243,6 +366,7 @@ bool HttpConnection::readHead()
         if (m_upgrade && m_upgrade(socket, request)) {
             m_finished = true;
             m_socket = nullptr;
+            countOutput();
             m_timer.stop();
             emit closed();
             deleteLater();
@@ -314,8 +438,19 @@ bool HttpConnection::readHead()
 // budget drops it).
 bool HttpConnection::startRequest(HttpRequest request, qint64 length, bool expectContinue)
 {
+    if (length > 0 && m_options.costs && !request.signedIn) {
+        if (!m_options.costs->reserveBody(m_addressKey, length)) {
+            HttpResponse busy = HttpResponse::error(
+                429, QStringLiteral("your network is sending too much at once; try again shortly"), QStringLiteral("wait"));
+            busy.addHeader("Retry-After", "5");
+            refuse(busy, length, expectContinue);
+            return m_state != State::Closing;
+        }
+        m_reservedShare = length;
+    }
     if (length > 0 && m_options.bodyBudget) {
         if (!m_options.bodyBudget->tryReserve(length)) {
+            releaseBody();
             HttpResponse busy = HttpResponse::error(503, QStringLiteral("the service is receiving too much at once; try again shortly"));
             busy.addHeader("Retry-After", "5");
             refuse(busy, length, expectContinue);
@@ -323,8 +458,10 @@ bool HttpConnection::startRequest(HttpRequest request, qint64 length, bool expec
         }
         m_reserved = length;
     }
-    if (length > 0 && expectContinue)
-        m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+    if (length > 0 && expectContinue) {
+        watchSending(m_socket->write("HTTP/1.1 100 Continue\r\n\r\n"));
+        countOutput();
+    }
 
     m_request = std::move(request);
     m_request.body.reserve(length);
@@ -370,11 +507,15 @@ void HttpConnection::refuse(const HttpResponse &response, qint64 contentLength, 
 void HttpConnection::dispatch()
 {
     HttpResponse response;
+    // A phone's request is charged the thread time it took.
+    const qint64 cpuBefore = m_options.costs && !m_request.signedIn ? AddressCosts::threadCpuNs() : -1;
     try {
         response = m_handler(m_request);
     } catch (...) {
         response = HttpResponse::error(500, QStringLiteral("internal error"));
     }
+    if (cpuBefore >= 0)
+        m_options.costs->charge(m_addressKey, AddressCosts::threadCpuNs() - cpuBefore, AddressCosts::nowMs());
     releaseBody();
     const bool keepAlive = m_keepAlive;
     if (response.durableMark != 0 && m_options.disk && !m_options.disk->isDurable(response.durableMark)) {
@@ -422,7 +563,7 @@ bool HttpConnection::isIncomplete() const
     if (!m_socket || m_finished)
         return false;
     switch (m_state) {
-    case State::Head: return m_inRequest;
+    case State::Head: return m_inRequest || m_paused || m_socket->bytesToWrite() > 0;
     case State::Waiting:
     case State::Discard: return true;
     case State::Body: return !m_request.signedIn;
@@ -451,10 +592,12 @@ void HttpConnection::nextRequest()
     m_discard = 0;
     m_idleSince = QDateTime::currentMSecsSinceEpoch();
     m_inRequest = false;
-    if (m_socket->bytesAvailable() > 0)
+    if (m_socket->bytesAvailable() > 0) {
         beginRequest();
-    else
+        nextTurn();
+    } else {
         m_timer.start(kIdleTimeoutMs);
+    }
 }
 
 void HttpConnection::releaseBody()
@@ -462,6 +605,9 @@ void HttpConnection::releaseBody()
     if (m_reserved > 0 && m_options.bodyBudget)
         m_options.bodyBudget->release(m_reserved);
     m_reserved = 0;
+    if (m_reservedShare > 0 && m_options.costs)
+        m_options.costs->releaseBody(m_addressKey, m_reservedShare);
+    m_reservedShare = 0;
 }
 
 void HttpConnection::writeResponse(const HttpResponse &response, bool keepAlive)
@@ -480,7 +626,8 @@ void HttpConnection::writeResponse(const HttpResponse &response, bool keepAlive)
         out += h.first + ": " + h.second + "\r\n";
     out += "\r\n";
     out += response.body;
-    m_socket->write(out);
+    watchSending(m_socket->write(out));
+    countOutput();
 }
 
 void HttpConnection::failAndClose(int status, const QString &message)
@@ -505,6 +652,7 @@ void HttpConnection::finish()
         return;
     m_finished = true;
     m_timer.stop();
+    m_sendTimer.stop();
     releaseBody();
     if (m_socket) {
         m_socket->disconnect(this);
@@ -512,6 +660,7 @@ void HttpConnection::finish()
         m_socket->deleteLater();
         m_socket = nullptr;
     }
+    countOutput();
     emit closed();
     deleteLater();
 }

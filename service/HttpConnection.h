@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class AddressCosts;
 class BodyBudget;
 class DiskSync;
 
@@ -27,6 +28,14 @@ class DiskSync;
 // The reply of a request that wrote waits until the write is on disk; the
 // connection reads its next request only after that reply went out (others
 // are answered meanwhile).
+//
+// One request per turn of the event loop: the next request pipelined on a
+// connection is taken in a later turn, after the other connections had
+// theirs, so a connection that pipelines cannot hold the thread.
+//
+// A phone's connections (Options::costs) also count against its address:
+// the time its requests take, its bodies being received and its replies
+// not yet taken (AddressCosts).
 class HttpConnection : public QObject
 {
     Q_OBJECT
@@ -53,6 +62,11 @@ public:
         int headTimeoutMs = 10'000;
         Pacer pace;
         HttpResponse pacedRefusal;
+        // The budgets of the connection's address; none: not counted.
+        AddressCosts *costs = nullptr;
+        // Unsent reply bytes of which the client takes none for this long
+        // close the connection.
+        int sendStallMs = 15'000;
     };
 
     static constexpr qint64 kMaxHeadBytes = 16 * 1024;
@@ -81,8 +95,9 @@ public:
     qint64 idleSince() const { return m_idleSince; }
     // A request begun and not complete whose head carried no DJ's bearer
     // (a head or a body still coming, a refused body being dropped), or
-    // requests waiting while the client does not take its replies: closing
-    // it under pressure loses nothing anyone was promised.
+    // replies the client does not take (with or without requests waiting
+    // behind them): closing it under pressure loses nothing the client is
+    // still taking.
     bool isIncomplete() const;
     // When the request under way began (the same clock).
     qint64 requestStartedAt() const { return m_requestStartedAt; }
@@ -117,6 +132,17 @@ private:
     void closeAfter(const HttpResponse &response);
     void finish();
     void beginRequest();
+    // The next request waits for a later turn of the event loop.
+    void nextTurn();
+    // Keeps the address's count of unsent bytes current.
+    void countOutput();
+    // Reply bytes the client has not taken: here and in the socket's buffer.
+    qint64 untaken() const;
+    void watchSending(qint64 written);
+    void checkSending();
+    bool outputRoom() const;
+    // Reading stopped for unsent replies goes on once there is room again.
+    void unpauseIfRoom();
 
     QPointer<QTcpSocket> m_socket;
     Handler m_handler;
@@ -129,6 +155,14 @@ private:
     qint64 m_contentLength = 0;
     bool m_expectContinue = false; // of the request that waits for its turn
     qint64 m_reserved = 0;
+    qint64 m_reservedShare = 0; // of the address's body share
+    QString m_addressKey;       // with Options::costs
+    qint64 m_outputCounted = 0; // unsent bytes the address was told of
+    QTimer m_sendTimer;
+    qint64 m_untakenAtCheck = 0;
+    bool m_turnPending = false;
+    bool m_waitingForAddress = false;
+    bool m_flushing = false;
     qint64 m_discard = 0;
     bool m_keepAlive = true;
     bool m_finished = false;

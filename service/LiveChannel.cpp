@@ -1,5 +1,6 @@
 #include "LiveChannel.h"
 
+#include "AddressCosts.h"
 #include "ConnectionLimits.h"
 #include "HttpRequest.h"
 #include "ServiceLog.h"
@@ -40,6 +41,7 @@ LiveChannel::LiveChannel(const ServiceConfig &config, QObject *parent)
     : QObject(parent)
     , m_config(config)
     , m_server(new QWebSocketServer(QStringLiteral("jukora-service"), QWebSocketServer::NonSecureMode, this))
+    , m_countPacer(config.guestCountIntervalMs)
 {
     m_server->setMaxPendingConnections(256);
     connect(m_server, &QWebSocketServer::newConnection, this, &LiveChannel::onNewConnection);
@@ -221,7 +223,22 @@ QString LiveChannel::eventFrame(const QString &name, const QJsonValue &payload)
     return QStringLiteral("42") + QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
+// A phone's frames are charged the thread time they took to its address,
+// like its requests (a DJ's console is not counted).
 void LiveChannel::onText(QWebSocket *socket, const QString &frame)
+{
+    const auto it = m_clients.constFind(socket);
+    if (!m_costs || it == m_clients.cend() || it->role == Role::Dj || !ConnectionLimits::isVenueKey(it->slotKey)) {
+        handleText(socket, frame);
+        return;
+    }
+    const QString peerKey = it->peerKey;
+    const qint64 before = AddressCosts::threadCpuNs();
+    handleText(socket, frame);
+    m_costs->charge(peerKey, AddressCosts::threadCpuNs() - before, AddressCosts::nowMs());
+}
+
+void LiveChannel::handleText(QWebSocket *socket, const QString &frame)
 {
     auto it = m_clients.find(socket);
     if (it == m_clients.end() || frame.isEmpty())
@@ -391,11 +408,43 @@ void LiveChannel::onSocketEvent(QWebSocket *socket, const QString &name, const Q
     Client &client = m_clients[socket];
     if (name == QLatin1String("guest-state") && client.role == Role::Guest) {
         const QString state = data.value(QStringLiteral("state")).toString();
-        if ((state == QLatin1String("active") || state == QLatin1String("idle") || state == QLatin1String("hidden"))
-            && state != client.state) {
-            client.state = state;
-            guestsChangedAt(client.eventId);
+        if (state == QLatin1String("active") || state == QLatin1String("idle") || state == QLatin1String("hidden"))
+            setGuestState(socket, state);
+    }
+}
+
+// While the page's address has spent its time (AddressCosts), its latest
+// state waits until the address has credit again: a page that flips its
+// state in a loop changes the count at the pace its address may afford.
+void LiveChannel::setGuestState(QWebSocket *socket, const QString &state)
+{
+    auto it = m_clients.find(socket);
+    if (it == m_clients.end() || it->role != Role::Guest)
+        return;
+    Client &client = it.value();
+    const qint64 wait = m_costs && ConnectionLimits::isVenueKey(client.slotKey)
+        ? m_costs->overdrawnMs(client.peerKey, AddressCosts::nowMs())
+        : 0;
+    if (wait > 0) {
+        client.heldState = state;
+        if (!client.stateTimer) {
+            client.stateTimer = new QTimer(socket);
+            client.stateTimer->setSingleShot(true);
+            QPointer<QWebSocket> guard(socket);
+            connect(client.stateTimer, &QTimer::timeout, this, [this, guard] {
+                const auto held = guard ? m_clients.find(guard.data()) : m_clients.end();
+                if (held != m_clients.end() && !held->heldState.isEmpty())
+                    setGuestState(guard, std::exchange(held->heldState, QString()));
+            });
         }
+        if (!client.stateTimer->isActive())
+            client.stateTimer->start(int(qMin<qint64>(wait, 60'000)));
+        return;
+    }
+    client.heldState.clear();
+    if (state != client.state) {
+        client.state = state;
+        guestsChangedAt(client.eventId);
     }
 }
 
@@ -560,10 +609,20 @@ void LiveChannel::emitToSession(const QString &eventId, const QString &sessionId
     }
 }
 
+// The counts are counted again when next read; the DJ hears of the change
+// at the count's pace (PushPacer): at once after a quiet spell, then at most
+// once per ServiceConfig::guestCountIntervalMs, however fast pages come, go
+// and flip their state.
 void LiveChannel::guestsChangedAt(const QString &eventId)
 {
     m_guestStates.remove(eventId);
-    emit guestsChanged(eventId);
+    const std::optional<qint64> delay = m_countPacer.changed(eventId, AddressCosts::nowMs());
+    if (!delay)
+        return; // the push that is due carries this change
+    QTimer::singleShot(int(*delay), this, [this, eventId] {
+        m_countPacer.sent(eventId, AddressCosts::nowMs());
+        emit guestsChanged(eventId);
+    });
 }
 
 LiveChannel::GuestStates LiveChannel::guestStates(const QString &eventId) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PushPacer.h"
 #include "ServiceConfig.h"
 
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class AddressCosts;
 class QTcpSocket;
 class QWebSocket;
 class QWebSocketServer;
@@ -54,6 +56,11 @@ public:
         m_verifyDj = std::move(check);
     }
 
+    // The budgets of the venue side's addresses: its phones' frames are
+    // charged to them, and a page's state changes wait while its address
+    // has spent its time. None: nothing is counted.
+    void setAddressCosts(AddressCosts *costs) { m_costs = costs; }
+
     // Takes an upgrade request for "/ws/"; false when the request is not ours.
     bool accept(QTcpSocket *socket, const HttpRequest &request);
 
@@ -91,7 +98,9 @@ public:
     void closeAll();
 
 signals:
-    // The set or the states of an event's connected guests changed.
+    // The set or the states of an event's connected guests changed: at
+    // once after a quiet spell, then at most once per
+    // ServiceConfig::guestCountIntervalMs for the changes meanwhile.
     void guestsChanged(const QString &eventId);
 
 private:
@@ -109,6 +118,8 @@ private:
         QString deviceId;
         QString sessionId;
         QString state = QStringLiteral("active");
+        QString heldState;           // reported while its address had no credit
+        QTimer *stateTimer = nullptr; // applies heldState
         QTimer *pingTimer = nullptr;
         QTimer *timeoutTimer = nullptr;
         QTimer *joinTimer = nullptr;
@@ -121,6 +132,8 @@ private:
 
     void onNewConnection();
     void onText(QWebSocket *socket, const QString &frame);
+    void handleText(QWebSocket *socket, const QString &frame);
+    void setGuestState(QWebSocket *socket, const QString &state);
     void onSocketEvent(QWebSocket *socket, const QString &name, const QJsonValue &payload);
     // Frees a seat of the audience for a newcomer of this address when
     // another holds more than one seat more; false when it may not have one.
@@ -162,4 +175,6 @@ private:
     std::function<bool(const QString &)> m_eventExists;
     std::function<DjToken(const QString &, const QString &)> m_verifyDj;
     QHash<QString, HintRound> m_hintRounds; // by event id and name
+    AddressCosts *m_costs = nullptr;
+    PushPacer m_countPacer; // the DJ's guest count, per event
 };

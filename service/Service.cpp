@@ -44,7 +44,13 @@ Service::Service(ServiceConfig config, QObject *parent)
     , m_brake(m_config.refusedAddressHoldMs, m_config.refusedAddressPaceMs, m_config.refusedAddressMaxWaiting,
               m_config.refusedAddressBrakeAfter, m_config.rateLimiterKeys)
     , m_brakeTimer(new QTimer(this))
+    , m_costs({m_config.addressCpuMsPerSecond, m_config.addressCpuBurstMs, m_config.maxBodyBytesPerAddress,
+               m_config.maxPendingOutputPerAddress, m_config.rateLimiterKeys})
 {
+    // An address that spent more time than it had waits its turn.
+    m_costs.setOnOverdrawn([this](const QString &key, qint64 forMs) {
+        m_brake.hold(key, m_brakeClock.elapsed(), forMs);
+    });
     m_brakeClock.start();
     m_brakeTimer->setSingleShot(true);
     connect(m_brakeTimer, &QTimer::timeout, this, &Service::giveBrakedTurns);
@@ -74,6 +80,7 @@ Service::Service(ServiceConfig config, QObject *parent)
     m_account->registerRoutes(m_router);
     m_guests->registerRoutes(m_router); // last: its "/{}" page route is the catch-all
 
+    m_live->setAddressCosts(&m_costs);
     m_live->setEventExists([this](const QString &id) {
         try {
             return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM events WHERE id = ?"), {id}).toInt() > 0;
@@ -104,6 +111,10 @@ Service::~Service()
     m_server.close();
     m_venueServer.close();
     m_live->closeAll();
+    // Connections give back what they hold while the budgets still exist.
+    const QList<HttpConnection *> connections = m_httpConnections.keys();
+    m_httpConnections.clear();
+    qDeleteAll(connections);
 }
 
 bool Service::start(QString *error)
@@ -205,6 +216,8 @@ void Service::onNewConnection(QTcpServer *server)
         options.headTimeoutMs = m_config.requestHeadTimeoutMs;
         options.pace = [this](HttpConnection *c) { return pace(c); };
         options.pacedRefusal = m_brakeRefusal;
+        options.costs = venueSide ? &m_costs : nullptr; // the DJ's machine is not counted
+        options.sendStallMs = m_config.sendStallMs;
         auto *connection = new HttpConnection(
             socket, [this](HttpRequest &r) { return handle(r); },
             [this](HttpRequest &r, qint64 length) { return checkHead(r, length); },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AddressCosts.h"
 #include "AuthService.h"
 #include "ConnectionLimits.h"
 #include "Database.h"
@@ -104,6 +105,8 @@ private:
     QElapsedTimer m_brakeClock;
     QTimer *m_brakeTimer = nullptr;
     HttpResponse m_brakeRefusal; // built once: a refusal costs no work
+    // What each phone's address may take (its time, bodies, unsent replies).
+    AddressCosts m_costs;
     bool m_acceptPaused = false; // the loopback side
     bool m_venuePaused = false;
     bool m_acceptRetryPending = false;

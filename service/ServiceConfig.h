@@ -75,6 +75,22 @@ struct ServiceConfig
     int guestHintSpreadMs = 2000;
     int guestHintTickMs = 100;
     int guestHintSlice = 10;
+    // The DJ hears an event's guest count at most once per this time (the
+    // first change after a quiet spell at once).
+    int guestCountIntervalMs = 250;
+    // What one address of the venue side may take (AddressCosts): the
+    // service thread's time its requests and live frames take, as a bucket
+    // refilled by addressCpuMsPerSecond up to addressCpuBurstMs (an address
+    // that spent more waits its turn until the refill paid it back); request
+    // bodies being received without a DJ's bearer; reply bytes its clients
+    // have not taken (past it, its connections read no further request).
+    qint64 addressCpuMsPerSecond = 250;
+    qint64 addressCpuBurstMs = 1000;
+    qint64 maxBodyBytesPerAddress = 16LL * 1024 * 1024;
+    qint64 maxPendingOutputPerAddress = 4LL * 1024 * 1024;
+    // An HTTP connection whose client takes none of its unsent replies for
+    // this long is closed (its buffers are given back).
+    int sendStallMs = 15'000;
     // Keys each rate limiter keeps (sign-in addresses, PIN callers).
     int rateLimiterKeys = 10'000;
 

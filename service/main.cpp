@@ -104,7 +104,9 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(venueOption)) {
         QHostAddress venue;
-        if (!venue.setAddress(parser.value(venueOption)) || venue.isLoopback()) {
+        // With --dev a loopback address stands for the venue network (tests).
+        if (!venue.setAddress(parser.value(venueOption)) || (venue.isLoopback() && !parser.isSet(devOption))
+            || venue == config.bindAddress) {
             std::fprintf(stderr, "invalid --venue-address (expected an address of a network interface)\n");
             return 2;
         }

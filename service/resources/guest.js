@@ -39,6 +39,7 @@
       vote: (n) => 'Für diesen Wunsch stimmen, bisher ' + n,
       picked: '✓ Aus der Musik des DJs',
       notInLibrary: 'Nicht in der Musik des DJs – gib Titel und Interpret unten ein.',
+      searchPartial: 'Nichts gefunden – gib mehr vom Titel oder Interpreten ein.',
       requestSent: 'Wunsch gesendet!',
       votedInstead: 'Schon gewünscht – deine Stimme wurde gezählt!',
       voteCounted: 'Stimme gezählt!',
@@ -113,6 +114,7 @@
       vote: (n) => 'Vote for this request, ' + n + ' so far',
       picked: '✓ From the DJ\'s library',
       notInLibrary: 'Not in the library – type title and artist below.',
+      searchPartial: 'Nothing found yet – type more of the title or artist.',
       requestSent: 'Request sent!',
       votedInstead: 'Already requested – your vote was added!',
       voteCounted: 'Vote counted!',
@@ -490,7 +492,8 @@
         item.append(button);
         list.append(item);
       }
-      if (!data.tracks.length) list.append(text('li', t.notInLibrary, 'who'));
+      // A partial answer (the search stopped early) does not know the song is missing.
+      if (!data.tracks.length) list.append(text('li', data.partial ? t.searchPartial : t.notInLibrary, 'who'));
     } catch (err) {
       if (number === searchNumber) status(describe(err));
     }

@@ -69,17 +69,23 @@ QString ServiceHarness::base() const
 ServiceHarness::Reply ServiceHarness::request(const QByteArray &method, const QString &path, const QByteArray &body,
                                               const QString &token, const QByteArray &contentType)
 {
+    return httpRequest(base(), method, path, body, token, contentType, m_cookie);
+}
+
+ServiceHarness::Reply httpRequest(const QString &base, const QByteArray &method, const QString &path, const QByteArray &body,
+                                  const QString &token, const QByteArray &contentType, const QByteArray &cookie)
+{
     QNetworkAccessManager manager;
-    QNetworkRequest request(QUrl(base() + path));
+    QNetworkRequest request(QUrl(base + path));
     if (!body.isEmpty() || method == "POST" || method == "PATCH" || method == "PUT")
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     if (!token.isNull())
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    if (!m_cookie.isEmpty())
-        request.setRawHeader("Cookie", m_cookie);
+    if (!cookie.isEmpty())
+        request.setRawHeader("Cookie", cookie);
     QNetworkReply *reply = manager.sendCustomRequest(request, method, body);
     spinUntil([reply] { return reply->isFinished(); }, 30'000);
-    Reply out;
+    ServiceHarness::Reply out;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     out.raw = reply->readAll();
     out.json = QJsonDocument::fromJson(out.raw).object();
@@ -121,12 +127,20 @@ QByteArray ServiceHarness::raw(const QByteArray &bytes, int waitMs)
 
 ServiceHarness::Session ServiceHarness::signIn(const QString &email)
 {
-    Session session;
+    return signInAt(base(), email);
+}
+
+ServiceHarness::Session signInAt(const QString &base, const QString &email)
+{
+    const auto send = [&base](const QString &path, const QJsonObject &body) {
+        return httpRequest(base, "POST", path, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    };
+    ServiceHarness::Session session;
     session.email = email;
-    const Reply sent = send("POST", "/api/auth/otp/send", {{"email", email}});
+    const auto sent = send("/api/auth/otp/send", {{"email", email}});
     EXPECT_EQ(sent.status, 200) << sent.raw.toStdString();
-    const Reply code = get("/api/dev/otp?email=" + QString::fromUtf8(QUrl::toPercentEncoding(email)));
-    const Reply verified = send("POST", "/api/auth/otp/verify", {{"email", email}, {"code", code.json.value("code")}});
+    const auto code = httpRequest(base, "GET", "/api/dev/otp?email=" + QString::fromUtf8(QUrl::toPercentEncoding(email)));
+    const auto verified = send("/api/auth/otp/verify", {{"email", email}, {"code", code.json.value("code")}});
     EXPECT_EQ(verified.status, 200) << verified.raw.toStdString();
     session.djUuid = verified.json.value("djUuid").toString();
     session.accessToken = verified.json.value("accessToken").toString();

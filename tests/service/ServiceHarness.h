@@ -65,6 +65,13 @@ private:
     QByteArray m_cookie;
 };
 
+// One request to the service at `base` ("http://host:port"), from loopback.
+ServiceHarness::Reply httpRequest(const QString &base, const QByteArray &method, const QString &path,
+                                  const QByteArray &body = {}, const QString &token = {},
+                                  const QByteArray &contentType = "application/json", const QByteArray &cookie = {});
+// Signs in with the code the service shows in dev mode.
+ServiceHarness::Session signInAt(const QString &base, const QString &email);
+
 // A live channel client that speaks the frames by hand.
 class LiveClient
 {

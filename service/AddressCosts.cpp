@@ -1,0 +1,206 @@
+#include "AddressCosts.h"
+
+#include <chrono>
+#include <ctime>
+
+#include <malloc.h>
+
+namespace {
+
+// Released bytes after which the freed heap is handed back, and how soon.
+constexpr qint64 kTrimAfterBytes = 8LL * 1024 * 1024;
+constexpr int kTrimDelayMs = 200;
+
+} // namespace
+
+AddressCosts::AddressCosts(Limits limits)
+    : m_limits(limits)
+{
+    m_limits.cpuMsPerSecond = qMax<qint64>(1, m_limits.cpuMsPerSecond);
+    m_limits.cpuBurstMs = qMax<qint64>(0, m_limits.cpuBurstMs);
+    m_limits.maxKeys = qMax(1, m_limits.maxKeys);
+    m_trim.setSingleShot(true);
+    m_trim.setInterval(kTrimDelayMs);
+    // Connections close (and free their buffers) a moment after they are
+    // counted out, so the trim waits for that.
+    QObject::connect(&m_trim, &QTimer::timeout, [this] {
+        m_releasedSinceTrim = 0;
+        ::malloc_trim(0);
+    });
+}
+
+qint64 AddressCosts::nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+qint64 AddressCosts::threadCpuNs()
+{
+    timespec t {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+AddressCosts::Address &AddressCosts::address(const QString &key, qint64 nowMs)
+{
+    auto it = m_keys.find(key);
+    if (it == m_keys.end()) {
+        if (m_keys.size() >= m_limits.maxKeys)
+            makeRoom(nowMs);
+        Address fresh;
+        fresh.creditNs = m_limits.cpuBurstMs * 1'000'000;
+        fresh.refilledAt = nowMs;
+        it = m_keys.insert(key, fresh);
+    }
+    return it.value();
+}
+
+void AddressCosts::refill(Address &a, qint64 nowMs) const
+{
+    if (nowMs <= a.refilledAt)
+        return;
+    // ms of wall time × (cpu ms per s) = cpu µs; in ns: × 1000.
+    const qint64 gained = (nowMs - a.refilledAt) * m_limits.cpuMsPerSecond * 1000;
+    a.creditNs = qMin(m_limits.cpuBurstMs * 1'000'000, a.creditNs + gained);
+    a.refilledAt = nowMs;
+}
+
+qint64 AddressCosts::debtMs(const Address &a) const
+{
+    if (a.creditNs >= 0)
+        return 0;
+    const qint64 perMs = m_limits.cpuMsPerSecond * 1000; // ns of credit per ms
+    return (-a.creditNs + perMs - 1) / perMs;
+}
+
+qint64 AddressCosts::charge(const QString &key, qint64 cpuNs, qint64 nowMs)
+{
+    Address &a = address(key, nowMs);
+    refill(a, nowMs);
+    a.creditNs -= qMax<qint64>(0, cpuNs);
+    const qint64 debt = debtMs(a);
+    if (debt > 0 && m_onOverdrawn)
+        m_onOverdrawn(key, debt);
+    return debt;
+}
+
+qint64 AddressCosts::overdrawnMs(const QString &key, qint64 nowMs)
+{
+    auto it = m_keys.find(key);
+    if (it == m_keys.end())
+        return 0;
+    refill(it.value(), nowMs);
+    const qint64 debt = debtMs(it.value());
+    if (debt == 0)
+        forgetIfSpent(key);
+    return debt;
+}
+
+bool AddressCosts::reserveBody(const QString &key, qint64 bytes)
+{
+    if (bytes <= 0)
+        return true;
+    Address &a = address(key, nowMs());
+    if (bytes > m_limits.bodyBytes - a.body) {
+        forgetIfSpent(key);
+        return false;
+    }
+    a.body += bytes;
+    return true;
+}
+
+void AddressCosts::releaseBody(const QString &key, qint64 bytes)
+{
+    auto it = m_keys.find(key);
+    if (it == m_keys.end() || bytes <= 0)
+        return;
+    it->body = qMax<qint64>(0, it->body - bytes);
+    forgetIfSpent(key);
+    released(bytes);
+}
+
+qint64 AddressCosts::bodyBytes(const QString &key) const
+{
+    const auto it = m_keys.constFind(key);
+    return it == m_keys.cend() ? 0 : it->body;
+}
+
+void AddressCosts::addOutput(const QString &key, qint64 delta)
+{
+    if (delta == 0)
+        return;
+    if (delta > 0) {
+        address(key, nowMs()).output += delta;
+        return;
+    }
+    auto it = m_keys.find(key);
+    if (it == m_keys.end())
+        return;
+    it->output = qMax<qint64>(0, it->output + delta);
+    released(-delta);
+    if (it->output <= m_limits.outputBytes / 2 && !it->outputWaiters.isEmpty()) {
+        const QList<std::function<void()>> waiters = std::exchange(it->outputWaiters, {});
+        for (const auto &resume : waiters)
+            resume();
+    }
+    forgetIfSpent(key);
+}
+
+qint64 AddressCosts::output(const QString &key) const
+{
+    const auto it = m_keys.constFind(key);
+    return it == m_keys.cend() ? 0 : it->output;
+}
+
+void AddressCosts::waitForOutput(const QString &key, std::function<void()> resume)
+{
+    Address &a = address(key, nowMs());
+    if (a.output <= m_limits.outputBytes / 2) {
+        resume();
+        return;
+    }
+    a.outputWaiters.append(std::move(resume));
+}
+
+// An address that holds nothing and has its whole credit is the same as
+// one never seen.
+void AddressCosts::forgetIfSpent(const QString &key)
+{
+    auto it = m_keys.find(key);
+    if (it != m_keys.end() && it->body == 0 && it->output == 0 && it->outputWaiters.isEmpty()
+        && it->creditNs >= m_limits.cpuBurstMs * 1'000'000)
+        m_keys.erase(it);
+}
+
+// Addresses whose credit is whole again go first; then the one with the
+// most credit among those holding nothing (an address holding bodies or
+// output is counted elsewhere already and is kept).
+void AddressCosts::makeRoom(qint64 nowMs)
+{
+    const qint64 whole = m_limits.cpuBurstMs * 1'000'000;
+    QString richest;
+    qint64 richestCredit = 0;
+    for (auto it = m_keys.begin(); it != m_keys.end();) {
+        refill(it.value(), nowMs);
+        const bool holds = it->body > 0 || it->output > 0 || !it->outputWaiters.isEmpty();
+        if (!holds && it->creditNs >= whole) {
+            it = m_keys.erase(it);
+            continue;
+        }
+        if (!holds && (richest.isNull() || it->creditNs > richestCredit)) {
+            richest = it.key();
+            richestCredit = it->creditNs;
+        }
+        ++it;
+    }
+    if (m_keys.size() >= m_limits.maxKeys && !richest.isNull())
+        m_keys.remove(richest);
+}
+
+void AddressCosts::released(qint64 bytes)
+{
+    m_releasedSinceTrim += bytes;
+    if (m_releasedSinceTrim >= kTrimAfterBytes && !m_trim.isActive())
+        m_trim.start();
+}

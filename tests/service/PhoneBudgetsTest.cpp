@@ -1,0 +1,375 @@
+// What one phone can take from the room: the executable in venue mode
+// (127.0.0.2 stands for the venue network; phones come from other loopback
+// addresses) under one address's costly searches, pipelines, state flips,
+// half-sent bodies and unread replies, while other addresses are served.
+// Where the order of turns matters, the service is stopped (SIGSTOP) while
+// the clients' bytes arrive, so that every request waits at once when it
+// goes on again, however busy the machine is.
+
+#include "RawClients.h"
+#include "ServiceHarness.h"
+#include "ServiceProcess.h"
+
+#include "service/AddressCosts.h"
+#include "service/ConnectionLimits.h"
+
+#include <QJsonDocument>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <poll.h>
+
+namespace {
+
+const QStringList kWords {QStringLiteral("Love"),   QStringLiteral("Night"), QStringLiteral("Dance"),
+                          QStringLiteral("Heart"),  QStringLiteral("Fire"),  QStringLiteral("Summer"),
+                          QStringLiteral("Golden"), QStringLiteral("Stars"), QStringLiteral("Dream")};
+
+} // namespace
+
+class PhoneBudgets : public ::testing::Test
+{
+protected:
+    ServiceProcess service {{QStringLiteral("--venue-address"), QStringLiteral("127.0.0.2")}};
+    QString token;
+
+    void SetUp() override
+    {
+        ASSERT_NE(service.port(), 0) << service.output().toStdString();
+        token = signInAt(service.base(), QStringLiteral("dj@example.com")).accessToken;
+        const auto created = httpRequest(service.base(), "POST", QStringLiteral("/api/events"),
+                                         R"({"djName":"DJ","eventName":"Party","djPin":"1234","id":"e1"})", token);
+        ASSERT_EQ(created.status, 201) << created.raw.toStdString();
+    }
+
+    // A phone at `from` on the venue network.
+    std::unique_ptr<NativeClient> phone(const char *from, int receiveBuffer = 0)
+    {
+        return std::make_unique<NativeClient>(service.port(), from, receiveBuffer, "127.0.0.2");
+    }
+
+    // In parts of 10,000, each answered well within a request's wait on a busy machine.
+    void importTracks(int count)
+    {
+        for (int from = 0; from < count; from += 10'000) {
+            QJsonArray tracks;
+            for (int i = from; i < qMin(count, from + 10'000); ++i) {
+                const QString title = kWords.at(i % 9) + QLatin1Char(' ') + kWords.at(i / 9 % 9) + QLatin1Char(' ')
+                    + kWords.at(i / 81 % 9);
+                tracks.append(QJsonObject {{"title", title},
+                                           {"artist", kWords.at(i / 7 % 9) + QStringLiteral(" Band")},
+                                           {"source", "rekordbox"},
+                                           {"sourceId", QString::number(i)}});
+            }
+            const QByteArray body = QJsonDocument(QJsonObject {{"tracks", tracks}, {"libraryName", "Main"}}).toJson(QJsonDocument::Compact);
+            const auto imported = httpRequest(service.base(), "POST", QStringLiteral("/api/events/e1/tracks"), body, token);
+            ASSERT_EQ(imported.status, 200) << imported.raw.left(300).toStdString();
+        }
+    }
+
+    // The service takes no turn until go(): whatever is sent meanwhile waits at once.
+    void hold() { ASSERT_EQ(::kill(pid_t(service.pid()), SIGSTOP), 0); }
+    void go() { ASSERT_EQ(::kill(pid_t(service.pid()), SIGCONT), 0); }
+};
+
+namespace {
+
+QByteArray searchFor(const QString &text)
+{
+    return "GET /api/guest/events/e1/tracks?q=" + QUrl::toPercentEncoding(text)
+        + " HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
+}
+
+int answers(NativeClient &client)
+{
+    client.pump();
+    return countOf(client.received, "HTTP/1.1 ");
+}
+
+// Waits (without the event loop: nothing else runs meanwhile) until the
+// client's socket has something to read.
+bool readable(NativeClient &client, int ms)
+{
+    pollfd ready {client.fd(), POLLIN, 0};
+    return ::poll(&ready, 1, ms) == 1;
+}
+
+} // namespace
+
+// The address's time: charged per request, paid back by the refill; an
+// overdrawn address says for how long. Bodies and unsent replies per address.
+TEST(AddressCosts, ChargesTimeAndHoldsSharesPerAddress)
+{
+    AddressCosts costs({/*cpuMsPerSecond*/ 100, /*cpuBurstMs*/ 50, /*bodyBytes*/ 1000, /*outputBytes*/ 100, /*maxKeys*/ 3});
+    struct Step
+    {
+        const char *what;
+        const char *key;
+        qint64 atMs;
+        qint64 cpuMs;
+        qint64 overdrawnMs; // after the charge
+    };
+    const QList<Step> steps {
+        {"a quiet address spends its burst", "a", 0, 50, 0},
+        {"then owes", "a", 0, 10, 100},
+        {"the refill pays back 100 ms per second", "a", 60, 0, 40},
+        {"an address's debt is its own", "b", 60, 5, 0},
+        {"paid back, the refill stops at the burst", "a", 10'000, 60, 100},
+    };
+    for (const Step &step : steps)
+        EXPECT_EQ(costs.charge(step.key, step.cpuMs * 1'000'000, step.atMs), step.overdrawnMs) << step.what;
+    EXPECT_EQ(costs.overdrawnMs("a", 10'050), 50);
+
+    EXPECT_TRUE(costs.reserveBody("c", 600));
+    EXPECT_FALSE(costs.reserveBody("c", 600)) << "past its share";
+    EXPECT_TRUE(costs.reserveBody("d", 600)) << "another address has its own";
+    costs.releaseBody("c", 600);
+    EXPECT_TRUE(costs.reserveBody("c", 1000));
+
+    costs.addOutput("e", 150);
+    EXPECT_TRUE(costs.outputFull("e"));
+    int resumed = 0;
+    costs.waitForOutput("e", [&] { ++resumed; });
+    costs.addOutput("e", -60);
+    EXPECT_EQ(resumed, 0) << "still above half the cap";
+    costs.addOutput("e", -40);
+    EXPECT_EQ(resumed, 1);
+    costs.addOutput("e", -50);
+    EXPECT_EQ(costs.output("e"), 0);
+    EXPECT_LE(costs.keyCount(), 3) << "addresses that hold nothing make room";
+}
+
+// An overdrawn address's requests wait their turn; refusals still brake it.
+TEST(AddressCosts, AnOverdrawnAddressWaitsItsTurn)
+{
+    using Turn = RefusalBrake::Turn;
+    RefusalBrake brake(/*holdMs*/ 1000, /*paceMs*/ 50, /*maxWaiting*/ 2, /*brakeAfter*/ 3);
+    brake.hold("a", 100, 300);
+    EXPECT_EQ(brake.request("b", 1, 100), Turn::Now);
+    EXPECT_EQ(brake.request("a", 2, 100), Turn::Wait);
+    EXPECT_EQ(brake.request("a", 3, 150), Turn::Wait);
+    EXPECT_EQ(brake.request("a", 4, 150), Turn::Refuse);
+    EXPECT_TRUE(brake.due(399).isEmpty());
+    EXPECT_EQ(brake.due(400), QList<quint64> {2});
+    EXPECT_EQ(brake.due(450), QList<quint64> {3});
+    EXPECT_EQ(brake.request("a", 5, 500), Turn::Now) << "paid back, not braked";
+}
+
+// In-process, where the service's own count shows who waits: with almost no
+// time to spend, a phone's second request waits for its address's credit
+// while another phone is answered at once, and then it is answered too.
+TEST(AddressCosts, TheServiceHoldsAPhoneThatSpentItsTime)
+{
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+    config.addressCpuMsPerSecond = 1;
+    config.addressCpuBurstMs = 0;
+    ServiceHarness h(config);
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    const QByteArray page = "GET /api/guest/events/e1 HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
+    const quint16 port = h.service().port();
+
+    NativeClient costly(port, "127.0.0.3", 0, "127.0.0.2");
+    ASSERT_TRUE(costly.sendAll(page));
+    ASSERT_TRUE(costly.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
+    ASSERT_TRUE(costly.sendAll(page));
+    spinEventLoop([&] { return h.service().load().brakedWaiting == 1; }, 20'000);
+    EXPECT_EQ(h.service().load().brakedWaiting, 1);
+
+    NativeClient other(port, "127.0.0.4", 0, "127.0.0.2");
+    ASSERT_TRUE(other.sendAll(page));
+    EXPECT_TRUE(other.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
+    costly.pump();
+    EXPECT_EQ(countOf(costly.received, "HTTP/1.1 200"), 1) << "the overdrawn phone is still waiting";
+    EXPECT_TRUE(costly.waitFor([](const QByteArray &r) { return countOf(r, "HTTP/1.1 200") == 2; }, 30'000));
+}
+
+// A 200-character text of common words over 50,000 tracks: the search is
+// cut short ("partial") at a small cost, and a phone searching on two
+// connections does not keep another phone waiting behind its searches.
+TEST_F(PhoneBudgets, ACostlySearchIsCutShortAndKeepsNobodyWaiting)
+{
+    importTracks(50'000);
+    QString costly;
+    for (int i = 0; costly.size() < 200; ++i)
+        costly += kWords.at(i % 9) + QLatin1Char(' ');
+    costly.truncate(200);
+    QByteArray pipeline;
+    constexpr int perConnection = 30;
+    for (int i = 0; i < perConnection; ++i)
+        pipeline += searchFor(costly);
+
+    auto first = phone("127.0.0.3");
+    auto second = phone("127.0.0.3");
+    auto other = phone("127.0.0.4");
+    const qint64 cpuBefore = service.cpuMs();
+    hold();
+    ASSERT_TRUE(first->sendAll(pipeline));
+    ASSERT_TRUE(second->sendAll(pipeline));
+    ASSERT_TRUE(other->sendAll(searchFor(QStringLiteral("love"))));
+    go();
+    ASSERT_TRUE(readable(*other, 60'000));
+    hold(); // what the costly phone got by the time the other was answered
+    const int costlyAnswered = answers(*first) + answers(*second);
+    go();
+    EXPECT_LT(costlyAnswered, perConnection) << "the other phone waited behind a whole pipeline";
+
+    ASSERT_TRUE(other->waitFor([](const QByteArray &r) { return r.endsWith("}"); }));
+    EXPECT_TRUE(other->received.startsWith("HTTP/1.1 200")) << other->received.left(300).toStdString();
+    for (NativeClient *client : {first.get(), second.get()}) {
+        ASSERT_TRUE(client->waitFor([](const QByteArray &r) { return countOf(r, "\"partial\"") == perConnection; }, 60'000))
+            << client->received.left(300).toStdString();
+        EXPECT_EQ(countOf(client->received, "HTTP/1.1 200"), perConnection);
+        EXPECT_EQ(countOf(client->received, "\"partial\":true"), perConnection);
+    }
+    // The service's own CPU time for the 61 searches: a bounded search costs
+    // a few ms; the uncut text cost this one more than 100 ms each. The bound
+    // is generous: CPU time hardly grows on a busy machine.
+    EXPECT_LT(service.cpuMs() - cpuBefore, 2 * perConnection * 40);
+}
+
+// Two connections of one phone pipeline searches: they take turns, one
+// request each per turn, and share the address's 60 searches.
+TEST_F(PhoneBudgets, PipelinedRequestsTakeTurnsWithOtherConnections)
+{
+    importTracks(20);
+    QByteArray pipeline;
+    constexpr int perConnection = 60; // the address's searches per 10 s
+    for (int i = 0; i < perConnection; ++i)
+        pipeline += searchFor(QStringLiteral("love"));
+    auto first = phone("127.0.0.3");
+    auto second = phone("127.0.0.3");
+    hold();
+    ASSERT_TRUE(first->sendAll(pipeline));
+    ASSERT_TRUE(second->sendAll(pipeline));
+    go();
+    for (NativeClient *client : {first.get(), second.get()})
+        ASSERT_TRUE(client->waitFor([&](const QByteArray &r) { return countOf(r, "HTTP/1.1 ") == perConnection; }, 60'000));
+    const int firstServed = countOf(first->received, "HTTP/1.1 200");
+    const int secondServed = countOf(second->received, "HTTP/1.1 200");
+    EXPECT_EQ(firstServed + secondServed, perConnection);
+    EXPECT_GE(firstServed, perConnection / 2 - 2);
+    EXPECT_GE(secondServed, perConnection / 2 - 2);
+}
+
+// Guests flipping their page's state as fast as they can, 40 sockets from 20
+// addresses: the DJ hears the count a few times a second, and the last one
+// is right.
+TEST_F(PhoneBudgets, GuestStateFlipsReachTheDjAFewTimesASecond)
+{
+    LiveClient console(service.base());
+    console.joinDj(QStringLiteral("e1"), token);
+    std::vector<std::unique_ptr<NativeClient>> guests;
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray from = "127.0.1." + QByteArray::number(i / 2 + 1);
+        auto socket = phone(from.constData());
+        ASSERT_TRUE(socket->sendAll(kUpgrade));
+        ASSERT_TRUE(socket->waitFor([](const QByteArray &r) { return contains(r, "\r\n\r\n"); }));
+        const QByteArray id = "device-" + QByteArray::number(i) + "-flips";
+        ASSERT_TRUE(socket->sendAll(webSocketText("40")
+                                    + webSocketText(R"(42["join-guest",{"eventId":"e1","deviceId":")" + id
+                                                    + R"(","sessionId":")" + id + R"("}])")
+                                    + webSocketText("2probe")));
+        ASSERT_TRUE(socket->waitFor([](const QByteArray &r) { return contains(r, "3probe"); }));
+        guests.push_back(std::move(socket));
+    }
+    ASSERT_FALSE(console.waitFor(QStringLiteral("42[\"guest-count\",40]")).isEmpty());
+    const int before = console.frames().size();
+
+    QElapsedTimer flipping;
+    flipping.start();
+    constexpr int flips = 50;
+    for (auto &guest : guests) {
+        QByteArray frames;
+        for (int i = 0; i < flips; ++i)
+            frames += webSocketText(i % 2 ? R"(42["guest-state",{"state":"active"}])" : R"(42["guest-state",{"state":"hidden"}])");
+        ASSERT_TRUE(guest->sendAll(frames + webSocketText("2probe")));
+    }
+    for (auto &guest : guests)
+        ASSERT_TRUE(guest->waitFor([](const QByteArray &r) { return countOf(r, "3probe") == 2; }));
+    // Every flip is read; one guest leaving ends the test: the push that
+    // tells it comes after every push of the flips.
+    guests.pop_back();
+    ASSERT_FALSE(console.waitFor(QStringLiteral("42[\"guest-count\",39]")).isEmpty());
+    const qint64 elapsedMs = flipping.elapsed();
+    const QStringList pushed = console.frames().mid(before).filter(QStringLiteral("42[\"guest-count\""));
+    // One push at once, then at most one per 250 ms; the bound grows with the
+    // time the flips took, so a slow machine does not fail it.
+    EXPECT_LE(pushed.size(), 2 + elapsedMs / 250) << "of " << 40 * flips << " flips in " << elapsedMs << " ms";
+    EXPECT_EQ(pushed.last(), QStringLiteral("42[\"guest-count\",39]"));
+}
+
+// One phone announces 1 MiB bodies on 256 connections and sends none of
+// them: it holds its share of the body budget (16 MiB), the rest of its
+// posts are refused, and another phone's message is taken.
+TEST_F(PhoneBudgets, HalfSentBodiesOfOneAddressHoldOnlyItsShare)
+{
+    std::vector<std::unique_ptr<NativeClient>> halfSent;
+    for (int i = 0; i < 256; ++i) {
+        halfSent.push_back(phone("127.0.0.3"));
+        ASSERT_TRUE(halfSent.back()->sendAll(post("/api/guest/events/e1/messages", 1024 * 1024) + "{\"content\":"));
+    }
+    const auto refused = [&] {
+        return std::count_if(halfSent.begin(), halfSent.end(), [](const auto &c) { return answers(*c) > 0; });
+    };
+    spinEventLoop([&] { return refused() >= 256 - 16; }, 30'000);
+    EXPECT_EQ(refused(), 256 - 16);
+    for (const auto &client : halfSent) {
+        if (!client->received.isEmpty()) {
+            EXPECT_TRUE(client->received.startsWith("HTTP/1.1 429")) << client->received.left(200).toStdString();
+        }
+    }
+
+    const QByteArray message = R"({"content":"Hi","guestName":"Ann","deviceId":"device-aaaa","sessionId":"session-aaaa"})";
+    auto guest = phone("127.0.0.4");
+    ASSERT_TRUE(guest->sendAll(post("/api/guest/events/e1/messages", message.size()) + message));
+    EXPECT_TRUE(guest->waitFor([](const QByteArray &r) { return contains(r, "\r\n\r\n"); }));
+    EXPECT_TRUE(guest->received.startsWith("HTTP/1.1 201")) << guest->received.left(300).toStdString();
+}
+
+// 300 connections of one phone fetch a 250 KB font four times each and
+// never read. The replies its connections hold unsent are capped (the
+// connections that keep asking without taking are closed, the rest after the
+// send deadline), the service's memory stays near where it was and goes back
+// there once they are closed, and another phone fetches the font meanwhile.
+TEST_F(PhoneBudgets, UnreadRepliesOfOneAddressAreCappedAndGivenBack)
+{
+    const QByteArray font = "GET /fonts/inter-400.otf HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
+    auto warm = phone("127.0.0.4");
+    ASSERT_TRUE(warm->sendAll(font));
+    ASSERT_TRUE(warm->waitFor([](const QByteArray &r) { return r.size() > 200'000; }));
+    ASSERT_TRUE(warm->received.startsWith("HTTP/1.1 200"));
+    spinEventLoop([] { return false; }, 500);
+    const qint64 baseKb = service.residentKb();
+    ASSERT_GT(baseKb, 0);
+
+    const int baseFiles = service.openFiles();
+    std::vector<std::unique_ptr<NativeClient>> readers;
+    for (int i = 0; i < 300; ++i) {
+        readers.push_back(phone("127.0.0.3", 4096));
+        ASSERT_TRUE(readers.back()->sendAll(font + font + font + font));
+    }
+    qint64 peakKb = 0;
+    bool servedMeanwhile = false;
+    // The readers cannot see their connections close (their replies block
+    // the way): the service's descriptors tell.
+    const auto open = [&] { return qMax(0, service.openFiles() - baseFiles); };
+    spinEventLoop([&] {
+        peakKb = qMax(peakKb, service.residentKb());
+        if (!servedMeanwhile) {
+            auto honest = phone("127.0.0.5");
+            servedMeanwhile = honest->sendAll(font)
+                && honest->waitFor([](const QByteArray &r) { return r.size() > 250'000; }, 20'000);
+        }
+        return servedMeanwhile && open() == 0;
+    }, 60'000);
+    EXPECT_EQ(open(), 0) << "connections that take nothing are closed";
+    EXPECT_TRUE(servedMeanwhile);
+    // Unread, the replies would hold 300 MB; the cap holds 4 MiB and a reply.
+    EXPECT_LT(peakKb - baseKb, 64 * 1024) << "peak " << peakKb << " KiB from " << baseKb;
+    spinEventLoop([&] { return service.residentKb() - baseKb < 16 * 1024; }, 10'000);
+    EXPECT_LT(service.residentKb() - baseKb, 16 * 1024) << "the memory is given back";
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// The jukora-service executable as a process of its own on a free loopback
+// port, with an in-memory store and the dev routes (sign-in codes).
+class ServiceProcess
+{
+public:
+    explicit ServiceProcess(const QStringList &arguments = {});
+    ~ServiceProcess();
+    ServiceProcess(const ServiceProcess &) = delete;
+    ServiceProcess &operator=(const ServiceProcess &) = delete;
+
+    // 0 until it said where it listens.
+    quint16 port() const { return m_port; }
+    QString base() const;
+    qint64 pid() const { return m_process.processId(); }
+    // Its resident memory (VmRSS) in KiB, or -1.
+    qint64 residentKb() const;
+    // Its open file descriptors (every socket holds one).
+    int openFiles() const;
+    // The CPU time it used so far (user and system), in ms.
+    qint64 cpuMs() const;
+    // What it printed so far.
+    QString output();
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+    quint16 m_port = 0;
+};
