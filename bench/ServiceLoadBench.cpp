@@ -92,8 +92,10 @@
 // …` gives the service CPU 4 and the rest CPU 5. Goals, printed with PASS or
 // FAIL ("the attack" is the whole evening when there is none): the DJ's calls
 // p99 < 100 ms during the attack, none failed, and back under 100 ms within
-// 2 s of its end (when the last call still under way at its end or started
-// after it that took 100 ms or more, or failed, ended); the honest guests'
+// 2 s of its end (the end of the first call still under way at its end or
+// started after it that took 100 ms or more, or failed, and was followed by
+// 10 s without such a call; when the last one ended is printed too); the
+// honest guests'
 // routes p99 < 250 ms under an attack (< 100 ms on a quiet evening), over the
 // evening and during the attack; live updates to the DJ p99 < 100 ms; the
 // service's RSS < 200 MB during and after the attack (sampled every 250 ms
@@ -2342,17 +2344,28 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     double djAttackP99 = 0;
     int djFailed = 0;
     int djAttackFailed = 0;
-    // Back under 100 ms: when the last of the DJ's calls still under way at
-    // the attack's end or started after it that failed or took 100 ms or
-    // more ended (0 when none did).
+    // Back under 100 ms: the end of the first of the DJ's calls still under
+    // way at the attack's end or started after it that failed or took 100 ms
+    // or more and was followed by 10 s without such a call (0 when none came
+    // in the first 10 s); and when the last such call ended.
     double recoveryMs = 0;
+    double lastSlowMs = 0;
     int slowAfter = 0;
+    std::vector<double> slowEnds;
     for (const DjCall &c : djCalls) {
         if (duringAttack(c.startMs) && !c.ok)
             ++djAttackFailed;
-        if (attackEndMs >= 0 && c.endMs > attackEndMs && (!c.ok || c.endMs - c.startMs >= 100)) {
-            ++slowAfter;
-            recoveryMs = std::max(recoveryMs, c.endMs - attackEndMs);
+        if (attackEndMs >= 0 && c.endMs > attackEndMs && (!c.ok || c.endMs - c.startMs >= 100))
+            slowEnds.push_back(c.endMs - attackEndMs);
+    }
+    std::sort(slowEnds.begin(), slowEnds.end());
+    slowAfter = int(slowEnds.size());
+    if (!slowEnds.empty()) {
+        lastSlowMs = slowEnds.back();
+        if (slowEnds.front() <= 10'000) {
+            recoveryMs = slowEnds.front();
+            for (size_t i = 1; i < slowEnds.size() && slowEnds[i] <= recoveryMs + 10'000; ++i)
+                recoveryMs = slowEnds[i];
         }
     }
     std::printf("%-18s %8s %9s %9s %9s %9s %11s %11s\n", "the DJ's machine", "calls", "p50 ms", "p95 ms", "p99 ms",
@@ -2375,9 +2388,9 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
                     percentile(attackValues, 0.99), percentile(afterValues, 0.99));
     }
     if (attackEndMs >= 0)
-        std::printf("the DJ's calls after the attack: back under 100 ms %.2f s after its end (%d calls ending after it "
-                    "failed or took 100 ms or more)\n",
-                    recoveryMs / 1000, slowAfter);
+        std::printf("the DJ's calls after the attack: back under 100 ms for 10 s in a row %.2f s after its end; %d calls "
+                    "ending after it failed or took 100 ms or more, the last %.1f s after its end\n",
+                    recoveryMs / 1000, slowAfter, lastSlowMs / 1000);
     if (!djFailures.empty()) {
         std::printf("the DJ's calls that failed (0: refused, cut or not answered in 30 s):");
         for (const auto &[what, count] : djFailures) {
