@@ -2518,8 +2518,16 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
                 "%.1f MB after it\n",
                 rssBefore, rssDuring, rssAfter);
 
-    const int dropped = missingAtDj + int(std::abs(storedRequests - f.newRequests - h.newRequests))
-        + int(std::abs(storedVotes - f.votes - h.votes)) + int(std::abs(storedMessages - f.messages));
+    // Lost: acknowledged but not stored or not in the DJ's lists. A write
+    // whose connection was cut before its answer may be stored all the same:
+    // counted apart, not lost.
+    const qint64 requestsAcked = f.newRequests + h.newRequests;
+    const qint64 votesAcked = f.votes + h.votes;
+    const int dropped = missingAtDj + int(std::max<qint64>(0, requestsAcked - storedRequests))
+        + int(std::max<qint64>(0, votesAcked - storedVotes)) + int(std::max<qint64>(0, f.messages - storedMessages));
+    const int unanswered = int(std::max<qint64>(0, storedRequests - requestsAcked)
+                               + std::max<qint64>(0, storedVotes - votesAcked)
+                               + std::max<qint64>(0, storedMessages - f.messages));
     // A quiet evening keeps its goal of 100 ms for the guests; under attack they may wait up to 250 ms.
     const double routeGoal = o.hostile.isEmpty() ? 100 : 250;
     const bool routesOk = std::max(worstP99, worstAttackP99) < routeGoal;
@@ -2551,8 +2559,9 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     std::printf("  service RSS < 200 MB%s %s (%.1f MB; peak of the run %.1f MB)\n",
                 attacked ? " during and after the attack  " : " over the evening              ", verdict(rssOk), rssGoalMb,
                 peakRss);
-    std::printf("  no acknowledged write lost                          %s (%d acknowledged, %d missing or different)\n",
-                verdict(writesOk), int(f.acks.size() + h.newRequests + h.votes), dropped);
+    std::printf("  no acknowledged write lost                          %s (%d acknowledged, %d missing; %d stored "
+                "whose answer was cut)\n",
+                verdict(writesOk), int(f.acks.size() + h.newRequests + h.votes), dropped, unanswered);
     std::fflush(stdout);
     if (o.writesOnly)
         return writesOk && rssOk ? 0 : 1;
