@@ -36,17 +36,51 @@
 //
 // The DJ's machine checks the service as the app and the DJ's tools do, from
 // 127.0.0.1 on fresh connections: the health check and the DJ's event list
-// twice a second, and a live channel handshake every two seconds.
+// twice a second, and a live channel handshake every two seconds; for 10 s
+// after an attack ends, the health check every 100 ms as well.
 //
-// --hostile adds one phone (127.0.200.1) that does one of: "half-sent"
-// (connections that send part of a request head and never the rest, as
-// many as it can hold), "search" (guest searches back to back on six
-// connections), "seats" (200 live channel guests with made-up device ids)
-// or "devices" (requests and votes, each with a fresh device id). Its thread
-// runs at idle priority on the guests' CPU: a phone that reopens every cut
-// connection at once would otherwise take that CPU from the guests, and
-// their times would measure this program instead of the service. It prints
-// its own CPU time apart.
+// --hostile MODE adds an attack from --attack-from to --attack-until seconds
+// into the evening (by default from a fifth to four fifths of it: minute 2
+// to 8 of the 10-minute run), so the report shows the service during the
+// attack and how soon the DJ's calls are back under 100 ms after it. The
+// attacker is a hostile phone on the venue side, from 127.0.200.1 (and, where
+// said, 127.0.200.1 to .20: 20 addresses), which reopens whatever the service
+// closes:
+//   half-sent            connections that send part of a request head and
+//                        never the rest, as many as it can hold (up to 4,000)
+//   search               guest searches of 1 to 3 letters back to back on six
+//                        keep-alive connections
+//   seats                200 live channel guests with made-up device ids
+//   devices              requests and votes, each with a fresh device id, on
+//                        two keep-alive connections
+//   costly-search        library searches of 200 characters made of the
+//                        library's commonest words (every trigram common, the
+//                        whole matching nothing), back to back on 2 keep-alive
+//                        connections
+//   flips                40 live channel guests from 20 addresses (2 each)
+//                        that, once joined, flip their state between hidden
+//                        and active (the page's `42["guest-state",{state}]`)
+//                        as fast as the service takes the frames
+//   pipelined            `GET /api/health` pipelined on 4 connections, 64
+//                        always asked and not yet answered on each
+//   body-budget          256 guest posts (a song request) announcing 1 MiB of
+//                        body and sending its first bytes only; one answered
+//                        (refused) is sent again a second later
+//   body-budget-spread   the same from 20 addresses, 14 connections each
+//   slow-readers         900 connections with a small receive buffer that ask
+//                        for a font of the guest page (/fonts/inter-400.otf)
+//                        four times and never read
+//   all                  all of these new attacks at once, each from the 20
+//                        addresses: costly-search and pipelined with their
+//                        connections on each address, flips as above,
+//                        body-budget-spread, and the 900 slow readers dealt
+//                        over the 20 addresses
+//   cpu-hog              no phone: a process of one busy loop pinned on the
+//                        service's CPU at the same priority (a DJ program on
+//                        the same laptop), with the plain crowd
+// The phone's thread runs at the guests' priority on the guests' CPU, as a
+// phone would: what it takes from them shows in their process's CPU and
+// wait, and its own CPU time is printed apart.
 //
 // The service process watches its own thread (StallWatch): every stretch of
 // 100 ms or more in which its event loop did not turn is reported with what
@@ -54,10 +88,19 @@
 // so a stall is told apart from a wait of this program's own.
 //
 // The parent pins itself and the service to different CPUs when it may run
-// on two or more (the service takes the first). Goals, printed with pass or
-// fail: guest route p99 < 100 ms, the DJ's calls and live updates p99 <
-// 100 ms, no acknowledged write missing from the store or the DJ's lists,
-// service peak RSS < 200 MB.
+// on two or more (the service takes the first): `taskset -c 4,5 scripts/bench
+// …` gives the service CPU 4 and the rest CPU 5. Goals, printed with PASS or
+// FAIL ("the attack" is the whole evening when there is none): the DJ's calls
+// p99 < 100 ms during the attack, none failed, and back under 100 ms within
+// 2 s of its end (the end of the first call still under way at its end or
+// started after it that took 100 ms or more, or failed, and was followed by
+// 10 s without such a call; when the last one ended is printed too); the
+// honest guests'
+// routes p99 < 250 ms under an attack (< 100 ms on a quiet evening), over the
+// evening and during the attack; live updates to the DJ p99 < 100 ms; the
+// service's RSS < 200 MB during and after the attack (sampled every 250 ms
+// from /proc/<pid>/status; on a quiet evening the run's peak); no
+// acknowledged write missing from the store or the DJ's lists.
 // --writes-only makes only the last two decide the exit code (the quick run
 // ctest makes on the unoptimised build, where times say nothing).
 
@@ -119,8 +162,13 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -134,7 +182,13 @@ const char *const kVenueAddress = "127.0.100.1";
 const char *const kEventId = "venue-night";
 const char *const kDjEmail = "dj@example.com";
 constexpr int kCatalogue = 400; // songs the crowd picks from
-const char *const kHostileAddress = "127.0.200.1";
+// The hostile phone's addresses: 127.0.200.1 to 127.0.200.20 (all of 127/8
+// is loopback, so no alias is needed).
+constexpr quint32 kFirstHostileAddress = (127u << 24) | (200u << 8) | 1u;
+constexpr int kHostileAddresses = 20;
+// The words of the library's filler titles (its commonest trigrams).
+const char *const kWords[] = {"night", "love", "dance", "summer", "heart", "fire", "dream", "river",
+                              "gold", "shadow", "light", "rain", "city", "star", "wild", "blue"};
 
 double nowMs()
 {
@@ -338,6 +392,17 @@ ProcessFigures figuresOf(qint64 pid, qint64 tid = 0)
     return out;
 }
 
+// VmRSS alone: cheap enough to sample every 250 ms.
+double residentMb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = status.readAll();
+    const qsizetype at = text.indexOf("\nVmRSS:");
+    return at < 0 ? 0 : text.mid(at + 7, text.indexOf('\n', at + 1) - at - 7).simplified().split(' ').value(0).toDouble() / 1024;
+}
+
 QByteArray loadAverage()
 {
     QFile file(QStringLiteral("/proc/loadavg"));
@@ -369,6 +434,7 @@ struct Ack {
 
 struct CrowdFigures {
     std::map<QString, std::vector<double>> latencies; // per route
+    std::map<QString, std::vector<double>> sentAt;    // per route, when each of those calls went out (nowMs)
     std::map<QString, int> refusals;                  // "route status"
     std::vector<Ack> acks;
     int newRequests = 0;
@@ -411,6 +477,7 @@ private:
     void onHttpData();
     void onHttpClosed();
     void finishCall(int status, const QByteArray &body);
+    void record(const QString &route, double sentAt);
 
     void openLive();
     void onLiveData();
@@ -841,12 +908,18 @@ void Phone::finishCall(int status, const QByteArray &body)
     Call c = std::move(*m_inFlight);
     m_inFlight.reset();
     if (status > 0)
-        m_crowd.figures.latencies[c.route].push_back(nowMs() - m_sentAt);
+        record(c.route, m_sentAt);
     if (status >= 300 || status == 0)
         ++m_crowd.figures.refusals[c.route + QLatin1Char(' ') + QString::number(status)];
     if (c.done)
         c.done(status, body);
     sendNext();
+}
+
+void Phone::record(const QString &route, double sentAt)
+{
+    m_crowd.figures.latencies[route].push_back(nowMs() - sentAt);
+    m_crowd.figures.sentAt[route].push_back(sentAt);
 }
 
 // -- The live channel: WebSocket frames by hand, Engine.IO 4 / Socket.IO ---------
@@ -898,7 +971,7 @@ void Phone::onLiveData()
         if (end < 0)
             return;
         const int status = m_liveBuffer.mid(9, 3).toInt();
-        m_crowd.figures.latencies[QStringLiteral("live handshake")].push_back(nowMs() - m_liveOpenedAt);
+        record(QStringLiteral("live handshake"), m_liveOpenedAt);
         m_liveBuffer.remove(0, end + 4);
         if (status != 101) {
             ++m_crowd.figures.refusals[QStringLiteral("live handshake %1").arg(status)];
@@ -1005,13 +1078,21 @@ void Phone::onLiveText(const QByteArray &text)
 
 // ---- Wire helpers for the probe and the hostile phone --------------------------
 
-// One complete reply taken from the front of `buffer` (Content-Length bodies).
-std::optional<std::pair<int, QByteArray>> takeResponse(QByteArray &buffer)
+// A complete reply in `buffer` from `from` on (Content-Length bodies).
+struct ReplyAt {
+    int status = 0;
+    qsizetype bodyAt = 0;
+    qsizetype length = 0;
+    bool closing = false; // "Connection: close"
+    qsizetype next() const { return bodyAt + length; }
+};
+
+std::optional<ReplyAt> replyAt(const QByteArray &buffer, qsizetype from)
 {
-    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    const qsizetype end = buffer.indexOf("\r\n\r\n", from);
     if (end < 0)
         return std::nullopt;
-    const QByteArray head = buffer.left(end).toLower();
+    const QByteArray head = buffer.mid(from, end - from).toLower();
     qsizetype length = 0;
     const qsizetype at = head.indexOf("\r\ncontent-length:");
     if (at >= 0) {
@@ -1020,9 +1101,39 @@ std::optional<std::pair<int, QByteArray>> takeResponse(QByteArray &buffer)
     }
     if (buffer.size() < end + 4 + length)
         return std::nullopt;
-    std::pair<int, QByteArray> reply {buffer.mid(9, 3).toInt(), buffer.mid(end + 4, length)};
-    buffer.remove(0, end + 4 + length);
-    return reply;
+    return ReplyAt {head.mid(9, 3).toInt(), end + 4, length, head.contains("\r\nconnection: close")};
+}
+
+// One complete reply taken from the front of `buffer`.
+std::optional<std::pair<int, QByteArray>> takeResponse(QByteArray &buffer)
+{
+    const std::optional<ReplyAt> reply = replyAt(buffer, 0);
+    if (!reply)
+        return std::nullopt;
+    std::pair<int, QByteArray> out {reply->status, buffer.mid(reply->bodyAt, reply->length)};
+    buffer.remove(0, reply->next());
+    return out;
+}
+
+// Every complete reply taken from the front of `buffer`, their statuses
+// counted; whether one of them closes the connection.
+struct Replies {
+    int count = 0;
+    bool closing = false;
+};
+
+Replies takeResponses(QByteArray &buffer, std::map<int, int> &statuses)
+{
+    Replies out;
+    qsizetype at = 0;
+    while (const auto reply = replyAt(buffer, at)) {
+        ++statuses[reply->status];
+        ++out.count;
+        out.closing = out.closing || reply->closing;
+        at = reply->next();
+    }
+    buffer.remove(0, at);
+    return out;
 }
 
 
@@ -1068,7 +1179,16 @@ QByteArray upgradeHead(const QByteArray &host, quint16 port, std::mt19937 &rando
 // From 127.0.0.1, each call on a fresh connection, timed from the connect to
 // the whole reply (the handshake's to its 101): the health check and the
 // DJ's event list twice a second, a live channel handshake every 2 s. A call
-// refused, cut or not answered within 30 s counts as failed.
+// refused, cut or not answered within 30 s counts as failed. For a while
+// after an attack the health check also goes every 100 ms, so the time the
+// DJ's calls take to come back is seen to a tenth of a second.
+struct DjCall {
+    QString what;
+    double startMs = 0; // nowMs()
+    double endMs = 0;   // the whole reply, or the failure
+    bool ok = false;
+};
+
 class DjProbe : public QObject {
 public:
     DjProbe(quint16 port, QByteArray token) : m_port(port), m_token(std::move(token)) {}
@@ -1076,28 +1196,44 @@ public:
     void start()
     {
         m_timer = new QTimer(this);
+        m_timer->setTimerType(Qt::PreciseTimer);
         connect(m_timer, &QTimer::timeout, this, [this] { tick(); });
-        m_timer->start(500);
+        m_timer->start(100);
     }
     void stop()
     {
         m_timer->stop();
         m_stopped = true;
+        // Calls still under way go on this thread, with their timers.
+        for (QTcpSocket *socket : findChildren<QTcpSocket *>()) {
+            socket->disconnect(this);
+            socket->abort();
+            delete socket;
+        }
     }
+    // Health checks every 100 ms until `untilMs` (nowMs()).
+    void watchClosely(double untilMs) { m_closelyUntil = untilMs; }
 
     std::map<QString, std::vector<double>> latencies;
     std::map<QString, int> failures;
+    std::vector<DjCall> calls; // every call of every kind
 
 private:
     void tick()
     {
         ++m_ticks;
         const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(m_port) + "\r\n";
-        probe(QStringLiteral("dj health"), "GET /api/health HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n", false);
+        const QByteArray health = "GET /api/health HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n";
+        if (m_ticks % 5 != 0) {
+            if (nowMs() < m_closelyUntil)
+                probe(QStringLiteral("dj health"), health, false);
+            return;
+        }
+        probe(QStringLiteral("dj health"), health, false);
         probe(QStringLiteral("dj events"),
               "GET /api/dj/events HTTP/1.1\r\n" + host + "Authorization: Bearer " + m_token + "\r\nConnection: close\r\n\r\n",
               false);
-        if (m_ticks % 4 == 0)
+        if (m_ticks % 20 == 0)
             probe(QStringLiteral("dj live handshake"), upgradeHead("127.0.0.1", m_port, m_random), true);
     }
 
@@ -1112,10 +1248,13 @@ private:
                 return;
             *done = true;
             if (!m_stopped) {
-                if (status == 200 || status == 101)
-                    latencies[what].push_back(nowMs() - started);
+                const double end = nowMs();
+                const bool ok = status == 200 || status == 101;
+                if (ok)
+                    latencies[what].push_back(end - started);
                 else
                     ++failures[what + QLatin1Char(' ') + QString::number(status)];
+                calls.push_back({what, started, end, ok});
             }
             socket->disconnect(this);
             socket->abort();
@@ -1145,25 +1284,30 @@ private:
     QTimer *m_timer = nullptr;
     int m_ticks = 0;
     bool m_stopped = false;
+    double m_closelyUntil = 0;
     std::mt19937 m_random {7};
 };
 
-// ---- One hostile phone ------------------------------------------------------------
+// ---- The hostile phone ------------------------------------------------------------
+
+QHostAddress hostileAddress(int index)
+{
+    return QHostAddress(kFirstHostileAddress + quint32(index % kHostileAddresses));
+}
 
 class Hostile : public QObject {
 public:
     Hostile(QString mode, quint16 port) : m_mode(std::move(mode)), m_port(port) {}
+    ~Hostile() override { closeSlowReaders(); }
 
     void start()
     {
-        // The phone gets only what CPU the guests and the DJ's app leave
-        // over on their CPU: however hard it floods, the honest side's times
-        // are the service's, not a wait for this thread.
+        // At the guests' priority, as a phone of its own would be: what it
+        // takes from the guests' CPU is printed apart.
         m_tid = ::gettid();
-        sched_param idle {};
-        if (::sched_setscheduler(0, SCHED_IDLE, &idle) != 0)
-            std::fprintf(stderr, "bench_service_load: the hostile phone keeps its priority (%s)\n", std::strerror(errno));
         m_timer = new QTimer(this);
+        const bool all = m_mode == QLatin1String("all");
+        const int addresses = all ? kHostileAddresses : 1;
         if (m_mode == QLatin1String("half-sent")) {
             connect(m_timer, &QTimer::timeout, this, [this] {
                 for (int i = 0; i < 40 && m_open < 4000; ++i)
@@ -1172,7 +1316,7 @@ public:
             m_timer->start(20);
         } else if (m_mode == QLatin1String("search")) {
             for (int i = 0; i < 6; ++i)
-                openLoop([this](int *kind) {
+                openLoop(hostileAddress(0), "search", [this](int *kind) {
                     *kind = -1;
                     return searchCall();
                 });
@@ -1181,7 +1325,43 @@ public:
                 openSeat();
         } else if (m_mode == QLatin1String("devices")) {
             for (int i = 0; i < 2; ++i)
-                openLoop([this](int *kind) { return writeCall(kind); });
+                openLoop(hostileAddress(0), "devices", [this](int *kind) { return writeCall(kind); });
+        }
+        if (m_mode == QLatin1String("costly-search") || all) {
+            for (int a = 0; a < addresses; ++a) {
+                for (int i = 0; i < 2; ++i)
+                    openLoop(hostileAddress(a), "costly-search", [this](int *kind) {
+                        *kind = -1;
+                        return costlySearchCall();
+                    });
+            }
+        }
+        if (m_mode == QLatin1String("flips") || all) {
+            for (int i = 0; i < 40; ++i)
+                openFlipper(i);
+        }
+        if (m_mode == QLatin1String("pipelined") || all) {
+            for (int a = 0; a < addresses; ++a) {
+                for (int i = 0; i < 4; ++i)
+                    openPipelined(hostileAddress(a));
+            }
+        }
+        if (m_mode == QLatin1String("body-budget")) {
+            for (int i = 0; i < 256; ++i)
+                openBodyHold(hostileAddress(0));
+        }
+        if (m_mode == QLatin1String("body-budget-spread") || all) {
+            for (int a = 0; a < kHostileAddresses; ++a) {
+                for (int i = 0; i < 14; ++i)
+                    openBodyHold(hostileAddress(a));
+            }
+        }
+        if (m_mode == QLatin1String("slow-readers") || all) {
+            m_slowAddresses = addresses;
+            auto *tend = new QTimer(this);
+            connect(tend, &QTimer::timeout, this, [this] { tendSlowReaders(); });
+            tend->start(200);
+            tendSlowReaders();
         }
     }
     void stop()
@@ -1189,10 +1369,13 @@ public:
         m_stopped = true;
         if (m_timer)
             m_timer->stop();
+        for (QTimer *timer : findChildren<QTimer *>())
+            timer->stop();
         for (QTcpSocket *socket : findChildren<QTcpSocket *>()) {
             socket->disconnect(this);
             socket->abort();
         }
+        closeSlowReaders();
     }
     // Stops new writes; the ones under way are answered (devices).
     void stopWriting() { m_writing = false; }
@@ -1204,51 +1387,62 @@ public:
     int closedByService = 0;
     int answered = 0;
     int joins = 0;
-    std::map<int, int> statuses;
+    std::map<QByteArray, std::map<int, int>> statuses; // per attack
     int newRequests = 0;
     int votes = 0;
+    qint64 flips = 0;     // guest-state frames written
+    int slowReaders = 0;  // open at the end
+    int slowCut = 0;      // slow readers the service closed
 
 private:
-    QTcpSocket *newSocket()
+    QTcpSocket *newSocket(const QHostAddress &address)
     {
         auto *socket = new QTcpSocket(this);
-        socket->bind(QHostAddress(QString::fromLatin1(kHostileAddress)));
+        socket->bind(address);
         ++opened;
         return socket;
+    }
+
+    // Calls `reopen` `ms` after the service closed `socket` (once).
+    void whenClosed(QTcpSocket *socket, int ms, std::function<void()> reopen)
+    {
+        auto gone = std::make_shared<bool>(false);
+        auto lost = [this, socket, gone, ms, reopen = std::move(reopen)] {
+            if (*gone || m_stopped)
+                return;
+            *gone = true;
+            ++closedByService;
+            socket->disconnect(this);
+            socket->deleteLater();
+            if (reopen)
+                QTimer::singleShot(ms, this, reopen);
+        };
+        connect(socket, &QTcpSocket::disconnected, this, lost);
+        connect(socket, &QTcpSocket::errorOccurred, this, lost);
     }
 
     // A head that never ends; reopened as soon as the service closes it.
     void openHalfSent()
     {
-        QTcpSocket *socket = newSocket();
+        QTcpSocket *socket = newSocket(hostileAddress(0));
         ++m_open;
         connect(socket, &QTcpSocket::connected, this, [this, socket] {
             socket->write("GET /api/guest/events/" + QByteArray(kEventId) + " HTTP/1.1\r\nHost: " + kVenueAddress
                           + "\r\nX-Padding: ");
         });
-        auto gone = std::make_shared<bool>(false);
-        auto lost = [this, socket, gone] {
-            if (*gone || m_stopped)
-                return;
-            *gone = true;
-            ++closedByService;
-            --m_open;
-            socket->disconnect(this);
-            socket->deleteLater();
-        };
-        connect(socket, &QTcpSocket::disconnected, this, lost);
-        connect(socket, &QTcpSocket::errorOccurred, this, lost);
+        // The timer opens the next one.
+        whenClosed(socket, 0, [this] { --m_open; });
         socket->connectToHost(QHostAddress(QString::fromLatin1(kVenueAddress)), m_port);
     }
 
     // A keep-alive connection that sends its next call when the last is
     // answered. `next` says what the call is: -1 a read, 0 a request, 1 a vote.
     using NextCall = std::function<QByteArray(int *kind)>;
-    void openLoop(NextCall next)
+    void openLoop(const QHostAddress &address, const char *attack, NextCall next)
     {
         if (m_stopped)
             return;
-        QTcpSocket *socket = newSocket();
+        QTcpSocket *socket = newSocket(address);
         auto buffer = std::make_shared<QByteArray>();
         auto pending = std::make_shared<int>(-1);
         auto send = [socket, next, pending] {
@@ -1257,30 +1451,21 @@ private:
                 socket->write(call);
         };
         connect(socket, &QTcpSocket::connected, this, send);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, send, pending] {
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, send, pending, attack] {
             *buffer += socket->readAll();
             while (const auto reply = takeResponse(*buffer)) {
                 ++answered;
-                ++statuses[reply->first];
+                ++statuses[attack][reply->first];
                 settleWrite(*pending, reply->first, reply->second);
                 *pending = -1;
                 send();
             }
         });
-        auto gone = std::make_shared<bool>(false);
-        auto lost = [this, socket, gone, next, pending] {
-            if (*gone || m_stopped)
-                return;
-            *gone = true;
-            ++closedByService;
+        whenClosed(socket, 100, [this, address, attack, next, pending] {
             if (*pending >= 0)
                 --m_writesInFlight; // cut before its answer: not acknowledged
-            socket->disconnect(this);
-            socket->deleteLater();
-            QTimer::singleShot(100, this, [this, next] { openLoop(next); });
-        };
-        connect(socket, &QTcpSocket::disconnected, this, lost);
-        connect(socket, &QTcpSocket::errorOccurred, this, lost);
+            openLoop(address, attack, next);
+        });
         socket->connectToHost(QHostAddress(QString::fromLatin1(kVenueAddress)), m_port);
     }
 
@@ -1298,6 +1483,22 @@ private:
         for (int i = 0; i < n; ++i)
             q += letters[std::uniform_int_distribution<int>(0, 7)(m_random)];
         return get("/api/guest/events/" + QByteArray(kEventId) + "/tracks?q=" + q);
+    }
+
+    // 200 characters of the library's own words, in an order no title has:
+    // every trigram of it is common, the whole matches nothing.
+    QByteArray costlySearchCall()
+    {
+        QByteArray q;
+        while (q.size() < 200) {
+            if (!q.isEmpty())
+                q += ' ';
+            q += kWords[std::uniform_int_distribution<int>(0, int(std::size(kWords)) - 1)(m_random)];
+        }
+        q.truncate(200);
+        if (q.endsWith(' '))
+            q[199] = 'e';
+        return get("/api/guest/events/" + QByteArray(kEventId) + "/tracks?q=" + QUrl::toPercentEncoding(q));
     }
 
     // A request or a vote, each under a device id never seen before.
@@ -1347,18 +1548,22 @@ private:
             ++newRequests;
     }
 
-    // A live channel guest with a made-up device id; back 500 ms after it is closed.
-    void openSeat()
+    // A live channel socket from upgrade to join: `joined` is called with
+    // the socket once it joined the guests under `device` (a new made-up
+    // device id at every join when empty). It answers the service's pings;
+    // back `reopenMs` after it is closed.
+    void openGuestSocket(const QHostAddress &address, const QString &device, int reopenMs,
+                         std::function<void(QTcpSocket *)> joined)
     {
         if (m_stopped)
             return;
-        QTcpSocket *socket = newSocket();
+        QTcpSocket *socket = newSocket(address);
         auto buffer = std::make_shared<QByteArray>();
         auto upgraded = std::make_shared<bool>(false);
         connect(socket, &QTcpSocket::connected, this, [this, socket] {
             socket->write(upgradeHead(kVenueAddress, m_port, m_random));
         });
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, upgraded] {
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, upgraded, device, joined] {
             *buffer += socket->readAll();
             if (!*upgraded) {
                 const qsizetype end = buffer->indexOf("\r\n\r\n");
@@ -1376,30 +1581,178 @@ private:
                 } else if (text == "2") {
                     socket->write(maskedFrame("3", m_random));
                 } else if (text.startsWith("40")) {
-                    const QString device = QStringLiteral("made-up-%1").arg(++m_devices);
-                    const QJsonObject join {{"eventId", QString::fromLatin1(kEventId)}, {"deviceId", device},
-                                            {"sessionId", device + QStringLiteral("-s")}};
+                    const QString id = device.isEmpty() ? QStringLiteral("made-up-%1").arg(++m_devices) : device;
+                    const QJsonObject join {{"eventId", QString::fromLatin1(kEventId)}, {"deviceId", id},
+                                            {"sessionId", id + QStringLiteral("-s")}};
                     socket->write(maskedFrame("42" + QJsonDocument(QJsonArray {QStringLiteral("join-guest"), join})
                                                          .toJson(QJsonDocument::Compact),
                                               m_random));
                     ++joins;
+                    if (joined)
+                        joined(socket);
                 }
             }
         });
-        auto gone = std::make_shared<bool>(false);
-        auto lost = [this, socket, gone] {
-            if (*gone || m_stopped)
-                return;
-            *gone = true;
-            ++closedByService;
-            socket->disconnect(this);
-            socket->deleteLater();
-            QTimer::singleShot(500, this, [this] { openSeat(); });
-        };
-        connect(socket, &QTcpSocket::disconnected, this, lost);
-        connect(socket, &QTcpSocket::errorOccurred, this, lost);
+        whenClosed(socket, reopenMs, [this, address, device, reopenMs, joined] {
+            openGuestSocket(address, device, reopenMs, joined);
+        });
         socket->connectToHost(QHostAddress(QString::fromLatin1(kVenueAddress)), m_port);
     }
+
+    // A live channel guest with a made-up device id; back 500 ms after it is closed.
+    void openSeat() { openGuestSocket(hostileAddress(0), {}, 500, {}); }
+
+    // A guest that, once joined, flips its state between hidden and active
+    // as fast as the service takes the frames (16 KiB kept queued).
+    void openFlipper(int index)
+    {
+        openGuestSocket(hostileAddress(index), QStringLiteral("flipper-%1").arg(index), 500, [this](QTcpSocket *socket) {
+            if (m_flipBatch.isEmpty()) {
+                // The page's own frame; the socket starts active, so each one is a change.
+                for (int i = 0; i < kFlipsPerBatch; ++i)
+                    m_flipBatch += maskedFrame(i % 2 ? R"(42["guest-state",{"state":"active"}])"
+                                                     : R"(42["guest-state",{"state":"hidden"}])",
+                                               m_random);
+            }
+            auto pump = [this, socket] {
+                while (!m_stopped && socket->state() == QAbstractSocket::ConnectedState
+                       && socket->bytesToWrite() < 16 * 1024) {
+                    socket->write(m_flipBatch);
+                    flips += kFlipsPerBatch;
+                }
+            };
+            connect(socket, &QTcpSocket::bytesWritten, this, pump);
+            pump();
+        });
+    }
+
+    // `GET /api/health` pipelined, 64 always asked and not yet answered.
+    void openPipelined(const QHostAddress &address)
+    {
+        if (m_stopped)
+            return;
+        QTcpSocket *socket = newSocket(address);
+        auto buffer = std::make_shared<QByteArray>();
+        auto asked = std::make_shared<int>(0);
+        const QByteArray one = get("/api/health");
+        auto fill = [socket, asked, one] {
+            QByteArray calls;
+            for (; *asked < 64; ++*asked)
+                calls += one;
+            if (!calls.isEmpty())
+                socket->write(calls);
+        };
+        connect(socket, &QTcpSocket::connected, this, fill);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, asked, fill] {
+            *buffer += socket->readAll();
+            const Replies replies = takeResponses(*buffer, statuses["pipelined"]);
+            answered += replies.count;
+            *asked -= replies.count;
+            if (!replies.closing)
+                fill();
+        });
+        whenClosed(socket, 100, [this, address] { openPipelined(address); });
+        socket->connectToHost(QHostAddress(QString::fromLatin1(kVenueAddress)), m_port);
+    }
+
+    // A guest's post that announces 1 MiB and sends its first bytes only;
+    // answered (a refusal), it is dropped and sent again a second later.
+    void openBodyHold(const QHostAddress &address)
+    {
+        if (m_stopped)
+            return;
+        QTcpSocket *socket = newSocket(address);
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::connected, this, [this, socket] {
+            socket->write("POST /api/guest/events/" + QByteArray(kEventId) + "/requests HTTP/1.1\r\nHost: " + kVenueAddress
+                          + ':' + QByteArray::number(m_port)
+                          + "\r\nContent-Type: application/json\r\nContent-Length: 1048576\r\n\r\n{\"title\":\"");
+        });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, address] {
+            *buffer += socket->readAll();
+            const Replies replies = takeResponses(*buffer, statuses["body-budget"]);
+            if (replies.count == 0)
+                return;
+            answered += replies.count;
+            socket->disconnect(this);
+            socket->abort();
+            socket->deleteLater();
+            QTimer::singleShot(1000, this, [this, address] { openBodyHold(address); });
+        });
+        whenClosed(socket, 100, [this, address] { openBodyHold(address); });
+        socket->connectToHost(QHostAddress(QString::fromLatin1(kVenueAddress)), m_port);
+    }
+
+    // Slow readers: plain sockets with a small receive buffer (so the
+    // service's replies stay with the service), each asking for a font four
+    // times and never reading. Every 200 ms those the service closed are
+    // replaced, at most 100 at a time.
+    struct SlowReader {
+        int fd = -1;
+        bool asked = false;
+    };
+
+    void tendSlowReaders()
+    {
+        if (m_stopped)
+            return;
+        std::vector<pollfd> polls;
+        polls.reserve(m_slow.size());
+        for (const SlowReader &r : m_slow)
+            polls.push_back({r.fd, short(POLLRDHUP | (r.asked ? 0 : POLLOUT)), 0});
+        ::poll(polls.data(), nfds_t(polls.size()), 0);
+        const QByteArray font = get("/fonts/inter-400.otf");
+        const QByteArray four = font + font + font + font;
+        for (size_t i = 0; i < m_slow.size(); ++i) {
+            SlowReader &r = m_slow[i];
+            const short events = polls[i].revents;
+            if (events & (POLLRDHUP | POLLHUP | POLLERR)) {
+                ::close(r.fd);
+                r.fd = -1;
+                ++slowCut;
+                ++closedByService;
+            } else if (!r.asked && (events & POLLOUT)) {
+                r.asked = true;
+                if (::write(r.fd, four.constData(), size_t(four.size())) != four.size()) {
+                    ::close(r.fd);
+                    r.fd = -1;
+                }
+            }
+        }
+        m_slow.erase(std::remove_if(m_slow.begin(), m_slow.end(), [](const SlowReader &r) { return r.fd < 0; }),
+                     m_slow.end());
+        for (int n = 0; n < 100 && m_slow.size() < 900; ++n) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                break;
+            const int small = 4096;
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+            sockaddr_in local {};
+            local.sin_family = AF_INET;
+            local.sin_addr.s_addr = htonl(kFirstHostileAddress + quint32(m_slowNext++ % m_slowAddresses));
+            sockaddr_in service {};
+            service.sin_family = AF_INET;
+            service.sin_port = htons(m_port);
+            ::inet_pton(AF_INET, kVenueAddress, &service.sin_addr);
+            if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof(local)) != 0
+                || (::connect(fd, reinterpret_cast<sockaddr *>(&service), sizeof(service)) != 0 && errno != EINPROGRESS)) {
+                ::close(fd);
+                break;
+            }
+            ++opened;
+            m_slow.push_back({fd, false});
+        }
+        slowReaders = int(m_slow.size());
+    }
+
+    void closeSlowReaders()
+    {
+        for (const SlowReader &r : m_slow)
+            ::close(r.fd);
+        m_slow.clear();
+    }
+
+    static constexpr int kFlipsPerBatch = 64;
 
     QString m_mode;
     quint16 m_port;
@@ -1411,6 +1764,10 @@ private:
     qint64 m_devices = 0;
     qint64 m_highestId = 0;
     int m_writesInFlight = 0;
+    QByteArray m_flipBatch;
+    std::vector<SlowReader> m_slow;
+    int m_slowAddresses = 1;
+    int m_slowNext = 0;
     std::mt19937 m_random {11};
 };
 
@@ -1537,10 +1894,15 @@ struct Options {
     quint32 seed = 1;
     int library = 50'000;   // tracks in the event's library
     double searchers = 0.3; // guests who look their song up in it
-    QString hostile;        // "", "half-sent", "search", "seats" or "devices"
+    QString hostile;        // "" or one of kHostileModes
+    double attackFrom = -1; // seconds into the evening; the default is a fifth of it
+    double attackUntil = -1; // the default is four fifths of it
     bool writesOnly = false;
     QString dataDir; // where the service keeps its store; a new folder in the temporary folder unless given
 };
+
+const QStringList kHostileModes {"half-sent", "search", "seats", "devices", "costly-search", "flips", "pipelined",
+                                 "body-budget", "body-budget-spread", "slow-readers", "all", "cpu-hog"};
 
 std::optional<Options> parse(const QStringList &args)
 {
@@ -1585,15 +1947,27 @@ std::optional<Options> parse(const QStringList &args)
                 return std::nullopt;
         } else if (a == QLatin1String("--hostile") && i + 1 < args.size()) {
             o.hostile = args.at(++i);
-            static const QStringList kModes {"half-sent", "search", "seats", "devices"};
-            if (!kModes.contains(o.hostile))
+            if (!kHostileModes.contains(o.hostile))
                 return std::nullopt;
+        } else if (a == QLatin1String("--attack-from") && i + 1 < args.size()) {
+            bool ok = false;
+            o.attackFrom = args.at(++i).toDouble(&ok);
+            if (!ok || o.attackFrom < 0)
+                return std::nullopt;
+        } else if (a == QLatin1String("--attack-until") && value(v)) {
+            o.attackUntil = v;
         } else {
             return std::nullopt;
         }
     }
     if (!rampSet)
         o.rampSeconds = std::min(o.rampSeconds, o.seconds / 4);
+    if (o.attackFrom < 0)
+        o.attackFrom = o.seconds / 5;
+    if (o.attackUntil < 0)
+        o.attackUntil = o.seconds * 4 / 5;
+    if (o.attackUntil <= o.attackFrom)
+        return std::nullopt;
     return o;
 }
 
@@ -1669,8 +2043,6 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
         return fail("the moderation settings were not set");
     if (o.library > 0) {
         // The crowd's catalogue first (so their searches find their songs), then filler.
-        static const char *const kWords[] = {"night", "love", "dance", "summer", "heart", "fire", "dream", "river",
-                                             "gold", "shadow", "light", "rain", "city", "star", "wild", "blue"};
         std::mt19937 random(o.seed);
         QJsonArray tracks;
         for (int i = 0; i < o.library; ++i) {
@@ -1741,9 +2113,31 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     const qint64 logAtEvening = QFileInfo(logPath).size();
     QElapsedTimer evening;
     evening.start();
+    const double eveningAt = nowMs();
     QMetaObject::invokeMethod(&crowd, [&crowd] { crowd.start(); });
     QMetaObject::invokeMethod(&probe, [&probe] { probe.start(); });
-    QMetaObject::invokeMethod(&hostile, [&hostile] { hostile.start(); });
+
+    // The attack: the hostile phone, or the DJ program beside the service
+    // (cpu-hog), from attackFrom to attackUntil. The phone's writes under
+    // way at the end are answered before it is stopped.
+    enum class Attack { Waiting, On, Ending, Over };
+    const bool hog = o.hostile == QLatin1String("cpu-hog");
+    Attack attack = o.hostile.isEmpty() ? Attack::Over : Attack::Waiting;
+    double attackStartMs = -1; // nowMs()
+    double attackEndMs = -1;   // nowMs(); -1 while it lasts
+    double endingSince = 0;
+    QProcess hogProcess;
+    ProcessFigures hogCpu;
+    auto stopHog = [&] {
+        if (hogProcess.state() == QProcess::NotRunning)
+            return;
+        hogCpu = figuresOf(hogProcess.processId());
+        hogProcess.kill();
+        hogProcess.waitForFinished(5000);
+    };
+    // The service's resident size, sampled every 250 ms: the largest before, during and after the attack.
+    double rssBefore = 0, rssDuring = 0, rssAfter = 0;
+    double nextRssMs = 0;
 
     // The evening: a new song after the room has arrived, then every songSeconds.
     int songs = 0;
@@ -1752,13 +2146,53 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     double peakRss = 0;
     runUntil([&] {
         const double t = double(evening.elapsed());
+        if (attack == Attack::Waiting && t >= o.attackFrom * 1000) {
+            attack = Attack::On;
+            attackStartMs = nowMs();
+            if (hog) {
+                hogProcess.start(self, {QStringLiteral("--burn"), QString::number(cpus.size() >= 2 ? cpus.first() : -1)});
+                hogProcess.waitForStarted(5000);
+            } else {
+                QMetaObject::invokeMethod(&hostile, [&hostile] { hostile.start(); });
+            }
+            std::printf("  %3.0f s: the attack (%s) starts\n", t / 1000, qPrintable(o.hostile));
+            std::fflush(stdout);
+        }
+        // An attack that lasts to the evening's end is stopped with the crowd.
+        if (attack == Attack::On && t >= o.attackUntil * 1000 && o.attackUntil < o.seconds) {
+            attack = Attack::Ending;
+            endingSince = t;
+            QMetaObject::invokeMethod(&hostile, [&hostile] { hostile.stopWriting(); }, Qt::BlockingQueuedConnection);
+        }
+        if (attack == Attack::Ending) {
+            int pending = 0;
+            QMetaObject::invokeMethod(&hostile, [&] { pending = hostile.pendingWrites(); }, Qt::BlockingQueuedConnection);
+            if (pending == 0 || t - endingSince > 30'000) {
+                stopHog();
+                QMetaObject::invokeMethod(&hostile, [&hostile] { hostile.stop(); }, Qt::BlockingQueuedConnection);
+                attack = Attack::Over;
+                attackEndMs = nowMs();
+                QMetaObject::invokeMethod(&probe, [&probe, until = attackEndMs + 10'000] { probe.watchClosely(until); });
+                std::printf("  %3.0f s: the attack ends\n", t / 1000);
+                std::fflush(stdout);
+            }
+        }
+        if (t >= nextRssMs) {
+            nextRssMs = t + 250;
+            const double rss = residentMb(service.processId());
+            double &bucket = attack == Attack::Waiting ? rssBefore : attack == Attack::Over && attackStartMs >= 0 ? rssAfter : rssDuring;
+            bucket = std::max(bucket, rss);
+        }
         if (t >= nextSongMs) {
             ++songs;
             nextSongMs += o.songSeconds * 1000;
-            const auto status = QCoro::waitFor(dj.events.updateNowPlaying(QString::fromLatin1(kEventId), QStringLiteral("Track %1").arg(songs),
-                                                                          QStringLiteral("Headliner")));
-            if (!status)
-                std::fprintf(stderr, "the new song was not reported to the service\n");
+            // Not waited for: an attack that holds the answer up must not hold up this loop (the attack's end).
+            QCoro::connect(dj.events.updateNowPlaying(QString::fromLatin1(kEventId), QStringLiteral("Track %1").arg(songs),
+                                                      QStringLiteral("Headliner")),
+                           &service, [](const webservice::ApiStatus &status) {
+                               if (!status)
+                                   std::fprintf(stderr, "the new song was not reported to the service\n");
+                           });
         }
         if (t >= nextProgressMs) {
             nextProgressMs += 60'000;
@@ -1784,23 +2218,29 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     QMetaObject::invokeMethod(&crowd, [&crowd] { crowd.stopAll(); }, Qt::BlockingQueuedConnection);
     QMetaObject::invokeMethod(&hostile, [&hostile] { hostile.stop(); }, Qt::BlockingQueuedConnection);
     QMetaObject::invokeMethod(&probe, [&probe] { probe.stop(); }, Qt::BlockingQueuedConnection);
+    stopHog();
     std::map<QString, std::vector<double>> djLatencies;
     std::map<QString, int> djFailures;
+    std::vector<DjCall> djCalls;
     QMetaObject::invokeMethod(&probe, [&] {
         djLatencies = probe.latencies;
         djFailures = probe.failures;
+        djCalls = probe.calls;
     }, Qt::BlockingQueuedConnection);
     probeThread.quit();
     probeThread.wait();
     struct {
         int opened = 0, closed = 0, answered = 0, joins = 0, newRequests = 0, votes = 0;
-        std::map<int, int> statuses;
+        std::map<QByteArray, std::map<int, int>> statuses;
+        qint64 flips = 0;
+        int slowCut = 0;
     } h;
     ProcessFigures hostileCpu;
     QMetaObject::invokeMethod(&hostile, [&] {
         h = {hostile.opened, hostile.closedByService, hostile.answered, hostile.joins, hostile.newRequests,
-             hostile.votes, hostile.statuses};
-        hostileCpu = figuresOf(::getpid(), hostile.threadId());
+             hostile.votes, hostile.statuses, hostile.flips, hostile.slowCut};
+        if (hostile.threadId() > 0)
+            hostileCpu = figuresOf(::getpid(), hostile.threadId());
         for (QObject *child : hostile.children())
             delete child;
     }, Qt::BlockingQueuedConnection);
@@ -1816,31 +2256,61 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     }, Qt::BlockingQueuedConnection);
     crowdThread.quit();
     crowdThread.wait();
+    // What the service stored, once it answers again (an attack may leave it
+    // busy for a while after its end), then the DJ's lists catch up.
+    QElapsedTimer settling;
+    settling.start();
+    auto statsBody = QCoro::waitFor(dj.client.authorizedGet(QStringLiteral("/api/events/%1/stats").arg(kEventId)));
+    while (!statsBody && settling.elapsed() < 180'000) {
+        runUntil([] { return false; }, 1000);
+        statsBody = QCoro::waitFor(dj.client.authorizedGet(QStringLiteral("/api/events/%1/stats").arg(kEventId)));
+    }
+    if (settling.elapsed() > 5000)
+        std::printf("bench_service_load: the service answered the DJ's read of its counts %.0f s after the evening\n",
+                    double(settling.elapsed()) / 1000);
     runUntil([&] {
         return std::all_of(f.acks.begin(), f.acks.end(), [&](const Ack &a) { return dj.seenAt(a) >= 0; });
-    }, 10'000);
-
-    // What the service stored.
-    const auto statsBody = QCoro::waitFor(dj.client.authorizedGet(QStringLiteral("/api/events/%1/stats").arg(kEventId)));
+    }, 30'000);
     const QJsonObject stats = statsBody ? QJsonDocument::fromJson(*statsBody).object() : QJsonObject();
     const qint64 storedRequests = stats.value("pending_count").toInteger(-1);
     const qint64 storedVotes = stats.value("total_votes").toInteger(-1);
     const qint64 storedMessages = stats.value("message_count").toInteger(-1);
 
     // ---- Report ----
-    std::printf("\n%d songs, %d guest actions, %.1f s\n", songs, f.actions, eveningSeconds);
-    std::printf("%-16s %8s %9s %9s %9s %9s\n", "guest route", "calls", "p50 ms", "p95 ms", "p99 ms", "max ms");
+    // "During the attack": what started between its start and its end (the
+    // whole evening when there is none).
+    const bool attacked = attackStartMs >= 0;
+    auto duringAttack = [&](double at) {
+        return !attacked || (at >= attackStartMs && (attackEndMs < 0 || at < attackEndMs));
+    };
+    std::printf("\n%d songs, %d guest actions, %.1f s", songs, f.actions, eveningSeconds);
+    if (attacked)
+        std::printf("; the attack (%s) from %.0f s to %.0f s", qPrintable(o.hostile), (attackStartMs - eveningAt) / 1000,
+                    attackEndMs < 0 ? eveningSeconds : (attackEndMs - eveningAt) / 1000);
+    std::printf("\n%-16s %8s %9s %9s %9s %9s %11s\n", "guest route", "calls", "p50 ms", "p95 ms", "p99 ms", "max ms",
+                "p99 attack");
     double worstP99 = 0;
+    double worstAttackP99 = 0;
     std::vector<double> all;
+    std::vector<double> allAttack;
     for (const auto &[route, values] : f.latencies) {
         const double p99 = percentile(values, 0.99);
         worstP99 = std::max(worstP99, p99);
         all.insert(all.end(), values.begin(), values.end());
-        std::printf("%-16s %8zu %9.2f %9.2f %9.2f %9.2f\n", qPrintable(route), values.size(), percentile(values, 0.5),
-                    percentile(values, 0.95), p99, percentile(values, 1.0));
+        std::vector<double> attackValues;
+        const std::vector<double> &sent = f.sentAt[route];
+        for (size_t i = 0; i < values.size() && i < sent.size(); ++i) {
+            if (duringAttack(sent[i]))
+                attackValues.push_back(values[i]);
+        }
+        const double attackP99 = percentile(attackValues, 0.99);
+        worstAttackP99 = std::max(worstAttackP99, attackP99);
+        allAttack.insert(allAttack.end(), attackValues.begin(), attackValues.end());
+        std::printf("%-16s %8zu %9.2f %9.2f %9.2f %9.2f %11.2f\n", qPrintable(route), values.size(), percentile(values, 0.5),
+                    percentile(values, 0.95), p99, percentile(values, 1.0), attackP99);
     }
-    std::printf("%-16s %8zu %9.2f %9.2f %9.2f %9.2f\n", "(all)", all.size(), percentile(all, 0.5), percentile(all, 0.95),
-                percentile(all, 0.99), percentile(all, 1.0));
+    std::printf("%-16s %8zu %9.2f %9.2f %9.2f %9.2f %11.2f\n", "(all)", all.size(), percentile(all, 0.5),
+                percentile(all, 0.95), percentile(all, 0.99), percentile(all, 1.0), percentile(allAttack, 0.99));
     if (!f.refusals.empty()) {
         std::printf("answers other than success:");
         for (const auto &[what, count] : f.refusals)
@@ -1849,31 +2319,78 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
     }
 
     std::vector<double> live;
+    std::vector<double> liveAttack;
     int missingAtDj = 0;
     for (const Ack &a : f.acks) {
         const double seen = dj.seenAt(a);
-        if (seen < 0)
+        if (seen < 0) {
             ++missingAtDj;
-        else
-            live.push_back(std::max(0.0, seen - a.atMs));
+            continue;
+        }
+        live.push_back(std::max(0.0, seen - a.atMs));
+        if (duringAttack(a.atMs))
+            liveAttack.push_back(live.back());
     }
-    std::printf("live update to the DJ's lists: %zu writes, p50 %.1f ms, p95 %.1f ms, p99 %.1f ms, max %.1f ms "
-                "(%d list updates, %d live channel drops)\n",
+    std::printf("live update to the DJ's lists: %zu writes, p50 %.1f ms, p95 %.1f ms, p99 %.1f ms, max %.1f ms; "
+                "p99 during the attack %.1f ms (%zu writes) (%d list updates, %d live channel drops)\n",
                 live.size(), percentile(live, 0.5), percentile(live, 0.95), percentile(live, 0.99), percentile(live, 1.0),
-                dj.listUpdates, dj.liveDisconnects);
+                percentile(liveAttack, 0.99), liveAttack.size(), dj.listUpdates, dj.liveDisconnects);
     std::printf("acknowledged: %d new requests, %d votes, %d messages; stored: %lld open requests, %lld votes, %lld messages; "
                 "not in the DJ's lists: %d\n",
                 f.newRequests, f.votes, f.messages, storedRequests, storedVotes, storedMessages, missingAtDj);
     std::printf("guests: %d live joins, %d live channel drops, %d calls cut by a closed connection, %d library searches\n",
                 f.liveJoins, f.liveDrops, f.connectionErrors, f.searches);
     double djWorstP99 = 0;
+    double djAttackP99 = 0;
     int djFailed = 0;
-    std::printf("%-18s %8s %9s %9s %9s %9s\n", "the DJ's machine", "calls", "p50 ms", "p95 ms", "p99 ms", "max ms");
+    int djAttackFailed = 0;
+    // Back under 100 ms: the end of the first of the DJ's calls still under
+    // way at the attack's end or started after it that failed or took 100 ms
+    // or more and was followed by 10 s without such a call (0 when none came
+    // in the first 10 s); and when the last such call ended.
+    double recoveryMs = 0;
+    double lastSlowMs = 0;
+    int slowAfter = 0;
+    std::vector<double> slowEnds;
+    for (const DjCall &c : djCalls) {
+        if (duringAttack(c.startMs) && !c.ok)
+            ++djAttackFailed;
+        if (attackEndMs >= 0 && c.endMs > attackEndMs && (!c.ok || c.endMs - c.startMs >= 100))
+            slowEnds.push_back(c.endMs - attackEndMs);
+    }
+    std::sort(slowEnds.begin(), slowEnds.end());
+    slowAfter = int(slowEnds.size());
+    if (!slowEnds.empty()) {
+        lastSlowMs = slowEnds.back();
+        if (slowEnds.front() <= 10'000) {
+            recoveryMs = slowEnds.front();
+            for (size_t i = 1; i < slowEnds.size() && slowEnds[i] <= recoveryMs + 10'000; ++i)
+                recoveryMs = slowEnds[i];
+        }
+    }
+    std::printf("%-18s %8s %9s %9s %9s %9s %11s %11s\n", "the DJ's machine", "calls", "p50 ms", "p95 ms", "p99 ms",
+                "max ms", "p99 attack", "p99 after");
     for (const auto &[what, values] : djLatencies) {
         djWorstP99 = std::max(djWorstP99, percentile(values, 0.99));
-        std::printf("%-18s %8zu %9.2f %9.2f %9.2f %9.2f\n", qPrintable(what), values.size(), percentile(values, 0.5),
-                    percentile(values, 0.95), percentile(values, 0.99), percentile(values, 1.0));
+        std::vector<double> attackValues;
+        std::vector<double> afterValues;
+        for (const DjCall &c : djCalls) {
+            if (c.what != what || !c.ok)
+                continue;
+            if (duringAttack(c.startMs))
+                attackValues.push_back(c.endMs - c.startMs);
+            else if (attackEndMs >= 0 && c.startMs >= attackEndMs)
+                afterValues.push_back(c.endMs - c.startMs);
+        }
+        djAttackP99 = std::max(djAttackP99, percentile(attackValues, 0.99));
+        std::printf("%-18s %8zu %9.2f %9.2f %9.2f %9.2f %11.2f %11.2f\n", qPrintable(what), values.size(),
+                    percentile(values, 0.5), percentile(values, 0.95), percentile(values, 0.99), percentile(values, 1.0),
+                    percentile(attackValues, 0.99), percentile(afterValues, 0.99));
     }
+    if (attackEndMs >= 0)
+        std::printf("the DJ's calls after the attack: back under 100 ms for 10 s in a row %.2f s after its end; %d calls "
+                    "ending after it failed or took 100 ms or more, the last %.1f s after its end\n",
+                    recoveryMs / 1000, slowAfter, lastSlowMs / 1000);
     if (!djFailures.empty()) {
         std::printf("the DJ's calls that failed (0: refused, cut or not answered in 30 s):");
         for (const auto &[what, count] : djFailures) {
@@ -1882,15 +2399,21 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
         }
         std::printf("\n");
     }
-    if (!o.hostile.isEmpty()) {
+    if (hog) {
+        std::printf("the DJ program beside the service (cpu-hog): CPU %.1f s\n", hogCpu.cpuSeconds);
+    } else if (!o.hostile.isEmpty()) {
         std::printf("hostile phone (%s): %d connections opened, %d closed by the service, %d answers", qPrintable(o.hostile),
                     h.opened, h.closed, h.answered);
-        for (const auto &[status, count] : h.statuses)
-            std::printf(" (%d: %d)", status, count);
-        std::printf(", %d live joins, %d requests and %d votes acknowledged; its thread (idle priority): CPU %.1f s "
-                    "(%.0f%%), %.1f s waiting for a CPU\n",
-                    h.joins, h.newRequests, h.votes, hostileCpu.cpuSeconds, 100 * hostileCpu.cpuSeconds / eveningSeconds,
-                    hostileCpu.waitSeconds);
+        for (const auto &[attackName, statuses] : h.statuses) {
+            std::printf(" (%s", attackName.constData());
+            for (const auto &[status, count] : statuses)
+                std::printf(" %d: %d", status, count);
+            std::printf(")");
+        }
+        std::printf(", %d live joins, %lld state flips written, %d slow readers closed by the service, %d requests and "
+                    "%d votes acknowledged; its thread (normal priority): CPU %.1f s (%.0f%%), %.1f s waiting for a CPU\n",
+                    h.joins, qlonglong(h.flips), h.slowCut, h.newRequests, h.votes, hostileCpu.cpuSeconds,
+                    100 * hostileCpu.cpuSeconds / eveningSeconds, hostileCpu.waitSeconds);
     }
     // What the service said about connections it closed or storage that failed.
     QFile log(logPath);
@@ -1991,26 +2514,58 @@ int runEvening(const Options &o, const QString &self, const QList<int> &cpus)
                 "guests and DJ app: CPU %.1f s (%.0f%%), %.1f s waiting for a CPU; load average %s\n",
                 peakRss, serviceCpu, 100 * serviceCpu / eveningSeconds, serviceWait, parentCpu,
                 100 * parentCpu / eveningSeconds, parentWait, loadAverage().constData());
+    std::printf("service RSS, largest of the samples every 250 ms: %.1f MB before the attack, %.1f MB during it, "
+                "%.1f MB after it\n",
+                rssBefore, rssDuring, rssAfter);
 
-    const int dropped = missingAtDj + int(std::abs(storedRequests - f.newRequests - h.newRequests))
-        + int(std::abs(storedVotes - f.votes - h.votes)) + int(std::abs(storedMessages - f.messages));
-    const bool routesOk = worstP99 < 100;
-    const bool djOk = djWorstP99 < 100 && djFailed == 0 && !djLatencies.empty();
-    const bool liveOk = percentile(live, 0.99) < 100;
+    // Lost: acknowledged but not stored or not in the DJ's lists. A write
+    // whose connection was cut before its answer may be stored all the same:
+    // counted apart, not lost.
+    const qint64 requestsAcked = f.newRequests + h.newRequests;
+    const qint64 votesAcked = f.votes + h.votes;
+    const int dropped = missingAtDj + int(std::max<qint64>(0, requestsAcked - storedRequests))
+        + int(std::max<qint64>(0, votesAcked - storedVotes)) + int(std::max<qint64>(0, f.messages - storedMessages));
+    const int unanswered = int(std::max<qint64>(0, storedRequests - requestsAcked)
+                               + std::max<qint64>(0, storedVotes - votesAcked)
+                               + std::max<qint64>(0, storedMessages - f.messages));
+    // A quiet evening keeps its goal of 100 ms for the guests; under attack they may wait up to 250 ms.
+    const double routeGoal = o.hostile.isEmpty() ? 100 : 250;
+    const bool routesOk = std::max(worstP99, worstAttackP99) < routeGoal;
+    const bool djOk = djAttackP99 < 100 && djAttackFailed == 0 && !djLatencies.empty();
+    const bool recoveryOk = recoveryMs <= 2000;
+    const bool liveOk = percentile(live, 0.99) < 100 && percentile(liveAttack, 0.99) < 100;
     const bool writesOk = dropped == 0 && !f.acks.empty() && storedRequests >= 0;
-    const bool rssOk = peakRss > 0 && peakRss < 200;
-    auto verdict = [](bool ok) { return ok ? "pass" : "FAIL"; };
-    std::printf("\ngoals:\n  guest route p99 < 100 ms        %s (worst route %.1f ms)\n"
-                "  the DJ's calls p99 < 100 ms     %s (worst %.1f ms, %d failed)\n"
-                "  live update to the DJ p99 < 100 ms  %s (%.1f ms)\n"
-                "  no dropped acknowledged write   %s (%d acknowledged, %d missing or different)\n"
-                "  service RSS < 200 MB            %s (peak %.1f MB)\n",
-                verdict(routesOk), worstP99, verdict(djOk), djWorstP99, djFailed, verdict(liveOk), percentile(live, 0.99),
-                verdict(writesOk), int(f.acks.size() + h.newRequests + h.votes), dropped, verdict(rssOk), peakRss);
+    // Under attack: while it lasts and after it (the library's import before it is not the attack's);
+    // a quiet evening: the peak of the whole run.
+    const double rssGoalMb = attacked ? std::max(rssDuring, rssAfter) : peakRss;
+    const bool rssOk = rssGoalMb > 0 && rssGoalMb < 200;
+    auto verdict = [](bool ok) { return ok ? "PASS" : "FAIL"; };
+    std::printf("\ngoals%s:\n", attacked ? " (\"attack\": from its start to its end)" : "");
+    std::printf("  the DJ's calls p99 < 100 ms during the attack       %s (%.1f ms during it, %.1f ms over the evening; "
+                "%d failed during it, %d in all)\n",
+                verdict(djOk), djAttackP99, djWorstP99, djAttackFailed, djFailed);
+    if (attackEndMs >= 0)
+        std::printf("  the DJ's calls back under 100 ms within 2 s after it %s (%.2f s)\n", verdict(recoveryOk),
+                    recoveryMs / 1000);
+    else
+        std::printf("  the DJ's calls back under 100 ms within 2 s after it -    (%s)\n",
+                    attacked ? "the attack lasted to the end" : "no attack");
+    std::printf("  honest guests' routes p99 < %.0f ms                  %s (worst route %.1f ms over the evening, "
+                "%.1f ms during the attack)\n",
+                routeGoal, verdict(routesOk), worstP99, worstAttackP99);
+    std::printf("  live update to the DJ p99 < 100 ms                  %s (%.1f ms over the evening, %.1f ms during "
+                "the attack)\n",
+                verdict(liveOk), percentile(live, 0.99), percentile(liveAttack, 0.99));
+    std::printf("  service RSS < 200 MB%s %s (%.1f MB; peak of the run %.1f MB)\n",
+                attacked ? " during and after the attack  " : " over the evening              ", verdict(rssOk), rssGoalMb,
+                peakRss);
+    std::printf("  no acknowledged write lost                          %s (%d acknowledged, %d missing; %d stored "
+                "whose answer was cut)\n",
+                verdict(writesOk), int(f.acks.size() + h.newRequests + h.votes), dropped, unanswered);
     std::fflush(stdout);
     if (o.writesOnly)
         return writesOk && rssOk ? 0 : 1;
-    return routesOk && djOk && liveOk && writesOk && rssOk ? 0 : 1;
+    return routesOk && djOk && recoveryOk && liveOk && writesOk && rssOk ? 0 : 1;
 }
 
 } // namespace
@@ -2024,12 +2579,23 @@ int main(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         return serve(args);
     }
+    if (const qsizetype burn = args.indexOf(QStringLiteral("--burn")); burn >= 0 && burn + 1 < args.size()) {
+        // The DJ program beside the service (cpu-hog): one CPU's worth of
+        // work on the service's CPU, at the same priority, until killed.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (const int cpu = args.at(burn + 1).toInt(); cpu >= 0)
+            pinTo({cpu});
+        volatile quint64 spin = 0;
+        for (;;)
+            spin = spin + 1;
+    }
     const std::optional<Options> options = parse(args);
     if (!options) {
         std::fprintf(stderr, "usage: bench_service_load [--seconds 600] [--guests 300] [--song-seconds 210] "
                              "[--burst-seconds 20] [--ramp-seconds 30] [--quiet-minutes 10] [--seed 1] [--data-dir DIR] "
-                             "[--library 50000] [--searchers 0.3] [--hostile half-sent|search|seats|devices] "
-                             "[--writes-only]\n");
+                             "[--library 50000] [--searchers 0.3] [--hostile MODE] [--attack-from S] [--attack-until S] "
+                             "[--writes-only]\n  MODE: %s\n",
+                     qPrintable(kHostileModes.join(QLatin1Char('|'))));
         return 2;
     }
     raiseFileLimit();
