@@ -16,6 +16,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 
 import {checker, databaseOf, internal, remotedb, require} from './prolink-remotedb.mjs';
+import {settles} from './waits.mjs';
 
 const [mode, serveBinary] = process.argv.slice(2);
 const {check, finish} = checker();
@@ -23,15 +24,14 @@ const {check, finish} = checker();
 // Start the server on a fixture folder.
 const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'jukora-db-'));
 const server = spawn(serveBinary, [folder], {stdio: ['pipe', 'pipe', 'inherit']});
-const ready = await new Promise((resolve, reject) => {
+const ready = await settles(new Promise((resolve, reject) => {
   const lines = readline.createInterface({input: server.stdout});
   lines.on('line', line => {
     const match = /^ready query=(\d+) db=(\d+)$/.exec(line);
     if (match) resolve({query: Number(match[1]), db: Number(match[2])});
   });
   server.on('exit', code => reject(new Error(`jukora-db-serve ended with ${code}`)));
-  setTimeout(() => reject(new Error('jukora-db-serve did not get ready')), 15000);
-});
+}), 'jukora-db-serve to get ready');
 const manifest = JSON.parse(fs.readFileSync(path.join(folder, 'manifest.json'), 'utf8'));
 const bytesOf = text => Buffer.from(text, 'base64');
 

@@ -18,6 +18,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 
 import {checker, databaseOf, internal, remotedb} from './prolink-remotedb.mjs';
+import {settles} from './waits.mjs';
 
 const [serveBinary, folder, sourceAddress, playerAddress] = process.argv.slice(2);
 const {check, finish} = checker();
@@ -29,18 +30,14 @@ const fail = message => {
 const source = spawn(serveBinary, [folder], {stdio: ['pipe', 'pipe', 'inherit']});
 source.on('exit', code => fail(`the source ended with ${code}`));
 const lines = readline.createInterface({input: source.stdout});
-const nextLine = (pattern, what, seconds) => new Promise(resolve => {
-  const timer = setTimeout(() => fail(`${what} within ${seconds} s`), seconds * 1000);
+const nextLine = (pattern, what) => settles(new Promise(resolve => {
   lines.on('line', line => {
     const match = pattern.exec(line);
-    if (match) {
-      clearTimeout(timer);
-      resolve(match);
-    }
+    if (match) resolve(match);
   });
-});
+}), what).catch(error => fail(error.message));
 
-await nextLine(/^standby$/, 'the source did not wait for players', 30);
+await nextLine(/^standby$/, 'the source to wait for players');
 
 // A player announces itself on the Pro DJ Link port, as it does every 1.5 s.
 const {getVirtualCDJ, makeAnnouncePacket} = internal('./src/virtualcdj/index.ts');
@@ -48,7 +45,7 @@ const player = {...getVirtualCDJ({address: playerAddress, mac: '02:00:00:00:00:0
 const announce = makeAnnouncePacket(player);
 const socket = dgram.createSocket('udp4');
 await new Promise(resolve => socket.bind(0, playerAddress, resolve));
-const ready = nextLine(/^ready (\S+)$/, 'the source did not publish the event', 60);
+const ready = nextLine(/^ready (\S+)$/, 'the source to publish the event');
 const sendAnnounce = () => socket.send(announce, 50000, sourceAddress);
 const interval = setInterval(sendAnnounce, 1500);
 sendAnnounce();

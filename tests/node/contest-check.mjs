@@ -6,13 +6,13 @@
 // right answer; a new round opens entering again; a guest without a name is
 // asked for it before the entry is sent.
 // Usage: node contest-check.mjs <jukora-service binary> [screenshot.png]
-import { requireModules, browserCheckArgs, startService, signInAndCreateEvent, call, nextEvent, joinDj, check } from './service.mjs';
+import { requireModules, browserCheckArgs, launchBrowserForContexts, newContext, startService, signInAndCreateEvent, call, nextEvent, joinDj, check } from './service.mjs';
 
 await requireModules('socket.io-client', 'playwright-core');
 const { io } = await import('socket.io-client');
 const { chromium } = await import('playwright-core');
 
-const { binary, screenshot, browserPath } = browserCheckArgs('contest-check.mjs');
+const { binary, screenshot } = browserCheckArgs('contest-check.mjs');
 
 const service = await startService(binary, ['--random-seed', '20261214']);
 let browser;
@@ -36,16 +36,11 @@ try {
   const djContest = async (id) => (await call(service.base, 'GET', '/api/dj/contests', undefined, token))
     .contests.find((c) => c.id === id);
 
-  browser = await chromium.launch({
-    executablePath: browserPath,
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--no-first-run'],
-  });
+  browser = await launchBrowserForContexts(chromium);
   const problems = [];
   // Each guest in a browser context of its own: own device and session.
   const guest = async (name) => {
-    const context = await browser.newContext({ locale: 'de-DE' });
+    const context = await newContext(browser, { locale: 'de-DE' });
     const page = await context.newPage();
     page.on('pageerror', (error) => problems.push(error.message));
     page.on('console', (msg) => {
@@ -107,7 +102,7 @@ try {
   check(await anna.locator('#conversation i').count() === 0, 'a name made of markup shows as text');
 
   // The bar redeems the prize with the DJ PIN; the DJ's list follows.
-  const bar = await (await browser.newContext()).newPage();
+  const bar = await (await newContext(browser)).newPage();
   await bar.goto(link);
   check(await bar.getAttribute('#status', 'data-redeemed') === 'false', 'the prize is not redeemed yet');
   await bar.fill('input[name=pin]', '0000');

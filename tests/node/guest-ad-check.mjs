@@ -137,18 +137,17 @@ try {
   });
 
   // The page is in the event's live channel before the first ad goes out.
-  // Its time runs from before the page loads, which takes long on a loaded machine.
-  const joined = nextEvent(dj, 'guest-count', (n) => n >= 1, 90000);
+  const joined = nextEvent(dj, 'guest-count', (n) => n >= 1);
   await page.clock.install();
   await page.goto(`${service.base}/${eventId}`);
   await joined;
-  await waitUntil(() => held.length >= 2, 'the page to ask for its state twice', 90000);
+  await waitUntil(() => held.length >= 2, 'the page to ask for its state twice');
 
   // A banner with a gradient, as the app sends it.
   const banner = read('snippet-banner-elegant-solid.html')
     .replace('background-color: #112233;', 'background: linear-gradient(135deg, #7C3AED 0%, #1E1B4B 100%);');
   await call(service.base, 'POST', `/api/events/${eventId}/ads/active`, { html: banner, type: 'banner', durationSeconds: 1 }, token);
-  await page.waitForSelector('#ad:not([hidden]) #ad-frame', { timeout: 60000 });
+  await page.waitForSelector('#ad:not([hidden]) #ad-frame');
 
   // The held replies, without the ad, come in one after the other; each
   // names itself in the page's title line.
@@ -215,7 +214,7 @@ try {
 
   // The service ends one by itself after its time: "ad-hide" with nothing
   // else sent (the page's timers stand still meanwhile).
-  const expired = nextEvent(dj, 'ad-hide', () => true, 60000);
+  const expired = nextEvent(dj, 'ad-hide');
   await call(service.base, 'POST', `/api/events/${eventId}/ads/active`,
     { html: read('snippet-interstitial-modern-gradient.html'), type: 'interstitial', durationSeconds: 1 }, token);
   await expired;

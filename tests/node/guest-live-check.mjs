@@ -45,7 +45,15 @@ function startProxy(port) {
   })));
 }
 
-const service = await startService(binary, ['--ping-interval-ms', '1000', '--ping-timeout-ms', '1500']);
+// A ping every second; the page has 5 s for each pong, which a browser on
+// two busy cores keeps (with 1.5 s it missed pongs there, and the service
+// closed its socket again and again).
+const PING_INTERVAL_MS = 1000;
+const PING_TIMEOUT_MS = 5000;
+// Pings that span the interval and the timeout together.
+const PINGS_PAST_BOTH = 1 + Math.ceil((PING_INTERVAL_MS + PING_TIMEOUT_MS) / PING_INTERVAL_MS);
+const service = await startService(binary,
+  ['--ping-interval-ms', String(PING_INTERVAL_MS), '--ping-timeout-ms', String(PING_TIMEOUT_MS)]);
 const profile = mkdtempSync(join(tmpdir(), 'jukora-guest-live-'));
 let browser;
 let proxy;
@@ -77,7 +85,8 @@ try {
   await page.goto(`http://127.0.0.1:${proxy.port}/${eventId}`);
   await page.waitForFunction(() => document.getElementById('event-name').textContent === 'Node check');
   // A socket that hears its pings stays, past the interval and timeout together.
-  await waitUntil(() => sockets.length > 0 && sockets[0].frames.filter((f) => f === '2').length >= 4, 'four pings');
+  await waitUntil(() => sockets.length > 0 && sockets[0].frames.filter((f) => f === '2').length >= PINGS_PAST_BOTH,
+    `${PINGS_PAST_BOTH} pings`);
   check(sockets.length === 1, 'a healthy socket is kept');
 
   proxy.freezeLive();

@@ -13,6 +13,7 @@ import { createInterface } from 'node:readline';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { requireModules, requireBrowser, launchBrowser, startService, signInAndCreateEvent, call, nextEvent, joinDj, check } from './service.mjs';
+import { settles } from './waits.mjs';
 
 await requireModules('socket.io-client', 'playwright-core');
 const { io } = await import('socket.io-client');
@@ -35,9 +36,7 @@ async function startMessagesDriver(base, token, eventId) {
   child.stderr.on('data', (chunk) => { errors += chunk; });
   const lines = createInterface({ input: child.stdout })[Symbol.asyncIterator]();
   const next = async (what) => {
-    const timer = setTimeout(() => child.kill('SIGKILL'), 20000); // only ends a failing check
-    const { value, done } = await lines.next();
-    clearTimeout(timer);
+    const { value, done } = await settles(lines.next(), `the messages driver ${what}`, () => child.kill('SIGKILL'));
     if (done) throw new Error(`the messages driver ended before ${what}:\n${errors}`);
     return JSON.parse(value);
   };

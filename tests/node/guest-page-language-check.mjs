@@ -7,11 +7,11 @@
 // is closed for requests, takes nothing in and shows neither the contest nor
 // the ad (not even one the DJ starts meanwhile); back online, both return.
 // Usage: node guest-page-language-check.mjs <jukora-service binary> [screenshot.png]
-import { requireModules, browserCheckArgs, startService, signInAndCreateEvent, call, waitUntil, check } from './service.mjs';
+import { requireModules, browserCheckArgs, launchBrowserForContexts, newContext, startService, signInAndCreateEvent, call, waitUntil, check } from './service.mjs';
 
 await requireModules('playwright-core');
 const { chromium } = await import('playwright-core');
-const { binary, screenshot, browserPath } = browserCheckArgs('guest-page-language-check.mjs');
+const { binary, screenshot } = browserCheckArgs('guest-page-language-check.mjs');
 
 // The page's own texts per language; none of the other language's may show.
 const TEXTS = {
@@ -56,12 +56,7 @@ try {
     { html: '<p>Bar</p>', type: 'banner', durationSeconds: 8 }, token);
   await showAd();
 
-  browser = await chromium.launch({
-    executablePath: browserPath,
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--no-first-run'],
-  });
+  browser = await launchBrowserForContexts(chromium);
   const problems = [];
   const shot = (name) => (screenshot ? screenshot.replace(/\.png$/, '') + `-${name}.png` : null);
   // Each browser in a context of its own: its language, its zone, its guest.
@@ -72,7 +67,7 @@ try {
   ];
   for (const c of cases) {
     const where = `${c.locale} (${c.lang})`;
-    const context = await browser.newContext({ locale: c.locale, timezoneId: c.zone, viewport: { width: 390, height: 844 } });
+    const context = await newContext(browser, { locale: c.locale, timezoneId: c.zone, viewport: { width: 390, height: 844 } });
     const page = await context.newPage();
     page.on('pageerror', (error) => problems.push(error.message));
     page.on('console', (msg) => {
@@ -159,7 +154,7 @@ try {
   // The verification page in both languages, its draw time in the viewer's zone.
   const { winner } = await call(service.base, 'POST', `/api/dj/contests/${contest.id}/draw`, {}, token);
   for (const c of cases) {
-    const context = await browser.newContext({ locale: c.locale, timezoneId: c.zone, viewport: { width: 390, height: 844 } });
+    const context = await newContext(browser, { locale: c.locale, timezoneId: c.zone, viewport: { width: 390, height: 844 } });
     const page = await context.newPage();
     page.on('pageerror', (error) => problems.push(error.message));
     await page.goto(winner.verifyUrl);
@@ -177,7 +172,7 @@ try {
   // Closed for requests: the DJ takes the event offline.
   for (const c of cases.slice(0, 2)) {
     const say = SAYS[c.lang];
-    const context = await browser.newContext({ locale: c.locale, viewport: { width: 390, height: 844 } });
+    const context = await newContext(browser, { locale: c.locale, viewport: { width: 390, height: 844 } });
     const page = await context.newPage();
     page.on('pageerror', (error) => problems.push(error.message));
     const frames = [];

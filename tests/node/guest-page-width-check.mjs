@@ -5,11 +5,11 @@
 // past the right edge) and still show the whole word. Links on the dark
 // pages read at a contrast of at least 4.5:1.
 // Usage: node guest-page-width-check.mjs <jukora-service binary> [screenshot.png]
-import { requireModules, browserCheckArgs, startService, signInAndCreateEvent, call, check } from './service.mjs';
+import { requireModules, browserCheckArgs, launchBrowserForContexts, newContext, startService, signInAndCreateEvent, call, check } from './service.mjs';
 
 await requireModules('playwright-core');
 const { chromium } = await import('playwright-core');
-const { binary, screenshot, browserPath } = browserCheckArgs('guest-page-width-check.mjs');
+const { binary, screenshot } = browserCheckArgs('guest-page-width-check.mjs');
 
 const word = (stem, length) => stem.repeat(Math.ceil(length / stem.length)).slice(0, length);
 const device = 'width-check-device-01';
@@ -86,17 +86,12 @@ try {
   await call(service.base, 'POST', `${api}/contests/${contest.id}/enter`, guest);
   const { winner } = await call(service.base, 'POST', `/api/dj/contests/${contest.id}/draw`, {}, token);
 
-  browser = await chromium.launch({
-    executablePath: browserPath,
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--no-first-run'],
-  });
+  browser = await launchBrowserForContexts(chromium);
   const problems = [];
   const shot = (name) => (screenshot ? screenshot.replace(/\.png$/, '') + `-${name}.png` : null);
   for (const width of [320, 390]) {
     for (const locale of ['de-DE', 'en-US']) {
-      const context = await browser.newContext({ viewport: { width, height: 800 }, locale });
+      const context = await newContext(browser, { viewport: { width, height: 800 }, locale });
       await context.addInitScript(([d, s, e]) => {
         if (window !== window.top) return; // the ad's sandboxed frame has no storage
         localStorage.setItem('jukora.deviceId', d);

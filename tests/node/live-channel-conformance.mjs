@@ -9,6 +9,7 @@ import net from 'node:net';
 import { spawn } from 'node:child_process';
 import readline from 'node:readline';
 import { isDeepStrictEqual } from 'node:util';
+import { waitUntil } from './waits.mjs';
 
 let Server;
 try {
@@ -47,20 +48,6 @@ function sameValue(actual, expected, what) {
     throw new Error(`check failed: ${what}\n  expected ${JSON.stringify(expected)}\n  actual   ${JSON.stringify(actual)}`);
   }
   console.log(`ok - ${what}`);
-}
-
-// The time-out only ends a failing wait.
-function waitFor(predicate, what, timeoutMs = 20000) {
-  return new Promise((resolve, reject) => {
-    const started = Date.now();
-    const poll = () => {
-      const value = predicate();
-      if (value) return resolve(value);
-      if (Date.now() - started > timeoutMs) return reject(new Error(`timed out waiting for ${what}`));
-      setTimeout(poll, 10);
-    };
-    poll();
-  });
 }
 
 // A TCP relay between the client and the server that can go silent: a frozen
@@ -161,7 +148,7 @@ const lastState = () => states().at(-1)?.state;
 let failed = false;
 try {
   // 1. Open, namespace connect, acknowledgement and join.
-  await waitFor(() => joins.length >= 1, 'the first join-dj');
+  await waitUntil(() => joins.length >= 1, 'the first join-dj');
   sameValue(joins[0].payload, { eventId: EVENT_ID }, 'join-dj carries exactly the event id, escaped as JSON');
   check(joins[0].argCount === 1, 'join-dj has one argument and asks for no acknowledgement');
   const first = connections[0].socket;
@@ -169,12 +156,12 @@ try {
   check(first.handshake.url.startsWith('/ws/?'), 'the client connects on the "/ws/" path');
   sameValue(first.handshake.auth, {}, 'the namespace connect carries no auth payload');
   check(first.handshake.headers.authorization === undefined, 'no credential travels on the channel');
-  await waitFor(() => lastState() === 'connected', 'the client to report connected');
+  await waitUntil(() => lastState() === 'connected', 'the client to report connected');
   sameValue(states().map((s) => s.state), ['connecting', 'connected'], 'states: connecting, then connected');
 
   // 2. The heartbeat: server pings, client pongs, the link stays up.
   const conn = first.conn;
-  await waitFor(() => conn.heartbeats() >= 3, 'three pongs');
+  await waitUntil(() => conn.heartbeats() >= 3, 'three pongs');
   check(first.connected, 'the connection survives several heartbeats');
 
   // 3. Every event the service pushes, decoded into its typed value.
@@ -218,16 +205,16 @@ try {
   ];
   for (const [name, args] of pushes) first.emit(name, ...args);
   const expected = pushes.filter(([, , value]) => value !== undefined).map(([name, , value]) => ({ name, value }));
-  await waitFor(() => events().length >= expected.length, `${expected.length} decoded events`);
+  await waitUntil(() => events().length >= expected.length, `${expected.length} decoded events`);
   sameValue(events().map(({ name, value }) => ({ name, value })), expected, 'all eleven events decode, the bad ones are dropped');
 
   // 4. The server disconnects the client: "41", then the socket closes; the
   // client fails, reconnects after 1 s and joins again.
   const beforeDisconnect = states().length;
   first.disconnect(true);
-  await waitFor(() => joins.length >= 2, 'the join after a server-side disconnect');
+  await waitUntil(() => joins.length >= 2, 'the join after a server-side disconnect');
   sameValue(joins[1].payload, { eventId: EVENT_ID }, 'the reconnected client joins the same event');
-  await waitFor(() => lastState() === 'connected', 'connected again');
+  await waitUntil(() => lastState() === 'connected', 'connected again');
   const afterDisconnect = states().slice(beforeDisconnect).map((s) => s.state);
   sameValue(afterDisconnect, ['disconnected', 'error', 'connecting', 'connected'],
     'server disconnect: disconnected ("41"), error (socket closed), connecting, connected');
@@ -238,22 +225,22 @@ try {
   // Timed from the last bytes (a ping) that reached the client.
   const beforeFreeze = states().length;
   relay.freezeAll();
-  await waitFor(() => states().slice(beforeFreeze).some((s) => s.state === 'error'), 'the ping timeout');
+  await waitUntil(() => states().slice(beforeFreeze).some((s) => s.state === 'error'), 'the ping timeout');
   const timedOutAfter = Date.now() - relay.lastForwardedAt;
   const failure = states().slice(beforeFreeze).find((s) => s.state === 'error');
   sameValue(failure.error, 'Ping timeout', 'a silent link fails with "Ping timeout"');
   // A coarse timer may fire up to 5 % early.
   check(timedOutAfter >= CLIENT_DEADLINE * 0.95 && timedOutAfter < CLIENT_DEADLINE + SCHEDULING_SLACK,
     `the client gave up after ${timedOutAfter} ms (deadline ${CLIENT_DEADLINE} ms after the last ping)`);
-  await waitFor(() => joins.length >= 3, 'the join after the ping timeout');
-  await waitFor(() => lastState() === 'connected', 'connected after the ping timeout');
+  await waitUntil(() => joins.length >= 3, 'the join after the ping timeout');
+  await waitUntil(() => lastState() === 'connected', 'connected after the ping timeout');
 
   // 6. The client leaves: a WebSocket close with code 1000, nothing else.
   const closesBefore = wsCloses.length;
   const last = connections.at(-1);
   client.stdin.write('close\n');
-  await waitFor(() => last.disconnectReason !== null, 'the server to see the client leave');
-  await waitFor(() => wsCloses.length > closesBefore, 'the raw close');
+  await waitUntil(() => last.disconnectReason !== null, 'the server to see the client leave');
+  await waitUntil(() => wsCloses.length > closesBefore, 'the raw close');
   sameValue(wsCloses.at(-1), 1000, 'the client closes with code 1000');
   sameValue(last.disconnectReason, 'transport close', 'the client leaves by closing the socket, not with "41"');
   sameValue(lastState(), 'disconnected', 'the client reports disconnected');
@@ -265,7 +252,7 @@ try {
   check(!lines.some((l) => l.type === 'garbage'), 'the client printed only JSON lines');
 
   client.stdin.write('quit\n');
-  await waitFor(() => clientExit !== null, 'the client to exit');
+  await waitUntil(() => clientExit !== null, 'the client to exit');
   sameValue(clientExit.code, 0, 'the client exits cleanly');
   console.log('live channel conformance passed');
 } catch (error) {

@@ -4,10 +4,11 @@
 // central state confirms), the guest count (a guest joining) and a sponsor ad
 // that shows and hides itself. Texts from outside stay text.
 // Usage: node overlay-browser-check.mjs <jukora-service> <jukora-overlay-server> [screenshot.png]
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { requireModules, startService, signInAndCreateEvent, call, check, waitUntil, djJoins, SKIP } from './service.mjs';
+import { requireModules, requireBrowser, launchBrowser, startService, signInAndCreateEvent, call, check, waitUntil, djJoins,
+  giveUpMs } from './service.mjs';
 import { startOverlayServer } from './overlay.mjs';
 
 await requireModules('socket.io-client', 'playwright-core');
@@ -19,11 +20,7 @@ if (!serviceBinary || !overlayBinary) {
   console.error('usage: node overlay-browser-check.mjs <jukora-service> <jukora-overlay-server> [screenshot.png]');
   process.exit(2);
 }
-const browserPath = '/usr/bin/chromium';
-if (!existsSync(browserPath)) {
-  console.log(`${browserPath} is missing; skipping`);
-  process.exit(SKIP);
-}
+requireBrowser();
 
 const service = await startService(serviceBinary);
 const profile = mkdtempSync(join(tmpdir(), 'jukora-overlay-check-'));
@@ -43,13 +40,7 @@ try {
   });
   overlay.send({ config });
 
-  browser = await chromium.launchPersistentContext(profile, {
-    executablePath: browserPath,
-    headless: true,
-    viewport: { width: 1280, height: 720 },
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--no-first-run'],
-  });
+  browser = await launchBrowser(chromium, profile, { viewport: { width: 1280, height: 720 } });
   const page = browser.pages()[0] || await browser.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
@@ -73,22 +64,25 @@ try {
   guest = io(service.base, { path: '/ws/', transports: ['websocket'], reconnection: false });
   await new Promise((resolve, reject) => { guest.once('connect', resolve); guest.once('connect_error', reject); });
   guest.emit('join-guest', { eventId, deviceId: 'overlay-device-1', sessionId: 'overlay-session-1' });
-  await page.waitForFunction(() => Number(document.getElementById('gc-count').textContent) >= 1, null, { timeout: 20000 });
+  await page.waitForFunction(() => Number(document.getElementById('gc-count').textContent) >= 1);
 
   // A guest's request, confirmed by the DJ: the request widget.
   await call(service.base, 'POST', `/api/guest/events/${eventId}/requests`,
     { title: 'Around the World', artist: 'Daft Punk', guestName: 'Anna', deviceId: 'overlay-device-1',
       sessionId: 'overlay-session-1' });
+  // Confirmed again until it shows: a confirmation of a request that has
+  // not reached the central state yet does nothing.
   const waitRequest = async () => {
-    for (let i = 0; i < 50; ++i) {
+    const started = Date.now();
+    for (;;) {
       overlay.send({ confirm: 'Around the World' });
       try {
         await page.waitForFunction(() => document.getElementById('req-title').textContent === 'Around the World', null,
           { timeout: 300 });
         return;
-      } catch { /* the request has not reached the central state yet */ }
+      } catch { /* not yet: confirm again */ }
+      if (Date.now() - started > giveUpMs) throw new Error(`the accepted request did not show within ${giveUpMs} ms`);
     }
-    throw new Error('the accepted request never showed');
   };
   await waitRequest();
   check(await page.evaluate(() => document.getElementById('req-guest').textContent) === '\u2014 von Anna', 'the guest line');
@@ -101,7 +95,7 @@ try {
     mkdirSync(dirname(screenshot), { recursive: true });
     await page.screenshot({ path: screenshot, omitBackground: true });
   }
-  await page.waitForFunction(() => document.getElementById('w-ad').style.display === 'none', null, { timeout: 20000 });
+  await page.waitForFunction(() => document.getElementById('w-ad').style.display === 'none');
 
   // Nothing is draggable in a page served to streaming software.
   check(await page.evaluate(() => !document.querySelector('[style*="dashed"]')), 'no drag outline outside the preview');

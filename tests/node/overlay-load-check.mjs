@@ -2,7 +2,7 @@
 // bounded time; every page must receive every event, in order. Reports the
 // delivery latency; it asserts nothing about time.
 // Usage: node overlay-load-check.mjs <jukora-service> <jukora-overlay-server>   (OVERLAY_LOAD_SECONDS, default 5)
-import { requireModules, startService, signInAndCreateEvent, check } from './service.mjs';
+import { requireModules, startService, signInAndCreateEvent, check, waitUntil } from './service.mjs';
 import { startOverlayServer } from './overlay.mjs';
 
 await requireModules('ws');
@@ -44,10 +44,8 @@ try {
     overlay.send({ broadcast: { type: 'broadcast', content: `${n}:${performance.timeOrigin + performance.now()}` } });
     await new Promise((resolve) => setTimeout(resolve, 1000 / RATE));
   }
-  // Bounded wait for the last events.
-  const deadline = Date.now() + 10000;
-  while (Date.now() < deadline && pages.some((p) => p.received.length < TOTAL))
-    await new Promise((resolve) => setTimeout(resolve, 50));
+  // The last events on their way; past the deadline the checks below name what is missing.
+  await waitUntil(() => pages.every((p) => p.received.length >= TOTAL), 'every event on every page').catch(() => {});
   for (const [i, page] of pages.entries()) {
     check(page.received.length === TOTAL, `page ${i} received ${page.received.length} of ${TOTAL}`);
     check(page.received.every((n, k) => n === k), `page ${i} received them in order`);

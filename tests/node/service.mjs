@@ -2,6 +2,9 @@
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { giveUpMs, nextEmission, settles, waitLikeTheTests, waitUntil } from './waits.mjs';
+
+export { giveUpMs, waitUntil };
 
 export const SKIP = 77;
 
@@ -19,7 +22,8 @@ export async function requireModules(...names) {
 }
 
 // Debian's Chromium, headless, with its own profile folder; exits with the
-// skip code when it is not installed.
+// skip code when it is not installed. Its waits (its start, pages, selectors,
+// functions) give up at the tests' deadline.
 export const browserPath = '/usr/bin/chromium';
 export function requireBrowser() {
   if (!existsSync(browserPath)) {
@@ -27,14 +31,23 @@ export function requireBrowser() {
     process.exit(SKIP);
   }
 }
-export function launchBrowser(chromium, profile, options = {}) {
-  return chromium.launchPersistentContext(profile, {
-    executablePath: browserPath,
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--no-first-run'],
-    ...options,
-  });
+const browserOptions = {
+  executablePath: browserPath,
+  headless: true,
+  timeout: giveUpMs,
+  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+    '--disable-sync', '--no-first-run'],
+};
+// One browser context with its profile folder.
+export async function launchBrowser(chromium, profile, options = {}) {
+  return waitLikeTheTests(await chromium.launchPersistentContext(profile, { ...browserOptions, ...options }));
+}
+// A browser for several contexts of their own (newContext).
+export function launchBrowserForContexts(chromium) {
+  return chromium.launch(browserOptions);
+}
+export async function newContext(browser, options = {}) {
+  return waitLikeTheTests(await browser.newContext(options));
 }
 
 // The check's arguments: the service binary and an optional screenshot path.
@@ -50,29 +63,21 @@ export function browserCheckArgs(script) {
 }
 
 export function startService(binary, extraArgs = []) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(binary, ['--port', '0', '--data-dir', ':memory:', '--dev', ...extraArgs], {
-      stdio: ['ignore', 'pipe', 'pipe'],
-    });
-    let output = '';
-    const timer = setTimeout(() => {
-      child.kill('SIGKILL');
-      reject(new Error('service did not start:\n' + output));
-    }, 10000);
-    const onData = (chunk) => {
+  const child = spawn(binary, ['--port', '0', '--data-dir', ':memory:', '--dev', ...extraArgs], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let output = '';
+  const ready = new Promise((resolve, reject) => {
+    child.stdout.on('data', (chunk) => {
       output += chunk;
       const match = /\[Service\] ready on (http:\/\/\S+)/.exec(output);
-      if (match) {
-        clearTimeout(timer);
-        resolve({ base: match[1], child, log: () => output });
-      }
-    };
-    child.stdout.on('data', onData);
-    child.stderr.on('data', (chunk) => { output += chunk; });
-    child.on('exit', (code) => {
-      clearTimeout(timer);
-      reject(new Error(`service exited with ${code}:\n${output}`));
+      if (match) resolve({ base: match[1], child, log: () => output });
     });
+    child.on('exit', (code) => reject(new Error(`service exited with ${code}`)));
+  });
+  child.stderr.on('data', (chunk) => { output += chunk; });
+  return settles(ready, 'the service to start', () => child.kill('SIGKILL')).catch((error) => {
+    throw new Error(`${error.message}:\n${output}`);
   });
 }
 
@@ -98,15 +103,6 @@ export async function signInAndCreateEvent(base, eventId) {
   return session;
 }
 
-// Resolves once the predicate holds; the time-out only ends a failing check.
-export async function waitUntil(predicate, what, ms = 20000) {
-  const started = Date.now();
-  while (!predicate()) {
-    if (Date.now() - started > ms) throw new Error(`timed out after ${ms} ms waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 10));
-  }
-}
-
 // How many joins of the event's DJ room the service has read, by its log.
 export function djJoins(service, eventId) {
   return service.log().split(`DJ console joined event ${eventId}\n`).length - 1;
@@ -122,20 +118,9 @@ export async function joinDj(service, socket, eventId, token) {
 }
 
 // Resolves with the first payload of the event that passes the test.
-export function nextEvent(socket, name, test = () => true, ms = 20000) {
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => {
-      socket.off(name, handler);
-      reject(new Error(`no "${name}" within ${ms} ms`));
-    }, ms);
-    function handler(payload) {
-      if (!test(payload)) return;
-      clearTimeout(timer);
-      socket.off(name, handler);
-      resolve(payload);
-    }
-    socket.on(name, handler);
-  });
+export async function nextEvent(socket, name, test = () => true) {
+  const [payload] = await nextEmission(socket, name, test, `"${name}"`);
+  return payload;
 }
 
 export function check(condition, message) {

@@ -2,10 +2,10 @@
 // button hands to the browser: it shows the DJ's e-mail and the event's name,
 // and its address no longer carries the session fragment.
 // Usage: node web-console-check.mjs <address> <e-mail> <event name> [screenshot.png]
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { requireModules, check, SKIP } from './service.mjs';
+import { requireModules, requireBrowser, launchBrowser, check } from './service.mjs';
 
 await requireModules('playwright-core');
 const { chromium } = await import('playwright-core');
@@ -15,31 +15,20 @@ if (!address || !email || !eventName) {
   console.error('usage: node web-console-check.mjs <address> <e-mail> <event name> [screenshot.png]');
   process.exit(2);
 }
-const browserPath = '/usr/bin/chromium';
-if (!existsSync(browserPath)) {
-  console.log(`${browserPath} is missing; skipping`);
-  process.exit(SKIP);
-}
+requireBrowser();
 
 const profile = mkdtempSync(join(tmpdir(), 'jukora-console-check-'));
 let browser;
 let failed = false;
 try {
-  browser = await chromium.launchPersistentContext(profile, {
-    executablePath: browserPath,
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--no-first-run'],
-  });
+  browser = await launchBrowser(chromium, profile);
   const page = browser.pages()[0] || await browser.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
   page.on('console', (msg) => { if (msg.type() === 'error') problems.push(msg.text()); });
   await page.goto(address);
-  await page.waitForFunction((mail) => document.getElementById('dj-email').textContent === mail, email,
-    { timeout: 30000 });
-  await page.waitForFunction((name) => document.getElementById('event-name').textContent === name, eventName,
-    { timeout: 30000 });
+  await page.waitForFunction((mail) => document.getElementById('dj-email').textContent === mail, email);
+  await page.waitForFunction((name) => document.getElementById('event-name').textContent === name, eventName);
   check(!page.url().includes('#'), `the address still carries the fragment: ${page.url()}`);
   check(!page.url().includes('jkAccess'), 'the token is still in the address');
   const shown = await page.evaluate(() => location.hash);

@@ -5,10 +5,12 @@
 
 #include "RawClients.h"
 #include "ServiceHarness.h"
+#include "Waits.h"
 
 #include "service/ConnectionLimits.h"
 #include "service/RateLimiter.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
@@ -626,6 +628,127 @@ TEST(HostileClients, ExecutableRaisesItsFileLimitToTheHardLimit)
     EXPECT_EQ(match.captured(1), match.captured(2));
     process.terminate();
     process.waitForFinished(5000);
+}
+
+// ---- Who gives way at a full service
+
+// Another address's newcomer at a full service takes the place of the
+// busiest address's oldest incomplete request: the one stalled longest,
+// not one that has only begun to arrive.
+TEST(HostileClients, AFullServiceClosesTheOldestIncompleteRequestFirst)
+{
+    using jukora::test::kGiveUpMs;
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.maxConnections = 4;
+    config.requestHeadTimeoutMs = kGiveUpMs; // the heads stay incomplete for the whole test
+    ServiceHarness h(config);
+    const quint16 port = h.service().port();
+    const QByteArray health = "GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const auto answered = [](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); };
+
+    // A guest's keep-alive connection. Once every connection is accepted, its
+    // answer shows that the service has read what the others sent before.
+    NativeClient reader(port, "127.0.0.4");
+    const auto readEverything = [&](int connections) {
+        spinEventLoop([&] { return h.service().load().connections == connections; }, kGiveUpMs);
+        reader.received.clear();
+        return h.service().load().connections == connections && reader.sendAll(health, kGiveUpMs)
+            && reader.waitFor(answered, kGiveUpMs);
+    };
+    std::vector<std::unique_ptr<NativeClient>> phone;
+    const auto sendHalfAHead = [&] {
+        phone.push_back(std::make_unique<NativeClient>(port, "127.0.0.2"));
+        return phone.back()->sendAll("GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: ", kGiveUpMs);
+    };
+    ASSERT_TRUE(sendHalfAHead());
+    ASSERT_TRUE(readEverything(2));
+    // The next requests begin on a later millisecond.
+    const qint64 firstRead = QDateTime::currentMSecsSinceEpoch();
+    spinEventLoop([&] { return QDateTime::currentMSecsSinceEpoch() > firstRead; }, kGiveUpMs);
+    ASSERT_TRUE(sendHalfAHead());
+    ASSERT_TRUE(sendHalfAHead());
+    ASSERT_TRUE(readEverything(4));
+    ASSERT_TRUE(h.service().limits().full());
+
+    NativeClient newcomer(port, "127.0.0.3");
+    ASSERT_TRUE(newcomer.sendAll(health, kGiveUpMs));
+    EXPECT_TRUE(newcomer.waitFor(answered, kGiveUpMs)) << newcomer.received.toStdString();
+    const auto closed = [&] {
+        QList<int> which;
+        for (int i = 0; i < int(phone.size()); ++i) {
+            phone[i]->pump();
+            if (phone[i]->closed)
+                which.append(i);
+        }
+        return which;
+    };
+    spinEventLoop([&] { return !closed().isEmpty(); }, kGiveUpMs);
+    EXPECT_EQ(closed(), QList<int> {0});
+}
+
+// A newcomer takes a guest seat only from an address that would still hold
+// more than the newcomer's address: from one just a seat ahead it would
+// take seats back and forth with each reconnect.
+TEST(HostileClients, AGuestSeatChangesAddressOnlyForAMarginOfTwo)
+{
+    using jukora::test::kGiveUpMs;
+    struct Case
+    {
+        const char *what;
+        int busier;    // seats of 127.0.0.2
+        int newcomers; // seats of 127.0.0.3, whose next guest comes when every seat is taken
+        bool seated;
+    };
+    const Case cases[] = {
+        {"one seat ahead keeps its seats", 2, 1, false},
+        {"level keeps its seats", 2, 2, false},
+        {"two seats ahead gives one", 3, 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ServiceConfig config = ServiceHarness::testConfig();
+        config.maxLiveGuests = c.busier + c.newcomers;
+        ServiceHarness h(config);
+        Owner owner(h);
+        const quint16 port = h.service().port();
+        int devices = 0;
+        // Joins and sends a ping after the join: its answer shows that the join
+        // was read (a refused guest's socket is closed instead).
+        const auto join = [&](const char *from) {
+            auto socket = std::make_unique<NativeClient>(port, from);
+            socket->sendAll(kUpgrade, kGiveUpMs);
+            socket->waitFor([](const QByteArray &r) { return contains(r, "\r\n\r\n"); }, kGiveUpMs);
+            const QByteArray id = "device-" + QByteArray::number(++devices);
+            socket->sendAll(webSocketText("40")
+                                + webSocketText(R"(42["join-guest",{"eventId":"e1","deviceId":")" + id
+                                                + R"(","sessionId":")" + id + R"("}])")
+                                + webSocketText("2probe"),
+                            kGiveUpMs);
+            socket->waitFor([](const QByteArray &r) { return contains(r, "3probe"); }, kGiveUpMs);
+            return socket;
+        };
+        const auto closedOf = [](const std::vector<std::unique_ptr<NativeClient>> &sockets) {
+            return std::count_if(sockets.begin(), sockets.end(), [](const auto &s) {
+                s->pump();
+                return s->closed;
+            });
+        };
+        std::vector<std::unique_ptr<NativeClient>> busier;
+        std::vector<std::unique_ptr<NativeClient>> others;
+        for (int i = 0; i < c.busier; ++i)
+            busier.push_back(join("127.0.0.2"));
+        for (int i = 0; i < c.newcomers; ++i)
+            others.push_back(join("127.0.0.3"));
+        ASSERT_EQ(h.service().live().audienceCount(), c.busier + c.newcomers);
+
+        others.push_back(join("127.0.0.3"));
+        const auto &newcomer = others.back();
+        spinEventLoop([&] { return closedOf(busier) + closedOf(others) > 0; }, kGiveUpMs);
+        EXPECT_EQ(newcomer->closed, !c.seated);
+        EXPECT_EQ(closedOf(busier), c.seated ? 1 : 0);
+        EXPECT_EQ(closedOf(others), c.seated ? 0 : 1);
+        EXPECT_EQ(h.service().live().audienceCount(), c.busier + c.newcomers);
+    }
 }
 
 // ---- Codes, logs, limiter maps
