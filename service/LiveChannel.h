@@ -54,6 +54,13 @@ public:
         m_verifyDj = std::move(check);
     }
 
+    // Venue mode: each of the service's lanes has a channel of its own (the
+    // DJ's machine's sockets on one thread, the phones' on another). What
+    // one is told to push reaches the other's sockets too: `relay` hands a
+    // call to the other lane's thread, queued.
+    using Relay = std::function<void(std::function<void(LiveChannel &)>)>;
+    void setRelay(Relay relay) { m_relay = std::move(relay); }
+
     // Takes an upgrade request for "/ws/"; false when the request is not ours.
     bool accept(QTcpSocket *socket, const HttpRequest &request);
 
@@ -152,6 +159,8 @@ private:
         QTimer *timer = nullptr;
     };
     void startHintRound(HintRound &round, const QString &frame);
+    // Hands the same push to the other lane's channel (not one it relayed).
+    void relay(std::function<void(LiveChannel &)> call);
     void hintTick(const QString &key);
 
     const ServiceConfig &m_config;
@@ -162,4 +171,6 @@ private:
     std::function<bool(const QString &)> m_eventExists;
     std::function<DjToken(const QString &, const QString &)> m_verifyDj;
     QHash<QString, HintRound> m_hintRounds; // by event id and name
+    Relay m_relay;
+    bool m_relayed = false; // running a push the other lane's channel relayed
 };
