@@ -94,6 +94,33 @@ TEST_F(VenueFixture, TheDjsSideIsNotAnsweredOnTheVenueNetwork)
     EXPECT_EQ(fromPhone("PATCH", "/api/events/e1/preferences", {{"djName", "X"}}, dj.accessToken).status, 200);
 }
 
+// The DJ's console and the phones sit on different lanes: what one side
+// does reaches the other's live sockets.
+TEST_F(VenueFixture, LiveEventsCrossBetweenTheDjsMachineAndThePhones)
+{
+    LiveClient console(h.base());
+    console.joinDj("e1", dj.accessToken);
+    h.setHost(QStringLiteral("127.0.0.2"));
+    LiveClient phone(h.base());
+    h.setHost(QStringLiteral("127.0.0.1"));
+    phone.joinGuest("e1", QStringLiteral("phone-aaaa"), QStringLiteral("session-aaaa"));
+    EXPECT_EQ(console.waitEvent("guest-count").value_or(QJsonValue()).toInt(), 1);
+
+    EXPECT_EQ(fromPhone("POST", "/api/guest/events/e1/requests",
+                        {{"title", "Song"}, {"artist", "Band"}, {"guestName", "Ann"}, {"deviceId", "phone-aaaa"},
+                         {"sessionId", "session-aaaa"}})
+                  .status,
+              201);
+    const auto requests = console.waitEvent("new-request");
+    ASSERT_TRUE(requests);
+    EXPECT_EQ(requests->toObject().value("requests").toArray().size(), 1);
+
+    ASSERT_EQ(h.send("POST", "/api/events/e1/now-playing", {{"title", "T"}, {"artist", "A"}}, dj.accessToken).status, 200);
+    const auto playing = phone.waitEvent("now-playing");
+    ASSERT_TRUE(playing);
+    EXPECT_EQ(playing->toObject().value("track_title").toString(), "T");
+}
+
 TEST(VenueMode, LinksForGuestsUseThePublicAddress)
 {
     ServiceHarness h {venueConfig()};
