@@ -29,10 +29,11 @@ QString tokenHash(const QString &token)
 
 } // namespace
 
-AuthService::AuthService(const ServiceConfig &config, Database &db)
+AuthService::AuthService(const ServiceConfig &config, Database &db, std::shared_ptr<LastCodes> lastCodes)
     : m_config(config)
     , m_db(db)
     , m_sendLimiter(config.otpSendsPerWindow, config.otpSendWindowMs, config.rateLimiterKeys)
+    , m_lastCodes(std::move(lastCodes))
 {
 }
 
@@ -62,9 +63,10 @@ void AuthService::sendCode(const QString &rawEmail, CodePurpose purpose)
               {email, purposeKey(purpose), codeHash(email, purpose, code), now + m_config.otpLifetimeMs});
     tx.commit();
     if (m_config.devMode) {
-        if (m_lastCodes.size() >= m_config.rateLimiterKeys)
-            m_lastCodes.clear();
-        m_lastCodes.insert(email, code);
+        std::lock_guard lock(m_lastCodes->mutex);
+        if (m_lastCodes->codes.size() >= m_config.rateLimiterKeys)
+            m_lastCodes->codes.clear();
+        m_lastCodes->codes.insert(email, code);
     }
     ServiceLog::info(QStringLiteral("%1 code for %2: %3"),
                      purpose == CodePurpose::SignIn ? QStringLiteral("sign-in") : QStringLiteral("account import"), email,
@@ -99,7 +101,8 @@ void AuthService::consumeCode(const QString &rawEmail, CodePurpose purpose, cons
     }
     m_db.exec(QStringLiteral("DELETE FROM otp_codes WHERE email = ? AND purpose = ?"), {email, key});
     tx.commit();
-    m_lastCodes.remove(email);
+    std::lock_guard lock(m_lastCodes->mutex);
+    m_lastCodes->codes.remove(email);
 }
 
 AuthService::SignIn AuthService::verify(const QString &rawEmail, const QString &code)

@@ -7,6 +7,9 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
+#include <mutex>
+
 struct HttpRequest;
 
 struct DjIdentity
@@ -21,7 +24,16 @@ struct DjIdentity
 class AuthService
 {
 public:
-    AuthService(const ServiceConfig &config, Database &db);
+    // The last code sent per address (the dev route's), shared by the
+    // lanes' AuthServices.
+    struct LastCodes
+    {
+        std::mutex mutex;
+        QHash<QString, QString> codes;
+    };
+
+    AuthService(const ServiceConfig &config, Database &db,
+                std::shared_ptr<LastCodes> lastCodes = std::make_shared<LastCodes>());
 
     struct SignIn
     {
@@ -60,7 +72,11 @@ public:
     std::optional<DjIdentity> optionalDj(const HttpRequest &request);
 
     // The last code sent to an address; only the dev route reads it.
-    QString lastCode(const QString &email) const { return m_lastCodes.value(email); }
+    QString lastCode(const QString &email) const
+    {
+        std::lock_guard lock(m_lastCodes->mutex);
+        return m_lastCodes->codes.value(email);
+    }
 
     // Addresses the code-sending limiter currently keeps.
     int sendLimiterKeys() const { return m_sendLimiter.keyCount(); }
@@ -71,5 +87,5 @@ private:
     const ServiceConfig &m_config;
     Database &m_db;
     RateLimiter m_sendLimiter;
-    QHash<QString, QString> m_lastCodes;
+    std::shared_ptr<LastCodes> m_lastCodes;
 };

@@ -295,7 +295,7 @@ HttpResponse ContestRoutes::draw(HttpRequest &request)
         entries.append(DrawEntry{e.value("id").toString(), device, e.value("ticket_number").toLongLong(),
                                  e.value("entry_content").toString(), votesByDevice.value(device)});
     }
-    const auto winner = drawContestWinner(rules, entries, [this](quint64 bound) { return m_ctx.random.bounded(bound); });
+    const auto winner = drawContestWinner(rules, entries, [this](quint64 bound) { return m_ctx.drawBounded(bound); });
     if (!winner) {
         if (entries.isEmpty())
             throw HttpError(409, QStringLiteral("there are no entries to draw from"));

@@ -6,6 +6,7 @@
 #include "Schema.h"
 
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QSqlError>
 #include <QUuid>
 
@@ -21,20 +22,50 @@ QVariant bindable(const QVariant &v)
 
 } // namespace
 
-Database::Database(QString path, std::function<bool()> beforeSync)
-    : m_path(std::move(path))
-    , m_beforeSync(std::move(beforeSync))
+struct Database::Store
+{
+    QString path;       // what every connection opens
+    bool keeps = false; // a file the service keeps (not ":memory:", not temporary)
+    bool inMemory = false;
+    std::function<bool()> beforeSync;
+    std::unique_ptr<QTemporaryDir> temporary; // an in-memory store with other connections
+    std::mutex writeLock;
+    std::weak_ptr<DiskSync::Shared> sync; // the first connection's, while it is open
+};
+
+Database::Database(QString path, std::function<bool()> beforeSync, bool otherConnections)
+    : m_store(std::make_shared<Store>())
+    , m_first(true)
+    , m_connectionName(QStringLiteral("jukora-service-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    m_store->beforeSync = std::move(beforeSync);
+    if (path == QLatin1String(":memory:") && otherConnections) {
+        // A memory database is private to its connection; a shared-cache one
+        // locks whole tables, so a long read of one thread would make
+        // another's write fail at once. A temporary file keeps WAL's
+        // semantics; it is never synced and goes away at stop.
+        m_store->temporary = std::make_unique<QTemporaryDir>();
+        path = m_store->temporary->filePath(QStringLiteral("store.sqlite"));
+    } else {
+        m_store->inMemory = path == QLatin1String(":memory:");
+        m_store->keeps = !m_store->inMemory;
+    }
+    m_store->path = path;
+}
+
+Database::Database(std::shared_ptr<Store> store)
+    : m_store(std::move(store))
     , m_connectionName(QStringLiteral("jukora-service-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
 }
 
 Database::~Database()
 {
-    m_disk.reset(); // its connection first: closing the last one folds the WAL into the file
+    m_disk.reset(); // the first one's takes the checkpoints' connection along: closing the last folds the WAL into the file
     m_kept.clear();
     if (m_db.isValid()) {
         // That last copy deletes the WAL: the database file must be on disk first.
-        if (m_db.isOpen() && m_path != QLatin1String(":memory:"))
+        if (m_db.isOpen() && m_store->keeps)
             QSqlQuery(QStringLiteral("PRAGMA synchronous=FULL"), m_db);
         m_db.close();
         m_db = QSqlDatabase();
@@ -42,15 +73,43 @@ Database::~Database()
     }
 }
 
-bool Database::open(QString *error)
+bool Database::openConnection(QString *error)
 {
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    m_db.setDatabaseName(m_path);
+    m_db.setDatabaseName(m_store->path);
     if (!m_db.open()) {
         if (error)
             *error = m_db.lastError().text();
         return false;
     }
+    return true;
+}
+
+bool Database::open(QString *error)
+{
+    if (!m_first) {
+        const std::shared_ptr<DiskSync::Shared> sync = m_store->sync.lock();
+        if (!sync) {
+            if (error)
+                *error = QStringLiteral("the store's first connection is not open");
+            return false;
+        }
+        if (!openConnection(error))
+            return false;
+        try {
+            exec(QStringLiteral("PRAGMA synchronous=OFF"));
+            exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+            exec(QStringLiteral("PRAGMA busy_timeout=5000"));
+        } catch (const StorageError &e) {
+            if (error)
+                *error = e.detail;
+            return false;
+        }
+        m_disk = std::make_unique<DiskSync>(sync);
+        return true;
+    }
+    if (!openConnection(error))
+        return false;
     try {
         // WAL, and this connection never syncs: commits go to the WAL file,
         // DiskSync syncs it on a thread of its own (one sync for all commits
@@ -61,10 +120,12 @@ bool Database::open(QString *error)
         // thread. The sync that answers that commit covers the header too,
         // and the WAL only starts anew once the checkpoint before it synced
         // the database file, so nothing answered depends on that sync.
-        if (m_path != QLatin1String(":memory:")) {
+        // A temporary store keeps nothing: it copies its WAL itself, unsynced.
+        if (!m_store->inMemory) {
             exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             exec(QStringLiteral("PRAGMA synchronous=OFF"));
-            exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+            if (m_store->keeps)
+                exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
         }
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));
         exec(QStringLiteral("PRAGMA busy_timeout=5000"));
@@ -74,13 +135,28 @@ bool Database::open(QString *error)
             *error = e.detail;
         return false;
     }
-    m_disk = std::make_unique<DiskSync>(m_path, m_beforeSync);
+    m_disk = std::make_unique<DiskSync>(m_store->keeps ? m_store->path : QStringLiteral(":memory:"), m_store->beforeSync);
+    m_store->sync = m_disk->shared();
     return true;
 }
 
 qint64 Database::totalChanges()
 {
     return scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
+}
+
+quint64 Database::storeVersion()
+{
+    // data_version moves when another connection committed; total_changes()
+    // when this one wrote.
+    const qint64 changes = totalChanges();
+    const qint64 dataVersion = scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+    if (m_storeVersion == 0 || changes != m_seenChanges || dataVersion != m_seenDataVersion) {
+        m_seenChanges = changes;
+        m_seenDataVersion = dataVersion;
+        ++m_storeVersion;
+    }
+    return m_storeVersion;
 }
 
 quint64 Database::markWrites()
@@ -236,10 +312,31 @@ Database::Transaction::Transaction(Database &db)
         if (m_db.m_disk && m_db.m_disk->failed())
             throw StorageError(QStringLiteral("a sync to disk failed; no writes until the service is started again"));
         m_db.m_rollbackOnly = false;
-        if (!m_db.m_db.transaction())
-            throw StorageError(m_db.m_db.lastError().text());
+        // One writer at a time, without SQLite's busy waits in between; the
+        // write lock is SQLite's from the begin (IMMEDIATE), so a read in the
+        // transaction never meets another connection's newer commit.
+        m_db.m_writeLock = std::unique_lock(m_db.m_store->writeLock);
+        QSqlQuery begin(m_db.m_db);
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            m_db.m_writeLock.unlock();
+            throw StorageError(begin.lastError().text());
+        }
     }
     ++m_db.m_depth;
+}
+
+void Database::endTransaction(bool commit)
+{
+    const auto unlock = qScopeGuard([this] { m_writeLock.unlock(); });
+    if (!commit) {
+        m_db.rollback();
+        return;
+    }
+    if (!m_db.commit()) {
+        const QString text = m_db.lastError().text();
+        m_db.rollback();
+        throw StorageError(text);
+    }
 }
 
 Database::Transaction::~Transaction()
@@ -249,7 +346,7 @@ Database::Transaction::~Transaction()
     // Left by an exception or an early return: undo everything.
     m_db.m_rollbackOnly = true;
     if (--m_db.m_depth == 0)
-        m_db.m_db.rollback();
+        m_db.endTransaction(false);
 }
 
 void Database::Transaction::commit()
@@ -258,14 +355,10 @@ void Database::Transaction::commit()
     if (--m_db.m_depth > 0)
         return;
     if (m_db.m_rollbackOnly) {
-        m_db.m_db.rollback();
+        m_db.endTransaction(false);
         throw StorageError(QStringLiteral("transaction was rolled back by an inner scope"));
     }
-    if (!m_db.m_db.commit()) {
-        const QString text = m_db.m_db.lastError().text();
-        m_db.m_db.rollback();
-        throw StorageError(text);
-    }
+    m_db.endTransaction(true);
     if (m_db.m_disk)
         m_db.markWrites(); // on disk soon, whoever waits for it or not
 }

@@ -3,12 +3,19 @@
 #include "ServiceLog.h"
 
 #include <QFileInfo>
+#include <QThread>
+#include <QTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
@@ -34,6 +41,11 @@ bool syncFile(const QByteArray &path, bool dataOnly, ino_t *inode = nullptr)
     ::close(fd);
     return ok;
 }
+
+} // namespace
+
+// The workers on the store's own threads, named: DiskSync::Shared holds them.
+namespace diskthreads {
 
 // Lives on the checkpoint thread: copies the WAL into the database file
 // over a connection of its own.
@@ -87,11 +99,9 @@ private:
     QString m_connectionName;
 };
 
-} // namespace
-
 // Lives on the sync thread: syncs the WAL and, for a new WAL file, the
 // folder that names it.
-class DiskSync::SyncWorker
+class SyncWorker
 {
 public:
     SyncWorker(const QString &databasePath, std::function<bool()> beforeSync)
@@ -124,62 +134,224 @@ private:
     ino_t m_syncedInode = 0;
 };
 
-DiskSync::DiskSync(const QString &databasePath, std::function<bool()> beforeSync, QObject *parent)
-    : QObject(parent)
-    , m_enabled(!databasePath.isEmpty() && databasePath != QLatin1String(":memory:"))
-{
-    if (!m_enabled)
-        return;
-    m_clock.start();
-    m_worker = std::make_unique<SyncWorker>(databasePath, std::move(beforeSync));
-    m_syncThread = std::thread([this] { syncLoop(); });
+} // namespace diskthreads
 
-    m_checkpointThread.setObjectName(QStringLiteral("jukora-service-checkpoint"));
-    m_checkpointer = new CheckpointWorker(databasePath);
-    m_checkpointer->moveToThread(&m_checkpointThread);
-    connect(&m_checkpointThread, &QThread::finished, m_checkpointer, &QObject::deleteLater);
-    m_checkpointThread.start();
-    m_checkpointTimer.setInterval(kCheckpointIntervalMs);
-    connect(&m_checkpointTimer, &QTimer::timeout, this, [this] {
-        if (m_checkpointedMark != m_marked)
-            checkpoint();
-    });
-    m_checkpointTimer.start();
+using diskthreads::CheckpointWorker;
+using diskthreads::SyncWorker;
+
+// The threads and counts the DiskSyncs of one store share. Marks, the
+// settled mark and the failure are under m_mutex (or atomic); each sync's
+// end is posted to every DiskSync, which answers its waiters on its own
+// thread.
+class DiskSync::Shared
+{
+public:
+    Shared(const QString &databasePath, std::function<bool()> beforeSync)
+        : enabled(!databasePath.isEmpty() && databasePath != QLatin1String(":memory:"))
+    {
+        clock.start();
+        if (!enabled)
+            return;
+        m_worker = std::make_unique<SyncWorker>(databasePath, std::move(beforeSync));
+        m_syncThread = std::thread([this] { syncLoop(); });
+
+        m_checkpointThread.setObjectName(QStringLiteral("jukora-service-checkpoint"));
+        m_checkpointer = new CheckpointWorker(databasePath);
+        m_checkpointer->moveToThread(&m_checkpointThread);
+        QObject::connect(&m_checkpointThread, &QThread::finished, m_checkpointer, &QObject::deleteLater);
+        m_checkpointThread.start();
+        // The timer lives on the checkpoint thread: no lane's loop drives it.
+        QMetaObject::invokeMethod(m_checkpointer, [this] {
+            auto *timer = new QTimer(m_checkpointer);
+            timer->setInterval(kCheckpointIntervalMs);
+            QObject::connect(timer, &QTimer::timeout, m_checkpointer, [this] {
+                bool written = false;
+                {
+                    std::lock_guard lock(m_mutex);
+                    written = m_checkpointedMark != m_marked;
+                }
+                if (written)
+                    checkpoint();
+            });
+            timer->start();
+        }, Qt::QueuedConnection);
+    }
+
+    ~Shared()
+    {
+        if (!enabled)
+            return;
+        m_checkpointThread.quit();
+        m_checkpointThread.wait();
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        m_syncThread.join();
+    }
+
+    quint64 mark()
+    {
+        std::lock_guard lock(m_mutex);
+        if (!enabled) {
+            m_durable = ++m_marked;
+            return m_marked;
+        }
+        // A mark not handed to a sync yet covers this write too: the sync
+        // starts later and takes everything written until then.
+        if (m_marked == m_handedOver) {
+            ++m_marked;
+            m_wake.notify_one();
+        }
+        return m_marked;
+    }
+
+    bool isDurable(quint64 mark) const { return !m_failed && mark <= m_durable; }
+    bool failed() const { return m_failed; }
+    int checkpointsFinished() const { return m_checkpointsFinished; }
+
+    void attach(DiskSync *sync)
+    {
+        std::lock_guard lock(m_mutex);
+        m_syncs.push_back(sync);
+    }
+
+    void detach(DiskSync *sync)
+    {
+        std::lock_guard lock(m_mutex);
+        m_syncs.erase(std::remove(m_syncs.begin(), m_syncs.end(), sync), m_syncs.end());
+    }
+
+    // Never after a failed sync: the WAL's pages may be gone from memory and
+    // the disk alike, and a copy would carry whatever is read in their place
+    // into the database file. SQLite's recovery at the next start checks them.
+    void checkpoint()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!enabled || m_checkpointing || m_failed)
+                return;
+            m_checkpointing = true;
+            m_checkpointedMark = m_marked;
+        }
+        auto *worker = static_cast<CheckpointWorker *>(m_checkpointer);
+        QMetaObject::invokeMethod(worker, [this, worker] {
+            worker->checkpoint();
+            std::lock_guard lock(m_mutex);
+            m_checkpointing = false;
+            ++m_checkpointsFinished;
+        }, Qt::QueuedConnection);
+    }
+
+    const bool enabled;
+    QElapsedTimer clock; // read by every thread (monotonic)
+
+private:
+    // The sync thread: one sync after another while there are marks it has
+    // not started one for. None after a failed sync.
+    void syncLoop()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stopping || m_marked != m_handedOver; });
+            if (m_stopping)
+                return;
+            const quint64 upTo = m_marked;
+            m_handedOver = upTo;
+            lock.unlock();
+            const qint64 startedMs = clock.elapsed();
+            const bool ok = m_worker->sync();
+            const qint64 endedMs = clock.elapsed();
+            lock.lock();
+            if (!ok && !m_failed)
+                ServiceLog::warning(QStringLiteral("the store could not be synced to disk; the writes waiting for it are "
+                                                   "refused and it takes no more until the service is started again"));
+            // A failed sync fails every mark it was to cover and every later
+            // one (they count as settled, not as durable): the kernel may have
+            // dropped those pages, and a later sync would not report it again.
+            m_failed = m_failed || !ok;
+            m_durable = std::max<quint64>(m_durable, upTo);
+            // Under the lock: a DiskSync that goes away detaches first, so
+            // nothing is posted to one that is gone.
+            for (DiskSync *sync : m_syncs)
+                QMetaObject::invokeMethod(
+                    sync, [sync, upTo, startedMs, endedMs] { sync->synced(upTo, startedMs, endedMs); },
+                    Qt::QueuedConnection);
+            if (!ok) {
+                m_wake.wait(lock, [this] { return m_stopping; });
+                return;
+            }
+        }
+    }
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    quint64 m_marked = 0;
+    quint64 m_handedOver = 0;           // the newest mark a sync has started for
+    std::atomic<quint64> m_durable {0}; // every mark up to this one is settled: synced, or its sync failed
+    std::atomic<bool> m_failed {false};
+    bool m_stopping = false;
+    std::vector<DiskSync *> m_syncs;
+    std::unique_ptr<SyncWorker> m_worker;
+    std::thread m_syncThread;
+
+    quint64 m_checkpointedMark = 0; // the newest mark a checkpoint has started after
+    bool m_checkpointing = false;
+    std::atomic<int> m_checkpointsFinished {0};
+    QThread m_checkpointThread;
+    QObject *m_checkpointer = nullptr; // lives on m_checkpointThread
+};
+
+DiskSync::DiskSync(const QString &databasePath, std::function<bool()> beforeSync, QObject *parent)
+    : DiskSync(std::make_shared<Shared>(databasePath, std::move(beforeSync)), parent)
+{
+}
+
+DiskSync::DiskSync(std::shared_ptr<Shared> shared, QObject *parent)
+    : QObject(parent)
+    , m_shared(std::move(shared))
+{
+    m_shared->attach(this);
 }
 
 DiskSync::~DiskSync()
 {
-    if (!m_enabled)
-        return;
-    m_checkpointThread.quit();
-    m_checkpointThread.wait();
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_one();
-    m_syncThread.join();
+    m_shared->detach(this);
 }
 
 quint64 DiskSync::mark()
 {
-    if (!m_enabled) {
-        m_durable = ++m_marked;
-        return m_marked;
-    }
-    std::lock_guard lock(m_mutex);
-    // A mark not handed to a sync yet covers this write too: the sync starts
-    // later and takes everything written until then.
-    if (m_marked == m_handedOver) {
-        ++m_marked;
-        m_wake.notify_one();
-    }
-    return m_marked;
+    return m_shared->mark();
 }
 
+// As this thread learnt it: a sync's end counts here once this thread took
+// it, so its answers go out in their order.
+bool DiskSync::isDurable(quint64 mark) const
+{
+    return m_shared->enabled ? !m_shared->failed() && mark <= m_durable : m_shared->isDurable(mark);
+}
+
+bool DiskSync::failed() const
+{
+    return m_shared->failed();
+}
+
+int DiskSync::checkpointsFinished() const
+{
+    return m_shared->checkpointsFinished();
+}
+
+void DiskSync::checkpoint()
+{
+    m_shared->checkpoint();
+}
+
+// Every sync's end is posted to this object, which takes it only after
+// this returns: the waiter is queued by then.
 void DiskSync::whenDurable(quint64 mark, QObject *context, std::function<void(bool)> done)
 {
-    if (m_failed) {
+    if (m_shared->failed()) {
         done(false);
         return;
     }
@@ -187,57 +359,25 @@ void DiskSync::whenDurable(quint64 mark, QObject *context, std::function<void(bo
         done(true);
         return;
     }
-    m_waiters.push_back(Waiter {mark, m_clock.elapsed(), context, std::move(done)});
+    m_waiters.push_back(Waiter {mark, m_shared->clock.elapsed(), context, std::move(done)});
 }
 
-// The sync thread: one sync after another while there are marks it has not
-// started one for. None after a failed sync.
-void DiskSync::syncLoop()
+void DiskSync::synced(quint64 upTo, qint64 startedMs, qint64 endedMs)
 {
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || m_marked != m_handedOver; });
-        if (m_stopping)
-            return;
-        const quint64 upTo = m_marked;
-        m_handedOver = upTo;
-        lock.unlock();
-        const qint64 startedMs = m_clock.elapsed();
-        const bool ok = m_worker->sync();
-        const qint64 endedMs = m_clock.elapsed();
-        QMetaObject::invokeMethod(this, [this, upTo, ok, startedMs, endedMs] { synced(upTo, ok, startedMs, endedMs); },
-                                  Qt::QueuedConnection);
-        lock.lock();
-        if (!ok) {
-            m_wake.wait(lock, [this] { return m_stopping; });
-            return;
-        }
-    }
-}
-
-void DiskSync::synced(quint64 upTo, bool ok, qint64 startedMs, qint64 endedMs)
-{
-    if (!ok && !m_failed)
-        ServiceLog::warning(QStringLiteral("the store could not be synced to disk; the writes waiting for it are refused "
-                                           "and it takes no more until the service is started again"));
-    // A failed sync fails every mark it was to cover and every later one
-    // (they count as settled, not as durable): the kernel may have dropped
-    // those pages, and a later sync would not report it again.
-    m_failed = m_failed || !ok;
+    const bool failed = m_shared->failed();
     m_durable = std::max(m_durable, upTo);
     Times::add(m_times.sync, endedMs - startedMs);
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = m_shared->clock.elapsed();
     std::deque<Waiter> due;
     std::deque<Waiter> later;
     for (Waiter &w : m_waiters)
-        (w.mark <= upTo || m_failed ? due : later).push_back(std::move(w));
+        (w.mark <= upTo || failed ? due : later).push_back(std::move(w));
     m_waiters = std::move(later);
-    ok = !m_failed;
     for (Waiter &w : due) {
         Times::add(m_times.queued, startedMs - w.sinceMs);
         Times::add(m_times.handed, now - endedMs);
         if (w.context)
-            w.done(ok);
+            w.done(!failed);
     }
 }
 
@@ -267,29 +407,6 @@ int DiskSync::Times::quantile(const std::array<quint32, kBuckets> &histogram, do
             return ms;
     }
     return kBuckets - 1;
-}
-
-// Never after a failed sync: the WAL's pages may be gone from memory and
-// the disk alike, and a copy would carry whatever is read in their place
-// into the database file. SQLite's recovery at the next start checks them.
-void DiskSync::checkpoint()
-{
-    if (!m_enabled || m_checkpointing || m_failed)
-        return;
-    m_checkpointing = true;
-    m_checkpointedMark = m_marked; // only this thread changes it
-    auto *worker = static_cast<CheckpointWorker *>(m_checkpointer);
-    QPointer<DiskSync> self(this);
-    QMetaObject::invokeMethod(worker, [worker, self] {
-        worker->checkpoint();
-        if (self)
-            QMetaObject::invokeMethod(self.data(), [self] {
-                if (!self)
-                    return;
-                self->m_checkpointing = false;
-                ++self->m_checkpointsFinished;
-            }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
 }
 
 #include "moc_DiskSync.cpp"

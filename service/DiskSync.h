@@ -1,19 +1,13 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QThread>
-#include <QTimer>
 
 #include <array>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 // Brings the store's commits to the disk on threads of their own, so the
 // service's thread never waits for the disk. The store commits without
@@ -31,22 +25,35 @@
 // disk, while the syncs that answer writes go on.
 //
 // Without a file (an in-memory store) every mark is durable at once.
+//
+// The store may have a connection on more than one thread (the DJ's lane
+// and the venue's): each thread has a DiskSync of its own, sharing the
+// first one's sync and checkpoint threads (Shared). Marks count across all
+// of them, so one sync covers the commits of every thread made before it
+// started; each DiskSync answers its own waiters, on its own thread, as the
+// sync thread reports each sync to all of them.
 class DiskSync : public QObject
 {
     Q_OBJECT
 
 public:
+    class Shared;
+
+    // The store's first: starts the sync and checkpoint threads.
     // `databasePath`: the SQLite file ("" or ":memory:": nothing to sync).
     // `beforeSync` runs on the sync thread before each sync (tests hold it,
     // or fail the sync by answering false).
     DiskSync(const QString &databasePath, std::function<bool()> beforeSync, QObject *parent = nullptr);
+    // Another thread's, sharing the threads of the one `shared()` came from.
+    explicit DiskSync(std::shared_ptr<Shared> shared, QObject *parent = nullptr);
     ~DiskSync() override;
+    std::shared_ptr<Shared> shared() const { return m_shared; }
 
     // A mark for everything written so far. Its sync starts at once, or as
     // soon as the running sync ends (each sync covers everything written
     // before it started); writes made meanwhile share that mark.
     quint64 mark();
-    bool isDurable(quint64 mark) const { return !m_failed && mark <= m_durable; }
+    bool isDurable(quint64 mark) const;
     // Calls `done` on this thread once the mark is on disk (true) or its
     // sync failed (false); at once when it is durable already. Nothing is
     // called once `context` is gone.
@@ -58,18 +65,18 @@ public:
     // either. Every mark fails from then on; the store takes no more
     // writes until the service is started again (SQLite then recovers from
     // what the files hold).
-    bool failed() const { return m_failed; }
+    bool failed() const;
 
     // Starts a checkpoint now unless one runs (the timer starts one every
     // 30 s when something was written since the last).
     void checkpoint();
     // Checkpoints finished (copied what they could, or failed and logged).
-    int checkpointsFinished() const { return m_checkpointsFinished; }
+    int checkpointsFinished() const;
 
     // Where a write's answer waits, in milliseconds: how long the syncs took,
     // how long an answer waited for its sync to start (the one running
-    // before it) and how long the service's thread took to send it once its
-    // sync had ended. Counted since the store opened.
+    // before it) and how long this thread took to send it once its sync had
+    // ended. Counted since the store opened, for this thread's answers.
     struct Times
     {
         static constexpr int kBuckets = 4000; // 1 ms each; the last holds everything longer
@@ -84,38 +91,20 @@ public:
     const Times &times() const { return m_times; }
 
 private:
+    friend class Shared;
     struct Waiter
     {
         quint64 mark = 0;
-        qint64 sinceMs = 0; // on m_clock
+        qint64 sinceMs = 0; // on the shared clock
         QPointer<QObject> context;
         std::function<void(bool)> done;
     };
-    class SyncWorker;
 
-    void syncLoop(); // the sync thread's
-    void synced(quint64 upTo, bool ok, qint64 startedMs, qint64 endedMs);
+    // On this object's thread: a sync up to `upTo` ended.
+    void synced(quint64 upTo, qint64 startedMs, qint64 endedMs);
 
-    bool m_enabled = false;
-    bool m_failed = false;
-    quint64 m_durable = 0; // every mark up to this one is settled: synced, or its sync failed
+    std::shared_ptr<Shared> m_shared;
+    quint64 m_durable = 0; // every mark up to this one is settled, as this thread took it
     std::deque<Waiter> m_waiters;
-    QElapsedTimer m_clock; // read by both threads (monotonic)
     Times m_times;
-
-    // Shared with the sync thread, under m_mutex.
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    quint64 m_marked = 0;
-    quint64 m_handedOver = 0; // the newest mark a sync has started for
-    bool m_stopping = false;
-    std::unique_ptr<SyncWorker> m_worker;
-    std::thread m_syncThread;
-
-    quint64 m_checkpointedMark = 0; // the newest mark a checkpoint has started after
-    bool m_checkpointing = false;
-    int m_checkpointsFinished = 0;
-    QTimer m_checkpointTimer;
-    QThread m_checkpointThread;
-    QObject *m_checkpointer = nullptr; // lives on m_checkpointThread
 };

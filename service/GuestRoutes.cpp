@@ -142,29 +142,9 @@ HttpResponse languagePage(const QString &path, const HttpRequest &request)
 
 } // namespace
 
-namespace {
-
-// The key that signs device credentials: kept beside the store, so guests
-// stay known across restarts; an in-memory store (tests) or a folder that
-// cannot hold it gets one for this run only.
-QByteArray deviceKey(const ServiceConfig &config)
-{
-    if (config.databasePath != QLatin1String(":memory:")) {
-        QString error;
-        if (const auto key = GuestDevices::loadKey(QFileInfo(config.databasePath).absolutePath(), &error))
-            return *key;
-        ServiceLog::warning(QStringLiteral("guest device credentials last only until the service stops: %1"), error);
-    }
-    QByteArray key(32, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), 8);
-    return key;
-}
-
-} // namespace
-
 GuestRoutes::GuestRoutes(ServiceContext &context)
     : m_ctx(context)
-    , m_devices(deviceKey(context.config), context.config.newGuestDevicesPerAddress, context.config.newGuestDeviceWindowMs,
+    , m_devices(context.shared.deviceKey, context.config.newGuestDevicesPerAddress, context.config.newGuestDeviceWindowMs,
                 context.config.rateLimiterKeys)
     , m_searches(context.config.guestSearchesPerWindow, context.config.guestSearchWindowMs, context.config.rateLimiterKeys)
 {
@@ -413,7 +393,7 @@ HttpResponse GuestRoutes::overview(HttpRequest &request)
     probe.eventId = eventId;
     probe.prefs = shared.prefs;
     const bool voteOnly = voteOnlyNow(probe);
-    const qint64 guestCount = m_ctx.live.guestStates(eventId).total();
+    const qint64 guestCount = m_ctx.guestStates(eventId).total();
 
     // The open requests are the same for every guest but for their own
     // votes: built once per state of the store, the guest's votes added per read.
@@ -462,9 +442,9 @@ HttpResponse GuestRoutes::overview(HttpRequest &request)
 
 const GuestRoutes::EventPage &GuestRoutes::eventPage(const QString &eventId)
 {
-    // Every row this store changes moves total_changes(), so page data read
-    // at the same count is the store's current one.
-    const qint64 changes = m_ctx.db.totalChanges();
+    // Every write to the store, by either lane's connection, moves its
+    // version, so page data read at the same version is the store's current one.
+    const qint64 changes = qint64(m_ctx.db.storeVersion());
     auto it = m_pages.find(eventId);
     if (it != m_pages.end() && it->changes == changes)
         return *it;

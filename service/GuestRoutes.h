@@ -90,13 +90,13 @@ private:
         QByteArray json;
     };
     // What every guest's page load of an event reads alike, kept for one
-    // state of the store: any write moves Database::totalChanges(), and the
+    // state of the store: any write moves Database::storeVersion(), and the
     // next load reads the event again. What changes without a write (the
     // guest count, an ad's time running out, a time-windowed vote-only
     // switch) and each guest's own part are added per load.
     struct EventPage
     {
-        qint64 changes = -1; // Database::totalChanges() when it was read
+        qint64 changes = -1; // Database::storeVersion() when it was read
         QSqlRecord event;
         QJsonObject prefs;
         QByteArray eventJson; // without "guestCount": "{" + the other keys

@@ -503,8 +503,20 @@ bool LiveChannel::evictOne(const QString &slotKey, bool guests)
     return true;
 }
 
+void LiveChannel::relay(std::function<void(LiveChannel &)> call)
+{
+    if (!m_relay || m_relayed)
+        return;
+    m_relay([call = std::move(call)](LiveChannel &other) {
+        other.m_relayed = true;
+        call(other);
+        other.m_relayed = false;
+    });
+}
+
 void LiveChannel::emitToDj(const QString &eventId, const QString &name, const QJsonValue &payload)
 {
+    relay([=](LiveChannel &other) { other.emitToDj(eventId, name, payload); });
     const QString frame = eventFrame(name, payload);
     for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
         if (it->role == Role::Dj && it->eventId == eventId)
@@ -514,6 +526,7 @@ void LiveChannel::emitToDj(const QString &eventId, const QString &name, const QJ
 
 void LiveChannel::emitRawToDj(const QString &eventId, const QString &name, const QByteArray &payloadJson)
 {
+    relay([=](LiveChannel &other) { other.emitRawToDj(eventId, name, payloadJson); });
     QByteArray frame("42[");
     Wire::appendString(frame, name);
     frame.append(',').append(payloadJson).append(']');
@@ -526,6 +539,7 @@ void LiveChannel::emitRawToDj(const QString &eventId, const QString &name, const
 
 void LiveChannel::emitToGuests(const QString &eventId, const QString &name, const QJsonValue &payload)
 {
+    relay([=](LiveChannel &other) { other.emitToGuests(eventId, name, payload); });
     const QString frame = eventFrame(name, payload);
     for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
         if ((it->role == Role::Guest || it->role == Role::Viewer) && it->eventId == eventId)
@@ -535,6 +549,7 @@ void LiveChannel::emitToGuests(const QString &eventId, const QString &name, cons
 
 void LiveChannel::hintGuests(const QString &eventId, const QString &name, const QJsonValue &payload)
 {
+    relay([=](LiveChannel &other) { other.hintGuests(eventId, name, payload); });
     const QString frame = eventFrame(name, payload);
     const QString key = eventId + QLatin1Char('\n') + name;
     auto it = m_hintRounds.find(key);
@@ -602,6 +617,7 @@ void LiveChannel::hintTick(const QString &key)
 void LiveChannel::emitToSession(const QString &eventId, const QString &sessionId, const QString &name,
                                 const QJsonValue &payload)
 {
+    relay([=](LiveChannel &other) { other.emitToSession(eventId, sessionId, name, payload); });
     const QString frame = eventFrame(name, payload);
     for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
         if (it->role == Role::Guest && it->eventId == eventId && it->sessionId == sessionId)

@@ -60,6 +60,12 @@ public:
     // charged to them, and a page's state changes wait while its address
     // has spent its time. None: nothing is counted.
     void setAddressCosts(AddressCosts *costs) { m_costs = costs; }
+    // Venue mode: each of the service's lanes has a channel of its own (the
+    // DJ's machine's sockets on one thread, the phones' on another). What
+    // one is told to push reaches the other's sockets too: `relay` hands a
+    // call to the other lane's thread, queued.
+    using Relay = std::function<void(std::function<void(LiveChannel &)>)>;
+    void setRelay(Relay relay) { m_relay = std::move(relay); }
 
     // Takes an upgrade request for "/ws/"; false when the request is not ours.
     bool accept(QTcpSocket *socket, const HttpRequest &request);
@@ -165,6 +171,8 @@ private:
         QTimer *timer = nullptr;
     };
     void startHintRound(HintRound &round, const QString &frame);
+    // Hands the same push to the other lane's channel (not one it relayed).
+    void relay(std::function<void(LiveChannel &)> call);
     void hintTick(const QString &key);
 
     const ServiceConfig &m_config;
@@ -177,4 +185,6 @@ private:
     QHash<QString, HintRound> m_hintRounds; // by event id and name
     AddressCosts *m_costs = nullptr;
     PushPacer m_countPacer; // the DJ's guest count, per event
+    Relay m_relay;
+    bool m_relayed = false; // running a push the other lane's channel relayed
 };

@@ -16,6 +16,7 @@ void RequestJournal::record(const HttpRequest &request)
         entry.headers.append(h);
     }
     entry.body = request.body;
+    std::lock_guard lock(m_mutex);
     if (m_entries.size() >= kMaxEntries)
         m_entries.removeFirst();
     m_entries.append(std::move(entry));

@@ -15,6 +15,7 @@
 #include "ServiceLog.h"
 
 #include <QDebug>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -25,20 +26,67 @@ namespace {
 // sockets waiting in the server's queue.
 constexpr rlim_t kReservedDescriptors = 64;
 
+// Venue mode: the DJ's lane's share of the bodies in flight, at most half.
+qint64 localBodyBytes(const ServiceConfig &config)
+{
+    return qBound<qint64>(0, config.reservedLocalBodyBytes, config.maxBodyBytesInFlight / 2);
+}
+
 } // namespace
 
-Service::Service(ServiceConfig config, QObject *parent)
+ServiceLoad &ServiceLoad::operator+=(const ServiceLoad &other)
+{
+    connections += other.connections;
+    pausedConnections += other.pausedConnections;
+    bodyBytesReserved += other.bodyBytesReserved;
+    httpPendingOutput += other.httpPendingOutput;
+    livePendingOutput += other.livePendingOutput;
+    liveClients += other.liveClients;
+    brakedWaiting += other.brakedWaiting;
+    return *this;
+}
+
+void LaneLink::attach(int lane, ServiceLane *target)
+{
+    std::lock_guard lock(m_mutex);
+    m_lanes[lane & 1] = target;
+}
+
+void LaneLink::detach(int lane)
+{
+    std::lock_guard lock(m_mutex);
+    m_lanes[lane & 1] = nullptr;
+}
+
+// Under the lock: a lane detaches before it goes, so nothing is posted to
+// one that is gone, and what was posted before goes with it unrun.
+void LaneLink::post(int lane, std::function<void(ServiceLane &)> call)
+{
+    std::lock_guard lock(m_mutex);
+    ServiceLane *target = m_lanes[lane & 1];
+    if (!target)
+        return;
+    QMetaObject::invokeMethod(target, [target, call = std::move(call)] { call(*target); }, Qt::QueuedConnection);
+}
+
+ServiceLane::ServiceLane(const ServiceConfig &config, Side side, ServiceShared &shared, RequestJournal &journal,
+                         std::shared_ptr<Database::Store> store, QObject *parent)
     : QObject(parent)
-    , m_config(std::move(config))
-    , m_db(m_config.databasePath,
-           [before = m_config.beforeDiskSync, fail = m_config.failDiskSync] {
-               if (before)
-                   before();
-               return !(fail && fail());
-           })
-    , m_auth(m_config, m_db)
+    , m_config(config)
+    , m_side(side)
+    , m_shared(shared)
+    , m_journal(journal)
+    , m_db(store ? Database(std::move(store))
+                 : Database(m_config.databasePath,
+                            [before = m_config.beforeDiskSync, fail = m_config.failDiskSync] {
+                                if (before)
+                                    before();
+                                return !(fail && fail());
+                            },
+                            side != Side::Only))
+    , m_auth(m_config, m_db, shared.lastCodes)
     , m_live(new LiveChannel(m_config, this))
-    , m_context(m_config, m_db, m_auth, *m_live)
+    , m_context(m_config, m_db, m_auth, *m_live, shared, index())
     , m_limits(m_config.maxConnections)
     , m_bodyBudget(m_config.maxBodyBytesInFlight)
     , m_brake(m_config.refusedAddressHoldMs, m_config.refusedAddressPaceMs, m_config.refusedAddressMaxWaiting,
@@ -53,12 +101,10 @@ Service::Service(ServiceConfig config, QObject *parent)
     });
     m_brakeClock.start();
     m_brakeTimer->setSingleShot(true);
-    connect(m_brakeTimer, &QTimer::timeout, this, &Service::giveBrakedTurns);
+    connect(m_brakeTimer, &QTimer::timeout, this, &ServiceLane::giveBrakedTurns);
     m_brakeRefusal = HttpResponse::error(429, QStringLiteral("too many requests from your network; please try again shortly"),
                                          QStringLiteral("wait"));
     m_brakeRefusal.addHeader("Retry-After", QByteArray::number(qMax<qint64>(1, (m_config.refusedAddressHoldMs + 999) / 1000)));
-
-    m_journal.setEnabled(m_config.journalEnabled);
 
     m_events = std::make_unique<EventRoutes>(m_context);
     m_authRoutes = std::make_unique<AuthRoutes>(m_context);
@@ -89,27 +135,46 @@ Service::Service(ServiceConfig config, QObject *parent)
         }
     });
     connect(m_live, &LiveChannel::guestsChanged, this, [this](const QString &eventId) {
+        // The other lane counts this lane's guests from what it last published.
+        if (m_side != Side::Only)
+            m_shared.setGuestStates(index(), eventId, m_live->guestStates(eventId));
         m_context.publishGuestCount(eventId);
     });
     m_live->setDjVerifier([this](const QString &eventId, const QString &token) {
         return m_context.djToken(token, eventId);
     });
-    connect(&m_server, &QTcpServer::newConnection, this, [this] { onNewConnection(&m_server); });
-    connect(&m_server, &QTcpServer::acceptError, this, &Service::onAcceptError);
-    connect(&m_venueServer, &QTcpServer::newConnection, this, [this] { onNewConnection(&m_venueServer); });
-    connect(&m_venueServer, &QTcpServer::acceptError, this, &Service::onAcceptError);
+    connect(&m_server, &QTcpServer::newConnection, this, &ServiceLane::onNewConnection);
+    connect(&m_server, &QTcpServer::acceptError, this, &ServiceLane::onAcceptError);
 }
 
-int Service::guestEventPageReads() const
+void ServiceLane::link(std::shared_ptr<LaneLink> link)
+{
+    const int other = 1 - index();
+    m_live->setRelay([link, other](std::function<void(LiveChannel &)> call) {
+        link->post(other, [call = std::move(call)](ServiceLane &lane) { call(*lane.m_live); });
+    });
+    if (m_side == Side::Venue) {
+        m_context.toDjLane = [link](std::function<void(ServiceContext &)> call) {
+            link->post(0, [call = std::move(call)](ServiceLane &lane) { call(lane.m_context); });
+        };
+    }
+    link->attach(index(), this);
+}
+
+int ServiceLane::guestEventPageReads() const
 {
     return m_guests->eventPageReads();
 }
 
-Service::~Service()
+ServiceLane::~ServiceLane()
+{
+    close();
+}
+
+void ServiceLane::close()
 {
     m_stopping = true;
     m_server.close();
-    m_venueServer.close();
     m_live->closeAll();
     // Connections give back what they hold while the budgets still exist.
     const QList<HttpConnection *> connections = m_httpConnections.keys();
@@ -117,10 +182,50 @@ Service::~Service()
     qDeleteAll(connections);
 }
 
+bool ServiceLane::open(QString *error)
+{
+    return m_db.open(error);
+}
+
+bool ServiceLane::listen(const QHostAddress &address, quint16 port, QString *error)
+{
+    m_stopping = false;
+    if (m_server.listen(address, port))
+        return true;
+    if (error)
+        *error = m_server.errorString();
+    return false;
+}
+
+Service::Service(ServiceConfig config, QObject *parent)
+    : QObject(parent)
+    , m_config(std::move(config))
+    , m_shared(m_config)
+{
+    m_journal.setEnabled(m_config.journalEnabled);
+    ServiceConfig laneConfig = m_config;
+    if (m_config.venueAddress) {
+        // The venue side's share of the budget of bodies in flight; the
+        // rest is the DJ's lane's, whatever the phones send.
+        laneConfig.maxBodyBytesInFlight = m_config.maxBodyBytesInFlight - localBodyBytes(m_config);
+    }
+    m_lane = std::make_unique<ServiceLane>(laneConfig, m_config.venueAddress ? ServiceLane::Side::Venue : ServiceLane::Side::Only,
+                                           m_shared, m_journal, nullptr);
+}
+
+Service::~Service()
+{
+    m_link->detach(0);
+    m_link->detach(1);
+    m_lane->close();
+    stopDjLane();
+    m_lane.reset();
+}
+
 bool Service::start(QString *error)
 {
     QString dbError;
-    if (!m_db.open(&dbError)) {
+    if (!m_lane->open(&dbError)) {
         if (error)
             *error = QStringLiteral("cannot open the database: ") + dbError;
         return false;
@@ -133,7 +238,6 @@ bool Service::start(QString *error)
                                                                       : files.rlim_cur / 2;
         if (room < rlim_t(m_config.maxConnections)) {
             m_config.maxConnections = int(room);
-            m_limits.setMaxTotal(m_config.maxConnections);
             ServiceLog::info(QStringLiteral("the file limit (%1) allows %2 connections"), qint64(files.rlim_cur),
                              m_config.maxConnections);
         }
@@ -141,29 +245,51 @@ bool Service::start(QString *error)
     m_config.maxLiveGuests = qMin(m_config.maxLiveGuests, m_config.maxConnections * 7 / 8);
     // The DJ's machine keeps a share the venue side can never take.
     m_config.reservedLocalConnections = qBound(0, m_config.reservedLocalConnections, m_config.maxConnections / 4);
-    m_limits.setMaxVenue(m_config.maxConnections - m_config.reservedLocalConnections);
+    ServiceConfig &laneConfig = m_lane->config();
+    laneConfig.maxLiveGuests = m_config.maxLiveGuests;
+    laneConfig.reservedLocalConnections = m_config.reservedLocalConnections;
+    if (m_config.venueAddress) {
+        // Each lane counts its own slots: the venue's never reach the DJ's.
+        laneConfig.maxConnections = m_config.maxConnections - m_config.reservedLocalConnections;
+        m_lane->limits().setMaxTotal(laneConfig.maxConnections);
+        m_lane->limits().setMaxVenue(laneConfig.maxConnections);
+        if (!startDjLane(error))
+            return false;
+    } else {
+        laneConfig.maxConnections = m_config.maxConnections;
+        m_lane->limits().setMaxTotal(m_config.maxConnections);
+        m_lane->limits().setMaxVenue(m_config.maxConnections);
+    }
+    ServiceLane *local = m_djLane ? m_djLane : m_lane.get();
     // Any free port (0): the venue side needs the same port on its address, which
     // another program may hold there; then both try the next free one.
     const quint16 requestedPort = m_config.port;
     for (int attempt = 0;; ++attempt) {
-        if (!m_server.listen(m_config.bindAddress, requestedPort)) {
+        bool listening = false;
+        QString listenError;
+        const auto listenLocal = [&] {
+            listening = local->listen(m_config.bindAddress, requestedPort, &listenError);
+            m_config.port = local->port();
+        };
+        if (m_djLane)
+            onDjThread(listenLocal);
+        else
+            listenLocal();
+        if (!listening) {
             if (error)
-                *error = m_server.errorString();
+                *error = listenError;
             return false;
         }
-        m_config.port = m_server.serverPort();
-        if (!m_config.venueAddress || m_venueServer.listen(*m_config.venueAddress, m_config.port))
+        if (!m_config.venueAddress || m_lane->listen(*m_config.venueAddress, m_config.port, &listenError))
             break;
         const bool tryAnother = requestedPort == 0 && attempt < 20
-            && m_venueServer.serverError() == QAbstractSocket::AddressInUseError;
+            && m_lane->server().serverError() == QAbstractSocket::AddressInUseError;
+        onDjThread([this] { m_djLane->close(); });
         if (!tryAnother) {
             if (error)
-                *error = QStringLiteral("cannot listen on %1: %2")
-                             .arg(m_config.venueAddress->toString(), m_venueServer.errorString());
-            m_server.close();
+                *error = QStringLiteral("cannot listen on %1: %2").arg(m_config.venueAddress->toString(), listenError);
             return false;
         }
-        m_server.close();
     }
     ServiceLog::info(QStringLiteral("listening on %1 (data: %2%3)"), baseUrl().toString(), m_config.databasePath,
                      m_config.devMode ? QStringLiteral(", dev mode") : QString());
@@ -174,9 +300,72 @@ bool Service::start(QString *error)
     return true;
 }
 
+// The DJ's lane: built, opened and destroyed on its own thread, where its
+// store connection and sockets live. Its slots and its body budget are its
+// own (reservedLocalConnections, the DJ's share of maxBodyBytesInFlight).
+bool Service::startDjLane(QString *error)
+{
+    m_djThread = new QThread;
+    m_djThread->setObjectName(QStringLiteral("jukora-service-dj"));
+    m_djAnchor = new QObject;
+    m_djAnchor->moveToThread(m_djThread);
+    connect(m_djThread, &QThread::finished, m_djAnchor, &QObject::deleteLater);
+    m_djThread->start();
+    ServiceConfig config = m_config;
+    config.maxConnections = m_config.reservedLocalConnections;
+    config.maxBodyBytesInFlight = localBodyBytes(m_config);
+    const std::shared_ptr<Database::Store> store = m_lane->database().store();
+    bool opened = false;
+    QString openError;
+    onDjThread([&] {
+        m_djLane = new ServiceLane(config, ServiceLane::Side::Dj, m_shared, m_journal, store);
+        opened = m_djLane->open(&openError);
+        m_djLane->limits().setMaxTotal(config.maxConnections);
+        m_djLane->limits().setMaxVenue(config.maxConnections);
+        m_djLane->link(m_link);
+    });
+    if (!opened) {
+        if (error)
+            *error = QStringLiteral("cannot open the database: ") + openError;
+        return false;
+    }
+    m_lane->link(m_link);
+    return true;
+}
+
+void Service::stopDjLane()
+{
+    if (!m_djThread)
+        return;
+    onDjThread([this] {
+        delete m_djLane;
+        m_djLane = nullptr;
+    });
+    m_djThread->quit();
+    m_djThread->wait();
+    delete m_djThread;
+    m_djThread = nullptr;
+}
+
+void Service::onDjThread(const std::function<void()> &call) const
+{
+    QMetaObject::invokeMethod(m_djAnchor, [&call] { call(); }, Qt::BlockingQueuedConnection);
+}
+
+Service::Load Service::load() const
+{
+    Load load = m_lane->load();
+    if (m_djLane) {
+        Load dj;
+        onDjThread([&] { dj = m_djLane->load(); });
+        load += dj;
+    }
+    return load;
+}
+
 quint16 Service::port() const
 {
-    return m_server.serverPort();
+    return m_config.venueAddress ? m_config.port : m_lane->port();
 }
 
 QUrl Service::baseUrl() const
@@ -193,13 +382,18 @@ QUrl Service::baseUrl() const
 
 bool Service::isVenueSide(const HttpRequest &request) const
 {
+    return m_lane->isVenueSide(request);
+}
+
+bool ServiceLane::isVenueSide(const HttpRequest &request) const
+{
     return m_config.venueAddress && request.local.isEqual(*m_config.venueAddress, QHostAddress::TolerantConversion);
 }
 
-void Service::onNewConnection(QTcpServer *server)
+void ServiceLane::onNewConnection()
 {
-    const bool venueSide = server == &m_venueServer;
-    while (QTcpSocket *socket = server->nextPendingConnection()) {
+    const bool venueSide = m_side == Side::Venue;
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         const QHostAddress peer = socket->peerAddress();
         if (!m_limits.tryAcquire(peer, venueSide)
             && !(makeRoomFor(peer, venueSide) && m_limits.tryAcquire(peer, venueSide))) {
@@ -233,7 +427,7 @@ void Service::onNewConnection(QTcpServer *server)
 
 // The slot stays taken for the socket's whole life, through a WebSocket
 // upgrade and its handshake, until the socket closes or goes away.
-void Service::holdSlot(QTcpSocket *socket, const QHostAddress &peer, bool venueSide)
+void ServiceLane::holdSlot(QTcpSocket *socket, const QHostAddress &peer, bool venueSide)
 {
     auto released = std::make_shared<bool>(false);
     auto release = [this, peer, venueSide, released] {
@@ -261,7 +455,7 @@ void Service::holdSlot(QTcpSocket *socket, const QHostAddress &peer, bool venueS
 // heaviest only takes the place of its own idle ones. A newcomer of the
 // venue side whose side is at its own cap takes the place of a venue
 // connection only: the DJ's machine keeps its share.
-bool Service::makeRoomFor(const QHostAddress &peer, bool venueSide)
+bool ServiceLane::makeRoomFor(const QHostAddress &peer, bool venueSide)
 {
     if (!m_limits.fullFor(venueSide))
         return false;
@@ -307,46 +501,34 @@ bool Service::makeRoomFor(const QHostAddress &peer, bool venueSide)
 // instead of being accepted and dropped. While one peer holds more than one
 // slot it goes on accepting, so that another peer can take a share
 // (makeRoomFor).
-void Service::updateAccepting()
+void ServiceLane::updateAccepting()
 {
     if (m_stopping || !m_server.isListening() || m_acceptRetryPending)
         return;
+    // Each lane has one side's slots only (the venue's lane its share).
     const bool mayShare = m_limits.forKey(m_limits.heaviestPeer()) > 1;
-    const bool localWaits = m_limits.full() && !mayShare;
-    const bool venueWaits = m_limits.full() ? !mayShare
-        : m_limits.fullFor(true)            ? m_limits.forKey(m_limits.heaviestPeer(true)) <= 1
-                                            : false;
-    if (localWaits != m_acceptPaused) {
-        m_acceptPaused = localWaits;
-        if (localWaits) {
+    const bool waits = m_limits.full() && !mayShare;
+    if (waits != m_acceptPaused) {
+        m_acceptPaused = waits;
+        if (waits) {
             m_server.pauseAccepting();
             ServiceLog::info(QStringLiteral("connection limit (%1) reached; new clients wait"), m_limits.maxTotal());
         } else {
             m_server.resumeAccepting();
         }
     }
-    // Pausing a server that does not listen crashes.
-    if (m_venueServer.isListening() && venueWaits != m_venuePaused) {
-        m_venuePaused = venueWaits;
-        if (venueWaits)
-            m_venueServer.pauseAccepting();
-        else
-            m_venueServer.resumeAccepting();
-    }
 }
 
 // A failed accept pauses accepting for a moment instead of retrying at
 // once, which would spin while the cause (no free descriptor) lasts.
-void Service::onAcceptError(QAbstractSocket::SocketError error)
+void ServiceLane::onAcceptError(QAbstractSocket::SocketError error)
 {
     ServiceLog::warning(QStringLiteral("accepting a connection failed (%1); pausing"), m_server.errorString());
     Q_UNUSED(error);
-    if (!m_acceptPaused)
+    // Pausing a server that does not listen crashes.
+    if (!m_acceptPaused && m_server.isListening())
         m_server.pauseAccepting();
     m_acceptPaused = true;
-    if (m_venueServer.isListening() && !m_venuePaused)
-        m_venueServer.pauseAccepting();
-    m_venuePaused = true;
     if (m_acceptRetryPending)
         return;
     m_acceptRetryPending = true;
@@ -356,7 +538,7 @@ void Service::onAcceptError(QAbstractSocket::SocketError error)
     });
 }
 
-std::optional<HttpResponse> Service::checkHead(HttpRequest &request, qint64 contentLength)
+std::optional<HttpResponse> ServiceLane::checkHead(HttpRequest &request, qint64 contentLength)
 {
     // A phone on the venue network sees the guest side only: the DJ's open
     // routes (sign-in, --dev, the web console) do not exist for it, with
@@ -386,9 +568,9 @@ std::optional<HttpResponse> Service::checkHead(HttpRequest &request, qint64 cont
     return std::nullopt;
 }
 
-Service::Load Service::load() const
+ServiceLoad ServiceLane::load() const
 {
-    Load load;
+    ServiceLoad load;
     load.connections = m_limits.total();
     load.bodyBytesReserved = m_bodyBudget.used();
     for (auto it = m_httpConnections.cbegin(); it != m_httpConnections.cend(); ++it) {
@@ -405,7 +587,7 @@ Service::Load Service::load() const
 
 // A request of an address that a limit refused a moment ago waits for its
 // turn; the others go on at once. The check is a hash lookup.
-HttpConnection::Pace Service::pace(HttpConnection *connection)
+HttpConnection::Pace ServiceLane::pace(HttpConnection *connection)
 {
     const QString key = ConnectionLimits::peerKey(connection->peerAddress());
     switch (m_brake.request(key, quintptr(connection), m_brakeClock.elapsed())) {
@@ -420,7 +602,7 @@ HttpConnection::Pace Service::pace(HttpConnection *connection)
     return HttpConnection::Pace::Refuse;
 }
 
-void Service::scheduleBrakedTurns()
+void ServiceLane::scheduleBrakedTurns()
 {
     const qint64 next = m_brake.nextDueMs();
     if (next < 0) {
@@ -432,7 +614,7 @@ void Service::scheduleBrakedTurns()
         m_brakeTimer->start(wait);
 }
 
-void Service::giveBrakedTurns()
+void ServiceLane::giveBrakedTurns()
 {
     for (const quint64 ticket : m_brake.due(m_brakeClock.elapsed())) {
         auto *connection = reinterpret_cast<HttpConnection *>(quintptr(ticket));
@@ -442,8 +624,10 @@ void Service::giveBrakedTurns()
     scheduleBrakedTurns();
 }
 
-HttpResponse Service::handle(HttpRequest &request)
+HttpResponse ServiceLane::handle(HttpRequest &request)
 {
+    if (m_config.beforeRequest)
+        m_config.beforeRequest(request);
     m_journal.record(request);
     // A request that changed the store is answered once that is on disk
     // (its connection holds the reply); the disk is synced off this thread.
@@ -467,7 +651,7 @@ HttpResponse Service::handle(HttpRequest &request)
     return response;
 }
 
-HttpResponse Service::route(HttpRequest &request)
+HttpResponse ServiceLane::route(HttpRequest &request)
 {
     try {
         return m_router.route(request);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+struct HttpRequest;
+
 // Everything the service can be told at start. Defaults suit a DJ's machine;
 // tests shorten the lifetimes and use an in-memory store.
 struct ServiceConfig
@@ -64,6 +66,10 @@ struct ServiceConfig
     int liveJoinTimeoutMs = 15'000;
     // Request bodies being received at once, over all connections.
     qint64 maxBodyBytesInFlight = 256LL * 1024 * 1024;
+    // Venue mode: the share of maxBodyBytesInFlight that is the DJ's
+    // machine's (its lane's own budget; at most half): a track import and
+    // the calls beside it, whatever the phones send. The venue side has the rest.
+    qint64 reservedLocalBodyBytes = 80LL * 1024 * 1024;
     // Unsent reply bytes at which an HTTP connection stops reading.
     qint64 maxPendingOutput = 1024 * 1024;
     // Unsent bytes past which a live channel socket gets only the latest
@@ -123,6 +129,9 @@ struct ServiceConfig
     // Tests: when set and it answers true, the sync counts as failed (as a
     // disk that reports an error).
     std::function<bool()> failDiskSync;
+    // Tests: runs on the thread of the lane that answers a request, before
+    // it does (a test holds it to keep that lane busy).
+    std::function<void(const HttpRequest &)> beforeRequest;
 
     // Roles given to accounts by address (lower case): "developer" or
     // "admin"; every other account has the stored role ("dj").

@@ -1,5 +1,6 @@
 #include "ServiceContext.h"
 
+#include "GuestDevices.h"
 #include "JsonInput.h"
 
 #include "HttpError.h"
@@ -9,21 +10,91 @@
 #include "Wire.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
 
 #include <limits>
 
-ServiceContext::ServiceContext(const ServiceConfig &config, Database &db, AuthService &auth, LiveChannel &live)
+namespace {
+
+// Guest device credentials are signed with a key kept beside the store, so
+// they stay known across restarts; an in-memory store (tests) or a folder
+// that cannot hold it gets one for this run only.
+QByteArray deviceKey(const ServiceConfig &config)
+{
+    if (config.databasePath != QLatin1String(":memory:")) {
+        QString error;
+        if (const auto key = GuestDevices::loadKey(QFileInfo(config.databasePath).absolutePath(), &error))
+            return *key;
+        ServiceLog::warning(QStringLiteral("guest device credentials last only until the service stops: %1"), error);
+    }
+    QByteArray key(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), 8);
+    return key;
+}
+
+quint64 seedOf(const ServiceConfig &config)
+{
+    return config.randomSeed ? *config.randomSeed : QRandomGenerator::system()->generate64();
+}
+
+} // namespace
+
+ServiceShared::ServiceShared(const ServiceConfig &config)
+    : deviceKey(::deviceKey(config))
+    , answerOrderKey(QRandomGenerator64(seedOf(config)).generate64())
+    , m_random(seedOf(config))
+{
+    m_random.generate64(); // what answerOrderKey took, as when both came from one source
+}
+
+quint64 ServiceShared::draw(quint64 bound)
+{
+    std::lock_guard lock(m_mutex);
+    return m_random.bounded(bound);
+}
+
+void ServiceShared::setGuestStates(int lane, const QString &eventId, LiveChannel::GuestStates states)
+{
+    std::lock_guard lock(m_mutex);
+    QHash<QString, LiveChannel::GuestStates> &table = m_guestStates[lane & 1];
+    if (states.total() == 0)
+        table.remove(eventId);
+    else
+        table.insert(eventId, states);
+}
+
+LiveChannel::GuestStates ServiceShared::guestStates(int lane, const QString &eventId) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_guestStates[lane & 1].value(eventId);
+}
+
+ServiceContext::ServiceContext(const ServiceConfig &config, Database &db, AuthService &auth, LiveChannel &live,
+                               ServiceShared &shared, int lane)
     : config(config)
     , db(db)
     , auth(auth)
     , live(live)
-    , random(config.randomSeed ? *config.randomSeed : QRandomGenerator::system()->generate64())
-    , answerOrderKey(random.generate64())
+    , shared(shared)
+    , lane(lane)
+    , answerOrderKey(shared.answerOrderKey)
     , pinLimiter(config.pinFailuresPerWindow, config.pinWindowMs, config.rateLimiterKeys)
 {
     m_pushClock.start();
+}
+
+// A device is counted on the lane whose address it came from (each lane
+// counts its own addresses), so the two lanes' counts add up.
+LiveChannel::GuestStates ServiceContext::guestStates(const QString &eventId)
+{
+    LiveChannel::GuestStates states = live.guestStates(eventId);
+    const LiveChannel::GuestStates other = shared.guestStates(1 - lane, eventId);
+    states.active += other.active;
+    states.idle += other.idle;
+    states.hidden += other.hidden;
+    return states;
 }
 
 LiveChannel::DjToken ServiceContext::djToken(const QString &accessToken, const QString &eventId)
@@ -150,7 +221,7 @@ QJsonObject ServiceContext::eventJson(const QSqlRecord &event)
         {"event_name", event.value("event_name").toString()},
         {"is_active", active},
         {"isLive", active},
-        {"guestCount", live.guestStates(event.value("id").toString()).total()},
+        {"guestCount", guestStates(event.value("id").toString()).total()},
     };
     if (event.value("now_title").isNull()) {
         o.insert("nowPlaying", QJsonValue::Null);
@@ -209,7 +280,7 @@ QJsonObject ServiceContext::stats(const QString &eventId)
                                       {eventId}).toLongLong();
     const qint64 unique = db.scalar(QStringLiteral("SELECT COUNT(*) FROM guest_devices WHERE event_id = ?"), {eventId})
                               .toLongLong();
-    const LiveChannel::GuestStates guests = live.guestStates(eventId);
+    const LiveChannel::GuestStates guests = guestStates(eventId);
     return QJsonObject{
         {"pending_count", counts->value("pending").toLongLong()},
         {"confirmed_count", counts->value("confirmed").toLongLong()},
@@ -233,6 +304,15 @@ void ServiceContext::publishRequests(const QString &eventId, bool newRequest)
     // votes thus sends a few whole lists to the DJ, not one per write.
     // "new-request" when the burst brought a new request.
     live.hintGuests(eventId, QStringLiteral("requests-changed"));
+    if (toDjLane) {
+        toDjLane([eventId, newRequest](ServiceContext &dj) { dj.pushRequests(eventId, newRequest); });
+        return;
+    }
+    pushRequests(eventId, newRequest);
+}
+
+void ServiceContext::pushRequests(const QString &eventId, bool newRequest)
+{
     bool &bringsNew = m_pushBringsNewRequest[eventId];
     bringsNew = bringsNew || newRequest;
     const std::optional<qint64> wait = m_requestPushes.changed(eventId, m_pushClock.elapsed());
@@ -256,6 +336,15 @@ void ServiceContext::publishMessages(const QString &eventId)
     // conversation deleted message by message) sends a few lists, each read
     // when it goes out, so it is always the latest and no list brings back
     // what the burst removed before it.
+    if (toDjLane) {
+        toDjLane([eventId](ServiceContext &dj) { dj.pushMessages(eventId); });
+        return;
+    }
+    pushMessages(eventId);
+}
+
+void ServiceContext::pushMessages(const QString &eventId)
+{
     const std::optional<qint64> wait = m_messagePushes.changed(eventId, m_pushClock.elapsed());
     if (!wait)
         return;
@@ -271,7 +360,11 @@ void ServiceContext::publishMessages(const QString &eventId)
 
 void ServiceContext::publishGuestCount(const QString &eventId)
 {
-    live.emitToDj(eventId, QStringLiteral("guest-count"), live.guestStates(eventId).total());
+    if (toDjLane) {
+        toDjLane([eventId](ServiceContext &dj) { dj.publishGuestCount(eventId); });
+        return;
+    }
+    live.emitToDj(eventId, QStringLiteral("guest-count"), guestStates(eventId).total());
 }
 
 void ServiceContext::publishPreferences(const QString &eventId)

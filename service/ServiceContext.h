@@ -15,20 +15,64 @@
 #include <QSet>
 #include <QSqlRecord>
 
+#include <functional>
+#include <mutex>
+
 struct HttpRequest;
 struct HttpResponse;
 
-// What the route families share: storage, sign-in, the live channel and
-// the reads and pushes that several families need.
+// What the service's lanes (venue mode: the DJ's and the venue's, each on a
+// thread of its own) share besides the store. The keys are set once at
+// start and only read after; the rest is under the lock.
+class ServiceShared
+{
+public:
+    explicit ServiceShared(const ServiceConfig &config);
+
+    // Signs guest device credentials (GuestDevices): one key, whichever
+    // lane handed the credential out.
+    const QByteArray deviceKey;
+    // Mixed into each quiz's answer order, so every page load shows one order.
+    const quint64 answerOrderKey;
+    // The dev route's last codes (AuthService).
+    const std::shared_ptr<AuthService::LastCodes> lastCodes = std::make_shared<AuthService::LastCodes>();
+
+    // A draw from the configured random source (seeded or the system's).
+    quint64 draw(quint64 bound);
+    // The guests a lane's live channel holds per event, as it last counted
+    // them; the other lane adds them to its own.
+    void setGuestStates(int lane, const QString &eventId, LiveChannel::GuestStates states);
+    LiveChannel::GuestStates guestStates(int lane, const QString &eventId) const;
+
+private:
+    mutable std::mutex m_mutex;
+    QRandomGenerator64 m_random;
+    QHash<QString, LiveChannel::GuestStates> m_guestStates[2];
+};
+
+// What the route families of one lane share: its store connection,
+// sign-in, its live channel and the reads and pushes that several families
+// need.
 class ServiceContext
 {
 public:
-    ServiceContext(const ServiceConfig &config, Database &db, AuthService &auth, LiveChannel &live);
+    // `lane`: 0, or 1 for the venue's lane in venue mode.
+    ServiceContext(const ServiceConfig &config, Database &db, AuthService &auth, LiveChannel &live, ServiceShared &shared,
+                   int lane = 0);
 
     const ServiceConfig &config;
     Database &db;
     AuthService &auth;
     LiveChannel &live;
+    ServiceShared &shared;
+    const int lane;
+    // Venue mode, on the venue's lane: hands a call to the DJ's lane's
+    // context, queued. The DJ's lists and guest count are read and pushed
+    // there, so they never wait behind the guests' work.
+    std::function<void(std::function<void(ServiceContext &)>)> toDjLane;
+
+    // The event's guests on the live channel, both lanes' together.
+    LiveChannel::GuestStates guestStates(const QString &eventId);
 
     DjIdentity requireDj(const HttpRequest &request) { return auth.authenticate(request); }
     // Whether the access token belongs to the DJ who owns the event.
@@ -86,12 +130,12 @@ public:
     void notify(qint64 djId, const QString &type, const QString &title, const QString &message,
                 const QString &severity);
 
-    // Draws and quiz answer orders: seeded from the configuration, else
-    // from the system's source.
-    QRandomGenerator64 random;
-    // Mixed into each quiz's answer order (one per run, from `random`).
+    // A contest draw (ServiceShared::draw).
+    quint64 drawBounded(quint64 bound) { return shared.draw(bound); }
+    // Mixed into each quiz's answer order (ServiceShared::answerOrderKey).
     const quint64 answerOrderKey;
-    // Wrong DJ PINs per event and caller, wherever a PIN is asked for.
+    // Wrong DJ PINs per event and caller, wherever a PIN is asked for. Each
+    // lane keeps its own: a caller reaches one lane only.
     RateLimiter pinLimiter;
 
     // The DJ's lists ("new-request", "requests-updated", "new-message") go
@@ -100,6 +144,10 @@ public:
     static constexpr qint64 kListPushIntervalMs = 30;
 
 private:
+    // The paced pushes of the DJ's lists, on the lane that holds the DJ's sockets.
+    void pushRequests(const QString &eventId, bool newRequest);
+    void pushMessages(const QString &eventId);
+
     PushPacer m_messagePushes {kListPushIntervalMs};
     PushPacer m_requestPushes {kListPushIntervalMs};
     // Whether the event's request list push that is due brings a new request.
