@@ -70,7 +70,11 @@ BENCHMARK(BM_OpenConversation)->Arg(10000)->Unit(benchmark::kMillisecond);
 void BM_BuildChat(benchmark::State &state)
 {
     const Conversation conversation = groupConversations(busyEvent(int(state.range(0)), 1)).first();
-    const QList<DJSentReply> local {DJSentReply {QUuid::createUuid(), QStringLiteral("Danke!"), QDateTime::currentDateTimeUtc()}};
+    live::DJReply reply;
+    reply.id = QUuid::createUuid();
+    reply.content = QStringLiteral("Danke!");
+    reply.sentAt = QDateTime::currentDateTimeUtc();
+    const QList<live::DJReply> local {reply};
     for (auto _ : state)
         benchmark::DoNotOptimize(displayMessages(conversation, local));
 }
