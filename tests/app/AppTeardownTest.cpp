@@ -9,6 +9,7 @@
 #include "app/DemoDataManager.h"
 #include "app/JukoraApp.h"
 #include "app/OnboardingGuideManager.h"
+#include "djsoftware/rekordbox/RekordboxService.h"
 #include "librarysources/TrackFiles.h"
 #include "live/AppStoreFakes.h"
 #include "live/ManualScheduler.h"
@@ -23,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <QCoroTask>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +116,25 @@ TEST(AppTeardown, NoThreadOfOursOutlivesTheApplicationObject)
     webservice::ServerTarget::setOverride(QString());
     EXPECT_EQ(oursIn(threadNames()).join(u',').toStdString(), "");
     EXPECT_EQ(g_warnings.join(u'\n').toStdString(), "");
+
+    // A later application object gets the Python thread back, and it ends with that one too.
+    {
+        int argc = 1;
+        char name[] = "test_app_teardown";
+        char *argv[] = {name, nullptr};
+        QApplication application(argc, argv);
+        using djsoftware::RekordboxService;
+        bool onPythonThread = false;
+        QCoro::waitFor([&onPythonThread]() -> QCoro::Task<> {
+            const djsoftware::RekordboxResult<bool> answer = co_await RekordboxService::shared().safePythonCall<bool>(
+                [](djsoftware::PythonSession &) {
+                    return djsoftware::RekordboxResult<bool>(RekordboxService::shared().isOnPythonThread());
+                });
+            onPythonThread = answer.ok() && answer.value();
+        }());
+        EXPECT_TRUE(onPythonThread);
+    }
+    EXPECT_EQ(oursIn(threadNames()).join(u',').toStdString(), "");
 }
 
 int main(int argc, char **argv)
