@@ -124,6 +124,11 @@ JukoraApp::~JukoraApp()
     // Windows first: their bindings read the stores.
     m_screenMemory.reset();
     m_engine.reset();
+    // What the windows' views handed to deleteLater goes now, while the
+    // application object and the stores it may still reach exist: the
+    // application ends without another turn of its event loop, and the
+    // application object drops what is still posted.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_contentView.reset();
     // The demo lists are the store's.
     m_parts.demo.setLists({});

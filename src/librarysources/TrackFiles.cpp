@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QHash>
+#include <QCoreApplication>
+#include <QMutex>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -28,7 +30,27 @@ namespace {
 // global pool too, every one of its threads could end up waiting for work
 // that no free thread is left to run (one core, or overlapping loads).
 // Nothing run here waits for other pool work, so its callers always finish.
-Q_GLOBAL_STATIC(QThreadPool, tagReadPool)
+Q_GLOBAL_STATIC(QThreadPool, tagReadWorkers)
+
+// The pool. Its idle workers end with the application object, as those of
+// Qt's global pool do; left to the process's static teardown, they would end
+// in a half-destroyed Qt.
+QMutex g_tagReadStopMutex;
+bool g_tagReadStopsWithApplication = false;
+
+QThreadPool *tagReadPool()
+{
+    const QMutexLocker lock(&g_tagReadStopMutex);
+    if (!g_tagReadStopsWithApplication && QCoreApplication::instance()) {
+        g_tagReadStopsWithApplication = true;
+        qAddPostRoutine([] {
+            tagReadWorkers()->waitForDone();
+            const QMutexLocker lock(&g_tagReadStopMutex);
+            g_tagReadStopsWithApplication = false;
+        });
+    }
+    return tagReadWorkers();
+}
 
 QString textOf(const TagLib::String &text)
 {

@@ -7,6 +7,7 @@
 #include "platform/DJSoftwareFolders.h"
 #include "platform/HomeDirectory.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -62,18 +63,47 @@ RekordboxService::RekordboxService()
     m_thread.setObjectName(QStringLiteral("jukora.rekordbox.python"));
     m_context = new QObject;
     m_context->moveToThread(&m_thread);
-    m_thread.start();
+    startThread();
 }
 
 RekordboxService::~RekordboxService()
 {
+    stopThread();
+    delete m_context;
+}
+
+void RekordboxService::startThread()
+{
+    m_thread.start();
+    stopWithApplication();
+}
+
+void RekordboxService::stopWithApplication()
+{
+    // The thread ends with the application object. The service itself is a
+    // static that outlives it: left running until the process's static
+    // teardown, the thread would wake in a half-destroyed Qt, and the
+    // runtime it holds would go after whatever was destroyed before it.
+    if (m_stopsWithApplication || !QCoreApplication::instance())
+        return;
+    m_stopsWithApplication = true;
+    qAddPostRoutine([] { RekordboxService::shared().stopThread(); });
+}
+
+void RekordboxService::stopThread()
+{
     m_thread.quit();
     m_thread.wait();
-    delete m_context;
+    m_stopsWithApplication = false;
 }
 
 void RekordboxService::post(std::function<void()> work)
 {
+    // A later application object (tests make one after another) gets the thread back.
+    if (!m_thread.isRunning() && QCoreApplication::instance())
+        startThread();
+    else
+        stopWithApplication();
     QMetaObject::invokeMethod(m_context, std::move(work), Qt::QueuedConnection);
 }
 

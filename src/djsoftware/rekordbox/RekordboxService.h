@@ -152,6 +152,10 @@ private:
     static void logPythonError(const PythonError &error);
     static void logAlreadyOnThread();
     void post(std::function<void()> work);
+    void startThread();
+    // Stops the thread when the application object is destroyed.
+    void stopWithApplication();
+    void stopThread();
     // On the Python thread: configures the runtime once; nothing when ready.
     std::optional<RekordboxServiceError> prepareRuntime();
     // The provider's answer, one read shared by every caller until the
@@ -162,6 +166,7 @@ private:
 
     QThread m_thread;
     QObject *m_context = nullptr; // lives on m_thread
+    bool m_stopsWithApplication = false; // the main thread's
     PythonRuntime *m_runtime = nullptr;
     bool m_initialized = false; // read and written on the Python thread only
     DatabaseKeyProvider m_keyProvider;

@@ -1,0 +1,154 @@
+// The application ends in order. The process's shared services are statics
+// that outlive the application object; the threads they run must end with
+// it, not in the process's static teardown, where they would wake in a
+// half-destroyed Qt. This test owns its application object, so it has its
+// own main.
+
+#include "TestPreferences.h"
+
+#include "app/DemoDataManager.h"
+#include "app/JukoraApp.h"
+#include "app/OnboardingGuideManager.h"
+#include "djsoftware/rekordbox/RekordboxService.h"
+#include "librarysources/TrackFiles.h"
+#include "live/AppStoreFakes.h"
+#include "live/ManualScheduler.h"
+#include "platform/Log.h"
+#include "platform/SecretBackend.h"
+#include "webservice/APIClient.h"
+#include "webservice/ServerTarget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <QCoroTask>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Jukora_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Jukora_ConsolePlugin)
+Q_IMPORT_QML_PLUGIN(Jukora_WebServicePlugin)
+
+using namespace jukora;
+
+namespace {
+
+// The names of the process's threads (the kernel keeps 15 characters of each).
+QStringList threadNames()
+{
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly))
+            names << QString::fromLocal8Bit(comm.readAll()).trimmed();
+    }
+    return names;
+}
+
+// Our threads: the rekordbox service's ("jukora.…") and the tag readers'
+// pool ("Thread (pooled)"; Qt's own pool ends with the application object).
+QStringList oursIn(const QStringList &names)
+{
+    QStringList ours;
+    for (const QString &name : names) {
+        if (name.startsWith(QLatin1String("jukora.")) || name == QLatin1String("Thread (pooled)"))
+            ours << name;
+    }
+    return ours;
+}
+
+QStringList g_warnings;
+QtMessageHandler g_previous = nullptr;
+
+void recordWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg)
+        g_warnings << message;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+} // namespace
+
+TEST(AppTeardown, NoThreadOfOursOutlivesTheApplicationObject)
+{
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    {
+        int argc = 1;
+        char name[] = "test_app_teardown";
+        char *argv[] = {name, nullptr};
+        QApplication application(argc, argv);
+        g_previous = qInstallMessageHandler(recordWarnings);
+        // Nothing leaves the machine: a closed port on this one.
+        webservice::ServerTarget::setOverride(QStringLiteral("http://127.0.0.1:9"));
+        {
+            test::TestPreferences preferences;
+            platform::MemorySecretBackend secrets;
+            webservice::APIClient client;
+            app::OnboardingGuideManager guide {preferences.store()};
+            app::DemoDataManager demo {preferences.store()};
+            live::test::FakeNotifier notifier;
+            live::test::ManualScheduler splashClock;
+            app::JukoraApp jukora({secrets, client, preferences.store(), guide, demo, notifier, &splashClock, [] {},
+                                   [] { return QList<QRect> {QRect(0, 0, 1920, 1080)}; }});
+            ASSERT_TRUE(jukora.start());
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(jukora.mainWindow()));
+            // A folder's tags are read on their own pool.
+            QFile track(files.filePath(QStringLiteral("track.mp3")));
+            ASSERT_TRUE(track.open(QIODevice::WriteOnly));
+            track.write("not audio");
+            track.close();
+            librarysources::readFileTagsOf({track.fileName()});
+
+            const QStringList running = oursIn(threadNames());
+            ASSERT_TRUE(running.contains(QStringLiteral("jukora.rekordbo"))) << running.join(u',').toStdString();
+            ASSERT_TRUE(running.contains(QStringLiteral("Thread (pooled)"))) << running.join(u',').toStdString();
+            g_warnings.clear();
+        }
+    }
+    qInstallMessageHandler(g_previous);
+    webservice::ServerTarget::setOverride(QString());
+    EXPECT_EQ(oursIn(threadNames()).join(u',').toStdString(), "");
+    EXPECT_EQ(g_warnings.join(u'\n').toStdString(), "");
+
+    // A later application object gets the Python thread back, and it ends with that one too.
+    {
+        int argc = 1;
+        char name[] = "test_app_teardown";
+        char *argv[] = {name, nullptr};
+        QApplication application(argc, argv);
+        using djsoftware::RekordboxService;
+        bool onPythonThread = false;
+        QCoro::waitFor([&onPythonThread]() -> QCoro::Task<> {
+            const djsoftware::RekordboxResult<bool> answer = co_await RekordboxService::shared().safePythonCall<bool>(
+                [](djsoftware::PythonSession &) {
+                    return djsoftware::RekordboxResult<bool>(RekordboxService::shared().isOnPythonThread());
+                });
+            onPythonThread = answer.ok() && answer.value();
+        }());
+        EXPECT_TRUE(onPythonThread);
+    }
+    EXPECT_EQ(oursIn(threadNames()).join(u',').toStdString(), "");
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
+    QTemporaryDir sandbox;
+    qputenv("XDG_CONFIG_HOME", sandbox.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", sandbox.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", sandbox.filePath(QStringLiteral("cache")).toLocal8Bit());
+    QCoreApplication::setOrganizationName(QStringLiteral("Jukora"));
+    QCoreApplication::setApplicationName(QStringLiteral("JukoraTests"));
+    testing::InitGoogleTest(&argc, argv);
+    jukora::log::installHandler();
+    return RUN_ALL_TESTS();
+}
