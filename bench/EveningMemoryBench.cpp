@@ -237,18 +237,24 @@ const QList<Nav> &roundScreens()
     return screens;
 }
 
-// The story designer's tab of the media screen and its model.
-QObject *showStoryDesigner(live::AppStore &store, QQuickWindow *window)
+// A tab of the media screen and its designer's model, known by its members.
+QObject *showMediaTab(live::AppStore &store, QQuickWindow *window, const QString &tab,
+                      std::initializer_list<const char *> members)
 {
     QQuickItem *media = show(store, window, Nav::media);
     QObject *hub = objectWith(media, {"selectedTab", "tabs"});
     if (!hub)
         return nullptr;
-    hub->setProperty("selectedTab", QStringLiteral("Animiert"));
-    QObject *story = nullptr;
-    QTest::qWaitFor([&] { return (story = objectWith(media, {"exportVideo", "hasFinishedVideo", "exportProgress"})); },
-                    kGiveUpMs);
-    return story;
+    hub->setProperty("selectedTab", tab);
+    QObject *model = nullptr;
+    QTest::qWaitFor([&] { return (model = objectWith(media, members)); }, kGiveUpMs);
+    return model;
+}
+
+// The story designer's tab of the media screen and its model.
+QObject *showStoryDesigner(live::AppStore &store, QQuickWindow *window)
+{
+    return showMediaTab(store, window, QStringLiteral("Animiert"), {"exportVideo", "hasFinishedVideo", "exportProgress"});
 }
 
 // One stage of the evening as measured: the application's resident size,
@@ -346,13 +352,7 @@ bool showOverlayWithPreview(live::AppStore &store, QQuickWindow *window)
 // The poster of the QR print tab rendered and written as a picture, as its save does.
 bool writePoster(live::AppStore &store, QQuickWindow *window, const QString &file)
 {
-    QQuickItem *media = show(store, window, Nav::media);
-    QObject *hub = objectWith(media, {"selectedTab", "tabs"});
-    if (!hub)
-        return false;
-    hub->setProperty("selectedTab", QStringLiteral("QR Drucken"));
-    QObject *poster = nullptr;
-    QTest::qWaitFor([&] { return (poster = objectWith(media, {"selectedLayout", "wreathBlocked"})); }, kGiveUpMs);
+    QObject *poster = showMediaTab(store, window, QStringLiteral("QR Drucken"), {"selectedLayout", "wreathBlocked"});
     bool rendered = false;
     bool written = false;
     if (poster)
