@@ -1,15 +1,25 @@
-// The application's memory over an evening, compressed: the real object graph
+// The application's memory over an evening: the real object graph
 // (JukoraApp with its windows, QML engine and stores, as main.cpp builds it;
 // the web engine started where the application would start it) against the
 // stand-in web service in this process, under software rendering on the
-// offscreen platform. The DJ signs in, connects the event and walks the
-// screens of an evening in rounds (dashboard, requests, messages, library,
-// matching, the media designers, contests, ads, the overlay designer with its
-// preview, settings) while guests send requests, votes and messages. Halfway
-// through, a story is exported from the story designer. Resident size
-// (VmRSS) and heap (RssAnon) are read before, during and after the export and
-// once the evening is over; --smaps prints where the resident pages lie.
+// offscreen platform. The DJ signs in, connects the event and goes through
+// the steps that open something and leave it again (the compact window
+// opened and closed, the overlay designer with its live preview shown and
+// left, the web console, a poster, a story export); then, with the compact
+// window open, walks the screens of an evening in rounds (dashboard,
+// requests, messages, library, matching, the media designers, contests, ads,
+// the overlay designer with its preview, settings) while guests send
+// requests, votes and messages, a story exported halfway; then the steps
+// again, and the evening ends on the dashboard with the compact window open.
+// Resident size (VmRSS) and heap (RssAnon) are read before, during and after
+// the export and once the evening is over; at each step the application's
+// resident size, the proportional size (PSS) of the whole process tree (the
+// application and the web engine's helper processes) and the threads are
+// printed, and compared between the two passes of the steps. --smaps prints
+// where the resident pages lie. --minutes 3 is the short form, --minutes 30
+// a DJ's long evening.
 //   QT_QPA_PLATFORM=offscreen taskset -c 5,6 ./build-bench/bench/bench_evening [--minutes 3] [--dwell-seconds 3] [--smaps]
+//   Xvfb :61 & DISPLAY=:61 QT_QPA_PLATFORM=xcb ./build-bench/bench/bench_evening --minutes 30
 // Goals: under 300 MB after the evening; the export leaves no more than 20 MB
 // behind. The stand-in service's own share (SQLite, its sockets) is in the
 // figures; `service_MB` is what the process held before the application was
@@ -227,18 +237,194 @@ const QList<Nav> &roundScreens()
     return screens;
 }
 
-// The story designer's tab of the media screen and its model.
-QObject *showStoryDesigner(live::AppStore &store, QQuickWindow *window)
+// A tab of the media screen and its designer's model, known by its members.
+QObject *showMediaTab(live::AppStore &store, QQuickWindow *window, const QString &tab,
+                      std::initializer_list<const char *> members)
 {
     QQuickItem *media = show(store, window, Nav::media);
     QObject *hub = objectWith(media, {"selectedTab", "tabs"});
     if (!hub)
         return nullptr;
-    hub->setProperty("selectedTab", QStringLiteral("Animiert"));
-    QObject *story = nullptr;
-    QTest::qWaitFor([&] { return (story = objectWith(media, {"exportVideo", "hasFinishedVideo", "exportProgress"})); },
-                    kGiveUpMs);
-    return story;
+    hub->setProperty("selectedTab", tab);
+    QObject *model = nullptr;
+    QTest::qWaitFor([&] { return (model = objectWith(media, members)); }, kGiveUpMs);
+    return model;
+}
+
+// The story designer's tab of the media screen and its model.
+QObject *showStoryDesigner(live::AppStore &store, QQuickWindow *window)
+{
+    return showMediaTab(store, window, QStringLiteral("Animiert"), {"exportVideo", "hasFinishedVideo", "exportProgress"});
+}
+
+// One stage of the evening as measured: the application's resident size,
+// the proportional size of it and its web engine helpers together, and the
+// application's threads.
+struct Stage {
+    QString name;
+    int pass = 0;
+    double resident = 0;
+    double treePss = 0;
+    double helpersPss = 0;
+    int threads = 0;
+    int processes = 0;
+};
+
+struct Stages {
+    QList<Stage> taken;
+
+    const Stage &take(const QString &name, int pass = 0)
+    {
+        const TreeMemory tree = treeMemory();
+        taken.append({name, pass, processMegabytes("VmRSS"), tree.pss, tree.helpersPss, processThreads(), tree.processes});
+        const Stage &stage = taken.constLast();
+        QStringList names;
+        const QMap<QString, int> threadNames = processThreadNames();
+        for (auto it = threadNames.cbegin(); it != threadNames.cend(); ++it)
+            names << (it.value() > 1 ? QStringLiteral("%1×%2").arg(it.value()).arg(it.key()) : it.key());
+        std::cout << QStringLiteral("  %1%2: %3 MB resident, tree %4 MB PSS (helpers %5 MB, %6 processes), %7 threads (%8)\n")
+                         .arg(pass ? QStringLiteral("[%1] ").arg(pass) : QString(), name)
+                         .arg(stage.resident, 0, 'f', 1)
+                         .arg(stage.treePss, 0, 'f', 1)
+                         .arg(stage.helpersPss, 0, 'f', 1)
+                         .arg(stage.processes)
+                         .arg(stage.threads)
+                         .arg(names.join(QStringLiteral(", ")))
+                         .toStdString()
+                  << std::flush;
+        return stage;
+    }
+    const Stage *find(const QString &name, int pass = 0) const
+    {
+        for (const Stage &stage : taken) {
+            if (stage.name == name && stage.pass == pass)
+                return &stage;
+        }
+        return nullptr;
+    }
+    // The share of what `opened` took over `before` that `closed` gave back, in %.
+    double givenBack(const QString &before, const QString &opened, const QString &closed, int pass,
+                     double Stage::*figure) const
+    {
+        const Stage *a = find(before, pass);
+        const Stage *b = find(opened, pass);
+        const Stage *c = find(closed, pass);
+        if (!a || !b || !c || b->*figure - a->*figure <= 0)
+            return 0;
+        return 100.0 * (b->*figure - c->*figure) / (b->*figure - a->*figure);
+    }
+};
+
+// How long a stage is left to settle before it is measured: past the screens'
+// give-back (ScreenMemory's settle time) and the window's last frames.
+int settleMs()
+{
+    return std::max(3000, int(g_dwellSeconds * 2000));
+}
+
+// Opens the compact window as the header's toggle does and waits until it shows.
+QQuickWindow *openCompact(app::JukoraApp &app)
+{
+    app.openWindow(QString::fromLatin1(app::WindowActions::kCompactWindowId));
+    QQuickWindow *compact = app.compactWindow();
+    if (!compact || !QTest::qWaitForWindowExposed(compact, kGiveUpMs))
+        return nullptr;
+    return compact;
+}
+
+// The overlay designer with its live preview loaded (where the web engine is).
+bool showOverlayWithPreview(live::AppStore &store, QQuickWindow *window)
+{
+    QQuickItem *overlay = show(store, window, Nav::overlay);
+    if (!overlay)
+        return false;
+#ifdef JUKORA_HAVE_WEBENGINE
+    if (!qEnvironmentVariableIsSet("JUKORA_BENCH_NO_WEBENGINE")) {
+        return QTest::qWaitFor([&] {
+            QObject *web = objectWith(overlay, {"loadProgress", "webChannel"});
+            return web && web->property("loadProgress").toInt() == 100 && !web->property("loading").toBool();
+        }, kGiveUpMs);
+    }
+#endif
+    return true;
+}
+
+// The poster of the QR print tab rendered and written as a picture, as its save does.
+bool writePoster(live::AppStore &store, QQuickWindow *window, const QString &file)
+{
+    QObject *poster = showMediaTab(store, window, QStringLiteral("QR Drucken"), {"selectedLayout", "wreathBlocked"});
+    bool rendered = false;
+    bool written = false;
+    if (poster)
+        QMetaObject::invokeMethod(poster, "exportPosterPNG", Q_RETURN_ARG(bool, rendered));
+    if (rendered)
+        QMetaObject::invokeMethod(poster, "writePosterPNG", Q_RETURN_ARG(bool, written), Q_ARG(QUrl, QUrl::fromLocalFile(file)));
+    QFile::remove(file);
+    return written;
+}
+
+// Exports a story from the story designer and discards it as after a save.
+// Returns the peak resident size during the export, 0 when it failed.
+double exportStory(live::AppStore &store, QQuickWindow *window, double *before = nullptr)
+{
+    QObject *story = showStoryDesigner(store, window);
+    if (!story)
+        return 0;
+    QTest::qWait(int(g_dwellSeconds * 1000));
+    if (before)
+        *before = processMegabytes("VmRSS");
+    resetPeak();
+    QMetaObject::invokeMethod(story, "exportVideo");
+    if (!QTest::qWaitFor([&] { return story->property("hasFinishedVideo").toBool(); }, 10 * kGiveUpMs))
+        return 0;
+    const double peak = processMegabytes("VmHWM");
+    QMetaObject::invokeMethod(story, "discardVideo");
+    return peak;
+}
+
+// The steps of an evening that open something and leave it again, one after
+// another from the requests screen: the compact window opened and closed, the
+// overlay designer with its preview shown and left, the web console, a
+// poster, a story export. Run twice, once before the evening and once after
+// it, so that what a repeat keeps (threads above all) shows.
+bool runSteps(Stages &stages, int pass, Evening &evening, test::StandInService &service, int &sent,
+              const QString &scratch, double &peak)
+{
+    live::AppStore &store = evening.app->store();
+    QQuickWindow *window = evening.window();
+    const int settle = settleMs();
+    auto settled = [&](const QString &name) {
+        guestsSend(service, sent, 2);
+        QTest::qWait(settle);
+        stages.take(name, pass);
+    };
+    show(store, window, Nav::requests);
+    settled(QStringLiteral("requests"));
+    if (!openCompact(*evening.app))
+        return false;
+    settled(QStringLiteral("compact window open"));
+    evening.app->compactWindow()->close();
+    settled(QStringLiteral("compact window closed"));
+    if (!showOverlayWithPreview(store, window))
+        return false;
+    settled(QStringLiteral("overlay preview shown"));
+    show(store, window, Nav::requests);
+    settled(QStringLiteral("overlay left"));
+    if (!show(store, window, Nav::webConsole))
+        return false;
+    settled(QStringLiteral("web console"));
+    if (!writePoster(store, window, scratch + QStringLiteral("/poster.png")))
+        return false;
+    settled(QStringLiteral("poster written"));
+    peak = std::max(peak, processMegabytes("VmHWM"));
+    const double exportPeak = exportStory(store, window);
+    if (exportPeak <= 0)
+        return false;
+    peak = std::max(peak, exportPeak);
+    std::cout << QStringLiteral("  [%1] story export peak: %2 MB\n").arg(pass).arg(exportPeak, 0, 'f', 1).toStdString();
+    show(store, window, Nav::requests);
+    settled(QStringLiteral("story exported"));
+    return true;
 }
 
 void BM_EveningResidentMemory(benchmark::State &state)
@@ -290,6 +476,22 @@ void BM_EveningResidentMemory(benchmark::State &state)
         QTest::qWait(500);
         const double started = processMegabytes("VmRSS");
         const double startedHeap = processMegabytes("RssAnon");
+        Stages stages;
+        stages.take(QStringLiteral("signed in and connected"));
+        QTemporaryDir scratch;
+        int sent = 0;
+        // The steps once before the evening; the compact window then stays
+        // open through the evening, as a DJ keeps it beside the decks.
+        double stepsPeak = 0;
+        if (!runSteps(stages, 1, evening, service, sent, scratch.path(), stepsPeak)) {
+            state.SkipWithError("a step of the first pass failed");
+            return;
+        }
+        if (!openCompact(*evening.app)) {
+            state.SkipWithError("no compact window");
+            return;
+        }
+        stages.take(QStringLiteral("compact window open for the evening"));
         resetPeak();
 
         // The rounds of the evening: one screen after another, guests sending
@@ -298,7 +500,6 @@ void BM_EveningResidentMemory(benchmark::State &state)
         const int dwellMs = int(g_dwellSeconds * 1000);
         QElapsedTimer clock;
         clock.start();
-        int sent = 0;
         int rounds = 0;
         int visits = 0;
         bool exported = false;
@@ -315,11 +516,13 @@ void BM_EveningResidentMemory(benchmark::State &state)
                 QTest::qWait(dwellMs);
             }
             ++rounds;
-            std::cout << QStringLiteral("round %1 at %2 s: %3 MB resident, heap %4 MB\n")
+            std::cout << QStringLiteral("round %1 at %2 s: %3 MB resident, heap %4 MB, tree %5 MB PSS, %6 threads\n")
                              .arg(rounds)
                              .arg(clock.elapsed() / 1000)
                              .arg(processMegabytes("VmRSS"), 0, 'f', 1)
                              .arg(processMegabytes("RssAnon"), 0, 'f', 1)
+                             .arg(treeMemory().pss, 0, 'f', 1)
+                             .arg(processThreads())
                              .toStdString()
                       << std::flush;
             if (!exported && clock.elapsed() >= eveningMs / 2) {
@@ -353,10 +556,21 @@ void BM_EveningResidentMemory(benchmark::State &state)
                 exported = true;
             }
         }
-        // The evening is over: the DJ is back on the dashboard.
+        show(store, window, Nav::requests);
+        QTest::qWait(settleMs());
+        stages.take(QStringLiteral("after the rounds"));
+        // The same steps again, from the compact window closed as before.
+        eveningPeak = std::max(eveningPeak, processMegabytes("VmHWM"));
+        evening.app->compactWindow()->close();
+        if (!runSteps(stages, 2, evening, service, sent, scratch.path(), eveningPeak) || !openCompact(*evening.app)) {
+            state.SkipWithError("a step of the second pass failed");
+            return;
+        }
+        // The evening is over: the DJ is back on the dashboard, the compact window open.
         show(store, window, Nav::dashboard);
         QTest::qWait(3 * dwellMs);
         eveningPeak = std::max(eveningPeak, processMegabytes("VmHWM"));
+        const Stage &last = stages.take(QStringLiteral("after the evening"));
         const double end = processMegabytes("VmRSS");
         const double endHeap = processMegabytes("RssAnon");
         const HeapUse endAllocator = heapUse();
@@ -378,6 +592,43 @@ void BM_EveningResidentMemory(benchmark::State &state)
         state.counters["end_malloc_in_use_MB"] = endAllocator.inUse;
         state.counters["end_malloc_held_MB"] = endAllocator.held;
         state.counters["evening_peak_MB"] = eveningPeak;
+        state.counters["steps_peak_MB"] = stepsPeak;
+        state.counters["end_tree_PSS_MB"] = last.treePss;
+        state.counters["end_helpers_PSS_MB"] = last.helpersPss;
+        state.counters["end_threads"] = last.threads;
+        for (const int pass : {1, 2}) {
+            const std::string p = "_" + std::to_string(pass);
+            state.counters["compact_given_back_pct" + p] = stages.givenBack(
+                QStringLiteral("requests"), QStringLiteral("compact window open"), QStringLiteral("compact window closed"), pass,
+                &Stage::resident);
+            state.counters["overlay_given_back_pct" + p] = stages.givenBack(
+                QStringLiteral("compact window closed"), QStringLiteral("overlay preview shown"), QStringLiteral("overlay left"),
+                pass, &Stage::resident);
+            state.counters["overlay_tree_given_back_pct" + p] = stages.givenBack(
+                QStringLiteral("compact window closed"), QStringLiteral("overlay preview shown"), QStringLiteral("overlay left"),
+                pass, &Stage::treePss);
+        }
+        // Threads a repeat of a step left over its first run. The web engine
+        // starts its threads at its first use in the first pass and keeps them
+        // while the process lives; the steps are compared from there on.
+        int threadGrowth = 0;
+        for (const Stage &second : stages.taken) {
+            const Stage *first = second.pass == 2 ? stages.find(second.name, 1) : nullptr;
+            if (first && first->processes > 1)
+                threadGrowth = std::max(threadGrowth, second.threads - first->threads);
+        }
+        state.counters["step_threads_growth"] = threadGrowth;
+        std::cout << "stage | pass | resident MB | tree PSS MB | helpers PSS MB | processes | threads\n";
+        for (const Stage &stage : stages.taken)
+            std::cout << QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 | %7\n")
+                             .arg(stage.name)
+                             .arg(stage.pass ? QString::number(stage.pass) : QStringLiteral("-"))
+                             .arg(stage.resident, 0, 'f', 1)
+                             .arg(stage.treePss, 0, 'f', 1)
+                             .arg(stage.helpersPss, 0, 'f', 1)
+                             .arg(stage.processes)
+                             .arg(stage.threads)
+                             .toStdString();
         state.counters["rounds"] = rounds;
         state.counters["screens_shown"] = visits;
         state.counters["guest_requests"] = sent;
@@ -407,7 +658,10 @@ int main(int argc, char **argv)
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+    // Offscreen, Qt Quick draws in software; on a display (QT_QPA_PLATFORM=xcb
+    // under Xvfb, as a DJ's machine without a GPU) it draws with OpenGL, in
+    // Mesa's software rasteriser there, with a render thread per window.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qgetenv("QT_QPA_PLATFORM") == "offscreen")
         qputenv("QT_QUICK_BACKEND", "software");
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     // The web engine's profile and caches in a folder of this run.

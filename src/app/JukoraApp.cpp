@@ -243,11 +243,6 @@ void JukoraApp::openWindow(const QString &id)
 {
     if (id != QLatin1String(kCompactWindowId))
         return;
-    // A closed compact window is made anew: its tab, pin and font step start afresh.
-    if (m_compactWindow && !m_compactWindow->isVisible()) {
-        m_compactWindow->deleteLater();
-        m_compactWindow = nullptr;
-    }
     if (!m_compactWindow) {
         m_compactWindow = createWindow(QString::fromLatin1(kCompactFile),
                                        {{QStringLiteral("store"), QVariant::fromValue(&store())},
@@ -258,6 +253,20 @@ void JukoraApp::openWindow(const QString &id)
         const QRect mainArea = availableAreaFor(m_mainWindow ? m_mainWindow->frameGeometry() : QRect(), screenAreas());
         const QRect topRight(mainArea.right() - kCompactWidth - 24, mainArea.top() + 48, kCompactWidth, kCompactHeight);
         placeWindow(*m_compactWindow, QString::fromLatin1(kCompactWindowId), topRight);
+        // A closed compact window is destroyed, not kept hidden: its scene
+        // graph, glyph caches, render thread and rows go with it, and the next
+        // open makes it anew (its tab, pin and font step start afresh). Its
+        // place was remembered first (placeWindow's handler runs before this).
+        connect(m_compactWindow, &QWindow::visibleChanged, this, [this, window = m_compactWindow](bool visible) {
+            if (visible || !window)
+                return;
+            if (m_compactWindow == window)
+                m_compactWindow = nullptr;
+            window->deleteLater();
+            // The freed pages are handed back once the window is gone.
+            if (m_screenMemory)
+                m_screenMemory->screenLeft();
+        });
     }
     // One compact window at most: a second open brings the same one forward.
     m_compactWindow->show();

@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <QJsonObject>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -179,6 +180,10 @@ TEST(MainWindow, SplashThenSignInScreenAndTheCompactWindowOnDemand)
     EXPECT_EQ(rig.app->compactWindow(), compact); // never a second one
     rig.app->dismissWindow(QStringLiteral("compact-dj"));
     EXPECT_FALSE(compact->isVisible());
+    // Closed, it is destroyed with its scene graph rather than kept hidden.
+    const QPointer<QQuickWindow> closed(compact);
+    EXPECT_EQ(rig.app->compactWindow(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed.isNull(); }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(rig.qmlWarnings.isEmpty()) << rig.qmlWarnings.join('\n').toStdString();
 }
 
