@@ -86,6 +86,8 @@ ColumnLayout {
                     implicitWidth: closeGlyph.implicitWidth
                     implicitHeight: closeGlyph.implicitHeight
                     contentItem: SymbolImage { id: closeGlyph; size: 15; color: Qt.rgba(1, 1, 1, 0.7); symbol: "xmark.circle.fill" }
+                    ToolTip.visible: hovered
+                    ToolTip.text: Tr.t("btn_close", Tr.language)
                     onClicked: view.dismiss(banner.modelData.id)
                 }
             }

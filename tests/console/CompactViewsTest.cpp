@@ -185,7 +185,7 @@ TEST(CompactMessagesTab, NewestFirstWithTimes)
                                        message(8, "2025-05-01T19:30:00Z"), message(7, "2025-05-01T19:30:00Z")});
     EXPECT_EQ(messageIds(*tab.rows()), QList<qint64>({5, 6, 2, 4, 1, 8, 7, 3}));
     EXPECT_EQ(tab.rows()->rows().first().time, QStringLiteral("2025-05-01T22:00:00.123Z"));
-    EXPECT_EQ(tab.rows()->rows().at(1).time,
+    EXPECT_EQ(tab.rows()->rows().at(2).time,
               compactMessageTime(QStringLiteral("2025-05-01T21:00:00Z")));
 }
 

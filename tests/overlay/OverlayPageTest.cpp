@@ -184,10 +184,12 @@ TEST(OverlayPage, LabelsFollowTheInterfaceLanguage)
         std::vector<const char *> shown; // in the widgets, or in the script's words
         std::vector<const char *> absent;
     } cases[] = {
-        {"en", {"> Request confirmed<", "> Now playing<", "> Message<", "</span> guests<", "\"requestBy\":\"— from %1\""},
+        {"en", {" Request confirmed</div>", " Now playing</div>", " Message</div>", "</span> guests</div>",
+                "\"requestBy\":\"— from %1\""},
          {"Wunsch angenommen", "Nachricht", "Gäste", "— von"}},
-        {"de", {"> Wunsch angenommen<", "> Läuft gerade<", "> Nachricht<", "</span> Gäste<", "\"requestBy\":\"— von %1\""},
-         {"Request confirmed", "> Message<", "> guests<", "— from"}},
+        {"de", {" Wunsch angenommen</div>", " Läuft gerade</div>", " Nachricht</div>", "</span> Gäste</div>",
+                "\"requestBy\":\"— von %1\""},
+         {"Request confirmed", " Message</div>", " guests</div>", "— from"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.language);

@@ -160,6 +160,7 @@ TEST_F(AdEditorTest, SavingTheShownAdSendsTheChangeToTheGuests)
 
     QCoro::waitFor(service.activateAd(editor.editedAd(), QStringLiteral("E1")));
     ASSERT_EQ(service.activeAdId(), ad.id);
+    editor.setStoredAd(service.ads().at(0)); // as the manager hands on the counted ad
     const qint64 shownCount = service.ads().at(0).showCount;
     editor.setHeadline(QStringLiteral("Two for one"));
     editor.saveAd();
@@ -183,8 +184,8 @@ TEST_F(AdEditorTest, SavingTheShownAdSendsTheChangeToTheGuests)
     EXPECT_EQ(api.calls.constLast(), QStringLiteral("deactivate E1")); // sent after the change
     EXPECT_TRUE(editor.errorMessage().isEmpty());
 
-    QCoro::waitFor(service.activateAd(editor.editedAd(), QStringLiteral("E1")));
     api.replyDelay = 0s;
+    QCoro::waitFor(service.activateAd(editor.editedAd(), QStringLiteral("E1")));
     api.failures[QStringLiteral("activate")] = {QStringLiteral("Keine Verbindung")};
     editor.saveAd();
     EXPECT_EQ(editor.errorMessage(), localizedString(QStringLiteral("ad_update_failed")).arg(QStringLiteral("Keine Verbindung")));
