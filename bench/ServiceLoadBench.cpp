@@ -1820,7 +1820,7 @@ struct DjSide {
         liveChannel = std::make_unique<LiveChannelRouter>(
             LiveChannelRouterParts {events, auth, notifier, dj, contests, ads, preferences.store(), settings,
                                     *requestStore, *messageStore, *webSocket, *session, *overlayFeed, *requests,
-                                    *messages});
+                                    *messages, *scheduler});
     }
 
     void watch()

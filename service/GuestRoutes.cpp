@@ -170,6 +170,16 @@ void GuestRoutes::registerRoutes(Router &router)
     router.addOpen("GET", "/console/app.js", [](HttpRequest &) {
         return resource(QStringLiteral(":/service/console.js"), "text/javascript; charset=utf-8");
     });
+    // The address as the app shows it, without the slash: the page lives
+    // under "/console/" (its script is "/console/app.js"). A browser keeps the
+    // fragment, which holds the session, across the redirect.
+    router.addOpen("GET", "/console", [](HttpRequest &request) {
+        HttpResponse r = HttpResponse::content({}, "text/plain; charset=utf-8", 308);
+        const QString query = request.query.toString(QUrl::FullyEncoded);
+        r.addHeader("Location", query.isEmpty() ? QByteArray("/console/") : "/console/?" + query.toLatin1());
+        r.addHeader("Cache-Control", "no-store");
+        return r;
+    });
     router.addOpen("GET", "/console/", [](HttpRequest &request) {
         // Static: the script takes the session from the address's fragment,
         // which never reaches the server.
@@ -263,12 +273,18 @@ GuestRoutes::Guest GuestRoutes::admit(const HttpRequest &request, const QJsonObj
         const qint64 nowS = Wire::nowMs() / 1000;
         // A ban holds for the device and for the id its page shows (bans
         // made before the device had a credential name that one).
-        const int banned = m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM bans WHERE dj_id = ? AND device_id IN (?, ?) "
-                                                          "AND (event_id IS NULL OR event_id = ?) "
-                                                          "AND (expires_at IS NULL OR expires_at > ?)"),
-                                           {guest.djId, guest.deviceId, guest.pageDeviceId, guest.eventId, nowS}).toInt();
-        if (banned > 0)
-            throw HttpError(403, QStringLiteral("you cannot take part in this event"), QStringLiteral("banned"));
+        // Any ban in force refuses; one made only by the flood check says for
+        // how long (the page's own text for it, Retry-After in seconds).
+        const auto ban = m_ctx.db.row(QStringLiteral("SELECT COUNT(*), SUM(expires_at IS NULL OR created_by <> 'auto'), "
+                                                     "MAX(expires_at) FROM bans WHERE dj_id = ? AND device_id IN (?, ?) "
+                                                     "AND (event_id IS NULL OR event_id = ?) "
+                                                     "AND (expires_at IS NULL OR expires_at > ?)"),
+                                      {guest.djId, guest.deviceId, guest.pageDeviceId, guest.eventId, nowS});
+        if (ban && ban->value(0).toLongLong() > 0) {
+            if (ban->value(1).toLongLong() > 0)
+                throw HttpError(403, QStringLiteral("you cannot take part in this event"), QStringLiteral("banned"));
+            throw floodBanned(ban->value(2).toLongLong() - nowS);
+        }
         if (!guest.name.isEmpty()) {
             const QJsonArray blocked = m_ctx.moderationSettings(guest.djId).value("nameBlocklist").toArray();
             const QString name = blocklistForm(guest.name);
@@ -295,6 +311,15 @@ GuestRoutes::Guest GuestRoutes::admit(const HttpRequest &request, const QJsonObj
     return guest;
 }
 
+HttpError GuestRoutes::floodBanned(qint64 seconds)
+{
+    seconds = qMax<qint64>(1, seconds);
+    HttpError refusal(403, QStringLiteral("you are paused for %1 minutes").arg((seconds + 59) / 60),
+                      QStringLiteral("flood_banned"));
+    refusal.headers.append({"Retry-After", QByteArray::number(seconds)});
+    return refusal;
+}
+
 void GuestRoutes::checkFlood(const Guest &guest, const QString &table, const QString &limitKey, const QString &what)
 {
     const QJsonObject settings = m_ctx.moderationSettings(guest.djId);
@@ -319,8 +344,9 @@ void GuestRoutes::checkFlood(const Guest &guest, const QString &table, const QSt
                  QStringLiteral("warning"));
     tx.commit();
     ServiceLog::info(QStringLiteral("guest device banned automatically at event %1"), guest.eventId);
-    throw HttpError(403, QStringLiteral("too many %1; please wait %2 minutes").arg(what).arg(minutes),
-                    QStringLiteral("flood_banned"));
+    HttpError refusal = floodBanned(minutes * 60);
+    refusal.message = QStringLiteral("too many %1; please wait %2 minutes").arg(what).arg(minutes);
+    throw refusal;
 }
 
 void GuestRoutes::seen(const Guest &guest)

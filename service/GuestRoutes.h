@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GuestDevices.h"
+#include "HttpError.h"
 #include "HttpRequest.h"
 #include "HttpResponse.h"
 #include "RateLimiter.h"
@@ -59,6 +60,8 @@ private:
     Guest admit(const HttpRequest &request, const QJsonObject &body, bool needsName);
     // Counts an action against the automatic-ban window; bans and throws when over.
     void checkFlood(const Guest &guest, const QString &table, const QString &limitKey, const QString &what);
+    // The refusal of a device the flood check paused, for `seconds` more.
+    static HttpError floodBanned(qint64 seconds);
     void seen(const Guest &guest);
     bool voteOnlyNow(const Guest &guest);
     // Guests' requests, votes and messages at the event in the flow-control window.

@@ -8,6 +8,11 @@
   const eventId = decodeURIComponent(location.pathname.split('/')[1] || '');
   const api = '/api/guest/events/' + encodeURIComponent(eventId);
   const $ = (id) => document.getElementById(id);
+  // Seconds as whole minutes, rounded up: "1 minute", "12 minutes".
+  const minutes = (seconds, one, many) => {
+    const n = Math.max(1, Math.ceil(seconds / 60));
+    return n + ' ' + (n === 1 ? one : many);
+  };
 
   const TEXTS = {
     de: {
@@ -58,7 +63,9 @@
         event_not_found: 'Dieses Event gibt es nicht.',
         banned: 'Du kannst bei diesem Event nicht mitmachen.',
         name_blocked: 'Bitte wähle einen anderen Namen.',
-        flood_banned: 'Zu viel auf einmal – du bist eine Weile gesperrt.',
+        flood_banned: (e) => (e.retryAfter
+          ? 'Zu viel auf einmal – du bist noch ' + minutes(e.retryAfter, 'Minute', 'Minuten') + ' gesperrt.'
+          : 'Zu viel auf einmal – du bist eine Weile gesperrt.'),
         title_missing: 'Bitte gib einen Titel ein.',
         message_missing: 'Bitte schreib eine Nachricht.',
         answer_missing: 'Bitte gib eine Antwort ein.',
@@ -132,7 +139,9 @@
         event_not_found: 'This event does not exist.',
         banned: 'You can\'t take part in this event.',
         name_blocked: 'Please choose another name.',
-        flood_banned: 'Too much at once – you are paused for a while.',
+        flood_banned: (e) => (e.retryAfter
+          ? 'Too much at once – you are paused for ' + minutes(e.retryAfter, 'minute', 'minutes') + '.'
+          : 'Too much at once – you are paused for a while.'),
         title_missing: 'Please enter a title.',
         message_missing: 'Please write a message.',
         answer_missing: 'Please enter an answer.',
@@ -271,8 +280,30 @@
       section.style.backgroundImage = 'linear-gradient(135deg, ' + g[0] + ', ' + g[1] + ')';
     }
     section.style.color = isHex(d.textColor) ? d.textColor : '#FFFFFF';
-    section.style.setProperty('--accent', isHex(d.accentColor) ? d.accentColor : '#F59E0B');
+    const accent = isHex(d.accentColor) ? d.accentColor : null;
+    if (accent) {
+      section.style.setProperty('--accent', accent);
+      section.style.setProperty('--on-accent', textOn(accent));
+    } else {
+      // The page's own accent and its text (guest.css).
+      section.style.removeProperty('--accent');
+      section.style.removeProperty('--on-accent');
+    }
     section.style.fontFamily = FONTS[d.fontPreset] || FONTS.modern;
+  }
+
+  // The text colour that reads best on a #RRGGBB fill the DJ chose: the
+  // page's dark or light text, whichever has more contrast (WCAG luminance).
+  function textOn(hex) {
+    const channel = (i) => {
+      const c = parseInt(hex.slice(i, i + 2), 16) / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    };
+    const l = 0.2126 * channel(1) + 0.7152 * channel(3) + 0.0722 * channel(5);
+    const style = getComputedStyle(document.documentElement);
+    // Against black, (l + 0.05) / 0.05; against white, 1.05 / (l + 0.05).
+    return (l + 0.05) / 0.05 >= 1.05 / (l + 0.05) ? style.getPropertyValue('--on-light').trim()
+      : style.getPropertyValue('--on-dark').trim();
   }
 
   function renderContest(c) {

@@ -77,6 +77,7 @@ SidebarHeaderView::Shown SidebarHeaderView::shownFor(const live::EventSession *s
     if (const auto &event = session->event()) {
         shown.hasEvent = true;
         shown.eventName = event->eventName;
+        shown.isEventOnline = event->isActive;
         shown.guestTotal = session->guestCount();
         shown.guestActive = session->stats().guestActive;
         shown.guestIdle = session->stats().guestIdle;

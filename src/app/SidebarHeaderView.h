@@ -48,6 +48,7 @@ class SidebarHeaderView : public QObject {
     Q_PROPERTY(QString connectionState READ connectionState NOTIFY shownChanged)
     Q_PROPERTY(bool hasEvent READ hasEvent NOTIFY shownChanged)
     Q_PROPERTY(QString eventName READ eventName NOTIFY shownChanged)
+    Q_PROPERTY(bool isEventOnline READ isEventOnline NOTIFY shownChanged)
     Q_PROPERTY(qint64 guestTotal READ guestTotal NOTIFY shownChanged)
     Q_PROPERTY(qint64 guestActive READ guestActive NOTIFY shownChanged)
     Q_PROPERTY(qint64 guestIdle READ guestIdle NOTIFY shownChanged)
@@ -69,6 +70,8 @@ public:
         bool showsDevBadge = false;
         QString connectionState = QStringLiteral("disconnected");
         bool hasEvent = false;
+        // The event takes guests now: its guest count is shown, else that it is offline.
+        bool isEventOnline = false;
         QString eventName;
         qint64 guestTotal = 0;
         qint64 guestActive = 0;
@@ -107,6 +110,7 @@ public:
     QString connectionState() const { return m_shown.connectionState; }
     bool hasEvent() const { return m_shown.hasEvent; }
     QString eventName() const { return m_shown.eventName; }
+    bool isEventOnline() const { return m_shown.isEventOnline; }
     qint64 guestTotal() const { return m_shown.guestTotal; }
     qint64 guestActive() const { return m_shown.guestActive; }
     qint64 guestIdle() const { return m_shown.guestIdle; }

@@ -148,7 +148,16 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.topMargin: 2
                 spacing: 4
+                // An offline event takes no guests: it says so instead of a count.
+                Label {
+                    objectName: "eventOffline"
+                    visible: !header.isEventOnline
+                    text: Tr.t("sidebar_event_offline", Tr.language)
+                    font.pixelSize: Theme.caption
+                    color: Theme.secondaryText
+                }
                 GuestPresenceView {
+                    visible: header.isEventOnline
                     total: header.guestTotal
                     active: header.guestActive
                     idle: header.guestIdle

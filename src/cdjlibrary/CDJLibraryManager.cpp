@@ -66,7 +66,7 @@ CDJLibraryManager::CDJLibraryManager(CDJLibraryManagerParts parts, QObject *pare
     , m_clock(std::move(parts.clock))
     , m_clearAnalysisCache(std::move(parts.clearAnalysisCache))
 {
-    setStatusText(localizedString(QStringLiteral("cdj_status_off")));
+    setStatus(QStringLiteral("cdj_status_off"));
     setLogCapacity(kLogLines);
     m_cache = m_files.loadTracks();
     setCacheCount(m_cache.size());
@@ -174,7 +174,7 @@ void CDJLibraryManager::disable()
         m_discovery->stop();
     m_discovery.reset();
     setMode(Mode::off);
-    setStatusText(localizedString(QStringLiteral("cdj_status_off")));
+    setStatus(QStringLiteral("cdj_status_off"));
     m_standbyPeers.clear();
 }
 
@@ -189,7 +189,7 @@ void CDJLibraryManager::enterStandby()
     setDecks({});
 
     if (m_rekordbox.isRekordboxRunning()) {
-        setStatusText(localizedString(QStringLiteral("cdj_status_standby_rekordbox")));
+        setStatus(QStringLiteral("cdj_status_standby_rekordbox"));
         managerLog("WARN", kRekordboxBlocksText);
         scheduleStandbyRetry();
         return;
@@ -200,14 +200,14 @@ void CDJLibraryManager::enterStandby()
     };
     if (const std::optional<QString> error = listener->start()) {
         setLastError(*error);
-        setStatusText(localizedString(QStringLiteral("cdj_status_standby_port")));
+        setStatus(QStringLiteral("cdj_status_standby_port"));
         managerLog("WARN", QStringLiteral("Bereitschaft: ") + *error);
         scheduleStandbyRetry();
         return;
     }
     m_discovery = std::move(listener);
     setLastError(std::nullopt);
-    setStatusText(localizedString(QStringLiteral("cdj_status_standby_waiting")));
+    setStatus(QStringLiteral("cdj_status_standby_waiting"));
 }
 
 void CDJLibraryManager::scheduleStandbyRetry()
@@ -233,11 +233,11 @@ void CDJLibraryManager::evaluateStandbyPeers(const QList<CDJPeer> &devices)
                                        "CDJs zeigen beide Quellen"));
     }
     if (!m_eventOnline) {
-        setStatusText(localizedString(QStringLiteral("cdj_status_standby_offline")).arg(players.size()));
+        setStatus(QStringLiteral("cdj_status_standby_offline"), {QString::number(players.size())});
         return;
     }
     if (players.isEmpty() || !m_currentSettings) {
-        setStatusText(localizedString(QStringLiteral("cdj_status_standby_waiting")));
+        setStatus(QStringLiteral("cdj_status_standby_waiting"));
         return;
     }
     QStringList names;
@@ -268,7 +268,7 @@ void CDJLibraryManager::startServer(const AppSettings &settings)
     if (const std::optional<QString> error = server->start()) {
         server.reset();
         setLastError(*error);
-        setStatusText(localizedString(QStringLiteral("cdj_status_retry")));
+        setStatus(QStringLiteral("cdj_status_retry"));
         setMode(Mode::standby);
         scheduleStandbyRetry();
         return;
@@ -279,9 +279,9 @@ void CDJLibraryManager::startServer(const AppSettings &settings)
     m_playSeconds.clear();
     startPlayTimer();
     const std::optional<CDJInterface> iface = m_server->chosenInterface();
-    setStatusText(localizedString(QStringLiteral("cdj_status_active_as"))
-                      .arg(settings.cdjLinkSettings.deviceName, iface ? iface->name : QStringLiteral("?"),
-                           iface ? iface->address : QString()));
+    setStatus(QStringLiteral("cdj_status_active_as"),
+              {settings.cdjLinkSettings.deviceName, iface ? iface->name : QStringLiteral("?"),
+               iface ? iface->address : QString()});
     publishLibrary();
     // The players that woke the source may be gone before they link: without
     // this the source would stay active until a device list arrives.

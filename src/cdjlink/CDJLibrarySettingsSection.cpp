@@ -1,6 +1,7 @@
 #include "CDJLibrarySettingsSection.h"
 
 #include "model/LocalizedString.h"
+#include "model/Tr.h"
 
 namespace jukora::cdjlink {
 
@@ -30,6 +31,8 @@ CDJLibrarySettingsSection::CDJLibrarySettingsSection(QObject *parent)
     : QObject(parent), m_interfaceSource(&CDJInterface::all)
 {
     m_interfaces = m_interfaceSource();
+    // The source's status line is read in the interface language of the moment.
+    connect(&Tr::instance(), &Tr::languageChanged, this, &CDJLibrarySettingsSection::sourceStateChanged);
 }
 
 void CDJLibrarySettingsSection::setSettings(SettingsStore *settings)

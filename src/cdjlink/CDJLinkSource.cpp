@@ -10,7 +10,7 @@ namespace jukora::cdjlink {
 
 CDJLinkSource::CDJLinkSource(QObject *parent) : CDJSourceState(parent)
 {
-    setStatusText(localizedString(QStringLiteral("cdj_status_off")));
+    setStatus(QStringLiteral("cdj_status_off"));
     for (const CDJLogEntry &entry : CDJLog::shared().entries())
         appendLogEntry(entry);
     QPointer<CDJLinkSource> self(this);
@@ -79,7 +79,7 @@ void CDJLinkSource::start(const CDJLinkSettings &settings)
         m_running.reset();
         setRunning(false);
         setLastError(error->description());
-        setStatusText(localizedString(QStringLiteral("cdj_status_start_failed")));
+        setStatus(QStringLiteral("cdj_status_start_failed"));
         return;
     }
     m_running = settings;
@@ -87,8 +87,8 @@ void CDJLinkSource::start(const CDJLinkSettings &settings)
     setLastError(std::nullopt);
     setRunning(true);
     setServedTrackCount(m_server->library()->trackCount());
-    setStatusText(localizedString(QStringLiteral("cdj_status_active_on"))
-                      .arg(iface.name, iface.address, QString::number(settings.deviceNumber)));
+    setStatus(QStringLiteral("cdj_status_active_on"),
+              {iface.name, iface.address, QString::number(settings.deviceNumber)});
 }
 
 void CDJLinkSource::stop()
@@ -101,7 +101,7 @@ void CDJLinkSource::stop()
     setRunning(false);
     setPeers({});
     setDecks({});
-    setStatusText(localizedString(QStringLiteral("cdj_status_off")));
+    setStatus(QStringLiteral("cdj_status_off"));
 }
 
 void CDJLinkSource::refreshDecks()

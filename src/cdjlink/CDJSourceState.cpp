@@ -1,5 +1,7 @@
 #include "CDJSourceState.h"
 
+#include "model/LocalizedString.h"
+
 #include <algorithm>
 
 namespace jukora::cdjlink {
@@ -12,11 +14,32 @@ void CDJSourceState::setRunning(bool running)
     Q_EMIT stateChanged();
 }
 
-void CDJSourceState::setStatusText(const QString &text)
+QString CDJSourceState::statusText() const
 {
-    if (m_statusText == text)
+    if (m_statusKey.isEmpty())
+        return {};
+    // One pass, so a value that holds "%2" stays as it is.
+    const QString format = localizedString(m_statusKey);
+    QString text;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        const int n = i + 1 < format.size() ? format.at(i + 1).digitValue() : -1;
+        if (c == QLatin1Char('%') && n >= 1 && n <= m_statusArgs.size()) {
+            text += m_statusArgs.at(n - 1);
+            ++i;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+void CDJSourceState::setStatus(const QString &key, const QStringList &args)
+{
+    if (m_statusKey == key && m_statusArgs == args)
         return;
-    m_statusText = text;
+    m_statusKey = key;
+    m_statusArgs = args;
     Q_EMIT stateChanged();
 }
 

@@ -20,7 +20,8 @@ public:
     using QObject::QObject;
 
     bool isRunning() const { return m_isRunning; }
-    QString statusText() const { return m_statusText; }
+    // The status line, in the interface language of the moment it is read.
+    QString statusText() const;
     bool isCaching() const { return m_isCaching; }
     bool rekordboxLocalRunning() const { return m_rekordboxLocalRunning; }
     std::optional<QString> lastError() const { return m_lastError; }
@@ -42,7 +43,8 @@ Q_SIGNALS:
 protected:
     // Setters for the implementation; each notifies only on a change.
     void setRunning(bool running);
-    void setStatusText(const QString &text);
+    // The status line as an interface text's key and the values of its %1, %2, ….
+    void setStatus(const QString &key, const QStringList &args = {});
     void setCaching(bool caching);
     void setLastError(const std::optional<QString> &error);
     void setServedTrackCount(qint64 count);
@@ -56,7 +58,8 @@ protected:
 
 private:
     bool m_isRunning = false;
-    QString m_statusText;
+    QString m_statusKey;
+    QStringList m_statusArgs;
     bool m_isCaching = false;
     bool m_rekordboxLocalRunning = false;
     std::optional<QString> m_lastError;

@@ -2,16 +2,36 @@
 
 #include "MessageTimes.h"
 
+#include "model/IsoDateTime.h"
+
 #include <algorithm>
+#include <limits>
 
 namespace jukora::console {
 
 QList<GuestMessage> messagesNewestFirst(const QList<GuestMessage> &messages)
 {
-    QList<GuestMessage> out = messages;
-    std::stable_sort(out.begin(), out.end(), [](const GuestMessage &a, const GuestMessage &b) {
-        return QString::compare(a.createdAt, b.createdAt, Qt::CaseSensitive) > 0;
+    // By the moment (a stamp with a fraction and one without in the same
+    // second compare as times, not as texts), then by the service's id, which
+    // grows with every message: messages of one second keep the order they
+    // were written in. A stamp that does not read sorts last.
+    struct Keyed {
+        qint64 ms;
+        const GuestMessage *message;
+    };
+    QList<Keyed> keyed;
+    keyed.reserve(messages.size());
+    for (const GuestMessage &message : messages) {
+        const std::optional<QDateTime> at = parseIsoDateTimeWithFraction(message.createdAt);
+        keyed.append({at ? at->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), &message});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        return a.ms != b.ms ? a.ms > b.ms : a.message->id > b.message->id;
     });
+    QList<GuestMessage> out;
+    out.reserve(keyed.size());
+    for (const Keyed &k : std::as_const(keyed))
+        out.append(*k.message);
     return out;
 }
 

@@ -8,6 +8,7 @@ import Jukora.Console
 // The unread warnings and errors of the web service, one coloured banner each.
 ColumnLayout {
     id: root
+    objectName: "notificationBanners"
     property QtObject store: null
 
     spacing: 8
@@ -24,14 +25,16 @@ ColumnLayout {
         delegate: Rectangle {
             id: banner
             required property var modelData
-            readonly property color tone: modelData.severity === "error" ? Theme.red : Theme.orange
+            // The fills under white text, deepening towards the bottom: white
+            // reads at 4.5:1 on every part of them in both themes.
+            readonly property color tone: modelData.severity === "error" ? Theme.fillRed : Theme.fillOrange
             objectName: "banner_" + modelData.id
             Layout.fillWidth: true
             implicitHeight: bannerRow.implicitHeight + 24
             radius: 12
             gradient: Gradient {
-                GradientStop { position: 0; color: Qt.lighter(banner.tone, 1.15) }
-                GradientStop { position: 1; color: banner.tone }
+                GradientStop { position: 0; color: banner.tone }
+                GradientStop { position: 1; color: Qt.darker(banner.tone, 1.15) }
             }
             RowLayout {
                 id: bannerRow
@@ -83,6 +86,8 @@ ColumnLayout {
                     implicitWidth: closeGlyph.implicitWidth
                     implicitHeight: closeGlyph.implicitHeight
                     contentItem: SymbolImage { id: closeGlyph; size: 15; color: Qt.rgba(1, 1, 1, 0.7); symbol: "xmark.circle.fill" }
+                    ToolTip.visible: hovered
+                    ToolTip.text: Tr.t("btn_close", Tr.language)
                     onClicked: view.dismiss(banner.modelData.id)
                 }
             }

@@ -216,7 +216,7 @@ Rectangle {
                 objectName: "playedButton"
                 text: Tr.t("requests_btn_played", Tr.language)
                 highlighted: true
-                palette.dark: Theme.blue
+                palette.dark: Theme.fillBlue
                 palette.brightText: "white"
                 padding: 6
                 topPadding: 4

@@ -92,7 +92,7 @@ Rectangle {
                     enabled: view.canExport
                     implicitWidth: Math.max(100, implicitContentWidth + leftPadding + rightPadding)
                     highlighted: true
-                    palette.dark: Theme.blue
+                    palette.dark: Theme.fillBlue
                     onClicked: view.startExport()
                     contentItem: Item {
                         implicitWidth: view.isExporting ? 80 : exportLabel.implicitWidth

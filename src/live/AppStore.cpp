@@ -41,7 +41,8 @@ AppStore::AppStore(AppStoreServices services, QObject *parent)
     m_liveChannel = new LiveChannelRouter({m_services.api, m_services.tokens, m_services.notifier, m_services.djManager,
                                            m_services.contestService, m_services.adService, m_services.preferences,
                                            m_services.settings, *m_requestStore, *m_messageStore, *m_webSocket,
-                                           *m_session, *m_overlayFeed, *m_requests, *m_messages},
+                                           *m_session, *m_overlayFeed, *m_requests, *m_messages,
+                                           *m_services.scheduler},
                                           this);
     connect(&m_services.settings, &SettingsStore::changed, this, &AppStore::settingsChanged);
     forwardSignals();

@@ -24,7 +24,9 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace jukora::live {
 
@@ -61,7 +63,11 @@ LiveChannelRouter::LiveChannelRouter(LiveChannelRouterParts parts, QObject *pare
     connect(&m_parts.session, &EventSession::liveChannelOpening, this, &LiveChannelRouter::setupWebSocketCallbacks);
 }
 
-LiveChannelRouter::~LiveChannelRouter() = default;
+LiveChannelRouter::~LiveChannelRouter()
+{
+    if (m_messageWindow)
+        m_parts.scheduler.cancel(*m_messageWindow);
+}
 
 QCoro::Task<std::optional<QString>> LiveChannelRouter::liveJoinToken()
 {
@@ -234,25 +240,66 @@ void LiveChannelRouter::onNewMessage(const QList<GuestMessage> &messages)
 {
     // Only a guest's words notify: the DJ's own replies and broadcasts come
     // back in the same list.
-    std::optional<GuestMessage> firstFresh;
+    QList<GuestMessage> fresh;
     for (const GuestMessage &message : messages) {
-        if (!message.isDjReply && !m_parts.messages.knownMessageIds().contains(message.id)) {
-            firstFresh = message;
-            break;
-        }
+        if (!message.isDjReply && !m_parts.messages.knownMessageIds().contains(message.id))
+            fresh.append(message);
     }
     m_parts.session.messageLists().bump();
     m_parts.messageStore.setMessagesOf(m_parts.session.activeEventId(), messages);
     m_parts.messages.setKnownMessageIds(idsOf(messages));
     // Guests vote on the playing track by message.
     m_parts.overlayFeed.pushNowPlayingVotes();
-    if (m_parts.settings.current().notifyOnMessage && firstFresh) {
-        const QString name = firstFresh->guestName.trimmed();
-        const QString title = name.isEmpty()
+    if (!m_parts.settings.current().notifyOnMessage || fresh.isEmpty())
+        return;
+    const QString eventId = m_parts.session.activeEventId();
+    if (m_messageWindow && m_heldMessagesEvent == eventId) {
+        m_heldMessages.append(fresh);
+        return;
+    }
+    // A quiet moment (or another event): the first message notifies at once,
+    // the rest of the push waits for the window's end with what follows.
+    notifyMessages({fresh.first()});
+    m_heldMessages = fresh.mid(1);
+    m_heldMessagesEvent = eventId;
+    if (m_messageWindow)
+        m_parts.scheduler.cancel(*m_messageWindow);
+    m_messageWindow = m_parts.scheduler.schedule(kMessageWindow, [this] { endMessageWindow(); });
+}
+
+void LiveChannelRouter::endMessageWindow()
+{
+    m_messageWindow.reset();
+    const QList<GuestMessage> held = std::exchange(m_heldMessages, {});
+    // Messages of an event no longer active, or held while notifications
+    // were switched off, are not news to the DJ now.
+    if (held.isEmpty() || m_heldMessagesEvent != m_parts.session.activeEventId()
+        || !m_parts.settings.current().notifyOnMessage)
+        return;
+    notifyMessages(held);
+    // The flood may go on: the next messages again wait for a window.
+    m_messageWindow = m_parts.scheduler.schedule(kMessageWindow, [this] { endMessageWindow(); });
+}
+
+void LiveChannelRouter::notifyMessages(const QList<GuestMessage> &messages)
+{
+    const QString name = messages.first().guestName.trimmed();
+    const bool oneSender = std::all_of(messages.cbegin(), messages.cend(), [&](const GuestMessage &m) {
+        return m.guestName.trimmed() == name;
+    });
+    QString title;
+    if (messages.size() == 1) {
+        title = name.isEmpty()
             ? localizedString(QStringLiteral("notification_new_message_title"), m_parts.preferences)
             : localizedString(QStringLiteral("notification_new_message_from_title"), m_parts.preferences).arg(name);
-        sendLocalNotification(title, firstFresh->content);
+    } else if (oneSender && !name.isEmpty()) {
+        title = localizedCount(QStringLiteral("notification_new_messages_from_title"), messages.size(), m_parts.preferences)
+                    .arg(name);
+    } else {
+        title = localizedCount(QStringLiteral("notification_new_messages_title"), messages.size(), m_parts.preferences);
     }
+    // The newest words as the body.
+    sendLocalNotification(title, messages.constLast().content);
 }
 
 void LiveChannelRouter::onGuestCount(qint64 count)

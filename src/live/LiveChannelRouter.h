@@ -1,6 +1,7 @@
 #pragma once
 
 #include "live/ActionGuard.h"
+#include "live/Scheduler.h"
 
 #include "model/MusicRequest.h"
 
@@ -42,6 +43,7 @@ class MessageStore;
 class OverlayFeed;
 class RequestDesk;
 class RequestStore;
+class Scheduler;
 class WebSocketManager;
 
 // What a LiveChannelRouter works with; each lives at least as long as it.
@@ -61,6 +63,7 @@ struct LiveChannelRouterParts {
     OverlayFeed &overlayFeed;
     RequestDesk &requests;
     MessageDesk &messages;
+    Scheduler &scheduler; // the window that groups a run of messages into one notification
 };
 
 // What the live channel brings, handed to the small live objects: pushed
@@ -72,6 +75,9 @@ class LiveChannelRouter : public QObject {
     Q_OBJECT
 
 public:
+    // How long after a message notification further messages are gathered into one.
+    static constexpr std::chrono::seconds kMessageWindow {5};
+
     explicit LiveChannelRouter(LiveChannelRouterParts parts, QObject *parent = nullptr);
     ~LiveChannelRouter() override;
 
@@ -96,10 +102,20 @@ private:
     void onPreferencesUpdated(const QJsonObject &payload);
     void onContestWinner();
     void onAdActivated(const EventAd &ad);
+    // Posts one guest message's notification, or one for the messages held
+    // back while the last one was recent.
+    void notifyMessages(const QList<GuestMessage> &messages);
+    void endMessageWindow();
 
     LiveChannelRouterParts m_parts;
     std::vector<QMetaObject::Connection> m_liveConnections;
     ReplyGeneration m_joinReloads; // the newest reload after a join writes the rest
+    // A flood of messages gives one notification per window, not one each:
+    // the first message notifies at once, the ones within the window after
+    // it are held and notified together when it ends.
+    std::optional<Scheduler::TaskId> m_messageWindow;
+    QList<GuestMessage> m_heldMessages;
+    QString m_heldMessagesEvent;
 };
 
 } // namespace jukora::live

@@ -1,5 +1,6 @@
 #include "matching/ITunesLibraryService.h"
 
+#include "model/LocalizedString.h"
 #include "platform/HomeDirectory.h"
 #include "platform/PreferencesStore.h"
 #include "platform/RegularFile.h"
@@ -19,12 +20,11 @@ QString ITunesLibraryError::description() const
 {
     switch (m_kind) {
     case Kind::denied:
-        return QStringLiteral("Kein Zugriff auf die Musikbibliothek. Bitte prüfe, ob Jukora die gewählte Datei "
-                              "„Library.xml“ lesen darf.");
+        return localizedString(QStringLiteral("itunes_error_denied"));
     case Kind::notFound:
-        return QStringLiteral("Die Musikbibliothek wurde nicht gefunden: ") + m_detail;
+        return localizedString(QStringLiteral("itunes_error_not_found")).arg(m_detail);
     case Kind::invalidFormat:
-        return QStringLiteral("Die Datei ist kein lesbarer Export der Musikbibliothek: ") + m_detail;
+        return localizedString(QStringLiteral("itunes_error_invalid")).arg(m_detail);
     }
     return {};
 }

@@ -89,11 +89,7 @@ QString fileNameSafe(const QString &name)
 
 QString qrCodeFileName(const QString &eventName, const std::optional<QString> &startsAt)
 {
-    QString event = fileNameSafe(eventName);
-    // A name ending in a dot ("& Co.") would meet the extension's dot.
-    while (event.endsWith(QLatin1Char('.')) || event.endsWith(QLatin1Char(' ')))
-        event.chop(1);
-    QString name = QStringLiteral("Jukora-QR-") + event;
+    QString name = QStringLiteral("Jukora-QR-") + platform::fileNameStem(eventName);
     if (startsAt) {
         if (const std::optional<QDateTime> start = parseIsoDateTime(*startsAt))
             name += QLatin1Char('-') + start->toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));

@@ -2,9 +2,11 @@
 
 #include "OverlayPageParts.h"
 #include "model/AdStyle.h"
+#include "model/LocalizedString.h"
 #include "model/WebFonts.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -147,6 +149,12 @@ QString positionRules(const OverlayConfig &c)
     return css;
 }
 
+// A label of the page in the interface language, as HTML.
+QString pageText(const char *key)
+{
+    return localizedString(QString::fromLatin1(key)).toHtmlEscaped();
+}
+
 // The opening tag of one of the four "widget" boxes.
 QString widgetOpen(const char *id, WidgetPosition position, double scale, const QString &extraStyle = {})
 {
@@ -162,7 +170,8 @@ QString widgets(const OverlayConfig &c, const OverlayThemeConfig &t)
     QString html;
     html += widgetOpen("w-nowplaying", c.nowPlayingPosition, c.nowPlayingScale)
         + QStringLiteral("<div class=\"widget-label\">") + t.nowPlayingEmoji.toHtmlEscaped()
-        + QStringLiteral(" Now Playing</div><div class=\"widget-title\" id=\"np-title\">&ndash;</div>"
+        + QLatin1Char(' ') + pageText("overlay_widget_now_playing")
+        + QStringLiteral("</div><div class=\"widget-title\" id=\"np-title\">&ndash;</div>"
                          "<div class=\"widget-artist\" id=\"np-artist\"></div>"
                          "<div class=\"np-votes\" id=\"np-votes\" style=\"display:none\">"
                          "<div class=\"np-vote-bar\"><div class=\"np-vote-fill\" id=\"np-vote-fill\"></div></div>"
@@ -170,16 +179,19 @@ QString widgets(const OverlayConfig &c, const OverlayThemeConfig &t)
                          "<span class=\"np-down\">\U0001F44E <span id=\"np-down\">0</span></span></div></div></div>\n");
     html += widgetOpen("w-request", c.requestPosition, c.requestScale) + QStringLiteral("<div class=\"widget-label\">")
         + t.requestEmoji.toHtmlEscaped()
-        + QStringLiteral(" Wunsch angenommen</div><div class=\"widget-title\" id=\"req-title\">&ndash;</div>"
+        + QLatin1Char(' ') + pageText("overlay_widget_request_confirmed")
+        + QStringLiteral("</div><div class=\"widget-title\" id=\"req-title\">&ndash;</div>"
                          "<div class=\"widget-artist\" id=\"req-artist\"></div>"
                          "<div class=\"widget-meta\" id=\"req-guest\"></div></div>\n");
     html += widgetOpen("w-broadcast", c.broadcastPosition, c.broadcastScale)
         + QStringLiteral("<div class=\"widget-label\">") + t.broadcastEmoji.toHtmlEscaped()
-        + QStringLiteral(" Nachricht</div><div class=\"widget-content\" id=\"bc-content\">&ndash;</div></div>\n");
+        + QLatin1Char(' ') + pageText("overlay_widget_broadcast")
+        + QStringLiteral("</div><div class=\"widget-content\" id=\"bc-content\">&ndash;</div></div>\n");
     const bool guestsShown = c.showGuestCount || c.guestCountPosition == WidgetPosition::custom;
     html += widgetOpen("w-guestcount", c.guestCountPosition, c.guestCountScale,
                        guestsShown ? QStringLiteral("display:block;") : QStringLiteral("display:none;"))
-        + QStringLiteral("<div class=\"widget-label\">\U0001F465 <span id=\"gc-count\">0</span> G\u00E4ste</div></div>\n");
+        + QStringLiteral("<div class=\"widget-label\">\U0001F465 <span id=\"gc-count\">0</span> ")
+        + pageText("overlay_page_guests") + QStringLiteral("</div></div>\n");
     html += QStringLiteral("<div id=\"w-sponsor\"")
         + (c.sponsorPosition == WidgetPosition::custom ? QStringLiteral(" data-draggable=\"true\"") : QString())
         + QStringLiteral(" style=\"display:") + (c.showSponsor ? QStringLiteral("block") : QStringLiteral("none"))
@@ -315,7 +327,12 @@ QString sponsorHTML(const OverlayConfig &config)
 
 QString overlayConfigJSON(const OverlayConfig &config)
 {
-    const QString text = QString::fromUtf8(QJsonDocument(config.toJson()).toJson(QJsonDocument::Compact));
+    return scriptJSON(config.toJson());
+}
+
+QString scriptJSON(const QJsonObject &object)
+{
+    const QString text = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
     if (text.isEmpty())
         return QStringLiteral("{}");
     // These characters can only stand inside JSON strings, where \u escapes
@@ -366,6 +383,10 @@ QString generateOverlayHTML(const OverlayConfig &config)
         + QStringLiteral(" ambient-") + ambientSlug(config.effectiveAmbient()) + QStringLiteral("\">\n");
     html += widgets(config, theme);
     html += QStringLiteral("<script>\nvar config = ") + overlayConfigJSON(config) + QStringLiteral(";\n");
+    // The words the script writes, in the interface language.
+    html += QStringLiteral("var jkTexts = ")
+        + scriptJSON({{QStringLiteral("requestBy"), localizedString(QStringLiteral("overlay_page_request_by"))}})
+        + QStringLiteral(";\n");
     html += QLatin1String(detail::kPageScript);
     html += QStringLiteral("</script>\n</body>\n</html>\n");
     return html;

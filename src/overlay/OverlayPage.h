@@ -6,6 +6,7 @@
 
 #include "model/OverlayConfig.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +17,8 @@ namespace jukora::overlay {
 // by the preset's value of the same member.
 OverlayThemeConfig overlayThemeInForce(const OverlayConfig &config);
 
-// The page as text. A pure function of the configuration; it cannot fail.
+// The page as text, its labels in the interface language. A pure function of
+// the configuration and the language; it cannot fail.
 QString generateOverlayHTML(const OverlayConfig &config);
 
 // Each distinct font of the theme once.
@@ -30,6 +32,8 @@ QString sponsorHTML(const OverlayConfig &config);
 // The configuration as JSON that is safe inside a script element: "<", ">",
 // "&", U+2028 and U+2029 are written as \u escapes.
 QString overlayConfigJSON(const OverlayConfig &config);
+// Any object as such JSON.
+QString scriptJSON(const QJsonObject &object);
 
 // Numbers in the page: the shortest text that reads back as the same double,
 // always with a fractional part (16.0, 0.85).

@@ -137,7 +137,7 @@ window.__jkHandleEvent = function (ev) {
     if (!config.showRequestAccepted) return;
     jkSetText('req-title', jkTextOr(ev.title, '\u2013'));
     jkSetText('req-artist', jkTextOr(ev.artist, ''));
-    jkSetText('req-guest', jkTextOr(ev.guestName, '') ? '\u2014 von ' + ev.guestName : '');
+    jkSetText('req-guest', jkTextOr(ev.guestName, '') ? jkTexts.requestBy.replace('%1', function () { return ev.guestName; }) : '');
     showWidget('w-request', config.requestDuration);
     break;
   case 'broadcast':

@@ -258,8 +258,10 @@ void OverlayPreviewPane::configChanged()
 
 QString OverlayPreviewPane::eventScript(const live::OverlayEvent &event)
 {
-    return QStringLiteral("window.__jkHandleEvent(") + QString::fromUtf8(encodeOverlayEvent(event))
-        + QStringLiteral(");");
+    // A page still loading (the preview starting, a new design) has no
+    // handler yet: the event is dropped there, not an error.
+    return QStringLiteral("if (typeof window.__jkHandleEvent === 'function') window.__jkHandleEvent(")
+        + QString::fromUtf8(encodeOverlayEvent(event)) + QStringLiteral(");");
 }
 
 void OverlayPreviewPane::sendTestEvent(const live::OverlayEvent &event, bool toServer)

@@ -105,14 +105,24 @@ Rectangle {
                     onLoaded: item.pane = pane
                 }
             }
-            Text {
+            // On a plate of the window's background: the checkerboard's greys
+            // leave no text colour readable.
+            Rectangle {
                 visible: !pane.webViewAvailable
                 anchors.centerIn: parent
                 width: parent.width - 24
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
-                text: Tr.t("overlay_preview_unavailable", Tr.language)
-                color: Theme.secondaryText
+                height: unavailableNote.implicitHeight + 16
+                radius: 8
+                color: Theme.background
+                Text {
+                    id: unavailableNote
+                    objectName: "previewUnavailableNote"
+                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 12 }
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    text: Tr.t("overlay_preview_unavailable", Tr.language)
+                    color: Theme.secondaryText
+                }
             }
         }
         Rectangle {

@@ -9,17 +9,23 @@ import QtWebChannel
 WebEngineView {
     id: web
     property QtObject pane
+    // A page has loaded and not been replaced since: scripts meant for it
+    // run only then (before, they would meet the blank page or the old one).
+    property bool pageReady: false
     backgroundColor: "transparent"
     url: pane ? pane.pageUrl : ""
     webChannel: WebChannel { id: channel }
     onPaneChanged: if (pane) channel.registerObject("preview", pane.channelObject)
     onLoadingChanged: (request) => {
-        if (request.status !== WebEngineView.LoadSucceededStatus)
-            return
-        web.runJavaScript(web.pane.hostScript)
+        web.pageReady = request.status === WebEngineView.LoadSucceededStatus
+        if (web.pageReady)
+            web.runJavaScript(web.pane.hostScript)
     }
     Connections {
         target: web.pane
-        function onScriptRequested(script) { web.runJavaScript(script) }
+        function onScriptRequested(script) {
+            if (web.pageReady)
+                web.runJavaScript(script)
+        }
     }
 }

@@ -218,7 +218,7 @@ int main(int argc, char *argv[])
     live::MessageDesk messages(events, settings, messageStore);
     live::DeckHandOff deck({events, dj, cdj, cdjLog, settings, session, feed, requests, requestStore, messageStore});
     live::LiveChannelRouter liveChannel({events, auth, notifier, dj, contests, ads, preferences, settings, requestStore,
-                                         messageStore, webSocket, session, feed, requests, messages});
+                                         messageStore, webSocket, session, feed, requests, messages, *scheduler});
 
     if (!QCoro::waitFor(connectToEvent(options, &auth, &client, &session))) {
         qWarning().noquote() << kLog + QStringLiteral("could not connect to the event");

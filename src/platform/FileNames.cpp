@@ -20,4 +20,12 @@ QString safeFileName(const QString &name)
     return out;
 }
 
+QString fileNameStem(const QString &name)
+{
+    QString out = safeFileName(name);
+    while (out.endsWith(QLatin1Char('.')) || out.endsWith(QLatin1Char(' ')))
+        out.chop(1);
+    return out;
+}
+
 } // namespace jukora::platform

@@ -14,4 +14,9 @@ namespace jukora::platform {
 // U+007F–U+009F, line feeds and tabs included). Nothing else changes.
 QString safeFileName(const QString &name);
 
+// The part of a file name that a text gives before an extension or more
+// words: safeFileName without the dots and spaces at its end, so that
+// "Sommerfest & Co." and ".mp4" do not meet as "Co..mp4".
+QString fileNameStem(const QString &name);
+
 } // namespace jukora::platform

@@ -394,6 +394,24 @@ QCoro::Task<AdsFailure> AdService::activateAd(EventAd ad, QString eventId)
     return activate(std::move(ad), std::move(eventId), 0);
 }
 
+QCoro::Task<AdsFailure> AdService::sendActivation(const EventAd &ad, const QString &eventId)
+{
+    const QString html = adSnippetHTML(ad, *ad.design);
+    const QString type = ad.displayMode == AdDisplayMode::interstitial ? QStringLiteral("interstitial")
+                                                                      : QStringLiteral("banner");
+    return m_parts.api.activateAd(eventId, ad.id, html, type, ad.schedule.durationSeconds);
+}
+
+QCoro::Task<AdsFailure> AdService::updateShownAd(EventAd ad, QString eventId)
+{
+    // The interval task shows the saved ad from its next showing on.
+    if (m_scheduledAd && m_scheduledAd->id == ad.id)
+        m_scheduledAd = ad;
+    if (m_activeAdId != ad.id || !ad.design || isDemoAd(ad.id) || eventId.isEmpty())
+        co_return std::nullopt;
+    co_return co_await sendActivation(ad, eventId);
+}
+
 QCoro::Task<AdsFailure> AdService::activate(EventAd ad, QString eventId, quint64 scheduleGeneration)
 {
     if (!ad.design)
@@ -403,10 +421,7 @@ QCoro::Task<AdsFailure> AdService::activate(EventAd ad, QString eventId, quint64
     QPointer<AdService> self(this);
     const bool wasListed = indexOfAd(ad.id) >= 0;
     setActivating(true);
-    const QString html = adSnippetHTML(ad, *ad.design);
-    const QString type = ad.displayMode == AdDisplayMode::interstitial ? QStringLiteral("interstitial")
-                                                                      : QStringLiteral("banner");
-    const AdsFailure failure = co_await m_parts.api.activateAd(eventId, ad.id, html, type, ad.schedule.durationSeconds);
+    const AdsFailure failure = co_await sendActivation(ad, eventId);
     if (!self)
         co_return failure;
     if (failure) {
@@ -469,6 +484,9 @@ void AdService::scheduleFired(quint64 generation, EventAd ad, QString eventId)
     if (generation != m_scheduleGeneration)
         return;
     m_scheduleTimer.reset();
+    // Saved since the task started: the guests get the ad as it is now.
+    if (m_scheduledAd && m_scheduledAd->id == ad.id)
+        ad = *m_scheduledAd;
     showAgain(generation, std::move(ad), std::move(eventId));
 }
 

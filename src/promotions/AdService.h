@@ -79,6 +79,11 @@ public:
     bool showsUnlistedAd() const { return m_showsUnlistedAd; }
     // Shows the ad on the event's guest page; the failure's text, or nothing.
     QCoro::Task<AdsFailure> activateAd(EventAd ad, QString eventId);
+    // Sends a saved change of the ad the event's guest page shows now, so the
+    // guests see it at once: no showing is counted and an interval task keeps
+    // its clock. Nothing is sent for an ad that is not shown; the failure's
+    // text, or nothing.
+    QCoro::Task<AdsFailure> updateShownAd(EventAd ad, QString eventId);
     void startSchedule(EventAd ad, QString eventId);
     QCoro::Task<AdsFailure> deactivateAd(QString eventId);
 
@@ -100,6 +105,8 @@ Q_SIGNALS:
     void adCreateFailed(QString name, QString message);
 
 private:
+    // The activation's request: the ad's snippet in its display mode.
+    QCoro::Task<AdsFailure> sendActivation(const EventAd &ad, const QString &eventId);
     QCoro::Task<AdsFailure> activate(EventAd ad, QString eventId, quint64 scheduleGeneration);
     QCoro::Task<> createOnService(EventAd ad);
     QCoro::Task<> sendQuietly(std::function<QCoro::Task<AdsFailure>()> call);

@@ -1156,6 +1156,8 @@ struct FilledScreen {
 const QList<FilledScreen> &filledScreens()
 {
     static const QList<FilledScreen> screens {
+        // The service's warning of an automatic ban, as a banner.
+        {Nav::dashboard, {}, {QStringLiteral("notificationBanners")}},
         {Nav::requests, {QStringLiteral("requestList")}, {}},
         {Nav::messages, {QStringLiteral("conversationList")}, {}},
         {Nav::library, {QStringLiteral("libraryList")}, {}},
@@ -1453,6 +1455,22 @@ QList<OnDemandView> onDemandViews(const std::function<QString(matchscreens::Spot
              }
              return {};
          }},
+        // The new-event sheet with a date: its calendar (weekday names and
+        // days) on the sheet's panel.
+        {Nav::events, [](QQuickItem *screen, int k) -> OnDemandState {
+             QObject *view = objectWith(screen, {"showNewEventSheet", "newStartsAtEnabled"});
+             QObject *sheet = screen->findChild<QObject *>(QStringLiteral("newEventSheet"));
+             if (!view || !sheet || k > 0)
+                 return {};
+             const QPointer<QObject> shown(view);
+             return {QStringLiteral("new-event-with-date"),
+                     {{sheet, [shown] {
+                           if (!shown)
+                               return;
+                           shown->setProperty("newStartsAtEnabled", true);
+                           shown->setProperty("showNewEventSheet", true);
+                       }}}};
+         }},
         // A chosen contest: its detail with the toolbar's buttons, then with
         // its design editor open (the font presets, one of them chosen).
         {Nav::contests, [](QQuickItem *screen, int k) -> OnDemandState {
@@ -1697,6 +1715,21 @@ void walkAllScreens(const QString &language, bool dark)
     service.guestPost(eventId, QStringLiteral("messages"),
                       {{"content", "Happy birthday, Tom!"}, {"guestName", "Mia"}, {"deviceId", "device-0001"},
                        {"sessionId", "session-0001"}});
+    // A guest who floods messages is banned by the service, which warns the
+    // DJ: the dashboard shows the warning's banner, the moderation screen the
+    // automatic ban with the service's reason.
+    ASSERT_TRUE(bool(QCoro::waitFor(rig.client.authorizedPatch(
+        QStringLiteral("/api/moderation/settings"),
+        QJsonDocument(QJsonObject {{"autoBanEnabled", true}, {"requestsPerWindow", 20}, {"messagesPerWindow", 1},
+                                   {"windowMinutes", 10}, {"banDurationMinutes", 60}, {"nameBlocklist", QJsonArray {}}})
+            .toJson()))));
+    ASSERT_TRUE(bool(QCoro::waitFor(rig.client.authorizedPatch(QStringLiteral("/api/events/%1/preferences").arg(eventId),
+                                                               R"({"messageCooldownSeconds": 0})"))));
+    for (int i = 0; i < 2; ++i) {
+        service.guestPost(eventId, QStringLiteral("messages"),
+                          {{"content", "Spam"}, {"guestName", "Lou"}, {"deviceId", "device-0003"},
+                           {"sessionId", "session-0003"}});
+    }
 
     const QMetaEnum destinations = QMetaEnum::fromType<Nav>();
     rig.guide.abortGuide();
@@ -1739,6 +1772,8 @@ void walkAllScreens(const QString &language, bool dark)
                     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.popup->property("opened").toBool(); }, 5'000))
                         << view.toStdString() << ": " << sheet.popup->objectName().toStdString() << " did not open";
                     lookAtPopup(walk, window, sheet.popup, popupsBelow(screenItem), view);
+                    if (auto *content = sheet.popup->property("contentItem").value<QQuickItem *>())
+                        walk.checkScrolledContrast(window, content);
                     QMetaObject::invokeMethod(sheet.popup, "close");
                     settleUntil([&] { return !sheet.popup->property("visible").toBool(); }, 2'000);
                 }

@@ -65,6 +65,7 @@ TEST(SidebarHeaderView, WhatShowsPerEventState)
         const char *name;
         std::optional<DJEvent> event;
         bool presence;
+        bool online;
         bool nowPlaying;
         const char *artist;
     };
@@ -72,18 +73,19 @@ TEST(SidebarHeaderView, WhatShowsPerEventState)
     const NowPlayingInfo untitled {QString(), QStringLiteral("Someone"), QString()};
     const NowPlayingInfo noArtist {QStringLiteral("Blue Monday"), QString(), QString()};
     const Case cases[] = {
-        {"no event", std::nullopt, false, false, ""},
-        {"nothing playing", event(true), true, false, ""},
-        {"untitled track", event(true, untitled), true, false, ""},
-        {"offline event playing", event(false, track), true, false, ""},
-        {"online with track", event(true, track), true, true, "New Order"},
-        {"no artist", event(true, noArtist), true, true, ""},
+        {"no event", std::nullopt, false, false, false, ""},
+        {"nothing playing", event(true), true, true, false, ""},
+        {"untitled track", event(true, untitled), true, true, false, ""},
+        {"offline event playing", event(false, track), true, false, false, ""},
+        {"online with track", event(true, track), true, true, true, "New Order"},
+        {"no artist", event(true, noArtist), true, true, true, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         rig.session->setEvent(c.event);
         const auto shown = shownNow(false);
         EXPECT_EQ(shown.hasEvent, c.presence);
+        EXPECT_EQ(shown.isEventOnline, c.online); // an offline event shows no guest count
         EXPECT_EQ(shown.showsNowPlaying, c.nowPlaying);
         EXPECT_EQ(shown.nowPlayingArtist, QString::fromLatin1(c.artist));
         EXPECT_EQ(shown.eventName, c.presence ? QStringLiteral("Sommerfest") : QString());

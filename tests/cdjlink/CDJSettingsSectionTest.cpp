@@ -245,9 +245,11 @@ TEST(CDJLinkSourceTest, RunsTheLinkServerFromTheSettings)
     EXPECT_FALSE(source.isRunning());
     EXPECT_EQ(source.statusText(), QStringLiteral("Aus"));
 
-    // In the English interface the source speaks English.
+    // In the English interface the source speaks English, also the line it
+    // wrote before the language changed.
     settings.language = QStringLiteral("en");
     settings.save();
+    EXPECT_EQ(source.statusText(), QStringLiteral("Off"));
     settings.cdjLibraryEnabled = true;
     source.applySettings(settings);
     EXPECT_EQ(source.statusText(), QStringLiteral("Start failed"));

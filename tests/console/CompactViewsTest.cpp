@@ -177,12 +177,15 @@ TEST(CompactMessagesTab, NewestFirstWithTimes)
     EXPECT_TRUE(tab.isEmpty());
     GuestMessage reply = message(4, "2025-05-01T20:00:00Z");
     reply.isDjReply = true;
+    // Messages of one second in the order they were written (by id), a
+    // stamp with a fraction after one without it in its second.
     rig.messageStore->setMessages({message(1, "2025-05-01T20:00:00Z"), message(2, "2025-05-01T21:00:00Z"),
                                        message(3, "2025-05-01T19:30:00Z"), reply,
-                                       message(5, "2025-05-01T22:00:00.123Z")});
-    EXPECT_EQ(messageIds(*tab.rows()), QList<qint64>({5, 2, 1, 4, 3}));
+                                       message(5, "2025-05-01T22:00:00.123Z"), message(6, "2025-05-01T22:00:00Z"),
+                                       message(8, "2025-05-01T19:30:00Z"), message(7, "2025-05-01T19:30:00Z")});
+    EXPECT_EQ(messageIds(*tab.rows()), QList<qint64>({5, 6, 2, 4, 1, 8, 7, 3}));
     EXPECT_EQ(tab.rows()->rows().first().time, QStringLiteral("2025-05-01T22:00:00.123Z"));
-    EXPECT_EQ(tab.rows()->rows().at(1).time,
+    EXPECT_EQ(tab.rows()->rows().at(2).time,
               compactMessageTime(QStringLiteral("2025-05-01T21:00:00Z")));
 }
 

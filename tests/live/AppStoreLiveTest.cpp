@@ -2,6 +2,7 @@
 
 #include "AppStoreFakes.h"
 
+#include "live/LiveChannelRouter.h"
 #include "model/LocalizedString.h"
 
 #include <QSignalSpy>
@@ -234,6 +235,53 @@ TEST(AppStoreLive, OnlyGuestsMessagesNotifyWithTheGuestsName)
         ASSERT_EQ(rig.notifier.posted.size(), 1);
         EXPECT_EQ(rig.notifier.posted.first(), *c.expected);
     }
+}
+
+// A flood of guests' messages, one push each: the first notifies at once, the
+// rest of each window come as one notification, counted and named by their
+// guest (or only counted when several guests wrote). After a quiet window the
+// next message notifies at once again.
+TEST(AppStoreLive, AFloodOfMessagesIsNotifiedInGroups)
+{
+    AppStoreRig rig;
+    AppSettings settings = AppStoreRig::defaultSettings();
+    settings.notifyOnMessage = true;
+    settings.soundEnabled = false;
+    AppStore &store = liveStore(rig, settings);
+    QList<GuestMessage> list;
+    const auto push = [&](qint64 id, const QString &name) {
+        GuestMessage m = makeMessage(id, QStringLiteral("spam %1").arg(id));
+        m.guestName = name;
+        list.append(m);
+        emit store.webSocket()->newMessage(list);
+    };
+    const auto titles = [&] {
+        QStringList out;
+        for (const FakeNotifier::Posted &p : std::as_const(rig.notifier.posted))
+            out << p.title;
+        return out;
+    };
+    const QString anna = QStringLiteral("Anna");
+    const QString fromAnna = localizedString(QStringLiteral("notification_new_message_from_title")).arg(anna);
+    for (qint64 id = 1; id <= 15; ++id)
+        push(id, anna);
+    EXPECT_EQ(titles(), QStringList {fromAnna});
+    rig.scheduler->advance(LiveChannelRouter::kMessageWindow);
+    const QString fourteen = localizedCount(QStringLiteral("notification_new_messages_from_title"), 14).arg(anna);
+    EXPECT_EQ(titles(), (QStringList {fromAnna, fourteen}));
+    EXPECT_EQ(rig.notifier.posted.constLast().body, QStringLiteral("spam 15"));
+
+    push(16, anna);
+    push(17, QStringLiteral("Ben"));
+    EXPECT_EQ(titles().size(), 2);
+    rig.scheduler->advance(LiveChannelRouter::kMessageWindow);
+    EXPECT_EQ(titles().constLast(), localizedCount(QStringLiteral("notification_new_messages_title"), 2));
+    EXPECT_EQ(rig.notifier.posted.constLast().body, QStringLiteral("spam 17"));
+
+    rig.scheduler->advance(LiveChannelRouter::kMessageWindow); // a quiet window
+    push(18, QStringLiteral("Ben"));
+    EXPECT_EQ(titles().size(), 4);
+    EXPECT_EQ(titles().constLast(), localizedString(QStringLiteral("notification_new_message_from_title")).arg(QStringLiteral("Ben")));
 }
 
 TEST(AppStoreLive, GuestCountAndNowPlayingReachTheOverlay)

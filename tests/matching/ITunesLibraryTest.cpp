@@ -1,6 +1,7 @@
 #include "SpotifyTestSupport.h"
 
 #include "matching/ITunesLibraryService.h"
+#include "model/AppSettings.h"
 #include "platform/Log.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
+
+#include <utility>
 #include <QThreadPool>
 
 #include <unistd.h>
@@ -218,6 +221,15 @@ TEST(ITunesLibrary, FailuresLeaveTheServiceUnconnected)
         EXPECT_FALSE(service.isConnected());
     }
     EXPECT_TRUE(log.contains(QStringLiteral("[iTunes] connect() fehlgeschlagen — ") + broken));
+    // What the DJ reads is in the interface language.
+    const QString missing = dir.filePath(QStringLiteral("missing.xml"));
+    for (const auto &[language, text] : {std::pair {"en", "The music library was not found: "},
+                                         std::pair {"de", "Die Musikbibliothek wurde nicht gefunden: "}}) {
+        AppSettings settings;
+        settings.language = QString::fromLatin1(language);
+        settings.save();
+        EXPECT_EQ(connect(service, missing)->description(), QString::fromUtf8(text) + missing) << language;
+    }
     if (::geteuid() != 0) { // root reads every file
         const auto error = connect(service, locked);
         ASSERT_TRUE(error);

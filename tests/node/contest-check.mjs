@@ -6,7 +6,8 @@
 // right answer; a new round opens entering again; a guest without a name is
 // asked for it before the entry is sent.
 // Usage: node contest-check.mjs <jukora-service binary> [screenshot.png]
-import { requireModules, browserCheckArgs, launchBrowserForContexts, newContext, startService, signInAndCreateEvent, call, nextEvent, joinDj, check } from './service.mjs';
+import { requireModules, browserCheckArgs, launchBrowserForContexts, newContext, startService, signInAndCreateEvent, call,
+  nextEvent, joinDj, check, unreadableButtons } from './service.mjs';
 
 await requireModules('socket.io-client', 'playwright-core');
 const { io } = await import('socket.io-client');
@@ -71,6 +72,9 @@ try {
   check(look.color === 'rgb(255, 238, 221)' && look.button === 'rgb(34, 170, 68)', 'text and accent colours apply');
   check(look.font.includes('Georgia'), 'the font preset applies');
   check(look.rule === "Tippe auf 'Teilnehmen' um ins Los zu kommen!", 'guests read the type\'s rule');
+  // Every button reads at 4.5:1, the contest's on the DJ's accent too.
+  let unreadable = await anna.evaluate(unreadableButtons);
+  check(unreadable.length === 0, 'buttons read on a green accent: ' + unreadable.join(', '));
 
   let entry = nextEvent(dj, 'contest-entry');
   await anna.click('#contest-enter');
@@ -140,6 +144,8 @@ try {
   await anna.reload();
   await anna.waitForSelector('#contest-options button');
   const order = await anna.locator('#contest-options button').allTextContents();
+  unreadable = await anna.evaluate(unreadableButtons);
+  check(unreadable.length === 0, 'buttons read on the default design\'s accent: ' + unreadable.join(', '));
   check(order.length === 3 && order.includes('Lina'), 'the quiz shows one button per answer');
   for (let i = 0; i < 3; ++i) {
     await ben.reload();

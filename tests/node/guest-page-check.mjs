@@ -171,7 +171,11 @@ try {
   }
   await voter.fill('#message', 'Spam 4');
   await voter.click('#send-message');
-  await voter.waitForFunction(() => document.getElementById('status').textContent === 'Too much at once – you are paused for a while.');
+  await voter.waitForFunction(() => document.getElementById('status').textContent === 'Too much at once – you are paused for 60 minutes.');
+  // Asked again while the pause holds: the same text with the time left, not the general refusal.
+  await voter.fill('#message', 'Spam 5');
+  await voter.click('#send-message');
+  await voter.waitForFunction(() => /^Too much at once – you are paused for (59|60) minutes\.$/.test(document.getElementById('status').textContent));
   const { bans } = await call(service.base, 'GET', '/api/moderation/bans', undefined, token);
   // The ban names the second phone's device credential, not the id its page made up.
   check(bans.some((b) => b.device_id.startsWith('dev.') && b.device_id !== chatBans[0].device_id && b.created_by === 'auto'),

@@ -126,3 +126,27 @@ export async function nextEvent(socket, name, test = () => true) {
 export function check(condition, message) {
   if (!condition) throw new Error('check failed: ' + message);
 }
+
+// Runs in the page (page.evaluate): every shown button whose text reads under
+// 4.5:1 against its own fill (or, without one, the first fill behind it), as
+// "#id 'text' 2.15:1".
+export function unreadableButtons() {
+  const rgb = (text) => (text.match(/[\d.]+/g) || []).map(Number);
+  const luminance = ([r, g, b]) => {
+    const channel = (v) => { const c = v / 255; return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4; };
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+  };
+  const found = [];
+  for (const button of document.querySelectorAll('button')) {
+    if (button.closest('[hidden]') || !button.getClientRects().length || !button.textContent.trim()) continue;
+    let back = [255, 255, 255];
+    for (let el = button; el; el = el.parentElement) {
+      const c = rgb(getComputedStyle(el).backgroundColor);
+      if (c.length === 3 || (c.length === 4 && c[3] > 0)) { back = c; break; }
+    }
+    const [a, b] = [luminance(rgb(getComputedStyle(button).color)), luminance(back)];
+    const ratio = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+    if (ratio < 4.5) found.push(`#${button.id}.${button.className} '${button.textContent.trim()}' ${ratio.toFixed(2)}:1`);
+  }
+  return found;
+}

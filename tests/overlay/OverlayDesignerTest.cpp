@@ -282,7 +282,7 @@ TEST(OverlayPreview, TestButtonsReachThePreviewOnlyAutoPreviewAlsoThePages)
 
     pane.sendTestNowPlaying();
     ASSERT_EQ(scripts.count(), 2);
-    EXPECT_TRUE(scripts.at(0).at(0).toString().startsWith(QStringLiteral("window.__jkHandleEvent({")));
+    EXPECT_TRUE(scripts.at(0).at(0).toString().contains(QStringLiteral("window.__jkHandleEvent({")));
     EXPECT_TRUE(scripts.at(1).at(0).toString().contains(QStringLiteral("\"upVotes\":24")));
     QTest::qWait(100);
     EXPECT_TRUE(page.readAll().isEmpty());

@@ -1,6 +1,9 @@
 // The overlay page generator: a pure function of the configuration.
 #include "overlay/OverlayPage.h"
 
+#include "model/AppSettings.h"
+#include "model/LocalizedString.h"
+
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -162,13 +165,44 @@ TEST(OverlayPage, TextsAreEscapedAndColorsChecked)
     c.sponsorTextColor = QStringLiteral("#FFF\" onmouseover=\"x");
     const QString page = generateOverlayHTML(c);
     EXPECT_FALSE(page.contains(QStringLiteral("<img src=x")));
-    EXPECT_TRUE(page.contains(QStringLiteral("&lt;img src=x onerror=alert(1)&gt; Now Playing")));
+    EXPECT_TRUE(page.contains(QStringLiteral("&lt;img src=x onerror=alert(1)&gt; ")
+                              + localizedString(QStringLiteral("overlay_widget_now_playing"))));
     EXPECT_TRUE(page.contains(QStringLiteral("--primary: #00F5FF;")));  // the preset's value
     EXPECT_TRUE(page.contains(QStringLiteral("--text: #12345678;")));
     EXPECT_TRUE(page.contains(QStringLiteral("Tom &amp; &quot;Jerry&quot; &lt;b&gt;")));
     EXPECT_TRUE(page.contains(QStringLiteral("color:#FFFFFF;")));
     // (The script's embedded configuration keeps the text as JSON data.)
     EXPECT_FALSE(page.left(page.indexOf(QStringLiteral("<script>"))).contains(QStringLiteral("onmouseover")));
+}
+
+// The page's labels and the words its script writes follow the interface
+// language: an English app shows no German on the stream, and the reverse.
+TEST(OverlayPage, LabelsFollowTheInterfaceLanguage)
+{
+    const struct {
+        const char *language;
+        std::vector<const char *> shown; // in the widgets, or in the script's words
+        std::vector<const char *> absent;
+    } cases[] = {
+        {"en", {" Request confirmed</div>", " Now playing</div>", " Message</div>", "</span> guests</div>",
+                "\"requestBy\":\"— from %1\""},
+         {"Wunsch angenommen", "Nachricht", "Gäste", "— von"}},
+        {"de", {" Wunsch angenommen</div>", " Läuft gerade</div>", " Nachricht</div>", "</span> Gäste</div>",
+                "\"requestBy\":\"— von %1\""},
+         {"Request confirmed", " Message</div>", " guests</div>", "— from"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        AppSettings settings;
+        settings.language = QString::fromLatin1(c.language);
+        settings.save();
+        const QString page = generateOverlayHTML(OverlayConfig {});
+        const QString body = page.mid(page.indexOf(QStringLiteral("<body")));
+        for (const char *text : c.shown)
+            EXPECT_TRUE(body.contains(QString::fromUtf8(text))) << text;
+        for (const char *text : c.absent)
+            EXPECT_FALSE(body.contains(QString::fromUtf8(text))) << text;
+    }
 }
 
 TEST(OverlayPage, EmbeddedConfigurationCannotEndTheScript)

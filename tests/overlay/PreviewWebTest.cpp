@@ -13,6 +13,7 @@
 #include "overlay/OverlayPreviewPane.h"
 #include "overlay/OverlayServer.h"
 #include "overlay/OverlayView.h"
+#include "platform/Log.h"
 #include "WebViewTestMain.h"
 #include "Waits.h"
 
@@ -48,6 +49,7 @@ TEST(OverlayPreviewWeb, ADraggedWidgetReportsItsPlaceOverTheWebChannel)
     view.loadOnAppear();
     ASSERT_EQ(view.config().nowPlayingPosition, WidgetPosition::custom);
 
+    jukora::log::Capture log; // the page's script errors reach the log
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Jukora/Overlay/OverlayPreviewPane.qml")));
@@ -62,6 +64,12 @@ TEST(OverlayPreviewWeb, ADraggedWidgetReportsItsPlaceOverTheWebChannel)
     window.show();
     auto *pane = object->property("model").value<OverlayPreviewPane *>();
     ASSERT_TRUE(pane);
+    // A test event while the page is still loading (as the automatic preview
+    // sends one at its start) is dropped without a script error.
+    live::OverlayEvent early;
+    early.type = live::OverlayEventType::nowPlaying;
+    early.title = QStringLiteral("Early");
+    emit pane->scriptRequested(OverlayPreviewPane::eventScript(early));
 
     // Drag the widget in the page once the host is attached (the handle exists).
     const QString drag = QStringLiteral(
@@ -105,6 +113,7 @@ TEST(OverlayPreviewWeb, ADraggedWidgetReportsItsPlaceOverTheWebChannel)
     emit pane->scriptRequested(probe);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.config().nowPlayingCustomX == 12.5; }, jukora::test::kGiveUpMs))
         << "the page's channel object reaches more than the drag report";
+    EXPECT_FALSE(log.contains(QStringLiteral("is not a function"))) << log.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 int main(int argc, char **argv)

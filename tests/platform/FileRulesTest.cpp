@@ -35,6 +35,10 @@ TEST(FileRules, SafeFileNameReplacesWhatFileSystemsRefuse)
     };
     for (const auto &c : cases)
         EXPECT_EQ(safeFileName(c.in), c.out) << c.name;
+    // A stem loses the dots and spaces at its end, which would meet an extension.
+    EXPECT_EQ(fileNameStem(QStringLiteral("Sommerfest & Co. ")), QStringLiteral("Sommerfest & Co"));
+    EXPECT_EQ(fileNameStem(QStringLiteral("a:b...")), QStringLiteral("a_b"));
+    EXPECT_EQ(fileNameStem(QStringLiteral(" .x")), QStringLiteral(" .x"));
 }
 
 TEST(FileRules, OnlyRegularFilesWithinTheCapOpen)

@@ -153,8 +153,17 @@ TEST_F(GuestFixture, FloodingDeviceIsBannedAutomaticallyAndTheDjIsTold)
     prefs({{"messageCooldownSeconds", 0}});
     EXPECT_EQ(message("device-loud").status, 201);
     EXPECT_EQ(message("device-loud").status, 201);
-    EXPECT_EQ(message("device-loud").status, 403);
-    EXPECT_EQ(h.guestRequest("e1", "device-loud", "Song").status, 403);
+    const auto banned = message("device-loud");
+    EXPECT_EQ(banned.status, 403);
+    EXPECT_EQ(banned.json.value("code").toString(), "flood_banned");
+    EXPECT_EQ(banned.header("Retry-After"), "1800");
+    // Later calls while the pause holds get the same answer with the time
+    // left, so the page says how long it lasts; a DJ's ban besides it is a ban.
+    const auto later = h.guestRequest("e1", "device-loud", "Song");
+    EXPECT_EQ(later.status, 403);
+    EXPECT_EQ(later.json.value("code").toString(), "flood_banned");
+    const int left = later.header("Retry-After").toInt();
+    EXPECT_TRUE(left > 1700 && left <= 1800) << left;
     const auto bans = h.get("/api/moderation/bans", dj.accessToken).json.value("bans").toArray();
     ASSERT_EQ(bans.size(), 1);
     EXPECT_EQ(bans.at(0).toObject().value("created_by").toString(), "auto");
@@ -162,6 +171,13 @@ TEST_F(GuestFixture, FloodingDeviceIsBannedAutomaticallyAndTheDjIsTold)
     EXPECT_EQ(bans.at(0).toObject().value("guest_name").toString(), "Ann");
     const auto notices = h.get("/api/dj/notifications", dj.accessToken).json;
     EXPECT_EQ(notices.value("notifications").toArray().at(0).toObject().value("severity").toString(), "warning");
+    ASSERT_EQ(h.send("POST", "/api/moderation/bans", {{"deviceId", "device-loud"}, {"reason", "spam"}, {"banType", "temp"},
+                                                       {"durationMinutes", 60}},
+                     dj.accessToken).status / 100,
+              2);
+    const auto byTheDj = message("device-loud");
+    EXPECT_EQ(byTheDj.json.value("code").toString(), "banned");
+    EXPECT_TRUE(byTheDj.header("Retry-After").isEmpty());
 }
 
 TEST_F(GuestFixture, OfflineEventTakesNothing)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 // Which language the service's pages speak to a browser.
 
 TEST(PageLanguage, TheBrowsersPreferredOfGermanAndEnglishElseGerman)
@@ -70,5 +72,13 @@ TEST(PageLanguage, PagesCarryTheLanguageTheBrowserAskedFor)
         EXPECT_TRUE(reply.contains(c.root)) << c.name;
         EXPECT_TRUE(reply.contains(c.text)) << c.name;
         EXPECT_TRUE(reply.contains("Vary: Accept-Language")) << c.name;
+    }
+    // The console's address as the app shows it, without the slash, leads to
+    // the page (the browser keeps the fragment with the session).
+    for (const auto &[path, location] : {std::pair {"/console", "Location: /console/\r\n"},
+                                         std::pair {"/console?x=1", "Location: /console/?x=1\r\n"}}) {
+        const QByteArray reply = page(path, "en");
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 308 ")) << path << "\n" << reply.left(200).toStdString();
+        EXPECT_TRUE(reply.contains(location)) << path << "\n" << reply.left(300).toStdString();
     }
 }

@@ -232,8 +232,26 @@ EventAd AdEditorView::editedAd() const
 
 void AdEditorView::saveAd()
 {
+    const EventAd edited = editedAd();
+    // Read before the handler runs: the stored list changes under it.
+    const bool shown = isShown();
     if (m_onSave)
-        m_onSave(editedAd());
+        m_onSave(edited);
+    if (shown)
+        publishSaved(edited);
+}
+
+QCoro::Task<> AdEditorView::publishSaved(EventAd ad)
+{
+    if (!m_service)
+        co_return;
+    QPointer<AdEditorView> self(this);
+    QPointer<AdService> service = m_service;
+    const QString eventId = m_eventId;
+    setErrorMessage(QString());
+    const AdsFailure failure = co_await service->updateShownAd(ad, eventId);
+    if (self && failure)
+        setErrorMessage(localizedString(QStringLiteral("ad_update_failed")).arg(*failure));
 }
 
 void AdEditorView::setActivating(bool value)

@@ -19,7 +19,8 @@ class AdService;
 // The editor of one ad: a working copy of its design, display mode, schedule
 // and overlay switch, a phone preview rebuilt 300 ms after the last edit, and
 // Save, Activate and Send as broadcast. The stored ad changes only through
-// Save. The owner sets `ad`, `eventId` and the save handler once.
+// Save; saving the ad the guests see sends the change to them at once. The
+// owner sets `ad`, `eventId` and the save handler once.
 class AdEditorView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(AdEditorViewModel)
@@ -120,6 +121,8 @@ public:
     EventAd editedAd() const;
     QCoro::Task<> activate();
     QCoro::Task<> broadcast();
+    // Sends a saved change of the shown ad to the guests (see saveAd).
+    QCoro::Task<> publishSaved(EventAd ad);
 
 Q_SIGNALS:
     void designChanged();

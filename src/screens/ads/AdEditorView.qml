@@ -264,10 +264,11 @@ RowLayout {
                 }
                 SymbolButton {
                     objectName: "activateButton"
-                    // The ad the guests see now has its stop in the list's bar.
-                    visible: !root.model.isShown
+                    // The ad the guests see now has its stop in the list's bar
+                    // and gets a saved change at once. The button keeps its
+                    // place: a button shown again in this column overlapped Save.
                     Layout.fillWidth: true
-                    enabled: !root.model.isActivating
+                    enabled: !root.model.isActivating && !root.model.isShown
                     symbol: "eye.fill"
                     text: Tr.t(root.model.isActivating ? "ad_activating" : "ad_activate_now", Tr.language)
                     onClicked: root.model.activateNow()

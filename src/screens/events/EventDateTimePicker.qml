@@ -32,9 +32,20 @@ ColumnLayout {
         }
         Button { text: "›"; flat: true; onClicked: { if (picker.shownMonth === 11) { picker.shownMonth = 0; picker.shownYear++ } else picker.shownMonth++ } }
     }
+    // The weekday names in the theme's colour: Qt's own row draws them black
+    // whatever the theme.
     DayOfWeekRow {
+        objectName: "weekdayNames"
         Layout.fillWidth: true
         locale: Qt.locale()
+        delegate: Label {
+            required property var model
+            horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
+            text: model.shortName
+            font.pixelSize: Theme.caption
+            color: Theme.secondaryText
+        }
     }
     MonthGrid {
         id: grid
@@ -45,12 +56,13 @@ ColumnLayout {
         delegate: Label {
             required property var model
             horizontalAlignment: Text.AlignHCenter
-            opacity: model.month === grid.month ? 1 : 0.3
             textFormat: Text.PlainText
             text: model.day
             font.bold: model.day === picker.value.getDate() && model.month === picker.value.getMonth()
                        && model.year === picker.value.getFullYear()
-            color: font.bold ? Theme.accent : Theme.primaryText
+            // Days of the months around in the tertiary text, not faded out:
+            // faded, they read at under 3:1.
+            color: font.bold ? Theme.link : model.month === grid.month ? Theme.primaryText : Theme.tertiaryText
         }
         onClicked: date => picker.emit(date.getFullYear(), date.getMonth(), date.getDate(),
                                        picker.value.getHours(), picker.value.getMinutes())

@@ -613,6 +613,10 @@ void EventManagementView::beginEdit(const SavedEvent &event)
     setSelectedEvent(event);
     setEditIsLoadingPlaylists(true);
     setIsLoadingLibraries(true);
+    setShowDiscardQuestion(false);
+    m_openedValues = editedValues();
+    m_openedBanner.clear();
+    m_openedLogo.clear();
     loadEditFormData();
 }
 
@@ -658,15 +662,46 @@ QCoro::Task<> EventManagementView::loadEditFormData()
             if (library.eventIds && library.eventIds->contains(editedId))
                 served.append(library.id);
         }
-        if (!served.isEmpty())
+        if (!served.isEmpty()) {
+            // What the form shows as it opened, not a change of the DJ's.
+            const bool unchanged = m_openedValues.libraryIds.isEmpty();
             setEditSelectedLibraryIds(served);
+            if (unchanged)
+                m_openedValues.libraryIds = served;
+        }
     }
     setIsLoadingLibraries(false);
 }
 
 void EventManagementView::closeEdit()
 {
+    if (hasUnsavedEdits()) {
+        setShowDiscardQuestion(true);
+        return;
+    }
     setSelectedEvent(std::nullopt);
+}
+
+void EventManagementView::discardEdit()
+{
+    setShowDiscardQuestion(false);
+    setSelectedEvent(std::nullopt);
+}
+
+EventPreferences EventManagementView::editedValues() const
+{
+    if (!m_editTarget)
+        return {};
+    EventPreferences p = saveInput().preferences;
+    // The name typed, not the chosen profile's (known once the profiles load).
+    p.djName = m_editDjName;
+    return p;
+}
+
+bool EventManagementView::hasUnsavedEdits() const
+{
+    return m_selectedEvent && m_editTarget
+        && (editedValues() != m_openedValues || m_editBannerData != m_openedBanner || m_editLogoData != m_openedLogo);
 }
 
 void EventManagementView::saveEdit()
@@ -736,9 +771,19 @@ QCoro::Task<> EventManagementView::saveEditedEvent(EventSaveInput input)
     // The save runs to its end in the store's actions; its outcome shows
     // here while the screen lives.
     const QString eventName = input.preferences.eventName;
+    const QString savedId = input.edited.id;
+    const EventPreferences saved = editedValues();
+    const QByteArray savedBanner = input.bannerData;
+    const QByteArray savedLogo = input.logoData;
     const EventActionOutcome outcome = co_await EventActions::of(*m_session, *m_deck, *m_settings).saveEvent(std::move(input), m_api);
     if (!self || !outcome.done)
         co_return;
+    // Stored: closing the form no longer asks about these values.
+    if (m_editTarget && m_editTarget->id == savedId) {
+        m_openedValues = saved;
+        m_openedBanner = savedBanner;
+        m_openedLogo = savedLogo;
+    }
     if (outcome.warnings.isEmpty())
         setSuccessMessage(localizedString(QStringLiteral("event_updated")).arg(eventName));
     else
@@ -1454,6 +1499,14 @@ void EventManagementView::setExportedRequestIdsForReset(const QList<qint64> & va
 {
     m_exportedRequestIdsForReset = value;
     Q_EMIT exportedRequestIdsForResetChanged();
+}
+
+void EventManagementView::setShowDiscardQuestion(bool value)
+{
+    if (m_showDiscardQuestion == value)
+        return;
+    m_showDiscardQuestion = value;
+    Q_EMIT showDiscardQuestionChanged();
 }
 
 void EventManagementView::setShowDeleteConfirmation(bool value)

@@ -114,6 +114,8 @@ class EventManagementView : public QObject {
     Q_PROPERTY(bool showDJSoftwareRunningAlert READ showDJSoftwareRunningAlert WRITE setShowDJSoftwareRunningAlert NOTIFY showDJSoftwareRunningAlertChanged)
     Q_PROPERTY(bool showPostExportResetAlert READ showPostExportResetAlert WRITE setShowPostExportResetAlert NOTIFY showPostExportResetAlertChanged)
     Q_PROPERTY(bool showDeleteConfirmation READ showDeleteConfirmation WRITE setShowDeleteConfirmation NOTIFY showDeleteConfirmationChanged)
+    /// Closing the edit form with unsaved changes asks first.
+    Q_PROPERTY(bool showDiscardQuestion READ showDiscardQuestion WRITE setShowDiscardQuestion NOTIFY showDiscardQuestionChanged)
     Q_PROPERTY(bool showQRSheet READ showQRSheet WRITE setShowQRSheet NOTIFY showQRSheetChanged)
     Q_PROPERTY(QString qrError READ qrError WRITE setQrError NOTIFY qrErrorChanged)
     Q_PROPERTY(bool showQRPrintSheet READ showQRPrintSheet WRITE setShowQRPrintSheet NOTIFY showQRPrintSheetChanged)
@@ -328,6 +330,10 @@ public:
     void setExportedRequestIdsForReset(const QList<qint64> & value);
     bool showDeleteConfirmation() const { return m_showDeleteConfirmation; }
     void setShowDeleteConfirmation(bool value);
+    bool showDiscardQuestion() const { return m_showDiscardQuestion; }
+    void setShowDiscardQuestion(bool value);
+    // The form holds changes Save has not stored.
+    bool hasUnsavedEdits() const;
     const std::optional<SavedEvent> &deleteTarget() const { return m_deleteTarget; }
     void setDeleteTarget(const std::optional<SavedEvent> & value);
     bool showQRSheet() const { return m_showQRSheet; }
@@ -403,7 +409,10 @@ public:
 
     void beginEdit(const SavedEvent &event);
     QCoro::Task<> loadEditFormData();
+    // Closes the form; with unsaved changes it asks first (showDiscardQuestion).
     Q_INVOKABLE void closeEdit();
+    // Closes the form and drops its changes (the question's answer).
+    Q_INVOKABLE void discardEdit();
     Q_INVOKABLE void saveEdit();
     QCoro::Task<> saveEditedEvent(EventSaveInput input);
     // The live test of vote-only mode for the active event.
@@ -577,6 +586,7 @@ Q_SIGNALS:
     void showPostExportResetAlertChanged();
     void exportedRequestIdsForResetChanged();
     void showDeleteConfirmationChanged();
+    void showDiscardQuestionChanged();
     void deleteTargetChanged();
     void showQRSheetChanged();
     void qrEventChanged();
@@ -594,6 +604,9 @@ private:
     // The forms as they are now, for the actions; no create without a chosen profile.
     std::optional<EventCreateInput> createInput() const;
     EventSaveInput saveInput() const;
+    // What the DJ edits of the form (not what the loads derive from it), for
+    // telling a change from the form as it opened.
+    EventPreferences editedValues() const;
     void storeStateChanged();
     // The live objects every action needs were handed over.
     bool ready() const { return m_session && m_requests && m_deck && m_settings; }
@@ -685,6 +698,10 @@ private:
     bool m_showPostExportResetAlert = false;
     QList<qint64> m_exportedRequestIdsForReset;
     bool m_showDeleteConfirmation = false;
+    bool m_showDiscardQuestion = false;
+    EventPreferences m_openedValues; // editedValues() as the form opened or was last saved
+    QByteArray m_openedBanner;       // the images picked then (empty: none)
+    QByteArray m_openedLogo;
     std::optional<SavedEvent> m_deleteTarget;
     bool m_showQRSheet = false;
     std::optional<SavedEvent> m_qrEvent;

@@ -26,6 +26,7 @@ Rectangle {
         settings: root.store ? root.store.settingsStore : null
         onShowNoProfileAlertChanged: showNoProfileAlert ? noProfileAlert.open() : noProfileAlert.close()
         onShowDeleteConfirmationChanged: showDeleteConfirmation ? deleteAlert.open() : deleteAlert.close()
+        onShowDiscardQuestionChanged: showDiscardQuestion ? discardAlert.open() : discardAlert.close()
         onShowDJSoftwareRunningAlertChanged: showDJSoftwareRunningAlert ? softwareAlert.open() : softwareAlert.close()
         onShowPostExportResetAlertChanged: showPostExportResetAlert ? resetAlert.open() : resetAlert.close()
         onShowNewEventSheetChanged: showNewEventSheet ? newEventSheet.open() : newEventSheet.close()
@@ -287,6 +288,21 @@ Rectangle {
         }
         onDiscarded: { view.confirmDelete(); close() }
         onClosed: view.showDeleteConfirmation = false
+    }
+    Dialog {
+        id: discardAlert
+        objectName: "discardAlert"
+        anchors.centerIn: parent
+        width: 380
+        modal: true
+        title: Tr.t("event_discard_title", Tr.language)
+        Label { width: parent.width; text: Tr.t("event_discard_message", Tr.language); wrapMode: Text.Wrap }
+        footer: DialogButtonBox {
+            Button { text: Tr.t("event_keep_editing", Tr.language); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: Tr.t("event_discard", Tr.language); DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole }
+        }
+        onDiscarded: view.discardEdit()
+        onClosed: view.showDiscardQuestion = false
     }
     Dialog {
         id: softwareAlert

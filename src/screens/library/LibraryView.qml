@@ -160,17 +160,30 @@ Rectangle {
                     currentIndex: view.selectedSource.length === 0 ? 0 : view.availableSources.indexOf(view.selectedSource) + 1
                     onActivated: index => view.selectedSource = index === 0 ? "" : view.availableSources[index - 1]
                 }
+                Item { Layout.fillWidth: true }
                 ToolButton {
-                    objectName: "deleteSourceMenu"
-                    visible: view.hasSelectedLibrary && view.availableSources.length >= 1
+                    visible: view.hasSelectedLibrary
+                    objectName: "renameToolbarButton"
+                    contentItem: SymbolImage { symbol: "pencil" }
+                    ToolTip.visible: hovered
+                    ToolTip.text: Tr.t("Bibliothek umbenennen", Tr.language)
+                    onClicked: view.beginRenameSelected()
+                }
+                // One bin for both deletions: with tracks of sources it offers
+                // the library or one source's tracks, each named in its menu.
+                ToolButton {
+                    visible: view.hasSelectedLibrary
+                    objectName: "deleteToolbarButton"
+                    readonly property bool offersSources: view.availableSources.length >= 1
                     enabled: !view.isDeletingSource
-                    // Both deletions look alike (red) and say what they delete.
                     contentItem: SymbolImage { symbol: "trash"; color: parent.enabled ? Theme.red : Theme.tertiaryText }
                     ToolTip.visible: hovered
-                    ToolTip.text: Tr.t("library_delete_source_tooltip", Tr.language)
-                    onClicked: sourceMenu.popup()
+                    ToolTip.text: offersSources ? Tr.t("library_delete_choice_tooltip", Tr.language)
+                                                : Tr.t("Bibliothek löschen", Tr.language)
+                    onClicked: offersSources ? deleteMenu.popup() : view.beginDeleteSelected()
                     Menu {
-                        id: sourceMenu
+                        id: deleteMenu
+                        objectName: "deleteMenu"
                         // As wide as its longest entry: the texts name the source.
                         width: {
                             let widest = 0
@@ -181,6 +194,11 @@ Rectangle {
                             }
                             return Math.max(widest + leftPadding + rightPadding, 200)
                         }
+                        MenuItem {
+                            text: Tr.t("Bibliothek löschen", Tr.language)
+                            onTriggered: view.beginDeleteSelected()
+                        }
+                        MenuSeparator {}
                         Repeater {
                             model: view.availableSources
                             MenuItem {
@@ -191,23 +209,6 @@ Rectangle {
                             }
                         }
                     }
-                }
-                Item { Layout.fillWidth: true }
-                ToolButton {
-                    visible: view.hasSelectedLibrary
-                    objectName: "renameToolbarButton"
-                    contentItem: SymbolImage { symbol: "pencil" }
-                    ToolTip.visible: hovered
-                    ToolTip.text: Tr.t("Bibliothek umbenennen", Tr.language)
-                    onClicked: view.beginRenameSelected()
-                }
-                ToolButton {
-                    visible: view.hasSelectedLibrary
-                    objectName: "deleteToolbarButton"
-                    contentItem: SymbolImage { symbol: "trash"; color: Theme.red }
-                    ToolTip.visible: hovered
-                    ToolTip.text: Tr.t("Bibliothek löschen", Tr.language)
-                    onClicked: view.beginDeleteSelected()
                 }
                 Rectangle {
                     visible: view.selectedLibraryId >= 0

@@ -412,7 +412,15 @@ QCoro::Task<void> MusikImportView::loadVirtualDJPlaylists(quint64 generation)
 {
     const QByteArray bookmark = m_settings ? m_settings->current().lastVirtualDJBookmark : QByteArray();
     if (bookmark.isEmpty()) {
-        setSourceError(importText("import_virtualdj_no_access"));
+        // Nothing picked that still exists: where the folder would be, when
+        // it is not there, is named as missing; otherwise the DJ picks it.
+        QString expected = m_settings ? m_settings->current().lastVirtualDJPath : QString();
+        if (expected.isEmpty())
+            expected = platform::virtualDJFolder(platform::realHomeDirectory());
+        if (!QFileInfo(expected).isDir())
+            setSourceError(formatText(QStringLiteral("import_virtualdj_missing"), {expected}));
+        else
+            setSourceError(importText("import_virtualdj_no_access"));
         co_return;
     }
     if (m_scopedVdj) {

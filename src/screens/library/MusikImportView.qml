@@ -42,26 +42,44 @@ Rectangle {
         anchors.fill: parent
         spacing: 0
 
-        // Header: source, mode, counter, reload.
-        RowLayout {
+        // Header: source, mode, counter, reload. Too narrow for one row (the
+        // screen beside the guide's card at the default window size), the
+        // counter takes a second row instead of pushing the rest out.
+        GridLayout {
+            id: header
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             Layout.topMargin: 8
             Layout.bottomMargin: 8
-            spacing: 12
+            columnSpacing: 12
+            rowSpacing: 4
+            readonly property real oneRowWidth: sourceLabel.implicitWidth + Math.max(175, sourcePicker.implicitWidth)
+                + (modeDivider.visible ? modeDivider.width + columnSpacing : 0)
+                + (modes.visible ? Math.min(220, modes.implicitWidth) + columnSpacing : 0)
+                + (trackCounter.visible ? trackCounter.implicitWidth + columnSpacing : 0)
+                + reloadButton.implicitWidth + 4 * columnSpacing
+            readonly property bool oneRow: width >= oneRowWidth
 
-            Label { text: Tr.t("Quelle", Tr.language); color: Theme.secondaryText; font.pixelSize: Theme.callout }
+            Label {
+                id: sourceLabel
+                Layout.row: 0; Layout.column: 0
+                text: Tr.t("Quelle", Tr.language); color: Theme.secondaryText; font.pixelSize: Theme.callout
+            }
             ComboBox {
+                id: sourcePicker
                 objectName: "sourcePicker"
+                Layout.row: 0; Layout.column: 1
                 Layout.minimumWidth: 175
                 implicitContentWidthPolicy: ComboBox.WidestText
                 model: view.sourceLabels
                 currentIndex: view.sourceNames.indexOf(view.selectedSource)
                 onActivated: index => view.selectedSource = view.sourceNames[index]
             }
-            Rectangle { visible: !view.showsMatchScreen; width: 1; height: 20; color: Theme.divider }
+            Rectangle { id: modeDivider; Layout.row: 0; Layout.column: 2; visible: !view.showsMatchScreen; width: 1; height: 20; color: Theme.divider }
             RowLayout {
+                id: modes
+                Layout.row: 0; Layout.column: 3
                 visible: !view.showsMatchScreen
                 Layout.maximumWidth: 220
                 spacing: 0
@@ -77,9 +95,13 @@ Rectangle {
                     }
                 }
             }
-            Item { Layout.fillWidth: true }
+            Item { Layout.row: 0; Layout.column: 4; Layout.fillWidth: true }
             RowLayout {
+                id: trackCounter
                 objectName: "trackCounter"
+                Layout.row: header.oneRow ? 0 : 1
+                Layout.column: header.oneRow ? 5 : 0
+                Layout.columnSpan: header.oneRow ? 1 : 6
                 visible: !view.showsMatchScreen
                 spacing: 4
                 readonly property bool intoLibrary: view.importMode === "library"
@@ -104,7 +126,9 @@ Rectangle {
                 }
             }
             ToolButton {
+                id: reloadButton
                 objectName: "reloadButton"
+                Layout.row: 0; Layout.column: 6
                 contentItem: SymbolImage { symbol: "arrow.clockwise" }
                 ToolTip.visible: hovered
                 ToolTip.text: Tr.t("import_reload_playlists_tooltip", Tr.language)

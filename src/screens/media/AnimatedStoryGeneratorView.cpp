@@ -232,8 +232,8 @@ QString AnimatedStoryGeneratorView::proposedFileName() const
 {
     const std::optional<SavedEvent> event = activeSavedEvent();
     if (event && !event->eventName.isEmpty())
-        return platform::safeFileName(QStringLiteral("Jukora-") + event->eventName + QStringLiteral(".mp4"));
-    return platform::safeFileName(QStringLiteral("Jukora-Animation-") + m_config.preset.name + QStringLiteral(".mp4"));
+        return QStringLiteral("Jukora-") + platform::fileNameStem(event->eventName) + QStringLiteral(".mp4");
+    return QStringLiteral("Jukora-Animation-") + platform::fileNameStem(m_config.preset.name) + QStringLiteral(".mp4");
 }
 
 double AnimatedStoryGeneratorView::previewProgress(double wallClockSeconds) const

@@ -11,6 +11,23 @@ namespace jukora::moderation {
 using messages::screenText;
 using messages::shortDeviceId;
 
+namespace {
+
+// The web service words the reasons of its automatic bans itself, the same
+// in every language; a row shows the known ones in the interface language.
+QString shownReason(const GuestBan &ban)
+{
+    if (ban.createdBy == QLatin1String("auto")) {
+        if (ban.reason == QLatin1String("Automatic: too many messages"))
+            return screenText(QStringLiteral("moderation_auto_reason_messages"));
+        if (ban.reason == QLatin1String("Automatic: too many requests"))
+            return screenText(QStringLiteral("moderation_auto_reason_requests"));
+    }
+    return ban.reason;
+}
+
+} // namespace
+
 BanRow::Look BanRow::look(const GuestBan &ban, const QLocale &locale, const QTimeZone &zone)
 {
     Look look;
@@ -21,7 +38,7 @@ BanRow::Look BanRow::look(const GuestBan &ban, const QLocale &locale, const QTim
     look.permanentLook = ban.banType == QLatin1String("permanent") || !ban.expiresAt;
     look.showsAuto = ban.createdBy == QLatin1String("auto");
     look.showsGlobal = !ban.eventId.has_value();
-    look.reason = ban.reason;
+    look.reason = shownReason(ban);
     look.expires = ban.expiresAt.has_value();
     if (ban.expiresAt) {
         const QString when =

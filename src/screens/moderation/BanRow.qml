@@ -56,7 +56,7 @@ Rectangle {
                     implicitWidth: autoText.implicitWidth + 10
                     implicitHeight: autoText.implicitHeight + 2
                     radius: height / 2
-                    color: Theme.orange
+                    color: Theme.fillOrange // under white text in both themes
                     Text { id: autoText; anchors.centerIn: parent; textFormat: Text.PlainText; text: row.autoLabel; font.pixelSize: Theme.caption2; font.weight: Font.DemiBold; color: "white" }
                 }
                 Rectangle {

@@ -41,6 +41,18 @@ std::optional<DJMatchSource> djMatchSourceFromRaw(const QString &raw)
     return std::nullopt;
 }
 
+std::optional<DJMatchSource> matchSourceOfPlaylist(const QString &playlistSource)
+{
+    const QString folded = playlistSource.trimmed().toLower();
+    if (folded == QLatin1String("rekordbox"))
+        return DJMatchSource::rekordbox;
+    if (folded == QLatin1String("serato"))
+        return DJMatchSource::serato;
+    if (folded == QLatin1String("virtualdj"))
+        return DJMatchSource::virtualDJ;
+    return std::nullopt;
+}
+
 QVariantList djMatchSourceChoices()
 {
     QVariantList out;

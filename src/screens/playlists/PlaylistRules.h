@@ -25,6 +25,9 @@ enum class DJMatchSource { rekordbox, serato, virtualDJ, iTunes, all };
 QString rawValue(DJMatchSource source);
 // Exactly one of the five raw values (case-sensitive); else nothing.
 std::optional<DJMatchSource> djMatchSourceFromRaw(const QString &raw);
+// The library a playlist of a DJ program is matched against: its own
+// program's ("rekordbox", "serato", "virtualdj", in any case); else nothing.
+std::optional<DJMatchSource> matchSourceOfPlaylist(const QString &playlistSource);
 QStringList djMatchSourceRawValues();
 // The match sources as the picker offers them: {text: name in the interface
 // language, value: raw value}. The Music app is offered by what Linux has of

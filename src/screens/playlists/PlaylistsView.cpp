@@ -237,9 +237,13 @@ void PlaylistsView::selectPlaylist(qint64 id)
     if (m_selectedPlaylistId == id)
         return;
     m_selectedPlaylistId = id;
+    const std::optional<ServerPlaylist> selected = selectedPlaylist();
+    // A DJ program's playlist is matched against that program's library
+    // first; the DJ can still pick another.
+    if (const std::optional<DJMatchSource> own = selected ? matchSourceOfPlaylist(selected->source) : std::nullopt)
+        m_djMatchSource = *own;
     Q_EMIT listChanged();
     Q_EMIT stateChanged();
-    const std::optional<ServerPlaylist> selected = selectedPlaylist();
     if (selected && (!selected->tracks || selected->tracks->isEmpty()))
         reloadPlaylists();
 }

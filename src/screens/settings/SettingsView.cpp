@@ -371,6 +371,13 @@ void SettingsView::applyAppearanceMode(int mode)
     m_settings->update([value](AppSettings &s) { s.appearanceMode = value; });
 }
 
+void SettingsView::applySwitch(bool &field, bool value, bool AppSettings::*stored)
+{
+    assign(field, value);
+    if (m_settings && !m_settings->update([&](AppSettings &s) { s.*stored = value; }))
+        assign(field, m_settings->current().*stored);
+}
+
 void SettingsView::applyLanguage(const QString &language)
 {
     if (!m_settings)

@@ -192,14 +192,16 @@ public:
     // ---- State ----------------------------------------------------------------------
     int pollInterval() const { return int(m_pollInterval); }
     void setPollInterval(int value) { assign(m_pollInterval, qint64(value)); }
+    // The notification switches take effect when switched: each stores its
+    // own value at once (nothing else the form holds).
     bool notifyOnRequest() const { return m_notifyOnRequest; }
-    void setNotifyOnRequest(bool v) { assign(m_notifyOnRequest, v); }
+    void setNotifyOnRequest(bool v) { applySwitch(m_notifyOnRequest, v, &AppSettings::notifyOnNewRequest); }
     bool notifyOnMessage() const { return m_notifyOnMessage; }
-    void setNotifyOnMessage(bool v) { assign(m_notifyOnMessage, v); }
+    void setNotifyOnMessage(bool v) { applySwitch(m_notifyOnMessage, v, &AppSettings::notifyOnMessage); }
     bool notifyOnTipClick() const { return m_notifyOnTipClick; }
-    void setNotifyOnTipClick(bool v) { assign(m_notifyOnTipClick, v); }
+    void setNotifyOnTipClick(bool v) { applySwitch(m_notifyOnTipClick, v, &AppSettings::notifyOnTipClick); }
     bool soundEnabled() const { return m_soundEnabled; }
-    void setSoundEnabled(bool v) { assign(m_soundEnabled, v); }
+    void setSoundEnabled(bool v) { applySwitch(m_soundEnabled, v, &AppSettings::soundEnabled); }
     bool quickTipsEnabled() const { return m_quickTipsEnabled; }
     QString spotifyClientId() const { return m_spotifyClientId; }
     void setSpotifyClientId(const QString &v) { assign(m_spotifyClientId, v); }
@@ -363,6 +365,8 @@ private:
         if (changeField(field, value))
             Q_EMIT changed();
     }
+    // Shows and stores one switch; a store that refuses it shows the stored value again.
+    void applySwitch(bool &field, bool value, bool AppSettings::*stored);
     FolderState &folderState(Folder which) { return m_folders[size_t(which)]; }
     static QString home();
     webservice::APIClient &client() const;

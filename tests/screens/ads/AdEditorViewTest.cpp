@@ -140,6 +140,57 @@ TEST_F(AdEditorTest, TheShownAdOffersNoActivation)
     EXPECT_FALSE(shown.isShown());
 }
 
+// Saving the ad the guests see sends it to them again at once, counting no
+// showing, and an interval task shows the saved design from then on; saving
+// an ad that is not shown sends nothing. A stop answered while the change is
+// on its way stays a stop, and a failed send says so in the error line.
+TEST_F(AdEditorTest, SavingTheShownAdSendsTheChangeToTheGuests)
+{
+    EventAd ad = storedAd();
+    ad.design = AdEditorView::defaultDesign();
+    ad.schedule = {AdScheduleMode::interval, 15, 8, 0};
+    service.addAd(ad);
+    const auto save = [this](EventAd edited) { service.updateAd(std::move(edited)); };
+    AdEditorView editor(ad, QStringLiteral("E1"), save, service, api);
+    const auto htmlSent = [this] { return api.bodies.constLast().value(QStringLiteral("html")).toString(); };
+
+    editor.setHeadline(QStringLiteral("Not shown yet"));
+    editor.saveAd();
+    EXPECT_EQ(api.calls.count(QStringLiteral("activate E1")), 0);
+
+    QCoro::waitFor(service.activateAd(editor.editedAd(), QStringLiteral("E1")));
+    ASSERT_EQ(service.activeAdId(), ad.id);
+    editor.setStoredAd(service.ads().at(0)); // as the manager hands on the counted ad
+    const qint64 shownCount = service.ads().at(0).showCount;
+    editor.setHeadline(QStringLiteral("Two for one"));
+    editor.saveAd();
+    EXPECT_EQ(api.calls.count(QStringLiteral("activate E1")), 2);
+    EXPECT_TRUE(htmlSent().contains(QStringLiteral("Two for one")));
+    EXPECT_EQ(service.ads().at(0).showCount, shownCount);
+    EXPECT_EQ(service.activeAdId(), ad.id);
+    clock.advance(15min); // the interval's next showing has the saved headline
+    EXPECT_EQ(api.calls.count(QStringLiteral("activate E1")), 3);
+    EXPECT_TRUE(htmlSent().contains(QStringLiteral("Two for one")));
+
+    // The change is on its way when the DJ stops the ad.
+    api.replyDelay = 2s;
+    editor.setHeadline(QStringLiteral("Last call"));
+    editor.saveAd();
+    api.replyDelay = 1s;
+    auto stopping = service.deactivateAd(QStringLiteral("E1"));
+    clock.advance(2s);
+    EXPECT_FALSE(service.activeAdId());
+    EXPECT_FALSE(service.scheduledAd());
+    EXPECT_EQ(api.calls.constLast(), QStringLiteral("deactivate E1")); // sent after the change
+    EXPECT_TRUE(editor.errorMessage().isEmpty());
+
+    api.replyDelay = 0s;
+    QCoro::waitFor(service.activateAd(editor.editedAd(), QStringLiteral("E1")));
+    api.failures[QStringLiteral("activate")] = {QStringLiteral("Keine Verbindung")};
+    editor.saveAd();
+    EXPECT_EQ(editor.errorMessage(), localizedString(QStringLiteral("ad_update_failed")).arg(QStringLiteral("Keine Verbindung")));
+}
+
 // A new activation clears the last error; a failed broadcast shows one. The
 // broadcast uses the stored display mode, whatever the editor shows.
 TEST_F(AdEditorTest, ErrorLineFollowsTheLatestActivationAndShowsBroadcastFailures)

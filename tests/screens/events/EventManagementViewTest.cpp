@@ -15,6 +15,8 @@
 
 #include <QTimeZone>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace jukora;
@@ -210,6 +212,60 @@ TEST(EventManagementView, TheFormShowsTheLibrariesThatServeTheEvent)
     rig.app.scheduler->advance(10s);
     EXPECT_EQ(view.editTarget()->id, QStringLiteral("y"));
     EXPECT_EQ(view.editSelectedLibraryIds(), (QList<qint64> {6, 7}));
+}
+
+// Closing the form with its close button asks first while it holds a change
+// Save has not stored: the libraries it shows once they load are no change,
+// "keep editing" keeps the form, a saved form closes at once, and discarding
+// closes it with its change dropped.
+TEST(EventManagementView, ClosingAChangedFormAsksFirst)
+{
+    EventsRig rig;
+    rig.api.libraries = [] {
+        return QList<DJLibrary> {DJLibrary {5, QStringLiteral("rekordbox"), 30, std::nullopt, QStringList {"evt1"}}};
+    };
+    const SavedEvent event = stored(QStringLiteral("evt1"));
+    SavedEvent::saveAll({event});
+    EventManagementView &view = rig.make();
+    view.beginEdit(event);
+    rig.app.scheduler->advance(5s);
+    ASSERT_EQ(view.editSelectedLibraryIds(), (QList<qint64> {5}));
+    view.closeEdit();
+    EXPECT_FALSE(view.showDiscardQuestion());
+    EXPECT_FALSE(view.hasSelection());
+
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } changes[] = {
+        {"name", [&] { view.setEditEventName(QStringLiteral("Renamed")); }},
+        {"date", [&] { view.setEditStartsAtEnabled(true); }},
+        {"banner", [&] { view.setEditBannerData(QByteArray("png")); }},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.name);
+        view.beginEdit(SavedEvent::loadAll().first());
+        rig.app.scheduler->advance(5s);
+        c.change();
+        view.closeEdit();
+        EXPECT_TRUE(view.showDiscardQuestion());
+        EXPECT_TRUE(view.hasSelection());
+        view.setShowDiscardQuestion(false); // keep editing
+        EXPECT_TRUE(view.hasSelection());
+        view.discardEdit();
+        EXPECT_FALSE(view.hasSelection());
+        EXPECT_FALSE(view.showDiscardQuestion());
+    }
+
+    view.beginEdit(SavedEvent::loadAll().first());
+    rig.app.scheduler->advance(5s);
+    view.setEditEventName(QStringLiteral("Saved name"));
+    view.saveEdit();
+    rig.app.scheduler->advance(5s);
+    ASSERT_EQ(view.successMessage(), text("event_updated").arg(QStringLiteral("Saved name")));
+    view.closeEdit();
+    EXPECT_FALSE(view.showDiscardQuestion());
+    EXPECT_FALSE(view.hasSelection());
 }
 
 TEST(EventManagementView, FlowControlDefaultsApplyOnlyWhileTheFormIsShown)

@@ -512,12 +512,17 @@ TEST(MusikImport, LoaderErrorsAndFolderChoices)
     EXPECT_FALSE(view.securityScopedDbPath());
     EXPECT_FALSE(view.securityScopedAppSupportPath());
 
-    // VirtualDJ: no bookmark, then a folder without its sub-folders.
+    // VirtualDJ: no bookmark and no folder where it usually is (said to be
+    // missing, not out of reach), then the folder there but not picked, then
+    // a folder without its sub-folders.
+    const QString vdj = rig.home.filePath(QStringLiteral("Documents/VirtualDJ"));
     view.selectSource(ImportSource::virtualDJ);
     rig.settle([&] { return view.hasSourceError(); });
-    EXPECT_EQ(view.sourceErrorText(), localizedString(QStringLiteral("import_virtualdj_no_access")));
-    const QString vdj = rig.home.filePath(QStringLiteral("Documents/VirtualDJ"));
+    EXPECT_EQ(view.sourceErrorText(), formatText(QStringLiteral("import_virtualdj_missing"), {vdj}));
     QDir().mkpath(vdj);
+    view.reload();
+    rig.settle([&] { return view.sourceErrorText() == localizedString(QStringLiteral("import_virtualdj_no_access")); });
+    EXPECT_EQ(view.sourceErrorText(), localizedString(QStringLiteral("import_virtualdj_no_access")));
     EXPECT_EQ(view.virtualDJPanelFolder(), vdj);
     view.applyPickedFolder(QStringLiteral("virtualDJ"), vdj);
     rig.settle([&] { return view.hasSourceError(); });

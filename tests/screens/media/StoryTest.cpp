@@ -276,6 +276,9 @@ TEST(StoryScreen, PresetsBringTheirEffectAndNamesFollowTheEvent)
     timed.eventName = QStringLiteral("Party 20:00\nLate");
     SavedEvent::saveAll({timed});
     EXPECT_EQ(view.proposedFileName(), QStringLiteral("Jukora-Party 20_00_Late.mp4"));
+    timed.eventName = QStringLiteral("Sommerfest & Co.");
+    SavedEvent::saveAll({timed});
+    EXPECT_EQ(view.proposedFileName(), QStringLiteral("Jukora-Sommerfest & Co.mp4"));
     SavedEvent::saveAll({});
     EXPECT_EQ(view.proposedFileName(), QStringLiteral("Jukora-Animation-80er Party.mp4"));
     view.set(QStringLiteral("duration"), 10.0);

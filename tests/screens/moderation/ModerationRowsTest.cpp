@@ -82,6 +82,25 @@ TEST(BanRow, LookByTypeExpiryAndOrigin)
     blank.reason = QStringLiteral("   ");
     EXPECT_EQ(BanRow::look(blank).reason, QStringLiteral("   ")); // shown, untrimmed
 
+    // The service's own reasons of its automatic bans read in the interface
+    // language; a DJ's reason, even in the same words, is shown as written.
+    const struct {
+        const char *createdBy;
+        const char *reason;
+        QString shown;
+    } reasons[] = {
+        {"auto", "Automatic: too many messages", screenText(QStringLiteral("moderation_auto_reason_messages"))},
+        {"auto", "Automatic: too many requests", screenText(QStringLiteral("moderation_auto_reason_requests"))},
+        {"auto", "Automatic: too many votes", QStringLiteral("Automatic: too many votes")},
+        {"dj", "Automatic: too many messages", QStringLiteral("Automatic: too many messages")},
+    };
+    for (const auto &r : reasons) {
+        GuestBan made = ban("temp", past, QString::fromLatin1(r.createdBy));
+        made.reason = QString::fromLatin1(r.reason);
+        EXPECT_EQ(BanRow::look(made).reason, r.shown) << r.createdBy << " " << r.reason;
+    }
+    EXPECT_NE(screenText(QStringLiteral("moderation_auto_reason_messages")), QStringLiteral("Automatic: too many messages"));
+
     // The guest's name leads the row; without one the row says so.
     EXPECT_EQ(BanRow::look(blank).guestName, screenText(QStringLiteral("moderation_unknown_guest")));
     blank.guestName = QStringLiteral("  Zoë ");

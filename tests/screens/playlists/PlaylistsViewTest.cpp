@@ -107,6 +107,26 @@ TEST(PlaylistsView, SelectingWithoutTracksReloadsOnceAndAGoneIdWaits)
     EXPECT_TRUE(view.header().isEmpty());
 }
 
+// The library picker of a DJ program's playlist starts at that program; a
+// streaming playlist keeps what was chosen.
+TEST(PlaylistsView, ADJProgramsPlaylistIsMatchedAgainstItsOwnLibrary)
+{
+    ViewRig rig;
+    PlaylistsView &view = rig.make();
+    rig.api.playlists = {makePlaylist(1, QStringLiteral("Warm-up"), QStringLiteral("virtualdj"), fourTracks()),
+                         makePlaylist(2, QStringLiteral("Crate"), QStringLiteral("serato"), fourTracks()),
+                         makePlaylist(3, QStringLiteral("Gig"), QStringLiteral("spotify"), fourTracks())};
+    view.loadPlaylists();
+    EXPECT_EQ(view.djMatchSource(), DJMatchSource::rekordbox);
+    view.selectPlaylist(1);
+    EXPECT_EQ(view.djMatchSource(), DJMatchSource::virtualDJ);
+    view.selectPlaylist(2);
+    EXPECT_EQ(view.djMatchSource(), DJMatchSource::serato);
+    view.setDjMatchSourceText(QStringLiteral("Alle"));
+    view.selectPlaylist(3);
+    EXPECT_EQ(view.djMatchSource(), DJMatchSource::all);
+}
+
 TEST(PlaylistsView, DropMovesAtOnceAndSendsEveryIdAFailureReloads)
 {
     ViewRig rig;

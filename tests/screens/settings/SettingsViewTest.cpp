@@ -180,6 +180,36 @@ TEST(SettingsView, OnlyTheSaveAndTheQuickTipsSwitchStorePendingEdits)
     EXPECT_EQ(rig.app.settings->current().appearanceMode, AppearanceMode::dark);
 }
 
+// Each notification switch takes effect when switched, as the other switches
+// of the screen do: it stores its own value at once, and nothing else pending.
+TEST(SettingsView, NotificationSwitchesStoreTheirValueWhenSwitched)
+{
+    const struct {
+        const char *name;
+        void (SettingsView::*set)(bool);
+        bool AppSettings::*stored;
+    } switches[] = {
+        {"request", &SettingsView::setNotifyOnRequest, &AppSettings::notifyOnNewRequest},
+        {"message", &SettingsView::setNotifyOnMessage, &AppSettings::notifyOnMessage},
+        {"tip", &SettingsView::setNotifyOnTipClick, &AppSettings::notifyOnTipClick},
+        {"sound", &SettingsView::setSoundEnabled, &AppSettings::soundEnabled},
+    };
+    for (const auto &c : switches) {
+        SCOPED_TRACE(c.name);
+        SettingsRig rig;
+        SettingsView &view = rig.make(storedSettings());
+        view.loadFromStore();
+        view.setPollInterval(1);
+        const bool was = rig.app.settings->current().*c.stored;
+        (view.*c.set)(!was);
+        EXPECT_EQ(rig.app.settings->current().*c.stored, !was);
+        EXPECT_EQ(AppSettings::load(rig.app.prefs()).*c.stored, !was);
+        EXPECT_EQ(rig.app.settings->current().pollIntervalSecs, 4); // the form's other edits wait for Save
+        (view.*c.set)(was);
+        EXPECT_EQ(rig.app.settings->current().*c.stored, was);
+    }
+}
+
 TEST(SettingsView, AnUnwritableSettingsFileIsAFailedSave)
 {
     JUKORA_RUN_UNPRIVILEGED();
