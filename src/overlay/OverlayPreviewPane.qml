@@ -110,14 +110,14 @@ Rectangle {
             Rectangle {
                 visible: !pane.webViewAvailable
                 anchors.centerIn: parent
-                width: parent.width - 24
-                height: unavailableNote.implicitHeight + 16
-                radius: 8
+                width: parent.width - 8
+                height: unavailableNote.implicitHeight + 8
+                radius: 6
                 color: Theme.background
                 Text {
                     id: unavailableNote
                     objectName: "previewUnavailableNote"
-                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 12 }
+                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 8 }
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
                     text: Tr.t("overlay_preview_unavailable", Tr.language)

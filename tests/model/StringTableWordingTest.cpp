@@ -111,7 +111,7 @@ TEST(StringTableWording, TextsEqualInBothLanguagesUseOnlySharedWords)
         "paypal", "cash", "revolut", "venmo", "obs", "rekordbox", "serato", "virtualdj",
         // Technical terms and units.
         "bpm", "fps", "px", "min", "db", "ok", "dj", "rgb", "band", "pin", "lld", "auto", "admin", "server", "status", "format",
-        "emoji", "hashtag", "logo", "banner", "overlay", "widgets", "backup", "backups", "download", "online",
+        "emoji", "hashtag", "logo", "banner", "overlay", "widgets", "backup", "backups", "download", "online", "offline",
         "port", "filter", "text", "client", "id", "secret", "dev", "hot", "gold",
         "playlist", "playlists", "track", "tracks", "genre", "album", "label", "alphabet", "intro",
         // Words German takes from English or shares with it.
