@@ -4,19 +4,12 @@
 // half-destroyed Qt. This test owns its application object, so it has its
 // own main.
 
-#include "TestPreferences.h"
+#include "AppRig.h"
 
-#include "app/DemoDataManager.h"
 #include "app/JukoraApp.h"
-#include "app/OnboardingGuideManager.h"
 #include "djsoftware/rekordbox/RekordboxService.h"
 #include "librarysources/TrackFiles.h"
-#include "live/AppStoreFakes.h"
-#include "live/ManualScheduler.h"
 #include "platform/Log.h"
-#include "platform/SecretBackend.h"
-#include "webservice/APIClient.h"
-#include "webservice/ServerTarget.h"
 
 #include <QApplication>
 #include <QDir>
@@ -85,18 +78,10 @@ TEST(AppTeardown, NoThreadOfOursOutlivesTheApplicationObject)
         char *argv[] = {name, nullptr};
         QApplication application(argc, argv);
         g_previous = qInstallMessageHandler(recordWarnings);
-        // Nothing leaves the machine: a closed port on this one.
-        webservice::ServerTarget::setOverride(QStringLiteral("http://127.0.0.1:9"));
         {
-            test::TestPreferences preferences;
-            platform::MemorySecretBackend secrets;
-            webservice::APIClient client;
-            app::OnboardingGuideManager guide {preferences.store()};
-            app::DemoDataManager demo {preferences.store()};
-            live::test::FakeNotifier notifier;
-            live::test::ManualScheduler splashClock;
-            app::JukoraApp jukora({secrets, client, preferences.store(), guide, demo, notifier, &splashClock, [] {},
-                                   [] { return QList<QRect> {QRect(0, 0, 1920, 1080)}; }});
+            // Nothing leaves the machine: a closed port on this one.
+            test::AppRig rig(QStringLiteral("http://127.0.0.1:9"));
+            app::JukoraApp &jukora = *rig.app;
             ASSERT_TRUE(jukora.start());
             ASSERT_TRUE(QTest::qWaitForWindowExposed(jukora.mainWindow()));
             // A folder's tags are read on their own pool.
@@ -113,7 +98,6 @@ TEST(AppTeardown, NoThreadOfOursOutlivesTheApplicationObject)
         }
     }
     qInstallMessageHandler(g_previous);
-    webservice::ServerTarget::setOverride(QString());
     EXPECT_EQ(oursIn(threadNames()).join(u',').toStdString(), "");
     EXPECT_EQ(g_warnings.join(u'\n').toStdString(), "");
 
