@@ -32,7 +32,7 @@
 // 205 MB after the evening, 4.5 MB left by the export (docs/PERFORMANCE.md).
 
 #include "ProcessMemory.h"
-#include "TestPreferences.h"
+#include "app/AppRig.h"
 
 #include "app/DemoDataManager.h"
 #include "app/JukoraApp.h"
@@ -164,30 +164,14 @@ QObject *objectWith(QObject *root, std::initializer_list<const char *> members)
     return nullptr;
 }
 
-// The application as main.cpp makes it, on a private preferences file and an
-// in-memory keychain.
-struct Evening {
-    test::TestPreferences preferences;
-    platform::MemorySecretBackend secrets;
-    webservice::APIClient client;
-    app::OnboardingGuideManager guide {preferences.store()};
-    app::DemoDataManager demo {preferences.store()};
-    live::test::FakeNotifier notifier;
-    live::test::ManualScheduler splashClock;
-    std::unique_ptr<app::JukoraApp> app;
+// The application as main.cpp makes it (the app tests' rig), on one screen of 1920 x 1080.
+struct Evening : test::AppRig {
     int guestsSoFar = 0;
 
     explicit Evening(const QString &server)
+        : AppRig(server)
     {
-        webservice::ServerTarget::setOverride(server);
-        app = std::make_unique<app::JukoraApp>(app::JukoraAppParts {
-            secrets, client, preferences.store(), guide, demo, notifier, &splashClock, [] {},
-            [] { return QList<QRect> {QRect(0, 0, 1920, 1080)}; }});
-    }
-    ~Evening()
-    {
-        app.reset();
-        webservice::ServerTarget::setOverride(QString());
+        screens = {QRect(0, 0, 1920, 1080)};
     }
     QQuickWindow *window() const { return app->mainWindow(); }
 };
