@@ -75,10 +75,10 @@ using Nav = live::AppStore::NavigationItem;
 
 namespace {
 
-// Gives the screen time to reach a state, at most `timeoutMs`; the checks
-// that follow judge whatever it came to.
+// Waits until the screen reaches a state, giving up only at the shared
+// deadline; the checks that follow judge whatever it came to.
 template <typename Condition>
-void settleUntil(Condition condition, int timeoutMs = 5000)
+void settleUntil(Condition condition, int timeoutMs = jukora::test::kGiveUpMs)
 {
     static_cast<void>(QTest::qWaitFor(std::move(condition), timeoutMs));
 }
@@ -1095,7 +1095,7 @@ void resizeWindow(QQuickWindow *window, QSize size, QQuickItem *root)
     if (window->size() == size && window->contentItem()->size() == QSizeF(size))
         return;
     window->resize(size);
-    settleUntil([&] { return window->contentItem()->size() == QSizeF(size); }, 5'000);
+    settleUntil([&] { return window->contentItem()->size() == QSizeF(size); });
     waitForSettledTexts(root, true);
 }
 
@@ -1139,7 +1139,7 @@ QQuickItem *showDestination(live::AppStore &store, QQuickWindow *window, Nav des
         screenItem = loader && loader->property("status").toInt() == 1 ? loader->property("item").value<QQuickItem *>()
                                                                       : nullptr;
         return screenItem != nullptr;
-    }, 20'000);
+    });
     return screenItem;
 }
 
@@ -1227,7 +1227,7 @@ void waitUntilFilled(ScreenWalk &walk, QQuickItem *screen, Nav destination, cons
     if (!QTest::qWaitFor([&] {
             why = notYetFilled(screen, destination);
             return why.isEmpty();
-        }, 20'000))
+        }, jukora::test::kGiveUpMs))
         walk.findings.append(QStringLiteral("[filled] %1: %2").arg(where, why));
 }
 
@@ -1268,7 +1268,7 @@ void waitUntilEmptyStateShows(ScreenWalk &walk, QQuickItem *screen, const EmptyS
             if (!part || !part->isVisible() || part->width() <= 0 || part->height() <= 0)
                 why = empty.part + QStringLiteral(" is not shown");
             return why.isEmpty();
-        }, 20'000))
+        }, jukora::test::kGiveUpMs))
         walk.findings.append(QStringLiteral("[empty] %1: %2").arg(where, why));
 }
 
@@ -1327,11 +1327,11 @@ void walkPopups(ScreenWalk &walk, QQuickWindow *window, QQuickItem *root, const 
             continue;
         opened.insert(popup);
         QMetaObject::invokeMethod(popup, "open");
-        if (!QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 2'000))
+        if (!QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, jukora::test::kGiveUpMs))
             continue;
         lookAtPopup(walk, window, popup, popups, where);
         QMetaObject::invokeMethod(popup, "close");
-        settleUntil([&] { return !popup->property("visible").toBool(); }, 2'000);
+        settleUntil([&] { return !popup->property("visible").toBool(); });
     }
     // Qt's own dialogs are not pop-ups of the screen: opened, they put theirs on
     // the window's pop-up layer.
@@ -1340,7 +1340,7 @@ void walkPopups(ScreenWalk &walk, QQuickWindow *window, QQuickItem *root, const 
             continue;
         opened.insert(dialog);
         QMetaObject::invokeMethod(dialog, "open");
-        if (!QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }, 5'000))
+        if (!QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }, jukora::test::kGiveUpMs))
             continue;
         if (QQuickItem *overlay = overlayOf(window)) {
             waitForSettledTexts(overlay);
@@ -1353,7 +1353,7 @@ void walkPopups(ScreenWalk &walk, QQuickWindow *window, QQuickItem *root, const 
             });
         }
         QMetaObject::invokeMethod(dialog, "reject");
-        settleUntil([&] { return !dialog->property("visible").toBool(); }, 5'000);
+        settleUntil([&] { return !dialog->property("visible").toBool(); });
     }
 }
 
@@ -1409,7 +1409,7 @@ QList<OnDemandView> onDemandViews(const std::function<QString(matchscreens::Spot
                  const QList<QQuickItem *> loaders = stack ? stack->childItems() : QList<QQuickItem *>();
                  return stack && stack->property("currentIndex").toInt() == k + 1 && loaders.size() > k + 1
                          && loaders.at(k + 1)->property("status").toInt() == 1;
-             }, 20'000);
+             });
              return {QStringLiteral("tab%1").arg(k + 2), {}};
          }},
         // The match screens of the streaming sources in the import screen; the
@@ -1423,7 +1423,7 @@ QList<OnDemandView> onDemandViews(const std::function<QString(matchscreens::Spot
                  settleUntil([&] {
                      loader = findNamedItem(screen, QStringLiteral("matchScreen"));
                      return loader && loader->isVisible() && loader->property("status").toInt() == 1;
-                 }, 20'000);
+                 });
                  return loader ? loader->property("item").value<QQuickItem *>() : nullptr;
              };
              if (!model)
@@ -1491,7 +1491,7 @@ QList<OnDemandView> onDemandViews(const std::function<QString(matchscreens::Spot
                  settleUntil([&] {
                      QObject *model = detailModel();
                      return model && !model->property("contest").toMap().isEmpty();
-                 }, 20'000);
+                 });
                  return {QStringLiteral("chosen"), {}};
              }
              QObject *model = detailModel();
@@ -1499,7 +1499,7 @@ QList<OnDemandView> onDemandViews(const std::function<QString(matchscreens::Spot
                  return {};
              if (!model->property("showDesignEditor").toBool())
                  QMetaObject::invokeMethod(model, "toggleDesignEditor");
-             settleUntil([&] { return findNamedItem(screen, QStringLiteral("contestDesignEditor")) != nullptr; }, 20'000);
+             settleUntil([&] { return findNamedItem(screen, QStringLiteral("contestDesignEditor")) != nullptr; });
              return {QStringLiteral("chosen-design"), {}};
          }},
     };
@@ -1539,7 +1539,7 @@ void checkGuideCard(ScreenWalk &walk, app::OnboardingGuideManager &guide, QQuick
         cardRect = nowCard;
         screenRect = nowScreen;
         return still >= 2;
-    }, 5'000);
+    });
     walk.screen = QStringLiteral("guide on ") + navigation + QLatin1Char(' ') + QString::number(size.width());
     if (!QRectF(QPointF(0, 0), window->size()).contains(cardRect))
         walk.findings.append(QStringLiteral("[guide] %1: the card runs out of the window").arg(walk.screen));
@@ -1553,13 +1553,13 @@ void checkGuideCard(ScreenWalk &walk, app::OnboardingGuideManager &guide, QQuick
     // default and at the minimum window size.
     walk.check(window, screenItem, true);
     // The card's own texts and the sidebar's step badge, as the DJ reads them.
-    settleUntil([&] { return card->mapRectToScene(card->boundingRect()) == cardRect; }, 2'000);
+    settleUntil([&] { return card->mapRectToScene(card->boundingRect()) == cardRect; });
     walk.check(window, card, false);
     if (QQuickItem *badge = findNamedItem(window->contentItem(), QStringLiteral("guideMiniBadge")))
         walk.check(window, badge, false);
     const QString shots = screenshotDir();
     if (!shots.isEmpty()) {
-        settleUntil([&] { return card->mapRectToScene(card->boundingRect()) == cardRect; }, 2'000);
+        settleUntil([&] { return card->mapRectToScene(card->boundingRect()) == cardRect; });
         window->grabWindow().save(shots + QStringLiteral("/%1-guide-%2-%3.png").arg(walk.tag, navigation).arg(size.width()));
     }
 }
@@ -1589,7 +1589,7 @@ void walkAllScreens(const QString &language, bool dark)
     ASSERT_TRUE(rig.app->start());
     QQuickWindow *window = rig.app->mainWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.app->auth().state() == webservice::AuthStore::State::Unauthenticated; },
-                                20'000));
+                                jukora::test::kGiveUpMs));
     rig.splashClock.advance(3000ms);
     ScreenWalk walk(language, dark);
     walk.tag = language + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
@@ -1625,7 +1625,7 @@ void walkAllScreens(const QString &language, bool dark)
             if (child->metaObject()->indexOfProperty("showEmailFlow") >= 0)
                 child->setProperty("showEmailFlow", true);
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 5'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, jukora::test::kGiveUpMs));
         QQuickItem *sheetItem = sheet->property("contentItem").value<QQuickItem *>()->parentItem();
         waitForSettledTexts(sheetItem);
         walk.screen = QStringLiteral("sign-in/e-mail sheet");
@@ -1648,7 +1648,7 @@ void walkAllScreens(const QString &language, bool dark)
             if (child->metaObject()->indexOfProperty("showEmailFlow") >= 0)
                 child->setProperty("showEmailFlow", false);
         }
-        settleUntil([&] { return !sheet->property("visible").toBool(); }, 2'000);
+        settleUntil([&] { return !sheet->property("visible").toBool(); });
     }
 
     // Signed in with an event and a guest's request and message, then the demo data.
@@ -1769,13 +1769,13 @@ void walkAllScreens(const QString &language, bool dark)
                 for (const StateSheet &sheet : state.sheets) {
                     ASSERT_NE(sheet.popup, nullptr) << view.toStdString();
                     sheet.show();
-                    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.popup->property("opened").toBool(); }, 5'000))
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.popup->property("opened").toBool(); }, jukora::test::kGiveUpMs))
                         << view.toStdString() << ": " << sheet.popup->objectName().toStdString() << " did not open";
                     lookAtPopup(walk, window, sheet.popup, popupsBelow(screenItem), view);
                     if (auto *content = sheet.popup->property("contentItem").value<QQuickItem *>())
                         walk.checkScrolledContrast(window, content);
                     QMetaObject::invokeMethod(sheet.popup, "close");
-                    settleUntil([&] { return !sheet.popup->property("visible").toBool(); }, 2'000);
+                    settleUntil([&] { return !sheet.popup->property("visible").toBool(); });
                 }
             }
         }
@@ -2030,14 +2030,14 @@ TEST(ScreenChecks, SwitchesSpinnersAndDisabledButtonsInBothThemes)
             const bool same = !last.isNull() && changedPixels(now, last, QRect(0, 80, 520, 180)) == 0;
             last = now;
             return same;
-        }, 5'000));
+        }, jukora::test::kGiveUpMs));
         const QList<QQuickItem *> spinners = window->contentItem()->findChildren<QQuickItem *>();
         EXPECT_TRUE(QTest::qWaitFor([&] {
             return std::all_of(spinners.cbegin(), spinners.cend(), [](QQuickItem *item) {
                 const auto *content = item->inherits("QQuickBusyIndicator") ? item->property("contentItem").value<QQuickItem *>() : nullptr;
                 return !content || content->opacity() >= 1;
             });
-        }, 5'000));
+        }, jukora::test::kGiveUpMs));
         ScreenWalk walk(QStringLiteral("en"), dark);
         walk.screen = QStringLiteral("fixture");
         walk.check(window, window->contentItem(), false);
