@@ -1458,7 +1458,7 @@ QList<OnDemandView> onDemandViews(const std::function<QString(matchscreens::Spot
         // The new-event sheet with a date: its calendar (weekday names and
         // days) on the sheet's panel.
         {Nav::events, [](QQuickItem *screen, int k) -> OnDemandState {
-             QObject *view = objectWith(screen, {"showNewEventSheet", "newStartsAtEnabled"});
+             QObject *view = objectWith(screen, {"showNewEventSheet", "newForm"});
              QObject *sheet = screen->findChild<QObject *>(QStringLiteral("newEventSheet"));
              if (!view || !sheet || k > 0)
                  return {};
@@ -1467,7 +1467,8 @@ QList<OnDemandView> onDemandViews(const std::function<QString(matchscreens::Spot
                      {{sheet, [shown] {
                            if (!shown)
                                return;
-                           shown->setProperty("newStartsAtEnabled", true);
+                           if (auto *form = shown->property("newForm").value<QObject *>())
+                               form->setProperty("startsAtEnabled", true);
                            shown->setProperty("showNewEventSheet", true);
                        }}}};
          }},

@@ -64,7 +64,7 @@ Item {
             Label {
                 objectName: "editTitle"
                 Layout.fillWidth: true
-                text: form.view.editEventName.length > 0 ? form.view.editEventName : Tr.t("event_edit_title", Tr.language)
+                text: form.view.editForm.eventName.length > 0 ? form.view.editForm.eventName : Tr.t("event_edit_title", Tr.language)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.pixelSize: Theme.body
@@ -99,8 +99,8 @@ Item {
                     objectName: "editNameField"
                     Layout.fillWidth: true
                     placeholderText: Tr.t("event_name_placeholder", Tr.language)
-                    text: form.view.editEventName
-                    onTextEdited: form.view.editEventName = text
+                    text: form.view.editForm.eventName
+                    onTextEdited: form.view.editForm.eventName = text
                 }
                 Label {
                     visible: form.view.hasLoadedProfiles && form.view.profiles.length === 0
@@ -112,32 +112,32 @@ Item {
                     visible: form.view.profiles.length > 0
                     Layout.fillWidth: true
                     model: [Tr.t("event_select_profile", Tr.language)].concat(form.view.profiles.map(p => p.name))
-                    currentIndex: form.view.profiles.findIndex(p => p.id === form.view.editProfileId) + 1
-                    onActivated: index => form.view.editProfileId = index === 0 ? -1 : form.view.profiles[index - 1].id
+                    currentIndex: form.view.profiles.findIndex(p => p.id === form.view.editForm.profileId) + 1
+                    onActivated: index => form.view.editForm.profileId = index === 0 ? -1 : form.view.profiles[index - 1].id
                 }
                 Label {
                     // Nothing to say until the profiles are there to choose from.
                     visible: form.view.profiles.length > 0
-                    text: form.view.editProfileName.length > 0
-                          ? Tr.t("event_dj_name_label", Tr.language).arg(form.view.editProfileName)
+                    text: form.view.editForm.profileName.length > 0
+                          ? Tr.t("event_dj_name_label", Tr.language).arg(form.view.editForm.profileName)
                           : Tr.t("event_select_profile_hint", Tr.language)
                     textFormat: Text.PlainText
                     font.pixelSize: Theme.caption
-                    color: form.view.editProfileName.length > 0 ? Theme.secondaryText : Theme.red
+                    color: form.view.editForm.profileName.length > 0 ? Theme.secondaryText : Theme.red
                 }
 
                 // 2. Scheduling
                 SectionHeader { text: Tr.t("event_section_scheduling", Tr.language) }
                 Switch {
                     text: Tr.t("event_set_date", Tr.language)
-                    checked: form.view.editStartsAtEnabled
-                    onToggled: form.view.editStartsAtEnabled = checked
+                    checked: form.view.editForm.startsAtEnabled
+                    onToggled: form.view.editForm.startsAtEnabled = checked
                 }
                 EventDateTimePicker {
-                    visible: form.view.editStartsAtEnabled
+                    visible: form.view.editForm.startsAtEnabled
                     Layout.fillWidth: true
-                    value: form.view.editStartsAt
-                    onPicked: value => form.view.editStartsAt = value
+                    value: form.view.editForm.startsAt
+                    onPicked: value => form.view.editForm.startsAt = value
                 }
 
                 // 3. Branding
@@ -153,32 +153,32 @@ Item {
                     objectName: "welcomeField"
                     Layout.fillWidth: true
                     placeholderText: Tr.t("event_welcome_placeholder", Tr.language)
-                    text: form.view.editWelcomeMessage
-                    onTextEdited: form.view.editWelcomeMessage = text
+                    text: form.view.editForm.welcomeMessage
+                    onTextEdited: form.view.editForm.welcomeMessage = text
                 }
                 EventTypePicker {
-                    value: form.view.editEventType
-                    onPicked: value => form.view.editEventType = value
+                    value: form.view.editForm.eventType
+                    onPicked: value => form.view.editForm.eventType = value
                 }
                 AccentColorRow {
-                    hex: form.view.editAccentColor
+                    hex: form.view.editForm.accentColor
                     view: form.view
-                    onPicked: hex => form.view.editAccentColor = hex
+                    onPicked: hex => form.view.editForm.accentColor = hex
                 }
                 ImageDropZone {
                     label: Tr.t("event_banner_label", Tr.language)
                     targetWidth: 1200
                     targetHeight: 400
-                    existingUrl: form.view.editBannerUrl
-                    onImageDataChanged: form.view.editBannerData = imageData
+                    existingUrl: form.view.editForm.bannerUrl
+                    onImageDataChanged: form.view.editForm.bannerData = imageData
                 }
                 ImageDropZone {
-                    visible: form.view.editLogoZoneVisible
+                    visible: form.view.editForm.logoZoneVisible
                     label: Tr.t("event_logo_label", Tr.language)
                     targetWidth: 200
                     targetHeight: 200
-                    existingUrl: form.view.editLogoUrl
-                    onImageDataChanged: form.view.editLogoData = imageData
+                    existingUrl: form.view.editForm.logoUrl
+                    onImageDataChanged: form.view.editForm.logoData = imageData
                 }
 
                 // 4. Requests
@@ -187,24 +187,24 @@ Item {
                     label: Tr.t("event_max_requests", Tr.language)
                     values: [1, 2, 3, 5, 10]
                     labels: ["1", "2", "3", "5", "10"]
-                    value: form.view.editMaxRequests
-                    onPicked: value => form.view.editMaxRequests = value
+                    value: form.view.editForm.maxRequests
+                    onPicked: value => form.view.editForm.maxRequests = value
                 }
                 LimitPicker {
                     label: Tr.t("event_max_votes", Tr.language)
                     values: [5, 10, 15, 20, 30, 9999]
                     labels: ["5", "10", Tr.t("event_15_default", Tr.language), "20", "30", Tr.t("event_unlimited", Tr.language)]
-                    value: form.view.editMaxVotes
-                    onPicked: value => form.view.editMaxVotes = value
+                    value: form.view.editForm.maxVotes
+                    onPicked: value => form.view.editForm.maxVotes = value
                 }
                 Switch {
                     objectName: "editVoteOnlySwitch"
                     text: Tr.t("event_vote_only", Tr.language)
-                    checked: form.view.editVoteOnlyMode
+                    checked: form.view.editForm.voteOnlyMode
                     onToggled: form.view.setEditVoteOnly(checked)
                 }
                 Label {
-                    visible: form.view.editVoteOnlyMode
+                    visible: form.view.editForm.voteOnlyMode
                     text: Tr.t("event_vote_only_hint", Tr.language)
                     font.pixelSize: Theme.caption
                     color: Theme.orange
@@ -215,55 +215,55 @@ Item {
                 Switch {
                     objectName: "flowControlSwitch"
                     text: Tr.t("event_flow_enabled", Tr.language)
-                    checked: form.view.editActivityVoteOnlyEnabled
-                    onToggled: form.view.editActivityVoteOnlyEnabled = checked
+                    checked: form.view.editForm.activityVoteOnlyEnabled
+                    onToggled: form.view.editForm.activityVoteOnlyEnabled = checked
                 }
                 Stepper {
                     objectName: "guestMessageCooldown"
-                    label: form.view.editGuestMessageCooldownMinutes === 0
+                    label: form.view.editForm.guestMessageCooldownMinutes === 0
                            ? Tr.t("event_guest_message_cooldown_off", Tr.language)
-                           : Tr.t("event_guest_message_cooldown_minutes", Tr.language).arg(form.view.editGuestMessageCooldownMinutes)
+                           : Tr.t("event_guest_message_cooldown_minutes", Tr.language).arg(form.view.editForm.guestMessageCooldownMinutes)
                     from: 0; to: 60
-                    value: form.view.editGuestMessageCooldownMinutes
-                    onPicked: value => form.view.editGuestMessageCooldownMinutes = value
+                    value: form.view.editForm.guestMessageCooldownMinutes
+                    onPicked: value => form.view.editForm.guestMessageCooldownMinutes = value
                 }
                 Hint { objectName: "guestMessageCooldownHint"; text: Tr.t("event_guest_message_cooldown_hint", Tr.language) }
                 ColumnLayout {
-                    visible: form.view.editActivityVoteOnlyEnabled
+                    visible: form.view.editForm.activityVoteOnlyEnabled
                     Layout.fillWidth: true
                     spacing: 6
                     Stepper {
-                        label: Tr.t("event_flow_actions_threshold", Tr.language).arg(form.view.editActivityVoteOnlyThreshold)
+                        label: Tr.t("event_flow_actions_threshold", Tr.language).arg(form.view.editForm.activityVoteOnlyThreshold)
                         from: 10; to: 500; step: 10
-                        value: form.view.editActivityVoteOnlyThreshold
-                        onPicked: value => form.view.editActivityVoteOnlyThreshold = value
+                        value: form.view.editForm.activityVoteOnlyThreshold
+                        onPicked: value => form.view.editForm.activityVoteOnlyThreshold = value
                     }
                     Stepper {
-                        label: Tr.t("event_flow_time_window", Tr.language).arg(form.view.editActivityVoteOnlyWindowMinutes)
+                        label: Tr.t("event_flow_time_window", Tr.language).arg(form.view.editForm.activityVoteOnlyWindowMinutes)
                         from: 1; to: 30
-                        value: form.view.editActivityVoteOnlyWindowMinutes
-                        onPicked: value => form.view.editActivityVoteOnlyWindowMinutes = value
+                        value: form.view.editForm.activityVoteOnlyWindowMinutes
+                        onPicked: value => form.view.editForm.activityVoteOnlyWindowMinutes = value
                     }
                     Label {
                         objectName: "slowStage"
                         textFormat: Text.PlainText
-                        text: Tr.count("event_flow_stage_slow", form.view.slowStage, Tr.language).arg(form.view.editMessageCooldownSeconds)
+                        text: Tr.count("event_flow_stage_slow", form.view.editForm.slowStage, Tr.language).arg(form.view.editForm.messageCooldownSeconds)
                         font.pixelSize: Theme.caption
                         color: Theme.orange
                     }
                     Label {
                         textFormat: Text.PlainText
-                        text: Tr.count("event_flow_stage_vote", form.view.editActivityVoteOnlyThreshold, Tr.language)
+                        text: Tr.count("event_flow_stage_vote", form.view.editForm.activityVoteOnlyThreshold, Tr.language)
                         font.pixelSize: Theme.caption
                         color: Theme.red
                     }
                     Stepper {
-                        label: form.view.editMessageCooldownSeconds === 0
+                        label: form.view.editForm.messageCooldownSeconds === 0
                                ? Tr.t("event_flow_msg_cooldown_off", Tr.language)
-                               : Tr.t("event_flow_msg_cooldown_seconds", Tr.language).arg(form.view.editMessageCooldownSeconds)
+                               : Tr.t("event_flow_msg_cooldown_seconds", Tr.language).arg(form.view.editForm.messageCooldownSeconds)
                         from: 0; to: 120; step: 5
-                        value: form.view.editMessageCooldownSeconds
-                        onPicked: value => form.view.editMessageCooldownSeconds = value
+                        value: form.view.editForm.messageCooldownSeconds
+                        onPicked: value => form.view.editForm.messageCooldownSeconds = value
                     }
                     RowLayout {
                         objectName: "flowTestRow"
@@ -284,52 +284,52 @@ Item {
                         }
                     }
                 }
-                Hint { text: Tr.t(form.view.editActivityVoteOnlyEnabled ? "event_flow_footer_active" : "event_flow_footer_inactive", Tr.language) }
+                Hint { text: Tr.t(form.view.editForm.activityVoteOnlyEnabled ? "event_flow_footer_active" : "event_flow_footer_inactive", Tr.language) }
 
                 // 6. Now playing
                 SectionHeader { text: Tr.t("event_section_now_playing", Tr.language) }
                 Switch {
                     text: Tr.t("event_show_now_playing", Tr.language)
-                    enabled: form.view.editActiveDjSoftware !== "serato"
-                    checked: form.view.editShowNowPlaying
-                    onToggled: form.view.editShowNowPlaying = checked
+                    enabled: form.view.editForm.activeDjSoftware !== "serato"
+                    checked: form.view.editForm.showNowPlaying
+                    onToggled: form.view.editForm.showNowPlaying = checked
                 }
                 Label {
                     textFormat: Text.PlainText
-                    text: Tr.t(form.view.editActiveDjSoftware === "serato" ? "event_now_playing_serato_unavailable" : "event_now_playing_hint", Tr.language)
+                    text: Tr.t(form.view.editForm.activeDjSoftware === "serato" ? "event_now_playing_serato_unavailable" : "event_now_playing_hint", Tr.language)
                     font.pixelSize: Theme.caption
-                    color: form.view.editActiveDjSoftware === "serato" ? Theme.orange : Theme.secondaryText
+                    color: form.view.editForm.activeDjSoftware === "serato" ? Theme.orange : Theme.secondaryText
                 }
 
                 // 7. DJ software
                 SectionHeader { text: Tr.t("settings_dj_software", Tr.language) }
                 DjSoftwarePicker {
                     view: form.view
-                    value: form.view.editActiveDjSoftware
-                    onPicked: value => form.view.editActiveDjSoftware = value
+                    value: form.view.editForm.activeDjSoftware
+                    onPicked: value => form.view.editForm.activeDjSoftware = value
                 }
                 RowLayout {
                     objectName: "bridgeStatusRow"
-                    visible: form.view.editActiveDjSoftware.length > 0
+                    visible: form.view.editForm.activeDjSoftware.length > 0
                     spacing: 6
                     SymbolImage { symbol: form.view.editBridge.symbol; color: form.view.editBridge.color }
                     Label { textFormat: Text.PlainText; text: form.view.editBridge.text; font.pixelSize: Theme.caption; color: Theme.primaryText }
                 }
                 RowLayout {
                     objectName: "playlistConnectedRow"
-                    visible: form.view.editActiveDjSoftware.length > 0 && form.view.editPlaylistConnected
+                    visible: form.view.editForm.activeDjSoftware.length > 0 && form.view.editForm.playlistConnected
                     spacing: 6
                     SymbolImage { symbol: "checkmark.circle.fill"; color: Theme.green }
                     ColumnLayout {
                         spacing: 2
                         Label {
                             textFormat: Text.PlainText
-                            text: Tr.t("event_dj_playlist_connected", Tr.language).arg(form.view.editSoftwareDisplayName)
+                            text: Tr.t("event_dj_playlist_connected", Tr.language).arg(form.view.editForm.softwareDisplayName)
                             font.pixelSize: Theme.caption
                             color: Theme.primaryText
                         }
                         Label {
-                            text: "Jukora/" + form.view.editEventName
+                            text: "Jukora/" + form.view.editForm.eventName
                             textFormat: Text.PlainText
                             font.pixelSize: Theme.caption2
                             color: Theme.secondaryText
@@ -344,7 +344,7 @@ Item {
                     }
                 }
                 RowLayout {
-                    visible: form.view.editActiveDjSoftware.length > 0 && !form.view.editPlaylistConnected && form.view.showNoPlaylistRow
+                    visible: form.view.editForm.activeDjSoftware.length > 0 && !form.view.editForm.playlistConnected && form.view.showNoPlaylistRow
                     SymbolImage { symbol: "info.circle" }
                     Label { text: Tr.t("event_no_playlist_connected", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
                 }
@@ -352,30 +352,30 @@ Item {
                 // 8. Playlist
                 SectionHeader { text: Tr.t("event_section_playlist", Tr.language) }
                 RowLayout {
-                    visible: form.view.editIsLoadingPlaylists
+                    visible: form.view.editForm.isLoadingPlaylists
                     Spinner { running: visible; implicitWidth: 16; implicitHeight: 16 }
                     Label { text: Tr.t("event_loading_playlists", Tr.language); font.pixelSize: Theme.caption; color: Theme.secondaryText }
                 }
                 Hint {
-                    visible: !form.view.editIsLoadingPlaylists && form.view.editAvailablePlaylistCount === 0
+                    visible: !form.view.editForm.isLoadingPlaylists && form.view.editForm.availablePlaylistCount === 0
                     text: Tr.t("event_no_playlists", Tr.language)
                 }
                 ColumnLayout {
-                    visible: !form.view.editIsLoadingPlaylists && form.view.editAvailablePlaylistCount > 0
+                    visible: !form.view.editForm.isLoadingPlaylists && form.view.editForm.availablePlaylistCount > 0
                     Layout.fillWidth: true
                     TextField {
                         objectName: "playlistSearch"
                         Layout.fillWidth: true
                         placeholderText: Tr.t("event_search_playlist", Tr.language)
-                        text: form.view.editPlaylistSearchText
-                        onTextEdited: form.view.editPlaylistSearchText = text
+                        text: form.view.editForm.playlistSearchText
+                        onTextEdited: form.view.editForm.playlistSearchText = text
                     }
                     Hint {
-                        visible: form.view.editPlaylistRows.length === 0 && form.view.editPlaylistSearchText.length > 0
+                        visible: form.view.editForm.playlistRows.length === 0 && form.view.editForm.playlistSearchText.length > 0
                         text: Tr.t("event_no_playlist_found", Tr.language)
                     }
                     Repeater {
-                        model: form.view.editPlaylistRows
+                        model: form.view.editForm.playlistRows
                         delegate: RowLayout {
                             required property var modelData
                             Layout.fillWidth: true
@@ -395,15 +395,15 @@ Item {
                             Button {
                                 visible: !modelData.selected
                                 text: Tr.t("btn_select", Tr.language)
-                                onClicked: form.view.selectEditPlaylist(modelData.id)
+                                onClicked: form.view.editForm.selectPlaylist(modelData.id)
                             }
                         }
                     }
                     RowLayout {
-                        visible: form.view.editActivePlaylistName.length > 0
+                        visible: form.view.editForm.activePlaylistName.length > 0
                         SymbolImage { symbol: "music.note.list"; color: Theme.green }
                         Label {
-                            text: Tr.t("event_active_playlist", Tr.language).arg(form.view.editActivePlaylistName)
+                            text: Tr.t("event_active_playlist", Tr.language).arg(form.view.editForm.activePlaylistName)
                             textFormat: Text.PlainText
                             font.pixelSize: Theme.callout
                             color: Theme.green
@@ -412,7 +412,7 @@ Item {
                         ToolButton {
                             text: Symbols.glyph("xmark.circle")
                             font.family: Symbols.fontFamily
-                            onClicked: form.view.clearEditPlaylist()
+                            onClicked: form.view.editForm.clearPlaylist()
                         }
                     }
                 }
@@ -445,7 +445,7 @@ Item {
                             }
                             Item { Layout.fillWidth: true }
                         }
-                        MouseArea { anchors.fill: parent; onClicked: form.view.toggleEditLibrary(modelData.id) }
+                        MouseArea { anchors.fill: parent; onClicked: form.view.editForm.toggleLibrary(modelData.id) }
                     }
                 }
                 Hint {
@@ -459,8 +459,8 @@ Item {
                 Switch {
                     Layout.bottomMargin: 16
                     text: Tr.t("event_tip_enabled", Tr.language)
-                    checked: form.view.editTipEnabled
-                    onToggled: form.view.editTipEnabled = checked
+                    checked: form.view.editForm.tipEnabled
+                    onToggled: form.view.editForm.tipEnabled = checked
                 }
             }
         }

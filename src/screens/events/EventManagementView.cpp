@@ -27,7 +27,11 @@ EventManagementView::EventManagementView(QObject *parent)
     : QObject(parent)
     , m_clock([] { return QDateTime::currentDateTime(); })
     , m_rowModel(new EventRowsModel(this))
+    , m_newForm(new EventForm(EventForm::Kind::create, this))
+    , m_editForm(new EventForm(EventForm::Kind::edit, this))
 {
+    for (EventForm *form : {m_newForm, m_editForm})
+        connect(form, &EventForm::changed, this, &EventManagementView::derivedChanged);
     // Every change of a state field may change what the layout derives from it.
     const QMetaObject &meta = staticMetaObject;
     const QMetaMethod derived = meta.method(meta.indexOfSignal("derivedChanged()"));
@@ -131,8 +135,8 @@ void EventManagementView::setApi(EventManagementCalls *api)
 void EventManagementView::setClock(std::function<QDateTime()> clock)
 {
     m_clock = std::move(clock);
-    m_newStartsAt = now();
-    m_editStartsAt = now();
+    m_newForm->setClock(m_clock);
+    m_editForm->setClock(m_clock);
 }
 
 EventManagementCalls &EventManagementView::api() const
@@ -394,22 +398,7 @@ QCoro::Task<> EventManagementView::prepareNewEvent()
         co_return;
     }
     setAvailableProfiles(*profiles);
-    setNewDjName(ready() ? m_settings->current().djName : QString());
-    setNewEventName(QString());
-    setNewWelcomeMessage(QString());
-    setNewTipPaypalLink(QString());
-    setNewActiveDjSoftware(QString());
-    setNewEventType(QStringLiteral("club"));
-    setNewAccentColor(QString::fromLatin1(kDefaultAccentColor));
-    setNewMaxRequests(3);
-    setNewMaxVotes(15);
-    setNewTipEnabled(false);
-    setNewTipAmountText(QStringLiteral("1, 2, 5"));
-    setNewBannerData(QByteArray());
-    setNewLogoData(QByteArray());
-    setNewStartsAtEnabled(false);
-    setNewStartsAt(now());
-    setNewSelectedProfileId(profiles->size() == 1 ? std::optional<qint64>(profiles->first().id) : std::nullopt);
+    m_newForm->clear(ready() ? m_settings->current().djName : QString());
     setErrorMessage(QString());
     setShowNewEventSheet(true);
 }
@@ -422,51 +411,10 @@ void EventManagementView::confirmCreate()
     createNewEvent();
 }
 
-std::optional<EventCreateInput> EventManagementView::createInput() const
-{
-    const auto profile = std::find_if(m_availableProfiles.begin(), m_availableProfiles.end(), [this](const DJProfileEntry &p) {
-        return m_newSelectedProfileId && p.id == *m_newSelectedProfileId;
-    });
-    if (profile == m_availableProfiles.end())
-        return std::nullopt;
-    EventCreateInput input;
-    input.profile = *profile;
-    input.bannerData = m_newBannerData;
-    input.logoData = m_newLogoData;
-    EventPreferences &preferences = input.preferences;
-    preferences.eventName = m_newEventName;
-    preferences.djName = profile->profileName;
-    preferences.eventType = m_newEventType;
-    preferences.accentColor = m_newAccentColor;
-    preferences.welcomeMessage = m_newWelcomeMessage.isEmpty() ? std::nullopt : std::optional<QString>(m_newWelcomeMessage);
-    preferences.maxRequestsPerGuest = m_newMaxRequests;
-    preferences.maxVotesPerGuest = m_newMaxVotes;
-    preferences.tipEnabled = m_newTipEnabled;
-    preferences.tipPaypalLink = m_newTipPaypalLink;
-    preferences.tipAmounts = EventPreferences::parseTipAmounts(m_newTipAmountText);
-    // The event was made from this profile: its edit form shows it chosen.
-    preferences.djProfileId = profile->id;
-    preferences.activeDjSoftware = m_newActiveDjSoftware.isEmpty() ? std::nullopt
-                                                                   : std::optional<QString>(m_newActiveDjSoftware);
-    preferences.showNowPlaying = true;
-    preferences.voteOnlyMode = false;
-    preferences.voteOnlyThreshold = 0;
-    preferences.voteOnlyCustomThreshold = 0;
-    preferences.activityVoteOnlyEnabled = false;
-    preferences.activityVoteOnlyThreshold = 50;
-    preferences.activityVoteOnlyWindowMinutes = 5;
-    preferences.messageCooldownSeconds = 30;
-    preferences.guestMessageCooldownMinutes = 0;
-    preferences.startsAt = m_newStartsAtEnabled ? std::optional<QString>(isoDateTimeText(m_newStartsAt)) : std::nullopt;
-    preferences.activeLibraryId.reset();
-    preferences.libraryIds.clear();
-    return input;
-}
-
 QCoro::Task<> EventManagementView::createNewEvent()
 {
     QPointer<EventManagementView> self(this);
-    const std::optional<EventCreateInput> input = createInput();
+    const std::optional<EventCreateInput> input = m_newForm->createInput();
     if (!ready() || !input) {
         setErrorMessage(localizedString(QStringLiteral("event_select_profile_hint")));
         co_return;
@@ -554,7 +502,7 @@ void EventManagementView::deleteEvent(const SavedEvent &event)
 {
     if (m_selectedEvent && m_selectedEvent->id == event.id) {
         setSelectedEvent(std::nullopt);
-        setEditTarget(std::nullopt);
+        m_editForm->setTarget(std::nullopt);
     }
     const bool wasActive = ready() && event.id == activeEventId();
     SavedEvent::removeLocally(event.id);
@@ -570,60 +518,18 @@ void EventManagementView::deleteEvent(const SavedEvent &event)
 
 void EventManagementView::beginEdit(const SavedEvent &event)
 {
-    setEditTarget(event);
-    const EventPreferences p = event.effectivePreferences();
-    setEditDjName(p.djName.isEmpty() ? event.djName : p.djName);
-    setEditEventName(p.eventName.isEmpty() ? event.eventName : p.eventName);
-    setEditWelcomeMessage(p.welcomeMessage.value_or(QString()));
-    setEditEventType(EventPreferences::isKnownEventType(p.eventType) ? p.eventType : QStringLiteral("club"));
-    setEditAccentColor(p.accentColor.value_or(QString::fromLatin1(kDefaultAccentColor)));
-    setEditMaxRequests(p.maxRequestsPerGuest);
-    setEditMaxVotes(p.maxVotesPerGuest);
-    setEditTipEnabled(p.tipEnabled);
-    setEditTipPaypalLink(p.tipPaypalLink);
-    setEditTipAmountText(EventPreferences::tipAmountsText(p.tipAmounts));
-    setEditBannerData(QByteArray());
-    setEditLogoData(QByteArray());
-    setEditActiveDjSoftware(p.activeDjSoftware.value_or(QString()));
-    setEditSelectedProfileId(p.djProfileId);
-    setEditActivePlaylistId(p.activePlaylistId);
-    QList<qint64> libraries;
-    for (const qint64 id : p.libraryIds) {
-        if (!libraries.contains(id))
-            libraries.append(id);
-    }
-    setEditSelectedLibraryIds(libraries);
-    setEditShowNowPlaying(p.showNowPlaying);
-    setEditVoteOnlyMode(p.voteOnlyMode);
-    setEditVoteOnlyCustomThreshold(p.voteOnlyCustomThreshold);
-    setEditActivityVoteOnlyEnabled(p.activityVoteOnlyEnabled);
-    setEditActivityVoteOnlyThreshold(p.activityVoteOnlyThreshold);
-    setEditActivityVoteOnlyWindowMinutes(p.activityVoteOnlyWindowMinutes);
-    setEditMessageCooldownSeconds(p.messageCooldownSeconds);
-    setEditGuestMessageCooldownMinutes(p.guestMessageCooldownMinutes);
-
-    const std::optional<QString> startText = event.startsAt ? event.startsAt : p.startsAt;
-    const std::optional<QDateTime> start = startText ? parseIsoDateTime(*startText) : std::nullopt;
-    setEditStartsAtEnabled(start.has_value());
-    setEditStartsAt(start ? start->toLocalTime() : now());
-
-    setEditPlaylistSearchText(QString());
-    setEditAvailablePlaylists({});
+    m_editForm->load(event);
     setErrorMessage(QString());
     setSelectedEvent(event);
-    setEditIsLoadingPlaylists(true);
     setIsLoadingLibraries(true);
     setShowDiscardQuestion(false);
-    m_openedValues = editedValues();
-    m_openedBanner.clear();
-    m_openedLogo.clear();
     loadEditFormData();
 }
 
 QCoro::Task<> EventManagementView::loadEditFormData()
 {
     QPointer<EventManagementView> self(this);
-    const QString editedId = m_editTarget ? m_editTarget->id : QString();
+    const QString editedId = m_editForm->target() ? m_editForm->target()->id : QString();
     if (ready()) {
         co_await m_deck->djManager().refreshBridgeStatuses(m_settings->current());
         if (!self)
@@ -641,10 +547,10 @@ QCoro::Task<> EventManagementView::loadEditFormData()
     if (!self)
         co_return;
     if (playlists)
-        setEditAvailablePlaylists(*playlists);
+        m_editForm->setAvailablePlaylists(*playlists);
     else
         setErrorMessage(playlists.failure().localizedDescription());
-    setEditIsLoadingPlaylists(false);
+    m_editForm->setIsLoadingPlaylists(false);
 
     const ApiResult<QList<DJLibrary>> libraries = co_await api().fetchLibraries();
     if (!self)
@@ -656,19 +562,15 @@ QCoro::Task<> EventManagementView::loadEditFormData()
     // imports linked to it: the form shows them as chosen, so what it shows
     // is what guests get (and saving it keeps exactly those). Only for the
     // event this load was for, and only while nothing is chosen.
-    if (libraries && m_editTarget && m_editTarget->id == editedId && m_editSelectedLibraryIds.isEmpty()) {
+    const std::optional<SavedEvent> &target = m_editForm->target();
+    if (libraries && target && target->id == editedId && m_editForm->selectedLibraryIds().isEmpty()) {
         QList<qint64> served;
         for (const DJLibrary &library : *libraries) {
             if (library.eventIds && library.eventIds->contains(editedId))
                 served.append(library.id);
         }
-        if (!served.isEmpty()) {
-            // What the form shows as it opened, not a change of the DJ's.
-            const bool unchanged = m_openedValues.libraryIds.isEmpty();
-            setEditSelectedLibraryIds(served);
-            if (unchanged)
-                m_openedValues.libraryIds = served;
-        }
+        if (!served.isEmpty())
+            m_editForm->showServingLibraries(served);
     }
     setIsLoadingLibraries(false);
 }
@@ -688,79 +590,17 @@ void EventManagementView::discardEdit()
     setSelectedEvent(std::nullopt);
 }
 
-EventPreferences EventManagementView::editedValues() const
-{
-    if (!m_editTarget)
-        return {};
-    EventPreferences p = saveInput().preferences;
-    // The name typed, not the chosen profile's (known once the profiles load).
-    p.djName = m_editDjName;
-    return p;
-}
-
 bool EventManagementView::hasUnsavedEdits() const
 {
-    return m_selectedEvent && m_editTarget
-        && (editedValues() != m_openedValues || m_editBannerData != m_openedBanner || m_editLogoData != m_openedLogo);
+    return m_selectedEvent && m_editForm->hasUnsavedChanges();
 }
 
 void EventManagementView::saveEdit()
 {
-    if (!m_editTarget || isConnecting())
+    if (!m_editForm->target() || isConnecting())
         return;
     setErrorMessage(QString());
-    saveEditedEvent(saveInput());
-}
-
-EventSaveInput EventManagementView::saveInput() const
-{
-    EventSaveInput input;
-    input.edited = *m_editTarget;
-    input.bannerData = m_editBannerData;
-    input.logoData = m_editLogoData;
-    std::optional<DJProfileEntry> profile;
-    if (m_editSelectedProfileId) {
-        const auto it = std::find_if(m_availableProfiles.begin(), m_availableProfiles.end(),
-                                     [this](const DJProfileEntry &p) { return p.id == *m_editSelectedProfileId; });
-        if (it != m_availableProfiles.end())
-            profile = *it;
-    }
-    if (profile && !profile->logoUrl.isEmpty())
-        input.profileLogoUrl = profile->logoUrl;
-
-    const SavedEvent &edited = input.edited;
-    const QList<qint64> tipAmounts = EventPreferences::parseTipAmounts(m_editTipAmountText);
-    EventPreferences &p = input.preferences;
-    p.eventName = m_editEventName;
-    p.djName = profile ? profile->profileName : m_editDjName;
-    p.eventType = m_editEventType;
-    p.bannerUrl = edited.preferences ? edited.preferences->bannerUrl : std::nullopt;
-    p.logoUrl = edited.preferences ? edited.preferences->logoUrl : std::nullopt;
-    p.accentColor = m_editAccentColor;
-    p.welcomeMessage = m_editWelcomeMessage.isEmpty() ? std::nullopt : std::optional<QString>(m_editWelcomeMessage);
-    p.maxRequestsPerGuest = m_editMaxRequests;
-    p.maxVotesPerGuest = m_editMaxVotes;
-    p.tipEnabled = m_editTipEnabled;
-    p.tipPaypalLink = m_editTipPaypalLink;
-    p.tipAmounts = tipAmounts.isEmpty() ? QList<qint64> {1, 2, 5} : tipAmounts;
-    p.djProfileId = m_editSelectedProfileId;
-    p.activeDjSoftware = m_editActiveDjSoftware.isEmpty() ? std::nullopt : std::optional<QString>(m_editActiveDjSoftware);
-    p.activePlaylistId = m_editActivePlaylistId;
-    p.djSoftwarePlaylistId = edited.preferences ? edited.preferences->djSoftwarePlaylistId : std::nullopt;
-    p.djSoftwarePlaylistIds = edited.preferences ? edited.preferences->djSoftwarePlaylistIds : QMap<QString, QString>();
-    p.showNowPlaying = m_editShowNowPlaying;
-    p.voteOnlyMode = m_editVoteOnlyMode;
-    p.voteOnlyThreshold = 0;
-    p.voteOnlyCustomThreshold = m_editVoteOnlyCustomThreshold;
-    p.activityVoteOnlyEnabled = m_editActivityVoteOnlyEnabled;
-    p.activityVoteOnlyThreshold = m_editActivityVoteOnlyThreshold;
-    p.activityVoteOnlyWindowMinutes = m_editActivityVoteOnlyWindowMinutes;
-    p.messageCooldownSeconds = m_editMessageCooldownSeconds;
-    p.guestMessageCooldownMinutes = m_editGuestMessageCooldownMinutes;
-    p.startsAt = m_editStartsAtEnabled ? std::optional<QString>(isoDateTimeText(m_editStartsAt)) : std::nullopt;
-    p.activeLibraryId.reset();
-    p.libraryIds = m_editSelectedLibraryIds;
-    return input;
+    saveEditedEvent(m_editForm->saveInput());
 }
 
 QCoro::Task<> EventManagementView::saveEditedEvent(EventSaveInput input)
@@ -772,18 +612,13 @@ QCoro::Task<> EventManagementView::saveEditedEvent(EventSaveInput input)
     // here while the screen lives.
     const QString eventName = input.preferences.eventName;
     const QString savedId = input.edited.id;
-    const EventPreferences saved = editedValues();
-    const QByteArray savedBanner = input.bannerData;
-    const QByteArray savedLogo = input.logoData;
+    const EventForm::Values saved = m_editForm->values();
     const EventActionOutcome outcome = co_await EventActions::of(*m_session, *m_deck, *m_settings).saveEvent(std::move(input), m_api);
     if (!self || !outcome.done)
         co_return;
     // Stored: closing the form no longer asks about these values.
-    if (m_editTarget && m_editTarget->id == savedId) {
-        m_openedValues = saved;
-        m_openedBanner = savedBanner;
-        m_openedLogo = savedLogo;
-    }
+    if (m_editForm->target() && m_editForm->target()->id == savedId)
+        m_editForm->markStored(saved);
     if (outcome.warnings.isEmpty())
         setSuccessMessage(localizedString(QStringLiteral("event_updated")).arg(eventName));
     else
@@ -794,7 +629,7 @@ QCoro::Task<> EventManagementView::saveEditedEvent(EventSaveInput input)
 
 void EventManagementView::testFlowControl(bool enable)
 {
-    if (!m_editTarget || !ready() || m_editTarget->id != activeEventId())
+    if (!m_editForm->target() || !ready() || m_editForm->target()->id != activeEventId())
         return;
     setIsActivatingFlowControl(true);
     setFlowControl(enable);
@@ -830,7 +665,7 @@ std::optional<live::BridgeStatus> EventManagementView::djSoftwareBridgeStatus(co
 
 bool EventManagementView::canDisconnectEventPlaylist() const
 {
-    return ready() && m_editTarget && !activeEventId().isEmpty() && m_editTarget->id == activeEventId();
+    return ready() && m_editForm->target() && !activeEventId().isEmpty() && m_editForm->target()->id == activeEventId();
 }
 
 void EventManagementView::disconnectEventPlaylist()
@@ -849,91 +684,10 @@ void EventManagementView::disconnectEventPlaylist()
     }
     m_requests->setExportedRequestIds({});
     m_requests->saveExportedRequestIds();
-    if (m_editTarget) {
-        if (const std::optional<SavedEvent> fresh = savedEventWithId(m_editTarget->id))
-            setEditTarget(fresh);
+    if (m_editForm->target()) {
+        if (const std::optional<SavedEvent> fresh = savedEventWithId(m_editForm->target()->id))
+            m_editForm->setTarget(fresh);
     }
-}
-
-QList<ServerPlaylist> EventManagementView::filteredEditPlaylists() const
-{
-    return filterPlaylists(m_editAvailablePlaylists, m_editPlaylistSearchText);
-}
-
-QList<ServerPlaylist> EventManagementView::filterPlaylists(const QList<ServerPlaylist> &playlists, const QString &search)
-{
-    if (search.isEmpty())
-        return playlists;
-    const QString needle = search.toLower();
-    QList<ServerPlaylist> out;
-    for (const ServerPlaylist &playlist : playlists) {
-        if (playlist.name.toLower().contains(needle))
-            out.append(playlist);
-    }
-    return out;
-}
-
-void EventManagementView::selectEditPlaylist(qint64 playlistId)
-{
-    setEditActivePlaylistId(playlistId);
-    setEditPlaylistSearchText(QString());
-}
-
-void EventManagementView::clearEditPlaylist()
-{
-    setEditActivePlaylistId(std::nullopt);
-}
-
-void EventManagementView::toggleEditLibrary(qint64 libraryId)
-{
-    QList<qint64> ids = m_editSelectedLibraryIds;
-    if (ids.contains(libraryId))
-        ids.removeAll(libraryId);
-    else
-        ids.append(libraryId);
-    setEditSelectedLibraryIds(ids);
-}
-
-qint64 EventManagementView::slowStageCount(qint64 threshold)
-{
-    return std::max<qint64>(1, qint64(double(threshold) * 0.8));
-}
-
-void EventManagementView::flowControlEnabledChanged(bool enabled)
-{
-    if (!enabled)
-        return;
-    if (m_editMessageCooldownSeconds == 0)
-        setEditMessageCooldownSeconds(30);
-    if (m_editActivityVoteOnlyThreshold == 0)
-        setEditActivityVoteOnlyThreshold(50);
-}
-
-void EventManagementView::djSoftwareChanged(const QString &software)
-{
-    if (software == QLatin1String("serato"))
-        setEditShowNowPlaying(false);
-}
-
-void EventManagementView::setEditActivityVoteOnlyEnabled(bool value)
-{
-    if (m_editActivityVoteOnlyEnabled == value)
-        return;
-    m_editActivityVoteOnlyEnabled = value;
-    Q_EMIT editActivityVoteOnlyEnabledChanged();
-    // Only while the form is shown: not for the value it first appears with.
-    if (m_selectedEvent)
-        flowControlEnabledChanged(value);
-}
-
-void EventManagementView::setEditActiveDjSoftware(const QString &value)
-{
-    if (m_editActiveDjSoftware == value)
-        return;
-    m_editActiveDjSoftware = value;
-    Q_EMIT editActiveDjSoftwareChanged();
-    if (m_selectedEvent)
-        djSoftwareChanged(value);
 }
 
 // ---- QR code ------------------------------------------------------------------------------------------
@@ -1040,6 +794,7 @@ void EventManagementView::setSelectedEvent(const std::optional<SavedEvent> &valu
     if (m_selectedEvent == value)
         return;
     m_selectedEvent = value;
+    m_editForm->setOpen(value.has_value());
     Q_EMIT selectedEventChanged();
 }
 
@@ -1068,33 +823,11 @@ void EventManagementView::setShowNewEventSheet(bool value)
     Q_EMIT showNewEventSheetChanged();
 }
 
-void EventManagementView::setNewDjName(const QString &value)
-{
-    if (m_newDjName == value)
-        return;
-    m_newDjName = value;
-    Q_EMIT newDjNameChanged();
-}
-
-void EventManagementView::setNewEventName(const QString &value)
-{
-    if (m_newEventName == value)
-        return;
-    m_newEventName = value;
-    Q_EMIT newEventNameChanged();
-}
-
-void EventManagementView::setNewSelectedProfileId(const std::optional<qint64> & value)
-{
-    if (m_newSelectedProfileId == value)
-        return;
-    m_newSelectedProfileId = value;
-    Q_EMIT newSelectedProfileIdChanged();
-}
-
 void EventManagementView::setAvailableProfiles(const QList<DJProfileEntry> &value)
 {
     m_availableProfiles = value;
+    m_newForm->setProfiles(value);
+    m_editForm->setProfiles(value);
     Q_EMIT availableProfilesChanged();
 }
 
@@ -1104,113 +837,6 @@ void EventManagementView::setHasLoadedProfiles(bool value)
         return;
     m_hasLoadedProfiles = value;
     Q_EMIT hasLoadedProfilesChanged();
-}
-
-void EventManagementView::setNewWelcomeMessage(const QString &value)
-{
-    if (m_newWelcomeMessage == value)
-        return;
-    m_newWelcomeMessage = value;
-    Q_EMIT newWelcomeMessageChanged();
-}
-
-void EventManagementView::setNewEventType(const QString &value)
-{
-    if (m_newEventType == value)
-        return;
-    m_newEventType = value;
-    Q_EMIT newEventTypeChanged();
-}
-
-void EventManagementView::setNewAccentColor(const QString &value)
-{
-    if (m_newAccentColor == value)
-        return;
-    m_newAccentColor = value;
-    Q_EMIT newAccentColorChanged();
-}
-
-void EventManagementView::setNewMaxRequests(qint64 value)
-{
-    if (m_newMaxRequests == value)
-        return;
-    m_newMaxRequests = value;
-    Q_EMIT newMaxRequestsChanged();
-}
-
-void EventManagementView::setNewMaxVotes(qint64 value)
-{
-    if (m_newMaxVotes == value)
-        return;
-    m_newMaxVotes = value;
-    Q_EMIT newMaxVotesChanged();
-}
-
-void EventManagementView::setNewTipEnabled(bool value)
-{
-    if (m_newTipEnabled == value)
-        return;
-    m_newTipEnabled = value;
-    Q_EMIT newTipEnabledChanged();
-}
-
-void EventManagementView::setNewTipPaypalLink(const QString &value)
-{
-    if (m_newTipPaypalLink == value)
-        return;
-    m_newTipPaypalLink = value;
-    Q_EMIT newTipPaypalLinkChanged();
-}
-
-void EventManagementView::setNewTipAmountText(const QString &value)
-{
-    if (m_newTipAmountText == value)
-        return;
-    m_newTipAmountText = value;
-    Q_EMIT newTipAmountTextChanged();
-}
-
-void EventManagementView::setNewBannerData(const QByteArray &value)
-{
-    if (m_newBannerData == value)
-        return;
-    m_newBannerData = value;
-    Q_EMIT newBannerDataChanged();
-}
-
-void EventManagementView::setNewLogoData(const QByteArray &value)
-{
-    if (m_newLogoData == value)
-        return;
-    m_newLogoData = value;
-    Q_EMIT newLogoDataChanged();
-}
-
-void EventManagementView::setNewActiveDjSoftware(const QString &value)
-{
-    if (m_newActiveDjSoftware == value)
-        return;
-    m_newActiveDjSoftware = value;
-    Q_EMIT newActiveDjSoftwareChanged();
-}
-
-void EventManagementView::setNewStartsAtEnabled(bool value)
-{
-    if (m_newStartsAtEnabled == value)
-        return;
-    m_newStartsAtEnabled = value;
-    Q_EMIT newStartsAtEnabledChanged();
-}
-
-void EventManagementView::setNewStartsAt(const QDateTime &value)
-{
-    // A new event cannot start before now.
-    const QDateTime earliest = now();
-    const QDateTime start = value.isValid() && value < earliest ? earliest : value;
-    if (m_newStartsAt == start)
-        return;
-    m_newStartsAt = start;
-    Q_EMIT newStartsAtChanged();
 }
 
 void EventManagementView::setShowCopySheet(bool value)
@@ -1237,154 +863,6 @@ void EventManagementView::setCopyEventName(const QString &value)
     Q_EMIT copyEventNameChanged();
 }
 
-void EventManagementView::setEditTarget(const std::optional<SavedEvent> &value)
-{
-    if (m_editTarget == value)
-        return;
-    m_editTarget = value;
-    Q_EMIT editTargetChanged();
-}
-
-void EventManagementView::setEditDjName(const QString &value)
-{
-    if (m_editDjName == value)
-        return;
-    m_editDjName = value;
-    Q_EMIT editDjNameChanged();
-}
-
-void EventManagementView::setEditEventName(const QString &value)
-{
-    if (m_editEventName == value)
-        return;
-    m_editEventName = value;
-    Q_EMIT editEventNameChanged();
-}
-
-void EventManagementView::setEditWelcomeMessage(const QString &value)
-{
-    if (m_editWelcomeMessage == value)
-        return;
-    m_editWelcomeMessage = value;
-    Q_EMIT editWelcomeMessageChanged();
-}
-
-void EventManagementView::setEditEventType(const QString &value)
-{
-    if (m_editEventType == value)
-        return;
-    m_editEventType = value;
-    Q_EMIT editEventTypeChanged();
-}
-
-void EventManagementView::setEditAccentColor(const QString &value)
-{
-    if (m_editAccentColor == value)
-        return;
-    m_editAccentColor = value;
-    Q_EMIT editAccentColorChanged();
-}
-
-void EventManagementView::setEditMaxRequests(qint64 value)
-{
-    if (m_editMaxRequests == value)
-        return;
-    m_editMaxRequests = value;
-    Q_EMIT editMaxRequestsChanged();
-}
-
-void EventManagementView::setEditMaxVotes(qint64 value)
-{
-    if (m_editMaxVotes == value)
-        return;
-    m_editMaxVotes = value;
-    Q_EMIT editMaxVotesChanged();
-}
-
-void EventManagementView::setEditTipEnabled(bool value)
-{
-    if (m_editTipEnabled == value)
-        return;
-    m_editTipEnabled = value;
-    Q_EMIT editTipEnabledChanged();
-}
-
-void EventManagementView::setEditTipPaypalLink(const QString &value)
-{
-    if (m_editTipPaypalLink == value)
-        return;
-    m_editTipPaypalLink = value;
-    Q_EMIT editTipPaypalLinkChanged();
-}
-
-void EventManagementView::setEditTipAmountText(const QString &value)
-{
-    if (m_editTipAmountText == value)
-        return;
-    m_editTipAmountText = value;
-    Q_EMIT editTipAmountTextChanged();
-}
-
-void EventManagementView::setEditBannerData(const QByteArray &value)
-{
-    if (m_editBannerData == value)
-        return;
-    m_editBannerData = value;
-    Q_EMIT editBannerDataChanged();
-}
-
-void EventManagementView::setEditLogoData(const QByteArray &value)
-{
-    if (m_editLogoData == value)
-        return;
-    m_editLogoData = value;
-    Q_EMIT editLogoDataChanged();
-}
-
-void EventManagementView::setEditSelectedProfileId(const std::optional<qint64> & value)
-{
-    if (m_editSelectedProfileId == value)
-        return;
-    m_editSelectedProfileId = value;
-    Q_EMIT editSelectedProfileIdChanged();
-}
-
-void EventManagementView::setEditActivePlaylistId(const std::optional<qint64> & value)
-{
-    if (m_editActivePlaylistId == value)
-        return;
-    m_editActivePlaylistId = value;
-    Q_EMIT editActivePlaylistIdChanged();
-}
-
-void EventManagementView::setEditPlaylistSearchText(const QString &value)
-{
-    if (m_editPlaylistSearchText == value)
-        return;
-    m_editPlaylistSearchText = value;
-    Q_EMIT editPlaylistSearchTextChanged();
-}
-
-void EventManagementView::setEditAvailablePlaylists(const QList<ServerPlaylist> &value)
-{
-    m_editAvailablePlaylists = value;
-    Q_EMIT editAvailablePlaylistsChanged();
-}
-
-void EventManagementView::setEditIsLoadingPlaylists(bool value)
-{
-    if (m_editIsLoadingPlaylists == value)
-        return;
-    m_editIsLoadingPlaylists = value;
-    Q_EMIT editIsLoadingPlaylistsChanged();
-}
-
-void EventManagementView::setEditSelectedLibraryIds(const QList<qint64> & value)
-{
-    m_editSelectedLibraryIds = value;
-    Q_EMIT editSelectedLibraryIdsChanged();
-}
-
 void EventManagementView::setAvailableLibraries(const QList<DJLibrary> &value)
 {
     m_availableLibraries = value;
@@ -1399,84 +877,12 @@ void EventManagementView::setIsLoadingLibraries(bool value)
     Q_EMIT isLoadingLibrariesChanged();
 }
 
-void EventManagementView::setEditShowNowPlaying(bool value)
-{
-    if (m_editShowNowPlaying == value)
-        return;
-    m_editShowNowPlaying = value;
-    Q_EMIT editShowNowPlayingChanged();
-}
-
-void EventManagementView::setEditVoteOnlyMode(bool value)
-{
-    if (m_editVoteOnlyMode == value)
-        return;
-    m_editVoteOnlyMode = value;
-    Q_EMIT editVoteOnlyModeChanged();
-}
-
-void EventManagementView::setEditVoteOnlyCustomThreshold(qint64 value)
-{
-    if (m_editVoteOnlyCustomThreshold == value)
-        return;
-    m_editVoteOnlyCustomThreshold = value;
-    Q_EMIT editVoteOnlyCustomThresholdChanged();
-}
-
-void EventManagementView::setEditActivityVoteOnlyThreshold(qint64 value)
-{
-    if (m_editActivityVoteOnlyThreshold == value)
-        return;
-    m_editActivityVoteOnlyThreshold = value;
-    Q_EMIT editActivityVoteOnlyThresholdChanged();
-}
-
-void EventManagementView::setEditActivityVoteOnlyWindowMinutes(qint64 value)
-{
-    if (m_editActivityVoteOnlyWindowMinutes == value)
-        return;
-    m_editActivityVoteOnlyWindowMinutes = value;
-    Q_EMIT editActivityVoteOnlyWindowMinutesChanged();
-}
-
-void EventManagementView::setEditMessageCooldownSeconds(qint64 value)
-{
-    if (m_editMessageCooldownSeconds == value)
-        return;
-    m_editMessageCooldownSeconds = value;
-    Q_EMIT editMessageCooldownSecondsChanged();
-}
-
-void EventManagementView::setEditGuestMessageCooldownMinutes(qint64 value)
-{
-    if (m_editGuestMessageCooldownMinutes == value)
-        return;
-    m_editGuestMessageCooldownMinutes = value;
-    Q_EMIT editGuestMessageCooldownMinutesChanged();
-}
-
 void EventManagementView::setIsActivatingFlowControl(bool value)
 {
     if (m_isActivatingFlowControl == value)
         return;
     m_isActivatingFlowControl = value;
     Q_EMIT isActivatingFlowControlChanged();
-}
-
-void EventManagementView::setEditStartsAtEnabled(bool value)
-{
-    if (m_editStartsAtEnabled == value)
-        return;
-    m_editStartsAtEnabled = value;
-    Q_EMIT editStartsAtEnabledChanged();
-}
-
-void EventManagementView::setEditStartsAt(const QDateTime &value)
-{
-    if (m_editStartsAt == value)
-        return;
-    m_editStartsAt = value;
-    Q_EMIT editStartsAtChanged();
 }
 
 void EventManagementView::setShowDJSoftwareRunningAlert(bool value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "events/EventActions.h"
+#include "events/EventForm.h"
 #include "events/EventManagementCalls.h"
 #include "events/EventRows.h"
 
@@ -66,51 +67,11 @@ class EventManagementView : public QObject {
     Q_PROPERTY(bool isExporting READ isExporting WRITE setIsExporting NOTIFY isExportingChanged)
     Q_PROPERTY(bool showNoProfileAlert READ showNoProfileAlert WRITE setShowNoProfileAlert NOTIFY showNoProfileAlertChanged)
     Q_PROPERTY(bool showNewEventSheet READ showNewEventSheet WRITE setShowNewEventSheet NOTIFY showNewEventSheetChanged)
-    Q_PROPERTY(QString newDjName READ newDjName WRITE setNewDjName NOTIFY newDjNameChanged)
-    Q_PROPERTY(QString newEventName READ newEventName WRITE setNewEventName NOTIFY newEventNameChanged)
     Q_PROPERTY(bool hasLoadedProfiles READ hasLoadedProfiles WRITE setHasLoadedProfiles NOTIFY hasLoadedProfilesChanged)
-    Q_PROPERTY(QString newWelcomeMessage READ newWelcomeMessage WRITE setNewWelcomeMessage NOTIFY newWelcomeMessageChanged)
-    Q_PROPERTY(QString newEventType READ newEventType WRITE setNewEventType NOTIFY newEventTypeChanged)
-    Q_PROPERTY(QString newAccentColor READ newAccentColor WRITE setNewAccentColor NOTIFY newAccentColorChanged)
-    Q_PROPERTY(qint64 newMaxRequests READ newMaxRequests WRITE setNewMaxRequests NOTIFY newMaxRequestsChanged)
-    Q_PROPERTY(qint64 newMaxVotes READ newMaxVotes WRITE setNewMaxVotes NOTIFY newMaxVotesChanged)
-    Q_PROPERTY(bool newTipEnabled READ newTipEnabled WRITE setNewTipEnabled NOTIFY newTipEnabledChanged)
-    Q_PROPERTY(QString newTipPaypalLink READ newTipPaypalLink WRITE setNewTipPaypalLink NOTIFY newTipPaypalLinkChanged)
-    Q_PROPERTY(QString newTipAmountText READ newTipAmountText WRITE setNewTipAmountText NOTIFY newTipAmountTextChanged)
-    Q_PROPERTY(QByteArray newBannerData READ newBannerData WRITE setNewBannerData NOTIFY newBannerDataChanged)
-    Q_PROPERTY(QByteArray newLogoData READ newLogoData WRITE setNewLogoData NOTIFY newLogoDataChanged)
-    Q_PROPERTY(QString newActiveDjSoftware READ newActiveDjSoftware WRITE setNewActiveDjSoftware NOTIFY newActiveDjSoftwareChanged)
-    Q_PROPERTY(bool newStartsAtEnabled READ newStartsAtEnabled WRITE setNewStartsAtEnabled NOTIFY newStartsAtEnabledChanged)
-    Q_PROPERTY(QDateTime newStartsAt READ newStartsAt WRITE setNewStartsAt NOTIFY newStartsAtChanged)
     Q_PROPERTY(bool showCopySheet READ showCopySheet WRITE setShowCopySheet NOTIFY showCopySheetChanged)
     Q_PROPERTY(QString copyEventName READ copyEventName WRITE setCopyEventName NOTIFY copyEventNameChanged)
-    Q_PROPERTY(QString editDjName READ editDjName WRITE setEditDjName NOTIFY editDjNameChanged)
-    Q_PROPERTY(QString editEventName READ editEventName WRITE setEditEventName NOTIFY editEventNameChanged)
-    Q_PROPERTY(QString editWelcomeMessage READ editWelcomeMessage WRITE setEditWelcomeMessage NOTIFY editWelcomeMessageChanged)
-    Q_PROPERTY(QString editEventType READ editEventType WRITE setEditEventType NOTIFY editEventTypeChanged)
-    Q_PROPERTY(QString editAccentColor READ editAccentColor WRITE setEditAccentColor NOTIFY editAccentColorChanged)
-    Q_PROPERTY(qint64 editMaxRequests READ editMaxRequests WRITE setEditMaxRequests NOTIFY editMaxRequestsChanged)
-    Q_PROPERTY(qint64 editMaxVotes READ editMaxVotes WRITE setEditMaxVotes NOTIFY editMaxVotesChanged)
-    Q_PROPERTY(bool editTipEnabled READ editTipEnabled WRITE setEditTipEnabled NOTIFY editTipEnabledChanged)
-    Q_PROPERTY(QString editTipPaypalLink READ editTipPaypalLink WRITE setEditTipPaypalLink NOTIFY editTipPaypalLinkChanged)
-    Q_PROPERTY(QString editTipAmountText READ editTipAmountText WRITE setEditTipAmountText NOTIFY editTipAmountTextChanged)
-    Q_PROPERTY(QByteArray editBannerData READ editBannerData WRITE setEditBannerData NOTIFY editBannerDataChanged)
-    Q_PROPERTY(QByteArray editLogoData READ editLogoData WRITE setEditLogoData NOTIFY editLogoDataChanged)
-    Q_PROPERTY(QString editActiveDjSoftware READ editActiveDjSoftware WRITE setEditActiveDjSoftware NOTIFY editActiveDjSoftwareChanged)
-    Q_PROPERTY(QString editPlaylistSearchText READ editPlaylistSearchText WRITE setEditPlaylistSearchText NOTIFY editPlaylistSearchTextChanged)
-    Q_PROPERTY(bool editIsLoadingPlaylists READ editIsLoadingPlaylists WRITE setEditIsLoadingPlaylists NOTIFY editIsLoadingPlaylistsChanged)
     Q_PROPERTY(bool isLoadingLibraries READ isLoadingLibraries WRITE setIsLoadingLibraries NOTIFY isLoadingLibrariesChanged)
-    Q_PROPERTY(bool editShowNowPlaying READ editShowNowPlaying WRITE setEditShowNowPlaying NOTIFY editShowNowPlayingChanged)
-    Q_PROPERTY(bool editVoteOnlyMode READ editVoteOnlyMode WRITE setEditVoteOnlyMode NOTIFY editVoteOnlyModeChanged)
-    Q_PROPERTY(qint64 editVoteOnlyCustomThreshold READ editVoteOnlyCustomThreshold WRITE setEditVoteOnlyCustomThreshold NOTIFY editVoteOnlyCustomThresholdChanged)
-    Q_PROPERTY(bool editActivityVoteOnlyEnabled READ editActivityVoteOnlyEnabled WRITE setEditActivityVoteOnlyEnabled NOTIFY editActivityVoteOnlyEnabledChanged)
-    Q_PROPERTY(qint64 editActivityVoteOnlyThreshold READ editActivityVoteOnlyThreshold WRITE setEditActivityVoteOnlyThreshold NOTIFY editActivityVoteOnlyThresholdChanged)
-    Q_PROPERTY(qint64 editActivityVoteOnlyWindowMinutes READ editActivityVoteOnlyWindowMinutes WRITE setEditActivityVoteOnlyWindowMinutes NOTIFY editActivityVoteOnlyWindowMinutesChanged)
-    Q_PROPERTY(qint64 editMessageCooldownSeconds READ editMessageCooldownSeconds WRITE setEditMessageCooldownSeconds NOTIFY editMessageCooldownSecondsChanged)
-    Q_PROPERTY(qint64 editGuestMessageCooldownMinutes READ editGuestMessageCooldownMinutes WRITE setEditGuestMessageCooldownMinutes NOTIFY editGuestMessageCooldownMinutesChanged)
     Q_PROPERTY(bool isActivatingFlowControl READ isActivatingFlowControl WRITE setIsActivatingFlowControl NOTIFY isActivatingFlowControlChanged)
-    Q_PROPERTY(bool editStartsAtEnabled READ editStartsAtEnabled WRITE setEditStartsAtEnabled NOTIFY editStartsAtEnabledChanged)
-    Q_PROPERTY(QDateTime editStartsAt READ editStartsAt WRITE setEditStartsAt NOTIFY editStartsAtChanged)
     Q_PROPERTY(bool showDJSoftwareRunningAlert READ showDJSoftwareRunningAlert WRITE setShowDJSoftwareRunningAlert NOTIFY showDJSoftwareRunningAlertChanged)
     Q_PROPERTY(bool showPostExportResetAlert READ showPostExportResetAlert WRITE setShowPostExportResetAlert NOTIFY showPostExportResetAlertChanged)
     Q_PROPERTY(bool showDeleteConfirmation READ showDeleteConfirmation WRITE setShowDeleteConfirmation NOTIFY showDeleteConfirmationChanged)
@@ -122,14 +83,14 @@ class EventManagementView : public QObject {
     // What the layout shows, derived from the state above.
     // One row per saved event, updated in place (EventRows.h).
     Q_PROPERTY(jukora::events::EventRowsModel *rows READ rowModel CONSTANT)
+    // The new-event sheet's and the edit form's fields (EventForm.h).
+    Q_PROPERTY(jukora::events::EventForm *newForm READ newForm CONSTANT)
+    Q_PROPERTY(jukora::events::EventForm *editForm READ editForm CONSTANT)
     Q_PROPERTY(QString countText READ countText NOTIFY derivedChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY derivedChanged)
     // False while the DJ has no event: the list shows how to create one.
     Q_PROPERTY(bool hasEvents READ hasEvents NOTIFY derivedChanged)
     Q_PROPERTY(QVariantList profiles READ profiles NOTIFY derivedChanged)
-    Q_PROPERTY(qint64 newProfileId READ newProfileId WRITE setNewProfileId NOTIFY derivedChanged)
-    Q_PROPERTY(QString newProfileName READ newProfileName NOTIFY derivedChanged)
-    Q_PROPERTY(bool newLogoZoneVisible READ newLogoZoneVisible NOTIFY derivedChanged)
     Q_PROPERTY(bool canCreate READ canCreate NOTIFY derivedChanged)
     Q_PROPERTY(QVariantList djSoftwareOptions READ djSoftwareOptions NOTIFY derivedChanged)
     Q_PROPERTY(QString copySourceName READ copySourceName NOTIFY derivedChanged)
@@ -137,23 +98,12 @@ class EventManagementView : public QObject {
     Q_PROPERTY(QString qrEventName READ qrEventName NOTIFY derivedChanged)
     Q_PROPERTY(QString qrLink READ qrGuestLink NOTIFY derivedChanged)
     Q_PROPERTY(QString qrImageSource READ qrImageSource NOTIFY derivedChanged)
-    Q_PROPERTY(qint64 editProfileId READ editProfileId WRITE setEditProfileId NOTIFY derivedChanged)
-    Q_PROPERTY(QString editProfileName READ editProfileName NOTIFY derivedChanged)
     Q_PROPERTY(bool canSaveEdit READ canSaveEdit NOTIFY derivedChanged)
-    Q_PROPERTY(QString editBannerUrl READ editBannerUrl NOTIFY derivedChanged)
-    Q_PROPERTY(QString editLogoUrl READ editLogoUrl NOTIFY derivedChanged)
-    Q_PROPERTY(bool editLogoZoneVisible READ editLogoZoneVisible NOTIFY derivedChanged)
-    Q_PROPERTY(qint64 slowStage READ slowStage NOTIFY derivedChanged)
     Q_PROPERTY(bool showFlowTest READ showFlowTest NOTIFY derivedChanged)
     Q_PROPERTY(bool flowTestVoteOnly READ flowTestVoteOnly NOTIFY derivedChanged)
     Q_PROPERTY(QVariantMap editBridge READ editBridge NOTIFY derivedChanged)
-    Q_PROPERTY(bool editPlaylistConnected READ editPlaylistConnected NOTIFY derivedChanged)
-    Q_PROPERTY(QString editSoftwareDisplayName READ editSoftwareDisplayName NOTIFY derivedChanged)
     Q_PROPERTY(bool showNoPlaylistRow READ showNoPlaylistRow NOTIFY derivedChanged)
     Q_PROPERTY(bool canDisconnect READ canDisconnectEventPlaylist NOTIFY derivedChanged)
-    Q_PROPERTY(int editAvailablePlaylistCount READ editAvailablePlaylistCount NOTIFY derivedChanged)
-    Q_PROPERTY(QVariantList editPlaylistRows READ editPlaylistRows NOTIFY derivedChanged)
-    Q_PROPERTY(QString editActivePlaylistName READ editActivePlaylistName NOTIFY derivedChanged)
     Q_PROPERTY(QVariantList editLibraryRows READ editLibraryRows NOTIFY derivedChanged)
 
 public:
@@ -174,8 +124,6 @@ public:
         bool operator==(const RowFlags &) const = default;
     };
 
-    static constexpr auto kDefaultAccentColor = "#7C3AED";
-
     explicit EventManagementView(QObject *parent = nullptr);
     ~EventManagementView() override;
 
@@ -194,6 +142,8 @@ public:
     // The clock of start labels and start-time defaults.
     void setClock(std::function<QDateTime()> clock);
     QDateTime now() const { return m_clock(); }
+    EventForm *newForm() const { return m_newForm; }
+    EventForm *editForm() const { return m_editForm; }
 
     // ---- State ----------------------------------------------------------------
 
@@ -214,114 +164,22 @@ public:
     void setShowNoProfileAlert(bool value);
     bool showNewEventSheet() const { return m_showNewEventSheet; }
     void setShowNewEventSheet(bool value);
-    const QString &newDjName() const { return m_newDjName; }
-    void setNewDjName(const QString & value);
-    const QString &newEventName() const { return m_newEventName; }
-    void setNewEventName(const QString & value);
-    const std::optional<qint64> &newSelectedProfileId() const { return m_newSelectedProfileId; }
-    void setNewSelectedProfileId(const std::optional<qint64> & value);
     const QList<DJProfileEntry> &availableProfiles() const { return m_availableProfiles; }
     void setAvailableProfiles(const QList<DJProfileEntry> & value);
     bool hasLoadedProfiles() const { return m_hasLoadedProfiles; }
     void setHasLoadedProfiles(bool value);
-    const QString &newWelcomeMessage() const { return m_newWelcomeMessage; }
-    void setNewWelcomeMessage(const QString & value);
-    const QString &newEventType() const { return m_newEventType; }
-    void setNewEventType(const QString & value);
-    const QString &newAccentColor() const { return m_newAccentColor; }
-    void setNewAccentColor(const QString & value);
-    qint64 newMaxRequests() const { return m_newMaxRequests; }
-    void setNewMaxRequests(qint64 value);
-    qint64 newMaxVotes() const { return m_newMaxVotes; }
-    void setNewMaxVotes(qint64 value);
-    bool newTipEnabled() const { return m_newTipEnabled; }
-    void setNewTipEnabled(bool value);
-    const QString &newTipPaypalLink() const { return m_newTipPaypalLink; }
-    void setNewTipPaypalLink(const QString & value);
-    const QString &newTipAmountText() const { return m_newTipAmountText; }
-    void setNewTipAmountText(const QString & value);
-    const QByteArray &newBannerData() const { return m_newBannerData; }
-    void setNewBannerData(const QByteArray & value);
-    const QByteArray &newLogoData() const { return m_newLogoData; }
-    void setNewLogoData(const QByteArray & value);
-    const QString &newActiveDjSoftware() const { return m_newActiveDjSoftware; }
-    void setNewActiveDjSoftware(const QString & value);
-    bool newStartsAtEnabled() const { return m_newStartsAtEnabled; }
-    void setNewStartsAtEnabled(bool value);
-    const QDateTime &newStartsAt() const { return m_newStartsAt; }
-    void setNewStartsAt(const QDateTime & value);
     bool showCopySheet() const { return m_showCopySheet; }
     void setShowCopySheet(bool value);
     const std::optional<SavedEvent> &copySource() const { return m_copySource; }
     void setCopySource(const std::optional<SavedEvent> & value);
     const QString &copyEventName() const { return m_copyEventName; }
     void setCopyEventName(const QString & value);
-    const std::optional<SavedEvent> &editTarget() const { return m_editTarget; }
-    void setEditTarget(const std::optional<SavedEvent> & value);
-    const QString &editDjName() const { return m_editDjName; }
-    void setEditDjName(const QString & value);
-    const QString &editEventName() const { return m_editEventName; }
-    void setEditEventName(const QString & value);
-    const QString &editWelcomeMessage() const { return m_editWelcomeMessage; }
-    void setEditWelcomeMessage(const QString & value);
-    const QString &editEventType() const { return m_editEventType; }
-    void setEditEventType(const QString & value);
-    const QString &editAccentColor() const { return m_editAccentColor; }
-    void setEditAccentColor(const QString & value);
-    qint64 editMaxRequests() const { return m_editMaxRequests; }
-    void setEditMaxRequests(qint64 value);
-    qint64 editMaxVotes() const { return m_editMaxVotes; }
-    void setEditMaxVotes(qint64 value);
-    bool editTipEnabled() const { return m_editTipEnabled; }
-    void setEditTipEnabled(bool value);
-    const QString &editTipPaypalLink() const { return m_editTipPaypalLink; }
-    void setEditTipPaypalLink(const QString & value);
-    const QString &editTipAmountText() const { return m_editTipAmountText; }
-    void setEditTipAmountText(const QString & value);
-    const QByteArray &editBannerData() const { return m_editBannerData; }
-    void setEditBannerData(const QByteArray & value);
-    const QByteArray &editLogoData() const { return m_editLogoData; }
-    void setEditLogoData(const QByteArray & value);
-    const QString &editActiveDjSoftware() const { return m_editActiveDjSoftware; }
-    void setEditActiveDjSoftware(const QString & value);
-    const std::optional<qint64> &editSelectedProfileId() const { return m_editSelectedProfileId; }
-    void setEditSelectedProfileId(const std::optional<qint64> & value);
-    const std::optional<qint64> &editActivePlaylistId() const { return m_editActivePlaylistId; }
-    void setEditActivePlaylistId(const std::optional<qint64> & value);
-    const QString &editPlaylistSearchText() const { return m_editPlaylistSearchText; }
-    void setEditPlaylistSearchText(const QString & value);
-    const QList<ServerPlaylist> &editAvailablePlaylists() const { return m_editAvailablePlaylists; }
-    void setEditAvailablePlaylists(const QList<ServerPlaylist> & value);
-    bool editIsLoadingPlaylists() const { return m_editIsLoadingPlaylists; }
-    void setEditIsLoadingPlaylists(bool value);
-    const QList<qint64> &editSelectedLibraryIds() const { return m_editSelectedLibraryIds; }
-    void setEditSelectedLibraryIds(const QList<qint64> & value);
     const QList<DJLibrary> &availableLibraries() const { return m_availableLibraries; }
     void setAvailableLibraries(const QList<DJLibrary> & value);
     bool isLoadingLibraries() const { return m_isLoadingLibraries; }
     void setIsLoadingLibraries(bool value);
-    bool editShowNowPlaying() const { return m_editShowNowPlaying; }
-    void setEditShowNowPlaying(bool value);
-    bool editVoteOnlyMode() const { return m_editVoteOnlyMode; }
-    void setEditVoteOnlyMode(bool value);
-    qint64 editVoteOnlyCustomThreshold() const { return m_editVoteOnlyCustomThreshold; }
-    void setEditVoteOnlyCustomThreshold(qint64 value);
-    bool editActivityVoteOnlyEnabled() const { return m_editActivityVoteOnlyEnabled; }
-    void setEditActivityVoteOnlyEnabled(bool value);
-    qint64 editActivityVoteOnlyThreshold() const { return m_editActivityVoteOnlyThreshold; }
-    void setEditActivityVoteOnlyThreshold(qint64 value);
-    qint64 editActivityVoteOnlyWindowMinutes() const { return m_editActivityVoteOnlyWindowMinutes; }
-    void setEditActivityVoteOnlyWindowMinutes(qint64 value);
-    qint64 editMessageCooldownSeconds() const { return m_editMessageCooldownSeconds; }
-    void setEditMessageCooldownSeconds(qint64 value);
-    qint64 editGuestMessageCooldownMinutes() const { return m_editGuestMessageCooldownMinutes; }
-    void setEditGuestMessageCooldownMinutes(qint64 value);
     bool isActivatingFlowControl() const { return m_isActivatingFlowControl; }
     void setIsActivatingFlowControl(bool value);
-    bool editStartsAtEnabled() const { return m_editStartsAtEnabled; }
-    void setEditStartsAtEnabled(bool value);
-    const QDateTime &editStartsAt() const { return m_editStartsAt; }
-    void setEditStartsAt(const QDateTime & value);
     bool showDJSoftwareRunningAlert() const { return m_showDJSoftwareRunningAlert; }
     void setShowDJSoftwareRunningAlert(bool value);
     bool showPostExportResetAlert() const { return m_showPostExportResetAlert; }
@@ -423,14 +281,6 @@ public:
     // The edited event is the active one, so its playlist connection can be released here.
     bool canDisconnectEventPlaylist() const;
     Q_INVOKABLE void disconnectEventPlaylist();
-    // The playlists whose lower-cased name holds the lower-cased search text; all without one.
-    QList<ServerPlaylist> filteredEditPlaylists() const;
-    static QList<ServerPlaylist> filterPlaylists(const QList<ServerPlaylist> &playlists, const QString &search);
-    Q_INVOKABLE void selectEditPlaylist(qint64 playlistId);
-    Q_INVOKABLE void clearEditPlaylist();
-    Q_INVOKABLE void toggleEditLibrary(qint64 libraryId);
-    // The slow stage before vote-only: 80 % of the threshold, at least 1.
-    static qint64 slowStageCount(qint64 threshold);
 
     // ---- QR code -----------------------------------------------------------------------
 
@@ -456,10 +306,6 @@ public:
     bool hasSelection() const { return m_selectedEvent.has_value(); }
     bool hasEvents() const { return !m_savedEvents.isEmpty(); }
     QVariantList profiles() const;
-    qint64 newProfileId() const { return m_newSelectedProfileId.value_or(-1); }
-    void setNewProfileId(qint64 id) { setNewSelectedProfileId(id < 0 ? std::nullopt : std::optional<qint64>(id)); }
-    QString newProfileName() const;
-    bool newLogoZoneVisible() const;
     bool canCreate() const;
     // The DJ programs with the library's track count for each: {label, value}.
     QVariantList djSoftwareOptions() const;
@@ -471,26 +317,14 @@ public:
     QString deleteMessage() const;
     QString qrEventName() const { return m_qrEvent ? m_qrEvent->eventName : QString(); }
     QString qrImageSource() const;
-    qint64 editProfileId() const { return m_editSelectedProfileId.value_or(-1); }
-    void setEditProfileId(qint64 id) { setEditSelectedProfileId(id < 0 ? std::nullopt : std::optional<qint64>(id)); }
-    QString editProfileName() const;
     bool canSaveEdit() const;
-    QString editBannerUrl() const;
-    QString editLogoUrl() const;
-    bool editLogoZoneVisible() const;
-    qint64 slowStage() const { return slowStageCount(m_editActivityVoteOnlyThreshold); }
     // The live test: the edited event is the active, connected one.
     bool showFlowTest() const;
     bool flowTestVoteOnly() const;
     // {symbol, color, text} of the chosen program's bridge.
     QVariantMap editBridge() const;
     static QString bridgeStatusText(const live::BridgeStatus &status);
-    bool editPlaylistConnected() const;
-    QString editSoftwareDisplayName() const;
     bool showNoPlaylistRow() const;
-    int editAvailablePlaylistCount() const { return int(m_editAvailablePlaylists.size()); }
-    QVariantList editPlaylistRows() const;
-    QString editActivePlaylistName() const;
     QVariantList editLibraryRows() const;
     Q_INVOKABLE QColor colorOf(const QString &hex) const;
     Q_INVOKABLE QString hexOf(const QColor &color) const;
@@ -528,60 +362,14 @@ Q_SIGNALS:
     void isExportingChanged();
     void showNoProfileAlertChanged();
     void showNewEventSheetChanged();
-    void newDjNameChanged();
-    void newEventNameChanged();
-    void newSelectedProfileIdChanged();
     void availableProfilesChanged();
     void hasLoadedProfilesChanged();
-    void newWelcomeMessageChanged();
-    void newEventTypeChanged();
-    void newAccentColorChanged();
-    void newMaxRequestsChanged();
-    void newMaxVotesChanged();
-    void newTipEnabledChanged();
-    void newTipPaypalLinkChanged();
-    void newTipAmountTextChanged();
-    void newBannerDataChanged();
-    void newLogoDataChanged();
-    void newActiveDjSoftwareChanged();
-    void newStartsAtEnabledChanged();
-    void newStartsAtChanged();
     void showCopySheetChanged();
     void copySourceChanged();
     void copyEventNameChanged();
-    void editTargetChanged();
-    void editDjNameChanged();
-    void editEventNameChanged();
-    void editWelcomeMessageChanged();
-    void editEventTypeChanged();
-    void editAccentColorChanged();
-    void editMaxRequestsChanged();
-    void editMaxVotesChanged();
-    void editTipEnabledChanged();
-    void editTipPaypalLinkChanged();
-    void editTipAmountTextChanged();
-    void editBannerDataChanged();
-    void editLogoDataChanged();
-    void editActiveDjSoftwareChanged();
-    void editSelectedProfileIdChanged();
-    void editActivePlaylistIdChanged();
-    void editPlaylistSearchTextChanged();
-    void editAvailablePlaylistsChanged();
-    void editIsLoadingPlaylistsChanged();
-    void editSelectedLibraryIdsChanged();
     void availableLibrariesChanged();
     void isLoadingLibrariesChanged();
-    void editShowNowPlayingChanged();
-    void editVoteOnlyModeChanged();
-    void editVoteOnlyCustomThresholdChanged();
-    void editActivityVoteOnlyEnabledChanged();
-    void editActivityVoteOnlyThresholdChanged();
-    void editActivityVoteOnlyWindowMinutesChanged();
-    void editMessageCooldownSecondsChanged();
-    void editGuestMessageCooldownMinutesChanged();
     void isActivatingFlowControlChanged();
-    void editStartsAtEnabledChanged();
-    void editStartsAtChanged();
     void showDJSoftwareRunningAlertChanged();
     void showPostExportResetAlertChanged();
     void exportedRequestIdsForResetChanged();
@@ -601,12 +389,6 @@ private:
     QString activeEventId() const;
     void reloadSavedEvents();
     void actionsRunningChanged();
-    // The forms as they are now, for the actions; no create without a chosen profile.
-    std::optional<EventCreateInput> createInput() const;
-    EventSaveInput saveInput() const;
-    // What the DJ edits of the form (not what the loads derive from it), for
-    // telling a change from the form as it opened.
-    EventPreferences editedValues() const;
     void storeStateChanged();
     // The live objects every action needs were handed over.
     bool ready() const { return m_session && m_requests && m_deck && m_settings; }
@@ -615,8 +397,6 @@ private:
     void followActions();
     void lost(void (EventManagementView::*changed)());
     void startLoadEvents();
-    void flowControlEnabledChanged(bool enabled);
-    void djSoftwareChanged(const QString &software);
 
     ui::ReceivedObject<live::EventSession> m_session {this, [this] { lost(&EventManagementView::sessionChanged); }};
     ui::ReceivedObject<live::RequestDesk> m_requests {this, [this] { lost(&EventManagementView::requestsChanged); }};
@@ -628,6 +408,8 @@ private:
     std::unique_ptr<EventManagementCalls> m_ownApi;
     std::function<QDateTime()> m_clock;
     EventRowsModel *m_rowModel;
+    EventForm *m_newForm;
+    EventForm *m_editForm;
 
     QList<SavedEvent> m_savedEvents;
     bool m_isConnecting = false;
@@ -640,68 +422,19 @@ private:
     bool m_isExporting = false;
     bool m_showNoProfileAlert = false;
     bool m_showNewEventSheet = false;
-    QString m_newDjName;
-    QString m_newEventName;
-    std::optional<qint64> m_newSelectedProfileId;
     QList<DJProfileEntry> m_availableProfiles;
     bool m_hasLoadedProfiles = false;
-    QString m_newWelcomeMessage;
-    QString m_newEventType {QStringLiteral("club")};
-    QString m_newAccentColor {QStringLiteral("#7C3AED")};
-    qint64 m_newMaxRequests = 3;
-    qint64 m_newMaxVotes = 15;
-    bool m_newTipEnabled = false;
-    QString m_newTipPaypalLink;
-    QString m_newTipAmountText {QStringLiteral("1, 2, 5")};
-    QByteArray m_newBannerData;
-    QByteArray m_newLogoData;
-    QString m_newActiveDjSoftware;
-    bool m_newStartsAtEnabled = false;
-    QDateTime m_newStartsAt {QDateTime::currentDateTime()};
     bool m_showCopySheet = false;
     std::optional<SavedEvent> m_copySource;
     QString m_copyEventName;
-    std::optional<SavedEvent> m_editTarget;
-    QString m_editDjName;
-    QString m_editEventName;
-    QString m_editWelcomeMessage;
-    QString m_editEventType {QStringLiteral("club")};
-    QString m_editAccentColor {QStringLiteral("#7C3AED")};
-    qint64 m_editMaxRequests = 3;
-    qint64 m_editMaxVotes = 15;
-    bool m_editTipEnabled = false;
-    QString m_editTipPaypalLink;
-    QString m_editTipAmountText {QStringLiteral("1, 2, 5")};
-    QByteArray m_editBannerData;
-    QByteArray m_editLogoData;
-    QString m_editActiveDjSoftware;
-    std::optional<qint64> m_editSelectedProfileId;
-    std::optional<qint64> m_editActivePlaylistId;
-    QString m_editPlaylistSearchText;
-    QList<ServerPlaylist> m_editAvailablePlaylists;
-    bool m_editIsLoadingPlaylists = false;
-    QList<qint64> m_editSelectedLibraryIds;
     QList<DJLibrary> m_availableLibraries;
     bool m_isLoadingLibraries = false;
-    bool m_editShowNowPlaying = true;
-    bool m_editVoteOnlyMode = false;
-    qint64 m_editVoteOnlyCustomThreshold = 0;
-    bool m_editActivityVoteOnlyEnabled = false;
-    qint64 m_editActivityVoteOnlyThreshold = 100;
-    qint64 m_editActivityVoteOnlyWindowMinutes = 5;
-    qint64 m_editMessageCooldownSeconds = 0;
-    qint64 m_editGuestMessageCooldownMinutes = 0;
     bool m_isActivatingFlowControl = false;
-    bool m_editStartsAtEnabled = false;
-    QDateTime m_editStartsAt {QDateTime::currentDateTime()};
     bool m_showDJSoftwareRunningAlert = false;
     bool m_showPostExportResetAlert = false;
     QList<qint64> m_exportedRequestIdsForReset;
     bool m_showDeleteConfirmation = false;
     bool m_showDiscardQuestion = false;
-    EventPreferences m_openedValues; // editedValues() as the form opened or was last saved
-    QByteArray m_openedBanner;       // the images picked then (empty: none)
-    QByteArray m_openedLogo;
     std::optional<SavedEvent> m_deleteTarget;
     bool m_showQRSheet = false;
     std::optional<SavedEvent> m_qrEvent;

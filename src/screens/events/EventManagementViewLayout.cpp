@@ -12,21 +12,6 @@
 
 namespace jukora::events {
 
-namespace {
-
-const DJProfileEntry *layoutProfileWithId(const QList<DJProfileEntry> &profiles, const std::optional<qint64> &id)
-{
-    if (!id)
-        return nullptr;
-    for (const DJProfileEntry &p : profiles) {
-        if (p.id == *id)
-            return &p;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 QList<QVariantMap> EventManagementView::rowEntries() const
 {
     QList<QVariantMap> out;
@@ -66,21 +51,9 @@ QVariantList EventManagementView::profiles() const
 }
 
 
-QString EventManagementView::newProfileName() const
-{
-    const DJProfileEntry *p = layoutProfileWithId(m_availableProfiles, m_newSelectedProfileId);
-    return p ? p->profileName : QString();
-}
-
-bool EventManagementView::newLogoZoneVisible() const
-{
-    const DJProfileEntry *p = layoutProfileWithId(m_availableProfiles, m_newSelectedProfileId);
-    return !p || p->logoUrl.isEmpty();
-}
-
 bool EventManagementView::canCreate() const
 {
-    return m_newSelectedProfileId && !m_newEventName.isEmpty() && !m_isConnecting && !m_availableProfiles.isEmpty();
+    return m_newForm->isComplete() && !m_isConnecting;
 }
 
 int EventManagementView::libraryTrackCount(const QString &software) const
@@ -126,36 +99,14 @@ QString EventManagementView::qrImageSource() const
     return platform::pngDataUrl(m_qrImage);
 }
 
-QString EventManagementView::editProfileName() const
-{
-    const DJProfileEntry *p = layoutProfileWithId(m_availableProfiles, m_editSelectedProfileId);
-    return p ? p->profileName : QString();
-}
-
 bool EventManagementView::canSaveEdit() const
 {
-    return m_editSelectedProfileId && !m_editEventName.isEmpty() && !m_isConnecting && !m_availableProfiles.isEmpty();
-}
-
-QString EventManagementView::editBannerUrl() const
-{
-    return m_editTarget && m_editTarget->preferences ? m_editTarget->preferences->bannerUrl.value_or(QString()) : QString();
-}
-
-QString EventManagementView::editLogoUrl() const
-{
-    return m_editTarget && m_editTarget->preferences ? m_editTarget->preferences->logoUrl.value_or(QString()) : QString();
-}
-
-bool EventManagementView::editLogoZoneVisible() const
-{
-    const DJProfileEntry *p = layoutProfileWithId(m_availableProfiles, m_editSelectedProfileId);
-    return !p || p->logoUrl.isEmpty();
+    return m_editForm->isComplete() && !m_isConnecting;
 }
 
 bool EventManagementView::showFlowTest() const
 {
-    return ready() && m_editTarget && m_editTarget->id == activeEventId() && m_session->isAuthenticated();
+    return ready() && m_editForm->target() && m_editForm->target()->id == activeEventId() && m_session->isAuthenticated();
 }
 
 bool EventManagementView::flowTestVoteOnly() const
@@ -197,7 +148,7 @@ QVariantMap EventManagementView::editBridge() const
 {
     using Kind = live::BridgeStatus::Kind;
     // A program without a bridge here (a streaming service) counts as not configured.
-    const live::BridgeStatus status = djSoftwareBridgeStatus(m_editActiveDjSoftware).value_or(live::BridgeStatus {});
+    const live::BridgeStatus status = djSoftwareBridgeStatus(m_editForm->activeDjSoftware()).value_or(live::BridgeStatus {});
     QString symbol = QStringLiteral("circle.dashed");
     QString color = QStringLiteral("#6C6C70");
     switch (status.kind) {
@@ -222,50 +173,9 @@ QVariantMap EventManagementView::editBridge() const
     return {{QStringLiteral("symbol"), symbol}, {QStringLiteral("color"), color}, {QStringLiteral("text"), bridgeStatusText(status)}};
 }
 
-bool EventManagementView::editPlaylistConnected() const
-{
-    if (!m_editTarget)
-        return false;
-    return !m_editTarget->effectivePreferences().djSoftwarePlaylistIds.value(m_editActiveDjSoftware).isEmpty();
-}
-
-QString EventManagementView::editSoftwareDisplayName() const
-{
-    static const QHash<QString, QString> names {{QStringLiteral("rekordbox"), QStringLiteral("Rekordbox")},
-                                                {QStringLiteral("serato"), QStringLiteral("Serato DJ")},
-                                                {QStringLiteral("virtualdj"), QStringLiteral("VirtualDJ")},
-                                                {QStringLiteral("spotify"), QStringLiteral("Spotify")},
-                                                {QStringLiteral("applemusic"), QStringLiteral("Apple Music")}};
-    return names.value(m_editActiveDjSoftware, m_editActiveDjSoftware);
-}
-
 bool EventManagementView::showNoPlaylistRow() const
 {
     return ready() && m_deck->djManager().playlistStatus().has_value();
-}
-
-QVariantList EventManagementView::editPlaylistRows() const
-{
-    QVariantList out;
-    for (const ServerPlaylist &p : filteredEditPlaylists().mid(0, 5)) {
-        out.append(QVariantMap {{QStringLiteral("id"), p.id},
-                                {QStringLiteral("name"), p.name},
-                                {QStringLiteral("source"), p.source},
-                                {QStringLiteral("trackCount"), p.trackCount},
-                                {QStringLiteral("selected"), m_editActivePlaylistId == p.id}});
-    }
-    return out;
-}
-
-QString EventManagementView::editActivePlaylistName() const
-{
-    if (!m_editActivePlaylistId)
-        return QString();
-    for (const ServerPlaylist &p : m_editAvailablePlaylists) {
-        if (p.id == *m_editActivePlaylistId)
-            return p.name;
-    }
-    return QString();
 }
 
 QVariantList EventManagementView::editLibraryRows() const
@@ -275,7 +185,7 @@ QVariantList EventManagementView::editLibraryRows() const
         out.append(QVariantMap {{QStringLiteral("id"), l.id},
                                 {QStringLiteral("name"), l.name},
                                 {QStringLiteral("trackCount"), l.trackCount},
-                                {QStringLiteral("selected"), m_editSelectedLibraryIds.contains(l.id)}});
+                                {QStringLiteral("selected"), m_editForm->selectedLibraryIds().contains(l.id)}});
     }
     return out;
 }
@@ -340,9 +250,9 @@ void EventManagementView::setVoteOnlyAt(const QString &id, bool on)
 
 void EventManagementView::setEditVoteOnly(bool on)
 {
-    setEditVoteOnlyMode(on);
-    if (m_editTarget)
-        setVoteOnly(*m_editTarget, on);
+    m_editForm->setVoteOnlyMode(on);
+    if (m_editForm->target())
+        setVoteOnly(*m_editForm->target(), on);
 }
 
 void EventManagementView::refreshQRCode()

@@ -54,8 +54,8 @@ Popup {
                     objectName: "eventNameField"
                     Layout.fillWidth: true
                     placeholderText: Tr.t("event_name_placeholder", Tr.language)
-                    text: sheet.view.newEventName
-                    onTextEdited: sheet.view.newEventName = text
+                    text: sheet.view.newForm.eventName
+                    onTextEdited: sheet.view.newForm.eventName = text
                 }
                 RowLayout {
                     visible: !sheet.view.hasLoadedProfiles
@@ -74,40 +74,40 @@ Popup {
                     visible: sheet.view.hasLoadedProfiles && sheet.view.profiles.length > 0
                     Layout.fillWidth: true
                     model: [Tr.t("event_select_profile", Tr.language)].concat(sheet.view.profiles.map(p => p.name))
-                    currentIndex: sheet.view.profiles.findIndex(p => p.id === sheet.view.newProfileId) + 1
-                    onActivated: index => sheet.view.newProfileId = index === 0 ? -1 : sheet.view.profiles[index - 1].id
+                    currentIndex: sheet.view.profiles.findIndex(p => p.id === sheet.view.newForm.profileId) + 1
+                    onActivated: index => sheet.view.newForm.profileId = index === 0 ? -1 : sheet.view.profiles[index - 1].id
                 }
                 RowLayout {
                     visible: sheet.view.hasLoadedProfiles && sheet.view.profiles.length > 0
                     spacing: 8
                     SymbolImage {
-                        symbol: sheet.view.newProfileName.length > 0 ? "checkmark.circle.fill" : "person.crop.circle.badge.exclamationmark"
-                        color: sheet.view.newProfileName.length > 0 ? Theme.green : Theme.red
+                        symbol: sheet.view.newForm.profileName.length > 0 ? "checkmark.circle.fill" : "person.crop.circle.badge.exclamationmark"
+                        color: sheet.view.newForm.profileName.length > 0 ? Theme.green : Theme.red
                     }
                     Label {
-                        text: sheet.view.newProfileName.length > 0
-                              ? Tr.t("event_dj_name_label", Tr.language).arg(sheet.view.newProfileName)
+                        text: sheet.view.newForm.profileName.length > 0
+                              ? Tr.t("event_dj_name_label", Tr.language).arg(sheet.view.newForm.profileName)
                               : Tr.t("event_select_profile_hint", Tr.language)
                         textFormat: Text.PlainText
                         font.pixelSize: Theme.caption
-                        color: sheet.view.newProfileName.length > 0 ? Theme.secondaryText : Theme.red
+                        color: sheet.view.newForm.profileName.length > 0 ? Theme.secondaryText : Theme.red
                     }
                 }
 
                 SectionHeader { text: Tr.t("event_section_scheduling", Tr.language) }
                 Switch {
                     text: Tr.t("event_set_date", Tr.language)
-                    checked: sheet.view.newStartsAtEnabled
-                    onToggled: sheet.view.newStartsAtEnabled = checked
+                    checked: sheet.view.newForm.startsAtEnabled
+                    onToggled: sheet.view.newForm.startsAtEnabled = checked
                 }
                 EventDateTimePicker {
-                    visible: sheet.view.newStartsAtEnabled
+                    visible: sheet.view.newForm.startsAtEnabled
                     Layout.fillWidth: true
-                    value: sheet.view.newStartsAt
-                    onPicked: value => sheet.view.newStartsAt = value
+                    value: sheet.view.newForm.startsAt
+                    onPicked: value => sheet.view.newForm.startsAt = value
                 }
                 Label {
-                    visible: sheet.view.newStartsAtEnabled
+                    visible: sheet.view.newForm.startsAtEnabled
                     text: Tr.t("event_date_hint", Tr.language)
                     font.pixelSize: Theme.caption
                     color: Theme.secondaryText
@@ -125,30 +125,30 @@ Popup {
                     objectName: "welcomeField"
                     Layout.fillWidth: true
                     placeholderText: Tr.t("event_welcome_placeholder", Tr.language)
-                    text: sheet.view.newWelcomeMessage
-                    onTextEdited: sheet.view.newWelcomeMessage = text
+                    text: sheet.view.newForm.welcomeMessage
+                    onTextEdited: sheet.view.newForm.welcomeMessage = text
                 }
                 EventTypePicker {
-                    value: sheet.view.newEventType
-                    onPicked: value => sheet.view.newEventType = value
+                    value: sheet.view.newForm.eventType
+                    onPicked: value => sheet.view.newForm.eventType = value
                 }
                 AccentColorRow {
-                    hex: sheet.view.newAccentColor
+                    hex: sheet.view.newForm.accentColor
                     view: sheet.view
-                    onPicked: hex => sheet.view.newAccentColor = hex
+                    onPicked: hex => sheet.view.newForm.accentColor = hex
                 }
                 ImageDropZone {
                     label: Tr.t("event_banner_label", Tr.language)
                     targetWidth: 1200
                     targetHeight: 400
-                    onImageDataChanged: sheet.view.newBannerData = imageData
+                    onImageDataChanged: sheet.view.newForm.bannerData = imageData
                 }
                 ImageDropZone {
-                    visible: sheet.view.newLogoZoneVisible
+                    visible: sheet.view.newForm.logoZoneVisible
                     label: Tr.t("event_logo_label", Tr.language)
                     targetWidth: 200
                     targetHeight: 200
-                    onImageDataChanged: sheet.view.newLogoData = imageData
+                    onImageDataChanged: sheet.view.newForm.logoData = imageData
                 }
 
                 SectionHeader { text: Tr.t("event_section_requests", Tr.language) }
@@ -156,29 +156,29 @@ Popup {
                     label: Tr.t("event_max_requests", Tr.language)
                     values: [1, 2, 3, 5, 10]
                     labels: ["1", "2", "3", "5", "10"]
-                    value: sheet.view.newMaxRequests
-                    onPicked: value => sheet.view.newMaxRequests = value
+                    value: sheet.view.newForm.maxRequests
+                    onPicked: value => sheet.view.newForm.maxRequests = value
                 }
                 LimitPicker {
                     label: Tr.t("event_max_votes", Tr.language)
                     values: [5, 10, 15, 20, 30, 9999]
                     labels: ["5", "10", Tr.t("event_15_default", Tr.language), "20", "30", Tr.t("event_unlimited", Tr.language)]
-                    value: sheet.view.newMaxVotes
-                    onPicked: value => sheet.view.newMaxVotes = value
+                    value: sheet.view.newForm.maxVotes
+                    onPicked: value => sheet.view.newForm.maxVotes = value
                 }
 
                 SectionHeader { text: Tr.t("settings_dj_software", Tr.language) }
                 DjSoftwarePicker {
                     view: sheet.view
-                    value: sheet.view.newActiveDjSoftware
-                    onPicked: value => sheet.view.newActiveDjSoftware = value
+                    value: sheet.view.newForm.activeDjSoftware
+                    onPicked: value => sheet.view.newForm.activeDjSoftware = value
                 }
 
                 SectionHeader { text: Tr.t("event_section_tip", Tr.language) }
                 Switch {
                     text: Tr.t("event_tip_enabled", Tr.language)
-                    checked: sheet.view.newTipEnabled
-                    onToggled: sheet.view.newTipEnabled = checked
+                    checked: sheet.view.newForm.tipEnabled
+                    onToggled: sheet.view.newForm.tipEnabled = checked
                 }
             }
         }

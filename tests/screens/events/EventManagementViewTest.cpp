@@ -69,15 +69,15 @@ TEST(EventManagementView, FreshScreenHasTheFormDefaults)
     EXPECT_TRUE(view.savedEvents().isEmpty());
     EXPECT_TRUE(view.errorMessage().isEmpty());
     EXPECT_FALSE(view.showNewEventSheet() || view.showCopySheet() || view.showQRSheet() || view.showDeleteConfirmation());
-    EXPECT_EQ(view.newEventType(), QStringLiteral("club"));
-    EXPECT_EQ(view.newAccentColor(), QStringLiteral("#7C3AED"));
-    EXPECT_EQ(view.newMaxRequests(), 3);
-    EXPECT_EQ(view.newMaxVotes(), 15);
-    EXPECT_EQ(view.newTipAmountText(), QStringLiteral("1, 2, 5"));
-    EXPECT_EQ(view.editActivityVoteOnlyThreshold(), 100);
-    EXPECT_EQ(view.editActivityVoteOnlyWindowMinutes(), 5);
-    EXPECT_EQ(view.editMessageCooldownSeconds(), 0);
-    EXPECT_TRUE(view.editShowNowPlaying());
+    EXPECT_EQ(view.newForm()->eventType(), QStringLiteral("club"));
+    EXPECT_EQ(view.newForm()->accentColor(), QStringLiteral("#7C3AED"));
+    EXPECT_EQ(view.newForm()->maxRequests(), 3);
+    EXPECT_EQ(view.newForm()->maxVotes(), 15);
+    EXPECT_EQ(view.newForm()->tipAmountText(), QStringLiteral("1, 2, 5"));
+    EXPECT_EQ(view.editForm()->activityVoteOnlyThreshold(), 100);
+    EXPECT_EQ(view.editForm()->activityVoteOnlyWindowMinutes(), 5);
+    EXPECT_EQ(view.editForm()->messageCooldownSeconds(), 0);
+    EXPECT_TRUE(view.editForm()->showNowPlaying());
     EXPECT_TRUE(rig.api.calls.isEmpty()); // building the screen loads nothing
 }
 
@@ -141,16 +141,16 @@ TEST(EventManagementView, BeginEditFillsTheFormWithFallbacks)
         p.libraryIds = {4, 4, 9};
         SavedEvent e = stored(QStringLiteral("x"), p);
         view.beginEdit(e);
-        EXPECT_EQ(view.editEventType(), c.wantType);
-        EXPECT_EQ(view.editAccentColor(), c.wantAccent);
-        EXPECT_EQ(view.editStartsAtEnabled(), c.wantStart);
+        EXPECT_EQ(view.editForm()->eventType(), c.wantType);
+        EXPECT_EQ(view.editForm()->accentColor(), c.wantAccent);
+        EXPECT_EQ(view.editForm()->startsAtEnabled(), c.wantStart);
         if (c.wantStart)
-            EXPECT_EQ(isoDateTimeText(view.editStartsAt()), QStringLiteral("2026-06-12T21:30:00Z"));
+            EXPECT_EQ(isoDateTimeText(view.editForm()->startsAt()), QStringLiteral("2026-06-12T21:30:00Z"));
         else
-            EXPECT_EQ(view.editStartsAt(), rig.clockNow);
-        EXPECT_EQ(view.editEventName(), e.eventName); // the saved event's names
-        EXPECT_EQ(view.editTipAmountText(), QStringLiteral("3, 7"));
-        EXPECT_EQ(view.editSelectedLibraryIds(), (QList<qint64> {4, 9}));
+            EXPECT_EQ(view.editForm()->startsAt(), rig.clockNow);
+        EXPECT_EQ(view.editForm()->eventName(), e.eventName); // the saved event's names
+        EXPECT_EQ(view.editForm()->tipAmountText(), QStringLiteral("3, 7"));
+        EXPECT_EQ(view.editForm()->selectedLibraryIds(), (QList<qint64> {4, 9}));
         EXPECT_TRUE(view.selectedEvent().has_value());
     }
 }
@@ -165,17 +165,17 @@ TEST(EventManagementView, EditorLoadsItsChoicesInOrderAndShowsFailures)
     EventPreferences p;
     p.activePlaylistId = 77;
     view.beginEdit(stored(QStringLiteral("x"), p));
-    EXPECT_TRUE(view.editIsLoadingPlaylists());
+    EXPECT_TRUE(view.editForm()->isLoadingPlaylists());
     EXPECT_TRUE(view.isLoadingLibraries());
     rig.app.scheduler->advance(5s);
     EXPECT_EQ(rig.app.dj.calls.first(), QStringLiteral("refreshBridgeStatuses"));
     EXPECT_EQ(rig.api.calls, (QStringList {"fetchProfiles", "fetchPlaylists", "fetchLibraries"}));
     EXPECT_TRUE(view.hasLoadedProfiles());
     EXPECT_TRUE(view.availableProfiles().isEmpty());
-    EXPECT_FALSE(view.editIsLoadingPlaylists());
+    EXPECT_FALSE(view.editForm()->isLoadingPlaylists());
     EXPECT_FALSE(view.isLoadingLibraries());
     EXPECT_EQ(view.availableLibraries().size(), 1);
-    EXPECT_EQ(view.editActivePlaylistId(), std::optional<qint64>(77));
+    EXPECT_EQ(view.editForm()->activePlaylistId(), std::optional<qint64>(77));
     EXPECT_EQ(view.errorMessage(), webservice::ApiFailure(APIError::serverError(503)).localizedDescription());
 }
 
@@ -194,24 +194,24 @@ TEST(EventManagementView, TheFormShowsTheLibrariesThatServeTheEvent)
     };
     EventManagementView &view = rig.make();
     view.beginEdit(stored(QStringLiteral("x")));
-    EXPECT_TRUE(view.editSelectedLibraryIds().isEmpty());
+    EXPECT_TRUE(view.editForm()->selectedLibraryIds().isEmpty());
     rig.app.scheduler->advance(5s);
-    EXPECT_EQ(view.editSelectedLibraryIds(), (QList<qint64> {5, 6}));
+    EXPECT_EQ(view.editForm()->selectedLibraryIds(), (QList<qint64> {5, 6}));
 
     // A choice the DJ made stays what the form shows.
     EventPreferences chosen;
     chosen.libraryIds = {7};
     view.beginEdit(stored(QStringLiteral("x"), chosen));
     rig.app.scheduler->advance(5s);
-    EXPECT_EQ(view.editSelectedLibraryIds(), (QList<qint64> {7}));
+    EXPECT_EQ(view.editForm()->selectedLibraryIds(), (QList<qint64> {7}));
 
     // The first event's libraries arrive while the second is open.
     view.beginEdit(stored(QStringLiteral("x")));
     rig.app.scheduler->advance(1500ms);
     view.beginEdit(stored(QStringLiteral("y")));
     rig.app.scheduler->advance(10s);
-    EXPECT_EQ(view.editTarget()->id, QStringLiteral("y"));
-    EXPECT_EQ(view.editSelectedLibraryIds(), (QList<qint64> {6, 7}));
+    EXPECT_EQ(view.editForm()->target()->id, QStringLiteral("y"));
+    EXPECT_EQ(view.editForm()->selectedLibraryIds(), (QList<qint64> {6, 7}));
 }
 
 // Closing the form with its close button asks first while it holds a change
@@ -229,7 +229,7 @@ TEST(EventManagementView, ClosingAChangedFormAsksFirst)
     EventManagementView &view = rig.make();
     view.beginEdit(event);
     rig.app.scheduler->advance(5s);
-    ASSERT_EQ(view.editSelectedLibraryIds(), (QList<qint64> {5}));
+    ASSERT_EQ(view.editForm()->selectedLibraryIds(), (QList<qint64> {5}));
     view.closeEdit();
     EXPECT_FALSE(view.showDiscardQuestion());
     EXPECT_FALSE(view.hasSelection());
@@ -238,9 +238,9 @@ TEST(EventManagementView, ClosingAChangedFormAsksFirst)
         const char *name;
         std::function<void()> change;
     } changes[] = {
-        {"name", [&] { view.setEditEventName(QStringLiteral("Renamed")); }},
-        {"date", [&] { view.setEditStartsAtEnabled(true); }},
-        {"banner", [&] { view.setEditBannerData(QByteArray("png")); }},
+        {"name", [&] { view.editForm()->setEventName(QStringLiteral("Renamed")); }},
+        {"date", [&] { view.editForm()->setStartsAtEnabled(true); }},
+        {"banner", [&] { view.editForm()->setBannerData(QByteArray("png")); }},
     };
     for (const auto &c : changes) {
         SCOPED_TRACE(c.name);
@@ -259,7 +259,7 @@ TEST(EventManagementView, ClosingAChangedFormAsksFirst)
 
     view.beginEdit(SavedEvent::loadAll().first());
     rig.app.scheduler->advance(5s);
-    view.setEditEventName(QStringLiteral("Saved name"));
+    view.editForm()->setEventName(QStringLiteral("Saved name"));
     view.saveEdit();
     rig.app.scheduler->advance(5s);
     ASSERT_EQ(view.successMessage(), text("event_updated").arg(QStringLiteral("Saved name")));
@@ -277,30 +277,30 @@ TEST(EventManagementView, FlowControlDefaultsApplyOnlyWhileTheFormIsShown)
     on.messageCooldownSeconds = 0;
     on.activityVoteOnlyThreshold = 0;
     view.beginEdit(stored(QStringLiteral("a"), on)); // the first value shown
-    EXPECT_EQ(view.editMessageCooldownSeconds(), 0);
-    EXPECT_EQ(view.editActivityVoteOnlyThreshold(), 0);
+    EXPECT_EQ(view.editForm()->messageCooldownSeconds(), 0);
+    EXPECT_EQ(view.editForm()->activityVoteOnlyThreshold(), 0);
 
-    view.setEditActivityVoteOnlyEnabled(false);
-    view.setEditActivityVoteOnlyEnabled(true);
-    EXPECT_EQ(view.editMessageCooldownSeconds(), 30);
-    EXPECT_EQ(view.editActivityVoteOnlyThreshold(), 50);
+    view.editForm()->setActivityVoteOnlyEnabled(false);
+    view.editForm()->setActivityVoteOnlyEnabled(true);
+    EXPECT_EQ(view.editForm()->messageCooldownSeconds(), 30);
+    EXPECT_EQ(view.editForm()->activityVoteOnlyThreshold(), 50);
 
-    view.setEditMessageCooldownSeconds(45);
-    view.setEditActivityVoteOnlyThreshold(120);
-    view.setEditActivityVoteOnlyEnabled(false);
-    view.setEditActivityVoteOnlyEnabled(true);
-    EXPECT_EQ(view.editMessageCooldownSeconds(), 45);
-    EXPECT_EQ(view.editActivityVoteOnlyThreshold(), 120);
+    view.editForm()->setMessageCooldownSeconds(45);
+    view.editForm()->setActivityVoteOnlyThreshold(120);
+    view.editForm()->setActivityVoteOnlyEnabled(false);
+    view.editForm()->setActivityVoteOnlyEnabled(true);
+    EXPECT_EQ(view.editForm()->messageCooldownSeconds(), 45);
+    EXPECT_EQ(view.editForm()->activityVoteOnlyThreshold(), 120);
 
     // Serato turns now playing off, in the open form only.
-    view.setEditActiveDjSoftware(QStringLiteral("serato"));
-    EXPECT_FALSE(view.editShowNowPlaying());
+    view.editForm()->setActiveDjSoftware(QStringLiteral("serato"));
+    EXPECT_FALSE(view.editForm()->showNowPlaying());
 }
 
 TEST(EventManagementView, SlowStageAndPlaylistSearch)
 {
     for (const auto &[threshold, slow] : {std::pair {50, 40}, {15, 12}, {10, 8}, {1, 1}, {0, 1}})
-        EXPECT_EQ(EventManagementView::slowStageCount(threshold), slow) << threshold;
+        EXPECT_EQ(EventForm::slowStageCount(threshold), slow) << threshold;
 
     QList<ServerPlaylist> playlists;
     for (const char *name : {"Techno Night", "House", "Hightech", "tech"}) {
@@ -310,11 +310,11 @@ TEST(EventManagementView, SlowStageAndPlaylistSearch)
         playlists.append(p);
     }
     QStringList found;
-    for (const ServerPlaylist &p : EventManagementView::filterPlaylists(playlists, QStringLiteral("TECH")))
+    for (const ServerPlaylist &p : EventForm::filterPlaylists(playlists, QStringLiteral("TECH")))
         found << p.name;
     EXPECT_EQ(found, (QStringList {"Techno Night", "Hightech", "tech"}));
-    EXPECT_EQ(EventManagementView::filterPlaylists(playlists, QString()).size(), 4);
-    EXPECT_TRUE(EventManagementView::filterPlaylists(playlists, QStringLiteral("tech ")).isEmpty()); // not trimmed
+    EXPECT_EQ(EventForm::filterPlaylists(playlists, QString()).size(), 4);
+    EXPECT_TRUE(EventForm::filterPlaylists(playlists, QStringLiteral("tech ")).isEmpty()); // not trimmed
 }
 
 TEST(EventManagementView, StartLabelReadsOnlyStrictTimesInTheLocalZone)
@@ -579,28 +579,28 @@ TEST(EventManagementView, NewEventPreparationTellsAFailedLoadFromNoProfile)
     EXPECT_TRUE(view.showNoProfileAlert());
 
     rig.api.profiles = [] { return QList<DJProfileEntry> {profile(7, QStringLiteral("Solo"))}; };
-    view.setNewEventName(QStringLiteral("left over"));
+    view.newForm()->setEventName(QStringLiteral("left over"));
     QCoro::waitFor(view.prepareNewEvent());
     EXPECT_TRUE(view.showNewEventSheet());
-    EXPECT_EQ(view.newSelectedProfileId(), std::optional<qint64>(7));
-    EXPECT_TRUE(view.newEventName().isEmpty());
-    EXPECT_EQ(view.newDjName(), QStringLiteral("DJ Test"));
-    EXPECT_EQ(view.newStartsAt(), rig.clockNow);
+    EXPECT_EQ(view.newForm()->selectedProfileId(), std::optional<qint64>(7));
+    EXPECT_TRUE(view.newForm()->eventName().isEmpty());
+    EXPECT_EQ(view.newForm()->djName(), QStringLiteral("DJ Test"));
+    EXPECT_EQ(view.newForm()->startsAt(), rig.clockNow);
 
     rig.api.profiles = [] { return QList<DJProfileEntry> {profile(7, QStringLiteral("A")), profile(8, QStringLiteral("B"))}; };
     QCoro::waitFor(view.prepareNewEvent());
-    EXPECT_FALSE(view.newSelectedProfileId().has_value());
+    EXPECT_FALSE(view.newForm()->selectedProfileId().has_value());
     EXPECT_FALSE(view.canCreate());
 
     // A new event cannot start before now.
-    view.setNewStartsAt(rig.clockNow.addDays(-1));
-    EXPECT_EQ(view.newStartsAt(), rig.clockNow);
-    view.setNewStartsAt(rig.clockNow.addDays(3));
-    EXPECT_EQ(view.newStartsAt(), rig.clockNow.addDays(3));
-    view.setNewProfileId(8);
-    view.setNewEventName(QStringLiteral("  "));
+    view.newForm()->setStartsAt(rig.clockNow.addDays(-1));
+    EXPECT_EQ(view.newForm()->startsAt(), rig.clockNow);
+    view.newForm()->setStartsAt(rig.clockNow.addDays(3));
+    EXPECT_EQ(view.newForm()->startsAt(), rig.clockNow.addDays(3));
+    view.newForm()->setProfileId(8);
+    view.newForm()->setEventName(QStringLiteral("  "));
     EXPECT_TRUE(view.canCreate()); // a name of blanks counts
-    EXPECT_EQ(view.newProfileName(), QStringLiteral("B"));
+    EXPECT_EQ(view.newForm()->profileName(), QStringLiteral("B"));
 }
 
 TEST(EventManagementView, CreatingAnEvent)
@@ -624,13 +624,13 @@ TEST(EventManagementView, CreatingAnEvent)
     EXPECT_TRUE(rig.api.created.isEmpty());
 
     QCoro::waitFor(view.prepareNewEvent());
-    view.setNewEventName(QStringLiteral("Summer"));
-    view.setNewDjName(QStringLiteral("typed, ignored"));
-    view.setNewTipAmountText(QStringLiteral(" 1, 2 ,abc,,5.5,10"));
-    view.setNewStartsAtEnabled(true);
-    view.setNewStartsAt(QDateTime(QDate(2026, 5, 1), QTime(22, 0), QTimeZone("Europe/Berlin")));
-    view.setNewBannerData(QByteArray("png"));
-    view.setNewWelcomeMessage(QString());
+    view.newForm()->setEventName(QStringLiteral("Summer"));
+    view.newForm()->setDjName(QStringLiteral("typed, ignored"));
+    view.newForm()->setTipAmountText(QStringLiteral(" 1, 2 ,abc,,5.5,10"));
+    view.newForm()->setStartsAtEnabled(true);
+    view.newForm()->setStartsAt(QDateTime(QDate(2026, 5, 1), QTime(22, 0), QTimeZone("Europe/Berlin")));
+    view.newForm()->setBannerData(QByteArray("png"));
+    view.newForm()->setWelcomeMessage(QString());
     rig.app.api.calls.clear();
     view.confirmCreate();
 
@@ -666,8 +666,8 @@ TEST(EventManagementView, CreatingAnEvent)
 
     // Its edit form shows the profile it was made from: no "choose a profile" hint.
     view.beginEdit(SavedEvent::loadAll().last());
-    EXPECT_EQ(view.editProfileId(), 7);
-    EXPECT_EQ(view.editProfileName(), QStringLiteral("DJ Profile"));
+    EXPECT_EQ(view.editForm()->profileId(), 7);
+    EXPECT_EQ(view.editForm()->profileName(), QStringLiteral("DJ Profile"));
     EXPECT_TRUE(view.canSaveEdit());
     view.closeEdit();
 
@@ -717,8 +717,8 @@ TEST(EventManagementView, CreateRunsToItsEndWhateverTheDJDoesMeanwhile)
             SavedEvent::saveAll({stored(QStringLiteral("evt1")), stored(QStringLiteral("evt2"))});
             EventManagementView &view = rig.make();
             QCoro::waitFor(view.prepareNewEvent());
-            view.setNewEventName(QStringLiteral("Summer"));
-            view.setNewBannerData(QByteArray("png"));
+            view.newForm()->setEventName(QStringLiteral("Summer"));
+            view.newForm()->setBannerData(QByteArray("png"));
             rig.api.replyDelay = 10ms;
 
             view.confirmCreate();
@@ -733,7 +733,7 @@ TEST(EventManagementView, CreateRunsToItsEndWhateverTheDJDoesMeanwhile)
                 rig.app.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
                 break;
             case Meanwhile::pressAgain:
-                view.setNewEventName(QStringLiteral("Other"));
+                view.newForm()->setEventName(QStringLiteral("Other"));
                 view.confirmCreate();
                 break;
             case Meanwhile::cancelSheet:
@@ -803,8 +803,8 @@ TEST(EventManagementView, SaveRunsToItsEndWhateverTheDJDoesMeanwhile)
             EventManagementView &view = rig.make();
             view.beginEdit(active);
             rig.app.scheduler->advance(1s); // the editor's own loads
-            view.setEditEventName(QStringLiteral("Renamed"));
-            view.setEditBannerData(QByteArray("png"));
+            view.editForm()->setEventName(QStringLiteral("Renamed"));
+            view.editForm()->setBannerData(QByteArray("png"));
             rig.api.replyDelay = 10ms;
             rig.api.calls.clear();
             rig.app.dj.calls.clear();
@@ -821,7 +821,7 @@ TEST(EventManagementView, SaveRunsToItsEndWhateverTheDJDoesMeanwhile)
                 rig.app.settings->update([](AppSettings &s) { s.activeEventId = QStringLiteral("evt2"); });
                 break;
             case Meanwhile::pressAgain:
-                view.setEditEventName(QStringLiteral("Typed later"));
+                view.editForm()->setEventName(QStringLiteral("Typed later"));
                 view.saveEdit();
                 break;
             case Meanwhile::closeAndReopen:
@@ -848,8 +848,8 @@ TEST(EventManagementView, SaveRunsToItsEndWhateverTheDJDoesMeanwhile)
                 EXPECT_EQ(view.successMessage(), text("event_updated").arg(QStringLiteral("Renamed")));
             }
             if (c.meanwhile == Meanwhile::closeAndReopen) {
-                ASSERT_TRUE(view.editTarget());
-                EXPECT_EQ(view.editTarget()->id, QStringLiteral("evt2"));
+                ASSERT_TRUE(view.editForm()->target());
+                EXPECT_EQ(view.editForm()->target()->id, QStringLiteral("evt2"));
             }
         }();
     }
@@ -952,12 +952,12 @@ TEST(EventManagementView, SavingAnEditedEvent)
     SavedEvent::saveAll({stored(QStringLiteral("evt1")), other});
     EventManagementView &view = rig.make();
     view.beginEdit(other);
-    view.setEditSelectedProfileId(3);
-    view.setEditWelcomeMessage(QString());
-    view.setEditTipAmountText(QStringLiteral("x"));
-    view.setEditStartsAtEnabled(false);
-    view.setEditBannerData(QByteArray("b"));
-    view.setEditLogoData(QByteArray("l"));
+    view.editForm()->setSelectedProfileId(3);
+    view.editForm()->setWelcomeMessage(QString());
+    view.editForm()->setTipAmountText(QStringLiteral("x"));
+    view.editForm()->setStartsAtEnabled(false);
+    view.editForm()->setBannerData(QByteArray("b"));
+    view.editForm()->setLogoData(QByteArray("l"));
     int call = 0;
     rig.api.upload = [&call](QString type) {
         ++call;
@@ -1013,9 +1013,9 @@ TEST(EventManagementView, SavingTheActiveEventReappliesItsLiveSettings)
         SavedEvent::saveAll({active});
         EventManagementView &view = rig.make();
         view.beginEdit(active);
-        view.setEditActiveDjSoftware(c.software);
-        view.setEditShowNowPlaying(c.showNowPlaying);
-        view.setEditEventName(c.newName);
+        view.editForm()->setActiveDjSoftware(c.software);
+        view.editForm()->setShowNowPlaying(c.showNowPlaying);
+        view.editForm()->setEventName(c.newName);
         rig.app.dj.calls.clear();
         view.saveEdit();
         QStringList calls = rig.app.dj.calls;
@@ -1047,7 +1047,7 @@ TEST(EventManagementView, FlowTestOnlyForTheActiveEventAndUndoneOnRefusal)
     EXPECT_FALSE(view.isActivatingFlowControl());
     EXPECT_FALSE(SavedEvent::loadAll().first().preferences->voteOnlyMode);
     EXPECT_FALSE(view.errorMessage().isEmpty());
-    EXPECT_FALSE(view.editVoteOnlyMode()); // the form's own field is not touched
+    EXPECT_FALSE(view.editForm()->voteOnlyMode()); // the form's own field is not touched
 
     EXPECT_FALSE(view.djSoftwareBridgeStatus(QStringLiteral("Rekordbox")).has_value());
     EXPECT_FALSE(view.djSoftwareBridgeStatus(QStringLiteral("spotify")).has_value());
@@ -1077,7 +1077,7 @@ TEST(EventManagementView, DisconnectActsOnlyWhileEditingTheActiveEvent)
     EXPECT_TRUE(after.djSoftwarePlaylistIds.isEmpty());
     EXPECT_FALSE(after.djSoftwarePlaylistId.has_value());
     EXPECT_TRUE(rig.app.requests->exportedRequestIds().isEmpty());
-    EXPECT_TRUE(view.editTarget()->preferences->djSoftwarePlaylistIds.isEmpty());
+    EXPECT_TRUE(view.editForm()->target()->preferences->djSoftwarePlaylistIds.isEmpty());
 }
 
 TEST(EventManagementView, DeletingStaysLocalAndIsNotUndoneByTheNextMerge)

@@ -83,9 +83,9 @@ TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
     ASSERT_EQ(view->rowModel()->rowCount(), 2);
 
     view->editAt(QStringLiteral("evt1"));
-    view->setEditActivityVoteOnlyEnabled(true);
+    view->editForm()->setActivityVoteOnlyEnabled(true);
     screen.settle();
-    EXPECT_EQ(view->editPlaylistRows().size(), 5);
+    EXPECT_EQ(view->editForm()->playlistRows().size(), 5);
 
     QCoro::waitFor(view->prepareNewEvent());
     screen.settle();
@@ -273,10 +273,10 @@ TEST(EventsQml, GuestMessagePauseInTheInterfaceLanguage)
         hint = visibleNamed(screen.root(), QStringLiteral("guestMessageCooldownHint"));
         return stepper && hint;
     }, 10000));
-    view->setEditGuestMessageCooldownMinutes(0);
+    view->editForm()->setGuestMessageCooldownMinutes(0);
     screen.settle();
     EXPECT_EQ(stepper->property("label").toString(), QStringLiteral("Wait between messages: off"));
-    view->setEditGuestMessageCooldownMinutes(5);
+    view->editForm()->setGuestMessageCooldownMinutes(5);
     screen.settle();
     EXPECT_EQ(stepper->property("label").toString(), QStringLiteral("Wait between messages: 5 min"));
     EXPECT_TRUE(hint->property("text").toString().startsWith(QStringLiteral("The least time a guest waits")))

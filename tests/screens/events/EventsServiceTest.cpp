@@ -94,10 +94,10 @@ TEST_F(EventsServiceTest, CreateCopySwitchAndShowTheGuestLink)
     // Create from the profile, with a start time and a banner.
     QCoro::waitFor(view.prepareNewEvent());
     ASSERT_TRUE(view.showNewEventSheet());
-    EXPECT_EQ(view.newSelectedProfileId(), std::optional<qint64>(m_profileId));
-    view.setNewEventName(QStringLiteral("Summer Party"));
-    view.setNewStartsAtEnabled(true);
-    view.setNewStartsAt(QDateTime(QDate(2030, 5, 1), QTime(22, 0), QTimeZone("Europe/Berlin")));
+    EXPECT_EQ(view.newForm()->selectedProfileId(), std::optional<qint64>(m_profileId));
+    view.newForm()->setEventName(QStringLiteral("Summer Party"));
+    view.newForm()->setStartsAtEnabled(true);
+    view.newForm()->setStartsAt(QDateTime(QDate(2030, 5, 1), QTime(22, 0), QTimeZone("Europe/Berlin")));
     QImage banner(4, 2, QImage::Format_RGB32);
     banner.fill(Qt::red);
     QByteArray png;
@@ -106,7 +106,7 @@ TEST_F(EventsServiceTest, CreateCopySwitchAndShowTheGuestLink)
         buffer.open(QIODevice::WriteOnly);
         banner.save(&buffer, "PNG");
     }
-    view.setNewBannerData(png);
+    view.newForm()->setBannerData(png);
     view.confirmCreate();
     waitIdle();
     ASSERT_TRUE(view.errorMessage().isEmpty()) << view.errorMessage().toStdString();
