@@ -2,6 +2,7 @@
 
 #include "LibraryCalls.h"
 #include "LibraryFormats.h"
+#include "PlaylistImports.h"
 
 #include "djsoftware/DJFiles.h"
 #include "librarysources/ImportTracks.h"
@@ -146,6 +147,7 @@ void MusikImportView::setSession(live::EventSession *session)
     if (m_session == session)
         return;
     m_session = session;
+    followImports();
     Q_EMIT sessionChanged();
 }
 
@@ -858,7 +860,7 @@ QCoro::Task<void> MusikImportView::importToLibrary()
     // The counter is what the event holds now: tracks the library already
     // had were updated, not added. Without that answer it rises by the count
     // the service took.
-    const std::optional<qsizetype> held = co_await refreshEventTracks(client, eventId, session, stillOurs);
+    const std::optional<qsizetype> held = co_await PlaylistImports::refreshEventTracks(client, eventId, session, stillOurs);
     if (self) {
         m_serverTrackCount = held ? qint64(*held) : m_serverTrackCount + uploaded->imported;
         m_isImporting = false;
@@ -866,140 +868,68 @@ QCoro::Task<void> MusikImportView::importToLibrary()
     }
 }
 
-QCoro::Task<std::optional<qsizetype>> MusikImportView::refreshEventTracks(LibraryCalls &client, QString eventId,
-                                                                         QPointer<live::EventSession> session,
-                                                                         std::function<bool()> stillOurs)
-{
-    // Another event's track cache (which the DJ programs and the players
-    // read) is never replaced by this event's tracks.
-    if (!stillOurs())
-        co_return std::nullopt;
-    const ApiResult<QList<Track>> refreshed = co_await client.fetchTracksOf(eventId, std::nullopt);
-    if (!refreshed || !stillOurs())
-        co_return std::nullopt;
-    if (session)
-        session->setCachedTracks(*refreshed);
-    co_return refreshed->size();
-}
-
 QCoro::Task<void> MusikImportView::importAsPlaylists()
 {
-    if (m_selectedForImport.isEmpty())
+    if (m_selectedForImport.isEmpty() || !m_session || isImporting())
         co_return;
-    m_isImporting = true;
     m_sourceError.reset();
     m_importResult.reset();
-    changed();
 
-    // Source, loader, the ticked playlists and the library name are taken
-    // once: changing the source meanwhile neither skips the rest nor sends
-    // them under another source.
-    QPointer<MusikImportView> self(this);
-    QPointer<live::EventSession> session = m_session;
-    LibraryCalls &client = api();
+    // Source, loader, the ticked playlists and the event are taken once:
+    // changing the source meanwhile neither skips the rest nor sends them
+    // under another source. The import runs in the session's imports, also
+    // when the screen goes; its outcome shows through their `finished`.
     const TrackSourceSnapshot snapshot {m_source, m_dbPath, m_appSupportPath, m_vdjDatabase, m_vdjDatabaseOrder, {}, &sources()};
-    const QString source = sourceValue(m_source);
-    QList<RekordboxPlaylist> ticked;
+    PlaylistImportInput input;
+    input.source = sourceValue(m_source);
+    input.streaming = isStreamingSource(m_source);
+    input.loadTracks = [snapshot](QString playlistId) { return loadTracksOf(snapshot, std::move(playlistId)); };
     for (const QString &id : std::as_const(m_selectedForImport)) {
         for (const RekordboxPlaylist &node : m_tree.playlists()) {
             if (sameText(node.id, id)) {
-                ticked.append(node);
+                input.playlists.append(node);
                 break;
             }
         }
     }
-    // No library is named: the tracks go into the event's library (the one
-    // an import into a library made), so the same songs are not held twice.
-    const std::optional<QString> libraryName;
-    // The calls address the active event: once another one is active, the
-    // playlists left are not uploaded into it.
-    const std::optional<live::EventTicket> ticket
-        = m_settings ? std::optional(live::EventTicket(*m_settings)) : std::nullopt;
-    const std::function<bool()> stillOurs = [&ticket] { return !ticket || ticket->stillActive(); };
-    const QString eventId = ticket ? ticket->eventId() : QString();
+    if (m_settings)
+        input.ticket = live::EventTicket(*m_settings);
+    co_await PlaylistImports::of(*m_session).importAsPlaylists(std::move(input), api());
+}
 
-    QList<QPair<QString, QString>> failures;
-    qint64 created = 0;
-    bool stopped = false;
-    for (const RekordboxPlaylist &playlist : std::as_const(ticked)) {
-        if (isStreamingSource(snapshot.source))
-            continue;
-        if (!stillOurs()) {
-            stopped = true;
-            break;
-        }
-        SourceResult<QList<RekordboxTrack>> loaded = co_await loadTracksOf(snapshot, playlist.id);
-        if (const QString *error = std::get_if<QString>(&loaded)) {
-            failures.append({playlist.name, *error});
-            continue;
-        }
-        QList<RekordboxTrack> tracks = std::get<QList<RekordboxTrack>>(std::move(loaded));
-        if (tracks.isEmpty()) {
-            failures.append({playlist.name, importText("import_playlist_empty")});
-            continue;
-        }
-        if (tracks.size() > kPlaylistTrackLimit)
-            tracks.resize(kPlaylistTrackLimit);
-        QList<TrackInput> inputs;
-        inputs.reserve(tracks.size());
-        for (const RekordboxTrack &track : std::as_const(tracks))
-            inputs.append(makeTrackInput(track, source));
-        if (!stillOurs()) {
-            stopped = true;
-            break;
-        }
-        const ApiResult<ImportTracksResponse> uploaded = co_await client.uploadTracksOf(eventId, inputs, libraryName, playlist.name);
-        if (!uploaded) {
-            failures.append({playlist.name, uploaded.failure().localizedDescription()});
-            continue;
-        }
-        if (!stillOurs()) {
-            stopped = true;
-            break;
-        }
-        const ApiResult<QList<Track>> eventTracks = co_await client.fetchTracksOf(eventId, std::nullopt);
-        if (!eventTracks) {
-            failures.append({playlist.name, eventTracks.failure().localizedDescription()});
-            continue;
-        }
-        const QList<qint64> matched =
-            librarysources::uploadedTrackIds(inputs, *eventTracks, librarysources::SourceIdMatch::sameSource);
-        if (matched.isEmpty()) {
-            failures.append({playlist.name, importText("import_no_tracks_matched")});
-            continue;
-        }
-        if (!stillOurs()) {
-            stopped = true;
-            break;
-        }
-        const ApiStatus made = co_await client.createPlaylist(playlist.name, source, playlist.id, matched);
-        if (!made) {
-            failures.append({playlist.name, made.failure().localizedDescription()});
-            continue;
-        }
-        ++created;
+bool MusikImportView::isImporting() const
+{
+    return m_isImporting || (m_imports && m_imports->isRunning());
+}
+
+void MusikImportView::followImports()
+{
+    PlaylistImports *imports = m_session ? &PlaylistImports::of(*m_session) : nullptr;
+    if (m_imports == imports)
+        return;
+    if (m_imports)
+        m_imports->disconnect(this);
+    m_imports = imports;
+    if (imports) {
+        connect(imports, &PlaylistImports::runningChanged, this, [this] { changed(); });
+        connect(imports, &PlaylistImports::finished, this, &MusikImportView::showImportOutcome);
+        // One that ended while no screen was shown.
+        showImportOutcome();
     }
-    if (self) {
-        if (failures.isEmpty() || created >= 1) {
-            m_importResult = formatText(QStringLiteral("import_playlists_imported"),
-                                        {QString::number(created), created == 1 ? QString() : importText("import_playlists_suffix")});
-        }
-        QStringList lines;
-        if (stopped)
-            lines.append(importText("import_stopped_event_switched"));
-        for (const auto &[name, message] : std::as_const(failures))
-            lines.append(name + QStringLiteral(": ") + message);
-        if (!lines.isEmpty())
-            m_sourceError = lines.join(u'\n');
-        changed();
-    }
-    const std::optional<qsizetype> held = co_await refreshEventTracks(client, eventId, session, stillOurs);
-    if (self) {
-        if (held)
-            m_serverTrackCount = *held;
-        m_isImporting = false;
-        changed();
-    }
+    changed();
+}
+
+void MusikImportView::showImportOutcome()
+{
+    const std::optional<PlaylistImportOutcome> outcome = m_imports ? m_imports->takeOutcome() : std::nullopt;
+    if (!outcome)
+        return;
+    m_importResult = outcome->result;
+    if (outcome->errors)
+        m_sourceError = outcome->errors;
+    if (outcome->heldTracks)
+        m_serverTrackCount = *outcome->heldTracks;
+    changed();
 }
 
 // ---- derived texts ----------------------------------------------------------
@@ -1122,7 +1052,7 @@ bool MusikImportView::libraryButtonEnabled() const
 {
     const qsizetype n = m_libraryPreview.size();
     // Also off while a preview loads: the import takes what the preview holds.
-    return n > 0 && n <= remainingRoom(m_serverTrackCount) && !m_isImporting && !isLoadingTracks();
+    return n > 0 && n <= remainingRoom(m_serverTrackCount) && !isImporting() && !isLoadingTracks();
 }
 
 QString MusikImportView::libraryButtonTooltip() const
@@ -1140,7 +1070,7 @@ QString MusikImportView::playlistButtonText() const
                       {QString::number(k), k == 1 ? QString() : importText("import_playlists_suffix")});
 }
 
-bool MusikImportView::playlistButtonEnabled() const { return !m_selectedForImport.isEmpty() && !m_isImporting; }
+bool MusikImportView::playlistButtonEnabled() const { return !m_selectedForImport.isEmpty() && !isImporting(); }
 
 int MusikImportView::streamingTrackCount() const
 {

@@ -36,6 +36,7 @@ namespace jukora::library {
 
 class LibraryCalls;
 class LocalSources;
+class PlaylistImports;
 
 // The music import screen: a local source's playlists and folders as a tree,
 // the preview of the chosen playlists' tracks, and the import of those tracks
@@ -140,7 +141,9 @@ public:
     const PlaylistTree &tree() const { return m_tree; }
     bool isLoadingPlaylists() const { return m_playlistLoads.busy(); }
     bool isLoadingTracks() const { return m_trackLoads.busy(); }
-    bool isImporting() const { return m_isImporting; }
+    // An import under way, also one the session's imports run for an
+    // earlier showing of the screen.
+    bool isImporting() const;
     const std::optional<QString> &sourceError() const { return m_sourceError; }
     QString sourceErrorText() const { return m_sourceError.value_or(QString()); }
     bool hasSourceError() const { return m_sourceError.has_value(); }
@@ -237,11 +240,6 @@ public:
     Q_INVOKABLE void startImportAsPlaylists();
     QCoro::Task<void> importToLibrary();
     QCoro::Task<void> importAsPlaylists();
-    // The session's track cache anew after an import into `eventId`, while
-    // it is still the active one; the number of tracks the event holds, when read.
-    static QCoro::Task<std::optional<qsizetype>> refreshEventTracks(LibraryCalls &client, QString eventId,
-                                                                    QPointer<live::EventSession> session,
-                                                                    std::function<bool()> stillOurs);
 
     // The tree as the list shows it (tests).
     QList<PlaylistTreeItem> treeItems() const { return m_tree.items(m_expanded); }
@@ -255,6 +253,9 @@ private:
     LibraryCalls &api() const;
     LocalSources &sources() const;
     void changed() { Q_EMIT stateChanged(); }
+    // The session's imports as playlists: busy while one runs, its outcome when it ends.
+    void followImports();
+    void showImportOutcome();
     void setPlaylists(QList<RekordboxPlaylist> playlists);
     void rebuildRows();
     void refreshMarks();
@@ -274,6 +275,7 @@ private:
 
     QPointer<SettingsStore> m_settings;
     QPointer<live::EventSession> m_session;
+    QPointer<PlaylistImports> m_imports;
     LibraryCalls *m_api = nullptr;
     LocalSources *m_sources = nullptr;
 

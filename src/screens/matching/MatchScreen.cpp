@@ -1,4 +1,5 @@
 #include "MatchScreen.h"
+#include "MatchImports.h"
 
 #include "librarysources/UploadedTrackIds.h"
 #include "live/ActionGuard.h"
@@ -93,6 +94,7 @@ void MatchScreen::setEventSession(live::EventSession *session)
     if (m_eventSession == session)
         return;
     m_eventSession = session;
+    followImports();
     emit eventSessionChanged();
 }
 
@@ -269,7 +271,7 @@ QVariantMap MatchScreen::importStatusLine() const
 
 bool MatchScreen::canImport() const
 {
-    return m_session && m_results->rowCount() > 0 && !m_isImporting && !m_isLoading;
+    return m_session && m_results->rowCount() > 0 && !isImporting() && !m_isLoading;
 }
 
 QList<PlaylistMatchResult> MatchScreen::filteredResultList() const
@@ -404,91 +406,85 @@ void MatchScreen::importMatchResults()
     importMatchResultsTask();
 }
 
+QCoro::Task<void> MatchScreen::noStep()
+{
+    co_return;
+}
+
 QCoro::Task<void> MatchScreen::importMatchResultsTask()
 {
-    if (!m_session || m_session->results().isEmpty() || m_isImporting)
+    if (!m_session || m_session->results().isEmpty() || isImporting() || !m_eventSession)
         co_return;
-    // The records and names are taken now; the task keeps them when the
-    // screen goes away.
+    // The records and names are taken now; the import runs in the session's
+    // imports and goes on when the screen goes away.
     const QPointer<MatchScreen> screen(this);
-    const QPointer<live::EventSession> eventSession = m_eventSession;
     // The DJ may go back and match another playlist meanwhile: the result
     // and the playlist found again belong to this session's review only.
     const QPointer<PlaylistImportSession> importedSession(m_session);
     const std::function<bool()> stillShown = [screen, importedSession] {
         return screen && importedSession && screen->session() == importedSession.data();
     };
-    MatchImportCalls *api = &importCalls();
     const MatchScreenPolicy policy = m_policy;
-    const QString playlistName = m_session->playlistName();
-    const QList<TrackInput> records = uploadRecords(m_session->results(), policy.upload, m_selectedMatchSource);
+    MatchImportInput input;
+    input.playlistName = m_session->playlistName();
+    input.records = uploadRecords(m_session->results(), policy.upload, m_selectedMatchSource);
+    input.streamingSource = policy.upload.streamingSource;
 
     // A new import never shows the result of an earlier one.
     setImportResult(std::nullopt);
-    if (!fitsServerLibrary(records.size(), m_serverTrackCount)) {
+    if (!fitsServerLibrary(input.records.size(), m_serverTrackCount)) {
         setErrorMessage(screenText(QStringLiteral("spotify_import_limit_exceeded")));
         co_return;
     }
     setIsImporting(true);
     setErrorMessage(QString());
-    const std::optional<QString> libraryName = libraryNameToSend(m_libraryName);
-    // The calls address the active event: after a switch nothing more goes
-    // into the new one, and its track cache stays its own.
-    const std::optional<live::EventTicket> ticket
-        = m_settings ? std::optional(live::EventTicket(*m_settings)) : std::nullopt;
-    const std::function<bool()> stillOurs = [&ticket] { return !ticket || ticket->stillActive(); };
-    // Every call names the event the import is for.
-    const QString eventId = ticket ? ticket->eventId() : QString();
-
-    const std::function<void(const QString &)> fail = [screen](const QString &text) {
-        if (!screen)
-            return;
-        screen->setErrorMessage(text);
-        screen->setIsImporting(false);
+    input.libraryName = libraryNameToSend(m_libraryName);
+    // Every call names the event active now.
+    if (m_settings)
+        input.ticket = live::EventTicket(*m_settings);
+    const QString playlistName = input.playlistName;
+    input.afterPlaylistCreated = [screen, importedSession](qint64 playlistId) {
+        return screen ? screen->afterPlaylistCreated(screen, importedSession, playlistId) : noStep();
     };
 
-    const auto uploaded = co_await api->uploadTracksOf(eventId, records, libraryName);
-    if (!uploaded) {
-        fail(uploaded.failure().localizedDescription());
-        co_return;
-    }
-    const qint64 imported = uploaded->imported;
-    if (!stillOurs()) {
-        fail(screenText(QStringLiteral("import_stopped_event_switched")));
-        co_return;
-    }
-    const auto fetched = co_await api->fetchTracksOf(eventId);
-    if (!fetched) {
-        fail(fetched.failure().localizedDescription());
-        co_return;
-    }
-    const QList<qint64> ids = librarysources::uploadedTrackIds(records, fetched->tracks);
-    if (!stillOurs()) {
-        fail(screenText(QStringLiteral("import_stopped_event_switched")));
-        co_return;
-    }
-    if (!ids.isEmpty()) {
-        const auto created = co_await api->createPlaylist(playlistName, policy.upload.streamingSource, ids);
-        if (!created) {
-            fail(created.failure().localizedDescription());
-            co_return;
-        }
-        if (screen)
-            co_await afterPlaylistCreated(screen, importedSession, created->playlist.id);
-    }
-    if (screen)
-        screen->setServerTrackCount(screen->serverTrackCount() + imported);
-    if (stillOurs()) {
-        const auto refreshed = co_await api->fetchTracksOf(eventId);
-        if (refreshed && eventSession && stillOurs())
-            eventSession->setCachedTracks(refreshed->tracks);
-    }
+    const MatchImportOutcome outcome
+        = co_await MatchImports::of(*m_eventSession, policy.preferenceKey).importResults(std::move(input), importCalls());
     if (!screen)
         co_return;
+    if (outcome.error) {
+        setErrorMessage(*outcome.error);
+        setIsImporting(false);
+        co_return;
+    }
+    setServerTrackCount(serverTrackCount() + outcome.imported);
     if (stillShown())
-        screen->setImportResult(localizedCount(policy.importSuccessKey, imported).arg(playlistName));
-    screen->setIsImporting(false);
-    screen->importFinished();
+        setImportResult(localizedCount(policy.importSuccessKey, outcome.imported).arg(playlistName));
+    setIsImporting(false);
+    importFinished();
+}
+
+bool MatchScreen::isImporting() const
+{
+    return m_isImporting || (m_imports && m_imports->isRunning());
+}
+
+void MatchScreen::followImports()
+{
+    MatchImports *imports = m_eventSession ? &MatchImports::of(*m_eventSession, m_policy.preferenceKey) : nullptr;
+    if (m_imports == imports)
+        return;
+    if (m_imports)
+        m_imports->disconnect(this);
+    m_imports = imports;
+    // An import an earlier showing of the screen started keeps this one busy.
+    if (imports) {
+        connect(imports, &MatchImports::runningChanged, this, [this] {
+            emit isImportingChanged();
+            emit importStatusChanged();
+        });
+    }
+    emit isImportingChanged();
+    emit importStatusChanged();
 }
 
 } // namespace jukora::matchscreens

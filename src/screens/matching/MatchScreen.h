@@ -51,6 +51,8 @@ class AppleMusicService;
 
 namespace jukora::matchscreens {
 
+class MatchImports;
+
 // A streaming playlist as a run fetched it, or why it could not.
 struct FetchedPlaylist {
     std::optional<QString> error; // the failure's text for the DJ
@@ -144,7 +146,9 @@ public:
     QStringList filterModes() const;
     MatchResultsModel *results() const { return m_results; }
     MatchFilterModel *filteredResults() const { return m_filter; }
-    bool isImporting() const { return m_isImporting; }
+    // An import under way, also one the session's imports run for an
+    // earlier showing of the screen.
+    bool isImporting() const;
     QString importResult() const { return m_importResult.value_or(QString()); }
     const std::optional<QString> &importResultText() const { return m_importResult; }
     QString libraryName() const { return m_libraryName; }
@@ -225,6 +229,10 @@ private:
     void setLoadingStatus(const QString &text);
     void setSession(PlaylistImportSession *session);
     void setIsImporting(bool value);
+    // A step that does nothing (the screen that would take it is gone).
+    static QCoro::Task<void> noStep();
+    // The session's imports of this kind of screen: busy while one runs.
+    void followImports();
     librarysources::LibraryLocations libraryLocations() const;
     AppSettings currentSettings() const;
 
@@ -232,6 +240,7 @@ private:
     MatchScreenServices m_services;
     QPointer<SettingsStore> m_settings;
     QPointer<live::EventSession> m_eventSession;
+    QPointer<MatchImports> m_imports;
     qint64 m_serverTrackCount = 0;
     bool m_isLoading = false;
     double m_loadingProgress = 0.0;

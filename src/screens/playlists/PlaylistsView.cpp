@@ -2,6 +2,7 @@
 
 #include "PlaylistExportSheet.h"
 #include "PlaylistsCalls.h"
+#include "RematchImports.h"
 #include "RematchSheet.h"
 
 #include "model/SettingsStore.h"
@@ -36,6 +37,13 @@ void PlaylistsView::setSettings(SettingsStore *settings)
     if (m_settings == settings)
         return;
     m_settings = settings;
+    // A rematch's replacement, also one a sheet shown before started: the
+    // list anew once the old playlist is gone.
+    if (m_rematchImports)
+        m_rematchImports->disconnect(this);
+    m_rematchImports = settings ? &RematchImports::of(*settings) : nullptr;
+    if (m_rematchImports)
+        connect(m_rematchImports, &RematchImports::replaced, this, [this] { loadPlaylists(); });
     Q_EMIT settingsChanged();
 }
 
@@ -429,15 +437,11 @@ void PlaylistsView::openRematch()
     const std::optional<ServerPlaylist> selected = selectedPlaylist();
     if (!selected)
         return;
-    // A sheet shown before goes, but an import it runs finishes first: it
-    // would stop between making the new playlist and deleting the old one.
+    // A sheet shown before goes; an import it started runs to its end in the
+    // rematch imports.
     if (m_rematchSheet)
         m_rematchSheet->close();
-    QPointer<PlaylistsView> self(this);
-    m_rematchSheet = new RematchSheet(*selected, m_djMatchSource, m_settings, [self] {
-        if (self)
-            self->loadPlaylists();
-    });
+    m_rematchSheet = new RematchSheet(*selected, m_djMatchSource, m_settings, {});
     m_rematchSheet->setApi(m_api);
     if (m_rematchLibraryLoader)
         m_rematchSheet->setLibraryLoader(m_rematchLibraryLoader);
@@ -448,7 +452,7 @@ void PlaylistsView::closeRematch()
 {
     if (!m_rematchSheet)
         return;
-    // A running import finishes first; its sheet lives until then.
+    // A running import goes on in the rematch imports.
     m_rematchSheet->close();
     m_rematchSheet = nullptr;
     Q_EMIT sheetsChanged();

@@ -2,6 +2,7 @@
 
 #include "PlaylistExportSheet.h"
 #include "PlaylistRules.h"
+#include "RematchImports.h"
 #include "RematchSheet.h"
 
 #include "model/DJLibrary.h"
@@ -158,6 +159,7 @@ private:
 
     QPointer<PlaylistExportSheet> m_exportSheet;
     QPointer<RematchSheet> m_rematchSheet;
+    QPointer<RematchImports> m_rematchImports;
     RematchLibraryLoader m_rematchLibraryLoader;
 };
 

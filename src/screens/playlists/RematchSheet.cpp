@@ -1,6 +1,7 @@
 #include "RematchSheet.h"
 
 #include "PlaylistsCalls.h"
+#include "RematchImports.h"
 
 #include "librarysources/UploadedTrackIds.h"
 #include "live/ActionGuard.h"
@@ -169,96 +170,47 @@ QCoro::Task<> RematchSheet::runMatching()
 
 void RematchSheet::importMatches()
 {
-    if (!m_session || m_isImporting)
+    if (!m_session || isImporting())
         return;
     runImport();
 }
 
-void RematchSheet::failImport(const QString &message)
+bool RematchSheet::isImporting() const
 {
-    m_errorMessage = message;
-    m_isImporting = false;
-    Q_EMIT stateChanged();
-    if (m_closed)
-        deleteLater();
+    return m_isImporting || (m_settings && RematchImports::of(*m_settings).isRunningFor(m_playlist.id));
 }
 
 QCoro::Task<> RematchSheet::runImport()
 {
     QPointer<RematchSheet> self(this);
+    // Every call of the import goes to the event that was active when it
+    // started; once another event is active, nothing more is sent.
+    if (!m_settings) {
+        m_errorMessage = localizedString(QStringLiteral("rematch_error_event_changed"));
+        Q_EMIT stateChanged();
+        co_return;
+    }
     m_isImporting = true;
     m_errorMessage.reset();
     Q_EMIT stateChanged();
 
-    // Every call of the import goes to the event that was active when it
-    // started; once another event is active, nothing more is sent.
-    if (!m_settings) {
-        failImport(localizedString(QStringLiteral("rematch_error_event_changed")));
-        co_return;
-    }
-    const live::EventTicket ticket(*m_settings);
-    const QString eventChanged = localizedString(QStringLiteral("rematch_error_event_changed"));
+    // The replacement runs in the settings' rematch imports: it goes on when
+    // the sheet goes, and a sheet opened again for the playlist is busy meanwhile.
     const QHash<qsizetype, RekordboxTrack> matches = confirmedMatches(m_unmatched, m_session->results());
-    if (m_replacementMadeIn && *m_replacementMadeIn != ticket.eventId()) {
-        failImport(eventChanged);
-        co_return;
-    }
-    if (!m_replacementMadeIn) {
-        const QList<TrackInput> records = uploadRecords(m_playlist, matches);
-        const ApiStatus uploaded = co_await api().uploadTracksOf(ticket.eventId(), records);
-        if (!self)
-            co_return;
-        if (!uploaded) {
-            failImport(uploaded.failure().localizedDescription());
-            co_return;
-        }
-        if (!ticket.stillActive()) {
-            failImport(eventChanged);
-            co_return;
-        }
-        const ApiResult<QList<Track>> fetched = co_await api().fetchTracksOf(ticket.eventId());
-        if (!self)
-            co_return;
-        if (!fetched) {
-            failImport(fetched.failure().localizedDescription());
-            co_return;
-        }
-        const QList<qint64> ids = librarysources::uploadedTrackIds(records, *fetched);
-        // The playlist is replaced only by one that holds every track.
-        if (ids.isEmpty()) {
-            failImport(localizedString(QStringLiteral("rematch_error_none_found")));
-            co_return;
-        }
-        if (const qint64 missing = records.size() - ids.size(); missing > 0) {
-            failImport(localizedString(QStringLiteral("rematch_error_tracks_missing")).arg(missing));
-            co_return;
-        }
-        if (!ticket.stillActive()) {
-            failImport(eventChanged);
-            co_return;
-        }
-        // The new playlist first: when anything fails the old one is still there.
-        const ApiStatus created = co_await api().createPlaylist(m_playlist.name, m_playlist.source, ids);
-        if (!self)
-            co_return;
-        if (!created) {
-            failImport(created.failure().localizedDescription());
-            co_return;
-        }
-        m_replacementMadeIn = ticket.eventId();
-        if (!ticket.stillActive()) {
-            failImport(eventChanged);
-            co_return;
-        }
-    }
-    const ApiStatus deleted = co_await api().deletePlaylist(m_playlist.id);
+    RematchImportInput input;
+    input.playlist = m_playlist;
+    input.records = uploadRecords(m_playlist, matches);
+    input.replacementMadeIn = m_replacementMadeIn;
+    const RematchImportOutcome outcome = co_await RematchImports::of(*m_settings).replace(std::move(input), api());
     if (!self)
         co_return;
-    if (!deleted) {
-        failImport(localizedString(QStringLiteral("rematch_error_old_not_deleted")).arg(deleted.failure().localizedDescription()));
+    m_replacementMadeIn = outcome.replacementMadeIn;
+    if (!outcome.done) {
+        m_errorMessage = outcome.error;
+        m_isImporting = false;
+        Q_EMIT stateChanged();
         co_return;
     }
-    m_replacementMadeIn.reset();
     m_doneCount = matches.size();
     m_phase = Phase::done;
     Q_EMIT stateChanged();
@@ -266,8 +218,6 @@ QCoro::Task<> RematchSheet::runImport()
         m_onComplete();
     m_isImporting = false;
     Q_EMIT stateChanged();
-    if (m_closed)
-        deleteLater();
 }
 
 void RematchSheet::close()
@@ -275,10 +225,10 @@ void RematchSheet::close()
     if (m_closed)
         return;
     m_closed = true;
-    // Stops a running match; its results are not wanted any more.
+    // Stops a running match; its results are not wanted any more. A running
+    // import goes on in the rematch imports.
     m_engine.reset();
-    if (!m_isImporting)
-        deleteLater();
+    deleteLater();
 }
 
 } // namespace jukora::playlists

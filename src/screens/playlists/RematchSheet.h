@@ -54,8 +54,8 @@ librarysources::LibraryLoadOptions rematchLibraryOptions();
 // when every uploaded track is found again, and removed only after the new
 // one exists.
 //
-// Closing the sheet stops a running match; an import runs to its end (with
-// onComplete) and the sheet goes after it.
+// Closing the sheet stops a running match and the sheet goes; an import runs
+// to its end in the rematch imports (RematchImports.h).
 class RematchSheet : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(RematchSheetModel)
@@ -91,7 +91,9 @@ public:
     QString phaseName() const;
     qint64 doneCount() const { return m_doneCount; }
     double matchProgress() const { return m_matchProgress; }
-    bool isImporting() const { return m_isImporting; }
+    // This sheet's import, or one the rematch imports run for the playlist
+    // (started by a sheet shown before).
+    bool isImporting() const;
     QString errorMessage() const { return m_errorMessage.value_or(QString()); }
     QString title() const;
     QString subtitle() const;
@@ -117,7 +119,6 @@ private:
     PlaylistsCalls &api() const;
     QCoro::Task<> runMatching();
     QCoro::Task<> runImport();
-    void failImport(const QString &message);
 
     ServerPlaylist m_playlist;
     DJMatchSource m_matchSource;

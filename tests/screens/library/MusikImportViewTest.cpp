@@ -425,6 +425,54 @@ TEST(MusikImport, AnImportAsPlaylistsKeepsItsSourceAndOutlivesTheScreen)
     EXPECT_EQ(rig.app.session->cachedTracks().size(), 2); // the refresh ran after the screen went
 }
 
+// The DJ leaves the screen while the import waits on the service and opens
+// it again, before or after the import ended: the screen shown again is busy
+// while it runs and shows what it made.
+TEST(MusikImport, AScreenShownAgainFollowsTheImportAsPlaylists)
+{
+    for (const bool beforeTheEnd : {true, false}) {
+        SCOPED_TRACE(beforeTheEnd ? "shown again while it runs" : "shown again after it ended");
+        ImportRig rig;
+        useTwoRekordboxPlaylists(rig);
+        MusikImportView &view = rig.make();
+        view.appeared();
+        rig.settle([&] { return view.rekordboxPlaylists().size() == 2; });
+        view.selectMode(ImportMode::playlist);
+        view.togglePlaylistForImport(false, QStringLiteral("1"));
+        view.togglePlaylistForImport(false, QStringLiteral("2"));
+        rig.settle([&] { return !view.isLoadingTracks(); });
+
+        rig.api.replyDelay = 50ms;
+        view.startImportAsPlaylists();
+        ASSERT_TRUE(view.isImporting());
+        rig.view.reset();
+        const auto runToTheEnd = [&] {
+            for (int i = 0; i < 20; ++i) {
+                rig.app.scheduler->advance(50ms);
+                QCoreApplication::processEvents();
+            }
+        };
+        if (!beforeTheEnd)
+            runToTheEnd();
+        MusikImportView again;
+        rig.app.handTo(again);
+        again.setApi(&rig.api);
+        again.setSources(&rig.sources);
+        EXPECT_EQ(again.isImporting(), beforeTheEnd);
+        if (beforeTheEnd)
+            runToTheEnd();
+
+        EXPECT_EQ(rig.api.calls.filter(QStringLiteral("createPlaylist")),
+                  (QStringList {"createPlaylist One rekordbox 1", "createPlaylist Two rekordbox 2"}));
+        EXPECT_FALSE(again.isImporting());
+        EXPECT_EQ(again.importResult().value_or(QString()),
+                  formatText(QStringLiteral("import_playlists_imported"),
+                             {QStringLiteral("2"), localizedString(QStringLiteral("import_playlists_suffix"))}));
+        EXPECT_EQ(again.sourceErrorText(), QString());
+        EXPECT_EQ(rig.app.session->cachedTracks().size(), 2);
+    }
+}
+
 // The import's calls address the active event: once the DJ switched events,
 // nothing more is uploaded into the new one and the old event's tracks never
 // replace the new event's track cache.

@@ -262,6 +262,34 @@ TEST(MatchImport, AnImportOutlivesItsScreen)
     EXPECT_EQ(rig.app.session->cachedTracks().size(), 1); // refreshed all the same
 }
 
+// The DJ leaves the screen while the upload waits and opens it again: the
+// screen shown again is busy until the import has made its playlist and
+// refreshed the event's tracks.
+TEST(MatchImport, AScreenShownAgainIsBusyUntilTheImportEnds)
+{
+    ImportRig rig;
+    auto view = std::make_unique<AppleMusicMatchView>(rig.itunes, rig.services());
+    rig.app.handTo(*view);
+    const QList<SpotifyTrack> tracks = distinctTracks(2);
+    matchAll(*view, rig.playlists, rig.library, tracks, [&](const QString &id) { view->choosePlaylist(id); });
+    rig.api.holdUpload = true;
+    rig.api.serverTracks = {serverTrack(5, tracks[0].title, tracks[0].artist, QString())};
+    view->importMatchResults();
+    ASSERT_TRUE(rig.api.heldUpload.waiting());
+    view.reset();
+
+    AppleMusicMatchView again(rig.itunes, rig.services());
+    rig.app.handTo(again);
+    EXPECT_TRUE(again.isImporting());
+    ImportTracksResponse uploaded;
+    uploaded.imported = 2;
+    rig.api.heldUpload.release(uploaded);
+    ASSERT_TRUE(waitUntil([&] { return !again.isImporting(); }));
+    EXPECT_EQ(rig.api.createdPlaylists.size(), 1);
+    EXPECT_EQ(rig.api.fetchTracksCalls, 2);
+    EXPECT_EQ(rig.app.session->cachedTracks().size(), 1);
+}
+
 // The upload is held; meanwhile the DJ switches the event (and leaves the
 // screen: AnImportOutlivesItsScreen has that alone). A switch stops the import: no playlist in the new event and
 // no refresh of its track cache with the old event's tracks.

@@ -361,6 +361,37 @@ TEST(RematchSheet, OpeningTheRematchAgainLetsARunningImportFinish)
     EXPECT_FALSE(first);
 }
 
+// The sheet goes while its import waits for the service (the screen that
+// held it went): the replacement runs to its end, and a sheet opened again for
+// the playlist is busy until then.
+TEST(RematchSheet, AnImportGoesOnWhenItsSheetIsGone)
+{
+    RematchRig rig;
+    RematchSheet &sheet = rig.make();
+    sheet.startMatching();
+    ASSERT_TRUE(rig.reviewed());
+    rig.api.fail = [&rig](const QString &call) {
+        if (call == QLatin1String("upload"))
+            rig.api.eventTracks = eventTracksFor(rig.api.uploads.last());
+        return ApiStatus(Done {});
+    };
+    rig.api.replyDelay = 50ms;
+    sheet.importMatches();
+    ASSERT_TRUE(sheet.isImporting());
+    delete rig.sheet.data();
+
+    RematchSheet again(rematchPlaylist(), DJMatchSource::all, rig.app.settings.get(), {});
+    again.setApi(&rig.api);
+    EXPECT_TRUE(again.isImporting());
+    RematchSheet other(makePlaylist(10, QStringLiteral("Other"), QStringLiteral("spotify")), DJMatchSource::all, rig.app.settings.get(), {});
+    EXPECT_FALSE(other.isImporting());
+    rig.app.scheduler->advance(1s);
+
+    EXPECT_EQ(rig.api.calls, (QStringList {QStringLiteral("upload 4"), QStringLiteral("tracks evt1"),
+                                           QStringLiteral("create Gig spotify 4"), QStringLiteral("delete 9")}));
+    EXPECT_FALSE(again.isImporting());
+}
+
 TEST(RematchSheet, EmptyLibrarySaysWhyAndClosingWhileLoadingChangesNothing)
 {
     RematchRig rig;

@@ -1,0 +1,83 @@
+#pragma once
+
+// The import of ticked playlists as server playlists: the work goes on when
+// the music import screen goes away, so it belongs to an object that lives as
+// long as the event session. A screen starts it with everything taken at the
+// press, follows its running flag (a screen shown again is busy too) and
+// shows the outcome when it ends; an outcome no screen was there to show
+// waits for the next one.
+
+#include "LibraryCalls.h"
+
+#include "live/ActionGuard.h"
+#include "model/RekordboxTrack.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace jukora::live {
+class EventSession;
+}
+
+namespace jukora::library {
+
+// What an import as playlists is given when it starts.
+struct PlaylistImportInput {
+    QList<RekordboxPlaylist> playlists; // the ticked ones, in the order ticked
+    QString source;                     // the source's raw value, sent with every track
+    bool streaming = false;             // a streaming source: its lists hold no files to upload
+    // Reads one playlist's tracks from the source as it was at the press.
+    std::function<QCoro::Task<SourceResult<QList<RekordboxTrack>>>(QString playlistId)> loadTracks;
+    // The event the calls address; none: the calls name none.
+    std::optional<live::EventTicket> ticket;
+};
+
+// How an import as playlists ended.
+struct PlaylistImportOutcome {
+    std::optional<QString> result;       // how many playlists were made
+    std::optional<QString> errors;       // a line per playlist that failed, or the stop
+    std::optional<qsizetype> heldTracks; // the tracks the event holds afterwards, when read
+};
+
+class PlaylistImports final : public QObject {
+    Q_OBJECT
+public:
+    // The one of this session, made at its first use; it goes with the session.
+    static PlaylistImports &of(live::EventSession &session);
+
+    // Uploads each playlist's tracks, finds them again and makes the server
+    // playlist; then the session's track cache anew. `client` must outlive
+    // the import.
+    QCoro::Task<PlaylistImportOutcome> importAsPlaylists(PlaylistImportInput input, LibraryCalls &client);
+    bool isRunning() const { return m_running > 0; }
+    // The outcome of the last import that ended while no screen took it.
+    std::optional<PlaylistImportOutcome> takeOutcome() { return std::exchange(m_unshown, std::nullopt); }
+    void setOutcomeShown() { m_unshown.reset(); }
+
+    // The session's track cache anew after an import into `eventId`, while
+    // it is still the active one; the number of tracks the event holds, when read.
+    static QCoro::Task<std::optional<qsizetype>> refreshEventTracks(LibraryCalls &client, QString eventId,
+                                                                    QPointer<live::EventSession> session,
+                                                                    std::function<bool()> stillOurs);
+
+Q_SIGNALS:
+    void runningChanged();
+    // An import ended; its outcome waits in takeOutcome() until a screen takes it.
+    void finished();
+
+private:
+    explicit PlaylistImports(live::EventSession &session);
+
+    live::EventSession &m_session;
+    int m_running = 0;
+    std::optional<PlaylistImportOutcome> m_unshown;
+};
+
+} // namespace jukora::library
