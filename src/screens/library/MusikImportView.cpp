@@ -904,18 +904,12 @@ bool MusikImportView::isImporting() const
 
 void MusikImportView::followImports()
 {
-    PlaylistImports *imports = m_session ? &PlaylistImports::of(*m_session) : nullptr;
-    if (m_imports == imports)
+    if (!m_imports.reset(m_session ? &PlaylistImports::of(*m_session) : nullptr))
         return;
-    if (m_imports)
-        m_imports->disconnect(this);
-    m_imports = imports;
-    if (imports) {
-        connect(imports, &PlaylistImports::runningChanged, this, [this] { changed(); });
-        connect(imports, &PlaylistImports::finished, this, &MusikImportView::showImportOutcome);
-        // One that ended while no screen was shown.
-        showImportOutcome();
-    }
+    m_imports.connect(&PlaylistImports::runningChanged, &MusikImportView::changed);
+    m_imports.connect(&PlaylistImports::finished, &MusikImportView::showImportOutcome);
+    // One that ended while no screen was shown.
+    showImportOutcome();
     changed();
 }
 

@@ -6,9 +6,11 @@
 #include "librarysources/PlaylistFiles.h"
 #include "librarysources/TrackFiles.h"
 #include "LoadGate.h"
+#include "PlaylistImports.h"
 #include "PlaylistTree.h"
 
 #include "model/RekordboxTrack.h"
+#include "ui/ReceivedObject.h"
 
 #include <QObject>
 #include <QPointer>
@@ -36,7 +38,6 @@ namespace jukora::library {
 
 class LibraryCalls;
 class LocalSources;
-class PlaylistImports;
 
 // The music import screen: a local source's playlists and folders as a tree,
 // the preview of the chosen playlists' tracks, and the import of those tracks
@@ -275,7 +276,7 @@ private:
 
     QPointer<SettingsStore> m_settings;
     QPointer<live::EventSession> m_session;
-    QPointer<PlaylistImports> m_imports;
+    ui::ReceivedObject<PlaylistImports> m_imports {this};
     LibraryCalls *m_api = nullptr;
     LocalSources *m_sources = nullptr;
 

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace jukora::live {
 class EventSession;
@@ -59,7 +60,6 @@ public:
     bool isRunning() const { return m_running > 0; }
     // The outcome of the last import that ended while no screen took it.
     std::optional<PlaylistImportOutcome> takeOutcome() { return std::exchange(m_unshown, std::nullopt); }
-    void setOutcomeShown() { m_unshown.reset(); }
 
     // The session's track cache anew after an import into `eventId`, while
     // it is still the active one; the number of tracks the event holds, when read.

@@ -470,19 +470,13 @@ bool MatchScreen::isImporting() const
 
 void MatchScreen::followImports()
 {
-    MatchImports *imports = m_eventSession ? &MatchImports::of(*m_eventSession, m_policy.preferenceKey) : nullptr;
-    if (m_imports == imports)
+    if (!m_imports.reset(m_eventSession ? &MatchImports::of(*m_eventSession, m_policy.preferenceKey) : nullptr))
         return;
-    if (m_imports)
-        m_imports->disconnect(this);
-    m_imports = imports;
     // An import an earlier showing of the screen started keeps this one busy.
-    if (imports) {
-        connect(imports, &MatchImports::runningChanged, this, [this] {
-            emit isImportingChanged();
-            emit importStatusChanged();
-        });
-    }
+    m_imports.connect(&MatchImports::runningChanged, [this] {
+        emit isImportingChanged();
+        emit importStatusChanged();
+    });
     emit isImportingChanged();
     emit importStatusChanged();
 }

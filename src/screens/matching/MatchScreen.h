@@ -12,6 +12,7 @@
 // loses its screen still finishes and refreshes the store's track cache.
 
 #include "MatchImportCalls.h"
+#include "MatchImports.h"
 #include "MatchFilterModel.h"
 #include "MatchResultsModel.h"
 #include "MatchRules.h"
@@ -19,6 +20,7 @@
 #include "librarysources/LocalLibraryLoader.h"
 #include "matching/PlaylistMatchingEngine.h"
 #include "model/PlaylistImportSession.h"
+#include "ui/ReceivedObject.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -50,8 +52,6 @@ class AppleMusicService;
 }
 
 namespace jukora::matchscreens {
-
-class MatchImports;
 
 // A streaming playlist as a run fetched it, or why it could not.
 struct FetchedPlaylist {
@@ -240,7 +240,7 @@ private:
     MatchScreenServices m_services;
     QPointer<SettingsStore> m_settings;
     QPointer<live::EventSession> m_eventSession;
-    QPointer<MatchImports> m_imports;
+    ui::ReceivedObject<MatchImports> m_imports {this};
     qint64 m_serverTrackCount = 0;
     bool m_isLoading = false;
     double m_loadingProgress = 0.0;

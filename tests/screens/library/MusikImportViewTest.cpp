@@ -392,12 +392,9 @@ void useTwoRekordboxPlaylists(ImportRig &rig)
     };
 }
 
-} // namespace
-
-TEST(MusikImport, AnImportAsPlaylistsKeepsItsSourceAndOutlivesTheScreen)
+// The screen in playlist mode with both playlists ticked and read.
+MusikImportView &tickBothPlaylists(ImportRig &rig)
 {
-    ImportRig rig;
-    useTwoRekordboxPlaylists(rig);
     MusikImportView &view = rig.make();
     view.appeared();
     rig.settle([&] { return view.rekordboxPlaylists().size() == 2; });
@@ -405,6 +402,16 @@ TEST(MusikImport, AnImportAsPlaylistsKeepsItsSourceAndOutlivesTheScreen)
     view.togglePlaylistForImport(false, QStringLiteral("1"));
     view.togglePlaylistForImport(false, QStringLiteral("2"));
     rig.settle([&] { return !view.isLoadingTracks(); });
+    return view;
+}
+
+} // namespace
+
+TEST(MusikImport, AnImportAsPlaylistsKeepsItsSourceAndOutlivesTheScreen)
+{
+    ImportRig rig;
+    useTwoRekordboxPlaylists(rig);
+    MusikImportView &view = tickBothPlaylists(rig);
     view.setLibraryName(QStringLiteral("Set"));
 
     rig.api.replyDelay = 50ms;
@@ -434,13 +441,7 @@ TEST(MusikImport, AScreenShownAgainFollowsTheImportAsPlaylists)
         SCOPED_TRACE(beforeTheEnd ? "shown again while it runs" : "shown again after it ended");
         ImportRig rig;
         useTwoRekordboxPlaylists(rig);
-        MusikImportView &view = rig.make();
-        view.appeared();
-        rig.settle([&] { return view.rekordboxPlaylists().size() == 2; });
-        view.selectMode(ImportMode::playlist);
-        view.togglePlaylistForImport(false, QStringLiteral("1"));
-        view.togglePlaylistForImport(false, QStringLiteral("2"));
-        rig.settle([&] { return !view.isLoadingTracks(); });
+        MusikImportView &view = tickBothPlaylists(rig);
 
         rig.api.replyDelay = 50ms;
         view.startImportAsPlaylists();

@@ -94,6 +94,20 @@ struct ImportRig {
     MatchScreenServices services() { return fakeServices(library, api, app.prefs(), playlists); }
 };
 
+// A screen whose import of two matched tracks waits for its upload; the
+// service will list the first of them.
+std::unique_ptr<AppleMusicMatchView> importWaitingForItsUpload(ImportRig &rig)
+{
+    auto view = std::make_unique<AppleMusicMatchView>(rig.itunes, rig.services());
+    rig.app.handTo(*view);
+    const QList<SpotifyTrack> tracks = distinctTracks(2);
+    matchAll(*view, rig.playlists, rig.library, tracks, [&](const QString &id) { view->choosePlaylist(id); });
+    rig.api.holdUpload = true;
+    rig.api.serverTracks = {serverTrack(5, tracks[0].title, tracks[0].artist, QString())};
+    view->importMatchResults();
+    return view;
+}
+
 } // namespace
 
 TEST(MatchImport, UploadRecords)
@@ -242,13 +256,7 @@ TEST(MatchImport, ASecondImportShowsItsOwnFailure)
 TEST(MatchImport, AnImportOutlivesItsScreen)
 {
     ImportRig rig;
-    auto view = std::make_unique<AppleMusicMatchView>(rig.itunes, rig.services());
-    rig.app.handTo(*view);
-    const QList<SpotifyTrack> tracks = distinctTracks(2);
-    matchAll(*view, rig.playlists, rig.library, tracks, [&](const QString &id) { view->choosePlaylist(id); });
-    rig.api.holdUpload = true;
-    rig.api.serverTracks = {serverTrack(5, tracks[0].title, tracks[0].artist, QString())};
-    view->importMatchResults();
+    std::unique_ptr<AppleMusicMatchView> view = importWaitingForItsUpload(rig);
     ASSERT_TRUE(rig.api.heldUpload.waiting());
     EXPECT_TRUE(view->isImporting());
 
@@ -268,13 +276,7 @@ TEST(MatchImport, AnImportOutlivesItsScreen)
 TEST(MatchImport, AScreenShownAgainIsBusyUntilTheImportEnds)
 {
     ImportRig rig;
-    auto view = std::make_unique<AppleMusicMatchView>(rig.itunes, rig.services());
-    rig.app.handTo(*view);
-    const QList<SpotifyTrack> tracks = distinctTracks(2);
-    matchAll(*view, rig.playlists, rig.library, tracks, [&](const QString &id) { view->choosePlaylist(id); });
-    rig.api.holdUpload = true;
-    rig.api.serverTracks = {serverTrack(5, tracks[0].title, tracks[0].artist, QString())};
-    view->importMatchResults();
+    std::unique_ptr<AppleMusicMatchView> view = importWaitingForItsUpload(rig);
     ASSERT_TRUE(rig.api.heldUpload.waiting());
     view.reset();
 
