@@ -122,7 +122,8 @@ Rectangle {
                         padding: 3
                         topPadding: 2
                         bottomPadding: 2
-                        flat: true
+                        palette.button: root.colors.quaternaryFill
+                        palette.buttonText: root.colors.primaryText
                         font.pixelSize: 9 + root.sizeOffset
                         text: Tr.t("messages_reply_discard", Tr.language)
                         onClicked: row.discardReply(modelData.id)
