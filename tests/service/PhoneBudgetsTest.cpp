@@ -9,6 +9,7 @@
 #include "RawClients.h"
 #include "ServiceHarness.h"
 #include "ServiceProcess.h"
+#include "Waits.h"
 
 #include "service/AddressCosts.h"
 #include "service/ConnectionLimits.h"
@@ -18,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <poll.h>
 
 namespace {
@@ -372,4 +376,114 @@ TEST_F(PhoneBudgets, UnreadRepliesOfOneAddressAreCappedAndGivenBack)
     EXPECT_LT(peakKb - baseKb, 64 * 1024) << "peak " << peakKb << " KiB from " << baseKb;
     spinEventLoop([&] { return service.residentKb() - baseKb < 16 * 1024; }, 10'000);
     EXPECT_LT(service.residentKb() - baseKb, 16 * 1024) << "the memory is given back";
+}
+
+// One phone floods the live channel from 16 sockets, writing guest-state
+// flips (small ones, and large ones padded to 64 KB) as fast as its network
+// takes them, 256 MB in all. Its address's frames are read only as far as
+// its time allows (the rest waits in the network, which holds the phone
+// back); meanwhile the DJ's calls over loopback and another phone's page and
+// live socket are answered, and the service's memory stays near where it was.
+TEST_F(PhoneBudgets, AFloodOfLiveFramesIsReadOnlyAsFastAsItsAddressMayAfford)
+{
+    using jukora::test::kGiveUpMs;
+    const auto joinLive = [&](const char *from, const QByteArray &device) {
+        auto socket = phone(from);
+        EXPECT_TRUE(socket->sendAll(kUpgrade));
+        EXPECT_TRUE(socket->waitFor([](const QByteArray &r) { return contains(r, "\r\n\r\n"); }));
+        EXPECT_TRUE(socket->sendAll(webSocketText("40")
+                                    + webSocketText(R"(42["join-guest",{"eventId":"e1","deviceId":")" + device
+                                                    + R"(","sessionId":")" + device + R"("}])")
+                                    + webSocketText("2probe")));
+        EXPECT_TRUE(socket->waitFor([](const QByteArray &r) { return contains(r, "3probe"); }));
+        return socket;
+    };
+    std::vector<std::unique_ptr<NativeClient>> flooders;
+    for (int i = 0; i < 16; ++i)
+        flooders.push_back(joinLive("127.0.0.3", "device-flood-" + QByteArray::number(i)));
+    auto honestLive = joinLive("127.0.0.4", "device-honest");
+    ASSERT_FALSE(HasFailure());
+    spinEventLoop([] { return false; }, 500);
+    const qint64 baseKb = service.residentKb();
+    ASSERT_GT(baseKb, 0);
+
+    QByteArray flips;
+    const QByteArray padding(64 * 1024, 'x');
+    while (flips.size() < 1024 * 1024) {
+        flips += webSocketText(R"(42["guest-state",{"state":"hidden","padding":")" + padding + R"("}])");
+        for (int i = 0; i < 50; ++i) {
+            flips += webSocketText(R"(42["guest-state",{"state":"active"}])");
+            flips += webSocketText(R"(42["guest-state",{"state":"hidden"}])");
+        }
+    }
+    // The flood runs on a thread of its own until it wrote its 256 MB, the
+    // service closed its sockets or the test ends it; another one looks at
+    // the service's memory meanwhile.
+    constexpr qint64 kFlood = 256LL * 1024 * 1024;
+    std::atomic<bool> stop = false;
+    std::atomic<qint64> written = 0;
+    std::atomic<int> cut = 0;
+    std::thread flood([&] {
+        std::vector<qsizetype> offsets(flooders.size(), 0);
+        std::vector<pollfd> fds;
+        for (const auto &client : flooders)
+            fds.push_back({client->fd(), POLLOUT, 0});
+        while (!stop && written < kFlood && cut < int(fds.size())) {
+            if (::poll(fds.data(), fds.size(), 50) <= 0)
+                continue;
+            for (size_t i = 0; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLOUT | POLLERR | POLLHUP)))
+                    continue;
+                const ssize_t n = ::send(fds[i].fd, flips.constData() + offsets[i], size_t(flips.size() - offsets[i]),
+                                         MSG_NOSIGNAL);
+                if (n > 0) {
+                    offsets[i] = (offsets[i] + n) % flips.size();
+                    written += n;
+                } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                    fds[i].fd = -1; // closed by the service: poll skips it
+                    ++cut;
+                }
+            }
+        }
+    });
+    const auto flooding = [&] { return written < kFlood && cut < int(flooders.size()); };
+    std::atomic<qint64> peakKb = baseKb;
+    std::thread watch([&] {
+        while (!stop) {
+            peakKb = qMax(peakKb.load(), service.residentKb());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+
+    // The others keep being answered while the flood goes on.
+    auto honest = phone("127.0.0.4");
+    const QByteArray page = "GET /api/guest/events/e1 HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
+    int djAnswered = 0;
+    int pagesAnswered = 0;
+    int probesAnswered = 1;
+    int rounds = 0;
+    for (; rounds < 10 || (flooding() && rounds < 1000); ++rounds) {
+        djAnswered += httpRequest(service.base(), "GET", QStringLiteral("/api/events/e1"), {}, token).status == 200;
+        ASSERT_TRUE(honest->sendAll(page));
+        honest->waitFor([&](const QByteArray &r) { return countOf(r, "HTTP/1.1 200") == pagesAnswered + 1; }, kGiveUpMs);
+        pagesAnswered = countOf(honest->received, "HTTP/1.1 200");
+        ASSERT_TRUE(honestLive->sendAll(webSocketText("2probe")));
+        honestLive->waitFor([&](const QByteArray &r) { return countOf(r, "3probe") == probesAnswered + 1; }, kGiveUpMs);
+        probesAnswered = countOf(honestLive->received, "3probe");
+        if (peakKb - baseKb > 256 * 1024)
+            break; // it failed already; no need to take the machine's memory
+    }
+    stop = true;
+    flood.join();
+    watch.join();
+
+    EXPECT_EQ(djAnswered, rounds);
+    EXPECT_EQ(pagesAnswered, rounds);
+    EXPECT_EQ(probesAnswered, rounds + 1);
+    // Read as fast as it came, the flood would wait in the service's memory.
+    EXPECT_LT(peakKb - baseKb, 32 * 1024) << "peak " << peakKb.load() << " KiB from " << baseKb << "; the phone wrote "
+                                          << written << " bytes";
+    EXPECT_TRUE(written >= kFlood || cut == int(flooders.size())) << written << " bytes written, " << cut << " cut";
+    std::printf("%d rounds, the phone wrote %lld bytes, %d of its sockets closed; peak %lld KiB from %lld\n", rounds,
+                qlonglong(written), int(cut), qlonglong(peakKb.load()), qlonglong(baseKb));
 }
