@@ -21,19 +21,22 @@
 namespace {
 
 constexpr qint64 kMaxFrameBytes = 1'000'000;
-// How much of a socket's input is read ahead of the frames handled: a few
-// hundred small frames, so that what one read of a flood brings is a short
+// How much of a socket's input is read ahead of the frames handled: about
+// a hundred small frames, so that what one read of a flood brings is a short
 // piece of work. A frame larger than that gets room for the largest frame
 // and its header while it comes in (one socket of an address at a time).
-constexpr qint64 kReadAheadBytes = 8 * 1024;
+constexpr qint64 kReadAheadBytes = 4 * 1024;
 constexpr qint64 kWholeFrameBytes = kMaxFrameBytes + 14;
 // While its address has spent its time, a socket reads nothing more: the
 // byte such a buffer may take is no frame (the reader waits for two), and
 // the rest stays in the network, which holds the phone back.
 constexpr qint64 kHeldBytes = 1;
-// Reading and decoding a frame before it is handled costs the thread too;
-// that part is not timed, so it is charged at this estimate.
-constexpr qint64 kFrameReadNs = 10'000;
+// A frame costs the thread more than its handling shows: its read, its
+// decoding, the turn of the event loop it takes. That part is not timed;
+// each frame is charged this much besides, which also bounds a flood of
+// cheap frames at about 6,000 a second per address (a page sends a few a
+// minute).
+constexpr qint64 kFrameReadNs = 40'000;
 constexpr qint64 kFrameReadNsPerChar = 4;
 
 QString handshakeKey(const QHostAddress &peer, quint16 port)
