@@ -185,7 +185,8 @@ void LiveChannel::send(QWebSocket *socket, const QString &frame)
 {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return;
-    if (socket->bytesToWrite() > 2 * m_config.maxLivePendingOutput || (socket->bytesToWrite() > 0 && addressOverfull(socket))) {
+    if (socket->bytesToWrite() > 2 * m_config.maxLivePendingOutput
+        || (socket->bytesToWrite() > 0 && addressOverfull(socket))) {
         dropLater(socket);
         return;
     }
