@@ -120,8 +120,17 @@ MusikImportView::MusikImportView(QObject *parent)
 
 MusikImportView::~MusikImportView() = default;
 
-LibraryCalls &MusikImportView::api() const { return m_api ? *m_api : applicationLibraryCalls(); }
-LocalSources &MusikImportView::sources() const { return m_sources ? *m_sources : applicationLocalSources(); }
+LibraryCalls &MusikImportView::api() const
+{
+    Q_ASSERT(m_api);
+    return *m_api;
+}
+
+LocalSources &MusikImportView::sources() const
+{
+    Q_ASSERT(m_sources);
+    return *m_sources;
+}
 
 SettingsStore *MusikImportView::settings() const
 {
