@@ -120,17 +120,8 @@ MusikImportView::MusikImportView(QObject *parent)
 
 MusikImportView::~MusikImportView() = default;
 
-LibraryCalls &MusikImportView::api() const
-{
-    Q_ASSERT(m_api);
-    return *m_api;
-}
-
-LocalSources &MusikImportView::sources() const
-{
-    Q_ASSERT(m_sources);
-    return *m_sources;
-}
+LibraryCalls &MusikImportView::api() const { return Q_ASSERT(m_api), *m_api; }
+LocalSources &MusikImportView::sources() const { return Q_ASSERT(m_sources), *m_sources; }
 
 SettingsStore *MusikImportView::settings() const
 {
