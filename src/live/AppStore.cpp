@@ -2,6 +2,8 @@
 
 #include "AppStore.h"
 
+#include "live/LiveChannelRouter.h"
+
 namespace jukora::live {
 
 namespace {
@@ -50,16 +52,6 @@ AppStore::AppStore(AppStoreServices services, QObject *parent)
 
 AppStore::~AppStore() = default;
 
-void AppStore::setupWebSocketCallbacks()
-{
-    m_liveChannel->setupWebSocketCallbacks();
-}
-
-void AppStore::sendLocalNotification(const QString &title, const QString &body)
-{
-    m_liveChannel->sendLocalNotification(title, body);
-}
-
 void AppStore::forwardSignals()
 {
     connect(m_session, &EventSession::eventChanged, this, &AppStore::eventChanged);
@@ -72,7 +64,6 @@ void AppStore::forwardSignals()
     connect(m_session, &EventSession::availableUpdateChanged, this, &AppStore::availableUpdateChanged);
     connect(m_requests, &RequestDesk::knownRequestIdsChanged, this, &AppStore::knownRequestIdsChanged);
     connect(m_requests, &RequestDesk::exportedRequestIdsChanged, this, &AppStore::exportedRequestIdsChanged);
-    connect(m_requests, &RequestDesk::requestActionErrorsChanged, this, &AppStore::requestActionErrorsChanged);
     connect(m_messages, &MessageDesk::knownMessageIdsChanged, this, &AppStore::knownMessageIdsChanged);
     connect(m_deck, &DeckHandOff::cdjLibrarySetupDoneChanged, this, &AppStore::cdjLibrarySetupDoneChanged);
     connect(m_overlayFeed, &OverlayFeed::overlayConfigChanged, this, &AppStore::overlayConfigChanged);
