@@ -172,7 +172,8 @@ std::optional<EventCreateInput> EventForm::createInput() const
     preferences.tipAmounts = EventPreferences::parseTipAmounts(m_tipAmountText);
     // The event was made from this profile: its edit form shows it chosen.
     preferences.djProfileId = profile->id;
-    preferences.activeDjSoftware = m_activeDjSoftware.isEmpty() ? std::nullopt : std::optional<QString>(m_activeDjSoftware);
+    preferences.activeDjSoftware
+        = m_activeDjSoftware.isEmpty() ? std::nullopt : std::optional<QString>(m_activeDjSoftware);
     preferences.showNowPlaying = true;
     preferences.voteOnlyMode = false;
     preferences.voteOnlyThreshold = 0;

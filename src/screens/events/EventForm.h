@@ -41,34 +41,42 @@ class EventForm : public QObject {
     Q_PROPERTY(bool tipEnabled READ tipEnabled WRITE setTipEnabled NOTIFY changed)
     Q_PROPERTY(QString tipPaypalLink READ tipPaypalLink WRITE setTipPaypalLink NOTIFY changed)
     Q_PROPERTY(QString tipAmountText READ tipAmountText WRITE setTipAmountText NOTIFY changed) // "1, 2, 5"
-    Q_PROPERTY(QByteArray bannerData READ bannerData WRITE setBannerData NOTIFY changed)       // a new picture; empty: none
+    Q_PROPERTY(QByteArray bannerData READ bannerData WRITE setBannerData NOTIFY changed) // a new picture; empty: none
     Q_PROPERTY(QByteArray logoData READ logoData WRITE setLogoData NOTIFY changed)
-    Q_PROPERTY(QString activeDjSoftware READ activeDjSoftware WRITE setActiveDjSoftware NOTIFY changed) // a program key or empty
+    Q_PROPERTY(QString activeDjSoftware READ activeDjSoftware WRITE setActiveDjSoftware NOTIFY
+                   changed) // a program key or empty
     Q_PROPERTY(bool startsAtEnabled READ startsAtEnabled WRITE setStartsAtEnabled NOTIFY changed)
     Q_PROPERTY(QDateTime startsAt READ startsAt WRITE setStartsAt NOTIFY changed) // a new event's not before now
-    Q_PROPERTY(qint64 profileId READ profileId WRITE setProfileId NOTIFY changed)   // -1: none chosen
+    Q_PROPERTY(qint64 profileId READ profileId WRITE setProfileId NOTIFY changed) // -1: none chosen
     // The edit form's further fields.
     Q_PROPERTY(bool showNowPlaying READ showNowPlaying WRITE setShowNowPlaying NOTIFY changed)
     Q_PROPERTY(bool voteOnlyMode READ voteOnlyMode WRITE setVoteOnlyMode NOTIFY changed)
-    Q_PROPERTY(qint64 voteOnlyCustomThreshold READ voteOnlyCustomThreshold WRITE setVoteOnlyCustomThreshold NOTIFY changed)
-    Q_PROPERTY(bool activityVoteOnlyEnabled READ activityVoteOnlyEnabled WRITE setActivityVoteOnlyEnabled NOTIFY changed)
-    Q_PROPERTY(qint64 activityVoteOnlyThreshold READ activityVoteOnlyThreshold WRITE setActivityVoteOnlyThreshold NOTIFY changed)
-    Q_PROPERTY(qint64 activityVoteOnlyWindowMinutes READ activityVoteOnlyWindowMinutes WRITE setActivityVoteOnlyWindowMinutes NOTIFY changed)
+    Q_PROPERTY(
+        qint64 voteOnlyCustomThreshold READ voteOnlyCustomThreshold WRITE setVoteOnlyCustomThreshold NOTIFY changed)
+    Q_PROPERTY(
+        bool activityVoteOnlyEnabled READ activityVoteOnlyEnabled WRITE setActivityVoteOnlyEnabled NOTIFY changed)
+    Q_PROPERTY(qint64 activityVoteOnlyThreshold READ activityVoteOnlyThreshold WRITE setActivityVoteOnlyThreshold NOTIFY
+                   changed)
+    Q_PROPERTY(qint64 activityVoteOnlyWindowMinutes READ activityVoteOnlyWindowMinutes WRITE
+                   setActivityVoteOnlyWindowMinutes NOTIFY changed)
     Q_PROPERTY(qint64 messageCooldownSeconds READ messageCooldownSeconds WRITE setMessageCooldownSeconds NOTIFY changed)
-    Q_PROPERTY(qint64 guestMessageCooldownMinutes READ guestMessageCooldownMinutes WRITE setGuestMessageCooldownMinutes NOTIFY changed)
+    Q_PROPERTY(qint64 guestMessageCooldownMinutes READ guestMessageCooldownMinutes WRITE setGuestMessageCooldownMinutes
+                   NOTIFY changed)
     Q_PROPERTY(QString playlistSearchText READ playlistSearchText WRITE setPlaylistSearchText NOTIFY changed)
     Q_PROPERTY(bool isLoadingPlaylists READ isLoadingPlaylists NOTIFY changed) // the service's playlists not there yet
     // Derived from the fields.
-    Q_PROPERTY(QString profileName READ profileName NOTIFY changed)   // the chosen profile's; empty: none
+    Q_PROPERTY(QString profileName READ profileName NOTIFY changed)      // the chosen profile's; empty: none
     Q_PROPERTY(bool logoZoneVisible READ logoZoneVisible NOTIFY changed) // the chosen profile has no logo
-    Q_PROPERTY(bool isComplete READ isComplete NOTIFY changed)        // a name and a chosen profile
-    Q_PROPERTY(QString bannerUrl READ bannerUrl NOTIFY changed)       // the edited event's pictures
+    Q_PROPERTY(bool isComplete READ isComplete NOTIFY changed)           // a name and a chosen profile
+    Q_PROPERTY(QString bannerUrl READ bannerUrl NOTIFY changed)          // the edited event's pictures
     Q_PROPERTY(QString logoUrl READ logoUrl NOTIFY changed)
     Q_PROPERTY(qint64 slowStage READ slowStage NOTIFY changed)
-    Q_PROPERTY(bool playlistConnected READ playlistConnected NOTIFY changed) // the edited event has a playlist in the chosen program
+    Q_PROPERTY(bool playlistConnected READ playlistConnected NOTIFY
+                   changed) // the edited event has a playlist in the chosen program
     Q_PROPERTY(QString softwareDisplayName READ softwareDisplayName NOTIFY changed)
     Q_PROPERTY(int availablePlaylistCount READ availablePlaylistCount NOTIFY changed)
-    Q_PROPERTY(QVariantList playlistRows READ playlistRows NOTIFY changed) // the first five found: {id, name, source, trackCount, selected}
+    Q_PROPERTY(QVariantList playlistRows READ playlistRows NOTIFY
+                   changed) // the first five found: {id, name, source, trackCount, selected}
     Q_PROPERTY(QString activePlaylistName READ activePlaylistName NOTIFY changed)
 
 public:
@@ -195,7 +203,10 @@ public:
     QString activePlaylistName() const;
 
     // The playlists whose lower-cased name holds the lower-cased search text; all without one.
-    QList<ServerPlaylist> filteredPlaylists() const { return filterPlaylists(m_availablePlaylists, m_playlistSearchText); }
+    QList<ServerPlaylist> filteredPlaylists() const
+    {
+        return filterPlaylists(m_availablePlaylists, m_playlistSearchText);
+    }
     static QList<ServerPlaylist> filterPlaylists(const QList<ServerPlaylist> &playlists, const QString &search);
     // The slow stage before vote-only: 80 % of the threshold, at least 1.
     static qint64 slowStageCount(qint64 threshold);
@@ -209,8 +220,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    template <typename T>
-    void assign(T &field, const T &value)
+    template <typename T> void assign(T &field, const T &value)
     {
         if (field == value)
             return;

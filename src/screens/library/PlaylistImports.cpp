@@ -30,8 +30,8 @@ PlaylistImports &PlaylistImports::of(live::EventSession &session)
 }
 
 QCoro::Task<std::optional<qsizetype>> PlaylistImports::refreshEventTracks(LibraryCalls &client, QString eventId,
-                                                                         QPointer<live::EventSession> session,
-                                                                         std::function<bool()> stillOurs)
+                                                                          QPointer<live::EventSession> session,
+                                                                          std::function<bool()> stillOurs)
 {
     // Another event's track cache (which the DJ programs and the players
     // read) is never replaced by this event's tracks.
@@ -91,7 +91,8 @@ QCoro::Task<PlaylistImportOutcome> PlaylistImports::importAsPlaylists(PlaylistIm
             stopped = true;
             break;
         }
-        const ApiResult<ImportTracksResponse> uploaded = co_await client.uploadTracksOf(eventId, inputs, libraryName, playlist.name);
+        const ApiResult<ImportTracksResponse> uploaded
+            = co_await client.uploadTracksOf(eventId, inputs, libraryName, playlist.name);
         if (!uploaded) {
             failures.append({playlist.name, uploaded.failure().localizedDescription()});
             continue;
@@ -105,8 +106,8 @@ QCoro::Task<PlaylistImportOutcome> PlaylistImports::importAsPlaylists(PlaylistIm
             failures.append({playlist.name, eventTracks.failure().localizedDescription()});
             continue;
         }
-        const QList<qint64> matched =
-            librarysources::uploadedTrackIds(inputs, *eventTracks, librarysources::SourceIdMatch::sameSource);
+        const QList<qint64> matched
+            = librarysources::uploadedTrackIds(inputs, *eventTracks, librarysources::SourceIdMatch::sameSource);
         if (matched.isEmpty()) {
             failures.append({playlist.name, localizedString(QStringLiteral("import_no_tracks_matched"))});
             continue;
@@ -124,8 +125,10 @@ QCoro::Task<PlaylistImportOutcome> PlaylistImports::importAsPlaylists(PlaylistIm
     }
     PlaylistImportOutcome outcome;
     if (failures.isEmpty() || created >= 1) {
-        outcome.result = formatText(QStringLiteral("import_playlists_imported"),
-                                    {QString::number(created), created == 1 ? QString() : localizedString(QStringLiteral("import_playlists_suffix"))});
+        outcome.result
+            = formatText(QStringLiteral("import_playlists_imported"),
+                         {QString::number(created),
+                          created == 1 ? QString() : localizedString(QStringLiteral("import_playlists_suffix"))});
     }
     QStringList lines;
     if (stopped)

@@ -48,7 +48,8 @@ QCoro::Task<MatchImportOutcome> MatchImports::importResults(MatchImportInput inp
     } else {
         const qint64 imported = uploaded->imported;
         const auto fetched = co_await api.fetchTracksOf(eventId);
-        const QList<qint64> ids = fetched ? librarysources::uploadedTrackIds(input.records, fetched->tracks) : QList<qint64>();
+        const QList<qint64> ids
+            = fetched ? librarysources::uploadedTrackIds(input.records, fetched->tracks) : QList<qint64>();
         if (!fetched) {
             outcome.error = fetched.failure().localizedDescription();
         } else if (!stillOurs()) {

@@ -53,7 +53,8 @@ QCoro::Task<RematchImportOutcome> RematchImports::replace(RematchImportInput inp
             outcome.error = eventChanged;
         } else {
             const ApiResult<QList<Track>> fetched = co_await api.fetchTracksOf(ticket.eventId());
-            const QList<qint64> ids = fetched ? librarysources::uploadedTrackIds(input.records, *fetched) : QList<qint64>();
+            const QList<qint64> ids
+                = fetched ? librarysources::uploadedTrackIds(input.records, *fetched) : QList<qint64>();
             const qint64 missing = input.records.size() - ids.size();
             if (!fetched) {
                 outcome.error = fetched.failure().localizedDescription();
@@ -81,7 +82,8 @@ QCoro::Task<RematchImportOutcome> RematchImports::replace(RematchImportInput inp
     if (!failed) {
         const ApiStatus deleted = co_await api.deletePlaylist(playlistId);
         if (!deleted) {
-            outcome.error = localizedString(QStringLiteral("rematch_error_old_not_deleted")).arg(deleted.failure().localizedDescription());
+            outcome.error = localizedString(QStringLiteral("rematch_error_old_not_deleted"))
+                                .arg(deleted.failure().localizedDescription());
         } else {
             outcome.replacementMadeIn.reset();
             outcome.done = true;

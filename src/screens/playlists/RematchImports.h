@@ -29,8 +29,8 @@ class PlaylistsCalls;
 
 // What a replacement is given when it starts.
 struct RematchImportInput {
-    ServerPlaylist playlist;    // the one replaced
-    QList<TrackInput> records;  // its tracks with the matched files
+    ServerPlaylist playlist;   // the one replaced
+    QList<TrackInput> records; // its tracks with the matched files
     // The event whose new playlist an earlier try made before a later step
     // failed: this try only deletes the old one.
     std::optional<QString> replacementMadeIn;
