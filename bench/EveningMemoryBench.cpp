@@ -455,7 +455,7 @@ void BM_EveningResidentMemory(benchmark::State &state)
         saved.djName = QStringLiteral("DJ Abend");
         SavedEvent::upsert(saved, evening.preferences.store());
         live::AppStore &store = evening.app->store();
-        QCoro::waitFor(store.setEventActive(saved));
+        QCoro::waitFor(store.session()->setEventActive(saved));
         QTest::qWaitFor([&] { return store.webSocket()->state().is(live::ConnectionState::Kind::connected); }, kGiveUpMs);
         QTest::qWait(500);
         const double started = processMegabytes("VmRSS");
@@ -616,7 +616,7 @@ void BM_EveningResidentMemory(benchmark::State &state)
         state.counters["rounds"] = rounds;
         state.counters["screens_shown"] = visits;
         state.counters["guest_requests"] = sent;
-        store.disconnectFromEvent();
+        store.session()->disconnectFromEvent();
     }
 }
 BENCHMARK(BM_EveningResidentMemory)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -510,11 +510,7 @@ void BM_ImportPreviewScroll50k(benchmark::State &state)
 {
     BenchLibraryCalls api;
     BenchLocalSources sources;
-    setApplicationLibraryCallsForTesting(&api);
-    setApplicationLocalSourcesForTesting(&sources);
     const auto done = [&](const QString &error) {
-        setApplicationLibraryCallsForTesting(nullptr);
-        setApplicationLocalSourcesForTesting(nullptr);
         if (!error.isEmpty())
             state.SkipWithError(error.toStdString().c_str());
     };
@@ -523,7 +519,9 @@ void BM_ImportPreviewScroll50k(benchmark::State &state)
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Jukora/Screens/Library/MusikImportView.qml")));
     std::unique_ptr<QObject> root(
-        component.createWithInitialProperties({{QStringLiteral("store"), QVariant::fromValue<QObject *>(nullptr)}}));
+        component.createWithInitialProperties({{QStringLiteral("store"), QVariant::fromValue<QObject *>(nullptr)},
+                                               {QStringLiteral("libraryCalls"), QVariant::fromValue<QObject *>(&api)},
+                                               {QStringLiteral("localSources"), QVariant::fromValue<QObject *>(&sources)}}));
     auto *item = qobject_cast<QQuickItem *>(root.get());
     if (!item)
         return done(QStringLiteral("the layout did not load: ") + component.errorString());

@@ -327,8 +327,11 @@ std::optional<GridFigures> playlistsInTheGrid()
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Jukora/Screens/Matching/SpotifyMatchView.qml")));
-    std::unique_ptr<QObject> root(
-        component.createWithInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&layoutStore)}}));
+    // The run neither imports nor exports: no calls or targets for those.
+    std::unique_ptr<QObject> root(component.createWithInitialProperties(
+        {{QStringLiteral("store"), QVariant::fromValue(&layoutStore)},
+         {QStringLiteral("importCalls"), QVariant::fromValue<QObject *>(nullptr)},
+         {QStringLiteral("exportTargets"), QVariant::fromValue<QObject *>(nullptr)}}));
     auto *item = qobject_cast<QQuickItem *>(root.get());
     if (!item)
         return fail(QStringLiteral("the layout did not load: ") + component.errorString()), std::nullopt;

@@ -361,9 +361,9 @@ bool HttpConnection::readHead()
 
     if (request.header("upgrade").toLower() == "websocket") {
         // Let go of the socket first: the WebSocket side starts reading it at once.
+        // The live channel bounds its reading itself.
         QTcpSocket *socket = m_socket;
         socket->disconnect(this);
-        socket->setReadBufferSize(0); // the WebSocket reader drains it frame by frame
         if (m_upgrade && m_upgrade(socket, request)) {
             m_finished = true;
             m_socket = nullptr;
@@ -373,7 +373,6 @@ bool HttpConnection::readHead()
             deleteLater();
             return false;
         }
-        socket->setReadBufferSize(kReadBufferBytes);
         attach();
         m_socket->skip(end + 4);
         failAndClose(400, QStringLiteral("unsupported upgrade request"));
@@ -465,7 +464,9 @@ bool HttpConnection::startRequest(HttpRequest request, qint64 length, bool expec
     }
 
     m_request = std::move(request);
-    m_request.body.reserve(length);
+    // Room grows as the bytes come; the whole announced length is counted
+    // against the budgets above, not allocated before it is sent.
+    m_request.body.reserve(qMin(length, kBodyChunkBytes));
     m_contentLength = length;
     m_state = State::Body;
     m_timer.start(kRequestTimeoutMs); // the head is in: the body has the longer time

@@ -72,6 +72,8 @@ public:
     static constexpr qint64 kMaxHeadBytes = 16 * 1024;
     static constexpr int kMaxHeaders = 100;
     static constexpr qint64 kReadBufferBytes = 256 * 1024;
+    // A body's first allocation; it grows as the bytes come.
+    static constexpr qint64 kBodyChunkBytes = 64 * 1024;
     // A refused body up to this size is read and dropped so the connection
     // stays usable; larger ones close it.
     static constexpr qint64 kMaxDiscardBytes = 64LL * 1024 * 1024;

@@ -21,6 +21,28 @@
 namespace {
 
 constexpr qint64 kMaxFrameBytes = 1'000'000;
+// How much of a socket's input is read ahead of the frames handled: about
+// a hundred small frames, so that what one read of a flood brings is a short
+// piece of work. A frame larger than that gets room for the largest frame
+// and its header while it comes in (one socket of an address at a time).
+constexpr qint64 kReadAheadBytes = 4 * 1024;
+constexpr qint64 kWholeFrameBytes = kMaxFrameBytes + 14;
+// While its address has spent its time, a socket reads nothing more: the
+// byte such a buffer may take is no frame (the reader waits for two), and
+// the rest stays in the network, which holds the phone back.
+constexpr qint64 kHeldBytes = 1;
+// A frame costs the thread more than its handling shows: its read, its
+// decoding, the turn of the event loop it takes. That part is not timed;
+// each frame is charged this much besides, which also bounds a flood of
+// cheap frames at about 6,000 a second per address (a page sends a few a
+// minute).
+constexpr qint64 kFrameReadNs = 40'000;
+constexpr qint64 kFrameReadNsPerChar = 4;
+
+QString handshakeKey(const QHostAddress &peer, quint16 port)
+{
+    return peer.toString() + QLatin1Char('|') + QString::number(port);
+}
 
 bool validId(const QString &text, int maxLength)
 {
@@ -41,8 +63,11 @@ LiveChannel::LiveChannel(const ServiceConfig &config, QObject *parent)
     : QObject(parent)
     , m_config(config)
     , m_server(new QWebSocketServer(QStringLiteral("jukora-service"), QWebSocketServer::NonSecureMode, this))
+    , m_readingTimer(new QTimer(this))
     , m_countPacer(config.guestCountIntervalMs)
 {
+    m_readingTimer->setSingleShot(true);
+    connect(m_readingTimer, &QTimer::timeout, this, &LiveChannel::resumeReading);
     m_server->setMaxPendingConnections(256);
     connect(m_server, &QWebSocketServer::newConnection, this, &LiveChannel::onNewConnection);
 }
@@ -60,7 +85,12 @@ bool LiveChannel::accept(QTcpSocket *socket, const HttpRequest &request)
         || request.queryValue(QStringLiteral("transport")) != QLatin1String("websocket"))
         return false;
     // The socket keeps the connection slot the service gave it, through the
-    // handshake and after; the service's caps apply here too.
+    // handshake and after; the service's caps apply here too. Its handshake
+    // is in its buffer already; what follows is read ahead a little at a time.
+    socket->setReadBufferSize(kReadAheadBytes);
+    if (m_handshakes.size() >= 1024)
+        m_handshakes.removeIf([](const auto &entry) { return entry.value().isNull(); });
+    m_handshakes.insert(handshakeKey(socket->peerAddress(), socket->peerPort()), socket);
     m_server->handleConnection(socket);
     return true;
 }
@@ -80,6 +110,7 @@ void LiveChannel::onNewConnection()
         const bool venueSide = m_config.venueAddress
             && socket->localAddress().isEqual(*m_config.venueAddress, QHostAddress::TolerantConversion);
         client.slotKey = ConnectionLimits::slotKey(socket->peerAddress(), venueSide);
+        client.tcp = m_handshakes.take(handshakeKey(socket->peerAddress(), socket->peerPort()));
         client.pingTimer = new QTimer(socket);
         client.timeoutTimer = new QTimer(socket);
         client.pingTimer->setInterval(m_config.pingIntervalMs);
@@ -116,14 +147,24 @@ void LiveChannel::onNewConnection()
                 onText(guard, frame);
         });
         connect(socket, &QWebSocket::bytesWritten, this, [this, guard] {
-            if (guard)
-                flushDeferred(guard);
+            if (!guard)
+                return;
+            countOutput(guard);
+            flushDeferred(guard);
         });
         connect(socket, &QWebSocket::disconnected, this, [this, guard] {
             if (guard)
                 drop(guard);
         });
+        if (client.tcp) {
+            // Queued: it looks at what the WebSocket reader left unread.
+            connect(client.tcp, &QIODevice::readyRead, this, [this, guard] {
+                if (guard)
+                    adjustReading(guard);
+            }, Qt::QueuedConnection);
+        }
         m_clients.insert(socket, client);
+        applyReading(m_clients[socket]); // its address may be held already
 
         const QJsonObject open{
             {"sid", client.sid},
@@ -144,11 +185,43 @@ void LiveChannel::send(QWebSocket *socket, const QString &frame)
 {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return;
-    if (socket->bytesToWrite() > 2 * m_config.maxLivePendingOutput) {
+    if (socket->bytesToWrite() > 2 * m_config.maxLivePendingOutput
+        || (socket->bytesToWrite() > 0 && addressOverfull(socket))) {
         dropLater(socket);
         return;
     }
     socket->sendTextMessage(frame);
+    countOutput(socket);
+}
+
+// A phone's unsent frames count against its address's share of unsent
+// output (AddressCosts), over all its sockets and its requests' replies.
+void LiveChannel::countOutput(QWebSocket *socket)
+{
+    auto it = m_clients.find(socket);
+    if (it == m_clients.end() || !m_costs || !ConnectionLimits::isVenueKey(it->slotKey))
+        return;
+    const qint64 unsent = socket->bytesToWrite();
+    if (unsent != it->outputCounted)
+        m_costs->addOutput(it->peerKey, unsent - it->outputCounted);
+    it->outputCounted = unsent;
+}
+
+// The address holds its share of unsent output: a socket of it that has
+// frames of its own still unsent gets only the latest of each event.
+bool LiveChannel::addressFull(QWebSocket *socket) const
+{
+    const auto it = m_clients.constFind(socket);
+    return it != m_clients.cend() && m_costs && ConnectionLimits::isVenueKey(it->slotKey)
+        && m_costs->outputFull(it->peerKey);
+}
+
+// Twice its share: a socket of it that does not take what it has is closed.
+bool LiveChannel::addressOverfull(QWebSocket *socket) const
+{
+    const auto it = m_clients.constFind(socket);
+    return it != m_clients.cend() && m_costs && ConnectionLimits::isVenueKey(it->slotKey)
+        && m_costs->output(it->peerKey) > 2 * m_costs->limits().outputBytes;
 }
 
 // Every pushed event is a complete state (a whole list, a count, the
@@ -158,7 +231,8 @@ void LiveChannel::deliver(QWebSocket *socket, Client &client, const QString &nam
 {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return;
-    if (client.deferredOrder.isEmpty() && socket->bytesToWrite() <= m_config.maxLivePendingOutput) {
+    if (client.deferredOrder.isEmpty() && socket->bytesToWrite() <= m_config.maxLivePendingOutput
+        && (socket->bytesToWrite() == 0 || !addressFull(socket))) {
         send(socket, frame);
         return;
     }
@@ -177,7 +251,8 @@ void LiveChannel::flushDeferred(QWebSocket *socket)
     if (it == m_clients.end())
         return;
     Client &client = it.value();
-    while (!client.deferredOrder.isEmpty() && socket->bytesToWrite() <= m_config.maxLivePendingOutput / 2) {
+    while (!client.deferredOrder.isEmpty() && socket->bytesToWrite() <= m_config.maxLivePendingOutput / 2
+           && (socket->bytesToWrite() == 0 || !addressFull(socket))) {
         const QString name = client.deferredOrder.takeFirst();
         const QString frame = client.deferred.take(name);
         client.deferredBytes -= frame.size() * 2;
@@ -235,7 +310,117 @@ void LiveChannel::onText(QWebSocket *socket, const QString &frame)
     const QString peerKey = it->peerKey;
     const qint64 before = AddressCosts::threadCpuNs();
     handleText(socket, frame);
-    m_costs->charge(peerKey, AddressCosts::threadCpuNs() - before, AddressCosts::nowMs());
+    const qint64 spent = AddressCosts::threadCpuNs() - before + kFrameReadNs + frame.size() * kFrameReadNsPerChar;
+    if (const qint64 owed = m_costs->charge(peerKey, spent, AddressCosts::nowMs()); owed > 0)
+        holdReading(peerKey, owed);
+}
+
+// Whether the client's reading follows its address's time.
+bool LiveChannel::isCounted(const Client &client) const
+{
+    return m_costs && client.role != Role::Dj && ConnectionLimits::isVenueKey(client.slotKey);
+}
+
+void LiveChannel::applyReading(Client &client)
+{
+    if (!client.tcp)
+        return;
+    const qint64 size = isCounted(client) && m_heldReading.contains(client.peerKey) ? kHeldBytes
+        : client.wholeFrame                                                          ? kWholeFrameBytes
+                                                                                     : kReadAheadBytes;
+    // Growing it lets the socket read again at once.
+    if (client.tcp->readBufferSize() != size)
+        client.tcp->setReadBufferSize(size);
+}
+
+// The address owes the thread `forMs` of its time: none of its sockets
+// reads on until it has paid (the frames already read are handled).
+void LiveChannel::holdReading(const QString &peerKey, qint64 forMs)
+{
+    const qint64 until = AddressCosts::nowMs() + forMs;
+    const auto held = m_heldReading.find(peerKey);
+    if (held != m_heldReading.end()) {
+        held.value() = qMax(held.value(), until);
+        return; // its sockets are held already; the timer looks again when due
+    }
+    m_heldReading.insert(peerKey, until);
+    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
+        if (it->peerKey == peerKey)
+            applyReading(it.value());
+    }
+    if (!m_readingTimer->isActive() || m_readingTimer->remainingTime() > forMs)
+        m_readingTimer->start(int(qMin<qint64>(forMs, 60'000)));
+}
+
+// Addresses that have paid their debt read again; the others are looked at
+// again when they will have.
+void LiveChannel::resumeReading()
+{
+    const qint64 now = AddressCosts::nowMs();
+    qint64 next = -1;
+    QStringList resumed;
+    for (auto it = m_heldReading.begin(); it != m_heldReading.end();) {
+        const qint64 owed = m_costs ? m_costs->overdrawnMs(it.key(), now) : 0;
+        if (owed > 0) {
+            it.value() = now + owed;
+            next = next < 0 ? owed : qMin(next, owed);
+            ++it;
+            continue;
+        }
+        resumed.append(it.key());
+        it = m_heldReading.erase(it);
+    }
+    if (!resumed.isEmpty()) {
+        for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
+            if (resumed.contains(it->peerKey))
+                applyReading(it.value());
+        }
+    }
+    if (next >= 0)
+        m_readingTimer->start(int(qMin<qint64>(next, 60'000)));
+}
+
+// After the WebSocket reader took the whole frames: what is left unread and
+// fills the buffer is the start of a frame larger than it, which gets the
+// room of the largest frame. One socket of an address has that room at a
+// time; another waits, full, until the first is back to its few frames.
+void LiveChannel::adjustReading(QWebSocket *socket)
+{
+    auto it = m_clients.find(socket);
+    if (it == m_clients.end() || !it->tcp)
+        return;
+    Client &client = it.value();
+    const bool needsWhole = client.tcp->bytesAvailable() >= kReadAheadBytes;
+    if (needsWhole == client.wholeFrame)
+        return;
+    if (needsWhole) {
+        QPointer<QWebSocket> &reader = m_wholeFrameReaders[client.peerKey];
+        if (reader && reader != socket)
+            return;
+        reader = socket;
+        client.wholeFrame = true;
+        applyReading(client);
+        return;
+    }
+    client.wholeFrame = false;
+    applyReading(client);
+    releaseWholeFrame(client.peerKey);
+}
+
+// The address's room for a large frame is free: a socket of it that waits
+// for it has its turn.
+void LiveChannel::releaseWholeFrame(const QString &peerKey)
+{
+    m_wholeFrameReaders.remove(peerKey);
+    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
+        if (it->peerKey == peerKey && !it->wholeFrame && it->tcp && it->tcp->bytesAvailable() >= kReadAheadBytes) {
+            QMetaObject::invokeMethod(this, [this, next = QPointer<QWebSocket>(it.key())] {
+                if (next)
+                    adjustReading(next);
+            }, Qt::QueuedConnection);
+            return;
+        }
+    }
 }
 
 void LiveChannel::handleText(QWebSocket *socket, const QString &frame)
@@ -467,10 +652,18 @@ void LiveChannel::drop(QWebSocket *socket)
     if (it == m_clients.end())
         return;
     leave(socket);
+    const bool wholeFrame = it->wholeFrame;
+    const QString peerKey = it->peerKey;
+    if (m_costs && it->outputCounted > 0)
+        m_costs->addOutput(peerKey, -it->outputCounted);
+    if (it->tcp)
+        it->tcp->disconnect(this);
     m_clients.remove(socket);
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
+    if (wholeFrame)
+        releaseWholeFrame(peerKey);
 }
 
 void LiveChannel::closeAll()
@@ -478,6 +671,8 @@ void LiveChannel::closeAll()
     const auto sockets = m_clients.keys();
     m_guestStates.clear();
     for (QWebSocket *socket : sockets) {
+        if (m_costs && m_clients.value(socket).outputCounted > 0)
+            m_costs->addOutput(m_clients.value(socket).peerKey, -m_clients.value(socket).outputCounted);
         m_clients.remove(socket);
         socket->disconnect(this);
         socket->close();

@@ -7,13 +7,13 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <functional>
 #include <optional>
 
 class AddressCosts;
-class QTcpSocket;
 class QWebSocket;
 class QWebSocketServer;
 struct HttpRequest;
@@ -125,6 +125,9 @@ private:
         QString sessionId;
         QString state = QStringLiteral("active");
         QString heldState;           // reported while its address had no credit
+        QPointer<QTcpSocket> tcp;    // the connection under the WebSocket
+        bool wholeFrame = false;     // it has room for the largest frame
+        qint64 outputCounted = 0;    // unsent bytes its address was told of
         QTimer *stateTimer = nullptr; // applies heldState
         QTimer *pingTimer = nullptr;
         QTimer *timeoutTimer = nullptr;
@@ -141,6 +144,14 @@ private:
     void handleText(QWebSocket *socket, const QString &frame);
     void setGuestState(QWebSocket *socket, const QString &state);
     void onSocketEvent(QWebSocket *socket, const QString &name, const QJsonValue &payload);
+    // How much of its input a socket reads ahead: a few frames, the largest
+    // frame while one comes in, nothing while its address has spent its time.
+    bool isCounted(const Client &client) const;
+    void applyReading(Client &client);
+    void holdReading(const QString &peerKey, qint64 forMs);
+    void resumeReading();
+    void adjustReading(QWebSocket *socket);
+    void releaseWholeFrame(const QString &peerKey);
     // Frees a seat of the audience for a newcomer of this address when
     // another holds more than one seat more; false when it may not have one.
     bool makeSeatFor(const QString &peerKey);
@@ -151,6 +162,9 @@ private:
     void leave(QWebSocket *socket);
     void drop(QWebSocket *socket);
     void send(QWebSocket *socket, const QString &frame);
+    void countOutput(QWebSocket *socket);
+    bool addressFull(QWebSocket *socket) const;
+    bool addressOverfull(QWebSocket *socket) const;
     // An event frame: while the client is behind, it replaces the held-back
     // frame of the same name instead of queueing behind it.
     void deliver(QWebSocket *socket, Client &client, const QString &name, const QString &frame);
@@ -184,6 +198,12 @@ private:
     std::function<DjToken(const QString &, const QString &)> m_verifyDj;
     QHash<QString, HintRound> m_hintRounds; // by event id and name
     AddressCosts *m_costs = nullptr;
+    // Upgrades handed to the WebSocket server, by peer address and port,
+    // until they come out of it.
+    QHash<QString, QPointer<QTcpSocket>> m_handshakes;
+    QHash<QString, qint64> m_heldReading; // addresses whose sockets read nothing, until (AddressCosts::nowMs)
+    QTimer *m_readingTimer = nullptr;
+    QHash<QString, QPointer<QWebSocket>> m_wholeFrameReaders; // per address
     PushPacer m_countPacer; // the DJ's guest count, per event
     Relay m_relay;
     bool m_relayed = false; // running a push the other lane's channel relayed

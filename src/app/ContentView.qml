@@ -18,6 +18,8 @@ Item {
     required property QtObject windows
     property QtObject notifications: null
     property QtObject contests: null
+    // The screens' web-service calls and services (ScreenServices).
+    required property QtObject services
 
     Binding {
         target: Theme
@@ -65,6 +67,7 @@ Item {
             notifications: root.notifications
             auth: root.auth
             contests: root.contests
+            services: root.services
         }
     }
 

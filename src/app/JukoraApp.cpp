@@ -9,6 +9,8 @@
 #include "cdjlink/nfs/CDJNfsServer.h"
 #endif
 #include "console/DragSource.h"
+#include "app/ScreenServices.h"
+#include "matching/StreamingSecrets.h"
 #include "screens/settings/SettingsView.h"
 #include "djsoftware/DJSoftwareManager.h"
 #include "djsoftware/rekordbox/RekordboxBridge.h"
@@ -107,6 +109,7 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
     , m_overlay(std::make_unique<overlay::OverlayServer>())
     , m_notificationsApi(std::make_unique<live::APIClientNotifications>(parts.client))
     , m_notifications(std::make_unique<live::NotificationStore>(*m_notificationsApi))
+    , m_screenServices(std::make_unique<ScreenServices>(parts.client, matching::StreamingSecrets::shared()))
     , m_windowMemory(parts.preferences)
 {
     // An encrypted rekordbox database opens with the DJ's key from the keychain.
@@ -195,6 +198,7 @@ bool JukoraApp::start()
                                  {QStringLiteral("store"), QVariant::fromValue(&central)},
                                  {QStringLiteral("notifications"), QVariant::fromValue(m_notifications.get())},
                                  {QStringLiteral("contests"), QVariant::fromValue(static_cast<QObject *>(m_contests.get()))},
+                                 {QStringLiteral("services"), QVariant::fromValue(static_cast<QObject *>(m_screenServices.get()))},
                                  {QStringLiteral("content"), QVariant::fromValue(m_contentView.get())},
                                  {QStringLiteral("guide"), QVariant::fromValue(&m_parts.guide)},
                                  {QStringLiteral("demo"), QVariant::fromValue(&m_parts.demo)},

@@ -84,6 +84,7 @@ void exposeCDJSource(cdjlink::CDJSourceState *source);
 
 class DemoDataManager;
 class OnboardingGuideManager;
+class ScreenServices;
 
 // What the application is built from; each part outlives it.
 struct JukoraAppParts {
@@ -125,6 +126,8 @@ public:
     // The Pro DJ Link library source that the CDJ library settings section drives.
     cdjlibrary::CDJLibraryManager &cdjLibrary() { return *m_cdjLibrary; }
     contests::ContestService &contests() { return *m_contests; }
+    // The web-service calls and services handed to the screens.
+    ScreenServices &screenServices() { return *m_screenServices; }
     ContentView &contentView() { return *m_contentView; }
     QQmlApplicationEngine &engine() { return *m_engine; }
     QQuickWindow *mainWindow() const { return m_mainWindow; }
@@ -183,6 +186,7 @@ private:
     std::unique_ptr<live::AppStore> m_store;
     std::unique_ptr<live::APIClientNotifications> m_notificationsApi;
     std::unique_ptr<live::NotificationStore> m_notifications;
+    std::unique_ptr<ScreenServices> m_screenServices;
     std::unique_ptr<live::QtScheduler> m_ownSplashClock;
     std::unique_ptr<ContentView> m_contentView;
     WindowGeometryMemory m_windowMemory;

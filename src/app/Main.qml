@@ -21,6 +21,8 @@ ApplicationWindow {
     property QtObject notifications: null
     // The contest service; the contests screen shows its list.
     property QtObject contests: null
+    // The screens' web-service calls and services (ScreenServices).
+    required property QtObject services
 
     width: 1200
     height: 800
@@ -55,6 +57,7 @@ ApplicationWindow {
         windows: window.windows
         notifications: window.notifications
         contests: window.contests
+        services: window.services
     }
 
     // The question before quitting; shown on this window, brought to the front

@@ -32,6 +32,9 @@ Item {
     property QtObject notifications: null
     property QtObject auth: null
     property QtObject contests: null
+    // The screens' web-service calls and services (ScreenServices); each
+    // screen takes the ones it uses through its own properties.
+    required property QtObject services
 
     MainViewModel {
         id: view
@@ -191,7 +194,7 @@ Item {
 
                 Component {
                     id: eventsScreen
-                    EventManagementView { store: root.store }
+                    EventManagementView { store: root.store; eventCalls: root.services.eventCalls }
                 }
 
                 Component {
@@ -201,22 +204,26 @@ Item {
 
                 Component {
                     id: profilesScreen
-                    ProfilesView { store: root.store }
+                    ProfilesView { store: root.store; profilesCalls: root.services.profilesCalls }
                 }
 
                 Component {
                     id: qrScreen
-                    QRView { store: root.store }
+                    QRView { store: root.store; profilesCalls: root.services.profilesCalls }
                 }
 
                 Component {
                     id: mediaScreen
-                    MediaView { store: root.store }
+                    MediaView {
+                        store: root.store
+                        profilesCalls: root.services.profilesCalls
+                        sharing: root.services.sharing
+                    }
                 }
 
                 Component {
                     id: statsScreen
-                    StatsView { store: root.store }
+                    StatsView { store: root.store; profilesCalls: root.services.profilesCalls }
                 }
 
                 Component {
@@ -226,12 +233,12 @@ Item {
 
                 Component {
                     id: messagesScreen
-                    MessagesView { store: root.store }
+                    MessagesView { store: root.store; client: root.services.client }
                 }
 
                 Component {
                     id: moderationScreen
-                    ModerationView { store: root.store }
+                    ModerationView { store: root.store; client: root.services.client }
                 }
 
                 Component {
@@ -244,6 +251,8 @@ Item {
                     SettingsView {
                         store: root.store
                         auth: root.auth
+                        client: root.services.client
+                        streamingSecrets: root.services.streamingSecrets
                         help: SettingsHelpBridge { guide: root.guide; demo: root.demo }
                     }
                 }
@@ -255,21 +264,39 @@ Item {
 
                 Component {
                     id: libraryScreen
-                    LibraryView { store: root.store }
+                    LibraryView {
+                        store: root.store
+                        libraryCalls: root.services.libraryCalls
+                        localSources: root.services.localSources
+                    }
                 }
 
                 Component {
                     id: musikImportScreen
                     MusikImportView {
                         store: root.store
-                        spotifyMatchScreen: Component { SpotifyMatchView { store: root.store } }
-                        appleMusicMatchScreen: Component { AppleMusicMatchView { store: root.store } }
+                        libraryCalls: root.services.libraryCalls
+                        localSources: root.services.localSources
+                        spotifyMatchScreen: Component {
+                            SpotifyMatchView {
+                                store: root.store
+                                importCalls: root.services.matchImportCalls
+                                exportTargets: root.services.exportTargets
+                            }
+                        }
+                        appleMusicMatchScreen: Component {
+                            AppleMusicMatchView { store: root.store; importCalls: root.services.matchImportCalls }
+                        }
                     }
                 }
 
                 Component {
                     id: playlistsScreen
-                    PlaylistsView { store: root.store }
+                    PlaylistsView {
+                        store: root.store
+                        playlistsCalls: root.services.playlistsCalls
+                        exportTargets: root.services.exportTargets
+                    }
                 }
 
                 Component {

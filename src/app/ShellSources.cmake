@@ -12,6 +12,7 @@ set(JUKORA_SHELL_SOURCES
     OnboardingGuidePanel.h OnboardingGuidePanel.cpp
     GuideWelcomeSheet.h
     JukoraApp.h JukoraApp.cpp
+    ScreenServices.h ScreenServices.cpp
     QuitGuard.h QuitGuard.cpp
     ScreenMemory.h ScreenMemory.cpp
     WindowPlacement.h WindowPlacement.cpp

@@ -1,5 +1,7 @@
 #include "CompactMessageRow.h"
 
+#include "model/LocalizedString.h"
+
 namespace jukora::console {
 
 void CompactMessageRow::setTab(CompactMessagesTab *tab)
@@ -7,12 +9,15 @@ void CompactMessageRow::setTab(CompactMessagesTab *tab)
     if (m_tab == tab)
         return;
     disconnect(m_connection);
+    disconnect(m_deskConnection);
     m_tab = tab;
-    if (m_tab)
+    if (m_tab) {
         m_connection = connect(m_tab, &CompactMessagesTab::replyStateChanged, this, [this](qint64 id) {
             if (id == m_id)
                 emit stateChanged();
         });
+        m_deskConnection = connect(m_tab, &CompactMessagesTab::deskRepliesChanged, this, &CompactMessageRow::stateChanged);
+    }
     emit tabChanged();
     emit stateChanged();
 }
@@ -48,6 +53,33 @@ void CompactMessageRow::sendQuickReply(const QString &text)
 {
     if (m_tab)
         m_tab->sendQuickReply(m_id, text);
+}
+
+QVariantList CompactMessageRow::failedReplies() const
+{
+    QVariantList shown;
+    if (!m_tab)
+        return shown;
+    for (const live::DJReply &reply : m_tab->failedReplies(m_id)) {
+        shown.append(QVariantMap {
+            {QStringLiteral("id"), reply.id.toString()},
+            {QStringLiteral("content"), reply.content},
+            {QStringLiteral("error"), localizedString(QStringLiteral("compact_reply_failed")).arg(reply.error)},
+        });
+    }
+    return shown;
+}
+
+void CompactMessageRow::sendAgain(const QString &replyId)
+{
+    if (m_tab)
+        m_tab->sendAgain(QUuid::fromString(replyId));
+}
+
+void CompactMessageRow::discardReply(const QString &replyId)
+{
+    if (m_tab)
+        m_tab->discardReply(QUuid::fromString(replyId));
 }
 
 } // namespace jukora::console

@@ -86,6 +86,63 @@ Rectangle {
                 onClicked: row.toggleReply()
             }
         }
+        // The DJ's replies to this message that did not go out, kept by the
+        // message desk: each sent again or discarded here or in the conversation.
+        Repeater {
+            model: root.isDjReply ? [] : row.failedReplies
+            delegate: ColumnLayout {
+                required property var modelData
+                objectName: "failedReply"
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                spacing: 2
+                Text {
+                    Layout.fillWidth: true
+                    textFormat: Text.PlainText
+                    text: modelData.content
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                    font.pixelSize: 10 + root.sizeOffset
+                    color: root.colors.primaryText
+                }
+                Text {
+                    objectName: "failedReplyError"
+                    Layout.fillWidth: true
+                    textFormat: Text.PlainText
+                    text: modelData.error
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 9 + root.sizeOffset
+                    color: root.colors.orange
+                }
+                RowLayout {
+                    spacing: 4
+                    Button {
+                        objectName: "failedReplyDiscard"
+                        padding: 3
+                        topPadding: 2
+                        bottomPadding: 2
+                        palette.button: root.colors.quaternaryFill
+                        palette.buttonText: root.colors.primaryText
+                        font.pixelSize: 9 + root.sizeOffset
+                        text: Tr.t("messages_reply_discard", Tr.language)
+                        onClicked: row.discardReply(modelData.id)
+                    }
+                    Button {
+                        objectName: "failedReplySendAgain"
+                        padding: 3
+                        topPadding: 2
+                        bottomPadding: 2
+                        enabled: !row.isSending
+                        palette.button: root.colors.quaternaryFill
+                        palette.buttonText: root.colors.primaryText
+                        font.pixelSize: 9 + root.sizeOffset
+                        text: Tr.t("messages_reply_send_again", Tr.language)
+                        onClicked: row.sendAgain(modelData.id)
+                    }
+                }
+            }
+        }
         ColumnLayout {
             objectName: "replyArea"
             Layout.fillWidth: true

@@ -10,6 +10,8 @@
 #include <QDebug>
 #include <QSet>
 
+#include <algorithm>
+
 namespace jukora::console {
 
 CompactMessagesTab::CompactMessagesTab(QObject *parent)
@@ -23,9 +25,12 @@ void CompactMessagesTab::setMessages(live::MessageDesk *messages)
 {
     if (!m_messages.reset(messages))
         return;
-    if (messages)
+    if (messages) {
         m_messages.keep(connect(messages->messageStore(), &live::MessageStore::messagesChanged, this,
                                 &CompactMessagesTab::refresh));
+        m_messages.keep(connect(messages, &live::MessageDesk::repliesChanged, this,
+                                &CompactMessagesTab::deskRepliesChanged));
+    }
     emit messagesChanged();
     refresh();
 }
@@ -58,6 +63,46 @@ std::optional<GuestMessage> CompactMessagesTab::message(qint64 messageId) const
     return std::nullopt;
 }
 
+QList<live::DJReply> CompactMessagesTab::deskReplies(qint64 messageId) const
+{
+    QList<live::DJReply> replies;
+    const std::optional<GuestMessage> answered = message(messageId);
+    if (!m_messages || !answered)
+        return replies;
+    const live::ReplyTarget target = m_messages->targetOf(*answered);
+    for (const live::DJReply &reply : m_messages->repliesIn(target.eventId, target.conversation)) {
+        if (reply.target.messageId == messageId)
+            replies.append(reply);
+    }
+    return replies;
+}
+
+bool CompactMessagesTab::isSending(qint64 messageId) const
+{
+    const QList<live::DJReply> replies = deskReplies(messageId);
+    return std::any_of(replies.cbegin(), replies.cend(),
+                       [](const live::DJReply &r) { return r.state == live::DJReply::State::sending; });
+}
+
+QList<live::DJReply> CompactMessagesTab::failedReplies(qint64 messageId) const
+{
+    QList<live::DJReply> replies = deskReplies(messageId);
+    replies.removeIf([](const live::DJReply &r) { return r.state != live::DJReply::State::failed; });
+    return replies;
+}
+
+void CompactMessagesTab::sendAgain(const QUuid &replyId)
+{
+    if (m_messages)
+        m_messages->sendAgain(replyId);
+}
+
+void CompactMessagesTab::discardReply(const QUuid &replyId)
+{
+    if (m_messages)
+        m_messages->discardReply(replyId);
+}
+
 QStringList CompactMessagesTab::quickReplies() const
 {
     const AppSettings settings = m_settings ? m_settings->current() : AppSettings::defaults();
@@ -82,7 +127,7 @@ void CompactMessagesTab::setReplyText(qint64 messageId, const QString &text)
 
 void CompactMessagesTab::sendQuickReply(qint64 messageId, const QString &text)
 {
-    if (m_replies.value(messageId).isSending)
+    if (isSending(messageId))
         return;
     setReplyText(messageId, text);
     sendReply(messageId);
@@ -92,7 +137,7 @@ void CompactMessagesTab::sendReply(qint64 messageId)
 {
     const ReplyState state = m_replies.value(messageId);
     const std::optional<GuestMessage> target = message(messageId);
-    if (state.isSending || state.replyText.isEmpty() || !target || target->sessionId.isEmpty() || !m_messages)
+    if (isSending(messageId) || state.replyText.isEmpty() || !target || target->sessionId.isEmpty() || !m_messages)
         return;
     runSend(messageId);
 }
@@ -111,7 +156,10 @@ QCoro::Task<> CompactMessagesTab::runSend(qint64 messageId)
         emit replyStateChanged(messageId);
         co_return;
     }
-    state.isSending = true;
+    // From the press on the reply lives in the desk, with the conversation
+    // view's copy: the field is free for the next, and a failure stays with
+    // the desk (shown under the row) until sent again or discarded.
+    state.replyText.clear();
     state.error.clear();
     emit replyStateChanged(messageId);
     // To the event of the message answered, whichever is active by the answer.
@@ -119,16 +167,12 @@ QCoro::Task<> CompactMessagesTab::runSend(qint64 messageId)
     const webservice::ApiStatus result = co_await messages->sendReply(std::move(to), text);
     if (!self || !self->m_replies.contains(messageId))
         co_return;
-    ReplyState &after = self->m_replies[messageId];
-    after.isSending = false;
     if (result) {
-        after.replyText.clear();
-        after.showReply = false;
+        self->m_replies[messageId].showReply = false;
+        emit self->replyStateChanged(messageId);
     } else {
         qWarning().noquote() << QStringLiteral("[CompactMessagesTab] reply to message %1 failed: %2").arg(messageId).arg(result.failure().logText());
-        after.error = localizedString(QStringLiteral("compact_reply_failed")).arg(result.failure().localizedDescription());
     }
-    emit self->replyStateChanged(messageId);
 }
 
 } // namespace jukora::console

@@ -18,8 +18,11 @@
 namespace jukora::console {
 
 // The messages tab: every message, newest first, each answerable in place.
-// The reply state of a row lives here, by message id, so it stays with its
-// message when the list is sorted again.
+// The reply field of a row lives here, by message id, so it stays with its
+// message when the list is sorted again. A sent reply belongs to the message
+// desk from the press on, as in the conversation view: a row shows the desk's
+// replies to its message that are on their way or failed, and a failed one is
+// sent again or discarded there, never typed a second time.
 class CompactMessagesTab : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(CompactMessagesTabModel)
@@ -32,8 +35,7 @@ public:
     struct ReplyState {
         bool showReply = false;
         QString replyText;
-        bool isSending = false;
-        QString error; // the last failure, shown under the field
+        QString error; // shown under the field: a sample message is not sent
     };
 
     explicit CompactMessagesTab(QObject *parent = nullptr);
@@ -48,7 +50,8 @@ public:
 
     Q_INVOKABLE bool showReply(qint64 messageId) const { return m_replies.value(messageId).showReply; }
     Q_INVOKABLE QString replyText(qint64 messageId) const { return m_replies.value(messageId).replyText; }
-    Q_INVOKABLE bool isSending(qint64 messageId) const { return m_replies.value(messageId).isSending; }
+    // A reply to the message is on its way (sent from here or the conversation view).
+    Q_INVOKABLE bool isSending(qint64 messageId) const;
     Q_INVOKABLE QString replyError(qint64 messageId) const { return m_replies.value(messageId).error; }
     // The quick replies in the language of the stored settings.
     Q_INVOKABLE QStringList quickReplies() const;
@@ -60,6 +63,11 @@ public:
     Q_INVOKABLE void sendReply(qint64 messageId);
     // A quick reply replaces the text and sends it.
     Q_INVOKABLE void sendQuickReply(qint64 messageId, const QString &text);
+    // The desk's failed replies to the message, oldest first.
+    QList<live::DJReply> failedReplies(qint64 messageId) const;
+    // A failed reply of the desk: sent once more, or dropped.
+    void sendAgain(const QUuid &replyId);
+    void discardReply(const QUuid &replyId);
 
     QCoro::Task<> runSend(qint64 messageId);
 
@@ -68,10 +76,13 @@ Q_SIGNALS:
     void settingsChanged();
     void isEmptyChanged();
     void replyStateChanged(qint64 messageId);
+    // The desk's replies changed: every row may show others.
+    void deskRepliesChanged();
 
 private:
     void refresh();
     std::optional<GuestMessage> message(qint64 messageId) const;
+    QList<live::DJReply> deskReplies(qint64 messageId) const;
 
     ui::ReceivedObject<live::MessageDesk> m_messages {this, [this] {
         emit messagesChanged();

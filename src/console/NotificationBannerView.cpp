@@ -1,5 +1,9 @@
 #include "NotificationBannerView.h"
 
+#include "model/LocalizedString.h"
+
+#include <QRegularExpression>
+
 namespace jukora::console {
 
 NotificationBannerView::NotificationBannerView(QObject *parent)
@@ -31,6 +35,25 @@ QUrl NotificationBannerView::downloadUrl(const std::optional<QString> &actionUrl
     return url;
 }
 
+NotificationBannerView::ShownNotice NotificationBannerView::shownNotice(const DJNotification &notification)
+{
+    // The web service words an automatic ban the same in every language:
+    // "Guest banned automatically" / "A guest device sent too many <messages
+    // or requests> and is banned for <n> minutes."
+    if (notification.type == QLatin1String("auto_ban") && notification.title == QLatin1String("Guest banned automatically")) {
+        static const QRegularExpression worded(QStringLiteral(
+            R"(^A guest device sent too many (messages|requests) and is banned for (\d{1,9}) minutes\.$)"));
+        const QRegularExpressionMatch match = worded.match(notification.message);
+        if (match.hasMatch()) {
+            const QString key = match.captured(1) == QLatin1String("messages") ? QStringLiteral("notice_auto_ban_messages")
+                                                                                : QStringLiteral("notice_auto_ban_requests");
+            return {localizedString(QStringLiteral("notice_auto_ban_title")),
+                    localizedCount(key, match.captured(2).toLongLong())};
+        }
+    }
+    return {notification.title, notification.message};
+}
+
 void NotificationBannerView::refresh()
 {
     QVariantList banners;
@@ -39,10 +62,11 @@ void NotificationBannerView::refresh()
             if (m_dismissed.contains(notification.id))
                 continue;
             const bool error = notification.severity == QLatin1String("error");
+            const ShownNotice shown = shownNotice(notification);
             banners.append(QVariantMap {
                 {QStringLiteral("id"), notification.id},
-                {QStringLiteral("title"), notification.title},
-                {QStringLiteral("message"), notification.message},
+                {QStringLiteral("title"), shown.title},
+                {QStringLiteral("message"), shown.message},
                 {QStringLiteral("severity"), notification.severity},
                 {QStringLiteral("icon"), error ? QStringLiteral("exclamationmark.triangle.fill")
                                                : QStringLiteral("exclamationmark.circle.fill")},

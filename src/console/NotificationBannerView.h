@@ -34,6 +34,19 @@ public:
     // address with a host; anything else gives no button.
     static QUrl downloadUrl(const std::optional<QString> &actionUrl);
 
+    // The title and text a banner shows: the notices our web service words
+    // itself in English (an automatic ban) in the interface language, any
+    // other as the service sent it.
+    struct ShownNotice {
+        QString title;
+        QString message;
+        bool operator==(const ShownNotice &) const = default;
+    };
+    static ShownNotice shownNotice(const DJNotification &notification);
+
+    // Words the banners again, after a change of the interface language.
+    Q_INVOKABLE void reword() { refresh(); }
+
     // The close button: marks the notice read, then hides it here whatever the answer.
     Q_INVOKABLE void dismiss(qint64 id);
     QCoro::Task<> dismissNotification(qint64 id);

@@ -18,6 +18,10 @@ ColumnLayout {
         id: view
         store: root.store
     }
+    Connections {
+        target: Tr
+        function onLanguageChanged() { view.reword() }
+    }
 
     Repeater {
         id: banners

@@ -2,6 +2,8 @@
 
 #include "AppStore.h"
 
+#include "live/LiveChannelRouter.h"
+
 #include <utility>
 
 namespace jukora::live {
@@ -71,16 +73,6 @@ AppStore::~AppStore()
     delete std::exchange(m_requestStore, nullptr);
 }
 
-void AppStore::setupWebSocketCallbacks()
-{
-    m_liveChannel->setupWebSocketCallbacks();
-}
-
-void AppStore::sendLocalNotification(const QString &title, const QString &body)
-{
-    m_liveChannel->sendLocalNotification(title, body);
-}
-
 void AppStore::forwardSignals()
 {
     connect(m_session, &EventSession::eventChanged, this, &AppStore::eventChanged);
@@ -93,7 +85,6 @@ void AppStore::forwardSignals()
     connect(m_session, &EventSession::availableUpdateChanged, this, &AppStore::availableUpdateChanged);
     connect(m_requests, &RequestDesk::knownRequestIdsChanged, this, &AppStore::knownRequestIdsChanged);
     connect(m_requests, &RequestDesk::exportedRequestIdsChanged, this, &AppStore::exportedRequestIdsChanged);
-    connect(m_requests, &RequestDesk::requestActionErrorsChanged, this, &AppStore::requestActionErrorsChanged);
     connect(m_messages, &MessageDesk::knownMessageIdsChanged, this, &AppStore::knownMessageIdsChanged);
     connect(m_deck, &DeckHandOff::cdjLibrarySetupDoneChanged, this, &AppStore::cdjLibrarySetupDoneChanged);
     connect(m_overlayFeed, &OverlayFeed::overlayConfigChanged, this, &AppStore::overlayConfigChanged);

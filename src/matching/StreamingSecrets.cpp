@@ -165,3 +165,5 @@ QCoro::Task<bool> StreamingSecrets::storeSpotifyRefreshToken(QString token)
 }
 
 } // namespace jukora::matching
+
+#include "moc_StreamingSecrets.cpp"

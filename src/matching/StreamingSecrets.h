@@ -14,6 +14,7 @@
 #include "platform/PreferencesHandle.h"
 #include "platform/SecretBackend.h"
 
+#include <QObject>
 #include <QString>
 
 #include <QCoroTask>
@@ -32,7 +33,9 @@ struct SettingsAccess {
     static SettingsAccess of(SettingsStore &store);
 };
 
-class StreamingSecrets {
+class StreamingSecrets : public QObject {
+    Q_OBJECT
+
 public:
     static constexpr auto kService = "com.jukora.app.streaming";
     static constexpr auto kSpotifyClientSecret = "spotifyClientSecret";

@@ -2,6 +2,8 @@
 
 #include "webservice/APIClient.h"
 
+#include "model/LocalizedString.h"
+
 #include <QCoroTimer>
 #include <QPointer>
 #include <QTimeZone>
@@ -94,6 +96,11 @@ void TrackEnrichmentManager::setProgress(double progress)
     }
 }
 
+QString TrackEnrichmentManager::text(const QString &key) const
+{
+    return localizedString(key, *m_store);
+}
+
 void TrackEnrichmentManager::setStatusText(const QString &text)
 {
     if (m_statusText != text) {
@@ -142,13 +149,13 @@ QCoro::Task<bool> TrackEnrichmentManager::enrichAllLibraries()
         co_return false;
     }
     m_busy = true;
-    setStatusText(QStringLiteral("Bibliotheken laden…"));
+    setStatusText(text(QStringLiteral("enrichment_loading_libraries")));
     const QPointer<TrackEnrichmentManager> self(this);
     const webservice::ApiResult<QList<DJLibrary>> libraries = co_await m_sources.fetchLibraries();
     if (!self)
         co_return false;
     if (!libraries) {
-        setStatusText(QStringLiteral("Fehler: ") + libraries.failure().localizedDescription());
+        setStatusText(text(QStringLiteral("enrichment_failed")).arg(libraries.failure().localizedDescription(*m_store)));
         setRunning(false);
         m_busy = false;
         co_return true;
@@ -159,7 +166,7 @@ QCoro::Task<bool> TrackEnrichmentManager::enrichAllLibraries()
         if (!self)
             co_return false;
         if (!page) {
-            setStatusText(QStringLiteral("Fehler: ") + page.failure().localizedDescription());
+            setStatusText(text(QStringLiteral("enrichment_failed")).arg(page.failure().localizedDescription(*m_store)));
             setRunning(false);
             m_busy = false;
             co_return true;
@@ -185,7 +192,7 @@ QCoro::Task<void> TrackEnrichmentManager::enrichTracks(QList<Track> tracks)
             selected.append(track);
     }
     if (selected.isEmpty()) {
-        setStatusText(QStringLiteral("Alle Streaming-Tracks bereits angereichert."));
+        setStatusText(text(QStringLiteral("enrichment_all_done")));
         co_return;
     }
     setRunning(true);
@@ -218,7 +225,7 @@ QCoro::Task<void> TrackEnrichmentManager::enrichTracks(QList<Track> tracks)
     }
     setProgress(1.0);
     setRunning(false);
-    setStatusText(QStringLiteral("%1 angereichert, %2 ohne Match.").arg(m_enrichedCount).arg(m_failedCount));
+    setStatusText(text(QStringLiteral("enrichment_finished")).arg(m_enrichedCount).arg(m_failedCount));
     saveCache();
 }
 

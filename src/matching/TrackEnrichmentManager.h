@@ -96,6 +96,8 @@ private:
     void setRunning(bool running);
     void setProgress(double progress);
     void setStatusText(const QString &text);
+    // An interface text in the language stored in the manager's preferences.
+    QString text(const QString &key) const;
     void setCounts(qint64 enriched, qint64 failed);
     QDateTime now() const { return m_sources.now ? m_sources.now() : QDateTime::currentDateTimeUtc(); }
 

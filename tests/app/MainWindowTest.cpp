@@ -281,7 +281,7 @@ TEST(MainWindow, AppearanceAndLanguageFollowTheSettings)
     ASSERT_TRUE(rig.start());
     app::ContentView &content = rig.app->contentView();
     EXPECT_EQ(content.language(), QStringLiteral("de"));
-    rig.app->store().saveSettings([](AppSettings &s) {
+    rig.app->store().session()->saveSettings([](AppSettings &s) {
         s.appearanceMode = AppearanceMode::dark;
         s.language = QStringLiteral("en");
     });
@@ -343,7 +343,7 @@ TEST(MainWindow, AgainstTheStandInServiceFromSignInToALiveEvent)
     saved.djName = QStringLiteral("DJ Shell");
     SavedEvent::upsert(saved, rig.preferences.store());
     live::AppStore &store = rig.app->store();
-    QCoro::waitFor(store.setEventActive(saved));
+    QCoro::waitFor(store.session()->setEventActive(saved));
     ASSERT_TRUE(store.event());
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.webSocket()->state().is(live::ConnectionState::Kind::connected); }, jukora::test::kGiveUpMs));
     std::cout << "[test] resident memory after connecting: " << app::JukoraApp::residentKb() / 1024 << " MB\n";
@@ -388,7 +388,7 @@ TEST(MainWindow, AgainstTheStandInServiceFromSignInToALiveEvent)
     EXPECT_TRUE(reopened->isVisible());
 
     EXPECT_TRUE(rig.qmlWarnings.isEmpty()) << rig.qmlWarnings.join('\n').toStdString();
-    store.disconnectFromEvent();
+    store.session()->disconnectFromEvent();
 }
 
 // A screen the DJ left gives its memory back (script objects collected, unused
@@ -415,7 +415,7 @@ TEST(MainWindow, ALeftScreenGivesItsMemoryBackAndComesBackWhole)
     saved.djName = QStringLiteral("DJ Shell");
     SavedEvent::upsert(saved, rig.preferences.store());
     live::AppStore &store = rig.app->store();
-    QCoro::waitFor(store.setEventActive(saved));
+    QCoro::waitFor(store.session()->setEventActive(saved));
     ASSERT_TRUE(store.event());
     app::ScreenMemory *memory = rig.app->screenMemory();
     ASSERT_NE(memory, nullptr);
@@ -461,5 +461,5 @@ TEST(MainWindow, ALeftScreenGivesItsMemoryBackAndComesBackWhole)
         }, jukora::test::kGiveUpMs));
     }
     EXPECT_TRUE(rig.qmlWarnings.isEmpty()) << rig.qmlWarnings.join('\n').toStdString();
-    store.disconnectFromEvent();
+    store.session()->disconnectFromEvent();
 }

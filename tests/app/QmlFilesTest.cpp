@@ -2,6 +2,9 @@
 #include "common/TestPreferences.h"
 
 #include "app/DemoDataManager.h"
+#include "app/ScreenServices.h"
+#include "matching/StreamingSecrets.h"
+#include "webservice/APIClient.h"
 #include "app/JukoraApp.h"
 #include "cdjlink/CDJLinkSource.h"
 #include "app/OnboardingGuideManager.h"
@@ -245,7 +248,11 @@ TEST(QmlFiles, ShellViewsLoadWithTheirStores)
                              {"demo", QVariant::fromValue(&demo)}, {"windows", noWindows},
                              {"width", 1200}, {"height", 800}};
     {
-        QmlLoad main(appQmlUrl("MainView.qml"), views);
+        // The screens' calls and services as the application builds them.
+        jukora::app::ScreenServices services(jukora::webservice::APIClient::shared(), jukora::matching::StreamingSecrets::shared());
+        QVariantMap mainViews = views;
+        mainViews.insert(QStringLiteral("services"), QVariant::fromValue<QObject *>(&services));
+        QmlLoad main(appQmlUrl("MainView.qml"), mainViews);
         ASSERT_TRUE(main.object());
         rig.navigation->setSelectedNavigation(jukora::live::NavigationItem::media);
         main.settle(100);

@@ -1707,7 +1707,7 @@ void walkAllScreens(const QString &language, bool dark)
     saved.djName = QStringLiteral("DJ Checks");
     SavedEvent::upsert(saved, rig.preferences.store());
     live::AppStore &store = rig.app->store();
-    QCoro::waitFor(store.setEventActive(saved));
+    QCoro::waitFor(store.session()->setEventActive(saved));
     ASSERT_TRUE(store.event());
     service.guestPost(eventId, QStringLiteral("requests"),
                       {{"title", "Blue Monday"}, {"artist", "New Order"}, {"guestName", "Mia"},
@@ -1804,7 +1804,7 @@ void walkAllScreens(const QString &language, bool dark)
         }
     }
     rig.guide.setActive(false);
-    store.disconnectFromEvent();
+    store.session()->disconnectFromEvent();
     EXPECT_TRUE(walk.findings.isEmpty()) << walk.findings.size() << " findings:\n"
                                          << walk.findings.join(QLatin1Char('\n')).toStdString();
     loops.lines.removeDuplicates();

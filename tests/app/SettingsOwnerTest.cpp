@@ -144,7 +144,7 @@ TEST_F(SettingsOwner, ChoicesOnTheSignInScreenSurviveTheSwitchToTheDJsEvent)
     saved.id = eventId;
     saved.eventName = QStringLiteral("Party of DJ New");
     saved.djName = QStringLiteral("DJ New");
-    QCoro::waitFor(m_app->store().setEventActive(saved));
+    QCoro::waitFor(m_app->store().session()->setEventActive(saved));
     const AppSettings after = stored();
     EXPECT_EQ(after.language, QStringLiteral("en"));
     EXPECT_EQ(after.acceptedTermsVersion, kTerms);
@@ -159,7 +159,7 @@ TEST_F(SettingsOwner, ChoicesOnTheSignInScreenSurviveTheSwitchToTheDJsEvent)
     }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(again->acceptedTerms());
     EXPECT_EQ(again->language(), QStringLiteral("en"));
-    m_app->store().disconnectFromEvent();
+    m_app->store().session()->disconnectFromEvent();
 }
 
 TEST_F(SettingsOwner, ALogoutInDeveloperModeStaysOnProductionAfterTheNextSignIn)
@@ -200,7 +200,7 @@ TEST_F(SettingsOwner, ALogoutInDeveloperModeStaysOnProductionAfterTheNextSignIn)
     overlay.enabled = !overlay.enabled;
     m_app->store().setOverlayConfig(overlay);
     EXPECT_FALSE(stored().developerModeEnabled);
-    m_app->store().disconnectFromEvent();
+    m_app->store().session()->disconnectFromEvent();
 }
 
 TEST(SettingsWriters, ChangesOfEveryWriterAreKeptWhateverTheOrder)
@@ -217,9 +217,9 @@ TEST(SettingsWriters, ChangesOfEveryWriterAreKeptWhateverTheOrder)
     // The sign-in screen, then the central state, then the screen again, then
     // the settings screen's operation: each changes its own fields.
     login.chooseLanguage(QStringLiteral("en"));
-    QCoro::waitFor(store.setEventActive(live::test::makeSavedEvent(QStringLiteral("evt2"))));
+    QCoro::waitFor(store.session()->setEventActive(live::test::makeSavedEvent(QStringLiteral("evt2"))));
     login.setAcceptedTerms(true);
-    store.saveSettings([](AppSettings &s) { s.soundEnabled = false; });
+    store.session()->saveSettings([](AppSettings &s) { s.soundEnabled = false; });
     OverlayConfig overlay;
     overlay.port = 9123;
     store.setOverlayConfig(overlay);

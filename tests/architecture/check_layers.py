@@ -9,7 +9,12 @@ Each table row names a folder (or one file) under the root and, in its Links
 column, the folders its library links: "Qt only" for none, "everything" for
 all, text in parentheses is a remark. A folder may include what the folders it
 links may include, and its own headers; a file belongs to the row with the
-longest path that holds it ("src/screens/<family>/" holds every screen family).
+longest path that holds it, so a row naming one file (the store's header) takes
+that file out of its folder's row: only the rows that link it may include it.
+Each screen family has a row of its own, so one family includes another only
+when its row links it, and two families cannot link each other (the table may
+not link in a circle).
+
 Includes are resolved as the build resolves them: beside the file, then from
 src/ and src/screens/; what resolves nowhere (Qt, the system, generated files)
 is not checked. Prints every include that breaks the table and exits 1.
@@ -21,7 +26,6 @@ import sys
 
 TABLE_HEADING = "## Layers and folders"
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]|^\s*Q_MOC_INCLUDE\(\s*[<"]([^">]+)[">]\s*\)')
-FAMILY = "<family>"
 
 
 def read_table(doc_path):
@@ -97,12 +101,7 @@ def row_of(relative, table):
     """The row holding a path relative to the root (src/ dropped), or None."""
     best = None
     for key in table:
-        if FAMILY in key:
-            prefix = key.split(FAMILY)[0]
-            matches = relative.startswith(prefix) and "/" in relative[len(prefix):]
-        else:
-            matches = relative == key or relative.startswith(key + "/")
-        if matches and (best is None or len(key) > len(best)):
+        if (relative == key or relative.startswith(key + "/")) and (best is None or len(key) > len(best)):
             best = key
     return best
 

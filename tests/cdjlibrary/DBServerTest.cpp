@@ -313,8 +313,6 @@ TEST(DBServerLinkTest, RegistersWithTheLinkServerAndTakesTagsOnlyFromDiscoveredP
     link.setInterfaceSource([] {
         return QList<CDJInterface> {{u"lo"_qs, u"127.0.0.1"_qs, u"255.0.0.0"_qs, QByteArray::fromHex("020000000001")}};
     });
-    const CDJDbPorts ports {freeTcpPort(), freeTcpPort(), {}};
-    link.setDatabaseServiceFactory(CDJDbServer::factory(ports));
     std::atomic<int> changes {0};
     link.setOnTagListChanged([&](const QList<quint32> &) { ++changes; });
     {
@@ -323,7 +321,18 @@ TEST(DBServerLinkTest, RegistersWithTheLinkServerAndTakesTagsOnlyFromDiscoveredP
         QMutexLocker locker(&link.library()->mutex());
         link.library()->update({t}, {});
     }
-    ASSERT_FALSE(link.start());
+    // The query port must be known before the start; a port found free can be
+    // taken by another test before the server binds it, so a few tries.
+    CDJDbPorts ports;
+    std::optional<CDJLinkServerError> failed;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        ports = CDJDbPorts {freeTcpPort(), freeTcpPort(), {}};
+        link.setDatabaseServiceFactory(CDJDbServer::factory(ports));
+        failed = link.start();
+        if (!failed)
+            break;
+    }
+    ASSERT_FALSE(failed);
     ASSERT_TRUE(link.hasDatabaseService());
 
     DbClient query(ports.portQuery);

@@ -16,6 +16,7 @@
 #include "console/MarqueeText.h"
 #include "model/LocalizedString.h"
 #include "model/ReplyTemplates.h"
+#include "live/MessageDesk.h"
 #include "live/MessageStore.h"
 #include "live/RequestStore.h"
 
@@ -208,7 +209,11 @@ TEST(CompactMessagesTab, QuickReplyTemplates)
     EXPECT_EQ(defaultReplyTemplates(QStringLiteral("de"), settings), QStringList({"B"}));
 }
 
-TEST(CompactMessagesTab, ReplyIsSentOnceAndAFailureKeepsTheText)
+// A reply belongs to the message desk from the press of send on, as in the
+// conversation view: the field is free at once, a failure stays with the desk
+// (shown under its message, also in a compact window opened again) and is sent
+// again or discarded there, never typed and sent a second time.
+TEST(CompactMessagesTab, ARepliesFailureStaysWithTheDeskAndIsSentAgainOnce)
 {
     ConsoleRig rig;
     rig.make();
@@ -227,6 +232,7 @@ TEST(CompactMessagesTab, ReplyIsSentOnceAndAFailureKeepsTheText)
     rig.api.delay = 300ms;
     row.sendReply();
     EXPECT_TRUE(row.isSending());
+    EXPECT_TRUE(row.replyText().isEmpty());
     row.sendQuickReply(QStringLiteral("Kommt gleich!")); // ignored while one is on its way
     row.sendReply();
     EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("replyToMessage")), QStringList({"replyToMessage 1    s1"}));
@@ -235,16 +241,56 @@ TEST(CompactMessagesTab, ReplyIsSentOnceAndAFailureKeepsTheText)
     rig.scheduler->advance(300ms);
     EXPECT_FALSE(row.isSending());
     EXPECT_FALSE(row.showReply());
-    EXPECT_TRUE(row.replyText().isEmpty());
+    EXPECT_TRUE(row.failedReplies().isEmpty());
 
+    // During an outage: the reply is kept by the desk as failed, with its
+    // text and why; the field is empty, so nothing can send it twice.
     rig.api.failures.insert(1, APIError::serverError(502));
     row.toggleReply();
     row.sendQuickReply(QStringLiteral("Kommt gleich!"));
     rig.scheduler->advance(300ms);
     EXPECT_FALSE(row.isSending());
-    EXPECT_TRUE(row.showReply());
-    EXPECT_EQ(row.replyText(), QStringLiteral("Kommt gleich!"));
-    EXPECT_FALSE(row.replyError().isEmpty());
+    EXPECT_TRUE(row.replyText().isEmpty());
+    EXPECT_FALSE(row.canSend());
+    ASSERT_EQ(row.failedReplies().size(), 1);
+    const QVariantMap failed = row.failedReplies().first().toMap();
+    EXPECT_EQ(failed.value("content").toString(), QStringLiteral("Kommt gleich!"));
+    EXPECT_FALSE(failed.value("error").toString().isEmpty());
+    const QList<live::DJReply> kept = rig.messages->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1"));
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(kept.last().state, live::DJReply::State::failed);
+
+    // The compact window closed and opened again: the failed reply is still shown.
+    {
+        CompactMessagesTab reopened;
+        rig.handTo(reopened);
+        CompactMessageRow again;
+        again.setTab(&reopened);
+        again.setMessageId(1);
+        EXPECT_EQ(again.failedReplies(), row.failedReplies());
+    }
+
+    // Sent again once, after the outage: the same reply, no second copy.
+    rig.api.failures.clear();
+    row.sendAgain(failed.value("id").toString());
+    EXPECT_TRUE(row.isSending());
+    row.sendAgain(failed.value("id").toString()); // on its way: nothing
+    rig.scheduler->advance(300ms);
+    EXPECT_TRUE(row.failedReplies().isEmpty());
+    EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("replyToMessage")),
+              QStringList({"replyToMessage 1    s1", "replyToMessage 1 Kommt gleich! s1", "replyToMessage 1 Kommt gleich! s1"}));
+    EXPECT_EQ(rig.messages->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).size(), 2);
+
+    // A reply that failed in the conversation view shows under its message
+    // here, and is dropped from here for both.
+    rig.api.failures.insert(1, APIError::serverError(502));
+    GuestMessage answered = message(1, "2025-05-01T20:00:00Z");
+    rig.messages->sendReply(rig.messages->targetOf(answered), QStringLiteral("Bis gleich"));
+    rig.scheduler->advance(300ms);
+    ASSERT_EQ(row.failedReplies().size(), 1);
+    row.discardReply(row.failedReplies().first().toMap().value("id").toString());
+    EXPECT_TRUE(row.failedReplies().isEmpty());
+    EXPECT_EQ(rig.messages->repliesIn(QStringLiteral("evt1"), QStringLiteral("s1")).size(), 2);
 
     // No conversation: nothing is sent, a quick reply only fills the field.
     CompactMessageRow silent;
@@ -252,7 +298,7 @@ TEST(CompactMessagesTab, ReplyIsSentOnceAndAFailureKeepsTheText)
     silent.setMessageId(2);
     silent.sendQuickReply(QStringLiteral("Danke"));
     EXPECT_EQ(silent.replyText(), QStringLiteral("Danke"));
-    EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("replyToMessage")).size(), 2);
+    EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("replyToMessage")).size(), 4);
 }
 
 TEST(FlowLayout, Arrangement)

@@ -517,6 +517,26 @@ TEST(ConsoleQml, CompactViewWithEveryTab)
     ASSERT_TRUE(reply);
     QMetaObject::invokeMethod(reply, "clicked");
     load.settle(40);
+    // A reply that failed stays under its message, with its text, why, and
+    // a way to send it again or discard it.
+    rig.api.failures.insert(1, APIError::serverError(502));
+    rig.messages->sendReply(rig.messages->targetOf(message), QStringLiteral("Gleich!"));
+    load.settle(40);
+    {
+        auto *root = qobject_cast<QQuickItem *>(load.object());
+        QQuickItem *failed = findItem(root, QStringLiteral("failedReply"));
+        ASSERT_TRUE(failed) << "the failed reply is not shown";
+        EXPECT_TRUE(failed->isVisible());
+        for (const char *name : {"failedReplyError", "failedReplyDiscard", "failedReplySendAgain"}) {
+            QQuickItem *item = findItem(root, QString::fromLatin1(name));
+            ASSERT_TRUE(item) << name;
+            EXPECT_GT(item->width(), 0) << name;
+            EXPECT_FALSE(item->property("text").toString().isEmpty()) << name;
+        }
+        QMetaObject::invokeMethod(findItem(root, QStringLiteral("failedReplyDiscard")), "clicked");
+        load.settle(40);
+        EXPECT_FALSE(findItem(root, QStringLiteral("failedReply")));
+    }
     rig.requestStore->setRequests({});
     rig.messageStore->setMessages({});
     load.settle(40);

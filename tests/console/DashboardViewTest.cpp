@@ -358,6 +358,61 @@ TEST(NotificationBannerView, ShowsUnreadWarningsAndErrorsAndHidesClosedOnes)
     EXPECT_EQ(bannerIds(fresh), QList<qint64>({1, 5, 6, 7}));
 }
 
+// The web service words its automatic-ban notice in English only; a banner
+// shows it in the interface language, with the pause's length in its form.
+// Any other notice, or one worded otherwise, is shown as it came.
+TEST(NotificationBannerView, TheServicesAutomaticBanNoticeReadsInTheInterfaceLanguage)
+{
+    ConsoleRig rig;
+    const auto autoBan = [](const char *message, const char *type = "auto_ban") {
+        DJNotification n = notice(1, "warning");
+        n.type = QString::fromLatin1(type);
+        n.title = QStringLiteral("Guest banned automatically");
+        n.message = QString::fromUtf8(message);
+        return n;
+    };
+    struct Case {
+        const char *name;
+        const char *language;
+        DJNotification notice;
+        NotificationBannerView::ShownNotice shown;
+    };
+    const Case cases[] = {
+        {"messages, German", "de", autoBan("A guest device sent too many messages and is banned for 10 minutes."),
+         {"Gast automatisch gesperrt", "Ein Gast-Gerät hat zu viele Nachrichten gesendet und ist für 10 Minuten gesperrt."}},
+        {"requests, one minute, German", "de", autoBan("A guest device sent too many requests and is banned for 1 minutes."),
+         {"Gast automatisch gesperrt", "Ein Gast-Gerät hat zu viele Wünsche gesendet und ist für 1 Minute gesperrt."}},
+        {"requests, English", "en", autoBan("A guest device sent too many requests and is banned for 1 minutes."),
+         {"Guest banned automatically", "A guest device sent too many requests and is banned for 1 minute."}},
+        {"worded otherwise", "de", autoBan("Ein Gerät ist gesperrt."), {"Guest banned automatically", "Ein Gerät ist gesperrt."}},
+        {"another kind", "de", autoBan("A guest device sent too many messages and is banned for 10 minutes.", "news"),
+         {"Guest banned automatically", "A guest device sent too many messages and is banned for 10 minutes."}},
+    };
+    for (const Case &c : cases) {
+        AppSettings settings = AppSettings::defaults();
+        settings.language = QString::fromLatin1(c.language);
+        rig.make(settings);
+        EXPECT_EQ(NotificationBannerView::shownNotice(c.notice), c.shown) << c.name;
+    }
+
+    // The banner itself, and again after a change of language.
+    AppSettings english = AppSettings::defaults();
+    english.language = QStringLiteral("en");
+    rig.make(english);
+    WaitingNotificationsApi api;
+    api.response.notifications = {cases[0].notice};
+    NotificationStore store(api);
+    NotificationBannerView view;
+    view.setStore(&store);
+    QCoro::waitFor(store.fetch());
+    EXPECT_EQ(view.banners().first().toMap().value("title").toString(), QStringLiteral("Guest banned automatically"));
+    AppSettings german = AppSettings::defaults();
+    german.language = QStringLiteral("de");
+    rig.make(german);
+    view.reword();
+    EXPECT_EQ(view.banners().first().toMap().value("title").toString(), QStringLiteral("Gast automatisch gesperrt"));
+}
+
 TEST(DashboardView, AppearingFetchesTheNotificationsOnce)
 {
     ConsoleRig rig;

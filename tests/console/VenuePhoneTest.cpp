@@ -157,7 +157,7 @@ TEST_F(VenuePhoneTest, APhoneOnTheVenueNetworkRequestsASongTheDJSees)
     SavedEvent::saveAll({saved}, m_preferences.store());
 
     live::AppStore store(services(m_dj));
-    QCoro::waitFor(store.connectToEvent());
+    QCoro::waitFor(store.session()->connectToEvent());
     ASSERT_TRUE(store.event());
     // The DJ's room is joined before the phone comes, so its arrival is seen.
     ASSERT_TRUE(QTest::qWaitFor([this] { return serviceLog().contains("DJ console joined event " + kEventId.toUtf8()); },

@@ -99,10 +99,10 @@ TEST_F(EventPlaylistServiceTest, ConfirmedRequestsLandInTheEventPlaylist)
     useSoftware(QStringLiteral("serato"));
 
     AppStore store(services(m_dj));
-    QCoro::waitFor(store.connectToEvent());
+    QCoro::waitFor(store.session()->connectToEvent());
     ASSERT_TRUE(store.isAuthenticated());
     ASSERT_EQ(store.cachedTracks().size(), 2);
-    QCoro::waitFor(store.refreshDJSoftware(QStringLiteral("Summer Party")));
+    QCoro::waitFor(store.deck()->refreshDJSoftware(QStringLiteral("Summer Party")));
     const QString crate = m_serato.filePath(QStringLiteral("SubCrates/Jukora%%Summer Party.crate"));
     EXPECT_EQ(m_dj.djSoftwarePlaylistId(), crate);
     EXPECT_EQ(*SeratoBridge::readCrate(crate), QStringList());
@@ -116,7 +116,7 @@ TEST_F(EventPlaylistServiceTest, ConfirmedRequestsLandInTheEventPlaylist)
     ASSERT_TRUE(QTest::qWaitFor([&store] { return requestNamed(store, QStringLiteral("First Song")).has_value(); }, jukora::test::kGiveUpMs));
     const MusicRequest first = *requestNamed(store, QStringLiteral("First Song"));
     ASSERT_NE(first.trackId, 0);
-    QCoro::waitFor(store.confirmRequest(first));
+    QCoro::waitFor(store.requests()->confirmRequest(first));
     EXPECT_EQ(*SeratoBridge::readCrate(crate), QStringList {musicFile(QStringLiteral("First Song.mp3")).mid(1)});
     EXPECT_EQ(m_dj.lastError(), std::nullopt);
 
@@ -124,12 +124,12 @@ TEST_F(EventPlaylistServiceTest, ConfirmedRequestsLandInTheEventPlaylist)
     // alone. The changed request list brings the confirmed requests in order
     // into the new list, so it holds both tracks.
     useSoftware(QStringLiteral("virtualdj"));
-    QCoro::waitFor(store.refreshDJSoftware(QStringLiteral("Summer Party")));
+    QCoro::waitFor(store.deck()->refreshDJSoftware(QStringLiteral("Summer Party")));
     const QString list = m_virtualDJHome.filePath(QStringLiteral("MyLists/Jukora Summer Party.vdjfolder"));
     EXPECT_EQ(m_dj.djSoftwarePlaylistId(), list);
     ASSERT_EQ(ask("Second Song", "device-bbbb").status, 201);
     ASSERT_TRUE(QTest::qWaitFor([&store] { return requestNamed(store, QStringLiteral("Second Song")).has_value(); }, jukora::test::kGiveUpMs));
-    QCoro::waitFor(store.confirmRequest(*requestNamed(store, QStringLiteral("Second Song"))));
+    QCoro::waitFor(store.requests()->confirmRequest(*requestNamed(store, QStringLiteral("Second Song"))));
     ASSERT_TRUE(QTest::qWaitFor([&list] { return vdjfiles::readFolder(list).size() == 2; }, jukora::test::kGiveUpMs));
     QStringList paths;
     for (const VDJFolderSong &song : vdjfiles::readFolder(list))
@@ -142,5 +142,5 @@ TEST_F(EventPlaylistServiceTest, ConfirmedRequestsLandInTheEventPlaylist)
     const EventPreferences stored = *SavedEvent::loadAll(m_preferences.store()).first().preferences;
     EXPECT_EQ(stored.djSoftwarePlaylistIds.value(QStringLiteral("serato")), crate);
     EXPECT_EQ(stored.djSoftwarePlaylistIds.value(QStringLiteral("virtualdj")), list);
-    store.disconnectFromEvent();
+    store.session()->disconnectFromEvent();
 }

@@ -119,7 +119,7 @@ TEST_F(EveningTest, AWholeEveningWithTokensThatRunOut)
     auto store = std::make_unique<AppStore>(services(m_dj));
     log::Capture capture;
     const QString joined = QStringLiteral("DJ console joined event ") + kEvening;
-    QCoro::waitFor(store->connectToEvent());
+    QCoro::waitFor(store->session()->connectToEvent());
     ASSERT_TRUE(QTest::qWaitFor([&] { return capture.lines().filter(joined).size() == 1; }, kWaitMs));
 
     // ---- Guests ask, vote and write, as the guest page does.
@@ -144,15 +144,15 @@ TEST_F(EveningTest, AWholeEveningWithTokensThatRunOut)
     // ---- The token runs out while the DJ looks at the requests; confirm and decline still land.
     ASSERT_TRUE(tokenRanOut(m_auth));
     int renewals = refreshes();
-    QCoro::waitFor(store->confirmRequest(*serviceRequest(QStringLiteral("Ersti"))));
-    QCoro::waitFor(store->declineRequest(*serviceRequest(QStringLiteral("Zweiti"))));
+    QCoro::waitFor(store->requests()->confirmRequest(*serviceRequest(QStringLiteral("Ersti"))));
+    QCoro::waitFor(store->requests()->declineRequest(*serviceRequest(QStringLiteral("Zweiti"))));
     EXPECT_EQ(refreshes(), renewals + 1);
     // The refusal never reaches the service's journal (refused from its head); the repeat does.
     EXPECT_EQ(count("PATCH", QStringLiteral("/requests/%1").arg(first)), 1);
     EXPECT_TRUE(serviceStatus(QStringLiteral("Ersti"), RequestStatus::confirmed));
     EXPECT_TRUE(serviceStatus(QStringLiteral("Zweiti"), RequestStatus::declined));
-    EXPECT_EQ(store->requestActionError(first), std::nullopt);
-    EXPECT_EQ(store->requestActionError(second), std::nullopt);
+    EXPECT_EQ(store->requests()->requestActionError(first), std::nullopt);
+    EXPECT_EQ(store->requests()->requestActionError(second), std::nullopt);
     EXPECT_EQ(store->connectionError(), std::nullopt);
 
     // ---- A reply to the guest's message.
@@ -171,7 +171,7 @@ TEST_F(EveningTest, AWholeEveningWithTokensThatRunOut)
 
     // ---- The confirmed song is played.
     m_service.expireAccessTokens();
-    QCoro::waitFor(store->markRequestPlayed(first));
+    QCoro::waitFor(store->requests()->markRequestPlayed(first));
     EXPECT_TRUE(serviceStatus(QStringLiteral("Ersti"), RequestStatus::played));
     EXPECT_EQ(store->connectionError(), std::nullopt);
 
@@ -308,18 +308,18 @@ TEST_F(EveningTest, AWholeEveningWithTokensThatRunOut)
     EXPECT_EQ(m_service.call("GET", QStringLiteral("/api/dj/profile"), {}, *auth.accessToken()).status, 200);
     AppStore restarted(AppStoreServices {events, auth, m_notifier, m_dj, m_cdj, m_cdjLog, m_contests, m_ads, m_overlay,
                                          m_preferences.store(), settings, nullptr});
-    QCoro::waitFor(restarted.connectToEvent());
+    QCoro::waitFor(restarted.session()->connectToEvent());
     ASSERT_TRUE(QTest::qWaitFor([&] { return capture.lines().filter(joined).size() == 3; }, kWaitMs));
     ASSERT_EQ(restarted.requestStore()->requests().size(), 3);
     m_service.expireAccessTokens();
-    QCoro::waitFor(restarted.confirmRequest(*serviceRequest(QStringLiteral("Dritti"))));
+    QCoro::waitFor(restarted.requests()->confirmRequest(*serviceRequest(QStringLiteral("Dritti"))));
     EXPECT_TRUE(serviceStatus(QStringLiteral("Dritti"), RequestStatus::confirmed));
     EXPECT_EQ(restarted.connectionError(), std::nullopt);
     ASSERT_EQ(guest(QStringLiteral("messages"), QStringLiteral("device-ole"), {{"content", "Zugabe!"}, {"guestName", "Ole"}}).status,
               201);
     ASSERT_TRUE(QTest::qWaitFor([&] { return messageSaying(restarted, QStringLiteral("Zugabe!")).has_value(); }, kWaitMs));
     EXPECT_EQ(messageSaying(restarted, QStringLiteral("Zugabe!"))->sessionId, QStringLiteral("session-device-ole"));
-    restarted.disconnectFromEvent();
+    restarted.session()->disconnectFromEvent();
 }
 
 } // namespace

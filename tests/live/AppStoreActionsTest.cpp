@@ -60,7 +60,7 @@ TEST(AppStoreRequests, ConfirmSendsStatusThenOverlayThenPlaylist)
         rig.overlay.broadcasts.clear();
         store.requestStore()->setRequests({makeRequest(3, kConfirmed, 0, "2024-05-01T21:00:00Z")});
 
-        run(store.confirmRequest(makeRequest(3)));
+        run(store.requests()->confirmRequest(makeRequest(3)));
         EXPECT_EQ(rig.api.calls, QStringList {"updateRequestStatus 3 confirmed"});
         if (widget) {
             ASSERT_EQ(rig.overlay.types(), QList<OverlayEventType> {OverlayEventType::requestAccepted});
@@ -80,27 +80,27 @@ TEST(AppStoreRequests, RefusedStatusStopsEverythingAndDeclineNeverShowsOnOverlay
     AppStore &store = rig.make();
     rig.api.status = [] { return ApiStatus(APIError::serverError(500)); };
     QSignalSpy error(&store, &AppStore::connectionErrorChanged);
-    run(store.confirmRequest(makeRequest(3)));
-    run(store.declineRequest(makeRequest(4)));
+    run(store.requests()->confirmRequest(makeRequest(3)));
+    run(store.requests()->declineRequest(makeRequest(4)));
     const QString refused = webservice::ApiFailure(APIError::serverError(500)).localizedDescription(rig.prefs());
     const QString declineFailed = localizedString(QStringLiteral("request_decline_failed"), rig.prefs()).arg(refused);
     EXPECT_EQ(store.connectionError(), declineFailed);
     EXPECT_EQ(error.count(), 2);
-    EXPECT_EQ(store.requestActionError(3),
+    EXPECT_EQ(store.requests()->requestActionError(3),
               localizedString(QStringLiteral("request_confirm_failed"), rig.prefs()).arg(refused));
-    EXPECT_EQ(store.requestActionError(4), declineFailed);
+    EXPECT_EQ(store.requests()->requestActionError(4), declineFailed);
     EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
     EXPECT_TRUE(rig.dj.calls.isEmpty());
 
     // The next action the service takes clears its request's error and the
     // line an action left; the other request keeps its own.
     rig.api.status = [] { return Done {}; };
-    run(store.declineRequest(makeRequest(4)));
+    run(store.requests()->declineRequest(makeRequest(4)));
     EXPECT_EQ(rig.dj.calls, QStringList {"removeTrackFromEventPlaylist 4"});
     EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
     EXPECT_EQ(store.connectionError(), std::nullopt);
-    EXPECT_EQ(store.requestActionError(4), std::nullopt);
-    EXPECT_TRUE(store.requestActionError(3).has_value());
+    EXPECT_EQ(store.requests()->requestActionError(4), std::nullopt);
+    EXPECT_TRUE(store.requests()->requestActionError(3).has_value());
 }
 
 TEST(AppStoreRequests, FailedActionsSpeakTheInterfaceLanguageNeverTheServicesText)
@@ -125,13 +125,13 @@ TEST(AppStoreRequests, FailedActionsSpeakTheInterfaceLanguageNeverTheServicesTex
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         rig.api.status = [failure = c.failure] { return ApiStatus(failure); };
-        run(store.confirmRequest(makeRequest(7)));
-        EXPECT_EQ(store.requestActionError(7), c.expected);
+        run(store.requests()->confirmRequest(makeRequest(7)));
+        EXPECT_EQ(store.requests()->requestActionError(7), c.expected);
         EXPECT_EQ(store.connectionError(), c.expected);
     }
     // The next action the service takes clears the line.
     rig.api.status = [] { return Done {}; };
-    run(store.markRequestPlayed(7));
+    run(store.requests()->markRequestPlayed(7));
     EXPECT_EQ(store.connectionError(), std::nullopt);
 }
 
@@ -147,32 +147,32 @@ TEST(AppStoreRequests, ReloadAfterReconnectClearsOnlyOlderErrors)
         SCOPED_TRACE(answered ? "the reload is answered" : "the service is still away");
         AppStoreRig rig;
         AppStore &store = rig.make();
-        store.setupWebSocketCallbacks();
+        liveChannelOf(store).setupWebSocketCallbacks();
         rig.api.replyDelay = 10ms;
         rig.api.status = [] { return ApiStatus(APIError::serverError(503)); };
-        auto confirm = store.confirmRequest(makeRequest(3));
+        auto confirm = store.requests()->confirmRequest(makeRequest(3));
         rig.scheduler->advance(10ms);
-        ASSERT_TRUE(store.requestActionError(3).has_value());
+        ASSERT_TRUE(store.requests()->requestActionError(3).has_value());
         ASSERT_TRUE(store.connectionError().has_value());
 
         if (!answered)
             rig.api.requests = [](QString) { return ApiResult<QList<MusicRequest>>(APIError::serverError(503)); };
         emit store.webSocket()->joined();
         // The decline fails while the reload waits for the event.
-        auto decline = store.declineRequest(makeRequest(4));
+        auto decline = store.requests()->declineRequest(makeRequest(4));
         rig.scheduler->advance(1s);
         const QString declineFailed = localizedString(QStringLiteral("request_decline_failed"), rig.prefs())
                 .arg(webservice::ApiFailure(APIError::serverError(503)).localizedDescription(rig.prefs()));
-        EXPECT_EQ(store.requestActionError(4), declineFailed);
+        EXPECT_EQ(store.requests()->requestActionError(4), declineFailed);
         EXPECT_EQ(store.connectionError(), declineFailed);
-        EXPECT_EQ(store.requestActionError(3).has_value(), !answered);
+        EXPECT_EQ(store.requests()->requestActionError(3).has_value(), !answered);
 
         // The next reconnect, once the service answers, clears the rest.
         rig.api.requests = [](QString) { return QList<MusicRequest>(); };
         emit store.webSocket()->joined();
         rig.scheduler->advance(1s);
-        EXPECT_EQ(store.requestActionError(3), std::nullopt);
-        EXPECT_EQ(store.requestActionError(4), std::nullopt);
+        EXPECT_EQ(store.requests()->requestActionError(3), std::nullopt);
+        EXPECT_EQ(store.requests()->requestActionError(4), std::nullopt);
         EXPECT_EQ(store.connectionError(), std::nullopt);
     }
 }
@@ -183,16 +183,16 @@ TEST(AppStoreRequests, DemoRequestsNeverLeaveThisComputer)
     rig.cdj.rekordboxIds = {{-30, QStringLiteral("77")}};
     AppStore &store = rig.make();
     store.requestStore()->setRequests({makeRequest(-3, kPending), makeRequest(-2, kConfirmed, 0, "2024-05-01T21:00:00Z")});
-    run(store.confirmRequest(makeRequest(-3)));
-    run(store.declineRequest(makeRequest(-3)));
-    store.handleCDJTrackPlayed(QStringLiteral("77"));
-    store.handleCDJTagAdded(QStringLiteral("77"));
-    EXPECT_EQ(run(store.exportConfirmedRequests()), std::optional<ExportFailure>(ExportError::noRequests()));
+    run(store.requests()->confirmRequest(makeRequest(-3)));
+    run(store.requests()->declineRequest(makeRequest(-3)));
+    store.deck()->handleCDJTrackPlayed(QStringLiteral("77"));
+    store.deck()->handleCDJTagAdded(QStringLiteral("77"));
+    EXPECT_EQ(run(store.requests()->exportConfirmedRequests()), std::optional<ExportFailure>(ExportError::noRequests()));
     EXPECT_TRUE(rig.api.calls.isEmpty());
     EXPECT_TRUE(rig.dj.calls.isEmpty());
     EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
     // Shown as not exported all the same (the demo shows the screens as they will be).
-    EXPECT_EQ(store.unexportedConfirmedRequests().size(), 1);
+    EXPECT_EQ(store.requests()->unexportedConfirmedRequests().size(), 1);
 }
 
 // ---- Export -----------------------------------------------------------------------
@@ -223,7 +223,7 @@ TEST(AppStoreRequests, ExportRefusals)
         AppStore &store = rig.make();
         if (c.confirmed)
             store.requestStore()->setRequests({makeRequest(1, kConfirmed, 0, "2024-05-01T21:00:00Z")});
-        EXPECT_EQ(run(store.exportConfirmedRequests()), c.expected);
+        EXPECT_EQ(run(store.requests()->exportConfirmedRequests()), c.expected);
         EXPECT_EQ(rig.dj.calls, c.expected ? QStringList {} : QStringList {"syncEventPlaylist"});
     }
 }
@@ -235,31 +235,31 @@ TEST(AppStoreRequests, ExportRemembersTheExportedRequests)
     store.requestStore()->setRequests({makeRequest(1, kConfirmed, 0, "2024-05-01T21:00:00Z"), makeRequest(2, kPending)});
     QSignalSpy exported(&store, &AppStore::exportedRequestIdsChanged);
 
-    EXPECT_EQ(run(store.exportConfirmedRequests()), std::nullopt);
+    EXPECT_EQ(run(store.requests()->exportConfirmedRequests()), std::nullopt);
     EXPECT_EQ(store.exportedRequestIds(), QSet<qint64> {1});
     EXPECT_EQ(exported.count(), 1);
     EXPECT_EQ(storedExport(rig), QStringLiteral("[1]"));
-    EXPECT_TRUE(store.unexportedConfirmedRequests().isEmpty());
+    EXPECT_TRUE(store.requests()->unexportedConfirmedRequests().isEmpty());
 
     store.requestStore()->setRequests({makeRequest(1, kConfirmed, 0, "2024-05-01T21:00:00Z"), makeRequest(2, kConfirmed, 0, "2024-05-01T22:00:00Z")});
-    ASSERT_EQ(store.unexportedConfirmedRequests().size(), 1);
-    EXPECT_EQ(store.unexportedConfirmedRequests().first().id, 2);
+    ASSERT_EQ(store.requests()->unexportedConfirmedRequests().size(), 1);
+    EXPECT_EQ(store.requests()->unexportedConfirmedRequests().first().id, 2);
 
     // A failing playlist write changes nothing.
     rig.dj.syncResult = DJSoftwareError {QStringLiteral("Playlist-ID nicht verfügbar")};
-    EXPECT_EQ(run(store.exportConfirmedRequests()), std::optional<ExportFailure>(*rig.dj.syncResult));
+    EXPECT_EQ(run(store.requests()->exportConfirmedRequests()), std::optional<ExportFailure>(*rig.dj.syncResult));
     EXPECT_EQ(store.exportedRequestIds(), QSet<qint64> {1});
     EXPECT_EQ(storedExport(rig), QStringLiteral("[1]"));
 
     rig.dj.syncResult.reset();
-    EXPECT_EQ(run(store.exportConfirmedRequests()), std::nullopt);
+    EXPECT_EQ(run(store.requests()->exportConfirmedRequests()), std::nullopt);
     EXPECT_EQ(store.exportedRequestIds(), (QSet<qint64> {1, 2}));
     EXPECT_EQ(rig.dj.confirmedHandedOver.last(), (QList<qint64> {2, 1})); // every confirmed request, newest first
-    EXPECT_TRUE(store.unexportedConfirmedRequests().isEmpty());
+    EXPECT_TRUE(store.requests()->unexportedConfirmedRequests().isEmpty());
     const QJsonArray stored = QJsonDocument::fromJson(storedExport(rig).toUtf8()).array();
     EXPECT_EQ(stored.size(), 2);
 
-    store.resetExportedRequestIds();
+    store.requests()->resetExportedRequestIds();
     EXPECT_TRUE(store.exportedRequestIds().isEmpty());
     EXPECT_EQ(storedExport(rig), QStringLiteral("[]"));
 }
@@ -284,7 +284,7 @@ TEST(AppStoreRequests, LoadingTheExportMemory)
             rig.prefs().setBytes(QStringLiteral("exportedRequestIds_evt1"), *c.stored);
         AppStore &store = rig.make();
         QSignalSpy changed(&store, &AppStore::exportedRequestIdsChanged);
-        store.loadExportedRequestIds();
+        store.requests()->loadExportedRequestIds();
         EXPECT_EQ(store.exportedRequestIds(), c.expected);
         EXPECT_EQ(changed.count(), c.expected.isEmpty() ? 0 : 1);
     }
@@ -293,8 +293,8 @@ TEST(AppStoreRequests, LoadingTheExportMemory)
     AppStoreRig rig;
     AppStore &store = rig.make(AppSettings());
     store.setExportedRequestIds({8});
-    store.loadExportedRequestIds();
-    store.saveExportedRequestIds();
+    store.requests()->loadExportedRequestIds();
+    store.requests()->saveExportedRequestIds();
     EXPECT_EQ(store.exportedRequestIds(), QSet<qint64> {8});
     EXPECT_EQ(storedExport(rig, QString()), QStringLiteral("<none>"));
 }
@@ -307,8 +307,8 @@ TEST(AppStoreRequests, LocalFilePathOfAnUnknownTrackIsAbsent)
     track.id = 30;
     track.folderPath = QStringLiteral("/tmp/song.mp3");
     store.setCachedTracks({track});
-    EXPECT_FALSE(store.localFilePath(makeRequest(1)));
-    EXPECT_EQ(store.localFilePath(makeRequest(3)), track.localFilePath());
+    EXPECT_FALSE(store.requests()->localFilePath(makeRequest(1)));
+    EXPECT_EQ(store.requests()->localFilePath(makeRequest(3)), track.localFilePath());
 }
 
 // ---- Maintenance ------------------------------------------------------------------
@@ -319,7 +319,7 @@ TEST(AppStoreMaintenance, RefreshAll)
         SCOPED_TRACE("no active event");
         AppStoreRig rig;
         AppStore &store = rig.make(AppSettings());
-        run(store.refreshAll());
+        run(store.session()->refreshAll());
         EXPECT_TRUE(rig.api.calls.isEmpty());
     }
     AppStoreRig rig;
@@ -339,7 +339,7 @@ TEST(AppStoreMaintenance, RefreshAll)
     AppStore &store = rig.make();
     QSignalSpy stats(&store, &AppStore::statsChanged);
 
-    run(store.refreshAll());
+    run(store.session()->refreshAll());
     EXPECT_EQ(store.requestStore()->requests().size(), 1);
     EXPECT_EQ(store.messageStore()->messages().size(), 1);
     EXPECT_EQ(store.cachedTracks(), QList<Track> {track});
@@ -373,7 +373,7 @@ TEST(AppStoreMaintenance, SetEventActive)
         AppStore &store = rig.make(settings);
         rig.api.status = [] { return ApiStatus(APIError::serverError(500)); }; // ignored
 
-        run(store.setEventActive(saved));
+        run(store.session()->setEventActive(saved));
         EXPECT_EQ(rig.api.callsStartingWith(QStringLiteral("setEventActive")), c.switchCalls);
         EXPECT_EQ(store.settings().activeEventId, QStringLiteral("evt1"));
         EXPECT_EQ(AppSettings::load(rig.prefs()).activeEventId, QStringLiteral("evt1"));
@@ -395,7 +395,7 @@ TEST(AppStoreMaintenance, CreateEventSendsTheCopysPreferencesToTheNewEvent)
     };
     AppStore &store = rig.make();
 
-    const ApiResult<SavedEvent> copy = run(store.createEvent(source, QStringLiteral("Copy")));
+    const ApiResult<SavedEvent> copy = run(store.session()->createEvent(source, QStringLiteral("Copy")));
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->id, QStringLiteral("evt2"));
     EXPECT_EQ(rig.api.calls, (QStringList {"createEvent DJ Test|Copy|4321|-", "updatePreferences evt2"}));
@@ -407,7 +407,7 @@ TEST(AppStoreMaintenance, CreateEventSendsTheCopysPreferencesToTheNewEvent)
     rig.api.create = [](QString, QString, QString, std::optional<QString>) {
         return ApiResult<CreateEventResponse>(json::DecodeError {QStringLiteral("id"), QStringLiteral("missing")});
     };
-    EXPECT_FALSE(run(store.createEvent(source, QStringLiteral("Again"))));
+    EXPECT_FALSE(run(store.session()->createEvent(source, QStringLiteral("Again"))));
     EXPECT_EQ(SavedEvent::loadAll(rig.prefs()).size(), 2);
 }
 
@@ -417,13 +417,13 @@ TEST(AppStoreMaintenance, SaveSettingsPassesANewPinToEverySavedEvent)
     SavedEvent::saveAll({makeSavedEvent("a"), makeSavedEvent("b"), makeSavedEvent("c")}, rig.prefs());
     AppStore &store = rig.make();
 
-    store.saveSettings([](AppSettings &s) { s.language = QStringLiteral("en"); });
-    store.saveSettings([](AppSettings &s) { s.djPin.clear(); });
+    store.session()->saveSettings([](AppSettings &s) { s.language = QStringLiteral("en"); });
+    store.session()->saveSettings([](AppSettings &s) { s.djPin.clear(); });
     EXPECT_TRUE(rig.api.calls.isEmpty());
     EXPECT_EQ(AppSettings::load(rig.prefs()).language, QStringLiteral("en"));
 
     rig.api.status = [] { return ApiStatus(APIError::serverError(500)); }; // each failure is skipped
-    store.saveSettings([](AppSettings &s) { s.djPin = QStringLiteral("9999"); });
+    store.session()->saveSettings([](AppSettings &s) { s.djPin = QStringLiteral("9999"); });
     EXPECT_EQ(rig.api.calls, (QStringList {"updateDJPin 9999 a", "updateDJPin 9999 b", "updateDJPin 9999 c"}));
     EXPECT_EQ(AppSettings::load(rig.prefs()).djPin, QStringLiteral("9999"));
 }
@@ -436,7 +436,7 @@ TEST(AppStoreMaintenance, ApplyEventSoftwareSettings)
     EventPreferences preferences = withProgram(QStringLiteral("virtualdj"));
     preferences.eventName = QStringLiteral("Renamed");
     preferences.djName = QStringLiteral("DJ New");
-    store.applyEventSoftwareSettings(preferences);
+    store.session()->applyEventSoftwareSettings(preferences);
     const SavedEvent saved = SavedEvent::loadAll(rig.prefs()).first();
     EXPECT_EQ(saved.preferences, preferences);
     EXPECT_EQ(saved.eventName, QStringLiteral("Renamed"));
@@ -455,7 +455,7 @@ TEST(AppStoreMaintenance, OverlayServerFollowsTheConfiguration)
     store.setOverlayConfig(config);
     rig.overlay.broadcasts.clear();
 
-    store.updateOverlayConfig();
+    store.overlayFeed()->updateOverlayConfig();
     EXPECT_EQ(rig.overlay.started, QList<qint64> {9100});
     ASSERT_TRUE(rig.overlay.initialState);
 
@@ -463,7 +463,7 @@ TEST(AppStoreMaintenance, OverlayServerFollowsTheConfiguration)
     config.port = 9200;
     store.setOverlayConfig(config);
     rig.overlay.broadcasts.clear();
-    store.updateOverlayConfig();
+    store.overlayFeed()->updateOverlayConfig();
     EXPECT_EQ(rig.overlay.started, QList<qint64> {9100});
     EXPECT_EQ(rig.overlay.types(), (QList<OverlayEventType> {OverlayEventType::initialState, OverlayEventType::nowPlayingVotes}));
 
@@ -479,7 +479,7 @@ TEST(AppStoreMaintenance, OverlayServerFollowsTheConfiguration)
 
     config.enabled = false;
     store.setOverlayConfig(config);
-    store.updateOverlayConfig();
+    store.overlayFeed()->updateOverlayConfig();
     EXPECT_EQ(rig.overlay.stops, 1);
 }
 
@@ -491,7 +491,7 @@ TEST(AppStoreDJSoftware, NowPlayingVotes)
         const char *name;
         QString content;
         QString type;
-        AppStore::NowPlayingVotes expected;
+        NowPlayingVotes expected;
     } cases[] = {
         {"up vote", "👍 Song", "track_vote", {1, 0}},
         {"down vote", "👎 Song", "track_vote", {0, 1}},
@@ -510,7 +510,7 @@ TEST(AppStoreDJSoftware, NowPlayingVotes)
         event.nowPlaying = NowPlayingInfo {QStringLiteral("Song"), QString(), QString()};
         store.setEvent(event);
         store.messageStore()->setMessages({makeMessage(1, c.content, c.type)});
-        EXPECT_EQ(store.nowPlayingVotes(), c.expected);
+        EXPECT_EQ(store.deck()->nowPlayingVotes(), c.expected);
     }
     AppStoreRig rig;
     AppStore &store = rig.make();
@@ -518,7 +518,7 @@ TEST(AppStoreDJSoftware, NowPlayingVotes)
     event.nowPlaying = NowPlayingInfo {};
     store.setEvent(event);
     store.messageStore()->setMessages({makeMessage(1, QStringLiteral("👍 "), QStringLiteral("track_vote"))});
-    EXPECT_EQ(store.nowPlayingVotes(), (AppStore::NowPlayingVotes {0, 0}));
+    EXPECT_EQ(store.deck()->nowPlayingVotes(), (NowPlayingVotes {0, 0}));
 }
 
 TEST(AppStoreDJSoftware, SampleOfAnOfflineEventIsKeptButNotShown)
@@ -528,14 +528,14 @@ TEST(AppStoreDJSoftware, SampleOfAnOfflineEventIsKeptButNotShown)
     DJEvent offline;
     store.setEvent(offline);
     const NowPlayingInfo info {QStringLiteral("Song"), QStringLiteral("Artist"), QStringLiteral("now")};
-    store.handleDJNowPlaying(info);
+    store.deck()->handleDJNowPlaying(info);
     EXPECT_FALSE(store.event()->nowPlaying); // applied on the main thread's next turn
     drainEvents();
     EXPECT_EQ(store.event()->nowPlaying, info);
     EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
 
     store.setEvent(std::nullopt);
-    store.handleDJNowPlaying(info);
+    store.deck()->handleDJNowPlaying(info);
     drainEvents();
     EXPECT_EQ(rig.overlay.types(), QList<OverlayEventType> {OverlayEventType::nowPlaying});
 }
@@ -551,7 +551,7 @@ TEST(AppStoreDJSoftware, OnlineAndOffline)
     store.setEvent(event);
 
     log::Capture capture;
-    run(store.setEventOffline());
+    run(store.session()->setEventOffline());
     EXPECT_FALSE(store.event()->isActive);
     EXPECT_TRUE(capture.contains(QStringLiteral("[AppStore] setEventOffline OK for evt1")));
     EXPECT_EQ(rig.dj.calls, QStringList {"stopPolling"});
@@ -559,7 +559,7 @@ TEST(AppStoreDJSoftware, OnlineAndOffline)
     // Refused: logged, shown, and polling starts all the same.
     rig.dj.calls.clear();
     rig.api.status = [] { return ApiStatus(APIError::serverMessage(409, QStringLiteral("event is locked"))); };
-    run(store.setEventOnline());
+    run(store.session()->setEventOnline());
     EXPECT_FALSE(store.event()->isActive);
     EXPECT_TRUE(capture.contains(QStringLiteral("[AppStore] setEventOnline FAILED: serverMessage(409, event is locked)")));
     EXPECT_EQ(store.connectionError(), localizedString(QStringLiteral("error_action_refused"), rig.prefs()).arg(409));
@@ -568,11 +568,11 @@ TEST(AppStoreDJSoftware, OnlineAndOffline)
     // Serato is not polled.
     SavedEvent::saveAll({makeSavedEvent("evt1", withProgram(QStringLiteral("serato")))}, rig.prefs());
     rig.dj.calls.clear();
-    run(store.setEventOnline());
+    run(store.session()->setEventOnline());
     EXPECT_EQ(rig.dj.calls, QStringList {"configure"});
     EXPECT_TRUE(capture.contains(QStringLiteral("[AppStore] setEventOnline: polling skipped — showNowPlaying=true, supported=false")));
 
-    store.disconnectFromEvent();
+    store.session()->disconnectFromEvent();
     EXPECT_FALSE(store.event());
     EXPECT_FALSE(store.isAuthenticated());
 }
@@ -583,14 +583,14 @@ TEST(AppStoreDJSoftware, RefreshStoresThePlaylistIdOrTheError)
     SavedEvent::saveAll({makeSavedEvent("evt1", withProgram(QStringLiteral("virtualdj")))}, rig.prefs());
     AppStore &store = rig.make();
     rig.dj.checkResult.playlistId = QStringLiteral("vdj-7");
-    run(store.refreshDJSoftware(QStringLiteral("Party")));
+    run(store.deck()->refreshDJSoftware(QStringLiteral("Party")));
     const EventPreferences after = *SavedEvent::loadAll(rig.prefs()).first().preferences;
     EXPECT_EQ(after.djSoftwarePlaylistId, QStringLiteral("vdj-7"));
     EXPECT_EQ(after.djSoftwarePlaylistIds.value(QStringLiteral("virtualdj")), QStringLiteral("vdj-7"));
     EXPECT_EQ(rig.dj.calls, (QStringList {"configure", "checkEventPlaylist Party", "refreshBridgeStatuses"}));
 
     rig.dj.checkResult = EventPlaylistCheck {std::nullopt, DJSoftwareError {QStringLiteral("DJ-Software nicht erreichbar")}};
-    run(store.refreshDJSoftware(QStringLiteral("Party")));
+    run(store.deck()->refreshDJSoftware(QStringLiteral("Party")));
     EXPECT_EQ(rig.dj.error, QStringLiteral("DJ-Software nicht erreichbar"));
     EXPECT_EQ(rig.dj.calls.last(), QStringLiteral("refreshBridgeStatuses"));
 }
@@ -603,7 +603,7 @@ TEST(AppStoreDJSoftware, ClearingNowPlaying)
     event.nowPlaying = NowPlayingInfo {QStringLiteral("Song"), QString(), QString()};
     store.setEvent(event);
     rig.dj.playing = DJNowPlaying {QStringLiteral("Song"), QString(), {}};
-    store.setManualNowPlaying();
+    store.deck()->setManualNowPlaying();
     EXPECT_FALSE(store.event()->nowPlaying);
     EXPECT_FALSE(rig.dj.playing);
     EXPECT_EQ(rig.api.calls, QStringList {"updateNowPlaying |"});
@@ -619,8 +619,8 @@ TEST(AppStorePlayers, TagsConfirmOpenRequestsOfTheTrack)
     AppStore &store = rig.make();
     store.requestStore()->setRequests({makeRequest(1, kPending), makeRequest(2, kPending), makeRequest(3, kConfirmed), makeRequest(4, kPending)});
 
-    store.handleCDJTagAdded(QStringLiteral("999"));
-    store.handleCDJTagAdded(QStringLiteral("501"));
+    store.deck()->handleCDJTagAdded(QStringLiteral("999"));
+    store.deck()->handleCDJTagAdded(QStringLiteral("501"));
     EXPECT_EQ(rig.cdjLog.lines,
               (QStringList {"TAG: Tag am CDJ auf rekordbox-ID 999 → 0 offene(r) Wunsch/Wünsche bestätigen",
                             "TAG: Tag am CDJ auf rekordbox-ID 501 → 2 offene(r) Wunsch/Wünsche bestätigen"}));
@@ -634,13 +634,13 @@ TEST(AppStorePlayers, PlayedTracksMarkOpenAndConfirmedRequests)
     AppStore &store = rig.make();
     store.requestStore()->setRequests({makeRequest(1, kPending), makeRequest(2, kConfirmed), makeRequest(3, RequestStatus::declined),
                                        makeRequest(4, kPending)});
-    store.handleCDJTrackPlayed(QStringLiteral("501"));
+    store.deck()->handleCDJTrackPlayed(QStringLiteral("501"));
     EXPECT_EQ(rig.api.calls, (QStringList {"updateRequestStatus 1 played", "updateRequestStatus 2 played"}));
     EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
     EXPECT_TRUE(rig.dj.calls.isEmpty());
 
     rig.api.status = [] { return ApiStatus(APIError::serverError(500)); };
-    store.handleCDJTrackPlayed(QStringLiteral("501"));
+    store.deck()->handleCDJTrackPlayed(QStringLiteral("501"));
     EXPECT_EQ(store.connectionError(),
               localizedString(QStringLiteral("request_played_failed"), rig.prefs())
                   .arg(webservice::ApiFailure(APIError::serverError(500)).localizedDescription(rig.prefs())));
@@ -652,7 +652,7 @@ TEST(AppStorePlayers, GuestMessagesForThePlayers)
     AppSettings settings = AppStoreRig::defaultSettings();
     settings.cdjLibraryEnabled = true;
     AppStore &store = rig.make(settings);
-    run(store.connectToEvent()); // installs the hand-off
+    run(store.session()->connectToEvent()); // installs the hand-off
     rig.cdj.messageUpdates.clear();
 
     GuestMessage reply = makeMessage(1, QStringLiteral("Thanks"));
@@ -690,7 +690,7 @@ TEST(AppStorePlayers, DemoRecordsNeverReachThePlayers)
     AppSettings settings = AppStoreRig::defaultSettings();
     settings.cdjLibraryEnabled = true;
     AppStore &store = rig.make(settings);
-    run(store.connectToEvent()); // installs the hand-off
+    run(store.session()->connectToEvent()); // installs the hand-off
     rig.cdj.calls.clear();
     rig.cdj.messageUpdates.clear();
 
@@ -708,14 +708,14 @@ TEST(AppStorePlayers, NowPlayingFromAPlayer)
 {
     AppStoreRig rig;
     AppStore &store = rig.make();
-    store.handleCDJNowPlaying(QStringLiteral("Song"), QStringLiteral("Artist"));
+    store.deck()->handleCDJNowPlaying(QStringLiteral("Song"), QStringLiteral("Artist"));
     ASSERT_TRUE(rig.dj.playing);
     EXPECT_EQ(rig.dj.playing->title, QStringLiteral("Song"));
     EXPECT_EQ(rig.api.calls, QStringList {"updateNowPlaying Song|Artist"});
 
     std::optional<NowPlayingInfo> reported;
     rig.dj.callback = [&reported](std::optional<NowPlayingInfo> info) { reported = info; };
-    store.handleCDJNowPlaying(QStringLiteral("Next"), QStringLiteral("Artist"));
+    store.deck()->handleCDJNowPlaying(QStringLiteral("Next"), QStringLiteral("Artist"));
     ASSERT_TRUE(reported);
     EXPECT_EQ(reported->trackTitle, QStringLiteral("Next"));
 }
@@ -749,6 +749,6 @@ TEST(AppStorePlayers, EventPlaylistForThePlayers)
         SavedEvent::saveAll({makeSavedEvent("evt1", preferences)}, rig.prefs());
         rig.api.playlists = [withTracks, bare] { return QList<ServerPlaylist> {withTracks, bare}; };
         AppStore &store = rig.make();
-        EXPECT_EQ(run(store.loadCDJEventPlaylist()), c.expected);
+        EXPECT_EQ(run(store.deck()->loadCDJEventPlaylist()), c.expected);
     }
 }

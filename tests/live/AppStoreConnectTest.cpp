@@ -30,7 +30,7 @@ QStringList storeLines(const log::Capture &capture)
 
 void connect(AppStore &store)
 {
-    store.connectToEvent(); // the fakes answer at once; only retry pauses wait for the clock
+    store.session()->connectToEvent(); // the fakes answer at once; only retry pauses wait for the clock
 }
 
 ApiResult<bool> unreachable()
@@ -236,7 +236,7 @@ TEST(AppStoreConnect, SwitchingTheEventDuringARetryPauseConnectsTheNewEvent)
 
     // The DJ picks another event while the first connect waits to retry; the
     // switch's own connect is skipped because one is running.
-    store.setEventActive(makeSavedEvent(QStringLiteral("evt2")));
+    store.session()->setEventActive(makeSavedEvent(QStringLiteral("evt2")));
     ASSERT_EQ(store.settings().activeEventId, QStringLiteral("evt2"));
     rig.scheduler->advance(1s);
 
@@ -317,7 +317,7 @@ TEST(AppStoreConnect, LostEventIsRecreated)
         AppSettings settings = c.settings;
         settings.activeEventId = QStringLiteral("evt1");
         if (c.storedPin)
-            rig.prefs().setText(QString::fromLatin1(AppStore::kRecreationPinKey), *c.storedPin);
+            rig.prefs().setText(QString::fromLatin1(EventSession::kRecreationPinKey), *c.storedPin);
         EventPreferences preferences;
         preferences.welcomeMessage = QStringLiteral("Hello");
         if (c.savedEvent)
@@ -368,7 +368,7 @@ TEST(AppStoreConnect, ServerPreferencesAreMergedKeepingThisComputersChoices)
     server.welcomeMessage = QStringLiteral("Welcome");
     server.activeDjSoftware = QStringLiteral("virtualdj");
 
-    const EventPreferences merged = AppStore::mergeServerPreferences(local, server);
+    const EventPreferences merged = EventSession::mergeServerPreferences(local, server);
     EXPECT_EQ(merged.activePlaylistId, 5);
     EXPECT_EQ(merged.djSoftwarePlaylistId, QStringLiteral("pl-local"));
     EXPECT_EQ(merged.djSoftwarePlaylistIds, local.djSoftwarePlaylistIds);
@@ -378,7 +378,7 @@ TEST(AppStoreConnect, ServerPreferencesAreMergedKeepingThisComputersChoices)
     EXPECT_EQ(merged.welcomeMessage, QStringLiteral("Welcome"));
     EXPECT_EQ(merged.activeDjSoftware, QStringLiteral("virtualdj")); // none was chosen here
     local.activeDjSoftware = QStringLiteral("serato");
-    EXPECT_EQ(AppStore::mergeServerPreferences(local, server).activeDjSoftware, QStringLiteral("serato"));
+    EXPECT_EQ(EventSession::mergeServerPreferences(local, server).activeDjSoftware, QStringLiteral("serato"));
 
     // Without a saved event for the active id the service's preferences are kept nowhere.
     AppStoreRig rig;
@@ -479,7 +479,7 @@ TEST(AppStoreConnect, BackgroundSetupDecidesOnPolling)
         AppStoreRig rig;
         rig.dj.playlistId = c.knownPlaylist;
         AppStore &store = rig.make();
-        AppStore::DJBackgroundSetup setup;
+        DeckHandOff::DJBackgroundSetup setup;
         setup.eventId = QStringLiteral("evt1");
         setup.eventName = QStringLiteral("Party");
         setup.software = c.software;
@@ -487,7 +487,7 @@ TEST(AppStoreConnect, BackgroundSetupDecidesOnPolling)
         setup.showNowPlaying = true;
         setup.supported = c.software != std::optional<QString>(QStringLiteral("serato"));
         log::Capture capture;
-        store.runDJBackgroundSetup(setup);
+        store.deck()->runDJBackgroundSetup(setup);
         EXPECT_EQ(rig.dj.calls, c.djCalls);
         EXPECT_EQ(storeLines(capture).last(), c.lastLine);
         EXPECT_EQ(capture.contains(QStringLiteral("DJ playlist checked/created")), c.knownPlaylist.has_value());

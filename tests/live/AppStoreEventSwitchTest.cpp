@@ -127,7 +127,7 @@ TEST(AppStoreEventSwitch, ConnectChainFollowsASwitchBetweenAnyTwoSteps)
         saveBothEvents(rig);
         rig.prefs().setBytes(QStringLiteral("exportedRequestIds_evt2"), QByteArray("[2]"));
         AppStore &store = rig.make();
-        store.connectToEvent();
+        store.session()->connectToEvent();
         rig.scheduler->advance(kReply * point);
         ASSERT_EQ(rig.api.calls, steps.mid(0, point + 1));
 
@@ -183,7 +183,7 @@ TEST(AppStoreEventSwitch, RecreationStopsAtASwitchAndNeverSendsToTheNewEvent)
             return ApiResult<CreateEventResponse>(CreateEventResponse {*id, dj, name});
         };
         AppStore &store = rig.make();
-        store.connectToEvent();
+        store.session()->connectToEvent();
         rig.scheduler->advance(kReply * (point + 1)); // the health check, then the steps above
         ASSERT_EQ(rig.api.calls.last(), steps.at(point));
 
@@ -213,7 +213,7 @@ TEST(AppStoreEventSwitch, RefreshAllDropsRepliesThatArriveAfterASwitch)
         answerPerEvent(rig);
         saveBothEvents(rig);
         AppStore &store = rig.make();
-        store.refreshAll();
+        store.session()->refreshAll();
         ASSERT_EQ(rig.api.calls, (QStringList {"fetchRequests evt1", "fetchMessages evt1", "fetchTracks evt1",
                                                "fetchEventStats evt1", "fetchPreferences evt1"}));
         rig.scheduler->advance(kReply * point);
@@ -244,16 +244,16 @@ TEST(AppStoreEventSwitch, ExportRemembersItsRequestsForTheEventItStartedFor)
         rig.prefs().setBytes(QStringLiteral("exportedRequestIds_evt1"), QByteArray("[7]"));
         rig.prefs().setBytes(QStringLiteral("exportedRequestIds_evt2"), QByteArray("[9]"));
         AppStore &store = rig.make();
-        store.loadExportedRequestIds();
+        store.requests()->loadExportedRequestIds();
         store.requestStore()->setRequests({makeRequest(1, RequestStatus::confirmed, 0, QStringLiteral("2024-05-01T21:00:00Z"))});
 
         std::optional<std::optional<ExportFailure>> outcome;
         [](AppStore &s, std::optional<std::optional<ExportFailure>> &out) -> QCoro::Task<> {
-            out = co_await s.exportConfirmedRequests();
+            out = co_await s.requests()->exportConfirmedRequests();
         }(store, outcome);
         if (switched) {
             switchTo(rig, QStringLiteral("evt2"));
-            store.loadExportedRequestIds(); // as the connect to the new event does
+            store.requests()->loadExportedRequestIds(); // as the connect to the new event does
         }
         rig.scheduler->advance(kReply);
 
@@ -274,9 +274,9 @@ TEST(AppStoreEventSwitch, SingleCallsDropTheirReplyAfterASwitch)
         std::function<QCoro::Task<>(AppStore &)> call;
         bool newEventOnline; // the opposite of what the call would set
     } cases[] = {
-        {"refreshStats", [](AppStore &s) { return s.refreshStats(); }, true},
-        {"setEventOffline", [](AppStore &s) -> QCoro::Task<> { co_await s.setEventOffline(); }, true},
-        {"setEventOnline", [](AppStore &s) -> QCoro::Task<> { co_await s.setEventOnline(); }, false},
+        {"refreshStats", [](AppStore &s) { return s.session()->refreshStats(); }, true},
+        {"setEventOffline", [](AppStore &s) -> QCoro::Task<> { co_await s.session()->setEventOffline(); }, true},
+        {"setEventOnline", [](AppStore &s) -> QCoro::Task<> { co_await s.session()->setEventOnline(); }, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,7 +290,7 @@ TEST(AppStoreEventSwitch, SingleCallsDropTheirReplyAfterASwitch)
             return ApiResult<DJEvent>(e);
         };
         AppStore &store = rig.make();
-        store.connectToEvent();
+        store.session()->connectToEvent();
         rig.scheduler->advance(1s);
 
         // The call's reply is slow; the switch and the new connect answer at once.
@@ -298,7 +298,7 @@ TEST(AppStoreEventSwitch, SingleCallsDropTheirReplyAfterASwitch)
         c.call(store);
         rig.api.replyDelay = 0ms;
         switchTo(rig, QStringLiteral("evt2"));
-        store.connectToEvent();
+        store.session()->connectToEvent();
         ASSERT_TRUE(store.event());
         ASSERT_EQ(store.event()->id, QStringLiteral("evt2"));
         const qsizetype djCalls = rig.dj.calls.size();
@@ -318,8 +318,8 @@ TEST(AppStoreEventSwitch, ConfirmAndDeclineLeaveTheNewEventAlone)
         const char *name;
         std::function<QCoro::Task<>(AppStore &)> action;
     } cases[] = {
-        {"confirm", [](AppStore &s) { return s.confirmRequest(makeRequest(1)); }},
-        {"decline", [](AppStore &s) { return s.declineRequest(makeRequest(1)); }},
+        {"confirm", [](AppStore &s) { return s.requests()->confirmRequest(makeRequest(1)); }},
+        {"decline", [](AppStore &s) { return s.requests()->declineRequest(makeRequest(1)); }},
     };
     for (const auto &c : cases) {
         for (const bool refused : {false, true}) {
@@ -343,7 +343,7 @@ TEST(AppStoreEventSwitch, ConfirmAndDeclineLeaveTheNewEventAlone)
                 QStringList toProgram = rig.dj.calls;
                 toProgram.removeAll(QStringLiteral("stopPolling"));
                 EXPECT_EQ(toProgram.size(), applies ? 1 : 0) << rig.dj.calls.join(QLatin1Char(',')).toStdString();
-                EXPECT_EQ(store.requestActionError(1).has_value(), refused && !switched);
+                EXPECT_EQ(store.requests()->requestActionError(1).has_value(), refused && !switched);
                 if (switched) {
                     EXPECT_TRUE(rig.overlay.broadcasts.isEmpty());
                 }
@@ -377,7 +377,7 @@ TEST(AppStoreEventSwitch, ReloadAfterJoinLandsOnlyWhileItIsTheNewest)
             rig.api.messages = [&loads](QString id) { return QList<GuestMessage> {makeMessage(numberOf(id) * 100 + ++loads, id)}; };
             saveBothEvents(rig);
             AppStore &store = rig.make();
-            store.setupWebSocketCallbacks();
+            liveChannelOf(store).setupWebSocketCallbacks();
             emit store.webSocket()->joined();
             rig.scheduler->advance(kReply * point);
             ASSERT_EQ(rig.api.calls, steps.mid(0, point + 1));
@@ -456,7 +456,7 @@ TEST(AppStoreEventSwitch, ConnectChainKeepsListsPushedWhileItLoads)
         answerPerEvent(rig);
         saveBothEvents(rig);
         AppStore &store = rig.make();
-        store.connectToEvent();
+        store.session()->connectToEvent();
         rig.scheduler->advance(kReply * point);
         ASSERT_EQ(rig.api.calls, steps.mid(0, point + 1));
 
@@ -502,7 +502,7 @@ TEST(AppStoreEventSwitch, BackgroundSetupPollsOnlyWhatIsStillWanted)
             rig.dj.playlistId = QStringLiteral("pl-1");
         rig.dj.checkDelay = kReply;
         AppStore &store = rig.make();
-        store.connectToEvent(); // the service answers at once
+        store.session()->connectToEvent(); // the service answers at once
         ASSERT_TRUE(store.event());
         ASSERT_EQ(rig.dj.calls, (QStringList {"configure", "refreshBridgeStatuses"}));
 
@@ -513,7 +513,7 @@ TEST(AppStoreEventSwitch, BackgroundSetupPollsOnlyWhatIsStillWanted)
             switchTo(rig, QStringLiteral("evt2"));
             break;
         case Meanwhile::goOffline:
-            store.setEventOffline();
+            store.session()->setEventOffline();
             ASSERT_FALSE(store.event()->isActive);
             break;
         case Meanwhile::nowPlayingOff: {
@@ -547,8 +547,8 @@ TEST(AppStoreEventSwitch, LateRepliesLeaveTheNewEventsErrorLines)
         bool requestLine; // without a switch: the request's line and connectionError
         bool programLine; // without a switch: the DJ program's line
     } cases[] = {
-        {"played, refused", [](AppStore &s) { return s.markRequestPlayed(1); }, true, false},
-        {"playlist check, failed", [](AppStore &s) { return s.refreshDJSoftware(QStringLiteral("Party")); }, false, true},
+        {"played, refused", [](AppStore &s) { return s.requests()->markRequestPlayed(1); }, true, false},
+        {"playlist check, failed", [](AppStore &s) { return s.deck()->refreshDJSoftware(QStringLiteral("Party")); }, false, true},
     };
     for (const auto &c : cases) {
         for (const bool switched : {false, true}) {
@@ -565,7 +565,7 @@ TEST(AppStoreEventSwitch, LateRepliesLeaveTheNewEventsErrorLines)
                 switchTo(rig, QStringLiteral("evt2"));
             rig.scheduler->advance(kReply * 3);
 
-            EXPECT_EQ(store.requestActionError(1).has_value(), !switched && c.requestLine);
+            EXPECT_EQ(store.requests()->requestActionError(1).has_value(), !switched && c.requestLine);
             EXPECT_EQ(store.connectionError().has_value(), !switched && c.requestLine);
             EXPECT_EQ(rig.dj.error.has_value(), !switched && c.programLine);
             if (switched) {
@@ -598,7 +598,7 @@ TEST(AppStoreEventSwitch, ThePlayersGetNoPlaylistOfAnEventLeftMeanwhile)
         AppStore &store = rig.make();
         std::optional<std::optional<CDJEventPlaylist>> handed;
         [](AppStore &s, std::optional<std::optional<CDJEventPlaylist>> &out) -> QCoro::Task<> {
-            out = co_await s.loadCDJEventPlaylist();
+            out = co_await s.deck()->loadCDJEventPlaylist();
         }(store, handed);
         if (switched)
             switchTo(rig, QStringLiteral("evt2"));
@@ -649,16 +649,16 @@ TEST(AppStoreEventSwitch, ASwitchStopsThePollingOfTheEventLeft)
                              makeSavedEvent(QStringLiteral("evt2"), second)},
                             rig.prefs());
         AppStore &store = rig.make();
-        store.connectToEvent();
+        store.session()->connectToEvent();
         rig.scheduler->advance(1s);
         ASSERT_TRUE(polls(rig.dj)) << rig.dj.calls.join(QLatin1Char(',')).toStdString();
         const qsizetype atSwitch = rig.dj.calls.size();
 
         if (c.startUp) {
             switchTo(rig, QStringLiteral("evt2"));
-            store.connectToEvent();
+            store.session()->connectToEvent();
         } else {
-            store.setEventActive(*savedEntry(rig, QStringLiteral("evt2")));
+            store.session()->setEventActive(*savedEntry(rig, QStringLiteral("evt2")));
         }
         // The new event is the active one, its own replies still wait.
         for (int step = 0; step < 10 && store.settings().activeEventId != QLatin1String("evt2"); ++step)

@@ -21,4 +21,12 @@ AppStore &AppStoreRig::make(AppSettings settings)
     return *store;
 }
 
+LiveChannelRouter &liveChannelOf(AppStore &store)
+{
+    auto *router = store.findChild<LiveChannelRouter *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!router)
+        qFatal("the store made no live channel router");
+    return *router;
+}
+
 } // namespace jukora::live::test

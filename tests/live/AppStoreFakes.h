@@ -14,6 +14,7 @@
 #include "TestPreferences.h"
 
 #include "live/AppStore.h"
+#include "live/LiveChannelRouter.h"
 
 namespace jukora::live::test {
 
@@ -39,5 +40,9 @@ struct AppStoreRig {
     static AppSettings defaultSettings();
     platform::PreferencesStore &prefs() { return preferences.store(); }
 };
+
+// The live channel's router the store made: its handlers are installed by each
+// connect's live-channel step, or by a test that starts from that step.
+LiveChannelRouter &liveChannelOf(AppStore &store);
 
 } // namespace jukora::live::test

@@ -22,7 +22,7 @@ namespace {
 AppStore &liveStore(AppStoreRig &rig, AppSettings settings = AppStoreRig::defaultSettings())
 {
     AppStore &store = rig.make(settings);
-    store.setupWebSocketCallbacks();
+    liveChannelOf(store).setupWebSocketCallbacks();
     return store;
 }
 

@@ -102,7 +102,7 @@ TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
 
     AppStore &store = makeStore();
     log::Capture capture;
-    QCoro::waitFor(store.connectToEvent());
+    QCoro::waitFor(store.session()->connectToEvent());
 
     const QStringList lines = appStoreLogLines(capture);
     const QStringList expectedStart {
@@ -139,7 +139,7 @@ TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
     EXPECT_EQ(store.webSocket()->state(), ConnectionState::connected());
 
     // Nothing confirmed yet.
-    EXPECT_EQ(QCoro::waitFor(store.exportConfirmedRequests()), std::optional<ExportFailure>(ExportError::noRequests()));
+    EXPECT_EQ(QCoro::waitFor(store.requests()->exportConfirmedRequests()), std::optional<ExportFailure>(ExportError::noRequests()));
 
     // Three guests ask for songs; each arrives live as "new-request".
     ASSERT_EQ(guestRequest(QStringLiteral("First Song"), QStringLiteral("device-aaaa")).status, 201);
@@ -162,8 +162,8 @@ TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
     EXPECT_EQ(store.messageStore()->messages().first().sessionId, QStringLiteral("session-device-eeee"));
 
     // Confirm and decline: the status goes to the service and comes back as "requests-updated".
-    QCoro::waitFor(store.confirmRequest(*requestTitled(store, QStringLiteral("First Song"))));
-    QCoro::waitFor(store.declineRequest(*requestTitled(store, QStringLiteral("Second Song"))));
+    QCoro::waitFor(store.requests()->confirmRequest(*requestTitled(store, QStringLiteral("First Song"))));
+    QCoro::waitFor(store.requests()->declineRequest(*requestTitled(store, QStringLiteral("Second Song"))));
     EXPECT_FALSE(store.connectionError());
     ASSERT_TRUE(QTest::qWaitFor([&store] {
         return hasStatus(store, QStringLiteral("First Song"), RequestStatus::confirmed)
@@ -180,10 +180,10 @@ TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
     saved.preferences = rekordbox;
     SavedEvent::saveAll({saved}, m_preferences.store());
     m_dj.rekordboxRunning = true;
-    EXPECT_EQ(QCoro::waitFor(store.exportConfirmedRequests()),
+    EXPECT_EQ(QCoro::waitFor(store.requests()->exportConfirmedRequests()),
               std::optional<ExportFailure>(ExportError::djSoftwareRunning(QStringLiteral("Rekordbox"))));
     m_dj.rekordboxRunning = false;
-    EXPECT_EQ(QCoro::waitFor(store.exportConfirmedRequests()), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(store.requests()->exportConfirmedRequests()), std::nullopt);
     const qint64 firstId = requestTitled(store, QStringLiteral("First Song"))->id;
     EXPECT_EQ(store.exportedRequestIds(), QSet<qint64> {firstId});
     EXPECT_EQ(m_preferences.store().bytes(QStringLiteral("exportedRequestIds_party-1")),
@@ -191,7 +191,7 @@ TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
 
     // A player reports the (library-less) requests' track as played: open and confirmed ones are marked.
     m_cdj.rekordboxIds = {{0, QStringLiteral("4711")}};
-    store.handleCDJTrackPlayed(QStringLiteral("4711"));
+    store.deck()->handleCDJTrackPlayed(QStringLiteral("4711"));
     ASSERT_TRUE(QTest::qWaitFor([&store] {
         return hasStatus(store, QStringLiteral("First Song"), RequestStatus::played)
             && hasStatus(store, QStringLiteral("Third Song"), RequestStatus::played);
@@ -212,7 +212,7 @@ TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
     EXPECT_EQ(kept.voteOnlyThreshold, 5);
     EXPECT_EQ(kept.activeDjSoftware, QStringLiteral("rekordbox"));
 
-    store.disconnectFromEvent();
+    store.session()->disconnectFromEvent();
     EXPECT_EQ(store.webSocket()->state(), ConnectionState::disconnected());
 }
 
@@ -231,7 +231,7 @@ TEST_F(AppStoreServiceTest, LostEventIsRecreatedAndJoined)
     ASSERT_TRUE(m_service.signIn(m_auth, QStringLiteral("dj2@example.com")));
     AppStore &store = makeStore();
     log::Capture capture;
-    QCoro::waitFor(store.connectToEvent());
+    QCoro::waitFor(store.session()->connectToEvent());
 
     const QStringList lines = appStoreLogLines(capture);
     for (const QString &line : lines)
@@ -274,7 +274,7 @@ TEST_F(AppStoreServiceTest, ListsHoldWhatGuestsWroteWhileTheLiveChannelWasDown)
     const auto joins = [&capture] {
         return capture.lines().filter(QStringLiteral("DJ console joined event party-1")).size();
     };
-    QCoro::waitFor(store.connectToEvent());
+    QCoro::waitFor(store.session()->connectToEvent());
     ASSERT_TRUE(QTest::qWaitFor([&] { return joins() == 1; }, jukora::test::kGiveUpMs));
     ASSERT_EQ(guestRequest(QStringLiteral("Before"), QStringLiteral("device-aaaa")).status, 201);
     ASSERT_TRUE(QTest::qWaitFor([&store] { return store.requestStore()->requests().size() == 1; }, jukora::test::kGiveUpMs));

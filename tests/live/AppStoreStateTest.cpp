@@ -67,7 +67,7 @@ TEST(AppStoreState, ValueFieldsNotifyOnlyOnChange)
     EXPECT_EQ(AppSettings::load(rig.prefs()).djName, QStringLiteral("Other"));
 
     // The guest count changes only through the live channel.
-    store.setupWebSocketCallbacks();
+    liveChannelOf(store).setupWebSocketCallbacks();
     QSignalSpy guests(&store, &AppStore::guestCountChanged);
     emit store.webSocket()->guestCountChanged(0);
     EXPECT_EQ(guests.count(), 0);

@@ -53,7 +53,7 @@ TEST(NeighbourStandIns, ExportWithoutDJSoftwareFails)
                                      settingsStore, std::make_shared<live::test::ManualScheduler>()});
     store.requestStore()->setRequests({live::test::makeRequest(1, RequestStatus::confirmed)});
 
-    const std::optional<ExportFailure> failure = QCoro::waitFor(store.exportConfirmedRequests());
+    const std::optional<ExportFailure> failure = QCoro::waitFor(store.requests()->exportConfirmedRequests());
     ASSERT_TRUE(failure);
     EXPECT_EQ(describe(*failure), UnavailableDJSoftwareManager::notAvailableError().description);
     EXPECT_TRUE(store.exportedRequestIds().isEmpty());
@@ -63,7 +63,7 @@ TEST(NeighbourStandIns, ExportWithoutDJSoftwareFails)
     config.enabled = true;
     store.setOverlayConfig(config);
     log::Capture capture;
-    store.updateOverlayConfig();
+    store.overlayFeed()->updateOverlayConfig();
     EXPECT_FALSE(overlay.isRunning());
     EXPECT_TRUE(capture.contains(QStringLiteral("[Overlay] not available in this build: start")));
 

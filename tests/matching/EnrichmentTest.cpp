@@ -1,6 +1,7 @@
 #include "SpotifyTestSupport.h"
 
 #include "matching/TrackEnrichmentManager.h"
+#include "model/AppSettings.h"
 #include "platform/Log.h"
 
 #include "HeldSecretBackend.h"
@@ -206,9 +207,9 @@ TEST(TrackEnrichment, OneRunOverAllLibraries)
     QObject::connect(&manager, &TrackEnrichmentManager::progressChanged, [&] { progress.append(manager.progress()); });
     EXPECT_TRUE(run(manager.enrichAllLibraries()));
 
-    EXPECT_EQ(statuses.first(), QStringLiteral("Bibliotheken laden…"));
+    EXPECT_EQ(statuses.first(), QStringLiteral("Bibliotheken werden geladen…"));
     EXPECT_EQ(statuses.at(1), QStringLiteral("1 / 6: Track 10"));
-    EXPECT_EQ(statuses.last(), QStringLiteral("2 angereichert, 3 ohne Match."));
+    EXPECT_EQ(statuses.last(), QStringLiteral("2 angereichert, 3 ohne Treffer."));
     EXPECT_EQ(progress.last(), 1.0);
     EXPECT_DOUBLE_EQ(progress.at(progress.size() - 2), 5.0 / 6.0);
     EXPECT_FALSE(manager.isRunning());
@@ -241,7 +242,7 @@ TEST(TrackEnrichment, OneRunOverAllLibraries)
     EXPECT_TRUE(again.cachedEnrichment(probe));
     f.server.clear();
     EXPECT_TRUE(run(again.enrichAllLibraries()));
-    EXPECT_EQ(again.statusText(), QStringLiteral("0 angereichert, 2 ohne Match."));
+    EXPECT_EQ(again.statusText(), QStringLiteral("0 angereichert, 2 ohne Treffer."));
     // 12 (soundcloud) and 16 (Beatport 404) again; 15 waits 7 days.
     EXPECT_EQ(f.server.requestLines(), (QStringList {"GET /v4/catalog/tracks/404/"}));
     f.clock = f.clock.addSecs(TrackEnrichmentManager::kRetryAfterSecs);
@@ -255,7 +256,7 @@ TEST(TrackEnrichment, FailuresAndRefusals)
     EnrichmentFixture f;
     TrackEnrichmentManager &manager = f.make();
     EXPECT_TRUE(run(manager.enrichAllLibraries()));
-    EXPECT_EQ(manager.statusText(), QStringLiteral("Alle Streaming-Tracks bereits angereichert."));
+    EXPECT_EQ(manager.statusText(), QStringLiteral("Alle Streaming-Tracks sind bereits angereichert."));
     EXPECT_FALSE(f.preferences.store().contains(QStringLiteral("streamingEnrichmentCache")));
 
     f.libraries = {DJLibrary {1, QStringLiteral("A"), 0, std::nullopt}, DJLibrary {2, QStringLiteral("B"), 0, std::nullopt}};
@@ -264,6 +265,21 @@ TEST(TrackEnrichment, FailuresAndRefusals)
     EXPECT_TRUE(run(manager.enrichAllLibraries()));
     EXPECT_TRUE(manager.statusText().startsWith(QStringLiteral("Fehler: "))) << manager.statusText().toStdString();
     EXPECT_TRUE(manager.cache().isEmpty());
+
+    // The status speaks the interface language of the moment, its failure too.
+    AppSettings english = AppSettings::load();
+    english.language = QStringLiteral("en");
+    english.save();
+    EXPECT_TRUE(run(manager.enrichAllLibraries()));
+    EXPECT_EQ(manager.statusText(), QStringLiteral("Error: ") + webservice::ApiFailure(webservice::APIError::serverError(500)).localizedDescription())
+        << manager.statusText().toStdString();
+    const QList<DJLibrary> libraries = f.libraries;
+    f.libraries.clear();
+    EXPECT_TRUE(run(manager.enrichAllLibraries()));
+    EXPECT_EQ(manager.statusText(), QStringLiteral("All streaming tracks are already enriched."));
+    english.language = QStringLiteral("de");
+    english.save();
+    f.libraries = libraries;
 
     // A run while another one is going is refused.
     f.failingLibraries.clear();

@@ -97,6 +97,11 @@ TEST(OverlayPreviewWeb, ADraggedWidgetReportsItsPlaceOverTheWebChannel)
     EXPECT_DOUBLE_EQ(y / 2.5, std::round(y / 2.5));
     EXPECT_EQ(feed.overlayConfig().nowPlayingCustomX, x);
 
+    // The page's own scripts ran without an error up to here. (The probe below
+    // opens a second channel client on the same transport, which takes the
+    // answers still owed to the page's client: its complaints are the probe's.)
+    EXPECT_FALSE(log.contains(QStringLiteral("is not a function"))) << log.lines().join(QLatin1Char('\n')).toStdString();
+
     // The page's channel object offers the drag report and nothing of the pane
     // behind it (no designer, no file reading, no test events): a probe that
     // finds none of them reports a place the drag cannot produce.
@@ -113,7 +118,6 @@ TEST(OverlayPreviewWeb, ADraggedWidgetReportsItsPlaceOverTheWebChannel)
     emit pane->scriptRequested(probe);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.config().nowPlayingCustomX == 12.5; }, jukora::test::kGiveUpMs))
         << "the page's channel object reaches more than the drag report";
-    EXPECT_FALSE(log.contains(QStringLiteral("is not a function"))) << log.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 int main(int argc, char **argv)

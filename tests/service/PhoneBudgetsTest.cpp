@@ -9,6 +9,7 @@
 #include "RawClients.h"
 #include "ServiceHarness.h"
 #include "ServiceProcess.h"
+#include "Waits.h"
 
 #include "service/AddressCosts.h"
 #include "service/ConnectionLimits.h"
@@ -18,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <poll.h>
 
 namespace {
@@ -372,4 +376,138 @@ TEST_F(PhoneBudgets, UnreadRepliesOfOneAddressAreCappedAndGivenBack)
     EXPECT_LT(peakKb - baseKb, 64 * 1024) << "peak " << peakKb << " KiB from " << baseKb;
     spinEventLoop([&] { return service.residentKb() - baseKb < 16 * 1024; });
     EXPECT_LT(service.residentKb() - baseKb, 16 * 1024) << "the memory is given back";
+}
+
+// One phone floods the live channel from 16 sockets, writing guest-state
+// flips as fast as its network takes them, with a ping after every 99 flips
+// (its answer tells that the service handled them). Its address's frames
+// are read only as far as its time allows: at least 40 µs a frame from a
+// bucket of 1 s refilled by 250 ms a second, so over the test it has handled
+// no more than that pays for (the test's own clock runs at least as long as
+// the service's, so a slow machine only lowers the count). Meanwhile the
+// DJ's calls over loopback and another phone's page and live socket are
+// answered, and the service's memory stays near where it was.
+TEST_F(PhoneBudgets, AFloodOfLiveFramesIsReadOnlyAsFastAsItsAddressMayAfford)
+{
+    using jukora::test::kGiveUpMs;
+    const auto joinLive = [&](const char *from, const QByteArray &device) {
+        auto socket = phone(from);
+        EXPECT_TRUE(socket->sendAll(kUpgrade));
+        EXPECT_TRUE(socket->waitFor([](const QByteArray &r) { return contains(r, "\r\n\r\n"); }));
+        EXPECT_TRUE(socket->sendAll(webSocketText("40")
+                                    + webSocketText(R"(42["join-guest",{"eventId":"e1","deviceId":")" + device
+                                                    + R"(","sessionId":")" + device + R"("}])")
+                                    + webSocketText("2probe")));
+        EXPECT_TRUE(socket->waitFor([](const QByteArray &r) { return contains(r, "3probe"); }));
+        return socket;
+    };
+    std::vector<std::unique_ptr<NativeClient>> flooders;
+    for (int i = 0; i < 16; ++i)
+        flooders.push_back(joinLive("127.0.0.3", "device-flood-" + QByteArray::number(i)));
+    auto honestLive = joinLive("127.0.0.4", "device-honest");
+    ASSERT_FALSE(HasFailure());
+    spinEventLoop([] { return false; }, 500);
+    const qint64 baseKb = service.residentKb();
+    ASSERT_GT(baseKb, 0);
+
+    constexpr int kFramesPerProbe = 100;
+    QByteArray flips;
+    while (flips.size() < 256 * 1024) {
+        for (int i = 0; i < kFramesPerProbe - 1; ++i)
+            flips += webSocketText(i % 2 ? R"(42["guest-state",{"state":"active"}])" : R"(42["guest-state",{"state":"hidden"}])");
+        flips += webSocketText("2probe");
+    }
+    // The flood runs on a thread of its own until the test ends it, counting
+    // the pings answered; another one looks at the service's memory.
+    std::atomic<bool> stop = false;
+    std::atomic<qint64> written = 0;
+    std::atomic<int> answered = 0;
+    std::atomic<int> open = int(flooders.size());
+    std::atomic<qint64> peakKb = baseKb;
+    QElapsedTimer clock;
+    clock.start();
+    std::thread flood([&] {
+        std::vector<qsizetype> offsets(flooders.size(), 0);
+        std::vector<QByteArray> tails(flooders.size());
+        std::vector<pollfd> fds;
+        for (const auto &client : flooders)
+            fds.push_back({client->fd(), POLLOUT | POLLIN, 0});
+        while (!stop) {
+            if (::poll(fds.data(), fds.size(), 50) <= 0)
+                continue;
+            for (size_t i = 0; i < fds.size(); ++i) {
+                if (fds[i].revents & POLLIN) {
+                    char buffer[65536];
+                    const ssize_t n = ::recv(fds[i].fd, buffer, sizeof buffer, 0);
+                    if (n > 0) {
+                        // A ping answer split between two reads is counted once whole.
+                        const QByteArray seen = tails[i] + QByteArray(buffer, n);
+                        answered += countOf(seen, "3probe");
+                        tails[i] = seen.right(5);
+                    } else if (n == 0) {
+                        fds[i].fd = -1; // closed by the service: poll skips it
+                        --open;
+                    }
+                }
+                if (fds[i].fd >= 0 && (fds[i].revents & POLLOUT)) {
+                    const ssize_t n = ::send(fds[i].fd, flips.constData() + offsets[i],
+                                             size_t(flips.size() - offsets[i]), MSG_NOSIGNAL);
+                    if (n > 0) {
+                        offsets[i] = (offsets[i] + n) % flips.size();
+                        written += n;
+                    } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                        fds[i].fd = -1;
+                        --open;
+                    }
+                }
+            }
+        }
+    });
+    std::thread watch([&] {
+        while (!stop) {
+            peakKb = qMax(peakKb.load(), service.residentKb());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+
+    // The others keep being answered while the flood goes on.
+    auto honest = phone("127.0.0.4");
+    const QByteArray page = "GET /api/guest/events/e1 HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n";
+    int djAnswered = 0;
+    int pagesAnswered = 0;
+    int probesAnswered = 1;
+    // Until the phone had 100,000 frames handled: 4 s of its time, which the
+    // refill pays in 12 s or more; read as fast as they come, they take about one.
+    constexpr qint64 kHandled = 100'000;
+    int rounds = 0;
+    for (; rounds < 20 || (qint64(answered) * kFramesPerProbe < kHandled && open > 0 && rounds < 10'000); ++rounds) {
+        djAnswered += httpRequest(service.base(), "GET", QStringLiteral("/api/events/e1"), {}, token).status == 200;
+        ASSERT_TRUE(honest->sendAll(page));
+        honest->waitFor([&](const QByteArray &r) { return countOf(r, "HTTP/1.1 200") == pagesAnswered + 1; }, kGiveUpMs);
+        pagesAnswered = countOf(honest->received, "HTTP/1.1 200");
+        ASSERT_TRUE(honestLive->sendAll(webSocketText("2probe")));
+        honestLive->waitFor([&](const QByteArray &r) { return countOf(r, "3probe") == probesAnswered + 1; }, kGiveUpMs);
+        probesAnswered = countOf(honestLive->received, "3probe");
+    }
+    // Counted before the clock is read: the count cannot be from a later time.
+    const qint64 handled = qint64(answered) * kFramesPerProbe;
+    const qint64 elapsedMs = clock.elapsed();
+    stop = true;
+    flood.join();
+    watch.join();
+
+    EXPECT_EQ(djAnswered, rounds);
+    EXPECT_EQ(pagesAnswered, rounds);
+    EXPECT_EQ(probesAnswered, rounds + 1);
+    EXPECT_GE(handled, kHandled) << "the phone's sockets were closed";
+    // What the address's time pays for from its full bucket, and half again
+    // (the frames its sockets had read when it ran out are handled still).
+    const qint64 affordable = 3 * (1000 + 250 * elapsedMs / 1000) * 1000 / 40 / 2;
+    EXPECT_LE(handled, affordable) << handled << " frames handled in " << elapsedMs << " ms; the phone wrote " << written
+                                   << " bytes";
+    EXPECT_LT(peakKb - baseKb, 64 * 1024) << "peak " << peakKb.load() << " KiB from " << baseKb;
+    std::printf("%lld of the phone's frames handled in %lld ms (%lld affordable); it wrote %lld bytes; peak %lld KiB "
+                "from %lld\n",
+                qlonglong(handled), qlonglong(elapsedMs), qlonglong(affordable), qlonglong(written),
+                qlonglong(peakKb.load()), qlonglong(baseKb));
 }

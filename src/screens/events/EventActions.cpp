@@ -3,7 +3,6 @@
 #include "live/DeckHandOff.h"
 #include "live/EventSession.h"
 #include "model/SettingsStore.h"
-#include "webservice/APIClient.h"
 
 namespace jukora::events {
 
@@ -21,15 +20,6 @@ EventActions &EventActions::of(live::EventSession &session, live::DeckHandOff &d
     if (auto *existing = session.findChild<EventActions *>(QStringLiteral("jukora.events.actions"), Qt::FindDirectChildrenOnly))
         return *existing;
     return *new EventActions(session, deck, settings);
-}
-
-EventManagementCalls &EventActions::apiOr(EventManagementCalls *given)
-{
-    if (given)
-        return *given;
-    if (!m_ownApi)
-        m_ownApi = std::make_unique<APIClientEventManagement>(webservice::APIClient::shared());
-    return *m_ownApi;
 }
 
 void EventActions::begin()

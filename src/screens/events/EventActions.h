@@ -19,7 +19,6 @@
 
 #include <QCoroTask>
 
-#include <memory>
 #include <optional>
 
 namespace jukora {
@@ -68,16 +67,15 @@ public:
     // session. The deck and the settings live as long as the session.
     static EventActions &of(live::EventSession &session, live::DeckHandOff &deck, SettingsStore &settings);
 
-    // The calls go to `api` when given (it must outlive the action), else to
-    // the application's client.
-    QCoro::Task<EventActionOutcome> createEvent(EventCreateInput input, EventManagementCalls *api = nullptr);
-    QCoro::Task<EventActionOutcome> saveEvent(EventSaveInput input, EventManagementCalls *api = nullptr);
+    // The calls go to `api`, the screen's, which must outlive the action.
+    QCoro::Task<EventActionOutcome> createEvent(EventCreateInput input, EventManagementCalls *api);
+    QCoro::Task<EventActionOutcome> saveEvent(EventSaveInput input, EventManagementCalls *api);
     // The vote-only switch of a saved event: its stored preferences with the
     // new mode, here at once, then on the service. An event without stored
     // preferences takes the service's first, so nothing else of them changes
     // there; a refusal puts the stored mode back. Not done (without an error)
     // for an event that is not saved here.
-    QCoro::Task<EventActionOutcome> setVoteOnly(QString eventId, bool on, EventManagementCalls *api = nullptr);
+    QCoro::Task<EventActionOutcome> setVoteOnly(QString eventId, bool on, EventManagementCalls *api);
 
     // A create or save is under way (the screen refuses another meanwhile).
     bool isRunning() const { return m_running > 0; }
@@ -100,17 +98,15 @@ private:
     };
 
     EventActions(live::EventSession &session, live::DeckHandOff &deck, SettingsStore &settings);
-    // `api` lives as long as the actions (handed in by the caller or owned).
+    // `api` lives as long as the actions (handed in by the caller).
     static QCoro::Task<UploadedPictures> uploadPictures(EventManagementCalls &api, QString eventId, QByteArray banner,
                                                         QByteArray logo);
-    EventManagementCalls &apiOr(EventManagementCalls *given);
     void begin();
     void end();
 
     live::EventSession &m_session;
     live::DeckHandOff &m_deck;
     SettingsStore &m_settings;
-    std::unique_ptr<EventManagementCalls> m_ownApi;
     int m_running = 0;
 };
 

@@ -18,7 +18,8 @@ using webservice::ApiResult;
 QCoro::Task<EventActionOutcome> EventActions::createEvent(EventCreateInput input, EventManagementCalls *given)
 {
     QPointer<EventActions> self(this);
-    EventManagementCalls &api = apiOr(given);
+    Q_ASSERT(given);
+    EventManagementCalls &api = *given;
     begin();
     // The event active when Create was pressed: the new one replaces it only
     // while the DJ has not switched to another one meanwhile.

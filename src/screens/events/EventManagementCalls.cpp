@@ -67,3 +67,5 @@ QCoro::Task<ApiStatus> APIClientEventManagement::setEventActive(QString eventId,
 }
 
 } // namespace jukora::events
+
+#include "moc_EventManagementCalls.cpp"

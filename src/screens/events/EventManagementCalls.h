@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <QCoroTask>
@@ -23,10 +24,13 @@ namespace jukora::events {
 
 // The web-service calls of the event management screen. Every call that
 // concerns one event names it: the screen works on saved events other than
-// the active one as often as on the active one.
-class EventManagementCalls {
+// the active one as often as on the active one. The application builds one
+// over its client and hands it to the screen (`api`).
+class EventManagementCalls : public QObject {
+    Q_OBJECT
+
 public:
-    virtual ~EventManagementCalls() = default;
+    using QObject::QObject;
 
     // The base address the client sends requests to; guest links start with it.
     virtual QString serverBaseUrl() const = 0;

@@ -137,12 +137,8 @@ void EventManagementView::setClock(std::function<QDateTime()> clock)
 
 EventManagementCalls &EventManagementView::api() const
 {
-    if (m_api)
-        return *m_api;
-    auto *self = const_cast<EventManagementView *>(this);
-    if (!self->m_ownApi)
-        self->m_ownApi = std::make_unique<APIClientEventManagement>(webservice::APIClient::shared());
-    return *self->m_ownApi;
+    Q_ASSERT(m_api);
+    return *m_api;
 }
 
 QString EventManagementView::activeEventId() const

@@ -55,6 +55,7 @@ namespace jukora::events {
 class EventManagementView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(EventManagementViewModel)
+    Q_PROPERTY(jukora::events::EventManagementCalls *api MEMBER m_api WRITE setApi) // the web-service calls; JukoraApp hands in its own
     Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged)     // the active event: online, offline, switch, create
     Q_PROPERTY(jukora::live::RequestDesk *requests READ requests WRITE setRequests NOTIFY requestsChanged) // export and the export memory
     Q_PROPERTY(jukora::live::DeckHandOff *deck READ deck WRITE setDeck NOTIFY deckChanged)                 // the DJ programs
@@ -625,7 +626,6 @@ private:
     ui::ReceivedObject<SettingsStore> m_settings {this, [this] { lost(&EventManagementView::settingsChanged); }};
     ui::ReceivedObject<EventActions> m_actions {this};
     EventManagementCalls *m_api = nullptr;
-    std::unique_ptr<EventManagementCalls> m_ownApi;
     std::function<QDateTime()> m_clock;
     EventRowsModel *m_rowModel;
 

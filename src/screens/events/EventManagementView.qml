@@ -13,12 +13,15 @@ Rectangle {
     objectName: "eventManagementView"
 
     required property QtObject store
+    // The event calls (EventManagementCalls) the application built.
+    required property QtObject eventCalls
     readonly property EventManagementViewModel model: view
 
     color: Theme.background
 
     EventManagementViewModel {
         id: view
+        api: root.eventCalls
         session: root.store ? root.store.session : null
         requests: root.store ? root.store.requests : null
         deck: root.store ? root.store.deck : null

@@ -45,7 +45,8 @@ bool storePreferences(const QString &eventId, const EventPreferences &preference
 QCoro::Task<EventActionOutcome> EventActions::saveEvent(EventSaveInput input, EventManagementCalls *given)
 {
     QPointer<EventActions> self(this);
-    EventManagementCalls &api = apiOr(given);
+    Q_ASSERT(given);
+    EventManagementCalls &api = *given;
     begin();
     const QString eventId = input.edited.id;
     EventPreferences p = input.preferences;
@@ -110,7 +111,8 @@ QCoro::Task<EventActionOutcome> EventActions::saveEvent(EventSaveInput input, Ev
 QCoro::Task<EventActionOutcome> EventActions::setVoteOnly(QString eventId, bool on, EventManagementCalls *given)
 {
     QPointer<EventActions> self(this);
-    EventManagementCalls &api = apiOr(given);
+    Q_ASSERT(given);
+    EventManagementCalls &api = *given;
     const std::optional<SavedEvent> saved = savedEventWithId(eventId);
     if (!saved)
         co_return EventActionOutcome {false, eventId, QString(), {}};

@@ -76,121 +76,91 @@ QCoro::Task<ApiResult<EventPreferences>> APIClientLibrary::fetchPreferencesOf(QS
     co_return co_await m_client.fetchPreferencesOf(std::move(eventId));
 }
 
-namespace {
-
-// The services of the running application.
-class ApplicationLocalSources final : public LocalSources {
-public:
-    std::optional<QString> findMasterDatabase() override { return djsoftware::RekordboxService::findMasterDatabase(); }
-    std::optional<QString> findAppSupportPath() override { return djsoftware::RekordboxService::findAppSupportPath(); }
-
-    QCoro::Task<SourceResult<QList<RekordboxPlaylist>>> rekordboxPlaylists(QString dbPath, QString appSupportPath) override
-    {
-        djsoftware::RekordboxService &service = djsoftware::RekordboxService::shared();
-        const auto ready = co_await service.ensureInitialized();
-        if (!ready)
-            co_return ready.error().description();
-        auto listed = co_await service.listPlaylists(dbPath, appSupportPath);
-        if (!listed)
-            co_return listed.error().description();
-        co_return std::move(listed).value();
-    }
-
-    QCoro::Task<SourceResult<QList<RekordboxTrack>>> rekordboxTracks(QString dbPath, QString appSupportPath,
-                                                                     QString playlistId) override
-    {
-        djsoftware::RekordboxService &service = djsoftware::RekordboxService::shared();
-        const auto ready = co_await service.ensureInitialized();
-        if (!ready)
-            co_return ready.error().description();
-        auto listed = co_await service.listTracks(dbPath, appSupportPath, playlistId);
-        if (!listed)
-            co_return listed.error().description();
-        co_return std::move(listed).value();
-    }
-
-    QCoro::Task<std::optional<QString>> connectMusicLibrary() override
-    {
-        const std::optional<matching::ITunesLibraryError> error =
-            co_await matching::ITunesLibraryService::shared().connect(musicLibraryPath());
-        if (error)
-            co_return error->description();
-        co_return std::nullopt;
-    }
-
-    QList<RekordboxPlaylist> musicLibraryPlaylists() override
-    {
-        QList<RekordboxPlaylist> out;
-        for (const AppleMusicPlaylistInfo &info : matching::ITunesLibraryService::shared().playlists()) {
-            RekordboxPlaylist node;
-            node.id = info.id;
-            node.name = info.name;
-            node.trackCount = info.trackCount;
-            node.isFolder = info.kind == AppleMusicPlaylistKind::folder;
-            out.append(node);
-        }
-        return out;
-    }
-
-    QList<RekordboxTrack> musicLibraryTracks(const QString &playlistId) override
-    {
-        return matching::ITunesLibraryService::shared().tracks(playlistId);
-    }
-
-    QString musicLibraryPath() override
-    {
-        return matching::musicLibraryExportPath(platform::PreferencesStore::standard());
-    }
-
-    void setMusicLibraryPath(const QString &path) override
-    {
-        matching::setMusicLibraryExportPath(platform::PreferencesStore::standard(), path);
-    }
-
-    QCoro::Task<void> enrichAllLibraries() override
-    {
-        co_await matching::TrackEnrichmentManager::shared().enrichAllLibraries();
-    }
-
-    std::optional<QString> cachedArtworkUrl(const Track &track) override
-    {
-        const std::optional<matching::StreamingEnrichmentData> entry =
-            matching::TrackEnrichmentManager::shared().cachedEnrichment(track);
-        return entry ? entry->artworkUrl : std::nullopt;
-    }
-};
-
-LibraryCalls *&libraryCallsForTesting()
+ProgramLocalSources::ProgramLocalSources(QObject *parent)
+    : LocalSources(parent)
 {
-    static LibraryCalls *api = nullptr;
-    return api;
+    connect(&matching::TrackEnrichmentManager::shared(), &matching::TrackEnrichmentManager::cacheChanged, this,
+            &LocalSources::artworkChanged);
 }
 
-LocalSources *&localSourcesForTesting()
+std::optional<QString> ProgramLocalSources::findMasterDatabase() { return djsoftware::RekordboxService::findMasterDatabase(); }
+std::optional<QString> ProgramLocalSources::findAppSupportPath() { return djsoftware::RekordboxService::findAppSupportPath(); }
+
+QCoro::Task<SourceResult<QList<RekordboxPlaylist>>> ProgramLocalSources::rekordboxPlaylists(QString dbPath, QString appSupportPath)
 {
-    static LocalSources *sources = nullptr;
-    return sources;
+    djsoftware::RekordboxService &service = djsoftware::RekordboxService::shared();
+    const auto ready = co_await service.ensureInitialized();
+    if (!ready)
+        co_return ready.error().description();
+    auto listed = co_await service.listPlaylists(dbPath, appSupportPath);
+    if (!listed)
+        co_return listed.error().description();
+    co_return std::move(listed).value();
 }
 
-} // namespace
-
-LibraryCalls &applicationLibraryCalls()
+QCoro::Task<SourceResult<QList<RekordboxTrack>>> ProgramLocalSources::rekordboxTracks(QString dbPath, QString appSupportPath,
+                                                                 QString playlistId)
 {
-    if (LibraryCalls *replaced = libraryCallsForTesting())
-        return *replaced;
-    static APIClientLibrary api(webservice::APIClient::shared());
-    return api;
+    djsoftware::RekordboxService &service = djsoftware::RekordboxService::shared();
+    const auto ready = co_await service.ensureInitialized();
+    if (!ready)
+        co_return ready.error().description();
+    auto listed = co_await service.listTracks(dbPath, appSupportPath, playlistId);
+    if (!listed)
+        co_return listed.error().description();
+    co_return std::move(listed).value();
 }
 
-LocalSources &applicationLocalSources()
+QCoro::Task<std::optional<QString>> ProgramLocalSources::connectMusicLibrary()
 {
-    if (LocalSources *replaced = localSourcesForTesting())
-        return *replaced;
-    static ApplicationLocalSources sources;
-    return sources;
+    const std::optional<matching::ITunesLibraryError> error =
+        co_await matching::ITunesLibraryService::shared().connect(musicLibraryPath());
+    if (error)
+        co_return error->description();
+    co_return std::nullopt;
 }
 
-void setApplicationLibraryCallsForTesting(LibraryCalls *api) { libraryCallsForTesting() = api; }
-void setApplicationLocalSourcesForTesting(LocalSources *sources) { localSourcesForTesting() = sources; }
+QList<RekordboxPlaylist> ProgramLocalSources::musicLibraryPlaylists()
+{
+    QList<RekordboxPlaylist> out;
+    for (const AppleMusicPlaylistInfo &info : matching::ITunesLibraryService::shared().playlists()) {
+        RekordboxPlaylist node;
+        node.id = info.id;
+        node.name = info.name;
+        node.trackCount = info.trackCount;
+        node.isFolder = info.kind == AppleMusicPlaylistKind::folder;
+        out.append(node);
+    }
+    return out;
+}
+
+QList<RekordboxTrack> ProgramLocalSources::musicLibraryTracks(const QString &playlistId)
+{
+    return matching::ITunesLibraryService::shared().tracks(playlistId);
+}
+
+QString ProgramLocalSources::musicLibraryPath()
+{
+    return matching::musicLibraryExportPath(platform::PreferencesStore::standard());
+}
+
+void ProgramLocalSources::setMusicLibraryPath(const QString &path)
+{
+    matching::setMusicLibraryExportPath(platform::PreferencesStore::standard(), path);
+}
+
+QCoro::Task<void> ProgramLocalSources::enrichAllLibraries()
+{
+    co_await matching::TrackEnrichmentManager::shared().enrichAllLibraries();
+}
+
+std::optional<QString> ProgramLocalSources::cachedArtworkUrl(const Track &track)
+{
+    const std::optional<matching::StreamingEnrichmentData> entry =
+        matching::TrackEnrichmentManager::shared().cachedEnrichment(track);
+    return entry ? entry->artworkUrl : std::nullopt;
+}
 
 } // namespace jukora::library
+
+#include "moc_LibraryCalls.cpp"

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the library browser and the import screen ask of the web service and
-// of the local music sources. The application hands in the real client and
-// services; tests hand in fakes or the stand-in service.
+// of the local music sources. The application builds the real ones once and
+// hands them to the screens (`api`, `sources`); tests hand in fakes or the
+// stand-in service the same way.
 
 #include "webservice/ApiResult.h"
 
@@ -12,6 +13,7 @@
 #include "model/Track.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <QCoroTask>
@@ -29,9 +31,11 @@ namespace jukora::library {
 // event the action was started for, so a switch of the active event while
 // a reply is awaited never redirects it (an empty id fails with
 // APIError::noActiveEvent before anything is sent).
-class LibraryCalls {
+class LibraryCalls : public QObject {
+    Q_OBJECT
+
 public:
-    virtual ~LibraryCalls() = default;
+    using QObject::QObject;
 
     // The event's tracks, all or of one source.
     virtual QCoro::Task<webservice::ApiResult<QList<Track>>> fetchTracksOf(QString eventId, std::optional<QString> source) = 0;
@@ -79,9 +83,11 @@ using SourceResult = std::variant<T, QString>;
 // The local music sources that are services of their own: rekordbox's
 // database through its library module, the local music library's export,
 // and the streaming enrichment of the DJ's server libraries.
-class LocalSources {
+class LocalSources : public QObject {
+    Q_OBJECT
+
 public:
-    virtual ~LocalSources() = default;
+    using QObject::QObject;
 
     virtual std::optional<QString> findMasterDatabase() = 0;
     virtual std::optional<QString> findAppSupportPath() = 0;
@@ -101,14 +107,30 @@ public:
     virtual QCoro::Task<void> enrichAllLibraries() = 0;
     // The cached cover address of a track, when the enrichment found one.
     virtual std::optional<QString> cachedArtworkUrl(const Track &track) = 0;
+
+Q_SIGNALS:
+    // The enrichment stored covers: cachedArtworkUrl may answer anew.
+    void artworkChanged();
 };
 
-// The application's client and services; the screens use them unless a test
-// hands in others.
-LibraryCalls &applicationLibraryCalls();
-LocalSources &applicationLocalSources();
-// Tests of layouts whose screens load as they appear (null: the application's again).
-void setApplicationLibraryCallsForTesting(LibraryCalls *api);
-void setApplicationLocalSourcesForTesting(LocalSources *sources);
+// The sources of the running program: rekordbox's library module, the local
+// music library's export at the stored place, the streaming enrichment.
+class ProgramLocalSources final : public LocalSources {
+public:
+    explicit ProgramLocalSources(QObject *parent = nullptr);
+
+    std::optional<QString> findMasterDatabase() override;
+    std::optional<QString> findAppSupportPath() override;
+    QCoro::Task<SourceResult<QList<RekordboxPlaylist>>> rekordboxPlaylists(QString dbPath, QString appSupportPath) override;
+    QCoro::Task<SourceResult<QList<RekordboxTrack>>> rekordboxTracks(QString dbPath, QString appSupportPath,
+                                                                     QString playlistId) override;
+    QCoro::Task<std::optional<QString>> connectMusicLibrary() override;
+    QList<RekordboxPlaylist> musicLibraryPlaylists() override;
+    QList<RekordboxTrack> musicLibraryTracks(const QString &playlistId) override;
+    QString musicLibraryPath() override;
+    void setMusicLibraryPath(const QString &path) override;
+    QCoro::Task<void> enrichAllLibraries() override;
+    std::optional<QString> cachedArtworkUrl(const Track &track) override;
+};
 
 } // namespace jukora::library

@@ -6,7 +6,6 @@
 #include "model/TextTrim.h"
 
 #include "live/NavigationState.h"
-#include "matching/TrackEnrichmentManager.h"
 #include "model/LocalizedString.h"
 #include "model/SavedEvent.h"
 #include "model/SettingsStore.h"
@@ -36,10 +35,28 @@ LibraryView::LibraryView(QObject *parent)
 
 LibraryView::~LibraryView() = default;
 
-LibraryCalls &LibraryView::api() const { return m_api ? *m_api : applicationLibraryCalls(); }
-LocalSources &LibraryView::sources() const { return m_sources ? *m_sources : applicationLocalSources(); }
+LibraryCalls &LibraryView::api() const
+{
+    Q_ASSERT(m_api);
+    return *m_api;
+}
 
-void LibraryView::setSources(LocalSources *sources) { m_sources = sources; }
+LocalSources &LibraryView::sources() const
+{
+    Q_ASSERT(m_sources);
+    return *m_sources;
+}
+
+void LibraryView::setSources(LocalSources *sources)
+{
+    if (m_sources == sources)
+        return;
+    disconnect(m_artworkConnection);
+    m_sources = sources;
+    // Covers the enrichment stores meanwhile reach the rows.
+    if (m_sources)
+        m_artworkConnection = connect(m_sources, &LocalSources::artworkChanged, this, [this] { m_trackRows.refreshArtwork(); });
+}
 
 live::NavigationState *LibraryView::navigation() const
 {
@@ -214,11 +231,6 @@ void LibraryView::goToImport()
 
 void LibraryView::appeared()
 {
-    if (!m_sources && !m_artworkConnection) {
-        // Covers the enrichment stores meanwhile reach the rows.
-        m_artworkConnection = connect(&matching::TrackEnrichmentManager::shared(), &matching::TrackEnrichmentManager::cacheChanged,
-                                      this, [this] { m_trackRows.refreshArtwork(); });
-    }
     loadLibraries();
 }
 

@@ -26,6 +26,7 @@ class NavigationState;
 }
 Q_MOC_INCLUDE("live/NavigationState.h")
 Q_MOC_INCLUDE("model/SettingsStore.h")
+Q_MOC_INCLUDE("LibraryCalls.h")
 
 namespace jukora::library {
 
@@ -51,6 +52,8 @@ class LocalSources;
 class LibraryView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(LibraryViewModel)
+    Q_PROPERTY(jukora::library::LocalSources *sources MEMBER m_sources WRITE setSources) // covers the enrichment found; JukoraApp hands in its own
+    Q_PROPERTY(jukora::library::LibraryCalls *api MEMBER m_api WRITE setApi) // the web-service calls; JukoraApp hands in its own
     Q_PROPERTY(jukora::live::NavigationState *navigation READ navigation WRITE setNavigation NOTIFY navigationChanged) // where "import" leads
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the active event
     Q_PROPERTY(jukora::library::LibraryListModel *libraryRows READ libraryRows CONSTANT)

@@ -12,12 +12,17 @@ Rectangle {
     objectName: "libraryView"
 
     required property QtObject store
+    // The library calls (LibraryCalls) and local sources (LocalSources) the application built.
+    required property QtObject libraryCalls
+    required property QtObject localSources
     readonly property LibraryViewModel model: view
 
     color: Theme.background
 
     LibraryViewModel {
         id: view
+        api: root.libraryCalls
+        sources: root.localSources
         navigation: root.store.navigation
         settings: root.store.settingsStore
         onShowRenameSheetChanged: {

@@ -120,8 +120,8 @@ MusikImportView::MusikImportView(QObject *parent)
 
 MusikImportView::~MusikImportView() = default;
 
-LibraryCalls &MusikImportView::api() const { return m_api ? *m_api : applicationLibraryCalls(); }
-LocalSources &MusikImportView::sources() const { return m_sources ? *m_sources : applicationLocalSources(); }
+LibraryCalls &MusikImportView::api() const { return Q_ASSERT(m_api), *m_api; }
+LocalSources &MusikImportView::sources() const { return Q_ASSERT(m_sources), *m_sources; }
 
 SettingsStore *MusikImportView::settings() const
 {

@@ -31,6 +31,7 @@ class EventSession;
 }
 Q_MOC_INCLUDE("model/SettingsStore.h")
 Q_MOC_INCLUDE("live/EventSession.h")
+Q_MOC_INCLUDE("LibraryCalls.h")
 
 namespace jukora::library {
 
@@ -59,6 +60,8 @@ class LocalSources;
 class MusikImportView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(MusikImportViewModel)
+    Q_PROPERTY(jukora::library::LocalSources *sources MEMBER m_sources WRITE setSources) // rekordbox, the music library; JukoraApp hands in its own
+    Q_PROPERTY(jukora::library::LibraryCalls *api MEMBER m_api WRITE setApi) // the web-service calls; JukoraApp hands in its own
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the DJ's folders and the active event
     Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // its track cache follows an import
     Q_PROPERTY(QString selectedSource READ selectedSourceRaw WRITE selectSourceRaw NOTIFY stateChanged)

@@ -15,6 +15,9 @@ Rectangle {
     objectName: "musikImportView"
 
     required property QtObject store
+    // The library calls (LibraryCalls) and local sources (LocalSources) the application built.
+    required property QtObject libraryCalls
+    required property QtObject localSources
     readonly property MusikImportViewModel model: view
     // The playlist match screens, set by the application; each gets `store`
     // and `serverTrackCount` when made. Unset: a neutral panel.
@@ -25,6 +28,8 @@ Rectangle {
 
     MusikImportViewModel {
         id: view
+        api: root.libraryCalls
+        sources: root.localSources
         settings: root.store.settingsStore
         session: root.store.session
         onShowLibraryNameSheetChanged: {
@@ -214,7 +219,7 @@ Rectangle {
                         Loader {
                             active: view.hasImportResult && view.streamingTrackCount > 0
                             visible: active
-                            sourceComponent: StreamingEnrichmentBanner { trackCount: view.streamingTrackCount }
+                            sourceComponent: StreamingEnrichmentBanner { trackCount: view.streamingTrackCount; sources: root.localSources }
                         }
                         RowLayout {
                             visible: view.hasSourceError && view.playlistContent === "list"

@@ -32,8 +32,8 @@ QCoro::Task<void> StreamingEnrichmentBanner::runEnrichment()
     QPointer<StreamingEnrichmentBanner> self(this);
     m_isEnriching = true;
     Q_EMIT changed();
-    LocalSources &sources = m_sources ? *m_sources : applicationLocalSources();
-    co_await sources.enrichAllLibraries();
+    Q_ASSERT(m_sources);
+    co_await m_sources->enrichAllLibraries();
     if (!self)
         co_return;
     m_isEnriching = false;

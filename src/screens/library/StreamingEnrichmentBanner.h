@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 
+Q_MOC_INCLUDE("LibraryCalls.h")
+
 namespace jukora::library {
 
 class LocalSources;
@@ -15,6 +17,7 @@ class LocalSources;
 class StreamingEnrichmentBanner : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(StreamingEnrichmentBannerModel)
+    Q_PROPERTY(jukora::library::LocalSources *sources MEMBER m_sources WRITE setSources) // the enrichment; the import screen hands in its own
     Q_PROPERTY(int trackCount READ trackCount WRITE setTrackCount NOTIFY changed)
     Q_PROPERTY(bool isEnriching READ isEnriching NOTIFY changed)
     Q_PROPERTY(bool enrichingDone READ enrichingDone NOTIFY changed)

@@ -10,9 +10,11 @@ import Jukora.Screens.Library
 Rectangle {
     id: root
     property alias trackCount: banner.trackCount
+    // The local sources whose enrichment runs (LocalSources).
+    required property QtObject sources
     readonly property alias model: banner
 
-    StreamingEnrichmentBannerModel { id: banner }
+    StreamingEnrichmentBannerModel { id: banner; sources: root.sources }
 
     implicitWidth: row.implicitWidth + 24
     implicitHeight: row.implicitHeight + (banner.enrichingDone ? 12 : 16)

@@ -13,6 +13,8 @@ Rectangle {
     objectName: "appleMusicMatchView"
 
     required property QtObject store
+    // The import calls (MatchImportCalls) the application built.
+    required property QtObject importCalls
     property int serverTrackCount: 0
     readonly property AppleMusicMatchViewModel model: view
     readonly property color pink: "#FF2D55"
@@ -21,6 +23,7 @@ Rectangle {
 
     AppleMusicMatchViewModel {
         id: view
+        importCalls: root.importCalls
         settings: root.store.settingsStore
         eventSession: root.store.session
         serverTrackCount: root.serverTrackCount

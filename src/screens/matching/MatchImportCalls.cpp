@@ -4,12 +4,6 @@
 
 namespace jukora::matchscreens {
 
-MatchImportCalls &MatchImportCalls::application()
-{
-    static APIClientMatchImport api(webservice::APIClient::shared());
-    return api;
-}
-
 QCoro::Task<webservice::ApiResult<ImportTracksResponse>>
 APIClientMatchImport::uploadTracksOf(QString eventId, QList<TrackInput> tracks, std::optional<QString> libraryName)
 {
@@ -36,3 +30,5 @@ QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> APIClientMatchImport::
 }
 
 } // namespace jukora::matchscreens
+
+#include "moc_MatchImportCalls.cpp"

@@ -1,7 +1,7 @@
 #pragma once
 
-// The web-service calls an import of match results makes; the application's
-// client unless a test hands in another.
+// The web-service calls an import of match results makes; the application
+// builds one over its client and hands it to the match screens (`importCalls`).
 
 #include "model/DJLibrary.h"
 #include "model/Envelopes.h"
@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -20,9 +21,11 @@ class APIClient;
 
 namespace jukora::matchscreens {
 
-class MatchImportCalls {
+class MatchImportCalls : public QObject {
+    Q_OBJECT
+
 public:
-    virtual ~MatchImportCalls() = default;
+    using QObject::QObject;
     // Into the event (the one the import is for).
     virtual QCoro::Task<webservice::ApiResult<ImportTracksResponse>> uploadTracksOf(QString eventId, QList<TrackInput> tracks,
                                                                                    std::optional<QString> libraryName) = 0;
@@ -32,9 +35,6 @@ public:
                                                                                      QList<qint64> trackIds) = 0;
     // The DJ's server playlists with their tracks.
     virtual QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylists() = 0;
-
-    // Through APIClient::shared().
-    static MatchImportCalls &application();
 };
 
 class APIClientMatchImport final : public MatchImportCalls {

@@ -57,7 +57,8 @@ platform::PreferencesStore &MatchScreen::preferences() const
 
 MatchImportCalls &MatchScreen::importCalls() const
 {
-    return m_services.importCalls ? *m_services.importCalls : MatchImportCalls::application();
+    Q_ASSERT(m_services.importCalls);
+    return *m_services.importCalls;
 }
 
 QString MatchScreen::musicLibraryPath() const

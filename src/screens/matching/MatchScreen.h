@@ -62,7 +62,7 @@ struct FetchedPlaylist {
 // What a screen reaches the world through; tests hand in fakes.
 struct MatchScreenServices {
     librarysources::LibraryServices *library = nullptr; // default: the application's
-    MatchImportCalls *importCalls = nullptr;                // default: the application's client
+    MatchImportCalls *importCalls = nullptr;                // also the property importCalls
     platform::PreferencesStore *preferences = nullptr;  // default: the standard store
     // In place of the screen's streaming service (tests).
     std::function<QCoro::Task<FetchedPlaylist>(QString playlistId)> fetchPlaylist;
@@ -94,6 +94,7 @@ struct MatchScreenPolicy {
 class MatchScreen : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
+    Q_PROPERTY(jukora::matchscreens::MatchImportCalls *importCalls READ givenImportCalls WRITE setImportCalls) // the import's web-service calls; JukoraApp hands in its own
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // folders and the active event
     Q_PROPERTY(jukora::live::EventSession *eventSession READ eventSession WRITE setEventSession NOTIFY eventSessionChanged) // its track cache follows an import
     Q_PROPERTY(qint64 serverTrackCount READ serverTrackCount WRITE setServerTrackCount NOTIFY serverTrackCountChanged)
@@ -122,6 +123,8 @@ public:
 
     SettingsStore *settings() const;
     void setSettings(SettingsStore *settings);
+    MatchImportCalls *givenImportCalls() const { return m_services.importCalls; }
+    void setImportCalls(MatchImportCalls *calls) { m_services.importCalls = calls; }
     live::EventSession *eventSession() const;
     void setEventSession(live::EventSession *session);
     qint64 serverTrackCount() const { return m_serverTrackCount; }

@@ -165,7 +165,8 @@ void SpotifyMatchView::setShowExportSheet(bool show)
     // For the playlist the import made; a run still under way when the sheet
     // closes carries on (it belongs to its run object).
     renewSheet(m_exportSheet, show && m_importedPlaylist, [this] {
-        return playlists::PlaylistExportSheet::create(*m_importedPlaylist, settings(), this);
+        Q_ASSERT(m_exportTargets);
+        return playlists::PlaylistExportSheet::create(*m_importedPlaylist, settings(), *m_exportTargets, this);
     });
     emit exportChanged();
 }

@@ -14,6 +14,8 @@
 
 #include <QVariantList>
 
+Q_MOC_INCLUDE("playlists/PlaylistExportTargets.h")
+
 namespace jukora::matching {
 class SpotifyService;
 class AppleMusicService;
@@ -24,6 +26,7 @@ namespace jukora::matchscreens {
 class SpotifyMatchView : public MatchScreen {
     Q_OBJECT
     QML_NAMED_ELEMENT(SpotifyMatchViewModel)
+    Q_PROPERTY(jukora::playlists::PlaylistExportTargets *exportTargets MEMBER m_exportTargets WRITE setExportTargets) // what the export sheet exports to; JukoraApp hands in its own
     Q_PROPERTY(QString urlInput READ urlInput WRITE setUrlInput NOTIFY urlInputChanged)
     Q_PROPERTY(QVariantList userPlaylists READ userPlaylistItems NOTIFY userPlaylistsChanged)
     Q_PROPERTY(bool isLoadingPlaylists READ isLoadingPlaylists NOTIFY isLoadingPlaylistsChanged)
@@ -77,6 +80,7 @@ public:
     bool showExportSheet() const { return m_showExportSheet; }
     playlists::PlaylistExportSheet *exportSheet() const { return m_exportSheet; }
     void setShowExportSheet(bool show);
+    void setExportTargets(playlists::PlaylistExportTargets *targets) { m_exportTargets = targets; }
     bool isExportingToSpotify() const { return m_isExportingToSpotify; }
     QString spotifyExportResult() const { return m_spotifyExportResult.value_or(QString()); }
     bool isExportingToAppleMusic() const { return m_isExportingToAppleMusic; }
@@ -154,6 +158,7 @@ private:
     std::optional<ServerPlaylist> m_importedPlaylist;
     bool m_showExportSheet = false;
     QPointer<playlists::PlaylistExportSheet> m_exportSheet;
+    playlists::PlaylistExportTargets *m_exportTargets = nullptr;
     bool m_isExportingToSpotify = false;
     std::optional<QString> m_spotifyExportResult;
     bool m_isExportingToAppleMusic = false;

@@ -13,6 +13,9 @@ Rectangle {
     objectName: "spotifyMatchView"
 
     required property QtObject store
+    // The import calls (MatchImportCalls) and export targets (PlaylistExportTargets) the application built.
+    required property QtObject importCalls
+    required property QtObject exportTargets
     property int serverTrackCount: 0
     readonly property SpotifyMatchViewModel model: view
     readonly property color spotifyGreen: Qt.rgba(0.11, 0.73, 0.33, 1)
@@ -21,6 +24,8 @@ Rectangle {
 
     SpotifyMatchViewModel {
         id: view
+        importCalls: root.importCalls
+        exportTargets: root.exportTargets
         settings: root.store.settingsStore
         eventSession: root.store.session
         serverTrackCount: root.serverTrackCount

@@ -14,6 +14,10 @@ Rectangle {
     objectName: "mediaView"
 
     required property QtObject store
+    // The profile calls (ProfilesCalls) and the share offers (SharingService)
+    // the application built, for the QR and social picture tabs.
+    required property QtObject profilesCalls
+    required property QtObject sharing
     readonly property MediaViewModel model: view
     readonly property Item screen: tabScreens.currentIndex === 1 ? posterLoader.item
                                    : tabScreens.currentIndex === 2 ? socialLoader.item
@@ -109,7 +113,7 @@ Rectangle {
 
     Component {
         id: qrTab
-        QRView { store: root.store }
+        QRView { store: root.store; profilesCalls: root.profilesCalls }
     }
     Component {
         id: posterTab
@@ -117,7 +121,7 @@ Rectangle {
     }
     Component {
         id: socialTab
-        SocialMediaGeneratorView { store: root.store; isEmbedded: true }
+        SocialMediaGeneratorView { store: root.store; sharing: root.sharing; isEmbedded: true }
     }
     Component {
         id: storyTab

@@ -84,10 +84,6 @@ bool SharingService::emailImage(const QImage &image, const QString &fileName, QS
     return true;
 }
 
-SharingService &SharingService::standard()
-{
-    static SharingService service;
-    return service;
-}
-
 } // namespace jukora::media
+
+#include "moc_SharingService.cpp"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QObject>
 #include <QString>
 
 namespace jukora::media {
@@ -8,10 +9,13 @@ namespace jukora::media {
 // Handing a finished picture to other programs. Linux has no system sharing
 // picker: the picture can be copied to the clipboard, or attached to a new
 // e-mail through the desktop portal when one runs. An offer that cannot work
-// here says so instead of pretending.
-class SharingService {
+// here says so instead of pretending. The application makes one and hands it
+// to the social picture screen (`sharing`).
+class SharingService : public QObject {
+    Q_OBJECT
+
 public:
-    virtual ~SharingService() = default;
+    using QObject::QObject;
     // Copies the picture; false with a reason in `error` when there is no clipboard.
     virtual bool copyImage(const QImage &image, QString *error);
     // True when the desktop portal's e-mail offer answers on the session bus.
@@ -19,8 +23,6 @@ public:
     // Writes the picture as `fileName` in a private temporary folder and asks
     // the portal for a new e-mail with it attached.
     virtual bool emailImage(const QImage &image, const QString &fileName, QString *error);
-
-    static SharingService &standard();
 };
 
 } // namespace jukora::media

@@ -74,7 +74,8 @@ SocialMediaGeneratorView::~SocialMediaGeneratorView() = default;
 
 SharingService &SocialMediaGeneratorView::sharing() const
 {
-    return m_sharing ? *m_sharing : SharingService::standard();
+    Q_ASSERT(m_sharing);
+    return *m_sharing;
 }
 
 void SocialMediaGeneratorView::changed()
@@ -187,9 +188,17 @@ bool SocialMediaGeneratorView::shareByEmail()
     return ok;
 }
 
+void SocialMediaGeneratorView::setSharingService(SharingService *service)
+{
+    if (m_sharing == service)
+        return;
+    m_sharing = service;
+    Q_EMIT sharingChanged();
+}
+
 bool SocialMediaGeneratorView::canEmail() const
 {
-    return sharing().emailAvailable();
+    return m_sharing && m_sharing->emailAvailable();
 }
 
 } // namespace jukora::media

@@ -6,6 +6,8 @@
 
 #include <QVariantMap>
 
+Q_MOC_INCLUDE("SharingService.h")
+
 namespace jukora::media {
 
 class SharingService;
@@ -17,10 +19,11 @@ class SocialMediaGeneratorView : public MediaDesigner {
     Q_OBJECT
     QML_NAMED_ELEMENT(SocialMediaGeneratorViewModel)
     // Every field by name; the format as its stored text, the preset as its id.
+    Q_PROPERTY(jukora::media::SharingService *sharing MEMBER m_sharing WRITE setSharingService NOTIFY sharingChanged) // the share offers; JukoraApp hands in its own
     Q_PROPERTY(QVariantMap config READ configMap NOTIFY configChanged)
     Q_PROPERTY(bool wreathBlocked READ wreathBlocked NOTIFY configChanged)
     Q_PROPERTY(QString sizeText READ sizeText NOTIFY configChanged)
-    Q_PROPERTY(bool canEmail READ canEmail CONSTANT)
+    Q_PROPERTY(bool canEmail READ canEmail NOTIFY sharingChanged)
 
 public:
     explicit SocialMediaGeneratorView(QObject *parent = nullptr);
@@ -53,10 +56,11 @@ public:
     Q_INVOKABLE bool shareByEmail();
     bool canEmail() const;
 
-    void setSharingService(SharingService *service) { m_sharing = service; }
+    void setSharingService(SharingService *service);
 
 Q_SIGNALS:
     void configChanged();
+    void sharingChanged();
 
 private:
     SharingService &sharing() const;

@@ -13,6 +13,8 @@ Rectangle {
     objectName: "socialMediaGeneratorView"
 
     required property QtObject store
+    // Copying and e-mailing the picture (SharingService), from the application.
+    required property QtObject sharing
     property bool isEmbedded: true
     readonly property SocialMediaGeneratorViewModel model: view
 
@@ -22,6 +24,7 @@ Rectangle {
 
     SocialMediaGeneratorViewModel {
         id: view
+        sharing: root.sharing
         settings: root.store.settingsStore
         session: root.store.session
         isEmbedded: root.isEmbedded

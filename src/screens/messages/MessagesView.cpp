@@ -51,7 +51,6 @@ QString screenText(const QString &key)
 
 MessagesView::MessagesView(QObject *parent)
     : QObject(parent)
-    , m_client(&webservice::APIClient::shared())
     , m_list(new ConversationListModel(this))
     , m_panel(new ConversationDetailPanel(*this))
 {
@@ -103,7 +102,7 @@ void MessagesView::setSettings(SettingsStore *settings)
 
 void MessagesView::setClient(webservice::APIClient *client)
 {
-    m_client = client ? client : &webservice::APIClient::shared();
+    m_client = client;
 }
 
 live::Scheduler &MessagesView::scheduler()
@@ -294,7 +293,7 @@ QCoro::Task<> MessagesView::deleteMessages(QString sessionId, QSet<qint64> ids, 
     QPointer<MessagesView> self(this);
     QPointer<live::MessageStore> messages(m_messages.get());
     const QString eventId = settingsInUse().activeEventId;
-    webservice::APIClient &client = *m_client;
+    webservice::APIClient &client = this->client();
     if (!hidden)
         messages->beginDeleting(ids);
 
@@ -466,7 +465,7 @@ QCoro::Task<> MessagesView::sendTemplates()
     const QString eventId = m_settings->current().activeEventId;
     if (eventId.isEmpty())
         co_return;
-    webservice::APIClient &client = *m_client;
+    webservice::APIClient &client = this->client();
     std::optional<EventPreferences> preferences;
     for (const SavedEvent &saved : SavedEvent::loadAll()) {
         if (saved.id == eventId) {

@@ -23,6 +23,8 @@
 
 #include <memory>
 
+Q_MOC_INCLUDE("webservice/APIClient.h")
+
 namespace jukora::webservice {
 class APIClient;
 }
@@ -47,6 +49,7 @@ QString screenText(const QString &key);
 class MessagesView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(MessagesViewModel)
+    Q_PROPERTY(jukora::webservice::APIClient *client MEMBER m_client WRITE setClient) // the web service; JukoraApp hands in its own
     Q_PROPERTY(jukora::live::MessageStore *messageStore READ messageStore WRITE setMessageStore NOTIFY messageStoreChanged) // the event's guest messages
     Q_PROPERTY(jukora::live::MessageDesk *messages READ messages WRITE setMessages NOTIFY messagesChanged) // the DJ's replies, sent and failed
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // active event, templates, language
@@ -90,7 +93,11 @@ public:
     const AppSettings &settingsInUse() const { return m_settings ? m_settings->current() : AppSettings::defaults(); }
     // The web-service client; the application's unless a test hands in another.
     void setClient(webservice::APIClient *client);
-    webservice::APIClient &client() const { return *m_client; }
+    webservice::APIClient &client() const
+    {
+        Q_ASSERT(m_client);
+        return *m_client;
+    }
     // The clock of the screen's and its sheets' delayed closes; the real one
     // unless a test hands in another (it must outlive the screen).
     void setScheduler(live::Scheduler *scheduler) { m_scheduler.set(scheduler); }
@@ -202,7 +209,7 @@ private:
         refresh();
     }};
     ui::ReceivedObject<SettingsStore> m_settings {this, [this] { emit settingsChanged(); }};
-    webservice::APIClient *m_client;
+    webservice::APIClient *m_client = nullptr;
     live::SchedulerChoice m_scheduler;
     ConversationListModel *m_list;
     ConversationDetailPanel *m_panel;

@@ -13,6 +13,8 @@ Rectangle {
     objectName: "messagesView"
 
     required property QtObject store
+    // The web-service client (APIClient) the application built.
+    required property QtObject client
     readonly property MessagesViewModel model: view
     readonly property color blue: Theme.blue
 
@@ -20,6 +22,7 @@ Rectangle {
 
     MessagesViewModel {
         id: view
+        client: root.client
         messageStore: root.store ? root.store.messageStore : null
         messages: root.store ? root.store.messages : null
         settings: root.store ? root.store.settingsStore : null

@@ -37,7 +37,6 @@ QString ModerationView::tabTitle(Tab tab)
 
 ModerationView::ModerationView(QObject *parent)
     : QObject(parent)
-    , m_client(&webservice::APIClient::shared())
     , m_banRows(new BanListModel(this))
     , m_deviceRows(new DeviceListModel(this))
 {
@@ -64,7 +63,7 @@ QString ModerationView::activeEventId() const
 
 void ModerationView::setClient(webservice::APIClient *client)
 {
-    m_client = client ? client : &webservice::APIClient::shared();
+    m_client = client;
 }
 
 QStringList ModerationView::tabTitles() const

@@ -18,6 +18,8 @@
 
 #include <optional>
 
+Q_MOC_INCLUDE("webservice/APIClient.h")
+
 namespace jukora::webservice {
 class APIClient;
 }
@@ -44,6 +46,7 @@ class AddBanSheet;
 class ModerationView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(ModerationViewModel)
+    Q_PROPERTY(jukora::webservice::APIClient *client MEMBER m_client WRITE setClient) // the web service; JukoraApp hands in its own
     Q_PROPERTY(jukora::live::MessageStore *messageStore READ messageStore WRITE setMessageStore NOTIFY messageStoreChanged) // guests' names for devices
     Q_PROPERTY(jukora::SettingsStore *settingsStore READ settingsStore WRITE setSettingsStore NOTIFY settingsStoreChanged) // the active event
     Q_PROPERTY(int selectedTab READ selectedTab WRITE setSelectedTab NOTIFY selectedTabChanged)
@@ -99,7 +102,11 @@ public:
     // The active event; empty without one (or without settings).
     QString activeEventId() const;
     void setClient(webservice::APIClient *client);
-    webservice::APIClient &client() const { return *m_client; }
+    webservice::APIClient &client() const
+    {
+        Q_ASSERT(m_client);
+        return *m_client;
+    }
 
     int selectedTab() const { return m_selectedTab; }
     // Loads the new tab's data (not for the first value).
@@ -202,7 +209,7 @@ private:
 
     ui::ReceivedObject<live::MessageStore> m_messages {this, [this] { emit messageStoreChanged(); }};
     ui::ReceivedObject<SettingsStore> m_settingsStore {this, [this] { emit settingsStoreChanged(); }};
-    webservice::APIClient *m_client;
+    webservice::APIClient *m_client = nullptr;
     int m_selectedTab = int(Tab::bans);
     QList<GuestBan> m_bans;
     QList<GuestDevice> m_devices;

@@ -12,12 +12,15 @@ Rectangle {
     objectName: "moderationView"
 
     required property QtObject store
+    // The web-service client (APIClient) the application built.
+    required property QtObject client
     readonly property ModerationViewModel model: view
 
     color: Theme.background
 
     ModerationViewModel {
         id: view
+        client: root.client
         messageStore: root.store ? root.store.messageStore : null
         settingsStore: root.store ? root.store.settingsStore : null
         onShowAddBanSheetChanged: showAddBanSheet ? addBanPopup.open() : addBanPopup.close()

@@ -41,15 +41,17 @@ bool isStreaming(DJSoftwareType target)
 } // namespace
 
 PlaylistExportSheet *PlaylistExportSheet::create(const ServerPlaylist &playlist, SettingsStore *settings,
-                                                 QObject *parent)
+                                                 PlaylistExportTargets &targets, QObject *parent)
 {
-    return new PlaylistExportSheet(playlist, settings, parent);
+    return new PlaylistExportSheet(playlist, settings, targets, parent);
 }
 
-PlaylistExportSheet::PlaylistExportSheet(ServerPlaylist playlist, SettingsStore *settings, QObject *parent)
+PlaylistExportSheet::PlaylistExportSheet(ServerPlaylist playlist, SettingsStore *settings, PlaylistExportTargets &targets,
+                                         QObject *parent)
     : QObject(parent)
     , m_playlist(std::move(playlist))
     , m_settings(settings)
+    , m_targets(&targets)
 {
     refresh();
     loadFolders();
@@ -70,7 +72,7 @@ void PlaylistExportSheet::changed()
 
 PlaylistExportTargets &PlaylistExportSheet::targets() const
 {
-    return m_targets ? *m_targets : applicationExportTargets();
+    return *m_targets;
 }
 
 qint64 PlaylistExportSheet::shownCount(DJSoftwareType target) const

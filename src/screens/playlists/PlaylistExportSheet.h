@@ -61,13 +61,13 @@ class PlaylistExportSheet : public QObject {
     Q_PROPERTY(QVariantList resultRows READ resultRows NOTIFY stateChanged)
 
 public:
-    // The sheet for a playlist (its tracks as loaded) over the DJ's settings.
-    // The folder texts are filled from the settings at once.
+    // The sheet for a playlist (its tracks as loaded) over the DJ's settings,
+    // exporting to `targets` (the screen's, which outlive every run). The
+    // folder texts are filled from the settings at once.
     static PlaylistExportSheet *create(const ServerPlaylist &playlist, SettingsStore *settings,
-                                       QObject *parent = nullptr);
-    PlaylistExportSheet(ServerPlaylist playlist, SettingsStore *settings, QObject *parent = nullptr);
-
-    void setTargets(PlaylistExportTargets *targets) { m_targets = targets; }
+                                       PlaylistExportTargets &targets, QObject *parent = nullptr);
+    PlaylistExportSheet(ServerPlaylist playlist, SettingsStore *settings, PlaylistExportTargets &targets,
+                        QObject *parent = nullptr);
 
     QString playlistName() const { return m_playlist.name; }
     QList<Track> tracks() const { return m_playlist.tracks.value_or(QList<Track>()); }
@@ -112,7 +112,7 @@ private:
 
     ServerPlaylist m_playlist;
     QPointer<SettingsStore> m_settings;
-    PlaylistExportTargets *m_targets = nullptr;
+    PlaylistExportTargets *m_targets;
 
     bool m_vdjEnabled = false;
     bool m_seratoEnabled = false;

@@ -11,69 +11,50 @@ using djsoftware::DJResult;
 using djsoftware::ExportResult;
 using djsoftware::PlaylistExportService;
 
-namespace {
-
-class ApplicationExportTargets final : public PlaylistExportTargets {
-public:
-    bool isRekordboxRunning() const override { return djsoftware::RekordboxService::isRekordboxRunning(); }
-    bool isSpotifyLoggedIn() const override { return matching::SpotifyService::shared().isLoggedIn(); }
-
-    DJResult<ExportResult> exportToVirtualDJ(const QList<Track> &tracks, const QString &name,
-                                             const std::optional<QString> &folder, const QString &home) override
-    {
-        return PlaylistExportService::exportToVirtualDJ(tracks, name, folder, home);
-    }
-
-    DJResult<ExportResult> exportToSerato(const QList<Track> &tracks, const QString &name,
-                                          const std::optional<QString> &parentCrate,
-                                          const QString &seratoFolder) override
-    {
-        return PlaylistExportService::exportToSerato(tracks, name, parentCrate, seratoFolder);
-    }
-
-    QCoro::Task<DJResult<ExportResult>> exportToRekordbox(QList<Track> tracks, QString name, QString dbPath,
-                                                          QString appSupportPath) override
-    {
-        // One bridge per run over the shared service, as the export needs
-        // nothing of the manager's configured one.
-        djsoftware::RekordboxBridge bridge(djsoftware::RekordboxService::shared());
-        bridge.setDbPath(std::move(dbPath));
-        bridge.setAppSupportPath(std::move(appSupportPath));
-        co_return co_await PlaylistExportService::exportToRekordbox(std::move(tracks), std::move(name), bridge);
-    }
-
-    QCoro::Task<DJResult<ExportResult>> exportToSpotify(QList<Track> tracks, QString name) override
-    {
-        co_return co_await PlaylistExportService::exportToSpotify(std::move(tracks), std::move(name),
-                                                                  matching::SpotifyService::shared());
-    }
-
-    QCoro::Task<DJResult<ExportResult>> exportToAppleMusic(QList<Track> tracks, QString name) override
-    {
-        co_return co_await PlaylistExportService::exportToAppleMusic(std::move(tracks), std::move(name),
-                                                                     matching::AppleMusicService::shared());
-    }
-};
-
-PlaylistExportTargets *&exportTargetsForTesting()
+ProgramExportTargets::ProgramExportTargets(QObject *parent)
+    : PlaylistExportTargets(parent)
 {
-    static PlaylistExportTargets *targets = nullptr;
-    return targets;
 }
 
-} // namespace
+bool ProgramExportTargets::isRekordboxRunning() const { return djsoftware::RekordboxService::isRekordboxRunning(); }
+bool ProgramExportTargets::isSpotifyLoggedIn() const { return matching::SpotifyService::shared().isLoggedIn(); }
 
-PlaylistExportTargets &applicationExportTargets()
+DJResult<ExportResult> ProgramExportTargets::exportToVirtualDJ(const QList<Track> &tracks, const QString &name,
+                                         const std::optional<QString> &folder, const QString &home)
 {
-    if (PlaylistExportTargets *replaced = exportTargetsForTesting())
-        return *replaced;
-    static ApplicationExportTargets targets;
-    return targets;
+    return PlaylistExportService::exportToVirtualDJ(tracks, name, folder, home);
 }
 
-void setApplicationExportTargetsForTesting(PlaylistExportTargets *targets)
+DJResult<ExportResult> ProgramExportTargets::exportToSerato(const QList<Track> &tracks, const QString &name,
+                                      const std::optional<QString> &parentCrate,
+                                      const QString &seratoFolder)
 {
-    exportTargetsForTesting() = targets;
+    return PlaylistExportService::exportToSerato(tracks, name, parentCrate, seratoFolder);
+}
+
+QCoro::Task<DJResult<ExportResult>> ProgramExportTargets::exportToRekordbox(QList<Track> tracks, QString name, QString dbPath,
+                                                      QString appSupportPath)
+{
+    // One bridge per run over the shared service, as the export needs
+    // nothing of the manager's configured one.
+    djsoftware::RekordboxBridge bridge(djsoftware::RekordboxService::shared());
+    bridge.setDbPath(std::move(dbPath));
+    bridge.setAppSupportPath(std::move(appSupportPath));
+    co_return co_await PlaylistExportService::exportToRekordbox(std::move(tracks), std::move(name), bridge);
+}
+
+QCoro::Task<DJResult<ExportResult>> ProgramExportTargets::exportToSpotify(QList<Track> tracks, QString name)
+{
+    co_return co_await PlaylistExportService::exportToSpotify(std::move(tracks), std::move(name),
+                                                              matching::SpotifyService::shared());
+}
+
+QCoro::Task<DJResult<ExportResult>> ProgramExportTargets::exportToAppleMusic(QList<Track> tracks, QString name)
+{
+    co_return co_await PlaylistExportService::exportToAppleMusic(std::move(tracks), std::move(name),
+                                                                 matching::AppleMusicService::shared());
 }
 
 } // namespace jukora::playlists
+
+#include "moc_PlaylistExportTargets.cpp"

@@ -5,6 +5,7 @@
 #include "model/Track.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <QCoroTask>
@@ -15,9 +16,13 @@ namespace jukora::playlists {
 
 // What the export sheet needs of the DJ programs and streaming accounts: the
 // export operations, whether rekordbox runs and whether Spotify is signed in.
-class PlaylistExportTargets {
+// The application makes one and hands it to every screen that opens the
+// export sheet (`exportTargets`).
+class PlaylistExportTargets : public QObject {
+    Q_OBJECT
+
 public:
-    virtual ~PlaylistExportTargets() = default;
+    using QObject::QObject;
 
     virtual bool isRekordboxRunning() const = 0;
     virtual bool isSpotifyLoggedIn() const = 0;
@@ -38,8 +43,25 @@ public:
                                                                                            QString name) = 0;
 };
 
-// The application's programs and accounts, unless a test put others in place.
-PlaylistExportTargets &applicationExportTargets();
-void setApplicationExportTargetsForTesting(PlaylistExportTargets *targets);
+// The DJ programs on this computer and the program's streaming accounts.
+class ProgramExportTargets final : public PlaylistExportTargets {
+public:
+    explicit ProgramExportTargets(QObject *parent = nullptr);
+
+    bool isRekordboxRunning() const override;
+    bool isSpotifyLoggedIn() const override;
+    djsoftware::DJResult<djsoftware::ExportResult> exportToVirtualDJ(const QList<Track> &tracks, const QString &name,
+                                                                     const std::optional<QString> &folder,
+                                                                     const QString &home) override;
+    djsoftware::DJResult<djsoftware::ExportResult> exportToSerato(const QList<Track> &tracks, const QString &name,
+                                                                  const std::optional<QString> &parentCrate,
+                                                                  const QString &seratoFolder) override;
+    QCoro::Task<djsoftware::DJResult<djsoftware::ExportResult>> exportToRekordbox(QList<Track> tracks, QString name,
+                                                                                  QString dbPath,
+                                                                                  QString appSupportPath) override;
+    QCoro::Task<djsoftware::DJResult<djsoftware::ExportResult>> exportToSpotify(QList<Track> tracks, QString name) override;
+    QCoro::Task<djsoftware::DJResult<djsoftware::ExportResult>> exportToAppleMusic(QList<Track> tracks,
+                                                                                   QString name) override;
+};
 
 } // namespace jukora::playlists

@@ -59,25 +59,6 @@ QCoro::Task<ApiStatus> APIClientPlaylists::createPlaylist(QString name, QString 
     co_return webservice::Done();
 }
 
-namespace {
-PlaylistsCalls *&playlistsCallsForTesting()
-{
-    static PlaylistsCalls *api = nullptr;
-    return api;
-}
-} // namespace
-
-PlaylistsCalls &applicationPlaylistsCalls()
-{
-    if (PlaylistsCalls *replaced = playlistsCallsForTesting())
-        return *replaced;
-    static APIClientPlaylists api(webservice::APIClient::shared());
-    return api;
-}
-
-void setApplicationPlaylistsCallsForTesting(PlaylistsCalls *api)
-{
-    playlistsCallsForTesting() = api;
-}
-
 } // namespace jukora::playlists
+
+#include "moc_PlaylistsCalls.cpp"

@@ -6,6 +6,7 @@
 #include "model/Track.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <QCoroTask>
@@ -19,9 +20,11 @@ class APIClient;
 namespace jukora::playlists {
 
 // The web-service calls of the playlists screen and its rematch sheet.
-class PlaylistsCalls {
+class PlaylistsCalls : public QObject {
+    Q_OBJECT
+
 public:
-    virtual ~PlaylistsCalls() = default;
+    using QObject::QObject;
 
     virtual QCoro::Task<webservice::ApiResult<QList<ServerPlaylist>>> fetchPlaylistsWithTracks() = 0;
     virtual QCoro::Task<webservice::ApiStatus> deletePlaylist(qint64 playlistId) = 0;
@@ -51,9 +54,5 @@ public:
 private:
     webservice::APIClient &m_client;
 };
-
-// The calls on the application's client, unless a test put others in place.
-PlaylistsCalls &applicationPlaylistsCalls();
-void setApplicationPlaylistsCallsForTesting(PlaylistsCalls *api);
 
 } // namespace jukora::playlists

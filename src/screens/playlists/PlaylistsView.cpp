@@ -41,7 +41,8 @@ void PlaylistsView::setSettings(SettingsStore *settings)
 
 PlaylistsCalls &PlaylistsView::api() const
 {
-    return m_api ? *m_api : applicationPlaylistsCalls();
+    Q_ASSERT(m_api);
+    return *m_api;
 }
 
 void PlaylistsView::setShowDeleteConfirmation(bool value)
@@ -411,7 +412,8 @@ QCoro::Task<> PlaylistsView::runOpenExport(qint64 playlistId, quint64 generation
 void PlaylistsView::showExportFor(const ServerPlaylist &playlist)
 {
     delete m_exportSheet.data();
-    m_exportSheet = PlaylistExportSheet::create(playlist, m_settings, this);
+    Q_ASSERT(m_exportTargets);
+    m_exportSheet = PlaylistExportSheet::create(playlist, m_settings, *m_exportTargets, this);
     Q_EMIT sheetsChanged();
 }
 

@@ -22,6 +22,8 @@ namespace jukora {
 class SettingsStore;
 }
 Q_MOC_INCLUDE("model/SettingsStore.h")
+Q_MOC_INCLUDE("PlaylistsCalls.h")
+Q_MOC_INCLUDE("PlaylistExportTargets.h")
 
 namespace jukora::playlists {
 
@@ -38,6 +40,8 @@ class PlaylistsCalls;
 class PlaylistsView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(PlaylistsViewModel)
+    Q_PROPERTY(jukora::playlists::PlaylistExportTargets *exportTargets MEMBER m_exportTargets WRITE setExportTargets) // what the export sheet exports to; JukoraApp hands in its own
+    Q_PROPERTY(jukora::playlists::PlaylistsCalls *api MEMBER m_api WRITE setApi) // the web-service calls, also the rematch's; JukoraApp hands in its own
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // what the sheets read and keep
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
     Q_PROPERTY(bool isUpdating READ isUpdating NOTIFY stateChanged)
@@ -72,6 +76,7 @@ public:
     SettingsStore *settings() const;
     void setSettings(SettingsStore *settings);
     void setApi(PlaylistsCalls *api) { m_api = api; }
+    void setExportTargets(PlaylistExportTargets *targets) { m_exportTargets = targets; }
     // The library the rematch sheets read; unset: the DJ's folders.
     void setRematchLibraryLoader(RematchLibraryLoader loader) { m_rematchLibraryLoader = std::move(loader); }
 
@@ -144,6 +149,7 @@ private:
 
     QPointer<SettingsStore> m_settings;
     PlaylistsCalls *m_api = nullptr;
+    PlaylistExportTargets *m_exportTargets = nullptr;
 
     QList<ServerPlaylist> m_playlists;
     std::optional<qint64> m_selectedPlaylistId;

@@ -12,12 +12,17 @@ Rectangle {
     objectName: "playlistsView"
 
     required property QtObject store
+    // The playlist calls (PlaylistsCalls) and export targets (PlaylistExportTargets) the application built.
+    required property QtObject playlistsCalls
+    required property QtObject exportTargets
     readonly property PlaylistsViewModel model: view
 
     color: Theme.background
 
     PlaylistsViewModel {
         id: view
+        api: root.playlistsCalls
+        exportTargets: root.exportTargets
         settings: root.store.settingsStore
         onShowDeleteConfirmationChanged: showDeleteConfirmation ? deleteAlert.open() : deleteAlert.close()
         onErrorMessageChanged: errorMessage.length > 0 ? errorAlert.open() : errorAlert.close()

@@ -61,6 +61,8 @@ QStringList emptySourceNotes(DJMatchSource source, const librarysources::Library
     return notes;
 }
 
+} // namespace
+
 QCoro::Task<RematchLibrary> loadRematchLibrary(DJMatchSource source, AppSettings settings)
 {
     const librarysources::LocalLibraryLoader loader(rematchLibraryOptions());
@@ -75,8 +77,6 @@ QCoro::Task<RematchLibrary> loadRematchLibrary(DJMatchSource source, AppSettings
     co_return library;
 }
 
-} // namespace
-
 librarysources::LibraryLoadOptions rematchLibraryOptions()
 {
     librarysources::LibraryLoadOptions options;
@@ -87,11 +87,6 @@ librarysources::LibraryLoadOptions rematchLibraryOptions()
     options.skipSeratoWithoutFolder = true;
     options.logCounts = false;
     return options;
-}
-
-RematchLibraryLoader applicationRematchLibraryLoader()
-{
-    return [](DJMatchSource source, AppSettings settings) { return loadRematchLibrary(source, std::move(settings)); };
 }
 
 } // namespace jukora::playlists

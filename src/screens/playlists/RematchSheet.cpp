@@ -28,7 +28,8 @@ RematchSheet::~RematchSheet() = default;
 
 PlaylistsCalls &RematchSheet::api() const
 {
-    return m_api ? *m_api : applicationPlaylistsCalls();
+    Q_ASSERT(m_api);
+    return *m_api;
 }
 
 QString RematchSheet::phaseName() const
@@ -128,7 +129,7 @@ QCoro::Task<> RematchSheet::runMatching()
     m_phase = Phase::loadingLibrary;
     Q_EMIT stateChanged();
     const AppSettings settings = m_settings ? m_settings->current() : AppSettings();
-    const RematchLibraryLoader load = m_loadLibrary ? m_loadLibrary : applicationRematchLibraryLoader();
+    const RematchLibraryLoader load = m_loadLibrary;
     const RematchLibrary library = co_await load(m_matchSource, settings);
     if (!self || m_closed)
         co_return;

@@ -43,8 +43,8 @@ struct RematchLibrary {
     QStringList emptySources;
 };
 using RematchLibraryLoader = std::function<QCoro::Task<RematchLibrary>(DJMatchSource, AppSettings)>;
-// The application's loader over the DJ's folders from the settings.
-RematchLibraryLoader applicationRematchLibraryLoader();
+// Reads the DJ's folders from the settings (the sheet's loader unless one is handed in).
+QCoro::Task<RematchLibrary> loadRematchLibrary(DJMatchSource source, AppSettings settings);
 // The options that loader reads the library with.
 librarysources::LibraryLoadOptions rematchLibraryOptions();
 
@@ -124,7 +124,7 @@ private:
     QPointer<SettingsStore> m_settings;
     std::function<void()> m_onComplete;
     PlaylistsCalls *m_api = nullptr;
-    RematchLibraryLoader m_loadLibrary;
+    RematchLibraryLoader m_loadLibrary = loadRematchLibrary;
 
     Phase m_phase = Phase::idle;
     qint64 m_doneCount = 0;

@@ -42,25 +42,6 @@ QCoro::Task<ApiResult<QList<SingleEventStats>>> APIClientProfiles::fetchDJStats(
     co_return co_await m_client.fetchDJStats();
 }
 
-namespace {
-ProfilesCalls *&profilesCallsForTesting()
-{
-    static ProfilesCalls *api = nullptr;
-    return api;
-}
-} // namespace
-
-ProfilesCalls &applicationProfilesCalls()
-{
-    if (ProfilesCalls *replaced = profilesCallsForTesting())
-        return *replaced;
-    static APIClientProfiles api(webservice::APIClient::shared());
-    return api;
-}
-
-void setApplicationProfilesCallsForTesting(ProfilesCalls *api)
-{
-    profilesCallsForTesting() = api;
-}
-
 } // namespace jukora::profiles
+
+#include "moc_ProfilesCalls.cpp"

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <QCoroTask>
@@ -17,10 +18,13 @@ class APIClient;
 
 namespace jukora::profiles {
 
-// The web-service calls of the profile, QR code and statistics screens.
-class ProfilesCalls {
+// The web-service calls of the profile, QR code and statistics screens; the
+// application builds one over its client and hands it to each screen (`api`).
+class ProfilesCalls : public QObject {
+    Q_OBJECT
+
 public:
-    virtual ~ProfilesCalls() = default;
+    using QObject::QObject;
 
     virtual QCoro::Task<webservice::ApiResult<QList<DJProfileEntry>>> fetchProfiles() = 0;
     // Sends everything but id, logoUrl and the times; the stored record.
@@ -48,12 +52,5 @@ public:
 private:
     webservice::APIClient &m_client;
 };
-
-// The calls on the application's client; the screens use it unless a test
-// hands in another.
-ProfilesCalls &applicationProfilesCalls();
-// Tests of layouts whose screens load as they appear: the calls go to `api`
-// instead (null: the application's client again).
-void setApplicationProfilesCallsForTesting(ProfilesCalls *api);
 
 } // namespace jukora::profiles

@@ -58,7 +58,8 @@ void ProfilesView::setSession(live::EventSession *session)
 
 ProfilesCalls &ProfilesView::api() const
 {
-    return m_api ? *m_api : applicationProfilesCalls();
+    Q_ASSERT(m_api);
+    return *m_api;
 }
 
 ProfileActions &ProfilesView::actions()

@@ -25,6 +25,7 @@ class EventSession;
 }
 Q_MOC_INCLUDE("model/SettingsStore.h")
 Q_MOC_INCLUDE("live/EventSession.h")
+Q_MOC_INCLUDE("ProfilesCalls.h")
 
 namespace jukora::live {
 class Scheduler;
@@ -46,6 +47,7 @@ class ProfilesCalls;
 class ProfilesView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(ProfilesViewModel)
+    Q_PROPERTY(jukora::profiles::ProfilesCalls *api MEMBER m_api WRITE setApi) // the profile calls; JukoraApp hands in its own
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // a new server reads the logos anew
     Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // the server; saves outlive the screen here
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)

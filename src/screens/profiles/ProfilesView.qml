@@ -12,12 +12,15 @@ Rectangle {
     objectName: "profilesView"
 
     required property QtObject store
+    // The profile calls the application built (ProfilesCalls).
+    required property QtObject profilesCalls
     readonly property ProfilesViewModel model: view
 
     color: Theme.background
 
     ProfilesViewModel {
         id: view
+        api: root.profilesCalls
         settings: root.store.settingsStore
         session: root.store.session
         onShowDeleteConfirmationChanged: showDeleteConfirmation ? deleteAlert.open() : deleteAlert.close()

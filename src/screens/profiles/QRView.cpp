@@ -33,7 +33,8 @@ QRView::~QRView() = default;
 
 ProfilesCalls &QRView::api() const
 {
-    return m_api ? *m_api : applicationProfilesCalls();
+    Q_ASSERT(m_api);
+    return *m_api;
 }
 
 SettingsStore *QRView::settings() const

@@ -25,6 +25,7 @@ class EventSession;
 }
 Q_MOC_INCLUDE("model/SettingsStore.h")
 Q_MOC_INCLUDE("live/EventSession.h")
+Q_MOC_INCLUDE("ProfilesCalls.h")
 
 namespace jukora::profiles {
 
@@ -40,6 +41,7 @@ class ProfilesCalls;
 class QRView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(QRViewModel)
+    Q_PROPERTY(jukora::profiles::ProfilesCalls *api MEMBER m_api WRITE setApi) // the profile calls (logo addresses); JukoraApp hands in its own
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the active saved event
     Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // the loaded event and its server
     Q_PROPERTY(bool hasEvent READ hasEvent NOTIFY linksChanged)

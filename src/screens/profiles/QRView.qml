@@ -12,12 +12,15 @@ Rectangle {
     objectName: "qrView"
 
     required property QtObject store
+    // The profile calls the application built (ProfilesCalls).
+    required property QtObject profilesCalls
     readonly property QRViewModel model: view
 
     color: Theme.background
 
     QRViewModel {
         id: view
+        api: root.profilesCalls
         settings: root.store.settingsStore
         session: root.store.session
     }

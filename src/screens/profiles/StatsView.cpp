@@ -27,7 +27,8 @@ StatsView::~StatsView() = default;
 
 ProfilesCalls &StatsView::api() const
 {
-    return m_api ? *m_api : applicationProfilesCalls();
+    Q_ASSERT(m_api);
+    return *m_api;
 }
 
 SettingsStore *StatsView::settings() const

@@ -25,6 +25,7 @@ class RequestStore;
 }
 Q_MOC_INCLUDE("model/SettingsStore.h")
 Q_MOC_INCLUDE("live/EventSession.h")
+Q_MOC_INCLUDE("ProfilesCalls.h")
 Q_MOC_INCLUDE("live/MessageStore.h")
 Q_MOC_INCLUDE("live/RequestStore.h")
 
@@ -46,6 +47,7 @@ class ProfilesCalls;
 class StatsView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(StatsViewModel)
+    Q_PROPERTY(jukora::profiles::ProfilesCalls *api MEMBER m_api WRITE setApi) // the statistics call; JukoraApp hands in its own
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the active event
     Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // live counters and guests
     Q_PROPERTY(jukora::live::RequestStore *requestStore READ requestStore WRITE setRequestStore NOTIFY requestStoreChanged) // the most-voted requests

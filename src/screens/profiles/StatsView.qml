@@ -12,6 +12,8 @@ Rectangle {
     objectName: "statsView"
 
     required property QtObject store
+    // The profile calls the application built (ProfilesCalls).
+    required property QtObject profilesCalls
     readonly property StatsViewModel model: view
 
     color: Theme.background
@@ -25,6 +27,7 @@ Rectangle {
 
     StatsViewModel {
         id: view
+        api: root.profilesCalls
         settings: root.store.settingsStore
         session: root.store.session
         requestStore: root.store.requestStore

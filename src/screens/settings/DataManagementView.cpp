@@ -46,7 +46,8 @@ void DataManagementView::setSettings(SettingsStore *settings)
 
 webservice::APIClient &DataManagementView::client() const
 {
-    return m_client ? *m_client : webservice::APIClient::shared();
+    Q_ASSERT(m_client);
+    return *m_client;
 }
 
 QString DataManagementView::djEmail() const

@@ -19,6 +19,7 @@ namespace jukora {
 class SettingsStore;
 }
 Q_MOC_INCLUDE("model/SettingsStore.h")
+Q_MOC_INCLUDE("webservice/APIClient.h")
 
 namespace jukora::webservice {
 class APIClient;
@@ -38,6 +39,7 @@ namespace jukora::settings {
 class DataManagementView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(DataManagementViewModel)
+    Q_PROPERTY(jukora::webservice::APIClient *client MEMBER m_client WRITE setClient) // the web service; the settings screen hands in its own
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the DJ's address comes from here
     // Import from another account.
     Q_PROPERTY(QString sourceEmail READ sourceEmail WRITE setSourceEmail NOTIFY changed)

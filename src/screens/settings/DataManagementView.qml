@@ -12,6 +12,8 @@ Rectangle {
     objectName: "dataManagementView"
 
     required property QtObject store
+    // The web-service client (APIClient) the application built.
+    required property QtObject client
     readonly property DataManagementViewModel model: view
     signal backRequested()
 
@@ -19,6 +21,7 @@ Rectangle {
 
     DataManagementViewModel {
         id: view
+        client: root.client
         settings: root.store.settingsStore
     }
 

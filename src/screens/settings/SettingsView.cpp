@@ -178,12 +178,14 @@ QString SettingsView::proDJLinkSectionSource() const
 
 webservice::APIClient &SettingsView::client() const
 {
-    return m_client ? *m_client : webservice::APIClient::shared();
+    Q_ASSERT(m_client);
+    return *m_client;
 }
 
 matching::StreamingSecrets &SettingsView::secrets() const
 {
-    return m_secrets ? *m_secrets : matching::StreamingSecrets::shared();
+    Q_ASSERT(m_secrets);
+    return *m_secrets;
 }
 
 bool SettingsView::english() const

@@ -39,6 +39,8 @@ Q_MOC_INCLUDE("model/SettingsStore.h")
 Q_MOC_INCLUDE("live/DJSoftwareManagerApi.h")
 Q_MOC_INCLUDE("live/EventSession.h")
 Q_MOC_INCLUDE("live/NavigationState.h")
+Q_MOC_INCLUDE("webservice/APIClient.h")
+Q_MOC_INCLUDE("matching/StreamingSecrets.h")
 
 namespace jukora::webservice {
 class APIClient;
@@ -64,6 +66,8 @@ namespace jukora::settings {
 class SettingsView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(SettingsViewModel)
+    Q_PROPERTY(jukora::matching::StreamingSecrets *streamingSecrets MEMBER m_secrets WRITE setStreamingSecrets) // the Spotify client secret; JukoraApp hands in its own
+    Q_PROPERTY(jukora::webservice::APIClient *client MEMBER m_client WRITE setClient) // the web service; JukoraApp hands in its own
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the record edited here
     Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // left on a server switch; saves a new PIN
     Q_PROPERTY(jukora::live::DJSoftwareManagerApi *djSoftware READ djSoftware WRITE setDjSoftware NOTIFY djSoftwareChanged) // checks the DJ programs' folders

@@ -15,6 +15,9 @@ Rectangle {
     objectName: "settingsView"
 
     required property QtObject store
+    // The web-service client (APIClient) and the streaming secrets (StreamingSecrets) the application built.
+    required property QtObject client
+    required property QtObject streamingSecrets
     property QtObject auth: null
     property SettingsHelpActions help: null
     readonly property SettingsViewModel model: view
@@ -34,6 +37,8 @@ Rectangle {
 
     SettingsViewModel {
         id: view
+        client: root.client
+        streamingSecrets: root.streamingSecrets
         settings: root.store.settingsStore
         session: root.store.session
         djSoftware: root.store.djManager
@@ -76,6 +81,7 @@ Rectangle {
         id: dataManagementPage
         DataManagementView {
             store: root.store
+            client: root.client
             onBackRequested: stack.pop()
         }
     }

@@ -76,7 +76,7 @@ TEST_F(ContestLiveTest, GuestEntriesCountInTheirOwnRowOverTheLiveChannel)
     const int row = contests.contests().at(0).id == id ? 0 : 1;
 
     log::Capture capture;
-    QCoro::waitFor(store.connectToEvent());
+    QCoro::waitFor(store.session()->connectToEvent());
     ASSERT_TRUE(QTest::qWaitFor([&] { return capture.contains(QStringLiteral("DJ console joined event contests-live")); }, jukora::test::kGiveUpMs));
 
     // Started elsewhere (the web console): the list learns it live.

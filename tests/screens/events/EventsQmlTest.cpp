@@ -24,6 +24,12 @@ using namespace jukora::events;
 using namespace jukora::events::test;
 
 namespace {
+
+// What the service answers a screen that appears before anyone signed in.
+ApiResult<QList<DJOwnedEvent>> notSignedIn()
+{
+    return ApiResult<QList<DJOwnedEvent>>(APIError::notAuthenticated());
+}
 // Two saved events, "Summer" (evt1) and "Winter" (evt2), as saved.
 QList<SavedEvent> saveSummerAndWinter()
 {
@@ -54,12 +60,14 @@ TEST(EventsQml, ScreenRowsFormAndSheetsLoadWithoutWarnings)
     SavedEvent::saveAll({first, second});
 
     // The sheets and questions open in the screen's window.
+    FakeEventManagementCalls api;
+    api.events = notSignedIn;
     jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1200, 800));
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
+                                    {QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}, QSize(1200, 800));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<EventManagementView>();
     ASSERT_TRUE(view);
-    FakeEventManagementCalls api;
     api.profiles = [] {
         DJProfileEntry p;
         p.id = 3;
@@ -143,12 +151,14 @@ TEST(EventsQml, RowsUpdateInPlace)
     app.make();
     saveSummerAndWinter();
     QQmlPropertyMap *const standIn = app.qmlStore();
+    FakeEventManagementCalls api;
+    api.events = notSignedIn;
     jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn)}}, QSize(1200, 800));
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn)},
+                                    {QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}, QSize(1200, 800));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<EventManagementView>();
     ASSERT_TRUE(view);
-    FakeEventManagementCalls api;
     view->setApi(&api);
     screen.settle();
     auto *list = screen.find(QStringLiteral("eventList"));
@@ -186,14 +196,16 @@ TEST(EventsQml, EmptyListExplainsHowToBeginAndTheHeaderCounts)
 
     QQmlPropertyMap *const standIn = app.qmlStore();
 
+    FakeEventManagementCalls api;
+    api.events = notSignedIn;
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
                                {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn)},
+                                {QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)},
                                 {QStringLiteral("width"), 1100},
                                 {QStringLiteral("height"), 700}});
     ASSERT_TRUE(load.object());
     auto *view = load.object()->property("model").value<EventManagementView *>();
     ASSERT_TRUE(view);
-    FakeEventManagementCalls api;
     view->setApi(&api);
     load.settle();
     const auto item = [&](const char *name) {
@@ -257,12 +269,14 @@ TEST(EventsQml, GuestMessagePauseInTheInterfaceLanguage)
 
     QQmlPropertyMap *const standIn = app.qmlStore();
 
+    FakeEventManagementCalls api;
+    api.events = notSignedIn;
     jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn)}}, QSize(1200, 800));
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn)},
+                                    {QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}, QSize(1200, 800));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<EventManagementView>();
     ASSERT_TRUE(view);
-    FakeEventManagementCalls api;
     view->setApi(&api);
     view->editAt(QStringLiteral("evt1"));
     QQuickItem *stepper = nullptr;
@@ -339,25 +353,29 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
         Item {
             id: shell
             required property QtObject store
+            required property QtObject eventCalls
             property string destination: "events"
             Loader {
                 objectName: "screenLoader"
                 anchors.fill: parent
                 sourceComponent: shell.destination === "events" ? events : other
             }
-            Component { id: events; EventManagementView { store: shell.store } }
+            Component { id: events; EventManagementView { store: shell.store; eventCalls: shell.eventCalls } }
             Component { id: other; Rectangle { color: "grey" } }
         })");
     shell.close();
     QQmlPropertyMap *const standIn = app.qmlStore();
+    FakeEventManagementCalls api;
+    api.events = notSignedIn;
     jukora::test::QmlScreen host(QUrl::fromLocalFile(shell.fileName()),
-                                 {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn)}}, QSize(1200, 800));
+                                 {{QStringLiteral("store"), QVariant::fromValue<QObject *>(standIn)},
+                                  {QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}},
+                                 QSize(1200, 800));
     QQuickItem *root = host.root();
     ASSERT_TRUE(root);
     ASSERT_TRUE(host.waitExposed());
     auto *loader = root->findChild<QQuickItem *>(QStringLiteral("screenLoader"));
     ASSERT_TRUE(loader);
-    FakeEventManagementCalls api;
     const auto screen = [&] {
         return loader->property("item").value<QQuickItem *>();
     };
@@ -421,13 +439,15 @@ TEST(EventsQml, SwitchesLineUpAndOnlyANameWithoutRoomIsCut)
         events << event;
     }
     SavedEvent::saveAll(events);
+    FakeEventManagementCalls api;
+    api.events = notSignedIn;
     jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Events/EventManagementView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1400, 900));
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
+                                    {QStringLiteral("eventCalls"), QVariant::fromValue<QObject *>(&api)}}, QSize(1400, 900));
     ASSERT_TRUE(screen.root());
     ASSERT_TRUE(screen.waitExposed());
     auto *view = screen.model<EventManagementView>();
     ASSERT_TRUE(view);
-    FakeEventManagementCalls api;
     view->setApi(&api);
     view->editAt(QStringLiteral("evt0"));
     screen.settle();

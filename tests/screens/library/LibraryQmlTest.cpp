@@ -39,19 +39,16 @@ QUrl libraryQmlUrl(const char *file)
     return QUrl(QStringLiteral("qrc:/Jukora/Screens/Library/") + QString::fromLatin1(file));
 }
 
-// The application's calls go to the fakes while a test runs.
-struct ApplicationFakes {
+// The fakes a layout gets in place of the application's calls and sources.
+struct LayoutFakes {
     FakeLibraryCalls api;
     FakeLocalSources sources;
-    ApplicationFakes()
+    // The layout's properties: the store and the fakes.
+    QVariantMap props(QObject *store)
     {
-        setApplicationLibraryCallsForTesting(&api);
-        setApplicationLocalSourcesForTesting(&sources);
-    }
-    ~ApplicationFakes()
-    {
-        setApplicationLibraryCallsForTesting(nullptr);
-        setApplicationLocalSourcesForTesting(nullptr);
+        return {{"store", QVariant::fromValue(store)},
+                {"libraryCalls", QVariant::fromValue<QObject *>(&api)},
+                {"localSources", QVariant::fromValue<QObject *>(&sources)}};
     }
 };
 
@@ -72,7 +69,7 @@ TEST(LibraryQml, ImportScreenForEverySource)
 {
     jukora::test::ScreenRig app;
     app.make();
-    ApplicationFakes fakes;
+    LayoutFakes fakes;
     QTemporaryDir dir;
     fakes.sources.masterDatabase = dir.filePath(QStringLiteral("master.db"));
     fakes.sources.appSupport = dir.path();
@@ -89,7 +86,7 @@ TEST(LibraryQml, ImportScreenForEverySource)
     streamed.genre = QStringLiteral("House");
     fakes.sources.rekordboxTrackLists.insert(QStringLiteral("1"), {streamed, localTrack(QStringLiteral("T"), QStringLiteral("B"))});
 
-    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"), {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1100, 700));
+    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"), fakes.props(app.qmlStore()), QSize(1100, 700));
     ASSERT_TRUE(screen.root());
     auto *view = screen.object()->property("model").value<MusikImportView *>();
     ASSERT_NE(view, nullptr);
@@ -126,7 +123,7 @@ TEST(LibraryQml, ImportScreenSeratoInBothModesAndTheRekordboxError)
 {
     jukora::test::ScreenRig app;
     app.make();
-    ApplicationFakes fakes; // no master.db
+    LayoutFakes fakes; // no master.db
     QTemporaryDir home;
     platform::setHomeDirectoryOverride(home.path());
     const QString crates = home.filePath(QStringLiteral("Music/_Serato_/Subcrates/"));
@@ -143,7 +140,7 @@ TEST(LibraryQml, ImportScreenSeratoInBothModesAndTheRekordboxError)
     writeCrate(QStringLiteral("Sets%%Friday"), {QStringLiteral("/Users/dj/Music/Caf\u00e9 del Mar - Cre\u0300me.mp3")});
     writeCrate(QStringLiteral("Sets%%Saturday"), warm.mid(0, 5));
 
-    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"), {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1100, 700));
+    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"), fakes.props(app.qmlStore()), QSize(1100, 700));
     ASSERT_TRUE(screen.root());
     auto *view = screen.object()->property("model").value<MusikImportView *>();
     ASSERT_NE(view, nullptr);
@@ -181,11 +178,11 @@ TEST(LibraryQml, ImportScreenSeratoWithoutItsFolder)
 {
     jukora::test::ScreenRig app;
     app.make();
-    ApplicationFakes fakes;
+    LayoutFakes fakes;
     QTemporaryDir home;
     platform::setHomeDirectoryOverride(home.path());
 
-    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"), {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1100, 700));
+    QmlScreen screen(libraryQmlUrl("MusikImportView.qml"), fakes.props(app.qmlStore()), QSize(1100, 700));
     ASSERT_TRUE(screen.root());
     QQuickItem *root = screen.root();
     auto *view = screen.object()->property("model").value<MusikImportView *>();
@@ -227,7 +224,7 @@ TEST(LibraryQml, BrowserAndRows)
 {
     jukora::test::ScreenRig app;
     app.make();
-    ApplicationFakes fakes;
+    LayoutFakes fakes;
     fakes.api.libraries = [] { return QList<DJLibrary> {DJLibrary {1, QStringLiteral("Main"), 3, std::nullopt}}; };
     Track hidden = serverTrack(1, QStringLiteral("Hidden"), QStringLiteral("A"), QStringLiteral("serato"));
     hidden.hidden = true;
@@ -242,7 +239,7 @@ TEST(LibraryQml, BrowserAndRows)
     fakes.sources.artwork.insert(2, QStringLiteral("ftp://127.0.0.1:9/cover.jpg"));
     fakes.api.libraryTracks = [=](qint64) { return QList<Track> {hidden, streamed}; };
 
-    QmlScreen screen(libraryQmlUrl("LibraryView.qml"), {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1100, 700));
+    QmlScreen screen(libraryQmlUrl("LibraryView.qml"), fakes.props(app.qmlStore()), QSize(1100, 700));
     ASSERT_TRUE(screen.root());
     auto *view = screen.object()->property("model").value<LibraryView *>();
     ASSERT_NE(view, nullptr);
@@ -271,7 +268,9 @@ TEST(LibraryQml, BrowserAndRows)
     for (const char *file : {"StreamingEnrichmentBanner.qml", "TrackArtworkView.qml", "LibraryNameSheet.qml",
                              "RenameLibrarySheet.qml", "RekordboxTrackRow.qml", "LibraryRow.qml", "TrackRow.qml", "Chip.qml"}) {
         SCOPED_TRACE(file);
-        QmlLoad part(libraryQmlUrl(file));
+        const bool bannerFile = QString::fromLatin1(file) == QLatin1String("StreamingEnrichmentBanner.qml");
+        QmlLoad part(libraryQmlUrl(file),
+                     bannerFile ? QVariantMap {{"sources", QVariant::fromValue<QObject *>(&fakes.sources)}} : QVariantMap());
         EXPECT_TRUE(part.object());
     }
 }
@@ -283,7 +282,7 @@ TEST(LibraryQml, TheSelectedNameIsCutOnlyWithoutRoom)
 {
     jukora::test::ScreenRig app;
     app.make();
-    ApplicationFakes fakes;
+    LayoutFakes fakes;
     const QStringList names {QStringLiteral("Main"), QStringLiteral("Hochzeiten"), QStringLiteral("Sommerfest 2026"),
                              QStringLiteral("Öl & Wasser"), QStringLiteral("Clubnächte Freitag"), QStringLiteral("Ruhig"),
                              QStringLiteral("Afterparty mix"), QStringLiteral("Jazz, Soul & Funk")};
@@ -293,7 +292,7 @@ TEST(LibraryQml, TheSelectedNameIsCutOnlyWithoutRoom)
             libraries << DJLibrary {i + 1, names.at(i), 3, std::nullopt};
         return libraries;
     };
-    QmlScreen screen(libraryQmlUrl("LibraryView.qml"), {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1100, 700));
+    QmlScreen screen(libraryQmlUrl("LibraryView.qml"), fakes.props(app.qmlStore()), QSize(1100, 700));
     ASSERT_TRUE(screen.root());
     QQuickItem *root = screen.root();
     auto *view = root->property("model").value<LibraryView *>();
@@ -325,8 +324,8 @@ TEST(LibraryQml, NoLibrariesSaysHowToMakeTheFirst)
 {
     jukora::test::ScreenRig app;
     app.make();
-    ApplicationFakes fakes;
-    QmlScreen screen(libraryQmlUrl("LibraryView.qml"), {{"store", QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1100, 700));
+    LayoutFakes fakes;
+    QmlScreen screen(libraryQmlUrl("LibraryView.qml"), fakes.props(app.qmlStore()), QSize(1100, 700));
     ASSERT_TRUE(screen.root());
     QQuickItem *root = screen.root();
     auto *view = root->property("model").value<LibraryView *>();

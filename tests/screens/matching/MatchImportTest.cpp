@@ -6,6 +6,7 @@
 
 #include "AppleMusicMatchView.h"
 #include "SpotifyMatchView.h"
+#include "playlists/PlaylistExportTargets.h"
 
 #include "ScreenRig.h"
 
@@ -163,6 +164,8 @@ TEST(MatchImport, SpotifyImportMakesThePlaylistAndFindsItAgain)
     ImportRig rig;
     SpotifyMatchView view(rig.spotifyFixture.make(), rig.services());
     rig.app.handTo(view);
+    playlists::ProgramExportTargets exportTargets;
+    view.setExportTargets(&exportTargets);
     view.setServerTrackCount(5);
     view.setLibraryName(QStringLiteral("  Club \t"));
     const QList<SpotifyTrack> tracks = distinctTracks(3);

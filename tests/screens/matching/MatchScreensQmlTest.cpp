@@ -37,6 +37,16 @@ QUrl matchingQmlUrl(const char *file)
     return QUrl(QStringLiteral("qrc:/Jukora/Screens/Matching/") + QString::fromLatin1(file));
 }
 
+// A match layout's properties for a test that imports and exports nothing
+// through them (a test that imports hands its fakes with setServices).
+QVariantMap withoutImport(const char *file, QVariantMap props)
+{
+    props.insert(QStringLiteral("importCalls"), QVariant::fromValue<QObject *>(nullptr));
+    if (QString::fromLatin1(file) == QLatin1String("SpotifyMatchView.qml"))
+        props.insert(QStringLiteral("exportTargets"), QVariant::fromValue<QObject *>(nullptr));
+    return props;
+}
+
 // Renders the window (which also lays out the lists' rows) and keeps the
 // image when JUKORA_SOURCE_DIR names the source tree.
 void saveImage(QQuickWindow &window, const QString &name)
@@ -101,7 +111,7 @@ TEST(MatchScreensQml, ScreensLoadWithoutWarnings)
     const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
                              {QStringLiteral("serverTrackCount"), 12}};
     for (const char *file : {"AppleMusicMatchView.qml", "SpotifyMatchView.qml"}) {
-        jukora::test::QmlScreen screen(matchingQmlUrl(file), props, QSize(1100, 800));
+        jukora::test::QmlScreen screen(matchingQmlUrl(file), withoutImport(file, props), QSize(1100, 800));
         ASSERT_TRUE(screen.root()) << file;
         screen.settle(200);
         saveImage(screen.window(), QString::fromLatin1(file).replace(QStringLiteral(".qml"), QStringLiteral("-browser.png")));
@@ -115,7 +125,8 @@ TEST(MatchScreensQml, TheAppleMusicBrowserOnALibraryExport)
     app.make();
     matching::setMusicLibraryExportPath(app.prefs(), QStringLiteral(JUKORA_MATCHING_FIXTURES "/Library.xml"));
     jukora::test::QmlScreen screen(matchingQmlUrl("AppleMusicMatchView.qml"),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1100, 800));
+                                   withoutImport("AppleMusicMatchView.qml", {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}),
+                                   QSize(1100, 800));
     QQuickItem *item = screen.root();
     ASSERT_TRUE(item);
     auto *view = screen.model<AppleMusicMatchView>();
@@ -134,7 +145,8 @@ TEST(MatchScreensQml, TheSpotifyChoicePageWithTheGuideOpen)
     jukora::test::ScreenRig app;
     app.make(); // no client id: the notice shows
     jukora::test::QmlScreen screen(matchingQmlUrl("SpotifyMatchView.qml"),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1100, 800));
+                                   withoutImport("SpotifyMatchView.qml", {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}),
+                                   QSize(1100, 800));
     auto *view = screen.model<SpotifyMatchView>();
     ASSERT_TRUE(view);
     QQuickItem *item = screen.root();
@@ -158,7 +170,8 @@ TEST(MatchScreensQml, AReviewWithEveryKindOfRowAndTheImportDone)
     matching::test::SpotifyFixture spotify; // outlives the layout
     spotify.storeRefreshToken("refresh");
     jukora::test::QmlScreen screen(matchingQmlUrl("SpotifyMatchView.qml"),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1100, 800));
+                                   withoutImport("SpotifyMatchView.qml", {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}),
+                                   QSize(1100, 800));
     auto *view = screen.model<SpotifyMatchView>();
     ASSERT_TRUE(view);
     QQuickItem *item = screen.root();
@@ -219,7 +232,8 @@ TEST(MatchScreensQml, TheMissingTracksButtonOpensTheNotFoundSheet)
     matching::AppleMusicService appleMusic(musicLibrary, platform);
 
     jukora::test::QmlScreen screen(matchingQmlUrl("SpotifyMatchView.qml"),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1100, 800));
+                                   withoutImport("SpotifyMatchView.qml", {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}),
+                                   QSize(1100, 800));
     auto *view = screen.model<SpotifyMatchView>();
     ASSERT_TRUE(view);
     QQuickItem *item = screen.root();

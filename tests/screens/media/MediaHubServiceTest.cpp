@@ -7,6 +7,7 @@
 #include "MediaDesigner.h"
 
 #include "ProfilesCalls.h"
+#include "SharingService.h"
 #include "QmlTestHelper.h"
 #include "StandInLiveObjectsTest.h"
 
@@ -85,19 +86,21 @@ protected:
         event.eventName = QStringLiteral("Neon Nights");
         event.djName = QStringLiteral("Lena");
         m_rig.session->setEvent(event);
-        profiles::setApplicationProfilesCallsForTesting(&m_profiles);
     }
-    void TearDown() override { profiles::setApplicationProfilesCallsForTesting(nullptr); }
 
     const QString m_eventId = QStringLiteral("media-hub-event");
     QString m_bannerUrl;
     profiles::APIClientProfiles m_profiles {m_client};
+    SharingService m_sharing;
 };
 
 TEST_F(MediaHubServiceTest, EveryDesignerShowsTheBannerFromTheService)
 {
     jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Media/MediaView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_rig.qmlStore())}}, QSize(1280, 860));
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_rig.qmlStore())},
+                                    {QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&m_profiles)},
+                                    {QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&m_sharing)}},
+                                   QSize(1280, 860));
     QQuickItem *root = screen.root();
     ASSERT_TRUE(root);
     ASSERT_TRUE(screen.waitExposed());

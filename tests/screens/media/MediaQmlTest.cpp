@@ -6,6 +6,7 @@
 
 #include "MediaView.h"
 #include "QRPrintDesignerView.h"
+#include "SharingService.h"
 #include "SocialMediaGeneratorView.h"
 #include "AnimatedStoryGeneratorView.h"
 
@@ -60,11 +61,14 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
     event.eventName = QStringLiteral("Party");
     app.session->setEvent(event);
     FakeProfilesCalls api;
-    profiles::setApplicationProfilesCallsForTesting(&api);
+    SharingService sharing;
 
     const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}};
+    QVariantMap hubProps = props;
+    hubProps.insert(QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api));
+    hubProps.insert(QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&sharing));
     {
-        jukora::test::QmlScreen screen(mediaQmlUrl("MediaView.qml"), props, QSize(1200, 800));
+        jukora::test::QmlScreen screen(mediaQmlUrl("MediaView.qml"), hubProps, QSize(1200, 800));
         ASSERT_TRUE(screen.root());
         auto *hub = screen.model<MediaView>();
         ASSERT_TRUE(hub);
@@ -172,7 +176,6 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
         EXPECT_EQ(screen.object()->property("implicitWidth").toDouble(), 800);
         EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
     }
-    profiles::setApplicationProfilesCallsForTesting(nullptr);
 }
 
 // The banner switch of every designer stays while the banner is on, even when
@@ -181,6 +184,7 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
 TEST(MediaQml, BannerSwitchStaysWhileTheBannerIsOn)
 {
     const char *designers[] = {"QRPrintDesignerView.qml", "SocialMediaGeneratorView.qml", "AnimatedStoryGeneratorView.qml"};
+    SharingService sharing;
     for (const bool eventHasBanner : {false, true}) {
         jukora::test::ScreenRig app;
         app.api.baseUrl = QStringLiteral("http://127.0.0.1:9");
@@ -197,8 +201,10 @@ TEST(MediaQml, BannerSwitchStaysWhileTheBannerIsOn)
         app.session->setEvent(event);
         for (const char *file : designers) {
             SCOPED_TRACE(std::string(file) + (eventHasBanner ? " with a banner" : " without a banner"));
-            jukora::test::QmlScreen screen(mediaQmlUrl(file), {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}},
-                                           QSize(1200, 800));
+            QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}};
+            if (QString::fromLatin1(file) == QLatin1String("SocialMediaGeneratorView.qml"))
+                props.insert(QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&sharing));
+            jukora::test::QmlScreen screen(mediaQmlUrl(file), props, QSize(1200, 800));
             QQuickItem *root = screen.root();
             ASSERT_TRUE(root);
             screen.settle();
@@ -296,8 +302,10 @@ TEST(MediaQml, LeavingTheMarketingScreenLetsTheStoryExportRunOn)
     event.id = QStringLiteral("evt1");
     app.session->setEvent(event);
     FakeProfilesCalls api;
-    profiles::setApplicationProfilesCallsForTesting(&api);
-    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}};
+    SharingService sharing;
+    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
+                             {QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api)},
+                             {QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&sharing)}};
     const auto shownScreen = [](jukora::test::QmlLoad &load) {
         return load.object()->property("screen").value<QQuickItem *>();
     };

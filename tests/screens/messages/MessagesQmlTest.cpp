@@ -5,6 +5,7 @@
 
 #include "live/MessageStore.h"
 #include "QmlTestHelper.h"
+#include "webservice/APIClient.h"
 
 #include "messages/ConversationDetailPanel.h"
 #include "messages/MessagesView.h"
@@ -67,7 +68,8 @@ TEST(MessagesQml, ScreenChatAndSheetsLoadWithoutWarnings)
                                               message(4, "s2", QString(), QStringLiteral("Yo"))});
 
     jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1200, 800));
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
+                                    {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}}, QSize(1200, 800));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<messages::MessagesView>();
     ASSERT_TRUE(view);
@@ -137,7 +139,8 @@ TEST(MessagesQml, ModerationTabsAndAddBanSheetLoadWithoutWarnings)
     LiveObjectsRig app;
     app.make(offlineSettings());
     jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Moderation/ModerationView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1200, 800));
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
+                                    {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}}, QSize(1200, 800));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<moderation::ModerationView>();
     ASSERT_TRUE(view);
@@ -165,7 +168,8 @@ TEST(MessagesQml, AClickOpensTheGuestThePointerWasOn)
                               message(3, "s3", "Cem", QStringLiteral("Hey"))};
     app.messageStore->setMessagesOf(QStringLiteral("evt1"), list);
     jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1200, 800));
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
+                                    {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}}, QSize(1200, 800));
     ASSERT_TRUE(screen.root());
     ASSERT_TRUE(screen.waitExposed());
     auto *view = screen.model<messages::MessagesView>();

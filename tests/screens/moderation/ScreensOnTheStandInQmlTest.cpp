@@ -6,6 +6,7 @@
 
 #include "MessagesFixture.h"
 #include "QmlTestHelper.h"
+#include "webservice/APIClient.h"
 
 #include "messages/ConversationDetailPanel.h"
 #include "messages/MessagesView.h"
@@ -81,7 +82,8 @@ TEST_F(ScreensOnTheStandIn, MessagesScreenWithAnOpenChat)
     listArrives();
     // In a window of the app's usual size.
     jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_app.qmlStore())}}, QSize(1200, 760));
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_app.qmlStore())},
+                                    {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}}, QSize(1200, 760));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<messages::MessagesView>();
     ASSERT_TRUE(view);
@@ -116,7 +118,8 @@ TEST_F(ScreensOnTheStandIn, AFailedReplyAfterLeavingTheScreen)
     webservice::ServerTarget::routeForTesting(m_service.base(), QStringLiteral("http://127.0.0.1:9"));
     const auto unroute = qScopeGuard([&] { webservice::ServerTarget::routeForTesting(m_service.base(), QString()); });
     const QUrl layout(QStringLiteral("qrc:/Jukora/Screens/Messages/MessagesView.qml"));
-    const QVariantMap store {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_app.qmlStore())}};
+    const QVariantMap store {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_app.qmlStore())},
+                                    {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}};
     {
         jukora::test::QmlScreen screen(layout, store, QSize(1200, 760));
         auto *view = screen.model<messages::MessagesView>();
@@ -151,7 +154,8 @@ TEST_F(ScreensOnTheStandIn, ModerationTabsAndTheAddBanSheet)
                                       std::nullopt));
     // In a window of the app's usual size.
     jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Moderation/ModerationView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_app.qmlStore())}}, QSize(1200, 760));
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_app.qmlStore())},
+                                    {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}}, QSize(1200, 760));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<moderation::ModerationView>();
     ASSERT_TRUE(view);

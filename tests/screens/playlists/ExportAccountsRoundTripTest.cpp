@@ -67,17 +67,17 @@ public:
     DJResult<ExportResult> exportToVirtualDJ(const QList<Track> &tracks, const QString &name,
                                              const std::optional<QString> &folder, const QString &home) override
     {
-        return applicationExportTargets().exportToVirtualDJ(tracks, name, folder, home);
+        return m_programs.exportToVirtualDJ(tracks, name, folder, home);
     }
     DJResult<ExportResult> exportToSerato(const QList<Track> &tracks, const QString &name,
                                           const std::optional<QString> &parent, const QString &folder) override
     {
-        return applicationExportTargets().exportToSerato(tracks, name, parent, folder);
+        return m_programs.exportToSerato(tracks, name, parent, folder);
     }
     QCoro::Task<DJResult<ExportResult>> exportToRekordbox(QList<Track> tracks, QString name, QString db,
                                                           QString support) override
     {
-        return applicationExportTargets().exportToRekordbox(std::move(tracks), std::move(name), std::move(db),
+        return m_programs.exportToRekordbox(std::move(tracks), std::move(name), std::move(db),
                                                             std::move(support));
     }
     QCoro::Task<DJResult<ExportResult>> exportToSpotify(QList<Track> tracks, QString name) override
@@ -86,11 +86,12 @@ public:
     }
     QCoro::Task<DJResult<ExportResult>> exportToAppleMusic(QList<Track> tracks, QString name) override
     {
-        return applicationExportTargets().exportToAppleMusic(std::move(tracks), std::move(name));
+        return m_programs.exportToAppleMusic(std::move(tracks), std::move(name));
     }
 
 private:
     matching::SpotifyService &m_spotify;
+    ProgramExportTargets m_programs;
 };
 
 // Nothing to open in a test: the sign-in is the stored refresh token.
@@ -141,9 +142,9 @@ TEST(ExportAccountsRoundTrip, RekordboxGetsThePlaylistInOrderAndPythonReadsItBac
     settings.lastRekordboxPath = fixture.dbPath();
     settings.lastRekordboxAppSupportPath = fixture.appSupportPath();
     app.make(settings);
+    ProgramExportTargets programs;
     QPointer<PlaylistExportSheet> sheet = PlaylistExportSheet::create(
-        makePlaylist(7, QStringLiteral("Gig: Nacht"), QStringLiteral("rekordbox"), tracks), app.settings.get());
-    sheet->setTargets(&applicationExportTargets());
+        makePlaylist(7, QStringLiteral("Gig: Nacht"), QStringLiteral("rekordbox"), tracks), app.settings.get(), programs);
     EXPECT_EQ(sheet->shownCount(DJSoftwareType::rekordbox), 4);
     sheet->setChosen(DJSoftwareType::rekordbox, true);
     sheet->runExport();
@@ -207,8 +208,7 @@ TEST(ExportAccountsRoundTrip, SpotifyGetsTheTracksInBatchesAndAFailedBatchCounts
 
     SpotifyOnTestServer targets(spotify);
     QPointer<PlaylistExportSheet> sheet = PlaylistExportSheet::create(
-        makePlaylist(8, QStringLiteral("Set & Friends"), QStringLiteral("spotify"), tracks), app.settings.get());
-    sheet->setTargets(&targets);
+        makePlaylist(8, QStringLiteral("Set & Friends"), QStringLiteral("spotify"), tracks), app.settings.get(), targets);
     sheet->refresh();
     EXPECT_EQ(sheet->shownCount(DJSoftwareType::spotify), 105);
     sheet->setChosen(DJSoftwareType::spotify, true);

@@ -108,7 +108,7 @@ TEST(ExportRoundTrip, IndependentReadersAndTheLibraryLoadFindTheExportedFiles)
     AppSettings settings;
     settings.lastVirtualDJPath = vdjHome;
     settings.lastSeratoPath = serato;
-    const RematchLibrary library = QCoro::waitFor(applicationRematchLibraryLoader()(DJMatchSource::all, settings));
+    const RematchLibrary library = QCoro::waitFor(loadRematchLibrary(DJMatchSource::all, settings));
     QStringList found;
     for (const RekordboxTrack &t : library.tracks) {
         found << t.folderPath.value_or(QString());
@@ -124,7 +124,7 @@ TEST(ExportRoundTrip, TheMusicLibrarySourceReadsTheExportTheLibraryScreensStored
     matching::ITunesLibraryService &music = matching::ITunesLibraryService::shared();
     const auto load = [&music] {
         music.reset();
-        return QCoro::waitFor(applicationRematchLibraryLoader()(DJMatchSource::iTunes, AppSettings()));
+        return QCoro::waitFor(loadRematchLibrary(DJMatchSource::iTunes, AppSettings()));
     };
 
     matching::setMusicLibraryExportPath(preferences.store(), QStringLiteral(JUKORA_MATCHING_FIXTURES "/Library.xml"));

@@ -49,8 +49,7 @@ struct SheetRig {
         app.make(settings);
         targets.clock = app.scheduler.get();
         sheet = PlaylistExportSheet::create(makePlaylist(1, QStringLiteral("Set"), QStringLiteral("spotify"), tracks),
-                                            app.settings.get());
-        sheet->setTargets(&targets);
+                                            app.settings.get(), targets);
         return *sheet;
     }
 };

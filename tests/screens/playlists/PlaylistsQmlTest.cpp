@@ -72,10 +72,10 @@ TEST(PlaylistsQml, ScreenAndSheetsLoadWithoutWarnings)
     api.playlists = {makePlaylist(1, QStringLiteral("Warm <b>up</b>"), QStringLiteral("spotify"), tracks),
                      makePlaylist(2, QStringLiteral("Crate"), QStringLiteral("serato"), std::nullopt)};
     FakeExportTargets targets;
-    setApplicationPlaylistsCallsForTesting(&api);
-    setApplicationExportTargetsForTesting(&targets);
 
-    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}};
+    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
+                             {QStringLiteral("playlistsCalls"), QVariant::fromValue<QObject *>(&api)},
+                             {QStringLiteral("exportTargets"), QVariant::fromValue<QObject *>(&targets)}};
     {
         jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Playlists/PlaylistsView.qml")), props, QSize(1100, 800));
         ASSERT_TRUE(screen.root());
@@ -117,6 +117,4 @@ TEST(PlaylistsQml, ScreenAndSheetsLoadWithoutWarnings)
         screen.settle();
         EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
     }
-    setApplicationPlaylistsCallsForTesting(nullptr);
-    setApplicationExportTargetsForTesting(nullptr);
 }

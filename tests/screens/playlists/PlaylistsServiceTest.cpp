@@ -244,11 +244,11 @@ TEST_F(PlaylistsServiceTest, ScreenAndSheetsOnTheStandIn)
 {
     APIClientPlaylists api(m_client);
     FakeExportTargets targets;
-    setApplicationPlaylistsCallsForTesting(&api);
-    setApplicationExportTargetsForTesting(&targets);
     const QString shots = qEnvironmentVariable("JUKORA_SCREENSHOT_DIR");
     {
-        const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_app.qmlStore())}};
+        const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_app.qmlStore())},
+                                 {QStringLiteral("playlistsCalls"), QVariant::fromValue<QObject *>(&api)},
+                                 {QStringLiteral("exportTargets"), QVariant::fromValue<QObject *>(&targets)}};
         jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Playlists/PlaylistsView.qml")), props,
                                        QSize(1100, 760));
         QQuickItem *item = screen.root();
@@ -336,8 +336,6 @@ TEST_F(PlaylistsServiceTest, ScreenAndSheetsOnTheStandIn)
         screen.settle();
         EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
     }
-    setApplicationPlaylistsCallsForTesting(nullptr);
-    setApplicationExportTargetsForTesting(nullptr);
 }
 
 } // namespace

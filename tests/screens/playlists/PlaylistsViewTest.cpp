@@ -23,6 +23,7 @@ namespace {
 struct ViewRig {
     jukora::test::ScreenRig app;
     FakePlaylistsCalls api;
+    FakeExportTargets targets;
     std::unique_ptr<PlaylistsView> view;
 
     PlaylistsView &make()
@@ -32,6 +33,7 @@ struct ViewRig {
         view = std::make_unique<PlaylistsView>();
         view->setSettings(app.settings.get());
         view->setApi(&api);
+        view->setExportTargets(&targets);
         return *view;
     }
     QList<qint64> trackOrder() const

@@ -76,9 +76,10 @@ TEST(ProfilesQml, ScreensLoadWithoutWarnings)
         return QList<SingleEventStats> {a, b};
     };
 
-    // The screens load as they appear, before a test could hand them the fake.
-    setApplicationProfilesCallsForTesting(&api);
-    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}};
+    // The screens load as they appear, with the fake handed in as the application hands its calls.
+    const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
+                             {QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api)}};
+    const QVariantMap storeOnly {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}};
     {
         jukora::test::QmlScreen screen(profilesQmlUrl("ProfilesView.qml"), props, QSize(1000, 800));
         ASSERT_TRUE(screen.root());
@@ -140,12 +141,11 @@ TEST(ProfilesQml, ScreensLoadWithoutWarnings)
         EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
     }
     {
-        jukora::test::QmlLoad load(profilesQmlUrl("WebConsoleView.qml"), props);
+        jukora::test::QmlLoad load(profilesQmlUrl("WebConsoleView.qml"), storeOnly);
         ASSERT_TRUE(load.object());
         load.settle();
         EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
     }
-    setApplicationProfilesCallsForTesting(nullptr);
 }
 
 namespace {
@@ -227,10 +227,11 @@ TEST(ProfilesQml, LoadingNoProfilesAndNoneChosen)
     FakeProfilesCalls api;
     api.clock = &clock;
     api.replyDelay = std::chrono::milliseconds(100);
-    setApplicationProfilesCallsForTesting(&api);
 
     jukora::test::QmlScreen screen(profilesQmlUrl("ProfilesView.qml"),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1000, 700));
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
+                                    {QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api)}},
+                                   QSize(1000, 700));
     QQuickItem *root = screen.root();
     ASSERT_TRUE(root);
     ASSERT_TRUE(screen.waitExposed());
@@ -282,7 +283,6 @@ TEST(ProfilesQml, LoadingNoProfilesAndNoneChosen)
     EXPECT_EQ(view->detailCase(), QStringLiteral("editor"));
     EXPECT_FALSE(unselected->isVisible());
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
-    setApplicationProfilesCallsForTesting(nullptr);
 }
 
 // The statistics until the service's figures are in: loading, not a screen
@@ -304,9 +304,10 @@ TEST(ProfilesQml, StatisticsShowTheyAreLoadingUntilTheFiguresAreIn)
         e.totalVotes = 3;
         return QList<SingleEventStats> {e};
     };
-    setApplicationProfilesCallsForTesting(&api);
     jukora::test::QmlScreen screen(profilesQmlUrl("StatsView.qml"),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, QSize(1000, 700));
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
+                                    {QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api)}},
+                                   QSize(1000, 700));
     QQuickItem *root = screen.root();
     ASSERT_TRUE(root);
     auto *view = screen.model<StatsView>();
@@ -324,5 +325,4 @@ TEST(ProfilesQml, StatisticsShowTheyAreLoadingUntilTheFiguresAreIn)
     EXPECT_TRUE(content->isVisible());
     EXPECT_EQ(view->totals().requests(), 1);
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
-    setApplicationProfilesCallsForTesting(nullptr);
 }

@@ -516,11 +516,13 @@ TEST_F(ProfilesServiceTest, ScreensAsAPersonSeesThem)
 
     const QString folder = QStringLiteral(JUKORA_BINARY_DIR) + QStringLiteral("/artefacts/profiles");
     QDir().mkpath(folder);
-    setApplicationProfilesCallsForTesting(&m_api);
     for (const char *file : {"ProfilesView.qml", "QRView.qml", "StatsView.qml", "WebConsoleView.qml"}) {
         SCOPED_TRACE(file);
+        QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_rig.qmlStore())}};
+        if (QString::fromLatin1(file) != QLatin1String("WebConsoleView.qml"))
+            props.insert(QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&m_api));
         jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Profiles/") + QString::fromLatin1(file)),
-                                       {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_rig.qmlStore())}}, QSize(1000, 720));
+                                       props, QSize(1000, 720));
         ASSERT_TRUE(screen.root());
         screen.window().setColor(Qt::white);
         QTest::qWait(1500); // loads, logo downloads, drawing
@@ -534,7 +536,6 @@ TEST_F(ProfilesServiceTest, ScreensAsAPersonSeesThem)
         EXPECT_TRUE(shot.save(folder + QLatin1Char('/') + QString::fromLatin1(file).replace(QLatin1String(".qml"), QLatin1String(".png"))));
         EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
     }
-    setApplicationProfilesCallsForTesting(nullptr);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "matching/StreamingSecrets.h"
 #include "platform/SecretBackend.h"
+#include "webservice/APIClient.h"
 #include "webservice/ServerTarget.h"
 
 namespace jukora::settings::test {
@@ -110,6 +111,7 @@ struct SettingsRig {
         secrets = std::make_unique<matching::StreamingSecrets>(secretBackend, app.prefs(),
                                                                 matching::SettingsAccess::of(*app.settings));
         view = std::make_unique<SettingsView>();
+        view->setClient(&webservice::APIClient::shared());
         view->setStreamingSecrets(secrets.get());
         view->setSpotifyReset([this] { ++spotifyResets; });
         view->setUrlOpener([this](const QUrl &url) {

@@ -7,6 +7,8 @@
 
 #include "settings/DataManagementView.h"
 #include "settings/RekordboxKeyView.h"
+#include "matching/StreamingSecrets.h"
+#include "webservice/APIClient.h"
 
 #include "Waits.h"
 
@@ -45,7 +47,10 @@ TEST(SettingsQml, SettingsAndDataManagementLoadWithoutWarnings)
 
     jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/SettingsView.qml")),
                                    {{QStringLiteral("store"), QVariant::fromValue<QObject *>(rig.qmlStore())},
-                                    {QStringLiteral("help"), QVariant::fromValue(static_cast<HelpActions *>(&rig.help))}},
+                                    {QStringLiteral("help"), QVariant::fromValue(static_cast<HelpActions *>(&rig.help))},
+                                    {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())},
+                                    {QStringLiteral("streamingSecrets"),
+                                     QVariant::fromValue<QObject *>(&matching::StreamingSecrets::shared())}},
                                    QSize(1000, 800));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<SettingsView>();
@@ -87,7 +92,8 @@ TEST(SettingsQml, SettingsAndDataManagementLoadWithoutWarnings)
 
     // The data management screen on its own.
     jukora::test::QmlLoad data(QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/DataManagementView.qml")),
-                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(rig.qmlStore())}});
+                               {{QStringLiteral("store"), QVariant::fromValue<QObject *>(rig.qmlStore())},
+                                {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())}});
     ASSERT_TRUE(data.object());
     auto *manage = data.object()->property("model").value<DataManagementView *>();
     ASSERT_TRUE(manage);
@@ -113,7 +119,10 @@ TEST(SettingsQml, AppearanceAndLanguagePickersShowTheChoiceInTheAccent)
     rig.make(s);
     jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/SettingsView.qml")),
                                    {{QStringLiteral("store"), QVariant::fromValue<QObject *>(rig.qmlStore())},
-                                    {QStringLiteral("help"), QVariant::fromValue(static_cast<HelpActions *>(&rig.help))}},
+                                    {QStringLiteral("help"), QVariant::fromValue(static_cast<HelpActions *>(&rig.help))},
+                                    {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())},
+                                    {QStringLiteral("streamingSecrets"),
+                                     QVariant::fromValue<QObject *>(&matching::StreamingSecrets::shared())}},
                                    QSize(1000, 800));
     QQuickItem *root = screen.root();
     ASSERT_TRUE(root);

@@ -10,6 +10,7 @@
 #include "TestPreferences.h"
 
 #include "settings/DataManagementView.h"
+#include "matching/StreamingSecrets.h"
 #include "settings/ServerSwitchQueue.h"
 
 #include "live/EventServiceApi.h"
@@ -411,14 +412,18 @@ void saveSettingsScreenshot(QQuickWindow &window, const QString &name)
     window.grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
-// The settings layout as the shell shows it, with the views the layout makes
-// itself: they use the application's client, signed in here through the
-// fixture's auth store for as long as the layout lives.
+// The settings layout as the shell shows it, handed the application's client
+// (signed in here through the fixture's auth store for as long as the layout
+// lives) and streaming secrets, as the shell hands them.
 class SettingsLayoutOnTheStandIn {
 public:
     SettingsLayoutOnTheStandIn(const QString &file, QVariantMap properties, webservice::AuthStore &auth)
     {
         webservice::APIClient::shared().setTokenSource(&auth);
+        properties.insert(QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared()));
+        if (file == QLatin1String("SettingsView.qml"))
+            properties.insert(QStringLiteral("streamingSecrets"),
+                              QVariant::fromValue<QObject *>(&matching::StreamingSecrets::shared()));
         screen = std::make_unique<jukora::test::QmlScreen>(
             QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/") + file), properties, QSize(1000, 800));
     }

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+Q_MOC_INCLUDE("webservice/APIClient.h")
+Q_MOC_INCLUDE("matching/StreamingSecrets.h")
+Q_MOC_INCLUDE("screens/events/EventManagementCalls.h")
+Q_MOC_INCLUDE("screens/profiles/ProfilesCalls.h")
+Q_MOC_INCLUDE("screens/library/LibraryCalls.h")
+Q_MOC_INCLUDE("screens/playlists/PlaylistsCalls.h")
+Q_MOC_INCLUDE("screens/playlists/PlaylistExportTargets.h")
+Q_MOC_INCLUDE("screens/matching/MatchImportCalls.h")
+Q_MOC_INCLUDE("screens/media/SharingService.h")
+
+namespace jukora::webservice {
+class APIClient;
+}
+
+namespace jukora::matching {
+class StreamingSecrets;
+}
+
+namespace jukora::events {
+class EventManagementCalls;
+}
+
+namespace jukora::profiles {
+class ProfilesCalls;
+}
+
+namespace jukora::library {
+class LibraryCalls;
+class LocalSources;
+}
+
+namespace jukora::playlists {
+class PlaylistsCalls;
+class PlaylistExportTargets;
+}
+
+namespace jukora::matchscreens {
+class MatchImportCalls;
+}
+
+namespace jukora::media {
+class SharingService;
+}
+
+namespace jukora::app {
+
+// The web-service calls and services the screens use, built once by the
+// application over its client and handed to each screen through the screen's
+// own typed properties (MainView: `SomeScreen { api: root.services.libraryCalls }`).
+// A test gives a screen its fakes through the same properties.
+class ScreenServices : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(jukora::webservice::APIClient *client READ client CONSTANT)
+    Q_PROPERTY(jukora::matching::StreamingSecrets *streamingSecrets READ streamingSecrets CONSTANT)
+    Q_PROPERTY(jukora::events::EventManagementCalls *eventCalls READ eventCalls CONSTANT)
+    Q_PROPERTY(jukora::profiles::ProfilesCalls *profilesCalls READ profilesCalls CONSTANT)
+    Q_PROPERTY(jukora::library::LibraryCalls *libraryCalls READ libraryCalls CONSTANT)
+    Q_PROPERTY(jukora::library::LocalSources *localSources READ localSources CONSTANT)
+    Q_PROPERTY(jukora::playlists::PlaylistsCalls *playlistsCalls READ playlistsCalls CONSTANT)
+    Q_PROPERTY(jukora::playlists::PlaylistExportTargets *exportTargets READ exportTargets CONSTANT)
+    Q_PROPERTY(jukora::matchscreens::MatchImportCalls *matchImportCalls READ matchImportCalls CONSTANT)
+    Q_PROPERTY(jukora::media::SharingService *sharing READ sharing CONSTANT)
+
+public:
+    // `client` and `secrets` outlive the object.
+    ScreenServices(webservice::APIClient &client, matching::StreamingSecrets &secrets, QObject *parent = nullptr);
+    ~ScreenServices() override;
+
+    webservice::APIClient *client() const { return &m_client; }
+    matching::StreamingSecrets *streamingSecrets() const { return &m_secrets; }
+    events::EventManagementCalls *eventCalls() const { return m_events.get(); }
+    profiles::ProfilesCalls *profilesCalls() const { return m_profiles.get(); }
+    library::LibraryCalls *libraryCalls() const { return m_library.get(); }
+    library::LocalSources *localSources() const { return m_localSources.get(); }
+    playlists::PlaylistsCalls *playlistsCalls() const { return m_playlists.get(); }
+    playlists::PlaylistExportTargets *exportTargets() const { return m_exportTargets.get(); }
+    matchscreens::MatchImportCalls *matchImportCalls() const { return m_matchImport.get(); }
+    media::SharingService *sharing() const { return m_sharing.get(); }
+
+private:
+    webservice::APIClient &m_client;
+    matching::StreamingSecrets &m_secrets;
+    std::unique_ptr<events::EventManagementCalls> m_events;
+    std::unique_ptr<profiles::ProfilesCalls> m_profiles;
+    std::unique_ptr<library::LibraryCalls> m_library;
+    std::unique_ptr<library::LocalSources> m_localSources;
+    std::unique_ptr<playlists::PlaylistsCalls> m_playlists;
+    std::unique_ptr<playlists::PlaylistExportTargets> m_exportTargets;
+    std::unique_ptr<matchscreens::MatchImportCalls> m_matchImport;
+    std::unique_ptr<media::SharingService> m_sharing;
+};
+
+} // namespace jukora::app
