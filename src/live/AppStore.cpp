@@ -4,6 +4,8 @@
 
 #include "live/LiveChannelRouter.h"
 
+#include <utility>
+
 namespace jukora::live {
 
 namespace {
@@ -50,7 +52,26 @@ AppStore::AppStore(AppStoreServices services, QObject *parent)
     forwardSignals();
 }
 
-AppStore::~AppStore() = default;
+AppStore::~AppStore()
+{
+    // The objects made above hold references into m_services, the clock
+    // above all, which this store owns when it was handed none (as the
+    // application's is). Left to QObject's destructor they would go after
+    // the members: the live channel's router, cancelling a message window
+    // still open, would reach a clock already destroyed. They go now, each
+    // before what it depends on, and nobody outside hears of it.
+    QObject::disconnect(this, nullptr, nullptr, nullptr);
+    delete std::exchange(m_liveChannel, nullptr);
+    delete std::exchange(m_navigation, nullptr);
+    delete std::exchange(m_deck, nullptr);
+    delete std::exchange(m_messages, nullptr);
+    delete std::exchange(m_requests, nullptr);
+    delete std::exchange(m_overlayFeed, nullptr);
+    delete std::exchange(m_session, nullptr);
+    delete std::exchange(m_webSocket, nullptr);
+    delete std::exchange(m_messageStore, nullptr);
+    delete std::exchange(m_requestStore, nullptr);
+}
 
 void AppStore::forwardSignals()
 {

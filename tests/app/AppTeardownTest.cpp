@@ -5,6 +5,7 @@
 // own main.
 
 #include "AppRig.h"
+#include "Waits.h"
 
 #include "app/JukoraApp.h"
 #include "djsoftware/rekordbox/RekordboxService.h"
@@ -83,7 +84,7 @@ TEST(AppTeardown, NoThreadOfOursOutlivesTheApplicationObject)
             test::AppRig rig(QStringLiteral("http://127.0.0.1:9"));
             app::JukoraApp &jukora = *rig.app;
             ASSERT_TRUE(jukora.start());
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(jukora.mainWindow()));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(jukora.mainWindow(), jukora::test::kGiveUpMs));
             // A folder's tags are read on their own pool.
             QFile track(files.filePath(QStringLiteral("track.mp3")));
             ASSERT_TRUE(track.open(QIODevice::WriteOnly));

@@ -1,4 +1,5 @@
 #include "app/ContentView.h"
+#include "Waits.h"
 
 #include "common/TestPreferences.h"
 #include "live/ManualScheduler.h"
@@ -126,7 +127,7 @@ TEST(ContentView, SplashCoversASyncAfterTheMinimumTime)
     EXPECT_TRUE(waiting.isSyncingServerEvents());
     EXPECT_EQ(waiting.page(), QStringLiteral("splash"));
     EXPECT_EQ(waiting.startupStatus(), systemLocalizedString(QStringLiteral("splash_status_events")));
-    ASSERT_TRUE(done.wait(2000));
+    ASSERT_TRUE(done.wait(jukora::test::kGiveUpMs));
     EXPECT_EQ(waiting.page(), QStringLiteral("main"));
     EXPECT_EQ(g.connects, 1);
 }

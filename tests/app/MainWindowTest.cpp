@@ -187,7 +187,7 @@ TEST(MainWindow, QuittingAsksWhileGuestsOrTheStreamDependOnIt)
     AppRig rig(QStringLiteral("http://127.0.0.1:1"));
     ASSERT_TRUE(rig.start());
     QQuickWindow *window = rig.app->mainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, jukora::test::kGiveUpMs));
     app::QuitGuard &guard = rig.app->quitGuard();
     QObject *question = window->findChild<QObject *>(QStringLiteral("quitQuestion"));
     ASSERT_NE(question, nullptr);
@@ -360,11 +360,11 @@ TEST(MainWindow, AgainstTheStandInServiceFromSignInToALiveEvent)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         QQuickItem *badge = find(window, "badge_requests");
         return badge && badge->isVisible();
-    }, 10000));
+    }, jukora::test::kGiveUpMs));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         QQuickItem *badge = find(window, "badge_messages");
         return badge && badge->isVisible();
-    }, 10000));
+    }, jukora::test::kGiveUpMs));
     EXPECT_EQ(find(window, "eventName")->property("text").toString(), QStringLiteral("Summer Party"));
 
     // Leave the guide's panel at the requests row, where it glows.
@@ -377,7 +377,7 @@ TEST(MainWindow, AgainstTheStandInServiceFromSignInToALiveEvent)
     click(find(window, "compactToggle"));
     QQuickWindow *compact = rig.app->compactWindow();
     ASSERT_NE(compact, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(compact, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(compact, jukora::test::kGiveUpMs));
     QTest::qWait(200);
     saveImage(compact, QStringLiteral("compact.png"));
     compact->close();

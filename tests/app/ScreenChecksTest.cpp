@@ -1875,7 +1875,7 @@ TEST(ScreenChecks, TextsCutByAClippingParent)
     auto *window = qobject_cast<QQuickWindow *>(object.get());
     ASSERT_NE(window, nullptr);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, jukora::test::kGiveUpMs));
     ScreenWalk walk(QStringLiteral("en"), false);
     walk.screen = QStringLiteral("fixture");
     walk.check(window, window->contentItem(), true);
@@ -1908,7 +1908,7 @@ TEST(ScreenChecks, PickersThatShowNothingOrCutTheirChoice)
     auto *window = qobject_cast<QQuickWindow *>(object.get());
     ASSERT_NE(window, nullptr);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, jukora::test::kGiveUpMs));
     ScreenWalk walk(QStringLiteral("en"), false);
     walk.screen = QStringLiteral("fixture");
     walk.check(window, window->contentItem(), true);
@@ -1947,7 +1947,7 @@ TEST(ScreenChecks, TextsOfASwitchedOffContainerStillCount)
     auto *window = qobject_cast<QQuickWindow *>(object.get());
     ASSERT_NE(window, nullptr);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, jukora::test::kGiveUpMs));
     ScreenWalk walk(QStringLiteral("en"), false);
     walk.screen = QStringLiteral("fixture");
     walk.check(window, window->contentItem(), false);
@@ -2019,7 +2019,7 @@ TEST(ScreenChecks, SwitchesSpinnersAndDisabledButtonsInBothThemes)
     QObject *theme = object->property("theme").value<QObject *>();
     ASSERT_NE(theme, nullptr);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, jukora::test::kGiveUpMs));
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         theme->setProperty("dark", dark);

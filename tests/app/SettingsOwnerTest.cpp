@@ -76,7 +76,7 @@ protected:
         m_splashClock.advance(3000ms);
         webservice::LoginView *login = nullptr;
         EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return (login = m_app->mainWindow()->findChild<webservice::LoginView *>()) != nullptr; }, 5000));
+                [&] { return (login = m_app->mainWindow()->findChild<webservice::LoginView *>()) != nullptr; }, jukora::test::kGiveUpMs));
         return login;
     }
 
@@ -89,7 +89,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return m_app->contentView().page() == QStringLiteral("main") && store.event() && store.event()->id == eventId
                 && !store.isConnecting();
-        }, 15000));
+        }, jukora::test::kGiveUpMs));
     }
 
     const AppSettings &current() { return m_app->settings().current(); }
@@ -156,7 +156,7 @@ TEST_F(SettingsOwner, ChoicesOnTheSignInScreenSurviveTheSwitchToTheDJsEvent)
     webservice::LoginView *again = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return (again = m_app->mainWindow()->findChild<webservice::LoginView *>()) != nullptr;
-    }, 5000));
+    }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(again->acceptedTerms());
     EXPECT_EQ(again->language(), QStringLiteral("en"));
     m_app->store().session()->disconnectFromEvent();

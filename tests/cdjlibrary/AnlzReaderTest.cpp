@@ -1,4 +1,5 @@
 #include "AnlzFixtures.h"
+#include "Waits.h"
 
 #include "cdjlibrary/AnlzReader.h"
 #include "cdjlink/CDJRecords.h"
@@ -250,7 +251,7 @@ TEST_F(AnlzReaderTest, OpensOnlyRegularFiles)
     CDJAnlzCache cache;
     for (const QString &path : {fifo, zero}) {
         auto done = std::async(std::launch::async, [&cache, path] { return cache.sections(path); });
-        const bool ended = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        const bool ended = done.wait_for(std::chrono::milliseconds(jukora::test::kGiveUpMs)) == std::future_status::ready;
         if (!ended) { // let a reader that waits on the FIFO go, so the fault fails instead of hanging
             const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
             if (fd >= 0)

@@ -1,4 +1,5 @@
 #include "DBTestSupport.h"
+#include "Waits.h"
 
 #include "cdjlibrary/DBServer.h"
 #include "cdjlink/CDJLibrary.h"
@@ -49,12 +50,12 @@ public:
 
     // What arrives until `bytes` are there, the peer closes or the window ends.
     // The window is long: it ends only a failing wait, or one for nothing.
-    QByteArray receive(qsizetype bytes = -1, int windowMs = 20'000)
+    QByteArray receive(qsizetype bytes = -1, int windowMs = jukora::test::kGiveUpMs)
     {
         return receiveUntil([bytes](const QByteArray &received) { return bytes >= 0 && received.size() >= bytes; },
                             windowMs);
     }
-    QByteArray receiveUntil(const std::function<bool(const QByteArray &)> &done, int windowMs = 20'000)
+    QByteArray receiveUntil(const std::function<bool(const QByteArray &)> &done, int windowMs = jukora::test::kGiveUpMs)
     {
         QByteArray received;
         QElapsedTimer clock;
@@ -73,7 +74,7 @@ public:
         }
         return received;
     }
-    bool closedByPeer(int windowMs = 20'000)
+    bool closedByPeer(int windowMs = jukora::test::kGiveUpMs)
     {
         if (!m_closed)
             receive(-1, windowMs);
@@ -93,7 +94,7 @@ struct SharedLog {
         QMutexLocker locker(&mutex);
         return all;
     }
-    bool waitFor(const QString &part, int ms = 20'000) const
+    bool waitFor(const QString &part, int ms = jukora::test::kGiveUpMs) const
     {
         QElapsedTimer clock;
         clock.start();

@@ -18,6 +18,7 @@
 // standard input closes. The link log goes to standard error.
 #include "AnlzFixtures.h"
 #include "ServeTool.h"
+#include "Waits.h"
 
 #include "cdjlibrary/AnlzReader.h"
 #include "cdjlibrary/CDJLibraryManager.h"
@@ -141,7 +142,7 @@ int main(int argc, char **argv)
                 QStringLiteral("--folder-path"), QStringLiteral("1002=D:\\Sets\\Track 2.mp3"),
                 QStringLiteral("--folder-path"), QStringLiteral("1003=Z:") + zFile,
                 QStringLiteral("--key"), QString::fromLatin1(kFixtureKey)});
-    if (!make.waitForFinished(60000) || make.exitCode() != 0)
+    if (!make.waitForFinished(jukora::test::kGiveUpMs) || make.exitCode() != 0)
         fail("make_fixture.py failed");
     const QString anlz = share + QStringLiteral("/PIONEER/USBANLZ/P001/00000001/ANLZ0000.");
     const QByteArray columns = patternBytes(400, 7);

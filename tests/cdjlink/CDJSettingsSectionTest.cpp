@@ -1,5 +1,6 @@
 #include "cdjlink/CDJLibrarySettingsSection.h"
 #include "cdjlink/CDJLinkSource.h"
+#include "Waits.h"
 
 #include "QmlTestHelper.h"
 #include "TestPreferences.h"
@@ -238,7 +239,7 @@ TEST(CDJLinkSourceTest, RunsTheLinkServerFromTheSettings)
     CDJLog::log(QStringLiteral("INFO"), QStringLiteral("from the test"));
     EXPECT_TRUE(QTest::qWaitFor([&source] {
         return !source.logEntries().isEmpty() && source.logEntries().last().message == QStringLiteral("from the test");
-    }));
+    }, jukora::test::kGiveUpMs));
 
     settings.cdjLibraryEnabled = false;
     source.applySettings(settings);

@@ -1,6 +1,7 @@
 #include "cdjlink/CDJInterface.h"
 #include "cdjlink/CDJQueue.h"
 #include "cdjlink/CDJSockets.h"
+#include "Waits.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -57,7 +58,7 @@ sockaddr_in loopbackAddress(quint16 port)
 }
 
 // Waits on the test thread until `done` holds, pumping nothing (the queue runs on its own thread).
-bool waitUntil(const std::function<bool()> &done, int ms = 20'000)
+bool waitUntil(const std::function<bool()> &done, int ms = jukora::test::kGiveUpMs)
 {
     QElapsedTimer timer;
     timer.start();

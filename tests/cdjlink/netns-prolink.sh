@@ -39,13 +39,17 @@ ip -n "$nsB" link set jklb up
 
 name="Jukora Netns"
 number=19
+# The peer waits for the source until the tests' shared deadline; the source
+# stays longer than that (it is ended as soon as the peer is done).
+giveUpMs=$(sed -n "s/.*kGiveUpMs = \([0-9']*\);.*/\1/p" "$nodeDir/../common/Waits.h" | tr -d "'")
+[ -n "$giveUpMs" ] || { echo "FAIL: tests/common/Waits.h defines no kGiveUpMs"; exit 1; }
 XDG_STATE_HOME="$work/state" QT_QPA_PLATFORM=offscreen \
-  ip netns exec "$nsA" "$runner" --interface jkla --name "$name" --number "$number" --seconds 60 \
+  ip netns exec "$nsA" "$runner" --interface jkla --name "$name" --number "$number" --seconds $(( giveUpMs / 1000 + 30 )) \
   >"$work/source.log" 2>&1 &
 runnerPid=$!
 
 status=0
-(cd "$nodeDir" && ip netns exec "$nsB" node prolink-peer.mjs "$name" "$number" 30) || status=1
+(cd "$nodeDir" && ip netns exec "$nsB" node prolink-peer.mjs "$name" "$number") || status=1
 sleep 2
 kill "$runnerPid" 2>/dev/null
 wait "$runnerPid" 2>/dev/null

@@ -1,4 +1,5 @@
 #include "QmlTestHelper.h"
+#include "Waits.h"
 
 #include "platform/Log.h"
 
@@ -90,7 +91,7 @@ QmlScreen::QmlScreen(const QUrl &url, const QVariantMap &initialProperties, QSiz
 
 bool QmlScreen::waitExposed()
 {
-    return QTest::qWaitForWindowExposed(&m_window);
+    return QTest::qWaitForWindowExposed(&m_window, jukora::test::kGiveUpMs);
 }
 
 } // namespace jukora::test

@@ -1,4 +1,5 @@
 #include "StandInService.h"
+#include "Waits.h"
 
 #include "webservice/APIClient.h"
 #include "webservice/AuthStore.h"
@@ -97,7 +98,7 @@ StandInService::Reply StandInService::call(const QByteArray &method, const QStri
         request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
     QNetworkReply *reply
         = manager.sendCustomRequest(request, method, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson());
-    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 30'000))
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, jukora::test::kGiveUpMs))
         reply->abort();
     Reply out;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -9,6 +9,8 @@
 // "nobody" (through setpriv), reports the child's outcome and ends the test;
 // as any other user, or in that child, the test goes on.
 
+#include "Waits.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -40,7 +42,7 @@ inline UnprivilegedRun rerunUnprivileged()
     child.start(QStringLiteral("setpriv"),
                 {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
                  QStringLiteral("--"), QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + name});
-    if (!child.waitForFinished(120000)) {
+    if (!child.waitForFinished(jukora::test::kGiveUpMs)) {
         ADD_FAILURE() << "the unprivileged run of " << name.toStdString() << " did not end";
         return UnprivilegedRun::inChild;
     }

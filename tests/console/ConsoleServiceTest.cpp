@@ -93,7 +93,7 @@ protected:
                 reload();
                 return titled(title) && titled(title)->status == status;
             },
-            20'000);
+            jukora::test::kGiveUpMs);
     }
 
     // The status bodies of the PATCHes the service received, "<id> <status>".
@@ -210,7 +210,7 @@ TEST_F(ConsoleServiceTest, SavedQRCodeDecodesToTheGuestPage)
 
     QProcess decode;
     decode.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), path});
-    ASSERT_TRUE(decode.waitForFinished(20000));
+    ASSERT_TRUE(decode.waitForFinished(jukora::test::kGiveUpMs));
     const QString decoded = QString::fromUtf8(decode.readAllStandardOutput()).trimmed();
     EXPECT_EQ(decoded, m_base + QStringLiteral("/party-1"));
     EXPECT_EQ(decoded, card.guestPageURL());
@@ -227,7 +227,7 @@ TEST_F(ConsoleServiceTest, SavedQRCodeDecodesToTheGuestPage)
                              QStringLiteral("--user-data-dir=") + profile.path(), QStringLiteral("--virtual-time-budget=5000"),
                              QStringLiteral("--dump-dom"), decoded});
     // The service answers on this thread: keep the event loop running while the browser loads.
-    ASSERT_TRUE(QTest::qWaitFor([&browser] { return browser.state() == QProcess::NotRunning; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&browser] { return browser.state() == QProcess::NotRunning; }, jukora::test::kGiveUpMs));
     const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
     EXPECT_TRUE(dom.contains(QStringLiteral("<h1 id=\"event-name\">Summer Party</h1>"))) << dom.left(2000).toStdString();
 }

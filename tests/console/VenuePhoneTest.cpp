@@ -51,7 +51,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(jukora::test::kGiveUpMs);
         }
     }
 

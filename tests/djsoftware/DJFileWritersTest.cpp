@@ -3,6 +3,7 @@
 // what was replaced is said.
 
 #include "DJTestSupport.h"
+#include "Waits.h"
 
 #include "djsoftware/CrateScan.h"
 #include "djsoftware/DJFiles.h"
@@ -73,7 +74,7 @@ template <typename F>
 bool endsWithoutWaitingOn(const QString &fifo, F call)
 {
     auto done = std::async(std::launch::async, std::move(call));
-    if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready)
+    if (done.wait_for(std::chrono::milliseconds(jukora::test::kGiveUpMs)) == std::future_status::ready)
         return true;
     const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
     if (fd >= 0)

@@ -1,4 +1,5 @@
 #include "DJTestSupport.h"
+#include "Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +34,7 @@ QByteArray hexBytes(const char *hex)
         return ::testing::AssertionFailure() << "xmllint is not installed (libxml2-utils)";
     QProcess process;
     process.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
-    if (!process.waitForFinished(20000))
+    if (!process.waitForFinished(jukora::test::kGiveUpMs))
         return ::testing::AssertionFailure() << "xmllint did not finish";
     if (process.exitCode() != 0)
         return ::testing::AssertionFailure() << path.toStdString() << ": " << process.readAllStandardError().toStdString();

@@ -7,6 +7,7 @@
 // only what the application shows.
 
 #include "StandInAppStoreTest.h"
+#include "Waits.h"
 
 #include "djsoftware/PlaylistExportService.h"
 #include "platform/Log.h"
@@ -30,7 +31,7 @@ using namespace jukora::live::test;
 
 namespace {
 
-constexpr int kWaitMs = 20'000;
+constexpr int kWaitMs = jukora::test::kGiveUpMs;
 const QString kEvening = QStringLiteral("evening-1");
 
 using HttpReply = jukora::test::StandInService::Reply;

@@ -4,6 +4,7 @@
 // made at run time; crates by a python struct script, audio files by ffmpeg.
 
 #include "AudioFixtures.h"
+#include "Waits.h"
 
 #include "djsoftware/SeratoBridge.h"
 #include "librarysources/ImportTracks.h"
@@ -52,7 +53,7 @@ bool runTool(const QString &program, const QStringList &arguments, QString *outp
         return false;
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+    if (!process.waitForFinished(jukora::test::kGiveUpMs) || process.exitCode() != 0)
         return false;
     if (output)
         *output = QString::fromUtf8(process.readAllStandardOutput());

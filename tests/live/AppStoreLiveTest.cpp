@@ -7,6 +7,9 @@
 
 #include <QSignalSpy>
 
+#include <memory>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace jukora;
@@ -282,6 +285,34 @@ TEST(AppStoreLive, AFloodOfMessagesIsNotifiedInGroups)
     push(18, QStringLiteral("Ben"));
     EXPECT_EQ(titles().size(), 4);
     EXPECT_EQ(titles().constLast(), localizedString(QStringLiteral("notification_new_message_from_title")).arg(QStringLiteral("Ben")));
+}
+
+// The application's store owns its clock. The objects it made hold that
+// clock and go before it: a message window still open when the store goes is
+// cancelled while the clock exists, not on a clock already destroyed.
+TEST(AppStoreLive, AStoreGoesWithAMessageWindowOpenBeforeTheClockItOwns)
+{
+    // Released by the store, the clock is kept (not deleted), so that a later
+    // use shows as a change instead of as undefined behaviour.
+    ManualScheduler clock;
+    std::optional<std::size_t> pendingAtRelease;
+    AppStoreRig rig;
+    rig.scheduler = std::shared_ptr<ManualScheduler>(&clock, [&pendingAtRelease](ManualScheduler *released) {
+        pendingAtRelease = released->pendingCount();
+    });
+    AppSettings settings = AppStoreRig::defaultSettings();
+    settings.notifyOnMessage = true;
+    settings.soundEnabled = false;
+    AppStore &store = liveStore(rig, settings);
+    rig.scheduler.reset(); // the store's is the only reference, as in the application
+    const std::size_t before = clock.pendingCount();
+    emit store.webSocket()->newMessage({makeMessage(1, QStringLiteral("Hallo"))});
+    ASSERT_EQ(rig.notifier.posted.size(), 1);
+    ASSERT_EQ(clock.pendingCount(), before + 1) << "no message window opened";
+
+    rig.store.reset();
+    ASSERT_TRUE(pendingAtRelease.has_value()) << "the store did not let its clock go";
+    EXPECT_EQ(clock.pendingCount(), *pendingAtRelease) << "the clock was used after the store let it go";
 }
 
 TEST(AppStoreLive, GuestCountAndNowPlayingReachTheOverlay)

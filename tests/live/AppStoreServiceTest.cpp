@@ -168,7 +168,7 @@ TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
     ASSERT_TRUE(QTest::qWaitFor([&store] {
         return hasStatus(store, QStringLiteral("First Song"), RequestStatus::confirmed)
             && hasStatus(store, QStringLiteral("Second Song"), RequestStatus::declined);
-    }, 5000));
+    }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(requestTitled(store, QStringLiteral("First Song"))->confirmedAt);
     EXPECT_EQ(m_overlay.types().count(OverlayEventType::requestAccepted), 1);
     EXPECT_TRUE(m_dj.calls.contains(QStringLiteral("addTrackToEventPlaylist %1")
@@ -195,7 +195,7 @@ TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
     ASSERT_TRUE(QTest::qWaitFor([&store] {
         return hasStatus(store, QStringLiteral("First Song"), RequestStatus::played)
             && hasStatus(store, QStringLiteral("Third Song"), RequestStatus::played);
-    }, 5000));
+    }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(hasStatus(store, QStringLiteral("Second Song"), RequestStatus::declined));
 
     // The DJ changes the vote-only preferences elsewhere; the change comes back and is kept locally.
@@ -207,7 +207,7 @@ TEST_F(AppStoreServiceTest, SignedInDJRunsTheEventLive)
     ASSERT_TRUE(QTest::qWaitFor([this] {
         const QList<SavedEvent> events = SavedEvent::loadAll(m_preferences.store());
         return !events.isEmpty() && events.first().preferences && events.first().preferences->voteOnlyMode;
-    }, 5000));
+    }, jukora::test::kGiveUpMs));
     const EventPreferences kept = *SavedEvent::loadAll(m_preferences.store()).first().preferences;
     EXPECT_EQ(kept.voteOnlyThreshold, 5);
     EXPECT_EQ(kept.activeDjSoftware, QStringLiteral("rekordbox"));
@@ -308,7 +308,7 @@ TEST_F(AppStoreServiceTest, ListsHoldWhatGuestsWroteWhileTheLiveChannelWasDown)
         }
         return false;
     };
-    EXPECT_TRUE(QTest::qWaitFor(hasMessage, 20'000));
+    EXPECT_TRUE(QTest::qWaitFor(hasMessage, jukora::test::kGiveUpMs));
     EXPECT_EQ(store.messageStore()->messages().size(), 1);
 }
 

@@ -70,7 +70,7 @@ protected:
     {
         if (m_server.state() != QProcess::NotRunning) {
             m_server.terminate();
-            m_server.waitForFinished(5000);
+            m_server.waitForFinished(jukora::test::kGiveUpMs);
         }
     }
 

@@ -1,11 +1,12 @@
 #include "FakeLiveServer.h"
+#include "Waits.h"
 
 #include <QTest>
 
 namespace jukora::live::test {
 
 namespace {
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = jukora::test::kGiveUpMs;
 }
 
 FakeLiveServer::FakeLiveServer()

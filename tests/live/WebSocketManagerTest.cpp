@@ -63,7 +63,7 @@ class WebSocketManagerTest : public ::testing::Test {
 protected:
     bool waitForState(Kind kind)
     {
-        return QTest::qWaitFor([&] { return manager.state().is(kind); }, 20'000);
+        return QTest::qWaitFor([&] { return manager.state().is(kind); }, jukora::test::kGiveUpMs);
     }
 
     // Runs the opening exchange on the latest client and checks each step.

@@ -1,4 +1,5 @@
 #include "SpotifyTestSupport.h"
+#include "Waits.h"
 
 #include "matching/InstanceChannel.h"
 
@@ -41,7 +42,7 @@ TEST(InstanceChannel, ASecondProcessHandsItsAddressesToTheFirst)
     received.clear();
     QLocalSocket peer;
     peer.connectToServer(name);
-    ASSERT_TRUE(peer.waitForConnected(2000));
+    ASSERT_TRUE(peer.waitForConnected(jukora::test::kGiveUpMs));
     peer.write("https://evil.example/\n");
     peer.write(QByteArray(InstanceChannel::kMaxMessageBytes + 10, 'a'));
     peer.flush();

@@ -2,6 +2,7 @@
 
 #include "FakeHttpServer.h"
 #include "TestPreferences.h"
+#include "Waits.h"
 
 #include "matching/SpotifyService.h"
 #include "platform/SecretBackend.h"
@@ -39,13 +40,13 @@ QCoro::Task<void> storeInto(QCoro::Task<T> task, std::optional<T> *out)
     *out = co_await std::move(task);
 }
 
-// Runs the event loop until the condition holds (at most 10 s).
+// Runs the event loop until the condition holds, giving up at the shared deadline.
 template <typename F>
 bool waitUntil(F condition)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!condition() && timer.elapsed() < 10000)
+    while (!condition() && timer.elapsed() < jukora::test::kGiveUpMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return condition();
 }

@@ -3,14 +3,16 @@
 // number announces itself, connects as a virtual player (so that the source
 // hears it) and stays for a few seconds.
 //
-//   node prolink-peer.mjs <name> <number> <timeout seconds>
-// Exit 0: seen with that name and number; 1: not seen in time or wrong values.
+//   node prolink-peer.mjs <name> <number>
+// Exit 0: seen with that name and number; 1: not seen by the tests' shared
+// deadline (waits.mjs) or wrong values.
 
 import {bringOnline} from 'prolink-connect';
+import {giveUpMs} from './waits.mjs';
 
-const [name, numberText, timeoutText] = process.argv.slice(2);
+const [name, numberText] = process.argv.slice(2);
 const number = Number(numberText);
-const timeoutMs = Number(timeoutText ?? 30) * 1000;
+const timeoutMs = giveUpMs;
 
 const fail = message => {
   console.log(`FAIL: ${message}`);

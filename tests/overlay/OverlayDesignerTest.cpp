@@ -274,7 +274,7 @@ TEST(OverlayPreview, TestButtonsReachThePreviewOnlyAutoPreviewAlsoThePages)
     QSignalSpy scripts(&pane, &OverlayPreviewPane::scriptRequested);
     QTcpSocket page;
     page.connectToHost(QStringLiteral("127.0.0.1"), d.server.listeningPort());
-    ASSERT_TRUE(page.waitForConnected(3000));
+    ASSERT_TRUE(page.waitForConnected(jukora::test::kGiveUpMs));
     page.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nSec-WebSocket-Key: abc==\r\n\r\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.server.connectedClients() == 1; }, jukora::test::kGiveUpMs));
     QTest::qWait(100);

@@ -28,7 +28,7 @@ public:
     explicit RawClient(quint16 port)
     {
         m_socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        m_socket.waitForConnected(20'000);
+        m_socket.waitForConnected(jukora::test::kGiveUpMs);
     }
     void write(const QByteArray &bytes)
     {
@@ -36,7 +36,7 @@ public:
         m_socket.flush();
     }
     // Waits until at least `count` bytes arrived (or the time is up).
-    QByteArray read(qsizetype count, int ms = 20'000)
+    QByteArray read(qsizetype count, int ms = jukora::test::kGiveUpMs)
     {
         // The caller judges what came; a short read is its failure to report.
         static_cast<void>(QTest::qWaitFor([&] {
@@ -52,7 +52,7 @@ public:
         m_data.remove(0, count);
         return out;
     }
-    bool waitClosed(int ms = 20'000)
+    bool waitClosed(int ms = jukora::test::kGiveUpMs)
     {
         return QTest::qWaitFor([&] {
             m_data += m_socket.readAll();
@@ -134,9 +134,9 @@ protected:
         const qint64 before = m_server.connectedClients();
         client->write(upgradeRequest(m_port));
         const QByteArray reply = client->read(1);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return client->data().contains("\r\n\r\n"); }, 20'000)) << "no upgrade reply";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return client->data().contains("\r\n\r\n"); }, jukora::test::kGiveUpMs)) << "no upgrade reply";
         client->data().remove(0, client->data().indexOf("\r\n\r\n") + 4);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() > before; }, 20'000)) << "the page was not counted";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.connectedClients() > before; }, jukora::test::kGiveUpMs)) << "the page was not counted";
         return client;
     }
 
@@ -445,7 +445,7 @@ TEST_F(OverlayServerTest, RepliesAndPagesThatAreNotTakenAreDroppedWithinTheirLim
         for (const auto &peer : silent)
             peer->flush();
         return m_server.openConnections() == 24 && m_server.unsentBytes() > 0;
-    }, 20'000));
+    }, jukora::test::kGiveUpMs));
     // The page is held once, plus a slice per socket.
     EXPECT_LT(m_server.unsentBytes(), 4'100'000 + 24 * OverlayServer::kSocketSliceBytes);
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.openConnections() == 0; }, jukora::test::kGiveUpMs));
@@ -494,7 +494,7 @@ TEST_F(OverlayServerTest, PastTheBudgetThePagesOwingTheMostAreDropped)
         for (const auto &peer : silent)
             peer->flush();
         return m_server.connectedClients() == 4;
-    }, 20'000));
+    }, jukora::test::kGiveUpMs));
     for (int i = 0; i < 6; ++i) {
         m_server.broadcastJson("\"" + QByteArray(1024 * 1024, char('a' + i)) + "\"");
         EXPECT_LE(m_server.unsentBytes(), limits.unsentBudget) << i;
@@ -525,7 +525,7 @@ TEST_F(OverlayServerTest, PagesServedToPeersThatDoNotReadStayWithinTheBudget)
         ASSERT_TRUE(QTest::qWaitFor([&] {
             flushed();
             return m_server.unsentBytes() > (round + 1) * 3'000'000;
-        }, 20'000)) << round;
+        }, jukora::test::kGiveUpMs)) << round;
     }
     // A third configuration's page would take the total past the budget.
     m_server.setOverlayConfig(configWithLogo(3'000'000, QStringLiteral("Sponsor 2")));
@@ -535,7 +535,7 @@ TEST_F(OverlayServerTest, PagesServedToPeersThatDoNotReadStayWithinTheBudget)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         flushed();
         return m_server.unsentBytes() > limits.unsentBudget || m_server.openConnections() < qsizetype(silent.size());
-    }, 20'000));
+    }, jukora::test::kGiveUpMs));
     EXPECT_LE(m_server.unsentBytes(), limits.unsentBudget);
 }
 

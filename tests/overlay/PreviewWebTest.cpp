@@ -86,7 +86,7 @@ TEST(OverlayPreviewWeb, ADraggedWidgetReportsItsPlaceOverTheWebChannel)
         emit pane->scriptRequested(drag);
         QTest::qWait(200);
         return view.config().nowPlayingCustomX != config.nowPlayingCustomX;
-    }, 60000);
+    }, jukora::test::kGiveUpMs);
     ASSERT_TRUE(moved) << "no position came back from the page";
     const double x = view.config().nowPlayingCustomX;
     const double y = view.config().nowPlayingCustomY;

@@ -1,4 +1,5 @@
 #include "RekordboxFixture.h"
+#include "Waits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,7 +40,7 @@ RekordboxFixture::RekordboxFixture(int tracks, std::optional<int> playedContentI
         arguments << QStringLiteral("--key") << *key;
     QProcess process;
     process.start(python(), arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.waitForFinished(jukora::test::kGiveUpMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         m_error = QStringLiteral("make_fixture.py failed: ") + QString::fromUtf8(process.readAllStandardError())
             + process.errorString();
         return;

@@ -4,9 +4,11 @@
 
 #include "HeldSyncVfs.h"
 #include "ServiceHarness.h"
+#include "ServiceProcess.h"
 
 #include "service/DiskSync.h"
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
@@ -74,17 +76,17 @@ TEST(Durability, AWriteIsAnsweredOnceOnDiskAndReadsAreAnsweredMeanwhile)
     auto release = qScopeGuard([&] { hold = false; });
     QTcpSocket guest;
     guest.connectToHost(QHostAddress::LocalHost, h.service().port());
-    ASSERT_TRUE(guest.waitForConnected(20'000));
+    ASSERT_TRUE(guest.waitForConnected(jukora::test::kGiveUpMs));
     guest.write(guestRequestBytes("e1", "device-held"));
     Database &db = h.service().database();
-    spinEventLoop([&] { return db.scalar(QStringLiteral("SELECT COUNT(*) FROM requests")).toInt() == 1; }, 20'000);
+    spinEventLoop([&] { return db.scalar(QStringLiteral("SELECT COUNT(*) FROM requests")).toInt() == 1; });
     ASSERT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM requests")).toInt(), 1);
 
     // Stored and read by others, but not answered while its sync waits.
     const auto page = h.get("/api/guest/events/e1?deviceId=device-reader");
     EXPECT_EQ(page.status, 200);
     EXPECT_EQ(page.json.value("requests").toArray().size(), 1);
-    spinEventLoop([&] { return guest.bytesAvailable() > 0; }, 300);
+    spinEventLoop([&] { return guest.bytesAvailable() > 0; }, 300); // a short look: no answer may come
     EXPECT_EQ(guest.bytesAvailable(), 0);
 
     hold = false;
@@ -92,7 +94,7 @@ TEST(Durability, AWriteIsAnsweredOnceOnDiskAndReadsAreAnsweredMeanwhile)
     spinEventLoop([&] {
         received += guest.readAll();
         return received.contains("\r\n\r\n");
-    }, 20'000);
+    });
     EXPECT_TRUE(received.startsWith("HTTP/1.1 201")) << received.toStdString();
 }
 
@@ -119,18 +121,18 @@ TEST(Durability, AWriteDuringASyncWaitsForTheNextSync)
 
     QTcpSocket first;
     first.connectToHost(QHostAddress::LocalHost, h.service().port());
-    ASSERT_TRUE(first.waitForConnected(20'000));
+    ASSERT_TRUE(first.waitForConnected(jukora::test::kGiveUpMs));
     first.write(guestRequestBytes("e1", "device-first"));
-    spinEventLoop([&] { return started > allowed; }, 20'000);
+    spinEventLoop([&] { return started > allowed; });
     ASSERT_EQ(started.load(), allowed + 1);
 
     // The second write is stored while the first one's sync runs.
     QTcpSocket second;
     second.connectToHost(QHostAddress::LocalHost, h.service().port());
-    ASSERT_TRUE(second.waitForConnected(20'000));
+    ASSERT_TRUE(second.waitForConnected(jukora::test::kGiveUpMs));
     second.write(guestRequestBytes("e1", "device-second"));
     Database &db = h.service().database();
-    spinEventLoop([&] { return db.scalar(QStringLiteral("SELECT COUNT(*) FROM requests")).toInt() == 2; }, 20'000);
+    spinEventLoop([&] { return db.scalar(QStringLiteral("SELECT COUNT(*) FROM requests")).toInt() == 2; });
     ASSERT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM requests")).toInt(), 2);
 
     // The first sync ends: the first write is answered, the second waits for a sync of its own.
@@ -141,7 +143,7 @@ TEST(Durability, AWriteDuringASyncWaitsForTheNextSync)
         firstReply += first.readAll();
         secondReply += second.readAll();
         return firstReply.contains("\r\n\r\n") && (!secondReply.isEmpty() || started > allowed);
-    }, 20'000);
+    });
     EXPECT_TRUE(firstReply.startsWith("HTTP/1.1 201")) << firstReply.toStdString();
     EXPECT_TRUE(secondReply.isEmpty()) << secondReply.toStdString();
 
@@ -149,7 +151,7 @@ TEST(Durability, AWriteDuringASyncWaitsForTheNextSync)
     spinEventLoop([&] {
         secondReply += second.readAll();
         return secondReply.contains("\r\n\r\n");
-    }, 20'000);
+    });
     EXPECT_TRUE(secondReply.startsWith("HTTP/1.1 201")) << secondReply.toStdString();
 }
 
@@ -176,7 +178,7 @@ TEST(Durability, TheServiceThreadNeitherSyncsNorWaitsForACheckpoint)
     vfs.hold();
     auto release = qScopeGuard([&] { vfs.release(); });
     disk.checkpoint();
-    spinEventLoop([&] { return vfs.heldSyncs() > 0; }, 20'000);
+    spinEventLoop([&] { return vfs.heldSyncs() > 0; });
     ASSERT_EQ(vfs.heldSyncs(), 1);
 
     const auto written = h.guestRequest("e1", "device-a", "Song A");
@@ -188,12 +190,12 @@ TEST(Durability, TheServiceThreadNeitherSyncsNorWaitsForACheckpoint)
     EXPECT_EQ(vfs.heldSyncs(), 1);
 
     vfs.release();
-    spinEventLoop([&] { return disk.checkpointsFinished() == 1; }, 20'000);
+    spinEventLoop([&] { return disk.checkpointsFinished() == 1; });
     ASSERT_EQ(disk.checkpointsFinished(), 1);
     // Nothing written meanwhile: this one copies the whole WAL, and the
     // next write starts it anew.
     disk.checkpoint();
-    spinEventLoop([&] { return disk.checkpointsFinished() == 2; }, 20'000);
+    spinEventLoop([&] { return disk.checkpointsFinished() == 2; });
     ASSERT_EQ(disk.checkpointsFinished(), 2);
     const auto afterCopy = h.guestRequest("e1", "device-c", "Song C");
     EXPECT_EQ(afterCopy.status, 201) << afterCopy.raw.toStdString();
@@ -218,14 +220,14 @@ TEST(Durability, ACheckpointThatCouldNotOpenTheStoreTriesAgainAtTheNext)
 
     vfs.refuseOpensElsewhere(true);
     disk.checkpoint();
-    spinEventLoop([&] { return disk.checkpointsFinished() == 1; }, 20'000);
+    spinEventLoop([&] { return disk.checkpointsFinished() == 1; });
     ASSERT_EQ(disk.checkpointsFinished(), 1);
     EXPECT_EQ(vfs.syncsElsewhere(), 0); // nothing copied
 
     vfs.refuseOpensElsewhere(false);
     EXPECT_EQ(h.guestRequest("e1", "device-a", "Song A").status, 201);
     disk.checkpoint();
-    spinEventLoop([&] { return disk.checkpointsFinished() == 2; }, 20'000);
+    spinEventLoop([&] { return disk.checkpointsFinished() == 2; });
     ASSERT_EQ(disk.checkpointsFinished(), 2);
     // The copy ran: SQLite synced the WAL and the database file on the checkpoint's thread.
     EXPECT_GT(vfs.syncsElsewhere(), 0);
@@ -256,7 +258,8 @@ TEST(Durability, TheNextSyncStartsWhileTheServiceThreadIsBusy)
     disk.whenDurable(first, &context, [&](bool ok) { answered << (ok ? 1 : -1); });
     // The first sync runs (held); a write made meanwhile gets a mark of its own.
     auto waitFor = [](const std::function<bool()> &done) {
-        for (int i = 0; i < 20'000 && !done(); ++i)
+        const QDeadlineTimer giveUp(jukora::test::kGiveUpMs);
+        while (!done() && !giveUp.hasExpired())
             QThread::msleep(1);
     };
     waitFor([&] { return started == 1; });
@@ -273,7 +276,7 @@ TEST(Durability, TheNextSyncStartsWhileTheServiceThreadIsBusy)
     EXPECT_FALSE(disk.isDurable(first));
 
     allowed = 2;
-    spinEventLoop([&] { return answered.size() == 2; }, 20'000);
+    spinEventLoop([&] { return answered.size() == 2; });
     EXPECT_EQ(answered, (QList<int> {1, 2}));
     EXPECT_TRUE(disk.isDurable(second));
 }
@@ -322,20 +325,14 @@ TEST(Durability, WritesAnsweredBeforeTheServiceIsKilledAreThereAfterItsRestart)
         process.start(QStringLiteral(JUKORA_SERVICE_BINARY),
                       {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), dir.path(),
                        QStringLiteral("--dev"), QStringLiteral("--new-devices-per-hour"), QStringLiteral("100000")});
-        if (!process.waitForStarted())
-            return 0;
-        QByteArray out;
-        while (!out.contains("ready on") && process.waitForReadyRead(20'000))
-            out += process.readAllStandardOutput();
-        const auto match = QRegularExpression(QStringLiteral("ready on http://127\\.0\\.0\\.1:(\\d+)")).match(QString::fromUtf8(out));
-        return match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
+        return waitUntilListening(process);
     };
     // One call on a connection of its own, answered in full.
     auto call = [](quint16 port, const QByteArray &method, const QString &path, const QJsonObject &body = {},
                    const QString &token = {}) {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, port);
-        socket.waitForConnected(20'000);
+        socket.waitForConnected(jukora::test::kGiveUpMs);
         const QByteArray json = body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
         socket.write(method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
                      + (token.isEmpty() ? QByteArray() : "Authorization: Bearer " + token.toUtf8() + "\r\n")
@@ -343,7 +340,7 @@ TEST(Durability, WritesAnsweredBeforeTheServiceIsKilledAreThereAfterItsRestart)
                      + json);
         QByteArray buffer;
         QList<QPair<int, QJsonObject>> replies;
-        while (replies.isEmpty() && socket.waitForReadyRead(20'000)) {
+        while (replies.isEmpty() && socket.waitForReadyRead(jukora::test::kGiveUpMs)) {
             buffer += socket.readAll();
             replies = takeReplies(buffer);
         }
@@ -369,7 +366,7 @@ TEST(Durability, WritesAnsweredBeforeTheServiceIsKilledAreThereAfterItsRestart)
     for (int g = 0; g < 4; ++g) {
         guests.push_back(std::make_unique<QTcpSocket>());
         guests.back()->connectToHost(QHostAddress::LocalHost, port);
-        ASSERT_TRUE(guests.back()->waitForConnected(20'000));
+        ASSERT_TRUE(guests.back()->waitForConnected(jukora::test::kGiveUpMs));
         QByteArray pipelined;
         for (int i = 0; i < 60; ++i)
             pipelined += guestRequestBytes("e1", QStringLiteral("device-%1-%2").arg(g).arg(i));
@@ -387,19 +384,16 @@ TEST(Durability, WritesAnsweredBeforeTheServiceIsKilledAreThereAfterItsRestart)
     spinEventLoop([&] {
         readAcks();
         return acknowledged.size() >= 40;
-    }, 20'000);
+    });
     first.kill();
-    ASSERT_TRUE(first.waitForFinished(20'000));
+    ASSERT_TRUE(first.waitForFinished(jukora::test::kGiveUpMs));
     readAcks(); // what came before the kill
     ASSERT_GE(acknowledged.size(), 40);
 
     QProcess second;
     const quint16 restarted = start(second);
     ASSERT_NE(restarted, 0);
-    auto stop = qScopeGuard([&] {
-        second.terminate();
-        second.waitForFinished(5000);
-    });
+    auto stop = qScopeGuard([&] { endProcess(second); });
     QSet<qint64> stored;
     for (const QJsonValue &r : call(restarted, "GET", "/api/events/e1/requests").second.value("requests").toArray())
         stored.insert(r.toObject().value("id").toInteger());

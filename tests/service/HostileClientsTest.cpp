@@ -5,12 +5,14 @@
 
 #include "RawClients.h"
 #include "ServiceHarness.h"
+#include "ServiceProcess.h"
 #include "Waits.h"
 
 #include "service/ConnectionLimits.h"
 #include "service/RateLimiter.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
@@ -152,14 +154,14 @@ TEST(HostileClients, RefusesUnauthorisedBodiesFromTheHeadAndBudgetsTheRest)
     const QByteArray bearer = "Authorization: Bearer " + owner.dj.accessToken.toUtf8() + "\r\n";
     auto first = std::make_unique<NativeClient>(port);
     first->sendAll(post("/api/events/e1/tracks", big, bearer) + someBody);
-    spinEventLoop([&] { return h.service().load().bodyBytesReserved == big; }, 20'000);
+    spinEventLoop([&] { return h.service().load().bodyBytesReserved == big; });
     EXPECT_EQ(h.service().load().bodyBytesReserved, big);
     NativeClient second(port);
     second.sendAll(post("/api/events/e1/tracks", big, bearer) + someBody);
     EXPECT_TRUE(second.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 503"); }));
     EXPECT_EQ(h.service().load().bodyBytesReserved, big);
     first.reset();
-    spinEventLoop([&] { return h.service().load().bodyBytesReserved == 0; }, 20'000);
+    spinEventLoop([&] { return h.service().load().bodyBytesReserved == 0; });
     EXPECT_EQ(h.service().load().bodyBytesReserved, 0);
 }
 
@@ -222,7 +224,7 @@ TEST(HostileClients, PipelinedRequestsWaitWhileRepliesAreNotTaken)
 
     NativeClient client(h.service().port());
     ASSERT_TRUE(client.sendAll(requests));
-    spinEventLoop([&] { return h.service().load().pausedConnections == 1; }, 30'000);
+    spinEventLoop([&] { return h.service().load().pausedConnections == 1; });
     const Service::Load held = h.service().load();
     EXPECT_EQ(held.pausedConnections, 1);
     EXPECT_LE(held.httpPendingOutput, config.maxPendingOutput + reply);
@@ -239,7 +241,7 @@ TEST(HostileClients, PipelinedRequestsWaitWhileRepliesAreNotTaken)
             counted = at + ok.size();
         }
         return answered == count;
-    }, 60'000));
+    }));
     EXPECT_EQ(countOf(client.received, "HTTP/1.1 200"), count);
 }
 
@@ -258,7 +260,7 @@ TEST(HostileClients, LiveChannelEchoesNothingLargeAndHoldsLittleForClientsThatDo
     prober.send(QStringLiteral("2probe"));
     EXPECT_EQ(prober.waitFor("3"), "3probe");
     prober.send(QStringLiteral("40/") + QString(100'000, QLatin1Char('n')) + QStringLiteral(","));
-    EXPECT_TRUE(prober.waitClosed(20'000));
+    EXPECT_TRUE(prober.waitClosed());
     for (const QString &frame : prober.frames())
         EXPECT_LT(frame.size(), 1000);
 
@@ -288,7 +290,7 @@ TEST(HostileClients, LiveChannelEchoesNothingLargeAndHoldsLittleForClientsThatDo
         while (const auto pushed = console.waitEvent("new-request", 0))
             last = pushed;
         return last && last->toObject().value("requests").toArray().size() == count;
-    }, 10'000);
+    });
     ASSERT_TRUE(last);
     EXPECT_EQ(last->toObject().value("requests").toArray().size(), count);
 }
@@ -312,13 +314,13 @@ TEST(HostileClients, ConnectionsAreSharedFairlyWhenTheyRunOut)
     std::vector<std::unique_ptr<NativeClient>> venue;
     for (int i = 1; i <= 70; ++i) {
         venue.push_back(std::make_unique<NativeClient>(port, "127.0.0.2"));
-        spinEventLoop([&] { return h.service().load().connections == i; }, 20'000);
+        spinEventLoop([&] { return h.service().load().connections == i; });
     }
     ASSERT_EQ(h.service().load().connections, 70);
     NativeClient checker(port, "127.0.0.2");
     EXPECT_TRUE(health(checker));
     NativeClient neighbour(port, "127.0.0.3");
-    spinEventLoop([&] { return h.service().limits().full(); }, 20'000);
+    spinEventLoop([&] { return h.service().limits().full(); });
     ASSERT_TRUE(h.service().limits().full());
 
     // Full: a newcomer of another address takes the place of one idle
@@ -331,14 +333,14 @@ TEST(HostileClients, ConnectionsAreSharedFairlyWhenTheyRunOut)
             return client->closed;
         });
     };
-    spinEventLoop([&] { return closedVenue() >= 1; }, 20'000);
+    spinEventLoop([&] { return closedVenue() >= 1; });
     EXPECT_EQ(closedVenue(), 1);
     EXPECT_EQ(h.service().load().connections, 72);
     EXPECT_EQ(h.service().limits().forPeer(QHostAddress("127.0.0.2")), 70);
 
     // Live sockets that joined nothing give way too, a DJ's console never.
     venue.clear();
-    spinEventLoop([&] { return h.service().limits().forPeer(QHostAddress("127.0.0.2")) == 1; }, 20'000);
+    spinEventLoop([&] { return h.service().limits().forPeer(QHostAddress("127.0.0.2")) == 1; });
     Owner owner(h);
     LiveClient console(h.base());
     console.joinDj("e1", owner.dj.accessToken);
@@ -356,7 +358,7 @@ TEST(HostileClients, ConnectionsAreSharedFairlyWhenTheyRunOut)
             return socket->closed;
         });
     };
-    spinEventLoop([&] { return closedSockets() >= 1; }, 20'000);
+    spinEventLoop([&] { return closedSockets() >= 1; });
     EXPECT_EQ(closedSockets(), 1);
     ASSERT_EQ(h.send("POST", "/api/events/e1/now-playing", {{"title", "T"}, {"artist", "A"}}, owner.dj.accessToken).status, 200);
     EXPECT_TRUE(console.waitEvent("now-playing"));
@@ -374,7 +376,7 @@ TEST(HostileClients, AtATieANewcomerTakesOnlyItsOwnAddresssPlace)
     for (const char *from : {"127.0.0.2", "127.0.0.3"}) {
         for (int i = 0; i < 4; ++i) {
             held[from].push_back(std::make_unique<NativeClient>(port, from));
-            spinEventLoop([&] { return h.service().limits().forPeer(QHostAddress(from)) == i + 1; }, 20'000);
+            spinEventLoop([&] { return h.service().limits().forPeer(QHostAddress(from)) == i + 1; });
         }
     }
     ASSERT_TRUE(h.service().limits().full());
@@ -388,7 +390,7 @@ TEST(HostileClients, AtATieANewcomerTakesOnlyItsOwnAddresssPlace)
             return client->closed;
         });
     };
-    spinEventLoop([&] { return closed("127.0.0.3") + closed("127.0.0.2") >= 1; }, 20'000);
+    spinEventLoop([&] { return closed("127.0.0.3") + closed("127.0.0.2") >= 1; });
     EXPECT_EQ(closed("127.0.0.3"), 1);
     EXPECT_EQ(closed("127.0.0.2"), 0);
     EXPECT_EQ(h.service().limits().forPeer(QHostAddress("127.0.0.2")), 4);
@@ -410,17 +412,10 @@ TEST(HostileClients, HalfSentRequestsFromOneAddressKeepNobodyOut)
     });
     process.start(QStringLiteral(JUKORA_SERVICE_BINARY),
                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), QStringLiteral(":memory:")});
-    ASSERT_TRUE(process.waitForStarted());
-    auto stop = qScopeGuard([&] {
-        process.terminate();
-        process.waitForFinished(5000);
-    });
+    auto stop = qScopeGuard([&] { endProcess(process); });
     QByteArray out;
-    while (!out.contains("ready on") && process.waitForReadyRead(20'000))
-        out += process.readAllStandardOutput();
-    const auto match = QRegularExpression(QStringLiteral("ready on http://127\\.0\\.0\\.1:(\\d+)")).match(QString::fromUtf8(out));
-    ASSERT_TRUE(match.hasMatch()) << out.toStdString();
-    const quint16 port = quint16(match.captured(1).toUInt());
+    const quint16 port = waitUntilListening(process, &out);
+    ASSERT_NE(port, 0) << out.toStdString();
     const QByteArray health = "GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 
     // One phone: a head without its end, and a guest write whose body never comes.
@@ -447,10 +442,15 @@ TEST(HostileClients, HalfSentRequestsFromOneAddressKeepNobodyOut)
         return !client->closed;
     });
     EXPECT_GE(phoneHolds, 150);
-    // And the half-sent heads end with 408 within seconds, not a minute.
+    // And the half-sent heads end with 408 within seconds (the head's 10 s),
+    // not a minute: the bound is what must not happen, far above 10 s so
+    // that a busy machine's late timers do not reach it.
     NativeClient slow(port, "127.0.0.4");
+    QElapsedTimer sent;
+    sent.start();
     slow.sendAll("GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n");
-    EXPECT_TRUE(slow.waitClosed(30'000));
+    EXPECT_TRUE(slow.waitClosed());
+    EXPECT_LT(sent.elapsed(), 60'000);
     EXPECT_TRUE(slow.received.startsWith("HTTP/1.1 408")) << slow.received.toStdString();
 }
 
@@ -468,7 +468,7 @@ TEST(HostileClients, TheDjsMachineKeepsItsShareAtAFullVenue)
         const QByteArray from = "127.0.1." + QByteArray::number(i + 1);
         phones.push_back(std::make_unique<NativeClient>(port, from.constData(), 0, "127.0.0.2"));
     }
-    spinEventLoop([&] { return h.service().limits().venueTotal() == 30; }, 20'000);
+    spinEventLoop([&] { return h.service().limits().venueTotal() == 30; });
     EXPECT_EQ(h.service().limits().venueTotal(), 30);
     for (int i = 0; i < 3; ++i) {
         NativeClient dj(port);
@@ -519,7 +519,7 @@ TEST(HostileClients, OneAddressTakesNoMoreThanItsShareOfTheGuestSeats)
     for (const char *from : {"127.0.0.3", "127.0.0.4"})
         others.push_back(join(from, 0));
     EXPECT_EQ(open(others), 2);
-    spinEventLoop([&] { return open(flood) == 4; }, 20'000);
+    spinEventLoop([&] { return open(flood) == 4; });
     EXPECT_EQ(open(flood), 4);
     EXPECT_EQ(h.service().live().audienceCount(), 6);
     EXPECT_EQ(h.service().live().guestStates("e1").total(), config.guestDevicesPerAddress + 2);
@@ -541,7 +541,7 @@ TEST(HostileClients, DjConsoleConnectsWhileGuestsHoldTheirCap)
         guests.push_back(std::make_unique<LiveClient>(h.base()));
         guests.back()->joinGuest("e1", QStringLiteral("device-%1").arg(i), QStringLiteral("session-%1").arg(i));
     }
-    EXPECT_TRUE(guests.back()->waitClosed(20'000));
+    EXPECT_TRUE(guests.back()->waitClosed());
     EXPECT_EQ(h.service().live().guestStates("e1").total(), 3);
 
     LiveClient console(h.base());
@@ -560,11 +560,11 @@ TEST(HostileClients, LiveSocketsThatJoinNothingAreClosed)
     LiveClient idle(h.base());
     LiveClient console(h.base());
     console.joinDj("e1", owner.dj.accessToken);
-    EXPECT_TRUE(idle.waitClosed(20'000));
+    EXPECT_TRUE(idle.waitClosed());
     EXPECT_FALSE(console.waitClosed(300));
 
     // A closed live socket gives its connection slot back.
-    spinEventLoop([&] { return h.service().load().connections == 1; }, 20'000);
+    spinEventLoop([&] { return h.service().load().connections == 1; });
     EXPECT_EQ(h.service().load().connections, 1);
     EXPECT_EQ(h.service().live().connectionCount(), 1);
 }
@@ -588,14 +588,14 @@ TEST(HostileClients, ConnectionCapFollowsTheFileLimitAndAcceptingWaitsAtTheCap)
     std::vector<std::unique_ptr<NativeClient>> held;
     for (const char *from : {"127.0.0.2", "127.0.0.3", "127.0.0.4"})
         held.push_back(std::make_unique<NativeClient>(port, from));
-    spinEventLoop([&] { return !h.service().isAccepting(); }, 20'000);
+    spinEventLoop([&] { return !h.service().isAccepting(); });
     EXPECT_FALSE(h.service().isAccepting());
 
     // A client beyond the cap waits in the listen queue and is served once a slot frees.
     NativeClient waiting(port, "127.0.0.5");
     ASSERT_TRUE(waiting.connected());
     waiting.sendAll("GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    EXPECT_FALSE(waiting.waitFor([](const QByteArray &r) { return !r.isEmpty(); }, 300));
+    EXPECT_FALSE(waiting.waitFor([](const QByteArray &r) { return !r.isEmpty(); }, 300)); // a short look: nothing comes
     held.pop_back();
     EXPECT_TRUE(waiting.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
 }
@@ -615,19 +615,15 @@ TEST(HostileClients, ExecutableRaisesItsFileLimitToTheHardLimit)
     });
     process.start(QStringLiteral(JUKORA_SERVICE_BINARY),
                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), QStringLiteral(":memory:")});
-    ASSERT_TRUE(process.waitForStarted());
+    auto stop = qScopeGuard([&] { endProcess(process); });
     QByteArray out;
-    while (!out.contains("ready on") && process.waitForReadyRead(5000))
-        out += process.readAllStandardOutput();
-    ASSERT_TRUE(out.contains("ready on")) << out.toStdString();
+    ASSERT_NE(waitUntilListening(process, &out), 0) << out.toStdString();
     QFile status(QStringLiteral("/proc/%1/limits").arg(process.processId()));
     ASSERT_TRUE(status.open(QIODevice::ReadOnly));
     const QString text = QString::fromLatin1(status.readAll());
     const auto match = QRegularExpression(QStringLiteral(R"(Max open files\s+(\S+)\s+(\S+))")).match(text);
     ASSERT_TRUE(match.hasMatch()) << text.toStdString();
     EXPECT_EQ(match.captured(1), match.captured(2));
-    process.terminate();
-    process.waitForFinished(5000);
 }
 
 // ---- Who gives way at a full service
@@ -889,17 +885,10 @@ TEST(HostileClients, AFloodOfRefusedRequestsWaitsItsTurnWhileOthersAreServed)
     QProcess process;
     process.start(QStringLiteral(JUKORA_SERVICE_BINARY),
                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), QStringLiteral(":memory:")});
-    ASSERT_TRUE(process.waitForStarted());
-    auto stop = qScopeGuard([&] {
-        process.terminate();
-        process.waitForFinished(5000);
-    });
+    auto stop = qScopeGuard([&] { endProcess(process); });
     QByteArray out;
-    while (!out.contains("ready on") && process.waitForReadyRead(20'000))
-        out += process.readAllStandardOutput();
-    const auto match = QRegularExpression(QStringLiteral("ready on http://127\\.0\\.0\\.1:(\\d+)")).match(QString::fromUtf8(out));
-    ASSERT_TRUE(match.hasMatch()) << out.toStdString();
-    const quint16 port = quint16(match.captured(1).toUInt());
+    const quint16 port = waitUntilListening(process, &out);
+    ASSERT_NE(port, 0) << out.toStdString();
     const QByteArray health = "GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 
     // Codes for one address: five are sent, then every ask is refused.
@@ -925,7 +914,7 @@ TEST(HostileClients, AFloodOfRefusedRequestsWaitsItsTurnWhileOthersAreServed)
     auto refused = [&] {
         return std::any_of(flood.begin(), flood.end(), [](const auto &c) { return contains(c->received, "HTTP/1.1 429"); });
     };
-    spinEventLoop([&] { return answered() > 0 && refused(); }, 20'000);
+    spinEventLoop([&] { return answered() > 0 && refused(); });
     ASSERT_TRUE(refused());
 
     NativeClient other(port, "127.0.0.6");

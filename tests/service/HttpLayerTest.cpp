@@ -8,7 +8,8 @@ TEST(HttpLayer, AnswersTwoRequestsOnOneKeepAliveConnection)
 {
     ServiceHarness h;
     const QByteArray out = h.raw("GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n"
-                                 "GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n");
+                                 "GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n",
+                                 [](const QByteArray &r) { return wholeReplies(r) == 2; });
     EXPECT_EQ(out.count("HTTP/1.1 200 OK"), 2) << out.toStdString();
     EXPECT_EQ(out.count("{\"status\":\"ok\"}"), 2);
 }
@@ -35,7 +36,7 @@ TEST(HttpLayer, RefusesMalformedAndUnsupportedRequests)
     };
     ServiceHarness h;
     for (const Case &c : cases) {
-        const QByteArray out = h.raw(c.bytes, 500);
+        const QByteArray out = h.raw(c.bytes); // each refusal closes the connection
         EXPECT_TRUE(out.startsWith("HTTP/1.1 " + c.status)) << c.name << ": " << out.left(200).toStdString();
         EXPECT_TRUE(out.contains("\"error\"")) << c.name;
     }
@@ -47,7 +48,8 @@ TEST(HttpLayer, SendsContinueBeforeReadingAnAnnouncedBody)
 {
     ServiceHarness h;
     const QByteArray out = h.raw("POST /api/auth/otp/send HTTP/1.1\r\nContent-Length: 27\r\nExpect: 100-continue\r\n\r\n"
-                                 "{\"email\":\"x@example.com\"}  ");
+                                 "{\"email\":\"x@example.com\"}  ",
+                                 [](const QByteArray &r) { return wholeReplies(r) == 2; });
     EXPECT_TRUE(out.startsWith("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK")) << out.toStdString();
 }
 

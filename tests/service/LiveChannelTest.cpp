@@ -29,10 +29,13 @@ TEST(LiveChannel, HandshakeFollowsEngineIo4AndSocketIo)
 TEST(LiveChannel, RefusesOtherTransportsAndPaths)
 {
     ServiceHarness h;
+    // Each is refused: the connection ends without the channel's open packet.
     LiveClient polling(h.base(), QStringLiteral("EIO=4&transport=polling"));
-    EXPECT_FALSE(polling.waitConnected(1500));
+    EXPECT_TRUE(polling.waitClosed());
+    EXPECT_TRUE(polling.frames().isEmpty()) << polling.frames().join(u' ').toStdString();
     LiveClient oldProtocol(h.base(), QStringLiteral("EIO=3&transport=websocket"));
-    EXPECT_FALSE(oldProtocol.waitConnected(1500));
+    EXPECT_TRUE(oldProtocol.waitClosed());
+    EXPECT_TRUE(oldProtocol.frames().isEmpty()) << oldProtocol.frames().join(u' ').toStdString();
 }
 
 TEST(LiveChannel, ClosesAClientThatStopsAnsweringPings)
@@ -48,9 +51,9 @@ TEST(LiveChannel, ClosesAClientThatStopsAnsweringPings)
     silent.answerPings = false;
     ASSERT_TRUE(alive.waitConnected());
     ASSERT_TRUE(silent.waitConnected());
-    EXPECT_TRUE(silent.waitClosed(20'000));
+    EXPECT_TRUE(silent.waitClosed());
     EXPECT_FALSE(alive.waitClosed(500));
-    EXPECT_FALSE(alive.waitFor("2", 100).isEmpty());
+    EXPECT_FALSE(alive.waitFor("2").isEmpty());
 }
 
 TEST(LiveChannel, DjRoomReceivesTheEventsOfItsEventOnly)
@@ -126,13 +129,13 @@ TEST(LiveChannel, ABurstOfWritesSendsTheDjAFewWholeListsNotOnePerWrite)
     }
     QTcpSocket guests;
     guests.connectToHost(QHostAddress::LocalHost, h.service().port());
-    ASSERT_TRUE(guests.waitForConnected(20'000));
+    ASSERT_TRUE(guests.waitForConnected(jukora::test::kGiveUpMs));
     guests.write(burst);
     QByteArray replies;
     spinEventLoop([&] {
         replies += guests.readAll();
         return replies.count("HTTP/1.1 201") == count;
-    }, 20'000);
+    });
     ASSERT_EQ(replies.count("HTTP/1.1 201"), count);
 
     // The lists the console got, each complete when it was sent.
@@ -144,7 +147,7 @@ TEST(LiveChannel, ABurstOfWritesSendsTheDjAFewWholeListsNotOnePerWrite)
         }
         return out;
     };
-    spinEventLoop([&] { return !lists().isEmpty() && lists().last().size() == count; }, 20'000);
+    spinEventLoop([&] { return !lists().isEmpty() && lists().last().size() == count; });
     ASSERT_FALSE(lists().isEmpty());
     EXPECT_EQ(lists().last().size(), count);
     EXPECT_LE(lists().size(), 3);
@@ -271,9 +274,9 @@ TEST(LiveChannel, HintsToReloadReachARoomInSlicesOnceARound)
         h.service().live().hintGuests(QStringLiteral("e1"), QStringLiteral("now-playing"),
                                       QJsonObject {{"track_title", QStringLiteral("Song %1").arg(i)}, {"track_artist", "A"}});
     }
-    spinEventLoop([&] { return heard(first) + heard(second) > 0; }, 20'000);
+    spinEventLoop([&] { return heard(first) + heard(second) > 0; });
     EXPECT_EQ(heard(first) + heard(second), 1);
-    spinEventLoop([&] { return heard(first, "Song 5") > 0 && heard(second, "Song 5") > 0; }, 20'000);
+    spinEventLoop([&] { return heard(first, "Song 5") > 0 && heard(second, "Song 5") > 0; });
     EXPECT_EQ(heard(first, "Song 5"), 1);
     EXPECT_EQ(heard(second, "Song 5"), 1);
     EXPECT_EQ(heard(first), 2);
@@ -291,7 +294,7 @@ TEST(LiveChannel, AConsoleWhoseTokenRanOutIsClosedNotMadeAWatcher)
     // sign; closed, it renews its token before it joins again.
     LiveClient stale(h.base());
     stale.joinDj("e1", dj.accessToken);
-    EXPECT_TRUE(stale.waitClosed(20'000));
+    EXPECT_TRUE(stale.waitClosed());
 
     const auto renewed = h.signIn("dj@example.com");
     LiveClient console(h.base());

@@ -180,7 +180,7 @@ TEST(AddressCosts, TheServiceHoldsAPhoneThatSpentItsTime)
     ASSERT_TRUE(costly.sendAll(page));
     ASSERT_TRUE(costly.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
     ASSERT_TRUE(costly.sendAll(page));
-    spinEventLoop([&] { return h.service().load().brakedWaiting == 1; }, 20'000);
+    spinEventLoop([&] { return h.service().load().brakedWaiting == 1; });
     EXPECT_EQ(h.service().load().brakedWaiting, 1);
 
     NativeClient other(port, "127.0.0.4", 0, "127.0.0.2");
@@ -188,7 +188,7 @@ TEST(AddressCosts, TheServiceHoldsAPhoneThatSpentItsTime)
     EXPECT_TRUE(other.waitFor([](const QByteArray &r) { return contains(r, "HTTP/1.1 200"); }));
     costly.pump();
     EXPECT_EQ(countOf(costly.received, "HTTP/1.1 200"), 1) << "the overdrawn phone is still waiting";
-    EXPECT_TRUE(costly.waitFor([](const QByteArray &r) { return countOf(r, "HTTP/1.1 200") == 2; }, 30'000));
+    EXPECT_TRUE(costly.waitFor([](const QByteArray &r) { return countOf(r, "HTTP/1.1 200") == 2; }));
 }
 
 // A 200-character text of common words over 50,000 tracks: the search is
@@ -215,7 +215,7 @@ TEST_F(PhoneBudgets, ACostlySearchIsCutShortAndKeepsNobodyWaiting)
     ASSERT_TRUE(second->sendAll(pipeline));
     ASSERT_TRUE(other->sendAll(searchFor(QStringLiteral("love"))));
     go();
-    ASSERT_TRUE(readable(*other, 60'000));
+    ASSERT_TRUE(readable(*other, jukora::test::kGiveUpMs));
     hold(); // what the costly phone got by the time the other was answered
     const int costlyAnswered = answers(*first) + answers(*second);
     go();
@@ -224,7 +224,7 @@ TEST_F(PhoneBudgets, ACostlySearchIsCutShortAndKeepsNobodyWaiting)
     ASSERT_TRUE(other->waitFor([](const QByteArray &r) { return r.endsWith("}"); }));
     EXPECT_TRUE(other->received.startsWith("HTTP/1.1 200")) << other->received.left(300).toStdString();
     for (NativeClient *client : {first.get(), second.get()}) {
-        ASSERT_TRUE(client->waitFor([](const QByteArray &r) { return countOf(r, "\"partial\"") == perConnection; }, 60'000))
+        ASSERT_TRUE(client->waitFor([](const QByteArray &r) { return countOf(r, "\"partial\"") == perConnection; }))
             << client->received.left(300).toStdString();
         EXPECT_EQ(countOf(client->received, "HTTP/1.1 200"), perConnection);
         EXPECT_EQ(countOf(client->received, "\"partial\":true"), perConnection);
@@ -251,7 +251,7 @@ TEST_F(PhoneBudgets, PipelinedRequestsTakeTurnsWithOtherConnections)
     ASSERT_TRUE(second->sendAll(pipeline));
     go();
     for (NativeClient *client : {first.get(), second.get()})
-        ASSERT_TRUE(client->waitFor([&](const QByteArray &r) { return countOf(r, "HTTP/1.1 ") == perConnection; }, 60'000));
+        ASSERT_TRUE(client->waitFor([&](const QByteArray &r) { return countOf(r, "HTTP/1.1 ") == perConnection; }));
     const int firstServed = countOf(first->received, "HTTP/1.1 200");
     const int secondServed = countOf(second->received, "HTTP/1.1 200");
     EXPECT_EQ(firstServed + secondServed, perConnection);
@@ -319,7 +319,7 @@ TEST_F(PhoneBudgets, HalfSentBodiesOfOneAddressHoldOnlyItsShare)
     const auto refused = [&] {
         return std::count_if(halfSent.begin(), halfSent.end(), [](const auto &c) { return answers(*c) > 0; });
     };
-    spinEventLoop([&] { return refused() >= 256 - 16; }, 30'000);
+    spinEventLoop([&] { return refused() >= 256 - 16; });
     EXPECT_EQ(refused(), 256 - 16);
     for (const auto &client : halfSent) {
         if (!client->received.isEmpty()) {
@@ -346,7 +346,7 @@ TEST_F(PhoneBudgets, UnreadRepliesOfOneAddressAreCappedAndGivenBack)
     ASSERT_TRUE(warm->sendAll(font));
     ASSERT_TRUE(warm->waitFor([](const QByteArray &r) { return r.size() > 200'000; }));
     ASSERT_TRUE(warm->received.startsWith("HTTP/1.1 200"));
-    spinEventLoop([] { return false; }, 500);
+    spinEventLoop([] { return false; }, 500); // a pause before the baseline, no wait for a state
     const qint64 baseKb = service.residentKb();
     ASSERT_GT(baseKb, 0);
 
@@ -366,15 +366,15 @@ TEST_F(PhoneBudgets, UnreadRepliesOfOneAddressAreCappedAndGivenBack)
         if (!servedMeanwhile) {
             auto honest = phone("127.0.0.5");
             servedMeanwhile = honest->sendAll(font)
-                && honest->waitFor([](const QByteArray &r) { return r.size() > 250'000; }, 20'000);
+                && honest->waitFor([](const QByteArray &r) { return r.size() > 250'000; });
         }
         return servedMeanwhile && open() == 0;
-    }, 60'000);
+    });
     EXPECT_EQ(open(), 0) << "connections that take nothing are closed";
     EXPECT_TRUE(servedMeanwhile);
     // Unread, the replies would hold 300 MB; the cap holds 4 MiB and a reply.
     EXPECT_LT(peakKb - baseKb, 64 * 1024) << "peak " << peakKb << " KiB from " << baseKb;
-    spinEventLoop([&] { return service.residentKb() - baseKb < 16 * 1024; }, 10'000);
+    spinEventLoop([&] { return service.residentKb() - baseKb < 16 * 1024; });
     EXPECT_LT(service.residentKb() - baseKb, 16 * 1024) << "the memory is given back";
 }
 

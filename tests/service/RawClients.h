@@ -48,7 +48,7 @@ public:
     int fd() const { return m_fd; }
 
     // Writes everything, letting the service run while the socket is full.
-    bool sendAll(const QByteArray &bytes, int ms = 20'000)
+    bool sendAll(const QByteArray &bytes, int ms = jukora::test::kGiveUpMs)
     {
         qsizetype done = 0;
         spinEventLoop([&] {
@@ -79,7 +79,7 @@ public:
         }
     }
 
-    bool waitFor(const std::function<bool(const QByteArray &)> &done, int ms = 20'000)
+    bool waitFor(const std::function<bool(const QByteArray &)> &done, int ms = jukora::test::kGiveUpMs)
     {
         spinEventLoop([&] {
             pump();
@@ -88,7 +88,7 @@ public:
         return done(received);
     }
 
-    bool waitClosed(int ms = 20'000)
+    bool waitClosed(int ms = jukora::test::kGiveUpMs)
     {
         spinEventLoop([&] {
             pump();

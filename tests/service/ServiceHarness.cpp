@@ -84,7 +84,7 @@ ServiceHarness::Reply httpRequest(const QString &base, const QByteArray &method,
     if (!cookie.isEmpty())
         request.setRawHeader("Cookie", cookie);
     QNetworkReply *reply = manager.sendCustomRequest(request, method, body);
-    spinUntil([reply] { return reply->isFinished(); }, 30'000);
+    spinUntil([reply] { return reply->isFinished(); }, jukora::test::kGiveUpMs);
     ServiceHarness::Reply out;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     out.raw = reply->readAll();
@@ -101,28 +101,39 @@ ServiceHarness::Reply ServiceHarness::send(const QByteArray &method, const QStri
     return request(method, path, QJsonDocument(body).toJson(QJsonDocument::Compact), token);
 }
 
-QByteArray ServiceHarness::raw(const QByteArray &bytes, int waitMs)
+QByteArray ServiceHarness::raw(const QByteArray &bytes, const std::function<bool(const QByteArray &)> &done)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, m_service->port());
-    spinUntil([&socket] { return socket.state() == QAbstractSocket::ConnectedState; }, 20'000);
+    spinUntil([&socket] { return socket.state() == QAbstractSocket::ConnectedState; }, jukora::test::kGiveUpMs);
     socket.write(bytes);
     QByteArray received;
-    QElapsedTimer idle;
-    idle.start();
-    QTimer wake;
-    wake.start(10);
-    // The quiet window starts with the first answer: a busy machine may take
-    // long to send it.
-    while (idle.elapsed() < (received.isEmpty() ? 20'000 : waitMs) && socket.state() == QAbstractSocket::ConnectedState) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (socket.bytesAvailable() > 0) {
-            received += socket.readAll();
-            idle.restart();
-        }
-    }
+    spinUntil([&] {
+        received += socket.readAll();
+        return (done && done(received)) || socket.state() != QAbstractSocket::ConnectedState;
+    }, jukora::test::kGiveUpMs);
     received += socket.readAll();
     return received;
+}
+
+int wholeReplies(const QByteArray &bytes)
+{
+    int replies = 0;
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype end = bytes.indexOf("\r\n\r\n", at);
+        if (end < 0)
+            return replies;
+        qsizetype length = 0;
+        for (const QByteArray &line : bytes.mid(at, end - at).split('\n')) {
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        }
+        if (bytes.size() < end + 4 + length)
+            return replies;
+        ++replies;
+        at = end + 4 + length;
+    }
 }
 
 ServiceHarness::Session ServiceHarness::signIn(const QString &email)
@@ -238,7 +249,7 @@ void LiveClient::settle()
     spinUntil([&] {
         at = m_frames.indexOf(QStringLiteral("3probe"), from);
         return at >= 0 || m_closed;
-    }, 20'000);
+    }, jukora::test::kGiveUpMs);
     if (at >= 0) {
         m_frames.removeAt(at);
         if (at < m_read)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Waits.h"
+
 #include "service/Service.h"
 
 #include <QJsonArray>
@@ -10,8 +12,9 @@
 #include <functional>
 #include <memory>
 
-// Runs the event loop until done() holds or the time is up.
-void spinEventLoop(const std::function<bool()> &done, int ms);
+// Runs the event loop until done() holds, giving up at the shared deadline
+// (a shorter `ms` only where a test shows that something does not happen).
+void spinEventLoop(const std::function<bool()> &done, int ms = jukora::test::kGiveUpMs);
 
 // Runs the service in-process on a free loopback port and talks to it
 // over real sockets.
@@ -51,8 +54,9 @@ public:
                   const QString &token = {}, const QByteArray &contentType = "application/json");
     Reply get(const QString &path, const QString &token = {}) { return request("GET", path, {}, token); }
     Reply send(const QByteArray &method, const QString &path, const QJsonObject &body, const QString &token = {});
-    // Writes raw bytes on a new connection and returns everything read until it closes or idles.
-    QByteArray raw(const QByteArray &bytes, int waitMs = 1000);
+    // Writes raw bytes on a new connection and returns everything read until
+    // `done` holds for it or, without `done`, until the service closes the connection.
+    QByteArray raw(const QByteArray &bytes, const std::function<bool(const QByteArray &)> &done = {});
 
     Session signIn(const QString &email);
     QString createEvent(const QString &token, const QString &id, const QString &pin = QStringLiteral("1234"));
@@ -69,6 +73,8 @@ private:
 ServiceHarness::Reply httpRequest(const QString &base, const QByteArray &method, const QString &path,
                                   const QByteArray &body = {}, const QString &token = {},
                                   const QByteArray &contentType = "application/json", const QByteArray &cookie = {});
+// How many whole replies (head and Content-Length body) the bytes start with.
+int wholeReplies(const QByteArray &bytes);
 // Signs in with the code the service shows in dev mode.
 ServiceHarness::Session signInAt(const QString &base, const QString &email);
 
@@ -77,13 +83,15 @@ class LiveClient
 {
 public:
     explicit LiveClient(const QString &base, const QString &query = QStringLiteral("EIO=4&transport=websocket"));
-    bool waitConnected(int ms = 20'000);
+    // The waits give up at the shared deadline; a shorter `ms` only where a
+    // test shows that something does not come.
+    bool waitConnected(int ms = jukora::test::kGiveUpMs);
     void send(const QString &frame) { m_socket.sendTextMessage(frame); }
     // Waits for the next frame that starts with the prefix; empty on timeout.
-    QString waitFor(const QString &prefix, int ms = 20'000);
+    QString waitFor(const QString &prefix, int ms = jukora::test::kGiveUpMs);
     // Waits for an event frame of this name and returns its payload.
-    std::optional<QJsonValue> waitEvent(const QString &name, int ms = 20'000);
-    bool waitClosed(int ms);
+    std::optional<QJsonValue> waitEvent(const QString &name, int ms = jukora::test::kGiveUpMs);
+    bool waitClosed(int ms = jukora::test::kGiveUpMs);
     // With a token, the join proves the event's owner.
     void joinDj(const QString &eventId, const QString &token = {});
     void joinGuest(const QString &eventId, const QString &device, const QString &session);

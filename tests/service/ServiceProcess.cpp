@@ -1,10 +1,43 @@
 #include "ServiceProcess.h"
 
+#include "Waits.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
+#include <csignal>
 #include <unistd.h>
+
+quint16 waitUntilListening(QProcess &process, QByteArray *output)
+{
+    if (!process.waitForStarted(jukora::test::kGiveUpMs))
+        return 0;
+    static const QRegularExpression ready(QStringLiteral("ready on http://127\\.0\\.0\\.1:(\\d+)"));
+    QByteArray printed;
+    quint16 port = 0;
+    while (port == 0 && process.waitForReadyRead(jukora::test::kGiveUpMs)) {
+        printed += process.readAllStandardOutput();
+        const auto match = ready.match(QString::fromUtf8(printed));
+        if (match.hasMatch())
+            port = quint16(match.captured(1).toUInt());
+    }
+    if (output)
+        *output += printed;
+    return port;
+}
+
+void endProcess(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(process.processId()), SIGCONT); // a test may have stopped it
+    process.terminate();
+    if (!process.waitForFinished(jukora::test::kGiveUpMs)) {
+        process.kill();
+        process.waitForFinished(jukora::test::kGiveUpMs);
+    }
+}
 
 ServiceProcess::ServiceProcess(const QStringList &arguments)
 {
@@ -13,25 +46,12 @@ ServiceProcess::ServiceProcess(const QStringList &arguments)
                     QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"),
                                 QStringLiteral(":memory:"), QStringLiteral("--dev")}
                         + arguments);
-    if (!m_process.waitForStarted())
-        return;
-    static const QRegularExpression ready(QStringLiteral("ready on http://127\\.0\\.0\\.1:(\\d+)"));
-    while (m_process.waitForReadyRead(20'000)) {
-        m_output += m_process.readAll();
-        const auto match = ready.match(QString::fromUtf8(m_output));
-        if (match.hasMatch()) {
-            m_port = quint16(match.captured(1).toUInt());
-            break;
-        }
-    }
+    m_port = waitUntilListening(m_process, &m_output);
 }
 
 ServiceProcess::~ServiceProcess()
 {
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000))
-        m_process.kill();
-    m_process.waitForFinished(5000);
+    endProcess(m_process);
 }
 
 QString ServiceProcess::base() const

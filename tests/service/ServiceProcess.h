@@ -4,6 +4,13 @@
 #include <QString>
 #include <QStringList>
 
+// Waits until the service started in `process` says where it listens, giving
+// up at the shared deadline or when it ends. Its port, or 0; what it printed
+// is appended to `output`.
+quint16 waitUntilListening(QProcess &process, QByteArray *output = nullptr);
+// Asks the process to end and waits until it has (killed if it will not).
+void endProcess(QProcess &process);
+
 // The jukora-service executable as a process of its own on a free loopback
 // port, with an in-memory store and the dev routes (sign-in codes).
 class ServiceProcess

@@ -6,6 +6,7 @@
 #include "ui/QuickTip.h"
 #include "ui/StreamingServiceBadge.h"
 #include "ui/TrackVoteBar.h"
+#include "Waits.h"
 
 #include "model/AppSettings.h"
 #include "platform/Log.h"
@@ -200,7 +201,7 @@ TEST(JKDragHelper, TheDragBelongsToTheWindowAndQtReleasesIt)
     QQuickWindow window;
     window.resize(300, 200);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, jukora::test::kGiveUpMs));
     auto *row = new QQuickItem(window.contentItem());
     row->setSize(QSizeF(300, 40));
 

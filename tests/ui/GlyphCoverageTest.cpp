@@ -1,4 +1,5 @@
 #include "ui/Fonts.h"
+#include "Waits.h"
 
 #include "platform/SymbolIcons.h"
 
@@ -152,7 +153,7 @@ Rectangle {
     window.resize(240, 60);
     root->setParentItem(window.contentItem());
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, jukora::test::kGiveUpMs));
     const QImage image = window.grabWindow();
     ASSERT_FALSE(image.isNull());
 

@@ -228,7 +228,7 @@ TEST(SaveFileDialog, ATypedNameSurvivesAFolderChangeAndBecomesTheFile)
     QQuickWindow window;
     window.resize(900, 700);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, jukora::test::kGiveUpMs));
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Ui/SaveFileDialog.qml")),
                                {{QStringLiteral("parentWindow"), QVariant::fromValue<QWindow *>(&window)},
                                 {QStringLiteral("proposedName"), QStringLiteral("Poster #1.png")},
@@ -241,7 +241,7 @@ TEST(SaveFileDialog, ATypedNameSurvivesAFolderChangeAndBecomesTheFile)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         nameField = dialogItemNamed(window.contentItem(), QStringLiteral("fileNameTextField"));
         return nameField && nameField->isVisible();
-    }, 20000));
+    }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(QFileInfo(home.filePath(QStringLiteral("Pictures"))).isDir());
     EXPECT_EQ(nameField->property("text").toString(), QStringLiteral("Poster #1.png"));
     QQuickItem *save = dialogButtonWithText(window.contentItem(), localizedString(QStringLiteral("btn_save")));
@@ -256,7 +256,7 @@ TEST(SaveFileDialog, ATypedNameSurvivesAFolderChangeAndBecomesTheFile)
     nameField->setProperty("text", QStringLiteral("Insta-Post"));
     QMetaObject::invokeMethod(nameField, "editingFinished");
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, save->mapToScene(QPointF(save->width() / 2, save->height() / 2)).toPoint());
-    ASSERT_TRUE(chosen.count() > 0 || chosen.wait(20000));
+    ASSERT_TRUE(chosen.count() > 0 || chosen.wait(jukora::test::kGiveUpMs));
     EXPECT_EQ(chosen.at(0).at(0).toUrl(), QUrl::fromLocalFile(home.filePath(QStringLiteral("Insta-Post.png"))));
     EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
 }

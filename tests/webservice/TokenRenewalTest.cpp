@@ -3,6 +3,7 @@
 // the service's journal and by reading its state back.
 
 #include "TestSupport.h"
+#include "Waits.h"
 
 #include "webservice/APIClient.h"
 #include "webservice/AuthStore.h"
@@ -28,7 +29,7 @@ using test::run;
 
 namespace {
 
-constexpr int kLongWaitMs = 20'000;
+constexpr int kLongWaitMs = jukora::test::kGiveUpMs;
 
 QByteArray tinyPng()
 {

@@ -49,7 +49,7 @@ class Server:
     def stop(self):
         self.proc.stdin.close()
         try:
-            self.proc.wait(timeout=10)
+            self.proc.wait(timeout=nfs.GIVE_UP_SECONDS)
         except subprocess.TimeoutExpired:
             self.proc.kill()
 
@@ -90,7 +90,7 @@ def check_rpcinfo(server, _track):
     for netid, port, prog, vers in probes:
         address = "%s.%d.%d" % (HOST, port >> 8, port & 0xFF)
         out = subprocess.run([rpcinfo, "-a", address, "-T", netid, prog, vers],
-                             capture_output=True, text=True, timeout=30)
+                             capture_output=True, text=True, timeout=nfs.GIVE_UP_SECONDS)
         text = (out.stdout + out.stderr).strip()
         print("rpcinfo -a %s -T %s %s %s: %s" % (address, netid, prog, vers, text))
         if out.returncode != 0 or "ready and waiting" not in text:
@@ -111,7 +111,7 @@ def check_tshark(server, track):
         os.chmod(folder, 0o777)
         cap = subprocess.Popen([tshark, "-i", "lo", "-f", capture_filter, "-w", pcap, "-q"],
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        deadline = time.time() + 20
+        deadline = time.time() + nfs.GIVE_UP_SECONDS
         started = False
         while time.time() < deadline:
             line = cap.stderr.readline()
@@ -129,12 +129,13 @@ def check_tshark(server, track):
             nfs.fetch(HOST, p["portmap"], "4711.mp3", proto)
         time.sleep(1.0)
         cap.send_signal(signal.SIGINT)
-        cap.wait(timeout=20)
+        cap.wait(timeout=nfs.GIVE_UP_SECONDS)
         decode = []
         for port in udp:
             decode += ["-d", "udp.port==%d,rpc" % port]
         decode += ["-d", "tcp.port==%d,rpc" % p["nfs-tcp"]]
-        summary = subprocess.run([tshark, "-r", pcap] + decode, capture_output=True, text=True, timeout=120).stdout
+        summary = subprocess.run([tshark, "-r", pcap] + decode, capture_output=True, text=True,
+                                 timeout=nfs.GIVE_UP_SECONDS).stdout
         detail = subprocess.run([tshark, "-r", pcap, "-V"] + decode, capture_output=True, text=True,
                                 timeout=300).stdout
     lines = summary.splitlines()

@@ -3,8 +3,27 @@ the port mapper of its appendix A) and RFC 1094 (NFS version 2 and MOUNT
 version 1). It shares nothing with the server under test."""
 
 import os
+import re
 import socket
 import struct
+import time
+
+
+def _shared_deadline_seconds():
+    """How long a check waits for an answer before it gives up: the C++ tests'
+    own deadline (tests/common/Waits.h), sized for two busy cores."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common", "Waits.h")
+    with open(header, encoding="utf-8") as f:
+        match = re.search(r"\bkGiveUpMs\s*=\s*([\d']+)\s*;", f.read())
+    if not match:
+        raise SystemExit("tests/common/Waits.h defines no kGiveUpMs")
+    return int(match.group(1).replace("'", "")) / 1000
+
+
+GIVE_UP_SECONDS = _shared_deadline_seconds()
+# A UDP call is sent again after this long without an answer (a datagram may
+# be lost), until the shared deadline.
+RESEND_SECONDS = 2.0
 
 PMAP_PROG, PMAP_VERS, PMAPPROC_GETPORT = 100000, 2, 3
 MOUNT_PROG, MOUNT_VERS, MOUNTPROC_MNT, MOUNTPROC_EXPORT = 100005, 1, 1, 5
@@ -61,7 +80,7 @@ def auth_unix():
 class RpcClient:
     """One program on one host and port, over UDP or TCP (record marking)."""
 
-    def __init__(self, host, port, prog, vers, proto, timeout=2.0):
+    def __init__(self, host, port, prog, vers, proto, timeout=GIVE_UP_SECONDS):
         self.host, self.port, self.prog, self.vers, self.proto = host, port, prog, vers, proto
         self.xid = int.from_bytes(os.urandom(4), "big") & 0x7FFFFFFF
         if proto == "udp":
@@ -69,7 +88,8 @@ class RpcClient:
         else:
             self.sock = socket.create_connection((host, port), timeout=timeout)
             self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        self.sock.settimeout(timeout)
+        self.sock.settimeout(RESEND_SECONDS if proto == "udp" else timeout)
+        self.timeout = timeout
 
     def close(self):
         self.sock.close()
@@ -80,7 +100,8 @@ class RpcClient:
                + pack_uint(proc) + auth_unix() + pack_uint(0) + pack_opaque(b""))
         msg += args
         if self.proto == "udp":
-            for _attempt in range(5):
+            give_up = time.monotonic() + self.timeout
+            while time.monotonic() < give_up:
                 self.sock.sendto(msg, (self.host, self.port))
                 try:
                     while True:

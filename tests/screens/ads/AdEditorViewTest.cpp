@@ -3,6 +3,7 @@
 #include "FakeAdsApi.h"
 #include "model/LocalizedString.h"
 #include "ManualScheduler.h"
+#include "Waits.h"
 
 #include "common/TestPreferences.h"
 
@@ -60,7 +61,7 @@ TEST_F(AdEditorTest, PreviewIsRebuiltOnceAfterARunOfEdits)
     editor.setIntervalMinutes(30);
     editor.setShowInOverlay(true);
     EXPECT_EQ(changes.size(), 0);
-    EXPECT_TRUE(changes.wait(1000));
+    EXPECT_TRUE(changes.wait(jukora::test::kGiveUpMs));
     QTest::qWait(AdEditorView::kPreviewDelayMs + 100);
     EXPECT_EQ(changes.size(), 1);
     EXPECT_TRUE(editor.previewHTML().contains(QStringLiteral(">Happy<")));

@@ -4,6 +4,7 @@
 // environment, never by the application).
 #include "WebViewTestMain.h"
 #include "model/AdHtml.h"
+#include "Waits.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -59,7 +60,7 @@ QJsonObject readPage(QQuickItem *web)
         QTest::qWait(100);
         seen = QJsonDocument::fromJson(web->property("title").toString().toUtf8()).object();
         return !seen.isEmpty();
-    }, 60000);
+    }, jukora::test::kGiveUpMs);
     return seen;
 }
 
@@ -99,7 +100,7 @@ TEST(AdPreviewWeb, ThePhoneShowsTheBannerPageAndFollowsTheDesign)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         second = readPage(web);
         return second.value("headline").toString() != QStringLiteral("Happy Hour");
-    }, 60000));
+    }, jukora::test::kGiveUpMs));
     EXPECT_EQ(second.value("headline").toString(), QStringLiteral("Tom & Jerry <Bar>"));
 }
 

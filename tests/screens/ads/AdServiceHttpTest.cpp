@@ -5,6 +5,7 @@
 #include "promotions/AdService.h"
 #include "AdTestAds.h"
 #include "ManualScheduler.h"
+#include "Waits.h"
 
 #include "webservice/APIClient.h"
 
@@ -70,7 +71,7 @@ protected:
     {
         return std::make_unique<AdService>(AdServiceParts {m_api, m_preferences.store(), m_clock, [] { return QSet<QUuid>(); }});
     }
-    bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 10000); }
+    bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, jukora::test::kGiveUpMs); }
 
     jukora::test::TestPreferences m_preferences;
     FakeHttpServer m_server;

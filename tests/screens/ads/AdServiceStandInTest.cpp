@@ -48,7 +48,7 @@ protected:
         }
         return out;
     }
-    bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 10000); }
+    bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, jukora::test::kGiveUpMs); }
 
     APIClientAdsApi m_api {m_client};
     live::test::ManualScheduler m_clock;

@@ -331,7 +331,7 @@ int redeemWin(const QString &verifyUrl, const QString &pin)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     QNetworkReply *reply = network.post(request, "pin=" + pin.toUtf8());
     QSignalSpy done(reply, &QNetworkReply::finished);
-    if (!done.wait(10000))
+    if (!done.wait(jukora::test::kGiveUpMs))
         return 0;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     reply->deleteLater();
@@ -365,7 +365,7 @@ TEST_F(ContestScreensTest, TheWinnerCardFollowsTheServiceAndLateDrawsTheirRound)
         EXPECT_FALSE(detail.winnerMap().value("redeemed").toBool());
         ASSERT_EQ(redeemWin(detail.winnerMap().value("verifyUrl").toString(), QStringLiteral("2580")), 200);
         detail.refreshWinnerStatus();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return detail.winnerMap().value("redeemed").toBool(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return detail.winnerMap().value("redeemed").toBool(); }, jukora::test::kGiveUpMs));
         detail.runNewRound();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.isResetting(); }, jukora::test::kGiveUpMs));
         enter(id, QStringLiteral("Cleo"));
@@ -414,7 +414,7 @@ TEST_F(ContestScreensTest, TheWinnerCardFollowsTheServiceAndLateDrawsTheirRound)
         // shows nothing of it, so the contest itself tells.
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return detail ? !detail->isDrawing() : m_contests->find(id)->winner.has_value();
-        }, 10000));
+        }, jukora::test::kGiveUpMs));
         // What the draw left, before anything is read from the service again:
         // a draw answered after a new round writes nothing into the new round.
         EXPECT_EQ(m_contests->find(id)->winner.has_value(), k.winnerAfter);

@@ -213,7 +213,7 @@ TEST_F(ContestsQml, ListAndDetailSpeakTheInterfaceLanguage)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         screen.settle(20);
         return visibleItem(root, QStringLiteral("winnerMark")) && visibleItem(root, QStringLiteral("contestCountLabel"));
-    }, 10000));
+    }, jukora::test::kGiveUpMs));
     EXPECT_EQ(visibleItem(root, QStringLiteral("winnerMark"))->property("text").toString(), QStringLiteral("🏆 Winner"));
     EXPECT_EQ(visibleItem(root, QStringLiteral("contestCountLabel"))->property("text").toString(),
               QStringLiteral("Participants"));

@@ -286,7 +286,7 @@ TEST(EventsQml, GuestMessagePauseInTheInterfaceLanguage)
         stepper = visibleNamed(screen.root(), QStringLiteral("guestMessageCooldown"));
         hint = visibleNamed(screen.root(), QStringLiteral("guestMessageCooldownHint"));
         return stepper && hint;
-    }, 10000));
+    }, jukora::test::kGiveUpMs));
     view->editForm()->setGuestMessageCooldownMinutes(0);
     screen.settle();
     EXPECT_EQ(stepper->property("label").toString(), QStringLiteral("Wait between messages: off"));
@@ -393,11 +393,11 @@ TEST(EventsQml, ListRowsHaveRoomOnEveryVisit)
         EXPECT_TRUE(QTest::qWaitFor([&] {
             fault = listRowsFault(list, rows);
             return fault.isEmpty();
-        }, 5'000)) << fault.toStdString();
+        }, jukora::test::kGiveUpMs)) << fault.toStdString();
     };
     const auto visit = [&](const QString &destination) {
         root->setProperty("destination", destination);
-        QTest::qWaitFor([&] { return screen() && (destination != QLatin1String("events")) == !model(); }, 20'000);
+        QTest::qWaitFor([&] { return screen() && (destination != QLatin1String("events")) == !model(); }, jukora::test::kGiveUpMs);
     };
 
     expectRows("first visit", 2);

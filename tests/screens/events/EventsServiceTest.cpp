@@ -43,11 +43,11 @@ std::optional<QString> runTool(const QString &program, const QStringList &argume
         return std::nullopt;
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForStarted(5000))
+    if (!process.waitForStarted(jukora::test::kGiveUpMs))
         return std::nullopt;
     process.write(input);
     process.closeWriteChannel();
-    process.waitForFinished(20000);
+    process.waitForFinished(jukora::test::kGiveUpMs);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 

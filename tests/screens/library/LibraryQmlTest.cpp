@@ -100,7 +100,7 @@ TEST(LibraryQml, ImportScreenForEverySource)
     saveScreenshot(screen.window(), QStringLiteral("import-name-sheet"));
     // Ctrl+Return confirms the sheet: it closes and the import runs.
     screen.window().requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen.window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen.window(), jukora::test::kGiveUpMs));
     QTest::keyClick(&screen.window(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->hasImportResult(); }, jukora::test::kGiveUpMs));
     EXPECT_FALSE(view->showLibraryNameSheet());
@@ -145,7 +145,7 @@ TEST(LibraryQml, ImportScreenSeratoInBothModesAndTheRekordboxError)
     auto *view = screen.object()->property("model").value<MusikImportView *>();
     ASSERT_NE(view, nullptr);
     // The readers run on workers: wait for what each step shows, not a set time.
-    const auto waitUntil = [](const std::function<bool()> &shown) { return QTest::qWaitFor(shown, 20000); };
+    const auto waitUntil = [](const std::function<bool()> &shown) { return QTest::qWaitFor(shown, jukora::test::kGiveUpMs); };
     EXPECT_TRUE(waitUntil([&] { return view->playlistContent() == QStringLiteral("error"); }));
     screen.settle(100);
     saveScreenshot(screen.window(), QStringLiteral("import-rekordbox-error"));
@@ -333,13 +333,13 @@ TEST(LibraryQml, NoLibrariesSaysHowToMakeTheFirst)
     auto *empty = root->findChild<QQuickItem *>(QStringLiteral("noLibraries"));
     auto *list = root->findChild<QQuickItem *>(QStringLiteral("libraryList"));
     ASSERT_TRUE(empty && list);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isLoadingLibraries(); }, 5'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isLoadingLibraries(); }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(empty->isVisible());
     EXPECT_FALSE(list->isVisible());
 
     fakes.api.libraries = [] { return QList<DJLibrary> {DJLibrary {1, QStringLiteral("Main"), 3, std::nullopt}}; };
     view->refresh();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 5'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, jukora::test::kGiveUpMs));
     EXPECT_FALSE(empty->isVisible());
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join(u'\n').toStdString();
 }

@@ -3,6 +3,7 @@
 // from the service's request journal.
 
 #include "LibraryFakes.h"
+#include "Waits.h"
 
 #include "LibraryFormats.h"
 #include "LibraryView.h"
@@ -67,7 +68,7 @@ protected:
             inputs << makeTrackInput(t, QStringLiteral("serato"));
         ASSERT_TRUE(QCoro::waitFor(m_client.uploadTracks(inputs, QStringLiteral("Seed"), std::nullopt)).ok());
     }
-    static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 20000); }
+    static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, jukora::test::kGiveUpMs); }
 
     APIClientLibrary m_api {m_client};
     FakeLocalSources m_sources;

@@ -3,6 +3,7 @@
 // the test clock while the DJ changes source, mode or selection.
 
 #include "LibraryFakes.h"
+#include "Waits.h"
 
 #include "AudioFixtures.h"
 
@@ -78,7 +79,7 @@ struct ImportRig {
     }
     void settle(const std::function<bool()> &done, int line = __builtin_LINE())
     {
-        ASSERT_TRUE(QTest::qWaitFor(done, 10000)) << "waiting since line " << line;
+        ASSERT_TRUE(QTest::qWaitFor(done, jukora::test::kGiveUpMs)) << "waiting since line " << line;
     }
     QString crate(const QString &name) const
     {

@@ -3,6 +3,7 @@
 // share, and banner downloads whose replies wait while the DJ goes on.
 
 #include "MediaTestSupport.h"
+#include "Waits.h"
 
 #include "ScreenRig.h"
 #include "ManualScheduler.h"
@@ -56,7 +57,7 @@ public:
     }
     bool waitFor(const char *path)
     {
-        return QTest::qWaitFor([&] { return m_waiting.contains(path); }, 5000);
+        return QTest::qWaitFor([&] { return m_waiting.contains(path); }, jukora::test::kGiveUpMs);
     }
     // Sends the reply; `declaredLength` overrides the Content-Length header.
     void answer(const char *path, const QByteArray &body, qint64 declaredLength = -1)
@@ -384,7 +385,7 @@ TEST(BannerDownloads, TheNewestDownloadWinsWhateverArrivesLast)
     rig.loadEvent(QStringLiteral("evt3"));
     ASSERT_TRUE(server.waitFor("/third.png"));
     server.answer("/third.png", pngBytes(Qt::green));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.hasBannerImage(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.hasBannerImage(); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(view.bannerImage().pixelColor(0, 0), QColor(Qt::green));
     server.answer("/second.png", pngBytes(Qt::red));
     server.answer("/first.png", pngBytes(Qt::red));
@@ -412,7 +413,7 @@ TEST(BannerDownloads, OversizedRepliesFailAndLateRepliesFindNoScreen)
         view.appeared();
         ASSERT_TRUE(server.waitFor("/huge.png"));
         server.answer("/huge.png", QByteArray(1024, 'x'), BannerDownload::kMaxBytes + 1);
-        ASSERT_TRUE(failed.wait(5000));
+        ASSERT_TRUE(failed.wait(jukora::test::kGiveUpMs));
         EXPECT_FALSE(view.hasBannerImage());
 
         // A screen that goes away while its download waits.

@@ -2,6 +2,7 @@
 // screen is made once and kept, with its choices and a running export.
 
 #include "ProfilesFakes.h"
+#include "Waits.h"
 
 #include "MediaView.h"
 #include "QRPrintDesignerView.h"
@@ -151,7 +152,7 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
         ASSERT_TRUE(story);
         EXPECT_TRUE(story->isExporting());
         EXPECT_FALSE(storyScreen->isVisible());
-        ASSERT_TRUE(ended.wait(120000));
+        ASSERT_TRUE(ended.wait(jukora::test::kGiveUpMs));
         ASSERT_TRUE(story->hasFinishedVideo()) << story->statusText().toStdString();
         auto *dialog = storyScreen->findChild<QObject *>(QStringLiteral("storySaveDialog"));
         ASSERT_TRUE(dialog);
@@ -332,7 +333,7 @@ TEST(MediaQml, LeavingTheMarketingScreenLetsTheStoryExportRunOn)
             for (int i = 0; i < 2000 && !released; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }, Qt::DirectConnection);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, jukora::test::kGiveUpMs));
     }
 
     jukora::test::QmlLoad again(mediaQmlUrl("MediaView.qml"), props);
@@ -344,7 +345,7 @@ TEST(MediaQml, LeavingTheMarketingScreenLetsTheStoryExportRunOn)
     EXPECT_TRUE(story->isExporting());
     QSignalSpy ended(story, &AnimatedStoryGeneratorView::exportEnded);
     released = true;
-    ASSERT_TRUE(ended.wait(120000));
+    ASSERT_TRUE(ended.wait(jukora::test::kGiveUpMs));
     ASSERT_TRUE(story->hasFinishedVideo()) << story->statusText().toStdString();
     const QString target = temp.filePath(QStringLiteral("story.mp4"));
     EXPECT_TRUE(story->saveVideoTo(QUrl::fromLocalFile(target)));

@@ -3,6 +3,8 @@
 // What the media tests share: running the independent checking tools
 // (identify, zbarimg, pngcheck, pdfinfo, pdftoppm) and a fixed time zone.
 
+#include "Waits.h"
+
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -29,7 +31,7 @@ inline std::optional<MediaToolRun> runMediaTool(const QString &program, const QS
         return std::nullopt;
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForStarted(5000) || !process.waitForFinished(120000))
+    if (!process.waitForStarted(jukora::test::kGiveUpMs) || !process.waitForFinished(jukora::test::kGiveUpMs))
         return std::nullopt;
     // Standard output alone: some tools add notes on standard error.
     return MediaToolRun {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).trimmed(),

@@ -890,7 +890,7 @@ TEST(StoryExport, LeavesNoTemporaryFilesWhenCancelledOrItsScreenGoes)
             StoryExportJob job(inputs, SocialFormat::landscape, 15, temp.path(), StoryMusic {*tone, 2});
             QSignalSpy finished(&job, &StoryExportJob::finished);
             job.start();
-            ASSERT_TRUE(finished.wait(120000));
+            ASSERT_TRUE(finished.wait(jukora::test::kGiveUpMs));
             ASSERT_TRUE(finished.at(0).at(0).toBool());
             ASSERT_EQ(temporaryFiles(temp).size(), 1);
             EXPECT_TRUE(temporaryFiles(temp).at(0).startsWith(QStringLiteral("jk-final-")));
@@ -906,7 +906,7 @@ TEST(StoryExport, LeavesNoTemporaryFilesWhenCancelledOrItsScreenGoes)
         QObject::connect(&job, &StoryExportJob::mixing, &job, [&] { job.cancel(); }, Qt::DirectConnection);
         QSignalSpy finished(&job, &StoryExportJob::finished);
         job.start();
-        ASSERT_TRUE(finished.wait(120000));
+        ASSERT_TRUE(finished.wait(jukora::test::kGiveUpMs));
         EXPECT_FALSE(finished.at(0).at(0).toBool());
         EXPECT_TRUE(job.takeVideo().isEmpty());
         EXPECT_EQ(temporaryFiles(temp), QStringList());
@@ -916,7 +916,7 @@ TEST(StoryExport, LeavesNoTemporaryFilesWhenCancelledOrItsScreenGoes)
         auto job = std::make_unique<StoryExportJob>(inputs, SocialFormat::landscape, 300, temp.path(), StoryMusic {*tone, 2});
         QSignalSpy progress(job.get(), &StoryExportJob::progress);
         job->start();
-        ASSERT_TRUE(progress.wait(60000));
+        ASSERT_TRUE(progress.wait(jukora::test::kGiveUpMs));
         job.reset();
         EXPECT_EQ(temporaryFiles(temp), QStringList());
     }
@@ -938,10 +938,10 @@ TEST(StoryExport, LeavesNoTemporaryFilesWhenCancelledOrItsScreenGoes)
             mixing = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }, Qt::DirectConnection);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return mixing.load(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mixing.load(); }, jukora::test::kGiveUpMs));
         QSignalSpy ended(rig.exports.get(), &StoryExports::ended);
         rig.view.reset();
-        ASSERT_TRUE(ended.wait(120000));
+        ASSERT_TRUE(ended.wait(jukora::test::kGiveUpMs));
         EXPECT_EQ(temporaryFiles(temp), QStringList {QFileInfo(rig.exports->finishedVideo()).fileName()});
         rig.exports.reset();
         EXPECT_EQ(temporaryFiles(temp), QStringList());
@@ -954,9 +954,9 @@ TEST(StoryExport, LeavesNoTemporaryFilesWhenCancelledOrItsScreenGoes)
         view.set(QStringLiteral("format"), QStringLiteral("1.91:1"));
         QSignalSpy ended(&view, &AnimatedStoryGeneratorView::exportEnded);
         view.exportVideo();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view.exportProgress() > 0; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.exportProgress() > 0; }, jukora::test::kGiveUpMs));
         view.cancelVideoExport();
-        ASSERT_TRUE(ended.wait(60000));
+        ASSERT_TRUE(ended.wait(jukora::test::kGiveUpMs));
         EXPECT_FALSE(view.isExporting());
         EXPECT_FALSE(view.hasFinishedVideo());
         EXPECT_EQ(view.statusText(), QString());
@@ -986,7 +986,7 @@ TEST(StoryExport, RunsOnWhenItsScreenGoesAndTheNextScreenShowsIt)
         for (int i = 0; i < 2000 && !released; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }, Qt::DirectConnection);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, jukora::test::kGiveUpMs));
 
     // The DJ goes to another screen and comes back while it runs.
     rig.view.reset();
@@ -999,7 +999,7 @@ TEST(StoryExport, RunsOnWhenItsScreenGoesAndTheNextScreenShowsIt)
     rig.view.reset();
     QSignalSpy ended(rig.exports.get(), &StoryExports::ended);
     released = true;
-    ASSERT_TRUE(ended.wait(120000));
+    ASSERT_TRUE(ended.wait(jukora::test::kGiveUpMs));
     AnimatedStoryGeneratorView &third = rig.showAgain();
     EXPECT_FALSE(third.isExporting());
     EXPECT_EQ(third.statusText(), QString());

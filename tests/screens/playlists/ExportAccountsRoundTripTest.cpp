@@ -5,6 +5,7 @@
 // the tracks that fails to go in.
 
 #include "PlaylistsFakes.h"
+#include "Waits.h"
 
 #include "FakeHttpServer.h"
 #include "RekordboxFixture.h"
@@ -51,7 +52,7 @@ QStringList pythonPlaylist(const QString &database, const QString &folder, const
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(JUKORA_PLAYLISTS_TEST_DIR "/read_exports.py"),
                                                       QStringLiteral("rekordbox"), database, folder + u'/' + name});
-    python.waitForFinished(30000);
+    python.waitForFinished(jukora::test::kGiveUpMs);
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }

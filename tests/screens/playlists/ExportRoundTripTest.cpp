@@ -3,6 +3,7 @@
 // own), then found again by the rematch's library load.
 
 #include "PlaylistsFakes.h"
+#include "Waits.h"
 
 #include "RematchSheet.h"
 
@@ -31,7 +32,7 @@ QStringList runTool(const QString &program, const QStringList &arguments, int *e
 {
     QProcess process;
     process.start(program, arguments);
-    process.waitForFinished(30000);
+    process.waitForFinished(jukora::test::kGiveUpMs);
     if (exitCode)
         *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -2,6 +2,7 @@
 // warning, with data in every part.
 
 #include "PlaylistsFakes.h"
+#include "Waits.h"
 
 #include "PlaylistExportSheet.h"
 #include "PlaylistsView.h"
@@ -104,7 +105,7 @@ TEST(PlaylistsQml, ScreenAndSheetsLoadWithoutWarnings)
         view->openRematch();
         ASSERT_TRUE(view->rematchSheet());
         screen.settle();
-        EXPECT_TRUE(QTest::qWaitFor([view] { return view->rematchSheet()->phase() == RematchSheet::Phase::reviewing; }));
+        EXPECT_TRUE(QTest::qWaitFor([view] { return view->rematchSheet()->phase() == RematchSheet::Phase::reviewing; }, jukora::test::kGiveUpMs));
         screen.settle();
         snapshot(screen.window(), "playlists-rematch-review");
         view->closeRematch();

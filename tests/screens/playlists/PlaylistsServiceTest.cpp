@@ -329,7 +329,7 @@ TEST_F(PlaylistsServiceTest, ScreenAndSheetsOnTheStandIn)
         view->openRematch();
         ASSERT_TRUE(view->rematchSheet());
         ASSERT_TRUE(QTest::qWaitFor([view] { return view->rematchSheet()->phase() == RematchSheet::Phase::reviewing; },
-                                    10000));
+                                    jukora::test::kGiveUpMs));
         screen.settle();
         snapshot("standin-rematch-review");
         view->closeRematch();

@@ -4,6 +4,7 @@
 
 #include "PlaylistsFakes.h"
 #include "PlaylistsView.h"
+#include "Waits.h"
 
 #include "RematchSheet.h"
 #include "RematchRules.h"
@@ -110,7 +111,7 @@ struct RematchRig {
     }
     bool reviewed()
     {
-        return QTest::qWaitFor([this] { return sheet && sheet->phase() == RematchSheet::Phase::reviewing; }, 5000);
+        return QTest::qWaitFor([this] { return sheet && sheet->phase() == RematchSheet::Phase::reviewing; }, jukora::test::kGiveUpMs);
     }
 };
 
@@ -344,7 +345,7 @@ TEST(RematchSheet, OpeningTheRematchAgainLetsARunningImportFinish)
     QPointer<RematchSheet> first = view.rematchSheet();
     ASSERT_TRUE(first);
     first->startMatching();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first && first->phase() == RematchSheet::Phase::reviewing; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first && first->phase() == RematchSheet::Phase::reviewing; }, jukora::test::kGiveUpMs));
 
     api.calls.clear();
     api.replyDelay = 50ms;

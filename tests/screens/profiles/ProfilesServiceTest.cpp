@@ -59,11 +59,11 @@ std::optional<ToolRun> runProfilesTool(const QString &program, const QStringList
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
-    if (!process.waitForStarted(5000))
+    if (!process.waitForStarted(jukora::test::kGiveUpMs))
         return std::nullopt;
     process.write(input);
     process.closeWriteChannel();
-    const bool ended = QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 120000);
+    const bool ended = QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, jukora::test::kGiveUpMs);
     EXPECT_TRUE(ended) << program.toStdString() << " did not end";
     return ToolRun {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).trimmed()};
 }
@@ -367,7 +367,7 @@ TEST_F(ProfilesServiceTest, StatisticsAgreeWithTheLiveListOfTheService)
         if (clock.pendingCount() > 0)
             clock.advance(std::chrono::milliseconds(100));
         return !view.isLoading() && clock.pendingCount() == 0;
-    }, 20'000));
+    }, jukora::test::kGiveUpMs));
     EXPECT_EQ(view.loadError(), QString());
     EXPECT_EQ(view.topRequests().size(), 2);
     EXPECT_EQ(view.totals().requests(), 2);
@@ -447,7 +447,7 @@ TEST_F(ProfilesServiceTest, TheConsoleButtonOpensThePageWithTheSession)
     m_rig.handTo(view);
     view.setAuth(&m_auth);
     view.openConsole();
-    const bool opened = QTest::qWaitFor([&] { return QFile::exists(record); }, 10000);
+    const bool opened = QTest::qWaitFor([&] { return QFile::exists(record); }, jukora::test::kGiveUpMs);
     qputenv("PATH", oldPath);
     ASSERT_TRUE(opened);
     QFile file(record);

@@ -58,9 +58,9 @@ protected:
                 && !view.restoreOtpSending() && !view.isRestoring() && !view.resetOtpSending() && !view.isResetting();
         };
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() >= n; }, jukora::test::kGiveUpMs));
-        ASSERT_TRUE(QTest::qWaitFor(idle, 10000));
+        ASSERT_TRUE(QTest::qWaitFor(idle, jukora::test::kGiveUpMs));
         QTest::qWait(20);
-        ASSERT_TRUE(QTest::qWaitFor(idle, 10000));
+        ASSERT_TRUE(QTest::qWaitFor(idle, jukora::test::kGiveUpMs));
     }
 
     jukora::test::TestPreferences prefs;

@@ -56,7 +56,7 @@ TEST(SettingsDesktop, RekordboxKeyGoesToTheKeyringNotTheSettingsFile)
     key.setSettings(&view);
     key.setKey(QStringLiteral("Db-Key_9"));
     key.save();
-    ASSERT_TRUE(QTest::qWaitFor([&key] { return !key.busy(); }, 40'000));
+    ASSERT_TRUE(QTest::qWaitFor([&key] { return !key.busy(); }, jukora::test::kGiveUpMs));
     ASSERT_TRUE(key.statusSuccess()) << key.status().toStdString();
     EXPECT_EQ(rig.dj.usedKeys, QStringList {QStringLiteral("Db-Key_9")});
     QFile file(rig.app.preferences.filePath());

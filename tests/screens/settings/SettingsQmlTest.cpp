@@ -155,6 +155,6 @@ TEST(SettingsQml, AppearanceAndLanguagePickersShowTheChoiceInTheAccent)
     EXPECT_EQ(rig.app.settings->current().appearanceMode, AppearanceMode::dark);
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return chosen({"appearance_0", "appearance_1", "appearance_2"}) == QStringList {QStringLiteral("appearance_2")};
-    }, 20'000));
+    }, jukora::test::kGiveUpMs));
     EXPECT_TRUE(screen.warnings().isEmpty()) << screen.warnings().join('\n').toStdString();
 }

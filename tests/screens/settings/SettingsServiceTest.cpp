@@ -316,9 +316,9 @@ TEST_F(SettingsServiceTest, BackupsRestoreImportAndResetEndToEnd)
             && !view.otpSending() && !view.isMigrating() && !view.resetOtpSending() && !view.isResetting();
     };
     const auto settle = [&] {
-        ASSERT_TRUE(QTest::qWaitFor(idle, 15000));
+        ASSERT_TRUE(QTest::qWaitFor(idle, jukora::test::kGiveUpMs));
         QTest::qWait(30);
-        ASSERT_TRUE(QTest::qWaitFor(idle, 15000));
+        ASSERT_TRUE(QTest::qWaitFor(idle, jukora::test::kGiveUpMs));
     };
 
     view.appeared();
@@ -383,7 +383,7 @@ TEST_F(SettingsServiceTest, BackupsRestoreImportAndResetEndToEnd)
     sqlite.start(QStringLiteral("sqlite3"), {m_data.filePath(QStringLiteral("service.sqlite")),
                                              QStringLiteral("SELECT COUNT(*) FROM events e JOIN djs d ON e.dj_id = d.id "
                                                             "WHERE d.email = 'dj@example.com';")});
-    ASSERT_TRUE(sqlite.waitForFinished(10000));
+    ASSERT_TRUE(sqlite.waitForFinished(jukora::test::kGiveUpMs));
     EXPECT_EQ(sqlite.readAllStandardOutput().trimmed(), QByteArray("0"));
 }
 

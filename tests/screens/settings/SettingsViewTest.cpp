@@ -351,7 +351,7 @@ TEST(SettingsView, PickingStoresTheCanonicalFolderAtOnce)
     EXPECT_FALSE(view.folder(F::virtualDJ).savedConfirm);
 
     // The confirmation ends by itself.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.folder(F::serato).savedConfirm; }, SettingsView::kSavedConfirmMs + 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.folder(F::serato).savedConfirm; }, jukora::test::kGiveUpMs));
 }
 
 TEST(SettingsView, RekordboxAndVirtualDJChecks)
@@ -713,7 +713,7 @@ TEST(RekordboxKeyView, LooksOnlyAtARegularDatabaseFile)
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
     for (const QString &path : {fifo, zero}) {
         auto done = std::async(std::launch::async, [path] { return RekordboxKeyView::isEncryptedDatabase(path); });
-        const bool ended = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        const bool ended = done.wait_for(std::chrono::milliseconds(jukora::test::kGiveUpMs)) == std::future_status::ready;
         if (!ended) { // let a look that waits on the FIFO go, so the fault fails instead of hanging
             const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
             if (fd >= 0)
