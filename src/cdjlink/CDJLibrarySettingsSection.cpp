@@ -44,7 +44,7 @@ void CDJLibrarySettingsSection::setSettings(SettingsStore *settings)
     m_settings = settings;
     if (m_settings)
         connect(m_settings, &SettingsStore::changed, this, &CDJLibrarySettingsSection::settingsChanged);
-    Q_EMIT settingsChanged();
+    emit settingsChanged();
 }
 
 void CDJLibrarySettingsSection::setSource(CDJSourceState *source)
@@ -56,8 +56,8 @@ void CDJLibrarySettingsSection::setSource(CDJSourceState *source)
     m_source = source;
     if (m_source)
         connect(m_source, &CDJSourceState::stateChanged, this, &CDJLibrarySettingsSection::sourceStateChanged);
-    Q_EMIT sourceChanged();
-    Q_EMIT sourceStateChanged();
+    emit sourceChanged();
+    emit sourceStateChanged();
 }
 
 void CDJLibrarySettingsSection::setInterfaceSource(std::function<QList<CDJInterface>()> source)
@@ -86,7 +86,7 @@ void CDJLibrarySettingsSection::saveAndApply(const std::function<void(AppSetting
     m_typedName.reset();
     if (m_source)
         m_source->applySettings(m_settings->current());
-    Q_EMIT settingsChanged();
+    emit settingsChanged();
 }
 
 void CDJLibrarySettingsSection::saveAndResync(const std::function<void(AppSettings &)> &change)
@@ -124,7 +124,7 @@ void CDJLibrarySettingsSection::setDeviceName(const QString &name)
     if (name == deviceName())
         return;
     m_typedName = name;
-    Q_EMIT settingsChanged();
+    emit settingsChanged();
 }
 
 void CDJLibrarySettingsSection::submitDeviceName()
@@ -156,7 +156,7 @@ void CDJLibrarySettingsSection::refreshInterfaces()
     if (list == m_interfaces)
         return;
     m_interfaces = list;
-    Q_EMIT interfacesChanged();
+    emit interfacesChanged();
 }
 
 bool CDJLibrarySettingsSection::showPlayedList() const
@@ -457,7 +457,7 @@ void CDJLibrarySettingsSection::setShowLog(bool on)
     if (m_showLog == on)
         return;
     m_showLog = on;
-    Q_EMIT showLogChanged();
+    emit showLogChanged();
 }
 
 void CDJLibrarySettingsSection::rebuildCache()

@@ -51,7 +51,7 @@ void GuestPageQRCode::setSession(EventSession *session)
         if (m_session->event())
             m_eventId = m_session->event()->id;
     }
-    Q_EMIT linksChanged();
+    emit linksChanged();
 }
 
 void GuestPageQRCode::setSettings(SettingsStore *settings)
@@ -62,16 +62,16 @@ void GuestPageQRCode::setSettings(SettingsStore *settings)
     m_settings = settings;
     if (m_settings)
         m_settingsConnection = connect(m_settings, &SettingsStore::changed, this, &GuestPageQRCode::linksChanged);
-    Q_EMIT linksChanged();
+    emit linksChanged();
 }
 
 void GuestPageQRCode::onEventChanged()
 {
     const std::optional<QString> id = hasEvent() ? std::optional<QString>(m_session->event()->id) : std::nullopt;
-    Q_EMIT linksChanged();
+    emit linksChanged();
     if (id != m_eventId) {
         m_eventId = id;
-        Q_EMIT eventIdChanged();
+        emit eventIdChanged();
     }
 }
 
@@ -104,7 +104,7 @@ bool GuestPageQRCode::regenerate()
     if (m_displayPoints > 0)
         image.setDevicePixelRatio(double(image.width()) / m_displayPoints);
     m_image = image;
-    Q_EMIT imageChanged();
+    emit imageChanged();
     return true;
 }
 

@@ -37,7 +37,7 @@ protected:
         std::forward<Apply>(apply)();
         endResetModel();
         if (before != count())
-            Q_EMIT countChanged();
+            emit countChanged();
     }
 };
 
@@ -102,10 +102,10 @@ public:
                 continue;
             m_rows[i] = std::move(rows[i]);
             const QModelIndex at = index(int(i));
-            Q_EMIT dataChanged(at, at);
+            emit dataChanged(at, at);
         }
         if (removed > 0 || added > 0)
-            Q_EMIT countChanged();
+            emit countChanged();
     }
 
 protected:
@@ -152,11 +152,11 @@ private:
             if (m_rows.at(i) != rows.at(i)) {
                 m_rows[i] = std::move(rows[i]);
                 const QModelIndex changed = index(int(i));
-                Q_EMIT dataChanged(changed, changed);
+                emit dataChanged(changed, changed);
             }
         }
         if (before != m_rows.size())
-            Q_EMIT countChanged();
+            emit countChanged();
     }
 };
 

@@ -49,7 +49,7 @@ void StreamingServiceBadge::setService(const QString &service)
         return;
     m_service = service;
     m_look = lookFor(service);
-    Q_EMIT serviceChanged();
+    emit serviceChanged();
 }
 
 } // namespace jukora::ui

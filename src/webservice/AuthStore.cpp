@@ -55,12 +55,12 @@ void AuthStore::setState(State state)
 {
     if (state == State::Authenticated && m_restoreFailed) {
         m_restoreFailed = false;
-        Q_EMIT restoreFailedChanged();
+        emit restoreFailedChanged();
     }
     if (m_state == state)
         return;
     m_state = state;
-    Q_EMIT stateChanged();
+    emit stateChanged();
 }
 
 void AuthStore::setBusy(bool busy)
@@ -68,7 +68,7 @@ void AuthStore::setBusy(bool busy)
     if (m_isBusy == busy)
         return;
     m_isBusy = busy;
-    Q_EMIT isBusyChanged();
+    emit isBusyChanged();
 }
 
 void AuthStore::setErrorMessage(std::optional<QString> message)
@@ -76,7 +76,7 @@ void AuthStore::setErrorMessage(std::optional<QString> message)
     if (m_errorMessage == message)
         return;
     m_errorMessage = std::move(message);
-    Q_EMIT errorMessageChanged();
+    emit errorMessageChanged();
 }
 
 void AuthStore::setUserRole(const QString &role)
@@ -84,7 +84,7 @@ void AuthStore::setUserRole(const QString &role)
     if (m_userRole == role)
         return;
     m_userRole = role;
-    Q_EMIT userRoleChanged();
+    emit userRoleChanged();
 }
 
 void AuthStore::setDjUuid(std::optional<QString> uuid)
@@ -92,7 +92,7 @@ void AuthStore::setDjUuid(std::optional<QString> uuid)
     if (m_djUuid == uuid)
         return;
     m_djUuid = std::move(uuid);
-    Q_EMIT djUuidChanged();
+    emit djUuidChanged();
 }
 
 void AuthStore::setAccessTokenFor(std::optional<QString> token, ServerMode slot, QString server)
@@ -243,7 +243,7 @@ void AuthStore::keychainUnreadable(const QString &step)
     setErrorMessage(localizedString(QStringLiteral("auth_keychain_unreadable")));
     if (!m_restoreFailed) {
         m_restoreFailed = true;
-        Q_EMIT restoreFailedChanged();
+        emit restoreFailedChanged();
     }
     setState(State::Unauthenticated);
 }
@@ -255,7 +255,7 @@ QCoro::Task<> AuthStore::retryRestore()
     setErrorMessage(std::nullopt);
     if (m_restoreFailed) {
         m_restoreFailed = false;
-        Q_EMIT restoreFailedChanged();
+        emit restoreFailedChanged();
     }
     setState(State::Loading);
     co_await restoreSession();

@@ -31,10 +31,10 @@ void EmailOTPView::setAuth(AuthStore *auth)
         connect(m_auth, &AuthStore::isBusyChanged, this, &EmailOTPView::updateButtons);
         connect(m_auth, &AuthStore::stateChanged, this, [this] {
             if (m_auth && m_auth->state() == AuthStore::State::Authenticated)
-                Q_EMIT closeRequested();
+                emit closeRequested();
         });
     }
-    Q_EMIT authChanged();
+    emit authChanged();
     updateButtons();
 }
 
@@ -43,7 +43,7 @@ void EmailOTPView::setEmail(const QString &email)
     if (m_email == email)
         return;
     m_email = email;
-    Q_EMIT emailChanged();
+    emit emailChanged();
     updateButtons();
 }
 
@@ -53,7 +53,7 @@ void EmailOTPView::setCode(const QString &code)
     if (m_code == filtered)
         return;
     m_code = filtered;
-    Q_EMIT codeChanged();
+    emit codeChanged();
     updateButtons();
 }
 
@@ -62,7 +62,7 @@ void EmailOTPView::setStep(Step step)
     if (m_step == step)
         return;
     m_step = step;
-    Q_EMIT stepChanged();
+    emit stepChanged();
 }
 
 bool EmailOTPView::canSend() const
@@ -82,11 +82,11 @@ void EmailOTPView::updateButtons()
     const bool canVerify = m_auth && !busy && m_code.size() >= kCodeLength;
     if (canSend != m_canSend) {
         m_canSend = canSend;
-        Q_EMIT canSendChanged();
+        emit canSendChanged();
     }
     if (canVerify != m_canVerify) {
         m_canVerify = canVerify;
-        Q_EMIT canVerifyChanged();
+        emit canVerifyChanged();
     }
 }
 

@@ -495,9 +495,14 @@ QStringList switchColorFaults(const QImage &image, const QQuickItem *control)
 QString busyIndicatorFault(const QImage &image, const QQuickItem *control)
 {
     const auto *content = control->property("contentItem").value<QQuickItem *>();
-    // Still fading in (its opacity is written when the fade ends).
-    if (!content || !control->property("running").toBool() || content->opacity() < 1)
+    if (!content || !control->property("running").toBool())
         return QString();
+    // Still fading in, itself or a sheet or pane it sits in (an opacity is
+    // written when its fade ends): judged once drawn at full strength.
+    for (const QQuickItem *item = content; item; item = item->parentItem()) {
+        if (item->opacity() < 1)
+            return QString();
+    }
     const QRect box = visibleRect(content, content->boundingRect()).toAlignedRect().intersected(image.rect());
     const auto behind = mostPainted(image, {box});
     if (box.width() < 2 || box.height() < 2 || !behind)

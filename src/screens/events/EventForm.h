@@ -225,7 +225,7 @@ private:
         if (field == value)
             return;
         field = value;
-        Q_EMIT changed();
+        emit changed();
     }
     const DJProfileEntry *chosenProfile() const;
     QDateTime now() const { return m_clock(); }

@@ -57,7 +57,7 @@ void EventManagementView::setSession(live::EventSession *session)
                         &live::EventSession::cachedTracksChanged})
         m_session.connect(signal, &EventManagementView::storeStateChanged);
     followActions();
-    Q_EMIT sessionChanged();
+    emit sessionChanged();
     storeStateChanged();
 }
 
@@ -69,7 +69,7 @@ void EventManagementView::setRequests(live::RequestDesk *requests)
         m_requests.keep(connect(requests->requestStore(), &live::RequestStore::requestsChanged, this,
                                 &EventManagementView::storeStateChanged));
     m_requests.connect(&live::RequestDesk::exportedRequestIdsChanged, &EventManagementView::storeStateChanged);
-    Q_EMIT requestsChanged();
+    emit requestsChanged();
     storeStateChanged();
 }
 
@@ -79,16 +79,16 @@ void EventManagementView::setDeck(live::DeckHandOff *deck)
         return;
     // The editor's bridge row follows the manager's statuses.
     if (deck)
-        m_deck.keep(deck->djManager().connectChanged(this, [this] { Q_EMIT derivedChanged(); }));
+        m_deck.keep(deck->djManager().connectChanged(this, [this] { emit derivedChanged(); }));
     followActions();
-    Q_EMIT deckChanged();
+    emit deckChanged();
     storeStateChanged();
 }
 
 void EventManagementView::setNavigation(live::NavigationState *navigation)
 {
     if (m_navigation.reset(navigation))
-        Q_EMIT navigationChanged();
+        emit navigationChanged();
 }
 
 void EventManagementView::setSettings(SettingsStore *settings)
@@ -97,14 +97,14 @@ void EventManagementView::setSettings(SettingsStore *settings)
         return;
     m_settings.connect(&SettingsStore::changed, &EventManagementView::storeStateChanged);
     followActions();
-    Q_EMIT settingsChanged();
+    emit settingsChanged();
     storeStateChanged();
 }
 
 void EventManagementView::lost(void (EventManagementView::*changed)())
 {
     followActions();
-    Q_EMIT(this->*changed)();
+    emit(this->*changed)();
     storeStateChanged();
 }
 
@@ -123,8 +123,8 @@ void EventManagementView::followActions()
 
 void EventManagementView::storeStateChanged()
 {
-    Q_EMIT rowsChanged();
-    Q_EMIT derivedChanged();
+    emit rowsChanged();
+    emit derivedChanged();
 }
 
 void EventManagementView::setApi(EventManagementCalls *api)
@@ -749,7 +749,7 @@ void EventManagementView::openQRPrintDesigner()
 void EventManagementView::setSavedEvents(const QList<SavedEvent> &value)
 {
     m_savedEvents = value;
-    Q_EMIT savedEventsChanged();
+    emit savedEventsChanged();
 }
 
 void EventManagementView::setIsConnecting(bool value)
@@ -757,7 +757,7 @@ void EventManagementView::setIsConnecting(bool value)
     if (m_isConnecting == value)
         return;
     m_isConnecting = value;
-    Q_EMIT isConnectingChanged();
+    emit isConnectingChanged();
 }
 
 void EventManagementView::actionsRunningChanged()
@@ -766,7 +766,7 @@ void EventManagementView::actionsRunningChanged()
     if (m_actionRunning == running)
         return;
     m_actionRunning = running;
-    Q_EMIT isConnectingChanged();
+    emit isConnectingChanged();
 }
 
 void EventManagementView::setErrorMessage(const QString &value)
@@ -774,7 +774,7 @@ void EventManagementView::setErrorMessage(const QString &value)
     if (m_errorMessage == value)
         return;
     m_errorMessage = value;
-    Q_EMIT errorMessageChanged();
+    emit errorMessageChanged();
 }
 
 void EventManagementView::setSuccessMessage(const QString &value)
@@ -782,7 +782,7 @@ void EventManagementView::setSuccessMessage(const QString &value)
     if (m_successMessage == value)
         return;
     m_successMessage = value;
-    Q_EMIT successMessageChanged();
+    emit successMessageChanged();
 }
 
 void EventManagementView::setSelectedEvent(const std::optional<SavedEvent> &value)
@@ -791,7 +791,7 @@ void EventManagementView::setSelectedEvent(const std::optional<SavedEvent> &valu
         return;
     m_selectedEvent = value;
     m_editForm->setOpen(value.has_value());
-    Q_EMIT selectedEventChanged();
+    emit selectedEventChanged();
 }
 
 void EventManagementView::setIsExporting(bool value)
@@ -799,7 +799,7 @@ void EventManagementView::setIsExporting(bool value)
     if (m_isExporting == value)
         return;
     m_isExporting = value;
-    Q_EMIT isExportingChanged();
+    emit isExportingChanged();
 }
 
 void EventManagementView::setShowNoProfileAlert(bool value)
@@ -807,7 +807,7 @@ void EventManagementView::setShowNoProfileAlert(bool value)
     if (m_showNoProfileAlert == value)
         return;
     m_showNoProfileAlert = value;
-    Q_EMIT showNoProfileAlertChanged();
+    emit showNoProfileAlertChanged();
 }
 
 void EventManagementView::setShowNewEventSheet(bool value)
@@ -816,7 +816,7 @@ void EventManagementView::setShowNewEventSheet(bool value)
         return;
     m_showNewEventSheet = value;
     m_newEventSheetGeneration.bump();
-    Q_EMIT showNewEventSheetChanged();
+    emit showNewEventSheetChanged();
 }
 
 void EventManagementView::setAvailableProfiles(const QList<DJProfileEntry> &value)
@@ -824,7 +824,7 @@ void EventManagementView::setAvailableProfiles(const QList<DJProfileEntry> &valu
     m_availableProfiles = value;
     m_newForm->setProfiles(value);
     m_editForm->setProfiles(value);
-    Q_EMIT availableProfilesChanged();
+    emit availableProfilesChanged();
 }
 
 void EventManagementView::setHasLoadedProfiles(bool value)
@@ -832,7 +832,7 @@ void EventManagementView::setHasLoadedProfiles(bool value)
     if (m_hasLoadedProfiles == value)
         return;
     m_hasLoadedProfiles = value;
-    Q_EMIT hasLoadedProfilesChanged();
+    emit hasLoadedProfilesChanged();
 }
 
 void EventManagementView::setShowCopySheet(bool value)
@@ -840,7 +840,7 @@ void EventManagementView::setShowCopySheet(bool value)
     if (m_showCopySheet == value)
         return;
     m_showCopySheet = value;
-    Q_EMIT showCopySheetChanged();
+    emit showCopySheetChanged();
 }
 
 void EventManagementView::setCopySource(const std::optional<SavedEvent> &value)
@@ -848,7 +848,7 @@ void EventManagementView::setCopySource(const std::optional<SavedEvent> &value)
     if (m_copySource == value)
         return;
     m_copySource = value;
-    Q_EMIT copySourceChanged();
+    emit copySourceChanged();
 }
 
 void EventManagementView::setCopyEventName(const QString &value)
@@ -856,13 +856,13 @@ void EventManagementView::setCopyEventName(const QString &value)
     if (m_copyEventName == value)
         return;
     m_copyEventName = value;
-    Q_EMIT copyEventNameChanged();
+    emit copyEventNameChanged();
 }
 
 void EventManagementView::setAvailableLibraries(const QList<DJLibrary> &value)
 {
     m_availableLibraries = value;
-    Q_EMIT availableLibrariesChanged();
+    emit availableLibrariesChanged();
 }
 
 void EventManagementView::setIsLoadingLibraries(bool value)
@@ -870,7 +870,7 @@ void EventManagementView::setIsLoadingLibraries(bool value)
     if (m_isLoadingLibraries == value)
         return;
     m_isLoadingLibraries = value;
-    Q_EMIT isLoadingLibrariesChanged();
+    emit isLoadingLibrariesChanged();
 }
 
 void EventManagementView::setIsActivatingFlowControl(bool value)
@@ -878,7 +878,7 @@ void EventManagementView::setIsActivatingFlowControl(bool value)
     if (m_isActivatingFlowControl == value)
         return;
     m_isActivatingFlowControl = value;
-    Q_EMIT isActivatingFlowControlChanged();
+    emit isActivatingFlowControlChanged();
 }
 
 void EventManagementView::setShowDJSoftwareRunningAlert(bool value)
@@ -886,7 +886,7 @@ void EventManagementView::setShowDJSoftwareRunningAlert(bool value)
     if (m_showDJSoftwareRunningAlert == value)
         return;
     m_showDJSoftwareRunningAlert = value;
-    Q_EMIT showDJSoftwareRunningAlertChanged();
+    emit showDJSoftwareRunningAlertChanged();
 }
 
 void EventManagementView::setShowPostExportResetAlert(bool value)
@@ -894,13 +894,13 @@ void EventManagementView::setShowPostExportResetAlert(bool value)
     if (m_showPostExportResetAlert == value)
         return;
     m_showPostExportResetAlert = value;
-    Q_EMIT showPostExportResetAlertChanged();
+    emit showPostExportResetAlertChanged();
 }
 
 void EventManagementView::setExportedRequestIdsForReset(const QList<qint64> & value)
 {
     m_exportedRequestIdsForReset = value;
-    Q_EMIT exportedRequestIdsForResetChanged();
+    emit exportedRequestIdsForResetChanged();
 }
 
 void EventManagementView::setShowDiscardQuestion(bool value)
@@ -908,7 +908,7 @@ void EventManagementView::setShowDiscardQuestion(bool value)
     if (m_showDiscardQuestion == value)
         return;
     m_showDiscardQuestion = value;
-    Q_EMIT showDiscardQuestionChanged();
+    emit showDiscardQuestionChanged();
 }
 
 void EventManagementView::setShowDeleteConfirmation(bool value)
@@ -916,7 +916,7 @@ void EventManagementView::setShowDeleteConfirmation(bool value)
     if (m_showDeleteConfirmation == value)
         return;
     m_showDeleteConfirmation = value;
-    Q_EMIT showDeleteConfirmationChanged();
+    emit showDeleteConfirmationChanged();
 }
 
 void EventManagementView::setDeleteTarget(const std::optional<SavedEvent> &value)
@@ -924,7 +924,7 @@ void EventManagementView::setDeleteTarget(const std::optional<SavedEvent> &value
     if (m_deleteTarget == value)
         return;
     m_deleteTarget = value;
-    Q_EMIT deleteTargetChanged();
+    emit deleteTargetChanged();
 }
 
 void EventManagementView::setShowQRSheet(bool value)
@@ -932,7 +932,7 @@ void EventManagementView::setShowQRSheet(bool value)
     if (m_showQRSheet == value)
         return;
     m_showQRSheet = value;
-    Q_EMIT showQRSheetChanged();
+    emit showQRSheetChanged();
 }
 
 void EventManagementView::setQrEvent(const std::optional<SavedEvent> &value)
@@ -940,7 +940,7 @@ void EventManagementView::setQrEvent(const std::optional<SavedEvent> &value)
     if (m_qrEvent == value)
         return;
     m_qrEvent = value;
-    Q_EMIT qrEventChanged();
+    emit qrEventChanged();
 }
 
 void EventManagementView::setQrImage(const QImage &value)
@@ -948,7 +948,7 @@ void EventManagementView::setQrImage(const QImage &value)
     if (m_qrImage == value)
         return;
     m_qrImage = value;
-    Q_EMIT qrImageChanged();
+    emit qrImageChanged();
 }
 
 void EventManagementView::setQrError(const QString &value)
@@ -956,7 +956,7 @@ void EventManagementView::setQrError(const QString &value)
     if (m_qrError == value)
         return;
     m_qrError = value;
-    Q_EMIT qrErrorChanged();
+    emit qrErrorChanged();
 }
 
 void EventManagementView::setShowQRPrintSheet(bool value)
@@ -964,7 +964,7 @@ void EventManagementView::setShowQRPrintSheet(bool value)
     if (m_showQRPrintSheet == value)
         return;
     m_showQRPrintSheet = value;
-    Q_EMIT showQRPrintSheetChanged();
+    emit showQRPrintSheetChanged();
 }
 } // namespace jukora::events
 

@@ -141,7 +141,7 @@ QCoro::Task<EventActionOutcome> EventActions::setVoteOnly(QString eventId, bool 
     preferences.voteOnlyMode = on;
     if (!storePreferences(eventId, preferences))
         co_return EventActionOutcome {false, eventId, QString(), {}};
-    Q_EMIT savedEventsChanged();
+    emit savedEventsChanged();
 
     // The answer is undone here also when the screen that asked is gone.
     const ApiStatus sent = co_await api.updatePreferencesOf(preferences, eventId);
@@ -154,7 +154,7 @@ QCoro::Task<EventActionOutcome> EventActions::setVoteOnly(QString eventId, bool 
         EventPreferences restored = *now->preferences;
         restored.voteOnlyMode = previous;
         storePreferences(eventId, restored);
-        Q_EMIT savedEventsChanged();
+        emit savedEventsChanged();
     }
     co_return EventActionOutcome {false, eventId, sent.failure().localizedDescription(), {}};
 }

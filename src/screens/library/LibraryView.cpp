@@ -68,7 +68,7 @@ void LibraryView::setNavigation(live::NavigationState *navigation)
     if (m_navigation == navigation)
         return;
     m_navigation = navigation;
-    Q_EMIT navigationChanged();
+    emit navigationChanged();
 }
 
 SettingsStore *LibraryView::settings() const
@@ -81,7 +81,7 @@ void LibraryView::setSettings(SettingsStore *settings)
     if (m_settings == settings)
         return;
     m_settings = settings;
-    Q_EMIT settingsChanged();
+    emit settingsChanged();
 }
 
 QString LibraryView::activeEventId() const

@@ -134,7 +134,7 @@ void MusikImportView::setSettings(SettingsStore *settings)
     if (m_settings == settings)
         return;
     m_settings = settings;
-    Q_EMIT settingsChanged();
+    emit settingsChanged();
 }
 
 live::EventSession *MusikImportView::session() const
@@ -148,7 +148,7 @@ void MusikImportView::setSession(live::EventSession *session)
         return;
     m_session = session;
     followImports();
-    Q_EMIT sessionChanged();
+    emit sessionChanged();
 }
 
 QStringList MusikImportView::sourceLabels() const

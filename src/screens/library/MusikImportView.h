@@ -256,7 +256,7 @@ Q_SIGNALS:
 private:
     LibraryCalls &api() const;
     LocalSources &sources() const;
-    void changed() { Q_EMIT stateChanged(); }
+    void changed() { emit stateChanged(); }
     // The session's imports as playlists: busy while one runs, its outcome when it ends.
     void followImports();
     void showImportOutcome();

@@ -48,7 +48,7 @@ QCoro::Task<std::optional<qsizetype>> PlaylistImports::refreshEventTracks(Librar
 QCoro::Task<PlaylistImportOutcome> PlaylistImports::importAsPlaylists(PlaylistImportInput input, LibraryCalls &client)
 {
     if (m_running++ == 0)
-        Q_EMIT runningChanged();
+        emit runningChanged();
     m_unshown.reset();
     const QPointer<live::EventSession> session(&m_session);
     const QPointer<PlaylistImports> self(this); // goes with the session
@@ -142,8 +142,8 @@ QCoro::Task<PlaylistImportOutcome> PlaylistImports::importAsPlaylists(PlaylistIm
         co_return outcome;
     m_unshown = outcome;
     if (--m_running == 0)
-        Q_EMIT runningChanged();
-    Q_EMIT finished();
+        emit runningChanged();
+    emit finished();
     co_return outcome;
 }
 

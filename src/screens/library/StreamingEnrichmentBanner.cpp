@@ -12,7 +12,7 @@ void StreamingEnrichmentBanner::setTrackCount(int count)
     if (m_trackCount == count)
         return;
     m_trackCount = count;
-    Q_EMIT changed();
+    emit changed();
 }
 
 QString StreamingEnrichmentBanner::countText() const
@@ -31,14 +31,14 @@ QCoro::Task<void> StreamingEnrichmentBanner::runEnrichment()
 {
     QPointer<StreamingEnrichmentBanner> self(this);
     m_isEnriching = true;
-    Q_EMIT changed();
+    emit changed();
     Q_ASSERT(m_sources);
     co_await m_sources->enrichAllLibraries();
     if (!self)
         co_return;
     m_isEnriching = false;
     m_enrichingDone = true;
-    Q_EMIT changed();
+    emit changed();
 }
 
 } // namespace jukora::library

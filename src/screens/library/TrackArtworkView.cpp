@@ -7,7 +7,7 @@ void TrackArtworkView::setArtworkUrl(const QString &url)
     if (m_artworkUrl == url)
         return;
     m_artworkUrl = url;
-    Q_EMIT changed();
+    emit changed();
 }
 
 QUrl TrackArtworkView::loadableUrl(const QString &text)

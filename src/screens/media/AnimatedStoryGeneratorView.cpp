@@ -108,7 +108,7 @@ void AnimatedStoryGeneratorView::setExports(StoryExports *exports)
     m_exports = exports;
     connect(m_exports, &StoryExports::progressChanged, this, [this] {
         setExporting(m_exports->isRunning());
-        Q_EMIT exportProgressChanged();
+        emit exportProgressChanged();
     });
     connect(m_exports, &StoryExports::finishedVideoChanged, this, &AnimatedStoryGeneratorView::finishedVideoChanged);
     connect(m_exports, &StoryExports::ended, this, &AnimatedStoryGeneratorView::onExportEnded);
@@ -129,14 +129,14 @@ void AnimatedStoryGeneratorView::followExports()
     setExporting(m_exports->isRunning());
     if (!m_exports->isRunning())
         setStatus(m_exports->outcomeText());
-    Q_EMIT exportProgressChanged();
-    Q_EMIT finishedVideoChanged();
+    emit exportProgressChanged();
+    emit finishedVideoChanged();
 }
 
 void AnimatedStoryGeneratorView::changed()
 {
-    Q_EMIT configChanged();
-    Q_EMIT canvasChanged();
+    emit configChanged();
+    emit canvasChanged();
 }
 
 void AnimatedStoryGeneratorView::updateInputs()
@@ -210,7 +210,7 @@ void AnimatedStoryGeneratorView::setConfig(const AnimatedStoryConfig &config)
     m_config = config;
     changed();
     if (durationChanged)
-        Q_EMIT musicChanged();
+        emit musicChanged();
 }
 
 AnimatedStoryCanvasView AnimatedStoryGeneratorView::frameAt(double progress) const
@@ -265,7 +265,7 @@ void AnimatedStoryGeneratorView::onExportEnded()
 {
     setStatus(m_exports->outcomeText());
     setExporting(false);
-    Q_EMIT exportEnded();
+    emit exportEnded();
 }
 
 bool AnimatedStoryGeneratorView::saveVideoTo(const QUrl &file)
@@ -308,7 +308,7 @@ bool AnimatedStoryGeneratorView::setMusicFile(const QUrl &file)
     stopPreview();
     m_musicPath = file.toLocalFile();
     const quint64 generation = ++m_musicGeneration;
-    Q_EMIT musicChanged();
+    emit musicChanged();
     auto *watcher = new QFutureWatcher<LoadedMusic>(this);
     connect(watcher, &QFutureWatcher<LoadedMusic>::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
@@ -321,7 +321,7 @@ bool AnimatedStoryGeneratorView::setMusicFile(const QUrl &file)
         m_trackDuration = *loaded.duration;
         m_startTime = 0;
         m_waveform = loaded.waveform;
-        Q_EMIT musicChanged();
+        emit musicChanged();
     });
     const QString path = m_musicPath;
     watcher->setFuture(QtConcurrent::run([path] {
@@ -342,7 +342,7 @@ void AnimatedStoryGeneratorView::removeMusic()
     m_trackDuration = 0;
     m_startTime = 0;
     m_waveform.clear();
-    Q_EMIT musicChanged();
+    emit musicChanged();
 }
 
 QString AnimatedStoryGeneratorView::musicName() const
@@ -356,7 +356,7 @@ void AnimatedStoryGeneratorView::setMusicStartTime(double seconds)
     if (start == m_startTime)
         return;
     m_startTime = start;
-    Q_EMIT musicChanged();
+    emit musicChanged();
 }
 
 QString AnimatedStoryGeneratorView::musicStartText() const
@@ -403,7 +403,7 @@ void AnimatedStoryGeneratorView::togglePreview()
         if (number == m_previewNumber)
             stopPreview();
     });
-    Q_EMIT previewChanged();
+    emit previewChanged();
 }
 
 void AnimatedStoryGeneratorView::stopPreview()
@@ -414,7 +414,7 @@ void AnimatedStoryGeneratorView::stopPreview()
     m_playingPreview = false;
     ++m_previewNumber;
     scheduler().cancel(std::exchange(m_previewTimer, 0));
-    Q_EMIT previewChanged();
+    emit previewChanged();
 }
 
 StoryPreviewPlayer &AnimatedStoryGeneratorView::previewPlayer()

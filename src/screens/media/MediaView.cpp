@@ -36,7 +36,7 @@ void MediaView::setSelectedTab(MediaTab tab)
     if (m_tab == tab)
         return;
     m_tab = tab;
-    Q_EMIT selectedTabChanged();
+    emit selectedTabChanged();
 }
 
 QString MediaView::selectedTabText() const

@@ -54,8 +54,8 @@ QRPrintDesignerView::QRPrintDesignerView(QObject *parent)
 
 void QRPrintDesignerView::changed()
 {
-    Q_EMIT configChanged();
-    Q_EMIT canvasChanged();
+    emit configChanged();
+    emit canvasChanged();
 }
 
 void QRPrintDesignerView::setSelectedLayout(QRPrintLayout layout)

@@ -80,8 +80,8 @@ SharingService &SocialMediaGeneratorView::sharing() const
 
 void SocialMediaGeneratorView::changed()
 {
-    Q_EMIT configChanged();
-    Q_EMIT canvasChanged();
+    emit configChanged();
+    emit canvasChanged();
 }
 
 QVariantMap SocialMediaGeneratorView::configMap() const
@@ -193,7 +193,7 @@ void SocialMediaGeneratorView::setSharingService(SharingService *service)
     if (m_sharing == service)
         return;
     m_sharing = service;
-    Q_EMIT sharingChanged();
+    emit sharingChanged();
 }
 
 bool SocialMediaGeneratorView::canEmail() const

@@ -67,7 +67,7 @@ void PlaylistExportSheet::changed()
 {
     m_rekordboxRunning = targets().isRekordboxRunning();
     m_spotifyLoggedIn = targets().isSpotifyLoggedIn();
-    Q_EMIT stateChanged();
+    emit stateChanged();
 }
 
 PlaylistExportTargets &PlaylistExportSheet::targets() const

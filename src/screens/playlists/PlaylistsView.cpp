@@ -44,7 +44,7 @@ void PlaylistsView::setSettings(SettingsStore *settings)
     m_rematchImports = settings ? &RematchImports::of(*settings) : nullptr;
     if (m_rematchImports)
         connect(m_rematchImports, &RematchImports::replaced, this, [this] { loadPlaylists(); });
-    Q_EMIT settingsChanged();
+    emit settingsChanged();
 }
 
 PlaylistsCalls &PlaylistsView::api() const
@@ -58,7 +58,7 @@ void PlaylistsView::setShowDeleteConfirmation(bool value)
     if (m_showDeleteConfirmation == value)
         return;
     m_showDeleteConfirmation = value;
-    Q_EMIT stateChanged();
+    emit stateChanged();
 }
 
 QString PlaylistsView::deleteMessage() const
@@ -75,7 +75,7 @@ void PlaylistsView::setSourceFilter(const QString &source)
     if (m_sourceFilter == filter)
         return;
     m_sourceFilter = filter;
-    Q_EMIT listChanged();
+    emit listChanged();
 }
 
 bool PlaylistsView::showSourcePicker() const
@@ -182,13 +182,13 @@ void PlaylistsView::setDjMatchSourceText(const QString &raw)
     if (!source || *source == m_djMatchSource)
         return;
     m_djMatchSource = *source;
-    Q_EMIT stateChanged();
+    emit stateChanged();
 }
 
 void PlaylistsView::setError(const QString &message)
 {
     m_errorMessage = message;
-    Q_EMIT stateChanged();
+    emit stateChanged();
 }
 
 void PlaylistsView::clearError()
@@ -196,7 +196,7 @@ void PlaylistsView::clearError()
     if (!m_errorMessage)
         return;
     m_errorMessage.reset();
-    Q_EMIT stateChanged();
+    emit stateChanged();
 }
 
 void PlaylistsView::outdateLoads()
@@ -205,7 +205,7 @@ void PlaylistsView::outdateLoads()
     // A full load whose answer no longer counts is over for the screen.
     if (m_isLoading) {
         m_isLoading = false;
-        Q_EMIT stateChanged();
+        emit stateChanged();
     }
 }
 
@@ -214,8 +214,8 @@ void PlaylistsView::loadPlaylists()
     m_isLoading = true;
     m_errorMessage.reset();
     m_fullLoadGeneration = ++m_loadGeneration;
-    Q_EMIT stateChanged();
-    Q_EMIT listChanged();
+    emit stateChanged();
+    emit listChanged();
     runLoad(m_loadGeneration);
 }
 
@@ -237,8 +237,8 @@ QCoro::Task<> PlaylistsView::runLoad(quint64 generation)
     // The newest load ends the loading state of every full load before it.
     if (generation >= m_fullLoadGeneration)
         m_isLoading = false;
-    Q_EMIT stateChanged();
-    Q_EMIT listChanged();
+    emit stateChanged();
+    emit listChanged();
 }
 
 void PlaylistsView::selectPlaylist(qint64 id)
@@ -251,8 +251,8 @@ void PlaylistsView::selectPlaylist(qint64 id)
     // first; the DJ can still pick another.
     if (const std::optional<DJMatchSource> own = selected ? matchSourceOfPlaylist(selected->source) : std::nullopt)
         m_djMatchSource = *own;
-    Q_EMIT listChanged();
-    Q_EMIT stateChanged();
+    emit listChanged();
+    emit stateChanged();
     if (selected && (!selected->tracks || selected->tracks->isEmpty()))
         reloadPlaylists();
 }
@@ -262,8 +262,8 @@ void PlaylistsView::clearSelection()
     if (!m_selectedPlaylistId)
         return;
     m_selectedPlaylistId.reset();
-    Q_EMIT listChanged();
-    Q_EMIT stateChanged();
+    emit listChanged();
+    emit stateChanged();
 }
 
 void PlaylistsView::requestDelete(qint64 id)
@@ -285,7 +285,7 @@ QCoro::Task<> PlaylistsView::runDelete(ServerPlaylist playlist)
 {
     QPointer<PlaylistsView> self(this);
     m_isUpdating = true;
-    Q_EMIT stateChanged();
+    emit stateChanged();
     const ApiStatus deleted = co_await api().deletePlaylist(playlist.id);
     if (!self)
         co_return;
@@ -295,12 +295,12 @@ QCoro::Task<> PlaylistsView::runDelete(ServerPlaylist playlist)
         m_playlists.removeIf([&playlist](const ServerPlaylist &p) { return p.id == playlist.id; });
         if (m_selectedPlaylistId == playlist.id)
             m_selectedPlaylistId.reset();
-        Q_EMIT listChanged();
+        emit listChanged();
     } else {
         m_errorMessage = deleted.failure().localizedDescription();
     }
     m_isUpdating = false;
-    Q_EMIT stateChanged();
+    emit stateChanged();
 }
 
 void PlaylistsView::toggleTrackVisibility(qint64 trackId)
@@ -320,7 +320,7 @@ QCoro::Task<> PlaylistsView::runToggleVisibility(Track track)
 {
     QPointer<PlaylistsView> self(this);
     m_isUpdating = true;
-    Q_EMIT stateChanged();
+    emit stateChanged();
     // In the event active when the DJ clicked, also when a switch comes before the reply.
     const QString eventId = m_settings ? m_settings->current().activeEventId : QString();
     const ApiStatus changed = co_await api().setTrackHiddenOf(eventId, track.id, !track.hidden);
@@ -336,7 +336,7 @@ QCoro::Task<> PlaylistsView::runToggleVisibility(Track track)
         m_errorMessage = changed.failure().localizedDescription();
     }
     m_isUpdating = false;
-    Q_EMIT stateChanged();
+    emit stateChanged();
 }
 
 bool PlaylistsView::handleTrackDrop(const QStringList &texts, qint64 targetTrackId)
@@ -366,7 +366,7 @@ bool PlaylistsView::handleTrackDrop(const QStringList &texts, qint64 targetTrack
         ids.append(track.id);
     // A list loaded before the move would put the old order back on screen.
     outdateLoads();
-    Q_EMIT listChanged();
+    emit listChanged();
     runReorder(playlistId, ids);
     return true;
 }
@@ -378,14 +378,14 @@ QCoro::Task<> PlaylistsView::runReorder(qint64 playlistId, QList<qint64> trackId
     if (!self || sent)
         co_return;
     m_errorMessage = sent.failure().localizedDescription();
-    Q_EMIT stateChanged();
+    emit stateChanged();
     // The service's order comes back; when that fails too the local order stays.
     const quint64 generation = ++m_loadGeneration;
     const ApiResult<QList<ServerPlaylist>> loaded = co_await api().fetchPlaylistsWithTracks();
     if (!self || generation != m_loadGeneration || !loaded)
         co_return;
     m_playlists = *loaded;
-    Q_EMIT listChanged();
+    emit listChanged();
 }
 
 void PlaylistsView::openExport(qint64 playlistId)
@@ -422,7 +422,7 @@ void PlaylistsView::showExportFor(const ServerPlaylist &playlist)
     delete m_exportSheet.data();
     Q_ASSERT(m_exportTargets);
     m_exportSheet = PlaylistExportSheet::create(playlist, m_settings, *m_exportTargets, this);
-    Q_EMIT sheetsChanged();
+    emit sheetsChanged();
 }
 
 void PlaylistsView::closeExport()
@@ -431,7 +431,7 @@ void PlaylistsView::closeExport()
         return;
     m_exportSheet->deleteLater();
     m_exportSheet = nullptr;
-    Q_EMIT sheetsChanged();
+    emit sheetsChanged();
 }
 
 void PlaylistsView::openRematch()
@@ -447,7 +447,7 @@ void PlaylistsView::openRematch()
     m_rematchSheet->setApi(m_api);
     if (m_rematchLibraryLoader)
         m_rematchSheet->setLibraryLoader(m_rematchLibraryLoader);
-    Q_EMIT sheetsChanged();
+    emit sheetsChanged();
 }
 
 void PlaylistsView::closeRematch()
@@ -457,7 +457,7 @@ void PlaylistsView::closeRematch()
     // A running import goes on in the rematch imports.
     m_rematchSheet->close();
     m_rematchSheet = nullptr;
-    Q_EMIT sheetsChanged();
+    emit sheetsChanged();
 }
 
 } // namespace jukora::playlists

@@ -33,7 +33,7 @@ QCoro::Task<RematchImportOutcome> RematchImports::replace(RematchImportInput inp
 {
     const qint64 playlistId = input.playlist.id;
     m_running.append(playlistId);
-    Q_EMIT runningChanged();
+    emit runningChanged();
     RematchImportOutcome outcome;
     outcome.replacementMadeIn = input.replacementMadeIn;
 
@@ -92,9 +92,9 @@ QCoro::Task<RematchImportOutcome> RematchImports::replace(RematchImportInput inp
     if (!self)
         co_return outcome;
     m_running.removeOne(playlistId);
-    Q_EMIT runningChanged();
+    emit runningChanged();
     if (outcome.done)
-        Q_EMIT replaced(playlistId);
+        emit replaced(playlistId);
     co_return outcome;
 }
 

@@ -67,8 +67,8 @@ void ProfileEditPanel::setProfileName(const QString &value)
     if (m_profileName == value)
         return;
     m_profileName = value;
-    Q_EMIT formChanged();
-    Q_EMIT stateChanged();
+    emit formChanged();
+    emit stateChanged();
 }
 
 void ProfileEditPanel::setDjPin(const QString &value)
@@ -76,7 +76,7 @@ void ProfileEditPanel::setDjPin(const QString &value)
     if (m_djPin == value)
         return;
     m_djPin = value;
-    Q_EMIT formChanged();
+    emit formChanged();
 }
 
 void ProfileEditPanel::setPinRevealed(bool value)
@@ -84,7 +84,7 @@ void ProfileEditPanel::setPinRevealed(bool value)
     if (m_pinRevealed == value)
         return;
     m_pinRevealed = value;
-    Q_EMIT pinRevealedChanged();
+    emit pinRevealedChanged();
 }
 
 void ProfileEditPanel::setWebsite(const QString &value)
@@ -92,7 +92,7 @@ void ProfileEditPanel::setWebsite(const QString &value)
     if (m_website == value)
         return;
     m_website = value;
-    Q_EMIT formChanged();
+    emit formChanged();
 }
 
 void ProfileEditPanel::setBio(const QString &value)
@@ -100,7 +100,7 @@ void ProfileEditPanel::setBio(const QString &value)
     if (m_bio == value)
         return;
     m_bio = value;
-    Q_EMIT formChanged();
+    emit formChanged();
 }
 
 void ProfileEditPanel::setLogoData(const QByteArray &value)
@@ -108,7 +108,7 @@ void ProfileEditPanel::setLogoData(const QByteArray &value)
     if (m_logoData == value && m_logoData.isNull() == value.isNull())
         return;
     m_logoData = value;
-    Q_EMIT formChanged();
+    emit formChanged();
 }
 
 QString *ProfileEditPanel::linkField(const QString &name)
@@ -155,7 +155,7 @@ void ProfileEditPanel::setLink(const QString &name, const QString &value)
     if (!field || *field == value)
         return;
     *field = value;
-    Q_EMIT formChanged();
+    emit formChanged();
 }
 
 DJProfileEntry ProfileEditPanel::recordToSend() const
@@ -184,7 +184,7 @@ void ProfileEditPanel::save()
         return;
     m_isSaving = true;
     m_errorMessage.clear();
-    Q_EMIT stateChanged();
+    emit stateChanged();
     ProfileSaveInput input;
     input.record = recordToSend();
     input.update = m_profile.has_value();
@@ -194,7 +194,7 @@ void ProfileEditPanel::save()
 
 void ProfileEditPanel::cancel()
 {
-    Q_EMIT cancelled();
+    emit cancelled();
 }
 
 QCoro::Task<> ProfileEditPanel::runSave(ProfileSaveInput input)
@@ -218,10 +218,10 @@ QCoro::Task<> ProfileEditPanel::runSave(ProfileSaveInput input)
         // upload updates it instead of creating another.
         if (!update) {
             m_profile = outcome.stored;
-            Q_EMIT profileChanged();
+            emit profileChanged();
         } else if (withLogo && outcome.done) {
             m_profile->logoUrl = outcome.stored->logoUrl;
-            Q_EMIT profileChanged();
+            emit profileChanged();
         }
     }
     if (!outcome.done) {
@@ -230,14 +230,14 @@ QCoro::Task<> ProfileEditPanel::runSave(ProfileSaveInput input)
         co_return;
     }
     m_savedFeedback = true;
-    Q_EMIT stateChanged();
+    emit stateChanged();
     scheduler().schedule(kFeedbackLifetime, [self] {
         if (!self)
             return;
         self->m_savedFeedback = false;
-        Q_EMIT self->stateChanged();
+        emit self->stateChanged();
     });
-    Q_EMIT saved(*outcome.stored);
+    emit saved(*outcome.stored);
     if (self)
         finishSave();
 }
@@ -245,8 +245,8 @@ QCoro::Task<> ProfileEditPanel::runSave(ProfileSaveInput input)
 void ProfileEditPanel::finishSave()
 {
     m_isSaving = false;
-    Q_EMIT stateChanged();
-    Q_EMIT saveFinished();
+    emit stateChanged();
+    emit saveFinished();
 }
 
 } // namespace jukora::profiles

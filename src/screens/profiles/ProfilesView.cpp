@@ -39,8 +39,8 @@ void ProfilesView::setSettings(SettingsStore *settings)
     if (!m_settings.reset(settings))
         return;
     m_settings.connect(&SettingsStore::changed, &ProfilesView::rowsChanged);
-    Q_EMIT settingsChanged();
-    Q_EMIT rowsChanged();
+    emit settingsChanged();
+    emit rowsChanged();
 }
 
 void ProfilesView::setSession(live::EventSession *session)
@@ -52,8 +52,8 @@ void ProfilesView::setSession(live::EventSession *session)
     ProfileActions &saves = actions();
     disconnect(m_actionsFinished);
     m_actionsFinished = connect(&saves, &ProfileActions::finished, this, &ProfilesView::loadProfiles);
-    Q_EMIT sessionChanged();
-    Q_EMIT rowsChanged();
+    emit sessionChanged();
+    emit rowsChanged();
 }
 
 ProfilesCalls &ProfilesView::api() const
@@ -84,7 +84,7 @@ void ProfilesView::setShowDeleteConfirmation(bool value)
     if (m_showDeleteConfirmation == value)
         return;
     m_showDeleteConfirmation = value;
-    Q_EMIT stateChanged();
+    emit stateChanged();
 }
 
 QString ProfilesView::deleteMessage() const
@@ -141,7 +141,7 @@ void ProfilesView::loadProfiles()
 {
     m_isLoading = true;
     m_errorMessage.clear();
-    Q_EMIT stateChanged();
+    emit stateChanged();
     runLoad(++m_loadGeneration);
 }
 
@@ -158,8 +158,8 @@ QCoro::Task<> ProfilesView::runLoad(quint64 generation)
         m_errorMessage = loaded.failure().localizedDescription();
     }
     m_isLoading = false;
-    Q_EMIT stateChanged();
-    Q_EMIT rowsChanged();
+    emit stateChanged();
+    emit rowsChanged();
     updateEditor();
 }
 
@@ -167,8 +167,8 @@ void ProfilesView::startNewProfile()
 {
     m_selectedProfileId.reset();
     m_isCreatingNew = true;
-    Q_EMIT stateChanged();
-    Q_EMIT rowsChanged();
+    emit stateChanged();
+    emit rowsChanged();
     updateEditor();
 }
 
@@ -176,8 +176,8 @@ void ProfilesView::selectProfile(qint64 id)
 {
     m_isCreatingNew = false;
     m_selectedProfileId = id;
-    Q_EMIT stateChanged();
-    Q_EMIT rowsChanged();
+    emit stateChanged();
+    emit rowsChanged();
     updateEditor();
 }
 
@@ -187,7 +187,7 @@ void ProfilesView::requestDelete(qint64 id)
         if (p.id == id) {
             m_deleteTarget = p;
             m_showDeleteConfirmation = true;
-            Q_EMIT stateChanged();
+            emit stateChanged();
             return;
         }
     }
@@ -196,14 +196,14 @@ void ProfilesView::requestDelete(qint64 id)
 void ProfilesView::confirmDelete()
 {
     m_showDeleteConfirmation = false;
-    Q_EMIT stateChanged();
+    emit stateChanged();
     if (!m_deleteTarget)
         return;
     const DJProfileEntry target = *m_deleteTarget;
     if (m_selectedProfileId == target.id) {
         m_selectedProfileId.reset();
-        Q_EMIT stateChanged();
-        Q_EMIT rowsChanged();
+        emit stateChanged();
+        emit rowsChanged();
         updateEditor();
     }
     runDelete(target);
@@ -217,11 +217,11 @@ QCoro::Task<> ProfilesView::runDelete(DJProfileEntry profile)
         co_return;
     if (!deleted) {
         m_errorMessage = deleted.failure().localizedDescription();
-        Q_EMIT stateChanged();
+        emit stateChanged();
         co_return;
     }
     m_successMessage = localizedString(QStringLiteral("profiles_deleted")).arg(profile.profileName);
-    Q_EMIT stateChanged();
+    emit stateChanged();
     loadProfiles();
 }
 
@@ -230,30 +230,30 @@ void ProfilesView::profileCreated(const DJProfileEntry &stored)
     m_isCreatingNew = false;
     m_selectedProfileId = stored.id;
     m_successMessage = localizedString(QStringLiteral("profiles_created")).arg(stored.profileName);
-    Q_EMIT stateChanged();
-    Q_EMIT rowsChanged();
+    emit stateChanged();
+    emit rowsChanged();
     updateEditor(); // the list the save's end reloads shows the new profile's editor
 }
 
 void ProfilesView::profileUpdated(const DJProfileEntry &stored)
 {
     m_successMessage = localizedString(QStringLiteral("profiles_updated")).arg(stored.profileName);
-    Q_EMIT stateChanged();
+    emit stateChanged();
 }
 
 void ProfilesView::cancelNewProfile()
 {
     m_isCreatingNew = false;
-    Q_EMIT stateChanged();
-    Q_EMIT rowsChanged();
+    emit stateChanged();
+    emit rowsChanged();
     updateEditor();
 }
 
 void ProfilesView::closeProfileEditor()
 {
     m_selectedProfileId.reset();
-    Q_EMIT stateChanged();
-    Q_EMIT rowsChanged();
+    emit stateChanged();
+    emit rowsChanged();
     updateEditor();
 }
 
@@ -268,7 +268,7 @@ void ProfilesView::updateEditor()
         connect(editor, &ProfileEditPanel::cancelled, this, &ProfilesView::cancelNewProfile);
         m_editor = editor;
         m_editorIsNew = true;
-        Q_EMIT editorChanged();
+        emit editorChanged();
         return;
     }
     if (const std::optional<DJProfileEntry> selected = selectedProfile()) {
@@ -281,13 +281,13 @@ void ProfilesView::updateEditor()
         connect(editor, &ProfileEditPanel::cancelled, this, &ProfilesView::closeProfileEditor);
         m_editor = editor;
         m_editorIsNew = false;
-        Q_EMIT editorChanged();
+        emit editorChanged();
         return;
     }
     if (!m_editor)
         return;
     retireEditor();
-    Q_EMIT editorChanged();
+    emit editorChanged();
 }
 
 void ProfilesView::retireEditor()

@@ -53,7 +53,7 @@ void QRView::setSettings(SettingsStore *settings)
         return;
     m_settings = settings;
     m_code.setSettings(settings);
-    Q_EMIT settingsChanged();
+    emit settingsChanged();
 }
 
 void QRView::setSession(live::EventSession *session)
@@ -62,7 +62,7 @@ void QRView::setSession(live::EventSession *session)
         return;
     m_session = session;
     m_code.setSession(session);
-    Q_EMIT sessionChanged();
+    emit sessionChanged();
 }
 
 QString QRView::eventName() const
@@ -95,7 +95,7 @@ void QRView::setPinRevealed(bool value)
     if (m_pinRevealed == value)
         return;
     m_pinRevealed = value;
-    Q_EMIT profileChanged();
+    emit profileChanged();
 }
 
 QString QRView::pinText() const
@@ -131,7 +131,7 @@ void QRView::loadActiveProfile()
     if (!profileId) {
         m_activeProfile.reset();
         m_pinRevealed = false;
-        Q_EMIT profileChanged();
+        emit profileChanged();
         return;
     }
     runProfileLoad(generation, *profileId);
@@ -156,7 +156,7 @@ QCoro::Task<> QRView::runProfileLoad(quint64 generation, qint64 profileId)
     if (!found || !m_activeProfile || found->djPin != m_activeProfile->djPin)
         m_pinRevealed = false;
     m_activeProfile = found;
-    Q_EMIT profileChanged();
+    emit profileChanged();
 }
 
 void QRView::copyLink()
@@ -171,7 +171,7 @@ void QRView::copyLink()
 void QRView::showConfirmation(const QString &text)
 {
     m_confirmation = text;
-    Q_EMIT confirmationChanged();
+    emit confirmationChanged();
     // Each confirmation ends only itself; a newer one keeps showing.
     const quint64 number = ++m_confirmationNumber;
     QPointer<QRView> self(this);
@@ -179,7 +179,7 @@ void QRView::showConfirmation(const QString &text)
         if (!self || number != self->m_confirmationNumber)
             return;
         self->m_confirmation.clear();
-        Q_EMIT self->confirmationChanged();
+        emit self->confirmationChanged();
     });
 }
 
@@ -194,7 +194,7 @@ void QRView::setSaveError(const QString &text)
     if (m_saveError == text)
         return;
     m_saveError = text;
-    Q_EMIT saveErrorChanged();
+    emit saveErrorChanged();
 }
 
 bool QRView::saveQRCodeTo(const QUrl &file)

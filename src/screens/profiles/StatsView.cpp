@@ -56,8 +56,8 @@ void StatsView::setSettings(SettingsStore *settings)
     if (!m_settings.reset(settings))
         return;
     m_settings.connect(&SettingsStore::changed, &StatsView::liveChanged);
-    Q_EMIT settingsChanged();
-    Q_EMIT liveChanged();
+    emit settingsChanged();
+    emit liveChanged();
 }
 
 void StatsView::setSession(live::EventSession *session)
@@ -65,8 +65,8 @@ void StatsView::setSession(live::EventSession *session)
     if (!m_session.reset(session))
         return;
     m_session.connect(&live::EventSession::guestCountChanged, &StatsView::liveChanged);
-    Q_EMIT sessionChanged();
-    Q_EMIT liveChanged();
+    emit sessionChanged();
+    emit liveChanged();
 }
 
 void StatsView::setRequestStore(live::RequestStore *requestStore)
@@ -74,8 +74,8 @@ void StatsView::setRequestStore(live::RequestStore *requestStore)
     if (!m_requestStore.reset(requestStore))
         return;
     m_requestStore.connect(&live::RequestStore::requestsChanged, &StatsView::liveListsChanged);
-    Q_EMIT requestStoreChanged();
-    Q_EMIT liveChanged();
+    emit requestStoreChanged();
+    emit liveChanged();
 }
 
 void StatsView::setMessageStore(live::MessageStore *messageStore)
@@ -83,8 +83,8 @@ void StatsView::setMessageStore(live::MessageStore *messageStore)
     if (!m_messageStore.reset(messageStore))
         return;
     m_messageStore.connect(&live::MessageStore::messagesChanged, &StatsView::liveListsChanged);
-    Q_EMIT messageStoreChanged();
-    Q_EMIT liveChanged();
+    emit messageStoreChanged();
+    emit liveChanged();
 }
 
 QVariantList StatsView::tiles() const
@@ -163,7 +163,7 @@ QVariantList StatsView::topRequests() const
 
 void StatsView::liveListsChanged()
 {
-    Q_EMIT liveChanged();
+    emit liveChanged();
     // Before the screen's first load there is nothing to bring up to date.
     if (m_loadGeneration == 0)
         return;
@@ -178,7 +178,7 @@ void StatsView::reloadStats()
     m_reloadAfterLoad = false;
     m_isLoading = true;
     m_loadError.clear();
-    Q_EMIT loadChanged();
+    emit loadChanged();
     loadStats(++m_loadGeneration);
 }
 
@@ -199,8 +199,8 @@ QCoro::Task<> StatsView::loadStats(quint64 generation)
     }
     m_isLoading = false;
     m_hasFigures = true;
-    Q_EMIT loadChanged();
-    Q_EMIT liveChanged();
+    emit loadChanged();
+    emit liveChanged();
     // The lists changed while this load ran: its figures may predate them.
     if (m_reloadAfterLoad)
         reloadStats();
@@ -224,7 +224,7 @@ bool StatsView::writeExport(const QUrl &file)
     m_exportError = ok ? QString() : localizedString(QStringLiteral("stats_export_failed")).arg(error);
     m_exportConfirmation =
         ok ? localizedString(QStringLiteral("stats_export_saved")).arg(QFileInfo(target.path).fileName()) : QString();
-    Q_EMIT exportChanged();
+    emit exportChanged();
     return ok;
 }
 

@@ -41,7 +41,7 @@ void DataManagementView::setSettings(SettingsStore *settings)
     if (m_settings == settings)
         return;
     m_settings = settings;
-    Q_EMIT settingsChanged();
+    emit settingsChanged();
 }
 
 webservice::APIClient &DataManagementView::client() const
@@ -71,7 +71,7 @@ void DataManagementView::sendSourceOTP()
 {
     m_otpSending = true;
     m_migrationResult.reset();
-    Q_EMIT changed();
+    emit changed();
     sendSourceOTPTask(m_sourceEmail);
 }
 
@@ -88,7 +88,7 @@ QCoro::Task<> DataManagementView::sendSourceOTPTask(QString email)
         m_migrationSuccess = false;
     }
     m_otpSending = false;
-    Q_EMIT changed();
+    emit changed();
 }
 
 void DataManagementView::chooseOtherAccount()
@@ -97,14 +97,14 @@ void DataManagementView::chooseOtherAccount()
     m_otpCode.clear();
     m_otpSent = false;
     m_migrationResult.reset();
-    Q_EMIT changed();
+    emit changed();
 }
 
 void DataManagementView::startMigration()
 {
     m_isMigrating = true;
     m_migrationResult.reset();
-    Q_EMIT changed();
+    emit changed();
     migrationTask(m_sourceEmail, m_otpCode, m_migrationMode);
 }
 
@@ -125,11 +125,11 @@ QCoro::Task<> DataManagementView::migrationTask(QString email, QString code, Mig
     } else {
         m_migrationResult = localizedString(QStringLiteral("data_migration_done")) + reply->message.value_or(QString());
         m_migrationSuccess = true;
-        Q_EMIT changed();
+        emit changed();
         co_await loadBackups();
         co_return;
     }
-    Q_EMIT changed();
+    emit changed();
 }
 
 // ---- Backups ----------------------------------------------------------------------------
@@ -157,7 +157,7 @@ QCoro::Task<> DataManagementView::loadBackups()
 {
     QPointer<DataManagementView> self(this);
     m_isLoadingBackups = true;
-    Q_EMIT changed();
+    emit changed();
     const webservice::ApiResult<BackupListResponse> reply = co_await client().fetchBackups();
     if (!self)
         co_return;
@@ -166,14 +166,14 @@ QCoro::Task<> DataManagementView::loadBackups()
         m_maxBackups = reply->maxBackups;
     }
     m_isLoadingBackups = false;
-    Q_EMIT changed();
+    emit changed();
 }
 
 void DataManagementView::createNewBackup()
 {
     m_isCreatingBackup = true;
     m_backupResult.reset();
-    Q_EMIT changed();
+    emit changed();
     createBackupTask();
 }
 
@@ -187,14 +187,14 @@ QCoro::Task<> DataManagementView::createBackupTask()
     if (reply && reply->success) {
         m_backupResult = localizedString(QStringLiteral("data_backup_created"));
         m_backupSuccess = true;
-        Q_EMIT changed();
+        emit changed();
         co_await loadBackups();
         co_return;
     }
     m_backupResult = localizedString(QStringLiteral("data_error_reason"))
         + (reply ? localizedString(QStringLiteral("data_backup_not_created")) : reply.failure().localizedDescription());
     m_backupSuccess = false;
-    Q_EMIT changed();
+    emit changed();
 }
 
 void DataManagementView::requestRestore(qint64 backupId)
@@ -204,7 +204,7 @@ void DataManagementView::requestRestore(qint64 backupId)
     m_restoreOtpSent = false;
     m_restoreResult.reset();
     ++m_restorePanelGeneration;
-    Q_EMIT changed();
+    emit changed();
 }
 
 void DataManagementView::sendRestoreOTP()
@@ -213,7 +213,7 @@ void DataManagementView::sendRestoreOTP()
         return;
     m_restoreOtpSending = true;
     m_restoreResult.reset();
-    Q_EMIT changed();
+    emit changed();
     sendRestoreOTPTask(*m_restoreTargetId);
 }
 
@@ -226,7 +226,7 @@ QCoro::Task<> DataManagementView::sendRestoreOTPTask(qint64 target)
         m_restoreResult = localizedString(QStringLiteral("data_email_missing_sign_in"));
         m_restoreSuccess = false;
         m_restoreOtpSending = false;
-        Q_EMIT changed();
+        emit changed();
         co_return;
     }
     const webservice::ApiResult<bool> sent = co_await client().postEmailWithoutAuth(QStringLiteral("/api/auth/otp/send"), email);
@@ -242,14 +242,14 @@ QCoro::Task<> DataManagementView::sendRestoreOTPTask(qint64 target)
             m_restoreSuccess = false;
         }
     }
-    Q_EMIT changed();
+    emit changed();
 }
 
 void DataManagementView::confirmRestore(qint64 backupId)
 {
     m_isRestoring = true;
     m_restoreResult.reset();
-    Q_EMIT changed();
+    emit changed();
     restoreTask(backupId, m_restoreOtpCode);
 }
 
@@ -270,7 +270,7 @@ QCoro::Task<> DataManagementView::restoreTask(qint64 backupId, QString code)
         // The panel closes with the success; the section says it.
         m_backupResult = localizedString(QStringLiteral("data_backup_restored"));
         m_backupSuccess = true;
-        Q_EMIT changed();
+        emit changed();
         co_await loadBackups();
         co_return;
     }
@@ -280,7 +280,7 @@ QCoro::Task<> DataManagementView::restoreTask(qint64 backupId, QString code)
                      : reply.failure().localizedDescription());
         m_restoreSuccess = false;
     }
-    Q_EMIT changed();
+    emit changed();
 }
 
 void DataManagementView::cancelRestore()
@@ -290,7 +290,7 @@ void DataManagementView::cancelRestore()
     m_restoreOtpSent = false;
     m_restoreResult.reset();
     ++m_restorePanelGeneration;
-    Q_EMIT changed();
+    emit changed();
 }
 
 // ---- Reset ------------------------------------------------------------------------------
@@ -309,7 +309,7 @@ void DataManagementView::sendResetOTP()
 {
     m_resetOtpSending = true;
     m_resetResult.reset();
-    Q_EMIT changed();
+    emit changed();
     sendResetOTPTask();
 }
 
@@ -321,7 +321,7 @@ QCoro::Task<> DataManagementView::sendResetOTPTask()
         m_resetResult = localizedString(QStringLiteral("data_email_missing"));
         m_resetSuccess = false;
         m_resetOtpSending = false;
-        Q_EMIT changed();
+        emit changed();
         co_return;
     }
     const webservice::ApiResult<bool> sent = co_await client().postEmailWithoutAuth(QStringLiteral("/api/auth/otp/send"), email);
@@ -334,14 +334,14 @@ QCoro::Task<> DataManagementView::sendResetOTPTask()
         m_resetSuccess = false;
     }
     m_resetOtpSending = false;
-    Q_EMIT changed();
+    emit changed();
 }
 
 void DataManagementView::performReset()
 {
     m_isResetting = true;
     m_resetResult.reset();
-    Q_EMIT changed();
+    emit changed();
     resetTask(m_resetOtpCode);
 }
 
@@ -358,13 +358,13 @@ QCoro::Task<> DataManagementView::resetTask(QString code)
         m_showResetConfirm = false;
         m_resetOtpSent = false;
         m_resetOtpCode.clear();
-        Q_EMIT changed();
+        emit changed();
         co_await loadBackups();
         co_return;
     }
     m_resetResult = localizedString(QStringLiteral("data_error_reason")) + done.failure().localizedDescription();
     m_resetSuccess = false;
-    Q_EMIT changed();
+    emit changed();
 }
 
 void DataManagementView::cancelReset()
@@ -373,7 +373,7 @@ void DataManagementView::cancelReset()
     m_resetOtpSent = false;
     m_resetOtpCode.clear();
     m_resetResult.reset();
-    Q_EMIT changed();
+    emit changed();
 }
 
 } // namespace jukora::settings

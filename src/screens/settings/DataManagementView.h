@@ -164,7 +164,7 @@ private:
     void assign(T &field, const T &value)
     {
         if (changeField(field, value))
-            Q_EMIT changed();
+            emit changed();
     }
     webservice::APIClient &client() const;
     // The DJ's own address as the settings hold it now.

@@ -30,7 +30,7 @@ void ServerSwitchQueue::request(webservice::AuthStore *auth)
 {
     m_auth = auth;
     ++m_pending;
-    Q_EMIT changed();
+    emit changed();
     if (!m_running)
         runAll(); // a request made while one runs is run after it
 }
@@ -44,7 +44,7 @@ QCoro::Task<> ServerSwitchQueue::runAll()
         if (!self)
             co_return;
         --m_pending;
-        Q_EMIT changed();
+        emit changed();
     }
     if (self)
         m_running = false;

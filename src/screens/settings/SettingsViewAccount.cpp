@@ -53,7 +53,7 @@ QCoro::Task<> SettingsView::fetchAccountEmail()
     if (!self || !profile)
         co_return;
     m_djEmail = profile->email;
-    Q_EMIT changed();
+    emit changed();
     const QString email = profile->email.value_or(QString());
     if (!email.isEmpty() && m_settings && m_settings->current().djEmail.isEmpty())
         m_settings->update([email](AppSettings &s) { s.djEmail = email; });
@@ -209,7 +209,7 @@ void SettingsView::testConnection()
 {
     m_isTesting = true;
     m_connectionTestResult.reset();
-    Q_EMIT changed();
+    emit changed();
     [](QPointer<SettingsView> self) -> QCoro::Task<> {
         if (self)
             co_await self->runConnectionTest();
@@ -238,7 +238,7 @@ QCoro::Task<> SettingsView::runConnectionTest()
         m_connectionTestSuccess = false;
     }
     m_isTesting = false;
-    Q_EMIT changed();
+    emit changed();
 }
 
 // ---- Web console, account, about ------------------------------------------------------

@@ -75,13 +75,13 @@ public:
     {
         calls << QStringLiteral("load");
         demo = true;
-        Q_EMIT isDemoActiveChanged();
+        emit isDemoActiveChanged();
     }
     void clearDemoData() override
     {
         calls << QStringLiteral("clear");
         demo = false;
-        Q_EMIT isDemoActiveChanged();
+        emit isDemoActiveChanged();
     }
 };
 
