@@ -17,9 +17,13 @@
 // application and the web engine's helper processes) and the threads are
 // printed, and compared between the two passes of the steps. --smaps prints
 // where the resident pages lie. --minutes 3 is the short form, --minutes 30
-// a DJ's long evening.
+// a DJ's long evening; each minute of the evening prints a sample.
+// --hold-overlay keeps the overlay designer with its preview playing open
+// beside the compact window for the minutes instead of the rounds.
+// The renderer is chosen as main.cpp chooses it (software Qt Quick where
+// OpenGL is llvmpipe); QSG_RHI_BACKEND=opengl keeps OpenGL to compare.
 //   QT_QPA_PLATFORM=offscreen taskset -c 5,6 ./build-bench/bench/bench_evening [--minutes 3] [--dwell-seconds 3] [--smaps]
-//   Xvfb :61 & DISPLAY=:61 QT_QPA_PLATFORM=xcb ./build-bench/bench/bench_evening --minutes 30
+//   Xvfb :61 & DISPLAY=:61 QT_QPA_PLATFORM=xcb ./build-bench/bench/bench_evening --minutes 30 [--hold-overlay]
 // Goals: under 300 MB after the evening; the export leaves no more than 20 MB
 // behind. The stand-in service's own share (SQLite, its sockets) is in the
 // figures; `service_MB` is what the process held before the application was
@@ -37,6 +41,7 @@
 #include "app/DemoDataManager.h"
 #include "app/JukoraApp.h"
 #include "app/OnboardingGuideManager.h"
+#include "app/SceneGraphBackend.h"
 #include "live/AppStore.h"
 #include "live/AppStoreFakes.h"
 #include "live/ManualScheduler.h"
@@ -54,10 +59,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #ifdef JUKORA_HAVE_WEBENGINE
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
@@ -86,6 +93,9 @@ double g_minutes = 3;
 // How long the DJ stays on each screen of a round.
 double g_dwellSeconds = 3;
 bool g_smaps = false;
+// The DJ's half hour with the overlay designer and its live preview left
+// open beside the compact window, instead of the rounds of screens.
+bool g_holdOverlay = false;
 constexpr int kGiveUpMs = 60'000;
 const QString kEventId = QStringLiteral("evening-memory");
 
@@ -276,6 +286,14 @@ struct Stages {
                          .arg(names.join(QStringLiteral(", ")))
                          .toStdString()
                   << std::flush;
+        // What the screen showed at this step, for comparing renderers by eye:
+        // JUKORA_BENCH_SCREENSHOTS=<folder> under a display with ImageMagick's import.
+        if (const QString folder = qEnvironmentVariable("JUKORA_BENCH_SCREENSHOTS"); !folder.isEmpty()) {
+            const QString file = QStringLiteral("%1/%2%3.png")
+                                     .arg(folder, pass ? QStringLiteral("%1-").arg(pass) : QString(),
+                                          QString(name).replace(QLatin1Char(' '), QLatin1Char('-')));
+            QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+        }
         return stage;
     }
     const Stage *find(const QString &name, int pass = 0) const
@@ -478,6 +496,24 @@ void BM_EveningResidentMemory(benchmark::State &state)
         stages.take(QStringLiteral("compact window open for the evening"));
         resetPeak();
 
+        // A sample each minute of the evening, as a DJ's task manager would show it.
+        int minute = 0;
+        QTimer minutes;
+        minutes.setInterval(60'000);
+        QObject::connect(&minutes, &QTimer::timeout, [&] {
+            const TreeMemory tree = treeMemory();
+            std::cout << QStringLiteral("minute %1: %2 MB resident, heap %3 MB, tree %4 MB PSS (%5 processes), %6 threads\n")
+                             .arg(++minute)
+                             .arg(processMegabytes("VmRSS"), 0, 'f', 1)
+                             .arg(processMegabytes("RssAnon"), 0, 'f', 1)
+                             .arg(tree.pss, 0, 'f', 1)
+                             .arg(tree.processes)
+                             .arg(processThreads())
+                             .toStdString()
+                      << std::flush;
+        });
+        minutes.start();
+
         // The rounds of the evening: one screen after another, guests sending
         // all the while; the export after half of the time.
         const qint64 eveningMs = qint64(g_minutes * 60'000);
@@ -489,6 +525,22 @@ void BM_EveningResidentMemory(benchmark::State &state)
         bool exported = false;
         double beforeExport = 0, beforeExportHeap = 0, duringExport = 0, exportPeak = 0, afterExport = 0,
                afterExportHeap = 0, eveningPeak = 0;
+        if (g_holdOverlay) {
+            // The overlay designer stays, its preview playing the test events
+            // over and over, while the guests send; no export.
+            if (!showOverlayWithPreview(store, window)) {
+                state.SkipWithError("no overlay preview");
+                return;
+            }
+            QObject *pane = objectWith(show(store, window, Nav::overlay), {"autoPreview", "sendTestRequest"});
+            if (pane)
+                pane->setProperty("autoPreview", true);
+            while (clock.elapsed() < eveningMs) {
+                guestsSend(service, sent, 2);
+                QTest::qWait(dwellMs);
+            }
+            exported = true;
+        }
         while (clock.elapsed() < eveningMs || !exported) {
             for (const Nav destination : roundScreens()) {
                 if (!show(store, window, destination)) {
@@ -634,6 +686,8 @@ int main(int argc, char **argv)
             g_dwellSeconds = std::atof(argv[++i]);
         else if (std::strcmp(argv[i], "--smaps") == 0)
             g_smaps = true;
+        else if (std::strcmp(argv[i], "--hold-overlay") == 0)
+            g_holdOverlay = true;
         else
             rest.push_back(argv[i]);
     }
@@ -664,7 +718,11 @@ int main(int argc, char **argv)
         ads::AdManagerView::setWebViewAvailable(true);
     }
 #endif
+    // As main.cpp chooses: on a software rasteriser, Qt Quick's software
+    // renderer (QSG_RHI_BACKEND=opengl keeps OpenGL, to compare).
+    const QString renderer = app::chooseSceneGraphBackend(restCount, rest.data());
     QApplication app(restCount, rest.data());
+    std::cout << "renderer: " << (renderer.isEmpty() ? QStringLiteral("as Qt chooses") : renderer).toStdString() << "\n";
     benchmark::Initialize(&restCount, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -15,6 +15,7 @@ set(JUKORA_SHELL_SOURCES
     ScreenServices.h ScreenServices.cpp
     QuitGuard.h QuitGuard.cpp
     ScreenMemory.h ScreenMemory.cpp
+    SceneGraphBackend.h SceneGraphBackend.cpp
     WindowPlacement.h WindowPlacement.cpp
     SettingsHelpBridge.h SettingsHelpBridge.cpp
     InterfaceLanguage.h InterfaceLanguage.cpp)

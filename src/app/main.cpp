@@ -1,6 +1,7 @@
 #include "app/DemoDataManager.h"
 #include "app/JukoraApp.h"
 #include "app/OnboardingGuideManager.h"
+#include "app/SceneGraphBackend.h"
 #include "live/LocalNotifier.h"
 #include "matching/AuthorizationSession.h"
 #include "matching/InstanceChannel.h"
@@ -116,6 +117,9 @@ int main(int argc, char *argv[])
         qInfo().noquote() << "[App] running as root: the overlay preview is off (QTWEBENGINE_DISABLE_SANDBOX=1 turns it on)";
     }
 #endif
+    // Before the application object: on a software rasteriser, Qt Quick's
+    // own software renderer.
+    const QString renderer = app::chooseSceneGraphBackend(argc, argv);
     // With widgets: the print dialog is one.
     QApplication app(argc, argv);
     // The desktop entry's id: on Wayland the window is shown with its name and icon.
@@ -147,6 +151,9 @@ int main(int argc, char *argv[])
             qInfo().noquote() << QStringLiteral("[App] guests reach the web service at ") + publicUrl;
         }
     }
+
+    if (!renderer.isEmpty())
+        qInfo().noquote() << QStringLiteral("[App] ") + renderer;
 
     platform::QtKeychainBackend secrets;
     platform::DesktopNotifications notifications;
