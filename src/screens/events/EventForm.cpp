@@ -160,15 +160,8 @@ std::optional<EventCreateInput> EventForm::createInput() const
     input.bannerData = m_bannerData;
     input.logoData = m_logoData;
     EventPreferences &preferences = input.preferences;
-    preferences.eventName = m_eventName;
+    writeGuestFacingFields(preferences);
     preferences.djName = profile->profileName;
-    preferences.eventType = m_eventType;
-    preferences.accentColor = m_accentColor;
-    preferences.welcomeMessage = m_welcomeMessage.isEmpty() ? std::nullopt : std::optional<QString>(m_welcomeMessage);
-    preferences.maxRequestsPerGuest = m_maxRequests;
-    preferences.maxVotesPerGuest = m_maxVotes;
-    preferences.tipEnabled = m_tipEnabled;
-    preferences.tipPaypalLink = m_tipPaypalLink;
     preferences.tipAmounts = EventPreferences::parseTipAmounts(m_tipAmountText);
     // The event was made from this profile: its edit form shows it chosen.
     preferences.djProfileId = profile->id;
@@ -189,6 +182,20 @@ std::optional<EventCreateInput> EventForm::createInput() const
     return input;
 }
 
+// What both forms send alike: the event's name and look, its welcome, the
+// guests' limits and the tip.
+void EventForm::writeGuestFacingFields(EventPreferences &preferences) const
+{
+    preferences.eventName = m_eventName;
+    preferences.eventType = m_eventType;
+    preferences.accentColor = m_accentColor;
+    preferences.welcomeMessage = m_welcomeMessage.isEmpty() ? std::nullopt : std::optional<QString>(m_welcomeMessage);
+    preferences.maxRequestsPerGuest = m_maxRequests;
+    preferences.maxVotesPerGuest = m_maxVotes;
+    preferences.tipEnabled = m_tipEnabled;
+    preferences.tipPaypalLink = m_tipPaypalLink;
+}
+
 EventSaveInput EventForm::saveInput() const
 {
     EventSaveInput input;
@@ -202,17 +209,10 @@ EventSaveInput EventForm::saveInput() const
     const SavedEvent &edited = input.edited;
     const QList<qint64> tipAmounts = EventPreferences::parseTipAmounts(m_tipAmountText);
     EventPreferences &p = input.preferences;
-    p.eventName = m_eventName;
+    writeGuestFacingFields(p);
     p.djName = profile ? profile->profileName : m_djName;
-    p.eventType = m_eventType;
     p.bannerUrl = edited.preferences ? edited.preferences->bannerUrl : std::nullopt;
     p.logoUrl = edited.preferences ? edited.preferences->logoUrl : std::nullopt;
-    p.accentColor = m_accentColor;
-    p.welcomeMessage = m_welcomeMessage.isEmpty() ? std::nullopt : std::optional<QString>(m_welcomeMessage);
-    p.maxRequestsPerGuest = m_maxRequests;
-    p.maxVotesPerGuest = m_maxVotes;
-    p.tipEnabled = m_tipEnabled;
-    p.tipPaypalLink = m_tipPaypalLink;
     p.tipAmounts = tipAmounts.isEmpty() ? QList<qint64> {1, 2, 5} : tipAmounts;
     p.djProfileId = m_selectedProfileId;
     p.activeDjSoftware = m_activeDjSoftware.isEmpty() ? std::nullopt : std::optional<QString>(m_activeDjSoftware);

@@ -220,6 +220,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void writeGuestFacingFields(EventPreferences &preferences) const;
     template <typename T> void assign(T &field, const T &value)
     {
         if (field == value)
