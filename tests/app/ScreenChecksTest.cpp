@@ -58,6 +58,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -696,7 +697,7 @@ public:
                 checkPicker(item);
             if (!clippingOnly) {
                 checkSymbolAndTooltip(item);
-                checkControlParts(image, item);
+                checkControlParts(window, image, item);
             }
             if (!isTextItem(item))
                 return;
@@ -720,7 +721,7 @@ public:
     }
 
     // The parts of switches and busy indicators that are not text.
-    void checkControlParts(const QImage &image, QQuickItem *item)
+    void checkControlParts(QQuickWindow *window, const QImage &image, QQuickItem *item)
     {
         if (!effectivelyEnabled(item))
             return;
@@ -728,7 +729,16 @@ public:
             for (const QString &fault : switchColorFaults(image, item))
                 add(QStringLiteral("contrast"), item, fault);
         } else if (item->inherits("QQuickBusyIndicator")) {
-            if (const QString fault = busyIndicatorFault(image, item); !fault.isEmpty())
+            // An indicator just switched on may not have drawn its arcs in this
+            // picture yet: a fault counts only when the next frames show it too.
+            QString fault = busyIndicatorFault(image, item);
+            for (int frame = 0; frame < 3 && !fault.isEmpty(); ++frame) {
+                QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+                window->requestUpdate();
+                static_cast<void>(swapped.wait(jukora::test::kGiveUpMs));
+                fault = busyIndicatorFault(window->grabWindow().convertToFormat(QImage::Format_RGB32), item);
+            }
+            if (!fault.isEmpty())
                 add(QStringLiteral("contrast"), item, fault);
         } else if (item->inherits("QQuickButton") && buttonEdgesChecked && !isInListRow(item)) {
             if (const QString fault = buttonEdgeFault(image, item); !fault.isEmpty())
