@@ -522,6 +522,12 @@ QString busyIndicatorFault(const QImage &image, const QQuickItem *control)
     }
     if (best + 0.005 >= 3.0)
         return QString();
+    // Nothing of it drawn at all while its own colour reaches 3:1: its arcs are
+    // not in this picture yet (a row that shows while something loads), which
+    // says nothing of their colour.
+    const QColor own = control->property("color").value<QColor>();
+    if (best < 1.005 && own.isValid() && contrast(own, QColor(*behind)) + 0.005 >= 3.0)
+        return QString();
     return QStringLiteral("busy indicator %1").arg(colorPair(strongest, *behind));
 }
 
