@@ -95,7 +95,7 @@ QString chooseSceneGraphBackend(int argc, char *argv[])
 {
     const bool chosen = !qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE")
         || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND");
-    if (chosen || !rendererIsOursToChoose(false, qEnvironmentVariable("QT_QPA_PLATFORM")))
+    if (!rendererIsOursToChoose(chosen, qEnvironmentVariable("QT_QPA_PLATFORM")))
         return {};
     const QList<QByteArray> answer = probeInChild(argc, argv).split('\n');
     if (answer.size() < 2)
