@@ -58,7 +58,6 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -703,7 +702,7 @@ public:
                 checkPicker(item);
             if (!clippingOnly) {
                 checkSymbolAndTooltip(item);
-                checkControlParts(window, image, item);
+                checkControlParts(image, item);
             }
             if (!isTextItem(item))
                 return;
@@ -727,7 +726,7 @@ public:
     }
 
     // The parts of switches and busy indicators that are not text.
-    void checkControlParts(QQuickWindow *window, const QImage &image, QQuickItem *item)
+    void checkControlParts(const QImage &image, QQuickItem *item)
     {
         if (!effectivelyEnabled(item))
             return;
@@ -735,16 +734,7 @@ public:
             for (const QString &fault : switchColorFaults(image, item))
                 add(QStringLiteral("contrast"), item, fault);
         } else if (item->inherits("QQuickBusyIndicator")) {
-            // An indicator just switched on may not have drawn its arcs in this
-            // picture yet: a fault counts only when the next frames show it too.
-            QString fault = busyIndicatorFault(image, item);
-            for (int frame = 0; frame < 3 && !fault.isEmpty(); ++frame) {
-                QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
-                window->requestUpdate();
-                static_cast<void>(swapped.wait(jukora::test::kGiveUpMs));
-                fault = busyIndicatorFault(window->grabWindow().convertToFormat(QImage::Format_RGB32), item);
-            }
-            if (!fault.isEmpty())
+            if (const QString fault = busyIndicatorFault(image, item); !fault.isEmpty())
                 add(QStringLiteral("contrast"), item, fault);
         } else if (item->inherits("QQuickButton") && buttonEdgesChecked && !isInListRow(item)) {
             if (const QString fault = buttonEdgeFault(image, item); !fault.isEmpty())
