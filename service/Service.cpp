@@ -99,6 +99,8 @@ ServiceLane::ServiceLane(const ServiceConfig &config, Side side, ServiceShared &
     m_costs.setOnOverdrawn([this](const QString &key, qint64 forMs) {
         m_brake.hold(key, m_brakeClock.elapsed(), forMs);
     });
+    if (m_side == Side::Venue)
+        m_bodyBudget.keepForSmallHolders(m_config.maxBodyBytesInFlight / 4, m_config.smallBodyHolderBytes);
     m_brakeClock.start();
     m_brakeTimer->setSingleShot(true);
     connect(m_brakeTimer, &QTimer::timeout, this, &ServiceLane::giveBrakedTurns);

@@ -93,6 +93,10 @@ struct ServiceConfig
     qint64 addressCpuMsPerSecond = 250;
     qint64 addressCpuBurstMs = 1000;
     qint64 maxBodyBytesPerAddress = 16LL * 1024 * 1024;
+    // The last quarter of the venue side's body budget is kept for addresses
+    // holding at most this much (a guest's request or message is a few KB):
+    // addresses that each hold their share of large bodies cannot fill it.
+    qint64 smallBodyHolderBytes = 64 * 1024;
     qint64 maxPendingOutputPerAddress = 4LL * 1024 * 1024;
     // An HTTP connection whose client takes none of its unsent replies for
     // this long is closed (its buffers are given back).

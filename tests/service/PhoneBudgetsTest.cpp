@@ -334,6 +334,49 @@ TEST_F(PhoneBudgets, HalfSentBodiesOfOneAddressHoldOnlyItsShare)
     EXPECT_TRUE(guest->received.startsWith("HTTP/1.1 201")) << guest->received.left(300).toStdString();
 }
 
+// A laptop taking a dozen addresses, each holding half-sent bodies up to
+// its own share, cannot fill the venue's body budget: the last quarter is
+// kept for addresses that hold little, and a phone's message is taken.
+// In-process, where the service's count of reserved bytes shows when every
+// half-sent body is either held or refused.
+TEST(AddressCosts, HalfSentBodiesFromManyAddressesLeaveRoomForAPhone)
+{
+    constexpr qint64 kBody = 256 * 1024;
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+    config.maxBodyBytesInFlight = 8 * 1024 * 1024;
+    config.reservedLocalBodyBytes = 2 * 1024 * 1024; // the venue side has 6 MiB
+    config.maxBodyBytesPerAddress = 4 * kBody;
+    ServiceHarness h(config);
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    const quint16 port = h.service().port();
+
+    std::vector<std::unique_ptr<NativeClient>> halfSent;
+    for (int address = 10; address < 22; ++address) {
+        const QByteArray from = "127.0.0." + QByteArray::number(address);
+        for (int i = 0; i < 4; ++i) {
+            halfSent.push_back(std::make_unique<NativeClient>(port, from.constData(), 0, "127.0.0.2"));
+            ASSERT_TRUE(halfSent.back()->sendAll(post("/api/guest/events/e1/messages", kBody) + "{\"content\":"));
+        }
+    }
+    const auto settled = [&] {
+        const qint64 held = h.service().load().bodyBytesReserved / kBody;
+        const auto refused = std::count_if(halfSent.begin(), halfSent.end(), [](const auto &c) { return answers(*c) > 0; });
+        return held + refused == qint64(halfSent.size());
+    };
+    spinEventLoop(settled);
+    ASSERT_TRUE(settled());
+    EXPECT_LE(h.service().load().bodyBytesReserved, 6 * 1024 * 1024 - 6 * 1024 * 1024 / 4)
+        << "addresses holding large bodies stay out of the kept quarter";
+
+    const QByteArray message = R"({"content":"Hi","guestName":"Ann","deviceId":"device-aaaa","sessionId":"session-aaaa"})";
+    NativeClient guest(port, "127.0.0.4", 0, "127.0.0.2");
+    ASSERT_TRUE(guest.sendAll(post("/api/guest/events/e1/messages", message.size()) + message));
+    spinEventLoop([&] { return guest.pump(), contains(guest.received, "\r\n\r\n"); });
+    EXPECT_TRUE(guest.received.startsWith("HTTP/1.1 201")) << guest.received.left(300).toStdString();
+}
+
 // 300 connections of one phone fetch a 250 KB font four times each and
 // never read. The replies its connections hold unsent are capped (the
 // connections that keep asking without taking are closed, the rest after the
