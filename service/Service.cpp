@@ -93,7 +93,8 @@ ServiceLane::ServiceLane(const ServiceConfig &config, Side side, ServiceShared &
               m_config.refusedAddressBrakeAfter, m_config.rateLimiterKeys)
     , m_brakeTimer(new QTimer(this))
     , m_costs({m_config.addressCpuMsPerSecond, m_config.addressCpuBurstMs, m_config.maxBodyBytesPerAddress,
-               m_config.maxPendingOutputPerAddress, m_config.rateLimiterKeys})
+               m_config.maxPendingOutputPerAddress, m_config.rateLimiterKeys, m_config.addressesCpuMsPerSecond,
+               m_config.addressCpuMinMsPerSecond})
 {
     // An address that spent more time than it had waits its turn.
     m_costs.setOnOverdrawn([this](const QString &key, qint64 forMs) {

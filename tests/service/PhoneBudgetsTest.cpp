@@ -145,6 +145,36 @@ TEST(AddressCosts, ChargesTimeAndHoldsSharesPerAddress)
     EXPECT_LE(costs.keyCount(), 3) << "addresses that hold nothing make room";
 }
 
+// Shared time: the addresses that spent in the last 10 s divide the refill,
+// within its floor and ceiling, so many addresses of one laptop together get
+// what a few would, and an overdrawn one waits longer for it.
+TEST(AddressCosts, AddressesSpendingAtOnceShareTheRefill)
+{
+    AddressCosts::Limits limits;
+    limits.cpuMsPerSecond = 100;
+    limits.cpuBurstMs = 0;
+    limits.sharedCpuMsPerSecond = 200;
+    limits.minCpuMsPerSecond = 5;
+    AddressCosts costs(limits);
+    struct Case
+    {
+        int spending;       // addresses that spent in the last 10 s
+        qint64 refill;      // ms a second each then gets
+    };
+    const QList<Case> cases {{1, 100}, {4, 50}, {20, 10}, {100, 5}};
+    qint64 now = 1'000'000;
+    for (const Case &c : cases) {
+        now += 11'000; // the last round's spending is long past
+        for (int i = 0; i < c.spending; ++i)
+            costs.charge(QStringLiteral("10.0.0.%1").arg(i), 0, now);
+        now += 1'000; // counted again at most once a second
+        EXPECT_EQ(costs.refillMsPerSecond(now), c.refill) << c.spending << " addresses";
+        EXPECT_EQ(costs.charge(QStringLiteral("10.0.0.0"), c.refill * 1'000'000, now), 1000)
+            << "a second's refill owed is a second's wait";
+        costs.charge(QStringLiteral("10.0.0.0"), 0, now + 1'000); // paid back
+    }
+}
+
 // An overdrawn address's requests wait their turn; refusals still brake it.
 TEST(AddressCosts, AnOverdrawnAddressWaitsItsTurn)
 {
