@@ -10,6 +10,9 @@ namespace {
 // Released bytes after which the freed heap is handed back, and how soon.
 constexpr qint64 kTrimAfterBytes = 8LL * 1024 * 1024;
 constexpr int kTrimDelayMs = 200;
+// Shared time: who counts as spending, and how often that is counted.
+constexpr qint64 kSpentRecentlyMs = 10'000;
+constexpr qint64 kRecountMs = 1'000;
 
 } // namespace
 
@@ -18,6 +21,8 @@ AddressCosts::AddressCosts(Limits limits)
 {
     m_limits.cpuMsPerSecond = qMax<qint64>(1, m_limits.cpuMsPerSecond);
     m_limits.cpuBurstMs = qMax<qint64>(0, m_limits.cpuBurstMs);
+    m_limits.minCpuMsPerSecond = qBound<qint64>(1, m_limits.minCpuMsPerSecond, m_limits.cpuMsPerSecond);
+    m_rateMsPerSecond = m_limits.cpuMsPerSecond;
     m_limits.maxKeys = qMax(1, m_limits.maxKeys);
     m_trim.setSingleShot(true);
     m_trim.setInterval(kTrimDelayMs);
@@ -56,12 +61,27 @@ AddressCosts::Address &AddressCosts::address(const QString &key, qint64 nowMs)
     return it.value();
 }
 
+// Shared: recounted at most once a second, the addresses that spent in the
+// last 10 s divide what all may spend.
+qint64 AddressCosts::refillMsPerSecond(qint64 nowMs)
+{
+    if (m_limits.sharedCpuMsPerSecond <= 0 || (m_ratedAt >= 0 && nowMs - m_ratedAt < kRecountMs))
+        return m_rateMsPerSecond;
+    m_ratedAt = nowMs;
+    qint64 spending = 0;
+    for (const Address &a : std::as_const(m_keys))
+        spending += nowMs - a.chargedAt < kSpentRecentlyMs ? 1 : 0;
+    m_rateMsPerSecond = qBound(m_limits.minCpuMsPerSecond, m_limits.sharedCpuMsPerSecond / qMax<qint64>(1, spending),
+                               m_limits.cpuMsPerSecond);
+    return m_rateMsPerSecond;
+}
+
 void AddressCosts::refill(Address &a, qint64 nowMs) const
 {
     if (nowMs <= a.refilledAt)
         return;
     // ms of wall time × (cpu ms per s) = cpu µs; in ns: × 1000.
-    const qint64 gained = (nowMs - a.refilledAt) * m_limits.cpuMsPerSecond * 1000;
+    const qint64 gained = (nowMs - a.refilledAt) * m_rateMsPerSecond * 1000;
     a.creditNs = qMin(m_limits.cpuBurstMs * 1'000'000, a.creditNs + gained);
     a.refilledAt = nowMs;
 }
@@ -70,15 +90,17 @@ qint64 AddressCosts::debtMs(const Address &a) const
 {
     if (a.creditNs >= 0)
         return 0;
-    const qint64 perMs = m_limits.cpuMsPerSecond * 1000; // ns of credit per ms
+    const qint64 perMs = m_rateMsPerSecond * 1000; // ns of credit per ms
     return (-a.creditNs + perMs - 1) / perMs;
 }
 
 qint64 AddressCosts::charge(const QString &key, qint64 cpuNs, qint64 nowMs)
 {
+    refillMsPerSecond(nowMs);
     Address &a = address(key, nowMs);
     refill(a, nowMs);
     a.creditNs -= qMax<qint64>(0, cpuNs);
+    a.chargedAt = nowMs;
     const qint64 debt = debtMs(a);
     if (debt > 0 && m_onOverdrawn)
         m_onOverdrawn(key, debt);

@@ -16,7 +16,11 @@
 //   cost; an address whose bucket runs dry is overdrawn until the refill
 //   has paid the debt back (setOnOverdrawn tells by how long, so its next
 //   requests wait their turn), so a costly address gets fewer requests and
-//   a cheap one is never slowed.
+//   a cheap one is never slowed. With sharing on, the refill is what all
+//   addresses together may spend, divided among those that spent in the last
+//   10 s (never more than cpuMsPerSecond, never less than
+//   minCpuMsPerSecond): twenty addresses of one laptop get a twentieth of
+//   what one would, and a crowd's phones are not outspent by them.
 // - Bodies: an address holds at most its share of the body budget.
 // - Output: reply bytes an address's peers have not taken yet; past the cap
 //   its connections read no further request until they are taken.
@@ -33,6 +37,8 @@ public:
         qint64 bodyBytes = 16LL * 1024 * 1024;
         qint64 outputBytes = 4LL * 1024 * 1024;
         int maxKeys = 10'000;
+        qint64 sharedCpuMsPerSecond = 0; // 0: every address has cpuMsPerSecond whatever the others do
+        qint64 minCpuMsPerSecond = 0;
     };
 
     explicit AddressCosts(Limits limits);
@@ -65,6 +71,8 @@ public:
     void waitForOutput(const QString &key, std::function<void()> resume);
 
     const Limits &limits() const { return m_limits; }
+    // The refill each address gets now (ms of thread time per second).
+    qint64 refillMsPerSecond(qint64 nowMs);
     int keyCount() const { return int(m_keys.size()); }
 
 private:
@@ -72,6 +80,7 @@ private:
     {
         qint64 creditNs = 0; // may be negative: the debt
         qint64 refilledAt = 0;
+        qint64 chargedAt = 0;
         qint64 body = 0;
         qint64 output = 0;
         QList<std::function<void()>> outputWaiters;
@@ -88,6 +97,8 @@ private:
 
     Limits m_limits;
     QHash<QString, Address> m_keys;
+    qint64 m_rateMsPerSecond = 0;
+    qint64 m_ratedAt = -1;
     std::function<void(const QString &, qint64)> m_onOverdrawn;
     qint64 m_releasedSinceTrim = 0;
     QTimer m_trim;

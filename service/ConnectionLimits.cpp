@@ -73,9 +73,10 @@ void ConnectionLimits::release(const QHostAddress &address, bool venueSide)
         --m_venueTotal;
 }
 
-bool BodyBudget::tryReserve(qint64 bytes)
+bool BodyBudget::tryReserve(qint64 bytes, qint64 holderBytes)
 {
-    if (bytes < 0 || bytes > m_max - m_used)
+    const qint64 room = holderBytes > m_small ? m_max - m_kept : m_max;
+    if (bytes < 0 || bytes > room - m_used)
         return false;
     m_used += bytes;
     return true;

@@ -449,7 +449,8 @@ bool HttpConnection::startRequest(HttpRequest request, qint64 length, bool expec
         m_reservedShare = length;
     }
     if (length > 0 && m_options.bodyBudget) {
-        if (!m_options.bodyBudget->tryReserve(length)) {
+        const qint64 held = m_reservedShare > 0 ? m_options.costs->bodyBytes(m_addressKey) : 0;
+        if (!m_options.bodyBudget->tryReserve(length, held)) {
             releaseBody();
             HttpResponse busy = HttpResponse::error(503, QStringLiteral("the service is receiving too much at once; try again shortly"));
             busy.addHeader("Retry-After", "5");

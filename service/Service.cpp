@@ -93,12 +93,15 @@ ServiceLane::ServiceLane(const ServiceConfig &config, Side side, ServiceShared &
               m_config.refusedAddressBrakeAfter, m_config.rateLimiterKeys)
     , m_brakeTimer(new QTimer(this))
     , m_costs({m_config.addressCpuMsPerSecond, m_config.addressCpuBurstMs, m_config.maxBodyBytesPerAddress,
-               m_config.maxPendingOutputPerAddress, m_config.rateLimiterKeys})
+               m_config.maxPendingOutputPerAddress, m_config.rateLimiterKeys, m_config.addressesCpuMsPerSecond,
+               m_config.addressCpuMinMsPerSecond})
 {
     // An address that spent more time than it had waits its turn.
     m_costs.setOnOverdrawn([this](const QString &key, qint64 forMs) {
         m_brake.hold(key, m_brakeClock.elapsed(), forMs);
     });
+    if (m_side == Side::Venue)
+        m_bodyBudget.keepForSmallHolders(m_config.maxBodyBytesInFlight / 4, m_config.smallBodyHolderBytes);
     m_brakeClock.start();
     m_brakeTimer->setSingleShot(true);
     connect(m_brakeTimer, &QTimer::timeout, this, &ServiceLane::giveBrakedTurns);

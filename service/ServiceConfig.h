@@ -90,9 +90,19 @@ struct ServiceConfig
     // that spent more waits its turn until the refill paid it back); request
     // bodies being received without a DJ's bearer; reply bytes its clients
     // have not taken (past it, its connections read no further request).
+    // The refill is shared: all addresses that spent in the last 10 s
+    // divide addressesCpuMsPerSecond (each at least addressCpuMinMsPerSecond,
+    // at most addressCpuMsPerSecond), so a laptop on twenty addresses gets
+    // no more of the thread than the crowd's phones leave.
     qint64 addressCpuMsPerSecond = 250;
-    qint64 addressCpuBurstMs = 1000;
+    qint64 addressCpuBurstMs = 250;
+    qint64 addressesCpuMsPerSecond = 500;
+    qint64 addressCpuMinMsPerSecond = 20;
     qint64 maxBodyBytesPerAddress = 16LL * 1024 * 1024;
+    // The last quarter of the venue side's body budget is kept for addresses
+    // holding at most this much (a guest's request or message is a few KB):
+    // addresses that each hold their share of large bodies cannot fill it.
+    qint64 smallBodyHolderBytes = 64 * 1024;
     qint64 maxPendingOutputPerAddress = 4LL * 1024 * 1024;
     // An HTTP connection whose client takes none of its unsent replies for
     // this long is closed (its buffers are given back).

@@ -1,7 +1,9 @@
 #include "ServiceHarness.h"
 
 #include "service/PushPacer.h"
+#include "service/ServiceContext.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTcpSocket>
 
@@ -130,6 +132,8 @@ TEST(LiveChannel, ABurstOfWritesSendsTheDjAFewWholeListsNotOnePerWrite)
     QTcpSocket guests;
     guests.connectToHost(QHostAddress::LocalHost, h.service().port());
     ASSERT_TRUE(guests.waitForConnected(jukora::test::kGiveUpMs));
+    QElapsedTimer sending;
+    sending.start();
     guests.write(burst);
     QByteArray replies;
     spinEventLoop([&] {
@@ -150,7 +154,10 @@ TEST(LiveChannel, ABurstOfWritesSendsTheDjAFewWholeListsNotOnePerWrite)
     spinEventLoop([&] { return !lists().isEmpty() && lists().last().size() == count; });
     ASSERT_FALSE(lists().isEmpty());
     EXPECT_EQ(lists().last().size(), count);
-    EXPECT_LE(lists().size(), 3);
+    // One push at once, then at most one per interval while the burst is
+    // answered (longer on a busy machine), and the last one after it.
+    EXPECT_LE(lists().size(), 2 + sending.elapsed() / ServiceContext::kListPushIntervalMs)
+        << "in " << sending.elapsed() << " ms";
 }
 
 // The DJ's lists on the pacer's own clock: a lone change goes out at once, a

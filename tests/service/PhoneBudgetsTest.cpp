@@ -145,6 +145,36 @@ TEST(AddressCosts, ChargesTimeAndHoldsSharesPerAddress)
     EXPECT_LE(costs.keyCount(), 3) << "addresses that hold nothing make room";
 }
 
+// Shared time: the addresses that spent in the last 10 s divide the refill,
+// within its floor and ceiling, so many addresses of one laptop together get
+// what a few would, and an overdrawn one waits longer for it.
+TEST(AddressCosts, AddressesSpendingAtOnceShareTheRefill)
+{
+    AddressCosts::Limits limits;
+    limits.cpuMsPerSecond = 100;
+    limits.cpuBurstMs = 0;
+    limits.sharedCpuMsPerSecond = 200;
+    limits.minCpuMsPerSecond = 5;
+    AddressCosts costs(limits);
+    struct Case
+    {
+        int spending;       // addresses that spent in the last 10 s
+        qint64 refill;      // ms a second each then gets
+    };
+    const QList<Case> cases {{1, 100}, {4, 50}, {20, 10}, {100, 5}};
+    qint64 now = 1'000'000;
+    for (const Case &c : cases) {
+        now += 11'000; // the last round's spending is long past
+        for (int i = 0; i < c.spending; ++i)
+            costs.charge(QStringLiteral("10.0.0.%1").arg(i), 0, now);
+        now += 1'000; // counted again at most once a second
+        EXPECT_EQ(costs.refillMsPerSecond(now), c.refill) << c.spending << " addresses";
+        EXPECT_EQ(costs.charge(QStringLiteral("10.0.0.0"), c.refill * 1'000'000, now), 1000)
+            << "a second's refill owed is a second's wait";
+        costs.charge(QStringLiteral("10.0.0.0"), 0, now + 1'000); // paid back
+    }
+}
+
 // An overdrawn address's requests wait their turn; refusals still brake it.
 TEST(AddressCosts, AnOverdrawnAddressWaitsItsTurn)
 {
@@ -332,6 +362,49 @@ TEST_F(PhoneBudgets, HalfSentBodiesOfOneAddressHoldOnlyItsShare)
     ASSERT_TRUE(guest->sendAll(post("/api/guest/events/e1/messages", message.size()) + message));
     EXPECT_TRUE(guest->waitFor([](const QByteArray &r) { return contains(r, "\r\n\r\n"); }));
     EXPECT_TRUE(guest->received.startsWith("HTTP/1.1 201")) << guest->received.left(300).toStdString();
+}
+
+// A laptop taking a dozen addresses, each holding half-sent bodies up to
+// its own share, cannot fill the venue's body budget: the last quarter is
+// kept for addresses that hold little, and a phone's message is taken.
+// In-process, where the service's count of reserved bytes shows when every
+// half-sent body is either held or refused.
+TEST(AddressCosts, HalfSentBodiesFromManyAddressesLeaveRoomForAPhone)
+{
+    constexpr qint64 kBody = 256 * 1024;
+    ServiceConfig config = ServiceHarness::testConfig();
+    config.venueAddress = QHostAddress(QStringLiteral("127.0.0.2"));
+    config.maxBodyBytesInFlight = 8 * 1024 * 1024;
+    config.reservedLocalBodyBytes = 2 * 1024 * 1024; // the venue side has 6 MiB
+    config.maxBodyBytesPerAddress = 4 * kBody;
+    ServiceHarness h(config);
+    const auto dj = h.signIn("dj@example.com");
+    h.createEvent(dj.accessToken, "e1");
+    const quint16 port = h.service().port();
+
+    std::vector<std::unique_ptr<NativeClient>> halfSent;
+    for (int address = 10; address < 22; ++address) {
+        const QByteArray from = "127.0.0." + QByteArray::number(address);
+        for (int i = 0; i < 4; ++i) {
+            halfSent.push_back(std::make_unique<NativeClient>(port, from.constData(), 0, "127.0.0.2"));
+            ASSERT_TRUE(halfSent.back()->sendAll(post("/api/guest/events/e1/messages", kBody) + "{\"content\":"));
+        }
+    }
+    const auto settled = [&] {
+        const qint64 held = h.service().load().bodyBytesReserved / kBody;
+        const auto refused = std::count_if(halfSent.begin(), halfSent.end(), [](const auto &c) { return answers(*c) > 0; });
+        return held + refused == qint64(halfSent.size());
+    };
+    spinEventLoop(settled);
+    ASSERT_TRUE(settled());
+    EXPECT_LE(h.service().load().bodyBytesReserved, 6 * 1024 * 1024 - 6 * 1024 * 1024 / 4)
+        << "addresses holding large bodies stay out of the kept quarter";
+
+    const QByteArray message = R"({"content":"Hi","guestName":"Ann","deviceId":"device-aaaa","sessionId":"session-aaaa"})";
+    NativeClient guest(port, "127.0.0.4", 0, "127.0.0.2");
+    ASSERT_TRUE(guest.sendAll(post("/api/guest/events/e1/messages", message.size()) + message));
+    spinEventLoop([&] { return guest.pump(), contains(guest.received, "\r\n\r\n"); });
+    EXPECT_TRUE(guest.received.startsWith("HTTP/1.1 201")) << guest.received.left(300).toStdString();
 }
 
 // 300 connections of one phone fetch a 250 KB font four times each and
