@@ -475,6 +475,53 @@ TEST(MusikImport, AScreenShownAgainFollowsTheImportAsPlaylists)
     }
 }
 
+// The DJ leaves the screen while the upload into the library waits on the
+// service and opens it again, before or after the import ended: the upload
+// and the refresh still run, the screen shown again is busy while they do
+// and shows what the import took and what the event holds.
+TEST(MusikImport, AScreenShownAgainFollowsTheImportIntoTheLibrary)
+{
+    for (const bool beforeTheEnd : {true, false}) {
+        SCOPED_TRACE(beforeTheEnd ? "shown again while it runs" : "shown again after it ended");
+        ImportRig rig;
+        useTwoRekordboxPlaylists(rig);
+        MusikImportView &view = rig.make();
+        view.appeared();
+        rig.settle([&] { return view.rekordboxPlaylists().size() == 2; });
+        view.toggleLibraryPlaylist(QStringLiteral("1"));
+        rig.settle([&] { return !view.isLoadingTracks() && view.libraryPreviewTracks().size() == 1; });
+        rig.api.calls.clear();
+
+        rig.api.replyDelay = 50ms;
+        view.setLibraryName(QStringLiteral("Set"));
+        view.startImportToLibrary();
+        ASSERT_TRUE(view.isImporting());
+        rig.view.reset();
+        const auto runToTheEnd = [&] {
+            for (int i = 0; i < 20; ++i) {
+                rig.app.scheduler->advance(50ms);
+                QCoreApplication::processEvents();
+            }
+        };
+        if (!beforeTheEnd)
+            runToTheEnd();
+        MusikImportView again;
+        rig.app.handTo(again);
+        again.setApi(&rig.api);
+        again.setSources(&rig.sources);
+        EXPECT_EQ(again.isImporting(), beforeTheEnd);
+        if (beforeTheEnd)
+            runToTheEnd();
+
+        EXPECT_EQ(rig.api.calls, (QStringList {"uploadTracks lib=Set playlist=-", "fetchTracks -"}));
+        EXPECT_FALSE(again.isImporting());
+        EXPECT_EQ(again.importResult().value_or(QString()), localizedCount(QStringLiteral("import_tracks_imported"), 1));
+        EXPECT_EQ(again.sourceErrorText(), QString());
+        EXPECT_EQ(again.serverTrackCount(), 2); // what the event holds after the import
+        EXPECT_EQ(rig.app.session->cachedTracks().size(), 2);
+    }
+}
+
 // The import's calls address the active event: once the DJ switched events,
 // nothing more is uploaded into the new one and the old event's tracks never
 // replace the new event's track cache.
