@@ -267,8 +267,10 @@ QCoro::Task<void> MusikImportView::appear()
     QPointer<MusikImportView> self(this);
     checkRekordboxPaths();
     LibraryCalls *given = api();
-    if (!given)
+    if (!given) {
+        setSourceError(ui::notAvailableText());
         co_return;
+    }
     LibraryCalls &client = *given;
     // The counter shows what the active event holds: a count read in an
     // event the DJ has left meanwhile is dropped.

@@ -2,6 +2,7 @@
 // and previews, both imports, the folder choices; with replies that wait on
 // the test clock while the DJ changes source, mode or selection.
 
+#include "ui/HandedIn.h"
 #include "LibraryFakes.h"
 #include "Waits.h"
 
@@ -520,6 +521,23 @@ TEST(MusikImport, AScreenShownAgainFollowsTheImportIntoTheLibrary)
         EXPECT_EQ(again.serverTrackCount(), 2); // what the event holds after the import
         EXPECT_EQ(rig.app.session->cachedTracks().size(), 2);
     }
+}
+
+// A screen handed neither its calls nor its sources logs the wiring fault
+// and says "not available" where it needed them, instead of crashing.
+TEST(MusikImport, AScreenWithoutItsCallsOrSourcesSaysItIsNotAvailable)
+{
+    ImportRig rig;
+    rig.make();
+    MusikImportView bare;
+    rig.app.handTo(bare);
+    bare.appeared();
+    EXPECT_EQ(bare.sourceErrorText(), ui::notAvailableText());
+    bare.setApi(&rig.api);
+    bare.selectSource(ImportSource::iTunes); // its playlists come through the sources
+    EXPECT_EQ(bare.sourceErrorText(), ui::notAvailableText());
+    EXPECT_FALSE(bare.isLoadingPlaylists());
+    EXPECT_TRUE(rig.api.uploads.isEmpty());
 }
 
 // The import's calls address the active event: once the DJ switched events,

@@ -11,6 +11,7 @@
 
 #include "model/LocalizedString.h"
 #include "platform/Log.h"
+#include "ui/HandedIn.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -298,6 +299,47 @@ TEST(MatchRun, LeavingTheScreenStopsWritingIntoIt)
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     SUCCEED(); // nothing wrote into the destroyed screen (ASan and the sanitizer-free run both stay quiet)
+}
+
+// A screen handed its services without one of them logs the wiring fault
+// and says "not available" where that service was needed; nothing else runs.
+TEST(MatchServices, AScreenWithoutOneOfItsServicesSaysItIsNotAvailable)
+{
+    jukora::test::ScreenRig app;
+    app.make();
+    FixedLibrary library;
+    FakeImportCalls api;
+    PlaylistTable playlists;
+    FetchedPlaylist playlist;
+    playlist.name = QStringLiteral("P");
+    playlists.playlists.insert(QStringLiteral("p"), playlist);
+    const MatchScreenServices all = fakeServices(library, api, app.prefs(), playlists);
+    const QString notAvailable = ui::notAvailableText();
+    {
+        SCOPED_TRACE("a Spotify link without the Spotify client");
+        SpotifyMatchView view(all);
+        view.setUrlInput(QStringLiteral("https://open.spotify.com/playlist/37i9dQZF1DXcBWIGoYBM5M"));
+        view.importFromURL();
+        EXPECT_EQ(view.errorMessage(), notAvailable);
+        EXPECT_FALSE(view.isLoading());
+    }
+    {
+        SCOPED_TRACE("a run without the library's readers");
+        MatchScreenServices without = all;
+        without.library = nullptr;
+        SpotifyMatchView view(without);
+        view.choosePlaylist(QStringLiteral("p"));
+        ASSERT_TRUE(waitUntil([&] { return !view.isLoading(); }));
+        EXPECT_EQ(view.errorMessage(), notAvailable);
+        EXPECT_TRUE(api.uploads.isEmpty());
+    }
+    {
+        SCOPED_TRACE("the Apple Music playlists without the Music library's reader");
+        AppleMusicMatchView view(all);
+        view.loadPlaylists();
+        EXPECT_EQ(view.errorMessage(), notAvailable);
+        EXPECT_FALSE(view.isLoadingPlaylists());
+    }
 }
 
 TEST(MatchReview, FilterFollowsTheVersionChoice)

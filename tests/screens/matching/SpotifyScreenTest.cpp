@@ -62,7 +62,9 @@ struct SpotifyScreenRig {
         matching::SpotifyService &spotify = f.make();
         f.server.reply("POST", "/api/token", FakeHttpServer::Reply {200, matching::test::tokenBody(QStringLiteral("user-token"), 3600, QStringLiteral("refresh"))});
         f.server.reply("GET", "/v1/me", FakeHttpServer::Reply {200, R"({"id":"dj.user","display_name":"DJ Anna"})"});
-        view = std::make_unique<SpotifyMatchView>(withSpotify(fakeServices(library, api, app.prefs(), playlists), spotify));
+        MatchScreenServices services = withSpotify(fakeServices(library, api, app.prefs(), playlists), spotify);
+        services.appleMusic = &matching::AppleMusicService::shared(); // this system's: not available
+        view = std::make_unique<SpotifyMatchView>(services);
         app.handTo(*view);
     }
 };
