@@ -407,6 +407,31 @@ MusikImportView &tickBothPlaylists(ImportRig &rig)
     return view;
 }
 
+// The DJ leaves the screen while its import waits on the service (replies
+// 50 ms apart on the test clock) and opens it again, before or after the
+// import ended: the screen shown again is busy exactly while it runs. Returns
+// that screen with the import at its end.
+std::unique_ptr<MusikImportView> leaveAndShowAgain(ImportRig &rig, bool beforeTheEnd)
+{
+    rig.view.reset();
+    const auto runToTheEnd = [&] {
+        for (int i = 0; i < 20; ++i) {
+            rig.app.scheduler->advance(50ms);
+            QCoreApplication::processEvents();
+        }
+    };
+    if (!beforeTheEnd)
+        runToTheEnd();
+    auto again = std::make_unique<MusikImportView>();
+    rig.app.handTo(*again);
+    again->setApi(&rig.api);
+    again->setSources(&rig.sources);
+    EXPECT_EQ(again->isImporting(), beforeTheEnd);
+    if (beforeTheEnd)
+        runToTheEnd();
+    return again;
+}
+
 } // namespace
 
 TEST(MusikImport, AnImportAsPlaylistsKeepsItsSourceAndOutlivesTheScreen)
@@ -448,22 +473,8 @@ TEST(MusikImport, AScreenShownAgainFollowsTheImportAsPlaylists)
         rig.api.replyDelay = 50ms;
         view.startImportAsPlaylists();
         ASSERT_TRUE(view.isImporting());
-        rig.view.reset();
-        const auto runToTheEnd = [&] {
-            for (int i = 0; i < 20; ++i) {
-                rig.app.scheduler->advance(50ms);
-                QCoreApplication::processEvents();
-            }
-        };
-        if (!beforeTheEnd)
-            runToTheEnd();
-        MusikImportView again;
-        rig.app.handTo(again);
-        again.setApi(&rig.api);
-        again.setSources(&rig.sources);
-        EXPECT_EQ(again.isImporting(), beforeTheEnd);
-        if (beforeTheEnd)
-            runToTheEnd();
+        std::unique_ptr<MusikImportView> shownAgain = leaveAndShowAgain(rig, beforeTheEnd);
+        MusikImportView &again = *shownAgain;
 
         EXPECT_EQ(rig.api.calls.filter(QStringLiteral("createPlaylist")),
                   (QStringList {"createPlaylist One rekordbox 1", "createPlaylist Two rekordbox 2"}));
@@ -497,22 +508,8 @@ TEST(MusikImport, AScreenShownAgainFollowsTheImportIntoTheLibrary)
         view.setLibraryName(QStringLiteral("Set"));
         view.startImportToLibrary();
         ASSERT_TRUE(view.isImporting());
-        rig.view.reset();
-        const auto runToTheEnd = [&] {
-            for (int i = 0; i < 20; ++i) {
-                rig.app.scheduler->advance(50ms);
-                QCoreApplication::processEvents();
-            }
-        };
-        if (!beforeTheEnd)
-            runToTheEnd();
-        MusikImportView again;
-        rig.app.handTo(again);
-        again.setApi(&rig.api);
-        again.setSources(&rig.sources);
-        EXPECT_EQ(again.isImporting(), beforeTheEnd);
-        if (beforeTheEnd)
-            runToTheEnd();
+        std::unique_ptr<MusikImportView> shownAgain = leaveAndShowAgain(rig, beforeTheEnd);
+        MusikImportView &again = *shownAgain;
 
         EXPECT_EQ(rig.api.calls, (QStringList {"uploadTracks lib=Set playlist=-", "fetchTracks -"}));
         EXPECT_FALSE(again.isImporting());
