@@ -419,8 +419,10 @@ void BM_ImportScreenLoadsSerato(benchmark::State &state)
     };
     double maxGap = 0;
     qsizetype previewed = 0;
+    ProgramLocalSources sources; // the application's, as it hands them to the screen
     for (auto _ : state) {
         MusikImportView view;
+        view.setSources(&sources);
         bench::GapWatch watch;
         view.selectSource(ImportSource::serato);
         waitFor([&] { return !view.isLoadingPlaylists(); });

@@ -277,7 +277,8 @@ void BM_ScreenRun500(benchmark::State &state)
             settings.lastRekordboxPath = QStringLiteral("/db/master.db");
             return settings;
         };
-        SpotifyMatchView view(matching::SpotifyService::shared(), services);
+        services.spotify = &matching::SpotifyService::shared();
+        SpotifyMatchView view(services);
         posts = 0;
         QObject::connect(&view, &MatchScreen::loadingProgressChanged, [&posts] { ++posts; });
         GapWatch watch;

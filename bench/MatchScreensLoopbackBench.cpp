@@ -177,7 +177,7 @@ double importThousand(ImportRig &rig, int run)
         settings.lastRekordboxPath = QStringLiteral("/db/master.db");
         return settings;
     };
-    SpotifyMatchView view(*rig.spotify.service, services);
+    SpotifyMatchView view(withSpotify(services, *rig.spotify.service));
     view.setSettings(rig.app.settings.get());
     view.setEventSession(rig.app.session.get());
     view.choosePlaylist(QStringLiteral("thousand"));
@@ -328,9 +328,14 @@ std::optional<GridFigures> playlistsInTheGrid()
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Jukora/Screens/Matching/SpotifyMatchView.qml")));
     // The run neither imports nor exports: no calls or targets for those.
+    // The screen first shows signed out; the signed-in client comes once it settled.
+    MatchScreenServices given;
+    given.preferences = &f.preferences.store();
+    given.spotify = &matching::SpotifyService::shared();
+    MatchServices services(given);
     std::unique_ptr<QObject> root(component.createWithInitialProperties(
         {{QStringLiteral("store"), QVariant::fromValue(&layoutStore)},
-         {QStringLiteral("importCalls"), QVariant::fromValue<QObject *>(nullptr)},
+         {QStringLiteral("matchServices"), QVariant::fromValue<QObject *>(&services)},
          {QStringLiteral("exportTargets"), QVariant::fromValue<QObject *>(nullptr)}}));
     auto *item = qobject_cast<QQuickItem *>(root.get());
     if (!item)
@@ -342,7 +347,7 @@ std::optional<GridFigures> playlistsInTheGrid()
     item->setSize(QSizeF(1100, 800));
     window.show();
     runFor(200);
-    view->setSpotifyService(spotify);
+    handServices(*view, withSpotify(given, spotify));
 
     {
         GapWatch watch;

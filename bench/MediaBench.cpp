@@ -208,8 +208,10 @@ void BM_StoryExportPeakMemoryWithThreeHourTrack(benchmark::State &state)
         state.SkipWithError("ffmpeg could not make the track");
         return;
     }
+    StoryExports exports;
     for (auto _ : state) {
         AnimatedStoryGeneratorView view;
+        view.setExports(&exports);
         view.setTemporaryFolder(dir.path());
         QCoreApplication::processEvents();
         const double idle = processMegabytes("VmRSS");

@@ -10,6 +10,7 @@
 #include "settings/BackupRow.h"
 #include "settings/SettingsView.h"
 
+#include "matching/SpotifyService.h"
 #include "matching/StreamingSecrets.h"
 #include "model/HexColor.h"
 #include "platform/FolderAccess.h"
@@ -64,7 +65,7 @@ struct SettingsBenchRig {
         secrets = std::make_unique<matching::StreamingSecrets>(secretBackend, app.prefs(),
                                                                 matching::SettingsAccess::of(*app.settings));
         view.setStreamingSecrets(secrets.get());
-        view.setSpotifyReset([] {});
+        view.setSpotify(&matching::SpotifyService::shared());
         view.setSettings(app.settings.get());
         view.setSession(app.session.get());
         view.setDjSoftware(&app.dj);

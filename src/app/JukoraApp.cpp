@@ -109,7 +109,7 @@ JukoraApp::JukoraApp(JukoraAppParts parts, QObject *parent)
     , m_overlay(std::make_unique<overlay::OverlayServer>())
     , m_notificationsApi(std::make_unique<live::APIClientNotifications>(parts.client))
     , m_notifications(std::make_unique<live::NotificationStore>(*m_notificationsApi))
-    , m_screenServices(std::make_unique<ScreenServices>(parts.client, matching::StreamingSecrets::shared()))
+    , m_screenServices(std::make_unique<ScreenServices>(parts.client, matching::StreamingSecrets::shared(), parts.preferences))
     , m_windowMemory(parts.preferences)
 {
     // An encrypted rekordbox database opens with the DJ's key from the keychain.

@@ -218,6 +218,7 @@ Item {
                         store: root.store
                         profilesCalls: root.services.profilesCalls
                         sharing: root.services.sharing
+                        storyExports: root.services.storyExports
                     }
                 }
 
@@ -253,13 +254,14 @@ Item {
                         auth: root.auth
                         client: root.services.client
                         streamingSecrets: root.services.streamingSecrets
+                        spotify: root.services.spotify
                         help: SettingsHelpBridge { guide: root.guide; demo: root.demo }
                     }
                 }
 
                 Component {
                     id: adsScreen
-                    AdManagerView { store: root.store }
+                    AdManagerView { store: root.store; adService: root.store.adService }
                 }
 
                 Component {
@@ -280,12 +282,12 @@ Item {
                         spotifyMatchScreen: Component {
                             SpotifyMatchView {
                                 store: root.store
-                                importCalls: root.services.matchImportCalls
+                                matchServices: root.services.matchServices
                                 exportTargets: root.services.exportTargets
                             }
                         }
                         appleMusicMatchScreen: Component {
-                            AppleMusicMatchView { store: root.store; importCalls: root.services.matchImportCalls }
+                            AppleMusicMatchView { store: root.store; matchServices: root.services.matchServices }
                         }
                     }
                 }

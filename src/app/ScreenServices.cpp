@@ -3,8 +3,14 @@
 #include "matching/StreamingSecrets.h"
 #include "screens/events/EventManagementCalls.h"
 #include "screens/library/LibraryCalls.h"
+#include "librarysources/LocalLibraryLoader.h"
+#include "matching/AppleMusicService.h"
+#include "matching/ITunesLibraryService.h"
+#include "matching/SpotifyService.h"
 #include "screens/matching/MatchImportCalls.h"
+#include "screens/matching/MatchScreen.h"
 #include "screens/media/SharingService.h"
+#include "screens/media/StoryExport.h"
 #include "screens/playlists/PlaylistExportTargets.h"
 #include "screens/playlists/PlaylistsCalls.h"
 #include "screens/profiles/ProfilesCalls.h"
@@ -12,7 +18,24 @@
 
 namespace jukora::app {
 
-ScreenServices::ScreenServices(webservice::APIClient &client, matching::StreamingSecrets &secrets, QObject *parent)
+namespace {
+
+matchscreens::MatchScreenServices matchServicesOf(matchscreens::MatchImportCalls &calls, platform::PreferencesStore &preferences)
+{
+    matchscreens::MatchScreenServices services;
+    services.importCalls = &calls;
+    services.library = &librarysources::LibraryServices::application();
+    services.preferences = &preferences;
+    services.spotify = &matching::SpotifyService::shared();
+    services.appleMusic = &matching::AppleMusicService::shared();
+    services.musicLibrary = &matching::ITunesLibraryService::shared();
+    return services;
+}
+
+} // namespace
+
+ScreenServices::ScreenServices(webservice::APIClient &client, matching::StreamingSecrets &secrets,
+                               platform::PreferencesStore &preferences, QObject *parent)
     : QObject(parent)
     , m_client(client)
     , m_secrets(secrets)
@@ -24,10 +47,21 @@ ScreenServices::ScreenServices(webservice::APIClient &client, matching::Streamin
     , m_exportTargets(std::make_unique<playlists::ProgramExportTargets>())
     , m_matchImport(std::make_unique<matchscreens::APIClientMatchImport>(client))
     , m_sharing(std::make_unique<media::SharingService>())
+    , m_matchServices(new matchscreens::MatchServices(matchServicesOf(*m_matchImport, preferences), this))
 {
 }
 
 ScreenServices::~ScreenServices() = default;
+
+media::StoryExports *ScreenServices::storyExports() const
+{
+    return &media::StoryExports::shared();
+}
+
+matching::SpotifyService *ScreenServices::spotify() const
+{
+    return &matching::SpotifyService::shared();
+}
 
 } // namespace jukora::app
 

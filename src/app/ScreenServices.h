@@ -6,19 +6,22 @@
 
 Q_MOC_INCLUDE("webservice/APIClient.h")
 Q_MOC_INCLUDE("matching/StreamingSecrets.h")
+Q_MOC_INCLUDE("matching/SpotifyService.h")
 Q_MOC_INCLUDE("screens/events/EventManagementCalls.h")
 Q_MOC_INCLUDE("screens/profiles/ProfilesCalls.h")
 Q_MOC_INCLUDE("screens/library/LibraryCalls.h")
 Q_MOC_INCLUDE("screens/playlists/PlaylistsCalls.h")
 Q_MOC_INCLUDE("screens/playlists/PlaylistExportTargets.h")
-Q_MOC_INCLUDE("screens/matching/MatchImportCalls.h")
+Q_MOC_INCLUDE("screens/matching/MatchScreen.h")
 Q_MOC_INCLUDE("screens/media/SharingService.h")
+Q_MOC_INCLUDE("screens/media/StoryExport.h")
 
 namespace jukora::webservice {
 class APIClient;
 }
 
 namespace jukora::matching {
+class SpotifyService;
 class StreamingSecrets;
 }
 
@@ -40,12 +43,18 @@ class PlaylistsCalls;
 class PlaylistExportTargets;
 }
 
+namespace jukora::platform {
+class PreferencesStore;
+}
+
 namespace jukora::matchscreens {
 class MatchImportCalls;
+class MatchServices;
 }
 
 namespace jukora::media {
 class SharingService;
+class StoryExports;
 }
 
 namespace jukora::app {
@@ -58,30 +67,35 @@ class ScreenServices : public QObject {
     Q_OBJECT
     Q_PROPERTY(jukora::webservice::APIClient *client READ client CONSTANT)
     Q_PROPERTY(jukora::matching::StreamingSecrets *streamingSecrets READ streamingSecrets CONSTANT)
+    Q_PROPERTY(jukora::matching::SpotifyService *spotify READ spotify CONSTANT)
     Q_PROPERTY(jukora::events::EventManagementCalls *eventCalls READ eventCalls CONSTANT)
     Q_PROPERTY(jukora::profiles::ProfilesCalls *profilesCalls READ profilesCalls CONSTANT)
     Q_PROPERTY(jukora::library::LibraryCalls *libraryCalls READ libraryCalls CONSTANT)
     Q_PROPERTY(jukora::library::LocalSources *localSources READ localSources CONSTANT)
     Q_PROPERTY(jukora::playlists::PlaylistsCalls *playlistsCalls READ playlistsCalls CONSTANT)
     Q_PROPERTY(jukora::playlists::PlaylistExportTargets *exportTargets READ exportTargets CONSTANT)
-    Q_PROPERTY(jukora::matchscreens::MatchImportCalls *matchImportCalls READ matchImportCalls CONSTANT)
+    Q_PROPERTY(jukora::matchscreens::MatchServices *matchServices READ matchServices CONSTANT)
     Q_PROPERTY(jukora::media::SharingService *sharing READ sharing CONSTANT)
+    Q_PROPERTY(jukora::media::StoryExports *storyExports READ storyExports CONSTANT)
 
 public:
-    // `client` and `secrets` outlive the object.
-    ScreenServices(webservice::APIClient &client, matching::StreamingSecrets &secrets, QObject *parent = nullptr);
+    // `client`, `secrets` and `preferences` outlive the object.
+    ScreenServices(webservice::APIClient &client, matching::StreamingSecrets &secrets,
+                   platform::PreferencesStore &preferences, QObject *parent = nullptr);
     ~ScreenServices() override;
 
     webservice::APIClient *client() const { return &m_client; }
     matching::StreamingSecrets *streamingSecrets() const { return &m_secrets; }
+    matching::SpotifyService *spotify() const;
     events::EventManagementCalls *eventCalls() const { return m_events.get(); }
     profiles::ProfilesCalls *profilesCalls() const { return m_profiles.get(); }
     library::LibraryCalls *libraryCalls() const { return m_library.get(); }
     library::LocalSources *localSources() const { return m_localSources.get(); }
     playlists::PlaylistsCalls *playlistsCalls() const { return m_playlists.get(); }
     playlists::PlaylistExportTargets *exportTargets() const { return m_exportTargets.get(); }
-    matchscreens::MatchImportCalls *matchImportCalls() const { return m_matchImport.get(); }
+    matchscreens::MatchServices *matchServices() const { return m_matchServices; }
     media::SharingService *sharing() const { return m_sharing.get(); }
+    media::StoryExports *storyExports() const;
 
 private:
     webservice::APIClient &m_client;
@@ -94,6 +108,7 @@ private:
     std::unique_ptr<playlists::PlaylistExportTargets> m_exportTargets;
     std::unique_ptr<matchscreens::MatchImportCalls> m_matchImport;
     std::unique_ptr<media::SharingService> m_sharing;
+    matchscreens::MatchServices *m_matchServices; // a child
 };
 
 } // namespace jukora::app

@@ -158,6 +158,8 @@ public:
 
     // The settings screen calls this after saving new credentials.
     void resetConfig();
+    // How often the credentials were dropped (resetConfig()).
+    quint64 configResets() const { return m_configResets; }
 
     // ---- Credentials and tokens ---------------------------------------------
     // Ends once the stored sign-in has been read (at once after the first

@@ -249,7 +249,8 @@ TEST(QmlFiles, ShellViewsLoadWithTheirStores)
                              {"width", 1200}, {"height", 800}};
     {
         // The screens' calls and services as the application builds them.
-        jukora::app::ScreenServices services(jukora::webservice::APIClient::shared(), jukora::matching::StreamingSecrets::shared());
+        jukora::app::ScreenServices services(jukora::webservice::APIClient::shared(), jukora::matching::StreamingSecrets::shared(),
+                                             jukora::platform::PreferencesStore::standard());
         QVariantMap mainViews = views;
         mainViews.insert(QStringLiteral("services"), QVariant::fromValue<QObject *>(&services));
         QmlLoad main(appQmlUrl("MainView.qml"), mainViews);

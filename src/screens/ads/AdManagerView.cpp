@@ -31,6 +31,7 @@ AdManagerView::AdManagerView(QObject *parent)
 AdManagerView::AdManagerView(AdService &service, std::function<QString()> activeEventId, QObject *parent)
     : QObject(parent)
     , m_activeEventId(std::move(activeEventId))
+    , m_givenService(&service)
 {
     attach(&service);
 }
@@ -42,8 +43,19 @@ void AdManagerView::setSettings(SettingsStore *settings)
     if (!m_settings.reset(settings))
         return;
     m_activeEventId = [this] { return m_settings ? m_settings->current().activeEventId : QString(); };
-    attach(settings ? AdService::shared() : nullptr);
+    attach(settings ? m_givenService.data() : nullptr);
     emit settingsChanged();
+}
+
+void AdManagerView::setService(AdService *service)
+{
+    if (service == m_givenService)
+        return;
+    m_givenService = service;
+    // The screen works with it once it knows its event.
+    if (m_activeEventId)
+        attach(service);
+    emit serviceChanged();
 }
 
 void AdManagerView::attach(AdService *service)

@@ -24,7 +24,9 @@ namespace jukora::ads {
 class AdManagerView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(AdManagerViewModel)
-    /// The settings whose active event the ads belong to; the screen works with the shared ad service while it has them.
+    /// The ad service the screen works with; JukoraApp hands in its own.
+    Q_PROPERTY(jukora::ads::AdService *service READ service WRITE setService NOTIFY serviceChanged)
+    /// The settings whose active event the ads belong to; the screen works with its ad service while it has them.
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged)
     /// One map per ad: id, name, emoji, hasDesign, first, second, info, isActive, isDeleting.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
@@ -53,6 +55,8 @@ public:
 
     SettingsStore *settings() const { return m_settings.get(); }
     void setSettings(SettingsStore *settings);
+    AdService *service() const { return m_givenService; }
+    void setService(AdService *service);
 
     QVariantList rows() const;
     QString selectedAdId() const;
@@ -88,6 +92,7 @@ public:
     QCoro::Task<> removeAd(QUuid id);
 
 Q_SIGNALS:
+    void serviceChanged();
     void settingsChanged();
     void rowsChanged();
     void selectionChanged();
@@ -105,7 +110,8 @@ private:
     void setErrorLine(const QString &value);
 
     ui::ReceivedObject<SettingsStore> m_settings {this};
-    ui::ReceivedObject<AdService> m_service {this};
+    QPointer<AdService> m_givenService;
+    ui::ReceivedObject<AdService> m_service {this}; // the given service, while the screen has its event
     std::function<QString()> m_activeEventId;
     std::optional<QUuid> m_selectedAdId;
     std::unique_ptr<AdEditorView> m_editor;

@@ -11,11 +11,14 @@ Rectangle {
     id: root
     objectName: "adManagerView"
     required property QtObject store
+    // The ad service (AdService) the application built.
+    required property QtObject adService
     readonly property AdManagerViewModel model: view
     color: Theme.background
 
     AdManagerViewModel {
         id: view
+        service: root.adService
         settings: root.store ? root.store.settingsStore : null
         onIsRenamingChanged: isRenaming ? renameDialog.open() : renameDialog.close()
         onShowCreateChanged: showCreate ? createSheet.open() : createSheet.close()

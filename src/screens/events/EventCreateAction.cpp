@@ -1,6 +1,7 @@
 // Creating an event from one of the DJ's profiles and switching to it.
 
 #include "EventActions.h"
+#include "ui/HandedIn.h"
 
 #include "live/ActionGuard.h"
 #include "live/DeckHandOff.h"
@@ -18,7 +19,8 @@ using webservice::ApiResult;
 QCoro::Task<EventActionOutcome> EventActions::createEvent(EventCreateInput input, EventManagementCalls *given)
 {
     QPointer<EventActions> self(this);
-    Q_ASSERT(given);
+    if (!given)
+        co_return EventActionOutcome {false, QString(), ui::notAvailableText(), {}};
     EventManagementCalls &api = *given;
     begin();
     // The event active when Create was pressed: the new one replaces it only

@@ -1,4 +1,5 @@
 #include "EventManagementView.h"
+#include "ui/HandedIn.h"
 
 #include "events/EventActions.h"
 
@@ -139,10 +140,9 @@ void EventManagementView::setClock(std::function<QDateTime()> clock)
     m_editForm->setClock(m_clock);
 }
 
-EventManagementCalls &EventManagementView::api() const
+EventManagementCalls *EventManagementView::api() const
 {
-    Q_ASSERT(m_api);
-    return *m_api;
+    return ui::handedIn(m_api, this, "eventCalls");
 }
 
 QString EventManagementView::activeEventId() const
@@ -180,7 +180,10 @@ void EventManagementView::appeared()
 QCoro::Task<> EventManagementView::loadEvents()
 {
     QPointer<EventManagementView> self(this);
-    const ApiResult<QList<DJOwnedEvent>> events = co_await api().fetchEvents();
+    EventManagementCalls *calls = api();
+    if (!calls)
+        co_return; // the saved events stay as they are (logged)
+    const ApiResult<QList<DJOwnedEvent>> events = co_await calls->fetchEvents();
     if (!self || !events)
         co_return;
     setSavedEvents(SavedEvent::mergeServerEvents(*events, isoDateTimeText(QDateTime::currentDateTimeUtc())));
@@ -360,7 +363,7 @@ QCoro::Task<> EventManagementView::setVoteOnly(SavedEvent event, bool on)
     // The switch runs to its end in the store's actions: a refusal is undone
     // there also when the DJ has left this screen meanwhile; the list follows
     // their savedEventsChanged.
-    const EventActionOutcome outcome = co_await EventActions::of(*m_session, *m_deck, *m_settings).setVoteOnly(event.id, on, m_api);
+    const EventActionOutcome outcome = co_await EventActions::of(*m_session, *m_deck, *m_settings).setVoteOnly(event.id, on, api());
     if (!self)
         co_return;
     if (outcome.done)
@@ -379,8 +382,13 @@ void EventManagementView::openNewEvent()
 QCoro::Task<> EventManagementView::prepareNewEvent()
 {
     QPointer<EventManagementView> self(this);
+    EventManagementCalls *calls = api();
+    if (!calls) {
+        setErrorMessage(ui::notAvailableText());
+        co_return;
+    }
     setHasLoadedProfiles(false);
-    const ApiResult<QList<DJProfileEntry>> profiles = co_await api().fetchProfiles();
+    const ApiResult<QList<DJProfileEntry>> profiles = co_await calls->fetchProfiles();
     if (!self)
         co_return;
     setHasLoadedProfiles(true);
@@ -419,7 +427,7 @@ QCoro::Task<> EventManagementView::createNewEvent()
     // cancels the sheet or leaves the screen; the sheet it began in closes
     // only while it is still the one open.
     const live::ReplyGeneration::Value sheet = m_newEventSheetGeneration.current();
-    const EventActionOutcome outcome = co_await EventActions::of(*m_session, *m_deck, *m_settings).createEvent(*input, m_api);
+    const EventActionOutcome outcome = co_await EventActions::of(*m_session, *m_deck, *m_settings).createEvent(*input, api());
     if (!self)
         co_return;
     if (!outcome.done) {
@@ -525,13 +533,20 @@ void EventManagementView::beginEdit(const SavedEvent &event)
 QCoro::Task<> EventManagementView::loadEditFormData()
 {
     QPointer<EventManagementView> self(this);
+    EventManagementCalls *calls = api();
+    if (!calls) {
+        setErrorMessage(ui::notAvailableText());
+        m_editForm->setIsLoadingPlaylists(false);
+        setIsLoadingLibraries(false);
+        co_return;
+    }
     const QString editedId = m_editForm->target() ? m_editForm->target()->id : QString();
     if (ready()) {
         co_await m_deck->djManager().refreshBridgeStatuses(m_settings->current());
         if (!self)
             co_return;
     }
-    const ApiResult<QList<DJProfileEntry>> profiles = co_await api().fetchProfiles();
+    const ApiResult<QList<DJProfileEntry>> profiles = co_await calls->fetchProfiles();
     if (!self)
         co_return;
     setAvailableProfiles(profiles ? *profiles : QList<DJProfileEntry>());
@@ -539,7 +554,7 @@ QCoro::Task<> EventManagementView::loadEditFormData()
     if (!profiles)
         setErrorMessage(profiles.failure().localizedDescription());
 
-    const ApiResult<QList<ServerPlaylist>> playlists = co_await api().fetchPlaylists();
+    const ApiResult<QList<ServerPlaylist>> playlists = co_await calls->fetchPlaylists();
     if (!self)
         co_return;
     if (playlists)
@@ -548,7 +563,7 @@ QCoro::Task<> EventManagementView::loadEditFormData()
         setErrorMessage(playlists.failure().localizedDescription());
     m_editForm->setIsLoadingPlaylists(false);
 
-    const ApiResult<QList<DJLibrary>> libraries = co_await api().fetchLibraries();
+    const ApiResult<QList<DJLibrary>> libraries = co_await calls->fetchLibraries();
     if (!self)
         co_return;
     setAvailableLibraries(libraries ? *libraries : QList<DJLibrary>());
@@ -609,7 +624,7 @@ QCoro::Task<> EventManagementView::saveEditedEvent(EventSaveInput input)
     const QString eventName = input.preferences.eventName;
     const QString savedId = input.edited.id;
     const EventForm::Values saved = m_editForm->values();
-    const EventActionOutcome outcome = co_await EventActions::of(*m_session, *m_deck, *m_settings).saveEvent(std::move(input), m_api);
+    const EventActionOutcome outcome = co_await EventActions::of(*m_session, *m_deck, *m_settings).saveEvent(std::move(input), api());
     if (!self || !outcome.done)
         co_return;
     // Stored: closing the form no longer asks about these values.
@@ -690,7 +705,8 @@ void EventManagementView::disconnectEventPlaylist()
 
 QString EventManagementView::guestLink(const SavedEvent &event) const
 {
-    return eventPageLink(api().serverBaseUrl(), event.id);
+    const EventManagementCalls *calls = api();
+    return calls ? eventPageLink(calls->serverBaseUrl(), event.id) : QString();
 }
 
 QString EventManagementView::qrGuestLink() const

@@ -384,7 +384,8 @@ Q_SIGNALS:
     void showQRPrintSheetChanged();
 
 private:
-    EventManagementCalls &api() const;
+    // The handed-in calls; nullptr (logged) when none were.
+    EventManagementCalls *api() const;
     std::optional<SavedEvent> savedEventWithId(const QString &id) const;
     std::optional<SavedEvent> shownEventWithId(const QString &id) const;
     QString activeEventId() const;

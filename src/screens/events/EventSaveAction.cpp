@@ -3,6 +3,7 @@
 // vote-only switch, a save of one preference.
 
 #include "EventActions.h"
+#include "ui/HandedIn.h"
 
 #include "live/ActionGuard.h"
 #include "live/DeckHandOff.h"
@@ -45,7 +46,8 @@ bool storePreferences(const QString &eventId, const EventPreferences &preference
 QCoro::Task<EventActionOutcome> EventActions::saveEvent(EventSaveInput input, EventManagementCalls *given)
 {
     QPointer<EventActions> self(this);
-    Q_ASSERT(given);
+    if (!given)
+        co_return EventActionOutcome {false, input.edited.id, ui::notAvailableText(), {}};
     EventManagementCalls &api = *given;
     begin();
     const QString eventId = input.edited.id;
@@ -111,7 +113,8 @@ QCoro::Task<EventActionOutcome> EventActions::saveEvent(EventSaveInput input, Ev
 QCoro::Task<EventActionOutcome> EventActions::setVoteOnly(QString eventId, bool on, EventManagementCalls *given)
 {
     QPointer<EventActions> self(this);
-    Q_ASSERT(given);
+    if (!given)
+        co_return EventActionOutcome {false, eventId, ui::notAvailableText(), {}};
     EventManagementCalls &api = *given;
     const std::optional<SavedEvent> saved = savedEventWithId(eventId);
     if (!saved)

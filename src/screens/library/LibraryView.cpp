@@ -1,4 +1,5 @@
 #include "LibraryView.h"
+#include "ui/HandedIn.h"
 
 #include "LibraryCalls.h"
 #include "LibraryFormats.h"
@@ -30,21 +31,17 @@ QString foldedForSearch(const QString &text)
 LibraryView::LibraryView(QObject *parent)
     : QObject(parent)
 {
-    m_trackRows.setArtworkLookup([this](const Track &track) { return sources().cachedArtworkUrl(track); });
+    m_trackRows.setArtworkLookup([this](const Track &track) {
+        LocalSources *local = m_sources; // no covers without them
+        return local ? local->cachedArtworkUrl(track) : std::optional<QString>();
+    });
 }
 
 LibraryView::~LibraryView() = default;
 
-LibraryCalls &LibraryView::api() const
+LibraryCalls *LibraryView::api() const
 {
-    Q_ASSERT(m_api);
-    return *m_api;
-}
-
-LocalSources &LibraryView::sources() const
-{
-    Q_ASSERT(m_sources);
-    return *m_sources;
+    return ui::handedIn(m_api, this, "libraryCalls");
 }
 
 void LibraryView::setSources(LocalSources *sources)
@@ -242,7 +239,12 @@ void LibraryView::refresh()
 QCoro::Task<void> LibraryView::loadLibraries()
 {
     QPointer<LibraryView> self(this);
-    LibraryCalls &client = api();
+    LibraryCalls *calls = api();
+    if (!calls) {
+        setError(ui::notAvailableText());
+        co_return;
+    }
+    LibraryCalls &client = *calls;
     const QString eventId = activeEventId();
     m_isLoadingLibraries = true;
     changed();
@@ -292,11 +294,16 @@ QCoro::Task<void> LibraryView::loadTracks()
         co_return;
     }
     QPointer<LibraryView> self(this);
+    LibraryCalls *calls = api();
+    if (!calls) {
+        setError(ui::notAvailableText());
+        co_return;
+    }
     const qint64 asked = *m_selectedLibraryId;
     const quint64 generation = m_trackLoads.next();
     m_trackLoads.begin(generation);
     changed();
-    const ApiResult<QList<Track>> loaded = co_await api().fetchLibraryTracks(asked);
+    const ApiResult<QList<Track>> loaded = co_await calls->fetchLibraryTracks(asked);
     if (!self)
         co_return;
     // Only the newest reload of the library still selected writes: a reply
@@ -410,8 +417,13 @@ QCoro::Task<void> LibraryView::renameSelectedLibrary()
     if (name.isEmpty())
         co_return;
     QPointer<LibraryView> self(this);
+    LibraryCalls *calls = api();
+    if (!calls) {
+        setError(ui::notAvailableText());
+        co_return;
+    }
     const qint64 id = *m_selectedLibraryId;
-    const ApiStatus renamed = co_await api().renameLibrary(id, name);
+    const ApiStatus renamed = co_await calls->renameLibrary(id, name);
     if (!self)
         co_return;
     if (!renamed) {
@@ -465,8 +477,13 @@ QCoro::Task<void> LibraryView::deleteSelectedLibrary()
     if (!m_selectedLibraryId)
         co_return;
     QPointer<LibraryView> self(this);
+    LibraryCalls *calls = api();
+    if (!calls) {
+        setError(ui::notAvailableText());
+        co_return;
+    }
     const qint64 id = *m_selectedLibraryId;
-    const ApiStatus deleted = co_await api().deleteLibrary(id);
+    const ApiStatus deleted = co_await calls->deleteLibrary(id);
     if (!self)
         co_return;
     if (!deleted) {
@@ -515,9 +532,14 @@ QCoro::Task<void> LibraryView::prepareSourceDeletion(QString source)
     // The deletion removes the source's tracks from the whole event, not
     // only from this library: count them first, so the dialog says so.
     QPointer<LibraryView> self(this);
+    LibraryCalls *calls = api();
+    if (!calls) {
+        setError(ui::notAvailableText());
+        co_return;
+    }
     const live::ReplyGeneration::Value count = m_sourceCounts.bump();
     const QString eventId = activeEventId();
-    const ApiResult<QList<Track>> eventTracks = co_await api().fetchTracksOf(eventId, source);
+    const ApiResult<QList<Track>> eventTracks = co_await calls->fetchTracksOf(eventId, source);
     // Only the newest count of the source still chosen opens the dialog.
     if (!self || !m_sourceCounts.isCurrent(count) || m_selectedSource != source)
         co_return;
@@ -574,10 +596,15 @@ QCoro::Task<void> LibraryView::deleteSelectedSourceTracks()
         co_return;
     }
     QPointer<LibraryView> self(this);
+    LibraryCalls *calls = api();
+    if (!calls) {
+        setError(ui::notAvailableText());
+        co_return;
+    }
     const QString source = *m_selectedSource;
     m_isDeletingSource = true;
     changed();
-    const ApiStatus deleted = co_await api().deleteTracksOf(eventId, source);
+    const ApiStatus deleted = co_await calls->deleteTracksOf(eventId, source);
     if (!self)
         co_return;
     if (!deleted) {
@@ -617,7 +644,12 @@ void LibraryView::toggleHidden(qint64 trackId)
 QCoro::Task<void> LibraryView::toggleTrackHidden(Track track)
 {
     QPointer<LibraryView> self(this);
-    const ApiStatus changedOnServer = co_await api().setTrackHiddenOf(activeEventId(), track.id, !track.hidden);
+    LibraryCalls *calls = api();
+    if (!calls) {
+        setError(ui::notAvailableText());
+        co_return;
+    }
+    const ApiStatus changedOnServer = co_await calls->setTrackHiddenOf(activeEventId(), track.id, !track.hidden);
     if (!self)
         co_return;
     if (!changedOnServer) {

@@ -3,6 +3,7 @@
 #include "LibraryCalls.h"
 #include "LibraryFormats.h"
 #include "PlaylistImports.h"
+#include "ui/HandedIn.h"
 
 #include "djsoftware/DJFiles.h"
 #include "librarysources/ImportTracks.h"
@@ -112,17 +113,12 @@ constexpr auto kChosenSourceKey = "musicImportSource";
 MusikImportView::MusikImportView(QObject *parent)
     : QObject(parent)
 {
-    const std::optional<QString> chosen = platform::PreferencesStore::standard().text(QLatin1String(kChosenSourceKey));
-    if (const std::optional<ImportSource> source = chosen ? importSourceFromRaw(*chosen) : std::nullopt) {
-        m_source = *source;
-        m_libraryName = sourceLabel(*source);
-    }
 }
 
 MusikImportView::~MusikImportView() = default;
 
-LibraryCalls &MusikImportView::api() const { return Q_ASSERT(m_api), *m_api; }
-LocalSources &MusikImportView::sources() const { return Q_ASSERT(m_sources), *m_sources; }
+LibraryCalls *MusikImportView::api() const { return ui::handedIn(m_api, this, "libraryCalls"); }
+LocalSources *MusikImportView::sources() const { return ui::handedIn(m_sources, this, "localSources"); }
 
 SettingsStore *MusikImportView::settings() const
 {
@@ -134,6 +130,16 @@ void MusikImportView::setSettings(SettingsStore *settings)
     if (m_settings == settings)
         return;
     m_settings = settings;
+    // The source the DJ picked last, read from the first settings' preferences.
+    if (settings && !m_chosenSourceRead) {
+        m_chosenSourceRead = true;
+        const std::optional<QString> chosen = settings->preferences().text(QLatin1String(kChosenSourceKey));
+        if (const std::optional<ImportSource> source = chosen ? importSourceFromRaw(*chosen) : std::nullopt) {
+            m_source = *source;
+            m_libraryName = sourceLabel(*source);
+            changed();
+        }
+    }
     emit settingsChanged();
 }
 
@@ -260,7 +266,12 @@ QCoro::Task<void> MusikImportView::appear()
 {
     QPointer<MusikImportView> self(this);
     checkRekordboxPaths();
-    LibraryCalls &client = api();
+    LibraryCalls *given = api();
+    if (!given) {
+        setSourceError(ui::notAvailableText());
+        co_return;
+    }
+    LibraryCalls &client = *given;
     // The counter shows what the active event holds: a count read in an
     // event the DJ has left meanwhile is dropped.
     const std::function<QString()> activeEvent = [this] {
@@ -289,7 +300,8 @@ void MusikImportView::selectSource(ImportSource source)
     if (m_source == source)
         return;
     m_source = source;
-    platform::PreferencesStore::standard().setText(QLatin1String(kChosenSourceKey), rawValue(source));
+    if (m_settings)
+        m_settings->preferences().setText(QLatin1String(kChosenSourceKey), rawValue(source));
     m_playlistLoads.drop(); // the old source's list no longer lands
     m_trackLoads.drop();
     m_tree = PlaylistTree();
@@ -374,10 +386,15 @@ QCoro::Task<void> MusikImportView::loadRekordboxPlaylists(quint64 generation)
         setSourceError(importText("import_rekordbox_appsupport_not_found"));
         co_return;
     }
+    LocalSources *local = sources();
+    if (!local) {
+        setSourceError(ui::notAvailableText());
+        co_return;
+    }
     if (!beginPlaylistLoad(generation))
         co_return;
     QPointer<MusikImportView> self(this);
-    SourceResult<QList<RekordboxPlaylist>> listed = co_await sources().rekordboxPlaylists(m_dbPath, m_appSupportPath);
+    SourceResult<QList<RekordboxPlaylist>> listed = co_await local->rekordboxPlaylists(m_dbPath, m_appSupportPath);
     if (!self)
         co_return;
     if (m_playlistLoads.isCurrent(generation)) {
@@ -471,10 +488,15 @@ QCoro::Task<void> MusikImportView::loadVirtualDJPlaylists(quint64 generation)
 
 QCoro::Task<void> MusikImportView::loadMusicAppPlaylists(quint64 generation)
 {
+    LocalSources *given = sources();
+    if (!given) {
+        setSourceError(ui::notAvailableText());
+        co_return;
+    }
     if (!beginPlaylistLoad(generation))
         co_return;
     QPointer<MusikImportView> self(this);
-    LocalSources &local = sources();
+    LocalSources &local = *given;
     const std::optional<QString> failure = co_await local.connectMusicLibrary();
     if (!self)
         co_return;
@@ -506,8 +528,8 @@ void MusikImportView::checkRekordboxPaths()
         else if (QFileInfo::exists(*folder))
             m_dbPath = *folder;
     }
-    if (m_dbPath.isEmpty())
-        m_dbPath = sources().findMasterDatabase().value_or(QString());
+    if (m_dbPath.isEmpty() && m_sources)
+        m_dbPath = m_sources->findMasterDatabase().value_or(QString());
     m_appSupportPath.clear();
     if (const std::optional<QString> folder = platform::FolderAccess::resolve(appBookmark);
         folder && platform::FolderAccess::startAccess(*folder)) {
@@ -515,8 +537,8 @@ void MusikImportView::checkRekordboxPaths()
         if (QFileInfo(*folder).isReadable())
             m_appSupportPath = *folder;
     }
-    if (m_appSupportPath.isEmpty())
-        m_appSupportPath = sources().findAppSupportPath().value_or(QString());
+    if (m_appSupportPath.isEmpty() && m_sources)
+        m_appSupportPath = m_sources->findAppSupportPath().value_or(QString());
     changed();
 }
 
@@ -588,7 +610,10 @@ void MusikImportView::applyPickedFolder(const QString &kind, const QString &path
     const QString chosen = canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
     platform::rememberPickerFolder(pickerPurposeOf(kind), chosen);
     if (kind == u"musicLibrary") {
-        sources().setMusicLibraryPath(chosen);
+        if (LocalSources *local = sources())
+            local->setMusicLibraryPath(chosen);
+        else
+            setSourceError(ui::notAvailableText());
     } else {
         const QByteArray bookmark = platform::FolderAccess::bookmarkFor(chosen);
         if (!bookmark.isEmpty() && m_settings) {
@@ -745,9 +770,13 @@ QCoro::Task<void> MusikImportView::loadLibraryPreview()
         setLibraryPreview({});
         co_return;
     }
+    if (!sources()) {
+        setSourceError(ui::notAvailableText());
+        co_return;
+    }
     const quint64 generation = beginTrackLoad();
     QPointer<MusikImportView> self(this);
-    TrackSourceSnapshot snapshot {m_source, m_dbPath, m_appSupportPath, m_vdjDatabase, m_vdjDatabaseOrder, {}, &sources()};
+    TrackSourceSnapshot snapshot {m_source, m_dbPath, m_appSupportPath, m_vdjDatabase, m_vdjDatabaseOrder, {}, m_sources};
     for (const RekordboxPlaylist &node : m_tree.playlists()) {
         if (!node.isFolder && node.path)
             snapshot.cratePaths.append(*node.path);
@@ -780,9 +809,13 @@ QCoro::Task<void> MusikImportView::loadLibraryPreview()
 
 QCoro::Task<void> MusikImportView::loadFocusedPlaylistPreview(RekordboxPlaylist playlist)
 {
+    if (!sources()) {
+        setSourceError(ui::notAvailableText());
+        co_return;
+    }
     const quint64 generation = beginTrackLoad();
     QPointer<MusikImportView> self(this);
-    const TrackSourceSnapshot snapshot {m_source, m_dbPath, m_appSupportPath, m_vdjDatabase, m_vdjDatabaseOrder, {}, &sources()};
+    const TrackSourceSnapshot snapshot {m_source, m_dbPath, m_appSupportPath, m_vdjDatabase, m_vdjDatabaseOrder, {}, m_sources};
     SourceResult<QList<RekordboxTrack>> loaded = co_await loadTracksOf(snapshot, playlist.id, tagProgressOf(generation));
     if (!self)
         co_return;
@@ -816,62 +849,46 @@ void MusikImportView::startImportAsPlaylists()
 
 QCoro::Task<void> MusikImportView::importToLibrary()
 {
-    if (m_libraryPreview.isEmpty())
+    if (m_libraryPreview.isEmpty() || !m_session || isImporting())
         co_return;
     const qint64 room = remainingRoom(m_serverTrackCount);
     if (m_libraryPreview.size() > room) {
         setSourceError(localizedCount(QStringLiteral("import_too_many_tracks"), m_libraryPreview.size()).arg(room));
         co_return;
     }
-    m_isImporting = true;
-    m_sourceError.reset();
-    changed();
-
-    // Everything the import needs, taken now: it runs on when the screen goes.
-    QPointer<MusikImportView> self(this);
-    QPointer<live::EventSession> session = m_session;
-    LibraryCalls &client = api();
-    const QString source = sourceValue(m_source);
-    QList<TrackInput> inputs;
-    inputs.reserve(m_libraryPreview.size());
-    for (const RekordboxTrack &track : std::as_const(m_libraryPreview))
-        inputs.append(makeTrackInput(track, source));
-    const QString trimmed = trimmedOfSpacesAndTabs(m_libraryName);
-    const std::optional<QString> libraryName = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
-    // The calls address the active event: the import is for the one active now.
-    const std::optional<live::EventTicket> ticket
-        = m_settings ? std::optional(live::EventTicket(*m_settings)) : std::nullopt;
-    const std::function<bool()> stillOurs = [&ticket] { return !ticket || ticket->stillActive(); };
-    const QString eventId = ticket ? ticket->eventId() : QString();
-
-    const ApiResult<ImportTracksResponse> uploaded = co_await client.uploadTracksOf(eventId, inputs, libraryName, std::nullopt);
-    if (!uploaded) {
-        if (self) {
-            m_sourceError = uploaded.failure().localizedDescription();
-            m_isImporting = false;
-            changed();
-        }
+    LibraryCalls *client = api();
+    if (!client) {
+        setSourceError(ui::notAvailableText());
         co_return;
     }
-    if (self) {
-        m_importResult = localizedCount(QStringLiteral("import_tracks_imported"), uploaded->imported);
-        changed();
-    }
-    // The counter is what the event holds now: tracks the library already
-    // had were updated, not added. Without that answer it rises by the count
-    // the service took.
-    const std::optional<qsizetype> held = co_await PlaylistImports::refreshEventTracks(client, eventId, session, stillOurs);
-    if (self) {
-        m_serverTrackCount = held ? qint64(*held) : m_serverTrackCount + uploaded->imported;
-        m_isImporting = false;
-        changed();
-    }
+    m_sourceError.reset();
+    m_importResult.reset();
+
+    // Everything the import needs, taken now. It runs in the session's
+    // imports, also when the screen goes; its outcome shows through their
+    // `finished`.
+    LibraryImportInput input;
+    const QString source = sourceValue(m_source);
+    input.tracks.reserve(m_libraryPreview.size());
+    for (const RekordboxTrack &track : std::as_const(m_libraryPreview))
+        input.tracks.append(makeTrackInput(track, source));
+    const QString trimmed = trimmedOfSpacesAndTabs(m_libraryName);
+    input.libraryName = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    // The calls address the active event: the import is for the one active now.
+    if (m_settings)
+        input.ticket = live::EventTicket(*m_settings);
+    co_await PlaylistImports::of(*m_session).importToLibrary(std::move(input), *client);
 }
 
 QCoro::Task<void> MusikImportView::importAsPlaylists()
 {
     if (m_selectedForImport.isEmpty() || !m_session || isImporting())
         co_return;
+    LibraryCalls *client = api();
+    if (!client || !sources()) {
+        setSourceError(ui::notAvailableText());
+        co_return;
+    }
     m_sourceError.reset();
     m_importResult.reset();
 
@@ -879,7 +896,7 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
     // changing the source meanwhile neither skips the rest nor sends them
     // under another source. The import runs in the session's imports, also
     // when the screen goes; its outcome shows through their `finished`.
-    const TrackSourceSnapshot snapshot {m_source, m_dbPath, m_appSupportPath, m_vdjDatabase, m_vdjDatabaseOrder, {}, &sources()};
+    const TrackSourceSnapshot snapshot {m_source, m_dbPath, m_appSupportPath, m_vdjDatabase, m_vdjDatabaseOrder, {}, m_sources};
     PlaylistImportInput input;
     input.source = sourceValue(m_source);
     input.streaming = isStreamingSource(m_source);
@@ -894,12 +911,12 @@ QCoro::Task<void> MusikImportView::importAsPlaylists()
     }
     if (m_settings)
         input.ticket = live::EventTicket(*m_settings);
-    co_await PlaylistImports::of(*m_session).importAsPlaylists(std::move(input), api());
+    co_await PlaylistImports::of(*m_session).importAsPlaylists(std::move(input), *client);
 }
 
 bool MusikImportView::isImporting() const
 {
-    return m_isImporting || (m_imports && m_imports->isRunning());
+    return m_imports && m_imports->isRunning();
 }
 
 void MusikImportView::followImports()
@@ -923,6 +940,8 @@ void MusikImportView::showImportOutcome()
         m_sourceError = outcome->errors;
     if (outcome->heldTracks)
         m_serverTrackCount = *outcome->heldTracks;
+    else if (outcome->addedTracks)
+        m_serverTrackCount += *outcome->addedTracks;
     changed();
 }
 

@@ -254,8 +254,9 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    LibraryCalls &api() const;
-    LocalSources &sources() const;
+    // The handed-in calls; nullptr (logged) when none were.
+    LibraryCalls *api() const;
+    LocalSources *sources() const;
     void changed() { emit stateChanged(); }
     // The session's imports as playlists: busy while one runs, its outcome when it ends.
     void followImports();
@@ -281,13 +282,13 @@ private:
     QPointer<live::EventSession> m_session;
     ui::ReceivedObject<PlaylistImports> m_imports {this};
     LibraryCalls *m_api = nullptr;
+    bool m_chosenSourceRead = false; // the stored choice is read once, from the first settings
     LocalSources *m_sources = nullptr;
 
     ImportSource m_source = ImportSource::rekordbox;
     ImportMode m_mode = ImportMode::library;
     PlaylistTree m_tree;
     std::optional<QString> m_sourceError;
-    bool m_isImporting = false;
     std::optional<QString> m_importResult;
     QString m_dbPath;
     QString m_appSupportPath;

@@ -45,11 +45,53 @@ QCoro::Task<std::optional<qsizetype>> PlaylistImports::refreshEventTracks(Librar
     co_return refreshed->size();
 }
 
-QCoro::Task<PlaylistImportOutcome> PlaylistImports::importAsPlaylists(PlaylistImportInput input, LibraryCalls &client)
+void PlaylistImports::began()
 {
     if (m_running++ == 0)
         emit runningChanged();
     m_unshown.reset();
+}
+
+void PlaylistImports::ended(const PlaylistImportOutcome &outcome)
+{
+    m_unshown = outcome;
+    if (--m_running == 0)
+        emit runningChanged();
+    emit finished();
+}
+
+QCoro::Task<PlaylistImportOutcome> PlaylistImports::importToLibrary(LibraryImportInput input, LibraryCalls &client)
+{
+    began();
+    const QPointer<live::EventSession> session(&m_session);
+    const QPointer<PlaylistImports> self(this); // goes with the session
+    // The calls address the event active at the press.
+    const std::optional<live::EventTicket> ticket = input.ticket;
+    const std::function<bool()> stillOurs = [&ticket] { return !ticket || ticket->stillActive(); };
+    const QString eventId = ticket ? ticket->eventId() : QString();
+
+    PlaylistImportOutcome outcome;
+    const ApiResult<ImportTracksResponse> uploaded
+        = co_await client.uploadTracksOf(eventId, input.tracks, input.libraryName, std::nullopt);
+    if (!uploaded) {
+        outcome.errors = uploaded.failure().localizedDescription();
+    } else {
+        outcome.result = localizedCount(QStringLiteral("import_tracks_imported"), uploaded->imported);
+        // The counter is what the event holds now: tracks the library already
+        // had were updated, not added. Without that answer it rises by the
+        // count the service took.
+        outcome.heldTracks = co_await refreshEventTracks(client, eventId, session, stillOurs);
+        if (!outcome.heldTracks)
+            outcome.addedTracks = uploaded->imported;
+    }
+    if (self)
+        ended(outcome);
+    co_return outcome;
+}
+
+QCoro::Task<PlaylistImportOutcome> PlaylistImports::importAsPlaylists(PlaylistImportInput input, LibraryCalls &client)
+{
+    began();
     const QPointer<live::EventSession> session(&m_session);
     const QPointer<PlaylistImports> self(this); // goes with the session
     // No library is named: the tracks go into the event's library (the one
@@ -138,12 +180,8 @@ QCoro::Task<PlaylistImportOutcome> PlaylistImports::importAsPlaylists(PlaylistIm
     if (!lines.isEmpty())
         outcome.errors = lines.join(u'\n');
     outcome.heldTracks = co_await refreshEventTracks(client, eventId, session, stillOurs);
-    if (!self)
-        co_return outcome;
-    m_unshown = outcome;
-    if (--m_running == 0)
-        emit runningChanged();
-    emit finished();
+    if (self)
+        ended(outcome);
     co_return outcome;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-// The import of ticked playlists as server playlists: the work goes on when
-// the music import screen goes away, so it belongs to an object that lives as
-// long as the event session. A screen starts it with everything taken at the
-// press, follows its running flag (a screen shown again is busy too) and
-// shows the outcome when it ends; an outcome no screen was there to show
-// waits for the next one.
+// The music import's long work, into the event's library or as server
+// playlists: it goes on when the music import screen goes away, so it belongs
+// to an object that lives as long as the event session. A screen starts it
+// with everything taken at the press, follows its running flag (a screen
+// shown again is busy too) and shows the outcome when it ends; an outcome no
+// screen was there to show waits for the next one.
 
 #include "LibraryCalls.h"
 
@@ -40,11 +40,22 @@ struct PlaylistImportInput {
     std::optional<live::EventTicket> ticket;
 };
 
-// How an import as playlists ended.
+// What an import into the library is given when it starts.
+struct LibraryImportInput {
+    QList<TrackInput> tracks;           // the previewed tracks, as sent
+    std::optional<QString> libraryName; // the library they go into; none: the event's
+    // The event the calls address; none: the calls name none.
+    std::optional<live::EventTicket> ticket;
+};
+
+// How an import ended.
 struct PlaylistImportOutcome {
-    std::optional<QString> result;       // how many playlists were made
+    std::optional<QString> result;       // how many playlists were made, or tracks imported
     std::optional<QString> errors;       // a line per playlist that failed, or the stop
     std::optional<qsizetype> heldTracks; // the tracks the event holds afterwards, when read
+    // Into the library, when the event's tracks could not be read afterwards:
+    // how many the service took (the counter rises by that many).
+    std::optional<qint64> addedTracks;
 };
 
 class PlaylistImports final : public QObject {
@@ -57,6 +68,9 @@ public:
     // playlist; then the session's track cache anew. `client` must outlive
     // the import.
     QCoro::Task<PlaylistImportOutcome> importAsPlaylists(PlaylistImportInput input, LibraryCalls &client);
+    // Uploads the tracks into the library, then reads the session's track
+    // cache anew. `client` must outlive the import.
+    QCoro::Task<PlaylistImportOutcome> importToLibrary(LibraryImportInput input, LibraryCalls &client);
     bool isRunning() const { return m_running > 0; }
     // The outcome of the last import that ended while no screen took it.
     std::optional<PlaylistImportOutcome> takeOutcome() { return std::exchange(m_unshown, std::nullopt); }
@@ -74,6 +88,9 @@ Q_SIGNALS:
 
 private:
     explicit PlaylistImports(live::EventSession &session);
+    void began();
+    // Keeps the outcome for a screen to take and says the import ended.
+    void ended(const PlaylistImportOutcome &outcome);
 
     live::EventSession &m_session;
     int m_running = 0;

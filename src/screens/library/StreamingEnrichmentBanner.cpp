@@ -1,4 +1,5 @@
 #include "StreamingEnrichmentBanner.h"
+#include "ui/HandedIn.h"
 
 #include "LibraryCalls.h"
 #include "LibraryFormats.h"
@@ -30,10 +31,12 @@ void StreamingEnrichmentBanner::enrich()
 QCoro::Task<void> StreamingEnrichmentBanner::runEnrichment()
 {
     QPointer<StreamingEnrichmentBanner> self(this);
+    LocalSources *sources = ui::handedIn(m_sources, this, "localSources");
+    if (!sources)
+        co_return;
     m_isEnriching = true;
     emit changed();
-    Q_ASSERT(m_sources);
-    co_await m_sources->enrichAllLibraries();
+    co_await sources->enrichAllLibraries();
     if (!self)
         co_return;
     m_isEnriching = false;

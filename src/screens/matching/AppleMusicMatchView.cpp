@@ -4,6 +4,7 @@
 #include "matching/ITunesLibraryService.h"
 #include "model/LocalizedString.h"
 #include "platform/PreferencesStore.h"
+#include "ui/HandedIn.h"
 
 #include <QUrl>
 
@@ -40,16 +41,19 @@ MatchScreenPolicy AppleMusicMatchView::appleMusicPolicy()
 }
 
 AppleMusicMatchView::AppleMusicMatchView(QObject *parent)
-    : AppleMusicMatchView(matching::ITunesLibraryService::shared(), {}, parent)
+    : MatchScreen(appleMusicPolicy(), QStringLiteral("Apple Music"), parent)
 {
 }
 
-AppleMusicMatchView::AppleMusicMatchView(matching::ITunesLibraryService &library, MatchScreenServices services,
-                                         QObject *parent)
-    : MatchScreen(appleMusicPolicy(), QStringLiteral("Apple Music"), parent)
-    , m_library(&library)
+AppleMusicMatchView::AppleMusicMatchView(MatchScreenServices services, QObject *parent)
+    : AppleMusicMatchView(parent)
 {
-    setServices(std::move(services));
+    ownServices(std::move(services));
+}
+
+matching::ITunesLibraryService *AppleMusicMatchView::musicLibrary() const
+{
+    return ui::handedIn(services().musicLibrary, this, "musicLibrary");
 }
 
 void AppleMusicMatchView::setSwitch(bool &flag, bool on)
@@ -138,7 +142,11 @@ void AppleMusicMatchView::loadPlaylists()
 QCoro::Task<void> AppleMusicMatchView::loadPlaylistsTask()
 {
     const QPointer<AppleMusicMatchView> screen(this);
-    matching::ITunesLibraryService *library = m_library;
+    matching::ITunesLibraryService *library = musicLibrary();
+    if (!library) {
+        setErrorMessage(ui::notAvailableText());
+        co_return;
+    }
     m_isLoadingPlaylists = true;
     m_musicPermissionDenied = false;
     emit playlistsChanged();
@@ -165,7 +173,8 @@ QCoro::Task<void> AppleMusicMatchView::loadPlaylistsTask()
 
 void AppleMusicMatchView::retry()
 {
-    m_library->reset();
+    if (matching::ITunesLibraryService *library = musicLibrary())
+        library->reset();
     loadPlaylists();
 }
 
@@ -175,7 +184,12 @@ void AppleMusicMatchView::chooseLibraryFile(const QString &pathOrUrl)
     const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
     if (path.isEmpty())
         return;
-    matching::setMusicLibraryExportPath(preferences(), path);
+    platform::PreferencesStore *store = preferences();
+    if (!store) {
+        setErrorMessage(ui::notAvailableText());
+        return;
+    }
+    matching::setMusicLibraryExportPath(*store, path);
     setErrorMessage(QString());
     retry();
 }
@@ -189,8 +203,13 @@ QCoro::Task<FetchedPlaylist> AppleMusicMatchView::fetchPlaylist(QString playlist
 {
     if (services().fetchPlaylist)
         co_return co_await services().fetchPlaylist(playlistId);
-    const auto fetched = co_await matching::AppleMusicService::shared().fetchLibraryTracks(playlistId, musicLibraryPath());
     FetchedPlaylist out;
+    matching::AppleMusicService *appleMusic = this->appleMusic();
+    if (!appleMusic) {
+        out.error = ui::notAvailableText();
+        co_return out;
+    }
+    const auto fetched = co_await appleMusic->fetchLibraryTracks(playlistId, musicLibraryPath());
     if (const auto *error = std::get_if<matching::ITunesLibraryError>(&fetched)) {
         out.error = error->description();
         co_return out;

@@ -35,7 +35,8 @@ class AppleMusicMatchView : public MatchScreen {
 
 public:
     explicit AppleMusicMatchView(QObject *parent = nullptr);
-    AppleMusicMatchView(matching::ITunesLibraryService &library, MatchScreenServices services, QObject *parent = nullptr);
+    // With the services handed in (tests).
+    explicit AppleMusicMatchView(MatchScreenServices services, QObject *parent = nullptr);
 
     const QList<AppleMusicPlaylistInfo> &userPlaylists() const { return m_userPlaylists; }
     QList<AppleMusicPlaylistInfo> filteredPlaylists() const;
@@ -77,8 +78,9 @@ protected:
 private:
     static MatchScreenPolicy appleMusicPolicy();
     void setSwitch(bool &flag, bool on);
+    // The handed-in Music library reader; nullptr (logged) when none was.
+    matching::ITunesLibraryService *musicLibrary() const;
 
-    matching::ITunesLibraryService *m_library;
     QList<AppleMusicPlaylistInfo> m_userPlaylists;
     bool m_isLoadingPlaylists = false;
     bool m_musicPermissionDenied = false;

@@ -13,8 +13,8 @@ Rectangle {
     objectName: "appleMusicMatchView"
 
     required property QtObject store
-    // The import calls (MatchImportCalls) the application built.
-    required property QtObject importCalls
+    // The screen's services (MatchServices) the application built.
+    required property QtObject matchServices
     property int serverTrackCount: 0
     readonly property AppleMusicMatchViewModel model: view
     readonly property color pink: "#FF2D55"
@@ -23,7 +23,7 @@ Rectangle {
 
     AppleMusicMatchViewModel {
         id: view
-        importCalls: root.importCalls
+        services: root.matchServices
         settings: root.store.settingsStore
         eventSession: root.store.session
         serverTrackCount: root.serverTrackCount

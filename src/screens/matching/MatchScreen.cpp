@@ -3,13 +3,13 @@
 
 #include "librarysources/UploadedTrackIds.h"
 #include "live/ActionGuard.h"
-#include "live/ActionGuard.h"
 #include "live/EventSession.h"
 #include "model/SettingsStore.h"
 #include "matching/ITunesLibraryService.h"
 #include "model/CountedText.h"
 #include "model/LocalizedString.h"
 #include "platform/PreferencesStore.h"
+#include "ui/HandedIn.h"
 
 #include <QDebug>
 #include <QVariantMap>
@@ -35,36 +35,60 @@ MatchScreen::MatchScreen(MatchScreenPolicy policy, QString libraryName, QObject 
     , m_libraryName(std::move(libraryName))
     , m_engine(std::make_unique<matching::PlaylistMatchingEngine>())
 {
-    setServices({});
     connect(m_results, &MatchResultsModel::countsChanged, this, &MatchScreen::importStatusChanged);
 }
 
 // Destroying the engine stops a match still under way.
 MatchScreen::~MatchScreen() = default;
 
-void MatchScreen::setServices(MatchScreenServices services)
+void MatchScreen::setServices(MatchServices *services)
 {
-    m_services = std::move(services);
-    const std::optional<QString> stored = preferences().text(m_policy.preferenceKey);
+    if (services == m_servicesObject && services)
+        return;
+    const MatchScreenServices old = m_services;
+    m_servicesObject = services;
+    m_services = services ? services->services() : MatchScreenServices {};
+    const std::optional<QString> stored =
+        m_services.preferences ? m_services.preferences->text(m_policy.preferenceKey) : std::nullopt;
     const std::optional<MatchSource> source = stored ? matchSourceFromRawValue(*stored) : std::nullopt;
     m_selectedMatchSource = source.value_or(MatchSource::all);
+    servicesReplaced(old);
+    emit servicesChanged();
     emit selectedMatchSourceChanged();
+    emit settingsChanged(); // the offered sources read the Music library export's path
 }
 
-platform::PreferencesStore &MatchScreen::preferences() const
+void MatchScreen::ownServices(MatchScreenServices services)
 {
-    return m_services.preferences ? *m_services.preferences : platform::PreferencesStore::standard();
+    setServices(new MatchServices(std::move(services), this));
 }
 
-MatchImportCalls &MatchScreen::importCalls() const
+platform::PreferencesStore *MatchScreen::preferences() const
 {
-    Q_ASSERT(m_services.importCalls);
-    return *m_services.importCalls;
+    return ui::handedIn(m_services.preferences, this, "preferences");
+}
+
+MatchImportCalls *MatchScreen::importCalls() const
+{
+    return ui::handedIn(m_services.importCalls, this, "importCalls");
+}
+
+librarysources::LibraryServices *MatchScreen::library() const
+{
+    return ui::handedIn(m_services.library, this, "library");
+}
+
+matching::AppleMusicService *MatchScreen::appleMusic() const
+{
+    return ui::handedIn(m_services.appleMusic, this, "appleMusic");
 }
 
 QString MatchScreen::musicLibraryPath() const
 {
-    return m_services.musicLibraryPath ? m_services.musicLibraryPath() : matching::musicLibraryExportPath(preferences());
+    if (m_services.musicLibraryPath)
+        return m_services.musicLibraryPath();
+    // Without a preferences store there is no stored export to offer.
+    return m_services.preferences ? matching::musicLibraryExportPath(*m_services.preferences) : QString();
 }
 
 void MatchScreen::logLine(const QString &text) const
@@ -225,7 +249,8 @@ void MatchScreen::setSelectedMatchSource(MatchSource source)
     if (source == m_selectedMatchSource)
         return;
     m_selectedMatchSource = source;
-    preferences().setText(m_policy.preferenceKey, matchSourceRawValue(source));
+    if (platform::PreferencesStore *store = preferences())
+        store->setText(m_policy.preferenceKey, matchSourceRawValue(source));
     emit selectedMatchSourceChanged();
 }
 
@@ -362,8 +387,14 @@ QCoro::Task<void> MatchScreen::runTask(QString playlistId)
     options.logPrefix = policy.logPrefix;
     options.musicAppPass = policy.musicAppSource;
     options.collectWarnings = policy.libraryFigures;
-    const librarysources::LocalLibraryLoader loader(
-        options, m_services.library ? *m_services.library : librarysources::LibraryServices::application());
+    librarysources::LibraryServices *readers = library();
+    if (!readers) {
+        setIsLoading(false);
+        setLoadingStatus(QString());
+        setErrorMessage(ui::notAvailableText());
+        co_return;
+    }
+    const librarysources::LocalLibraryLoader loader(options, *readers);
     const librarysources::LibraryLoadResult library =
         co_await loader.load(librarySourceOf(m_selectedMatchSource), libraryLocations());
     if (!screen)
@@ -416,6 +447,11 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
 {
     if (!m_session || m_session->results().isEmpty() || isImporting() || !m_eventSession)
         co_return;
+    MatchImportCalls *calls = importCalls();
+    if (!calls) {
+        setErrorMessage(ui::notAvailableText());
+        co_return;
+    }
     // The records and names are taken now; the import runs in the session's
     // imports and goes on when the screen goes away.
     const QPointer<MatchScreen> screen(this);
@@ -449,7 +485,7 @@ QCoro::Task<void> MatchScreen::importMatchResultsTask()
     };
 
     const MatchImportOutcome outcome
-        = co_await MatchImports::of(*m_eventSession, policy.preferenceKey).importResults(std::move(input), importCalls());
+        = co_await MatchImports::of(*m_eventSession, policy.preferenceKey).importResults(std::move(input), *calls);
     if (!screen)
         co_return;
     if (outcome.error) {

@@ -49,6 +49,8 @@ class PreferencesStore;
 
 namespace jukora::matching {
 class AppleMusicService;
+class ITunesLibraryService;
+class SpotifyService;
 }
 
 namespace jukora::matchscreens {
@@ -61,22 +63,42 @@ struct FetchedPlaylist {
     QList<SpotifyTrack> tracks;
 };
 
-// What a screen reaches the world through; tests hand in fakes.
+// What a screen reaches the world through. JukoraApp builds one over the
+// application's services (ScreenServices::matchServices); a test builds one
+// over fakes. Either comes in through the screen's `services` property.
 struct MatchScreenServices {
-    librarysources::LibraryServices *library = nullptr; // default: the application's
-    MatchImportCalls *importCalls = nullptr;                // also the property importCalls
-    platform::PreferencesStore *preferences = nullptr;  // default: the standard store
+    MatchImportCalls *importCalls = nullptr;           // the import's web-service calls
+    librarysources::LibraryServices *library = nullptr; // the DJ library's readers
+    platform::PreferencesStore *preferences = nullptr; // the chosen source, the Music library export
+    matching::SpotifyService *spotify = nullptr;       // Spotify: sign-in, playlists, export
+    matching::AppleMusicService *appleMusic = nullptr; // the Music library's tracks, the Apple Music export
+    matching::ITunesLibraryService *musicLibrary = nullptr; // the Music library's playlists
     // In place of the screen's streaming service (tests).
     std::function<QCoro::Task<FetchedPlaylist>(QString playlistId)> fetchPlaylist;
-    // The settings a screen reads its folders from; default: the settings store's.
+    // The settings a screen reads its folders from; unset: the settings store's.
     std::function<AppSettings()> settings;
-    // Where the Music library's export is read; default: the stored choice.
+    // Where the Music library's export is read; unset: the stored choice.
     std::function<QString()> musicLibraryPath;
     // Tests run as root and read every file: this stands in for the file
     // system refusing the export (false: read as the reader's "denied").
     std::function<bool(const QString &path)> musicLibraryReadable;
-    // The Apple Music exports; default: AppleMusicService::shared().
-    matching::AppleMusicService *appleMusic = nullptr;
+};
+
+// The services as one object, so that a layout can hand them over.
+class MatchServices : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+
+public:
+    explicit MatchServices(MatchScreenServices services, QObject *parent = nullptr)
+        : QObject(parent)
+        , m_services(std::move(services))
+    {
+    }
+    const MatchScreenServices &services() const { return m_services; }
+
+private:
+    const MatchScreenServices m_services;
 };
 
 struct MatchScreenPolicy {
@@ -96,7 +118,7 @@ struct MatchScreenPolicy {
 class MatchScreen : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(jukora::matchscreens::MatchImportCalls *importCalls READ givenImportCalls WRITE setImportCalls) // the import's web-service calls; JukoraApp hands in its own
+    Q_PROPERTY(jukora::matchscreens::MatchServices *services READ servicesObject WRITE setServices NOTIFY servicesChanged) // what the screen reaches the world through; JukoraApp hands in its own
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // folders and the active event
     Q_PROPERTY(jukora::live::EventSession *eventSession READ eventSession WRITE setEventSession NOTIFY eventSessionChanged) // its track cache follows an import
     Q_PROPERTY(qint64 serverTrackCount READ serverTrackCount WRITE setServerTrackCount NOTIFY serverTrackCountChanged)
@@ -125,8 +147,10 @@ public:
 
     SettingsStore *settings() const;
     void setSettings(SettingsStore *settings);
-    MatchImportCalls *givenImportCalls() const { return m_services.importCalls; }
-    void setImportCalls(MatchImportCalls *calls) { m_services.importCalls = calls; }
+    MatchServices *servicesObject() const { return m_servicesObject; }
+    // Takes the services' values (the object may go afterwards); the stored
+    // match source is read from their preferences.
+    void setServices(MatchServices *services);
     live::EventSession *eventSession() const;
     void setEventSession(live::EventSession *session);
     qint64 serverTrackCount() const { return m_serverTrackCount; }
@@ -181,10 +205,8 @@ public:
     // Runs still under way (tests wait for them).
     QCoro::Task<void> runTask(QString playlistId);
 
-    // Tests hand in fakes, also to a screen that a layout created.
-    void setServices(MatchScreenServices services);
-
 signals:
+    void servicesChanged();
     void settingsChanged();
     void eventSessionChanged();
     void serverTrackCountChanged();
@@ -202,12 +224,19 @@ signals:
 
 protected:
     MatchScreen(MatchScreenPolicy policy, QString libraryName, QObject *parent);
+    // Hands the services in through the property, in an object the screen owns.
+    void ownServices(MatchScreenServices services);
 
     const MatchScreenPolicy &policy() const { return m_policy; }
     const MatchScreenServices &services() const { return m_services; }
-    platform::PreferencesStore &preferences() const;
-    MatchImportCalls &importCalls() const;
+    // The handed-in services; nullptr (logged) when one was not handed in.
+    platform::PreferencesStore *preferences() const;
+    MatchImportCalls *importCalls() const;
+    librarysources::LibraryServices *library() const;
+    matching::AppleMusicService *appleMusic() const;
     QString musicLibraryPath() const;
+    // Spotify: follows the services' client.
+    virtual void servicesReplaced(const MatchScreenServices &old) { Q_UNUSED(old) }
 
     // Starts a run unless one is under way (a key press reaches a disabled
     // button); true when it started.
@@ -241,6 +270,7 @@ private:
 
     MatchScreenPolicy m_policy;
     MatchScreenServices m_services;
+    QPointer<MatchServices> m_servicesObject;
     QPointer<SettingsStore> m_settings;
     QPointer<live::EventSession> m_eventSession;
     ui::ReceivedObject<MatchImports> m_imports {this};

@@ -4,6 +4,7 @@
 #include "matching/AppleMusicService.h"
 #include "matching/SpotifyService.h"
 #include "model/LocalizedString.h"
+#include "ui/HandedIn.h"
 
 #include <QUrl>
 
@@ -70,37 +71,43 @@ MatchScreenPolicy SpotifyMatchView::spotifyPolicy()
 }
 
 SpotifyMatchView::SpotifyMatchView(QObject *parent)
-    : SpotifyMatchView(matching::SpotifyService::shared(), {}, parent)
-{
-}
-
-SpotifyMatchView::SpotifyMatchView(matching::SpotifyService &spotify, MatchScreenServices services, QObject *parent)
     : MatchScreen(spotifyPolicy(), QStringLiteral("Spotify"), parent)
-    , m_spotify(&spotify)
 {
-    setServices(std::move(services));
-    followSpotify();
     connect(this, &MatchScreen::importStatusChanged, this, &SpotifyMatchView::exportChanged);
 }
 
-void SpotifyMatchView::followSpotify()
+SpotifyMatchView::SpotifyMatchView(MatchScreenServices services, QObject *parent)
+    : SpotifyMatchView(parent)
 {
-    connect(m_spotify, &matching::SpotifyService::isLoggedInChanged, this, &SpotifyMatchView::spotifyChanged);
-    connect(m_spotify, &matching::SpotifyService::isLoggedInChanged, this, &SpotifyMatchView::exportChanged);
-    connect(m_spotify, &matching::SpotifyService::userNameChanged, this, &SpotifyMatchView::spotifyChanged);
+    ownServices(std::move(services));
 }
 
-void SpotifyMatchView::setSpotifyService(matching::SpotifyService &spotify)
+void SpotifyMatchView::servicesReplaced(const MatchScreenServices &old)
 {
-    if (&spotify == m_spotify)
+    Q_UNUSED(old)
+    matching::SpotifyService *spotify = services().spotify;
+    if (spotify == m_spotify)
         return;
-    disconnect(m_spotify, nullptr, this, nullptr);
-    m_spotify = &spotify;
-    followSpotify();
+    if (m_spotify)
+        disconnect(m_spotify, nullptr, this, nullptr);
+    m_spotify = spotify;
+    if (spotify) {
+        connect(spotify, &matching::SpotifyService::isLoggedInChanged, this, &SpotifyMatchView::spotifyChanged);
+        connect(spotify, &matching::SpotifyService::isLoggedInChanged, this, &SpotifyMatchView::exportChanged);
+        connect(spotify, &matching::SpotifyService::userNameChanged, this, &SpotifyMatchView::spotifyChanged);
+    }
     ++m_playlistLoadGeneration; // a load still under way belongs to the other client
     setIsLoadingPlaylists(false);
     emit spotifyChanged();
     emit exportChanged();
+}
+
+matching::SpotifyService *SpotifyMatchView::spotify()
+{
+    matching::SpotifyService *spotify = ui::handedIn(m_spotify.data(), this, "spotify");
+    if (!spotify)
+        setErrorMessage(ui::notAvailableText());
+    return spotify;
 }
 
 void SpotifyMatchView::setUrlInput(const QString &text)
@@ -164,9 +171,12 @@ void SpotifyMatchView::setShowExportSheet(bool show)
     m_showExportSheet = show;
     // For the playlist the import made; a run still under way when the sheet
     // closes carries on (it belongs to its run object).
-    renewSheet(m_exportSheet, show && m_importedPlaylist, [this] {
-        Q_ASSERT(m_exportTargets);
-        return playlists::PlaylistExportSheet::create(*m_importedPlaylist, settings(), *m_exportTargets, this);
+    playlists::PlaylistExportTargets *targets =
+        show && m_importedPlaylist ? ui::handedIn(m_exportTargets, this, "exportTargets") : nullptr;
+    if (show && m_importedPlaylist && !targets)
+        setErrorMessage(ui::notAvailableText());
+    renewSheet(m_exportSheet, targets != nullptr, [this, targets] {
+        return playlists::PlaylistExportSheet::create(*m_importedPlaylist, settings(), *targets, this);
     });
     emit exportChanged();
 }
@@ -209,7 +219,7 @@ bool SpotifyMatchView::canExportToAppleMusic() const
 
 bool SpotifyMatchView::isLoggedIn() const
 {
-    return m_spotify->isLoggedIn();
+    return m_spotify && m_spotify->isLoggedIn();
 }
 
 QString SpotifyMatchView::loggedInLine() const
@@ -249,7 +259,10 @@ void SpotifyMatchView::importFromURL()
     const std::optional<QString> trimmed = libraryNameToSend(m_urlInput);
     const QString text = trimmed.value_or(QString());
     logLine(QStringLiteral("URL input: '") + escapedForLog(text) + QLatin1Char('\''));
-    const std::optional<QString> id = m_spotify->extractPlaylistId(text);
+    matching::SpotifyService *spotify = this->spotify();
+    if (!spotify)
+        return;
+    const std::optional<QString> id = spotify->extractPlaylistId(text);
     if (!id) {
         logLine(QStringLiteral("extractPlaylistId returned nil"));
         setErrorMessage(localizedString(QStringLiteral("spotify_error_invalid_url")));
@@ -274,7 +287,9 @@ void SpotifyMatchView::appeared()
 QCoro::Task<void> SpotifyMatchView::appearedTask()
 {
     const QPointer<SpotifyMatchView> screen(this);
-    const QPointer<matching::SpotifyService> spotify(m_spotify);
+    const QPointer<matching::SpotifyService> spotify(ui::handedIn(m_spotify.data(), this, "spotify"));
+    if (!spotify)
+        co_return;
     co_await spotify->readStoredSignIn();
     if (!screen || !spotify || m_spotify != spotify)
         co_return;
@@ -293,9 +308,12 @@ QCoro::Task<void> SpotifyMatchView::loadUserPlaylistsTask()
     // answer may belong to the other account.
     const quint64 generation = ++m_playlistLoadGeneration;
     const QPointer<SpotifyMatchView> screen(this);
+    matching::SpotifyService *spotify = this->spotify();
+    if (!spotify)
+        co_return;
     setIsLoadingPlaylists(true);
     setErrorMessage(QString());
-    const auto loaded = co_await m_spotify->fetchUserPlaylists();
+    const auto loaded = co_await spotify->fetchUserPlaylists();
     if (!screen || generation != m_playlistLoadGeneration)
         co_return;
     if (loaded) {
@@ -314,6 +332,9 @@ void SpotifyMatchView::loginAndLoadPlaylists()
 {
     if (m_isSigningIn)
         return;
+    matching::SpotifyService *spotify = this->spotify();
+    if (!spotify)
+        return;
     [](QPointer<SpotifyMatchView> screen, matching::SpotifyService *spotify) -> QCoro::Task<void> {
         screen->m_isSigningIn = true;
         emit screen->spotifyChanged();
@@ -330,18 +351,19 @@ void SpotifyMatchView::loginAndLoadPlaylists()
             co_return;
         }
         co_await screen->loadUserPlaylistsTask();
-    }(QPointer<SpotifyMatchView>(this), m_spotify);
+    }(QPointer<SpotifyMatchView>(this), spotify);
 }
 
 void SpotifyMatchView::cancelSignIn()
 {
-    if (m_isSigningIn)
+    if (m_isSigningIn && m_spotify)
         m_spotify->cancelLogin();
 }
 
 void SpotifyMatchView::logout()
 {
-    m_spotify->logout();
+    if (matching::SpotifyService *spotify = this->spotify())
+        spotify->logout();
     ++m_playlistLoadGeneration; // a load still under way belongs to the old account
     setIsLoadingPlaylists(false);
     setUserPlaylists({});
@@ -357,6 +379,9 @@ QCoro::Task<void> SpotifyMatchView::exportToSpotifyTask()
 {
     if (!session())
         co_return;
+    matching::SpotifyService *spotify = this->spotify();
+    if (!spotify)
+        co_return;
     const QPointer<SpotifyMatchView> screen(this);
     const QString name = session()->playlistName();
     QStringList ids;
@@ -366,7 +391,7 @@ QCoro::Task<void> SpotifyMatchView::exportToSpotifyTask()
     m_spotifyExportResult.reset();
     setErrorMessage(QString());
     emit exportChanged();
-    const auto created = co_await m_spotify->createPlaylist(name, ids);
+    const auto created = co_await spotify->createPlaylist(name, ids);
     if (!screen)
         co_return;
     m_spotifyExportResult = created ? spotifyExportText(ids.size(), *created, name)
@@ -392,14 +417,19 @@ QCoro::Task<void> SpotifyMatchView::exportToAppleMusicTask()
     for (const PlaylistMatchResult &result : session()->results())
         tracks.append({result.spotifyTrack.isrc, result.spotifyTrack.title, result.spotifyTrack.artist});
     const qsizetype total = tracks.size();
-    matching::AppleMusicService &appleMusic =
-        services().appleMusic ? *services().appleMusic : matching::AppleMusicService::shared();
+    matching::AppleMusicService *appleMusic = this->appleMusic();
+    if (!appleMusic) {
+        m_appleMusicExportResult = exportFailure(ui::notAvailableText());
+        emit exportChanged();
+        emit importStatusChanged();
+        co_return;
+    }
     m_isExportingToAppleMusic = true;
     m_appleMusicExportResult.reset();
     m_appleMusicNotFoundTracks.clear();
     setErrorMessage(QString());
     emit exportChanged();
-    const auto exported = co_await appleMusic.exportTracksToAppleMusic(name, tracks);
+    const auto exported = co_await appleMusic->exportTracksToAppleMusic(name, tracks);
     if (!screen)
         co_return;
     if (const auto *result = std::get_if<matching::AppleMusicExportResult>(&exported)) {
@@ -425,8 +455,12 @@ QCoro::Task<FetchedPlaylist> SpotifyMatchView::fetchPlaylist(QString playlistId)
 {
     if (services().fetchPlaylist)
         co_return co_await services().fetchPlaylist(playlistId);
-    const auto fetched = co_await m_spotify->fetchPlaylist(playlistId);
     FetchedPlaylist out;
+    if (!ui::handedIn(m_spotify.data(), this, "spotify")) {
+        out.error = ui::notAvailableText();
+        co_return out;
+    }
+    const auto fetched = co_await m_spotify->fetchPlaylist(playlistId);
     if (!fetched) {
         out.error = fetched.failure().description();
         co_return out;
@@ -456,7 +490,9 @@ void SpotifyMatchView::libraryLoadFinished(qsizetype tracks, const QStringList &
 QCoro::Task<void> SpotifyMatchView::afterPlaylistCreated(QPointer<MatchScreen> screen, QPointer<PlaylistImportSession> session,
                                                         qint64 playlistId)
 {
-    MatchImportCalls *api = &importCalls();
+    MatchImportCalls *api = importCalls();
+    if (!api)
+        co_return;
     const auto playlists = co_await api->fetchPlaylists();
     auto *self = qobject_cast<SpotifyMatchView *>(screen.data());
     if (!self || !playlists || !session || self->session() != session.data())

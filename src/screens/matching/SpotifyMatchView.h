@@ -58,11 +58,8 @@ class SpotifyMatchView : public MatchScreen {
 
 public:
     explicit SpotifyMatchView(QObject *parent = nullptr);
-    SpotifyMatchView(matching::SpotifyService &spotify, MatchScreenServices services, QObject *parent = nullptr);
-
-    // Tests and benchmarks hand in a client of their own (against a local
-    // fake Spotify), also to a screen a layout created.
-    void setSpotifyService(matching::SpotifyService &spotify);
+    // With the services handed in (tests, benchmarks).
+    explicit SpotifyMatchView(MatchScreenServices services, QObject *parent = nullptr);
 
     QString urlInput() const { return m_urlInput; }
     void setUrlInput(const QString &text);
@@ -134,6 +131,7 @@ signals:
 
 protected:
     QCoro::Task<FetchedPlaylist> fetchPlaylist(QString playlistId) override;
+    void servicesReplaced(const MatchScreenServices &old) override;
     void libraryLoadStarted() override;
     void libraryLoadFinished(qsizetype tracks, const QStringList &warnings) override;
     QCoro::Task<void> afterPlaylistCreated(QPointer<MatchScreen> screen, QPointer<PlaylistImportSession> session,
@@ -141,11 +139,12 @@ protected:
 
 private:
     static MatchScreenPolicy spotifyPolicy();
-    void followSpotify();
+    // The handed-in client; nullptr (logged, shown as the error) when none was.
+    matching::SpotifyService *spotify();
     void setUserPlaylists(QList<SpotifyPlaylistInfo> playlists);
     void setIsLoadingPlaylists(bool value);
 
-    matching::SpotifyService *m_spotify;
+    QPointer<matching::SpotifyService> m_spotify; // the services' client, followed
     QString m_urlInput;
     QList<SpotifyPlaylistInfo> m_userPlaylists;
     QVariantList m_userPlaylistItems; // what QML shows of m_userPlaylists

@@ -13,8 +13,8 @@ Rectangle {
     objectName: "spotifyMatchView"
 
     required property QtObject store
-    // The import calls (MatchImportCalls) and export targets (PlaylistExportTargets) the application built.
-    required property QtObject importCalls
+    // The screen's services (MatchServices) and export targets (PlaylistExportTargets) the application built.
+    required property QtObject matchServices
     required property QtObject exportTargets
     property int serverTrackCount: 0
     readonly property SpotifyMatchViewModel model: view
@@ -24,7 +24,7 @@ Rectangle {
 
     SpotifyMatchViewModel {
         id: view
-        importCalls: root.importCalls
+        services: root.matchServices
         exportTargets: root.exportTargets
         settings: root.store.settingsStore
         eventSession: root.store.session

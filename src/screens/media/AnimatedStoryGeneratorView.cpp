@@ -1,4 +1,5 @@
 #include "AnimatedStoryGeneratorView.h"
+#include "ui/HandedIn.h"
 
 #include "CanvasKit.h"
 #include "ConfigFields.h"
@@ -90,7 +91,6 @@ AnimatedStoryGeneratorView::AnimatedStoryGeneratorView(QObject *parent)
     , m_tempFolder(QDir::tempPath())
 {
     connect(this, &MediaDesigner::canvasChanged, this, &AnimatedStoryGeneratorView::updateInputs);
-    setExports(&StoryExports::shared());
 }
 
 // The export and its video are the exports' own: they stay when the screen goes.
@@ -106,6 +106,7 @@ void AnimatedStoryGeneratorView::setExports(StoryExports *exports)
     if (m_exports)
         disconnect(m_exports, nullptr, this, nullptr);
     m_exports = exports;
+    emit exportsChanged();
     connect(m_exports, &StoryExports::progressChanged, this, [this] {
         setExporting(m_exports->isRunning());
         emit exportProgressChanged();
@@ -243,9 +244,17 @@ double AnimatedStoryGeneratorView::previewProgress(double wallClockSeconds) cons
     return std::fmod(wallClockSeconds / m_config.duration, 1.0);
 }
 
+StoryExports *AnimatedStoryGeneratorView::exportsForAction()
+{
+    StoryExports *exports = ui::handedIn(m_exports.data(), this, "exports");
+    if (!exports)
+        setStatus(ui::notAvailableText());
+    return exports;
+}
+
 void AnimatedStoryGeneratorView::exportVideo()
 {
-    if (m_exports->isRunning())
+    if (!exportsForAction() || m_exports->isRunning())
         return;
     setStatus(QString());
     updateInputs();
@@ -258,7 +267,8 @@ void AnimatedStoryGeneratorView::exportVideo()
 
 void AnimatedStoryGeneratorView::cancelVideoExport()
 {
-    m_exports->cancel();
+    if (m_exports)
+        m_exports->cancel();
 }
 
 void AnimatedStoryGeneratorView::onExportEnded()
@@ -270,7 +280,7 @@ void AnimatedStoryGeneratorView::onExportEnded()
 
 bool AnimatedStoryGeneratorView::saveVideoTo(const QUrl &file)
 {
-    const QString finished = m_exports->finishedVideo();
+    const QString finished = finishedVideoPath();
     if (finished.isEmpty())
         return false;
     const ui::SaveTarget target = ui::resolveSaveTarget(file, QUrl(), QStringLiteral("mp4"), proposedFileName());
@@ -298,7 +308,8 @@ bool AnimatedStoryGeneratorView::saveVideoTo(const QUrl &file)
 
 void AnimatedStoryGeneratorView::discardVideo()
 {
-    m_exports->discardVideo();
+    if (m_exports)
+        m_exports->discardVideo();
 }
 
 bool AnimatedStoryGeneratorView::setMusicFile(const QUrl &file)

@@ -7,6 +7,7 @@
 
 #include "live/Scheduler.h"
 
+#include <QPointer>
 #include <QVariantMap>
 
 #include <memory>
@@ -21,6 +22,8 @@ namespace jukora::media {
 class AnimatedStoryGeneratorView : public MediaDesigner {
     Q_OBJECT
     QML_NAMED_ELEMENT(AnimatedStoryGeneratorViewModel)
+    // Where exports run, so that they outlive the screen; JukoraApp hands in its own.
+    Q_PROPERTY(jukora::media::StoryExports *exports READ exports WRITE setExports NOTIFY exportsChanged)
     Q_PROPERTY(QVariantMap config READ configMap NOTIFY configChanged)
     Q_PROPERTY(bool wreathBlocked READ wreathBlocked NOTIFY configChanged)
     Q_PROPERTY(QString infoText READ infoText NOTIFY configChanged)
@@ -68,18 +71,18 @@ public:
     // The cancel button: stops the export; it ends without a video and without a message.
     Q_INVOKABLE void cancelVideoExport();
     void setTemporaryFolder(const QString &folder) { m_tempFolder = folder; }
-    double exportProgress() const { return m_exports->progress(); }
-    bool hasFinishedVideo() const { return !m_exports->finishedVideo().isEmpty(); }
-    QString finishedVideoPath() const { return m_exports->finishedVideo(); }
+    double exportProgress() const { return m_exports ? m_exports->progress() : 0.0; }
+    bool hasFinishedVideo() const { return !finishedVideoPath().isEmpty(); }
+    QString finishedVideoPath() const { return m_exports ? m_exports->finishedVideo() : QString(); }
     // The save dialog's answer (SaveFile.h rules; a missing folder is made):
     // moves the finished video there. A failure keeps it for another try;
     // a cancel removes it.
     Q_INVOKABLE bool saveVideoTo(const QUrl &file);
     Q_INVOKABLE void discardVideo();
-    StoryExportJob *exportJob() const { return m_exports->job(); }
-    // Where exports run: the application's StoryExports unless a test hands in its own.
+    StoryExportJob *exportJob() const { return m_exports ? m_exports->job() : nullptr; }
+    // Where exports run (they outlive the screen); JukoraApp hands in its own.
+    StoryExports *exports() const { return m_exports; }
     void setExports(StoryExports *exports);
-    StoryExports &exports() const { return *m_exports; }
 
     // Music: an audio file dropped or picked; other kinds are ignored.
     Q_INVOKABLE bool setMusicFile(const QUrl &file);
@@ -105,6 +108,7 @@ public:
     void setPreviewPlayer(StoryPreviewPlayer *player) { m_previewPlayer = player; }
 
 Q_SIGNALS:
+    void exportsChanged();
     void configChanged();
     void exportProgressChanged();
     void finishedVideoChanged();
@@ -123,7 +127,9 @@ private:
 
     AnimatedStoryConfig m_config;
     std::shared_ptr<StoryFrameInputs> m_inputs;
-    StoryExports *m_exports = nullptr;
+    QPointer<StoryExports> m_exports;
+    // The handed-in exports; nullptr (logged, shown as the status) when none were.
+    StoryExports *exportsForAction();
     QString m_tempFolder;
     QString m_musicPath;
     double m_trackDuration = 0;

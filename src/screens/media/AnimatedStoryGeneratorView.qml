@@ -13,6 +13,8 @@ Rectangle {
     objectName: "animatedStoryGeneratorView"
 
     required property QtObject store
+    // The story exports (StoryExports) the application built; they outlive the screen.
+    required property QtObject storyExports
     property bool isEmbedded: true
     readonly property AnimatedStoryGeneratorViewModel model: view
 
@@ -22,6 +24,7 @@ Rectangle {
 
     AnimatedStoryGeneratorViewModel {
         id: view
+        exports: root.storyExports
         settings: root.store.settingsStore
         session: root.store.session
         isEmbedded: root.isEmbedded

@@ -24,11 +24,16 @@ constexpr MediaTabEntry kMediaTabs[] = {
 MediaView::MediaView(QObject *parent)
     : QObject(parent)
 {
-    // Back at the hub while a story export runs, or its video waits to be
-    // saved: the story tab shows it.
-    const StoryExports &exports = StoryExports::shared();
-    if (exports.isRunning() || !exports.finishedVideo().isEmpty())
-        m_tab = MediaTab::animated;
+}
+
+void MediaView::setExports(StoryExports *exports)
+{
+    if (exports == m_exports)
+        return;
+    m_exports = exports;
+    emit exportsChanged();
+    if (exports && (exports->isRunning() || !exports->finishedVideo().isEmpty()))
+        setSelectedTab(MediaTab::animated);
 }
 
 void MediaView::setSelectedTab(MediaTab tab)

@@ -1,13 +1,18 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
+Q_MOC_INCLUDE("screens/media/StoryExport.h")
+
 namespace jukora::media {
+
+class StoryExports;
 
 enum class MediaTab { qrCode, qrPrint, social, animated };
 
@@ -23,9 +28,16 @@ class MediaView : public QObject {
     Q_PROPERTY(QString selectedTab READ selectedTabText WRITE setSelectedTabText NOTIFY selectedTabChanged)
     // {value, titleKey, symbol} per tab in bar order.
     Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
+    // The story exports the story tab uses; JukoraApp hands in its own.
+    Q_PROPERTY(jukora::media::StoryExports *exports READ exports WRITE setExports NOTIFY exportsChanged)
 
 public:
     explicit MediaView(QObject *parent = nullptr);
+
+    StoryExports *exports() const { return m_exports; }
+    // Back at the hub while a story export runs, or its video waits to be
+    // saved: the story tab shows it.
+    void setExports(StoryExports *exports);
 
     MediaTab selectedTab() const { return m_tab; }
     void setSelectedTab(MediaTab tab);
@@ -38,9 +50,11 @@ public:
 
 Q_SIGNALS:
     void selectedTabChanged();
+    void exportsChanged();
 
 private:
     MediaTab m_tab = MediaTab::qrCode;
+    QPointer<StoryExports> m_exports;
 };
 
 } // namespace jukora::media

@@ -18,6 +18,8 @@ Rectangle {
     // the application built, for the QR and social picture tabs.
     required property QtObject profilesCalls
     required property QtObject sharing
+    // The story exports (StoryExports) the application built; they outlive the screen.
+    required property QtObject storyExports
     readonly property MediaViewModel model: view
     readonly property Item screen: tabScreens.currentIndex === 1 ? posterLoader.item
                                    : tabScreens.currentIndex === 2 ? socialLoader.item
@@ -27,6 +29,7 @@ Rectangle {
 
     MediaViewModel {
         id: view
+        exports: root.storyExports
     }
 
     ColumnLayout {
@@ -125,6 +128,6 @@ Rectangle {
     }
     Component {
         id: storyTab
-        AnimatedStoryGeneratorView { store: root.store; isEmbedded: true }
+        AnimatedStoryGeneratorView { store: root.store; storyExports: root.storyExports; isEmbedded: true }
     }
 }

@@ -1,4 +1,5 @@
 #include "SocialMediaGeneratorView.h"
+#include "ui/HandedIn.h"
 
 #include "CanvasKit.h"
 #include "ConfigFields.h"
@@ -72,10 +73,12 @@ SocialMediaGeneratorView::SocialMediaGeneratorView(QObject *parent)
 
 SocialMediaGeneratorView::~SocialMediaGeneratorView() = default;
 
-SharingService &SocialMediaGeneratorView::sharing() const
+SharingService *SocialMediaGeneratorView::sharing()
 {
-    Q_ASSERT(m_sharing);
-    return *m_sharing;
+    SharingService *sharing = ui::handedIn(m_sharing, this, "sharing");
+    if (!sharing)
+        setStatus(ui::notAvailableText());
+    return sharing;
 }
 
 void SocialMediaGeneratorView::changed()
@@ -167,8 +170,11 @@ bool SocialMediaGeneratorView::writeSocialPNG(const QUrl &file)
 
 bool SocialMediaGeneratorView::shareByCopy()
 {
+    SharingService *service = sharing();
+    if (!service)
+        return false;
     QString error;
-    const bool ok = sharing().copyImage(renderSocialImage(), &error);
+    const bool ok = service->copyImage(renderSocialImage(), &error);
     setStatus(ok ? QString() : error);
     if (ok)
         showConfirmation(localizedString(QStringLiteral("media_picture_copied")));
@@ -177,10 +183,13 @@ bool SocialMediaGeneratorView::shareByCopy()
 
 bool SocialMediaGeneratorView::shareByEmail()
 {
+    SharingService *service = sharing();
+    if (!service)
+        return false;
     setExporting(true);
     const QImage image = renderSocialImage();
     QString error;
-    const bool ok = !image.isNull() && sharing().emailImage(image, proposedFileName(), &error);
+    const bool ok = !image.isNull() && service->emailImage(image, proposedFileName(), &error);
     setExporting(false);
     setStatus(ok ? QString() : error);
     if (ok)

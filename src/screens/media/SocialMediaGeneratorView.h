@@ -63,7 +63,8 @@ Q_SIGNALS:
     void sharingChanged();
 
 private:
-    SharingService &sharing() const;
+    // The handed-in sharing; nullptr (logged, shown as the status) when none was.
+    SharingService *sharing();
     void changed();
 
     SocialConfig m_config;

@@ -1,4 +1,5 @@
 #include "ConversationDetailPanel.h"
+#include "ui/HandedIn.h"
 
 #include "model/LocalizedString.h"
 
@@ -164,11 +165,17 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
     const QString reason = systemLocalizedString(QStringLiteral("Gesperrt aus Nachrichten-Ansicht"));
     const QString name = m_conversation.guestName.trimmed();
     const live::ReplyGeneration::Value shown = m_shown.current();
+    webservice::APIClient *api = m_view.client();
+    if (!api) {
+        m_errorMessage = ui::notAvailableText();
+        emit stateChanged();
+        co_return;
+    }
     m_isBanning = true;
     m_notice.clear();
     m_bannedOpenRequests.clear();
     emit stateChanged();
-    const webservice::ApiResult<qint64> result = co_await m_view.client().createBan(device, eventId, reason, type, duration);
+    const webservice::ApiResult<qint64> result = co_await api->createBan(device, eventId, reason, type, duration);
     if (!self)
         co_return;
     if (!result) {
@@ -179,7 +186,7 @@ QCoro::Task<> ConversationDetailPanel::runBan(bool permanent)
         co_return;
     }
     // The guest's open requests are offered for declining with the confirmation.
-    const webservice::ApiResult<QList<qint64>> open = co_await openRequestsOfDevice(m_view.client(), active, device);
+    const webservice::ApiResult<QList<qint64>> open = co_await openRequestsOfDevice(*api, active, device);
     if (!self)
         co_return;
     m_isBanning = false;
@@ -207,10 +214,16 @@ QCoro::Task<> ConversationDetailPanel::runDecline()
     const QList<qint64> ids = m_bannedOpenRequests;
     const QString eventId = m_bannedOpenRequestsEvent;
     const live::ReplyGeneration::Value shown = m_shown.current();
+    webservice::APIClient *api = m_view.client();
+    if (!api) {
+        m_errorMessage = ui::notAvailableText();
+        emit stateChanged();
+        co_return;
+    }
     m_isDeclining = true;
     m_notice.clear();
     emit stateChanged();
-    const QStringList failures = co_await declineRequests(m_view.client(), eventId, ids);
+    const QStringList failures = co_await declineRequests(*api, eventId, ids);
     if (!self)
         co_return;
     m_isDeclining = false;

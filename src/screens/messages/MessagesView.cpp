@@ -1,4 +1,5 @@
 #include "MessagesView.h"
+#include "ui/HandedIn.h"
 
 #include "ConversationDetailPanel.h"
 
@@ -103,6 +104,11 @@ void MessagesView::setSettings(SettingsStore *settings)
 void MessagesView::setClient(webservice::APIClient *client)
 {
     m_client = client;
+}
+
+webservice::APIClient *MessagesView::client() const
+{
+    return ui::handedIn(m_client, this, "client");
 }
 
 live::Scheduler &MessagesView::scheduler()
@@ -293,7 +299,10 @@ QCoro::Task<> MessagesView::deleteMessages(QString sessionId, QSet<qint64> ids, 
     QPointer<MessagesView> self(this);
     QPointer<live::MessageStore> messages(m_messages.get());
     const QString eventId = settingsInUse().activeEventId;
-    webservice::APIClient &client = this->client();
+    webservice::APIClient *given = this->client();
+    if (!given)
+        co_return; // nothing is deleted (logged)
+    webservice::APIClient &client = *given;
     if (!hidden)
         messages->beginDeleting(ids);
 
@@ -336,7 +345,10 @@ QCoro::Task<> MessagesView::refetchMessages(QString eventId)
         co_return;
     QPointer<live::MessageStore> messages(m_messages.get());
     QPointer<SettingsStore> settings(m_settings.get());
-    const webservice::ApiResult<QList<GuestMessage>> list = co_await m_client->fetchMessagesOf(eventId);
+    webservice::APIClient *api = client();
+    if (!api)
+        co_return;
+    const webservice::ApiResult<QList<GuestMessage>> list = co_await api->fetchMessagesOf(eventId);
     if (!list) {
         qWarning().noquote() << QStringLiteral("[Messages] reloading the messages failed: %1").arg(list.failure().logText());
         co_return;
@@ -420,8 +432,11 @@ QCoro::Task<> MessagesView::deleteAll(QSet<qint64> ids)
     QPointer<MessagesView> self(this);
     QPointer<live::MessageStore> messages(m_messages.get());
     const QString eventId = settingsInUse().activeEventId;
+    webservice::APIClient *api = client();
+    if (!api)
+        co_return; // nothing is deleted (logged)
     messages->beginDeleting(ids);
-    const webservice::ApiStatus result = co_await m_client->deleteAllMessagesOf(eventId);
+    const webservice::ApiStatus result = co_await api->deleteAllMessagesOf(eventId);
     if (messages)
         messages->endDeleting(ids, result ? ids : QSet<qint64>());
     if (result)
@@ -465,7 +480,10 @@ QCoro::Task<> MessagesView::sendTemplates()
     const QString eventId = m_settings->current().activeEventId;
     if (eventId.isEmpty())
         co_return;
-    webservice::APIClient &client = this->client();
+    webservice::APIClient *given = this->client();
+    if (!given)
+        co_return; // the templates stay local (logged)
+    webservice::APIClient &client = *given;
     std::optional<EventPreferences> preferences;
     for (const SavedEvent &saved : SavedEvent::loadAll()) {
         if (saved.id == eventId) {
@@ -510,9 +528,15 @@ QCoro::Task<> MessagesView::sendBroadcast(QString content)
     const live::ReplyGeneration::Value sheet = m_broadcastSheet.current();
     // To the guests of the event active when the DJ pressed send.
     const QString eventId = settingsInUse().activeEventId;
+    webservice::APIClient *api = client();
+    if (!api) {
+        m_broadcastError = ui::notAvailableText();
+        emit broadcastChanged();
+        co_return;
+    }
     m_isSendingBroadcast = true;
     emit broadcastChanged();
-    const webservice::ApiStatus result = co_await m_client->sendBroadcastOf(eventId, content, std::nullopt);
+    const webservice::ApiStatus result = co_await api->sendBroadcastOf(eventId, content, std::nullopt);
     if (!self)
         co_return;
     // A sheet the DJ closed (and perhaps opened afresh) meanwhile shows nothing of this send.

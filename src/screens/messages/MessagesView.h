@@ -93,11 +93,8 @@ public:
     const AppSettings &settingsInUse() const { return m_settings ? m_settings->current() : AppSettings::defaults(); }
     // The web-service client; the application's unless a test hands in another.
     void setClient(webservice::APIClient *client);
-    webservice::APIClient &client() const
-    {
-        Q_ASSERT(m_client);
-        return *m_client;
-    }
+    // The handed-in client; nullptr (logged) when none was.
+    webservice::APIClient *client() const;
     // The clock of the screen's and its sheets' delayed closes; the real one
     // unless a test hands in another (it must outlive the screen).
     void setScheduler(live::Scheduler *scheduler) { m_scheduler.set(scheduler); }

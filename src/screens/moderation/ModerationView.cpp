@@ -1,4 +1,5 @@
 #include "ModerationView.h"
+#include "ui/HandedIn.h"
 
 #include "AddBanSheet.h"
 
@@ -59,6 +60,11 @@ void ModerationView::setSettingsStore(SettingsStore *settings)
 QString ModerationView::activeEventId() const
 {
     return m_settingsStore ? m_settingsStore->current().activeEventId : QString();
+}
+
+webservice::APIClient *ModerationView::client() const
+{
+    return ui::handedIn(m_client, this, "client");
 }
 
 void ModerationView::setClient(webservice::APIClient *client)
@@ -196,7 +202,12 @@ QCoro::Task<> ModerationView::loadTab(int tab)
 QCoro::Task<> ModerationView::loadBans()
 {
     QPointer<ModerationView> self(this);
-    const webservice::ApiResult<QList<GuestBan>> result = co_await m_client->fetchBans();
+    webservice::APIClient *api = client();
+    if (!api) {
+        setErrorMessage(ui::notAvailableText());
+        co_return;
+    }
+    const webservice::ApiResult<QList<GuestBan>> result = co_await api->fetchBans();
     if (!self)
         co_return;
     if (result)
@@ -208,7 +219,12 @@ QCoro::Task<> ModerationView::loadBans()
 QCoro::Task<> ModerationView::loadSettings()
 {
     QPointer<ModerationView> self(this);
-    const webservice::ApiResult<ModerationSettings> result = co_await m_client->fetchModerationSettings();
+    webservice::APIClient *api = client();
+    if (!api) {
+        setErrorMessage(ui::notAvailableText());
+        co_return;
+    }
+    const webservice::ApiResult<ModerationSettings> result = co_await api->fetchModerationSettings();
     if (!self || !result)
         co_return; // a failed load is silent; saving stays unavailable until one succeeds
     setSettings(*result);
@@ -224,7 +240,12 @@ QCoro::Task<> ModerationView::loadDevices()
     if (eventId.isEmpty())
         co_return;
     QPointer<ModerationView> self(this);
-    const webservice::ApiResult<QList<GuestDevice>> result = co_await m_client->fetchGuestDevices(eventId);
+    webservice::APIClient *api = client();
+    if (!api) {
+        setErrorMessage(ui::notAvailableText());
+        co_return;
+    }
+    const webservice::ApiResult<QList<GuestDevice>> result = co_await api->fetchGuestDevices(eventId);
     if (!self)
         co_return;
     if (!result) {
@@ -307,12 +328,17 @@ QCoro::Task<> ModerationView::declineOpenRequests()
     if (m_isDeclining || m_bannedOpenRequests.isEmpty())
         co_return;
     QPointer<ModerationView> self(this);
+    webservice::APIClient *api = client();
+    if (!api) {
+        setErrorMessage(ui::notAvailableText());
+        co_return;
+    }
     const QList<qint64> ids = m_bannedOpenRequests;
     const QString eventId = m_bannedOpenRequestsEvent;
     m_isDeclining = true;
     setNotice(QString());
     emit banFlowChanged();
-    const QStringList failures = co_await messages::declineRequests(*m_client, eventId, ids);
+    const QStringList failures = co_await messages::declineRequests(*api, eventId, ids);
     if (!self)
         co_return;
     m_isDeclining = false;
@@ -329,7 +355,12 @@ QCoro::Task<> ModerationView::declineOpenRequests()
 QCoro::Task<> ModerationView::deleteBan(GuestBan ban)
 {
     QPointer<ModerationView> self(this);
-    const webservice::ApiStatus result = co_await m_client->deleteBan(ban.id);
+    webservice::APIClient *api = client();
+    if (!api) {
+        setErrorMessage(ui::notAvailableText());
+        co_return;
+    }
+    const webservice::ApiStatus result = co_await api->deleteBan(ban.id);
     if (!self)
         co_return;
     if (!result) {
@@ -349,10 +380,15 @@ QCoro::Task<> ModerationView::banDevice(GuestDevice device)
     const QString banEvent = m_devicesEventId;
     const std::optional<QString> eventId = banEvent.isEmpty() ? std::nullopt : std::optional<QString>(banEvent);
     QPointer<ModerationView> self(this);
+    webservice::APIClient *api = client();
+    if (!api) {
+        setErrorMessage(ui::notAvailableText());
+        co_return;
+    }
     // Stored with the ban: written in the language the DJ reads when banning.
     const QString reason = systemLocalizedString(QStringLiteral("Manuell gesperrt"));
     const QString type = QStringLiteral("permanent");
-    const webservice::ApiResult<qint64> result = co_await m_client->createBan(device.deviceId, eventId, reason, type, std::nullopt);
+    const webservice::ApiResult<qint64> result = co_await api->createBan(device.deviceId, eventId, reason, type, std::nullopt);
     if (!self)
         co_return;
     if (!result) {
@@ -368,7 +404,7 @@ QCoro::Task<> ModerationView::banDevice(GuestDevice device)
     co_await loadBans();
     if (!self || banEvent.isEmpty())
         co_return;
-    const webservice::ApiResult<QList<GuestDevice>> reloaded = co_await m_client->fetchGuestDevices(banEvent);
+    const webservice::ApiResult<QList<GuestDevice>> reloaded = co_await api->fetchGuestDevices(banEvent);
     if (!self)
         co_return;
     if (!reloaded) {
@@ -503,11 +539,16 @@ QCoro::Task<> ModerationView::saveModerationSettings()
     if (!canSaveSettings())
         co_return;
     QPointer<ModerationView> self(this);
+    webservice::APIClient *api = client();
+    if (!api) {
+        setErrorMessage(ui::notAvailableText());
+        co_return;
+    }
     m_isSavingSettings = true;
     emit savingChanged();
     setErrorMessage(QString());
     const ModerationSettings sent = m_settings;
-    const webservice::ApiStatus result = co_await m_client->updateModerationSettings(sent);
+    const webservice::ApiStatus result = co_await api->updateModerationSettings(sent);
     if (!self)
         co_return;
     if (!result)
@@ -521,12 +562,17 @@ QCoro::Task<> ModerationView::createBanFromSheet(QPointer<AddBanSheet> sheet, QS
                                                  std::optional<qint64> durationMinutes)
 {
     QPointer<ModerationView> self(this);
+    webservice::APIClient *api = client();
+    if (!api) {
+        setErrorMessage(ui::notAvailableText());
+        co_return;
+    }
     const live::ReplyGeneration::Value shown = m_addBanSheet.current();
     if (sheet) {
         sheet->setCreating(true);
         sheet->setError(QString());
     }
-    const webservice::ApiResult<qint64> result = co_await m_client->createBan(deviceId, eventId, reason, banType, durationMinutes);
+    const webservice::ApiResult<qint64> result = co_await api->createBan(deviceId, eventId, reason, banType, durationMinutes);
     if (!result) {
         if (sheet) {
             sheet->setError(result.failure().localizedDescription());

@@ -102,11 +102,8 @@ public:
     // The active event; empty without one (or without settings).
     QString activeEventId() const;
     void setClient(webservice::APIClient *client);
-    webservice::APIClient &client() const
-    {
-        Q_ASSERT(m_client);
-        return *m_client;
-    }
+    // The handed-in client; nullptr (logged) when none was.
+    webservice::APIClient *client() const;
 
     int selectedTab() const { return m_selectedTab; }
     // Loads the new tab's data (not for the first value).

@@ -1,4 +1,5 @@
 #include "PlaylistsView.h"
+#include "ui/HandedIn.h"
 
 #include "PlaylistExportSheet.h"
 #include "PlaylistsCalls.h"
@@ -47,10 +48,9 @@ void PlaylistsView::setSettings(SettingsStore *settings)
     emit settingsChanged();
 }
 
-PlaylistsCalls &PlaylistsView::api() const
+PlaylistsCalls *PlaylistsView::api() const
 {
-    Q_ASSERT(m_api);
-    return *m_api;
+    return ui::handedIn(m_api, this, "playlistsCalls");
 }
 
 void PlaylistsView::setShowDeleteConfirmation(bool value)
@@ -227,7 +227,14 @@ void PlaylistsView::reloadPlaylists()
 QCoro::Task<> PlaylistsView::runLoad(quint64 generation)
 {
     QPointer<PlaylistsView> self(this);
-    const ApiResult<QList<ServerPlaylist>> loaded = co_await api().fetchPlaylistsWithTracks();
+    PlaylistsCalls *calls = api();
+    if (!calls) {
+        m_errorMessage = ui::notAvailableText();
+        m_isLoading = false;
+        emit stateChanged();
+        co_return;
+    }
+    const ApiResult<QList<ServerPlaylist>> loaded = co_await calls->fetchPlaylistsWithTracks();
     if (!self || generation != m_loadGeneration)
         co_return;
     if (loaded)
@@ -284,9 +291,15 @@ void PlaylistsView::deleteSelectedPlaylist()
 QCoro::Task<> PlaylistsView::runDelete(ServerPlaylist playlist)
 {
     QPointer<PlaylistsView> self(this);
+    PlaylistsCalls *calls = api();
+    if (!calls) {
+        m_errorMessage = ui::notAvailableText();
+        emit stateChanged();
+        co_return;
+    }
     m_isUpdating = true;
     emit stateChanged();
-    const ApiStatus deleted = co_await api().deletePlaylist(playlist.id);
+    const ApiStatus deleted = co_await calls->deletePlaylist(playlist.id);
     if (!self)
         co_return;
     if (deleted) {
@@ -319,11 +332,17 @@ void PlaylistsView::toggleTrackVisibility(qint64 trackId)
 QCoro::Task<> PlaylistsView::runToggleVisibility(Track track)
 {
     QPointer<PlaylistsView> self(this);
+    PlaylistsCalls *calls = api();
+    if (!calls) {
+        m_errorMessage = ui::notAvailableText();
+        emit stateChanged();
+        co_return;
+    }
     m_isUpdating = true;
     emit stateChanged();
     // In the event active when the DJ clicked, also when a switch comes before the reply.
     const QString eventId = m_settings ? m_settings->current().activeEventId : QString();
-    const ApiStatus changed = co_await api().setTrackHiddenOf(eventId, track.id, !track.hidden);
+    const ApiStatus changed = co_await calls->setTrackHiddenOf(eventId, track.id, !track.hidden);
     if (!self)
         co_return;
     if (changed) {
@@ -374,14 +393,20 @@ bool PlaylistsView::handleTrackDrop(const QStringList &texts, qint64 targetTrack
 QCoro::Task<> PlaylistsView::runReorder(qint64 playlistId, QList<qint64> trackIds)
 {
     QPointer<PlaylistsView> self(this);
-    const ApiStatus sent = co_await api().reorderPlaylist(playlistId, trackIds);
+    PlaylistsCalls *calls = api();
+    if (!calls) {
+        m_errorMessage = ui::notAvailableText();
+        emit stateChanged();
+        co_return;
+    }
+    const ApiStatus sent = co_await calls->reorderPlaylist(playlistId, trackIds);
     if (!self || sent)
         co_return;
     m_errorMessage = sent.failure().localizedDescription();
     emit stateChanged();
     // The service's order comes back; when that fails too the local order stays.
     const quint64 generation = ++m_loadGeneration;
-    const ApiResult<QList<ServerPlaylist>> loaded = co_await api().fetchPlaylistsWithTracks();
+    const ApiResult<QList<ServerPlaylist>> loaded = co_await calls->fetchPlaylistsWithTracks();
     if (!self || generation != m_loadGeneration || !loaded)
         co_return;
     m_playlists = *loaded;
@@ -420,8 +445,14 @@ QCoro::Task<> PlaylistsView::runOpenExport(qint64 playlistId, quint64 generation
 void PlaylistsView::showExportFor(const ServerPlaylist &playlist)
 {
     delete m_exportSheet.data();
-    Q_ASSERT(m_exportTargets);
-    m_exportSheet = PlaylistExportSheet::create(playlist, m_settings, *m_exportTargets, this);
+    PlaylistExportTargets *targets = ui::handedIn(m_exportTargets, this, "exportTargets");
+    if (!targets) {
+        m_errorMessage = ui::notAvailableText();
+        emit stateChanged();
+        emit sheetsChanged();
+        return;
+    }
+    m_exportSheet = PlaylistExportSheet::create(playlist, m_settings, *targets, this);
     emit sheetsChanged();
 }
 

@@ -137,7 +137,8 @@ Q_SIGNALS:
     void sheetsChanged();
 
 private:
-    PlaylistsCalls &api() const;
+    // The handed-in calls; nullptr (logged) when none were.
+    PlaylistsCalls *api() const;
     // Outdates every load started so far.
     void outdateLoads();
     QCoro::Task<> runLoad(quint64 generation);

@@ -1,4 +1,5 @@
 #include "RematchSheet.h"
+#include "ui/HandedIn.h"
 
 #include "PlaylistsCalls.h"
 #include "RematchImports.h"
@@ -27,10 +28,9 @@ RematchSheet::RematchSheet(ServerPlaylist playlist, DJMatchSource matchSource, S
 
 RematchSheet::~RematchSheet() = default;
 
-PlaylistsCalls &RematchSheet::api() const
+PlaylistsCalls *RematchSheet::api() const
 {
-    Q_ASSERT(m_api);
-    return *m_api;
+    return ui::handedIn(m_api, this, "playlistsCalls");
 }
 
 QString RematchSheet::phaseName() const
@@ -191,6 +191,12 @@ QCoro::Task<> RematchSheet::runImport()
         emit stateChanged();
         co_return;
     }
+    PlaylistsCalls *calls = api();
+    if (!calls) {
+        m_errorMessage = ui::notAvailableText();
+        emit stateChanged();
+        co_return;
+    }
     m_isImporting = true;
     m_errorMessage.reset();
     emit stateChanged();
@@ -202,7 +208,7 @@ QCoro::Task<> RematchSheet::runImport()
     input.playlist = m_playlist;
     input.records = uploadRecords(m_playlist, matches);
     input.replacementMadeIn = m_replacementMadeIn;
-    const RematchImportOutcome outcome = co_await RematchImports::of(*m_settings).replace(std::move(input), api());
+    const RematchImportOutcome outcome = co_await RematchImports::of(*m_settings).replace(std::move(input), *calls);
     if (!self)
         co_return;
     m_replacementMadeIn = outcome.replacementMadeIn;

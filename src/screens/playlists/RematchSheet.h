@@ -116,7 +116,8 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    PlaylistsCalls &api() const;
+    // The handed-in calls; nullptr (logged) when none were.
+    PlaylistsCalls *api() const;
     QCoro::Task<> runMatching();
     QCoro::Task<> runImport();
 

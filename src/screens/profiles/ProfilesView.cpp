@@ -1,4 +1,5 @@
 #include "ProfilesView.h"
+#include "ui/HandedIn.h"
 
 #include "ProfileRules.h"
 #include "ProfilesCalls.h"
@@ -56,10 +57,9 @@ void ProfilesView::setSession(live::EventSession *session)
     emit rowsChanged();
 }
 
-ProfilesCalls &ProfilesView::api() const
+ProfilesCalls *ProfilesView::api() const
 {
-    Q_ASSERT(m_api);
-    return *m_api;
+    return ui::handedIn(m_api, this, "profilesCalls");
 }
 
 ProfileActions &ProfilesView::actions()
@@ -148,7 +148,14 @@ void ProfilesView::loadProfiles()
 QCoro::Task<> ProfilesView::runLoad(quint64 generation)
 {
     QPointer<ProfilesView> self(this);
-    const ApiResult<QList<DJProfileEntry>> loaded = co_await api().fetchProfiles();
+    ProfilesCalls *calls = api();
+    if (!calls) {
+        m_errorMessage = ui::notAvailableText();
+        m_isLoading = false;
+        emit stateChanged();
+        co_return;
+    }
+    const ApiResult<QList<DJProfileEntry>> loaded = co_await calls->fetchProfiles();
     // A newer load decides what shows.
     if (!self || generation != m_loadGeneration)
         co_return;
@@ -212,7 +219,13 @@ void ProfilesView::confirmDelete()
 QCoro::Task<> ProfilesView::runDelete(DJProfileEntry profile)
 {
     QPointer<ProfilesView> self(this);
-    const ApiStatus deleted = co_await api().deleteProfile(profile.id);
+    ProfilesCalls *calls = api();
+    if (!calls) {
+        m_errorMessage = ui::notAvailableText();
+        emit stateChanged();
+        co_return;
+    }
+    const ApiStatus deleted = co_await calls->deleteProfile(profile.id);
     if (!self)
         co_return;
     if (!deleted) {
@@ -259,11 +272,18 @@ void ProfilesView::closeProfileEditor()
 
 void ProfilesView::updateEditor()
 {
+    // An editor saves through the calls: without them there is none.
+    if ((m_isCreatingNew || selectedProfile()) && !api()) {
+        retireEditor();
+        m_errorMessage = ui::notAvailableText();
+        emit stateChanged();
+        return;
+    }
     if (m_isCreatingNew) {
         if (m_editor && m_editorIsNew)
             return;
         retireEditor();
-        auto *editor = new ProfileEditPanel(std::nullopt, serverUrl(), api(), actions(), m_scheduler, this);
+        auto *editor = new ProfileEditPanel(std::nullopt, serverUrl(), *api(), actions(), m_scheduler, this);
         connect(editor, &ProfileEditPanel::saved, this, &ProfilesView::profileCreated);
         connect(editor, &ProfileEditPanel::cancelled, this, &ProfilesView::cancelNewProfile);
         m_editor = editor;
@@ -276,7 +296,7 @@ void ProfilesView::updateEditor()
         if (m_editor && !m_editorIsNew && m_editor->profileId() == selected->id)
             return;
         retireEditor();
-        auto *editor = new ProfileEditPanel(*selected, serverUrl(), api(), actions(), m_scheduler, this);
+        auto *editor = new ProfileEditPanel(*selected, serverUrl(), *api(), actions(), m_scheduler, this);
         connect(editor, &ProfileEditPanel::saved, this, &ProfilesView::profileUpdated);
         connect(editor, &ProfileEditPanel::cancelled, this, &ProfilesView::closeProfileEditor);
         m_editor = editor;

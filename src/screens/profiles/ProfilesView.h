@@ -122,7 +122,8 @@ Q_SIGNALS:
     void detailCaseChanged();
 
 private:
-    ProfilesCalls &api() const;
+    // The handed-in calls; nullptr (logged) when none were.
+    ProfilesCalls *api() const;
     // The session's, or this screen's own without a session.
     ProfileActions &actions();
     QCoro::Task<> runLoad(quint64 generation);

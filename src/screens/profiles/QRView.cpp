@@ -1,4 +1,5 @@
 #include "QRView.h"
+#include "ui/HandedIn.h"
 
 #include "ProfilesCalls.h"
 #include "live/EventSession.h"
@@ -31,10 +32,9 @@ QRView::QRView(QObject *parent)
 
 QRView::~QRView() = default;
 
-ProfilesCalls &QRView::api() const
+ProfilesCalls *QRView::api() const
 {
-    Q_ASSERT(m_api);
-    return *m_api;
+    return ui::handedIn(m_api, this, "profilesCalls");
 }
 
 SettingsStore *QRView::settings() const
@@ -140,7 +140,10 @@ void QRView::loadActiveProfile()
 QCoro::Task<> QRView::runProfileLoad(quint64 generation, qint64 profileId)
 {
     QPointer<QRView> self(this);
-    const ApiResult<QList<DJProfileEntry>> profiles = co_await api().fetchProfiles();
+    ProfilesCalls *calls = api();
+    if (!calls)
+        co_return; // no profile to show (logged)
+    const ApiResult<QList<DJProfileEntry>> profiles = co_await calls->fetchProfiles();
     // Only the newest load decides: an older one may name the previous event's profile.
     if (!self || generation != m_profileGeneration)
         co_return;

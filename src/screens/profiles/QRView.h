@@ -123,7 +123,8 @@ Q_SIGNALS:
     void confirmationChanged();
 
 private:
-    ProfilesCalls &api() const;
+    // The handed-in calls; nullptr (logged) when none were.
+    ProfilesCalls *api() const;
     QCoro::Task<> runProfileLoad(quint64 generation, qint64 profileId);
     void setSaveError(const QString &text);
     void showConfirmation(const QString &text);

@@ -1,4 +1,5 @@
 #include "StatsView.h"
+#include "ui/HandedIn.h"
 
 #include "ProfilesCalls.h"
 #include "live/EventSession.h"
@@ -25,10 +26,9 @@ StatsView::StatsView(QObject *parent)
 
 StatsView::~StatsView() = default;
 
-ProfilesCalls &StatsView::api() const
+ProfilesCalls *StatsView::api() const
 {
-    Q_ASSERT(m_api);
-    return *m_api;
+    return ui::handedIn(m_api, this, "profilesCalls");
 }
 
 SettingsStore *StatsView::settings() const
@@ -185,7 +185,14 @@ void StatsView::reloadStats()
 QCoro::Task<> StatsView::loadStats(quint64 generation)
 {
     QPointer<StatsView> self(this);
-    const ApiResult<QList<SingleEventStats>> loaded = co_await api().fetchDJStats();
+    ProfilesCalls *calls = api();
+    if (!calls) {
+        m_loadError = ui::notAvailableText();
+        m_isLoading = false;
+        emit loadChanged();
+        co_return;
+    }
+    const ApiResult<QList<SingleEventStats>> loaded = co_await calls->fetchDJStats();
     if (!self || generation != m_loadGeneration)
         co_return;
     if (loaded) {

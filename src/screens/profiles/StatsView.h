@@ -124,7 +124,8 @@ Q_SIGNALS:
     void exportChanged();
 
 private:
-    ProfilesCalls &api() const;
+    // The handed-in calls; nullptr (logged) when none were.
+    ProfilesCalls *api() const;
     QCoro::Task<> loadStats(quint64 generation);
     // The live lists changed: the figures are loaded again.
     void liveListsChanged();

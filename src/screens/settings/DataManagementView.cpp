@@ -1,4 +1,5 @@
 #include "DataManagementView.h"
+#include "ui/HandedIn.h"
 
 #include "settings/BackupRow.h"
 
@@ -44,10 +45,9 @@ void DataManagementView::setSettings(SettingsStore *settings)
     emit settingsChanged();
 }
 
-webservice::APIClient &DataManagementView::client() const
+webservice::APIClient *DataManagementView::client() const
 {
-    Q_ASSERT(m_client);
-    return *m_client;
+    return ui::handedIn(m_client, this, "client");
 }
 
 QString DataManagementView::djEmail() const
@@ -78,7 +78,15 @@ void DataManagementView::sendSourceOTP()
 QCoro::Task<> DataManagementView::sendSourceOTPTask(QString email)
 {
     QPointer<DataManagementView> self(this);
-    const webservice::ApiStatus sent = co_await client().sendSourceOTP(email);
+    webservice::APIClient *api = client();
+    if (!api) {
+        m_migrationResult = ui::notAvailableText();
+        m_migrationSuccess = false;
+        m_otpSending = false;
+        emit changed();
+        co_return;
+    }
+    const webservice::ApiStatus sent = co_await api->sendSourceOTP(email);
     if (!self)
         co_return;
     if (sent) {
@@ -111,7 +119,15 @@ void DataManagementView::startMigration()
 QCoro::Task<> DataManagementView::migrationTask(QString email, QString code, MigrationMode mode)
 {
     QPointer<DataManagementView> self(this);
-    const webservice::ApiResult<MigrationResponse> reply = co_await client().importFromEmail(email, code, mode);
+    webservice::APIClient *api = client();
+    if (!api) {
+        m_migrationResult = ui::notAvailableText();
+        m_migrationSuccess = false;
+        m_isMigrating = false;
+        emit changed();
+        co_return;
+    }
+    const webservice::ApiResult<MigrationResponse> reply = co_await api->importFromEmail(email, code, mode);
     if (!self)
         co_return;
     m_isMigrating = false;
@@ -156,9 +172,12 @@ void DataManagementView::appeared()
 QCoro::Task<> DataManagementView::loadBackups()
 {
     QPointer<DataManagementView> self(this);
+    webservice::APIClient *api = client();
+    if (!api)
+        co_return; // the list stays as it is (logged)
     m_isLoadingBackups = true;
     emit changed();
-    const webservice::ApiResult<BackupListResponse> reply = co_await client().fetchBackups();
+    const webservice::ApiResult<BackupListResponse> reply = co_await api->fetchBackups();
     if (!self)
         co_return;
     if (reply) {
@@ -180,7 +199,15 @@ void DataManagementView::createNewBackup()
 QCoro::Task<> DataManagementView::createBackupTask()
 {
     QPointer<DataManagementView> self(this);
-    const webservice::ApiResult<BackupCreateResponse> reply = co_await client().createBackup();
+    webservice::APIClient *api = client();
+    if (!api) {
+        m_backupResult = ui::notAvailableText();
+        m_backupSuccess = false;
+        m_isCreatingBackup = false;
+        emit changed();
+        co_return;
+    }
+    const webservice::ApiResult<BackupCreateResponse> reply = co_await api->createBackup();
     if (!self)
         co_return;
     m_isCreatingBackup = false;
@@ -229,7 +256,15 @@ QCoro::Task<> DataManagementView::sendRestoreOTPTask(qint64 target)
         emit changed();
         co_return;
     }
-    const webservice::ApiResult<bool> sent = co_await client().postEmailWithoutAuth(QStringLiteral("/api/auth/otp/send"), email);
+    webservice::APIClient *api = client();
+    if (!api) {
+        m_restoreResult = ui::notAvailableText();
+        m_restoreSuccess = false;
+        m_restoreOtpSending = false;
+        emit changed();
+        co_return;
+    }
+    const webservice::ApiResult<bool> sent = co_await api->postEmailWithoutAuth(QStringLiteral("/api/auth/otp/send"), email);
     if (!self)
         co_return;
     m_restoreOtpSending = false;
@@ -257,8 +292,16 @@ QCoro::Task<> DataManagementView::restoreTask(qint64 backupId, QString code)
 {
     QPointer<DataManagementView> self(this);
     const quint64 generation = m_restorePanelGeneration;
+    webservice::APIClient *api = client();
+    if (!api) {
+        m_restoreResult = ui::notAvailableText();
+        m_restoreSuccess = false;
+        m_isRestoring = false;
+        emit changed();
+        co_return;
+    }
     const webservice::ApiResult<GenericSuccessResponse> reply
-        = co_await client().restoreBackup(backupId, code, djEmail());
+        = co_await api->restoreBackup(backupId, code, djEmail());
     if (!self)
         co_return;
     m_isRestoring = false;
@@ -324,7 +367,15 @@ QCoro::Task<> DataManagementView::sendResetOTPTask()
         emit changed();
         co_return;
     }
-    const webservice::ApiResult<bool> sent = co_await client().postEmailWithoutAuth(QStringLiteral("/api/auth/otp/send"), email);
+    webservice::APIClient *api = client();
+    if (!api) {
+        m_resetResult = ui::notAvailableText();
+        m_resetSuccess = false;
+        m_resetOtpSending = false;
+        emit changed();
+        co_return;
+    }
+    const webservice::ApiResult<bool> sent = co_await api->postEmailWithoutAuth(QStringLiteral("/api/auth/otp/send"), email);
     if (!self)
         co_return;
     if (sent && *sent) {
@@ -348,7 +399,15 @@ void DataManagementView::performReset()
 QCoro::Task<> DataManagementView::resetTask(QString code)
 {
     QPointer<DataManagementView> self(this);
-    const webservice::ApiStatus done = co_await client().resetAccount(code);
+    webservice::APIClient *api = client();
+    if (!api) {
+        m_resetResult = ui::notAvailableText();
+        m_resetSuccess = false;
+        m_isResetting = false;
+        emit changed();
+        co_return;
+    }
+    const webservice::ApiStatus done = co_await api->resetAccount(code);
     if (!self)
         co_return;
     m_isResetting = false;

@@ -166,7 +166,8 @@ private:
         if (changeField(field, value))
             emit changed();
     }
-    webservice::APIClient &client() const;
+    // The handed-in client; nullptr (logged) when none was.
+    webservice::APIClient *client() const;
     // The DJ's own address as the settings hold it now.
     QString djEmail() const;
     QCoro::Task<> sendSourceOTPTask(QString email);

@@ -1,4 +1,5 @@
 #include "SettingsView.h"
+#include "ui/HandedIn.h"
 
 #include "live/DJSoftwareManagerApi.h"
 #include "live/EventSession.h"
@@ -56,7 +57,6 @@ SettingsView::SettingsView(QObject *parent)
         return running ? 2 : 1;
     };
     m_openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
-    m_spotifyReset = [] { matching::SpotifyService::shared().resetConfig(); };
     const QStringList pane = notificationPaneCommand();
     m_paneAvailable = !pane.isEmpty();
     m_openPane = [pane] { return !pane.isEmpty() && QProcess::startDetached(pane.first(), pane.mid(1)); };
@@ -176,16 +176,14 @@ QString SettingsView::proDJLinkSectionSource() const
     return proDJLinkSectionSlot();
 }
 
-webservice::APIClient &SettingsView::client() const
+webservice::APIClient *SettingsView::client() const
 {
-    Q_ASSERT(m_client);
-    return *m_client;
+    return ui::handedIn(m_client, this, "client");
 }
 
-matching::StreamingSecrets &SettingsView::secrets() const
+matching::StreamingSecrets *SettingsView::secrets() const
 {
-    Q_ASSERT(m_secrets);
-    return *m_secrets;
+    return ui::handedIn(m_secrets, this, "streamingSecrets");
 }
 
 bool SettingsView::english() const
@@ -235,16 +233,18 @@ void SettingsView::loadFromStore()
     // The secret lives in the secret store; an older one still in the record
     // moves there now. The store may wait for an unlock prompt: the screen
     // goes on meanwhile and may be gone when it answers.
-    loadSecret(QPointer<SettingsView>(this), &secrets(), m_spotifySecret.beginLoad());
+    loadSecret(QPointer<SettingsView>(this), secrets(), m_spotifySecret.beginLoad());
 }
 
 void SettingsView::readSpotifySecretAgain()
 {
-    loadSecret(QPointer<SettingsView>(this), &secrets(), m_spotifySecret.beginLoad());
+    loadSecret(QPointer<SettingsView>(this), secrets(), m_spotifySecret.beginLoad());
 }
 
 QCoro::Task<> SettingsView::loadSecret(QPointer<SettingsView> self, matching::StreamingSecrets *secrets, quint64 edit)
 {
+    if (!secrets)
+        co_return; // shown empty (logged)
     const platform::SecretText secret = co_await secrets->loadSpotifyClientSecret();
     if (!self)
         co_return;
@@ -292,8 +292,14 @@ void SettingsView::save()
         // an older copy here is cleared only once the secret store took it.
     });
     std::function<void()> reset;
-    if (stored && !m_spotifyClientId.isEmpty())
-        reset = m_spotifyReset;
+    if (stored && !m_spotifyClientId.isEmpty()) {
+        // The client reads the new credentials at its next use.
+        if (matching::SpotifyService *spotify = ui::handedIn(m_spotify, this, "spotify"))
+            reset = [spotify = QPointer<matching::SpotifyService>(spotify)] {
+                if (spotify)
+                    spotify->resetConfig();
+            };
+    }
     // With no secret typed and none read there is nothing to delete.
     if (!stored || m_spotifySecret.saveStep(clientSecret) == StoredSecret::SaveStep::keep) {
         if (reset)
@@ -301,13 +307,16 @@ void SettingsView::save()
         finishSave(stored, true);
         return;
     }
-    storeSecret(QPointer<SettingsView>(this), &secrets(), clientSecret, stored, reset, m_saves);
+    storeSecret(QPointer<SettingsView>(this), secrets(), clientSecret, stored, reset, m_saves);
 }
 
 QCoro::Task<> SettingsView::storeSecret(QPointer<SettingsView> self, matching::StreamingSecrets *secrets, QString secret,
                                         bool recordStored, std::function<void()> reset, quint64 save)
 {
-    const bool secretStored = co_await secrets->storeSpotifyClientSecret(secret);
+    // Without the secret store the secret is not saved (logged).
+    bool secretStored = false;
+    if (secrets)
+        secretStored = co_await secrets->storeSpotifyClientSecret(secret);
     // The Spotify client reads the new secret whether or not the screen is still there.
     if (reset)
         reset();

@@ -41,6 +41,7 @@ Q_MOC_INCLUDE("live/EventSession.h")
 Q_MOC_INCLUDE("live/NavigationState.h")
 Q_MOC_INCLUDE("webservice/APIClient.h")
 Q_MOC_INCLUDE("matching/StreamingSecrets.h")
+Q_MOC_INCLUDE("matching/SpotifyService.h")
 
 namespace jukora::webservice {
 class APIClient;
@@ -48,6 +49,7 @@ class APIClient;
 
 namespace jukora::matching {
 class StreamingSecrets;
+class SpotifyService;
 }
 
 namespace jukora::settings {
@@ -67,6 +69,7 @@ class SettingsView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(SettingsViewModel)
     Q_PROPERTY(jukora::matching::StreamingSecrets *streamingSecrets MEMBER m_secrets WRITE setStreamingSecrets) // the Spotify client secret; JukoraApp hands in its own
+    Q_PROPERTY(jukora::matching::SpotifyService *spotify READ spotify WRITE setSpotify) // the Spotify client, whose credentials a saved change drops; JukoraApp hands in its own
     Q_PROPERTY(jukora::webservice::APIClient *client MEMBER m_client WRITE setClient) // the web service; JukoraApp hands in its own
     Q_PROPERTY(jukora::SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged) // the record edited here
     Q_PROPERTY(jukora::live::EventSession *session READ session WRITE setSession NOTIFY sessionChanged) // left on a server switch; saves a new PIN
@@ -184,7 +187,8 @@ public:
     // Collaborators with defaults for the application; tests hand in their own.
     void setClient(webservice::APIClient *client) { m_client = client; }
     void setStreamingSecrets(matching::StreamingSecrets *secrets) { m_secrets = secrets; }
-    void setSpotifyReset(std::function<void()> reset) { m_spotifyReset = std::move(reset); }
+    matching::SpotifyService *spotify() const { return m_spotify; }
+    void setSpotify(matching::SpotifyService *spotify) { m_spotify = spotify; }
     void setNotificationStatusReader(NotificationStatusReader reader) { m_readNotificationStatus = std::move(reader); }
     void setUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
     void setPaneOpener(PaneOpener opener, bool available);
@@ -373,8 +377,9 @@ private:
     void applySwitch(bool &field, bool value, bool AppSettings::*stored);
     FolderState &folderState(Folder which) { return m_folders[size_t(which)]; }
     static QString home();
-    webservice::APIClient &client() const;
-    matching::StreamingSecrets &secrets() const;
+    // The handed-in client and secret store; nullptr (logged) when none were.
+    webservice::APIClient *client() const;
+    matching::StreamingSecrets *secrets() const;
     QString baseUrl() const;
     bool english() const;
     // Queues a switch to the server now stored (ServerSwitchQueue, the session's).
@@ -390,7 +395,7 @@ private:
     QPointer<HelpActions> m_help;
     webservice::APIClient *m_client = nullptr;
     matching::StreamingSecrets *m_secrets = nullptr;
-    std::function<void()> m_spotifyReset;
+    matching::SpotifyService *m_spotify = nullptr;
     NotificationStatusReader m_readNotificationStatus;
     UrlOpener m_openUrl;
     PaneOpener m_openPane;

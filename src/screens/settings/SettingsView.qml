@@ -18,6 +18,8 @@ Rectangle {
     // The web-service client (APIClient) and the streaming secrets (StreamingSecrets) the application built.
     required property QtObject client
     required property QtObject streamingSecrets
+    // The Spotify client (SpotifyService) the application built.
+    required property QtObject spotify
     property QtObject auth: null
     property SettingsHelpActions help: null
     readonly property SettingsViewModel model: view
@@ -39,6 +41,7 @@ Rectangle {
         id: view
         client: root.client
         streamingSecrets: root.streamingSecrets
+        spotify: root.spotify
         settings: root.store.settingsStore
         session: root.store.session
         djSoftware: root.store.djManager

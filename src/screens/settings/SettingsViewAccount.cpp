@@ -2,6 +2,8 @@
 // and the account task that runs when it appears.
 
 #include "SettingsView.h"
+
+#include "ui/HandedIn.h"
 #include "ServerSwitchQueue.h"
 
 #include "live/EventSession.h"
@@ -49,7 +51,10 @@ QCoro::Task<> SettingsView::loadAccountInfo()
 QCoro::Task<> SettingsView::fetchAccountEmail()
 {
     QPointer<SettingsView> self(this);
-    const webservice::ApiResult<DJProfile> profile = co_await client().fetchProfile();
+    webservice::APIClient *given = client();
+    if (!given)
+        co_return;
+    const webservice::ApiResult<DJProfile> profile = co_await given->fetchProfile();
     if (!self || !profile)
         co_return;
     m_djEmail = profile->email;
@@ -219,11 +224,19 @@ void SettingsView::testConnection()
 QCoro::Task<> SettingsView::runConnectionTest()
 {
     QPointer<SettingsView> self(this);
-    const webservice::ApiResult<bool> healthy = co_await client().checkHealth();
-    if (!self)
+    webservice::APIClient *given = client();
+    SettingsStore *settings = ui::handedIn(m_settings.get(), this, "settings");
+    if (!given || !settings) {
+        m_connectionTestResult = ui::notAvailableText();
+        m_connectionTestSuccess = false;
+        m_isTesting = false;
+        emit changed();
         co_return;
-    platform::PreferencesStore &preferences = m_settings ? m_settings->preferences()
-                                                      : platform::PreferencesStore::standard();
+    }
+    const webservice::ApiResult<bool> healthy = co_await given->checkHealth();
+    if (!self || !m_settings)
+        co_return;
+    platform::PreferencesStore &preferences = m_settings->preferences();
     if (!healthy) {
         m_connectionTestResult = localizedString(QStringLiteral("error_prefix"), preferences) + QStringLiteral(": ")
             + healthy.failure().localizedDescription(preferences);

@@ -241,7 +241,9 @@ TEST_F(AdStandInTest, ManagerAndEditorAsAPersonSeesThem)
     if (!dir.isEmpty())
         QDir().mkpath(dir);
     jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Ads/AdManagerView.qml")),
-                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(&store)}}, QSize(1100, 760));
+                                   {{QStringLiteral("store"), QVariant::fromValue<QObject *>(&store)},
+                                    {QStringLiteral("adService"), QVariant::fromValue<QObject *>(&service)}},
+                                   QSize(1100, 760));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<AdManagerView>();
     ASSERT_TRUE(view);

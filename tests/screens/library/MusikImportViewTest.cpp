@@ -2,6 +2,7 @@
 // and previews, both imports, the folder choices; with replies that wait on
 // the test clock while the DJ changes source, mode or selection.
 
+#include "ui/HandedIn.h"
 #include "LibraryFakes.h"
 #include "Waits.h"
 
@@ -406,6 +407,31 @@ MusikImportView &tickBothPlaylists(ImportRig &rig)
     return view;
 }
 
+// The DJ leaves the screen while its import waits on the service (replies
+// 50 ms apart on the test clock) and opens it again, before or after the
+// import ended: the screen shown again is busy exactly while it runs. Returns
+// that screen with the import at its end.
+std::unique_ptr<MusikImportView> leaveAndShowAgain(ImportRig &rig, bool beforeTheEnd)
+{
+    rig.view.reset();
+    const auto runToTheEnd = [&] {
+        for (int i = 0; i < 20; ++i) {
+            rig.app.scheduler->advance(50ms);
+            QCoreApplication::processEvents();
+        }
+    };
+    if (!beforeTheEnd)
+        runToTheEnd();
+    auto again = std::make_unique<MusikImportView>();
+    rig.app.handTo(*again);
+    again->setApi(&rig.api);
+    again->setSources(&rig.sources);
+    EXPECT_EQ(again->isImporting(), beforeTheEnd);
+    if (beforeTheEnd)
+        runToTheEnd();
+    return again;
+}
+
 } // namespace
 
 TEST(MusikImport, AnImportAsPlaylistsKeepsItsSourceAndOutlivesTheScreen)
@@ -447,22 +473,8 @@ TEST(MusikImport, AScreenShownAgainFollowsTheImportAsPlaylists)
         rig.api.replyDelay = 50ms;
         view.startImportAsPlaylists();
         ASSERT_TRUE(view.isImporting());
-        rig.view.reset();
-        const auto runToTheEnd = [&] {
-            for (int i = 0; i < 20; ++i) {
-                rig.app.scheduler->advance(50ms);
-                QCoreApplication::processEvents();
-            }
-        };
-        if (!beforeTheEnd)
-            runToTheEnd();
-        MusikImportView again;
-        rig.app.handTo(again);
-        again.setApi(&rig.api);
-        again.setSources(&rig.sources);
-        EXPECT_EQ(again.isImporting(), beforeTheEnd);
-        if (beforeTheEnd)
-            runToTheEnd();
+        std::unique_ptr<MusikImportView> shownAgain = leaveAndShowAgain(rig, beforeTheEnd);
+        MusikImportView &again = *shownAgain;
 
         EXPECT_EQ(rig.api.calls.filter(QStringLiteral("createPlaylist")),
                   (QStringList {"createPlaylist One rekordbox 1", "createPlaylist Two rekordbox 2"}));
@@ -473,6 +485,56 @@ TEST(MusikImport, AScreenShownAgainFollowsTheImportAsPlaylists)
         EXPECT_EQ(again.sourceErrorText(), QString());
         EXPECT_EQ(rig.app.session->cachedTracks().size(), 2);
     }
+}
+
+// The DJ leaves the screen while the upload into the library waits on the
+// service and opens it again, before or after the import ended: the upload
+// and the refresh still run, the screen shown again is busy while they do
+// and shows what the import took and what the event holds.
+TEST(MusikImport, AScreenShownAgainFollowsTheImportIntoTheLibrary)
+{
+    for (const bool beforeTheEnd : {true, false}) {
+        SCOPED_TRACE(beforeTheEnd ? "shown again while it runs" : "shown again after it ended");
+        ImportRig rig;
+        useTwoRekordboxPlaylists(rig);
+        MusikImportView &view = rig.make();
+        view.appeared();
+        rig.settle([&] { return view.rekordboxPlaylists().size() == 2; });
+        view.toggleLibraryPlaylist(QStringLiteral("1"));
+        rig.settle([&] { return !view.isLoadingTracks() && view.libraryPreviewTracks().size() == 1; });
+        rig.api.calls.clear();
+
+        rig.api.replyDelay = 50ms;
+        view.setLibraryName(QStringLiteral("Set"));
+        view.startImportToLibrary();
+        ASSERT_TRUE(view.isImporting());
+        std::unique_ptr<MusikImportView> shownAgain = leaveAndShowAgain(rig, beforeTheEnd);
+        MusikImportView &again = *shownAgain;
+
+        EXPECT_EQ(rig.api.calls, (QStringList {"uploadTracks lib=Set playlist=-", "fetchTracks -"}));
+        EXPECT_FALSE(again.isImporting());
+        EXPECT_EQ(again.importResult().value_or(QString()), localizedCount(QStringLiteral("import_tracks_imported"), 1));
+        EXPECT_EQ(again.sourceErrorText(), QString());
+        EXPECT_EQ(again.serverTrackCount(), 2); // what the event holds after the import
+        EXPECT_EQ(rig.app.session->cachedTracks().size(), 2);
+    }
+}
+
+// A screen handed neither its calls nor its sources logs the wiring fault
+// and says "not available" where it needed them, instead of crashing.
+TEST(MusikImport, AScreenWithoutItsCallsOrSourcesSaysItIsNotAvailable)
+{
+    ImportRig rig;
+    rig.make();
+    MusikImportView bare;
+    rig.app.handTo(bare);
+    bare.appeared();
+    EXPECT_EQ(bare.sourceErrorText(), ui::notAvailableText());
+    bare.setApi(&rig.api);
+    bare.selectSource(ImportSource::iTunes); // its playlists come through the sources
+    EXPECT_EQ(bare.sourceErrorText(), ui::notAvailableText());
+    EXPECT_FALSE(bare.isLoadingPlaylists());
+    EXPECT_TRUE(rig.api.uploads.isEmpty());
 }
 
 // The import's calls address the active event: once the DJ switched events,

@@ -68,9 +68,10 @@ public:
     {
         settings.lastRekordboxPath = QStringLiteral("/db/master.db");
         MatchScreenServices services = fakeServices(library, api, preferences, playlists);
+        services.spotify = servicesOf(view).spotify;
         services.settings = [settings] { return settings; };
         services.appleMusic = &appleMusic;
-        view.setServices(services);
+        handServices(view, services);
         view.setSelectedMatchSource(MatchSource::rekordbox);
         view.choosePlaylist(QStringLiteral("summer"));
         if (!waitUntil([&] { return view.hasSession() && !view.isLoading(); }))

@@ -159,4 +159,31 @@ inline MatchScreenServices fakeServices(FixedLibrary &library, MatchImportCalls 
     return services;
 }
 
+// The services with the Spotify screen's client, or the Apple Music screen's
+// Music library reader.
+inline MatchScreenServices withSpotify(MatchScreenServices services, matching::SpotifyService &spotify)
+{
+    services.spotify = &spotify;
+    return services;
+}
+
+inline MatchScreenServices withMusicLibrary(MatchScreenServices services, matching::ITunesLibraryService &library)
+{
+    services.musicLibrary = &library;
+    return services;
+}
+
+// Hands a screen (also one a layout made) its services through its
+// `services` property, in an object the screen owns.
+inline void handServices(MatchScreen &view, MatchScreenServices services)
+{
+    view.setServices(new MatchServices(std::move(services), &view));
+}
+
+// The services the screen was handed, to change one of them.
+inline MatchScreenServices servicesOf(const MatchScreen &view)
+{
+    return view.servicesObject() ? view.servicesObject()->services() : MatchScreenServices {};
+}
+
 } // namespace jukora::matchscreens::test

@@ -120,9 +120,9 @@ TEST_F(MatchImportServiceTest, EachScreenSendsTheImportsRequestsInOrder)
         matching::ITunesLibraryService itunes;
         std::unique_ptr<MatchScreen> screen;
         if (c.spotify)
-            screen = std::make_unique<SpotifyMatchView>(matching::SpotifyService::shared(), services());
+            screen = std::make_unique<SpotifyMatchView>(withSpotify(services(), matching::SpotifyService::shared()));
         else
-            screen = std::make_unique<AppleMusicMatchView>(itunes, services());
+            screen = std::make_unique<AppleMusicMatchView>(withMusicLibrary(services(), itunes));
         auto *spotify = qobject_cast<SpotifyMatchView *>(screen.get());
         auto *appleMusic = qobject_cast<AppleMusicMatchView *>(screen.get());
         matched(*screen, [&](const QString &id) { spotify ? spotify->choosePlaylist(id) : appleMusic->choosePlaylist(id); },
@@ -177,7 +177,7 @@ TEST_F(MatchImportServiceTest, EachScreenSendsTheImportsRequestsInOrder)
 
 TEST_F(MatchImportServiceTest, AnImportLeftForAnotherPlaylistFinishesWithoutTakingItsPlace)
 {
-    SpotifyMatchView view(matching::SpotifyService::shared(), services());
+    SpotifyMatchView view(withSpotify(services(), matching::SpotifyService::shared()));
     matched(view, [&](const QString &id) { view.choosePlaylist(id); }, QStringLiteral("club"));
     if (HasFatalFailure())
         return;

@@ -99,7 +99,7 @@ struct ImportRig {
 // service will list the first of them.
 std::unique_ptr<AppleMusicMatchView> importWaitingForItsUpload(ImportRig &rig)
 {
-    auto view = std::make_unique<AppleMusicMatchView>(rig.itunes, rig.services());
+    auto view = std::make_unique<AppleMusicMatchView>(withMusicLibrary(rig.services(), rig.itunes));
     rig.app.handTo(*view);
     const QList<SpotifyTrack> tracks = distinctTracks(2);
     matchAll(*view, rig.playlists, rig.library, tracks, [&](const QString &id) { view->choosePlaylist(id); });
@@ -176,7 +176,7 @@ TEST(MatchImport, UploadRecords)
 TEST(MatchImport, SpotifyImportMakesThePlaylistAndFindsItAgain)
 {
     ImportRig rig;
-    SpotifyMatchView view(rig.spotifyFixture.make(), rig.services());
+    SpotifyMatchView view(withSpotify(rig.services(), rig.spotifyFixture.make()));
     rig.app.handTo(view);
     playlists::ProgramExportTargets exportTargets;
     view.setExportTargets(&exportTargets);
@@ -230,7 +230,7 @@ TEST(MatchImport, SpotifyImportMakesThePlaylistAndFindsItAgain)
 TEST(MatchImport, ASecondImportShowsItsOwnFailure)
 {
     ImportRig rig;
-    AppleMusicMatchView view(rig.itunes, rig.services());
+    AppleMusicMatchView view(withMusicLibrary(rig.services(), rig.itunes));
     rig.app.handTo(view);
     view.setServerTrackCount(990);
     matchAll(view, rig.playlists, rig.library, distinctTracks(10), [&](const QString &id) { view.choosePlaylist(id); });
@@ -283,7 +283,7 @@ TEST(MatchImport, AScreenShownAgainIsBusyUntilTheImportEnds)
     ASSERT_TRUE(rig.api.heldUpload.waiting());
     view.reset();
 
-    AppleMusicMatchView again(rig.itunes, rig.services());
+    AppleMusicMatchView again(withMusicLibrary(rig.services(), rig.itunes));
     rig.app.handTo(again);
     EXPECT_TRUE(again.isImporting());
     ImportTracksResponse uploaded;
@@ -311,7 +311,7 @@ TEST(MatchImport, AnImportStopsAtAnEventSwitch)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ImportRig rig;
-        auto view = std::make_unique<AppleMusicMatchView>(rig.itunes, rig.services());
+        auto view = std::make_unique<AppleMusicMatchView>(withMusicLibrary(rig.services(), rig.itunes));
         rig.app.handTo(*view);
         const QList<SpotifyTrack> tracks = distinctTracks(2);
         matchAll(*view, rig.playlists, rig.library, tracks, [&](const QString &id) { view->choosePlaylist(id); });

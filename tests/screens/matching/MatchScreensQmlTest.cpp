@@ -37,11 +37,11 @@ QUrl matchingQmlUrl(const char *file)
     return QUrl(QStringLiteral("qrc:/Jukora/Screens/Matching/") + QString::fromLatin1(file));
 }
 
-// A match layout's properties for a test that imports and exports nothing
-// through them (a test that imports hands its fakes with setServices).
-QVariantMap withoutImport(const char *file, QVariantMap props)
+// A match layout's properties with the screen's services (the test's own,
+// outliving the layout); it exports nothing through the export targets.
+QVariantMap withServices(const char *file, QVariantMap props, MatchServices &services)
 {
-    props.insert(QStringLiteral("importCalls"), QVariant::fromValue<QObject *>(nullptr));
+    props.insert(QStringLiteral("matchServices"), QVariant::fromValue<QObject *>(&services));
     if (QString::fromLatin1(file) == QLatin1String("SpotifyMatchView.qml"))
         props.insert(QStringLiteral("exportTargets"), QVariant::fromValue<QObject *>(nullptr));
     return props;
@@ -110,8 +110,14 @@ TEST(MatchScreensQml, ScreensLoadWithoutWarnings)
 
     const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
                              {QStringLiteral("serverTrackCount"), 12}};
+    matching::ITunesLibraryService musicLibrary;
+    MatchScreenServices given;
+    given.preferences = &app.prefs();
+    given.spotify = &matching::SpotifyService::shared();
+    given.musicLibrary = &musicLibrary;
+    MatchServices services(given);
     for (const char *file : {"AppleMusicMatchView.qml", "SpotifyMatchView.qml"}) {
-        jukora::test::QmlScreen screen(matchingQmlUrl(file), withoutImport(file, props), QSize(1100, 800));
+        jukora::test::QmlScreen screen(matchingQmlUrl(file), withServices(file, props, services), QSize(1100, 800));
         ASSERT_TRUE(screen.root()) << file;
         screen.settle(200);
         saveImage(screen.window(), QString::fromLatin1(file).replace(QStringLiteral(".qml"), QStringLiteral("-browser.png")));
@@ -124,8 +130,13 @@ TEST(MatchScreensQml, TheAppleMusicBrowserOnALibraryExport)
     jukora::test::ScreenRig app;
     app.make();
     matching::setMusicLibraryExportPath(app.prefs(), QStringLiteral(JUKORA_MATCHING_FIXTURES "/Library.xml"));
+    matching::ITunesLibraryService musicLibrary;
+    MatchScreenServices given;
+    given.preferences = &app.prefs();
+    given.musicLibrary = &musicLibrary;
+    MatchServices services(given);
     jukora::test::QmlScreen screen(matchingQmlUrl("AppleMusicMatchView.qml"),
-                                   withoutImport("AppleMusicMatchView.qml", {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}),
+                                   withServices("AppleMusicMatchView.qml", {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, services),
                                    QSize(1100, 800));
     QQuickItem *item = screen.root();
     ASSERT_TRUE(item);
@@ -144,8 +155,12 @@ TEST(MatchScreensQml, TheSpotifyChoicePageWithTheGuideOpen)
 {
     jukora::test::ScreenRig app;
     app.make(); // no client id: the notice shows
+    MatchScreenServices given;
+    given.preferences = &app.prefs();
+    given.spotify = &matching::SpotifyService::shared();
+    MatchServices services(given);
     jukora::test::QmlScreen screen(matchingQmlUrl("SpotifyMatchView.qml"),
-                                   withoutImport("SpotifyMatchView.qml", {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}),
+                                   withServices("SpotifyMatchView.qml", {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, services),
                                    QSize(1100, 800));
     auto *view = screen.model<SpotifyMatchView>();
     ASSERT_TRUE(view);
@@ -169,16 +184,19 @@ TEST(MatchScreensQml, AReviewWithEveryKindOfRowAndTheImportDone)
 
     matching::test::SpotifyFixture spotify; // outlives the layout
     spotify.storeRefreshToken("refresh");
+    MatchScreenServices browsing;
+    browsing.preferences = &app.prefs();
+    browsing.spotify = &matching::SpotifyService::shared();
+    MatchServices browsingServices(browsing);
     jukora::test::QmlScreen screen(matchingQmlUrl("SpotifyMatchView.qml"),
-                                   withoutImport("SpotifyMatchView.qml", {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}),
+                                   withServices("SpotifyMatchView.qml", {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, browsingServices),
                                    QSize(1100, 800));
     auto *view = screen.model<SpotifyMatchView>();
     ASSERT_TRUE(view);
     QQuickItem *item = screen.root();
-    view->setServices(fakeServices(library, api, app.prefs(), playlists));
     // Signed in to the fake Spotify, so that the export controls show; the
     // import finds its playlist among the server's.
-    view->setSpotifyService(spotify.make());
+    handServices(*view, withSpotify(fakeServices(library, api, app.prefs(), playlists), spotify.make()));
     ServerPlaylist made;
     made.id = api.createdId;
     made.name = playlist.name;
@@ -230,16 +248,16 @@ TEST(MatchScreensQml, TheMissingTracksButtonOpensTheNotFoundSheet)
     playlists.playlists.insert(QStringLiteral("p"), playlist);
     matching::ITunesLibraryService musicLibrary;
     matching::AppleMusicService appleMusic(musicLibrary, platform);
+    MatchScreenServices given = withSpotify(fakeServices(library, api, app.prefs(), playlists), matching::SpotifyService::shared());
+    given.appleMusic = &appleMusic;
+    MatchServices services(given);
 
     jukora::test::QmlScreen screen(matchingQmlUrl("SpotifyMatchView.qml"),
-                                   withoutImport("SpotifyMatchView.qml", {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}),
+                                   withServices("SpotifyMatchView.qml", {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}}, services),
                                    QSize(1100, 800));
     auto *view = screen.model<SpotifyMatchView>();
     ASSERT_TRUE(view);
     QQuickItem *item = screen.root();
-    MatchScreenServices services = fakeServices(library, api, app.prefs(), playlists);
-    services.appleMusic = &appleMusic;
-    view->setServices(services);
     view->choosePlaylist(QStringLiteral("p"));
     ASSERT_TRUE(waitUntil([&] { return !view->isLoading(); }));
     QCoro::waitFor(view->exportToAppleMusicTask());

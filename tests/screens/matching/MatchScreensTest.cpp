@@ -11,6 +11,7 @@
 
 #include "model/LocalizedString.h"
 #include "platform/Log.h"
+#include "ui/HandedIn.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -91,7 +92,7 @@ struct SpotifyRig {
     explicit SpotifyRig(AppSettings settings = settingsWith(true, false, false))
     {
         app.make(settings);
-        view = std::make_unique<SpotifyMatchView>(spotifyFixture.make(), fakeServices(library, api, app.prefs(), playlists));
+        view = std::make_unique<SpotifyMatchView>(withSpotify(fakeServices(library, api, app.prefs(), playlists), spotifyFixture.make()));
         app.handTo(*view);
     }
 };
@@ -107,7 +108,7 @@ struct AppleMusicRig {
     explicit AppleMusicRig(AppSettings settings = settingsWith(true, false, false))
     {
         app.make(settings);
-        view = std::make_unique<AppleMusicMatchView>(itunes, fakeServices(library, api, app.prefs(), playlists));
+        view = std::make_unique<AppleMusicMatchView>(withMusicLibrary(fakeServices(library, api, app.prefs(), playlists), itunes));
         app.handTo(*view);
     }
 };
@@ -152,7 +153,7 @@ TEST(MatchSources, TheMusicLibraryIsOfferedOnlyWhereAnExportOfItIsFound)
         services.musicLibraryPath = [exported] {
             return exported ? QStringLiteral(JUKORA_MATCHING_FIXTURES "/Library.xml") : QString();
         };
-        SpotifyMatchView view(spotifyFixture.make(), services);
+        SpotifyMatchView view(withSpotify(services, spotifyFixture.make()));
         app.handTo(view);
         QStringList labels;
         for (const QVariant &item : view.availableMatchSourceItems())
@@ -173,9 +174,9 @@ TEST(MatchSources, ChoiceIsStoredPerScreenAndReadAtCreation)
     MatchScreenServices services;
     services.preferences = &rig.app.prefs();
     matching::ITunesLibraryService itunes;
-    AppleMusicMatchView apple(itunes, services);
+    AppleMusicMatchView apple(withMusicLibrary(services, itunes));
     EXPECT_EQ(apple.selectedMatchSource(), MatchSource::all); // "music.app" is no raw value
-    SpotifyMatchView again(*rig.spotifyFixture.service, services);
+    SpotifyMatchView again(withSpotify(services, *rig.spotifyFixture.service));
     EXPECT_EQ(again.selectedMatchSource(), MatchSource::iTunes);
 }
 
@@ -290,7 +291,7 @@ TEST(MatchRun, LeavingTheScreenStopsWritingIntoIt)
     rig->view.reset(); // rebuilt with a fetch that waits
     MatchScreenServices services = fakeServices(rig->library, rig->api, rig->app.prefs(), rig->playlists);
     services.fetchPlaylist = [&held](QString) { return held.wait(); };
-    rig->view = std::make_unique<SpotifyMatchView>(*rig->spotifyFixture.service, services);
+    rig->view = std::make_unique<SpotifyMatchView>(withSpotify(services, *rig->spotifyFixture.service));
     rig->view->choosePlaylist(QStringLiteral("x"));
     ASSERT_TRUE(held.waiting());
     rig->view.reset(); // the import screen made a new screen
@@ -298,6 +299,47 @@ TEST(MatchRun, LeavingTheScreenStopsWritingIntoIt)
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     SUCCEED(); // nothing wrote into the destroyed screen (ASan and the sanitizer-free run both stay quiet)
+}
+
+// A screen handed its services without one of them logs the wiring fault
+// and says "not available" where that service was needed; nothing else runs.
+TEST(MatchServices, AScreenWithoutOneOfItsServicesSaysItIsNotAvailable)
+{
+    jukora::test::ScreenRig app;
+    app.make();
+    FixedLibrary library;
+    FakeImportCalls api;
+    PlaylistTable playlists;
+    FetchedPlaylist playlist;
+    playlist.name = QStringLiteral("P");
+    playlists.playlists.insert(QStringLiteral("p"), playlist);
+    const MatchScreenServices all = fakeServices(library, api, app.prefs(), playlists);
+    const QString notAvailable = ui::notAvailableText();
+    {
+        SCOPED_TRACE("a Spotify link without the Spotify client");
+        SpotifyMatchView view(all);
+        view.setUrlInput(QStringLiteral("https://open.spotify.com/playlist/37i9dQZF1DXcBWIGoYBM5M"));
+        view.importFromURL();
+        EXPECT_EQ(view.errorMessage(), notAvailable);
+        EXPECT_FALSE(view.isLoading());
+    }
+    {
+        SCOPED_TRACE("a run without the library's readers");
+        MatchScreenServices without = all;
+        without.library = nullptr;
+        SpotifyMatchView view(without);
+        view.choosePlaylist(QStringLiteral("p"));
+        ASSERT_TRUE(waitUntil([&] { return !view.isLoading(); }));
+        EXPECT_EQ(view.errorMessage(), notAvailable);
+        EXPECT_TRUE(api.uploads.isEmpty());
+    }
+    {
+        SCOPED_TRACE("the Apple Music playlists without the Music library's reader");
+        AppleMusicMatchView view(all);
+        view.loadPlaylists();
+        EXPECT_EQ(view.errorMessage(), notAvailable);
+        EXPECT_FALSE(view.isLoadingPlaylists());
+    }
 }
 
 TEST(MatchReview, FilterFollowsTheVersionChoice)
@@ -415,7 +457,7 @@ TEST(AppleMusicScreen, BrowserOnALibraryExport)
     services.preferences = &app.prefs();
     services.musicLibraryPath = [] { return QStringLiteral(JUKORA_MATCHING_FIXTURES "/Library.xml"); };
     services.musicLibraryReadable = [&readable](const QString &) { return readable; };
-    AppleMusicMatchView view(itunes, services);
+    AppleMusicMatchView view(withMusicLibrary(services, itunes));
 
     // Refused: the card, no error banner; retry after access was granted.
     view.appeared();
@@ -482,7 +524,7 @@ TEST(AppleMusicScreen, AChosenLibraryFileIsStoredAndReadAnew)
     matching::ITunesLibraryService itunes;
     MatchScreenServices services;
     services.preferences = &app.prefs(); // the path is the stored one
-    AppleMusicMatchView view(itunes, services);
+    AppleMusicMatchView view(withMusicLibrary(services, itunes));
     auto names = [&] {
         QStringList out;
         for (const AppleMusicPlaylistInfo &p : view.userPlaylists())

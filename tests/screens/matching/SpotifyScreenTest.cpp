@@ -62,7 +62,9 @@ struct SpotifyScreenRig {
         matching::SpotifyService &spotify = f.make();
         f.server.reply("POST", "/api/token", FakeHttpServer::Reply {200, matching::test::tokenBody(QStringLiteral("user-token"), 3600, QStringLiteral("refresh"))});
         f.server.reply("GET", "/v1/me", FakeHttpServer::Reply {200, R"({"id":"dj.user","display_name":"DJ Anna"})"});
-        view = std::make_unique<SpotifyMatchView>(spotify, fakeServices(library, api, app.prefs(), playlists));
+        MatchScreenServices services = withSpotify(fakeServices(library, api, app.prefs(), playlists), spotify);
+        services.appleMusic = &matching::AppleMusicService::shared(); // this system's: not available
+        view = std::make_unique<SpotifyMatchView>(services);
         app.handTo(*view);
     }
 };
@@ -72,9 +74,9 @@ struct SpotifyScreenRig {
 void matchForAppleMusic(SpotifyScreenRig &rig, const FetchedPlaylist &playlist, matching::AppleMusicService &appleMusic)
 {
     rig.playlists.playlists.insert(QStringLiteral("roof"), playlist);
-    MatchScreenServices services = fakeServices(rig.library, rig.api, rig.app.prefs(), rig.playlists);
+    MatchScreenServices services = servicesOf(*rig.view);
     services.appleMusic = &appleMusic;
-    rig.view->setServices(services);
+    handServices(*rig.view, services);
     rig.view->choosePlaylist(QStringLiteral("roof"));
     ASSERT_TRUE(waitUntil([&] { return !rig.view->isLoading(); }));
 }
@@ -221,7 +223,7 @@ TEST(SpotifyScreen, AnExportOutlivesItsScreen)
     endpoints.api = QUrl(relay.baseUrl());
     matching::SpotifyService spotify({*rig.f.secrets, rig.f.preferences.store(), rig.f.authorization, endpoints});
     ASSERT_TRUE(QCoro::waitFor(spotify.ensureValidToken()).ok());
-    rig.view->setSpotifyService(spotify);
+    handServices(*rig.view, withSpotify(servicesOf(*rig.view), spotify));
     rig.f.server.reply("POST", "/v1/users/dj.user/playlists", FakeHttpServer::Reply {201, R"({"id":"late"})"});
     rig.f.server.reply("POST", "/v1/playlists/late/tracks", FakeHttpServer::Reply {201, R"({"snapshot_id":"a"})"});
     rig.f.server.clear();

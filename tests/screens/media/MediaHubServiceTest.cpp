@@ -8,6 +8,7 @@
 
 #include "ProfilesCalls.h"
 #include "SharingService.h"
+#include "StoryExport.h"
 #include "QmlTestHelper.h"
 #include "StandInLiveObjectsTest.h"
 
@@ -92,6 +93,7 @@ protected:
     QString m_bannerUrl;
     profiles::APIClientProfiles m_profiles {m_client};
     SharingService m_sharing;
+    StoryExports m_exports;
 };
 
 TEST_F(MediaHubServiceTest, EveryDesignerShowsTheBannerFromTheService)
@@ -99,7 +101,8 @@ TEST_F(MediaHubServiceTest, EveryDesignerShowsTheBannerFromTheService)
     jukora::test::QmlScreen screen(QUrl(QStringLiteral("qrc:/Jukora/Screens/Media/MediaView.qml")),
                                    {{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_rig.qmlStore())},
                                     {QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&m_profiles)},
-                                    {QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&m_sharing)}},
+                                    {QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&m_sharing)},
+                                    {QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&m_exports)}},
                                    QSize(1280, 860));
     QQuickItem *root = screen.root();
     ASSERT_TRUE(root);

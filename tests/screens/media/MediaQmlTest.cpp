@@ -9,6 +9,7 @@
 #include "SharingService.h"
 #include "SocialMediaGeneratorView.h"
 #include "AnimatedStoryGeneratorView.h"
+#include "StoryExport.h"
 
 #include "model/AppSettings.h"
 #include "model/LocalizedString.h"
@@ -62,11 +63,13 @@ TEST(MediaQml, HubAndTabsLoadWithoutWarnings)
     app.session->setEvent(event);
     FakeProfilesCalls api;
     SharingService sharing;
+    StoryExports exports;
 
     const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}};
     QVariantMap hubProps = props;
     hubProps.insert(QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api));
     hubProps.insert(QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&sharing));
+    hubProps.insert(QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&exports));
     {
         jukora::test::QmlScreen screen(mediaQmlUrl("MediaView.qml"), hubProps, QSize(1200, 800));
         ASSERT_TRUE(screen.root());
@@ -185,6 +188,7 @@ TEST(MediaQml, BannerSwitchStaysWhileTheBannerIsOn)
 {
     const char *designers[] = {"QRPrintDesignerView.qml", "SocialMediaGeneratorView.qml", "AnimatedStoryGeneratorView.qml"};
     SharingService sharing;
+    StoryExports exports;
     for (const bool eventHasBanner : {false, true}) {
         jukora::test::ScreenRig app;
         app.api.baseUrl = QStringLiteral("http://127.0.0.1:9");
@@ -204,6 +208,8 @@ TEST(MediaQml, BannerSwitchStaysWhileTheBannerIsOn)
             QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())}};
             if (QString::fromLatin1(file) == QLatin1String("SocialMediaGeneratorView.qml"))
                 props.insert(QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&sharing));
+            if (QString::fromLatin1(file) == QLatin1String("AnimatedStoryGeneratorView.qml"))
+                props.insert(QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&exports));
             jukora::test::QmlScreen screen(mediaQmlUrl(file), props, QSize(1200, 800));
             QQuickItem *root = screen.root();
             ASSERT_TRUE(root);
@@ -303,9 +309,11 @@ TEST(MediaQml, LeavingTheMarketingScreenLetsTheStoryExportRunOn)
     app.session->setEvent(event);
     FakeProfilesCalls api;
     SharingService sharing;
+    StoryExports exports; // outlives both hubs
     const QVariantMap props {{QStringLiteral("store"), QVariant::fromValue<QObject *>(app.qmlStore())},
                              {QStringLiteral("profilesCalls"), QVariant::fromValue<QObject *>(&api)},
-                             {QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&sharing)}};
+                             {QStringLiteral("sharing"), QVariant::fromValue<QObject *>(&sharing)},
+                             {QStringLiteral("storyExports"), QVariant::fromValue<QObject *>(&exports)}};
     const auto shownScreen = [](jukora::test::QmlLoad &load) {
         return load.object()->property("screen").value<QQuickItem *>();
     };

@@ -8,6 +8,8 @@
 #include "settings/HelpActions.h"
 #include "settings/SettingsView.h"
 
+#include "matching/AuthorizationSession.h"
+#include "matching/SpotifyService.h"
 #include "matching/StreamingSecrets.h"
 #include "platform/SecretBackend.h"
 #include "webservice/APIClient.h"
@@ -93,7 +95,14 @@ struct SettingsRig {
     platform::MemorySecretBackend secretBackend;
     std::unique_ptr<matching::StreamingSecrets> secrets;
     FakeHelp help;
-    int spotifyResets = 0;
+    // The Spotify client the screen is handed, over secrets of its own (so
+    // that it moves nothing out of the settings the screen edits).
+    platform::MemorySecretBackend spotifyBackend;
+    std::unique_ptr<matching::StreamingSecrets> spotifySecrets;
+    matching::BrowserAuthorizationSession spotifyAuthorization;
+    std::unique_ptr<matching::SpotifyService> spotify;
+    // The Spotify client's credentials dropped after a saved change.
+    int spotifyResets() const { return spotify ? int(spotify->configResets()) : 0; }
     QList<QUrl> opened;
     std::unique_ptr<SettingsView> view;
 
@@ -113,7 +122,10 @@ struct SettingsRig {
         view = std::make_unique<SettingsView>();
         view->setClient(&webservice::APIClient::shared());
         view->setStreamingSecrets(secrets.get());
-        view->setSpotifyReset([this] { ++spotifyResets; });
+        spotifySecrets = std::make_unique<matching::StreamingSecrets>(spotifyBackend, app.prefs(), matching::SettingsAccess {});
+        spotify = std::make_unique<matching::SpotifyService>(
+            matching::SpotifyService::Dependencies {*spotifySecrets, app.prefs(), spotifyAuthorization});
+        view->setSpotify(spotify.get());
         view->setUrlOpener([this](const QUrl &url) {
             opened << url;
             return true;

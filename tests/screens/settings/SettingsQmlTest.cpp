@@ -7,6 +7,7 @@
 
 #include "settings/DataManagementView.h"
 #include "settings/RekordboxKeyView.h"
+#include "matching/SpotifyService.h"
 #include "matching/StreamingSecrets.h"
 #include "webservice/APIClient.h"
 
@@ -50,7 +51,8 @@ TEST(SettingsQml, SettingsAndDataManagementLoadWithoutWarnings)
                                     {QStringLiteral("help"), QVariant::fromValue(static_cast<HelpActions *>(&rig.help))},
                                     {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())},
                                     {QStringLiteral("streamingSecrets"),
-                                     QVariant::fromValue<QObject *>(&matching::StreamingSecrets::shared())}},
+                                     QVariant::fromValue<QObject *>(&matching::StreamingSecrets::shared())},
+                                    {QStringLiteral("spotify"), QVariant::fromValue<QObject *>(&matching::SpotifyService::shared())}},
                                    QSize(1000, 800));
     ASSERT_TRUE(screen.root());
     auto *view = screen.model<SettingsView>();
@@ -122,7 +124,8 @@ TEST(SettingsQml, AppearanceAndLanguagePickersShowTheChoiceInTheAccent)
                                     {QStringLiteral("help"), QVariant::fromValue(static_cast<HelpActions *>(&rig.help))},
                                     {QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared())},
                                     {QStringLiteral("streamingSecrets"),
-                                     QVariant::fromValue<QObject *>(&matching::StreamingSecrets::shared())}},
+                                     QVariant::fromValue<QObject *>(&matching::StreamingSecrets::shared())},
+                                    {QStringLiteral("spotify"), QVariant::fromValue<QObject *>(&matching::SpotifyService::shared())}},
                                    QSize(1000, 800));
     QQuickItem *root = screen.root();
     ASSERT_TRUE(root);

@@ -10,6 +10,7 @@
 #include "TestPreferences.h"
 
 #include "settings/DataManagementView.h"
+#include "matching/SpotifyService.h"
 #include "matching/StreamingSecrets.h"
 #include "settings/ServerSwitchQueue.h"
 
@@ -93,7 +94,7 @@ protected:
         m_view = std::make_unique<SettingsView>();
         m_view->setClient(&m_client);
         m_view->setStreamingSecrets(&m_streaming);
-        m_view->setSpotifyReset([] {});
+        m_view->setSpotify(&matching::SpotifyService::shared());
         m_view->setNotificationStatusReader([] { return 2; });
         jukora::test::handOver(*m_view, m_store);
         m_view->setAuth(&m_auth);
@@ -422,8 +423,11 @@ public:
         webservice::APIClient::shared().setTokenSource(&auth);
         properties.insert(QStringLiteral("client"), QVariant::fromValue<QObject *>(&webservice::APIClient::shared()));
         if (file == QLatin1String("SettingsView.qml"))
+        {
             properties.insert(QStringLiteral("streamingSecrets"),
                               QVariant::fromValue<QObject *>(&matching::StreamingSecrets::shared()));
+            properties.insert(QStringLiteral("spotify"), QVariant::fromValue<QObject *>(&matching::SpotifyService::shared()));
+        }
         screen = std::make_unique<jukora::test::QmlScreen>(
             QUrl(QStringLiteral("qrc:/Jukora/Screens/Settings/") + file), properties, QSize(1000, 800));
     }

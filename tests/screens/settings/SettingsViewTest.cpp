@@ -119,7 +119,7 @@ TEST(SettingsView, SaveWritesTheFormFieldByFieldAndKeepsTheRest)
     EXPECT_EQ(view.saveResult(), QStringLiteral("Gespeichert"));
     EXPECT_TRUE(view.saveResultSuccess());
     EXPECT_FALSE(view.isSaving());
-    EXPECT_EQ(rig.spotifyResets, 1);
+    EXPECT_EQ(rig.spotifyResets(), 1);
 }
 
 TEST(SettingsView, SpotifyIdTrimsBlanksOnlyAndResetsTheClientWhenTyped)
@@ -143,7 +143,7 @@ TEST(SettingsView, SpotifyIdTrimsBlanksOnlyAndResetsTheClientWhenTyped)
         EXPECT_EQ(view.showsSpotifyConfirmation(), !c.typed.isEmpty());
         view.save();
         EXPECT_EQ(rig.app.settings->current().spotifyClientId, c.stored) << c.typed.toStdString();
-        EXPECT_EQ(rig.spotifyResets, c.resets) << c.typed.toStdString();
+        EXPECT_EQ(rig.spotifyResets(), c.resets) << c.typed.toStdString();
     }
 }
 
@@ -573,7 +573,7 @@ TEST(SettingsView, SecretStoreCallsWaitOutsideTheScreensCalls)
     EXPECT_EQ(backend.items().value({QString::fromLatin1(matching::StreamingSecrets::kService),
                                      QString::fromLatin1(matching::StreamingSecrets::kSpotifyClientSecret)}),
               QByteArray("typed"));
-    EXPECT_EQ(rig.spotifyResets, 1);
+    EXPECT_EQ(rig.spotifyResets(), 1);
 }
 
 // A refused secret store never costs the copy of the secret still kept in the
