@@ -263,6 +263,9 @@ struct Stage {
     double treePss = 0;
     double helpersPss = 0;
     int threads = 0;
+    // Without the idle workers of thread pools (Qt's and the web engine's),
+    // which come and go with the pools' expiry times.
+    int lastingThreads = 0;
     int processes = 0;
 };
 
@@ -272,12 +275,16 @@ struct Stages {
     const Stage &take(const QString &name, int pass = 0)
     {
         const TreeMemory tree = treeMemory();
-        taken.append({name, pass, processMegabytes("VmRSS"), tree.pss, tree.helpersPss, processThreads(), tree.processes});
+        const QMap<QString, int> threadNames = processThreadNames();
+        int pooled = 0;
+        for (const char *pool : {"Thread (pooled)", "ThreadPoolForeg", "ThreadPoolBackg"})
+            pooled += threadNames.value(QLatin1String(pool));
+        const int threads = processThreads();
+        taken.append({name, pass, processMegabytes("VmRSS"), tree.pss, tree.helpersPss, threads, threads - pooled, tree.processes});
         const Stage &stage = taken.constLast();
         if (g_smaps)
             printSmaps(qPrintable(pass ? QStringLiteral("[%1] %2").arg(pass).arg(name) : name));
         QStringList names;
-        const QMap<QString, int> threadNames = processThreadNames();
         for (auto it = threadNames.cbegin(); it != threadNames.cend(); ++it)
             names << (it.value() > 1 ? QStringLiteral("%1×%2").arg(it.value()).arg(it.key()) : it.key());
         std::cout << QStringLiteral("  %1%2: %3 MB resident, tree %4 MB PSS (helpers %5 MB, %6 processes), %7 threads (%8)\n")
@@ -668,7 +675,8 @@ void BM_EveningResidentMemory(benchmark::State &state)
                 pass, &Stage::treePss);
         }
         // Threads a repeat of the steps keeps over the run before it: the
-        // third pass, right after the second, against the second. The second
+        // third pass, right after the second, against the second, pools'
+        // idle workers left out. The second
         // against the first (from the web engine's start on, as it keeps its
         // threads from its first use) also counts what the rounds between
         // them started once (the other screens' file dialogs, the session
@@ -678,15 +686,15 @@ void BM_EveningResidentMemory(benchmark::State &state)
             for (const Stage &second : stages.taken) {
                 const Stage *first = second.pass == later ? stages.find(second.name, earlier) : nullptr;
                 if (first && first->processes > 1)
-                    growth = std::max(growth, second.threads - first->threads);
+                    growth = std::max(growth, second.lastingThreads - first->lastingThreads);
             }
             return growth;
         };
         state.counters["step_threads_growth"] = threadGrowth(3, 2);
         state.counters["rounds_threads_started"] = threadGrowth(2, 1);
-        std::cout << "stage | pass | resident MB | tree PSS MB | helpers PSS MB | processes | threads\n";
+        std::cout << "stage | pass | resident MB | tree PSS MB | helpers PSS MB | processes | threads | without pools' workers\n";
         for (const Stage &stage : stages.taken)
-            std::cout << QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 | %7\n")
+            std::cout << QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 | %7 | %8\n")
                              .arg(stage.name)
                              .arg(stage.pass ? QString::number(stage.pass) : QStringLiteral("-"))
                              .arg(stage.resident, 0, 'f', 1)
@@ -694,6 +702,7 @@ void BM_EveningResidentMemory(benchmark::State &state)
                              .arg(stage.helpersPss, 0, 'f', 1)
                              .arg(stage.processes)
                              .arg(stage.threads)
+                             .arg(stage.lastingThreads)
                              .toStdString();
         state.counters["rounds"] = rounds;
         state.counters["screens_shown"] = visits;
