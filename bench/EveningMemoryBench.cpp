@@ -10,13 +10,15 @@
 // requests, messages, library, matching, the media designers, contests, ads,
 // the overlay designer with its preview, settings) while guests send
 // requests, votes and messages, a story exported halfway; then the steps
-// again, and the evening ends on the dashboard with the compact window open.
+// twice more, and the evening ends on the dashboard with the compact window
+// open. A story's save dialog is cancelled as a DJ does who keeps no video.
 // Resident size (VmRSS) and heap (RssAnon) are read before, during and after
 // the export and once the evening is over; at each step the application's
 // resident size, the proportional size (PSS) of the whole process tree (the
 // application and the web engine's helper processes) and the threads are
-// printed, and compared between the two passes of the steps. --smaps prints
-// where the resident pages lie. --minutes 3 is the short form, --minutes 30
+// printed, and compared between the passes of the steps (the third against
+// the second: a repeat with nothing between). --smaps prints where the
+// resident pages lie at each step. --minutes 3 is the short form, --minutes 30
 // a DJ's long evening; each minute of the evening prints a sample.
 // --hold-overlay keeps the overlay designer with its preview playing open
 // beside the compact window for the minutes instead of the rounds.
@@ -261,6 +263,9 @@ struct Stage {
     double treePss = 0;
     double helpersPss = 0;
     int threads = 0;
+    // Without the idle workers of thread pools (Qt's and the web engine's),
+    // which come and go with the pools' expiry times.
+    int lastingThreads = 0;
     int processes = 0;
 };
 
@@ -270,10 +275,16 @@ struct Stages {
     const Stage &take(const QString &name, int pass = 0)
     {
         const TreeMemory tree = treeMemory();
-        taken.append({name, pass, processMegabytes("VmRSS"), tree.pss, tree.helpersPss, processThreads(), tree.processes});
-        const Stage &stage = taken.constLast();
-        QStringList names;
         const QMap<QString, int> threadNames = processThreadNames();
+        int pooled = 0;
+        for (const char *pool : {"Thread (pooled)", "ThreadPoolForeg", "ThreadPoolBackg"})
+            pooled += threadNames.value(QLatin1String(pool));
+        const int threads = processThreads();
+        taken.append({name, pass, processMegabytes("VmRSS"), tree.pss, tree.helpersPss, threads, threads - pooled, tree.processes});
+        const Stage &stage = taken.constLast();
+        if (g_smaps)
+            printSmaps(qPrintable(pass ? QStringLiteral("[%1] %2").arg(pass).arg(name) : name));
+        QStringList names;
         for (auto it = threadNames.cbegin(); it != threadNames.cend(); ++it)
             names << (it.value() > 1 ? QStringLiteral("%1×%2").arg(it.value()).arg(it.key()) : it.key());
         std::cout << QStringLiteral("  %1%2: %3 MB resident, tree %4 MB PSS (helpers %5 MB, %6 processes), %7 threads (%8)\n")
@@ -365,6 +376,20 @@ bool writePoster(live::AppStore &store, QQuickWindow *window, const QString &fil
     return written;
 }
 
+// The story's save dialog, opened when the video is ready, cancelled as the
+// DJ does who does not keep it: the video is discarded with it. Without a
+// dialog (it did not open) the video is discarded directly.
+void cancelStorySave(QObject *story, QQuickWindow *window)
+{
+    QObject *dialog = window->contentItem()->findChild<QObject *>(QStringLiteral("storySaveDialog"));
+    if (dialog && QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }, 5000)) {
+        QMetaObject::invokeMethod(dialog, "reject");
+        QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, kGiveUpMs);
+    }
+    if (story->property("hasFinishedVideo").toBool())
+        QMetaObject::invokeMethod(story, "discardVideo");
+}
+
 // Exports a story from the story designer and discards it as after a save.
 // Returns the peak resident size during the export, 0 when it failed.
 double exportStory(live::AppStore &store, QQuickWindow *window, double *before = nullptr)
@@ -380,7 +405,7 @@ double exportStory(live::AppStore &store, QQuickWindow *window, double *before =
     if (!QTest::qWaitFor([&] { return story->property("hasFinishedVideo").toBool(); }, 10 * kGiveUpMs))
         return 0;
     const double peak = processMegabytes("VmHWM");
-    QMetaObject::invokeMethod(story, "discardVideo");
+    cancelStorySave(story, window);
     return peak;
 }
 
@@ -502,12 +527,14 @@ void BM_EveningResidentMemory(benchmark::State &state)
         minutes.setInterval(60'000);
         QObject::connect(&minutes, &QTimer::timeout, [&] {
             const TreeMemory tree = treeMemory();
-            std::cout << QStringLiteral("minute %1: %2 MB resident, heap %3 MB, tree %4 MB PSS (%5 processes), %6 threads\n")
+            std::cout << QStringLiteral("minute %1: %2 MB resident, heap %3 MB, tree %4 MB PSS (%5 processes, "
+                                        "largest helper %6 MB private), %7 threads\n")
                              .arg(++minute)
                              .arg(processMegabytes("VmRSS"), 0, 'f', 1)
                              .arg(processMegabytes("RssAnon"), 0, 'f', 1)
                              .arg(tree.pss, 0, 'f', 1)
                              .arg(tree.processes)
+                             .arg(tree.largestHelperPrivate, 0, 'f', 1)
                              .arg(processThreads())
                              .toStdString()
                       << std::flush;
@@ -580,7 +607,7 @@ void BM_EveningResidentMemory(benchmark::State &state)
                     return story->property("hasFinishedVideo").toBool();
                 }, 10 * kGiveUpMs);
                 exportPeak = processMegabytes("VmHWM");
-                QMetaObject::invokeMethod(story, "discardVideo");
+                cancelStorySave(story, window);
                 if (g_smaps)
                     printSmaps("right after the export");
                 show(store, window, Nav::requests);
@@ -598,8 +625,11 @@ void BM_EveningResidentMemory(benchmark::State &state)
         // The same steps again, from the compact window closed as before.
         eveningPeak = std::max(eveningPeak, processMegabytes("VmHWM"));
         evening.app->compactWindow()->close();
-        if (!runSteps(stages, 2, evening, service, sent, scratch.path(), eveningPeak) || !openCompact(*evening.app)) {
-            state.SkipWithError("a step of the second pass failed");
+        // And once more at once: a repeat with nothing between, where a
+        // step that keeps a thread (or memory) per run shows.
+        if (!runSteps(stages, 2, evening, service, sent, scratch.path(), eveningPeak)
+            || !runSteps(stages, 3, evening, service, sent, scratch.path(), eveningPeak) || !openCompact(*evening.app)) {
+            state.SkipWithError("a step of the second or third pass failed");
             return;
         }
         // The evening is over: the DJ is back on the dashboard, the compact window open.
@@ -632,7 +662,7 @@ void BM_EveningResidentMemory(benchmark::State &state)
         state.counters["end_tree_PSS_MB"] = last.treePss;
         state.counters["end_helpers_PSS_MB"] = last.helpersPss;
         state.counters["end_threads"] = last.threads;
-        for (const int pass : {1, 2}) {
+        for (const int pass : {1, 2, 3}) {
             const std::string p = "_" + std::to_string(pass);
             state.counters["compact_given_back_pct" + p] = stages.givenBack(
                 QStringLiteral("requests"), QStringLiteral("compact window open"), QStringLiteral("compact window closed"), pass,
@@ -644,19 +674,27 @@ void BM_EveningResidentMemory(benchmark::State &state)
                 QStringLiteral("compact window closed"), QStringLiteral("overlay preview shown"), QStringLiteral("overlay left"),
                 pass, &Stage::treePss);
         }
-        // Threads a repeat of a step left over its first run. The web engine
-        // starts its threads at its first use in the first pass and keeps them
-        // while the process lives; the steps are compared from there on.
-        int threadGrowth = 0;
-        for (const Stage &second : stages.taken) {
-            const Stage *first = second.pass == 2 ? stages.find(second.name, 1) : nullptr;
-            if (first && first->processes > 1)
-                threadGrowth = std::max(threadGrowth, second.threads - first->threads);
-        }
-        state.counters["step_threads_growth"] = threadGrowth;
-        std::cout << "stage | pass | resident MB | tree PSS MB | helpers PSS MB | processes | threads\n";
+        // Threads a repeat of the steps keeps over the run before it: the
+        // third pass, right after the second, against the second, pools'
+        // idle workers left out. The second
+        // against the first (from the web engine's start on, as it keeps its
+        // threads from its first use) also counts what the rounds between
+        // them started once (the other screens' file dialogs, the session
+        // bus, the image reader): `rounds_threads_started`.
+        const auto threadGrowth = [&](int later, int earlier) {
+            int growth = 0;
+            for (const Stage &second : stages.taken) {
+                const Stage *first = second.pass == later ? stages.find(second.name, earlier) : nullptr;
+                if (first && first->processes > 1)
+                    growth = std::max(growth, second.lastingThreads - first->lastingThreads);
+            }
+            return growth;
+        };
+        state.counters["step_threads_growth"] = threadGrowth(3, 2);
+        state.counters["rounds_threads_started"] = threadGrowth(2, 1);
+        std::cout << "stage | pass | resident MB | tree PSS MB | helpers PSS MB | processes | threads | without pools' workers\n";
         for (const Stage &stage : stages.taken)
-            std::cout << QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 | %7\n")
+            std::cout << QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 | %7 | %8\n")
                              .arg(stage.name)
                              .arg(stage.pass ? QString::number(stage.pass) : QStringLiteral("-"))
                              .arg(stage.resident, 0, 'f', 1)
@@ -664,6 +702,7 @@ void BM_EveningResidentMemory(benchmark::State &state)
                              .arg(stage.helpersPss, 0, 'f', 1)
                              .arg(stage.processes)
                              .arg(stage.threads)
+                             .arg(stage.lastingThreads)
                              .toStdString();
         state.counters["rounds"] = rounds;
         state.counters["screens_shown"] = visits;

@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 // This process's memory as the kernel reports it, for the memory benchmarks.
 
 // The number on a "Name: value" line of a /proc file; -1 when the file or line is missing.
@@ -84,6 +86,10 @@ struct TreeMemory {
     double pss = 0;
     double helpersPss = 0;
     double helpersRss = 0;
+    // The largest helper's own pages (private clean and dirty): the renderer
+    // drawing a page. Unlike PSS it does not change when other processes
+    // that share its libraries start or end.
+    double largestHelperPrivate = 0;
     int processes = 0;
 };
 inline TreeMemory treeMemory()
@@ -100,6 +106,8 @@ inline TreeMemory treeMemory()
         if (pid != int(::getpid())) {
             memory.helpersPss += pss / 1024.0;
             memory.helpersRss += procField(rollup, "Rss") / 1024.0;
+            const double own = (procField(rollup, "Private_Clean") + procField(rollup, "Private_Dirty")) / 1024.0;
+            memory.largestHelperPrivate = std::max(memory.largestHelperPrivate, own);
         }
     }
     return memory;

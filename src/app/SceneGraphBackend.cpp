@@ -1,11 +1,21 @@
 #include "app/SceneGraphBackend.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -89,7 +99,83 @@ QByteArray probeInChild(int argc, char *argv[])
     return answer;
 }
 
+// The display the application will open, the boot and the driver files.
+QByteArray probeKey()
+{
+    QByteArray key = "renderer probe 1\n";
+    for (const char *variable : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY", "XDG_SESSION_TYPE"})
+        key += variable + QByteArray("=") + qgetenv(variable) + '\n';
+    QFile boot(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    if (boot.open(QIODevice::ReadOnly))
+        key += "boot=" + boot.readAll().trimmed() + '\n';
+    // Debian's multiarch folder, where Qt's own libraries are, holds the
+    // OpenGL vendor libraries (GLVND's libGLX_/libEGL_<vendor>) and Mesa's
+    // drivers below it.
+    const QString libraries = QLibraryInfo::path(QLibraryInfo::LibrariesPath);
+    const QStringList vendors {QStringLiteral("libGLX"),       QStringLiteral("libEGL"),
+                               QStringLiteral("libGL."),       QStringLiteral("libgallium"),
+                               QStringLiteral("libnvidia-gl"), QStringLiteral("libnvidia-egl")};
+    key += driverFingerprint({{libraries, vendors},
+                              {libraries + QStringLiteral("/dri"), {}},
+                              {QStringLiteral("/usr/share/glvnd/egl_vendor.d"), {}}},
+                             QStringLiteral("/dev/dri"));
+    return key;
+}
+
+QString probeCacheFile()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/jukora/renderer-probe");
+}
+
 } // namespace
+
+QByteArray driverFingerprint(const QList<QPair<QString, QStringList>> &folders, const QString &deviceFolder)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const auto &[folder, prefixes] : folders) {
+        const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
+        for (const QFileInfo &file : files) {
+            const QString name = file.fileName();
+            if (!prefixes.isEmpty()
+                && std::none_of(prefixes.cbegin(), prefixes.cend(), [&](const QString &p) { return name.startsWith(p); }))
+                continue;
+            // A link (libGLX_mesa.so.0 → …) is described by what it points to.
+            const QFileInfo target(file.canonicalFilePath());
+            hash.addData(QStringLiteral("%1/%2 %3 %4 %5\n")
+                             .arg(folder, name, target.fileName())
+                             .arg(target.size())
+                             .arg(target.lastModified().toMSecsSinceEpoch())
+                             .toUtf8());
+        }
+    }
+    hash.addData(QDir(deviceFolder).entryList(QDir::System | QDir::Files, QDir::Name).join(QLatin1Char(' ')).toUtf8());
+    return "drivers=" + hash.result().toHex() + '\n';
+}
+
+QByteArray cachedProbeAnswer(const QString &file, const QByteArray &key)
+{
+    QFile cache(file);
+    if (file.isEmpty() || !cache.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = cache.read(64 * 1024);
+    if (!text.startsWith(key + "answer\n"))
+        return {};
+    const QByteArray answer = text.mid(key.size() + 7);
+    // The platform's line and the renderer's, as the child writes them.
+    return answer.count('\n') == 2 && answer.endsWith('\n') ? answer : QByteArray();
+}
+
+void storeProbeAnswer(const QString &file, const QByteArray &key, const QByteArray &answer)
+{
+    if (file.isEmpty() || !QDir().mkpath(QFileInfo(file).absolutePath()))
+        return;
+    QSaveFile cache(file);
+    if (cache.open(QIODevice::WriteOnly)) {
+        cache.write(key + "answer\n" + answer);
+        cache.commit();
+    }
+}
 
 QString chooseSceneGraphBackend(int argc, char *argv[])
 {
@@ -97,7 +183,17 @@ QString chooseSceneGraphBackend(int argc, char *argv[])
         || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND");
     if (!rendererIsOursToChoose(chosen, qEnvironmentVariable("QT_QPA_PLATFORM")))
         return {};
-    const QList<QByteArray> answer = probeInChild(argc, argv).split('\n');
+    const QString cacheFile = probeCacheFile();
+    const QByteArray key = probeKey();
+    QByteArray probed = cachedProbeAnswer(cacheFile, key);
+    if (probed.isEmpty()) {
+        probed = probeInChild(argc, argv);
+        // Only a renderer read is kept: a display that was not there yet is asked again next time.
+        const QList<QByteArray> lines = probed.split('\n');
+        if (lines.size() == 3 && !lines.at(1).isEmpty())
+            storeProbeAnswer(cacheFile, key, probed);
+    }
+    const QList<QByteArray> answer = probed.split('\n');
     if (answer.size() < 2)
         return {};
     const QString platform = QString::fromUtf8(answer.at(0));

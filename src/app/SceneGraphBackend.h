@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace jukora::app {
 
@@ -20,11 +21,29 @@ bool isSoftwareRasterizer(const QByteArray &glRenderer);
 // platform draws nothing on a screen (offscreen, minimal: Qt chooses there).
 bool rendererIsOursToChoose(bool chosenByEnvironment, const QString &platform);
 
+// What the child's answer depends on besides the display server: the OpenGL
+// driver files in these folders (name, size and time of change of each file
+// whose name starts with one of the prefixes; every file where the prefixes
+// are empty) and the GPUs' device nodes. A driver installed, upgraded or
+// removed, or a GPU added, changes it.
+QByteArray driverFingerprint(const QList<QPair<QString, QStringList>> &folders, const QString &deviceFolder);
+
+// The child's answer kept between starts in `file`, valid for one key: the
+// display (platform and its name), the boot (a display server restarted
+// with another driver gets a new key at the latest with the next boot) and
+// the driver fingerprint. Empty when the file is missing, unreadable or was
+// written for another key.
+QByteArray cachedProbeAnswer(const QString &file, const QByteArray &key);
+void storeProbeAnswer(const QString &file, const QByteArray &key, const QByteArray &answer);
+
 // Call before the application object, with the arguments it will get. Where
 // the renderer is ours to choose, a child process opens the display as the
 // application will and reads the OpenGL renderer (so the driver it loads
 // stays out of this process); on a software rasteriser Qt Quick is switched
 // to its software renderer and, on X11, Qt's OpenGL integration is left out.
+// The answer is kept in the user's cache folder for the next start on the
+// same display and driver, which then forks no child (the child costs more
+// than a second on a machine without a GPU: it loads the driver's compiler).
 // Returns the line the start logs ("" when nothing was read).
 QString chooseSceneGraphBackend(int argc, char *argv[]);
 

@@ -11,10 +11,11 @@ class QQmlEngine;
 namespace jukora::app {
 
 // Gives back what a screen left behind once the DJ has moved on to another:
-// the QML engine's compiled components that no object uses any more, and the
-// heap pages the allocator keeps after the screen's objects were freed. It
-// runs a moment after the last change of screen, so flipping through screens
-// pays for it once.
+// the QML engine's compiled components that no object uses any more, the
+// heap pages the allocator keeps after the screen's objects were freed and,
+// once no web view is shown, the web engine's code pages. It runs a moment
+// after the last change of screen, so flipping through screens pays for it
+// once.
 class ScreenMemory : public QObject {
     Q_OBJECT
 
@@ -29,6 +30,13 @@ public:
     // Releases now (also what the settle time ends in).
     void release();
     int releases() const { return m_releases; }
+
+    // Asks the kernel to reclaim the resident pages of this process's
+    // read-only file mappings whose path contains `pathPart` (a library's
+    // code and constants), where no other process maps them. They are read
+    // in again when next used. Returns the bytes of the mappings advised; 0
+    // where there are none or the kernel cannot (before Linux 5.4).
+    static qint64 pageOutFileMappings(const QByteArray &pathPart);
 
 private:
     QQmlEngine &m_engine;
