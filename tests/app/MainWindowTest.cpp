@@ -235,26 +235,39 @@ TEST(MainWindow, QuittingAsksWhileGuestsOrTheStreamDependOnIt)
 // the splash, the sign-in or the dashboard, long before the overlay screen.
 TEST(MainWindow, TheOverlayServesFromTheStartWhileItsSwitchIsOn)
 {
-    quint16 port = 0;
-    {
-        QTcpServer probe; // a port free now, for the stored configuration
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-    }
+    // A port free now, for the stored configuration, below the range the
+    // system hands out for outgoing connections (a port other tests connect
+    // from could be taken again before the app binds it). Should another
+    // program take it meanwhile, the start is tried again on the next one.
+    quint16 port = quint16(21000 + QCoreApplication::applicationPid() % 5000);
+    const auto nextFreePort = [&port] {
+        for (int tries = 0; tries < 5000; ++tries) {
+            port = quint16(21000 + (port - 21000 + 1) % 5000);
+            QTcpServer probe;
+            if (probe.listen(QHostAddress::LocalHost, port))
+                return true;
+        }
+        return false;
+    };
     for (const bool on : {true, false}) {
         SCOPED_TRACE(on ? "switched on" : "switched off");
         AppRig rig(QStringLiteral("http://127.0.0.1:1"));
-        rig.app.reset(); // the record below is what the next start reads
-        AppSettings settings = AppSettings::load(rig.preferences.store());
-        OverlayConfig overlay;
-        overlay.enabled = on;
-        overlay.port = port;
-        settings.overlayConfigData = json::encodeToBytes(overlay);
-        settings.save(rig.preferences.store());
-        rig.app = std::make_unique<app::JukoraApp>(app::JukoraAppParts {
-            rig.secrets, rig.client, rig.preferences.store(), rig.guide, rig.demo, rig.notifier, &rig.splashClock,
-            [&rig] { ++rig.quits; }, [&rig] { return rig.screens; }});
-        ASSERT_TRUE(rig.start());
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            ASSERT_TRUE(nextFreePort());
+            rig.app.reset(); // the record below is what the next start reads
+            AppSettings settings = AppSettings::load(rig.preferences.store());
+            OverlayConfig overlay;
+            overlay.enabled = on;
+            overlay.port = port;
+            settings.overlayConfigData = json::encodeToBytes(overlay);
+            settings.save(rig.preferences.store());
+            rig.app = std::make_unique<app::JukoraApp>(app::JukoraAppParts {
+                rig.secrets, rig.client, rig.preferences.store(), rig.guide, rig.demo, rig.notifier, &rig.splashClock,
+                [&rig] { ++rig.quits; }, [&rig] { return rig.screens; }});
+            ASSERT_TRUE(rig.start());
+            if (!on || rig.app->store().overlayServer().isRunning())
+                break;
+        }
         EXPECT_EQ(rig.page(), QStringLiteral("splash"));
         EXPECT_EQ(rig.app->store().overlayServer().isRunning(), on);
 
