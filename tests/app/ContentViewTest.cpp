@@ -153,7 +153,7 @@ TEST(ContentView, AViewGoneMidSyncIsNotTouched)
     auto view = std::make_unique<ContentView>(services, g.clock, g.settings);
     view->appeared();
     view.reset();
-    QTest::qWait(100);
+    QTest::qWait(100); // a short look: the screen that went connects nothing
     EXPECT_EQ(g.connects, 0);
 }
 

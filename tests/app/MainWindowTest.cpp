@@ -283,7 +283,7 @@ TEST(MainWindow, TheOverlayServesFromTheStartWhileItsSwitchIsOn)
             EXPECT_TRUE(app::QuitGuard::situationOf(*rig.app->store().session(), rig.app->store().overlayServer(), false)
                             .overlayServing);
         } else {
-            EXPECT_FALSE(page.waitForConnected(1000)) << "nothing listens while the switch is off";
+            EXPECT_FALSE(page.waitForConnected(1000)) << "nothing listens while the switch is off"; // a short look
         }
     }
 }
@@ -328,7 +328,7 @@ TEST(MainWindow, AgainstTheStandInServiceFromSignInToALiveEvent)
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.app->auth().state() == State::Unauthenticated; }, jukora::test::kGiveUpMs));
     rig.splashClock.advance(3000ms);
     ASSERT_TRUE(QTest::qWaitFor([&] { return find(window, "loginView") != nullptr; }, jukora::test::kGiveUpMs));
-    QTest::qWait(200);
+    QTest::qWait(200); // a moment to draw: the picture is kept, not judged
     saveImage(window, QStringLiteral("sign-in.png"));
 
     // Sign in with an e-mail code, read from the stand-in's development route.
@@ -341,7 +341,7 @@ TEST(MainWindow, AgainstTheStandInServiceFromSignInToALiveEvent)
     // First main view: the welcome sheet; going on without demo data starts the guide.
     QQuickItem *skip = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (skip = findAnywhere(window, "skipDemoButton")) && skip->isVisible(); }, jukora::test::kGiveUpMs));
-    QTest::qWait(300);
+    QTest::qWait(300); // a moment to draw: the picture is kept, not judged
     saveImage(window, QStringLiteral("main-welcome.png"));
     click(skip);
     EXPECT_TRUE(rig.guide.isActive());
@@ -382,7 +382,7 @@ TEST(MainWindow, AgainstTheStandInServiceFromSignInToALiveEvent)
 
     // Leave the guide's panel at the requests row, where it glows.
     rig.guide.setCurrentStepIndex(1);
-    QTest::qWait(500);
+    QTest::qWait(500); // a moment to draw: the picture is kept, not judged
     saveImage(window, QStringLiteral("main.png"));
     EXPECT_EQ(store.selectedNavigation(), live::AppStore::NavigationItem::requests);
 
@@ -391,10 +391,10 @@ TEST(MainWindow, AgainstTheStandInServiceFromSignInToALiveEvent)
     QQuickWindow *compact = rig.app->compactWindow();
     ASSERT_NE(compact, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(compact, jukora::test::kGiveUpMs));
-    QTest::qWait(200);
+    QTest::qWait(200); // a moment to draw: the picture is kept, not judged
     saveImage(compact, QStringLiteral("compact.png"));
     compact->close();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.app->compactWindow() == nullptr; }, jukora::test::kGiveUpMs));
     click(find(window, "compactToggle")); // closed by itself: the toggle opens it again, made anew
     QQuickWindow *reopened = rig.app->compactWindow();
     ASSERT_NE(reopened, nullptr);

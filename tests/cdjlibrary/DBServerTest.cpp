@@ -202,7 +202,7 @@ TEST_F(DBServerTest, SilentPortQueryConnectionsAreClosedAfterTenSecondsEach)
     const auto waitForTimers = [&](std::size_t count) {
         QElapsedTimer limit;
         limit.start();
-        while (queue.sync([&] { return clock.pendingCount(); }) < count && limit.elapsed() < 2000)
+        while (queue.sync([&] { return clock.pendingCount(); }) < count && limit.elapsed() < jukora::test::kGiveUpMs)
             QThread::msleep(5);
         return queue.sync([&] { return clock.pendingCount(); }) == count;
     };

@@ -429,14 +429,14 @@ TEST(CDJProDJLinkTest, ClaimSequenceOnTheQueueAndStopDuringIt)
         link->setTransport(transport);
         link->start();
     });
-    QTest::qWait(700);
+    QTest::qWait(700); // some of the claim goes out (however much: what counts is after the stop)
     queue.sync([&] { link->stop(); });
     qsizetype count = 0;
     {
         QMutexLocker locker(&mutex);
         count = sent.size();
     }
-    QTest::qWait(700);
+    QTest::qWait(700); // a short look: nothing more goes out
     {
         QMutexLocker locker(&mutex);
         EXPECT_EQ(sent.size(), count);

@@ -152,7 +152,7 @@ TEST(CDJSocketsTest, UdpDeliversOnTheQueueFiltersPeersAndReportsBusyPorts)
 
     queue.sync([&] { socket->setPeerFilter([](const QString &host) { return host != QLatin1String("127.0.0.1"); }); });
     ::sendto(client, "dropped", 7, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-    QTest::qWait(100);
+    QTest::qWait(100); // a short look: the filtered datagram never arrives
     {
         QMutexLocker locker(&mutex);
         EXPECT_EQ(received.size(), 1);

@@ -21,6 +21,7 @@ nsB=jukora-link-b-$suffix
 work=$(mktemp -d)
 cleanup() {
   [ -n "${runnerPid:-}" ] && kill "$runnerPid" 2>/dev/null
+  [ -n "${peerPid:-}" ] && kill "$peerPid" 2>/dev/null
   ip netns del "$nsA" 2>/dev/null
   ip netns del "$nsB" 2>/dev/null
   rm -rf "$work"
@@ -41,16 +42,29 @@ name="Jukora Netns"
 number=19
 # The peer waits for the source until the tests' shared deadline; the source
 # stays longer than that (it is ended as soon as the peer is done).
-giveUpMs=$(sed -n "s/.*kGiveUpMs = \([0-9']*\);.*/\1/p" "$nodeDir/../common/Waits.h" | tr -d "'")
-[ -n "$giveUpMs" ] || { echo "FAIL: tests/common/Waits.h defines no kGiveUpMs"; exit 1; }
+source "$nodeDir/../common/waits.sh"
 XDG_STATE_HOME="$work/state" QT_QPA_PLATFORM=offscreen \
-  ip netns exec "$nsA" "$runner" --interface jkla --name "$name" --number "$number" --seconds $(( giveUpMs / 1000 + 30 )) \
+  ip netns exec "$nsA" "$runner" --interface jkla --name "$name" --number "$number" --seconds $(( GIVE_UP_SECONDS + 30 )) \
   >"$work/source.log" 2>&1 &
 runnerPid=$!
 
 status=0
-(cd "$nodeDir" && ip netns exec "$nsB" node prolink-peer.mjs "$name" "$number") || status=1
-sleep 2
+listed='Gerät: prolink-typescript (.*) @ 10.77.0.2'
+(cd "$nodeDir" && exec ip netns exec "$nsB" node prolink-peer.mjs "$name" "$number") >"$work/peer.log" 2>&1 &
+peerPid=$!
+# The peer stays connected until the source lists it, or it gives up at the
+# shared deadline itself.
+while kill -0 "$peerPid" 2>/dev/null; do
+  if grep -q 'peer connected' "$work/peer.log" && grep -q "$listed" "$work/source.log"; then
+    kill -TERM "$peerPid"
+    break
+  fi
+  sleep 0.2
+done
+wait "$peerPid" || status=1
+peerPid=
+echo "--- peer log ---"
+cat "$work/peer.log"
 kill "$runnerPid" 2>/dev/null
 wait "$runnerPid" 2>/dev/null
 runnerPid=
@@ -58,7 +72,7 @@ runnerPid=
 echo "--- source log ---"
 cat "$work/source.log"
 grep -q 'Claim abgeschlossen' "$work/source.log" || { echo "FAIL: the source did not finish its claim"; status=1; }
-if grep -q 'Gerät: prolink-typescript (.*) @ 10.77.0.2' "$work/source.log"; then
+if grep -q "$listed" "$work/source.log"; then
   echo "OK: the source lists the peer"
 else
   echo "FAIL: the source did not list the peer at 10.77.0.2"

@@ -12,6 +12,7 @@ set -u
 service=$1
 consoleTest=$2
 nodeDir=$3
+source "$nodeDir/../common/waits.sh"
 skip() { echo "SKIP: $*"; exit 77; }
 
 venueAddress=10.78.0.1
@@ -40,7 +41,8 @@ ip link set lo up
 # The phone's namespace: held open by a process in it, which the veth end joins.
 unshare -n sleep infinity &
 phonePid=$!
-for _ in $(seq 1 200); do
+end=$(( SECONDS + GIVE_UP_SECONDS ))
+while [ "$SECONDS" -lt "$end" ]; do
   [ "$(readlink "/proc/$phonePid/ns/net" 2>/dev/null)" != "$(readlink /proc/self/ns/net)" ] && break
   kill -0 "$phonePid" 2>/dev/null || skip "no second network namespace can be made here"
   sleep 0.01
@@ -64,7 +66,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 "$service" --port "$port" --data-dir :memory: --dev --venue-address "$venueAddress" --public-url "$publicUrl" \
   >"$work/service.log" 2>&1 &
 servicePid=$!
-for _ in $(seq 1 2000); do
+end=$(( SECONDS + GIVE_UP_SECONDS ))
+while [ "$SECONDS" -lt "$end" ]; do
   grep -q '\[Service\] ready on' "$work/service.log" && break
   kill -0 "$servicePid" 2>/dev/null || break
   sleep 0.01

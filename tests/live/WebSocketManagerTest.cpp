@@ -210,7 +210,7 @@ TEST_F(WebSocketManagerTest, ReopensOnceAfterTheServerDropsTheLink)
     ASSERT_TRUE(waitForState(Kind::error));
     EXPECT_TRUE(manager.state().errorText().contains(u"1001")) << manager.state().errorText().toStdString();
     // The close and the socket error of the same link schedule one reconnect.
-    QTest::qWait(50);
+    QTest::qWait(50); // a short look: no second reconnect is scheduled
     EXPECT_EQ(manager.reconnectAttempts(), 1);
     EXPECT_EQ(scheduler->pendingDelays(), Delays {1s});
 

@@ -1,6 +1,7 @@
 #include "matching/MatchIndex.h"
 #include "matching/PlaylistMatchingEngine.h"
 #include "matching/TextNormalizer.h"
+#include "Waits.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>
@@ -51,7 +52,7 @@ bool runUntil(F condition)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!condition() && timer.elapsed() < 20000)
+    while (!condition() && timer.elapsed() < jukora::test::kGiveUpMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return condition();
 }
@@ -63,7 +64,7 @@ T runTask(QCoro::Task<T> task)
     auto wrapper = storeResult(std::move(task), &out);
     QElapsedTimer timer;
     timer.start();
-    while (!out && timer.elapsed() < 20000)
+    while (!out && timer.elapsed() < jukora::test::kGiveUpMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (!out)
         ADD_FAILURE() << "task did not finish";
@@ -371,7 +372,7 @@ TEST(MatchingEngine, MatchTracksReportsProgressOnTheMainThreadBeforeTheResults)
                                               }),
                            &results);
     ASSERT_TRUE(runUntil([&] { return results.has_value(); }));
-    QTest::qWait(20);
+    QTest::qWait(20); // a short look: no progress comes after the results
     EXPECT_FALSE(progressAfterResults);
     EXPECT_FALSE(offMainThread);
     ASSERT_EQ(progress.size(), 12);
@@ -397,7 +398,7 @@ TEST(MatchingEngine, MatchTracksReportsProgressOnTheMainThreadBeforeTheResults)
                                                               }),
                                   &batchedResults);
     ASSERT_TRUE(runUntil([&] { return batchedResults.has_value(); }));
-    QTest::qWait(20);
+    QTest::qWait(20); // a short look: no batch comes after the end
     EXPECT_FALSE(batchAfterEnd);
     EXPECT_EQ(matchedCounts, (QList<qsizetype> {5, 10, 12}));
     ASSERT_EQ(batched.size(), 12);

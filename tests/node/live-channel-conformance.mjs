@@ -244,7 +244,7 @@ try {
   sameValue(wsCloses.at(-1), 1000, 'the client closes with code 1000');
   sameValue(last.disconnectReason, 'transport close', 'the client leaves by closing the socket, not with "41"');
   sameValue(lastState(), 'disconnected', 'the client reports disconnected');
-  await new Promise((resolve) => setTimeout(resolve, 1500));
+  await new Promise((resolve) => setTimeout(resolve, 1500)); // a short look: no reconnect comes
   sameValue(joins.length, 3, 'no reconnect after leaving');
 
   sameValue(otherClientEvents, [], 'the client emits nothing but join-dj');

@@ -1,11 +1,12 @@
 // An independent Pro DJ Link peer (prolink-connect) for the network-namespace
 // check of the link source: waits until a device with the given name and
 // number announces itself, connects as a virtual player (so that the source
-// hears it) and stays for a few seconds.
+// hears it) and stays until it is ended (SIGTERM: the source has listed it)
+// or the tests' shared deadline passes.
 //
 //   node prolink-peer.mjs <name> <number>
-// Exit 0: seen with that name and number; 1: not seen by the tests' shared
-// deadline (waits.mjs) or wrong values.
+// Exit 0: seen with that name and number and ended while connected; 1: not
+// seen by the tests' shared deadline (waits.mjs) or wrong values.
 
 import {bringOnline} from 'prolink-connect';
 import {giveUpMs} from './waits.mjs';
@@ -37,8 +38,10 @@ if (device.id !== number) {
 }
 await configured;
 network.connect();
-console.log('peer connected as a virtual player; announcing to the source');
-await new Promise(resolve => setTimeout(resolve, 6000));
 clearTimeout(timer);
-console.log(`OK: "${name}" #${number} seen`);
-process.exit(0);
+process.on('SIGTERM', () => {
+  console.log(`OK: "${name}" #${number} seen`);
+  process.exit(0);
+});
+console.log('peer connected as a virtual player; announcing to the source');
+setTimeout(() => fail('not ended within the deadline after connecting'), timeoutMs);

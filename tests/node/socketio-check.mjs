@@ -2,6 +2,7 @@
 // the "/ws/" path, join an event as the DJ, and receive "new-request" after
 // a guest's request. Usage: node socketio-check.mjs <jukora-service binary>
 import { requireModules, startService, call, signInAndCreateEvent, nextEvent, joinDj, check } from './service.mjs';
+import { waitUntil } from './waits.mjs';
 
 await requireModules('socket.io-client');
 const { io } = await import('socket.io-client');
@@ -49,8 +50,11 @@ try {
   const np = await nowPlaying;
   check(np.track_title === 'One More Time' && typeof np.updated_at === 'string', '"now-playing" carries the track');
 
-  // Several server pings pass; the client answers them and stays connected.
-  await new Promise((resolve) => setTimeout(resolve, 1500));
+  // Several server pings pass; the client answers them and stays connected
+  // (the service closes a client that leaves a ping unanswered).
+  let pings = 0;
+  socket.io.on('ping', () => { pings += 1; });
+  await waitUntil(() => pings >= 4, 'four server pings');
   check(socket.connected, 'the connection survives the heartbeat');
   console.log('socket.io-client check passed');
 } catch (error) {

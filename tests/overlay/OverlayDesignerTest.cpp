@@ -59,6 +59,27 @@ struct DesignerRig {
     }
 };
 
+// Whether `bytes` hold the handshake's answer and the whole initial-state
+// frame that follows it (a server frame: unmasked, its length in 7, 16 or 64
+// bits).
+bool holdsUpgradeAndInitialState(const QByteArray &bytes)
+{
+    const qsizetype head = bytes.indexOf("\r\n\r\n");
+    if (!bytes.startsWith("HTTP/1.1 101") || head < 0)
+        return false;
+    const QByteArray frame = bytes.mid(head + 4);
+    if (frame.size() < 2)
+        return false;
+    const int length = quint8(frame.at(1)) & 0x7F;
+    const int lengthBytes = length == 126 ? 2 : length == 127 ? 8 : 0;
+    if (frame.size() < 2 + lengthBytes)
+        return false;
+    quint64 payload = lengthBytes == 0 ? quint64(length) : 0;
+    for (int i = 0; i < lengthBytes; ++i)
+        payload = payload << 8 | quint8(frame.at(2 + i));
+    return quint64(frame.size()) >= 2 + lengthBytes + payload;
+}
+
 } // namespace
 
 TEST(OverlayDesigner, EveryChangeReachesTheCentralStateAndTheServer)
@@ -276,15 +297,19 @@ TEST(OverlayPreview, TestButtonsReachThePreviewOnlyAutoPreviewAlsoThePages)
     page.connectToHost(QStringLiteral("127.0.0.1"), d.server.listeningPort());
     ASSERT_TRUE(page.waitForConnected(jukora::test::kGiveUpMs));
     page.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nSec-WebSocket-Key: abc==\r\n\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.server.connectedClients() == 1; }, jukora::test::kGiveUpMs));
-    QTest::qWait(100);
-    page.readAll();
+    // The page's handshake answer and its initial state, read whole: what
+    // comes after them is what the buttons send.
+    QByteArray upgrade;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsUpgradeAndInitialState(upgrade += page.readAll()); },
+                                jukora::test::kGiveUpMs))
+        << upgrade.left(300).toStdString();
+    ASSERT_EQ(d.server.connectedClients(), 1);
 
     pane.sendTestNowPlaying();
     ASSERT_EQ(scripts.count(), 2);
     EXPECT_TRUE(scripts.at(0).at(0).toString().contains(QStringLiteral("window.__jkHandleEvent({")));
     EXPECT_TRUE(scripts.at(1).at(0).toString().contains(QStringLiteral("\"upVotes\":24")));
-    QTest::qWait(100);
+    QTest::qWait(100); // a short look: nothing reaches the page
     EXPECT_TRUE(page.readAll().isEmpty());
 
     // All widgets off: the switch turns itself off at once.

@@ -12,6 +12,7 @@ set -euo pipefail
 BUILD=${1:?build dir}
 SRC=${2:?source dir}
 APP_ID=app.jukora.Jukora
+source "$SRC/tests/common/waits.sh"
 for tool in desktop-file-validate appstreamcli python3 readelf man; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "$tool is not installed (scripts/install-deps)"; exit 77
@@ -92,13 +93,14 @@ done
 
 # --- The installed service and the installed app against it.
 wait_for_line() {  # <file> <pattern> <pid>: until the line shows; fails when the process ends first
-  for _ in $(seq 1 600); do
+  local end=$(( SECONDS + GIVE_UP_SECONDS ))
+  while [ "$SECONDS" -lt "$end" ]; do
     grep -q -- "$2" "$1" && return 0
     kill -0 "$3" 2>/dev/null || { cat "$1" >&2; fail "the program ended before \"$2\""; }
     sleep 0.1
   done
   cat "$1" >&2
-  fail "no \"$2\" within 60 s"
+  fail "no \"$2\" within $GIVE_UP_SECONDS s"
 }
 "$PREFIX/bin/jukora-service" --port 0 --data-dir "$TMP/service-data" > "$TMP/service.log" 2>&1 &
 PIDS+=($!)

@@ -14,6 +14,7 @@
 #include "service/AddressCosts.h"
 #include "service/ConnectionLimits.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QUrl>
 
@@ -68,8 +69,14 @@ protected:
                                            {"sourceId", QString::number(i)}});
             }
             const QByteArray body = QJsonDocument(QJsonObject {{"tracks", tracks}, {"libraryName", "Main"}}).toJson(QJsonDocument::Compact);
+            QElapsedTimer took;
+            took.start();
             const auto imported = httpRequest(service.base(), "POST", QStringLiteral("/api/events/e1/tracks"), body, token);
-            ASSERT_EQ(imported.status, 200) << imported.raw.left(300).toStdString();
+            // Status 0: no answer by the shared deadline, or the service closed
+            // the connection (its log says which).
+            ASSERT_EQ(imported.status, 200) << "tracks from " << from << ", after " << took.elapsed() << " ms: "
+                                            << imported.raw.left(300).toStdString() << "\nservice log:\n"
+                                            << service.output().right(2000).toStdString();
         }
     }
 

@@ -307,7 +307,7 @@ TEST(ImageDropZone, DestroyedMidFetchAbortsTheRequestAndWritesNothing)
     delete zone;
     EXPECT_EQ(outcome, QNetworkReply::OperationCanceledError);
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedByClient == 1; }, jukora::test::kGiveUpMs));
-    QTest::qWait(50);
+    QTest::qWait(50); // a short look: nothing is heard from the deleted zone
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(heardFromZone, 0);
     EXPECT_TRUE(network.findChildren<QNetworkReply *>().isEmpty()); // the reply is released too

@@ -10,6 +10,7 @@
 #include "platform/SecretBackend.h"
 
 #include "HeldSecretBackend.h"
+#include "Waits.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -440,13 +441,13 @@ TEST_F(AuthStoreTest, RenewalThroughTheStore)
     EXPECT_EQ(auth.state(), AuthStore::State::Authenticated);
 }
 
-// Runs the event loop until the condition holds (at most 20 s).
+// Runs the event loop until the condition holds (or the shared deadline passes).
 template <typename F>
 bool authSettles(F condition)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!condition() && timer.elapsed() < 20000)
+    while (!condition() && timer.elapsed() < jukora::test::kGiveUpMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return condition();
 }

@@ -127,24 +127,32 @@ def check_tshark(server, track):
         time.sleep(0.5)
         for proto in ("udp", "tcp"):
             nfs.fetch(HOST, p["portmap"], "4711.mp3", proto)
-        time.sleep(1.0)
-        cap.send_signal(signal.SIGINT)
-        cap.wait(timeout=nfs.GIVE_UP_SECONDS)
         decode = []
         for port in udp:
             decode += ["-d", "udp.port==%d,rpc" % port]
         decode += ["-d", "tcp.port==%d,rpc" % p["nfs-tcp"]]
-        summary = subprocess.run([tshark, "-r", pcap] + decode, capture_output=True, text=True,
-                                 timeout=nfs.GIVE_UP_SECONDS).stdout
+        wanted = ["GETPORT Reply", "EXPORT Reply", "MNT Reply", "V2 LOOKUP Reply", "V2 READ Reply", "V2 READDIR Reply",
+                  "V2 GETATTR Reply"]
+
+        def decoded():
+            return subprocess.run([tshark, "-r", pcap] + decode, capture_output=True, text=True,
+                                  timeout=nfs.GIVE_UP_SECONDS).stdout
+
+        # The capture is read as it is written, until every reply is in it
+        # (or the deadline passes); then it ends.
+        deadline = time.time() + nfs.GIVE_UP_SECONDS
+        while time.time() < deadline and not all(w in decoded() for w in wanted):
+            time.sleep(0.2)
+        cap.send_signal(signal.SIGINT)
+        cap.wait(timeout=nfs.GIVE_UP_SECONDS)
+        summary = decoded()
         detail = subprocess.run([tshark, "-r", pcap, "-V"] + decode, capture_output=True, text=True,
-                                timeout=300).stdout
+                                timeout=nfs.GIVE_UP_SECONDS).stdout
     lines = summary.splitlines()
     print("%d packets decoded" % len(lines))
     for line in lines:
         if " READ " not in line:
             print("  " + line.strip())
-    wanted = ["GETPORT Reply", "EXPORT Reply", "MNT Reply", "V2 LOOKUP Reply", "V2 READ Reply", "V2 READDIR Reply",
-              "V2 GETATTR Reply"]
     missing = [w for w in wanted if w not in summary]
     bad = [l for l in detail.splitlines() if "Malformed" in l or "Expert Info (Error" in l]
     if missing:

@@ -62,14 +62,14 @@ TEST_F(AdEditorTest, PreviewIsRebuiltOnceAfterARunOfEdits)
     editor.setShowInOverlay(true);
     EXPECT_EQ(changes.size(), 0);
     EXPECT_TRUE(changes.wait(jukora::test::kGiveUpMs));
-    QTest::qWait(AdEditorView::kPreviewDelayMs + 100);
+    QTest::qWait(AdEditorView::kPreviewDelayMs + 100); // a short look: no second change follows
     EXPECT_EQ(changes.size(), 1);
     EXPECT_TRUE(editor.previewHTML().contains(QStringLiteral(">Happy<")));
 
     changes.clear();
     editor.setIntervalMinutes(45);
     editor.setShowInOverlay(false);
-    QTest::qWait(AdEditorView::kPreviewDelayMs + 100);
+    QTest::qWait(AdEditorView::kPreviewDelayMs + 100); // a short look: no change comes
     EXPECT_EQ(changes.size(), 0);
 }
 

@@ -248,7 +248,7 @@ TEST_F(ContestScreensTest, ScreenListStatesRenameAndDelete)
     view.setRenameText(QStringLiteral("   "));
     view.saveRename();
     EXPECT_TRUE(view.renamingContestId().isEmpty());
-    QTest::qWait(50);
+    QTest::qWait(50); // a short look: nothing is sent
     EXPECT_TRUE(journal("PATCH", QStringLiteral("/meta")).isEmpty());
 
     activate(b);
@@ -473,7 +473,7 @@ TEST_F(ContestScreensTest, StartStopSwitchSendsOneRequestAndFollowsTheReply)
     ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldBytes() > 0; }, jukora::test::kGiveUpMs));
     detail.toggleActive(true);
     detail.toggleActive(false);
-    QTest::qWait(50);
+    QTest::qWait(50); // a short look: no more requests go out while one waits
     EXPECT_EQ(journal("PATCH", QStringLiteral("/deactivate")).size(), 1);
     EXPECT_EQ(journal("PATCH", QStringLiteral("/activate")).size(), 1);
     EXPECT_TRUE(detail.isToggling());

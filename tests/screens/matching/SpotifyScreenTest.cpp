@@ -146,7 +146,7 @@ TEST(SpotifyScreen, OnlyTheNewestPlaylistLoadApplies)
     EXPECT_TRUE(rig.view->isLoadingPlaylists());
     rig.view->logout(); // before the answer arrives
     EXPECT_FALSE(rig.view->isLoadingPlaylists());
-    QTest::qWait(100);
+    QTest::qWait(100); // a short look: the old account's late list is not applied
     EXPECT_TRUE(rig.view->userPlaylists().isEmpty());
     EXPECT_FALSE(rig.view->isLoadingPlaylists());
 }

@@ -389,7 +389,7 @@ TEST(BannerDownloads, TheNewestDownloadWinsWhateverArrivesLast)
     EXPECT_EQ(view.bannerImage().pixelColor(0, 0), QColor(Qt::green));
     server.answer("/second.png", pngBytes(Qt::red));
     server.answer("/first.png", pngBytes(Qt::red));
-    QTest::qWait(200);
+    QTest::qWait(200); // a short look: the older downloads' late answers change nothing
     EXPECT_EQ(view.bannerImage().pixelColor(0, 0), QColor(Qt::green));
     EXPECT_EQ(arrived.size(), 1);
     EXPECT_EQ(failed.size(), 0);

@@ -20,6 +20,7 @@
 #include "live/EventSession.h"
 
 #include <QFile>
+#include <QFutureWatcher>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -70,12 +71,13 @@ struct StoryRig {
         view->appeared();
         return *view;
     }
-    // Runs the export to its end (music included).
-    bool exportAndWait(int timeoutMs = 300000)
+    // Runs the export to its end (music included), giving up only at the
+    // shared deadline.
+    bool exportAndWait()
     {
         QSignalSpy ended(view.get(), &AnimatedStoryGeneratorView::exportEnded);
         view->exportVideo();
-        return ended.wait(timeoutMs);
+        return ended.wait(jukora::test::kGiveUpMs);
     }
 };
 
@@ -590,7 +592,7 @@ TEST(StoryExport, FailuresEndTheExportAndKeepWhatExists)
     const QString notAFolder = dir.filePath(QStringLiteral("plain-file"));
     QFile(notAFolder).open(QIODevice::WriteOnly);
     view.setTemporaryFolder(notAFolder);
-    ASSERT_TRUE(rig.exportAndWait(30000));
+    ASSERT_TRUE(rig.exportAndWait());
     EXPECT_FALSE(view.isExporting());
     EXPECT_FALSE(view.hasFinishedVideo());
     EXPECT_FALSE(view.statusText().isEmpty());
@@ -603,9 +605,10 @@ TEST(StoryExport, FailuresEndTheExportAndKeepWhatExists)
     broken.write(QByteArray(4096, '\x17'));
     broken.close();
     ASSERT_TRUE(view.setMusicFile(QUrl::fromLocalFile(corrupt)));
-    QTest::qWait(300);
+    // Read on a worker; its watcher goes once the reading is done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChildren<QFutureWatcherBase *>().isEmpty(); }, jukora::test::kGiveUpMs));
     EXPECT_EQ(view.musicTrackDuration(), 0);
-    ASSERT_TRUE(rig.exportAndWait(120000));
+    ASSERT_TRUE(rig.exportAndWait());
     ASSERT_TRUE(view.hasFinishedVideo());
 
     // Music with a length but no sound to decode: the mix fails, the silent video is offered.
@@ -613,7 +616,7 @@ TEST(StoryExport, FailuresEndTheExportAndKeepWhatExists)
     ASSERT_TRUE(QFile::copy(view.finishedVideoPath(), videoOnly));
     ASSERT_TRUE(view.setMusicFile(QUrl::fromLocalFile(videoOnly)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.musicTrackDuration() > 0; }, jukora::test::kGiveUpMs));
-    ASSERT_TRUE(rig.exportAndWait(120000));
+    ASSERT_TRUE(rig.exportAndWait());
     ASSERT_TRUE(view.hasFinishedVideo());
     EXPECT_TRUE(QFileInfo(view.finishedVideoPath()).fileName().startsWith(QStringLiteral("jk-anim-")));
     EXPECT_FALSE(view.statusText().isEmpty());
@@ -684,7 +687,7 @@ TEST(StoryExport, AFailedSaveOverAnExistingFileKeepsBoth)
     AnimatedStoryGeneratorView &view = rig.make();
     view.set(QStringLiteral("format"), QStringLiteral("1.91:1"));
     view.set(QStringLiteral("duration"), 1.0);
-    ASSERT_TRUE(rig.exportAndWait(120000));
+    ASSERT_TRUE(rig.exportAndWait());
     ASSERT_TRUE(view.hasFinishedVideo()) << view.statusText().toStdString();
     const QString video = view.finishedVideoPath();
     const QByteArray videoBytes = fileBytes(video);

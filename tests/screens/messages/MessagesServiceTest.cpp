@@ -18,6 +18,7 @@
 #include "Waits.h"
 
 #include <QScopeGuard>
+#include <algorithm>
 #include <QSignalSpy>
 
 #include <QJsonArray>
@@ -310,11 +311,18 @@ TEST_F(MessagesServiceTest, DeleteOneSelectionAndAll)
     }
     listArrives();
     ASSERT_EQ(m_view->conversations().size(), 4);
+    QList<qint64> ids;
+    for (const auto &m : messageStore().messages())
+        ids.append(m.id);
+    // The service's answers to the deletes are in.
+    const auto deletesEnded = [&] {
+        return std::none_of(ids.cbegin(), ids.cend(), [&](qint64 id) { return messageStore().isDeleting(id); });
+    };
 
     m_view->deleteConversation(QStringLiteral("session-0"));
     EXPECT_EQ(m_view->conversations().size(), 3); // at once
     ASSERT_TRUE(QTest::qWaitFor([&] { return journal("DELETE", QStringLiteral("/messages/")).size() == 2; }, jukora::test::kGiveUpMs));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor(deletesEnded, jukora::test::kGiveUpMs));
     listArrives();
     EXPECT_EQ(m_view->conversations().size(), 3);
 
@@ -335,7 +343,7 @@ TEST_F(MessagesServiceTest, DeleteOneSelectionAndAll)
     m_view->clearAllMessages();
     EXPECT_TRUE(m_view->showsNoMessages());
     ASSERT_TRUE(QTest::qWaitFor([&] { return journal("DELETE", QStringLiteral("/messages")).size() == 7; }, jukora::test::kGiveUpMs));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor(deletesEnded, jukora::test::kGiveUpMs));
     listArrives();
     EXPECT_TRUE(m_view->showsNoMessages());
 }
@@ -401,7 +409,7 @@ TEST_F(MessagesServiceTest, TemplatesKeepTheEventsPreferencesOnTheService)
     m_service.service().journal().clear();
     m_view->editingBroadcastTemplates().append(ReplyTemplate {QUuid::createUuid(), QStringLiteral("Last call"), QStringLiteral("all")});
     m_view->saveTemplates();
-    QTest::qWait(300);
+    QTest::qWait(300); // a short look: nothing is sent
     EXPECT_TRUE(journal("PATCH", QStringLiteral("/preferences")).isEmpty());
     EXPECT_EQ(settingsStore().current().broadcastTemplates.size(), 1);
 }

@@ -41,7 +41,7 @@ bool waitForResults(const PlaylistExportSheet &sheet)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!sheet.showResults() && timer.elapsed() < 60000)
+    while (!sheet.showResults() && timer.elapsed() < jukora::test::kGiveUpMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return sheet.showResults();
 }

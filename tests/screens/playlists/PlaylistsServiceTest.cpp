@@ -162,7 +162,7 @@ TEST_F(PlaylistsServiceTest, LoadFilterDropHideAndDelete)
     m_service.service().journal().clear();
     ASSERT_TRUE(view.handleTrackDrop({QString::number(tracks.at(0).id)}, tracks.at(2).id));
     ASSERT_TRUE(QTest::qWaitFor([&] { return journalLines().size() == 1; }, jukora::test::kGiveUpMs));
-    QTest::qWait(50);
+    QTest::qWait(50); // a short look: no other request follows
     EXPECT_EQ(journalLines(), QStringList {QStringLiteral("PUT /api/playlists/%1/reorder").arg(gig)});
     const QJsonArray sent = lastBody("PUT").value("trackIds").toArray();
     ASSERT_EQ(sent.size(), 3); // the hidden track too

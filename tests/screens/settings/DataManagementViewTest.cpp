@@ -238,7 +238,7 @@ TEST_F(DataManagementFixture, BackupListCreateAndRestore)
     // Restore: the code goes to the DJ's own address; without one nothing is sent.
     view.requestRestore(1);
     view.sendRestoreOTP();
-    QTest::qWait(20);
+    QTest::qWait(20); // a short look: no request goes out
     EXPECT_EQ(view.restoreResult(), QStringLiteral("E-Mail nicht gefunden. Bitte erneut einloggen."));
     EXPECT_EQ(server.requests().size(), 4);
 }

@@ -208,7 +208,7 @@ TEST_F(SettingsServiceTest, SwitchingServersDropsTheEventsAndUsesThatServersSign
 
     // Showing the screen switches nothing.
     m_view->appeared();
-    QTest::qWait(50);
+    QTest::qWait(50); // a short look: nothing is switched
     EXPECT_EQ(SavedEvent::loadAll(m_preferences.store()).size(), 1);
     EXPECT_EQ(refreshesIn(m_production), 0);
 
@@ -257,7 +257,7 @@ TEST_F(SettingsServiceTest, AChangeWhileASwitchWaitsForItsServerRunsAfterIt)
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(refreshesIn(m_production), 1);
     // Nothing goes to development yet.
-    QTest::qWait(100);
+    QTest::qWait(100); // a short look
     EXPECT_EQ(refreshesIn(m_development), developmentBefore);
     EXPECT_TRUE(m_view->isReAuthenticating());
 

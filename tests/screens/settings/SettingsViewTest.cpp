@@ -155,7 +155,7 @@ TEST(SettingsView, OnlyTheSaveAndTheQuickTipsSwitchStorePendingEdits)
     SettingsView &view = rig.make(settings);
     QSignalSpy stored(rig.app.settings.get(), &SettingsStore::changed);
     view.appeared();
-    QTest::qWait(20);
+    QTest::qWait(20); // a short look
     EXPECT_EQ(stored.count(), 0) << "showing the screen stores nothing";
     EXPECT_FALSE(rig.dj.calls.contains(QStringLiteral("stopPolling"))) << "showing the screen disconnects nothing";
 

@@ -23,6 +23,9 @@ mkdir -p "$WORK/home" "$WORK/run"
 chmod 700 "$WORK/run"
 export HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/.local/share" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run"
 export BINARY
+# The tests' shared deadline, for the wait for the notification server below.
+GIVE_UP_SECONDS=$(( $(sed -n "s/.*kGiveUpMs = \([0-9']*\);.*/\1/p" "$(dirname "$0")/../../common/Waits.h" | tr -d "'") / 1000 ))
+export GIVE_UP_SECONDS
 
 dbus-run-session -- sh -c '
   set -eu
@@ -52,7 +55,8 @@ dbus-run-session -- xvfb-run -a -n "$SERVERNUM" sh -c '
   set -eu
   dunst >/dev/null 2>&1 &
   DUNST=$!
-  for i in $(seq 1 50); do
+  end=$(( $(date +%s) + GIVE_UP_SECONDS ))
+  while [ "$(date +%s)" -lt "$end" ]; do
     if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications 2>/dev/null | grep -q true; then break; fi
     sleep 0.1
   done
