@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 Q_IMPORT_QML_PLUGIN(Jukora_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Jukora_ConsolePlugin)
 Q_IMPORT_QML_PLUGIN(Jukora_WebServicePlugin)
@@ -52,6 +55,21 @@ QStringList oursIn(const QStringList &names)
     for (const QString &name : names) {
         if (name.startsWith(QLatin1String("jukora.")) || name == QLatin1String("Thread (pooled)"))
             ours << name;
+    }
+    return ours;
+}
+
+// Ours still listed once the application object is gone. A thread whose
+// work has ended (the pools wait for that) takes a moment more to leave the
+// kernel's list, so the list is read again until it is empty, for at most
+// 10 s: well below the 30 s after which an idle pooled thread ends by
+// itself, so a pool left running is still seen.
+QStringList oursLeft()
+{
+    QStringList ours = oursIn(threadNames());
+    for (int waited = 0; !ours.isEmpty() && waited < 10'000; waited += 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ours = oursIn(threadNames());
     }
     return ours;
 }
@@ -99,7 +117,7 @@ TEST(AppTeardown, NoThreadOfOursOutlivesTheApplicationObject)
         }
     }
     qInstallMessageHandler(g_previous);
-    EXPECT_EQ(oursIn(threadNames()).join(u',').toStdString(), "");
+    EXPECT_EQ(oursLeft().join(u',').toStdString(), "");
     EXPECT_EQ(g_warnings.join(u'\n').toStdString(), "");
 
     // A later application object gets the Python thread back, and it ends with that one too.
@@ -119,7 +137,7 @@ TEST(AppTeardown, NoThreadOfOursOutlivesTheApplicationObject)
         }());
         EXPECT_TRUE(onPythonThread);
     }
-    EXPECT_EQ(oursIn(threadNames()).join(u',').toStdString(), "");
+    EXPECT_EQ(oursLeft().join(u',').toStdString(), "");
 }
 
 int main(int argc, char **argv)
