@@ -337,9 +337,9 @@ public:
     {
         auto *component = m_load->object()->property("screen").value<QQmlComponent *>();
         std::unique_ptr<QQuickItem> screen(qobject_cast<QQuickItem *>(
-            component->createWithInitialProperties({{QStringLiteral("name"), name}}, qmlContext(m_load->object()))));
-        if (screen)
-            screen->setParentItem(m_window.contentItem());
+            component->createWithInitialProperties({{QStringLiteral("name"), name},
+                                                     {QStringLiteral("parent"), QVariant::fromValue<QObject *>(m_window.contentItem())}},
+                                                    qmlContext(m_load->object()))));
         return screen;
     }
     static QObject *saver(const std::unique_ptr<QQuickItem> &screen) { return screen->property("save").value<QObject *>(); }
