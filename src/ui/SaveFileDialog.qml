@@ -1,54 +1,49 @@
 import QtQuick
-import QtQuick.Dialogs
-import Jukora.Model
 import Jukora.Ui
 
-// The save dialog of every saver: opens in the kind's standard folder (made
-// when missing, else the home folder) with the proposed name, keeps the typed
-// name when the DJ moves to another folder, and hands over an absolute local
-// file address (`chosen`). The saver still checks it (SaveFile.h) and reports
-// a failure in its own status line.
-FileDialog {
-    id: dialog
+// What a saver declares to ask for a file to save to: the kind's standard
+// folder, the proposed name, the name filters. The dialog itself is its
+// window's one (SharedSaveDialog), lent from openToSave until it closes; only
+// the saver that opened it hears the answer (`chosen` or `rejected`). A saver
+// that goes away while it shows closes it.
+QtObject {
+    id: request
 
+    property string title
+    property var nameFilters: []
     // "pictures", "videos" or "documents".
     property string folderKind: "pictures"
     // The file name the dialog proposes, with its extension.
     property string proposedName
     // The extension a typed name gets when it lacks it, without the dot.
     property string suffix
+    // The window the dialog shows in; when unset, the saver's own.
+    property QtObject parentWindow
 
-    // The answer, made absolute; the saver writes there.
+    // The answer, made absolute; the saver writes there (SaveFile.h checks it).
     signal chosen(url file)
+    signal rejected()
 
-    // The name last shown or typed, so moving between folders keeps it.
-    property string keptName
+    // The window's dialog, once this saver opened it.
+    property QtObject dialog
+    // Whether the dialog shows for this saver.
+    readonly property bool visible: dialog !== null && dialog.visible && dialog.owner === request
+    readonly property string acceptLabel: dialog ? dialog.acceptLabel : ""
 
-    fileMode: FileDialog.SaveFile
-    acceptLabel: Tr.t("btn_save", Tr.language)
-    rejectLabel: Tr.t("btn_cancel", Tr.language)
-
-    // Opens in the standard folder with the proposed name.
+    // Opens the dialog in the standard folder with the proposed name; false
+    // when the saver is in no window.
     function openToSave() {
-        const folder = SaveFiles.folder(folderKind)
-        keptName = proposedName
-        currentFolder = folder
-        selectedFile = folder + "/" + encodeURIComponent(proposedName)
-        open()
+        dialog = SaveFiles.sharedDialog(request, parentWindow)
+        if (!dialog)
+            return false
+        dialog.openFor(request)
+        return true
     }
 
-    onSelectedFileChanged: {
-        if (!visible)
-            return
-        const name = SaveFiles.fileName(selectedFile)
-        if (name.length > 0 && !SaveFiles.isFolder(selectedFile))
-            keptName = name
+    function reject() {
+        if (visible)
+            dialog.reject()
     }
-    // A click on the path bar selects a folder in place of the file; the
-    // name stays what it was.
-    onCurrentFolderChanged: {
-        if (visible && keptName.length > 0)
-            SaveFiles.keepFileName(parentWindow, keptName)
-    }
-    onAccepted: chosen(SaveFiles.answer(selectedFile, currentFolder, suffix, keptName))
+
+    Component.onDestruction: if (dialog) dialog.release(request)
 }

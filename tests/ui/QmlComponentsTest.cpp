@@ -237,7 +237,7 @@ TEST(QmlComponents, EveryLayoutIsLoadedByATest)
                                "ImageDropZone.qml", "Theme.qml", "SymbolMenuItem.qml", "DeleteButtonLabel.qml",
                                "ContentUnavailableView.qml", "SymbolButton.qml", "FontPresetCard.qml", "FontPresetRow.qml",
                                "BgModePicker.qml", "GradientSwatchGrid.qml", "DesignColorWell.qml", "StreamingServiceBadge.qml",
-                               "SaveFileDialog.qml", // SaveFileTest.cpp
+                               "SaveFileDialog.qml", "SharedSaveDialog.qml", // SaveFileTest.cpp
                                "ThemePalette.qml", "SegmentButton.qml",
                                "DialogHeader.qml", "Spinner.qml", "OutlineButton.qml",
                                "FittingLabel.qml"}; // and in the events and library screens

@@ -11,9 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -181,6 +183,34 @@ TEST(SaveFile, DefaultFoldersAreMadeOrFallBackToHome)
 
 namespace {
 
+// A fresh account's home folder for the dialogs' standard folders, the real
+// one back at the end.
+class TemporaryHome {
+public:
+    TemporaryHome()
+        : m_oldHome(qgetenv("HOME"))
+        , m_oldConfig(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral(".config")).toUtf8());
+    }
+    ~TemporaryHome()
+    {
+        qputenv("HOME", m_oldHome);
+        if (m_oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_oldConfig);
+    }
+    QString path() const { return m_home.path(); }
+    QString filePath(const QString &name) const { return m_home.filePath(name); }
+
+private:
+    QTemporaryDir m_home;
+    QByteArray m_oldHome;
+    QByteArray m_oldConfig;
+};
+
 QQuickItem *dialogItemNamed(QQuickItem *root, const QString &name)
 {
     for (QQuickItem *child : root->childItems()) {
@@ -212,31 +242,22 @@ QQuickItem *dialogButtonWithText(QQuickItem *root, const QString &text)
 TEST(SaveFileDialog, ATypedNameSurvivesAFolderChangeAndBecomesTheFile)
 {
     jukora::test::TestPreferences prefs;
-    QTemporaryDir home;
-    const QByteArray oldHome = qgetenv("HOME");
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
-    const auto restore = qScopeGuard([&] {
-        qputenv("HOME", oldHome);
-        if (oldConfig.isNull())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", oldConfig);
-    });
+    TemporaryHome home;
 
     QQuickWindow window;
     window.resize(900, 700);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, jukora::test::kGiveUpMs));
     jukora::test::QmlLoad load(QUrl(QStringLiteral("qrc:/Jukora/Ui/SaveFileDialog.qml")),
-                               {{QStringLiteral("parentWindow"), QVariant::fromValue<QWindow *>(&window)},
+                               {{QStringLiteral("parentWindow"), QVariant::fromValue<QObject *>(&window)},
                                 {QStringLiteral("proposedName"), QStringLiteral("Poster #1.png")},
                                 {QStringLiteral("suffix"), QStringLiteral("png")}});
     QObject *dialog = load.object();
     ASSERT_TRUE(dialog);
     QSignalSpy chosen(dialog, SIGNAL(chosen(QUrl)));
-    QMetaObject::invokeMethod(dialog, "openToSave");
+    QVariant opened;
+    QMetaObject::invokeMethod(dialog, "openToSave", Q_RETURN_ARG(QVariant, opened));
+    ASSERT_TRUE(opened.toBool());
     QQuickItem *nameField = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         nameField = dialogItemNamed(window.contentItem(), QStringLiteral("fileNameTextField"));
@@ -248,7 +269,9 @@ TEST(SaveFileDialog, ATypedNameSurvivesAFolderChangeAndBecomesTheFile)
     ASSERT_TRUE(save) << "the button reads Save";
 
     // Another folder, as a click on the path bar chooses it: the name stays.
-    dialog->setProperty("currentFolder", QUrl::fromLocalFile(home.path()));
+    QObject *shown = dialog->property("dialog").value<QObject *>();
+    ASSERT_TRUE(shown);
+    shown->setProperty("currentFolder", QUrl::fromLocalFile(home.path()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return nameField->property("text").toString() == QStringLiteral("Poster #1.png"); }, jukora::test::kGiveUpMs))
         << nameField->property("text").toString().toStdString();
 
@@ -259,4 +282,150 @@ TEST(SaveFileDialog, ATypedNameSurvivesAFolderChangeAndBecomesTheFile)
     ASSERT_TRUE(chosen.count() > 0 || chosen.wait(jukora::test::kGiveUpMs));
     EXPECT_EQ(chosen.at(0).at(0).toUrl(), QUrl::fromLocalFile(home.filePath(QStringLiteral("Insta-Post.png"))));
     EXPECT_TRUE(load.warnings().isEmpty()) << load.warnings().join('\n').toStdString();
+}
+
+namespace {
+
+// Screens with a saver each, made and destroyed as the DJ visits them; every
+// answer a saver hears goes to `log` as "<screen> chose <file name>" or
+// "<screen> cancelled".
+constexpr auto kSaverScreens = R"qml(
+import QtQuick
+import Jukora.Ui
+Item {
+    id: root
+    property var log: []
+    property Component screen: Component {
+        Item {
+            id: screen
+            property string name
+            property alias save: save
+            SaveFileDialog {
+                id: save
+                nameFilters: ["PNG (*.png)"]
+                suffix: "png"
+                proposedName: screen.name + ".png"
+                onChosen: file => root.log = root.log.concat([screen.name + " chose " + SaveFiles.fileName(file)])
+                onRejected: root.log = root.log.concat([screen.name + " cancelled"])
+            }
+        }
+    }
+}
+)qml";
+
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+class SaverScreens {
+public:
+    SaverScreens()
+    {
+        m_window.resize(900, 700);
+        m_window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window, jukora::test::kGiveUpMs));
+        QFile file(m_folder.filePath(QStringLiteral("Screens.qml")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(kSaverScreens) > 0);
+        file.close();
+        m_load = std::make_unique<jukora::test::QmlLoad>(QUrl::fromLocalFile(file.fileName()));
+    }
+    ~SaverScreens() { m_load.reset(); }
+
+    // A screen shown in the window; its saver is `save`.
+    std::unique_ptr<QQuickItem> visit(const QString &name)
+    {
+        auto *component = m_load->object()->property("screen").value<QQmlComponent *>();
+        std::unique_ptr<QQuickItem> screen(qobject_cast<QQuickItem *>(
+            component->createWithInitialProperties({{QStringLiteral("name"), name},
+                                                     {QStringLiteral("parent"), QVariant::fromValue<QObject *>(m_window.contentItem())}},
+                                                    qmlContext(m_load->object()))));
+        return screen;
+    }
+    static QObject *saver(const std::unique_ptr<QQuickItem> &screen) { return screen->property("save").value<QObject *>(); }
+    static bool open(QObject *saver)
+    {
+        QVariant opened;
+        QMetaObject::invokeMethod(saver, "openToSave", Q_RETURN_ARG(QVariant, opened));
+        if (opened.isValid() && !opened.toBool())
+            return false; // in no window
+        return QTest::qWaitFor([&] { return saver->property("visible").toBool(); }, jukora::test::kGiveUpMs);
+    }
+    QStringList log() const { return m_load->object()->property("log").toStringList(); }
+    QStringList warnings() const { return m_load->warnings(); }
+
+private:
+    QTemporaryDir m_folder;
+    QQuickWindow m_window;
+    std::unique_ptr<jukora::test::QmlLoad> m_load;
+};
+
+} // namespace
+
+// The savers' screens are made anew with each visit; opening their save
+// dialog and cancelling it leaves no thread behind (Qt 6.4's own file dialog
+// keeps one of every instance made, so the savers share the window's).
+TEST(SaveFileDialog, RepeatedVisitsToASaverLeaveNoThreads)
+{
+    jukora::test::TestPreferences prefs;
+    TemporaryHome home;
+    SaverScreens screens;
+    int afterFirst = 0;
+    for (int visit = 1; visit <= 5; ++visit) {
+        std::unique_ptr<QQuickItem> screen = screens.visit(QStringLiteral("Poster"));
+        ASSERT_TRUE(screen);
+        QObject *saver = SaverScreens::saver(screen);
+        ASSERT_TRUE(SaverScreens::open(saver)) << "visit " << visit;
+        QMetaObject::invokeMethod(saver, "reject");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !saver->property("visible").toBool(); }, jukora::test::kGiveUpMs));
+        screen.reset();
+        if (visit == 1)
+            afterFirst = threadCount();
+    }
+    // Threads of pools come and go; the count settles where the first visit left it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return threadCount() <= afterFirst; }, jukora::test::kGiveUpMs))
+        << threadCount() << " threads after five visits, " << afterFirst << " after the first";
+    EXPECT_EQ(screens.log(), QStringList(5, QStringLiteral("Poster cancelled")));
+    EXPECT_TRUE(screens.warnings().isEmpty()) << screens.warnings().join('\n').toStdString();
+}
+
+// The window's one dialog answers only the saver that opened it: a screen left
+// while it shows closes it unanswered; a saver that opens it over another's
+// request cancels that one, and the answer goes to the new saver alone.
+TEST(SaveFileDialog, TheSharedDialogAnswersOnlyTheSaverThatOpenedIt)
+{
+    jukora::test::TestPreferences prefs;
+    TemporaryHome home;
+    SaverScreens screens;
+
+    std::unique_ptr<QQuickItem> left = screens.visit(QStringLiteral("Left"));
+    ASSERT_TRUE(left);
+    ASSERT_TRUE(SaverScreens::open(SaverScreens::saver(left)));
+    QPointer<QObject> dialog = SaverScreens::saver(left)->property("dialog").value<QObject *>();
+    ASSERT_TRUE(dialog);
+    left.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, jukora::test::kGiveUpMs))
+        << "the dialog of a screen that is gone closes";
+
+    std::unique_ptr<QQuickItem> story = screens.visit(QStringLiteral("Story"));
+    std::unique_ptr<QQuickItem> poster = screens.visit(QStringLiteral("Poster"));
+    ASSERT_TRUE(story && poster);
+    QObject *storySaver = SaverScreens::saver(story);
+    QObject *posterSaver = SaverScreens::saver(poster);
+    ASSERT_TRUE(SaverScreens::open(storySaver));
+    EXPECT_EQ(storySaver->property("dialog").value<QObject *>(), dialog.data()) << "one dialog for the window";
+    ASSERT_TRUE(SaverScreens::open(posterSaver));
+    EXPECT_FALSE(storySaver->property("visible").toBool());
+    EXPECT_EQ(dialog->property("selectedFile").toUrl().fileName(), QStringLiteral("Poster.png"));
+    QMetaObject::invokeMethod(dialog, "accept");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screens.log().size() >= 2; }, jukora::test::kGiveUpMs));
+    EXPECT_EQ(screens.log(), (QStringList {QStringLiteral("Story cancelled"), QStringLiteral("Poster chose Poster.png")}));
+
+    // The story's saver opens it again and cancels: only it hears that.
+    ASSERT_TRUE(SaverScreens::open(storySaver));
+    QMetaObject::invokeMethod(storySaver, "reject");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screens.log().size() >= 3; }, jukora::test::kGiveUpMs));
+    EXPECT_EQ(screens.log().last(), QStringLiteral("Story cancelled"));
+    EXPECT_EQ(screens.log().size(), 3);
+    EXPECT_TRUE(screens.warnings().isEmpty()) << screens.warnings().join('\n').toStdString();
 }
