@@ -99,6 +99,9 @@ QByteArray probeInChild(int argc, char *argv[])
     return answer;
 }
 
+// Between the key and the answer in the kept file.
+constexpr char kAnswerLine[] = "answer\n";
+
 // The display the application will open, the boot and the driver files.
 QByteArray probeKey()
 {
@@ -159,9 +162,10 @@ QByteArray cachedProbeAnswer(const QString &file, const QByteArray &key)
     if (file.isEmpty() || !cache.open(QIODevice::ReadOnly))
         return {};
     const QByteArray text = cache.read(64 * 1024);
-    if (!text.startsWith(key + "answer\n"))
+    const QByteArray head = key + kAnswerLine;
+    if (!text.startsWith(head))
         return {};
-    const QByteArray answer = text.mid(key.size() + 7);
+    const QByteArray answer = text.mid(head.size());
     // The platform's line and the renderer's, as the child writes them.
     return answer.count('\n') == 2 && answer.endsWith('\n') ? answer : QByteArray();
 }
@@ -172,7 +176,7 @@ void storeProbeAnswer(const QString &file, const QByteArray &key, const QByteArr
         return;
     QSaveFile cache(file);
     if (cache.open(QIODevice::WriteOnly)) {
-        cache.write(key + "answer\n" + answer);
+        cache.write(key + kAnswerLine + answer);
         cache.commit();
     }
 }

@@ -30,8 +30,8 @@ AdManagerView::AdManagerView(QObject *parent)
 
 AdManagerView::AdManagerView(AdService &service, std::function<QString()> activeEventId, QObject *parent)
     : QObject(parent)
-    , m_activeEventId(std::move(activeEventId))
     , m_givenService(&service)
+    , m_activeEventId(std::move(activeEventId))
 {
     attach(&service);
 }
